@@ -1,0 +1,437 @@
+#pragma once
+// Class descriptors and published-property tables of the root hierarchy.
+//
+// Every class of the root hierarchy has exactly one TXalClass: its name, its parent, its
+// instance size, a factory (nil for abstract classes) and the table of its published
+// properties, inherited ones first, in declaration order. The data language, the copier,
+// the savers and the network numbering all read this one table, so its order must never
+// depend on link or initialisation order: tables are built on first use from the class's
+// own BindProperties, after the parent's table.
+//
+// Declaring a class:
+//     class TFoo : public TSuperXalObject {
+//         XAL_CLASS(TFoo, TSuperXalObject)
+//     public: ...
+//     };
+// and in the .cpp either XAL_IMPLEMENT_CLASS(TFoo) (no properties of its own) or
+//     XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TFoo)
+//     void TFoo::BindProperties(TPropertyBinder<TFoo>& b) {
+//         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
+//         b.prop("Count", &TFoo::FCount);
+//     }
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class TSuperXalObject;
+class TXalClass;
+using TXalClassRef = const TXalClass*;
+
+template <class C> class TPropertyBinder;
+
+// Raised when a class cannot be built or a property cannot be read or written as asked.
+class EXalClassError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TXalPropKind : uint8_t {
+    Integer,      // 32-bit and smaller integers
+    Int64,
+    Char,
+    Enumeration,
+    Boolean,
+    Set,          // bit set over an enumeration, held in 32 bits
+    Single,
+    Double,       // also the original's extended floats
+    String,
+    Object,
+    Variant
+};
+
+const char* XalPropKindName(TXalPropKind k);
+
+// Names of an enumeration's values, index = value - MinValue. Write them once per enumeration.
+struct TXalEnumInfo {
+    std::string TypeName;
+    std::vector<std::string> Names;
+    int MinValue = 0;
+
+    // Name of a value, empty when out of range.
+    std::string NameOf(int64_t value) const;
+    // Value of a name (compared without regard to the case of a to z); false when unknown.
+    bool ValueOf(std::string_view name, int64_t& value) const;
+};
+
+// A small tagged value for variant properties and for get/set of any kind by name.
+// It serialises by its tag, never as raw bytes.
+class TXalVariant {
+public:
+    enum class TTag : uint8_t { Empty, Int, Float, Bool, String, Object };
+
+    TXalVariant() = default;
+    static TXalVariant FromInt(int64_t v);
+    static TXalVariant FromFloat(double v);
+    static TXalVariant FromBool(bool v);
+    static TXalVariant FromString(std::string v);
+    static TXalVariant FromObject(TSuperXalObject* v);
+
+    TTag Tag() const { return FTag; }
+    bool IsEmpty() const { return FTag == TTag::Empty; }
+    int64_t AsInt() const;       // ints, bools, floats (truncated), numeric strings
+    double AsFloat() const;      // ints, bools, floats, numeric strings ("." decimal)
+    bool AsBool() const;
+    std::string AsString() const;  // "." decimal whatever the locale
+    TSuperXalObject* AsObject() const;
+
+    bool operator==(const TXalVariant& o) const;
+
+private:
+    TTag FTag = TTag::Empty;
+    int64_t FInt = 0;
+    double FFloat = 0;
+    std::string FStr;
+    TSuperXalObject* FObj = nullptr;
+};
+
+// Type-erased access to one property of an object. The typed forms throw EXalClassError
+// when the property's kind does not fit the call.
+class TXalPropAccessor {
+public:
+    virtual ~TXalPropAccessor() = default;
+    virtual bool CanWrite() const = 0;
+    virtual int64_t GetOrd(const TSuperXalObject* o) const = 0;
+    virtual void SetOrd(TSuperXalObject* o, int64_t v) const = 0;
+    virtual double GetFloat(const TSuperXalObject* o) const = 0;
+    virtual void SetFloat(TSuperXalObject* o, double v) const = 0;
+    virtual std::string GetStr(const TSuperXalObject* o) const = 0;
+    virtual void SetStr(TSuperXalObject* o, const std::string& v) const = 0;
+    virtual TSuperXalObject* GetObj(const TSuperXalObject* o) const = 0;
+    virtual void SetObj(TSuperXalObject* o, TSuperXalObject* v) const = 0;
+    virtual TXalVariant GetVariant(const TSuperXalObject* o) const = 0;
+    virtual void SetVariant(TSuperXalObject* o, const TXalVariant& v) const = 0;
+};
+
+class TXalPropInfo {
+public:
+    std::string Name;
+    TXalPropKind Kind = TXalPropKind::Integer;
+    TXalClassRef Owner = nullptr;          // class that declared it
+    int Index = 0;                         // position in the owner's full table
+    const TXalEnumInfo* EnumInfo = nullptr;  // enumerations and sets
+    TXalClassRef ObjectClass = nullptr;    // object properties: the declared class
+    bool HasDefault = false;
+    int64_t OrdDefault = 0;
+    double FloatDefault = 0;
+    bool Special = false;                  // skipped by the plain copier and the savers' walkers
+    std::shared_ptr<TXalPropAccessor> Accessor;
+    bool (*StoredFn)(const TSuperXalObject*, const void* ctx) = nullptr;
+    std::shared_ptr<void> StoredCtx;
+    bool StoredConst = true;
+
+    bool IsStored(const TSuperXalObject* o) const {
+        return StoredFn ? StoredFn(o, StoredCtx.get()) : StoredConst;
+    }
+    bool IsOrdinal() const;
+    bool IsFloat() const { return Kind == TXalPropKind::Single || Kind == TXalPropKind::Double; }
+    bool CanWrite() const { return Accessor && Accessor->CanWrite(); }
+};
+
+class TXalClass {
+public:
+    using TFactory = TSuperXalObject* (*)();
+    using TBindFn = void (*)(TXalClass&);
+    using TClassProc = void (*)(TXalClassRef);
+
+    TXalClass(const char* name, TXalClassRef parent, size_t instanceSize, TFactory factory,
+              TBindFn bind, TClassProc registerQDLTypeInfo);
+    TXalClass(const TXalClass&) = delete;
+    TXalClass& operator=(const TXalClass&) = delete;
+
+    const std::string& ClassName() const { return FName; }
+    TXalClassRef ClassParent() const { return FParent; }
+    size_t InstanceSize() const { return FInstanceSize; }
+    bool IsAbstract() const { return FFactory == nullptr; }
+    // True when this class is `other` or derives from it.
+    bool InheritsFrom(TXalClassRef other) const;
+
+    // Published properties, inherited ones first, in declaration order.
+    const std::vector<const TXalPropInfo*>& Properties() const;
+    // Compared without regard to the case of a to z; nil when the class has none of that name.
+    const TXalPropInfo* FindProperty(std::string_view name) const;
+
+    // The class-level RegisterQDLTypeInfo (runs the nearest declaration with this class as self).
+    void RegisterQDLTypeInfo() const;
+
+    // Virtual construction: build exactly this class and run its set-up step.
+    TSuperXalObject* Create() const;
+    TSuperXalObject* CreateSimple() const { return Create(); }
+    // Constructors see IsCreatingForLoad() true and skip their defaults.
+    TSuperXalObject* CreateForLoad() const;
+    // CreateForLoad with the creating-for-copy flag raised.
+    TSuperXalObject* CreateForCopy() const;
+    // Create with the pile active around the construction.
+    TSuperXalObject* CreateInPile() const;
+
+    // Room for the data layer's extra type information (owned elsewhere).
+    mutable void* ExtraTypeInfo = nullptr;
+
+    // Used by TPropertyBinder only.
+    TXalPropInfo& AddProperty(std::string name, TXalPropKind kind);
+
+private:
+    void EnsureProperties() const;
+
+    std::string FName;
+    TXalClassRef FParent;
+    size_t FInstanceSize;
+    TFactory FFactory;
+    TBindFn FBind;
+    TClassProc FRegisterQDLTypeInfo;
+    mutable bool FPropsBuilt = false;
+    mutable std::vector<const TXalPropInfo*> FProps;
+    mutable std::vector<std::unique_ptr<TXalPropInfo>> FOwnProps;
+};
+
+// ---- typed get and set by name (plain fields and accessor pairs) ----
+// Each throws EXalClassError for an unknown name or a kind that does not fit.
+const TXalPropInfo* XalGetPropInfo(const TSuperXalObject* o, std::string_view name);
+int64_t GetOrdProp(const TSuperXalObject* o, std::string_view name);
+void SetOrdProp(TSuperXalObject* o, std::string_view name, int64_t v);
+double GetFloatProp(const TSuperXalObject* o, std::string_view name);
+void SetFloatProp(TSuperXalObject* o, std::string_view name, double v);
+std::string GetStrProp(const TSuperXalObject* o, std::string_view name);
+void SetStrProp(TSuperXalObject* o, std::string_view name, const std::string& v);
+TSuperXalObject* GetObjectProp(const TSuperXalObject* o, std::string_view name);
+void SetObjectProp(TSuperXalObject* o, std::string_view name, TSuperXalObject* v);
+std::string GetEnumProp(const TSuperXalObject* o, std::string_view name);
+void SetEnumProp(TSuperXalObject* o, std::string_view name, std::string_view valueName);
+TXalVariant GetPropValue(const TSuperXalObject* o, std::string_view name);
+void SetPropValue(TSuperXalObject* o, std::string_view name, const TXalVariant& v);
+
+// ---- binding machinery ----
+namespace xal_detail {
+
+[[noreturn]] void ThrowKindMismatch(const char* wanted);
+TSuperXalObject* CheckedObjectCast(TSuperXalObject* v, TXalClassRef wanted);
+
+template <class T> struct TPropTraits {
+    static constexpr bool IsEnum = std::is_enum_v<T>;
+    static constexpr bool IsObject =
+        std::is_pointer_v<T> && std::is_base_of_v<TSuperXalObject, std::remove_pointer_t<T>>;
+    static TXalPropKind Kind() {
+        if constexpr (std::is_same_v<T, bool>) return TXalPropKind::Boolean;
+        else if constexpr (std::is_same_v<T, char>) return TXalPropKind::Char;
+        else if constexpr (IsEnum) return TXalPropKind::Enumeration;
+        else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) return TXalPropKind::Int64;
+        else if constexpr (std::is_integral_v<T>) return TXalPropKind::Integer;
+        else if constexpr (std::is_same_v<T, float>) return TXalPropKind::Single;
+        else if constexpr (std::is_same_v<T, double>) return TXalPropKind::Double;
+        else if constexpr (std::is_same_v<T, std::string>) return TXalPropKind::String;
+        else if constexpr (IsObject) return TXalPropKind::Object;
+        else if constexpr (std::is_same_v<T, TXalVariant>) return TXalPropKind::Variant;
+        else static_assert(sizeof(T) == 0, "type cannot be published");
+    }
+};
+
+template <class T> class TTypedAccessor : public TXalPropAccessor {
+public:
+    virtual T Get(const TSuperXalObject* o) const = 0;
+    virtual void Set(TSuperXalObject* o, const T& v) const = 0;
+    TXalClassRef ObjectClass = nullptr;
+
+    int64_t GetOrd(const TSuperXalObject* o) const override {
+        if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return static_cast<int64_t>(Get(o));
+        else ThrowKindMismatch("ordinal");
+    }
+    void SetOrd(TSuperXalObject* o, int64_t v) const override {
+        if constexpr (std::is_same_v<T, bool>) Set(o, v != 0);
+        else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) Set(o, static_cast<T>(v));
+        else ThrowKindMismatch("ordinal");
+    }
+    double GetFloat(const TSuperXalObject* o) const override {
+        if constexpr (std::is_floating_point_v<T>) return static_cast<double>(Get(o));
+        else ThrowKindMismatch("float");
+    }
+    void SetFloat(TSuperXalObject* o, double v) const override {
+        if constexpr (std::is_floating_point_v<T>) Set(o, static_cast<T>(v));
+        else ThrowKindMismatch("float");
+    }
+    std::string GetStr(const TSuperXalObject* o) const override {
+        if constexpr (std::is_same_v<T, std::string>) return Get(o);
+        else ThrowKindMismatch("string");
+    }
+    void SetStr(TSuperXalObject* o, const std::string& v) const override {
+        if constexpr (std::is_same_v<T, std::string>) Set(o, v);
+        else ThrowKindMismatch("string");
+    }
+    TSuperXalObject* GetObj(const TSuperXalObject* o) const override {
+        if constexpr (TPropTraits<T>::IsObject) return Get(o);
+        else ThrowKindMismatch("object");
+    }
+    void SetObj(TSuperXalObject* o, TSuperXalObject* v) const override {
+        if constexpr (TPropTraits<T>::IsObject)
+            Set(o, static_cast<T>(CheckedObjectCast(v, ObjectClass)));
+        else ThrowKindMismatch("object");
+    }
+    TXalVariant GetVariant(const TSuperXalObject* o) const override {
+        if constexpr (std::is_same_v<T, bool>) return TXalVariant::FromBool(Get(o));
+        else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return TXalVariant::FromInt(static_cast<int64_t>(Get(o)));
+        else if constexpr (std::is_floating_point_v<T>) return TXalVariant::FromFloat(Get(o));
+        else if constexpr (std::is_same_v<T, std::string>) return TXalVariant::FromString(Get(o));
+        else if constexpr (TPropTraits<T>::IsObject) return TXalVariant::FromObject(Get(o));
+        else return Get(o);
+    }
+    void SetVariant(TSuperXalObject* o, const TXalVariant& v) const override {
+        if constexpr (std::is_same_v<T, bool>) Set(o, v.AsBool());
+        else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) Set(o, static_cast<T>(v.AsInt()));
+        else if constexpr (std::is_floating_point_v<T>) Set(o, static_cast<T>(v.AsFloat()));
+        else if constexpr (std::is_same_v<T, std::string>) Set(o, v.AsString());
+        else if constexpr (TPropTraits<T>::IsObject) SetObj(o, v.AsObject());
+        else Set(o, v);
+    }
+};
+
+template <class C, class T> class TFieldAccessor final : public TTypedAccessor<T> {
+public:
+    explicit TFieldAccessor(T C::*f) : FField(f) {}
+    bool CanWrite() const override { return true; }
+    T Get(const TSuperXalObject* o) const override { return static_cast<const C*>(o)->*FField; }
+    void Set(TSuperXalObject* o, const T& v) const override { static_cast<C*>(o)->*FField = v; }
+
+private:
+    T C::*FField;
+};
+
+template <class C, class T, class G, class S> class TMethodAccessor final : public TTypedAccessor<T> {
+public:
+    TMethodAccessor(G g, S s) : FGet(g), FSet(s) {}
+    bool CanWrite() const override { return FSet != nullptr; }
+    T Get(const TSuperXalObject* o) const override { return (static_cast<const C*>(o)->*FGet)(); }
+    void Set(TSuperXalObject* o, const T& v) const override {
+        if (!FSet) throw EXalClassError("read-only property");
+        (static_cast<C*>(o)->*FSet)(v);
+    }
+
+private:
+    G FGet;
+    S FSet;
+};
+
+template <class T> struct TGetterResult;
+template <class C, class R> struct TGetterResult<R (C::*)() const> {
+    using type = std::remove_cv_t<std::remove_reference_t<R>>;
+};
+
+}  // namespace xal_detail
+
+// Fluent modifiers of one property: default value, stored condition, enumeration names.
+template <class C> class TPropBuilder {
+public:
+    explicit TPropBuilder(TXalPropInfo& p) : FProp(p) {}
+    TPropBuilder& def(int64_t v) { FProp.HasDefault = true; FProp.OrdDefault = v; FProp.FloatDefault = double(v); return *this; }
+    TPropBuilder& def(int v) { return def(int64_t(v)); }
+    TPropBuilder& def(bool v) { return def(int64_t(v ? 1 : 0)); }
+    TPropBuilder& def(double v) { FProp.HasDefault = true; FProp.FloatDefault = v; FProp.OrdDefault = int64_t(v); return *this; }
+    TPropBuilder& stored(bool always) { FProp.StoredFn = nullptr; FProp.StoredConst = always; return *this; }
+    TPropBuilder& stored(bool (C::*pred)() const) {
+        using P = bool (C::*)() const;
+        FProp.StoredCtx = std::make_shared<P>(pred);
+        FProp.StoredFn = [](const TSuperXalObject* o, const void* ctx) {
+            return (static_cast<const C*>(o)->**static_cast<const P*>(ctx))();
+        };
+        return *this;
+    }
+    TPropBuilder& enums(const TXalEnumInfo& e) { FProp.EnumInfo = &e; return *this; }
+    // A set over the enumeration `e`, held as a 32-bit mask.
+    TPropBuilder& asSet(const TXalEnumInfo& e) { FProp.Kind = TXalPropKind::Set; FProp.EnumInfo = &e; return *this; }
+    TPropBuilder& special() { FProp.Special = true; return *this; }
+    TXalPropInfo& info() { return FProp; }
+
+private:
+    TXalPropInfo& FProp;
+};
+
+template <class C> class TPropertyBinder {
+public:
+    explicit TPropertyBinder(TXalClass& cls) : FClass(cls) {}
+
+    template <class T> TPropBuilder<C> prop(const char* name, T C::*field) {
+        auto acc = std::make_shared<xal_detail::TFieldAccessor<C, T>>(field);
+        return Add<T>(name, std::move(acc));
+    }
+    template <class R, class A>
+    TPropBuilder<C> prop(const char* name, R (C::*getter)() const, void (C::*setter)(A)) {
+        using T = std::remove_cv_t<std::remove_reference_t<R>>;
+        using G = R (C::*)() const;
+        using S = void (C::*)(A);
+        auto acc = std::make_shared<xal_detail::TMethodAccessor<C, T, G, S>>(getter, setter);
+        return Add<T>(name, std::move(acc));
+    }
+    template <class R> TPropBuilder<C> readonly(const char* name, R (C::*getter)() const) {
+        using T = std::remove_cv_t<std::remove_reference_t<R>>;
+        using G = R (C::*)() const;
+        using S = void (C::*)(const T&);
+        auto acc = std::make_shared<xal_detail::TMethodAccessor<C, T, G, S>>(getter, nullptr);
+        return Add<T>(name, std::move(acc));
+    }
+
+private:
+    template <class T> TPropBuilder<C> Add(const char* name, std::shared_ptr<xal_detail::TTypedAccessor<T>> acc) {
+        TXalPropInfo& p = FClass.AddProperty(name, xal_detail::TPropTraits<T>::Kind());
+        if constexpr (xal_detail::TPropTraits<T>::IsObject) {
+            acc->ObjectClass = std::remove_pointer_t<T>::StaticClass();
+            p.ObjectClass = acc->ObjectClass;
+        }
+        p.Accessor = std::move(acc);
+        return TPropBuilder<C>(p);
+    }
+    TXalClass& FClass;
+};
+
+namespace xal_detail {
+template <class C> TSuperXalObject* FactoryFor() {
+    if constexpr (std::is_abstract_v<C> || !std::is_default_constructible_v<C>) return nullptr;
+    else return new C();
+}
+template <class C> constexpr TXalClass::TFactory FactoryPtr() {
+    if constexpr (std::is_abstract_v<C> || !std::is_default_constructible_v<C>) return nullptr;
+    else return &FactoryFor<C>;
+}
+}  // namespace xal_detail
+
+// In the class body. Leaves the access at private.
+#define XAL_CLASS(Cls, Base)                                                   \
+public:                                                                        \
+    using self_type = Cls;                                                     \
+    using inherited = Base;                                                    \
+    static TXalClassRef StaticClass();                                         \
+    TXalClassRef GetClassType() const override { return StaticClass(); }       \
+    static void BindProperties(TPropertyBinder<Cls>& b);                       \
+                                                                               \
+private:
+
+// In the .cpp; BindProperties must be defined right after.
+#define XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(Cls)                                               \
+    static_assert(std::is_same_v<Cls::self_type, Cls>, #Cls " lacks XAL_CLASS in its body");  \
+    TXalClassRef Cls::StaticClass() {                                                          \
+        static const TXalClass klass(                                                          \
+            #Cls, Cls::inherited::StaticClass(), sizeof(Cls), xal_detail::FactoryPtr<Cls>(),   \
+            [](TXalClass& k) {                                                                 \
+                TPropertyBinder<Cls> b(k);                                                     \
+                Cls::BindProperties(b);                                                        \
+            },                                                                                 \
+            &Cls::RegisterQDLTypeInfo);                                                        \
+        return &klass;                                                                         \
+    }
+
+// In the .cpp of a class that publishes nothing of its own.
+#define XAL_IMPLEMENT_CLASS(Cls)                  \
+    XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(Cls)      \
+    void Cls::BindProperties(TPropertyBinder<Cls>&) {}
