@@ -76,7 +76,7 @@ void TSuperXalObject::XalDestroy() {
 
 void TSuperXalObject::Free() { delete this; }
 
-TXalStringList* TSuperXalObject::SaveToQDL(const std::string& name) {
+TColBlock* TSuperXalObject::SaveToQDL(const std::string& name) {
     if (!gSaveToQDL) throw EXalClassError("no QDL text writer installed");
     return gSaveToQDL(this, name);
 }

@@ -10,7 +10,7 @@
 #include "foundation/XalClass.h"
 
 class TSuperXalObject;
-class TXalStringList;
+class TColBlock;
 class TNewList;
 
 // Base of the program's own interfaces. No reference counting. Every root object answers
@@ -101,7 +101,7 @@ public:
 
     // ---- virtual operations ----
     virtual bool IsXalDead() const { return false; }
-    virtual TXalStringList* SaveToQDL(const std::string& name);
+    virtual TColBlock* SaveToQDL(const std::string& name);
     virtual bool IsPathControler() const { return false; }
     virtual int64_t GetMemorySize() const;
     virtual int64_t GetTotalMemorySize() const;
@@ -199,7 +199,7 @@ using TCloneDeepFn = TSuperXalObject* (*)(const TSuperXalObject* src,
 void SetCloneHooks(TCloneFn clone, TCloneDeepFn cloneDeep);
 
 // Text writer hook for SaveToQDL (set by the QDL text writer).
-using TSaveToQDLFn = TXalStringList* (*)(TSuperXalObject* o, const std::string& name);
+using TSaveToQDLFn = TColBlock* (*)(TSuperXalObject* o, const std::string& name);
 void SetSaveToQDLHook(TSaveToQDLFn fn);
 
 // Memory-monitor hooks (set by memory accounting).
