@@ -1,0 +1,209 @@
+#include "platform/Dialog.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+const char* const kProgramTitle = "Vargants Arena";
+
+namespace {
+
+struct TAnswerName {
+    TDialogAnswer Answer;
+    const char* Name;
+};
+constexpr TAnswerName kAnswerNames[] = {
+    {TDialogAnswer::Ok, "Ok"},         {TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"},
+    {TDialogAnswer::Ignore, "Ignore"}, {TDialogAnswer::Yes, "Yes"},     {TDialogAnswer::No, "No"},
+};
+
+bool SameAsciiCI(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return i == a.size() && b[i] == 0;
+}
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+THeadlessDialogs* gDefaultHeadless = nullptr;
+TSdlDialogs* gDefaultSdl = nullptr;
+TDialogService* gService = nullptr;
+
+TDialogService& DefaultService() {
+    if (HasDisplay()) {
+        if (!gDefaultSdl) gDefaultSdl = new TSdlDialogs();
+        return *gDefaultSdl;
+    }
+    if (!gDefaultHeadless) gDefaultHeadless = new THeadlessDialogs();
+    return *gDefaultHeadless;
+}
+
+}  // namespace
+
+const char* DialogAnswerName(TDialogAnswer a) {
+    for (const auto& n : kAnswerNames)
+        if (n.Answer == a) return n.Name;
+    return "?";
+}
+
+bool ParseDialogAnswer(const std::string& text, TDialogAnswer& answer) {
+    for (const auto& n : kAnswerNames)
+        if (SameAsciiCI(text, n.Name)) {
+            answer = n.Answer;
+            return true;
+        }
+    return false;
+}
+
+bool DialogOffers(TDialogButtons buttons, TDialogAnswer a) {
+    switch (buttons) {
+        case TDialogButtons::Ok: return a == TDialogAnswer::Ok;
+        case TDialogButtons::AbortIgnore: return a == TDialogAnswer::Abort || a == TDialogAnswer::Ignore;
+        case TDialogButtons::AbortRetry: return a == TDialogAnswer::Abort || a == TDialogAnswer::Retry;
+        case TDialogButtons::AbortRetryIgnore:
+            return a == TDialogAnswer::Abort || a == TDialogAnswer::Retry || a == TDialogAnswer::Ignore;
+        case TDialogButtons::YesNo: return a == TDialogAnswer::Yes || a == TDialogAnswer::No;
+    }
+    return false;
+}
+
+// ---- headless ----
+
+THeadlessDialogs::THeadlessDialogs() {
+    if (const char* v = std::getenv("VARGANTS_DIALOG_ANSWER")) {
+        TDialogAnswer a;
+        if (ParseDialogAnswer(v, a)) SetPolicyAnswer(a);
+    }
+}
+
+TDialogAnswer THeadlessDialogs::DefaultAnswer(TDialogButtons buttons) {
+    switch (buttons) {
+        case TDialogButtons::Ok: return TDialogAnswer::Ok;
+        case TDialogButtons::AbortIgnore: return TDialogAnswer::Ignore;
+        // Retry would ask again for ever without anyone to fix the cause.
+        case TDialogButtons::AbortRetry: return TDialogAnswer::Abort;
+        case TDialogButtons::AbortRetryIgnore: return TDialogAnswer::Ignore;
+        case TDialogButtons::YesNo: return TDialogAnswer::No;
+    }
+    return TDialogAnswer::Ok;
+}
+
+void THeadlessDialogs::Script(std::initializer_list<TDialogAnswer> answers) {
+    for (TDialogAnswer a : answers) FScript.push_back(a);
+}
+
+TDialogAnswer THeadlessDialogs::Show(const TDialogRequest& request) {
+    FShown.push_back(request);
+    TDialogAnswer a = DefaultAnswer(request.Buttons);
+    if (!FScript.empty()) {
+        a = FScript.front();
+        FScript.pop_front();
+    } else if (FHasPolicy) {
+        a = FPolicy;
+    }
+    if (!DialogOffers(request.Buttons, a)) a = DefaultAnswer(request.Buttons);
+    Log(request, a);
+    return a;
+}
+
+void THeadlessDialogs::Log(const TDialogRequest& request, TDialogAnswer answer) {
+    if (FQuiet) return;
+    std::fprintf(stderr, "[dialog] %s\n%s\n[dialog answer] %s\n", request.Caption.c_str(),
+                 request.Text.c_str(), DialogAnswerName(answer));
+    std::fflush(stderr);
+}
+
+// ---- SDL ----
+
+TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
+    struct TButton {
+        TDialogAnswer Answer;
+        const char* Label;
+    };
+    std::vector<TButton> buttons;
+    switch (request.Buttons) {
+        case TDialogButtons::Ok: buttons = {{TDialogAnswer::Ok, "OK"}}; break;
+        case TDialogButtons::AbortIgnore:
+            buttons = {{TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Ignore, "Ignore"}};
+            break;
+        case TDialogButtons::AbortRetry:
+            buttons = {{TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"}};
+            break;
+        case TDialogButtons::AbortRetryIgnore:
+            buttons = {{TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"}, {TDialogAnswer::Ignore, "Ignore"}};
+            break;
+        case TDialogButtons::YesNo: buttons = {{TDialogAnswer::Yes, "Yes"}, {TDialogAnswer::No, "No"}}; break;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SDL_MessageBoxButtonData b{};
+        b.buttonid = int(i);
+        b.text = buttons[i].Label;
+        if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i + 1 == buttons.size()) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(b);
+    }
+    SDL_MessageBoxData box{};
+    switch (request.Icon) {
+        case TDialogIcon::Error: box.flags = SDL_MESSAGEBOX_ERROR; break;
+        case TDialogIcon::Warning: box.flags = SDL_MESSAGEBOX_WARNING; break;
+        default: box.flags = SDL_MESSAGEBOX_INFORMATION; break;
+    }
+    box.title = request.Caption.empty() ? kProgramTitle : request.Caption.c_str();
+    box.message = request.Text.c_str();
+    box.numbuttons = int(data.size());
+    box.buttons = data.data();
+    int hit = -1;
+    if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 0 || size_t(hit) >= buttons.size())
+        return FFallback.Show(request);
+    return buttons[size_t(hit)].Answer;
+}
+
+// ---- the current service ----
+
+bool HasDisplay() {
+    if (EnvSet("VARGANTS_HEADLESS")) return false;
+    return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+}
+
+TDialogService& Dialogs() { return gService ? *gService : DefaultService(); }
+void SetDialogService(TDialogService* service) { gService = service; }
+
+TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
+                         const std::string& text) {
+    TDialogRequest r;
+    r.Icon = icon;
+    r.Buttons = buttons;
+    r.Caption = caption;
+    r.Text = text;
+    return Dialogs().Show(r);
+}
+
+void ShowMessage(const std::string& text) {
+    ShowDialog(TDialogIcon::Information, TDialogButtons::Ok, kProgramTitle, text);
+}
+
+TDialogAnswer AskAbortIgnore(const std::string& caption, const std::string& text) {
+    return ShowDialog(TDialogIcon::Error, TDialogButtons::AbortIgnore, caption, text);
+}
+
+TDialogAnswer AskAbortRetryIgnore(const std::string& caption, const std::string& text) {
+    return ShowDialog(TDialogIcon::Error, TDialogButtons::AbortRetryIgnore, caption, text);
+}
+
+bool AskYesNo(const std::string& caption, const std::string& text) {
+    return ShowDialog(TDialogIcon::Question, TDialogButtons::YesNo, caption, text) == TDialogAnswer::Yes;
+}
+
+}  // namespace platform

@@ -1,0 +1,314 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool SameCI(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
+bool Lexists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    if (folder.back() == '/') return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+// Folder listings keyed by folder path, refreshed when the folder's time stamp moves.
+struct TCachedFolder {
+    int64_t StampNs = -1;
+    std::vector<std::string> Names;  // byte order
+};
+std::map<std::string, TCachedFolder> gFolderCache;
+constexpr size_t kMaxCachedFolders = 4096;
+
+int64_t StampOf(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+const TCachedFolder* CachedListing(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    const int64_t stamp = StampOf(st);
+    auto it = gFolderCache.find(folder);
+    if (it != gFolderCache.end() && it->second.StampNs == stamp) return &it->second;
+    if (it == gFolderCache.end()) {
+        if (gFolderCache.size() >= kMaxCachedFolders) gFolderCache.clear();
+        it = gFolderCache.emplace(folder, TCachedFolder{}).first;
+    }
+    TCachedFolder& c = it->second;
+    c.StampNs = stamp;
+    c.Names.clear();
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            c.Names.emplace_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(c.Names.begin(), c.Names.end());
+    return &c;
+}
+
+bool FindNameCI(const std::string& folder, std::string_view name, std::string& real) {
+    const TCachedFolder* c = CachedListing(folder.empty() ? std::string(".") : folder);
+    if (!c) return false;
+    for (const std::string& n : c->Names)
+        if (SameCI(n, name)) {
+            real = n;
+            return true;
+        }
+    return false;
+}
+
+bool StatPath(std::string_view path, struct stat& st) {
+    const std::string p = ResolvePath(path);
+    return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string ToSlashes(std::string_view path) {
+    std::string s(path);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string ResolvePath(std::string_view path) {
+    std::string p = ToSlashes(path);
+    if (p.empty() || Lexists(p)) return p;
+    std::string out;
+    size_t i = 0;
+    if (p[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    bool missing = false;
+    while (i < p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        const std::string_view comp(p.data() + i, j - i);
+        if (!comp.empty()) {
+            std::string next = Join(out, comp);
+            if (!missing && comp != "." && comp != ".." && !Lexists(next)) {
+                std::string real;
+                if (FindNameCI(out, comp, real)) next = Join(out, real);
+                else missing = true;
+            }
+            out = std::move(next);
+        }
+        i = j + 1;
+    }
+    if (p.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+    return out;
+}
+
+void ClearFolderCache() { gFolderCache.clear(); }
+
+TFileStatus GetFileStatus(std::string_view path) {
+    TFileStatus s;
+    struct stat st;
+    if (!StatPath(path, st)) return s;
+    s.Exists = true;
+    s.IsFolder = S_ISDIR(st.st_mode);
+    s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
+    s.Size = int64_t(st.st_size);
+    s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
+    return s;
+}
+
+bool FileExists(std::string_view path) {
+    const TFileStatus s = GetFileStatus(path);
+    return s.Exists && !s.IsFolder;
+}
+
+bool FolderExists(std::string_view path) {
+    const TFileStatus s = GetFileStatus(path);
+    return s.Exists && s.IsFolder;
+}
+
+int64_t FileSize(std::string_view path) {
+    const TFileStatus s = GetFileStatus(path);
+    return (s.Exists && !s.IsFolder) ? s.Size : -1;
+}
+
+bool IsReadOnly(std::string_view path) {
+    const TFileStatus s = GetFileStatus(path);
+    return s.Exists && s.ReadOnly;
+}
+
+bool SetReadOnly(std::string_view path, bool readOnly) {
+    const std::string p = ResolvePath(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) return false;
+    mode_t m = st.st_mode & 07777;
+    m = readOnly ? (m & ~mode_t(S_IWUSR)) : (m | S_IWUSR);
+    return ::chmod(p.c_str(), m) == 0;
+}
+
+bool SetModifiedTime(std::string_view path, int64_t unixSeconds) {
+    const std::string p = ResolvePath(path);
+    struct timespec times[2];
+    times[0].tv_sec = time_t(unixSeconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
+
+bool DeleteFileAt(std::string_view path) {
+    const std::string p = ResolvePath(path);
+    return !p.empty() && ::unlink(p.c_str()) == 0;
+}
+
+bool DeleteFolderAt(std::string_view path) {
+    const std::string p = ResolvePath(path);
+    return !p.empty() && ::rmdir(p.c_str()) == 0;
+}
+
+bool CreateFolders(std::string_view path) {
+    std::string p = ResolvePath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) return false;
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = p.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolders(p.substr(0, slash))) return false;
+    if (::mkdir(p.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* OpenFile(std::string_view path, const char* mode) {
+    const std::string p = ResolvePath(path);
+    return p.empty() ? nullptr : std::fopen(p.c_str(), mode);
+}
+
+bool ReadWholeFile(std::string_view path, std::string& bytes) {
+    std::FILE* f = OpenFile(path, "rb");
+    if (!f) return false;
+    bytes.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteWholeFile(std::string_view path, std::string_view bytes) {
+    const std::string p = ResolvePath(path);
+    if (p.empty()) return false;
+    const std::string tmp = p + ".tmp" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) ok = std::rename(tmp.c_str(), p.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+std::vector<TFolderEntry> ListFolder(std::string_view folder) {
+    std::vector<TFolderEntry> out;
+    const std::string f = ResolvePath(folder);
+    DIR* d = ::opendir(f.empty() ? "." : f.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        TFolderEntry entry;
+        entry.Name = std::string(n);
+        const std::string full = Join(f, n);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            entry.IsLink = true;
+            entry.IsFolder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        } else {
+            entry.IsFolder = S_ISDIR(st.st_mode);
+        }
+        out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+    return out;
+}
+
+bool MatchMask(std::string_view mask, std::string_view text) {
+    size_t m = 0, t = 0;
+    size_t starM = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starT = t;
+        } else if (m < mask.size() && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(text[t]))) {
+            ++m;
+            ++t;
+        } else if (starM != std::string_view::npos) {
+            m = starM + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+namespace {
+void WalkFolder(const std::string& folder, const std::string& relPrefix, const std::string& mask, bool recursive,
+                const std::function<void(const std::string&)>& visit,
+                const std::function<bool(const std::string&)>& enterFolder) {
+    const std::vector<TFolderEntry> entries = ListFolder(folder);
+    for (const TFolderEntry& e : entries)
+        if (!e.IsFolder && MatchMask(mask, relPrefix + e.Name)) visit(Join(folder, e.Name));
+    if (!recursive) return;
+    for (const TFolderEntry& e : entries) {
+        if (!e.IsFolder || e.IsLink) continue;
+        const std::string sub = Join(folder, e.Name);
+        if (enterFolder && !enterFolder(sub)) continue;
+        WalkFolder(sub, relPrefix + e.Name + "/", mask, recursive, visit, enterFolder);
+    }
+}
+}  // namespace
+
+void WalkFiles(std::string_view folder, std::string_view mask, bool recursive,
+               const std::function<void(const std::string& fullPath)>& visit,
+               const std::function<bool(const std::string& folderPath)>& enterFolder) {
+    std::string f = ResolvePath(folder);
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (f.empty() || !FolderExists(f)) return;
+    WalkFolder(f, "", ToSlashes(mask), recursive, visit, enterFolder);
+}
+
+std::string CurrentFolder() {
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string ExecutablePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf, size_t(n));
+}
+
+}  // namespace platform

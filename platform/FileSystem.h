@@ -1,0 +1,83 @@
+#pragma once
+// Files and folders as the game's data names them: "\" and "/" are both separators, and
+// each component is found without regard to the case of a to z (data names mix cases, the
+// disk's names do too). Nothing here changes the process's current folder.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The path with every "\" turned into "/".
+std::string ToSlashes(std::string_view path);
+
+// The native path of `path`: separators made "/", and each component that exists on disk
+// under another case replaced by its name on disk. Components that do not exist are kept as
+// given, so the result also serves to create a file. When several names differ only in case
+// the exact one wins, else the first in byte order.
+std::string ResolvePath(std::string_view path);
+
+// Forgets the folder listings cached by ResolvePath (they also refresh themselves when a
+// folder's modification time changes).
+void ClearFolderCache();
+
+struct TFileStatus {
+    bool Exists = false;
+    bool IsFolder = false;
+    bool ReadOnly = false;     // the owner's write bit is clear
+    int64_t Size = 0;
+    int64_t ModifiedUnix = 0;  // seconds since the epoch
+};
+
+TFileStatus GetFileStatus(std::string_view path);
+bool FileExists(std::string_view path);      // a file, not a folder
+bool FolderExists(std::string_view path);
+// -1 when the file does not exist.
+int64_t FileSize(std::string_view path);
+
+bool IsReadOnly(std::string_view path);
+// Sets or clears the owner's write bit; false on failure.
+bool SetReadOnly(std::string_view path, bool readOnly);
+bool SetModifiedTime(std::string_view path, int64_t unixSeconds);
+
+bool DeleteFileAt(std::string_view path);
+// Removes an empty folder.
+bool DeleteFolderAt(std::string_view path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateFolders(std::string_view path);
+
+std::FILE* OpenFile(std::string_view path, const char* mode);
+bool ReadWholeFile(std::string_view path, std::string& bytes);
+// Writes through a temporary file renamed over the target.
+bool WriteWholeFile(std::string_view path, std::string_view bytes);
+
+struct TFolderEntry {
+    std::string Name;
+    bool IsFolder = false;  // a folder, or a link to one
+    bool IsLink = false;    // walks never enter linked folders (no loops)
+};
+// Entries of a folder ("." and ".." left out), sorted by name; empty when it does not exist.
+std::vector<TFolderEntry> ListFolder(std::string_view folder);
+
+// Glob match of a whole text: "?" is one character, "*" any run (empty included), every
+// other character stands for itself; letters a to z match either case.
+bool MatchMask(std::string_view mask, std::string_view text);
+
+// Calls `visit` for each file below `folder` whose path relative to it (with "/" between
+// folders) matches `mask`; "*" may span folders, as the game's recursive masks expect.
+// Sub-folders are entered when `recursive`, and only when `enterFolder` (given the folder's
+// full path) accepts them. Order: files of a folder, then its sub-folders, by name.
+void WalkFiles(std::string_view folder, std::string_view mask, bool recursive,
+               const std::function<void(const std::string& fullPath)>& visit,
+               const std::function<bool(const std::string& folderPath)>& enterFolder = nullptr);
+
+// The process's current folder (read only: nothing here ever changes it).
+std::string CurrentFolder();
+// Full path of the running program file.
+std::string ExecutablePath();
+
+}  // namespace platform

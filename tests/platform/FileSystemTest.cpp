@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/FileSystem.h"
+#include "TempFolder.h"
+
+using namespace platform;
+
+namespace {
+
+void Touch(const std::string& path, const std::string& text = "x") {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A small tree whose names mix cases, with folder names that look like patterns.
+struct TTree {
+    TTree() {
+        CreateFolders(T / "Data/Units/C++");
+        CreateFolders(T / "Data/a[1]");
+        CreateFolders(T / "Data/Units/Sub");
+        Touch(T / "Data/Units/Warrior.QDL");
+        Touch(T / "Data/Units/archer.qdl");
+        Touch(T / "Data/Units/Sub/Mage.qdl");
+        Touch(T / "Data/Units/C++/plus.qdl");
+        Touch(T / "Data/a[1]/x.txt");
+        Touch(T / "Data/a1.txt");
+        Touch(T / "Data/readme.txt");
+    }
+    std::vector<std::string> Walk(const std::string& folder, const std::string& mask, bool recursive) {
+        std::vector<std::string> out;
+        WalkFiles(folder, mask, recursive, [&](const std::string& p) { out.push_back(p.substr(T.Path.size() + 1)); });
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    TTempFolder T;
+};
+
+}  // namespace
+
+TEST(FileSystem, ResolvesEachComponentWithoutRegardToCase) {
+    TTree tree;
+    const std::string root = tree.T.Path;
+    EXPECT_EQ(ResolvePath(root + "\\DATA\\units\\WARRIOR.qdl"), root + "/Data/Units/Warrior.QDL");
+    EXPECT_EQ(ResolvePath(root + "/data/UNITS/sub/mage.QDL"), root + "/Data/Units/Sub/Mage.qdl");
+    // The missing tail is kept as given, so the path can be used to create it.
+    EXPECT_EQ(ResolvePath(root + "\\data\\NewFolder\\New.txt"), root + "/Data/NewFolder/New.txt");
+    EXPECT_TRUE(FileExists(root + "\\data\\units\\ARCHER.QDL"));
+    EXPECT_FALSE(FileExists(root + "\\data\\units"));
+    EXPECT_TRUE(FolderExists(root + "\\data\\units\\"));
+
+    // The cache notices a file created after the folder was listed.
+    Touch(root + "/Data/Units/Late.qdl");
+    EXPECT_EQ(ResolvePath(root + "/data/units/LATE.QDL"), root + "/Data/Units/Late.qdl");
+}
+
+TEST(FileSystem, MasksAreGlobsAndEveryOtherCharacterIsLiteral) {
+    struct TCase {
+        const char* Mask;
+        const char* Text;
+        bool Match;
+    } cases[] = {
+        {"*.qdl", "Warrior.QDL", true},  {"*.qdl", "Warrior.qdlx", false}, {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},      {"?.txt", ".txt", false},         {"a[1]", "a[1]", true},
+        {"a[1]", "a1", false},           {"C++", "C++", true},             {"C++", "CCC", false},
+        {"a.b", "axb", false},           {"*", "", true},                  {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},      {"$x(1)", "$X(1)", true},         {"", "", true},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(MatchMask(c.Mask, c.Text), c.Match) << c.Mask << " vs " << c.Text;
+}
+
+TEST(FileSystem, WalksFoldersWithMasks) {
+    TTree tree;
+    const std::string data = tree.T / "data";
+    using V = std::vector<std::string>;
+    EXPECT_EQ(tree.Walk(data + "/units", "*.qdl", false), (V{"Data/Units/Warrior.QDL", "Data/Units/archer.qdl"}));
+    EXPECT_EQ(tree.Walk(data + "/units", "*.QDL", true),
+              (V{"Data/Units/C++/plus.qdl", "Data/Units/Sub/Mage.qdl", "Data/Units/Warrior.QDL", "Data/Units/archer.qdl"}));
+    // A folder named like a pattern is walked and matched as itself.
+    EXPECT_EQ(tree.Walk(tree.T / "Data/A[1]", "*", false), (V{"Data/a[1]/x.txt"}));
+    EXPECT_EQ(tree.Walk(data + "/Units/c++", "PLUS.*", false), (V{"Data/Units/C++/plus.qdl"}));
+    EXPECT_EQ(tree.Walk(data, "a?.txt", false), (V{"Data/a1.txt"}));
+    EXPECT_TRUE(tree.Walk(data + "/missing", "*", true).empty());
+
+    std::vector<std::string> seen;
+    WalkFiles(data + "/units", "*", true, [&](const std::string& p) { seen.push_back(p); },
+              [](const std::string& folder) { return folder.find("Sub") == std::string::npos; });
+    for (const auto& p : seen) EXPECT_EQ(p.find("Mage"), std::string::npos);
+}
+
+TEST(FileSystem, ReadOnlyIsTheOwnersWriteBitAndTimesReadBack) {
+    TTempFolder t;
+    const std::string f = t / "File.txt";
+    Touch(f, "hello");
+    EXPECT_FALSE(IsReadOnly(t / "FILE.TXT"));
+    ASSERT_TRUE(SetReadOnly(t / "file.txt", true));
+    EXPECT_TRUE(IsReadOnly(f));
+    ASSERT_TRUE(SetReadOnly(f, false));
+    EXPECT_FALSE(IsReadOnly(f));
+    ASSERT_TRUE(SetModifiedTime(f, 1000000000));
+    EXPECT_EQ(GetFileStatus(f).ModifiedUnix, 1000000000);
+    EXPECT_EQ(FileSize(t / "FILE.txt"), 5);
+    EXPECT_EQ(FileSize(t / "none"), -1);
+    std::string bytes;
+    ASSERT_TRUE(WriteWholeFile(t / "new.bin", std::string("a\0b", 3)));
+    ASSERT_TRUE(ReadWholeFile(t / "NEW.BIN", bytes));
+    EXPECT_EQ(bytes, std::string("a\0b", 3));
+    EXPECT_TRUE(DeleteFileAt(t / "New.Bin"));
+    EXPECT_FALSE(FileExists(t / "new.bin"));
+}
+
+TEST(FileSystem, NeverChangesTheCurrentFolder) {
+    TTree tree;
+    const std::string before = CurrentFolder();
+    tree.Walk(tree.T / "Data", "*", true);
+    ResolvePath(tree.T / "DATA/UNITS/sub");
+    EXPECT_EQ(CurrentFolder(), before);
+}

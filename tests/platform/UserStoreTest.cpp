@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/FileSystem.h"
+#include "platform/UserStore.h"
+#include "TempFolder.h"
+
+using namespace platform;
+
+TEST(UserStore, FoldersFollowXdgAndHome) {
+    TTempFolder t;
+    {
+        TScopedEnv cfg("XDG_CONFIG_HOME", t / "cfg");
+        TScopedEnv data("XDG_DATA_HOME", t / "data");
+        EXPECT_EQ(UserConfigFolder(), t / "cfg/VargantsArena/");
+        EXPECT_EQ(UserDataFolder(), t / "data/VargantsArena/");
+        EXPECT_TRUE(FolderExists(t / "data/VargantsArena"));
+    }
+    TScopedEnv home("HOME", t.Path);
+    TScopedEnv cfg("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(UserStoreFile(), t / ".config/VargantsArena/settings.ini");
+}
+
+TEST(UserStore, RoundTripUnderATempHome) {
+    TTempFolder t;
+    TScopedEnv cfg("XDG_CONFIG_HOME", t / "cfg");
+    const std::string key = "Software\\Xalvor Systems\\Kardun";
+    ASSERT_TRUE(WriteUserValue(key, "ExeLocation", "C:\\Jeux\\Vargants\\"));
+    ASSERT_TRUE(WriteUserValue(key, "Multi", " two\nlines \"quoted\" \\ end "));
+    ASSERT_TRUE(WriteUserValue("Software\\Other", "Empty", ""));
+
+    std::string v;
+    ASSERT_TRUE(ReadUserValue("SOFTWARE\\xalvor systems\\kardun", "exelocation", v));
+    EXPECT_EQ(v, "C:\\Jeux\\Vargants\\");
+    ASSERT_TRUE(ReadUserValue(key, "Multi", v));
+    EXPECT_EQ(v, " two\nlines \"quoted\" \\ end ");
+    ASSERT_TRUE(ReadUserValue("Software\\Other", "Empty", v));
+    EXPECT_EQ(v, "");
+    EXPECT_FALSE(ReadUserValue(key, "Absent", v));
+    EXPECT_FALSE(ReadUserValue("Software\\None", "ExeLocation", v));
+
+    // A later write replaces, a delete removes, and the file stays readable by hand.
+    TUserStore store;
+    ASSERT_TRUE(store.Write(key, "exelocation", "/opt/vargants/"));
+    ASSERT_TRUE(store.Delete(key, "Multi"));
+    TUserStore again;
+    ASSERT_TRUE(again.Read(key, "ExeLocation", v));
+    EXPECT_EQ(v, "/opt/vargants/");
+    EXPECT_FALSE(again.Read(key, "Multi", v));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(UserStoreFile(), text));
+    EXPECT_NE(text.find("[Software\\Xalvor Systems\\Kardun]\nExeLocation=/opt/vargants/\n"), std::string::npos);
+
+    // Names that could not be read back are refused.
+    EXPECT_FALSE(store.Write(key, "a=b", "x"));
+    EXPECT_FALSE(store.Write("bad]key", "a", "x"));
+}
