@@ -14,3 +14,15 @@ bool XalPileOwns(const void*) { return false; }
 bool XalPileIsActive() { return false; }
 void XalBeginPile() {}
 void XalEndPile() {}
+
+void* XalArrayAlloc(size_t bytes, bool) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* XalArrayRealloc(void* p, size_t, size_t newBytes) {
+    void* q = std::realloc(p, newBytes ? newBytes : 1);
+    if (!q) throw std::bad_alloc();
+    return q;
+}
+void XalArrayFree(void* p, size_t) { std::free(p); }

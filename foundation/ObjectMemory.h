@@ -13,3 +13,11 @@ bool XalPileOwns(const void* p);
 bool XalPileIsActive();
 void XalBeginPile();
 void XalEndPile();
+
+// Item arrays of the lists. An array asked `fromPile` comes from the pile when it can serve,
+// else from the general arena; a resize keeps an array where it is unless the pile is full,
+// in which case the array moves to the general arena. Where an array lives is read from its
+// address, never remembered by the caller.
+void* XalArrayAlloc(size_t bytes, bool fromPile);
+void* XalArrayRealloc(void* p, size_t oldBytes, size_t newBytes);
+void XalArrayFree(void* p, size_t bytes);
