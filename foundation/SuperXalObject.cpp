@@ -61,10 +61,7 @@ TSuperXalObject::TSuperXalObject() {
 TSuperXalObject::~TSuperXalObject() = default;
 
 void TSuperXalObject::XalDestroy() {
-    if (FFlags & FLAG_IN_QDL_DATABASE) {
-        if (gForgetHook) gForgetHook(this, gForgetCtx);
-        FFlags &= ~FLAG_IN_QDL_DATABASE;
-    }
+    XalForgetFromDatabase(this);
     const bool immediate = XalIsImmediateFreeMode() || (FFlags & FLAG_FROM_PILE) || !gDeferredHandler;
     ReleaseResources();
     if (immediate) {
@@ -164,6 +161,11 @@ int64_t XalGetTotalMemorySize(const TSuperXalObject* o) { return o ? o->GetTotal
 
 void SetQDLNameHook(TQDLNameHook hook, void* ctx) { gNameHook = hook; gNameCtx = ctx; }
 void SetQDLForgetHook(TQDLForgetHook hook, void* ctx) { gForgetHook = hook; gForgetCtx = ctx; }
+void XalForgetFromDatabase(TSuperXalObject* o) {
+    if (!o || !o->IsInQDLDatabase()) return;
+    if (gForgetHook) gForgetHook(o, gForgetCtx);
+    o->SetInQDLDatabase(false);
+}
 std::string GetQDLName(const TSuperXalObject* o) {
     if (!o || !gNameHook) return {};
     return gNameHook(o, gNameCtx);

@@ -175,9 +175,16 @@ int64_t XalGetTotalMemorySize(const TSuperXalObject* o);
 
 // ---- hooks installed by the object database ----
 using TQDLNameHook = std::string (*)(const TSuperXalObject* o, void* ctx);
+// Removes the database's entries that hold `o`, and only those. The newest registration of a
+// name wins, so the entry found under o's name may hold another object registered later: that
+// entry stays, and o's own (older, covered) entry goes, so that it cannot resurface later as a
+// dangling entry when the newer one is removed.
 using TQDLForgetHook = void (*)(TSuperXalObject* o, void* ctx);
 void SetQDLNameHook(TQDLNameHook hook, void* ctx);
 void SetQDLForgetHook(TQDLForgetHook hook, void* ctx);
+// The forget path of a released or killed object: when bit 0 is set, the forget hook, then
+// bit 0 cleared. Runs the hook at most once per registration.
+void XalForgetFromDatabase(TSuperXalObject* o);
 // The name under which the object is registered in the database; empty when unnamed.
 std::string GetQDLName(const TSuperXalObject* o);
 

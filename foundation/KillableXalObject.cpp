@@ -1,0 +1,36 @@
+#include "foundation/KillableXalObject.h"
+
+#include "foundation/XalGC_ForKillObject.h"
+
+XAL_IMPLEMENT_CLASS(TKillableXalObject)
+XAL_IMPLEMENT_CLASS(TKillableXalObjectWithData)
+XAL_IMPLEMENT_CLASS(TKillableSuperXalObject)
+
+void TKillableXalObject::ReleaseResources() {
+    // Released without a Kill: its memberships must not outlive it.
+    if (FSelfRef) XalFree(FSelfRef);
+    FSelfRef = nullptr;
+    TSuperXalObject::ReleaseResources();
+}
+
+void TKillableXalObject::Kill() {
+    // A second Kill would queue the object twice and release it twice.
+    if (GetBit2() || GetBit1()) return;
+    SetBit2(true);
+    // The holder takes the object out of every formation list and clears FSelfRef itself,
+    // after the lists' removal hooks, which ask IsBeingKilled through it.
+    if (FSelfRef) XalFree(FSelfRef);
+    FSelfRef = nullptr;
+    OnKill();
+    SetBit1(true);
+    XalGC_ForKillObjectInstance()->Add(this);
+    XalForgetFromDatabase(this);
+}
+
+void TKillableSuperXalObject::Kill() {
+    if (GetBit2() || GetBit1()) return;
+    SetBit2(true);
+    OnKill();
+    SetBit1(true);
+    XalGC_ForKillObjectInstance()->Add(this);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Killable objects. Game objects referred to from many places are killed, never released
+// directly: Kill marks them dying, takes them out of every formation list, lets the class clean
+// up (OnKill), marks them dead and hands them to the deferred-kill collector, which releases
+// them two steps later. Until then their memory stays valid and IsXalDead answers true.
+
+#include "foundation/SuperXalObject.h"
+
+class IIXalKillable : public virtual IIXalUnknown {
+public:
+    virtual void Kill() = 0;
+};
+
+// Member of formation lists: its holder lists the items that place it in them.
+class TKillableXalObject : public TSuperXalObject, public virtual IIXalKillable {
+    XAL_CLASS(TKillableXalObject, TSuperXalObject)
+public:
+    // Leaves every formation list when released without a Kill (the holder is owned).
+    void ReleaseResources() override;
+    bool IsXalDead() const override { return GetBit1(); }
+    bool IsDying() const { return GetBit2(); }
+
+    virtual void OnKill() {}
+    // Dying, out of every formation list, OnKill, dead, queued for release, forgotten by the
+    // database. Does nothing on an object already dying or dead.
+    void Kill() override;
+
+    // ---- membership helpers of the formation lists ----
+    TSuperXalObject* GetSelfRef() const { return FSelfRef; }
+    // Called by the holder with itself when it is created and with nil when it is released.
+    void SetSelfRef(TSuperXalObject* holder) { FSelfRef = holder; }
+
+private:
+    // The back-reference holder, owned; nil while no formation list holds the object.
+    TSuperXalObject* FSelfRef = nullptr;
+};
+
+// A killable carrying one object reference it does not own.
+class TKillableXalObjectWithData : public TKillableXalObject {
+    XAL_CLASS(TKillableXalObjectWithData, TKillableXalObject)
+public:
+    TKillableXalObjectWithData() = default;
+    explicit TKillableXalObjectWithData(TSuperXalObject* data) : FData(data) {}
+    TSuperXalObject* GetData() const { return FData; }
+    void SetData(TSuperXalObject* data) { FData = data; }
+
+private:
+    TSuperXalObject* FData = nullptr;
+};
+
+// Same kill protocol, never in formation lists.
+class TKillableSuperXalObject : public TSuperXalObject, public virtual IIXalKillable {
+    XAL_CLASS(TKillableSuperXalObject, TSuperXalObject)
+public:
+    bool IsXalDead() const override { return GetBit1(); }
+    bool IsDying() const { return GetBit2(); }
+
+    virtual void OnKill() {}
+    // Dying, OnKill, dead, queued for release. Does nothing on an object already dying or dead.
+    void Kill() final;
+};

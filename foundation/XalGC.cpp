@@ -1,0 +1,254 @@
+#include "foundation/XalGC.h"
+
+#include <cstdio>
+
+#include "foundation/XalGC_ForKillObject.h"
+
+XAL_IMPLEMENT_CLASS(TXalGCCommun)
+XAL_IMPLEMENT_CLASS(TXalGC_SuperXalObject)
+XAL_IMPLEMENT_CLASS(TXalGC)
+XAL_IMPLEMENT_CLASS(TXalGCTransactor)
+
+const char* const kXalGCModeNoRing = "NoGC";
+const char* const kXalGCModeImmediate = "GCImmediate";
+
+namespace {
+TXalGC* gXalGC = nullptr;
+TXalGC_SuperXalObject* gXalGCRoot = nullptr;
+TXalGCTransactor* gTransactor = nullptr;
+
+void DefaultReporter(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+TXalGCErrorReporter gReporter = &DefaultReporter;
+
+bool SameTextAZ(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The root's deferred-release hooks.
+bool ImmediateFreeQuery() { return XalGCModes().ImmediateFree; }
+void DeferRootObject(TSuperXalObject* o) {
+    // A collector released by its own protocol must not file itself.
+    if (gXalGCRoot && gXalGCRoot != o) gXalGCRoot->Add(o);
+    else o->Free();
+}
+
+// Runs FreeCurrent under the collector task's guard.
+void GuardedFreeCurrent(TXalGCCommun* gc, const char* name) {
+    if (!gc) return;
+    try {
+        gc->FreeCurrent();
+    } catch (...) {
+        std::string message = std::string("Erreur dans ") + name + ".FreeObject sur la classe: ";
+        if (gc->FailedClass()) message += gc->FailedClass()->ClassName();
+        gReporter(message);
+    }
+}
+}  // namespace
+
+TXalGCModes& XalGCModes() {
+    static TXalGCModes modes;
+    return modes;
+}
+
+void SelectXalGCMode(std::string_view word) {
+    TXalGCModes& m = XalGCModes();
+    if (SameTextAZ(word, kXalGCModeNoRing)) {
+        m.NoRing = true;
+        m.ImmediateFree = true;
+    } else if (SameTextAZ(word, kXalGCModeImmediate)) {
+        m.NoRing = false;
+        m.ImmediateFree = true;
+    } else {
+        m.NoRing = false;
+        m.ImmediateFree = false;
+    }
+}
+
+void ApplyModeDesalloc(std::string_view value) {
+    TXalGCModes& m = XalGCModes();
+    if (SameTextAZ(value, "GCAfterLoading")) m.CollectAfterLoading = true;
+    if (SameTextAZ(value, "nevercleangc")) m.NeverFree = true;
+    if (SameTextAZ(value, "gclite") && !m.ImmediateFree) m.TransactionsOnLoad = true;
+}
+
+// ---- TXalGCCommun ----
+TXalGCCommun::TXalGCCommun() {
+    if (!XalGCModes().NoRing) {
+        FRing.resize(kRingSize);
+        for (auto& slot : FRing) slot.reserve(kSlotCapacity);
+    }
+}
+
+void TXalGCCommun::ReleaseResources() {
+    for (auto& slot : FRing) {
+        int unused = 0;
+        FreeList(slot, unused);
+    }
+    int unused = 0;
+    FreeList(FPending, unused);
+    FRing.clear();
+    FCount = FRingCount = FPendingCount = 0;
+    TSuperXalObject::ReleaseResources();
+}
+
+void TXalGCCommun::AddEntry(IIXalUnknown* o) {
+    if (!o) return;
+    if (FTransactionDepth > 0) {
+        FPending.push_back(o);
+        ++FPendingCount;
+    } else if (HasRing()) {
+        FRing[size_t((FCursor + kDelay) % kRingSize)].push_back(o);
+        ++FRingCount;
+    } else {
+        // No ring to wait in (no-ring mode always frees at once anyway).
+        FreeObject(o);
+        return;
+    }
+    ++FCount;
+}
+
+void TXalGCCommun::Next() {
+    if (HasRing()) FCursor = (FCursor + 1) % kRingSize;
+}
+
+// Each object leaves the list before it is freed: a destruction that raises then leaves only
+// objects not yet freed behind, and the slot can come round again without a double free.
+void TXalGCCommun::FreeList(std::vector<IIXalUnknown*>& list, int& sideCount) {
+    size_t i = 0;
+    try {
+        // The size is read again each time: a destructor may file objects in this very list.
+        for (; i < list.size(); ++i) {
+            IIXalUnknown* o = list[i];
+            list[i] = nullptr;
+            --FCount;
+            --sideCount;
+            FFailedClass = o->GetClassType();
+            FreeObject(o);
+        }
+    } catch (...) {
+        list.erase(list.begin(), list.begin() + std::ptrdiff_t(i + 1));
+        throw;
+    }
+    FFailedClass = nullptr;
+    list.clear();
+}
+
+void TXalGCCommun::FreeCurrent() {
+    if (!HasRing()) return;
+    auto& slot = FRing[size_t(FCursor)];
+    if (XalGCModes().NeverFree) {
+        slot.clear();
+        return;
+    }
+    FFreedLastStep = int(slot.size());
+    FreeList(slot, FRingCount);
+}
+
+void TXalGCCommun::FreeAllSlots() {
+    if (!HasRing()) return;
+    const int saved = FCursor;
+    try {
+        for (FCursor = 0; FCursor < kRingSize; ++FCursor) FreeCurrent();
+    } catch (...) {
+        FCursor = saved;
+        throw;
+    }
+    FCursor = saved;
+}
+
+void TXalGCCommun::BeginTransaction() {
+    ++FTransactionDepth;
+    if (FPending.capacity() == 0) FPending.reserve(kSlotCapacity);
+}
+
+void TXalGCCommun::EndTransaction() {
+    if (FTransactionDepth <= 0) return;  // an end without a beginning changes nothing
+    if (--FTransactionDepth == 0) FlushPending();
+}
+
+void TXalGCCommun::FlushPending() {
+    if (XalGCModes().NeverFree) {
+        FPending.clear();
+        return;
+    }
+    FreeList(FPending, FPendingCount);
+}
+
+// ---- TXalGCTransactor ----
+void TXalGCTransactor::RegisterVarGlobal() { gTransactor = this; }
+void TXalGCTransactor::ReleaseResources() {
+    if (gTransactor == this) gTransactor = nullptr;
+    TSuperXalObjectSingleton::ReleaseResources();
+}
+
+void TXalGCTransactor::BeginTransaction() {
+    if (!XalGCModes().TransactionsOnLoad) return;
+    if (gXalGC) gXalGC->BeginTransaction();
+    if (gXalGCRoot) gXalGCRoot->BeginTransaction();
+}
+
+void TXalGCTransactor::EndTransaction() {
+    if (!XalGCModes().TransactionsOnLoad) return;
+    if (gXalGC) gXalGC->EndTransaction();
+    if (gXalGCRoot) gXalGCRoot->EndTransaction();
+}
+
+// ---- singletons ----
+TXalGC* XalGCInstance() { return gXalGC; }
+TXalGC_SuperXalObject* XalGC_SuperXalObjectInstance() { return gXalGCRoot; }
+TXalGCTransactor* XalGCTransactorInstance() { return gTransactor; }
+
+void CreateXalGCSingletons() {
+    if (!gTransactor) XalNew<TXalGCTransactor>();
+    if (!gXalGC) gXalGC = XalNew<TXalGC>();
+    if (!gXalGCRoot) gXalGCRoot = XalNew<TXalGC_SuperXalObject>();
+    XalGC_ForKillObjectInstance();
+    SetDeferredReleaseHooks(&ImmediateFreeQuery, &DeferRootObject);
+}
+
+void ReleaseXalGCSingletons() {
+    SetDeferredReleaseHooks(nullptr, nullptr);
+    // Killed objects still waiting are released first: their shells may go to the collectors.
+    XalFree(SetXalGC_ForKillObjectInstance(nullptr));
+    TXalGC* gc = gXalGC;
+    TXalGC_SuperXalObject* root = gXalGCRoot;
+    gXalGC = nullptr;
+    gXalGCRoot = nullptr;
+    XalFree(gc);
+    XalFree(root);
+    XalFree(gTransactor);
+}
+
+void XalDeferToXalGC(IIXalUnknown* o) {
+    if (!o) return;
+    if (gXalGC) gXalGC->Add(o);
+    else o->Free();
+}
+
+// ---- the per-turn drive ----
+void SetXalGCErrorReporter(TXalGCErrorReporter reporter) { gReporter = reporter ? reporter : &DefaultReporter; }
+
+bool XalGCTaskWanted() { return !XalGCModes().NoRing; }
+
+void RunXalGCTask() {
+    if (gXalGC) gXalGC->Next();
+    if (gXalGCRoot) gXalGCRoot->Next();
+    GuardedFreeCurrent(gXalGC, "XalGC");
+    GuardedFreeCurrent(gXalGCRoot, "XalGC_SuperXalObject");
+}
+
+void StepXalGCForKillObject() { XalGC_ForKillObjectInstance()->Step(); }
+
+void FlushXalGCIfRequested() {
+    TXalGCModes& m = XalGCModes();
+    if (!m.FlushRequested) return;
+    m.FlushRequested = false;
+    if (gXalGC) gXalGC->FreeAllSlots();
+}
