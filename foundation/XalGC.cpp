@@ -1,8 +1,10 @@
 #include "foundation/XalGC.h"
 
-#include <cstdio>
+#include <string>
 
 #include "foundation/XalGC_ForKillObject.h"
+#include "foundation/XalMemoryStream.h"
+#include "platform/Dialog.h"
 
 XAL_IMPLEMENT_CLASS(TXalGCCommun)
 XAL_IMPLEMENT_CLASS(TXalGC_SuperXalObject)
@@ -16,9 +18,6 @@ namespace {
 TXalGC* gXalGC = nullptr;
 TXalGC_SuperXalObject* gXalGCRoot = nullptr;
 TXalGCTransactor* gTransactor = nullptr;
-
-void DefaultReporter(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-TXalGCErrorReporter gReporter = &DefaultReporter;
 
 bool SameTextAZ(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -47,7 +46,7 @@ void GuardedFreeCurrent(TXalGCCommun* gc, const char* name) {
     } catch (...) {
         std::string message = std::string("Erreur dans ") + name + ".FreeObject sur la classe: ";
         if (gc->FailedClass()) message += gc->FailedClass()->ClassName();
-        gReporter(message);
+        platform::ShowMessage(message);
     }
 }
 }  // namespace
@@ -211,10 +210,12 @@ void CreateXalGCSingletons() {
     if (!gXalGCRoot) gXalGCRoot = XalNew<TXalGC_SuperXalObject>();
     XalGC_ForKillObjectInstance();
     SetDeferredReleaseHooks(&ImmediateFreeQuery, &DeferRootObject);
+    SetMemoryStreamDeferredReleaseHook(&XalDeferToXalGC);
 }
 
 void ReleaseXalGCSingletons() {
     SetDeferredReleaseHooks(nullptr, nullptr);
+    SetMemoryStreamDeferredReleaseHook(nullptr);
     // Killed objects still waiting are released first: their shells may go to the collectors.
     XalFree(SetXalGC_ForKillObjectInstance(nullptr));
     TXalGC* gc = gXalGC;
@@ -233,8 +234,6 @@ void XalDeferToXalGC(IIXalUnknown* o) {
 }
 
 // ---- the per-turn drive ----
-void SetXalGCErrorReporter(TXalGCErrorReporter reporter) { gReporter = reporter ? reporter : &DefaultReporter; }
-
 bool XalGCTaskWanted() { return !XalGCModes().NoRing; }
 
 void RunXalGCTask() {

@@ -11,7 +11,6 @@
 // The application drives the collectors each turn through RunXalGCTask, StepXalGCForKillObject
 // and FlushXalGCIfRequested (below).
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -130,7 +129,7 @@ TXalGC_SuperXalObject* XalGC_SuperXalObjectInstance();
 TXalGCTransactor* XalGCTransactorInstance();
 
 // Creates the transactor, both collectors and the deferred-kill collector when absent, and
-// installs the root's deferred-release hooks. Run once at start-up, after the mode selection.
+// installs the deferred-release hooks of root objects and memory streams. Run once at start-up, after the mode selection.
 void CreateXalGCSingletons();
 // Uninstalls the hooks and releases the collectors with whatever still waits (tear-down, tests).
 void ReleaseXalGCSingletons();
@@ -141,14 +140,11 @@ void ReleaseXalGCSingletons();
 void XalDeferToXalGC(IIXalUnknown* o);
 
 // ---- the per-turn drive ----
-// Reports a failed destruction ("Erreur dans XalGC.FreeObject sur la classe: " + class name).
-using TXalGCErrorReporter = void (*)(const std::string& message);
-// nil restores the default (standard error).
-void SetXalGCErrorReporter(TXalGCErrorReporter reporter);
 // True when the application should create the collector task (not in no-ring mode).
 bool XalGCTaskWanted();
 // One run of the collector task: advances both rings, then frees the current slot of TXalGC and
-// of TXalGC_SuperXalObject, each under its own guard that reports a failed destruction and goes on.
+// of TXalGC_SuperXalObject, each under its own guard that shows a failed destruction in a message
+// box ("Erreur dans XalGC.FreeObject sur la classe: " and the class name) and goes on.
 void RunXalGCTask();
 // The per-turn action of the deferred-kill collector.
 void StepXalGCForKillObject();

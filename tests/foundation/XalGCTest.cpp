@@ -6,7 +6,9 @@
 
 #include "foundation/XalGC.h"
 #include "foundation/XalGC_ForKillObject.h"
+#include "foundation/XalMemoryStream.h"
 #include "foundation/XalTransactionManager.h"
+#include "platform/Dialog.h"
 
 namespace {
 
@@ -35,9 +37,6 @@ public:
     TGCProbeFailing() { FailOnFree = true; }
 };
 
-std::vector<std::string> gReports;
-void CaptureReport(const std::string& m) { gReports.push_back(m); }
-
 // Deferred release with rings, fresh collectors for every test.
 class XalGCTest : public ::testing::Test {
 protected:
@@ -45,16 +44,14 @@ protected:
         XalGCModes() = TXalGCModes{};
         SelectXalGCMode("deferred");
         CreateXalGCSingletons();
-        SetXalGCErrorReporter(&CaptureReport);
-        gReports.clear();
         TGCProbe::Released = TGCProbe::Destroyed = 0;
     }
     void TearDown() override {
-        SetXalGCErrorReporter(nullptr);
         XalGCModes().NeverFree = false;
         ReleaseXalGCSingletons();
         XalGCModes() = TXalGCModes{};
     }
+    platform::TScopedDialogs FDialogs;
     static TGCProbe* NewProbe() { return XalNew<TGCProbe>(); }
     static TXalGC_SuperXalObject* Root() { return XalGC_SuperXalObjectInstance(); }
 };
@@ -178,16 +175,18 @@ TEST_F(XalGCTest, FlushRequestFreesEverySlotAndKeepsTheCursor) {
     for (int run = 0; run < 7; ++run) RunXalGCTask();
     TGCProbe* o = NewProbe();
     XalFree(o);
-    XalDeferToXalGC(NewProbe());  // an object whose resources its own protocol released
+    XalFree(new TXalMemoryStream(16));  // streams go to TXalGC
+    EXPECT_EQ(XalGCInstance()->Count(), 1);
     FlushXalGCIfRequested();
-    EXPECT_EQ(TGCProbe::Destroyed, 0);
+    EXPECT_EQ(XalGCInstance()->Count(), 1);
     XalGCModes().FlushRequested = true;
     FlushXalGCIfRequested();
     EXPECT_FALSE(XalGCModes().FlushRequested);
-    EXPECT_EQ(TGCProbe::Destroyed, 1);  // only TXalGC is flushed
+    EXPECT_EQ(XalGCInstance()->Count(), 0);
+    EXPECT_EQ(TGCProbe::Destroyed, 0);  // only TXalGC is flushed
     EXPECT_EQ(XalGCInstance()->CurrentSlot(), 7);
     Root()->FreeAllSlots();
-    EXPECT_EQ(TGCProbe::Destroyed, 2);
+    EXPECT_EQ(TGCProbe::Destroyed, 1);
     EXPECT_EQ(Root()->CurrentSlot(), 7);
 }
 
@@ -205,9 +204,10 @@ TEST_F(XalGCTest, FailedDestructionIsReportedAndNothingIsFreedTwice) {
     TGCProbe* after = NewProbe();
     for (int run = 0; run < 200; ++run) RunXalGCTask();
 
-    ASSERT_EQ(gReports.size(), 2u);
-    EXPECT_EQ(gReports[0], "Erreur dans XalGC.FreeObject sur la classe: TGCProbeFailing");
-    EXPECT_EQ(gReports[1], "Erreur dans XalGC_SuperXalObject.FreeObject sur la classe: TGCProbeFailing");
+    const auto& shown = FDialogs.Headless.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Text, "Erreur dans XalGC.FreeObject sur la classe: TGCProbeFailing");
+    EXPECT_EQ(shown[1].Text, "Erreur dans XalGC_SuperXalObject.FreeObject sur la classe: TGCProbeFailing");
     EXPECT_EQ(TGCProbe::Destroyed, 3);  // a and both failing ones; c is still waiting
     EXPECT_EQ(Root()->Count(), 1);
     EXPECT_EQ(Root()->SlotCount(Root()->CurrentSlot()), 1);
@@ -217,7 +217,7 @@ TEST_F(XalGCTest, FailedDestructionIsReportedAndNothingIsFreedTwice) {
     for (int run = 0; run < 203; ++run) RunXalGCTask();
     EXPECT_EQ(TGCProbe::Destroyed, 5);
     EXPECT_EQ(Root()->Count(), 0);
-    EXPECT_EQ(gReports.size(), 2u);
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 namespace {
