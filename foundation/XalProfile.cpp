@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 #include "foundation/QDLDatabaseHook.h"
+#include "platform/Clock.h"
 
 // ---- counter ----
 namespace {
-int64_t SteadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// The platform's monotonic clock in nanoseconds: tests that install a manual clock there
+// drive the profiles too.
+int64_t SteadyNanoseconds() { return platform::MonotonicNs(); }
 TProfileCounterFn gCounter = &SteadyNanoseconds;
 double gTicksPerMicrosecond = 1000.0;
 TProfileTurnFn gTurnSource = nullptr;
@@ -60,7 +58,7 @@ TProfileGlobals& G() {
 void ForEachProfileList(void (*fn)(TListProfile*, const TXalProfile*), const TXalProfile* p) {
     TProfileGlobals& g = G();
     if (!g.ListOfLists) return;
-    for (TListProfile* l : g.ListOfLists->Lists()) fn(l, p);
+    for (int32_t i = 0; i < g.ListOfLists->GetCount(); ++i) fn(g.ListOfLists->GetList(i), p);
 }
 }  // namespace
 
@@ -226,42 +224,23 @@ void TListProfile::AfterConstruction() {
 
 void TListProfile::ReleaseResources() {
     if (TListOfListProfile* all = G().ListOfLists) all->Remove(this);
-    FItems.clear();
     inherited::ReleaseResources();
-}
-
-int32_t TListProfile::Add(TXalProfile* p) {
-    FItems.push_back(p);
-    return int32_t(FItems.size()) - 1;
-}
-
-int32_t TListProfile::IndexOf(const TXalProfile* p) const {
-    auto it = std::find(FItems.begin(), FItems.end(), p);
-    return it == FItems.end() ? -1 : int32_t(it - FItems.begin());
-}
-
-int32_t TListProfile::Remove(const TXalProfile* p) {
-    const int32_t i = IndexOf(p);
-    if (i >= 0) FItems.erase(FItems.begin() + i);
-    return i;
 }
 
 void TListProfile::SortByName() {
     // Byte comparison: the inspector's order must not depend on the locale.
-    std::stable_sort(FItems.begin(), FItems.end(), [](const TXalProfile* a, const TXalProfile* b) {
-        return a->GetNomProfile().compare(b->GetNomProfile()) < 0;
+    Sort([](TSuperXalObject* a, TSuperXalObject* b) {
+        return static_cast<TXalProfile*>(a)->GetNomProfile().compare(static_cast<TXalProfile*>(b)->GetNomProfile());
     });
 }
 
 void TListProfile::Gather(TListProfile* into) {
     SortByName();
-    if (into && into != this)
-        for (TXalProfile* p : FItems) into->Add(p);
+    if (into && into != this) into->AddList(this);
 }
 
 void TListProfileNoSort::Gather(TListProfile* into) {
-    if (into && into != this)
-        for (TXalProfile* p : FItems) into->Add(p);
+    if (into && into != this) into->AddList(this);
 }
 
 void TListProfile_Calque::RemoveLayer(IIProfiledLayer* layer) {
@@ -277,10 +256,6 @@ void TListProfile_Calque::Gather(TListProfile* into) {
     }
 }
 
-void TListOfListProfile::Remove(TListProfile* l) {
-    FLists.erase(std::remove(FLists.begin(), FLists.end(), l), FLists.end());
-}
-
 // ---- analyser ----
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TAuditProfileMauvais)
 void TAuditProfileMauvais::BindProperties(TPropertyBinder<TAuditProfileMauvais>& b) {
@@ -291,6 +266,7 @@ void TAuditProfileMauvais::BindProperties(TPropertyBinder<TAuditProfileMauvais>&
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProfileAnalysor)
 void TProfileAnalysor::BindProperties(TPropertyBinder<TProfileAnalysor>& b) {
     b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory);
+    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst);
     b.prop("ZZ_HistoryAll", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryAll);
     b.prop("ZZ_HistoryNone", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryNone);
     b.prop("Monitor_PlusLongs", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetMonitorPlusLongs);
@@ -299,10 +275,12 @@ void TProfileAnalysor::BindProperties(TPropertyBinder<TProfileAnalysor>& b) {
 void TProfileAnalysor::AfterConstruction() {
     inherited::AfterConstruction();
     FWithHistory = XalNew<TListProfileNoSort>();
+    FWorst = XalNew<TNewList>();
 }
 
 void TProfileAnalysor::ReleaseResources() {
     ClearWorst();
+    XalFreeAndNil(FWorst);
     XalFreeAndNil(FWithHistory);
     inherited::ReleaseResources();
 }
@@ -318,16 +296,17 @@ void TProfileAnalysor::SetHistoryOnAll(bool on) {
 }
 
 void TProfileAnalysor::ClearWorst() {
-    for (TAuditProfileMauvais* a : FWorst) XalFree(a);
-    FWorst.clear();
+    if (FWorst) FWorst->ClearAndFree();
 }
 
 void TProfileAnalysor::ForgetProfile(const TXalProfile* p) {
     if (FWithHistory) FWithHistory->Remove(p);
-    for (size_t i = FWorst.size(); i-- > 0;)
-        if (FWorst[i]->FProfile == p) {
-            XalFree(FWorst[i]);
-            FWorst.erase(FWorst.begin() + long(i));
+    if (!FWorst) return;
+    for (int32_t i = FWorst->GetCount(); i-- > 0;)
+        if (GetWorst(i)->FProfile == p) {
+            TSuperXalObject* a = FWorst->GetItem(i);
+            FWorst->Delete(i);
+            XalFree(a);
         }
 }
 
@@ -337,11 +316,12 @@ void TProfileAnalysor::MonitorPlusLongs() {
         TXalProfile* p = FWithHistory->GetItem(i);
         const float x = p->GetHistoryMax();
         if (!(x > 0)) continue;
-        if (FWorst.size() < size_t(kMaxWorst)) {
+        if (FWorst->GetCount() < kMaxWorst) {
             InsertWorst(p, x);
-        } else if (x > FWorst.back()->FPire) {
-            XalFree(FWorst.back());
-            FWorst.pop_back();
+        } else if (x > GetWorst(FWorst->GetCount() - 1)->FPire) {
+            TSuperXalObject* last = FWorst->Last();
+            FWorst->DeleteLast();
+            XalFree(last);
             InsertWorst(p, x);
         }
     }
@@ -351,9 +331,9 @@ void TProfileAnalysor::InsertWorst(TXalProfile* p, float x) {
     // Descending order; a value equal to existing ones goes after them, so an entry whose
     // value equals the last one is appended rather than lost.
     auto* entry = XalNew<TAuditProfileMauvais>(p, x);
-    auto at = std::find_if(FWorst.begin(), FWorst.end(),
-                           [x](const TAuditProfileMauvais* a) { return a->FPire < x; });
-    FWorst.insert(at, entry);
+    int32_t at = 0;
+    while (at < FWorst->GetCount() && !(GetWorst(at)->FPire < x)) ++at;
+    FWorst->Insert(at, entry);
 }
 
 // ---- TDicoProfile ----

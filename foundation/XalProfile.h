@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NewList.h"
 #include "foundation/SuperXalObject.h"
 
 // ---- the counter the probes read ----
@@ -208,26 +209,19 @@ private:
 
 // A list of profiles; it never owns them. Every profile list joins the list of lists while
 // it exists.
-class TListProfile : public TSuperXalObject {
-    XAL_CLASS(TListProfile, TSuperXalObject)
+class TListProfile : public TNewList {
+    XAL_CLASS(TListProfile, TNewList)
 public:
     void AfterConstruction() override;
     void ReleaseResources() override;
     virtual bool IsProfileList() const { return true; }
 
-    int32_t Count() const { return int32_t(FItems.size()); }
-    TXalProfile* GetItem(int32_t i) const { return FItems[size_t(i)]; }
-    int32_t Add(TXalProfile* p);
-    int32_t IndexOf(const TXalProfile* p) const;
-    int32_t Remove(const TXalProfile* p);
-    void Clear() { FItems.clear(); }
+    int32_t Count() const { return GetCount(); }
+    TXalProfile* GetItem(int32_t i) const { return static_cast<TXalProfile*>(TNewList::GetItem(i)); }
     // Byte comparison of the names.
     void SortByName();
     // Appends this list's profiles to `into` (sorted by name first).
     virtual void Gather(TListProfile* into);
-
-protected:
-    std::vector<TXalProfile*> FItems;
 };
 
 class TListProfileNoSort : public TListProfile {
@@ -255,15 +249,11 @@ private:
     std::vector<IIProfiledLayer*> FLayers;
 };
 
-class TListOfListProfile : public TSuperXalObject {
-    XAL_CLASS(TListOfListProfile, TSuperXalObject)
+// The list of all profile lists.
+class TListOfListProfile : public TNewList {
+    XAL_CLASS(TListOfListProfile, TNewList)
 public:
-    const std::vector<TListProfile*>& Lists() const { return FLists; }
-    void Add(TListProfile* l) { FLists.push_back(l); }
-    void Remove(TListProfile* l);
-
-private:
-    std::vector<TListProfile*> FLists;
+    TListProfile* GetList(int32_t i) const { return static_cast<TListProfile*>(TNewList::GetItem(i)); }
 };
 
 // One entry of the worst list.
@@ -288,8 +278,9 @@ public:
     void ReleaseResources() override;
 
     TListProfile* GetProfileListWithHistory() const { return FWithHistory; }
-    int32_t WorstCount() const { return int32_t(FWorst.size()); }
-    TAuditProfileMauvais* GetWorst(int32_t i) const { return FWorst[size_t(i)]; }
+    TNewList* GetProfileListMauvais() const { return FWorst; }
+    int32_t WorstCount() const { return FWorst->GetCount(); }
+    TAuditProfileMauvais* GetWorst(int32_t i) const { return static_cast<TAuditProfileMauvais*>(FWorst->GetItem(i)); }
 
     // Trigger properties: they read false, writing true acts.
     bool GetTrigger() const { return false; }
@@ -308,7 +299,7 @@ private:
     void ClearWorst();
 
     TListProfile* FWithHistory = nullptr;
-    std::vector<TAuditProfileMauvais*> FWorst;
+    TNewList* FWorst = nullptr;
 };
 
 // The inspector's entry point, registered in the object database as

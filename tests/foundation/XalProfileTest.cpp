@@ -287,9 +287,8 @@ struct TStandInLayer : IIProfiledLayer {
 TEST_F(ProfilerTest, ListsGatherSortedOrAsTheyStand) {
     TListProfile* sorted = XalNew<TListProfile>();
     TListProfile* nosort = XalNew<TListProfileNoSort>();
-    EXPECT_GE(ProfileListOfLists()->Lists().size(), 17u);
-    const auto& lists = ProfileListOfLists()->Lists();
-    EXPECT_NE(std::find(lists.begin(), lists.end(), sorted), lists.end());
+    EXPECT_GE(ProfileListOfLists()->GetCount(), 17);
+    EXPECT_GE(ProfileListOfLists()->IndexOf(sorted), 0);
 
     TXalProfile* b = Make("b");
     TXalProfile* B = Make("B");
@@ -317,7 +316,7 @@ TEST_F(ProfilerTest, ListsGatherSortedOrAsTheyStand) {
     layers->RemoveLayer(&layer);
 
     for (TListProfile* l : {sorted, nosort, into, into2}) XalFree(l);
-    EXPECT_EQ(std::find(lists.begin(), lists.end(), sorted), lists.end());
+    EXPECT_EQ(ProfileListOfLists()->IndexOf(sorted), -1);
 }
 
 TEST_F(ProfilerTest, TaskProfilesAndTheInspectorEntry) {

@@ -1,0 +1,3 @@
+#include "foundation/Doublet.h"
+
+XAL_IMPLEMENT_CLASS(TDoublet)
