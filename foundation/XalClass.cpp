@@ -37,6 +37,13 @@ bool ParseInt(const std::string& s, int64_t& v) {
 }
 }  // namespace
 
+bool XalSameTextAZ(std::string_view a, std::string_view b) { return SameTextAZ(a, b); }
+std::string XalUpperAZ(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = UpperAZ(c);
+    return r;
+}
+
 const char* XalPropKindName(TXalPropKind k) {
     switch (k) {
         case TXalPropKind::Integer: return "Integer";
@@ -199,6 +206,29 @@ const TXalPropInfo* TXalClass::FindProperty(std::string_view name) const {
     // The nearest declaration wins when a subclass publishes a name again.
     for (auto it = props.rbegin(); it != props.rend(); ++it)
         if (SameTextAZ((*it)->Name, name)) return *it;
+    return nullptr;
+}
+
+const TXalTypeInfo* TXalClass::OwnTypeInfo() const {
+    if (!FTypeInfoAsked) {
+        FTypeInfoAsked = true;
+        // Ancestors first: a class-level declaration inherited by this class runs for its
+        // declaring class, never a second time under this class's name.
+        if (FParent) FParent->OwnTypeInfo();
+        RegisterQDLTypeInfoOnce(this);
+    }
+    return static_cast<const TXalTypeInfo*>(ExtraTypeInfo);
+}
+
+const TXalTypeInfo* TXalClass::FindTypeInfo() const {
+    for (TXalClassRef c = this; c; c = c->FParent)
+        if (const TXalTypeInfo* t = c->OwnTypeInfo()) return t;
+    return nullptr;
+}
+
+TXalClass::TAfterCopyFn TXalClass::FindAfterCopy() const {
+    for (TXalClassRef c = this; c; c = c->FParent)
+        if (c->FAfterCopy) return c->FAfterCopy;
     return nullptr;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@
 
 class TSuperXalObject;
 class TXalClass;
+class TXalTypeInfo;
 using TXalClassRef = const TXalClass*;
 
 template <class C> class TPropertyBinder;
@@ -56,6 +58,10 @@ enum class TXalPropKind : uint8_t {
 };
 
 const char* XalPropKindName(TXalPropKind k);
+
+// Names compared without regard to the case of a to z (never the locale).
+bool XalSameTextAZ(std::string_view a, std::string_view b);
+std::string XalUpperAZ(std::string_view s);
 
 // Names of an enumeration's values, index = value - MinValue. Write them once per enumeration.
 struct TXalEnumInfo {
@@ -128,6 +134,9 @@ public:
     TXalClassRef ObjectClass = nullptr;    // object properties: the declared class
     bool HasDefault = false;
     int64_t OrdDefault = 0;
+    // Range of the ordinal type (integers, chars, enumerations); variants are clamped to it.
+    int64_t OrdMin = std::numeric_limits<int64_t>::min();
+    int64_t OrdMax = std::numeric_limits<int64_t>::max();
     double FloatDefault = 0;
     bool Special = false;                  // skipped by the plain copier and the savers' walkers
     std::shared_ptr<TXalPropAccessor> Accessor;
@@ -179,8 +188,21 @@ public:
     // Create with the pile active around the construction.
     TSuperXalObject* CreateInPile() const;
 
-    // Room for the data layer's extra type information (owned elsewhere).
+    // Room for the data layer's extra type information (owned by the global type-info list).
     mutable void* ExtraTypeInfo = nullptr;
+    // This class's own extra-property declarations, nil when it declares none. Runs the
+    // class-level RegisterQDLTypeInfo of every class of the chain first, so objects of classes
+    // that were never registered still find their extras.
+    const TXalTypeInfo* OwnTypeInfo() const;
+    // The nearest type info along the parent chain (this class first); nil when none.
+    const TXalTypeInfo* FindTypeInfo() const;
+
+    // Copies what a class keeps outside its published and extra properties (raw values of
+    // the data language's typed values) after the property copier has run.
+    using TAfterCopyFn = void (*)(const TSuperXalObject* src, TSuperXalObject* dst);
+    void SetAfterCopy(TAfterCopyFn fn) const { FAfterCopy = fn; }
+    // The nearest hook along the chain; nil when none.
+    TAfterCopyFn FindAfterCopy() const;
 
     // Used by TPropertyBinder only.
     TXalPropInfo& AddProperty(std::string name, TXalPropKind kind);
@@ -195,6 +217,8 @@ private:
     TBindFn FBind;
     TClassProc FRegisterQDLTypeInfo;
     mutable bool FPropsBuilt = false;
+    mutable bool FTypeInfoAsked = false;
+    mutable TAfterCopyFn FAfterCopy = nullptr;
     mutable std::vector<const TXalPropInfo*> FProps;
     mutable std::vector<std::unique_ptr<TXalPropInfo>> FOwnProps;
 };
@@ -348,7 +372,12 @@ public:
         };
         return *this;
     }
-    TPropBuilder& enums(const TXalEnumInfo& e) { FProp.EnumInfo = &e; return *this; }
+    TPropBuilder& enums(const TXalEnumInfo& e) {
+        FProp.EnumInfo = &e;
+        FProp.OrdMin = e.MinValue;
+        FProp.OrdMax = e.MinValue + int64_t(e.Names.size()) - 1;
+        return *this;
+    }
     // A set over the enumeration `e`, held as a 32-bit mask.
     TPropBuilder& asSet(const TXalEnumInfo& e) { FProp.Kind = TXalPropKind::Set; FProp.EnumInfo = &e; return *this; }
     TPropBuilder& special() { FProp.Special = true; return *this; }
@@ -385,6 +414,10 @@ public:
 private:
     template <class T> TPropBuilder<C> Add(const char* name, std::shared_ptr<xal_detail::TTypedAccessor<T>> acc) {
         TXalPropInfo& p = FClass.AddProperty(name, xal_detail::TPropTraits<T>::Kind());
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, uint64_t>) {
+            p.OrdMin = int64_t(std::numeric_limits<T>::min());
+            p.OrdMax = int64_t(std::numeric_limits<T>::max());
+        }
         if constexpr (xal_detail::TPropTraits<T>::IsObject) {
             acc->ObjectClass = std::remove_pointer_t<T>::StaticClass();
             p.ObjectClass = acc->ObjectClass;
