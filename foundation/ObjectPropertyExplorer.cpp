@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/NewList.h"
+#include "foundation/NewStringList.h"
+
 XAL_IMPLEMENT_CLASS(TObjectPropertyExplorer)
 XAL_IMPLEMENT_CLASS(TObjectDependancyAnalysor)
 XAL_IMPLEMENT_CLASS(TNonStreambleClassList)
@@ -14,9 +17,36 @@ struct TContainerEntry {
     TXalForEachItemFn ForEach;
     TXalContainerCloneFn Clone;
 };
+void RegisterFoundationContainers(std::vector<TContainerEntry>& list);
+
 std::vector<TContainerEntry>& Containers() {
     static std::vector<TContainerEntry> list;
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        RegisterFoundationContainers(list);
+    }
     return list;
+}
+
+void ForEachListItem(TSuperXalObject* c, TXalItemVisitFn visit, void* ctx) {
+    auto* l = static_cast<TSuperNewList_TSuperXalObject*>(c);
+    for (int i = 0; i < l->GetCount(); ++i) visit(l->GetItem(i), ctx);
+}
+TSuperXalObject* CloneObjectList(const TSuperXalObject* c) {
+    return static_cast<const TSuperNewList_TSuperXalObject*>(c)->Clone();
+}
+TSuperXalObject* CloneValueList(const TSuperXalObject* c) { return static_cast<const TSuperNewList*>(c)->Clone(); }
+TSuperXalObject* CloneStringList(const TSuperXalObject* c) {
+    return TNewStringList::CreateCopy(*static_cast<const TNewStringList*>(c));
+}
+
+// The containers of this library; the dictionaries and formation lists register from theirs.
+void RegisterFoundationContainers(std::vector<TContainerEntry>& list) {
+    list.push_back({TXalContainerKind::IntegerList, TIntegerList::StaticClass(), nullptr, &CloneValueList});
+    list.push_back({TXalContainerKind::SingleList, TSingleList::StaticClass(), nullptr, &CloneValueList});
+    list.push_back({TXalContainerKind::ObjectList, TNewList::StaticClass(), &ForEachListItem, &CloneObjectList});
+    list.push_back({TXalContainerKind::StringList, TNewStringList::StaticClass(), nullptr, &CloneStringList});
 }
 const TContainerEntry* ContainerOf(const TSuperXalObject* o) {
     if (!o || Containers().empty()) return nullptr;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "foundation/NewList.h"
+#include "foundation/NewStringList.h"
+
 XAL_IMPLEMENT_CLASS(TPublishedPropertyCopier)
 XAL_IMPLEMENT_CLASS(TPublishedPropertyCopier_WithCloning)
 
@@ -31,6 +34,9 @@ void RunAfterCopy(const TSuperXalObject* src, TSuperXalObject* dst) {
 }
 
 TSuperXalObject* CopierClone(const TSuperXalObject* src, TXalClassRef cls) {
+    // A container copies its items its own way; its content property is not a reference.
+    if (cls == src->GetClassType())
+        if (TXalContainerCloneFn clone = XalContainerCloneOf(src)) return clone(src);
     TSuperXalObject* dst = cls->CreateForCopy();
     try {
         TInProgress guard(src, dst);
@@ -107,6 +113,12 @@ void TPublishedPropertyCopier::SetRaw(const void* v, X x) {
     if (const TXalExtraPropInfo* d = DestExtra(x)) XalWriteExtraProp(FDestination, d, v);
 }
 
+void TPublishedPropertyCopier::CopyContent(O source, TSuperXalObject* v, X x) {
+    // A list's content property answers the list itself, and its setter copies the content:
+    // hand over the source, never a clone that nobody would release.
+    SetExtraObject(v == source ? v : PlainCopy(v), x);
+}
+
 void TPublishedPropertyCopier::SetExtraObject(TSuperXalObject* v, X x) {
     if (const TXalExtraPropInfo* d = DestExtra(x)) SetObjectExtraProp(FDestination, d, v);
 }
@@ -132,4 +144,43 @@ void AssignPublishedWithCloning(const TSuperXalObject* source, TSuperXalObject* 
     h.C->Explore(const_cast<TSuperXalObject*>(source));
 }
 
-void InstallPropertyCopier() { SetCloneHooks(&CopierClone, &CopierCloneDeep); }
+namespace {
+// "ContentList" of the lists: reads the list itself, writes by copying the content.
+class TListContentAccessor final : public TXalExtraAccessor {
+public:
+    bool HasGetter() const override { return true; }
+    bool HasSetter() const override { return true; }
+    TSuperXalObject* GetObj(const TSuperXalObject* o) const override { return const_cast<TSuperXalObject*>(o); }
+    void SetObj(TSuperXalObject* o, TSuperXalObject* v) const override {
+        auto* src = dynamic_cast<TSuperNewList*>(v);
+        if (src) static_cast<TSuperNewList*>(o)->SetContentList(src);
+    }
+};
+class TStringListContentAccessor final : public TXalExtraAccessor {
+public:
+    bool HasGetter() const override { return true; }
+    bool HasSetter() const override { return true; }
+    TSuperXalObject* GetObj(const TSuperXalObject* o) const override { return const_cast<TSuperXalObject*>(o); }
+    void SetObj(TSuperXalObject* o, TSuperXalObject* v) const override {
+        auto* src = dynamic_cast<TNewStringList*>(v);
+        if (src) static_cast<TNewStringList*>(o)->SetContentList(*src);
+    }
+};
+
+void DeclareContent(TXalClassRef cls, TXalExtraKind kind, std::shared_ptr<TXalExtraAccessor> acc) {
+    if (FindExtraPropertyOfClass(cls, "ContentList")) return;  // inherited from a list ancestor
+    bool created = false;
+    XalDeclareTypeInfo(cls, created).AddOwn("ContentList", kind, std::move(acc));
+}
+
+void DeclareListContent(TXalClassRef listClass) {
+    DeclareContent(listClass, TXalExtraKind::ObjectList, std::make_shared<TListContentAccessor>());
+}
+}  // namespace
+
+void InstallPropertyCopier() {
+    SetCloneHooks(&CopierClone, &CopierCloneDeep);
+    SetContentListTypeInfoHook(&DeclareListContent);
+    DeclareListContent(TSuperNewList::StaticClass());
+    DeclareContent(TNewStringList::StaticClass(), TXalExtraKind::StringList, std::make_shared<TStringListContentAccessor>());
+}

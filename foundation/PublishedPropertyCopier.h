@@ -34,13 +34,13 @@ public:
     void VisitObject(O, int, O v, P p) override { SetObject(CopyReference(v), p); }
 
     void VisitExtra1(O, int, const void* v, X x) override { SetRaw(v, x); }
-    void VisitExtra2(O, int, O v, X x) override { SetExtraObject(PlainCopy(v), x); }
+    void VisitExtra2(O o, int, O v, X x) override { CopyContent(o, v, x); }
     void VisitExtra3(O, int, const void* v, X x) override { SetRaw(v, x); }
     void VisitExtra4(O, int, O v, X x) override { SetPacket(v, x); }
     void VisitExtra5(O, int, TXalClassRef v, X x) override { SetRaw(&v, x); }
     void VisitExtra6(O, int, O v, X x) override { SetPacket(v, x); }
     void VisitExtra7(O, int, const void* v, X x) override { SetRaw(v, x); }
-    void VisitExtra8(O, int, O v, X x) override { SetExtraObject(PlainCopy(v), x); }
+    void VisitExtra8(O o, int, O v, X x) override { CopyContent(o, v, x); }
     void VisitExtra9(O, int, const void* v, X x) override { SetRaw(v, x); }
     void VisitExtra10(O, int, const void* v, X x) override { SetRaw(v, x); }
     void VisitExtra11(O, int, uint32_t v, X x) override { SetRaw(&v, x); }
@@ -62,6 +62,7 @@ private:
     const TXalExtraPropInfo* DestExtra(X x) const;
     void SetRaw(const void* v, X x);
     void SetExtraObject(TSuperXalObject* v, X x);
+    void CopyContent(O source, TSuperXalObject* v, X x);
     void SetPacket(TSuperXalObject* v, X x);
 };
 
@@ -85,5 +86,6 @@ void AssignPublished(const TSuperXalObject* source, TSuperXalObject* destination
 void AssignPublishedWithCloning(const TSuperXalObject* source, TSuperXalObject* destination,
                                 const std::vector<TSuperXalObject*>* toClone, bool cloneAll);
 
-// Installs Clone and CloneDeep of the root object; idempotent.
+// Installs Clone and CloneDeep of the root object and declares the lists' "ContentList";
+// idempotent. Run at start-up before classes are registered.
 void InstallPropertyCopier();

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "foundation/FoundationClassList.h"
+#include "foundation/NewList.h"
+#include "foundation/NewStringList.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/XalTypeInfo.h"
@@ -591,6 +593,67 @@ TEST(FoundationClassList, BasesComeBeforeTheirSubclasses) {
         for (size_t j = 0; j < i; ++j) before |= list[j] == parent;
         EXPECT_TRUE(before) << list[i]->ClassName();
     }
+}
+
+}  // namespace
+
+namespace {
+
+class THoldsLists : public TSuperXalObject {
+    XAL_CLASS(THoldsLists, TSuperXalObject)
+public:
+    TNewList* FItems = nullptr;
+    TIntegerList* FNumbers = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(THoldsLists)
+void THoldsLists::BindProperties(TPropertyBinder<THoldsLists>& b) {
+    b.prop("Items", &THoldsLists::FItems);
+    b.prop("Numbers", &THoldsLists::FNumbers);
+}
+
+namespace {
+
+TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
+    auto* h = Make<THoldsLists>();
+    auto* list = Make<TNewList>();
+    auto* numbers = Make<TIntegerList>();
+    TSuperXalObject* named = Named();
+    auto* unnamed = Make<TKitchenSink>();
+    list->Add(named);
+    list->Add(unnamed);
+    numbers->Add(3);
+    h->FItems = list;
+    h->FNumbers = numbers;
+
+    auto* d = Make<TObjectDependancyAnalysor>();
+    d->ExploreOnce(h);
+    EXPECT_EQ(d->Found(), (std::vector<TSuperXalObject*>{unnamed, numbers}));
+
+    auto* c = static_cast<THoldsLists*>(h->Clone());
+    Owned.push_back(c);
+    ASSERT_NE(c->FItems, list);
+    Owned.push_back(c->FItems);
+    ASSERT_EQ(c->FItems->GetCount(), 2);
+    EXPECT_EQ(c->FItems->GetItem(0), named);
+    EXPECT_NE(c->FItems->GetItem(1), unnamed);
+    Owned.push_back(c->FItems->GetItem(1));
+    EXPECT_EQ(c->FNumbers, numbers);
+
+    // A list cloned through the root copies its items, and its content copies into another.
+    TSuperXalObject* asRoot = list;
+    auto* lc = static_cast<TNewList*>(asRoot->Clone());
+    Owned.push_back(lc);
+    ASSERT_EQ(lc->GetCount(), 2);
+    Owned.push_back(lc->GetItem(1));
+    auto* into = Make<TNewList>();
+    AssignPublished(list, into);
+    ASSERT_EQ(into->GetCount(), 2);
+    EXPECT_EQ(into->GetItem(1), unnamed);
+    EXPECT_NE(FindExtraPropertyOfClass(TNewList::StaticClass(), "contentlist"), nullptr);
+    EXPECT_EQ(FindExtraPropertyOfClass(TNewStringList::StaticClass(), "ContentList")->Kind, TXalExtraKind::StringList);
 }
 
 }  // namespace
