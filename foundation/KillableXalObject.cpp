@@ -1,5 +1,6 @@
 #include "foundation/KillableXalObject.h"
 
+#include "foundation/FormationListBase.h"
 #include "foundation/XalGC_ForKillObject.h"
 
 XAL_IMPLEMENT_CLASS(TKillableXalObject)
@@ -26,6 +27,18 @@ void TKillableXalObject::Kill() {
     XalGC_ForKillObjectInstance()->Add(this);
     XalForgetFromDatabase(this);
 }
+
+TSelfRefInOtherFormationList* TKillableXalObject::EnsureSelfRef() {
+    // The holder registers itself through SetSelfRef.
+    if (!FSelfRef) XalNew<TSelfRefInOtherFormationList>(this);
+    return FSelfRef;
+}
+
+void TKillableXalObject::ReleaseSelfRefIfUnused() {
+    if (FSelfRef && FSelfRef->IsEmpty()) XalFree(FSelfRef);
+}
+
+bool TKillableXalObject::IsBeingKilled() const { return FSelfRef && FSelfRef->IsRemovingMember(); }
 
 void TKillableSuperXalObject::Kill() {
     if (GetBit2() || GetBit1()) return;

@@ -6,6 +6,8 @@
 
 #include "foundation/SuperXalObject.h"
 
+class TSelfRefInOtherFormationList;
+
 class IIXalKillable : public virtual IIXalUnknown {
 public:
     virtual void Kill() = 0;
@@ -26,13 +28,20 @@ public:
     void Kill() override;
 
     // ---- membership helpers of the formation lists ----
-    TSuperXalObject* GetSelfRef() const { return FSelfRef; }
+    TSelfRefInOtherFormationList* GetSelfRef() const { return FSelfRef; }
     // Called by the holder with itself when it is created and with nil when it is released.
-    void SetSelfRef(TSuperXalObject* holder) { FSelfRef = holder; }
+    void SetSelfRef(TSelfRefInOtherFormationList* holder) { FSelfRef = holder; }
+    // Creates the holder when there is none.
+    TSelfRefInOtherFormationList* EnsureSelfRef();
+    // Releases the holder when it holds no membership any more.
+    void ReleaseSelfRefIfUnused();
+    // True while the holder removes this object's memberships because it is being killed, so a
+    // list's removal hook can tell a death from an ordinary removal.
+    bool IsBeingKilled() const;
 
 private:
     // The back-reference holder, owned; nil while no formation list holds the object.
-    TSuperXalObject* FSelfRef = nullptr;
+    TSelfRefInOtherFormationList* FSelfRef = nullptr;
 };
 
 // A killable carrying one object reference it does not own.
