@@ -11,6 +11,7 @@
 #include "foundation/XalException.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Random.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
 
@@ -269,6 +270,7 @@ uint32_t ComputeCRC(const void* data, size_t length) {
 
 void MaskFloatTraps() { fedisableexcept(FE_INVALID | FE_DIVBYZERO); }
 void UnmaskFloatTraps() { feenableexcept(FE_INVALID | FE_DIVBYZERO); }
+void RandomizeFromClock() { XalRandomize(uint32_t(platform::Clock().LocalNow().Millisecond)); }
 
 // ---- cycle counter ----
 

@@ -79,6 +79,8 @@ uint32_t ComputeCRC(const void* data, size_t length);
 // Mask or unmask the invalid-operation and division-by-zero floating-point traps.
 void MaskFloatTraps();
 void UnmaskFloatTraps();
+// Seeds the program's random generator with the milliseconds (0 to 999) of the local time.
+void RandomizeFromClock();
 
 // ---- the cycle counter (the platform's monotonic clock, in nanoseconds) ----
 double ReadCycleCounter();

@@ -10,6 +10,7 @@
 #include "foundation/XalException.h"
 #include "foundation/XalUtils.h"
 #include "platform/FileSystem.h"
+#include "platform/Random.h"
 #include "platform/TempFolder.h"
 
 namespace {
@@ -139,6 +140,13 @@ TEST(XalUtils, NumbersAndBits) {
     EXPECT_EQ(MicrosecondsToCycles(1.5), 1500);
     const double a = ReadCycleCounter();
     EXPECT_GE(ReadCycleCounter(), a);
+
+    platform::TManualClock clock;
+    clock.SetLocalNow({2026, 1, 2, 3, 4, 5, 678, 5});
+    platform::SetClock(&clock);
+    RandomizeFromClock();
+    platform::SetClock(nullptr);
+    EXPECT_EQ(XalRandomGenerator().GetSeed(), 678u);
 }
 
 TEST(XalUtils, UserSettingsAndTheProgramFolder) {
