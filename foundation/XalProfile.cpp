@@ -4,6 +4,7 @@
 #include <array>
 
 #include "foundation/QDLDatabaseHook.h"
+#include "foundation/XalAnneau.h"
 #include "platform/Clock.h"
 
 // ---- counter ----
@@ -107,7 +108,7 @@ void TXalProfile::ReleaseResources() {
     if (TProfileAnalysor* a = G().Analysor) a->ForgetProfile(this);
     for (TXalProfile*& slot : G().TaskProfiles)
         if (slot == this) slot = nullptr;
-    FHistory.reset();
+    XalFreeAndNil(FHistory);
     inherited::ReleaseResources();
 }
 
@@ -153,7 +154,7 @@ float TXalProfile::GetDureeMoyenneParTourEnMs() const {
 float TXalProfile::GetHistoryMax() const {
     if (!FHistory) return -1;
     float m = 0;
-    for (float v : *FHistory) m = std::max(m, v);
+    for (int i = 0; i < FHistory->GetSize(); ++i) m = std::max(m, FHistory->GetSlot(i));
     return m;
 }
 
@@ -161,7 +162,8 @@ float TXalProfile::GetHistoryMin() const {
     if (!FHistory) return -1;
     bool any = false;
     float m = 0;
-    for (float v : *FHistory) {
+    for (int i = 0; i < FHistory->GetSize(); ++i) {
+        const float v = FHistory->GetSlot(i);
         if (v == -1) continue;
         m = any ? std::min(m, v) : v;
         any = true;
@@ -173,7 +175,8 @@ float TXalProfile::GetHistoryMoyenne() const {
     if (!FHistory) return -1;
     double sum = 0;
     int n = 0;
-    for (float v : *FHistory) {
+    for (int i = 0; i < FHistory->GetSize(); ++i) {
+        const float v = FHistory->GetSlot(i);
         if (v == -1) continue;
         sum += v;
         ++n;
@@ -187,18 +190,18 @@ void TXalProfile::SetUseHistory(bool v) {
     TListProfile* with = G().Analysor->GetProfileListWithHistory();
     if (v) {
         with->Add(this);
-        FHistory = std::make_unique<std::vector<float>>(size_t(kHistorySize), -1.0f);
-        FHistoryIndex = 0;
+        FHistory = XalNew<TXalAnneauSingle>(kHistorySize);
+        for (int i = 0; i < kHistorySize; ++i) FHistory->SetSlot(i, -1.0f);
     } else {
         with->Remove(this);
-        FHistory.reset();
+        XalFreeAndNil(FHistory);
     }
 }
 
 void TXalProfile::WriteHistory(float v) {
     if (!FHistory) return;
-    (*FHistory)[FHistoryIndex] = v;
-    FHistoryIndex = (FHistoryIndex + 1) % FHistory->size();
+    FHistory->SetCurrent(v);
+    FHistory->Next();
 }
 
 // ---- categories ----

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KillableXalObject.h"
 #include "foundation/NewList.h"
 #include "foundation/SuperXalObject.h"
 
@@ -30,8 +31,10 @@ class TXalProfile;
 class TListProfile;
 class TProfileAnalysor;
 
-class TXalProfile : public TSuperXalObject {
-    XAL_CLASS(TXalProfile, TSuperXalObject)
+class TXalAnneauSingle;
+
+class TXalProfile : public TKillableSuperXalObject {
+    XAL_CLASS(TXalProfile, TKillableSuperXalObject)
 public:
     static constexpr int kHistorySize = 3000;
 
@@ -87,14 +90,13 @@ public:
     int64_t GetTotalTicks() const { return FTotal; }
     int64_t GetTurnTicks() const { return FTurnTicks; }
     float GetLastNonZeroTurnMs() const { return FLastNonZeroTurnMs; }
-    // The history ring (nil without history). Nothing records into it yet; see WriteHistory.
-    const std::vector<float>* GetHistory() const { return FHistory.get(); }
-    // Records one value at the ring's cursor and advances it.
+    // The history ring (nil without history), 3000 values, -1 where nothing was recorded.
+    TXalAnneauSingle* GetHistory() const { return FHistory; }
+    // Records one value at the ring's cursor and advances it (nothing without history).
     void WriteHistory(float v);
 
 protected:
-    std::unique_ptr<std::vector<float>> FHistory;
-    size_t FHistoryIndex = 0;
+    TXalAnneauSingle* FHistory = nullptr;
     std::string FNomProfile;
     int64_t FStartStamp = 0;
     int32_t FNbHit = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QDLDatabaseHook.h"
+#include "foundation/XalAnneau.h"
+#include "foundation/XalGC_ForKillObject.h"
 #include "foundation/XalProfile.h"
 
 namespace {
@@ -92,6 +94,16 @@ TEST_F(ProfilerTest, ProfilesLandInTheListOfTheirCategory) {
     Made.erase(Made.begin());
     EXPECT_EQ(size_t(ProfileListAll()->Count()), before - 1);
     EXPECT_EQ(ProfileListSorted(0)->IndexOf(top), -1);
+
+    // A killed profile stays readable in its lists until the kill collector releases it.
+    order->Kill();
+    Made.erase(std::find(Made.begin(), Made.end(), order));
+    EXPECT_TRUE(order->IsXalDead());
+    EXPECT_GE(ProfileListSorted(2)->IndexOf(order), 0);
+    XalGC_ForKillObjectInstance()->Step();
+    XalGC_ForKillObjectInstance()->Step();
+    EXPECT_EQ(ProfileListSorted(2)->IndexOf(order), -1);
+    EXPECT_EQ(ProfileListAll()->IndexOf(order), -1);
 }
 
 TEST_F(ProfilerTest, StartStopCountsHitsAndTicks) {
@@ -161,7 +173,7 @@ TEST_F(ProfilerTest, HistoryPropertiesAndSwitch) {
 
     SetOrdProp(p, "Z_UseHistory", 1);
     ASSERT_NE(p->GetHistory(), nullptr);
-    EXPECT_EQ(p->GetHistory()->size(), 3000u);
+    EXPECT_EQ(p->GetHistory()->GetSize(), 3000);
     EXPECT_EQ(ProfileAnalysor()->GetProfileListWithHistory()->IndexOf(p), 0);
     EXPECT_EQ(p->GetHistoryMax(), 0);
     EXPECT_EQ(p->GetHistoryMin(), -1);
