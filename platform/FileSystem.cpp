@@ -10,19 +10,13 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 namespace platform {
 
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-bool SameCI(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
 
 bool Lexists(const std::string& p) {
     struct stat st;
@@ -39,9 +33,14 @@ std::string Join(const std::string& folder, std::string_view name) {
 struct TCachedFolder {
     int64_t StampNs = -1;
     std::vector<std::string> Names;  // byte order
+    std::vector<std::string> Upper;  // the same names with a to z upper-cased, same order
 };
 std::map<std::string, TCachedFolder> gFolderCache;
 constexpr size_t kMaxCachedFolders = 4096;
+// Whole paths resolved before, checked again by one lstat of the answer: the game asks for
+// the same data names over and over.
+std::unordered_map<std::string, std::string> gResolved;
+constexpr size_t kMaxResolved = 16384;
 
 int64_t StampOf(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
@@ -67,15 +66,29 @@ const TCachedFolder* CachedListing(const std::string& folder) {
         ::closedir(d);
     }
     std::sort(c.Names.begin(), c.Names.end());
+    c.Upper.resize(c.Names.size());
+    for (size_t i = 0; i < c.Names.size(); ++i) {
+        c.Upper[i] = c.Names[i];
+        for (char& ch : c.Upper[i]) ch = UpperAscii(ch);
+    }
     return &c;
 }
 
-bool FindNameCI(const std::string& folder, std::string_view name, std::string& real) {
+// The name on disk of `name` in `folder`: the exact name when present, else the first in
+// byte order that differs only in case. `listed` is false when the folder cannot be read.
+bool FindNameCI(const std::string& folder, std::string_view name, std::string& real, bool& listed) {
     const TCachedFolder* c = CachedListing(folder.empty() ? std::string(".") : folder);
+    listed = c != nullptr;
     if (!c) return false;
-    for (const std::string& n : c->Names)
-        if (SameCI(n, name)) {
-            real = n;
+    if (std::binary_search(c->Names.begin(), c->Names.end(), name)) {
+        real = std::string(name);
+        return true;
+    }
+    std::string upper(name);
+    for (char& ch : upper) ch = UpperAscii(ch);
+    for (size_t i = 0; i < c->Upper.size(); ++i)
+        if (c->Upper[i] == upper) {
+            real = c->Names[i];
             return true;
         }
     return false;
@@ -97,6 +110,10 @@ std::string ToSlashes(std::string_view path) {
 std::string ResolvePath(std::string_view path) {
     std::string p = ToSlashes(path);
     if (p.empty() || Lexists(p)) return p;
+    if (auto hit = gResolved.find(p); hit != gResolved.end()) {
+        if (Lexists(hit->second)) return hit->second;
+        gResolved.erase(hit);
+    }
     std::string out;
     size_t i = 0;
     if (p[0] == '/') {
@@ -110,20 +127,30 @@ std::string ResolvePath(std::string_view path) {
         const std::string_view comp(p.data() + i, j - i);
         if (!comp.empty()) {
             std::string next = Join(out, comp);
-            if (!missing && comp != "." && comp != ".." && !Lexists(next)) {
+            if (!missing && comp != "." && comp != "..") {
+                // The cached listing answers most lookups without a system call per name;
+                // a folder that cannot be listed (search right only) is asked directly.
                 std::string real;
-                if (FindNameCI(out, comp, real)) next = Join(out, real);
-                else missing = true;
+                bool listed;
+                if (FindNameCI(out, comp, real, listed)) next = Join(out, real);
+                else if (listed || !Lexists(next)) missing = true;
             }
             out = std::move(next);
         }
         i = j + 1;
     }
     if (p.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+    if (!missing) {
+        if (gResolved.size() >= kMaxResolved) gResolved.clear();
+        gResolved[p] = out;
+    }
     return out;
 }
 
-void ClearFolderCache() { gFolderCache.clear(); }
+void ClearFolderCache() {
+    gFolderCache.clear();
+    gResolved.clear();
+}
 
 TFileStatus GetFileStatus(std::string_view path) {
     TFileStatus s;

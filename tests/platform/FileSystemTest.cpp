@@ -53,6 +53,10 @@ TEST(FileSystem, ResolvesEachComponentWithoutRegardToCase) {
     // The cache notices a file created after the folder was listed.
     Touch(root + "/Data/Units/Late.qdl");
     EXPECT_EQ(ResolvePath(root + "/data/units/LATE.QDL"), root + "/Data/Units/Late.qdl");
+    // A remembered answer that no longer exists is resolved again.
+    DeleteFileAt(root + "/Data/Units/Late.qdl");
+    Touch(root + "/Data/Units/LATE.qdl");
+    EXPECT_EQ(ResolvePath(root + "/data/units/LATE.QDL"), root + "/Data/Units/LATE.qdl");
 }
 
 TEST(FileSystem, MasksAreGlobsAndEveryOtherCharacterIsLiteral) {

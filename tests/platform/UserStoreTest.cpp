@@ -54,3 +54,31 @@ TEST(UserStore, RoundTripUnderATempHome) {
     EXPECT_FALSE(store.Write(key, "a=b", "x"));
     EXPECT_FALSE(store.Write("bad]key", "a", "x"));
 }
+
+TEST(UserStore, DamagedFilesReadWithoutHarm) {
+    TTempFolder t;
+    const std::string file = t / "settings.ini";
+    const std::string damaged[] = {
+        std::string("[Unclosed\nname=1\n[K]\nno equals here\n=novalue\nv=\"unterminated\n"),
+        std::string("\0\0[K]\0x=1\n", 10),
+        std::string("[K]\nv=\"a\\"),
+        std::string("[]\n]\n[[K]]\n v = spaced \r\n"),
+    };
+    for (const std::string& bytes : damaged) {
+        ASSERT_TRUE(WriteWholeFile(file, bytes));
+        TUserStore s(file);
+        std::string v;
+        s.Read("K", "v", v);
+        s.Read("[K]", "v", v);
+        EXPECT_TRUE(s.Write("K", "after", "ok"));
+        TUserStore again(file);
+        ASSERT_TRUE(again.Read("k", "AFTER", v));
+        EXPECT_EQ(v, "ok");
+    }
+    TUserStore s(file);
+    ASSERT_TRUE(WriteWholeFile(file, "[K]\n v = spaced \r\n"));
+    s.Reload();
+    std::string v;
+    ASSERT_TRUE(s.Read("K", "v", v));
+    EXPECT_EQ(v, "spaced");
+}
