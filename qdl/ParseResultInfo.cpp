@@ -1,0 +1,3 @@
+#include "qdl/ParseResultInfo.h"
+
+XAL_IMPLEMENT_CLASS(TParseResultInfo)

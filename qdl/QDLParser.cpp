@@ -1,0 +1,38 @@
+#include "qdl/QDLParser.h"
+
+#include "qdl/MD_QDL.h"
+#include "qdl/ParserState.h"
+#include "qdl/QDLLexClass.h"
+#include "qdl/QDLSyntaxYacc.h"
+
+XAL_IMPLEMENT_CLASS(TQDLParser)
+
+namespace {
+TQDLParser* gQDLParser = nullptr;
+}
+
+TQDLParser::TQDLParser() { FUseRessourceStore = true; }
+
+void TQDLParser::RegisterVarGlobal() { gQDLParser = this; }
+
+void TQDLParser::ReleaseResources() {
+    if (gQDLParser == this) gQDLParser = nullptr;
+    TGenericParser::ReleaseResources();
+}
+
+TQDLParser* TQDLParser::Global() { return gQDLParser; }
+
+TRessourceStore* TQDLParser::GetResourceStore() { return TMD_QDL::Instance()->GetRessourceStore(); }
+
+TXalClassRef TQDLParser::GetLexClass() { return TQDLLexClass::StaticClass(); }
+TXalClassRef TQDLParser::GetYaccClass() { return TQDLSyntaxYacc::StaticClass(); }
+
+bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
+    struct TPacketScope {
+        TSuperXalObject*& Slot;
+        ~TPacketScope() { Slot = nullptr; }
+    } packet{FDependencyPacket};
+    FDependencyPacket = dependencyPacket;
+    TParserStateScope state(true, "QDLParser");
+    return ParseFile(fileName, result);
+}

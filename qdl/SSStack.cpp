@@ -1,0 +1,3 @@
+#include "qdl/SSStack.h"
+
+XAL_IMPLEMENT_CLASS(SSStack)
