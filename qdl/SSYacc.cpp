@@ -194,6 +194,7 @@ bool SSYacc::Parse() {
         case SSYaccAction::Shift: {
             const int32_t target = int32_t(FActionWord & SSYaccTable::TargetMask);
             SSYaccStackElement* e = ShiftElement();
+            Adopt(e);
             e->SetState(target);
             Push(e);
             FState = target;
@@ -208,6 +209,8 @@ bool SSYacc::Parse() {
             // The bottom element always stays: a table that pops it is broken.
             if (size_t(FLength) >= FStack->Count()) throw SSException(SSException::InvalidTable);
             SSYaccStackElement* e = Reduce(FProduction, FLength);
+            // Owned from here on, so an invalid table below cannot lose it.
+            if (e) Adopt(e);
             if (!e) {
                 // Reported, never taken for a success.
                 FError = true;
