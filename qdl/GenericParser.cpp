@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/XalMemoryStream.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/RessourceStore.h"
 #include "qdl/SSException.h"
@@ -50,8 +51,10 @@ void TGenericParser::LoadTables() {
     if (FUseRessourceStore) {
         TRessourceStore* store = GetResourceStore();
         if (!store) throw ERessourceStoreError("no resource store");
-        lex = store->ItemByName("Parse.dfa")->GetStream();
-        yacc = store->ItemByName("Parse.llr")->GetStream();
+        const TXalMemoryStream* l = store->ItemByName("Parse.dfa")->GetStream();
+        const TXalMemoryStream* y = store->ItemByName("Parse.llr")->GetStream();
+        lex.assign(l->Memory(), l->Memory() + l->GetSize());
+        yacc.assign(y->Memory(), y->Memory() + y->GetSize());
     } else {
         lex = ReadTableFile(GetFullLexFileName());
         yacc = ReadTableFile(GetFullYaccFileName());

@@ -1,9 +1,9 @@
 #include "qdl/RessourceStore.h"
 
-#include <lzo/lzo1x.h>
-
 #include <cstring>
 
+#include "foundation/XalLZO.h"
+#include "foundation/XalMemoryStream.h"
 #include "qdl/SSLexTable.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPackedItem)
@@ -24,11 +24,6 @@ namespace {
 constexpr uint32_t kMaxPlainSize = 64u << 20;
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-void InitLzo() {
-    static const bool ok = lzo_init() == LZO_E_OK;
-    if (!ok) throw ERessourceStoreError("LZO cannot start");
-}
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -54,42 +49,67 @@ void TPackedItem::SetName(const std::string& name) {
     FName = name;
 }
 
+TPackedItem::TPackedItem() { FData = new TXalMemoryStream(); }
+
+void TPackedItem::ReleaseResources() {
+    XalFree(FData);
+    FData = nullptr;
+    TSuperXalObject::ReleaseResources();
+}
+
+int32_t TPackedItem::GetSize() const { return FData ? int32_t(FData->GetSize()) : 0; }
+
+TXalMemoryStream* TPackedItem::GetStream() const {
+    FData->SetPosition(0);
+    return FData;
+}
+
+void TPackedItem::SetData(const void* data, size_t size) {
+    FData->SetSize(0);
+    FData->Write(data, size);
+    FData->SetPosition(0);
+}
+
 void TPackedItem::Assign(const TPackedItem* source) {
     if (!source || source == this) return;
     SetName(source->FName);
-    FData = source->FData;
+    SetData(source->FData->Memory(), size_t(source->FData->GetSize()));
 }
 
 std::string TPackedItem::GetDisplayName() const { return HasData() ? FName : ClassName(); }
 
 void TPackedItem::ReadResData(const uint8_t* data, size_t size) {
-    FData.clear();
+    FData->SetSize(0);
     if (size < 8) throw ERessourceStoreError("ResData: truncated header");
     const uint32_t plain = SSRead32(data);
     const uint32_t packed = SSRead32(data + 4);
     if (packed > size - 8) throw ERessourceStoreError("ResData: packed size beyond the data");
     if (plain > kMaxPlainSize) throw ERessourceStoreError("ResData: plain size too large");
-    InitLzo();
-    std::vector<uint8_t> out(plain);
-    lzo_uint outLen = plain;
-    const int r = lzo1x_decompress_safe(data + 8, packed, out.data(), &outLen, nullptr);
-    if (r != LZO_E_OK || outLen != plain) throw ERessourceStoreError("ResData: packed data is damaged");
-    FData = std::move(out);
+    auto* temp = new TXalMemoryStream();
+    try {
+        temp->Write(data + 8, packed);
+        FData->SetSize(plain);
+        GetXalLZO()->DecompressStream(*temp, *FData);
+    } catch (...) {
+        XalFree(temp);
+        FData->SetSize(0);
+        throw;
+    }
+    XalFree(temp);
+    FData->SetPosition(0);
     FSizeCompressed = int32_t(packed);
 }
 
 std::vector<uint8_t> TPackedItem::WriteResData() {
-    InitLzo();
-    std::vector<uint8_t> packed(FData.size() + FData.size() / 16 + 64 + 3);
-    std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
-    lzo_uint packedLen = packed.size();
-    if (lzo1x_999_compress(FData.data(), FData.size(), packed.data(), &packedLen, work.data()) != LZO_E_OK)
-        throw ERessourceStoreError("ResData: compression failed");
+    FData->SetPosition(0);
+    TXalMemoryStream* packed = GetXalLZO()->CompressStream(*FData);
     std::vector<uint8_t> out;
-    Put32(out, uint32_t(FData.size()));
-    Put32(out, uint32_t(packedLen));
-    out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(packedLen));
-    FSizeCompressed = int32_t(packedLen);
+    Put32(out, uint32_t(FData->GetSize()));
+    Put32(out, uint32_t(packed->GetSize()));
+    out.insert(out.end(), packed->Memory(), packed->Memory() + packed->GetSize());
+    FSizeCompressed = int32_t(packed->GetSize());
+    XalFree(packed);
+    FData->SetPosition(0);
     return out;
 }
 

@@ -10,6 +10,8 @@
 
 #include "foundation/SuperXalObject.h"
 
+class TXalMemoryStream;
+
 class ERessourceStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -20,27 +22,29 @@ class TPackedRessources;
 class TPackedItem : public TSuperXalObject {
     XAL_CLASS(TPackedItem, TSuperXalObject)
 public:
-    TPackedItem() = default;
+    TPackedItem();
+    void ReleaseResources() override;
 
     const std::string& GetFullFileName() const { return FFullFileName; }
     void SetFullFileName(const std::string& v) { FFullFileName = v; }
-    int32_t GetSize() const { return int32_t(FData.size()); }
+    int32_t GetSize() const;
     void SetSize(int32_t) {}  // the size follows the data
     const std::string& GetName() const { return FName; }
     // ERessourceStoreError when another item of the collection has that name.
     void SetName(const std::string& name);
     int32_t GetSizeCompressed() const { return FSizeCompressed; }
 
-    // The item's plain bytes (its stream, from the start).
-    const std::vector<uint8_t>& GetStream() const { return FData; }
-    void SetData(std::vector<uint8_t> data) { FData = std::move(data); }
-    bool HasData() const { return !FData.empty(); }
+    // The item's plain bytes, positioned at their start (owned by the item).
+    TXalMemoryStream* GetStream() const;
+    void SetData(const void* data, size_t size);
+    bool HasData() const { return GetSize() > 0; }
 
     // Takes the name and a copy of the data of another item.
     void Assign(const TPackedItem* source);
     std::string GetDisplayName() const;
 
-    // "ResData" in and out; reading checks every size against what is there.
+    // "ResData" in and out; reading checks every size against what is there (EXalLZOError
+    // when the packed bytes are damaged).
     void ReadResData(const uint8_t* data, size_t size);
     std::vector<uint8_t> WriteResData();
 
@@ -49,7 +53,7 @@ private:
     TPackedRessources* FCollection = nullptr;
     std::string FFullFileName;
     std::string FName;
-    std::vector<uint8_t> FData;
+    TXalMemoryStream* FData = nullptr;
     int32_t FSizeCompressed = 0;
 };
 

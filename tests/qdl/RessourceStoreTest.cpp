@@ -2,10 +2,16 @@
 
 #include <functional>
 
+#include "foundation/XalMemoryStream.h"
 #include "qdl/MD_QDL.h"
 #include "qdl/RessourceStore.h"
 
 namespace {
+
+std::vector<uint8_t> Bytes(const TPackedItem* item) {
+    const TXalMemoryStream* s = item->GetStream();
+    return {s->Memory(), s->Memory() + s->GetSize()};
+}
 
 std::string MessageOf(const std::function<void()>& f) {
     try {
@@ -59,7 +65,8 @@ TEST_F(RessourceStoreItems, NamesAreUniqueWithoutRegardToCase) {
 TEST_F(RessourceStoreItems, ItemWithoutData) {
     EXPECT_EQ(FA->GetSize(), 0);
     EXPECT_EQ(FA->GetDisplayName(), "TPackedItem");
-    FA->SetData({1, 2, 3});
+    const uint8_t three[] = {1, 2, 3};
+    FA->SetData(three, 3);
     EXPECT_EQ(FA->GetDisplayName(), "Alpha");
     EXPECT_EQ(FStore->GetSize(), 3);
 }
@@ -67,23 +74,23 @@ TEST_F(RessourceStoreItems, ItemWithoutData) {
 TEST_F(RessourceStoreItems, ResDataRoundTripAndAssign) {
     std::vector<uint8_t> data(5000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((i * 7) % 13);
-    FA->SetData(data);
+    FA->SetData(data.data(), data.size());
     const std::vector<uint8_t> res = FA->WriteResData();
     EXPECT_EQ(res.size(), 8u + size_t(FA->GetSizeCompressed()));
     FB->ReadResData(res.data(), res.size());
-    EXPECT_EQ(FB->GetStream(), data);
+    EXPECT_EQ(Bytes(FB), data);
 
     TRessourceStore* other = XalNew<TRessourceStore>();
     TPackedItem* copy = other->GetItems()->Add();
     copy->Assign(FA);
     EXPECT_EQ(copy->GetName(), "Alpha");
-    EXPECT_EQ(copy->GetStream(), data);
+    EXPECT_EQ(Bytes(copy), data);
     XalFree(other);
 }
 
 TEST_F(RessourceStoreItems, DamagedResDataIsRefused) {
     std::vector<uint8_t> data(3000, 'x');
-    FA->SetData(data);
+    FA->SetData(data.data(), data.size());
     const std::vector<uint8_t> good = FA->WriteResData();
     auto truncated = std::vector<uint8_t>(good.begin(), good.begin() + 6);
     auto shortPacked = std::vector<uint8_t>(good.begin(), good.end() - 3);
@@ -94,7 +101,7 @@ TEST_F(RessourceStoreItems, DamagedResDataIsRefused) {
     auto garbage = good;
     for (size_t i = 8; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 31);
     for (const auto* b : {&truncated, &shortPacked, &wrongPlain, &huge, &garbage}) {
-        EXPECT_THROW(FB->ReadResData(b->data(), b->size()), ERessourceStoreError);
+        EXPECT_THROW(FB->ReadResData(b->data(), b->size()), std::runtime_error);
         EXPECT_EQ(FB->GetSize(), 0);
     }
 }

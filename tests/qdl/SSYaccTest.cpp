@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "foundation/XalMemoryStream.h"
 #include "qdl/MD_QDL.h"
 #include "qdl/QDLTestSupport.h"
 #include "qdl/RessourceStore.h"
@@ -52,7 +53,10 @@ int CodeOf(const std::function<void()>& f, std::string* text = nullptr) {
     return 0;
 }
 
-std::vector<uint8_t> LlrBytes() { return TMD_QDL::Instance()->GetRessourceStore()->ItemByName("Parse.llr")->GetStream(); }
+std::vector<uint8_t> LlrBytes() {
+    const TXalMemoryStream* s = TMD_QDL::Instance()->GetRessourceStore()->ItemByName("Parse.llr")->GetStream();
+    return {s->Memory(), s->Memory() + s->GetSize()};
+}
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return SSRead32(b.data() + at); }
 void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
