@@ -10,6 +10,7 @@ class TParseResultInfo : public TSuperXalObject {
     XAL_CLASS(TParseResultInfo, TSuperXalObject)
 public:
     TParseResultInfo() = default;
+    void ReleaseResources() override;
 
     bool Success = true;
     int32_t Line = 0;

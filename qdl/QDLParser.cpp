@@ -2,6 +2,7 @@
 
 #include "qdl/MD_QDL.h"
 #include "qdl/ParserState.h"
+#include "qdl/QDLConstTable.h"
 #include "qdl/QDLLexClass.h"
 #include "qdl/QDLSyntaxYacc.h"
 
@@ -11,7 +12,10 @@ namespace {
 TQDLParser* gQDLParser = nullptr;
 }
 
-TQDLParser::TQDLParser() { FUseRessourceStore = true; }
+TQDLParser::TQDLParser() {
+    FUseRessourceStore = true;
+    TQDLConstTable::Ensure();
+}
 
 void TQDLParser::RegisterVarGlobal() { gQDLParser = this; }
 
@@ -33,6 +37,7 @@ bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* res
         ~TPacketScope() { Slot = nullptr; }
     } packet{FDependencyPacket};
     FDependencyPacket = dependencyPacket;
+    if (TQDLConstTable* constants = TQDLConstTable::Global()) constants->Clear();
     TParserStateScope state(true, "QDLParser");
     return ParseFile(fileName, result);
 }

@@ -31,14 +31,14 @@ SSYaccStackElement::~SSYaccStackElement() {
 }
 
 void SSYaccStackElement::AfterConstruction() {
-    TSuperXalObject::AfterConstruction();
+    TSuperXalObjectFlaged::AfterConstruction();
     if (!IsCreatingForLoad()) OnCreated();
 }
 
 void SSYaccStackElement::ReleaseResources() {
     SSReleaseLexeme(FLexeme);
     XalFreeAndNil(FObject);
-    TSuperXalObject::ReleaseResources();
+    TSuperXalObjectFlaged::ReleaseResources();
 }
 
 void SSYaccStackElement::OnCreated() {

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XalDico.h"
 #include "qdl/SSStack.h"
 #include "qdl/SSYaccTable.h"
 
 class SSLex;
 class SSLexLexeme;
 
-class SSYaccStackElement : public TSuperXalObject {
-    XAL_CLASS(SSYaccStackElement, TSuperXalObject)
+class SSYaccStackElement : public TSuperXalObjectFlaged {
+    XAL_CLASS(SSYaccStackElement, TSuperXalObjectFlaged)
 public:
     SSYaccStackElement() = default;
     ~SSYaccStackElement() override;

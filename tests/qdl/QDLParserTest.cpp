@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "qdl/ParserState.h"
+#include "qdl/QDLConstTable.h"
 #include "qdl/QDLTestSupport.h"
 #include "qdl/SSException.h"
 #include "qdl/SSLex.h"
@@ -319,6 +320,26 @@ TEST(ParserState, EnterAndLeaveNest) {
     XalFree(ps);
     outer->RegisterVarGlobal();
     EXPECT_EQ(TParserState::Global(), outer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QDLParseFile, ConstantsOfOneFileAreNotSeenByTheNext) {
+    TRecordingYacc::OnReduce = [](TRecordingYacc*, int production) {
+        if (production == 113) TQDLConstTable::Global()->Add("N", TQDLConstTable::Global());
+    };
+    auto* r = XalNew<TParseResultInfo>();
+    EXPECT_TRUE(Parse("CONST N = 1 end", r));
+    EXPECT_NE(TQDLConstTable::Global()->Find("n"), nullptr);
+    TRecordingYacc::OnReduce = nullptr;
+    EXPECT_TRUE(Parse("object O : T end", r));
+    EXPECT_EQ(TQDLConstTable::Global()->Find("N"), nullptr);
+    TRecordingYacc::OnReduce = [](TRecordingYacc*, int) { TQDLConstTable::Global()->Add("M", TQDLConstTable::Global()); };
+    EXPECT_TRUE(Parse("object O : T end", r));
+    XalFree(r);  // releasing the result empties the table as well
+    EXPECT_EQ(TQDLConstTable::Global()->Find("M"), nullptr);
 }
 
 }  // namespace
