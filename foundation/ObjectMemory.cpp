@@ -1,28 +1,87 @@
 #include "foundation/ObjectMemory.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstring>
 
-// Plain heap until the arenas and the pile are built.
+#include "foundation/HeapArena.h"
+#include "foundation/PileAlloc.h"
+
+namespace {
+TXalHeapArena& ObjectArena() { return XalHeapArena(1); }
+TXalHeapArena& GeneralArena() { return XalHeapArena(0); }
+}  // namespace
+
 void* XalRootAlloc(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
+    TPileAlloc* pile = PileAllocIfAny();
+    if (pile && pile->IsActive())
+        if (void* p = pile->Alloc(size)) return p;
+    return ObjectArena().Alloc(size);
 }
-void XalRootFree(void* p, size_t) { std::free(p); }
-bool XalPileOwns(const void*) { return false; }
-bool XalPileIsActive() { return false; }
-void XalBeginPile() {}
-void XalEndPile() {}
 
-void* XalArrayAlloc(size_t bytes, bool) {
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
+void XalRootFree(void* p, size_t size) {
+    if (!p) return;
+    TPileAlloc* pile = PileAllocIfAny();
+    if (pile && pile->Contains(p)) pile->Free(p, size);
+    else ObjectArena().Free(p, size);
 }
-void* XalArrayRealloc(void* p, size_t, size_t newBytes) {
-    void* q = std::realloc(p, newBytes ? newBytes : 1);
-    if (!q) throw std::bad_alloc();
-    return q;
+
+bool XalPileOwns(const void* p) {
+    TPileAlloc* pile = PileAllocIfAny();
+    return pile && pile->Contains(p);
 }
-void XalArrayFree(void* p, size_t) { std::free(p); }
+
+bool XalPileIsActive() {
+    TPileAlloc* pile = PileAllocIfAny();
+    return pile && pile->IsActive();
+}
+
+void* XalPileTryAlloc(size_t size) {
+    TPileAlloc* pile = PileAllocIfAny();
+    return (pile && pile->IsActive()) ? pile->Alloc(size) : nullptr;
+}
+
+void XalBeginPile() {
+    if (TPileAlloc* pile = GetPileAlloc()) pile->BeginPile();
+}
+
+void XalEndPile() {
+    if (TPileAlloc* pile = PileAllocIfAny()) pile->EndPile();
+}
+
+void XalSuspendPile() {
+    if (TPileAlloc* pile = PileAllocIfAny()) pile->Suspend();
+}
+
+void XalResumePile() {
+    if (TPileAlloc* pile = PileAllocIfAny()) pile->Resume();
+}
+
+void* XalArrayAlloc(size_t bytes, bool fromPile) {
+    if (fromPile)
+        if (TPileAlloc* pile = GetPileAlloc())
+            if (void* p = pile->Alloc(bytes)) return p;
+    return GeneralArena().Alloc(bytes);
+}
+
+void* XalArrayRealloc(void* p, size_t oldBytes, size_t newBytes) {
+    TPileAlloc* pile = PileAllocIfAny();
+    if (p && pile && pile->Contains(p)) {
+        if (void* q = pile->Realloc(p, newBytes, oldBytes)) return q;
+        // The pile is full: the array leaves it for good, and its count with it.
+        void* q = GeneralArena().Alloc(newBytes);
+        std::memcpy(q, p, oldBytes < newBytes ? oldBytes : newBytes);
+        pile->Free(p, oldBytes);
+        return q;
+    }
+    return GeneralArena().Realloc(p, oldBytes, newBytes);
+}
+
+void XalArrayFree(void* p, size_t bytes) {
+    if (!p) return;
+    TPileAlloc* pile = PileAllocIfAny();
+    if (pile && pile->Contains(p)) pile->Free(p, bytes);
+    else GeneralArena().Free(p, bytes);
+}
+
+void* XalHeapAlloc(size_t size) { return GeneralArena().Alloc(size); }
+void XalHeapFree(void* p, size_t size) { GeneralArena().Free(p, size); }
+void* XalHeapRealloc(void* p, size_t oldSize, size_t newSize) { return GeneralArena().Realloc(p, oldSize, newSize); }

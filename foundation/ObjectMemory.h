@@ -13,6 +13,11 @@ bool XalPileOwns(const void* p);
 bool XalPileIsActive();
 void XalBeginPile();
 void XalEndPile();
+// Memory from the pile while it is active; nil when it is not or cannot serve `size` more.
+void* XalPileTryAlloc(size_t size);
+// Brackets in which the pile serves nothing (the cell allocators use them).
+void XalSuspendPile();
+void XalResumePile();
 
 // Item arrays of the lists. An array asked `fromPile` comes from the pile when it can serve,
 // else from the general arena; a resize keeps an array where it is unless the pile is full,
@@ -21,3 +26,8 @@ void XalEndPile();
 void* XalArrayAlloc(size_t bytes, bool fromPile);
 void* XalArrayRealloc(void* p, size_t oldBytes, size_t newBytes);
 void XalArrayFree(void* p, size_t bytes);
+
+// Blocks of the general arena, for buffers that want to stay out of the process's malloc.
+void* XalHeapAlloc(size_t size);
+void XalHeapFree(void* p, size_t size);
+void* XalHeapRealloc(void* p, size_t oldSize, size_t newSize);

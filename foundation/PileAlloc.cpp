@@ -1,0 +1,92 @@
+#include "foundation/PileAlloc.h"
+
+#include <cstring>
+
+#include "foundation/HeapArena.h"
+#include "foundation/MemoryPoison.h"
+#include "foundation/StartupSwitches.h"
+
+namespace {
+TPileAlloc* gPileAlloc = nullptr;
+bool gCreatingPile = false;
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TPileAlloc)
+
+TPileAlloc* PileAllocIfAny() { return gPileAlloc; }
+
+TPileAlloc* GetPileAlloc() {
+    if (!gPileAlloc && !gCreatingPile) {
+        gCreatingPile = true;
+        XalNew<TPileAlloc>();
+        gCreatingPile = false;
+    }
+    return gPileAlloc;
+}
+
+TPileAlloc::~TPileAlloc() {
+    if (gPileAlloc == this) gPileAlloc = nullptr;
+    if (FStart) {
+        xal_mem::Unpoison(FStart, FBlockSize);
+        XalHeapArena(0).Free(FStart, FBlockSize);
+    }
+}
+
+void TPileAlloc::RegisterVarGlobal() { gPileAlloc = this; }
+
+bool TPileAlloc::IsActive() const { return FDepth > 0 && FEnabled > 0 && XalStartupState().PileEnabled; }
+
+bool TPileAlloc::EnsureBlock() {
+    if (FStart) return true;
+    FStart = static_cast<char*>(XalHeapArena(0).Alloc(FBlockSize));
+    FEnd = FStart + FBlockSize;
+    FTop = FStart;
+    xal_mem::Poison(FStart, FBlockSize);
+    return true;
+}
+
+void* TPileAlloc::Alloc(size_t size) {
+    EnsureBlock();
+    const size_t n = Rounded(size ? size : 1);
+    if (n > size_t(FEnd - FTop)) return nullptr;
+    char* p = FTop;
+    FTop += n;
+    ++FLiveBlocks;
+    xal_mem::Unpoison(p, n);
+    return p;
+}
+
+void TPileAlloc::Free(void* p, size_t size) {
+    if (!Contains(p)) return;
+    const size_t n = Rounded(size ? size : 1);
+    char* c = static_cast<char*>(p);
+    if (FLiveBlocks > 0) --FLiveBlocks;
+    if (FLiveBlocks == 0) {
+        xal_mem::Poison(FStart, size_t(FTop - FStart));
+        FTop = FStart;
+    } else {
+        xal_mem::Poison(c, n);
+        if (c + n == FTop) FTop = c;
+    }
+}
+
+void* TPileAlloc::Realloc(void* p, size_t newSize, size_t oldSize) {
+    EnsureBlock();
+    const size_t n = Rounded(newSize);
+    if (newSize == 0) return nullptr;
+    char* c = static_cast<char*>(p);
+    if (c && c + Rounded(oldSize) == FTop) {
+        if (n > size_t(FEnd - c)) return nullptr;
+        xal_mem::Unpoison(c, n);
+        if (c + n < FTop) xal_mem::Poison(c + n, size_t(FTop - (c + n)));
+        FTop = c + n;
+        return c;
+    }
+    if (n > size_t(FEnd - FTop)) return nullptr;
+    char* q = FTop;
+    FTop += n;
+    xal_mem::Unpoison(q, n);
+    // Only what fits: a shrinking array that moves must not be written past its new end.
+    if (c) std::memcpy(q, c, oldSize < newSize ? oldSize : newSize);
+    return q;
+}
