@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "foundation/BlocMemManager.h"
 #include "foundation/ObjectMemory.h"
 
 namespace {
@@ -11,6 +12,8 @@ TContentListTypeInfoHook gContentListHook = nullptr;
 TListItemMonitorHook gItemMonitorHook = nullptr;
 
 constexpr int kPileListCapacity = 64;
+
+constinit TCellManagerSet gNewListCells{TCellPages::Page64K, "TNewList"};
 
 // General float format, 15 significant digits, "." whatever the locale, exponent as "E-5".
 std::string FloatText15(double v) {
@@ -343,6 +346,19 @@ int TNewListTpl::Remove(const TSuperXalObject* item) {
 }
 
 void TNewList::RegisterQDLTypeInfo(TXalClassRef self) { TSuperNewList::RegisterQDLTypeInfo(self); }
+
+void* TNewList::operator new(size_t size) {
+    if (size != sizeof(TNewList)) return XalRootAlloc(size);
+    if (void* p = XalPileTryAlloc(size)) return p;
+    return gNewListCells.Alloc(size);
+}
+
+void TNewList::operator delete(void* p, size_t size) {
+    if (size != sizeof(TNewList) || XalPileOwns(p)) XalRootFree(p, size);
+    else gNewListCells.Free(p, size);
+}
+
+TBlocMem_Manager* NewListCellManager() { return gNewListCells.Find(sizeof(TNewList)); }
 
 int TNewList_Object::Remove(const void* item) {
     const int i = IndexOf(item);

@@ -144,6 +144,13 @@ public:
 
     static void RegisterQDLTypeInfo(TXalClassRef self);
 
+    // Instances of exactly TNewList's size (its same-size descendants too) come from one
+    // class-wide cell allocator, unless the pile serves them; other sizes take the root's way.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+
 private:
     int GetCountProp() const { return FCount; }
     void SetCountProp(int n) { SetCount(n); }
@@ -222,3 +229,7 @@ void SetContentListTypeInfoHook(TContentListTypeInfoHook hook);
 // Records that `list` holds `item`; set by the memory monitor while monitoring is on.
 using TListItemMonitorHook = void (*)(TSuperNewList* list, void* item);
 void SetListItemMonitorHook(TListItemMonitorHook hook);
+
+class TBlocMem_Manager;
+// The cell manager of TNewList instances; nil before the first one.
+TBlocMem_Manager* NewListCellManager();
