@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/CFFlags.h"
+#include "foundation/ColBlock.h"
 #include "foundation/FileUtils.h"
 #include "foundation/XalUtils.h"
 #include "platform/Clock.h"
@@ -41,11 +42,15 @@ std::string Two(int v) { return IntToStrZeroPad(v, 2); }
 
 TXalLogger* XalLogger() { return gLogger; }
 
-TXalLogger::TXalLogger() { ForceDeleteFile(LogFileName()); }
+TXalLogger::TXalLogger() {
+    FBlock = XalNew<TColBlock>();
+    ForceDeleteFile(LogFileName());
+}
 
 void TXalLogger::RegisterVarGlobal() { gLogger = this; }
 
 void TXalLogger::ReleaseResources() {
+    XalFreeAndNil(FBlock);
     if (gLogger == this) gLogger = nullptr;
     TSuperXalObjectSingleton::ReleaseResources();
 }
@@ -69,11 +74,9 @@ std::vector<std::string> TXalLogger::FormatEntry(const std::string& message) {
 void TXalLogger::Log(const std::string& message) {
     const TCFFlags* flags = CFFlags();
     if (!flags || !flags->FDevMode) return;
-    for (std::string& line : FormatEntry(message)) FLines.push_back(std::move(line));
-    std::string text;
-    for (const std::string& line : FLines) text += line + "\r\n";
+    for (const std::string& line : FormatEntry(message)) FBlock->Add(line);
     // A log that cannot be written must not stop the game.
-    platform::WriteWholeFile(LogFileName(), text);
+    platform::WriteWholeFile(LogFileName(), FBlock->GetText());
 }
 
 // ---- components ----

@@ -14,6 +14,8 @@
 // The developer error log "LogError.txt", in the per-user data folder. Deleted when the
 // logger is created; while developer mode is on, each Log rewrites it with every entry of
 // the run.
+class TColBlock;
+
 class TXalLogger : public TSuperXalObjectSingleton {
     XAL_CLASS(TXalLogger, TSuperXalObjectSingleton)
 public:
@@ -22,14 +24,15 @@ public:
     void ReleaseResources() override;
 
     void Log(const std::string& message);
-    const std::vector<std::string>& Lines() const { return FLines; }
+    // Every line logged since start-up.
+    const TColBlock* Block() const { return FBlock; }
 
     static std::string LogFileName();
     // The five lines of one entry, dated with the platform clock's local time.
     static std::vector<std::string> FormatEntry(const std::string& message);
 
 private:
-    std::vector<std::string> FLines;
+    TColBlock* FBlock = nullptr;
 };
 
 TXalLogger* XalLogger();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "foundation/CFFlags.h"
+#include "foundation/ColBlock.h"
 #include "foundation/XalLogger.h"
 #include "foundation/XalUtils.h"
 #include "platform/Clock.h"
@@ -58,7 +59,7 @@ TEST(XalLogger, LogErrorEntriesInTheirExactForm) {
     std::string text;
     ASSERT_TRUE(platform::ReadWholeFile(file, text));
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(logger->Lines().size(), 10u);
+    EXPECT_EQ(logger->Block()->GetCount(), 10);
     EXPECT_EQ(banner.size(), 3u + 65u);
     XalFree(logger);
     XalFree(flags);
