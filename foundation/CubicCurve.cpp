@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/NewD3DVectorList.h"
+
 XAL_IMPLEMENT_CLASS(TMachineFourPointCurve)
 XAL_IMPLEMENT_CLASS(TMachineBezierCurve)
 XAL_IMPLEMENT_CLASS(TMachineBezierDeriveCurve)
@@ -60,37 +62,35 @@ TCubicCurve::TCubicCurve() : FReady(1) {}
 
 void TCubicCurve::AfterConstruction() {
     TVirtualCurve::AfterConstruction();
+    FControlPoints = XalNew<TNewD3DVectorList>();
     CreateMachines();
 }
 
 void TCubicCurve::ReleaseResources() {
     TVirtualCurve::ReleaseResources();
-    FControlPoints.clear();
+    XalFreeAndNil(FControlPoints);
     XalFreeAndNil(FPointMachine);
     XalFreeAndNil(FDeriveMachine);
 }
 
+int TCubicCurve::GetControlPointCount() const { return FControlPoints ? FControlPoints->GetCount() : 0; }
+
 TD3DVector TCubicCurve::GetControlPoint(int i) const {
     const int n = GetControlPointCount();
     if (n == 0) return kVecZero;
-    if (i >= 0 && i < n) return FControlPoints[size_t(i)];
-    if (FClosed) return FControlPoints[size_t(((i % n) + n) % n)];
-    return FControlPoints[i < 0 ? 0 : size_t(n - 1)];
+    if (i >= 0 && i < n) return FControlPoints->Item(i);
+    // Wrapping by the modulo keeps curves of one or two points (and far indices) in the list.
+    if (FClosed) return FControlPoints->Item(((i % n) + n) % n);
+    return FControlPoints->Item(i < 0 ? 0 : n - 1);
 }
 
 void TCubicCurve::AddControlPoint(const TD3DVector& p) {
-    FControlPoints.push_back(p);
-    SetChanged();
-}
-
-void TCubicCurve::SetControlPoint(int i, const TD3DVector& p) {
-    if (i < 0 || i >= GetControlPointCount()) return;
-    FControlPoints[size_t(i)] = p;
+    FControlPoints->Add(p);
     SetChanged();
 }
 
 void TCubicCurve::ClearControlPoints() {
-    FControlPoints.clear();
+    FControlPoints->Clear();
     SetChanged();
 }
 
@@ -119,7 +119,7 @@ void TCubicCurve::SelectDerivativeSegment(float x) {
 }
 
 TD3DVector TCubicCurve::GetPoint(float t) {
-    if (!FPointMachine || FControlPoints.empty()) return kVecZero;
+    if (!FPointMachine || GetControlPointCount() == 0) return kVecZero;
     const float x = t * FScale;
     // A segment is always loaded before the first evaluation, so 0 does not read empty geometry.
     if (!FPointLoaded || x < FPointStart || x > FPointEnd) SelectPointSegment(x);
@@ -127,7 +127,7 @@ TD3DVector TCubicCurve::GetPoint(float t) {
 }
 
 TD3DVector TCubicCurve::GetDerivative(float t) {
-    if (!FDeriveMachine || FControlPoints.empty()) return kVecZero;
+    if (!FDeriveMachine || GetControlPointCount() == 0) return kVecZero;
     const float x = t * FScale;
     if (!FDeriveLoaded || x < FDeriveStart || x > FDeriveEnd) SelectDerivativeSegment(x);
     return FDeriveMachine->Evaluate(x - FDeriveStart);

@@ -4,10 +4,11 @@
 // segment by segment. The camera's curve mover follows a B-spline.
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/D3DVector.h"
 #include "foundation/SuperXalObject.h"
+
+class TNewD3DVectorList;
 
 // Evaluates (t³, t², t, 1) × B × G, G holding the four control points as rows.
 class TMachineFourPointCurve : public TSuperXalObject {
@@ -77,13 +78,13 @@ public:
     virtual void CreateMachines() {}
 
     // ---- control points ----
-    int GetControlPointCount() const { return int(FControlPoints.size()); }
+    int GetControlPointCount() const;
     // Any index: a closed curve wraps round, an open one holds its end points.
     TD3DVector GetControlPoint(int i) const;
     void AddControlPoint(const TD3DVector& p);
-    void SetControlPoint(int i, const TD3DVector& p);
     void ClearControlPoints();
-    const std::vector<TD3DVector>& ControlPoints() const { return FControlPoints; }
+    // The control points (owned); call SetChanged after changing them directly.
+    TNewD3DVectorList* ControlPoints() const { return FControlPoints; }
 
     // The curve parameter is multiplied by it before a segment is chosen (normally the number of segments).
     float GetScale() const { return FScale; }
@@ -98,7 +99,7 @@ public:
     void SetChanged() override;
 
 protected:
-    std::vector<TD3DVector> FControlPoints;
+    TNewD3DVectorList* FControlPoints = nullptr;
     float FPointStart = 0, FPointEnd = 0;
     float FDeriveStart = 0, FDeriveEnd = 0;
     float FScale = 1;

@@ -1,10 +1,11 @@
 #include "foundation/D3DVector.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
+#include "foundation/XalException.h"
+#include "foundation/XalUtils.h"
 #include "platform/Random.h"
 
 XAL_IMPLEMENT_CLASS(TListVectDeg)
@@ -182,41 +183,18 @@ void Vec2Set(TD3DVector& a, float x, float y) {
 }
 void Vec2SetZ0(TD3DVector& a, float x, float y) { a = {x, y, 0}; }
 
-namespace {
-// Up to four decimals, no trailing zeros, "." whatever the locale.
-std::string Float4Dot(float v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 4);
-    std::string s(buf, r.ptr);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
+std::string VecToText(const TD3DVector& a) {
+    return FormatFloat4Dot(a.x) + ";" + FormatFloat4Dot(a.y) + ";" + FormatFloat4Dot(a.z);
 }
-
-float FloatDot(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    float v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
-        throw std::invalid_argument("'" + std::string(s) + "' is not a number");
-    return v;
-}
-}  // namespace
-
-std::string VecToText(const TD3DVector& a) { return Float4Dot(a.x) + ";" + Float4Dot(a.y) + ";" + Float4Dot(a.z); }
 
 TD3DVector VecFromText(const std::string& text) {
     const size_t p1 = text.find(';');
     const size_t p2 = p1 == std::string::npos ? p1 : text.find(';', p1 + 1);
     if (p2 == std::string::npos || text.find(';', p2 + 1) != std::string::npos)
-        throw std::invalid_argument("'" + text + "' is not a vector x;y;z");
+        throw EXalError("'" + text + "' is not a vector x;y;z");
     std::string_view t(text);
-    return {FloatDot(t.substr(0, p1)), FloatDot(t.substr(p1 + 1, p2 - p1 - 1)), FloatDot(t.substr(p2 + 1))};
+    return {float(StrToFloatDot(t.substr(0, p1))), float(StrToFloatDot(t.substr(p1 + 1, p2 - p1 - 1))),
+            float(StrToFloatDot(t.substr(p2 + 1)))};
 }
 
 // ---- directions and angles ----

@@ -129,7 +129,7 @@ void Vec2Set(TD3DVector& a, float x, float y);
 void Vec2SetZ0(TD3DVector& a, float x, float y);
 // "x;y;z", each with up to four decimals and "." whatever the locale.
 std::string VecToText(const TD3DVector& a);
-// Reads "x;y;z"; std::invalid_argument when the text is not three numbers.
+// Reads "x;y;z"; EXalError when the text is not three numbers.
 TD3DVector VecFromText(const std::string& text);
 
 // ---- directions and angles ----

@@ -4,18 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/SuperXalObject.h"
+#include "foundation/XalException.h"
 
 class TXalMemoryStream;
 
 // Raised when a buffer is asked to hold or give more bytes than it has.
-class EXalDataBufferError : public std::runtime_error {
+class EXalDataBufferError : public EXalError {
 public:
-    using std::runtime_error::runtime_error;
+    using EXalError::EXalError;
 };
 
 // Either compressed (an LZO block, no storage) or uncompressed (storage, no block); every

@@ -4,17 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 
 #include "foundation/SuperXalObject.h"
+#include "foundation/XalException.h"
 
 class TStream;
 class TXalMemoryStream;
 
 // Raised when data cannot be compressed or compressed data is damaged or lies about its size.
-class EXalLZOError : public std::runtime_error {
+class EXalLZOError : public EXalReadError {
 public:
-    using std::runtime_error::runtime_error;
+    using EXalReadError::EXalReadError;
 };
 
 // The shared work memory of the compressor; grows, never shrinks, lives for the whole run.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/D3DVector.h"
+#include "foundation/XalException.h"
 #include "platform/Random.h"
 
 namespace {
@@ -178,8 +179,8 @@ TEST(D3DVector, GeometryHelpers) {
     ExpectVec(out, 1, 0, 0);
     EXPECT_EQ(VecToText({2.5f, 3, -0.12345f}), "2.5;3;-0.1235");
     ExpectVec(VecFromText("2.5;3; -1"), 2.5f, 3, -1);
-    EXPECT_THROW(VecFromText("1;2"), std::invalid_argument);
-    EXPECT_THROW(VecFromText("1;x;2"), std::invalid_argument);
+    EXPECT_THROW(VecFromText("1;2"), EXalError);
+    EXPECT_THROW(VecFromText("1;x;2"), EXalError);
 }
 
 TEST(D3DVector, MatrixProductsTable) {
