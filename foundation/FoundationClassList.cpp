@@ -3,6 +3,11 @@
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/SuperXalObject.h"
+#include "foundation/ModelForSupport3DForLien.h"
+#include "foundation/NewDicoEtranger.h"
+#include "foundation/SystemDataBuffer.h"
+#include "foundation/XalSingleTable.h"
+#include "foundation/XalSingleTableComponent.h"
 
 const std::vector<TXalClassRef>& FoundationClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -15,6 +20,17 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TPublishedPropertyCopier::StaticClass(),
         TPublishedPropertyCopier_WithCloning::StaticClass(),
         TNonStreambleClassList::StaticClass(),
+        TSystemDataBuffer::StaticClass(),
+        TStandardAllocSystemDataBuffer::StaticClass(),
+        TMemoryStreamInfo::StaticClass(),
+        TPointHauteurPourTableComponentWithInterpolation::StaticClass(),
+        TXalSingleTableComponent::StaticClass(),
+        TXalSingleTableComponentWithInterpolation::StaticClass(),
+        TXalSingleTableBitmapComponent::StaticClass(),
+        TModelForSupport3DForLien::StaticClass(),
+        TDicoEtrangerEntry::StaticClass(),
+        TDicoEtrangerIndex::StaticClass(),
+        TNewDicoEtranger::StaticClass(),
     };
     return list;
 }
