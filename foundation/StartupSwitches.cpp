@@ -4,6 +4,8 @@
 
 #include "foundation/EarlySwitchReader.h"
 #include "foundation/HeapArena.h"
+#include "foundation/PileAlloc.h"
+#include "foundation/XalGC.h"
 
 namespace {
 // The stored substitution table: an affine map of the byte values (167 is odd, so it is a
@@ -27,10 +29,7 @@ template <size_t N> constexpr bool NoZeroByte(const TScrambled<N>& t) {
 constexpr auto kPileSwitch = Scramble("-XalPile");
 constexpr auto kHeapSwitch = Scramble("-XalTas");
 constexpr auto kModeSwitch = Scramble("-XalModeGC");
-constexpr auto kModeImmediate = Scramble("Immediat");
-constexpr auto kModeImmediateRing = Scramble("ImmediatAnneau");
-static_assert(NoZeroByte(kPileSwitch) && NoZeroByte(kHeapSwitch) && NoZeroByte(kModeSwitch) &&
-              NoZeroByte(kModeImmediate) && NoZeroByte(kModeImmediateRing));
+static_assert(NoZeroByte(kPileSwitch) && NoZeroByte(kHeapSwitch) && NoZeroByte(kModeSwitch));
 
 struct TInverse {
     uint8_t Map[256];
@@ -64,17 +63,8 @@ const char* StartupSwitchName(int which) {
     return out;
 }
 
-const char* CollectorModeWord(int which) {
-    static char words[2][kEarlyPartSize];
-    char* out = words[which ? 1 : 0];
-    UnscrambleSwitchName(which ? kModeImmediateRing.Bytes : kModeImmediate.Bytes, out, kEarlyPartSize);
-    return out;
-}
-
 void ReadStartupSwitches() {
     char name[kEarlyPartSize];
-    char first[kEarlyPartSize];
-    char second[kEarlyPartSize];
 
     UnscrambleSwitchName(kPileSwitch.Bytes, name, sizeof name);
     gState.PileEnabled = ReadSwitchBool(name, true);
@@ -83,19 +73,9 @@ void ReadStartupSwitches() {
     gState.OwnHeap = !SwitchValueEquals(name, "1", "0");
 
     UnscrambleSwitchName(kModeSwitch.Bytes, name, sizeof name);
-    UnscrambleSwitchName(kModeImmediate.Bytes, first, sizeof first);
-    UnscrambleSwitchName(kModeImmediateRing.Bytes, second, sizeof second);
-    const char* mode = FindSwitchValue(name, first);
-    if (CStrCompareCI(mode, first) == 0) {
-        gState.NoRingMode = true;
-        gState.ImmediateFreeMode = true;
-    } else if (CStrCompareCI(mode, second) == 0) {
-        gState.NoRingMode = false;
-        gState.ImmediateFreeMode = true;
-    } else {
-        gState.NoRingMode = false;
-        gState.ImmediateFreeMode = false;
-    }
+    const char* mode = FindSwitchValue(name, kXalGCModeNoRing);
+    CStrCopyFrom(mode, 0, gState.CollectorMode, sizeof gState.CollectorMode);
+    SelectXalGCMode(gState.CollectorMode);
     gState.SwitchesRead = true;
 }
 
@@ -104,4 +84,10 @@ bool InstallHeapManager() {
     const bool a = XalHeapArena(0).UsePlatformManager(platform);
     const bool b = XalHeapArena(1).UsePlatformManager(platform);
     return a && b;
+}
+
+void SetUpMemoryLayer() {
+    ReadStartupSwitches();
+    InstallHeapManager();
+    GetPileAlloc();
 }
