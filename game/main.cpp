@@ -1,16 +1,73 @@
 // vargants: the game's entry point. It grows into the game with every subsystem.
 #include <cstdio>
 
+#include "foundation/BlocMemManager.h"
 #include "foundation/CFFlags.h"
-#include "foundation/SuperXalObject.h"
+#include "foundation/EarlySwitchReader.h"
+#include "foundation/EngineSingletons.h"
+#include "foundation/HeapArena.h"
+#include "foundation/MemoryPageAllocator.h"
+#include "foundation/NewList.h"
+#include "foundation/PileAlloc.h"
+#include "foundation/StartupSwitches.h"
+#include "foundation/XalGC.h"
+#include "foundation/XalProfile.h"
 #include "platform/SystemInfo.h"
+#include "qdl/ParserState.h"
+#include "qdl/QDLParser.h"
+
+namespace {
+
+void CreateParserSingletons() {
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    TParserState::Global();
+}
+
+void PrintArena(int index, const char* role) {
+    const TXalHeapStatistics s = GetHeapStatistics(index);
+    std::printf("  arena %d (%s): %zu KB held, %zu bytes in use, %zu blocks served\n", index, role,
+                s.ArenaBytes / 1024, s.Allocated, s.Allocations);
+}
+
+void PrintMemoryReport() {
+    const TXalStartupState& st = XalStartupState();
+    std::printf("Vargants Arena: memory layer\n");
+    std::printf("  memory manager: %s\n",
+                st.OwnHeap ? "own arenas (segregated free lists)" : "platform manager (switch off)");
+    PrintArena(0, "general");
+    PrintArena(1, "objects");
+    TPileAlloc* pile = PileAllocIfAny();
+    std::printf("  pile: %s, block of %zu KB%s\n", st.PileEnabled ? "enabled" : "disabled",
+                pile ? pile->GetBlockSize() / 1024 : size_t(0), pile && pile->HasBlock() ? " in use" : " not taken yet");
+    const TPageStockStats pages = GetMemoryPageAllocator().GetStats();
+    std::printf("  page stock: %d of 64 KB (at most %d), %d of 4 KB (at most %d)\n", pages.Count64K,
+                pages.Max64K, pages.Count4K, pages.Max4K);
+    if (TBlocMem_Manager* m = NewListCellManager())
+        std::printf("  cell allocator TNewList: cells of %zu bytes, %d a page, %d page(s)\n", m->GetCellSize(),
+                    m->GetCellsPerPage(), m->GetPageCount());
+    const TXalGCModes& modes = XalGCModes();
+    std::printf("  collector mode: %s (%s, %s)\n", st.CollectorMode,
+                modes.ImmediateFree ? "immediate free" : "deferred release", modes.NoRing ? "no ring" : "rings");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // The switches that choose the memory manager are read before the first root object.
+    SetEarlyArguments(argc, argv);
+    SetUpMemoryLayer();
     platform::SetProcessArguments(argc, argv);
+
+    TEngineSingletonCreators upper;
+    upper.Parser = &CreateParserSingletons;
+    CreateEngineSingletons(upper);
     ReadCommandLineIntoFlags();
     SendResolvedOptionsToDebug();
-    TSuperXalObject* root = TSuperXalObject::StaticClass()->Create();
-    std::printf("Vargants Arena: root object class %s ready\n", root->ClassName().c_str());
-    XalFree(root);
+
+    // A first list, so the report shows the cell allocator at work.
+    TNewList* probe = XalNew<TNewList>();
+    PrintMemoryReport();
+    XalFree(probe);
+    DoneProfileCategories();
     return 0;
 }
