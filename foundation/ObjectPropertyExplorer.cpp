@@ -4,6 +4,7 @@
 
 #include "foundation/NewList.h"
 #include "foundation/NewStringList.h"
+#include "foundation/XalDico.h"
 
 XAL_IMPLEMENT_CLASS(TObjectPropertyExplorer)
 XAL_IMPLEMENT_CLASS(TObjectDependancyAnalysor)
@@ -41,12 +42,29 @@ TSuperXalObject* CloneStringList(const TSuperXalObject* c) {
     return TNewStringList::CreateCopy(*static_cast<const TNewStringList*>(c));
 }
 
-// The containers of this library; the dictionaries and formation lists register from theirs.
+void ForEachDicoItem(TSuperXalObject* c, TXalItemVisitFn visit, void* ctx) {
+    TNewList* l = static_cast<TXalDico*>(c)->GetObjectList();
+    try {
+        for (int i = 0; i < l->GetCount(); ++i) visit(l->GetItem(i), ctx);
+    } catch (...) {
+        XalFree(l);
+        throw;
+    }
+    XalFree(l);
+}
+TSuperXalObject* CloneDico(const TSuperXalObject* c) {
+    auto* d = static_cast<TXalDico*>(c->GetClassType()->CreateForCopy());
+    d->Assign(*const_cast<TXalDico*>(static_cast<const TXalDico*>(c)));
+    return d;
+}
+
+// The containers of this library; formation lists register from their own subsystem.
 void RegisterFoundationContainers(std::vector<TContainerEntry>& list) {
     list.push_back({TXalContainerKind::IntegerList, TIntegerList::StaticClass(), nullptr, &CloneValueList});
     list.push_back({TXalContainerKind::SingleList, TSingleList::StaticClass(), nullptr, &CloneValueList});
     list.push_back({TXalContainerKind::ObjectList, TNewList::StaticClass(), &ForEachListItem, &CloneObjectList});
     list.push_back({TXalContainerKind::StringList, TNewStringList::StaticClass(), nullptr, &CloneStringList});
+    list.push_back({TXalContainerKind::Dico, TXalDico::StaticClass(), &ForEachDicoItem, &CloneDico});
 }
 const TContainerEntry* ContainerOf(const TSuperXalObject* o) {
     if (!o || Containers().empty()) return nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/FoundationClassList.h"
 #include "foundation/NewList.h"
 #include "foundation/NewStringList.h"
+#include "foundation/XalDico.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/XalTypeInfo.h"
@@ -604,6 +605,7 @@ class THoldsLists : public TSuperXalObject {
 public:
     TNewList* FItems = nullptr;
     TIntegerList* FNumbers = nullptr;
+    TXalDico* FByName = nullptr;
 };
 
 }  // namespace
@@ -612,6 +614,7 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(THoldsLists)
 void THoldsLists::BindProperties(TPropertyBinder<THoldsLists>& b) {
     b.prop("Items", &THoldsLists::FItems);
     b.prop("Numbers", &THoldsLists::FNumbers);
+    b.prop("ByName", &THoldsLists::FByName);
 }
 
 namespace {
@@ -627,10 +630,14 @@ TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
     numbers->Add(3);
     h->FItems = list;
     h->FNumbers = numbers;
+    auto* dico = Make<TXalDico>();
+    auto* inDico = Make<TKitchenSink>();
+    dico->Add("a", inDico);
+    h->FByName = dico;
 
     auto* d = Make<TObjectDependancyAnalysor>();
     d->ExploreOnce(h);
-    EXPECT_EQ(d->Found(), (std::vector<TSuperXalObject*>{unnamed, numbers}));
+    EXPECT_EQ(d->Found(), (std::vector<TSuperXalObject*>{unnamed, numbers, inDico}));
 
     auto* c = static_cast<THoldsLists*>(h->Clone());
     Owned.push_back(c);
@@ -641,6 +648,9 @@ TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
     EXPECT_NE(c->FItems->GetItem(1), unnamed);
     Owned.push_back(c->FItems->GetItem(1));
     EXPECT_EQ(c->FNumbers, numbers);
+    ASSERT_NE(c->FByName, dico);
+    Owned.push_back(c->FByName);
+    EXPECT_EQ(c->FByName->Find("A"), inDico) << "the dictionary's copy holds the same objects";
 
     // A list cloned through the root copies its items, and its content copies into another.
     TSuperXalObject* asRoot = list;
