@@ -227,6 +227,7 @@ const TXalTypeInfo* TXalClass::FindTypeInfo() const {
 }
 
 TXalClass::TAfterCopyFn TXalClass::FindAfterCopy() const {
+    FindTypeInfo();  // the class-level declarations install the hooks
     for (TXalClassRef c = this; c; c = c->FParent)
         if (c->FAfterCopy) return c->FAfterCopy;
     return nullptr;
