@@ -1,5 +1,9 @@
 #include "foundation/FoundationClassList.h"
 
+#include "foundation/ColBlock.h"
+#include "foundation/NewList.h"
+#include "foundation/NewStringList.h"
+#include "foundation/XalDico.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/SuperXalObject.h"
@@ -15,6 +19,21 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TSuperXalObjectSingleton::StaticClass(),
         TSuperXalObjectNoMemCount::StaticClass(),
         TSuperDemoFlaggerForRessourceGenerator::StaticClass(),
+        TSuperXalObjectFlaged::StaticClass(),
+        TSuperXalContainer::StaticClass(),
+        TSuperNewList::StaticClass(),
+        TSuperNewList_TSuperXalObject::StaticClass(),
+        TNewListTpl::StaticClass(),
+        TNewList::StaticClass(),
+        TNewListNoMemCount::StaticClass(),
+        TIntegerList::StaticClass(),
+        TSingleList::StaticClass(),
+        TNewStringList::StaticClass(),
+        TColBlock::StaticClass(),
+        TStContainer::StaticClass(),
+        TStDictionary::StaticClass(),
+        TXalDico::StaticClass(),
+        TXalDicoString::StaticClass(),
         TObjectPropertyExplorer::StaticClass(),
         TObjectDependancyAnalysor::StaticClass(),
         TPublishedPropertyCopier::StaticClass(),
