@@ -1,0 +1,76 @@
+// Throughput of the math the engine runs per object and per frame.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "foundation/D3DVector.h"
+
+namespace {
+
+std::vector<TD3DVector> Vectors(size_t n) {
+    std::vector<TD3DVector> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = {float(i % 17) + 0.5f, float(i % 5) - 2.25f, float(i % 3)};
+    return v;
+}
+
+void BM_VecNormalize(benchmark::State& state) {
+    const auto src = Vectors(1024);
+    auto work = src;
+    for (auto _ : state) {
+        work = src;
+        for (auto& v : work) VecNormalize(v);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+}
+BENCHMARK(BM_VecNormalize);
+
+void BM_VecNormalizeSafe(benchmark::State& state) {
+    const auto src = Vectors(1024);
+    auto work = src;
+    for (auto _ : state) {
+        work = src;
+        for (auto& v : work) VecNormalizeSafe(v);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+}
+BENCHMARK(BM_VecNormalizeSafe);
+
+void BM_MatrixMultiply(benchmark::State& state) {
+    TD3DMatrix a = MatrixRotationAxis({0.48f, 0.6f, 0.64f}, 0.3f), b = MatrixTranslation(1, 2, 3), out;
+    for (auto _ : state) {
+        MatrixMultiply(a, b, out);
+        benchmark::DoNotOptimize(out);
+        a.m[3][0] = out.m[3][0] * 1e-6f;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_MatrixMultiply);
+
+void BM_AffineMatrixMultiply(benchmark::State& state) {
+    TD3DMatrix a = MatrixRotationAxis({0.48f, 0.6f, 0.64f}, 0.3f), b = MatrixTranslation(1, 2, 3), out;
+    for (auto _ : state) {
+        AffineMatrixMultiply(a, b, out);
+        benchmark::DoNotOptimize(out);
+        a.m[3][0] = out.m[3][0] * 1e-6f;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AffineMatrixMultiply);
+
+void BM_VecTransformPoint(benchmark::State& state) {
+    const auto src = Vectors(1024);
+    std::vector<TD3DVector> out(src.size());
+    const TD3DMatrix m = MatrixRotationAxis({0, 0, 1}, 0.7f);
+    for (auto _ : state) {
+        for (size_t i = 0; i < src.size(); ++i) VecTransformPoint(src[i], m, out[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+}
+BENCHMARK(BM_VecTransformPoint);
+
+}  // namespace
+
+BENCHMARK_MAIN();
