@@ -6,6 +6,7 @@
 
 #include "foundation/XalLZO.h"
 #include "foundation/XalMemoryStream.h"
+#include "foundation/XalTypeInfo.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSystemDataBuffer)
 void TSystemDataBuffer::BindProperties(TPropertyBinder<TSystemDataBuffer>& b) {
@@ -22,12 +23,44 @@ void TMemoryStreamInfo::BindProperties(TPropertyBinder<TMemoryStreamInfo>& b) {
 }
 
 namespace {
+TBytePacketHooks gPacketHooks;
+
+class TCompressedBufferAccessor final : public TXalExtraAccessor {
+public:
+    bool HasGetter() const override { return true; }
+    bool HasSetter() const override { return true; }
+    TSuperXalObject* GetObj(const TSuperXalObject* o) const override {
+        if (!gPacketHooks.Make) throw EXalDataBufferError("no byte packets: the data layer is not installed");
+        int64_t declared = 0;
+        std::vector<uint8_t> packet = static_cast<const TSystemDataBuffer*>(o)->GetCompressedPacket(declared);
+        return gPacketHooks.Make(packet.data(), packet.size(), declared);
+    }
+    void SetObj(TSuperXalObject* o, TSuperXalObject* v) const override {
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        int64_t declared = 0;
+        if (!gPacketHooks.Read || !gPacketHooks.Read(v, bytes, length, declared))
+            throw EXalDataBufferError("Published_CompressedBuffer takes a byte packet");
+        static_cast<TSystemDataBuffer*>(o)->SetCompressedPacket(bytes, length, declared);
+    }
+};
+
 uint8_t* AllocBytes(size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     return static_cast<uint8_t*>(p);
 }
 }  // namespace
+
+void SetBytePacketHooks(const TBytePacketHooks& hooks) { gPacketHooks = hooks; }
+
+void TSystemDataBuffer::RegisterQDLTypeInfo(TXalClassRef) {
+    bool created = false;
+    TXalTypeInfo& t = XalDeclareTypeInfo(TSystemDataBuffer::StaticClass(), created);
+    if (created)
+        t.AddOwn("Published_CompressedBuffer", TXalExtraKind::BytePacketCount,
+                 std::make_shared<TCompressedBufferAccessor>());
+}
 
 TSystemDataBuffer::TSystemDataBuffer(int32_t count) : FNbElement(count < 0 ? 0 : count) {}
 

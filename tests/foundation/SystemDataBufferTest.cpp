@@ -7,6 +7,7 @@
 #include "foundation/SystemDataBuffer.h"
 #include "foundation/XalLZO.h"
 #include "foundation/XalMemoryStream.h"
+#include "foundation/XalTypeInfo.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ public:
     size_t CompressBuffer(const void*, size_t, size_t, void*) override { return 0; }
 };
 
+// A stand-in for the data layer's byte packet.
+class TFakePacket : public TSuperXalObject {
+    XAL_CLASS(TFakePacket, TSuperXalObject)
+public:
+    std::vector<uint8_t> Bytes;
+    int64_t Declared = 0;
+};
+
 TIntBuffer* Filled(int32_t n) {
     auto* b = XalNew<TIntBuffer>(n);
     std::iota(b->Ints(), b->Ints() + n, 100);
@@ -36,6 +45,46 @@ TIntBuffer* Filled(int32_t n) {
 
 XAL_IMPLEMENT_CLASS(TIntBuffer)
 XAL_IMPLEMENT_CLASS(TFailingLZO)
+XAL_IMPLEMENT_CLASS(TFakePacket)
+
+TEST(SystemDataBuffer, CompressedBufferExtraProperty) {
+    TBytePacketHooks hooks;
+    hooks.Make = [](const uint8_t* b, size_t n, int64_t declared) -> TSuperXalObject* {
+        auto* p = XalNew<TFakePacket>();
+        p->Bytes.assign(b, b + n);
+        p->Declared = declared;
+        return p;
+    };
+    hooks.Read = [](TSuperXalObject* o, const uint8_t*& b, size_t& n, int64_t& declared) {
+        auto* p = dynamic_cast<TFakePacket*>(o);
+        if (!p) return false;
+        b = p->Bytes.data();
+        n = p->Bytes.size();
+        declared = p->Declared;
+        return true;
+    };
+    SetBytePacketHooks(hooks);
+    RegisterQDLTypeInfoOnce(TIntBuffer::StaticClass());
+    TIntBuffer* src = Filled(100);
+    const TXalExtraPropInfo* prop = FindExtraProperty(src, "Published_CompressedBuffer");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->Kind, TXalExtraKind::BytePacketCount);
+    auto* packet = static_cast<TFakePacket*>(prop->Accessor->GetObj(src));
+    EXPECT_EQ(packet->Declared, 400);
+    EXPECT_FALSE(src->IsCompressed());
+
+    auto* loaded = static_cast<TIntBuffer*>(TIntBuffer::StaticClass()->CreateForLoad());
+    SetOrdProp(loaded, "Published_NbElement", 100);
+    prop->Accessor->SetObj(loaded, packet);
+    EXPECT_TRUE(loaded->IsCompressed());
+    loaded->SetCompressed(false);
+    EXPECT_EQ(loaded->Ints()[99], 199);
+    EXPECT_THROW(prop->Accessor->SetObj(loaded, src), EXalDataBufferError);
+    XalFree(packet);
+    XalFree(loaded);
+    XalFree(src);
+    SetBytePacketHooks({});
+}
 
 TEST(SystemDataBuffer, CompressDecompressAndCopies) {
     TIntBuffer* a = Filled(1000);
