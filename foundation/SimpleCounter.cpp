@@ -1,14 +1,16 @@
 #include "foundation/SimpleCounter.h"
 
+#include "foundation/CFFlags.h"
 #include "foundation/QDLDatabaseHook.h"
 
 namespace {
 TSimpleCounterWithFrameDateNewList* gFrameCounters = nullptr;
-TFrameNumberFn gFrameSource = nullptr;
-int32_t CurrentFrameNumber() { return gFrameSource ? gFrameSource() : 0; }
+// Frame 0 until the global flags exist.
+int32_t CurrentFrameNumber() {
+    const TCFFlags* f = CFFlags();
+    return f ? f->FFrameNumber : 0;
+}
 }  // namespace
-
-void SetCounterFrameSource(TFrameNumberFn fn) { gFrameSource = fn; }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSimpleCounter)
 void TSimpleCounter::BindProperties(TPropertyBinder<TSimpleCounter>& b) {

@@ -76,7 +76,3 @@ public:
 private:
     TMicroTimer_IIOnTimer* FTimer = nullptr;
 };
-
-// The frame number the per-frame counters compare against.
-using TFrameNumberFn = int32_t (*)();
-void SetCounterFrameSource(TFrameNumberFn fn);

@@ -5,15 +5,13 @@
 
 #include "foundation/QDLDatabaseHook.h"
 #include "foundation/XalAnneau.h"
-#include "platform/Clock.h"
+#include "foundation/XalUtils.h"
 
 // ---- counter ----
 namespace {
-// The platform's monotonic clock in nanoseconds: tests that install a manual clock there
-// drive the profiles too.
-int64_t SteadyNanoseconds() { return platform::MonotonicNs(); }
-TProfileCounterFn gCounter = &SteadyNanoseconds;
-double gTicksPerMicrosecond = 1000.0;
+// The program's cycle counter unless a test installs its own.
+TProfileCounterFn gCounter = &ReadCycleCounterInt;
+double gTicksPerMicrosecond = 0;  // 0: the cycle counter's own rate
 TProfileTurnFn gTurnSource = nullptr;
 }  // namespace
 
@@ -22,13 +20,15 @@ void SetProfileCounter(TProfileCounterFn fn, double ticksPerMicrosecond) {
         gCounter = fn;
         gTicksPerMicrosecond = ticksPerMicrosecond;
     } else {
-        gCounter = &SteadyNanoseconds;
-        gTicksPerMicrosecond = 1000.0;
+        gCounter = &ReadCycleCounterInt;
+        gTicksPerMicrosecond = 0;
     }
 }
 int64_t ProfileReadCounter() { return gCounter(); }
-double ProfileTicksPerMicrosecond() { return gTicksPerMicrosecond; }
-float ProfileCyclesToMs(int64_t ticks) { return float(double(ticks) / (gTicksPerMicrosecond * 1000.0)); }
+double ProfileTicksPerMicrosecond() {
+    return gTicksPerMicrosecond > 0 ? gTicksPerMicrosecond : CycleTicksPerMicrosecond();
+}
+float ProfileCyclesToMs(int64_t ticks) { return float(double(ticks) / (ProfileTicksPerMicrosecond() * 1000.0)); }
 void SetProfileTurnSource(TProfileTurnFn fn) { gTurnSource = fn; }
 
 // ---- global lists ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "foundation/CFFlags.h"
 #include "foundation/Doublet.h"
 #include "foundation/MicroTimer.h"
 #include "foundation/QDLDatabaseHook.h"
@@ -240,11 +241,6 @@ TEST(MicroTimer, SecondsTimersRescheduleOnTheLayerClock) {
     layer.RunTurns(10);
 }
 
-namespace {
-int32_t gFrame = 0;
-int32_t FakeFrame() { return gFrame; }
-}  // namespace
-
 TEST(SimpleCounter, PlainAccumulationAndScaledValues) {
     auto* plain = XalNew<TSimpleCounter>();
     auto* acc = XalNew<TSimpleAccumulationCounter>();
@@ -272,7 +268,8 @@ TEST(SimpleCounter, PlainAccumulationAndScaledValues) {
 TEST(SimpleCounter, PerFrameCountersShowThePreviousFrame) {
     TStandInLayer layer;
     SetNonPausableTaskLayer(&layer);
-    SetCounterFrameSource(&FakeFrame);
+    TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+    int32_t& gFrame = CFFlags()->FFrameNumber;
     gFrame = 1;
 
     auto* c = XalNew<TSimpleCounterWithFrameDate>();
@@ -311,7 +308,7 @@ TEST(SimpleCounter, PerFrameCountersShowThePreviousFrame) {
     layer.RunTurns(3);
     XalFree(c);
     SetNonPausableTaskLayer(nullptr);
-    SetCounterFrameSource(nullptr);
+    XalFree(flags);
 }
 
 namespace {
