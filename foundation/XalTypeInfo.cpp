@@ -156,7 +156,11 @@ void SetObjectExtraProp(TSuperXalObject* o, const TXalExtraPropInfo* p, TSuperXa
 
 TXalClassRef GetClassRefProp(const TSuperXalObject* o, const TXalExtraPropInfo* p) {
     TXalClassRef c = nullptr;
-    if (p && p->Kind == TXalExtraKind::ClassRef) XalReadExtraProp(o, p, &c);
+    if (p && p->Kind == TXalExtraKind::ClassRef) {
+        unsigned char raw[64] = {};  // room for any kind: the reader's size comes from the record
+        XalReadExtraProp(o, p, raw);
+        std::memcpy(&c, raw, sizeof c);
+    }
     return c;
 }
 
