@@ -2,6 +2,7 @@
 
 #include "foundation/ColBlock.h"
 #include "foundation/NewList.h"
+#include "foundation/NewList_Class.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalDico.h"
 #include "foundation/ObjectPropertyExplorer.h"
@@ -26,6 +27,8 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TNewListTpl::StaticClass(),
         TNewList::StaticClass(),
         TNewListNoMemCount::StaticClass(),
+        TSuperNewList_Class::StaticClass(),
+        TNewList_Class::StaticClass(),
         TIntegerList::StaticClass(),
         TSingleList::StaticClass(),
         TNewStringList::StaticClass(),

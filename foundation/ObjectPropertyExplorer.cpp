@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/FormationListBase.h"
 #include "foundation/NewList.h"
+#include "foundation/NewList_Class.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalDico.h"
 
@@ -58,11 +60,16 @@ TSuperXalObject* CloneDico(const TSuperXalObject* c) {
     return d;
 }
 
-// The containers of this library; formation lists register from their own subsystem.
+TSuperXalObject* CloneFormationList(const TSuperXalObject* c) {
+    return const_cast<TFormationListBase*>(static_cast<const TFormationListBase*>(c))->Clone();
+}
+
+// The containers of this library.
 void RegisterFoundationContainers(std::vector<TContainerEntry>& list) {
     list.push_back({TXalContainerKind::IntegerList, TIntegerList::StaticClass(), nullptr, &CloneValueList});
     list.push_back({TXalContainerKind::SingleList, TSingleList::StaticClass(), nullptr, &CloneValueList});
     list.push_back({TXalContainerKind::ObjectList, TNewList::StaticClass(), &ForEachListItem, &CloneObjectList});
+    list.push_back({TXalContainerKind::FormationList, TFormationListBase::StaticClass(), nullptr, &CloneFormationList});
     list.push_back({TXalContainerKind::StringList, TNewStringList::StaticClass(), nullptr, &CloneStringList});
     list.push_back({TXalContainerKind::Dico, TXalDico::StaticClass(), &ForEachDicoItem, &CloneDico});
 }
@@ -328,23 +335,30 @@ namespace {
 TNonStreambleClassList* gNonStreamble = nullptr;
 }
 
+TNonStreambleClassList::TNonStreambleClassList() : FClasses(XalNew<TNewList_Class>()) {}
+
 TNonStreambleClassList::~TNonStreambleClassList() {
+    TNonStreambleClassList::ReleaseResources();
     if (gNonStreamble == this) gNonStreamble = nullptr;
 }
-void TNonStreambleClassList::RegisterVarGlobal() { gNonStreamble = this; }
 
-int TNonStreambleClassList::Add(TXalClassRef cls) {
-    FClasses.push_back(cls);
-    return int(FClasses.size()) - 1;
+void TNonStreambleClassList::ReleaseResources() {
+    XalFreeAndNil(FClasses);
+    TSuperXalObjectSingleton::ReleaseResources();
 }
 
+void TNonStreambleClassList::RegisterVarGlobal() { gNonStreamble = this; }
+
+int TNonStreambleClassList::Add(TXalClassRef cls) { return FClasses ? FClasses->Add(cls) : -1; }
+
 void TNonStreambleClassList::AddArray(const TXalClassRef* classes, int high) {
-    for (int i = 0; i <= high; ++i) Add(classes[i]);
+    if (FClasses) FClasses->AddArray(classes, high);
 }
 
 bool TNonStreambleClassList::Contains(TXalClassRef cls) const {
-    for (TXalClassRef c : FClasses)
-        if (cls && c && cls->InheritsFrom(c)) return true;
+    if (!cls || !FClasses) return false;
+    for (int i = 0; i < FClasses->GetCount(); ++i)
+        if (TXalClassRef c = FClasses->GetItem(i); c && cls->InheritsFrom(c)) return true;
     return false;
 }
 

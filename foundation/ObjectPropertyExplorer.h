@@ -12,6 +12,8 @@
 #include "foundation/SuperXalObject.h"
 #include "foundation/XalTypeInfo.h"
 
+class TNewList_Class;
+
 // ---- containers the explorer tells apart ----
 // The list and dictionary classes register themselves here (from their subsystem's class
 // list), so the explorer needs no knowledge of them; order of the kinds is the order of tests.
@@ -121,15 +123,18 @@ TXalAutoAssigner& XalAutoAssigner();
 class TNonStreambleClassList : public TSuperXalObjectSingleton {
     XAL_CLASS(TNonStreambleClassList, TSuperXalObjectSingleton)
 public:
+    TNonStreambleClassList();
     ~TNonStreambleClassList() override;
     void RegisterVarGlobal() override;
+    void ReleaseResources() override;
     int Add(TXalClassRef cls);
     void AddArray(const TXalClassRef* classes, int high);
+    // True when `cls` is or inherits from a listed class.
     bool Contains(TXalClassRef cls) const;
-    const std::vector<TXalClassRef>& Classes() const { return FClasses; }
+    const TNewList_Class* Classes() const { return FClasses; }
 
 private:
-    std::vector<TXalClassRef> FClasses;
+    TNewList_Class* FClasses = nullptr;
 };
 TNonStreambleClassList* NonStreambleClassList();
 // True when the object's class is or inherits from a listed class.

@@ -10,6 +10,7 @@
 #include "foundation/ColBlock.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/XalTypeInfo.h"
+#include "foundation/XalUtils.h"
 #include "qdl/QDLBinHelper.h"
 #include "qdl/XalBuffer.h"
 
@@ -472,6 +473,8 @@ void TXALBBytePacket::AssignPacket(const TXALBBytePacket* other) {
 void TXALBBytePacket::CopyRawFrom(const TXALBBase* src) {
     if (auto* s = dynamic_cast<const TXALBBytePacket*>(src)) AssignPacket(s);
 }
+
+uint32_t TXALBBytePacket::GetCRC() const { return ComputeCRC(FBytes, size_t(FSize)); }
 
 int64_t TXALBBytePacket::GetTotalMemorySize() const { return TXALBBase::GetTotalMemorySize() + FSize; }
 

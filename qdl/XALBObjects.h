@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/BlocMemManager.h"
 #include "foundation/D3DVector.h"
 #include "foundation/XalDico.h"
 
@@ -120,6 +121,8 @@ private:
 
 class TXALBInteger : public TXALBBase {
     XAL_CLASS(TXALBInteger, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBInteger, TCellPages::Page4K)
 public:
     static TXALBInteger* CreateValue(int32_t v);
     std::string GetAsQDLText() const override;
@@ -155,6 +158,8 @@ public:
 // The original's 80-bit extended floats are held as double.
 class TXALBExtended : public TXALBBase {
     XAL_CLASS(TXALBExtended, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBExtended, TCellPages::Page4K)
 public:
     static TXALBExtended* CreateValue(double v);
     std::string GetAsQDLText() const override;
@@ -199,6 +204,8 @@ protected:
 
 class TXALBString : public TXALBBase {
     XAL_CLASS(TXALBString, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBString, TCellPages::Page4K)
 public:
     static TXALBString* CreateValue(std::string v);
     // Quoted, inner quotes doubled.
@@ -366,6 +373,8 @@ public:
     virtual void AllocBytes(int32_t size);
     // Frees its bytes and takes a copy of the other's.
     void AssignPacket(const TXALBBytePacket* other);
+    // CRC-32 of the bytes.
+    uint32_t GetCRC() const;
 
     int32_t Size() const { return FSize; }
     const uint8_t* Bytes() const { return FBytes; }

@@ -6,6 +6,7 @@
 
 #include "foundation/FoundationClassList.h"
 #include "foundation/NewList.h"
+#include "foundation/NewList_Class.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalDico.h"
 #include "foundation/ObjectPropertyExplorer.h"
@@ -550,7 +551,9 @@ TEST_F(TRefFixture, DependencyAnalyserListsParentsFirstAndSkipsNamedAndNonStream
     auto* ns = static_cast<TNonStreambleClassList*>(TNonStreambleClassList::StaticClass()->Create());
     Owned.push_back(ns);
     EXPECT_EQ(NonStreambleClassList(), ns);
-    ns->Add(TKitchenSinkChild::StaticClass());
+    const TXalClassRef mobiles[] = {TKitchenSinkChild::StaticClass(), TRefTestIntList::StaticClass()};
+    ns->AddArray(mobiles, 0);
+    EXPECT_EQ(ns->Classes()->GetCount(), 1);
 
     auto* root = Make<TKitchenSink>();
     auto* a = Make<TKitchenSink>();

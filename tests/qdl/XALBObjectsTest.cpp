@@ -246,6 +246,11 @@ TEST(XALBObjects, VariantsPacketsAndClonesKeepTheirValues) {
     auto* pc = static_cast<TXALBBytePacket*>(p->Clone());
     ASSERT_EQ(pc->Size(), 3);
     EXPECT_EQ(pc->Bytes()[2], 7);
+    EXPECT_EQ(pc->GetCRC(), p->GetCRC());
+    const uint8_t check[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    TXALBBytePacket* known = TXALBBytePacket::CreateOnData(const_cast<uint8_t*>(check), 9);
+    EXPECT_EQ(known->GetCRC(), ~0xCBF43926u) << "the program's CRC skips the final inversion";
+    XalFree(known);
     EXPECT_EQ(p->ToMemNode(), nullptr) << "no in-memory class for packets";
     EXPECT_EQ(v->ToMemNode(), nullptr) << "the in-memory vector is not registered here";
 
