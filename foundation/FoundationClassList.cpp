@@ -1,10 +1,13 @@
 #include "foundation/FoundationClassList.h"
 
 #include "foundation/ColBlock.h"
+#include "foundation/Doublet.h"
+#include "foundation/HeapStatusAnalysor.h"
 #include "foundation/NewList.h"
 #include "foundation/NewList_Class.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalDico.h"
+#include "foundation/XalNotifyEventObject.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/SuperXalObject.h"
@@ -53,6 +56,13 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TDicoEtrangerEntry::StaticClass(),
         TDicoEtrangerIndex::StaticClass(),
         TNewDicoEtranger::StaticClass(),
+        TXalNotifyEventObject::StaticClass(),
+        TXalNotifyEventObject_NoEventForQDL::StaticClass(),
+        TDoublet::StaticClass(),
+        TDougLeaMallocInfo::StaticClass(),
+        TXalHeapStatus::StaticClass(),
+        TXalClassInfo::StaticClass(),
+        THeapStatusAnalysor::StaticClass(),
     };
     return list;
 }
