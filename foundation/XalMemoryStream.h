@@ -31,8 +31,8 @@ public:
     void Free() override { delete this; }
     bool IsXalDead() const { return false; }
     // No reference counting: the COM-style counters answer -1.
-    int AddRefCount() { return -1; }
-    int ReleaseCount() { return -1; }
+    int AddRef() { return -1; }
+    int Release() { return -1; }
 
     // True when the bytes of `text` occur anywhere in the stream.
     bool ContainsText(const std::string& text) const;
