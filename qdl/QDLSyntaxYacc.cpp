@@ -11,4 +11,25 @@ bool TQDLSyntaxYacc::OnError(int32_t state, SSLexLexeme* lookahead) {
     return true;
 }
 
-SSYaccStackElement* TQDLSyntaxYacc::Reduce(int32_t, int32_t) { return NewElement(); }
+SSYaccStackElement* TQDLSyntaxYacc::NewElement() {
+    if (FPool.empty()) return SSYacc::NewElement();
+    SSYaccStackElement* e = FPool.back();
+    FPool.pop_back();
+    return e;
+}
+
+void TQDLSyntaxYacc::Recycle(SSYaccStackElement* e) {
+    // Only elements the parser releases itself can come back: nothing else holds them.
+    if (e->IsClaimed()) return;
+    e->SetLexeme(nullptr);
+    e->SetState(0);
+    FPool.push_back(e);
+}
+
+SSYaccStackElement* TQDLSyntaxYacc::Reduce(int32_t, int32_t length) {
+    if (length == 0) return NewElement();
+    SSYaccStackElement* first = ElementFromProduction(0);
+    for (int32_t i = 1; i < length; ++i) Recycle(ElementFromProduction(i));
+    first->SetLexeme(nullptr);
+    return first;
+}

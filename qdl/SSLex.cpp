@@ -71,7 +71,7 @@ SSLexLexeme* SSLex::NextToken() {
         FState = 0;
         int accepted = -1;
         bool any = false;
-        while (FConsumer->NextChar()) {
+        while (FConsumer->ReadChar()) {
             const int c = FConsumer->Current();
             const int next = FList->Next(size_t(FState), c);
             if (next < 0) {

@@ -28,6 +28,15 @@ public:
     virtual size_t Refill() { return 0; }
 
     int Current() const { return FCurrent; }
+    // The lexer's per-character read: buffered characters without a call; NextChar for the
+    // rest (subclasses bring characters through Refill).
+    bool ReadChar() {
+        if (!FPendingStart && FRead < FLimit) {
+            FCurrent = static_cast<unsigned char>(FBuffer[FRead++]);
+            return true;
+        }
+        return NextChar();
+    }
 
     // ---- the lexer's marks ----
     void MarkEnd() { FEnd = FRead; }
