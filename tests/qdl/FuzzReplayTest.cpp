@@ -11,8 +11,8 @@ namespace {
 
 std::filesystem::path CorpusFolder() {
     if (const char* root = std::getenv("XAL_TEST_SOURCE_DIR"))
-        return std::filesystem::path(root) / "tests/fuzz/corpus/qdl_parse";
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz/corpus/qdl_parse";
+        return std::filesystem::path(root) / "fuzz/corpus/qdl_parse";
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz/corpus/qdl_parse";
 }
 
 // Small deterministic mutations in the manner of the fuzzer: flips, insertions, cuts, copies.
