@@ -199,6 +199,12 @@ void THeapStatusAnalysor::TakeCensus(const std::string& fileName) {
     if (FCensusOn) WriteCensus(fileName);
 }
 
+void THeapStatusAnalysor::TakeModuleCensus(const std::string& moduleClassName) {
+    if (!gWriter) return;
+    THeapStatusAnalysor* a = Get();
+    a->TakeCensus(a->ModuleCensusFileName(moduleClassName));
+}
+
 void THeapStatusAnalysor::WriteObjectListCensus() { Get()->WriteCensus("HeapStatus_ObjectList.qdl"); }
 
 bool THeapStatusAnalysor::WriteCensus(const std::string& fileName) {

@@ -105,6 +105,9 @@ public:
     // folder when it is on), and writes the census when it is on. Only the last component of
     // `fileName` is used: the file always lands in the census folder.
     void TakeCensus(const std::string& fileName);
+    // The module framework, after each start-up module: nothing without the QDL text writer;
+    // else the analyser (created when missing) takes the census named after the module.
+    static void TakeModuleCensus(const std::string& moduleClassName);
     // The developers' key command: the census into "HeapStatus_ObjectList.qdl".
     static void WriteObjectListCensus();
     // False when nothing could be written (no writer, bad name, folder not usable).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/BlocMemManager.h"
 #include "foundation/KillableXalObject.h"
 #include "foundation/TaskLayer.h"
 
@@ -55,6 +56,8 @@ protected:
 
 class TMicroTimer_IIOnTimer : public TMicroTimer {
     XAL_CLASS(TMicroTimer_IIOnTimer, TMicroTimer)
+    // Timers come and go by the hundred: 4 KB pages of cells.
+    XAL_CELL_ALLOCATED(TMicroTimer_IIOnTimer, TCellPages::Page4K)
 public:
     TMicroTimer_IIOnTimer() = default;
     TMicroTimer_IIOnTimer(IIOnTimer* listener, IITaskLayer* layer, int32_t period);
@@ -84,6 +87,7 @@ protected:
 
 class TMicroTimer_IIOnTimer_IIGetTimerWait : public TMicroTimer_IIOnTimer {
     XAL_CLASS(TMicroTimer_IIOnTimer_IIGetTimerWait, TMicroTimer_IIOnTimer)
+    XAL_CELL_ALLOCATED(TMicroTimer_IIOnTimer_IIGetTimerWait, TCellPages::Page4K)
 public:
     TMicroTimer_IIOnTimer_IIGetTimerWait() = default;
     TMicroTimer_IIOnTimer_IIGetTimerWait(IIGetTimerWait* provider, IIOnTimer* listener, IITaskLayer* layer);

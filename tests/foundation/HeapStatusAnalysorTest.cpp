@@ -306,6 +306,18 @@ TEST_F(HeapCensusTest, ClassSummaryAndStatistics) {
     for (TSuperXalObject* o : objs) XalFree(o);
 }
 
+TEST_F(HeapCensusTest, ModuleCensusesAreNumberedAndNeedTheWriter) {
+    gSwitchOn = true;
+    SetHeapCensusWriter(nullptr);
+    THeapStatusAnalysor::TakeModuleCensus("TModuleFoundation");
+    EXPECT_EQ(THeapStatusAnalysor::Existing(), nullptr);
+    SetHeapCensusWriter(&StandInWriter);
+    THeapStatusAnalysor::TakeModuleCensus("TModuleFoundation");
+    THeapStatusAnalysor::TakeModuleCensus("TModuleQDL");
+    EXPECT_TRUE(fs::exists(Folder() / "0000_TModuleFoundation_HeapObjectList.qdl"));
+    EXPECT_TRUE(fs::exists(Folder() / "0001_TModuleQDL_HeapObjectList.qdl"));
+}
+
 TEST_F(HeapCensusTest, WithoutTheTextWriterNothingIsWritten) {
     SetHeapCensusWriter(nullptr);
     gSwitchOn = true;
