@@ -1,5 +1,7 @@
 #include "foundation/XalMemMonitor.h"
 
+#include "foundation/NewList.h"
+
 namespace {
 TXalMemMonitor* gMonitor = nullptr;
 bool gCounting = false;
@@ -11,6 +13,9 @@ bool RegisterHook(TSuperXalObject* o) {
 bool UnregisterHook(TSuperXalObject* o) {
     if (gCounting && gMonitor && o) gMonitor->Remove(o);
     return true;
+}
+void ListItemHook(TSuperNewList* list, void*) {
+    if (gCounting && gMonitor && list) gMonitor->ReportListItem(list->GetClassType());
 }
 }  // namespace
 
@@ -27,12 +32,14 @@ void TXalMemMonitor::AfterConstruction() {
     inherited::AfterConstruction();
     gMonitor = this;
     SetMemMonitorHooks(&RegisterHook, &UnregisterHook);
+    SetListItemMonitorHook(&ListItemHook);
 }
 
 void TXalMemMonitor::ReleaseResources() {
     if (gMonitor == this) {
         gMonitor = nullptr;
         SetMemMonitorHooks(nullptr, nullptr);
+        SetListItemMonitorHook(nullptr);
     }
     for (auto& [cls, m] : FClassMonitors) XalFree(m);
     FClassMonitors.clear();
@@ -62,7 +69,7 @@ TClassMemMonitor* TXalMemMonitor::MonitorOf(TXalClassRef cls) {
         m->AddCounter(AddCounter(cls->ClassName(), cls));
     } else {
         for (TXalMemCounter* c : FCounters)
-            if (cls->InheritsFrom(c->GetCountedClass())) m->AddCounter(c);
+            if (c->GetCountedClass() && cls->InheritsFrom(c->GetCountedClass())) m->AddCounter(c);
     }
     FClassMonitors.emplace(cls, m);
     return m;
@@ -86,6 +93,13 @@ void TXalMemMonitor::Remove(const TSuperXalObject* o) {
     for (TXalMemCounter* c : e.Monitor->Counters()) c->Add(-1, -e.Size);
     FTotalCount -= 1;
     FTotalSize -= e.Size;
+}
+
+void TXalMemMonitor::ReportListItem(TXalClassRef listClass) {
+    const std::string name = listClass->ClassName() + " items";
+    TXalMemCounter* c = FindCounter(name);
+    if (!c) c = AddCounter(name, nullptr);
+    c->Add(1, int64_t(sizeof(void*)));
 }
 
 void TXalMemMonitor::ForEachObject(const std::function<void(TSuperXalObject*)>& fn) const {

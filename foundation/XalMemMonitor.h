@@ -66,6 +66,9 @@ public:
     TXalMemCounter* AddCounter(const std::string& name, TXalClassRef cls);
     void Report(const TSuperXalObject* o, int64_t size);
     void Remove(const TSuperXalObject* o);
+    // A list of class `listClass` holds one more item: counted, with a slot's size, by the
+    // counter "<list class> items".
+    void ReportListItem(TXalClassRef listClass);
 
     TXalMemCounter* FindCounter(const std::string& name) const;
     const std::vector<TXalMemCounter*>& Counters() const { return FCounters; }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "foundation/HeapStatusAnalysor.h"
+#include "foundation/NewList.h"
 #include "foundation/XalMemMonitor.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,17 @@ TEST(XalMemMonitor, TotalsPerClassFollowReportsAndRemovals) {
     EXPECT_TRUE(b->UnregisterFromMemMonitor());  // unknown now: nothing taken twice
     EXPECT_EQ(m->FindCounter("TSmall")->GetCount(), 1);
     EXPECT_EQ(m->GetTotalSize(), small + big);
+
+    // Lists report the items they hold under their own class.
+    TNewList* list = XalNew<TNewList>();
+    list->Add(a);
+    list->Add(c);
+    EXPECT_TRUE(list->RegisterItemInMemMonitor(a));
+    EXPECT_TRUE(list->RegisterItemInMemMonitor(c));
+    ASSERT_NE(m->FindCounter("TNewList items"), nullptr);
+    EXPECT_EQ(m->FindCounter("TNewList items")->GetCount(), 2);
+    EXPECT_EQ(m->FindCounter("TNewList items")->GetTotalSize(), 2 * int64_t(sizeof(void*)));
+    XalFree(list);
 
     SetXalMemCounting(false);
     XalFree(m);
