@@ -1,11 +1,10 @@
 #include "qdl/GenericParser.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "foundation/XalMemoryStream.h"
+#include "platform/FileSystem.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/RessourceStore.h"
 #include "qdl/SSException.h"
@@ -24,9 +23,9 @@ struct TXalFreeDeleter {
 template <class T> using TXalPtr = std::unique_ptr<T, TXalFreeDeleter>;
 
 std::vector<uint8_t> ReadTableFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw ELexFileError("Cannot open the table \"" + name + "\"");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (!platform::ReadWholeFile(name, bytes)) throw ELexFileError("Cannot read the table \"" + name + "\"");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "platform/FileSystem.h"
 
 XAL_IMPLEMENT_CLASS(SSLexConsumer)
 XAL_IMPLEMENT_CLASS(SSLexStringConsumer)
@@ -78,14 +78,14 @@ void SSLexFileConsumer::ReleaseResources() {
 
 void SSLexFileConsumer::Open(const std::string& fileName, bool removeControls, size_t growStep, size_t firstSize) {
     Close();
-    FFile = std::fopen(fileName.c_str(), "rb");
+    // Data names mix "\\" and "/" and the case of their letters: the platform finds the file.
+    FFile = platform::OpenFile(fileName, "rb");
     if (!FFile) throw ELexFileError("Cannot open the file \"" + fileName + "\"");
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
+    const int64_t size = platform::FileSize(fileName);
     FRemoveControls = removeControls;
     FGrowStep = growStep ? growStep : 4096;
     size_t first = firstSize;
-    if (!ec && size < first) first = size_t(size);
+    if (size >= 0 && uint64_t(size) < first) first = size_t(size);
     FBuffer.assign(first, '\0');
     FLimit = FStart = FRead = FEnd = FTrail = 0;
     FExhausted = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Dialog.h"
 #include "qdl/ParserState.h"
 #include "qdl/SSException.h"
 #include "qdl/SSLex.h"
@@ -14,14 +15,9 @@ XAL_IMPLEMENT_CLASS(SSYacc)
 
 namespace {
 SSParseCleanupHook gCleanupHook = nullptr;
-SSMessageHook gMessageHook = nullptr;
 }  // namespace
 
 void SSSetParseCleanupHook(SSParseCleanupHook hook) { gCleanupHook = hook; }
-void SSSetMessageHook(SSMessageHook hook) { gMessageHook = hook; }
-void SSShowMessage(const std::string& text) {
-    if (gMessageHook) gMessageHook(text);
-}
 
 // ---------------------------------------------------------------------------------------
 
@@ -142,7 +138,7 @@ SSLexLexeme* SSYacc::RawLexeme() {
     }
     if (FEndOfText) {
         if (FShowDialogs)
-            SSShowMessage("Dans \"" + FFileName + "\", regarder à partir de (" + std::to_string(FErrorLine) +
+            platform::ShowMessage("Dans \"" + FFileName + "\", regarder à partir de (" + std::to_string(FErrorLine) +
                           "," + std::to_string(FErrorOffset) + ")");
         throw SSException(SSException::ReadPastEof);
     }

@@ -52,11 +52,6 @@ private:
 using SSParseCleanupHook = bool (*)(SSYaccStackElement* e);
 void SSSetParseCleanupHook(SSParseCleanupHook hook);
 
-// Shows a message with one OK button (nil: messages go nowhere, as in a headless run).
-using SSMessageHook = void (*)(const std::string& text);
-void SSSetMessageHook(SSMessageHook hook);
-void SSShowMessage(const std::string& text);
-
 class SSYaccStack : public SSStack {
     XAL_CLASS(SSYaccStack, SSStack)
 public:

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/XalMemoryStream.h"
+#include "qdl/MD_QDL.h"
 #include "qdl/ParserState.h"
+#include "qdl/RessourceStore.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLTestSupport.h"
 #include "qdl/SSException.h"
@@ -343,3 +346,48 @@ TEST_F(QDLParseFile, ConstantsOfOneFileAreNotSeenByTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QDLParseFile, DataNamesFindTheFileWhateverTheirCaseAndSeparators) {
+    std::filesystem::create_directories(FDir / "Sub");
+    std::ofstream(FDir / "Sub" / "Unit.QDL", std::ios::binary) << "object O : T end";
+    auto* r = XalNew<TParseResultInfo>();
+    EXPECT_TRUE(TRecordingQDLParser::Get()->ParseQDLFile(FDir.string() + "\\SUB\\unit.qdl", r, nullptr));
+    XalFree(r);
+}
+
+// A parser whose tables are plain files instead of store items.
+class TFileTablesParser : public TGenericParser {
+    XAL_CLASS(TFileTablesParser, TGenericParser)
+public:
+    TFileTablesParser() = default;
+    std::string GetFullLexFileName() override { return Folder + "/Parse.dfa"; }
+    std::string GetFullYaccFileName() override { return Folder + "/Parse.llr"; }
+    TXalClassRef GetLexClass() override { return TQDLLexClass::StaticClass(); }
+    TXalClassRef GetYaccClass() override { return TRecordingYacc::StaticClass(); }
+    static inline std::string Folder;
+};
+
+TEST_F(QDLParseFile, TablesFromFiles) {
+    TRessourceStore* store = TMD_QDL::Instance()->GetRessourceStore();
+    for (const char* name : {"Parse.dfa", "Parse.llr"}) {
+        const TXalMemoryStream* s = store->ItemByName(name)->GetStream();
+        std::ofstream(FDir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(s->Memory()), std::streamsize(s->GetSize()));
+    }
+    TFileTablesParser::Folder = FDir.string();
+    auto* parser = XalNew<TFileTablesParser>();
+    EXPECT_FALSE(parser->GetUseRessourceStore());
+    auto* r = XalNew<TParseResultInfo>();
+    EXPECT_FALSE(parser->ParseString("object O T end", r));
+    EXPECT_EQ(r->Message, "Symbols attendus : <:>");
+    XalFree(r);
+    XalFree(parser);
+    TFileTablesParser::Folder = (FDir / "none").string();
+    EXPECT_THROW(TFileTablesParser::StaticClass()->Create(), ELexFileError);
+}
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TFileTablesParser)

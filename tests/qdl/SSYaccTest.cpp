@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "foundation/XalMemoryStream.h"
+#include "platform/Dialog.h"
 #include "qdl/MD_QDL.h"
 #include "qdl/QDLTestSupport.h"
 #include "qdl/RessourceStore.h"
@@ -91,8 +92,7 @@ TEST(SSException, CodesAndTexts) {
     EXPECT_EQ(text, "SSYacc0106e: SyncErr failed, eof");
 
     // Reading past the end of the text.
-    static std::string shown;
-    SSSetMessageHook([](const std::string& m) { shown = m; });
+    platform::TScopedDialogs dialogs;
     EXPECT_EQ(CodeOf([] {
                   auto* y = XalNew<TProbeYacc>();
                   TPipeline p("", y);
@@ -101,9 +101,10 @@ TEST(SSException, CodesAndTexts) {
                   p.Yacc->SetFileName("a.qdl");
                   y->ReadAgain();
               }, &text), 16);
-    SSSetMessageHook(nullptr);
     EXPECT_EQ(text, "SSYacc0103e: Attempted read past eof");
-    EXPECT_EQ(shown, "Dans \"a.qdl\", regarder à partir de (0,0)");
+    ASSERT_EQ(dialogs.Headless.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Headless.Last().Text, "Dans \"a.qdl\", regarder à partir de (0,0)");
+    EXPECT_EQ(dialogs.Headless.Last().Buttons, platform::TDialogButtons::Ok);
 
     // An index beyond the production being reduced.
     TRecordingYacc::OnReduce = [](TRecordingYacc* self, int) { self->ElementFromProduction(1); };
