@@ -291,8 +291,7 @@ void TProfileAnalysor::ReleaseResources() {
 void TProfileAnalysor::SetHistoryOnAll(bool on) {
     TListProfile* all = ProfileListAll();
     if (!all) return;
-    // Copy first: switching history changes FWithHistory, never the list of all profiles,
-    // but a setter may be overridden.
+    // Walk a copy: the list of all profiles must not change under the walk.
     std::vector<TXalProfile*> items;
     for (int32_t i = 0; i < all->Count(); ++i) items.push_back(all->GetItem(i));
     for (TXalProfile* p : items) p->SetUseHistory(on);
