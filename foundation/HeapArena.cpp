@@ -101,10 +101,12 @@ void* TXalHeapArena::Carve(size_t blockSize) {
     return p;
 }
 
-void* TXalHeapArena::Alloc(size_t size) {
+void* TXalHeapArena::AllocSlow(size_t size) {
     FUsed = true;
-    ++FStats.Allocations;
-    if (FPlatform) return SystemAlloc(size ? size : 1);
+    if (FPlatform) {
+        ++FStats.Allocations;
+        return SystemAlloc(size ? size : 1);
+    }
     const int cls = SizeClass(size);
     void* p;
     size_t sz;
@@ -125,12 +127,11 @@ void* TXalHeapArena::Alloc(size_t size) {
             p = Carve(sz);
         }
     }
-    FStats.Allocated += sz;
-    if (FStats.Allocated > FStats.MaxAllocated) FStats.MaxAllocated = FStats.Allocated;
+    Count(sz);
     return p;
 }
 
-void TXalHeapArena::Free(void* p, size_t size) {
+void TXalHeapArena::FreeSlow(void* p, size_t size) {
     if (!p) return;
     if (FPlatform) {
         std::free(p);
@@ -163,7 +164,8 @@ void* TXalHeapArena::Realloc(void* p, size_t oldSize, size_t newSize) {
         return q;
     }
     const int oc = SizeClass(oldSize);
-    if (oc >= 0 && oc == SizeClass(newSize)) return p;
+    const int nc = SizeClass(newSize);
+    if (oc >= 0 && oc == nc) return p;
     void* q = Alloc(newSize);
     std::memcpy(q, p, oldSize < newSize ? oldSize : newSize);
     Free(p, oldSize);

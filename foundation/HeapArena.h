@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/MemoryPoison.h"
+
 struct TXalHeapStatistics {
     size_t ArenaBytes = 0;       // bytes held in chunks
     size_t FreeChunks = 0;       // blocks waiting in the free lists
@@ -37,8 +39,36 @@ public:
     TXalHeapArena(const TXalHeapArena&) = delete;
     TXalHeapArena& operator=(const TXalHeapArena&) = delete;
 
-    void* Alloc(size_t size);
-    void Free(void* p, size_t size);
+    // Small blocks with a waiting free block are served here; the rest by AllocSlow.
+    void* Alloc(size_t size) {
+        if (size <= 256 && !FPlatform) {
+            const int cls = size ? int((size + 15) / 16) - 1 : 0;
+            if (void* head = FFree[cls]) {
+                const size_t sz = size_t(cls + 1) * 16;
+                xal_mem::Unpoison(head, sz);
+                FFree[cls] = *static_cast<void**>(head);
+                Count(sz);
+                --FStats.FreeChunks;
+                FStats.FreeBytes -= sz;
+                return head;
+            }
+        }
+        return AllocSlow(size);
+    }
+    void Free(void* p, size_t size) {
+        if (p && size <= 256 && !FPlatform) {
+            const int cls = size ? int((size + 15) / 16) - 1 : 0;
+            const size_t sz = size_t(cls + 1) * 16;
+            *static_cast<void**>(p) = FFree[cls];
+            FFree[cls] = p;
+            xal_mem::Poison(p, sz);
+            ++FStats.FreeChunks;
+            FStats.FreeBytes += sz;
+            FStats.Allocated -= sz;
+            return;
+        }
+        FreeSlow(p, size);
+    }
     // Keeps the block when the new size falls in the same size class.
     void* Realloc(void* p, size_t oldSize, size_t newSize);
 
@@ -58,6 +88,13 @@ private:
     struct TChunk {
         TChunk* Next;
     };
+    void* AllocSlow(size_t size);
+    void FreeSlow(void* p, size_t size);
+    void Count(size_t sz) {
+        ++FStats.Allocations;
+        FStats.Allocated += sz;
+        if (FStats.Allocated > FStats.MaxAllocated) FStats.MaxAllocated = FStats.Allocated;
+    }
     void* Carve(size_t blockSize);
     void NewChunk();
 

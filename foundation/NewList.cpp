@@ -151,7 +151,7 @@ void TSuperNewList::Grow() {
     SetCapacity(c + delta);
 }
 
-int TSuperNewList::Add(void* item) {
+int TSuperNewList::AddSlow(void* item) {
     if (FCapacity == 0 || (FCapacity == 1 && FCount == 0)) {
         FItems = item;
         FCapacity = 1;

@@ -56,7 +56,13 @@ public:
         if (FCapacity == 1) FItems = item; else Slots()[i] = item;
     }
     void PutExpand(int i, void* item);
-    int Add(void* item);
+    int Add(void* item) {
+        if (FCount < FCapacity && FCapacity >= 2) {
+            Slots()[FCount] = item;
+            return FCount++;
+        }
+        return AddSlow(item);
+    }
     // Appends like Add and answers -1.
     int Append(void* item) { Add(item); return -1; }
     void Insert(int i, void* item);
@@ -86,6 +92,7 @@ public:
 protected:
     void** Slots() const { return static_cast<void**>(FItems); }
     void Grow();
+    int AddSlow(void* item);
 
     // Capacity 0: meaningless; 1: the item itself; 2 or more: an array of Capacity slots.
     void* FItems = nullptr;

@@ -7,34 +7,31 @@
 #include "foundation/StartupSwitches.h"
 
 namespace {
-TPileAlloc* gPileAlloc = nullptr;
 bool gCreatingPile = false;
 }  // namespace
 
+TPileAlloc* gXalPileAlloc = nullptr;
+
 XAL_IMPLEMENT_CLASS(TPileAlloc)
 
-TPileAlloc* PileAllocIfAny() { return gPileAlloc; }
-
 TPileAlloc* GetPileAlloc() {
-    if (!gPileAlloc && !gCreatingPile) {
+    if (!gXalPileAlloc && !gCreatingPile) {
         gCreatingPile = true;
         XalNew<TPileAlloc>();
         gCreatingPile = false;
     }
-    return gPileAlloc;
+    return gXalPileAlloc;
 }
 
 TPileAlloc::~TPileAlloc() {
-    if (gPileAlloc == this) gPileAlloc = nullptr;
+    if (gXalPileAlloc == this) gXalPileAlloc = nullptr;
     if (FStart) {
         xal_mem::Unpoison(FStart, FBlockSize);
         XalHeapArena(0).Free(FStart, FBlockSize);
     }
 }
 
-void TPileAlloc::RegisterVarGlobal() { gPileAlloc = this; }
-
-bool TPileAlloc::IsActive() const { return FDepth > 0 && FEnabled > 0 && XalStartupState().PileEnabled; }
+void TPileAlloc::RegisterVarGlobal() { gXalPileAlloc = this; }
 
 bool TPileAlloc::EnsureBlock() {
     if (FStart) return true;
@@ -43,31 +40,6 @@ bool TPileAlloc::EnsureBlock() {
     FTop = FStart;
     xal_mem::Poison(FStart, FBlockSize);
     return true;
-}
-
-void* TPileAlloc::Alloc(size_t size) {
-    EnsureBlock();
-    const size_t n = Rounded(size ? size : 1);
-    if (n > size_t(FEnd - FTop)) return nullptr;
-    char* p = FTop;
-    FTop += n;
-    ++FLiveBlocks;
-    xal_mem::Unpoison(p, n);
-    return p;
-}
-
-void TPileAlloc::Free(void* p, size_t size) {
-    if (!Contains(p)) return;
-    const size_t n = Rounded(size ? size : 1);
-    char* c = static_cast<char*>(p);
-    if (FLiveBlocks > 0) --FLiveBlocks;
-    if (FLiveBlocks == 0) {
-        xal_mem::Poison(FStart, size_t(FTop - FStart));
-        FTop = FStart;
-    } else {
-        xal_mem::Poison(c, n);
-        if (c + n == FTop) FTop = c;
-    }
 }
 
 void* TPileAlloc::Realloc(void* p, size_t newSize, size_t oldSize) {

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "foundation/MemoryPoison.h"
+#include "foundation/StartupSwitches.h"
 #include "foundation/SuperXalObject.h"
 
 class TPileAlloc : public TSuperXalObjectSingleton {
@@ -26,12 +28,33 @@ public:
     // The cell allocators suspend the pile while they take or give back a cell.
     void Suspend() { --FEnabled; }
     void Resume() { ++FEnabled; }
-    bool IsActive() const;
+    bool IsActive() const { return FDepth > 0 && FEnabled > 0 && XalStartupState().PileEnabled; }
 
     // Counted allocation; nil when the block cannot hold `size` more bytes.
-    void* Alloc(size_t size);
+    void* Alloc(size_t size) {
+        const size_t n = Rounded(size ? size : 1);
+        if (!FStart) EnsureBlock();
+        if (n > size_t(FEnd - FTop)) return nullptr;
+        char* p = FTop;
+        FTop += n;
+        ++FLiveBlocks;
+        xal_mem::Unpoison(p, n);
+        return p;
+    }
     // Counted release; the pile empties when the last counted block goes.
-    void Free(void* p, size_t size);
+    void Free(void* p, size_t size) {
+        if (!Contains(p)) return;
+        const size_t n = Rounded(size ? size : 1);
+        char* c = static_cast<char*>(p);
+        if (FLiveBlocks > 0) --FLiveBlocks;
+        if (FLiveBlocks == 0) {
+            xal_mem::Poison(FStart, size_t(FTop - FStart));
+            FTop = FStart;
+        } else {
+            xal_mem::Poison(c, n);
+            if (c + n == FTop) FTop = c;
+        }
+    }
     // Resizes a list's item array: in place when it is the newest block, else by an uncounted
     // bump and a copy. Nil (the old block untouched) when the block cannot serve.
     void* Realloc(void* p, size_t newSize, size_t oldSize);
@@ -60,4 +83,5 @@ private:
 // The pile, created on first use (it lives in the object arena and is never freed).
 TPileAlloc* GetPileAlloc();
 // The pile if it exists yet, without creating it.
-TPileAlloc* PileAllocIfAny();
+extern TPileAlloc* gXalPileAlloc;
+inline TPileAlloc* PileAllocIfAny() { return gXalPileAlloc; }

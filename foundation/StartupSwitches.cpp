@@ -42,10 +42,9 @@ const TInverse& Inverse() {
     return inv;
 }
 
-TXalStartupState gState;
 }  // namespace
 
-TXalStartupState& XalStartupState() { return gState; }
+TXalStartupState gXalStartupState;
 
 void UnscrambleSwitchName(const char* text, char* buffer, size_t size) {
     if (!size) return;
@@ -67,20 +66,20 @@ void ReadStartupSwitches() {
     char name[kEarlyPartSize];
 
     UnscrambleSwitchName(kPileSwitch.Bytes, name, sizeof name);
-    gState.PileEnabled = ReadSwitchBool(name, true);
+    gXalStartupState.PileEnabled = ReadSwitchBool(name, true);
 
     UnscrambleSwitchName(kHeapSwitch.Bytes, name, sizeof name);
-    gState.OwnHeap = !SwitchValueEquals(name, "1", "0");
+    gXalStartupState.OwnHeap = !SwitchValueEquals(name, "1", "0");
 
     UnscrambleSwitchName(kModeSwitch.Bytes, name, sizeof name);
     const char* mode = FindSwitchValue(name, kXalGCModeNoRing);
-    CStrCopyFrom(mode, 0, gState.CollectorMode, sizeof gState.CollectorMode);
-    SelectXalGCMode(gState.CollectorMode);
-    gState.SwitchesRead = true;
+    CStrCopyFrom(mode, 0, gXalStartupState.CollectorMode, sizeof gXalStartupState.CollectorMode);
+    SelectXalGCMode(gXalStartupState.CollectorMode);
+    gXalStartupState.SwitchesRead = true;
 }
 
 bool InstallHeapManager() {
-    const bool platform = !gState.OwnHeap;
+    const bool platform = !gXalStartupState.OwnHeap;
     const bool a = XalHeapArena(0).UsePlatformManager(platform);
     const bool b = XalHeapArena(1).UsePlatformManager(platform);
     return a && b;

@@ -16,7 +16,8 @@ struct TXalStartupState {
 };
 
 // The choice made at start-up (the defaults until ReadStartupSwitches runs).
-TXalStartupState& XalStartupState();
+extern TXalStartupState gXalStartupState;
+inline TXalStartupState& XalStartupState() { return gXalStartupState; }
 
 // Maps each byte of `text` through the inverse substitution table into `buffer` (of `size`
 // bytes), ended by a zero; the result is cut to fit.
