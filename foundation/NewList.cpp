@@ -1,11 +1,12 @@
 #include "foundation/NewList.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "foundation/BlocMemManager.h"
+#include "foundation/ColBlock.h"
 #include "foundation/ObjectMemory.h"
+#include "foundation/XalUtils.h"
 
 namespace {
 TContentListTypeInfoHook gContentListHook = nullptr;
@@ -14,24 +15,6 @@ TListItemMonitorHook gItemMonitorHook = nullptr;
 constexpr int kPileListCapacity = 64;
 
 constinit TCellManagerSet gNewListCells{TCellPages::Page64K, "TNewList"};
-
-// General float format, 15 significant digits, "." whatever the locale, exponent as "E-5".
-std::string FloatText15(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    std::string s(buf, r.ptr);
-    const size_t e = s.find('e');
-    if (e == std::string::npos) return s;
-    std::string mant = s.substr(0, e);
-    std::string ex = s.substr(e + 1);
-    std::string sign;
-    if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) {
-        if (ex[0] == '-') sign = "-";
-        ex.erase(0, 1);
-    }
-    ex.erase(0, std::min(ex.find_first_not_of('0'), ex.size() - 1));
-    return mant + "E" + sign + ex;
-}
 
 template <class L, class Fmt>
 std::vector<std::string> ColLines(const L& list, int perLine, Fmt fmt) {
@@ -399,5 +382,8 @@ float TSingleList::Max() const {
 }
 
 std::vector<std::string> TSingleList::ToColLines(int perLine) const {
-    return ColLines(*this, perLine, [](float v) { return FloatText15(double(v)); });
+    return ColLines(*this, perLine, [](float v) { return FloatToStrDot(double(v)); });
 }
+
+TColBlock* TIntegerList::ToColBlock(int perLine) const { return TColBlock::FromLines(ToColLines(perLine)); }
+TColBlock* TSingleList::ToColBlock(int perLine) const { return TColBlock::FromLines(ToColLines(perLine)); }

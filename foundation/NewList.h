@@ -13,6 +13,8 @@
 
 #include "foundation/SuperXalContainer.h"
 
+class TColBlock;
+
 // List of raw pointer-sized items: storage, growth, insertion, deletion, search, sort.
 class TSuperNewList : public TSuperXalContainer {
     XAL_CLASS(TSuperNewList, TSuperXalContainer)
@@ -197,6 +199,8 @@ public:
     int IndexOf(int32_t value) const { return TSuperNewList::IndexOf(ToItem(value)); }
     // The values in text, `perLine` to a line, separated by ",", without the last ",".
     std::vector<std::string> ToColLines(int perLine) const;
+    // The same lines as a new text block owned by the caller (no line for an empty list).
+    TColBlock* ToColBlock(int perLine) const;
 
     static void* ToItem(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
     static int32_t FromItem(void* p) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(p)); }
@@ -216,6 +220,7 @@ public:
     float Max() const;
     // As TIntegerList::ToColLines, floats with 15 significant digits and "." as separator.
     std::vector<std::string> ToColLines(int perLine) const;
+    TColBlock* ToColBlock(int perLine) const;
 
     static void* ToItem(float v);
     static float FromItem(void* p);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/ColBlock.h"
 #include "foundation/NewList.h"
 #include "foundation/ObjectMemory.h"
 
@@ -264,6 +265,10 @@ TEST(NewList, PublishedCountAndValueLists) {
     for (int i = 1; i <= 5; ++i) ints->Add(i);
     EXPECT_EQ(ints->ToColLines(2), (std::vector<std::string>{"1,2,", "3,4,", "5"}));
     EXPECT_EQ(ints->ToColLines(5), (std::vector<std::string>{"1,2,3,4,5"}));
+    TColBlock* block = ints->ToColBlock(2);
+    ASSERT_EQ(block->GetCount(), 3);
+    EXPECT_EQ(block->GetString(2), "5");
+    XalFree(block);
     XalFree(ints);
 
     TSingleList* f = XalNew<TSingleList>();
