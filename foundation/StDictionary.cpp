@@ -122,11 +122,12 @@ TXalStringBuffer& TStDictionary::PointerKey(const void* p) {
 }
 
 uint32_t TStDictionary::HashText(const char* key, int length, int buckets) {
-    uint32_t h = 0;
+    // FNV-1a. A xor of bytes rotated by their position leaves names that differ only in a
+    // numeric suffix in a few hundred buckets, whatever the table size; this spreads them.
+    uint32_t h = 2166136261u;
     for (int i = 0; i < length; ++i) {
-        const uint32_t c = static_cast<unsigned char>(key[i]);
-        const int r = i & 31;
-        h ^= r ? (c << r) | (c >> (32 - r)) : c;
+        h ^= static_cast<unsigned char>(key[i]);
+        h *= 16777619u;
     }
     return h % uint32_t(buckets);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,21 @@ TEST(StDictionary, PrimeSizingAndBadSize) {
     d->DeleteByName("n5");
     EXPECT_EQ(disposed, 1);
     d->OnDisposeData = {};
+    XalFree(d);
+}
+
+TEST(StDictionary, NamesThatDifferInANumberSpreadOverTheBuckets) {
+    auto* d = XalNew<TXalDico>(10007);
+    for (int i = 0; i < 10000; ++i) d->Add("Folder/Item" + std::to_string(i), d);
+    int used = 0, longest = 0;
+    for (int b = 0; b < d->GetHashSize(); ++b) {
+        int len = 0;
+        for (TStDictNode* n = d->BucketHead(b); n; n = n->Next) ++len;
+        used += len > 0;
+        longest = std::max(longest, len);
+    }
+    EXPECT_GT(used, 5000);
+    EXPECT_LE(longest, 12);
     XalFree(d);
 }
 
