@@ -1,5 +1,6 @@
 #include "foundation/XalStringBuffer.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,8 @@ int TXalStringBuffer::AppendChar(char c) {
 
 int TXalStringBuffer::AppendInt(int64_t v) {
     Reserve(FLength + 32);
-    FLength += std::snprintf(FText + FLength, 32, "%lld", static_cast<long long>(v));
+    FLength = int(std::to_chars(FText + FLength, FText + FLength + 32, v).ptr - FText);
+    FText[FLength] = 0;
     return FLength;
 }
 
