@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/ColBlock.h"
+#include "foundation/DicoOrdreInsertion.h"
 #include "foundation/XalAnneau.h"
 #include "foundation/XalSort.h"
 #include "foundation/XalStBits.h"
@@ -155,4 +156,42 @@ TEST(ColBlock, JoiningIndentsToTheColumnOfTheJoin) {
     e2->RemoveLastChar();
     EXPECT_EQ(e2->GetString(1), "  bx");
     for (TColBlock* x : {b, u, two, e1, e2}) XalFree(x);
+}
+
+TEST(DicoOrdreInsertion, OldestFirstOutAndReplacingAdd) {
+    auto* d = XalNew<TDicoOrdreInsertion>(59);
+    TSuperXalObject *a = XalNew<TSuperXalObject>(), *b = XalNew<TSuperXalObject>(), *c = XalNew<TSuperXalObject>();
+    d->Add("a", a);
+    d->Add("b", b);
+    d->Add("c", c);
+    EXPECT_EQ(d->GetOldest(), a);
+    TNewStringList* keys = d->GetKeys();
+    EXPECT_EQ(Lines(*keys), "[c][b][a]");
+    XalFree(keys);
+    d->RemoveOldest();
+    EXPECT_EQ(d->GetOldest(), b);
+    EXPECT_EQ(d->Find("A"), nullptr);
+
+    // A present key is replaced: one entry, now the newest; the oldest is the next one.
+    d->Add("B", a);
+    EXPECT_EQ(d->GetCount(), 2);
+    EXPECT_EQ(d->Find("b"), a);
+    EXPECT_EQ(d->GetOldest(), c);
+    d->RemoveOldest();
+    EXPECT_EQ(d->GetOldest(), a);
+    EXPECT_EQ(d->Find("c"), nullptr);
+    EXPECT_EQ(d->Find("b"), a);
+    d->Remove("b");
+    EXPECT_EQ(d->GetCount(), 0);
+    EXPECT_EQ(d->GetOldest(), nullptr);
+    d->RemoveOldest();  // nothing to remove
+
+    d->Add("x", a);
+    d->Add("y", b);
+    d->Clear();
+    EXPECT_EQ(d->GetCount(), 0);
+    EXPECT_EQ(d->Find("x"), nullptr);
+    d->Add("z", c);
+    XalFree(d);  // the values are not owned
+    for (TSuperXalObject* o : {a, b, c}) XalFree(o);
 }
