@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "foundation/XalTypeInfo.h"
+
 XAL_IMPLEMENT_CLASS(TNewStringList)
 
 // ---- comparisons ----
@@ -109,10 +111,10 @@ int64_t TNewStringList::GetTotalMemorySize() const {
     return TSuperXalObject::GetTotalMemorySize() + int64_t(sizeof(TEntry)) * GetCapacity();
 }
 
-void TNewStringList::RegisterQDLTypeInfo(TXalClassRef self) {
-    // "ContentList" (string-list kind, read: the list itself, write: SetContentList) is
-    // declared here once the extra-property layer of the data language exists.
-    (void)self;
+void TNewStringList::RegisterQDLTypeInfo(TXalClassRef) {
+    TXalTypeInfoBuilder<TNewStringList> t;
+    t.prop("ContentList", TXalExtraKind::StringList, &TNewStringList::GetContentListProp,
+           &TNewStringList::SetContentListProp);
 }
 
 void TNewStringList::SetContentList(const TNewStringList& source) {

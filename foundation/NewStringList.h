@@ -41,10 +41,15 @@ public:
 
     void ReleaseResources() override;
     int64_t GetTotalMemorySize() const override;
-    // The extra property "ContentList" (a string list) is declared by the data layer.
+    // Declares the extra property "ContentList" (string-list kind).
     static void RegisterQDLTypeInfo(TXalClassRef self);
-    // Write accessor of "ContentList": takes over the source's capacity, strings and objects.
+    // Write side of "ContentList": takes over the source's capacity, strings and objects.
     void SetContentList(const TNewStringList& source);
+    // The accessors of "ContentList": the list itself, and a nil-safe SetContentList.
+    TNewStringList* GetContentListProp() const { return const_cast<TNewStringList*>(this); }
+    void SetContentListProp(TNewStringList* source) {
+        if (source) SetContentList(*source);
+    }
 
     // Unsorted: appended. Sorted: at its place; a present string is not added again while
     // Duplicates is 0 and the present index is answered.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/NewStringList.h"
+#include "foundation/XalTypeInfo.h"
 
 namespace {
 std::string Joined(const TNewStringList& l) {
@@ -161,4 +162,23 @@ TEST(NewStringList, FreeObjectsReleasesEachObjectOnce) {
     l->Add("c");
     TNewStringList::FreeWithObjects(l);  // leak and double-free checks come from the sanitizer
     TNewStringList::FreeWithObjects(nullptr);
+}
+
+TEST(NewStringList, ContentListExtraPropertyCopiesStringsAndObjects) {
+    RegisterQDLTypeInfoOnce(TNewStringList::StaticClass());
+    auto* src = XalNew<TNewStringList>();
+    auto* dst = XalNew<TNewStringList>();
+    src->AddObject("un", src);
+    src->Add("deux");
+    dst->Add("old");
+    const TXalExtraPropInfo* p = FindExtraProperty(dst, "ContentList");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Kind, TXalExtraKind::StringList);
+    EXPECT_EQ(GetObjectExtraProp(src, p), src);
+    SetObjectExtraProp(dst, p, src);
+    EXPECT_TRUE(dst->Equals(*src));
+    EXPECT_EQ(dst->GetObject(0), src);
+    EXPECT_EQ(dst->GetCapacity(), src->GetCapacity());
+    XalFree(dst);
+    XalFree(src);
 }
