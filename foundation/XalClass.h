@@ -314,6 +314,13 @@ public:
     }
     void SetVariant(TSuperXalObject* o, const TXalVariant& v) const override {
         if constexpr (std::is_same_v<T, bool>) Set(o, v.AsBool());
+        else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, uint64_t>) {
+            // Out-of-range values stop at the type's bounds instead of wrapping.
+            int64_t i = v.AsInt();
+            if (i < int64_t(std::numeric_limits<T>::min())) i = int64_t(std::numeric_limits<T>::min());
+            if (i > int64_t(std::numeric_limits<T>::max())) i = int64_t(std::numeric_limits<T>::max());
+            Set(o, static_cast<T>(i));
+        }
         else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) Set(o, static_cast<T>(v.AsInt()));
         else if constexpr (std::is_floating_point_v<T>) Set(o, static_cast<T>(v.AsFloat()));
         else if constexpr (std::is_same_v<T, std::string>) Set(o, v.AsString());

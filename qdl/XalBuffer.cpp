@@ -129,3 +129,48 @@ void WriteBufferString8(TXalBuffer*& buf, const std::string& text) {
     WriteBufferByte(buf, uint8_t(text.size()));
     WriteBufferBytes(buf, text.data(), text.size());
 }
+
+namespace {
+enum : uint8_t { kVarEmpty = 0, kVarInt = 1, kVarFloat = 2, kVarBool = 3, kVarString = 4 };
+
+template <class T> T ReadLE(TXalBuffer_Virtual& c) {
+    if (!c.Advance(sizeof(T))) throw EXalClassError("variant record cut short");
+    uint8_t b[sizeof(T)];
+    std::memcpy(b, c.ItemStart(), sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + sizeof(T));
+    T v;
+    std::memcpy(&v, b, sizeof(T));
+    return v;
+}
+}  // namespace
+
+void WriteBufferVariant(TXalBuffer*& buf, const TXalVariant& v) {
+    switch (v.Tag()) {
+        case TXalVariant::TTag::Empty: WriteBufferByte(buf, kVarEmpty); break;
+        case TXalVariant::TTag::Int: WriteBufferByte(buf, kVarInt); WriteBufferInt64(buf, v.AsInt()); break;
+        case TXalVariant::TTag::Float: WriteBufferByte(buf, kVarFloat); WriteBufferDouble(buf, v.AsFloat()); break;
+        case TXalVariant::TTag::Bool: WriteBufferByte(buf, kVarBool); WriteBufferByte(buf, v.AsBool() ? 1 : 0); break;
+        case TXalVariant::TTag::String: WriteBufferByte(buf, kVarString); WriteBufferString32(buf, v.AsString()); break;
+        case TXalVariant::TTag::Object: throw EXalClassError("an object cannot be written inside a variant");
+    }
+}
+
+TXalVariant ReadBufferVariant(TXalBuffer_Virtual& cursor) {
+    const uint8_t type = ReadLE<uint8_t>(cursor);
+    switch (type) {
+        case kVarEmpty: return TXalVariant();
+        case kVarInt: return TXalVariant::FromInt(ReadLE<int64_t>(cursor));
+        case kVarFloat: return TXalVariant::FromFloat(ReadLE<double>(cursor));
+        case kVarBool: {
+            const uint8_t b = ReadLE<uint8_t>(cursor);
+            if (b > 1) throw EXalClassError("variant Boolean of value " + std::to_string(b));
+            return TXalVariant::FromBool(b != 0);
+        }
+        case kVarString: {
+            const int32_t n = ReadLE<int32_t>(cursor);
+            if (n < 0 || !cursor.Advance(size_t(n))) throw EXalClassError("variant text cut short");
+            return TXalVariant::FromString(std::string(reinterpret_cast<const char*>(cursor.ItemStart()), size_t(n)));
+        }
+        default: throw EXalClassError("unknown variant type " + std::to_string(type));
+    }
+}

@@ -85,3 +85,10 @@ void WriteBufferDouble(TXalBuffer*& buf, double v);
 void WriteBufferString32(TXalBuffer*& buf, const std::string& text);
 // Length as one byte, then the bytes; a text longer than 255 bytes is refused (EXalClassError).
 void WriteBufferString8(TXalBuffer*& buf, const std::string& text);
+
+// A variant by its type, never as raw bytes: one type byte (0 empty, 1 integer, 2 float,
+// 3 Boolean, 4 string) and its payload (64-bit integer, double, one byte, String32). Objects
+// do not travel inside variants: EXalClassError.
+void WriteBufferVariant(TXalBuffer*& buf, const TXalVariant& v);
+// Reads one variant at the cursor; EXalClassError for a short block or an unknown type.
+TXalVariant ReadBufferVariant(TXalBuffer_Virtual& cursor);

@@ -142,11 +142,16 @@ TEST(QDLRegistrySelfTest, EveryRegisteredClassIsSound) {
     std::set<TXalClassRef> registered(RegisteredClasses().begin(), RegisteredClasses().end());
     for (TXalClassRef c : RegisteredClasses()) {
         SCOPED_TRACE(c->ClassName());
-        if (c->ClassParent()) EXPECT_TRUE(registered.count(c->ClassParent())) << "base not registered";
+        if (c->ClassParent()) {
+            EXPECT_TRUE(registered.count(c->ClassParent())) << "base not registered";
+        }
         std::set<std::string> names;
         for (const TXalPropInfo* p : c->Properties()) EXPECT_TRUE(names.insert(XalUpperAZ(p->Name)).second) << p->Name;
-        if (const TXalTypeInfo* t = FindTypeInfo(c))
-            for (const TXalExtraPropInfo* x : t->Props()) EXPECT_TRUE(names.insert(XalUpperAZ(x->Name)).second) << x->Name;
+        if (const TXalTypeInfo* t = FindTypeInfo(c)) {
+            for (const TXalExtraPropInfo* x : t->Props()) {
+                EXPECT_TRUE(names.insert(XalUpperAZ(x->Name)).second) << x->Name;
+            }
+        }
         EXPECT_GE(QDLBinHelper()->GetClassIndex(c), 0);
         if (c->IsAbstract()) {
             EXPECT_NE(WhyNotCreatable(c->ClassName()).find("abstract"), std::string::npos);
@@ -157,8 +162,11 @@ TEST(QDLRegistrySelfTest, EveryRegisteredClassIsSound) {
         EXPECT_EQ(o->GetClassType(), c);
         for (const TXalPropInfo* p : c->Properties()) {
             if (!p->HasDefault || !p->Accessor) continue;
-            if (p->IsOrdinal()) EXPECT_EQ(p->Accessor->GetOrd(o), p->OrdDefault) << p->Name;
-            else if (p->IsFloat()) EXPECT_FLOAT_EQ(float(p->Accessor->GetFloat(o)), float(p->FloatDefault)) << p->Name;
+            if (p->IsOrdinal()) {
+                EXPECT_EQ(p->Accessor->GetOrd(o), p->OrdDefault) << p->Name;
+            } else if (p->IsFloat()) {
+                EXPECT_FLOAT_EQ(float(p->Accessor->GetFloat(o)), float(p->FloatDefault)) << p->Name;
+            }
         }
         XalFree(o);
     }

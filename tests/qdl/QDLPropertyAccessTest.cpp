@@ -124,7 +124,9 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
         TSuperXalObject* v = GetPropertyAsValue(S, r.name, created);
         EXPECT_EQ(created, r.created) << r.name;
         EXPECT_EQ(v ? v->GetClassType() : nullptr, r.cls) << r.name;
-        if (auto* tv = dynamic_cast<TXALBBase*>(v)) EXPECT_EQ(tv->GetAsQDLText(), r.text) << r.name;
+        if (auto* tv = dynamic_cast<TXALBBase*>(v)) {
+            EXPECT_EQ(tv->GetAsQDLText(), r.text) << r.name;
+        }
         if (created) XalFree(v);
     }
     bool created = true;

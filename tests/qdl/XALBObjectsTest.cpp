@@ -230,7 +230,9 @@ TEST(XALBObjects, VariantsPacketsAndClonesKeepTheirValues) {
     for (auto& r : rows) {
         TXALBBase* v = CreateValueFromVariant(r.v);
         EXPECT_EQ(v ? v->GetClassType() : nullptr, r.cls);
-        if (v) EXPECT_EQ(v->GetAsVariant(), r.v);
+        if (v) {
+            EXPECT_EQ(v->GetAsVariant(), r.v);
+        }
         XalFree(v);
     }
 

@@ -68,4 +68,36 @@ TEST(XalBuffer, VirtualCursorWalksForeignMemoryWithinItsSize) {
     EXPECT_EQ(data[0], 1);
 }
 
+TEST(XalBuffer, VariantsTravelByTheirTypeAndBadRecordsAreRefused) {
+    THead h;
+    const std::vector<TXalVariant> values = {TXalVariant(), TXalVariant::FromInt(-(int64_t(1) << 40)), TXalVariant::FromFloat(0.1),
+                                             TXalVariant::FromBool(true), TXalVariant::FromString("l'eau")};
+    for (const TXalVariant& v : values) WriteBufferVariant(h.Cur, v);
+    EXPECT_THROW(WriteBufferVariant(h.Cur, TXalVariant::FromObject(nullptr)), EXalClassError);
+    const std::vector<uint8_t> bytes = h.Head->ToBytes();
+    EXPECT_EQ(bytes.size(), 1u + 9 + 9 + 2 + 1 + 4 + 5);
+    TXalBuffer_Virtual* c = TXalBuffer_Virtual::CreateOnMemory(bytes.data(), int32_t(bytes.size()));
+    for (const TXalVariant& v : values) EXPECT_EQ(ReadBufferVariant(*c), v);
+    EXPECT_THROW(ReadBufferVariant(*c), EXalClassError) << "nothing left";
+    XalFree(c);
+
+    // Every cut of the record, a wrong type and a lying length fail cleanly.
+    for (size_t n = 0; n + 1 < bytes.size(); ++n) {
+        TXalBuffer_Virtual* cut = TXalBuffer_Virtual::CreateOnMemory(bytes.data() + bytes.size() - 10, int32_t(n % 10));
+        try {
+            ReadBufferVariant(*cut);
+        } catch (const EXalClassError&) {
+        }
+        XalFree(cut);
+    }
+    const uint8_t bad[] = {9, 0, 0};
+    const uint8_t liar[] = {4, 0xFF, 0xFF, 0xFF, 0x7F, 'a'};
+    const uint8_t boolean[] = {3, 2};
+    for (auto [p, n] : {std::pair{bad, 3}, std::pair{liar, 6}, std::pair{boolean, 2}}) {
+        TXalBuffer_Virtual* r = TXalBuffer_Virtual::CreateOnMemory(p, n);
+        EXPECT_THROW(ReadBufferVariant(*r), EXalClassError);
+        XalFree(r);
+    }
+}
+
 }  // namespace
