@@ -37,26 +37,31 @@ void BM_VecNormalizeSafe(benchmark::State& state) {
 }
 BENCHMARK(BM_VecNormalizeSafe);
 
-void BM_MatrixMultiply(benchmark::State& state) {
-    TD3DMatrix a = MatrixRotationAxis({0.48f, 0.6f, 0.64f}, 0.3f), b = MatrixTranslation(1, 2, 3), out;
-    for (auto _ : state) {
-        MatrixMultiply(a, b, out);
-        benchmark::DoNotOptimize(out);
-        a.m[3][0] = out.m[3][0] * 1e-6f;
+std::vector<TD3DMatrix> Matrices(size_t n) {
+    std::vector<TD3DMatrix> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        AffineMatrixMultiply(MatrixTranslation(float(i), 1, 2), MatrixRotationAxis({0.48f, 0.6f, 0.64f}, 0.01f * float(i)),
+                             v[i]);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    return v;
 }
+
+template <void (*Multiply)(const TD3DMatrix&, const TD3DMatrix&, TD3DMatrix&)>
+void MultiplyMany(benchmark::State& state) {
+    const auto src = Matrices(256);
+    std::vector<TD3DMatrix> out(src.size());
+    const TD3DMatrix b = MatrixScaling(2, 3, 4);
+    for (auto _ : state) {
+        for (size_t i = 0; i < src.size(); ++i) Multiply(src[i], b, out[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+}
+
+void BM_MatrixMultiply(benchmark::State& state) { MultiplyMany<MatrixMultiply>(state); }
 BENCHMARK(BM_MatrixMultiply);
 
-void BM_AffineMatrixMultiply(benchmark::State& state) {
-    TD3DMatrix a = MatrixRotationAxis({0.48f, 0.6f, 0.64f}, 0.3f), b = MatrixTranslation(1, 2, 3), out;
-    for (auto _ : state) {
-        AffineMatrixMultiply(a, b, out);
-        benchmark::DoNotOptimize(out);
-        a.m[3][0] = out.m[3][0] * 1e-6f;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
-}
+void BM_AffineMatrixMultiply(benchmark::State& state) { MultiplyMany<AffineMatrixMultiply>(state); }
 BENCHMARK(BM_AffineMatrixMultiply);
 
 void BM_VecTransformPoint(benchmark::State& state) {

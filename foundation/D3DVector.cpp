@@ -285,13 +285,9 @@ void MatrixMultiply(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out) {
 void MatrixMultiplyAlt(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out) { MatrixMultiply(a, b, out); }
 
 void AffineMatrixMultiply(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out) {
-    TD3DMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = b.m[i][0] * a.m[0][j] + b.m[i][1] * a.m[1][j] + b.m[i][2] * a.m[2][j];
-    for (int j = 0; j < 3; ++j) r.m[3][j] += a.m[3][j];
-    MatrixSetAffineColumn(r);
-    out = r;
+    // The whole product: it vectorises, and is faster than the 3×3 part with the translation
+    // alone; with affine inputs its last column is exactly (0, 0, 0, 1).
+    MatrixMultiply(a, b, out);
 }
 
 float MatrixDeterminant3(const TD3DMatrix& m) {

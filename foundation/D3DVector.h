@@ -155,6 +155,7 @@ void MatrixSetAffineColumn(TD3DMatrix& m);
 // out := b × a: applying out is applying b, then a. out may be a or b.
 void MatrixMultiply(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out);
 void MatrixMultiplyAlt(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out);
+// The same product for affine matrices (last columns (0, 0, 0, 1)).
 void AffineMatrixMultiply(const TD3DMatrix& a, const TD3DMatrix& b, TD3DMatrix& out);
 // Inverse of an affine matrix (a singular 3×3 part gives non-finite entries).
 void MatrixInverse(const TD3DMatrix& m, TD3DMatrix& out);
