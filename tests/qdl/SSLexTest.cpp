@@ -185,6 +185,44 @@ TEST(SSLex, ByteOutsideTheAlphabetIsReportedWithItsPlace) {
     XalFree(table);
 }
 
+std::string OneModeTable(const std::vector<TStateSpec>& states) {
+    std::string t;
+    Put32(t, 1);
+    t += "XLSS";
+    t.append(28, '\0');
+    return t + BuildList(states);
+}
+
+// Flags the QDL table leaves unused but other tables rely on: trailing context and the
+// start-of-line adjustment.
+TEST(SSLex, TrailingContextAndStartOfLine) {
+    const std::string bytes = OneModeTable({
+        {0, 0, {{-1, -1, 4}, {'\n', '\n', 5}, {' ', ' ', 4}, {'a', 'a', 1}, {'b', 'b', 3}}},
+        {1, SSLexFlagAccept | SSLexFlagTrailMark, {{'b', 'b', 2}}},
+        {2, SSLexFlagAccept | SSLexFlagEndAtTrail, {}},   // "ab" seen: the token is the "a"
+        {3, SSLexFlagAccept, {}},
+        {0, SSLexFlagAccept | SSLexFlagSkip, {}},
+        {0, SSLexFlagAccept | SSLexFlagSkip, {{'x', 'x', 6}}},
+        {4, SSLexFlagAccept | SSLexFlagStartOfLine, {}},  // "\nx": the token is the "x"
+    });
+    auto* table = XalNew<SSLexTable>();
+    table->Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto* consumer = XalNew<SSLexStringConsumer>();
+    // The adjustment applies only where neither the line nor the offset is 1.
+    consumer->SetText("ab a b\n \nx a\nx");
+    auto* lexer = XalNew<SSLex>();
+    lexer->Open(consumer, table);
+    std::vector<TLexed> toks;
+    while (SSLexLexeme* l = lexer->NextToken()) {
+        toks.push_back({l->Token, l->Text, l->Line, l->Offset});
+        XalFree(l);
+    }
+    EXPECT_EQ(Show(toks), "2:a@1:1 3:b@1:2 1:a@1:4 3:b@1:6 4:x@3:1 1:a@3:3 4:x@4:1");
+    XalFree(lexer);
+    XalFree(consumer);
+    XalFree(table);
+}
+
 TEST(SSLexTable, DamagedTablesAreRefused) {
     const std::string good = WordsTable();
     std::vector<std::string> bad;
