@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "foundation/NewList.h"
 #include "foundation/XalTypeInfo.h"
 
 XAL_IMPLEMENT_CLASS(TNewStringList)
@@ -374,4 +375,10 @@ void TNewStringList::SplitInto(std::string_view text, std::string_view separator
         list->Add(work.substr(start, at - start));
         start = at + separator.size();
     }
+}
+
+TNewList* TNewStringList::GetObjectList() const {
+    auto* l = XalNew<TNewList>(GetCapacity());
+    for (int i = 0; i < FCount; ++i) l->Add(GetObject(i));
+    return l;
 }

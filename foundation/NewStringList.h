@@ -10,6 +10,8 @@
 
 #include "foundation/SuperXalObject.h"
 
+class TNewList;
+
 // Errors of the string lists: bad indexes where they are tested, files that cannot be read
 // or written, malformed text files.
 class EStringListError : public std::runtime_error {
@@ -115,6 +117,9 @@ public:
     void SaveToStream(std::ostream& stream) const;
     // Creates the folders on the way and makes a read-only file writable first.
     void SaveToFile(const std::string& name) const;
+
+    // A new list (capacity = this list's capacity) of the objects in order, owned by the caller.
+    TNewList* GetObjectList() const;
 
     // Empty for an empty text, else the pieces (see SplitInto). Owned by the caller.
     static TNewStringList* SplitToNewList(std::string_view text, std::string_view separator);

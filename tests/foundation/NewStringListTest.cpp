@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/NewList.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalTypeInfo.h"
 
@@ -160,6 +161,11 @@ TEST(NewStringList, FreeObjectsReleasesEachObjectOnce) {
     l->AddObject("a", XalNew<TSuperXalObject>());
     l->AddObject("b", XalNew<TSuperXalObject>());
     l->Add("c");
+    TNewList* objects = l->GetObjectList();
+    ASSERT_EQ(objects->GetCount(), 3);
+    EXPECT_EQ(objects->GetItem(1), l->GetObject(1));
+    EXPECT_EQ(objects->GetItem(2), nullptr);
+    XalFree(objects);
     TNewStringList::FreeWithObjects(l);  // leak and double-free checks come from the sanitizer
     TNewStringList::FreeWithObjects(nullptr);
 }
