@@ -33,7 +33,7 @@ public:
     // Declares the extra property "ContentList" through the data layer's hook.
     static void RegisterQDLTypeInfo(TXalClassRef self);
     // A list of `cls` (own class when nil) with the same items (value lists copy them as they are).
-    TSuperNewList* Clone(TXalClassRef cls = nullptr) const;
+    TSuperNewList* Clone(TXalClassRef cls = nullptr) const override;
 
     // ---- container ----
     void Clear() override;
@@ -113,7 +113,7 @@ public:
     // Clear, then a copy of each source item (through the item's Clone).
     virtual void Assign(const TSuperNewList_TSuperXalObject* source);
     // Nil items stay nil, items named in the database are shared, the others are cloned.
-    TSuperNewList_TSuperXalObject* Clone(TXalClassRef cls = nullptr) const;
+    TSuperNewList_TSuperXalObject* Clone(TXalClassRef cls = nullptr) const override;
 
     void AddRefAll();
     // Adds when absent and answers the index; -1 when already held.

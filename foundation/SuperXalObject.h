@@ -130,7 +130,7 @@ public:
     // ---- cloning (finished by the property copier) ----
     // A new object of `cls` (own class when nil) whose published and extra properties are
     // copied from this one; named references are shared, unnamed ones cloned.
-    TSuperXalObject* Clone(TXalClassRef cls = nullptr) const;
+    virtual TSuperXalObject* Clone(TXalClassRef cls = nullptr) const;
     // Deep-clones the referenced objects that `toClone` designates (all when nil or cloneAll).
     TSuperXalObject* CloneDeep(const std::vector<TSuperXalObject*>* toClone, bool cloneAll) const;
 
