@@ -16,6 +16,16 @@
 #include "foundation/SystemDataBuffer.h"
 #include "foundation/XalSingleTable.h"
 #include "foundation/XalSingleTableComponent.h"
+#include "foundation/XalProfile.h"
+#include "foundation/XalAnneau.h"
+#include "foundation/WideStringList.h"
+#include "foundation/NewD3DVectorList.h"
+#include "foundation/FormationListBase.h"
+#include "foundation/KillableXalObject.h"
+#include "foundation/DicoOrdreInsertion.h"
+#include "foundation/D3DVector.h"
+#include "foundation/CubicCurve.h"
+#include "foundation/CFFlags.h"
 
 const std::vector<TXalClassRef>& FoundationClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -63,6 +73,29 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TXalHeapStatus::StaticClass(),
         TXalClassInfo::StaticClass(),
         THeapStatusAnalysor::StaticClass(),
+        TCFFlags::StaticClass(),
+        TIntegerObject::StaticClass(),
+        TNewList_Object::StaticClass(),
+        TXalDicoForFlag::StaticClass(),
+        TObjectToIntegerDico::StaticClass(),
+        TXalSet::StaticClass(),
+        TDicoOrdreInsertion::StaticClass(),
+        TWideStrings::StaticClass(),
+        TWideStringList::StaticClass(),
+        TXalAnneau::StaticClass(),
+        TXalAnneauSingle::StaticClass(),
+        TKillableSuperXalObject::StaticClass(),
+        TKillableXalObject::StaticClass(),
+        TFormationListBase::StaticClass(),
+        TKillableList::StaticClass(),
+        TVirtualCurve::StaticClass(),
+        TCubicCurve::StaticClass(),
+        TBSplineCurve::StaticClass(),
+        TListVectDeg::StaticClass(),
+        TSuperNewD3DVectorList::StaticClass(),
+        TNewD3DVectorList::StaticClass(),
+        TXalSingleTable::StaticClass(),
+        TXalD3DColorTable::StaticClass(),
     };
     return list;
 }

@@ -104,15 +104,14 @@ std::string AssertLocationLine(const void* returnAddress) {
     return std::string("\nat location ") + buf;
 }
 
-__attribute__((noinline)) void AssertFailed(bool condition, const std::string& text, std::source_location where) {
+__attribute__((noinline)) void AssertFailed(bool condition, const std::string& text, const char* file, int line) {
     if (condition) return;
     platform::TDialogRequest r;
     r.Icon = platform::TDialogIcon::Error;
     r.Buttons = platform::TDialogButtons::Ok;
     r.SystemModal = true;
     r.Caption = text.empty() ? std::string("Assert Failed") : "Assert Failed (" + text + ")";
-    r.Text = AssertLocationLine(__builtin_return_address(0)) + "\n" + where.file_name() + ":" +
-             std::to_string(where.line());
+    r.Text = AssertLocationLine(__builtin_return_address(0)) + "\n" + file + ":" + std::to_string(line);
     platform::Dialogs().Show(r);
     std::abort();
 }

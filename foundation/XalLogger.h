@@ -4,7 +4,6 @@
 // Bad data from outside never reaches AssertFailed: it raises EXalReadError (XalException.h),
 // which a caller can recover from.
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,10 @@ TXalWarning* XalWarning();
 // For broken internal invariants only. When `condition` is false: an error box captioned
 // "Assert Failed" (with " (text)" when text is given) whose text locates the call, then the
 // program stops at once.
-void AssertFailed(bool condition, const std::string& text = std::string(),
-                  std::source_location where = std::source_location::current());
+// The call site comes from compiler builtins (std::source_location is missing from the
+// clang that builds the fuzz targets).
+void AssertFailed(bool condition, const std::string& text = std::string(), const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE());
 // The location line of the box: "\nat location " and 8 upper-case hexadecimal digits.
 std::string AssertLocationLine(const void* returnAddress);
 
