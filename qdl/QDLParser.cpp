@@ -4,7 +4,7 @@
 #include "qdl/ParserState.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLLexClass.h"
-#include "qdl/QDLSyntaxYacc.h"
+#include "qdl/QDLYaccClass.h"
 
 XAL_IMPLEMENT_CLASS(TQDLParser)
 
@@ -29,7 +29,7 @@ TQDLParser* TQDLParser::Global() { return gQDLParser; }
 TRessourceStore* TQDLParser::GetResourceStore() { return TMD_QDL::Instance()->GetRessourceStore(); }
 
 TXalClassRef TQDLParser::GetLexClass() { return TQDLLexClass::StaticClass(); }
-TXalClassRef TQDLParser::GetYaccClass() { return TQDLSyntaxYacc::StaticClass(); }
+TXalClassRef TQDLParser::GetYaccClass() { return TQDLYaccClass::StaticClass(); }
 
 bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
     struct TPacketScope {
@@ -40,4 +40,15 @@ bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* res
     if (TQDLConstTable* constants = TQDLConstTable::Global()) constants->Clear();
     TParserStateScope state(true, "QDLParser");
     return ParseFile(fileName, result);
+}
+
+bool TQDLParser::ParseQDLText(const std::string& text, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
+    struct TPacketScope {
+        TSuperXalObject*& Slot;
+        ~TPacketScope() { Slot = nullptr; }
+    } packet{FDependencyPacket};
+    FDependencyPacket = dependencyPacket;
+    if (TQDLConstTable* constants = TQDLConstTable::Global()) constants->Clear();
+    TParserStateScope state(true, "QDLParser");
+    return ParseString(text, result);
 }

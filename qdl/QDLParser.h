@@ -25,6 +25,8 @@ public:
     // The loading driver's entry: the parse runs inside the parser state "QDLParser", which
     // is left again whatever happens.
     bool ParseQDLFile(const std::string& fileName, TParseResultInfo* result, TSuperXalObject* dependencyPacket);
+    // The same for a text in memory.
+    bool ParseQDLText(const std::string& text, TParseResultInfo* result, TSuperXalObject* dependencyPacket);
 
     TSuperXalObject* GetDependencyPacket() const { return FDependencyPacket; }
 

@@ -254,7 +254,13 @@ TEST(XALBObjects, VariantsPacketsAndClonesKeepTheirValues) {
     EXPECT_EQ(known->GetCRC(), ~0xCBF43926u) << "the program's CRC skips the final inversion";
     XalFree(known);
     EXPECT_EQ(p->ToMemNode(), nullptr) << "no in-memory class for packets";
-    EXPECT_EQ(v->ToMemNode(), nullptr) << "the in-memory vector is not registered here";
+    // The in-memory vector answers once the model's classes are registered (other tests of
+    // this executable may have done so).
+    if (TXALBBase* m = v->ToMemNode()) {
+        EXPECT_EQ(m->ClassName(), "TMemXALBVector");
+        EXPECT_EQ(static_cast<TXALBVector*>(m)->FValue.z, 3);
+        XalFree(m);
+    }
 
     // A wrapped block is never freed by the packet; counted global memory is given back.
     uint8_t mine[4] = {1, 2, 3, 4};

@@ -1,0 +1,793 @@
+#include "qdl/MemQDLObject.h"
+
+#include "foundation/ObjectPropertyExplorer.h"
+#include "platform/Dialog.h"
+#include "qdl/QDLBinHelper.h"
+#include "qdl/QDLDatabase.h"
+#include "qdl/QDLNode.h"
+#include "qdl/QDLPropertyAccess.h"
+
+XAL_IMPLEMENT_CLASS(TMemQDLElement)
+XAL_IMPLEMENT_CLASS(TMemQDLElementForTemplate)
+XAL_IMPLEMENT_CLASS(TMemQDLElementFatherLink)
+XAL_IMPLEMENT_CLASS(TMemQDLName)
+XAL_IMPLEMENT_CLASS(TMemQDLName_For_TemplateInstance)
+XAL_IMPLEMENT_CLASS(TMemQDLObject)
+XAL_IMPLEMENT_CLASS(TMemQDLInheritedObject)
+XAL_IMPLEMENT_CLASS(TMemQDLObjectWithPrototype)
+XAL_IMPLEMENT_CLASS(TMemQDLObjectContent)
+XAL_IMPLEMENT_CLASS(TMemQDLGroupPrototypeContent)
+XAL_IMPLEMENT_CLASS(TMemQDLGroupPrototype)
+XAL_IMPLEMENT_CLASS(TMemQDLBinaryOperation)
+XAL_IMPLEMENT_CLASS(TMemAnyList)
+XAL_IMPLEMENT_CLASS(TMemDoubletList)
+XAL_IMPLEMENT_CLASS(TMemStringList)
+XAL_IMPLEMENT_CLASS(TMemIntegerList)
+XAL_IMPLEMENT_CLASS(TMemSingleList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalQDLDynamic)
+XAL_IMPLEMENT_CLASS(TXalQDLDynamicInteger)
+XAL_IMPLEMENT_CLASS(TXalQDLDynamicExtended)
+XAL_IMPLEMENT_CLASS(TXalQDLDynamicString)
+XAL_IMPLEMENT_CLASS(TXalQDLDynamicObject)
+XAL_IMPLEMENT_CLASS(TQDLLoadInstance)
+
+namespace {
+TQDLDatabase* Db() { return TQDLDatabase::Global(); }
+
+const TXalPropInfo* PublishedProp(TSuperXalObject* target, const std::string& name) {
+    return target ? target->GetClassType()->FindProperty(name) : nullptr;
+}
+
+// Builds a nested object node through the database (named ones are registered).
+TSuperXalObject* BuildNested(TMemQDLObject* node, TQDLLoadInstance* instance) {
+    if (TQDLDatabase* db = Db()) return db->BuildNamedObject(node, instance, false);
+    bool created = false;
+    return node->BuildObject(nullptr, instance, created);
+}
+
+// Stores a built object into the published property, or through the extra property (a list
+// object then stays with the target's setter); without either, the message.
+void StoreBuilt(TSuperXalObject* target, const std::string& propName, const std::string& objectName, TSuperXalObject* value,
+                bool releaseAfterExtra) {
+    if (const TXalPropInfo* p = PublishedProp(target, propName)) {
+        StoreObjectProperty(target, p, value);
+        return;
+    }
+    if (const TXalExtraPropInfo* x = FindExtraProperty(target, propName); x && XalExtraKindIsObject(x->Kind)) {
+        SetObjectExtraProp(target, x, value);
+        if (releaseAfterExtra) XalFree(value);
+        return;
+    }
+    ShowPropertyNotFound(target, propName, objectName);
+    if (releaseAfterExtra) XalFree(value);
+}
+
+TSuperXalObject* NewOfDeclaredClass(TSuperXalObject* target, const std::string& propName, TXalClassRef base) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    TXalClassRef cls = (p && p->ObjectClass && p->ObjectClass->InheritsFrom(base)) ? p->ObjectClass : base;
+    return cls->Create();
+}
+}  // namespace
+
+// ---- elements ----
+void TMemQDLElement::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    MarkKept(Value);
+}
+
+TSuperXalObject* TMemQDLElement::CreateValue() {
+    auto* n = XalNew<TQDLElementDeclNode>();
+    n->Name = Name;
+    n->Value = Value;
+    return n;
+}
+
+void TMemQDLElement::AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string&,
+                                      const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
+    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) n->AssignToProperty(target, cls, Name, objectName, father, instance);
+    else if (auto* v = dynamic_cast<TXALBBase*>(Value)) v->SetToProperty(target, Name, objectName);
+}
+
+void TMemQDLElement::WriteText(TNewStringList* lines) {
+    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) {
+        lines->Add(Name + " = ");
+        n->WriteText(lines);
+    } else if (auto* v = dynamic_cast<TXALBBase*>(Value)) {
+        lines->Add(Name + " = " + v->GetAsQDLText());
+    } else {
+        lines->Add(Name + " = NIL");
+    }
+}
+
+TSuperXalObject* TMemQDLElementFatherLink::CreateValue() {
+    auto* n = XalNew<TQDLElementDeclFatherLinkNode>();
+    n->Name = Name;
+    return n;
+}
+
+void TMemQDLElementFatherLink::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string&,
+                                                const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance*) {
+    if (!PublishedProp(target, Name)) {
+        ShowPropertyNotFound(target, Name, objectName);
+        return;
+    }
+    SetObjPropByName(target, Name, father);
+}
+
+void TMemQDLElementFatherLink::WriteText(TNewStringList* lines) { lines->Add(Name + " = @FatherLink@"); }
+
+// ---- names ----
+TSuperXalObject* TMemQDLName::CreateValue() {
+    auto* n = XalNew<TQDLNameNode>();
+    n->Name = Name;
+    return n;
+}
+
+void TMemQDLName::WriteText(TNewStringList* lines) { lines->Add(Name); }
+
+TSuperXalObject* TMemQDLName::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
+    created = false;
+    TQDLDatabase* db = Db();
+    return db ? db->ResolveInCurrentNamespace(Name, created) : nullptr;
+}
+
+void TMemQDLName::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                   const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        if (const TXalExtraPropInfo* x = FindExtraProperty(target, propName); x && x->Kind == TXalExtraKind::ClassRef) {
+            SetClassRefProp(target, x, FindRegisteredClass(Name));
+            return;
+        }
+    }
+    bool created = false;
+    TQDLDatabase* db = Db();
+    TSuperXalObject* found = db ? db->ResolveInCurrentNamespace(Name, created) : nullptr;
+    if (found) {
+        if (p || FindExtraProperty(target, propName)) SetPropertyByName(target, propName, found);
+        else ShowPropertyNotFound(target, propName, objectName);
+        if (created) XalFree(found);
+        return;
+    }
+    if (p) {
+        if (p->Kind == TXalPropKind::Enumeration || p->Kind == TXalPropKind::Boolean) {
+            int64_t v = 0;
+            if (p->EnumInfo && p->EnumInfo->ValueOf(Name, v)) AssignOrdProp(target, p, v);
+            return;
+        }
+        if (instance && db) instance->AddNameCorrector(db->GetCurrentNamespace(), Name, propName, target);
+        return;
+    }
+    ShowPropertyNotFound(target, propName, objectName);
+}
+
+// ---- objects ----
+void TMemQDLObject::ReleaseResources() {
+    TSuperXalObject* c = ObjectContent;
+    ObjectContent = nullptr;
+    FreeOwnedNode(c);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemQDLObject::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    MarkKept(ObjectContent);
+}
+
+void TMemQDLObject::SetNameOfClass(const std::string& n) {
+    NameOfClass = n;
+    FClassRef = n.empty() ? nullptr : FindRegisteredClass(n);
+}
+
+void TMemQDLObject::SetObjectContent(TMemQDLObjectContent* c) {
+    if (c == ObjectContent) return;
+    FreeOwnedNode(ObjectContent);
+    ObjectContent = c;
+}
+
+TSuperXalObject* TMemQDLObject::CreateValue() {
+    auto* n = XalNew<TQDLObjectNode>();
+    n->ObjectName = Name;
+    n->ClassName = NameOfClass;
+    if (ObjectContent) n->Body->ElementList->AddList(ObjectContent->ElementList);
+    return n;
+}
+
+std::string TMemQDLObject::HeaderLine() const { return "object " + Name + ": " + NameOfClass; }
+
+void TMemQDLObject::WriteText(TNewStringList* lines) {
+    lines->Add(HeaderLine());
+    if (ObjectContent) ObjectContent->WriteText(lines);
+    lines->Add("end");
+}
+
+TSuperXalObject* TMemQDLObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
+    created = false;
+    TXalClassRef cls = GetClassRef();
+    if (!cls) {
+        const std::string why = WhyNotCreatable(GetClassName());
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + Name + "] : " + (why.empty() ? "classe inconnue" : why));
+        return nullptr;
+    }
+    TSuperXalObject* o = cls->CreateForCopy();
+    MarkKept(o);
+    FillObject(o, cls, Name, father, instance);
+    return o;
+}
+
+void TMemQDLObject::FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
+                               TSuperXalObject* father, TQDLLoadInstance* instance) {
+    if (ObjectContent) ObjectContent->FillObject(target, cls, objectName, father, instance);
+}
+
+void TMemQDLObject::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                     const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
+    TSuperXalObject* built = BuildNested(this, instance);
+    if (!built) return;
+    if (auto* d = dynamic_cast<TXalQDLDynamic*>(built)) {
+        d->AssignTo(target, propName, objectName);
+        return;
+    }
+    if (const TXalPropInfo* p = PublishedProp(target, propName)) StoreObjectProperty(target, p, built);
+    else ShowPropertyNotFound(target, propName, objectName);
+}
+
+void TMemQDLInheritedObject::WriteText(TNewStringList* lines) {
+    lines->Add("inherited");
+    if (ObjectContent) ObjectContent->WriteText(lines);
+    lines->Add("end");
+}
+
+TSuperXalObject* TMemQDLInheritedObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
+    created = false;
+    TXalClassRef cls = GetClassRef();
+    if (!cls) return nullptr;
+    TSuperXalObject* o = cls->CreateForCopy();
+    FillObject(o, cls, Name, father, instance);
+    return o;
+}
+
+void TMemQDLInheritedObject::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                              const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        ShowPropertyNotFound(target, propName, objectName);
+        return;
+    }
+    TSuperXalObject* held = GetObjPropByName(target, propName);
+    if (!held) return;
+    TSuperXalObject* clone = held->CloneDeep(nullptr, false);
+    SetNameOfClass(clone->ClassName());
+    TQDLDatabase* db = Db();
+    if (!Name.empty() && db) {
+        db->AddObjectRelative(Name, clone, 1);
+        if (instance) instance->AddNamedObject(clone);
+    }
+    if (db) db->PushNamespace(Name);
+    FillObject(clone, clone->GetClassType(), Name, father, instance);
+    if (db) db->PopNamespace();
+    if (instance) instance->AddLoadedObject(clone);
+    // The clone replaces the held object, which stays with whoever else refers to it.
+    SetObjPropByName(target, propName, clone);
+}
+
+std::string TMemQDLObjectWithPrototype::HeaderLine() const {
+    return "object " + Name + " :" + "prototype(" + NameOfPrototype + ")";
+}
+
+std::string TMemQDLObjectWithPrototype::GetClassName() const {
+    bool created = false;
+    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, created) : nullptr;
+    std::string r = proto ? proto->ClassName() : std::string();
+    if (created) XalFree(proto);
+    return r;
+}
+
+TXalClassRef TMemQDLObjectWithPrototype::GetClassRef() const {
+    bool created = false;
+    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, created) : nullptr;
+    TXalClassRef r = proto ? proto->GetClassType() : nullptr;
+    if (created) XalFree(proto);
+    return r;
+}
+
+TSuperXalObject* TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
+    created = false;
+    bool protoCreated = false;
+    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, protoCreated) : nullptr;
+    if (!proto) {
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + Name + "] : le prototype [" + NameOfPrototype + "] est introuvable dans la BD");
+        return nullptr;
+    }
+    TSuperXalObject* o = proto->Clone();
+    if (protoCreated) XalFree(proto);
+    MarkKept(o);
+    FillObject(o, o->GetClassType(), Name, father, instance);
+    return o;
+}
+
+// ---- bodies ----
+TMemQDLObjectContent::TMemQDLObjectContent() : ElementList(XalNew<TNewList>()) {}
+
+void TMemQDLObjectContent::ReleaseResources() {
+    XalFreeAndNil(ElementList);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemQDLObjectContent::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    for (int i = 0; i < ElementList->GetCount(); ++i) MarkKept(ElementList->GetItem(i));
+}
+
+void TMemQDLObjectContent::WriteText(TNewStringList* lines) {
+    for (int i = 0; i < ElementList->GetCount(); ++i)
+        if (auto* n = dynamic_cast<TMemQDLBase*>(ElementList->GetItem(i))) n->WriteText(lines);
+}
+
+void TMemQDLObjectContent::FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
+                                      TSuperXalObject* father, TQDLLoadInstance* instance) {
+    for (int i = 0; i < ElementList->GetCount(); ++i) {
+        TSuperXalObject* item = ElementList->GetItem(i);
+        // One failing assignment leaves its property as it was; the others are still made.
+        try {
+            if (auto* e = dynamic_cast<TMemQDLElement*>(item)) {
+                e->AssignToProperty(target, cls, e->Name, objectName, father, instance);
+            } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+                BuildNested(o, instance);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// ---- group prototypes ----
+TMemQDLGroupPrototype::TMemQDLGroupPrototype()
+    : Names(XalNew<TNewStringList>()), Content(XalNew<TMemQDLGroupPrototypeContent>()) {}
+
+void TMemQDLGroupPrototype::ReleaseResources() {
+    XalFreeAndNil(Names);
+    TSuperXalObject* c = Content;
+    Content = nullptr;
+    FreeOwnedNode(c);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemQDLGroupPrototype::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    MarkKept(Content);
+}
+
+namespace {
+std::string QuoteSingle(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+}  // namespace
+
+void TMemQDLGroupPrototype::WriteText(TNewStringList* lines) {
+    std::string s = "GroupPrototype = [";
+    for (int i = 0; i < Names->GetCount(); ++i) s += (i ? ", " : "") + QuoteSingle(Names->GetString(i));
+    lines->Add(s + "]");
+    if (Content) Content->WriteText(lines);
+    lines->Add("end");
+}
+
+// ---- binary operations ----
+void TMemQDLBinaryOperation::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    MarkKept(Op1);
+    MarkKept(Op2);
+}
+
+namespace {
+const char* OperatorText(uint8_t k) {
+    switch (k) {
+        case OP_PLUS: return "+";
+        case OP_MINUS: return "-";
+        case OP_MULT: return "*";
+        default: return "div";
+    }
+}
+
+std::string DescribeQDLOperand(TSuperXalObject* o) {
+    if (!o) return "nil";
+    std::string name = Db() ? Db()->GetObjectName(o) : std::string();
+    if (name.empty())
+        if (auto* v = dynamic_cast<TXALBBase*>(o)) name = v->GetAsQDLText();
+    return "[" + name + "] de type [" + o->ClassName() + "]";
+}
+
+// The operand as a value: operations evaluated, names resolved. `owned` tells the caller to
+// release it.
+TSuperXalObject* ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance, bool& owned) {
+    owned = false;
+    if (auto* b = dynamic_cast<TMemQDLBinaryOperation*>(op)) {
+        owned = true;
+        return b->Evaluate(instance);
+    }
+    if (auto* n = dynamic_cast<TMemQDLName*>(op)) {
+        TQDLDatabase* db = Db();
+        return db ? db->ResolveInCurrentNamespace(n->Name, owned) : nullptr;
+    }
+    return op;
+}
+}  // namespace
+
+TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
+    bool own1 = false, own2 = false;
+    TSuperXalObject* a = ResolveOperand(Op1, instance, own1);
+    TSuperXalObject* b = nullptr;
+    TXALBBase* r = nullptr;
+    try {
+        b = ResolveOperand(Op2, instance, own2);
+        auto* sa = dynamic_cast<TXALBString*>(a);
+        auto* sb = dynamic_cast<TXALBString*>(b);
+        auto* ia = dynamic_cast<TXALBInteger*>(a);
+        auto* ib = dynamic_cast<TXALBInteger*>(b);
+        auto* fa = dynamic_cast<TXALBExtended*>(a);
+        auto* fb = dynamic_cast<TXALBExtended*>(b);
+        if (sa && sb) {
+            if (OperationKind == OP_PLUS) {
+                auto* v = XalNew<TMemXALBString>();
+                v->FValue = sa->FValue + sb->FValue;
+                r = v;
+            }
+        } else if (ia && ib) {
+            const int32_t x = ia->FValue, y = ib->FValue;
+            int32_t z = 0;
+            switch (OperationKind) {
+                case OP_PLUS: z = int32_t(uint32_t(x) + uint32_t(y)); break;
+                case OP_MINUS: z = int32_t(uint32_t(x) - uint32_t(y)); break;
+                case OP_MULT: z = int32_t(uint32_t(x) * uint32_t(y)); break;
+                default: z = QDLIntegerDiv(x, y); break;
+            }
+            auto* v = XalNew<TMemXALBInteger>();
+            v->FValue = z;
+            r = v;
+        } else if ((ia || fa) && (ib || fb)) {
+            const double x = ia ? double(ia->FValue) : fa->FValue;
+            const double y = ib ? double(ib->FValue) : fb->FValue;
+            double z = 0;
+            switch (OperationKind) {
+                case OP_PLUS: z = x + y; break;
+                case OP_MINUS: z = x - y; break;
+                case OP_MULT: z = x * y; break;
+                default: z = x / y; break;
+            }
+            auto* v = XalNew<TMemXALBExtended>();
+            v->FValue = z;
+            r = v;
+        }
+        if (!r)
+            platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
+                                 "Combinaison de deux types non compatibles: : " + DescribeQDLOperand(a) +
+                                     OperatorText(OperationKind) + DescribeQDLOperand(b));
+    } catch (...) {
+        if (own1) XalFree(a);
+        if (own2) XalFree(b);
+        throw;
+    }
+    if (own1) XalFree(a);
+    if (own2) XalFree(b);
+    return r;
+}
+
+void TMemQDLBinaryOperation::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                              const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
+    TXALBBase* v = Evaluate(instance);
+    if (!v) return;
+    try {
+        v->SetToProperty(target, propName, objectName);
+    } catch (...) {
+        if (!IsQDLParseRunning()) XalFree(v);
+        throw;
+    }
+    // A value made outside a parse is on no free list.
+    if (!IsQDLParseRunning()) XalFree(v);
+}
+
+void TMemQDLBinaryOperation::WriteText(TNewStringList* lines) {
+    WriteNodeOrValue(Op1, lines);
+    switch (OperationKind) {
+        case OP_PLUS: lines->Add(" + "); break;
+        case OP_MINUS: lines->Add(" - "); break;
+        case OP_MULT: lines->Add(" * "); break;
+        default: lines->Add(" div "); break;
+    }
+    WriteNodeOrValue(Op2, lines);
+}
+
+// ---- lists ----
+TMemAnyList::TMemAnyList() : AnyList(XalNew<TNewList>()) {}
+void TMemAnyList::ReleaseResources() {
+    XalFreeAndNil(AnyList);
+    TMemQDLBase::ReleaseResources();
+}
+void TMemAnyList::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    for (int i = 0; i < AnyList->GetCount(); ++i) MarkKept(AnyList->GetItem(i));
+}
+
+void TMemAnyList::WriteText(TNewStringList* lines) {
+    lines->Add("[");
+    const int n = AnyList->GetCount();
+    for (int i = 0; i < n; ++i) {
+        WriteNodeOrValue(AnyList->GetItem(i), lines);
+        if (i + 1 < n) lines->Add(", ");
+    }
+    lines->Add("]");
+}
+
+void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
+    TQDLDatabase* db = Db();
+    for (int i = 0; i < AnyList->GetCount(); ++i) {
+        TSuperXalObject* item = AnyList->GetItem(i);
+        TSuperXalObject* r = nullptr;
+        if (dynamic_cast<TMemQDLNil*>(item)) {
+            r = nullptr;
+        } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+            r = BuildNested(o, instance);
+        } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
+            bool created = false;
+            r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
+        } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
+            bool created = false;
+            r = node->BuildObject(nullptr, instance, created);
+        } else if (item) {
+            MarkKept(item);
+            r = item;
+        }
+        list->Add(r);
+    }
+}
+
+TSuperXalObject* TMemAnyList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance, bool& created) {
+    created = false;
+    auto* l = XalNew<TNewList>();
+    FillList(l, instance);
+    return l;
+}
+
+void TMemAnyList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                   const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
+    auto* list = static_cast<TNewList*>(NewOfDeclaredClass(target, propName, TNewList::StaticClass()));
+    FillList(list, instance);
+    StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
+}
+
+TMemDoubletList::TMemDoubletList() : DoubletList(XalNew<TNewList>()) {}
+void TMemDoubletList::ReleaseResources() {
+    XalFreeAndNil(DoubletList);
+    TMemQDLBase::ReleaseResources();
+}
+void TMemDoubletList::RegisterFlaged() {
+    if (TSuperXalObjectFlaged::IsKept(this)) return;
+    TMemQDLBase::RegisterFlaged();
+    for (int i = 0; i < DoubletList->GetCount(); ++i) MarkKept(DoubletList->GetItem(i));
+}
+
+void TMemDoubletList::WriteText(TNewStringList* lines) {
+    lines->Add("MAP[");
+    const int n = DoubletList->GetCount();
+    for (int i = 0; i < n; ++i) {
+        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+        if (!d) continue;
+        auto* k = dynamic_cast<TXALBBase*>(d->Key);
+        lines->Add("(" + (k ? k->GetAsQDLText() : std::string("NIL")) + ",");
+        WriteNodeOrValue(d->Value, lines);
+        lines->Add(")");
+        if (i + 1 < n) lines->Add(", ");
+    }
+    lines->Add("]");
+}
+
+void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
+    TQDLDatabase* db = Db();
+    for (int i = 0; i < DoubletList->GetCount(); ++i) {
+        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+        if (!d) continue;
+        std::string key;
+        if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
+        else if (auto* kn = dynamic_cast<TMemQDLName*>(d->Key)) key = kn->Name;
+        TSuperXalObject* r = nullptr;
+        if (auto* o = dynamic_cast<TMemQDLObject*>(d->Value)) {
+            r = BuildNested(o, instance);
+        } else if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value)) {
+            bool created = false;
+            r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
+        } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
+            bool created = false;
+            r = node->BuildObject(nullptr, instance, created);
+        } else if (d->Value) {
+            MarkKept(d->Value);
+            r = d->Value;
+        }
+        dico->Add(key, r);
+    }
+}
+
+TSuperXalObject* TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance, bool& created) {
+    created = false;
+    auto* dico = XalNew<TXalDico>(2048);
+    FillDico(dico, instance);
+    return dico;
+}
+
+void TMemDoubletList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                       const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        ShowPropertyNotFound(target, propName, objectName);
+        return;
+    }
+    TXalDico* dico = (p->ObjectClass && p->ObjectClass->InheritsFrom(TXalDico::StaticClass()) && p->ObjectClass != TXalDico::StaticClass())
+                         ? static_cast<TXalDico*>(p->ObjectClass->Create())
+                         : XalNew<TXalDico>(2048);
+    FillDico(dico, instance);
+    StoreObjectProperty(target, p, dico);
+}
+
+TMemStringList::TMemStringList() : StringList(XalNew<TNewStringList>()) {}
+void TMemStringList::ReleaseResources() {
+    XalFreeAndNil(StringList);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemStringList::WriteText(TNewStringList* lines) {
+    std::string s = "STRINGLIST[";
+    for (int i = 0; i < StringList->GetCount(); ++i) s += (i ? ", " : "") + QuoteSingle(StringList->GetString(i));
+    lines->Add(s + "]");
+}
+
+TSuperXalObject* TMemStringList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
+    created = false;
+    return TNewStringList::CreateCopy(*StringList);
+}
+
+void TMemStringList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                      const std::string& objectName, TSuperXalObject*, TQDLLoadInstance*) {
+    auto* list = static_cast<TNewStringList*>(NewOfDeclaredClass(target, propName, TNewStringList::StaticClass()));
+    list->AddStrings(*StringList);
+    StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
+}
+
+TMemIntegerList::TMemIntegerList() : IntegerList(XalNew<TIntegerList>()) {}
+void TMemIntegerList::ReleaseResources() {
+    XalFreeAndNil(IntegerList);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemIntegerList::WriteText(TNewStringList* lines) {
+    lines->Add("INTEGERLIST[");
+    const int n = IntegerList->GetCount();
+    for (int i = 0; i < n; ++i) lines->Add(std::to_string(IntegerList->GetItem(i)) + (i + 1 < n ? "," : ""));
+    lines->Add("]");
+}
+
+TSuperXalObject* TMemIntegerList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
+    created = false;
+    auto* l = XalNew<TIntegerList>();
+    for (int i = 0; i < IntegerList->GetCount(); ++i) l->Add(IntegerList->GetItem(i));
+    return l;
+}
+
+void TMemIntegerList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                       const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        ShowPropertyNotFound(target, propName, objectName);
+        return;
+    }
+    bool created = false;
+    StoreObjectProperty(target, p, BuildObject(father, instance, created));
+}
+
+TMemSingleList::TMemSingleList() : SingleList(XalNew<TSingleList>()) {}
+void TMemSingleList::ReleaseResources() {
+    XalFreeAndNil(SingleList);
+    TMemQDLBase::ReleaseResources();
+}
+
+void TMemSingleList::WriteText(TNewStringList* lines) {
+    lines->Add("SINGLELIST[");
+    const int n = SingleList->GetCount();
+    for (int i = 0; i < n; ++i) lines->Add(FormatFloatDot(SingleList->GetItem(i)) + (i + 1 < n ? "," : ""));
+    lines->Add("]");
+}
+
+TSuperXalObject* TMemSingleList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
+    created = false;
+    auto* l = XalNew<TSingleList>();
+    for (int i = 0; i < SingleList->GetCount(); ++i) l->Add(SingleList->GetItem(i));
+    return l;
+}
+
+void TMemSingleList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                      const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        ShowPropertyNotFound(target, propName, objectName);
+        return;
+    }
+    bool created = false;
+    StoreObjectProperty(target, p, BuildObject(father, instance, created));
+}
+
+// ---- dynamic links ----
+void TXalQDLDynamic::BindProperties(TPropertyBinder<TXalQDLDynamic>& b) { b.prop("Value", &TXalQDLDynamic::Value); }
+
+TXalVariant TXalQDLDynamic::ReadValue() const {
+    return Db() ? Db()->GetPathValue(Value) : TXalVariant::FromInt(0);
+}
+
+void TXalQDLDynamicInteger::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
+    SetIntegerPropertyChecked(t, p, int32_t(ReadValue().AsInt()), o);
+}
+TSuperXalObject* TXalQDLDynamicInteger::CreateMemValue() {
+    auto* v = XalNew<TMemXALBInteger>();
+    v->FValue = int32_t(ReadValue().AsInt());
+    return v;
+}
+
+void TXalQDLDynamicExtended::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
+    SetFloatPropertyChecked(t, p, ReadValue().AsFloat(), o);
+}
+TSuperXalObject* TXalQDLDynamicExtended::CreateMemValue() {
+    auto* v = XalNew<TMemXALBExtended>();
+    v->FValue = ReadValue().AsFloat();
+    return v;
+}
+
+void TXalQDLDynamicString::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
+    SetStringPropertyChecked(t, p, ReadValue().AsString(), o);
+}
+TSuperXalObject* TXalQDLDynamicString::CreateMemValue() {
+    auto* v = XalNew<TMemXALBString>();
+    v->FValue = ReadValue().AsString();
+    return v;
+}
+
+void TXalQDLDynamicObject::AssignTo(TSuperXalObject* t, const std::string& p, const std::string&) {
+    bool created = false;
+    TSuperXalObject* o = Db() ? Db()->FindObject(Value, created) : nullptr;
+    SetPropertyByName(t, p, o);
+    if (created) XalFree(o);
+}
+TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
+    auto* n = XalNew<TMemQDLName_For_TemplateInstance>();
+    n->Name = Value;
+    return n;
+}
+
+// ---- load instance ----
+void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
+                                        TSuperXalObject* target) {
+    FCorrectors.push_back({ns, name, propName, target});
+}
+
+std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
+    std::vector<std::string> missing;
+    TQDLDatabase* db = Db();
+    for (const TCorrector& c : FCorrectors) {
+        bool created = false;
+        TSuperXalObject* o = db ? db->FindInNamespace(c.Name, c.Namespace, created) : nullptr;
+        if (!o) {
+            missing.push_back(c.Name);
+            continue;
+        }
+        SetPropertyByName(c.Target, c.PropName, o);
+        if (created) XalFree(o);
+    }
+    FCorrectors.clear();
+    return missing;
+}

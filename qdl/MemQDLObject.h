@@ -1,0 +1,297 @@
+#pragma once
+// The in-memory object model: assignments, references by name, object nodes in their four
+// forms, bodies, list and map literals, binary operations and dynamic links. Each node writes
+// its text, builds the object it describes and sets properties from its value.
+
+#include <string>
+#include <vector>
+
+#include "qdl/MemQDLBase.h"
+
+class TMemQDLObjectContent;
+
+class TMemQDLElement : public TMemQDLBase {
+    XAL_CLASS(TMemQDLElement, TMemQDLBase)
+public:
+    TMemQDLElement() = default;
+    void RegisterFlaged() override;
+    TSuperXalObject* CreateValue() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    std::string Name;
+    TSuperXalObject* Value = nullptr;  // node or typed value, not owned
+};
+class TMemQDLElementForTemplate : public TMemQDLElement {
+    XAL_CLASS(TMemQDLElementForTemplate, TMemQDLElement)
+public:
+    TMemQDLElementForTemplate() = default;
+    void RegisterForParseCleanup() override {}
+};
+class TMemQDLElementFatherLink : public TMemQDLElement {
+    XAL_CLASS(TMemQDLElementFatherLink, TMemQDLElement)
+public:
+    TMemQDLElementFatherLink() = default;
+    TSuperXalObject* CreateValue() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+};
+
+class TMemQDLName : public TMemQDLBase {
+    XAL_CLASS(TMemQDLName, TMemQDLBase)
+public:
+    TMemQDLName() = default;
+    TSuperXalObject* CreateValue() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    virtual bool IsForTemplateInstance() const { return false; }
+    std::string Name;
+};
+class TMemQDLName_For_TemplateInstance : public TMemQDLName {
+    XAL_CLASS(TMemQDLName_For_TemplateInstance, TMemQDLName)
+public:
+    TMemQDLName_For_TemplateInstance() = default;
+    bool IsForTemplateInstance() const override { return true; }
+};
+
+class TMemQDLObject : public TMemQDLBase {
+    XAL_CLASS(TMemQDLObject, TMemQDLBase)
+public:
+    TMemQDLObject() = default;
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    TSuperXalObject* CreateValue() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
+                    TSuperXalObject* father, TQDLLoadInstance* instance) override;
+
+    virtual std::string GetClassName() const { return NameOfClass; }
+    virtual TXalClassRef GetClassRef() const { return FClassRef; }
+
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& n) { Name = n; }
+    const std::string& GetNameOfClass() const { return NameOfClass; }
+    // Resolves the class reference at once; an unregistered name leaves it nil.
+    void SetNameOfClass(const std::string& n);
+    TMemQDLObjectContent* GetObjectContent() const { return ObjectContent; }
+    // Takes the body over (the previous one is released).
+    void SetObjectContent(TMemQDLObjectContent* c);
+
+protected:
+    // The first line of the text form.
+    virtual std::string HeaderLine() const;
+    TMemQDLObjectContent* ObjectContent = nullptr;  // owned
+    std::string Name;
+    std::string NameOfClass;
+    TXalClassRef FClassRef = nullptr;
+};
+
+class TMemQDLInheritedObject : public TMemQDLObject {
+    XAL_CLASS(TMemQDLInheritedObject, TMemQDLObject)
+public:
+    TMemQDLInheritedObject() = default;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+};
+
+// An object whose class and first values come from the object registered under the prototype
+// name: the prototype's properties are copied, then the body is applied.
+class TMemQDLObjectWithPrototype : public TMemQDLObject {
+    XAL_CLASS(TMemQDLObjectWithPrototype, TMemQDLObject)
+public:
+    TMemQDLObjectWithPrototype() = default;
+    std::string GetClassName() const override;
+    TXalClassRef GetClassRef() const override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    std::string NameOfPrototype;
+
+protected:
+    std::string HeaderLine() const override;
+};
+
+class TMemQDLObjectContent : public TMemQDLBase {
+    XAL_CLASS(TMemQDLObjectContent, TMemQDLBase)
+public:
+    TMemQDLObjectContent();
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    void WriteText(TNewStringList* lines) override;
+    void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
+                    TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TNewList* ElementList;  // elements and nested object nodes (the list is owned, not the items)
+};
+
+class TMemQDLGroupPrototypeContent : public TMemQDL {
+    XAL_CLASS(TMemQDLGroupPrototypeContent, TMemQDL)
+public:
+    TMemQDLGroupPrototypeContent() = default;
+};
+
+class TMemQDLGroupPrototype : public TMemQDLBase {
+    XAL_CLASS(TMemQDLGroupPrototype, TMemQDLBase)
+public:
+    TMemQDLGroupPrototype();
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    void WriteText(TNewStringList* lines) override;
+    TNewStringList* Names;
+    TMemQDLGroupPrototypeContent* Content = nullptr;  // owned
+};
+
+enum TEnumOperationKind : uint8_t { OP_PLUS = 0, OP_MINUS = 1, OP_MULT = 2, OP_DIV = 3 };
+
+class TMemQDLBinaryOperation : public TMemQDLBase {
+    XAL_CLASS(TMemQDLBinaryOperation, TMemQDLBase)
+public:
+    TMemQDLBinaryOperation() = default;
+    void RegisterFlaged() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    // A new in-memory typed value, or nil (with the incompatible-types message).
+    TXALBBase* Evaluate(TQDLLoadInstance* instance);
+    uint8_t OperationKind = OP_PLUS;
+    TSuperXalObject* Op1 = nullptr;
+    TSuperXalObject* Op2 = nullptr;
+};
+
+class TMemAnyList : public TMemQDLBase {
+    XAL_CLASS(TMemAnyList, TMemQDLBase)
+public:
+    TMemAnyList();
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    void FillList(TNewList* list, TQDLLoadInstance* instance);
+    TNewList* AnyList;
+};
+
+class TMemDoubletList : public TMemQDLBase {
+    XAL_CLASS(TMemDoubletList, TMemQDLBase)
+public:
+    TMemDoubletList();
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
+    TNewList* DoubletList;
+};
+
+class TMemStringList : public TMemQDLBase {
+    XAL_CLASS(TMemStringList, TMemQDLBase)
+public:
+    TMemStringList();
+    void ReleaseResources() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TNewStringList* StringList;
+};
+
+class TMemIntegerList : public TMemQDLBase {
+    XAL_CLASS(TMemIntegerList, TMemQDLBase)
+public:
+    TMemIntegerList();
+    void ReleaseResources() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TIntegerList* IntegerList;
+};
+
+class TMemSingleList : public TMemQDLBase {
+    XAL_CLASS(TMemSingleList, TMemQDLBase)
+public:
+    TMemSingleList();
+    void ReleaseResources() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void WriteText(TNewStringList* lines) override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TSingleList* SingleList;
+};
+
+// A link to the current value of another object's property: "object name.property".
+class TXalQDLDynamic : public TSuperXalObject {
+    XAL_CLASS(TXalQDLDynamic, TSuperXalObject)
+public:
+    TXalQDLDynamic() = default;
+    virtual void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
+        (void)target; (void)propName; (void)objectName;
+    }
+    virtual TSuperXalObject* CreateMemValue() { return nullptr; }
+    TXalVariant ReadValue() const;
+    std::string Value;
+};
+class TXalQDLDynamicInteger : public TXalQDLDynamic {
+    XAL_CLASS(TXalQDLDynamicInteger, TXalQDLDynamic)
+public:
+    TXalQDLDynamicInteger() = default;
+    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
+    TSuperXalObject* CreateMemValue() override;
+};
+class TXalQDLDynamicExtended : public TXalQDLDynamic {
+    XAL_CLASS(TXalQDLDynamicExtended, TXalQDLDynamic)
+public:
+    TXalQDLDynamicExtended() = default;
+    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
+    TSuperXalObject* CreateMemValue() override;
+};
+class TXalQDLDynamicString : public TXalQDLDynamic {
+    XAL_CLASS(TXalQDLDynamicString, TXalQDLDynamic)
+public:
+    TXalQDLDynamicString() = default;
+    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
+    TSuperXalObject* CreateMemValue() override;
+};
+class TXalQDLDynamicObject : public TXalQDLDynamic {
+    XAL_CLASS(TXalQDLDynamicObject, TXalQDLDynamic)
+public:
+    TXalQDLDynamicObject() = default;
+    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
+    TSuperXalObject* CreateMemValue() override;
+};
+
+// The record that carries one loaded file through building: the objects it built, those
+// named and those at the top level, and the references to set once the whole file is built.
+class TQDLLoadInstance : public TSuperXalObject {
+    XAL_CLASS(TQDLLoadInstance, TSuperXalObject)
+public:
+    TQDLLoadInstance() = default;
+    void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
+    void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
+    void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
+    // A property to set once the file is built, from a name not found yet.
+    void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
+                          TSuperXalObject* target);
+    // Sets what can now be resolved; answers the names that stay unresolved.
+    std::vector<std::string> ResolveCorrectors();
+
+    std::string FileName;
+    std::vector<TSuperXalObject*> LoadedObjects;
+    std::vector<TSuperXalObject*> NamedObjects;
+    std::vector<TSuperXalObject*> TopLevelObjects;
+
+private:
+    struct TCorrector {
+        std::string Namespace, Name, PropName;
+        TSuperXalObject* Target;
+    };
+    std::vector<TCorrector> FCorrectors;
+};
