@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "qdl/MemQDLObject.h"
 #include "qdl/ParseResultInfo.h"
+#include "qdl/QDLDatabase.h"
 #include "qdl/QDLParser.h"
 
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.
@@ -17,5 +19,14 @@ inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     // A failure always says where.
     if (!ok && result->Message.empty()) __builtin_trap();
     XalFree(result);
+    // The whole text-to-objects path: parse, memory phase, references; then the built objects go.
+    if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
+    TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
+    std::string message;
+    const bool loaded = LoadQDLText(std::string(reinterpret_cast<const char*>(data), size), instance, &message);
+    if (loaded != ok) __builtin_trap();
+    instance->ResolveCorrectors();
+    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    XalFree(instance);
     return 0;
 }

@@ -510,6 +510,7 @@ TMemQDLBase* TMemQDLNil::CloneForTemplate(TNewList*, TSuperXalObject*) { return 
 // ---- registry ----
 const std::vector<TXalClassRef>& QDLModelClassList() {
     static const std::vector<TXalClassRef> list = {
+        TMemQDLBase::StaticClass(),
         TMemXALBInteger::StaticClass(), TMemXALBExtended::StaticClass(), TMemXALBBoolean::StaticClass(),
         TMemXALBString::StaticClass(), TMemXALBDate::StaticClass(), TMemXALBVector::StaticClass(),
         TMemXALBRGB::StaticClass(), TMemXALBRGBA::StaticClass(), TMemXALBVertex::StaticClass(),

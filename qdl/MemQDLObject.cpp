@@ -295,10 +295,15 @@ TXalClassRef TMemQDLObjectWithPrototype::GetClassRef() const {
 
 TSuperXalObject* TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
     created = false;
+    TQDLDatabase* db = Db();
+    if (!db) return nullptr;
+    // The prototype is resolved in the enclosing namespace, without the object's own name.
+    db->PopNamespace();
     bool protoCreated = false;
-    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, protoCreated) : nullptr;
+    TSuperXalObject* proto = db->ResolveInCurrentNamespace(NameOfPrototype, protoCreated);
+    db->PushNamespace(Name);
     if (!proto) {
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + Name + "] : le prototype [" + NameOfPrototype + "] est introuvable dans la BD");
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet prototype [" + NameOfPrototype + "] est introuvable dans la BD");
         return nullptr;
     }
     TSuperXalObject* o = proto->Clone();

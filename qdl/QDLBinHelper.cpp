@@ -4,6 +4,7 @@
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/XalDico.h"
 #include "platform/Dialog.h"
+#include "qdl/MemQDLBase.h"
 #include "qdl/XALBObjects.h"
 #include "qdl/XalBuffer.h"
 
@@ -184,4 +185,5 @@ void RegisterDataLanguageClasses() {
     InstallPropertyCopier();
     RegisterClassArray(FoundationClassList());
     RegisterClassArray(QDLClassList());
+    RegisterQDLModelClasses();
 }

@@ -401,7 +401,12 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + obj->GetName() + "\" est défini plusieurs fois\"");
             continue;
         }
-        BuildNamedObject(obj, instance, true);
+        // A class that cannot be built stops that object only.
+        try {
+            BuildNamedObject(obj, instance, true);
+        } catch (const std::exception& e) {
+            ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+        }
     }
     ResetCurrentNamespace();
 }

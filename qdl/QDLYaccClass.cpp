@@ -8,6 +8,7 @@
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/QDLConstTable.h"
+#include "qdl/ParserState.h"
 #include "qdl/QDLNode.h"
 
 XAL_IMPLEMENT_CLASS(TQDLYaccClass)
@@ -53,6 +54,23 @@ void ParseError(const std::string& file, const std::string& text) {
                          "[Phase de parse du fichier : " + file + "]\r" + text);
 }
 }  // namespace
+
+bool TQDLYaccClass::Parse() {
+    if (CurrentParseCleanup() && IsQDLParseRunning()) return TQDLSyntaxYacc::Parse();
+    TParserStateScope state(true, "QDLParser");
+    BeginParseCleanup();
+    bool r = false;
+    try {
+        r = TQDLSyntaxYacc::Parse();
+    } catch (...) {
+        FDocument = nullptr;
+        EndParseCleanup();
+        throw;
+    }
+    FDocument = nullptr;
+    EndParseCleanup();
+    return r;
+}
 
 SSYaccStackElement* TQDLYaccClass::NewElement() { return XalNew<TQDLYaccStackElement>(); }
 

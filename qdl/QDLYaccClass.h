@@ -12,6 +12,9 @@ class TQDLYaccClass : public TQDLSyntaxYacc {
     XAL_CLASS(TQDLYaccClass, TQDLSyntaxYacc)
 public:
     TQDLYaccClass() = default;
+    // Outside a loader's parse (no free list running), the parse brings its own free list and
+    // releases its nodes when it ends, so a bare parse keeps nothing.
+    bool Parse() override;
     SSYaccStackElement* NewElement() override;
     SSYaccStackElement* Reduce(int32_t production, int32_t length) override;
     TSuperXalObject* GetResult() override;

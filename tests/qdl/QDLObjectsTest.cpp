@@ -272,7 +272,27 @@ TEST_F(QDLObjectsTest, InheritedAndPrototypeObjects) {
     EXPECT_EQ(derived->FText, "base");
     EXPECT_NE(derived, Thing("Base"));
 
-    ASSERT_TRUE(Load("object Holder2 : TModelThing Child = inherited Int = 7 end end")) << FMessage;
+    // An inherited block changes a copy of the object the property held.
+    ASSERT_TRUE(Load("object H : TModelThing Child = Base Child = inherited Int = 7 end end")) << FMessage;
+    TModelThing* h = Thing("H");
+    ASSERT_TRUE(h && h->FChild);
+    EXPECT_NE(h->FChild, Thing("Base"));
+    EXPECT_EQ(h->FChild->FInt, 7);
+    EXPECT_EQ(h->FChild->FText, "base");
+    EXPECT_EQ(Thing("Base")->FInt, 1);
+
+    // The prototype is resolved from the enclosing namespace.
+    ASSERT_TRUE(Load("NAMESPACE PUBLIC Zone object ZBase : TModelThing Int = 5 end "
+                     "object Copy : prototype(ZBase) Text = 'z' end"))
+        << FMessage;
+    EXPECT_EQ(Thing("Zone/Copy")->FInt, 5);
+    EXPECT_EQ(Thing("Zone/Copy")->FText, "z");
+
+    // A missing prototype is named, and the object is not registered.
+    ASSERT_TRUE(Load("object Lost : prototype(Nowhere) end")) << FMessage;
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rL'objet prototype [Nowhere] est introuvable dans la BD");
+    EXPECT_EQ(FDb->FindObject("Lost"), nullptr);
 }
 
 TEST_F(QDLObjectsTest, DataErrorsKeepTheirTextsAndGoOn) {
