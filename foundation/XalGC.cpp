@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "foundation/NewList.h"
 #include "foundation/XalGC_ForKillObject.h"
 #include "foundation/XalMemoryStream.h"
 #include "platform/Dialog.h"
 
+XAL_IMPLEMENT_CLASS(TXalAnneauListPointer_ForGC)
 XAL_IMPLEMENT_CLASS(TXalGCCommun)
 XAL_IMPLEMENT_CLASS(TXalGC_SuperXalObject)
 XAL_IMPLEMENT_CLASS(TXalGC)
@@ -77,33 +79,46 @@ void ApplyModeDesalloc(std::string_view value) {
     if (SameTextAZ(value, "gclite") && !m.ImmediateFree) m.TransactionsOnLoad = true;
 }
 
+TSuperNewList* TXalAnneauListPointer_ForGC::CreateSlotList() {
+    return XalNew<TNewListNoMemCount>(TXalGCCommun::kSlotCapacity);
+}
+
 // ---- TXalGCCommun ----
-TXalGCCommun::TXalGCCommun() {
-    if (!XalGCModes().NoRing) {
-        FRing.resize(kRingSize);
-        for (auto& slot : FRing) slot.reserve(kSlotCapacity);
-    }
+namespace {
+IIXalUnknown* ItemAt(TSuperNewList* list, int i) { return static_cast<IIXalUnknown*>(list->GetItem(i)); }
+}  // namespace
+
+void TXalGCCommun::AfterConstruction() {
+    TSuperXalObject::AfterConstruction();
+    if (!XalGCModes().NoRing) FRing = XalNew<TXalAnneauListPointer_ForGC>(kRingSize);
 }
 
 void TXalGCCommun::ReleaseResources() {
-    for (auto& slot : FRing) {
-        int unused = 0;
-        FreeList(slot, unused);
+    if (FRing) {
+        for (int i = 0; i < FRing->GetSize(); ++i) {
+            int unused = 0;
+            FreeList(FRing->GetSlotList(i), unused);
+        }
+        XalFreeAndNil(FRing);
     }
-    int unused = 0;
-    FreeList(FPending, unused);
-    FRing.clear();
+    if (FPending) {
+        int unused = 0;
+        FreeList(FPending, unused);
+        XalFreeAndNil(FPending);
+    }
     FCount = FRingCount = FPendingCount = 0;
     TSuperXalObject::ReleaseResources();
 }
 
+int TXalGCCommun::SlotCount(int slot) const { return FRing ? FRing->GetSlotList(slot)->GetCount() : 0; }
+
 void TXalGCCommun::AddEntry(IIXalUnknown* o) {
     if (!o) return;
     if (FTransactionDepth > 0) {
-        FPending.push_back(o);
+        FPending->Add(static_cast<void*>(o));
         ++FPendingCount;
-    } else if (HasRing()) {
-        FRing[size_t((FCursor + kDelay) % kRingSize)].push_back(o);
+    } else if (FRing) {
+        FRing->GetRelativeList(kDelay)->Add(static_cast<void*>(o));
         ++FRingCount;
     } else {
         // No ring to wait in (no-ring mode always frees at once anyway).
@@ -114,57 +129,65 @@ void TXalGCCommun::AddEntry(IIXalUnknown* o) {
 }
 
 void TXalGCCommun::Next() {
-    if (HasRing()) FCursor = (FCursor + 1) % kRingSize;
+    if (FRing) FRing->Next();
 }
 
 // Each object leaves the list before it is freed: a destruction that raises then leaves only
 // objects not yet freed behind, and the slot can come round again without a double free.
-void TXalGCCommun::FreeList(std::vector<IIXalUnknown*>& list, int& sideCount) {
-    size_t i = 0;
+void TXalGCCommun::FreeList(TSuperNewList* list, int& sideCount) {
+    int i = 0;
     try {
-        // The size is read again each time: a destructor may file objects in this very list.
-        for (; i < list.size(); ++i) {
-            IIXalUnknown* o = list[i];
-            list[i] = nullptr;
+        // The count is read again each time: a destructor may file objects in this very list.
+        for (; i < list->GetCount(); ++i) {
+            IIXalUnknown* o = ItemAt(list, i);
+            list->Put(i, nullptr);
             --FCount;
             --sideCount;
             FFailedClass = o->GetClassType();
             FreeObject(o);
         }
     } catch (...) {
-        list.erase(list.begin(), list.begin() + std::ptrdiff_t(i + 1));
+        for (int k = 0; k <= i; ++k) list->Delete(0);
         throw;
     }
     FFailedClass = nullptr;
-    list.clear();
+    list->ResetCount();
 }
 
 void TXalGCCommun::FreeCurrent() {
-    if (!HasRing()) return;
-    auto& slot = FRing[size_t(FCursor)];
+    if (!FRing) return;
+    TSuperNewList* slot = FRing->GetCurrentList();
     if (XalGCModes().NeverFree) {
-        slot.clear();
+        slot->ResetCount();
         return;
     }
-    FFreedLastStep = int(slot.size());
+    FFreedLastStep = slot->GetCount();
     FreeList(slot, FRingCount);
 }
 
+void TXalGCCommun::MoveTo(int slot) {
+    while (FRing->GetIndex() != slot) FRing->Next();
+}
+
 void TXalGCCommun::FreeAllSlots() {
-    if (!HasRing()) return;
-    const int saved = FCursor;
+    if (!FRing) return;
+    const int saved = FRing->GetIndex();
     try {
-        for (FCursor = 0; FCursor < kRingSize; ++FCursor) FreeCurrent();
+        MoveTo(0);
+        for (int i = 0; i < FRing->GetSize(); ++i) {
+            FreeCurrent();
+            FRing->Next();
+        }
     } catch (...) {
-        FCursor = saved;
+        MoveTo(saved);
         throw;
     }
-    FCursor = saved;
+    MoveTo(saved);
 }
 
 void TXalGCCommun::BeginTransaction() {
     ++FTransactionDepth;
-    if (FPending.capacity() == 0) FPending.reserve(kSlotCapacity);
+    if (!FPending) FPending = XalNew<TNewListNoMemCount>(kSlotCapacity);
 }
 
 void TXalGCCommun::EndTransaction() {
@@ -173,8 +196,9 @@ void TXalGCCommun::EndTransaction() {
 }
 
 void TXalGCCommun::FlushPending() {
+    if (!FPending) return;
     if (XalGCModes().NeverFree) {
-        FPending.clear();
+        FPending->ResetCount();
         return;
     }
     FreeList(FPending, FPendingCount);

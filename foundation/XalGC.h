@@ -12,9 +12,11 @@
 // and FlushXalGCIfRequested (below).
 
 #include <string_view>
-#include <vector>
 
 #include "foundation/SuperXalObject.h"
+#include "foundation/XalAnneau.h"
+
+class TSuperNewList;
 
 // ---- collector modes (process-wide) ----
 struct TXalGCModes {
@@ -44,6 +46,15 @@ void SelectXalGCMode(std::string_view word);
 void ApplyModeDesalloc(std::string_view value);
 
 // ---- the collectors ----
+// The collectors' ring: slot lists that do not report their memory. The items are the waiting
+// objects as IIXalUnknown pointers, filed and read through the raw item interface only.
+class TXalAnneauListPointer_ForGC : public TXalAnneauListPointer {
+    XAL_CLASS(TXalAnneauListPointer_ForGC, TXalAnneauListPointer)
+public:
+    using TXalAnneauListPointer::TXalAnneauListPointer;
+    TSuperNewList* CreateSlotList() override;
+};
+
 class TXalGCCommun : public TSuperXalObject {
     XAL_CLASS(TXalGCCommun, TSuperXalObject)
 public:
@@ -51,7 +62,8 @@ public:
     static constexpr int kDelay = 200;
     static constexpr int kSlotCapacity = 64;
 
-    TXalGCCommun();
+    // Makes the ring unless no-ring mode is on.
+    void AfterConstruction() override;
     // Frees whatever still waits (the collectors live for the whole run; this serves tear-down).
     void ReleaseResources() override;
 
@@ -69,9 +81,10 @@ public:
     void EndTransaction();
     void FlushPending();
 
-    bool HasRing() const { return !FRing.empty(); }
-    int CurrentSlot() const { return FCursor; }
-    int SlotCount(int slot) const { return int(FRing[size_t(slot)].size()); }
+    bool HasRing() const { return FRing != nullptr; }
+    TXalAnneauListPointer_ForGC* Ring() const { return FRing; }
+    int CurrentSlot() const { return FRing ? FRing->GetIndex() : 0; }
+    int SlotCount(int slot) const;
     int Count() const { return FCount; }
     int PendingCount() const { return FPendingCount; }
     int RingCount() const { return FRingCount; }
@@ -84,12 +97,12 @@ protected:
     void AddEntry(IIXalUnknown* o);
 
 private:
-    void FreeList(std::vector<IIXalUnknown*>& list, int& sideCount);
+    void FreeList(TSuperNewList* list, int& sideCount);
+    void MoveTo(int slot);
 
-    std::vector<std::vector<IIXalUnknown*>> FRing;
-    int FCursor = 0;
+    TXalAnneauListPointer_ForGC* FRing = nullptr;
     int FTransactionDepth = 0;
-    std::vector<IIXalUnknown*> FPending;
+    TSuperNewList* FPending = nullptr;
     int FCount = 0;
     int FPendingCount = 0;
     int FRingCount = 0;

@@ -1,32 +1,23 @@
 #include "foundation/XalGC_ForKillObject.h"
 
-#include <cstddef>
-
 XAL_IMPLEMENT_CLASS(TXalGC_ForKillObject)
 
 namespace {
 TXalGC_ForKillObject* gKillGC = nullptr;
 }
 
-TXalGC_ForKillObject::TXalGC_ForKillObject(int slots, int delay) : FDelay(delay) {
-    FRing.resize(size_t(slots > 1 ? slots : 2));
-    for (auto& slot : FRing) slot.reserve(kSlotCapacity);
-}
+TSuperNewList* TXalGC_ForKillObject::CreateSlotList() { return XalNew<TNewList>(64); }
 
 void TXalGC_ForKillObject::ReleaseResources() {
     if (gKillGC == this) gKillGC = nullptr;
-    for (int i = 0; i < int(FRing.size()); ++i) {
-        FCursor = i;
-        FreeCurrent();
-    }
-    FRing.clear();
-    FCursor = 0;
-    TSuperXalObject::ReleaseResources();
+    // Releases may kill further objects: go round until nothing waits (a few turns at most).
+    for (int i = 0; FWaiting > 0 && i < 4 * GetSize(); ++i) Step();
+    TXalAnneauListPointer::ReleaseResources();
 }
 
 void TXalGC_ForKillObject::Add(TSuperXalObject* o) {
     if (!o) return;
-    FRing[size_t((FCursor + FDelay) % int(FRing.size()))].push_back(o);
+    static_cast<TNewList*>(GetRelativeList(FDelay))->Add(o);
     ++FWaiting;
 }
 
@@ -38,24 +29,24 @@ void TXalGC_ForKillObject::Step() {
 // Each object leaves the slot before it is released, so a release that raises leaves only
 // objects not yet released behind and nothing is released twice when the slot comes round.
 void TXalGC_ForKillObject::FreeCurrent() {
-    if (FRing.empty()) return;
-    auto& slot = FRing[size_t(FCursor)];
-    FReleasedLastStep = int(slot.size());
-    size_t i = 0;
+    auto* slot = static_cast<TNewList*>(GetCurrentList());
+    if (!slot) return;
+    FReleasedLastStep = slot->GetCount();
+    int i = 0;
     try {
-        // The size is read again each time: objects killed by a release land in other slots,
+        // The count is read again each time: objects killed by a release land in other slots,
         // but a ring of fewer slots than the delay would reach this one.
-        for (; i < slot.size(); ++i) {
-            TSuperXalObject* o = slot[i];
-            slot[i] = nullptr;
+        for (; i < slot->GetCount(); ++i) {
+            TSuperXalObject* o = slot->GetItem(i);
+            slot->Put(i, nullptr);
             --FWaiting;
             XalFree(o);
         }
     } catch (...) {
-        slot.erase(slot.begin(), slot.begin() + std::ptrdiff_t(i + 1));
+        for (int k = 0; k <= i; ++k) slot->Delete(0);
         throw;
     }
-    slot.clear();
+    slot->ResetCount();
 }
 
 TXalGC_ForKillObject* XalGC_ForKillObjectInstance() {

@@ -3,38 +3,34 @@
 // so code that still holds it in the same turn can test IsXalDead instead of touching freed
 // memory. One Step per turn; an object killed during turn t survives turn t and the next.
 
-#include <vector>
+#include "foundation/XalAnneau.h"
 
-#include "foundation/SuperXalObject.h"
-
-class TXalGC_ForKillObject : public TSuperXalObject {
-    XAL_CLASS(TXalGC_ForKillObject, TSuperXalObject)
+class TXalGC_ForKillObject : public TXalAnneauListPointer {
+    XAL_CLASS(TXalGC_ForKillObject, TXalAnneauListPointer)
 public:
     static constexpr int kDefaultSlots = 200;
     static constexpr int kDefaultDelay = 2;
-    static constexpr int kSlotCapacity = 64;
 
+    // Build it with XalNew (the ring makes its slot lists in its set-up step).
     TXalGC_ForKillObject() : TXalGC_ForKillObject(kDefaultSlots, kDefaultDelay) {}
-    TXalGC_ForKillObject(int slots, int delay);
+    TXalGC_ForKillObject(int slots, int delay) : TXalAnneauListPointer(slots), FDelay(delay) {}
     // Releases whatever still waits (the collector lives for the whole run; this serves tear-down).
     void ReleaseResources() override;
+    TSuperNewList* CreateSlotList() override;
 
     // Files the object `Delay` slots after the current one.
     void Add(TSuperXalObject* o);
     // Next, then FreeCurrent.
     void Step();
-    void Next() { FCursor = (FCursor + 1) % int(FRing.size()); }
     // Releases the current slot's objects in order; a failure propagates to the caller.
     void FreeCurrent();
 
-    int CurrentSlot() const { return FCursor; }
+    int CurrentSlot() const { return GetIndex(); }
     int Delay() const { return FDelay; }
     int Waiting() const { return FWaiting; }
     int ReleasedLastStep() const { return FReleasedLastStep; }
 
 private:
-    std::vector<std::vector<TSuperXalObject*>> FRing;
-    int FCursor = 0;
     int FDelay;
     int FWaiting = 0;
     int FReleasedLastStep = 0;
