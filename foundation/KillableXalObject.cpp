@@ -6,6 +6,7 @@
 XAL_IMPLEMENT_CLASS(TKillableXalObject)
 XAL_IMPLEMENT_CLASS(TKillableXalObjectWithData)
 XAL_IMPLEMENT_CLASS(TKillableSuperXalObject)
+XAL_IMPLEMENT_CLASS(TKillableXalListNode)
 
 void TKillableXalObject::ReleaseResources() {
     // Released without a Kill: its memberships must not outlive it.
@@ -46,4 +47,13 @@ void TKillableSuperXalObject::Kill() {
     OnKill();
     SetBit1(true);
     XalGC_ForKillObjectInstance()->Add(this);
+}
+
+void TKillableXalListNode::Kill() {
+    if (GetBit2() || GetBit1()) return;
+    SetBit2(true);
+    OnKill();
+    SetBit1(true);
+    XalGC_ForKillObjectInstance()->Add(this);
+    XalForgetFromDatabase(this);
 }

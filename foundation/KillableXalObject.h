@@ -5,6 +5,7 @@
 // them two steps later. Until then their memory stays valid and IsXalDead answers true.
 
 #include "foundation/SuperXalObject.h"
+#include "foundation/XalList.h"
 
 class TSelfRefInOtherFormationList;
 
@@ -67,4 +68,19 @@ public:
     virtual void OnKill() {}
     // Dying, OnKill, dead, queued for release. Does nothing on an object already dying or dead.
     void Kill() final;
+};
+
+// A list node with the same kill protocol (the base of tasks and mobiles): its OnKill takes it
+// out of whatever it is linked in.
+class TKillableXalListNode : public TXalListNode, public virtual IIXalKillable {
+    XAL_CLASS(TKillableXalListNode, TXalListNode)
+public:
+    using TXalListNode::TXalListNode;
+    bool IsXalDead() const override { return GetBit1(); }
+    bool IsDying() const { return GetBit2(); }
+
+    virtual void OnKill() {}
+    // Dying, OnKill, dead, queued for release, forgotten by the database. Does nothing on a
+    // node already dying or dead.
+    void Kill() override;
 };

@@ -136,6 +136,21 @@ TEST(KillableDeferredTest, KilledThenDeferredReleaseTiming) {
     XalGCModes() = TXalGCModes{};
 }
 
+TEST_F(KillableTest, KilledListNodeStaysLinkedUntilReleased) {
+    auto* list = XalNew<TXalList>();
+    auto* node = XalNew<TKillableXalListNode>();
+    list->AddFirst(node);
+    node->Kill();
+    node->Kill();
+    EXPECT_TRUE(node->IsXalDead());
+    EXPECT_EQ(list->GetCount(), 1);  // leaving the list is the subclass's OnKill
+    EXPECT_EQ(KillGC()->Waiting(), 1);
+    KillGC()->Step();
+    KillGC()->Step();
+    EXPECT_EQ(list->GetCount(), 0);  // the release unlinked it
+    XalFree(list);
+}
+
 TEST_F(KillableTest, ObjectsKilledDuringAStepWaitTheirOwnTwoSteps) {
     auto* first = XalNew<TKillProbe>();
     auto* second = XalNew<TKillProbe>();
