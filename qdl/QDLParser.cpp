@@ -31,24 +31,25 @@ TRessourceStore* TQDLParser::GetResourceStore() { return TMD_QDL::Instance()->Ge
 TXalClassRef TQDLParser::GetLexClass() { return TQDLLexClass::StaticClass(); }
 TXalClassRef TQDLParser::GetYaccClass() { return TQDLYaccClass::StaticClass(); }
 
-bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
+namespace {
+// One QDL parse: the caller's dependency packet for its length, the file's constants emptied
+// first, and the parser state marked as parsing.
+template <class F> bool RunQDLParse(TSuperXalObject*& packetSlot, TSuperXalObject* dependencyPacket, F&& parse) {
     struct TPacketScope {
         TSuperXalObject*& Slot;
         ~TPacketScope() { Slot = nullptr; }
-    } packet{FDependencyPacket};
-    FDependencyPacket = dependencyPacket;
+    } packet{packetSlot};
+    packetSlot = dependencyPacket;
     if (TQDLConstTable* constants = TQDLConstTable::Global()) constants->Clear();
     TParserStateScope state(true, "QDLParser");
-    return ParseFile(fileName, result);
+    return parse();
+}
+}  // namespace
+
+bool TQDLParser::ParseQDLFile(const std::string& fileName, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
+    return RunQDLParse(FDependencyPacket, dependencyPacket, [&] { return ParseFile(fileName, result); });
 }
 
 bool TQDLParser::ParseQDLText(const std::string& text, TParseResultInfo* result, TSuperXalObject* dependencyPacket) {
-    struct TPacketScope {
-        TSuperXalObject*& Slot;
-        ~TPacketScope() { Slot = nullptr; }
-    } packet{FDependencyPacket};
-    FDependencyPacket = dependencyPacket;
-    if (TQDLConstTable* constants = TQDLConstTable::Global()) constants->Clear();
-    TParserStateScope state(true, "QDLParser");
-    return ParseString(text, result);
+    return RunQDLParse(FDependencyPacket, dependencyPacket, [&] { return ParseString(text, result); });
 }
