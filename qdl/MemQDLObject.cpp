@@ -67,6 +67,18 @@ TSuperXalObject* NewOfDeclaredClass(TSuperXalObject* target, const std::string& 
     TXalClassRef cls = (p && p->ObjectClass && p->ObjectClass->InheritsFrom(base)) ? p->ObjectClass : base;
     return cls->Create();
 }
+
+// A value list becomes a fresh program list stored into the published property.
+void AssignBuiltList(TMemQDLBase* node, TSuperXalObject* target, const std::string& propName,
+                     const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    if (!p) {
+        ShowPropertyNotFound(target, propName, objectName);
+        return;
+    }
+    bool created = false;
+    StoreObjectProperty(target, p, node->BuildObject(father, instance, created));
+}
 }  // namespace
 
 // ---- elements ----
@@ -688,13 +700,7 @@ TSuperXalObject* TMemIntegerList::BuildObject(TSuperXalObject*, TQDLLoadInstance
 
 void TMemIntegerList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
                                        const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
-    if (!p) {
-        ShowPropertyNotFound(target, propName, objectName);
-        return;
-    }
-    bool created = false;
-    StoreObjectProperty(target, p, BuildObject(father, instance, created));
+    AssignBuiltList(this, target, propName, objectName, father, instance);
 }
 
 TMemSingleList::TMemSingleList() : SingleList(XalNew<TSingleList>()) {}
@@ -719,13 +725,7 @@ TSuperXalObject* TMemSingleList::BuildObject(TSuperXalObject*, TQDLLoadInstance*
 
 void TMemSingleList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
                                       const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
-    if (!p) {
-        ShowPropertyNotFound(target, propName, objectName);
-        return;
-    }
-    bool created = false;
-    StoreObjectProperty(target, p, BuildObject(father, instance, created));
+    AssignBuiltList(this, target, propName, objectName, father, instance);
 }
 
 // ---- dynamic links ----
