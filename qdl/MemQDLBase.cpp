@@ -131,6 +131,15 @@ void MarkKept(TSuperXalObject* o) {
     if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(o)) f->RegisterFlaged();
 }
 
+void MarkAllKept(TNewList* list) {
+    for (int i = 0; i < list->GetCount(); ++i) MarkKept(list->GetItem(i));
+}
+
+void WriteNodesText(TNewList* list, TNewStringList* lines) {
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (auto* n = dynamic_cast<TMemQDLBase*>(list->GetItem(i))) n->WriteText(lines);
+}
+
 // ---- TMemQDLBase ----
 void TMemQDLBase::AfterConstruction() {
     TSuperXalObjectFlaged::AfterConstruction();
@@ -438,11 +447,10 @@ void TMemQDL::ReleaseResources() {
 void TMemQDL::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;
     TMemQDLBase::RegisterFlaged();
-    for (int i = 0; i < FNodeList->GetCount(); ++i) MarkKept(FNodeList->GetItem(i));
+    MarkAllKept(FNodeList);
 }
 void TMemQDL::WriteText(TNewStringList* lines) {
-    for (int i = 0; i < FNodeList->GetCount(); ++i)
-        if (auto* n = dynamic_cast<TMemQDLBase*>(FNodeList->GetItem(i))) n->WriteText(lines);
+    WriteNodesText(FNodeList, lines);
 }
 
 void TMemQDLNamespace::WriteText(TNewStringList* lines) {

@@ -156,6 +156,10 @@ std::string FormatFloatDot13(double x);
 void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines);
 // Marks a node or a typed value kept (nil-safe).
 void MarkKept(TSuperXalObject* o);
+// Marks every item of a node list kept.
+void MarkAllKept(TNewList* list);
+// Writes the lines of every node of a node list, in order.
+void WriteNodesText(TNewList* list, TNewStringList* lines);
 
 // ---- the parse free list ----
 class TQDLDesallocList_MemQDLObj : public TNewList {

@@ -336,12 +336,11 @@ void TMemQDLObjectContent::ReleaseResources() {
 void TMemQDLObjectContent::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;
     TMemQDLBase::RegisterFlaged();
-    for (int i = 0; i < ElementList->GetCount(); ++i) MarkKept(ElementList->GetItem(i));
+    MarkAllKept(ElementList);
 }
 
 void TMemQDLObjectContent::WriteText(TNewStringList* lines) {
-    for (int i = 0; i < ElementList->GetCount(); ++i)
-        if (auto* n = dynamic_cast<TMemQDLBase*>(ElementList->GetItem(i))) n->WriteText(lines);
+    WriteNodesText(ElementList, lines);
 }
 
 void TMemQDLObjectContent::FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
@@ -532,7 +531,7 @@ void TMemAnyList::ReleaseResources() {
 void TMemAnyList::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;
     TMemQDLBase::RegisterFlaged();
-    for (int i = 0; i < AnyList->GetCount(); ++i) MarkKept(AnyList->GetItem(i));
+    MarkAllKept(AnyList);
 }
 
 void TMemAnyList::WriteText(TNewStringList* lines) {
@@ -590,7 +589,7 @@ void TMemDoubletList::ReleaseResources() {
 void TMemDoubletList::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;
     TMemQDLBase::RegisterFlaged();
-    for (int i = 0; i < DoubletList->GetCount(); ++i) MarkKept(DoubletList->GetItem(i));
+    MarkAllKept(DoubletList);
 }
 
 void TMemDoubletList::WriteText(TNewStringList* lines) {
