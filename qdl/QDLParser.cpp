@@ -4,6 +4,7 @@
 #include "qdl/ParserState.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLLexClass.h"
+#include "qdl/QDLTables.h"
 #include "qdl/QDLYaccClass.h"
 
 XAL_IMPLEMENT_CLASS(TQDLParser)
@@ -15,6 +16,8 @@ TQDLParser* gQDLParser = nullptr;
 TQDLParser::TQDLParser() {
     FUseRessourceStore = true;
     TQDLConstTable::Ensure();
+    TQDLTemplateTable::Ensure();
+    TQDLGroupeSemantiqueTable::Ensure();
 }
 
 void TQDLParser::RegisterVarGlobal() { gQDLParser = this; }
