@@ -2,34 +2,91 @@
 
 #include "foundation/ObjectPropertyExplorer.h"
 #include "platform/Dialog.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/QDLBinHelper.h"
 #include "qdl/QDLDatabase.h"
 #include "qdl/QDLNode.h"
 #include "qdl/QDLPropertyAccess.h"
+#include "qdl/QDLParser.h"
+#include "qdl/QDLTables.h"
 
-XAL_IMPLEMENT_CLASS(TMemQDLElement)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLElement)
 XAL_IMPLEMENT_CLASS(TMemQDLElementForTemplate)
 XAL_IMPLEMENT_CLASS(TMemQDLElementFatherLink)
-XAL_IMPLEMENT_CLASS(TMemQDLName)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLName)
 XAL_IMPLEMENT_CLASS(TMemQDLName_For_TemplateInstance)
-XAL_IMPLEMENT_CLASS(TMemQDLObject)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLObject)
 XAL_IMPLEMENT_CLASS(TMemQDLInheritedObject)
-XAL_IMPLEMENT_CLASS(TMemQDLObjectWithPrototype)
-XAL_IMPLEMENT_CLASS(TMemQDLObjectContent)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLObjectWithPrototype)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLObjectContent)
 XAL_IMPLEMENT_CLASS(TMemQDLGroupPrototypeContent)
 XAL_IMPLEMENT_CLASS(TMemQDLGroupPrototype)
-XAL_IMPLEMENT_CLASS(TMemQDLBinaryOperation)
-XAL_IMPLEMENT_CLASS(TMemAnyList)
-XAL_IMPLEMENT_CLASS(TMemDoubletList)
-XAL_IMPLEMENT_CLASS(TMemStringList)
-XAL_IMPLEMENT_CLASS(TMemIntegerList)
-XAL_IMPLEMENT_CLASS(TMemSingleList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLBinaryOperation)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemAnyList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemDoubletList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemStringList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemIntegerList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemSingleList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalQDLDynamic)
 XAL_IMPLEMENT_CLASS(TXalQDLDynamicInteger)
 XAL_IMPLEMENT_CLASS(TXalQDLDynamicExtended)
 XAL_IMPLEMENT_CLASS(TXalQDLDynamicString)
 XAL_IMPLEMENT_CLASS(TXalQDLDynamicObject)
 XAL_IMPLEMENT_CLASS(TQDLLoadInstance)
+
+// The nodes publish their fields, so node trees kept in templates and groups can be saved,
+// loaded and cloned like any object.
+void TMemQDLElement::BindProperties(TPropertyBinder<TMemQDLElement>& b) {
+    b.prop("Name", &TMemQDLElement::GetName, &TMemQDLElement::SetName);
+    b.prop("Value", &TMemQDLElement::GetElementValue, &TMemQDLElement::SetElementValue);
+}
+void TMemQDLName::BindProperties(TPropertyBinder<TMemQDLName>& b) { b.prop("Name", &TMemQDLName::Name); }
+void TMemQDLObject::BindProperties(TPropertyBinder<TMemQDLObject>& b) {
+    b.prop("ObjectContent", &TMemQDLObject::GetObjectContent, &TMemQDLObject::SetObjectContent);
+    b.prop("Name", &TMemQDLObject::GetName, &TMemQDLObject::SetName);
+    b.prop("NameOfClass", &TMemQDLObject::GetNameOfClass, &TMemQDLObject::SetNameOfClass);
+}
+void TMemQDLObjectWithPrototype::BindProperties(TPropertyBinder<TMemQDLObjectWithPrototype>& b) {
+    b.prop("NameOfPrototype", &TMemQDLObjectWithPrototype::NameOfPrototype);
+}
+void TMemQDLObjectContent::BindProperties(TPropertyBinder<TMemQDLObjectContent>& b) {
+    b.prop("ElementList", &TMemQDLObjectContent::GetElementList, &TMemQDLObjectContent::SetElementList);
+}
+void TMemQDLBinaryOperation::BindProperties(TPropertyBinder<TMemQDLBinaryOperation>& b) {
+    b.prop("OperationKind", &TMemQDLBinaryOperation::OperationKind);
+    b.prop("Op1", &TMemQDLBinaryOperation::Op1);
+    b.prop("Op2", &TMemQDLBinaryOperation::Op2);
+}
+void TMemAnyList::BindProperties(TPropertyBinder<TMemAnyList>& b) {
+    b.prop("AnyList", &TMemAnyList::GetAnyList, &TMemAnyList::SetAnyList);
+}
+void TMemDoubletList::BindProperties(TPropertyBinder<TMemDoubletList>& b) {
+    b.prop("DoubletList", &TMemDoubletList::GetDoubletList, &TMemDoubletList::SetDoubletList);
+}
+void TMemStringList::BindProperties(TPropertyBinder<TMemStringList>& b) {
+    b.prop("StringList", &TMemStringList::GetStringList, &TMemStringList::SetStringList);
+}
+void TMemIntegerList::BindProperties(TPropertyBinder<TMemIntegerList>& b) {
+    b.prop("IntegerList", &TMemIntegerList::GetIntegerList, &TMemIntegerList::SetIntegerList);
+}
+void TMemSingleList::BindProperties(TPropertyBinder<TMemSingleList>& b) {
+    b.prop("SingleList", &TMemSingleList::GetSingleList, &TMemSingleList::SetSingleList);
+}
+
+// Owned lists are replaced: the old one goes, the new one is taken over.
+#define XAL_OWNED_LIST_SETTER(Cls, Field, Type)     \
+    void Cls::Set##Field(Type* l) {                 \
+        if (l == Field) return;                     \
+        XalFree(Field);                             \
+        Field = l;                                  \
+    }
+XAL_OWNED_LIST_SETTER(TMemQDLObjectContent, ElementList, TNewList)
+XAL_OWNED_LIST_SETTER(TMemAnyList, AnyList, TNewList)
+XAL_OWNED_LIST_SETTER(TMemDoubletList, DoubletList, TNewList)
+XAL_OWNED_LIST_SETTER(TMemStringList, StringList, TNewStringList)
+XAL_OWNED_LIST_SETTER(TMemIntegerList, IntegerList, TIntegerList)
+XAL_OWNED_LIST_SETTER(TMemSingleList, SingleList, TSingleList)
+#undef XAL_OWNED_LIST_SETTER
 
 namespace {
 TQDLDatabase* Db() { return TQDLDatabase::Global(); }
@@ -60,6 +117,22 @@ void StoreBuilt(TSuperXalObject* target, const std::string& propName, const std:
     }
     ShowPropertyNotFound(target, propName, objectName);
     if (releaseAfterExtra) XalFree(value);
+}
+
+// The objects named in the instance's shared-name list, resolved in the current namespace:
+// the list a prototype or inherited copy is deep-cloned with.
+std::vector<TSuperXalObject*> CollectSharedObjects(TQDLLoadInstance* instance) {
+    std::vector<TSuperXalObject*> r;
+    TQDLDatabase* db = Db();
+    if (!instance || !db) return r;
+    for (const std::string& name : instance->SharedNames) {
+        bool created = false;
+        TSuperXalObject* o = db->ResolveInCurrentNamespace(name, created);
+        if (!o || created) continue;
+        instance->AddDatabaseDependency(o);
+        r.push_back(o);
+    }
+    return r;
 }
 
 TSuperXalObject* NewOfDeclaredClass(TSuperXalObject* target, const std::string& propName, TXalClassRef base) {
@@ -160,6 +233,7 @@ void TMemQDLName::AssignToProperty(TSuperXalObject* target, TXalClassRef, const 
         if (p || FindExtraProperty(target, propName)) SetPropertyByName(target, propName, found);
         else ShowPropertyNotFound(target, propName, objectName);
         if (created) XalFree(found);
+        else if (instance && !IsForTemplateInstance()) instance->AddDatabaseDependency(found);
         return;
     }
     if (p) {
@@ -270,7 +344,8 @@ void TMemQDLInheritedObject::AssignToProperty(TSuperXalObject* target, TXalClass
     }
     TSuperXalObject* held = GetObjPropByName(target, propName);
     if (!held) return;
-    TSuperXalObject* clone = held->CloneDeep(nullptr, false);
+    const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
+    TSuperXalObject* clone = held->CloneDeep(&shared, false);
     SetNameOfClass(clone->ClassName());
     TQDLDatabase* db = Db();
     if (!Name.empty() && db) {
@@ -318,7 +393,15 @@ TSuperXalObject* TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet prototype [" + NameOfPrototype + "] est introuvable dans la BD");
         return nullptr;
     }
-    TSuperXalObject* o = proto->Clone();
+    if (instance && !protoCreated) instance->AddDatabaseDependency(proto);
+    TSuperXalObject* o = nullptr;
+    try {
+        const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
+        o = proto->CloneDeep(&shared, false);
+    } catch (...) {
+        if (protoCreated) XalFree(proto);
+        throw;
+    }
     if (protoCreated) XalFree(proto);
     MarkKept(o);
     FillObject(o, o->GetClassType(), Name, father, instance);
@@ -431,8 +514,16 @@ TSuperXalObject* ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance,
         return b->Evaluate(instance);
     }
     if (auto* n = dynamic_cast<TMemQDLName*>(op)) {
+        // Semantic groups come before the database.
+        if (TGroupeSemantique* g = FindSemanticGroup(n->Name); g && g->GetData()) {
+            RecordGroupDependency(g, instance);
+            owned = true;
+            return g->GetData()->Clone();
+        }
         TQDLDatabase* db = Db();
-        return db ? db->ResolveInCurrentNamespace(n->Name, owned) : nullptr;
+        TSuperXalObject* r = db ? db->ResolveInCurrentNamespace(n->Name, owned) : nullptr;
+        if (r && !owned && instance) instance->AddDatabaseDependency(r);
+        return r;
     }
     return op;
 }
@@ -794,4 +885,22 @@ std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
     }
     FCorrectors.clear();
     return missing;
+}
+
+TDependencyPacket* TQDLLoadInstance::GetDependencyPacket() {
+    if (!FPacket) FPacket = XalNew<TDependencyPacket>();
+    return FPacket;
+}
+
+void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
+    TQDLDatabase* db = Db();
+    if (!db || !registered) return;
+    const std::string name = db->GetObjectName(registered);
+    if (name.empty()) return;
+    if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName);
+}
+
+void TQDLLoadInstance::ReleaseResources() {
+    XalFreeAndNil(FPacket);
+    TSuperXalObject::ReleaseResources();
 }

@@ -9,10 +9,16 @@
 #include "qdl/MemQDLBase.h"
 
 class TMemQDLObjectContent;
+class TDependencyPacket;
 
 class TMemQDLElement : public TMemQDLBase {
     XAL_CLASS(TMemQDLElement, TMemQDLBase)
 public:
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& n) { Name = n; }
+    // Not GetValue: that name is the node's parse counterpart.
+    TSuperXalObject* GetElementValue() const { return Value; }
+    void SetElementValue(TSuperXalObject* v) { Value = v; }
     TMemQDLElement() = default;
     void RegisterFlaged() override;
     TSuperXalObject* CreateValue() override;
@@ -120,6 +126,8 @@ protected:
 class TMemQDLObjectContent : public TMemQDLBase {
     XAL_CLASS(TMemQDLObjectContent, TMemQDLBase)
 public:
+    TNewList* GetElementList() const { return ElementList; }
+    void SetElementList(TNewList* l);
     TMemQDLObjectContent();
     void ReleaseResources() override;
     void RegisterFlaged() override;
@@ -166,6 +174,8 @@ public:
 class TMemAnyList : public TMemQDLBase {
     XAL_CLASS(TMemAnyList, TMemQDLBase)
 public:
+    TNewList* GetAnyList() const { return AnyList; }
+    void SetAnyList(TNewList* l);
     TMemAnyList();
     void ReleaseResources() override;
     void RegisterFlaged() override;
@@ -180,6 +190,8 @@ public:
 class TMemDoubletList : public TMemQDLBase {
     XAL_CLASS(TMemDoubletList, TMemQDLBase)
 public:
+    TNewList* GetDoubletList() const { return DoubletList; }
+    void SetDoubletList(TNewList* l);
     TMemDoubletList();
     void ReleaseResources() override;
     void RegisterFlaged() override;
@@ -194,6 +206,8 @@ public:
 class TMemStringList : public TMemQDLBase {
     XAL_CLASS(TMemStringList, TMemQDLBase)
 public:
+    TNewStringList* GetStringList() const { return StringList; }
+    void SetStringList(TNewStringList* l);
     TMemStringList();
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
@@ -206,6 +220,8 @@ public:
 class TMemIntegerList : public TMemQDLBase {
     XAL_CLASS(TMemIntegerList, TMemQDLBase)
 public:
+    TIntegerList* GetIntegerList() const { return IntegerList; }
+    void SetIntegerList(TIntegerList* l);
     TMemIntegerList();
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
@@ -218,6 +234,8 @@ public:
 class TMemSingleList : public TMemQDLBase {
     XAL_CLASS(TMemSingleList, TMemQDLBase)
 public:
+    TSingleList* GetSingleList() const { return SingleList; }
+    void SetSingleList(TSingleList* l);
     TMemSingleList();
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
@@ -274,6 +292,7 @@ class TQDLLoadInstance : public TSuperXalObject {
     XAL_CLASS(TQDLLoadInstance, TSuperXalObject)
 public:
     TQDLLoadInstance() = default;
+    void ReleaseResources() override;
     void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
@@ -283,10 +302,17 @@ public:
     // Sets what can now be resolved; answers the names that stay unresolved.
     std::vector<std::string> ResolveCorrectors();
 
+    // What the file was built from (made on first use; owned).
+    TDependencyPacket* GetDependencyPacket();
+    // Records the database entry of a registered object that the file's objects used.
+    void AddDatabaseDependency(TSuperXalObject* registered);
+
     std::string FileName;
     std::vector<TSuperXalObject*> LoadedObjects;
     std::vector<TSuperXalObject*> NamedObjects;
     std::vector<TSuperXalObject*> TopLevelObjects;
+    // Names of objects that prototype and inherited copies share instead of cloning.
+    std::vector<std::string> SharedNames;
 
 private:
     struct TCorrector {
@@ -294,4 +320,5 @@ private:
         TSuperXalObject* Target;
     };
     std::vector<TCorrector> FCorrectors;
+    TDependencyPacket* FPacket = nullptr;
 };

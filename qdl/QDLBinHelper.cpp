@@ -5,6 +5,7 @@
 #include "foundation/XalDico.h"
 #include "platform/Dialog.h"
 #include "qdl/MemQDLBase.h"
+#include "qdl/QDLTables.h"
 #include "qdl/XALBObjects.h"
 #include "qdl/XalBuffer.h"
 
@@ -177,6 +178,7 @@ const std::vector<TXalClassRef>& QDLClassList() {
         TXalBuffer::StaticClass(),
         TXalBuffer_Virtual::StaticClass(),
         TQDLBinHelper::StaticClass(),
+        TGroupeSemantique::StaticClass(),
     };
     return list;
 }

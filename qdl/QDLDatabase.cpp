@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Dialog.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/QDLConstTable.h"
@@ -421,9 +422,13 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
     BeginParseCleanup();
     bool ok = false;
     try {
-        ok = parser->ParseQDLText(text, result, nullptr);
+        ok = parser->ParseQDLText(text, result, instance ? instance->GetDependencyPacket() : nullptr);
         if (ok) {
             db->BuildDocument(dynamic_cast<TMemQDL*>(result->Document), instance);
+            // The file's semantic groups lead its top-level objects, in declaration order.
+            if (TNewList* groups = parser->GetSemanticGroups(); groups && instance)
+                for (int i = groups->GetCount() - 1; i >= 0; --i)
+                    instance->TopLevelObjects.insert(instance->TopLevelObjects.begin(), groups->GetItem(i));
         } else if (message) {
             *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
         }

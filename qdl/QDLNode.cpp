@@ -7,6 +7,7 @@
 #include "foundation/XalUtils.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/QDLConstTable.h"
+#include "qdl/QDLTables.h"
 #include "qdl/SSLex.h"
 
 XAL_IMPLEMENT_CLASS(TQDLYaccStackElement)
@@ -198,6 +199,11 @@ TSuperXalObject* TQDLDateNode::ToMemNode() {
 
 // ---- names ----
 TSuperXalObject* TQDLNameNode::ToMemNode() {
+    // A semantic-group symbol wins over a constant; each use gets its own copy of the value.
+    if (TGroupeSemantique* g = FindSemanticGroup(Name); g && g->GetData()) {
+        RecordGroupDependency(g, nullptr);
+        return g->GetData()->Clone();
+    }
     if (TQDLConstTable* constants = TQDLConstTable::Global()) {
         if (TSuperXalObject* c = constants->Find(Name)) {
             MarkKept(c);
@@ -331,6 +337,20 @@ TSuperXalObject* TQDLInheritedObjectNode::ToMemNode() {
 }
 
 TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
+    // A semantic-group prototype is copied at parse time: its members come first in the body.
+    if (TGroupeSemantique* g = FindSemanticGroup(PrototypeName)) {
+        if (auto* proto = dynamic_cast<TMemQDLObject*>(g->GetData())) {
+            RecordGroupDependency(g, nullptr);
+            auto* o = XalNew<TMemQDLObject>();
+            o->SetName(ObjectName);
+            o->SetNameOfClass(proto->GetClassName());
+            if (!Body) Body = XalNew<TMemQDLObjectContent>();
+            if (TMemQDLObjectContent* c = proto->GetObjectContent())
+                for (int i = c->ElementList->GetCount() - 1; i >= 0; --i) Body->ElementList->Insert(0, c->ElementList->GetItem(i));
+            o->SetObjectContent(Body);
+            return o;
+        }
+    }
     auto* o = XalNew<TMemQDLObjectWithPrototype>();
     o->SetName(ObjectName);
     o->SetObjectContent(Body);

@@ -18,12 +18,19 @@ TQDLParser::TQDLParser() {
     TQDLConstTable::Ensure();
     TQDLTemplateTable::Ensure();
     TQDLGroupeSemantiqueTable::Ensure();
+    FSemanticGroups = XalNew<TNewList>();
+}
+
+void TQDLParser::ResetSemanticGroups() {
+    XalFree(FSemanticGroups);
+    FSemanticGroups = XalNew<TNewList>();
 }
 
 void TQDLParser::RegisterVarGlobal() { gQDLParser = this; }
 
 void TQDLParser::ReleaseResources() {
     if (gQDLParser == this) gQDLParser = nullptr;
+    XalFreeAndNil(FSemanticGroups);
     TGenericParser::ReleaseResources();
 }
 

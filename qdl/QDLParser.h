@@ -2,6 +2,7 @@
 // The one QDL parser: tables from the data module's resource store, the QDL lexer class and
 // the QDL reduction class.
 
+#include "foundation/NewList.h"
 #include "qdl/GenericParser.h"
 
 class TQDLParser : public TGenericParser {
@@ -30,6 +31,13 @@ public:
 
     TSuperXalObject* GetDependencyPacket() const { return FDependencyPacket; }
 
+    // The semantic groups made by the last parse, in declaration order (the list is the
+    // parser's; the groups belong to whoever loads the file).
+    TNewList* GetSemanticGroups() const { return FSemanticGroups; }
+    // A new empty list replaces the last parse's (its groups are not released).
+    void ResetSemanticGroups();
+
 private:
     TSuperXalObject* FDependencyPacket = nullptr;
+    TNewList* FSemanticGroups = nullptr;
 };

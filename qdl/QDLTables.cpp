@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "foundation/NewStringList.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLObject.h"
+#include "qdl/QDLParser.h"
 #include "qdl/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS(TQDLCommonTable)
@@ -183,4 +185,17 @@ void TGroupeSemantique::ReleaseResources() {
             t->GetDico()->RemoveByObject(this);
     FRegistered = false;
     TSuperXalObjectFlaged::ReleaseResources();
+}
+
+void RecordGroupDependency(TGroupeSemantique* group, TQDLLoadInstance* instance) {
+    if (!group) return;
+    TDependencyPacket* packet = instance ? instance->GetDependencyPacket() : nullptr;
+    if (!packet)
+        if (TQDLParser* parser = TQDLParser::Global()) packet = dynamic_cast<TDependencyPacket*>(parser->GetDependencyPacket());
+    if (packet) packet->AddSemanticGroup(group, group->FullFileName);
+}
+
+TGroupeSemantique* FindSemanticGroup(const std::string& name) {
+    TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global();
+    return t ? dynamic_cast<TGroupeSemantique*>(t->Find(name)) : nullptr;
 }

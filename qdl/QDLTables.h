@@ -9,6 +9,7 @@
 
 class TNewStringList;
 class TXalDico;
+class TQDLLoadInstance;
 
 class TQDLCommonTable : public TSuperXalObjectSingleton {
     XAL_CLASS(TQDLCommonTable, TSuperXalObjectSingleton)
@@ -96,3 +97,9 @@ public:
 private:
     bool FRegistered = false;
 };
+
+// Records a used group in the instance's dependency packet, or in the running parse's when
+// there is no instance.
+void RecordGroupDependency(TGroupeSemantique* group, TQDLLoadInstance* instance);
+// The group a name stands for in the semantic-group table, nil when none.
+TGroupeSemantique* FindSemanticGroup(const std::string& name);

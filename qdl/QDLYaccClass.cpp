@@ -1,5 +1,6 @@
 #include "qdl/QDLYaccClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "qdl/QDLConstTable.h"
 #include "qdl/ParserState.h"
 #include "qdl/QDLNode.h"
+#include "qdl/QDLParser.h"
+#include "qdl/QDLTables.h"
 
 XAL_IMPLEMENT_CLASS(TQDLYaccClass)
 
@@ -56,6 +59,7 @@ void ParseError(const std::string& file, const std::string& text) {
 }  // namespace
 
 bool TQDLYaccClass::Parse() {
+    if (TQDLParser* parser = TQDLParser::Global()) parser->ResetSemanticGroups();
     if (CurrentParseCleanup() && IsQDLParseRunning()) return TQDLSyntaxYacc::Parse();
     TParserStateScope state(true, "QDLParser");
     BeginParseCleanup();
@@ -129,6 +133,38 @@ void TQDLYaccClass::RecordConstant(TQDLYaccStackElement* member) {
     }
     MarkKept(decl->Value);
     table->Add(decl->Name, decl->Value);
+}
+
+void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const std::string& prefix) {
+    const std::string path = (prefix.empty() ? group->Name : prefix) + ".";
+    if (!group->Content) return;
+    TNewList* members = group->Content->List;
+    std::vector<std::string> seen;  // upper-cased keys
+    for (int i = 0; i < members->GetCount(); ++i) {
+        TSuperXalObject* m = members->GetItem(i);
+        std::string key, memberName;
+        if (auto* nested = dynamic_cast<TQDLGroupeSemantiqueNode*>(m)) {
+            memberName = nested->Name;
+            key = XalUpperAZ("_GROUPE_SEMANTIQUE_" + memberName);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) RegisterSemanticGroup(nested, path + memberName);
+        } else if (auto* decl = dynamic_cast<TQDLElementDeclNode*>(m)) {
+            memberName = decl->Name;
+            key = XalUpperAZ("_ELEMENT_" + memberName);
+            MarkKept(decl->Value);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+                auto* g = XalNew<TGroupeSemantique>(decl->Value, GetFileName(), XalUpperAZ(path + memberName));
+                if (TQDLParser* parser = TQDLParser::Global()) parser->GetSemanticGroups()->Add(g);
+            }
+        } else {
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+            seen.push_back(key);
+        } else {
+            ParseError(GetFileName(), "Dans le corps du groupe semantique : " + group->Name + "\rLe symbol : \"" + memberName +
+                                          "\" est initialisé plusieurs fois.\"");
+        }
+    }
 }
 
 SSYaccStackElement* TQDLYaccClass::Fold(int production) {
@@ -214,7 +250,11 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     }
     case 2: {
         TQDLYaccStackElement* item = E(1);
-        if (As<TQDLConstNode>(item) || As<TQDLGroupeSemantiqueNode>(item)) return E(0);
+        if (auto* g = As<TQDLGroupeSemantiqueNode>(item)) {
+            RegisterSemanticGroup(g, "");
+            return E(0);
+        }
+        if (As<TQDLConstNode>(item)) return E(0);
         if (TSuperXalObject* m = Conv(item); m && FDocument) FDocument->GetNodeList()->Add(m);
         return E(0);
     }

@@ -8,6 +8,8 @@
 class TMemQDL_Start;
 class TQDLYaccStackElement;
 
+class TQDLGroupeSemantiqueNode;
+
 class TQDLYaccClass : public TQDLSyntaxYacc {
     XAL_CLASS(TQDLYaccClass, TQDLSyntaxYacc)
 public:
@@ -29,5 +31,7 @@ private:
     TQDLYaccStackElement* E(int k) const;
     SSYaccStackElement* Fold(int production);
     void RecordConstant(TQDLYaccStackElement* member);
+    // Makes a group object for every symbol of the block, nested blocks included.
+    void RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const std::string& prefix);
     TMemQDL_Start* FDocument = nullptr;  // lives with the parse's nodes
 };
