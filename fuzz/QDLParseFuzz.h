@@ -10,6 +10,14 @@
 #include "qdl/ParseResultInfo.h"
 #include "qdl/QDLDatabase.h"
 #include "qdl/QDLParser.h"
+#include "qdl/QDLTables.h"
+
+// A bare parse leaves its semantic groups to the caller.
+inline void FreeParsedSemanticGroups(TQDLParser* parser) {
+    if (TNewList* groups = parser->GetSemanticGroups())
+        for (int i = 0; i < groups->GetCount(); ++i) XalFree(groups->GetItem(i));
+    parser->ResetSemanticGroups();
+}
 
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.
 inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
@@ -19,6 +27,7 @@ inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     // A failure always says where.
     if (!ok && result->Message.empty()) __builtin_trap();
     XalFree(result);
+    FreeParsedSemanticGroups(parser);
     // The whole text-to-objects path: parse, memory phase, references; then the built objects go.
     if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
     TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
@@ -27,6 +36,9 @@ inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     if (loaded != ok) __builtin_trap();
     instance->ResolveCorrectors();
     for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    // The file's semantic groups lead its top-level objects; they go with it.
+    for (TSuperXalObject* o : instance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
     XalFree(instance);
     return 0;
 }

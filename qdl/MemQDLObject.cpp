@@ -232,8 +232,8 @@ void TMemQDLName::AssignToProperty(TSuperXalObject* target, TXalClassRef, const 
     if (found) {
         if (p || FindExtraProperty(target, propName)) SetPropertyByName(target, propName, found);
         else ShowPropertyNotFound(target, propName, objectName);
+        if (instance && !IsForTemplateInstance()) instance->AddNameDependency(Name, found, created);
         if (created) XalFree(found);
-        else if (instance && !IsForTemplateInstance()) instance->AddDatabaseDependency(found);
         return;
     }
     if (p) {
@@ -522,7 +522,7 @@ TSuperXalObject* ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance,
         }
         TQDLDatabase* db = Db();
         TSuperXalObject* r = db ? db->ResolveInCurrentNamespace(n->Name, owned) : nullptr;
-        if (r && !owned && instance) instance->AddDatabaseDependency(r);
+        if (r && instance) instance->AddNameDependency(n->Name, r, owned);
         return r;
     }
     return op;
@@ -898,6 +898,22 @@ void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
     const std::string name = db->GetObjectName(registered);
     if (name.empty()) return;
     if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName);
+}
+
+void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObject* found, bool memberValue) {
+    if (!memberValue) {
+        AddDatabaseDependency(found);
+        return;
+    }
+    // A member value depends on the object that holds it: the name up to its first member.
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+    TQDLDatabase* db = Db();
+    if (dot == std::string::npos || !db) return;
+    bool created = false;
+    TSuperXalObject* holder = db->ResolveInCurrentNamespace(name.substr(0, dot), created);
+    if (created) XalFree(holder);
+    else AddDatabaseDependency(holder);
 }
 
 void TQDLLoadInstance::ReleaseResources() {

@@ -306,6 +306,8 @@ public:
     TDependencyPacket* GetDependencyPacket();
     // Records the database entry of a registered object that the file's objects used.
     void AddDatabaseDependency(TSuperXalObject* registered);
+    // The same for what a name resolved to; a member value records the object holding it.
+    void AddNameDependency(const std::string& name, TSuperXalObject* found, bool memberValue);
 
     std::string FileName;
     std::vector<TSuperXalObject*> LoadedObjects;

@@ -13,6 +13,8 @@
 #include "qdl/QDLDatabase.h"
 #include "qdl/ParserState.h"
 #include "qdl/QDLParser.h"
+#include "qdl/DependencyPacket.h"
+#include "qdl/QDLTables.h"
 
 namespace {
 
@@ -471,3 +473,133 @@ TEST_F(QDLObjectsTest, VertexTextRoundTripKeepsBits) {
 }
 
 }  // namespace
+
+TEST_F(QDLObjectsTest, SemanticGroupsNameValuesAheadOfEverythingElse) {
+    ASSERT_TRUE(Load("GROUPE_SEMANTIQUE Colors\n"
+                     "  Red = 1\n"
+                     "  GROUPE_SEMANTIQUE Dark Black = 7 Label = 'night' end\n"
+                     "  Red = 2\n"
+                     "end\n"
+                     "object Other : TModelThing Int = 4 end\n"
+                     "object A : TModelThing\n"
+                     "  Int = colors.dark.black\n"
+                     "  Big = Colors.Red * 10\n"
+                     "  Float = Colors.Red + Other.Int\n"
+                     "  Text = Colors.Dark.Label\n"
+                     "  Items = [Colors.Red, Colors.Red]\n"
+                     "end\n"))
+        << FMessage;
+    // The duplicate is reported once; the first value stays.
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("Dans le corps du groupe semantique : Colors\rLe symbol : \"Red\" est initialisé plusieurs fois."),
+              std::string::npos)
+        << Texts()[0];
+    TModelThing* a = Thing("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FInt, 7);
+    EXPECT_EQ(a->FBig, 10);             // folded while parsing
+    EXPECT_DOUBLE_EQ(a->FFloat, 5.0);   // evaluated while building: group first, then the database
+    EXPECT_EQ(a->FText, "night");
+    // Every use gets its own copy of the value.
+    ASSERT_TRUE(a->FItems && a->FItems->GetCount() == 2);
+    auto* r0 = dynamic_cast<TXALBInteger*>(a->FItems->GetItem(0));
+    auto* r1 = dynamic_cast<TXALBInteger*>(a->FItems->GetItem(1));
+    ASSERT_TRUE(r0 && r1);
+    EXPECT_NE(r0, r1);
+    EXPECT_EQ(r0->FValue, 1);
+    XalFree(r0);
+    XalFree(r1);
+
+    // The groups lead the file's top-level objects, and the file depends on them.
+    std::vector<std::string> names;
+    for (TSuperXalObject* o : FInstance->TopLevelObjects)
+        if (auto* g = dynamic_cast<TGroupeSemantique*>(o)) names.push_back(g->GSName);
+    EXPECT_EQ(names, (std::vector<std::string>{"COLORS.RED", "COLORS.DARK.BLACK", "COLORS.DARK.LABEL"}));
+    ASSERT_TRUE(dynamic_cast<TGroupeSemantique*>(FInstance->TopLevelObjects[0]));
+    EXPECT_EQ(FInstance->GetDependencyPacket()->GetSemanticGroups()->GetCount(), 3);
+    EXPECT_GE(FInstance->GetDependencyPacket()->GetDatabaseEntries()->GetCount(), 1);  // Other
+
+    // Releasing a group takes it out of the table.
+    TQDLGroupeSemantiqueTable* table = TQDLGroupeSemantiqueTable::Global();
+    ASSERT_NE(table->Find("Colors.Red"), nullptr);
+    for (TSuperXalObject* o : FInstance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
+    FInstance->TopLevelObjects.clear();
+    EXPECT_EQ(table->Find("Colors.Red"), nullptr);
+}
+
+TEST_F(QDLObjectsTest, SemanticGroupTableLooksUpThroughNamespacesAndAliases) {
+    TQDLGroupeSemantiqueTable* table = TQDLGroupeSemantiqueTable::Ensure();
+    auto value = [](int32_t v) {
+        auto* i = XalNew<TMemXALBInteger>();
+        i->FValue = v;
+        return i;
+    };
+    auto alias = [](const char* name) {
+        auto* n = XalNew<TMemQDLName>();
+        n->Name = name;
+        return n;
+    };
+    FDb->PushNamespace("A");
+    auto* inA = XalNew<TGroupeSemantique>(value(1), "f.qdl", "G.X");
+    auto* onlyInA = XalNew<TGroupeSemantique>(value(3), "f.qdl", "H.Y");
+    FDb->PopNamespace();
+    auto* top = XalNew<TGroupeSemantique>(value(2), "f.qdl", "G.X");
+    auto* loopA = XalNew<TGroupeSemantique>(alias("L.B"), "f.qdl", "L.A");
+    auto* loopB = XalNew<TGroupeSemantique>(alias("L.A"), "f.qdl", "L.B");
+    auto* toTop = XalNew<TGroupeSemantique>(alias("G.X"), "f.qdl", "P.Y");
+    FDb->PushNamespace("A");
+    FDb->PushNamespace("B");
+    // A/B/G.X, then G.X at the top, then A/G.X.
+    EXPECT_EQ(table->Find("g.x"), top);
+    EXPECT_EQ(table->Find("H.Y"), onlyInA);
+    FDb->PopNamespace();
+    EXPECT_EQ(table->Find("G.X"), inA);
+    FDb->ClearNamespaceContext();
+    EXPECT_EQ(table->Find("G.X"), top);
+    EXPECT_EQ(table->Find("H.Y"), nullptr);
+    EXPECT_EQ(table->Find("P.Y"), top);  // an alias stands for its group
+    // A loop of aliases ends instead of running for ever.
+    TSuperXalObject* l = table->Find("L.A");
+    EXPECT_TRUE(l == loopA || l == loopB);
+    for (TGroupeSemantique* g : {inA, onlyInA, top, loopA, loopB, toTop}) {
+        XalFree(g->GetData());
+        XalFree(g);
+    }
+    EXPECT_EQ(table->Find("G.X"), nullptr);
+}
+
+TEST_F(QDLObjectsTest, PrototypeCopiesDeepCloneOnlyTheSharedNames) {
+    ASSERT_TRUE(Load("object Shared : TModelThing Int = 1 end\n"
+                     "object Base : TModelThing Int = 3 Child = object : TModelThing Int = 8 end Owner = Shared end\n"))
+        << FMessage;
+    FInstance->SharedNames.push_back("Shared");
+    ASSERT_TRUE(Load("object Copy : prototype(Base) Int = 4 end\n")) << FMessage;
+    TModelThing* base = Thing("Base");
+    TModelThing* copy = Thing("Copy");
+    ASSERT_TRUE(base && copy && copy->FChild && copy->FOwner);
+    EXPECT_EQ(copy->FInt, 4);
+    EXPECT_EQ(base->FInt, 3);
+    // The unnamed child is copied; the named object in the list is deep-cloned.
+    EXPECT_NE(copy->FChild, base->FChild);
+    EXPECT_EQ(copy->FChild->FInt, 8);
+    EXPECT_NE(copy->FOwner, Thing("Shared"));
+    EXPECT_EQ(copy->FOwner->FInt, 1);
+    // The copy depends on the prototype and on the listed object.
+    EXPECT_EQ(FInstance->GetDependencyPacket()->GetDatabaseEntries()->GetCount(), 2);
+    XalFree(copy->FChild);
+    XalFree(copy->FOwner);
+}
+
+TEST_F(QDLObjectsTest, PrototypeFromASemanticGroupCopiesItsBodyFirst) {
+    ASSERT_TRUE(Load("GROUPE_SEMANTIQUE Kinds Soldier = object : TModelThing Int = 5 Text = 'pike' end end\n"
+                     "object O : prototype(Kinds.Soldier) Text = 'sword' end\n"))
+        << FMessage;
+    TModelThing* o = Thing("O");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->FInt, 5);
+    EXPECT_EQ(o->FText, "sword");
+    for (TSuperXalObject* g : FInstance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(g)) XalFree(g);
+    FInstance->TopLevelObjects.clear();
+}
