@@ -1,6 +1,7 @@
 #include "foundation/SuperXalObject.h"
 
 #include <set>
+#include <unordered_map>
 
 #include "foundation/ObjectMemory.h"
 
@@ -60,7 +61,32 @@ TSuperXalObject::TSuperXalObject() {
 
 TSuperXalObject::~TSuperXalObject() = default;
 
+namespace {
+std::unordered_map<const TSuperXalObject*, TReleaseWatchHook>* gReleaseWatch = nullptr;
+
+void RunReleaseWatch(TSuperXalObject* o) {
+    auto it = gReleaseWatch->find(o);
+    if (it == gReleaseWatch->end()) return;
+    const TReleaseWatchHook hook = it->second;
+    gReleaseWatch->erase(it);
+    hook(o);
+}
+}  // namespace
+
+void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook) {
+    if (!o || !hook) return;
+    if (!gReleaseWatch) gReleaseWatch = new std::unordered_map<const TSuperXalObject*, TReleaseWatchHook>();
+    (*gReleaseWatch)[o] = hook;
+}
+
+void XalUnwatchRelease(const TSuperXalObject* o) {
+    if (gReleaseWatch) gReleaseWatch->erase(o);
+}
+
+bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gReleaseWatch->count(o) != 0; }
+
 void TSuperXalObject::XalDestroy() {
+    if (gReleaseWatch && !gReleaseWatch->empty()) RunReleaseWatch(this);
     XalForgetFromDatabase(this);
     const bool immediate = XalIsImmediateFreeMode() || (FFlags & FLAG_FROM_PILE) || !gDeferredHandler;
     ReleaseResources();

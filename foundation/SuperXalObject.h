@@ -188,6 +188,15 @@ void XalForgetFromDatabase(TSuperXalObject* o);
 // The name under which the object is registered in the database; empty when unnamed.
 std::string GetQDLName(const TSuperXalObject* o);
 
+// ---- release watch ----
+// Records waiting to write into an object (a list a loader will fill in later) must learn
+// when it goes first. The hook runs once, when the object is released, before its resources
+// go; the watch then ends. Watching again replaces the hook.
+using TReleaseWatchHook = void (*)(TSuperXalObject* o);
+void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook);
+void XalUnwatchRelease(const TSuperXalObject* o);
+bool XalIsReleaseWatched(const TSuperXalObject* o);
+
 // Calls the class's RegisterQDLTypeInfo the first time only.
 void RegisterQDLTypeInfoOnce(TXalClassRef cls);
 

@@ -1,5 +1,7 @@
 #include "qdl/MemQDLObject.h"
 
+#include <algorithm>
+
 #include "foundation/ObjectPropertyExplorer.h"
 #include "platform/Dialog.h"
 #include "qdl/DependencyPacket.h"
@@ -644,12 +646,18 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
             r = nullptr;
         } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
             r = BuildNested(o, instance);
+            if (!r && instance && db)
+                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), o, nullptr);
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
             bool created = false;
             r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
+            if (r && instance) instance->AddNameDependency(nm->Name, r, created);
+            if (!r && instance && db) instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
             bool created = false;
             r = node->BuildObject(nullptr, instance, created);
+            if (!r && instance && db)
+                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
         } else if (item) {
             MarkKept(item);
             r = item;
@@ -712,6 +720,8 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value)) {
             bool created = false;
             r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
+            if (r && instance) instance->AddNameDependency(nm->Name, r, created);
+            if (!r && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
             bool created = false;
             r = node->BuildObject(nullptr, instance, created);
@@ -865,25 +875,107 @@ TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
 }
 
 // ---- load instance ----
+namespace {
+std::vector<TQDLLoadInstance*> gLiveInstances;
+}  // namespace
+
+void TQDLLoadInstance::AfterConstruction() {
+    TSuperXalObject::AfterConstruction();
+    gLiveInstances.push_back(this);
+}
+
+void TQDLLoadInstance::TargetReleased(TSuperXalObject* o) {
+    for (TQDLLoadInstance* inst : gLiveInstances)
+        for (TCorrector& c : inst->FCorrectors)
+            if (c.Target == o) c.Target = nullptr;
+}
+
+void TQDLLoadInstance::Queue(TCorrector c) {
+    if (!c.Target) return;
+    XalWatchRelease(c.Target, &TargetReleased);
+    // The node is built again after the parse's nodes are freed.
+    if (c.Node) KeepAfterParse(c.Node);
+    FCorrectors.push_back(std::move(c));
+}
+
 void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                                         TSuperXalObject* target) {
-    FCorrectors.push_back({ns, name, propName, target});
+    Queue({TCorrectorKind::Name, ns, name, propName, target});
+}
+
+void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
+    Queue({TCorrectorKind::List, ns, name, "", list, position});
+}
+
+void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
+                                                TSuperXalObject* father) {
+    auto* named = dynamic_cast<TMemQDLObject*>(node);
+    Queue({TCorrectorKind::AdvancedList, ns, named ? named->GetName() : std::string(), "", list, position, node, father});
+}
+
+void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
+    Queue({TCorrectorKind::Dico, ns, name, key, dico});
 }
 
 std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
     std::vector<std::string> missing;
     TQDLDatabase* db = Db();
-    for (const TCorrector& c : FCorrectors) {
+    // Correcting may queue nothing new, but take the list first all the same.
+    std::vector<TCorrector> queue;
+    queue.swap(FCorrectors);
+    for (const TCorrector& c : queue) {
+        if (!c.Target) continue;  // what it would have written into is gone
+        if (c.Kind == TCorrectorKind::AdvancedList) {
+            auto* list = static_cast<TNewList*>(c.Target);
+            TSuperXalObject* o = nullptr;
+            if (db) {
+                db->SetForcedNamespace(c.Namespace);
+                // An object node finds its own name on top of the stack, as when first built.
+                const bool isObject = dynamic_cast<TMemQDLObject*>(c.Node) != nullptr;
+                if (isObject) db->PushNamespace(c.Name);
+                bool created = false;
+                try {
+                    o = c.Node->BuildObject(c.Father, this, created);
+                } catch (...) {
+                    if (isObject) db->PopNamespace();
+                    db->ClearForcedNamespace();
+                    throw;
+                }
+                if (isObject) db->PopNamespace();
+                // Named relative to the namespace the item was first met in.
+                if (o && !c.Name.empty()) {
+                    db->AddObjectRelative(c.Name, o, 1);
+                    AddNamedObject(o);
+                }
+                db->ClearForcedNamespace();
+            }
+            if (!o) {
+                missing.push_back(c.Name);
+                continue;
+            }
+            if (c.Position < list->GetCount()) list->SetItem(c.Position, o);
+            AddLoadedObject(o);
+            continue;
+        }
         bool created = false;
         TSuperXalObject* o = db ? db->FindInNamespace(c.Name, c.Namespace, created) : nullptr;
         if (!o) {
             missing.push_back(c.Name);
             continue;
         }
-        SetPropertyByName(c.Target, c.PropName, o);
-        if (created) XalFree(o);
+        switch (c.Kind) {
+            case TCorrectorKind::Name: SetPropertyByName(c.Target, c.PropName, o); break;
+            case TCorrectorKind::List: {
+                auto* list = static_cast<TNewList*>(c.Target);
+                if (c.Position < list->GetCount()) list->SetItem(c.Position, o);
+                break;
+            }
+            case TCorrectorKind::Dico: static_cast<TXalDico*>(c.Target)->AddOrReplace(c.PropName, o); break;
+            default: break;
+        }
+        // A member value is written by value; the temporary goes.
+        if (created && c.Kind == TCorrectorKind::Name) XalFree(o);
     }
-    FCorrectors.clear();
     return missing;
 }
 
@@ -917,6 +1009,8 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
 }
 
 void TQDLLoadInstance::ReleaseResources() {
+    gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
+    FCorrectors.clear();
     XalFreeAndNil(FPacket);
     TSuperXalObject::ReleaseResources();
 }

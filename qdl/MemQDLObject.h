@@ -10,6 +10,7 @@
 
 class TMemQDLObjectContent;
 class TDependencyPacket;
+class TXalDico;
 
 class TMemQDLElement : public TMemQDLBase {
     XAL_CLASS(TMemQDLElement, TMemQDLBase)
@@ -292,6 +293,7 @@ class TQDLLoadInstance : public TSuperXalObject {
     XAL_CLASS(TQDLLoadInstance, TSuperXalObject)
 public:
     TQDLLoadInstance() = default;
+    void AfterConstruction() override;
     void ReleaseResources() override;
     void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
@@ -299,6 +301,15 @@ public:
     // A property to set once the file is built, from a name not found yet.
     void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                           TSuperXalObject* target);
+    // A list item named by a reference not found yet.
+    void AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name);
+    // A list item whose node built nothing yet (a prototype or template defined later): the
+    // node is built again once the file is built.
+    void AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
+                                  TSuperXalObject* father);
+    // A map value named by a reference not found yet.
+    void AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name);
+    int GetCorrectorCount() const { return int(FCorrectors.size()); }
     // Sets what can now be resolved; answers the names that stay unresolved.
     std::vector<std::string> ResolveCorrectors();
 
@@ -317,10 +328,18 @@ public:
     std::vector<std::string> SharedNames;
 
 private:
+    enum class TCorrectorKind : uint8_t { Name, List, AdvancedList, Dico };
     struct TCorrector {
-        std::string Namespace, Name, PropName;
-        TSuperXalObject* Target;
+        TCorrectorKind Kind;
+        std::string Namespace, Name, PropName;  // PropName: the map key for a map
+        TSuperXalObject* Target;                // nil once the target was released
+        int Position = 0;
+        TMemQDLBase* Node = nullptr;
+        TSuperXalObject* Father = nullptr;
     };
+    void Queue(TCorrector c);
+    // A released target takes its correctors with it in every instance.
+    static void TargetReleased(TSuperXalObject* o);
     std::vector<TCorrector> FCorrectors;
     TDependencyPacket* FPacket = nullptr;
 };

@@ -603,3 +603,42 @@ TEST_F(QDLObjectsTest, PrototypeFromASemanticGroupCopiesItsBodyFirst) {
         if (dynamic_cast<TGroupeSemantique*>(g)) XalFree(g);
     FInstance->TopLevelObjects.clear();
 }
+
+TEST_F(QDLObjectsTest, ForwardReferencesInListsAndMapsAreCorrectedOnceTheFileIsBuilt) {
+    ASSERT_TRUE(Load("object A : TModelThing\n"
+                     "  Items = [Later, nil, Other, object Made : prototype(Proto) Int = 3 end]\n"
+                     "  Dico = MAP[('k', Later)]\n"
+                     "end\n"
+                     "object Other : TModelThing end\n"
+                     "object Later : TModelThing end\n"
+                     "object Proto : TModelThing Text = 'p' end\n"))
+        << FMessage;
+    TModelThing* a = Thing("A");
+    ASSERT_TRUE(a && a->FItems && a->FMap);
+    ASSERT_EQ(a->FItems->GetCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a->FItems->GetItem(i), nullptr) << i;
+    // Three correctors: the name, the object node and the map value; nil gets none.
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 4);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(a->FItems->GetItem(0), Thing("Later"));
+    EXPECT_EQ(a->FItems->GetItem(1), nullptr);
+    EXPECT_EQ(a->FItems->GetItem(2), Thing("Other"));
+    auto* made = dynamic_cast<TModelThing*>(a->FItems->GetItem(3));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->FText, "p");
+    EXPECT_EQ(made->FInt, 3);
+    EXPECT_EQ(Thing("A/Made"), made);
+    EXPECT_EQ(a->FMap->Find("k"), Thing("Later"));
+}
+
+TEST_F(QDLObjectsTest, CorrectorsOfAReleasedListWriteNothing) {
+    // The first list is released when the second replaces it; its pending item must not be
+    // written into freed memory, and the name stays unreported since nothing waits for it.
+    ASSERT_TRUE(Load("object A : TModelThing Items = [Missing] Items = [Missing2] end")) << FMessage;
+    TModelThing* a = Thing("A");
+    ASSERT_TRUE(a && a->FItems);
+    EXPECT_EQ(FInstance->ResolveCorrectors(), (std::vector<std::string>{"Missing2"}));
+    ASSERT_TRUE(Load("object B : TModelThing Items = [Absent] end")) << FMessage;
+    XalFreeAndNil(Thing("B")->FItems);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+}
