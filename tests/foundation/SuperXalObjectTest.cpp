@@ -138,3 +138,24 @@ TEST(SuperXalObject, FlagWordAccessorsTouchOnlyTheirBit) {
     EXPECT_FALSE(o->GetBit3());
     XalFree(o);
 }
+
+TEST(SuperXalObject, ReleaseWatchRunsOnceBeforeTheObjectGoes) {
+    static std::vector<TSuperXalObject*> seen;
+    static int releasedBefore = -1;
+    seen.clear();
+    TProbe::ReleaseCount = 0;
+    TSuperXalObject* a = TProbe::StaticClass()->Create();
+    TSuperXalObject* b = TProbe::StaticClass()->Create();
+    XalWatchRelease(a, [](TSuperXalObject* o) {
+        seen.push_back(o);
+        releasedBefore = TProbe::ReleaseCount;  // resources not yet released
+    });
+    XalWatchRelease(b, [](TSuperXalObject* o) { seen.push_back(o); });
+    XalUnwatchRelease(b);
+    EXPECT_TRUE(XalIsReleaseWatched(a));
+    XalFree(b);
+    XalFree(a);
+    EXPECT_EQ(seen, std::vector<TSuperXalObject*>{a});
+    EXPECT_EQ(releasedBefore, 1);
+    EXPECT_FALSE(XalIsReleaseWatched(a));
+}
