@@ -11,6 +11,7 @@
 #include "qdl/QDLBinHelper.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLDatabase.h"
+#include "qdl/ParseResultInfo.h"
 #include "qdl/ParserState.h"
 #include "qdl/QDLParser.h"
 #include "qdl/DependencyPacket.h"
@@ -460,6 +461,30 @@ TEST_F(QDLObjectsTest, InMemoryNodesWriteTheirText) {
     XalFree(ns);
     XalFree(header);
     XalFree(lines);
+}
+
+TEST_F(QDLObjectsTest, GroupPrototypeBuildsNothingAndWritesItsText) {
+    const std::string text = "GroupPrototype = [A, B] object G1 : TModelThing Int = 1 end end";
+    ASSERT_TRUE(Load(text)) << FMessage;
+    EXPECT_EQ(FDb->FindObject("G1"), nullptr);
+    EXPECT_TRUE(FInstance->LoadedObjects.empty());
+
+    // The node's text, read from the document before the parse's nodes go.
+    BeginParseCleanup();
+    auto* result = XalNew<TParseResultInfo>();
+    ASSERT_TRUE(TQDLParser::Global()->ParseQDLText(text, result, nullptr));
+    auto* doc = dynamic_cast<TMemQDL*>(result->Document);
+    ASSERT_TRUE(doc && doc->GetNodeList()->GetCount() == 1);
+    auto* g = dynamic_cast<TMemQDLGroupPrototype*>(doc->GetNodeList()->GetItem(0));
+    ASSERT_NE(g, nullptr);
+    auto* lines = XalNew<TNewStringList>();
+    g->WriteText(lines);
+    std::vector<std::string> got;
+    for (int i = 0; i < lines->GetCount(); ++i) got.push_back(lines->GetString(i));
+    EXPECT_EQ(got, (std::vector<std::string>{"GroupPrototype = ['A', 'B']", "object G1: TModelThing", "Int = 1", "end", "end"}));
+    XalFree(lines);
+    XalFree(result);
+    EndParseCleanup();
 }
 
 TEST_F(QDLObjectsTest, VertexTextRoundTripKeepsBits) {
