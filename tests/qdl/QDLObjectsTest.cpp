@@ -115,6 +115,8 @@ protected:
     }
     void TearDown() override {
         for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : FInstance->TopLevelObjects)
+            if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
         XalFree(FInstance);
         XalFree(FDb);
     }
