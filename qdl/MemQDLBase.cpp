@@ -1,11 +1,13 @@
 #include "qdl/MemQDLBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "foundation/ObjectPropertyExplorer.h"
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/ParserState.h"
 #include "qdl/QDLBinHelper.h"
 #include "qdl/QDLDatabase.h"
@@ -530,8 +532,15 @@ const std::vector<TXalClassRef>& QDLModelClassList() {
         TMemQDLObjectWithPrototype::StaticClass(), TXalQDLDynamic::StaticClass(),
         TXalQDLDynamicInteger::StaticClass(), TXalQDLDynamicExtended::StaticClass(),
         TXalQDLDynamicString::StaticClass(), TXalQDLDynamicObject::StaticClass(),
+        TMemQDLTemplate::StaticClass(), TMemQDLTemplateWithPrototype::StaticClass(),
+        TMemQDLTemplateWithTemplate::StaticClass(), TMemQDLObjectWithTemplate::StaticClass(),
     };
     return list;
 }
 
 void RegisterQDLModelClasses() { RegisterClassArray(QDLModelClassList()); }
+
+// ---- objects released before the parse that keeps them ends ----
+void DropKeepAfterParse(TSuperXalObject* o) {
+    gKeepPending.erase(std::remove(gKeepPending.begin(), gKeepPending.end(), o), gKeepPending.end());
+}

@@ -180,6 +180,8 @@ void SuspendParseCleanup(bool suspended);
 bool AddToParseCleanup(TSuperXalObject* o);
 // Objects to keep, marked when the parse's nodes are freed.
 void KeepAfterParse(TSuperXalObject* o);
+// Takes a released object off the pending keep list.
+void DropKeepAfterParse(TSuperXalObject* o);
 // Releases every node of the list that was not marked kept, then empties the list.
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance);
 

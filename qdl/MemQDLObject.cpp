@@ -9,6 +9,7 @@
 #include "qdl/QDLDatabase.h"
 #include "qdl/QDLNode.h"
 #include "qdl/QDLPropertyAccess.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLParser.h"
 #include "qdl/QDLTables.h"
 
@@ -1013,4 +1014,223 @@ void TQDLLoadInstance::ReleaseResources() {
     FCorrectors.clear();
     XalFreeAndNil(FPacket);
     TSuperXalObject::ReleaseResources();
+}
+
+// ---- copies for template instances ----
+namespace {
+// The template's stacked object names, a "/" and `name`; the bare name with an empty stack.
+std::string StackedName(TSuperXalObject* tmpl, const std::string& name) {
+    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    const std::string path = t ? t->GetInstancePath() : std::string();
+    return path.empty() ? name : path + "/" + name;
+}
+
+// The text an argument's value gives where it is spliced into a name.
+std::string TemplateValueText(TSuperXalObject* v) {
+    if (auto* n = dynamic_cast<TMemQDLName*>(v)) return n->Name;
+    if (auto* x = dynamic_cast<TXALBBase*>(v)) return x->GetAsRawText();
+    return {};
+}
+
+// A node is copied for the instance; a typed value (or nothing) is shared.
+TSuperXalObject* CloneValueForTemplate(TSuperXalObject* v, TNewList* arguments, TSuperXalObject* tmpl) {
+    if (auto* name = dynamic_cast<TMemQDLName*>(v)) return name->CloneValue(arguments);
+    if (auto* n = dynamic_cast<TMemQDLBase*>(v)) return n->CloneForTemplate(arguments, tmpl);
+    return v;
+}
+
+// "<" + name + ">" in upper case (a to z), the form a parameter reference is written in.
+std::string ParameterReference(const std::string& name) { return XalUpperAZ("<" + name + ">"); }
+}  // namespace
+
+bool TMemQDLElement::IsTemplateParameter(TSuperXalObject* tmpl) const {
+    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    return t && t->IsParameter(Name);
+}
+
+TMemQDLElement* TMemQDLElement::CopyForTemplate(TMemQDLElement* source, const std::string& name, TNewList* arguments,
+                                                TSuperXalObject* tmpl) {
+    TMemQDLElement* e = dynamic_cast<TMemQDLElementFatherLink*>(source) ? XalNew<TMemQDLElementFatherLink>()
+                                                                        : XalNew<TMemQDLElement>();
+    e->Name = name;
+    e->Value = CloneValueForTemplate(source->Value, arguments, tmpl);
+    return e;
+}
+
+TMemQDLBase* TMemQDLElement::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    TMemQDLElement* source = this;
+    if (arguments && !IsTemplateParameter(tmpl)) {
+        const std::string stacked = StackedName(tmpl, Name);
+        for (int i = arguments->GetCount() - 1; i >= 0; --i) {
+            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+            if (!arg || !XalSameTextAZ(arg->Name, stacked)) continue;
+            arguments->Delete(i);
+            source = arg;
+        }
+    }
+    // The element keeps its own name: an argument addressed through the stacked names of
+    // nested objects ("Gun/Damage") sets this element's property, not one named after the path.
+    return CopyForTemplate(source, Name, arguments, tmpl);
+}
+
+void TMemQDLName::SpliceArgument(size_t pos, size_t length, TSuperXalObject* value) {
+    Name.replace(pos, length, TemplateValueText(value));
+}
+
+TSuperXalObject* TMemQDLName::CloneValue(TNewList* arguments) {
+    if (!arguments) return this;
+    TMemQDLName* spliced = nullptr;
+    for (int i = 0; i < arguments->GetCount(); ++i) {
+        auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+        if (!arg) continue;
+        const std::string& current = spliced ? spliced->Name : Name;
+        const std::string ref = ParameterReference(arg->Name);
+        const size_t pos = XalUpperAZ(current).find(ref);
+        if (pos == std::string::npos) continue;
+        // The whole name is the reference: the argument's value itself stands for it.
+        if (pos == 0 && ref.size() == current.size()) {
+            XalFree(spliced);
+            return arg->Value;
+        }
+        if (!spliced) {
+            spliced = XalNew<TMemQDLName>();
+            spliced->Name = Name;
+        }
+        spliced->SpliceArgument(pos, ref.size(), arg->Value);
+    }
+    return spliced ? spliced : this;
+}
+
+TMemQDLBase* TMemQDLName::CloneForTemplate(TNewList* arguments, TSuperXalObject*) {
+    TSuperXalObject* v = CloneValue(arguments);
+    // A typed value cannot stand where a node is asked for; the reference stays.
+    auto* n = dynamic_cast<TMemQDLBase*>(v);
+    return n ? n : this;
+}
+
+std::string TMemQDLObject::StripFirstPathPart(const std::string& name) {
+    const size_t p = name.find('/');
+    return p == std::string::npos ? name : name.substr(p + 1);
+}
+
+TMemQDLObject* TMemQDLObject::CreateCopy(bool rename) const {
+    auto* copy = static_cast<TMemQDLObject*>(GetClassType()->Create());
+    copy->SetName(rename ? StripFirstPathPart(Name) : Name);
+    copy->SetNameOfClass(NameOfClass);
+    return copy;
+}
+
+TMemQDLObject* TMemQDLObjectWithPrototype::CreateCopy(bool rename) const {
+    auto* copy = static_cast<TMemQDLObjectWithPrototype*>(TMemQDLObject::CreateCopy(rename));
+    copy->NameOfPrototype = NameOfPrototype;
+    return copy;
+}
+
+TMemQDLBase* TMemQDLObject::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    const TMemQDLObject* source = this;
+    bool rename = false;
+    if (arguments) {
+        const std::string stacked = StackedName(tmpl, Name);
+        for (int i = arguments->GetCount() - 1; i >= 0; --i) {
+            auto* arg = dynamic_cast<TMemQDLObject*>(arguments->GetItem(i));
+            if (!arg || !XalSameTextAZ(arg->Name, stacked)) continue;
+            arguments->Delete(i);
+            source = arg;
+            rename = true;
+        }
+    }
+    TMemQDLObject* copy = source->CreateCopy(rename);
+    if (arguments) {
+        const std::string upperName = XalUpperAZ(source->Name);
+        const std::string upperClass = XalUpperAZ(source->NameOfClass);
+        for (int i = 0; i < arguments->GetCount(); ++i) {
+            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+            if (!arg) continue;
+            const std::string ref = ParameterReference(arg->Name);
+            if (ref == upperName) copy->SetName(TemplateValueText(arg->Value));
+            if (ref == upperClass) copy->SetNameOfClass(TemplateValueText(arg->Value));
+        }
+    }
+    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    // Elements of the body are addressed by this object's place in the template.
+    if (t) t->PushInstanceName(Name);
+    if (source->ObjectContent)
+        copy->SetObjectContent(static_cast<TMemQDLObjectContent*>(source->ObjectContent->CloneForTemplate(arguments, tmpl)));
+    if (t) t->PopInstanceName();
+    return copy;
+}
+
+namespace {
+// Copies every member of a body into a new body; members without a copy are left out.
+TMemQDLObjectContent* CloneMembers(TNewList* members, TNewList* arguments, TSuperXalObject* tmpl) {
+    auto* c = XalNew<TMemQDLObjectContent>();
+    for (int i = 0; i < members->GetCount(); ++i)
+        if (auto* n = dynamic_cast<TMemQDLBase*>(members->GetItem(i)))
+            if (TMemQDLBase* copy = n->CloneForTemplate(arguments, tmpl)) c->ElementList->Add(copy);
+    return c;
+}
+}  // namespace
+
+TMemQDLBase* TMemQDLObjectContent::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    return CloneMembers(ElementList, arguments, tmpl);
+}
+
+TMemQDLBase* TMemQDLGroupPrototypeContent::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    return CloneMembers(FNodeList, arguments, tmpl);
+}
+
+TMemQDLBase* TMemQDLBinaryOperation::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    auto* op = XalNew<TMemQDLBinaryOperation>();
+    op->OperationKind = OperationKind;
+    op->Op1 = CloneValueForTemplate(Op1, arguments, tmpl);
+    op->Op2 = CloneValueForTemplate(Op2, arguments, tmpl);
+    return op;
+}
+
+TMemQDLBase* TMemAnyList::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    auto* l = XalNew<TMemAnyList>();
+    for (int i = 0; i < AnyList->GetCount(); ++i) l->AnyList->Add(CloneValueForTemplate(AnyList->GetItem(i), arguments, tmpl));
+    return l;
+}
+
+TMemQDLBase* TMemDoubletList::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
+    auto* l = XalNew<TMemDoubletList>();
+    for (int i = 0; i < DoubletList->GetCount(); ++i) {
+        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+        if (!d) continue;
+        auto* copy = XalNew<TMemQDLDoublet>();
+        copy->Key = d->Key;
+        copy->Value = CloneValueForTemplate(d->Value, arguments, tmpl);
+        l->DoubletList->Add(copy);
+    }
+    return l;
+}
+
+TMemQDLBase* TMemStringList::CloneForTemplate(TNewList* arguments, TSuperXalObject*) {
+    auto* l = XalNew<TMemStringList>();
+    for (int i = 0; i < StringList->GetCount(); ++i) {
+        std::string s = StringList->GetString(i);
+        for (int a = 0; arguments && a < arguments->GetCount(); ++a) {
+            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(a));
+            if (!arg || s != ParameterReference(arg->Name)) continue;
+            if (auto* v = dynamic_cast<TXALBString*>(arg->Value)) s = v->FValue;
+            else s = TemplateValueText(arg->Value);
+            break;
+        }
+        l->StringList->Add(s);
+    }
+    return l;
+}
+
+// Value lists hold no parameter references; the instance gets its own copy of the values.
+TMemQDLBase* TMemIntegerList::CloneForTemplate(TNewList*, TSuperXalObject*) {
+    auto* l = XalNew<TMemIntegerList>();
+    for (int i = 0; i < IntegerList->GetCount(); ++i) l->IntegerList->Add(IntegerList->GetItem(i));
+    return l;
+}
+
+TMemQDLBase* TMemSingleList::CloneForTemplate(TNewList*, TSuperXalObject*) {
+    auto* l = XalNew<TMemSingleList>();
+    for (int i = 0; i < SingleList->GetCount(); ++i) l->SingleList->Add(SingleList->GetItem(i));
+    return l;
 }

@@ -28,6 +28,14 @@ public:
     void WriteText(TNewStringList* lines) override;
     std::string Name;
     TSuperXalObject* Value = nullptr;  // node or typed value, not owned
+
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    // Whether the element's name is one of the template's parameters (without regard to case).
+    bool IsTemplateParameter(TSuperXalObject* tmpl) const;
+    // A new element of the source's kind named `name`; a node value is copied for the
+    // template, a typed value shared.
+    static TMemQDLElement* CopyForTemplate(TMemQDLElement* source, const std::string& name, TNewList* arguments,
+                                           TSuperXalObject* tmpl);
 };
 class TMemQDLElementForTemplate : public TMemQDLElement {
     XAL_CLASS(TMemQDLElementForTemplate, TMemQDLElement)
@@ -56,6 +64,14 @@ public:
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     virtual bool IsForTemplateInstance() const { return false; }
     std::string Name;
+
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    // The copy for a template instance: parameter references ("<NAME>", any case) replaced by
+    // the arguments; a reference that is the whole name gives the argument's value itself,
+    // which may be a typed value.
+    TSuperXalObject* CloneValue(TNewList* arguments);
+    // Replaces `length` characters at `pos` of the name by the name text of `value`.
+    void SpliceArgument(size_t pos, size_t length, TSuperXalObject* value);
 };
 class TMemQDLName_For_TemplateInstance : public TMemQDLName {
     XAL_CLASS(TMemQDLName_For_TemplateInstance, TMemQDLName)
@@ -90,6 +106,13 @@ public:
     // Takes the body over (the previous one is released).
     void SetObjectContent(TMemQDLObjectContent* c);
 
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    // A new node of the node's own class with its names (the name without its first path
+    // step when `rename`); the body is not copied.
+    virtual TMemQDLObject* CreateCopy(bool rename) const;
+    // "a/b/c" gives "b/c"; a name without "/" stays as it is.
+    static std::string StripFirstPathPart(const std::string& name);
+
 protected:
     // The first line of the text form.
     virtual std::string HeaderLine() const;
@@ -119,6 +142,7 @@ public:
     TXalClassRef GetClassRef() const override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     std::string NameOfPrototype;
+    TMemQDLObject* CreateCopy(bool rename) const override;
 
 protected:
     std::string HeaderLine() const override;
@@ -136,12 +160,14 @@ public:
     void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
                     TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TNewList* ElementList;  // elements and nested object nodes (the list is owned, not the items)
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemQDLGroupPrototypeContent : public TMemQDL {
     XAL_CLASS(TMemQDLGroupPrototypeContent, TMemQDL)
 public:
     TMemQDLGroupPrototypeContent() = default;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemQDLGroupPrototype : public TMemQDLBase {
@@ -170,6 +196,7 @@ public:
     uint8_t OperationKind = OP_PLUS;
     TSuperXalObject* Op1 = nullptr;
     TSuperXalObject* Op2 = nullptr;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemAnyList : public TMemQDLBase {
@@ -186,6 +213,7 @@ public:
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     void FillList(TNewList* list, TQDLLoadInstance* instance);
     TNewList* AnyList;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemDoubletList : public TMemQDLBase {
@@ -202,6 +230,7 @@ public:
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
     TNewList* DoubletList;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemStringList : public TMemQDLBase {
@@ -216,6 +245,7 @@ public:
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TNewStringList* StringList;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemIntegerList : public TMemQDLBase {
@@ -230,6 +260,7 @@ public:
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TIntegerList* IntegerList;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 class TMemSingleList : public TMemQDLBase {
@@ -244,6 +275,7 @@ public:
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TSingleList* SingleList;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
 // A link to the current value of another object's property: "object name.property".

@@ -9,6 +9,8 @@
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLParser.h"
 #include "qdl/QDLPropertyAccess.h"
+#include "qdl/MemQDLTemplate.h"
+#include "qdl/QDLTables.h"
 
 XAL_IMPLEMENT_CLASS(TDatabaseElement)
 XAL_IMPLEMENT_CLASS(TDatabaseContent)
@@ -380,20 +382,32 @@ void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, 
 
 void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
     if (!document) return;
-    std::vector<std::string> seen;
-    auto already = [&](const std::string& name) {
+    std::vector<std::string> seen, seenTemplates;
+    auto noted = [](std::vector<std::string>& list, const std::string& name) {
         if (name.empty()) return false;
         const std::string key = XalUpperAZ(name);
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return true;
-        seen.push_back(key);
+        if (std::find(list.begin(), list.end(), key) != list.end()) return true;
+        list.push_back(key);
         return false;
     };
+    auto already = [&](const std::string& name) { return noted(seen, name); };
     TNewList* nodes = document->GetNodeList();
     for (int i = 0; i < nodes->GetCount(); ++i) {
         TSuperXalObject* item = nodes->GetItem(i);
         if (auto* ns = dynamic_cast<TMemQDLNamespace*>(item)) {
             // A namespace declaration puts the objects after it in that namespace.
             SetNamespaceNode(ns);
+            continue;
+        }
+        if (auto* tmpl = dynamic_cast<TMemQDLTemplate*>(item)) {
+            if (noted(seenTemplates, tmpl->GetName())) {
+                ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + tmpl->GetName() + "\" est défini plusieurs fois\"");
+                // Nobody holds the skipped template: it goes with the parse's other nodes.
+                DropKeepAfterParse(tmpl);
+                continue;
+            }
+            if (instance) instance->AddTopLevelObject(tmpl);
+            TQDLTemplateTable::Ensure()->Add(tmpl->GetName(), tmpl);
             continue;
         }
         auto* obj = dynamic_cast<TMemQDLObject*>(item);

@@ -6,6 +6,7 @@
 
 #include "foundation/XalUtils.h"
 #include "qdl/MemQDLObject.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/QDLTables.h"
 #include "qdl/SSLex.h"
@@ -358,17 +359,46 @@ TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
     return o;
 }
 
-// Template instances are not built yet: the node stands for nothing in the model.
-TSuperXalObject* TQDLObjectWithTemplateNode::ToMemNode() { return nullptr; }
+TSuperXalObject* TQDLObjectWithTemplateNode::ToMemNode() {
+    auto* o = XalNew<TMemQDLObjectWithTemplate>();
+    o->SetName(ObjectName);
+    o->SetNameOfClass(ClassName);
+    o->SetObjectContent(Body);
+    o->NameOfTemplate = TemplateName;
+    return o;
+}
 
 TQDLTemplateNode::TQDLTemplateNode() : Parameters(XalNew<TNewStringList>()) {}
 void TQDLTemplateNode::ReleaseResources() {
     XalFreeAndNil(Parameters);
     TQDLObjectNode::ReleaseResources();
 }
-TSuperXalObject* TQDLTemplateNode::ToMemNode() { return nullptr; }
-TSuperXalObject* TQDLTemplateWithPrototypeNode::ToMemNode() { return nullptr; }
-TSuperXalObject* TQDLTemplateWithTemplateNode::ToMemNode() { return nullptr; }
+namespace {
+void FillTemplate(TMemQDLTemplate* t, const TQDLTemplateNode* n) {
+    t->SetName(n->ObjectName);
+    t->SetNameOfClass(n->ClassName);
+    t->SetObjectContent(n->Body);
+    t->NameListWithOptValue->Assign(*n->Parameters);
+}
+}  // namespace
+
+TSuperXalObject* TQDLTemplateNode::ToMemNode() {
+    auto* t = XalNew<TMemQDLTemplate>();
+    FillTemplate(t, this);
+    return t;
+}
+TSuperXalObject* TQDLTemplateWithPrototypeNode::ToMemNode() {
+    auto* t = XalNew<TMemQDLTemplateWithPrototype>();
+    FillTemplate(t, this);
+    t->NameOfPrototype = PrototypeName;
+    return t;
+}
+TSuperXalObject* TQDLTemplateWithTemplateNode::ToMemNode() {
+    auto* t = XalNew<TMemQDLTemplateWithTemplate>();
+    FillTemplate(t, this);
+    t->NameOfTemplate = TemplateName;
+    return t;
+}
 
 TQDLGroupPrototypeNode::TQDLGroupPrototypeNode() : Parameters(XalNew<TNewStringList>()) {}
 void TQDLGroupPrototypeNode::ReleaseResources() {

@@ -6,6 +6,7 @@
 #include "foundation/NewStringList.h"
 #include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLObject.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLParser.h"
 #include "qdl/QDLDatabase.h"
 
@@ -99,9 +100,28 @@ TQDLTemplateTable* TQDLTemplateTable::Ensure() {
     return gTemplateTable;
 }
 
-void TQDLTemplateTable::Add(const std::string& name, TSuperXalObject* o) { TQDLCommonTable::Add(name, o); }
+void TQDLTemplateTable::Add(const std::string& name, TSuperXalObject* o) {
+    const std::string key = MakeFullName(name);
+    if (auto* t = dynamic_cast<TMemQDLTemplate*>(o)) t->SetKey(key);
+    AddKey(key, o);
+}
 
-void TQDLTemplateTable::Dump(TNewStringList* lines) { (void)lines; }
+void TQDLTemplateTable::Dump(TNewStringList* lines) {
+    TXalDico* d = GetDico();
+    if (!d || !lines) return;
+    d->ForEachNode([&](TStDictNode* n) {
+        TSuperXalObject* o = static_cast<TSuperXalObject*>(n->Data);
+        const std::string key(n->Key());
+        lines->Add("Template FullFilename : " + key);
+        if (auto* node = dynamic_cast<TMemQDLBase*>(o)) {
+            lines->Add(key + "= ");
+            node->WriteText(lines);
+        } else if (auto* v = dynamic_cast<TXALBBase*>(o)) {
+            lines->Add(key + "= " + v->GetAsQDLText());
+        }
+        return true;
+    });
+}
 
 // ---- semantic-group table ----
 void TQDLGroupeSemantiqueTable::RegisterVarGlobal() { gGroupTable = this; }

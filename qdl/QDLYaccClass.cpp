@@ -8,6 +8,7 @@
 
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLConstTable.h"
 #include "qdl/ParserState.h"
 #include "qdl/QDLNode.h"
@@ -486,6 +487,8 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         else if (production == 65) static_cast<TQDLTemplateWithPrototypeNode*>(n)->PrototypeName = E(6)->GetLexemeText();
         else static_cast<TQDLTemplateWithTemplateNode*>(n)->TemplateName = E(6)->GetLexemeText();
         if (auto* b = As<TQDLObjectContentNode>(E(body))) n->Body->ElementList->AddList(b->List);
+        // A template exists as soon as it is read, with the file it came from.
+        if (auto* t = dynamic_cast<TMemQDLTemplate*>(Conv(n))) t->SetFullFileName(GetFileName());
         return n;
     }
     case 67: {
