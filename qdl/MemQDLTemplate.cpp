@@ -5,6 +5,7 @@
 
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/XalLogger.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/QDLBinHelper.h"
 #include "qdl/QDLDatabase.h"
 #include "qdl/QDLNode.h"
@@ -34,8 +35,7 @@ std::vector<const TMemQDLTemplate*> gExpanding;
 }  // namespace
 
 void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance) {
-    (void)tmpl;
-    (void)instance;
+    if (tmpl && instance) instance->GetDependencyPacket()->AddTemplate(tmpl, tmpl->GetFullFileName());
 }
 
 // ---- TMemQDLTemplate ----
@@ -213,6 +213,7 @@ void TMemQDLTemplateWithPrototype::ExpandArguments(TSuperXalObject* object, TNew
         if (TSuperXalObject* proto = db->ResolveInCurrentNamespace(NameOfPrototype, created)) {
             AssignPublished(proto, object);
             if (created) XalFree(proto);
+            else if (instance) instance->AddDatabaseDependency(proto);
         }
     }
     TMemQDLTemplate::ExpandArguments(object, arguments, instance, callerName);

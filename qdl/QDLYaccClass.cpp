@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Dialog.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLConstTable.h"
@@ -488,7 +489,11 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         else static_cast<TQDLTemplateWithTemplateNode*>(n)->TemplateName = E(6)->GetLexemeText();
         if (auto* b = As<TQDLObjectContentNode>(E(body))) n->Body->ElementList->AddList(b->List);
         // A template exists as soon as it is read, with the file it came from.
-        if (auto* t = dynamic_cast<TMemQDLTemplate*>(Conv(n))) t->SetFullFileName(GetFileName());
+        if (auto* t = dynamic_cast<TMemQDLTemplate*>(Conv(n))) {
+            t->SetFullFileName(GetFileName());
+            if (TQDLParser* parser = TQDLParser::Global())
+                if (auto* packet = dynamic_cast<TDependencyPacket*>(parser->GetDependencyPacket())) packet->AddTemplate(t, GetFileName());
+        }
         return n;
     }
     case 67: {

@@ -9,6 +9,7 @@
 #include "foundation/ObjectPropertyExplorer.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
+#include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLTemplate.h"
 #include "qdl/QDLBinHelper.h"
 #include "qdl/QDLDatabase.h"
@@ -209,10 +210,18 @@ TEST_F(QDLTemplateTest, NestedObjectsOfTheBodyAreCopiedAndAddressable) {
 TEST_F(QDLTemplateTest, DerivedTemplatesPutTheBaseBodyInFront) {
     ASSERT_TRUE(Load("template Base : TTemplateThing Color = 1 Size = 3 end\n"
                      "template Mid : template(Base) Color = 2 Weight = 4 end\n"
-                     "template Top [W = 7] : template(Mid) Weight = <W> end\n"
-                     "object X : Template(Mid) end\n"
-                     "object Y : Template(Top) Size = 5 end\n"))
+                     "template Top [W = 7] : template(Mid) Weight = <W> end\n"))
         << FMessage;
+    // A file built from a derived template depends on every template of its chain.
+    auto* other = XalNew<TQDLLoadInstance>();
+    ASSERT_TRUE(LoadQDLText("object X : Template(Mid) end object Y : Template(Top) Size = 5 end", other, &FMessage)) << FMessage;
+    TNewList* used = other->GetDependencyPacket()->GetTemplates();
+    ASSERT_EQ(used->GetCount(), 3);
+    EXPECT_EQ(used->GetItem(0), Template("Mid"));
+    EXPECT_EQ(used->GetItem(1), Template("Base"));
+    EXPECT_EQ(used->GetItem(2), Template("Top"));
+    FInstance->LoadedObjects.insert(FInstance->LoadedObjects.end(), other->LoadedObjects.begin(), other->LoadedObjects.end());
+    XalFree(other);
     TTemplateThing* x = Thing("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->FColor, 2);
