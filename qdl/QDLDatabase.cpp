@@ -1,6 +1,8 @@
 #include "qdl/QDLDatabase.h"
 
 #include <algorithm>
+#include <locale>
+#include <regex>
 
 #include "platform/Dialog.h"
 #include "qdl/DependencyPacket.h"
@@ -13,8 +15,12 @@
 #include "qdl/QDLTables.h"
 
 XAL_IMPLEMENT_CLASS(TDatabaseElement)
+XAL_IMPLEMENT_CLASS(TMapObjToName)
 XAL_IMPLEMENT_CLASS(TDatabaseContent)
+XAL_IMPLEMENT_CLASS(TNameSpaceInfo)
+XAL_IMPLEMENT_CLASS(THelpIterate)
 XAL_IMPLEMENT_CLASS(TQDLDatabase)
+XAL_IMPLEMENT_CLASS(TQDLDatabaseXalStringBuffer)
 
 namespace {
 TQDLDatabase* gDatabase = nullptr;
@@ -22,30 +28,74 @@ TQDLDatabase* gDatabase = nullptr;
 std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
 void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t p = s.find(sep, start);
-        parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) break;
-        start = p + 1;
-    }
-    return parts;
+// The work buffers of the look-ups, made once: resolving a name allocates nothing once they
+// have grown to the longest name seen. The look-ups are not re-entrant because of them.
+enum TWorkBuffer { wbCurrent, wbJoin, wbNormal, wbUp, wbBase, wbFull, wbCount };
+TXalStringBuffer& Work(TWorkBuffer which) {
+    static TXalStringBuffer* buffers[wbCount] = {};
+    if (!buffers[which]) buffers[which] = XalNew<TXalStringBuffer>();
+    return *buffers[which];
 }
+
+// Splits "a/b/c.d.e" into the object path "a/b/c" and the members "d.e"; npos when no member.
+size_t MemberDot(std::string_view text) {
+    const size_t slash = text.rfind('/');
+    return text.find('.', slash == std::string_view::npos ? 0 : slash + 1);
+}
+
+// Calls `f` with each piece of `text` between dots.
+template <class F> void ForEachMember(std::string_view text, F&& f) {
+    for (;;) {
+        const size_t p = text.find('.');
+        f(text.substr(0, p));
+        if (p == std::string_view::npos) return;
+        text.remove_prefix(p + 1);
+    }
+}
+
+// Keeps the content's removed entries alive until the walk ends, even when it throws.
+class TWalkGuard {
+public:
+    explicit TWalkGuard(TDatabaseContent* c) : FContent(c) { FContent->BeginWalk(); }
+    ~TWalkGuard() { FContent->EndWalk(); }
+    TWalkGuard(const TWalkGuard&) = delete;
+    TWalkGuard& operator=(const TWalkGuard&) = delete;
+
+private:
+    TDatabaseContent* FContent;
+};
+
+const std::string kNoName;
 }  // namespace
 
-std::string NormaliseQDLPath(const std::string& path) {
-    std::vector<std::string> out;
-    for (std::string& part : Split(path, '/')) {
-        if (part == "..") {
-            if (!out.empty()) out.pop_back();
+void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
+    out.Clear();
+    int steps = 0;
+    for (;;) {
+        const size_t p = path.find('/');
+        const std::string_view step = path.substr(0, p);
+        if (step == "..") {
+            if (steps == 1) {
+                out.Clear();
+            } else if (steps > 1) {
+                // A step holds no "/", so the last one begins after the last "/".
+                out.SetData(out.GetData(), int(out.View().rfind('/')));
+            }
+            if (steps > 0) --steps;
         } else {
-            out.push_back(std::move(part));
+            if (steps++ > 0) out.AppendChar('/');
+            out.AppendText(step);
         }
+        if (p == std::string_view::npos) break;
+        path.remove_prefix(p + 1);
     }
-    std::string r;
-    for (size_t i = 0; i < out.size(); ++i) r += (i ? "/" : "") + out[i];
+}
+
+std::string NormaliseQDLPath(const std::string& path) {
+    auto* out = XalNew<TXalStringBuffer>();
+    NormaliseQDLPathTo(path, *out);
+    std::string r = out->ToString();
+    XalFree(out);
     return r;
 }
 
@@ -53,81 +103,177 @@ void ShowMemoryPhaseError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
 }
 
+// ---- object to name ----
+TMapObjToName::TMapObjToName(int expected)
+    : FDico(XalNew<TObjectToIntegerDico>(DicoHashSizeFor(expected))), FNames(XalNew<TNewStringList>()) {}
+
+void TMapObjToName::ReleaseResources() {
+    XalFreeAndNil(FDico);
+    XalFreeAndNil(FNames);
+    TSuperXalObject::ReleaseResources();
+}
+
+void TMapObjToName::Add(const TSuperXalObject* o, const std::string& name) { FDico->Add(o, FNames->Add(name)); }
+
+const std::string& TMapObjToName::GetName(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    return FDico->Find(o, i) ? FNames->GetString(int(i)) : kNoName;
+}
+
+void TMapObjToName::Remove(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    if (!FDico->Find(o, i)) return;
+    FNames->PutString(int(i), std::string());
+    FDico->Remove(o);
+}
+
+bool TMapObjToName::Contains(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    return FDico->Find(o, i);
+}
+
+bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name) {
+    intptr_t i = 0;
+    if (!FDico->Find(o, i)) return false;
+    if (FNames->GetString(int(i)) == name) {
+        Remove(o);
+        return Contains(o);
+    }
+    // An older name of an object registered several times: take all its keys off (newest
+    // first) and put back the others, oldest first, so that their order stays.
+    FWork.clear();
+    while (FDico->Find(o, i)) {
+        FWork.push_back(i);
+        FDico->Remove(o);
+    }
+    size_t skip = FWork.size();
+    for (size_t k = 0; k < FWork.size(); ++k)
+        if (FNames->GetString(int(FWork[k])) == name) {
+            skip = k;
+            break;
+        }
+    if (skip < FWork.size()) FNames->PutString(int(FWork[skip]), std::string());
+    for (size_t k = FWork.size(); k-- > 0;)
+        if (k != skip) FDico->Add(o, FWork[k]);
+    return FWork.size() > (skip < FWork.size() ? 1u : 0u);
+}
+
 // ---- content ----
+TDatabaseContent::TDatabaseContent(int expected)
+    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {}
+
 void TDatabaseContent::ReleaseResources() {
-    for (auto& [name, entries] : FByName)
-        for (TDatabaseElement* e : entries) {
+    if (FDico) {
+        FDico->ForEachNode([](TStDictNode* n) {
+            auto* e = static_cast<TDatabaseElement*>(n->Data);
             if (e->Object) e->Object->SetInQDLDatabase(false);
             XalFree(e);
-        }
-    FByName.clear();
-    FByObject.clear();
-    FOrder.clear();
+            return true;
+        });
+        FDico->Clear();
+    }
+    for (TDatabaseElement* e : FDeferred) XalFree(e);
+    FDeferred.clear();
+    XalFreeAndNil(FDico);
+    XalFreeAndNil(FMap);
     TSuperXalObject::ReleaseResources();
 }
 
 void TDatabaseContent::Add(TDatabaseElement* e) {
-    const std::string key = XalUpperAZ(e->Nom);
-    auto& entries = FByName[key];
-    if (entries.empty()) FOrder.push_back(key);
-    entries.push_back(e);
-    if (e->Object) FByObject[e->Object].push_back(e);
+    FDico->Add(e->Nom, e);
+    if (e->Object) FMap->Add(e->Object, e->Nom);
 }
 
-TDatabaseElement* TDatabaseContent::Find(std::string_view name) const {
-    auto it = FByName.find(XalUpperAZ(name));
-    return it == FByName.end() || it->second.empty() ? nullptr : it->second.back();
-}
+TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
 
-void TDatabaseContent::Drop(TDatabaseElement* e) {
-    const std::string key = XalUpperAZ(e->Nom);
-    if (auto it = FByName.find(key); it != FByName.end()) {
-        auto& v = it->second;
-        v.erase(std::find(v.begin(), v.end(), e));
-        if (v.empty()) {
-            FByName.erase(it);
-            FOrder.erase(std::find(FOrder.begin(), FOrder.end(), key));
-        }
+TDatabaseElement* TDatabaseContent::FindOwnEntry(std::string_view name, const TSuperXalObject* o) {
+    TDatabaseElement* newest = Find(name);
+    if (!newest || newest->Object == o) return newest;
+    // A shadowed registration: walk the name's chain (the key buffer still holds its key).
+    const TXalStringBuffer& key = TStDictionary::KeyBuffer();
+    const uint32_t b = TStDictionary::HashText(key.GetData(), key.GetLength(), FDico->GetHashSize());
+    for (TStDictNode* n = FDico->BucketHead(int(b)); n; n = n->Next) {
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (e->Object == o && n->Key() == key.View()) return e;
     }
-    if (e->Object) {
-        auto it = FByObject.find(e->Object);
-        if (it != FByObject.end()) {
-            auto& v = it->second;
-            v.erase(std::find(v.begin(), v.end(), e));
-            if (v.empty()) {
-                FByObject.erase(it);
-                e->Object->SetInQDLDatabase(false);
-            }
-        }
-    }
-    XalFree(e);
+    return nullptr;
 }
 
-void TDatabaseContent::Remove(std::string_view name) {
-    if (TDatabaseElement* e = Find(name)) Drop(e);
+void TDatabaseContent::Dispose(TDatabaseElement* e) {
+    if (FWalkDepth > 0) {
+        e->Dropped = true;
+        FDeferred.push_back(e);
+    } else {
+        XalFree(e);
+    }
 }
+
+void TDatabaseContent::EndWalk() {
+    if (--FWalkDepth > 0) return;
+    for (TDatabaseElement* e : FDeferred) XalFree(e);
+    FDeferred.clear();
+}
+
+void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
+    if (!e || e->Dropped) return;
+    if (Find(e->Nom) == e) FDico->DeleteByName(e->Nom);
+    else FDico->RemoveByObject(e);
+    // Bit 0 stays while the object keeps another name.
+    if (e->Object && !FMap->RemoveEntry(e->Object, e->Nom)) e->Object->SetInQDLDatabase(false);
+    Dispose(e);
+}
+
+void TDatabaseContent::Remove(std::string_view name) { RemoveElement(Find(name)); }
 
 void TDatabaseContent::RemoveObject(TSuperXalObject* o) {
-    auto it = FByObject.find(o);
-    if (it == FByObject.end()) return;
-    const std::vector<TDatabaseElement*> entries = it->second;
-    for (TDatabaseElement* e : entries) Drop(e);
+    while (FMap->Contains(o)) {
+        TDatabaseElement* e = FindOwnEntry(FMap->GetName(o), o);
+        if (!e) {
+            FMap->Remove(o);  // a name without its entry: never made by Add, dropped all the same
+            continue;
+        }
+        RemoveElement(e);
+    }
+    o->SetInQDLDatabase(false);
 }
 
-std::string TDatabaseContent::GetName(const TSuperXalObject* o) const {
-    auto it = FByObject.find(o);
-    return it == FByObject.end() || it->second.empty() ? std::string() : it->second.back()->Nom;
+void TDatabaseContent::CollectEntries(std::vector<TDatabaseElement*>& out) const {
+    out.reserve(out.size() + size_t(FDico->GetCount()));
+    FDico->ForEachNode([&](TStDictNode* n) {
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (!e->Dropped) out.push_back(e);
+        return true;
+    });
 }
 
-std::vector<TDatabaseElement*> TDatabaseContent::Entries() const {
-    std::vector<TDatabaseElement*> r;
-    r.reserve(FOrder.size());
-    for (const std::string& k : FOrder) r.push_back(FByName.at(k).back());
+// ---- namespace snapshot and walks ----
+TNameSpaceInfo::TNameSpaceInfo() : NameStack(XalNew<TNewStringList>()) {}
+
+void TNameSpaceInfo::ReleaseResources() {
+    XalFreeAndNil(NameStack);
+    TSuperXalObject::ReleaseResources();
+}
+
+void THelpIterate::ReleaseResources() {
+    XalFreeAndNil(Result);
+    TSuperXalObject::ReleaseResources();
+}
+
+TNewList* THelpIterate::TakeResult() {
+    TNewList* r = Result;
+    Result = nullptr;
     return r;
 }
 
+bool THelpIterate::Accepts(TDatabaseElement* e) {
+    if (e->Dropped) return false;
+    bool accept = true;
+    if (Filter.Code) Filter.Code(Filter.Object, FilterData, e->Object, e->Nom, accept);
+    return accept;
+}
+
 // ---- database ----
-TQDLDatabase::TQDLDatabase() : FContent(XalNew<TDatabaseContent>()) {}
+TQDLDatabase::TQDLDatabase() : FNameStack(XalNew<TNewStringList>()), FContent(XalNew<TDatabaseContent>()) {}
 
 void TQDLDatabase::RegisterVarGlobal() {
     gDatabase = this;
@@ -142,6 +288,7 @@ void TQDLDatabase::ReleaseResources() {
         SetQDLForgetHook(nullptr, nullptr);
     }
     XalFreeAndNil(FContent);
+    XalFreeAndNil(FNameStack);
     TSuperXalObjectSingleton::ReleaseResources();
 }
 
@@ -159,23 +306,28 @@ void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uin
 
 void TQDLDatabase::AddObject(const std::string& fullName, TSuperXalObject* o, uint8_t flag) { AddEntry(fullName, o, flag, ""); }
 
-void TQDLDatabase::AddObjectRelative(const std::string& name, TSuperXalObject* o, uint8_t flag) {
-    const std::string ns = GetCurrentNamespace();
-    AddObject(ns.empty() ? name : ns + "/" + name, o, flag);
+void TQDLDatabase::AddObjectRelative(std::string_view name, TSuperXalObject* o, uint8_t flag) {
+    TXalStringBuffer& full = Work(wbFull);
+    CurrentNamespaceToBuffer(full);
+    if (full.GetLength() > 0) full.AppendChar('/');
+    full.AppendText(name);
+    AddObject(full.ToString(), o, flag);
 }
 
-bool TQDLDatabase::AddObjectInCurrentNamespace(const std::string& name, TSuperXalObject* o, uint8_t flag, const std::string& file) {
-    const std::string ns = GetCurrentNamespace();
-    const std::string full = ns.empty() ? name : ns + "/" + name;
-    if (FContent->Find(full)) {
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full + "] est en double dans la BD");
+bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+    TXalStringBuffer& full = Work(wbFull);
+    CurrentNamespaceToBuffer(full);
+    if (full.GetLength() > 0) full.AppendChar('/');
+    full.AppendText(name);
+    if (FContent->Find(full.View())) {
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
         return false;
     }
-    AddEntry(full, o, flag, file);
+    AddEntry(full.ToString(), o, flag, file);
     return true;
 }
 
-void TQDLDatabase::RemoveName(const std::string& fullName) { FContent->Remove(fullName); }
+void TQDLDatabase::RemoveName(std::string_view fullName) { FContent->Remove(fullName); }
 
 void TQDLDatabase::ForgetObject(TSuperXalObject* o) {
     // Only o's own entries go: the newest registration of its name may be another object.
@@ -191,39 +343,45 @@ bool TQDLDatabase::IsInNamespace(std::string_view fullName, std::string_view ns,
     return recursive || fullName.find('/', ns.size() + 1) == std::string_view::npos;
 }
 
-void TQDLDatabase::RemoveNamespace(const std::string& ns) {
-    for (TDatabaseElement* e : FContent->Entries())
-        if (IsInNamespace(e->Nom, ns, true)) {
-            const std::string name = e->Nom;
-            while (TDatabaseElement* cur = FContent->Find(name)) {
-                (void)cur;
-                FContent->Remove(name);
-            }
-        }
+void TQDLDatabase::RemoveNamespace(std::string_view ns) {
+    // The names that begin with ns + "/": an empty namespace names none (it is no prefix of
+    // everything, which would empty the database).
+    if (ns.empty()) return;
+    std::vector<TDatabaseElement*> doomed;
+    FContent->CollectEntries(doomed);
+    TWalkGuard guard(FContent);
+    for (TDatabaseElement* e : doomed)
+        if (!e->Dropped && IsInNamespace(e->Nom, ns, true)) FContent->RemoveElement(e);
 }
 
-void TQDLDatabase::KillNamespace(const std::string& ns) {
+void TQDLDatabase::KillNamespace(std::string_view ns) {
     TNewList* list = ListNamespace(ns, false);
-    for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
+    for (int i = 0; i < list->GetCount(); ++i) {
+        // An object met twice (two names) or already released with an earlier one (its owner)
+        // has left the database by then: release only what is still registered.
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !IsRegistered(o)) continue;
+        FContent->RemoveObject(o);  // first, so that no copy of the list can meet it registered
+        XalFree(o);
+    }
     XalFree(list);
 }
 
-TSuperXalObject* TQDLDatabase::FindPath(const std::string& text, bool& created) {
+TSuperXalObject* TQDLDatabase::FindPath(std::string_view text, bool& created) {
     created = false;
-    const size_t slash = text.rfind('/');
-    const size_t dot = text.find('.', slash == std::string::npos ? 0 : slash + 1);
-    if (dot != std::string::npos) {
-        if (TDatabaseElement* e = FContent->Find(std::string_view(text).substr(0, dot))) {
+    const size_t dot = MemberDot(text);
+    if (dot != std::string_view::npos) {
+        if (TDatabaseElement* e = FContent->Find(text.substr(0, dot))) {
             TSuperXalObject* cur = e->Object;
             bool curCreated = false;
-            for (const std::string& member : Split(text.substr(dot + 1), '.')) {
-                if (!cur) break;
+            ForEachMember(text.substr(dot + 1), [&](std::string_view member) {
+                if (!cur) return;
                 bool made = false;
                 TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
                 if (curCreated) XalFree(cur);
                 cur = next;
                 curCreated = made;
-            }
+            });
             created = curCreated;
             return cur;
         }
@@ -232,27 +390,35 @@ TSuperXalObject* TQDLDatabase::FindPath(const std::string& text, bool& created) 
     return e ? e->Object : nullptr;
 }
 
-TSuperXalObject* TQDLDatabase::FindRelative(const std::string& name, const std::string& ns, bool& created) {
+TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_view ns, bool& created) {
     created = false;
     if (TDatabaseElement* e = FContent->Find(name)) return e->Object;
-    std::string normal;
+    TXalStringBuffer& normal = Work(wbNormal);
+    normal.Clear();
     TSuperXalObject* r = nullptr;
     if (!ns.empty()) {
-        normal = NormaliseQDLPath(ns + "/" + name);
-        r = FindPath(normal, created);
+        TXalStringBuffer& join = Work(wbJoin);
+        join.SetTexts({ns, "/", name});
+        NormaliseQDLPathTo(join.View(), normal);
+        r = FindPath(normal.View(), created);
     }
-    if (!r && normal != name) r = FindPath(name, created);
-    std::string up = ns;
-    while (!r && !ns.empty()) {
-        up += "/..";
-        const std::string base = NormaliseQDLPath(up);
-        if (base.empty()) break;
-        r = FindPath(base + "/" + name, created);
+    if (!r && normal.View() != name) r = FindPath(name, created);
+    if (r || ns.empty()) return r;
+    TXalStringBuffer& up = Work(wbUp);
+    TXalStringBuffer& base = Work(wbBase);
+    up.SetText(ns);
+    while (!r) {
+        up.AppendText("/..");
+        NormaliseQDLPathTo(up.View(), base);
+        if (base.GetLength() == 0) break;
+        base.AppendChar('/');
+        base.AppendText(name);
+        r = FindPath(base.View(), created);
     }
     return r;
 }
 
-TSuperXalObject* TQDLDatabase::FindObject(const std::string& name) {
+TSuperXalObject* TQDLDatabase::FindObject(std::string_view name) {
     bool created = false;
     TSuperXalObject* o = FindPath(name, created);
     if (created) {
@@ -262,98 +428,269 @@ TSuperXalObject* TQDLDatabase::FindObject(const std::string& name) {
     return o;
 }
 
-TSuperXalObject* TQDLDatabase::FindObject(const std::string& name, bool& created) { return FindPath(name, created); }
-TSuperXalObject* TQDLDatabase::ResolveObject(const std::string& name, bool& created) { return FindRelative(name, "", created); }
-TSuperXalObject* TQDLDatabase::ResolveInCurrentNamespace(const std::string& name, bool& created) {
-    return FindRelative(name, GetCurrentNamespace(), created);
+TSuperXalObject* TQDLDatabase::FindObject(std::string_view name, bool& created) { return FindPath(name, created); }
+TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name) { return FindObject(name.View()); }
+TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name, bool& created) {
+    return FindPath(name.View(), created);
 }
-TSuperXalObject* TQDLDatabase::FindInNamespace(const std::string& name, const std::string& ns, bool& created) {
+TSuperXalObject* TQDLDatabase::ResolveObject(std::string_view name, bool& created) { return FindRelative(name, "", created); }
+TSuperXalObject* TQDLDatabase::ResolveInCurrentNamespace(std::string_view name, bool& created) {
+    TXalStringBuffer& ns = Work(wbCurrent);
+    CurrentNamespaceToBuffer(ns);
+    return FindRelative(name, ns.View(), created);
+}
+TSuperXalObject* TQDLDatabase::FindInNamespace(std::string_view name, std::string_view ns, bool& created) {
     return FindRelative(name, ns, created);
 }
 
-TXalVariant TQDLDatabase::GetPathValue(const std::string& dotted) {
-    const size_t slash = dotted.rfind('/');
-    const size_t dot = dotted.find('.', slash == std::string::npos ? 0 : slash + 1);
-    if (dot == std::string::npos) return TXalVariant::FromInt(0);
-    TDatabaseElement* e = FContent->Find(std::string_view(dotted).substr(0, dot));
+TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
+    const size_t dot = MemberDot(dotted);
+    if (dot == std::string_view::npos) return TXalVariant::FromInt(0);
+    TDatabaseElement* e = FContent->Find(dotted.substr(0, dot));
     if (!e || !e->Object) return TXalVariant::FromInt(0);
-    std::vector<std::string> members = Split(dotted.substr(dot + 1), '.');
+    std::string_view members = dotted.substr(dot + 1);
+    const size_t lastDot = members.rfind('.');
+    const std::string_view last = lastDot == std::string_view::npos ? members : members.substr(lastDot + 1);
     TSuperXalObject* cur = e->Object;
     bool curCreated = false;
-    for (size_t i = 0; i + 1 < members.size() && cur; ++i) {
-        bool made = false;
-        TSuperXalObject* next = GetPropertyAsValueEx(cur, members[i], false, made);
-        if (curCreated) XalFree(cur);
-        cur = next;
-        curCreated = made;
-    }
-    TXalVariant r = cur ? GetPropertyAsVariant(cur, members.back()) : TXalVariant::FromInt(0);
+    if (lastDot != std::string_view::npos)
+        ForEachMember(members.substr(0, lastDot), [&](std::string_view member) {
+            if (!cur) return;
+            bool made = false;
+            TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
+            if (curCreated) XalFree(cur);
+            cur = next;
+            curCreated = made;
+        });
+    TXalVariant r = cur ? GetPropertyAsVariant(cur, last) : TXalVariant::FromInt(0);
     if (curCreated) XalFree(cur);
     return r;
 }
 
+TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) {
+    // Names are compared without regard to case everywhere, so the mask is too; the classic
+    // locale keeps that folding to plain ASCII whatever the machine's setting.
+    std::regex re;
+    re.imbue(std::locale::classic());
+    try {
+        re.assign(mask, std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error&) {
+        return nullptr;
+    }
+    TSuperXalObject* found = nullptr;
+    try {
+        FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+            auto* e = static_cast<TDatabaseElement*>(n->Data);
+            if (e->Dropped || !std::regex_search(e->Nom, re)) return true;
+            found = e->Object;
+            return false;
+        });
+    } catch (const std::regex_error&) {
+        return nullptr;  // a pattern too complex for a name
+    }
+    return found;
+}
+
 std::string TQDLDatabase::GetObjectName(const TSuperXalObject* o) const { return FContent->GetName(o); }
+
+void TQDLDatabase::GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const {
+    out.SetText(FContent->GetName(o));
+}
+
 bool TQDLDatabase::IsRegistered(const TSuperXalObject* o) const { return FContent->Contains(o); }
 
-TNewList* TQDLDatabase::ListAllObjects() {
-    auto* l = XalNew<TNewList>();
-    for (TDatabaseElement* e : FContent->Entries()) l->Add(e->Object);
-    return l;
-}
+TNewList* TQDLDatabase::ListAllObjects() { return ListNamespace("", true); }
 
 TNewList* TQDLDatabase::ListObjectsOfClass(TXalClassRef cls) {
-    auto* l = XalNew<TNewList>();
-    for (TDatabaseElement* e : FContent->Entries())
-        if (IsXalInstanceOf(e->Object, cls)) l->Add(e->Object);
-    return l;
+    TQDLFilterMethod filter;
+    filter.Code = [](void*, void* data, TSuperXalObject* o, const std::string&, bool& accept) {
+        accept = IsXalInstanceOf(o, static_cast<TXalClassRef>(data));
+    };
+    return ListNamespace("", true, filter, const_cast<void*>(static_cast<const void*>(cls)));
 }
 
-TNewList* TQDLDatabase::ListNamespace(const std::string& ns, bool recursive, TFilter filter, void* data) {
-    auto* l = XalNew<TNewList>();
-    for (TDatabaseElement* e : FContent->Entries())
-        if (IsInNamespace(e->Nom, ns, recursive) && (!filter || filter(data, e->Object, e->Nom))) l->Add(e->Object);
-    return l;
+void TQDLDatabase::Select(THelpIterate& walk) {
+    walk.Selected.clear();
+    FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (!e->Dropped && IsInNamespace(e->Nom, walk.Namespace, walk.Recursive)) walk.Selected.push_back(e);
+        return true;
+    });
 }
 
-TNewStringList* TQDLDatabase::ListSubNamespaces(const std::string& ns, bool recursive) {
-    auto* l = XalNew<TNewStringList>();
-    for (TDatabaseElement* e : FContent->Entries()) {
-        if (!IsInNamespace(e->Nom, ns, recursive)) continue;
-        const std::string rest = ns.empty() ? e->Nom : e->Nom.substr(ns.size() + 1);
-        const size_t p = rest.find('/');
-        if (p == std::string::npos) continue;
-        const std::string sub = rest.substr(0, p);
-        if (l->IndexOf(sub) < 0) l->Add(sub);
+void TQDLDatabase::ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData) {
+    if (!routine) return;
+    auto* walk = XalNew<THelpIterate>();
+    walk->Namespace = ns;
+    walk->Prefix = std::string(ns) + "/";
+    walk->Recursive = recursive;
+    walk->Routine = routine;
+    walk->UserData = userData;
+    try {
+        // The entries are chosen first: a routine that looks names up moves dictionary nodes,
+        // which would make a walk over the live chains skip some.
+        Select(*walk);
+        TWalkGuard guard(FContent);
+        for (TDatabaseElement* e : walk->Selected)
+            if (!e->Dropped) walk->Routine(walk->UserData, e->Object, e->Nom);
+    } catch (...) {
+        XalFree(walk);
+        throw;
     }
-    return l;
+    XalFree(walk);
 }
 
-std::string TQDLDatabase::NameAfterNamespace(const std::string& fullName) {
+TNewList* TQDLDatabase::ListNamespace(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
+    auto* walk = XalNew<THelpIterate>();
+    walk->Namespace = ns;
+    walk->Prefix = std::string(ns) + "/";
+    walk->Recursive = recursive;
+    walk->Filter = filter;
+    walk->FilterData = data;
+    walk->Result = XalNew<TNewList>();
+    try {
+        Select(*walk);
+        TWalkGuard guard(FContent);
+        for (TDatabaseElement* e : walk->Selected)
+            if (walk->Accepts(e)) walk->Result->Add(e->Object);
+    } catch (...) {
+        XalFree(walk);
+        throw;
+    }
+    TNewList* r = walk->TakeResult();
+    XalFree(walk);
+    return r;
+}
+
+TNewStringList* TQDLDatabase::ListSubNamespaces(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
+    auto* walk = XalNew<THelpIterate>();
+    walk->Namespace = ns;
+    walk->Prefix = std::string(ns) + "/";
+    walk->Recursive = recursive;
+    walk->Filter = filter;
+    walk->FilterData = data;
+    auto* subs = XalNew<TNewStringList>();
+    try {
+        Select(*walk);
+        TWalkGuard guard(FContent);
+        for (TDatabaseElement* e : walk->Selected) {
+            if (!walk->Accepts(e)) continue;
+            const std::string_view rest = std::string_view(e->Nom).substr(ns.empty() ? 0 : ns.size() + 1);
+            const size_t p = rest.find('/');
+            if (p == std::string_view::npos) continue;
+            const std::string_view sub = rest.substr(0, p);
+            bool seen = false;
+            for (int i = 0; i < subs->GetCount() && !seen; ++i) seen = XalSameTextAZ(subs->GetString(i), sub);
+            if (!seen) subs->Add(std::string(sub));
+        }
+    } catch (...) {
+        XalFree(subs);
+        XalFree(walk);
+        throw;
+    }
+    XalFree(walk);
+    return subs;
+}
+
+std::string TQDLDatabase::NameAfterNamespace(std::string_view fullName) {
     const size_t p = fullName.rfind('/');
-    return p == std::string::npos ? fullName : fullName.substr(p + 1);
+    return std::string(p == std::string_view::npos ? fullName : fullName.substr(p + 1));
 }
 
+void TQDLDatabase::NameAfterNamespaceToBuffer(const TXalStringBuffer& fullName, TXalStringBuffer& out) {
+    const std::string_view v = fullName.View();
+    const size_t p = v.rfind('/');
+    if (p == std::string_view::npos) {
+        if (&out != &fullName) out.Assign(fullName);
+        return;
+    }
+    // A move within the buffer when `out` is the source: shrinking never reallocates.
+    out.SetData(v.data() + p + 1, int(v.size() - p - 1));
+}
+
+// ---- namespace context ----
 std::string TQDLDatabase::PopNamespace() {
-    if (FNameStack.empty()) return {};
-    std::string r = FNameStack.back();
-    FNameStack.pop_back();
+    if (FNameStack->GetCount() == 0) return {};
+    std::string r = FNameStack->GetString(FNameStack->GetCount() - 1);
+    FNameStack->DeleteLast();
     return r;
 }
 
 std::string TQDLDatabase::GetNameStackPath() const {
     std::string r;
-    for (size_t i = 0; i < FNameStack.size(); ++i) r += (i ? "/" : "") + FNameStack[i];
+    for (int i = 0; i < FNameStack->GetCount(); ++i) {
+        if (i) r += '/';
+        r += FNameStack->GetString(i);
+    }
     return r;
 }
 
-std::string TQDLDatabase::GetCurrentNamespace() const {
-    if (!FForcedNamespace.empty()) return FForcedNamespace;
-    const std::string path = GetNameStackPath();
-    if (FNamespaceNode) return path.empty() ? FNamespaceNode->Name : FNamespaceNode->Name + "/" + path;
-    return path;
+void TQDLDatabase::CurrentNamespaceToBuffer(TXalStringBuffer& out) const {
+    if (!FForcedNamespace.empty()) {
+        out.SetText(FForcedNamespace);
+        return;
+    }
+    out.Clear();
+    int mark = -1;
+    if (FNamespaceNode) {
+        out.AppendText(FNamespaceNode->Name);
+        mark = out.AppendChar('/');
+    }
+    for (int i = 0; i < FNameStack->GetCount(); ++i) {
+        if (i > 0) out.AppendChar('/');
+        out.AppendText(FNameStack->GetString(i));
+    }
+    // The node's name alone when the stack's path is empty.
+    if (out.GetLength() == mark) out.SetData(out.GetData(), mark - 1);
 }
 
+std::string TQDLDatabase::GetCurrentNamespace() const {
+    TXalStringBuffer& ns = Work(wbCurrent);
+    CurrentNamespaceToBuffer(ns);
+    return ns.ToString();
+}
+
+TNameSpaceInfo* TQDLDatabase::SaveNamespaceInfo() const {
+    auto* info = XalNew<TNameSpaceInfo>();
+    info->NamespaceNode = FNamespaceNode;
+    info->NameStack->Assign(*FNameStack);
+    return info;
+}
+
+void TQDLDatabase::RestoreNamespaceInfo(const TNameSpaceInfo* info) {
+    if (!info) return;
+    FNamespaceNode = info->NamespaceNode;
+    FNameStack->Assign(*info->NameStack);
+}
+
+// ---- name buffers ----
+void TQDLDatabaseXalStringBuffer::SetObjectName(const TSuperXalObject* o) {
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->GetObjectNameToBuffer(o, *this);
+    else Clear();
+}
+
+void TQDLDatabaseXalStringBuffer::CutNamespace() { TQDLDatabase::NameAfterNamespaceToBuffer(*this, *this); }
+
 // ---- building ----
+void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
+                                       TSuperXalObject* father) {
+    const std::string& name = node->GetName();
+    if (!name.empty()) {
+        AddObjectRelative(name, clone, 1);
+        if (instance) instance->AddNamedObject(clone);
+    }
+    TXalClassRef cls = node->GetClassRef() ? node->GetClassRef() : clone->GetClassType();
+    PushNamespace(name);
+    try {
+        node->FillObject(clone, cls, name, father, instance);
+    } catch (...) {
+        PopNamespace();
+        throw;
+    }
+    PopNamespace();
+    if (instance) instance->AddLoadedObject(clone);
+}
+
 TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
     PushNamespace(node->GetName());
     bool created = false;

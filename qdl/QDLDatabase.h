@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "foundation/BlocMemManager.h"
 #include "foundation/NewList.h"
 #include "foundation/NewStringList.h"
+#include "foundation/XalDico.h"
+#include "foundation/XalStringBuffer.h"
 
 class TMemQDL;
 class TMemQDLObject;
@@ -20,39 +22,126 @@ class TQDLLoadInstance;
 
 class TDatabaseElement : public TSuperXalObject {
     XAL_CLASS(TDatabaseElement, TSuperXalObject)
+    // One per registered name: thousands come and go with every loaded file.
+    XAL_CELL_ALLOCATED(TDatabaseElement, TCellPages::Page64K)
 public:
     TDatabaseElement() = default;
-    uint8_t Flag = 0;
+    uint8_t Flag = 0;                   // the caller's; kept and copied, never read here
     TSuperXalObject* Object = nullptr;  // not owned
     std::string Nom;
     std::string FullFileName;
+    // Removed while a walk held it: it is freed when the walk ends, and skipped until then.
+    bool Dropped = false;
 };
 
+// Object addresses to their registered names. The name list only grows: a removal blanks the
+// name and drops the object's key, so indexes already handed out stay valid.
+class TMapObjToName : public TSuperXalObject {
+    XAL_CLASS(TMapObjToName, TSuperXalObject)
+public:
+    // Sized for about `expected` objects.
+    explicit TMapObjToName(int expected = 2000);
+    void ReleaseResources() override;
+
+    // The name becomes the object's newest; an object may hold several names.
+    virtual void Add(const TSuperXalObject* o, const std::string& name);
+    // The newest name of the object, empty when unknown. Valid until the next change.
+    virtual const std::string& GetName(const TSuperXalObject* o);
+    // Blanks the object's newest name and drops that key.
+    void Remove(const TSuperXalObject* o);
+    // Drops the object's newest entry under exactly `name`, whichever of its names is the
+    // newest. True when the object keeps another name.
+    bool RemoveEntry(const TSuperXalObject* o, std::string_view name);
+    bool Contains(const TSuperXalObject* o);
+
+    TObjectToIntegerDico* GetDico() const { return FDico; }
+    TNewStringList* GetNames() const { return FNames; }
+
+private:
+    TObjectToIntegerDico* FDico = nullptr;
+    TNewStringList* FNames = nullptr;
+    std::vector<intptr_t> FWork;  // an object's indexes while one of several is dropped
+};
+
+// The entries: full names to elements (newest of a name in front), and objects to names.
 class TDatabaseContent : public TSuperXalObject {
     XAL_CLASS(TDatabaseContent, TSuperXalObject)
 public:
-    TDatabaseContent() = default;
+    static constexpr int EXPECTED_NAMES = 2000;
+    explicit TDatabaseContent(int expected = EXPECTED_NAMES);
     void ReleaseResources() override;
+
     void Add(TDatabaseElement* e);
     // The newest entry of the name; nil when absent.
-    TDatabaseElement* Find(std::string_view name) const;
+    TDatabaseElement* Find(std::string_view name);
     // Removes and releases the newest entry of the name (an older one comes back).
     void Remove(std::string_view name);
+    // Removes that entry only, newest of its name or not.
+    void RemoveElement(TDatabaseElement* e);
     // Removes the entries of `o` only (the newest registration of a name may be another object).
     void RemoveObject(TSuperXalObject* o);
     // The name of the newest registration of `o`; empty when none.
-    std::string GetName(const TSuperXalObject* o) const;
-    bool Contains(const TSuperXalObject* o) const { return FByObject.count(o) != 0; }
-    // Every entry, newest registration of each name only, in order of first registration.
-    std::vector<TDatabaseElement*> Entries() const;
-    size_t Count() const { return FByName.size(); }
+    const std::string& GetName(const TSuperXalObject* o) { return FMap->GetName(o); }
+    bool Contains(const TSuperXalObject* o) { return FMap->Contains(o); }
+    // Entry count, shadowed registrations included.
+    size_t Count() const { return size_t(FDico->GetCount()); }
+    // The entries in the dictionary's order (buckets, each chain from its head).
+    void CollectEntries(std::vector<TDatabaseElement*>& out) const;
+
+    // While a walk runs, removed entries are kept (marked) until the outermost walk ends.
+    void BeginWalk() { ++FWalkDepth; }
+    void EndWalk();
+
+    TXalDico* GetDico() const { return FDico; }
+    TMapObjToName* GetMap() const { return FMap; }
 
 private:
-    void Drop(TDatabaseElement* e);
-    // Per upper-cased name, the entries, newest last.
-    std::unordered_map<std::string, std::vector<TDatabaseElement*>> FByName;
-    std::vector<std::string> FOrder;  // upper-cased names in order of first registration
-    std::unordered_map<const TSuperXalObject*, std::vector<TDatabaseElement*>> FByObject;
+    TDatabaseElement* FindOwnEntry(std::string_view name, const TSuperXalObject* o);
+    void Dispose(TDatabaseElement* e);
+
+    TXalDico* FDico = nullptr;
+    TMapObjToName* FMap = nullptr;
+    int FWalkDepth = 0;
+    std::vector<TDatabaseElement*> FDeferred;
+};
+
+// A snapshot of the namespace context: the namespace node and a copy of the name stack.
+class TNameSpaceInfo : public TSuperXalObject {
+    XAL_CLASS(TNameSpaceInfo, TSuperXalObject)
+public:
+    TNameSpaceInfo();
+    void ReleaseResources() override;
+    TMemQDLNamespace* NamespaceNode = nullptr;  // not owned
+    TNewStringList* NameStack;                  // owned copy
+};
+
+// Called for each selected entry of a walk.
+using TQDLWalkRoutine = void (*)(void* userData, TSuperXalObject* o, const std::string& fullName);
+// A filter method (code and object); clearing `accept` leaves the entry out.
+struct TQDLFilterMethod {
+    void (*Code)(void* self, void* data, TSuperXalObject* o, const std::string& fullName, bool& accept) = nullptr;
+    void* Object = nullptr;
+};
+
+// The state of one walk over the entries.
+class THelpIterate : public TSuperXalObject {
+    XAL_CLASS(THelpIterate, TSuperXalObject)
+public:
+    THelpIterate() = default;
+    void ReleaseResources() override;
+    // Hands the result list over to the caller.
+    TNewList* TakeResult();
+    bool Accepts(TDatabaseElement* e);
+
+    TNewList* Result = nullptr;  // owned until taken
+    std::string Namespace;
+    std::string Prefix;  // namespace + "/"
+    TQDLFilterMethod Filter;
+    void* FilterData = nullptr;
+    bool Recursive = false;
+    TQDLWalkRoutine Routine = nullptr;
+    void* UserData = nullptr;
+    std::vector<TDatabaseElement*> Selected;
 };
 
 class TQDLDatabase : public TSuperXalObjectSingleton {
@@ -67,67 +156,103 @@ public:
 
     // ---- registration ----
     void AddObject(const std::string& fullName, TSuperXalObject* o, uint8_t flag = 0);
-    void AddObjectRelative(const std::string& name, TSuperXalObject* o, uint8_t flag = 0);
+    void AddObjectRelative(std::string_view name, TSuperXalObject* o, uint8_t flag = 0);
     // Refuses a name already registered ("[Phase mémoire]" message); true when added.
-    bool AddObjectInCurrentNamespace(const std::string& name, TSuperXalObject* o, uint8_t flag, const std::string& file);
+    bool AddObjectInCurrentNamespace(std::string_view name, TSuperXalObject* o, uint8_t flag, const std::string& file);
     void AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file);
-    void RemoveName(const std::string& fullName);
+    void RemoveName(std::string_view fullName);
     void ForgetObject(TSuperXalObject* o);
     // Every name that begins with the namespace's whole steps (escaped, case-insensitive).
-    void RemoveNamespace(const std::string& ns);
-    // Releases the objects directly in the namespace.
-    void KillNamespace(const std::string& ns);
+    void RemoveNamespace(std::string_view ns);
+    // Releases the objects directly in the namespace, each once.
+    void KillNamespace(std::string_view ns);
 
     // ---- look-up ----
-    TSuperXalObject* FindObject(const std::string& name);
-    TSuperXalObject* FindObject(const std::string& name, bool& created);
-    TSuperXalObject* ResolveObject(const std::string& name, bool& created);
-    TSuperXalObject* ResolveInCurrentNamespace(const std::string& name, bool& created);
-    TSuperXalObject* FindInNamespace(const std::string& name, const std::string& ns, bool& created);
-    TXalVariant GetPathValue(const std::string& dotted);
+    // A value made for a member is released and nil answered.
+    TSuperXalObject* FindObject(std::string_view name);
+    TSuperXalObject* FindObject(std::string_view name, bool& created);
+    TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name);
+    TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name, bool& created);
+    TSuperXalObject* ResolveObject(std::string_view name, bool& created);
+    TSuperXalObject* ResolveInCurrentNamespace(std::string_view name, bool& created);
+    TSuperXalObject* FindInNamespace(std::string_view name, std::string_view ns, bool& created);
+    TXalVariant GetPathValue(std::string_view dotted);
+    // The object of the first name (dictionary order) that the regular expression finds,
+    // without regard to case; nil when none matches or the expression is not valid.
+    TSuperXalObject* FindObjectByMask(const std::string& mask);
     std::string GetObjectName(const TSuperXalObject* o) const;
+    void GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const;
     bool IsRegistered(const TSuperXalObject* o) const;
-    TDatabaseElement* FindEntry(const std::string& fullName) const { return FContent->Find(fullName); }
+    TDatabaseElement* FindEntry(std::string_view fullName) const { return FContent->Find(fullName); }
     TNewList* ListAllObjects();
     TNewList* ListObjectsOfClass(TXalClassRef cls);
-    using TFilter = bool (*)(void* data, TSuperXalObject* o, const std::string& name);
-    TNewList* ListNamespace(const std::string& ns, bool recursive, TFilter filter = nullptr, void* data = nullptr);
-    TNewStringList* ListSubNamespaces(const std::string& ns, bool recursive);
-    static std::string NameAfterNamespace(const std::string& fullName);
+    void ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData);
+    TNewList* ListNamespace(std::string_view ns, bool recursive, TQDLFilterMethod filter = {}, void* data = nullptr);
+    // The distinct steps right below the namespace, in order of first meeting.
+    TNewStringList* ListSubNamespaces(std::string_view ns, bool recursive, TQDLFilterMethod filter = {},
+                                      void* data = nullptr);
+    static std::string NameAfterNamespace(std::string_view fullName);
+    // `out` may be `fullName` itself.
+    static void NameAfterNamespaceToBuffer(const TXalStringBuffer& fullName, TXalStringBuffer& out);
     // True when `fullName` lies in the namespace: its whole leading steps equal the namespace's.
     static bool IsInNamespace(std::string_view fullName, std::string_view ns, bool recursive);
 
     // ---- namespace context ----
-    void PushNamespace(const std::string& name) { FNameStack.push_back(name); }
+    void PushNamespace(const std::string& name) { FNameStack->Add(name); }
     std::string PopNamespace();
     std::string GetNameStackPath() const;
     std::string GetCurrentNamespace() const;
+    void CurrentNamespaceToBuffer(TXalStringBuffer& out) const;
     void SetForcedNamespace(const std::string& ns) { FForcedNamespace = ns; }
     void ClearForcedNamespace() { FForcedNamespace.clear(); }
     void SetNamespaceNode(TMemQDLNamespace* ns) { FNamespaceNode = ns; }
     void ResetCurrentNamespace() { FNamespaceNode = nullptr; }
-    void ClearNamespaceContext() { FNamespaceNode = nullptr; FNameStack.clear(); }
+    void ClearNamespaceContext() {
+        FNamespaceNode = nullptr;
+        FNameStack->Clear();
+    }
+    // A new snapshot of node and name stack, released by the caller.
+    TNameSpaceInfo* SaveNamespaceInfo() const;
+    void RestoreNamespaceInfo(const TNameSpaceInfo* info);
 
     // ---- building ----
     // The memory phase: builds and registers the document's objects.
     void BuildDocument(TMemQDL* document, TQDLLoadInstance* instance);
     TSuperXalObject* BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous);
+    // Fills a copy made for an inherited block and registers it under the node's name.
+    void FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
+                             TSuperXalObject* father);
     void RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance);
 
     TDatabaseContent* GetContent() const { return FContent; }
 
 private:
-    TSuperXalObject* FindPath(const std::string& text, bool& created);
-    TSuperXalObject* FindRelative(const std::string& name, const std::string& ns, bool& created);
+    TSuperXalObject* FindPath(std::string_view text, bool& created);
+    TSuperXalObject* FindRelative(std::string_view name, std::string_view ns, bool& created);
+    // Chooses the entries of the walk's namespace.
+    void Select(THelpIterate& walk);
 
     TMemQDLNamespace* FNamespaceNode = nullptr;  // not owned
-    std::vector<std::string> FNameStack;
+    TNewStringList* FNameStack = nullptr;
     TDatabaseContent* FContent = nullptr;
     std::string FForcedNamespace;
 };
 
+// A string buffer that takes an object's registered name and can keep its last step only.
+class TQDLDatabaseXalStringBuffer : public TXalStringBuffer {
+    XAL_CLASS(TQDLDatabaseXalStringBuffer, TXalStringBuffer)
+public:
+    TQDLDatabaseXalStringBuffer() = default;
+    // Empty when the object has no name or there is no database.
+    void SetObjectName(const TSuperXalObject* o);
+    // Keeps the part behind the last "/".
+    void CutNamespace();
+};
+
 // Normalises a path: every ".." step removes the step before it.
 std::string NormaliseQDLPath(const std::string& path);
+// The same into a buffer (`out` must not hold `path`).
+void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
 void ShowMemoryPhaseError(const std::string& text);
 
