@@ -511,9 +511,21 @@ TNewList* TQDLDatabase::ListObjectsOfClass(TXalClassRef cls) {
 
 void TQDLDatabase::Select(THelpIterate& walk) {
     walk.Selected.clear();
+    // On the nodes' upper-cased keys against an upper-cased prefix: the same test as
+    // IsInNamespace, without reaching the entries that are not selected.
+    const std::string prefix = XalUpperAZ(walk.Prefix);
+    const std::string_view ns = std::string_view(prefix).substr(0, prefix.size() - 1);
+    const bool recursive = walk.Recursive;
     FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+        const std::string_view key = n->Key();
+        size_t rest = 0;
+        if (!ns.empty()) {
+            if (key.size() <= prefix.size() - 1 || key.compare(0, prefix.size(), prefix) != 0) return true;
+            rest = prefix.size();
+        }
+        if (!recursive && key.find('/', rest) != std::string_view::npos) return true;
         auto* e = static_cast<TDatabaseElement*>(n->Data);
-        if (!e->Dropped && IsInNamespace(e->Nom, walk.Namespace, walk.Recursive)) walk.Selected.push_back(e);
+        if (!e->Dropped) walk.Selected.push_back(e);
         return true;
     });
 }
