@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qdl/MemQDLObject.h"
+#include "qdl/MemQDLTemplate.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/QDLDatabase.h"
 #include "qdl/QDLParser.h"
@@ -36,9 +37,9 @@ inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     if (loaded != ok) __builtin_trap();
     instance->ResolveCorrectors();
     for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
-    // The file's semantic groups lead its top-level objects; they go with it.
+    // The file's semantic groups and templates are among its top-level objects; they go with it.
     for (TSuperXalObject* o : instance->TopLevelObjects)
-        if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
+        if (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
     XalFree(instance);
     return 0;
 }

@@ -32,6 +32,9 @@ std::string MissingTemplateMessage(const std::string& name) {
 
 // The templates whose derived expansion is running: a chain that comes back on itself stops.
 std::vector<const TMemQDLTemplate*> gExpanding;
+// The templates whose instances are being built, outermost first: an instance nested in its
+// own template's body would be built again without end.
+std::vector<const TMemQDLTemplate*> gInstantiating;
 }  // namespace
 
 void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance) {
@@ -327,7 +330,18 @@ TSuperXalObject* TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father,
         db->PopNamespace();
         db->PushNamespace(Name);
     }
+    if (auto at = std::find(gInstantiating.begin(), gInstantiating.end(), t); at != gInstantiating.end()) {
+        std::string chain;
+        for (; at != gInstantiating.end(); ++at) chain += (*at)->GetName() + " -> ";
+        ShowMemoryPhaseError("[Phase mémoire]\rLe template [" + t->GetName() + "] se contient lui-même : " + chain +
+                             t->GetName() + "\rL'objet [" + Name + "] n'est pas construit");
+        return nullptr;
+    }
     if (!ObjectContent) SetObjectContent(XalNew<TMemQDLObjectContent>());
+    gInstantiating.push_back(t);
+    struct TPop {
+        ~TPop() { gInstantiating.pop_back(); }
+    } pop;
     // The expansion is made in the node's own body, which keeps the expanded form.
     TSuperXalObject* o = t->CreateInstance(ObjectContent->ElementList, Name, instance);
     if (!o) return nullptr;

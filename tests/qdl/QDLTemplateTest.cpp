@@ -341,8 +341,22 @@ TEST_F(QDLTemplateTest, DataErrorsAreReportedAndBuildNothing) {
             if (dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
         FInstance->TopLevelObjects.clear();
     }
-    Load("object X : Template(Nowhere) end");
+    // An instance of a template nested in that template's own body (directly or through
+    // another) is refused; the outer instance is built without it.
+    FDialogs.Headless.ClearShown();
+    ASSERT_TRUE(Load("template A : TTemplateThing Speed = 1 object Inner : Template(B) end end\n"
+                     "template B : TTemplateThing object Back : Template(A) end end\n"
+                     "object X : Template(A) end\n"))
+        << FMessage;
+    ASSERT_NE(Thing("X"), nullptr);
+    EXPECT_EQ(Thing("X")->FSpeed, 1);
+    EXPECT_NE(Thing("X/Inner"), nullptr);
+    EXPECT_EQ(Thing("X/Inner/Back"), nullptr);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rLe template [A] se contient lui-même : A -> B -> A\rL'objet [Back] n'est pas construit");
+    Load("object Y : Template(Nowhere) end");
     EXPECT_NE(std::find(FDebug.begin(), FDebug.end(), "Template Nowhere devrait exister !! (QMR)"), FDebug.end());
+    EXPECT_EQ(FDb->FindObject("Y"), nullptr);
 }
 
 TEST_F(QDLTemplateTest, DuplicateTemplatesInOneDocument) {
