@@ -13,13 +13,6 @@
 #include "qdl/QDLParser.h"
 #include "qdl/QDLTables.h"
 
-// A bare parse leaves its semantic groups to the caller.
-inline void FreeParsedSemanticGroups(TQDLParser* parser) {
-    if (TNewList* groups = parser->GetSemanticGroups())
-        for (int i = 0; i < groups->GetCount(); ++i) XalFree(groups->GetItem(i));
-    parser->ResetSemanticGroups();
-}
-
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.
 inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     static TQDLParser* parser = XalNew<TQDLParser>();
@@ -28,7 +21,7 @@ inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
     // A failure always says where.
     if (!ok && result->Message.empty()) __builtin_trap();
     XalFree(result);
-    FreeParsedSemanticGroups(parser);
+    parser->FreeSemanticGroups();  // a bare parse leaves its groups to the caller
     // The whole text-to-objects path: parse, memory phase, references; then the built objects go.
     if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
     TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();

@@ -350,17 +350,13 @@ void TMemQDLInheritedObject::AssignToProperty(TSuperXalObject* target, TXalClass
     const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
     TSuperXalObject* clone = held->CloneDeep(&shared, false);
     SetNameOfClass(clone->ClassName());
-    TQDLDatabase* db = Db();
-    if (!Name.empty() && db) {
-        db->AddObjectRelative(Name, clone, 1);
-        if (instance) instance->AddNamedObject(clone);
+    if (TQDLDatabase* db = Db()) {
+        db->FillInheritedObject(clone, this, instance, father);
+    } else {
+        FillObject(clone, clone->GetClassType(), Name, father, instance);
+        if (instance) instance->AddLoadedObject(clone);
     }
-    if (db) db->PushNamespace(Name);
-    FillObject(clone, clone->GetClassType(), Name, father, instance);
-    if (db) db->PopNamespace();
-    if (instance) instance->AddLoadedObject(clone);
-    // The clone replaces the held object, which stays with whoever else refers to it.
-    SetObjPropByName(target, propName, clone);
+    StoreObjectProperty(target, p, clone);
 }
 
 std::string TMemQDLObjectWithPrototype::HeaderLine() const {

@@ -792,10 +792,14 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
             if (TNewList* groups = parser->GetSemanticGroups(); groups && instance)
                 for (int i = groups->GetCount() - 1; i >= 0; --i)
                     instance->TopLevelObjects.insert(instance->TopLevelObjects.begin(), groups->GetItem(i));
-        } else if (message) {
-            *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
+        } else {
+            // The groups of a failed parse belong to no file.
+            parser->FreeSemanticGroups();
+            if (message)
+                *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
         }
     } catch (...) {
+        parser->FreeSemanticGroups();
         EndParseCleanup();
         if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
         XalFree(result);

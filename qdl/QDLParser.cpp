@@ -21,6 +21,12 @@ TQDLParser::TQDLParser() {
     FSemanticGroups = XalNew<TNewList>();
 }
 
+void TQDLParser::FreeSemanticGroups() {
+    if (FSemanticGroups)
+        for (int i = 0; i < FSemanticGroups->GetCount(); ++i) XalFree(FSemanticGroups->GetItem(i));
+    ResetSemanticGroups();
+}
+
 void TQDLParser::ResetSemanticGroups() {
     XalFree(FSemanticGroups);
     FSemanticGroups = XalNew<TNewList>();

@@ -36,6 +36,8 @@ public:
     TNewList* GetSemanticGroups() const { return FSemanticGroups; }
     // A new empty list replaces the last parse's (its groups are not released).
     void ResetSemanticGroups();
+    // Releases the groups of the last parse (a failed or bare parse hands them to nobody).
+    void FreeSemanticGroups();
 
 private:
     TSuperXalObject* FDependencyPacket = nullptr;

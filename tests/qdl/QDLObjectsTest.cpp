@@ -553,6 +553,11 @@ TEST_F(QDLObjectsTest, SemanticGroupsNameValuesAheadOfEverythingElse) {
         if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
     FInstance->TopLevelObjects.clear();
     EXPECT_EQ(table->Find("Colors.Red"), nullptr);
+
+    // A text that fails to parse leaves no group behind.
+    EXPECT_FALSE(Load("GROUPE_SEMANTIQUE Broken X = 1 end object"));
+    EXPECT_EQ(table->Find("Broken.X"), nullptr);
+    EXPECT_TRUE(FInstance->TopLevelObjects.empty());
 }
 
 TEST_F(QDLObjectsTest, SemanticGroupTableLooksUpThroughNamespacesAndAliases) {
