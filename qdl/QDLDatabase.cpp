@@ -4,6 +4,7 @@
 #include <locale>
 #include <regex>
 
+#include "foundation/BlocMemManager.h"
 #include "platform/Dialog.h"
 #include "qdl/DependencyPacket.h"
 #include "qdl/MemQDLObject.h"
@@ -24,6 +25,7 @@ XAL_IMPLEMENT_CLASS(TQDLDatabaseXalStringBuffer)
 
 namespace {
 TQDLDatabase* gDatabase = nullptr;
+constinit TCellManagerSet gElementCells{TCellPages::Page64K, "TDatabaseElement"};
 
 std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
 void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
@@ -102,6 +104,9 @@ std::string NormaliseQDLPath(const std::string& path) {
 void ShowMemoryPhaseError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
 }
+
+void* TDatabaseElement::operator new(size_t size) { return gElementCells.Alloc(size); }
+void TDatabaseElement::operator delete(void* p, size_t size) { gElementCells.Free(p, size); }
 
 // ---- object to name ----
 TMapObjToName::TMapObjToName(int expected)

@@ -4,12 +4,12 @@
 // properties. The newest registration of a name wins until it is removed. The database also
 // builds the objects of a parsed document (the memory phase of loading).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/BlocMemManager.h"
 #include "foundation/NewList.h"
 #include "foundation/NewStringList.h"
 #include "foundation/XalDico.h"
@@ -22,10 +22,15 @@ class TQDLLoadInstance;
 
 class TDatabaseElement : public TSuperXalObject {
     XAL_CLASS(TDatabaseElement, TSuperXalObject)
-    // One per registered name: thousands come and go with every loaded file.
-    XAL_CELL_ALLOCATED(TDatabaseElement, TCellPages::Page64K)
 public:
     TDatabaseElement() = default;
+    // One per registered name, thousands with every loaded file: they come from a cell
+    // allocator of their own (kept in the .cpp so that this header stays light).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+
     uint8_t Flag = 0;                   // the caller's; kept and copied, never read here
     TSuperXalObject* Object = nullptr;  // not owned
     std::string Nom;
