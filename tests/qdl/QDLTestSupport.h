@@ -28,6 +28,8 @@ class TRecordingQDLParser : public TQDLParser {
 public:
     TRecordingQDLParser() = default;
     TXalClassRef GetYaccClass() override { return TRecordingYacc::StaticClass(); }
+    // It builds no document, so it must not stand in for the loaders' global parser.
+    void RegisterVarGlobal() override {}
 
     // The one instance of the tests (kept for the whole run).
     static TRecordingQDLParser* Get();
