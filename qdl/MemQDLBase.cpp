@@ -44,6 +44,8 @@ TQDLDesallocList_MemQDLObj* gCleanup = nullptr;
 std::vector<TSuperXalObject*> gKeepPending;
 // While a free list releases its nodes, owners leave their owned nodes to it.
 int gReleasingParseList = 0;
+// Depth of the scopes in which nodes made after the parse still join its free list.
+int gAdopting = 0;
 
 bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
 
@@ -103,7 +105,7 @@ void SuspendParseCleanup(bool suspended) {
 }
 
 bool AddToParseCleanup(TSuperXalObject* o) {
-    if (!o || !gCleanup || gCleanup->Suspended || !IsQDLParseRunning()) return false;
+    if (!o || !gCleanup || gCleanup->Suspended || (!IsQDLParseRunning() && gAdopting == 0)) return false;
     gCleanup->Add(o);
     if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetInParseList(true);
     return true;
@@ -544,3 +546,6 @@ void RegisterQDLModelClasses() { RegisterClassArray(QDLModelClassList()); }
 void DropKeepAfterParse(TSuperXalObject* o) {
     gKeepPending.erase(std::remove(gKeepPending.begin(), gKeepPending.end(), o), gKeepPending.end());
 }
+
+TAdoptIntoParseCleanup::TAdoptIntoParseCleanup() { ++gAdopting; }
+TAdoptIntoParseCleanup::~TAdoptIntoParseCleanup() { --gAdopting; }

@@ -182,6 +182,15 @@ bool AddToParseCleanup(TSuperXalObject* o);
 void KeepAfterParse(TSuperXalObject* o);
 // Takes a released object off the pending keep list.
 void DropKeepAfterParse(TSuperXalObject* o);
+// While one lives, nodes made after the parse (the copies of a template instance) still join the
+// current free list, so they go with the parse's nodes unless marked kept.
+class TAdoptIntoParseCleanup {
+public:
+    TAdoptIntoParseCleanup();
+    ~TAdoptIntoParseCleanup();
+    TAdoptIntoParseCleanup(const TAdoptIntoParseCleanup&) = delete;
+    TAdoptIntoParseCleanup& operator=(const TAdoptIntoParseCleanup&) = delete;
+};
 // Releases every node of the list that was not marked kept, then empties the list.
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance);
 

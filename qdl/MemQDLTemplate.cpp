@@ -342,8 +342,13 @@ TSuperXalObject* TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father,
     struct TPop {
         ~TPop() { gInstantiating.pop_back(); }
     } pop;
-    // The expansion is made in the node's own body, which keeps the expanded form.
-    TSuperXalObject* o = t->CreateInstance(ObjectContent->ElementList, Name, instance);
+    // The expansion is made in the node's own body, which keeps the expanded form. Its copies
+    // live as long as the node itself: with the parse's nodes.
+    TSuperXalObject* o = nullptr;
+    {
+        TAdoptIntoParseCleanup adopt;
+        o = t->CreateInstance(ObjectContent->ElementList, Name, instance);
+    }
     if (!o) return nullptr;
     FillObject(o, o->GetClassType(), Name, father, instance);
     return o;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ObjectPropertyExplorer.h"
+#include "foundation/HeapArena.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "qdl/DependencyPacket.h"
@@ -283,6 +284,25 @@ TEST_F(QDLTemplateTest, TemplateTreesSurviveTheParseThatReadThem) {
     EXPECT_EQ(Thing("Y")->FSpeed, 8);
     EXPECT_EQ(Thing("Y")->FText, "low");
     EXPECT_EQ(Thing("Y/Part")->FArmor, 9);
+}
+
+TEST_F(QDLTemplateTest, InstanceCopiesGoWithTheParseNodes) {
+    ASSERT_TRUE(Load("template T [N = 3] : TTemplateThing Speed = <N> Text = 'x'\n"
+                     "  object Part : TTemplateThing Armor = <N> + 1 end\n"
+                     "end\n"))
+        << FMessage;
+    // Loading and releasing the same instances again uses no more object memory.
+    auto cycle = [&] {
+        auto* other = XalNew<TQDLLoadInstance>();
+        ASSERT_TRUE(LoadQDLText("object X : Template(T) N = 5 end object Y : Template(T) end", other, &FMessage)) << FMessage;
+        EXPECT_EQ(Thing("X/Part")->FArmor, 6);
+        for (TSuperXalObject* o : other->LoadedObjects) XalFree(o);
+        XalFree(other);
+    };
+    cycle();
+    const size_t before = GetHeapStatistics(1).Allocated;
+    cycle();
+    EXPECT_EQ(GetHeapStatistics(1).Allocated, before);
 }
 
 TEST_F(QDLTemplateTest, TemplateNodesWriteTheirText) {
