@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "qdl/MemQDLObject.h"
@@ -148,6 +149,60 @@ void BM_QDLTextToObjects(benchmark::State& state) {
     state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_QDLTextToObjects)->Unit(benchmark::kMillisecond);
+
+// The same kind of units written as instances of a template with parameters, a nested object
+// and a base template: the cost of the expansion next to writing every object out.
+const std::string& TemplateInstancesText() {
+    static const std::string t = [] {
+        std::string r;
+        r.reserve(1 << 20);
+        for (int i = 0; i < kObjects; ++i) {
+            const std::string n = std::to_string(i);
+            r += "object TUnit" + n + " : Template(BenchUnitT) HEALTH = " + std::to_string(100 + i % 900) +
+                 " Label = \"Unit number " + n + "\" Ref = TBase" + std::to_string(i % 17) + " end\n";
+        }
+        return r;
+    }();
+    return t;
+}
+
+void LoadBenchTemplates() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string text;
+    for (int i = 0; i < 17; ++i) text += "object TBase" + std::to_string(i) + " : TBenchUnit Health = 1 end\n";
+    text += "template BenchBaseT : TBenchUnit Active = TRUE Pos = VECTOR[1, 2.5, -3] end\n"
+            "template BenchUnitT [HEALTH = 100, RANGE = 4.5] : template(BenchBaseT)\n"
+            "  Health = <HEALTH> + 5 * 2 Speed = 12.25\n"
+            "  Ids = INTEGERLIST[1, 2, 3, 4, 5, 6, 7, 8, 9, 10]\n"
+            "  Weapon = object Weapon : TBenchUnit Damage = 12 Range = <RANGE> end\n"
+            "end\n";
+    // The templates and the base objects stay for the whole run.
+    auto* keep = XalNew<TQDLLoadInstance>();
+    std::string message;
+    if (!LoadQDLText(text, keep, &message)) std::abort();
+}
+
+void BM_QDLTemplateInstancesToObjects(benchmark::State& state) {
+    Setup();
+    LoadBenchTemplates();
+    const std::string& text = TemplateInstancesText();
+    int64_t objects = 0;
+    for (auto _ : state) {
+        auto* instance = XalNew<TQDLLoadInstance>();
+        std::string message;
+        if (!LoadQDLText(text, instance, &message)) state.SkipWithError(message.c_str());
+        objects += int64_t(instance->LoadedObjects.size());
+        state.PauseTiming();
+        for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+        XalFree(instance);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QDLTemplateInstancesToObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
