@@ -535,77 +535,62 @@ void TQDLDatabase::Select(THelpIterate& walk) {
     });
 }
 
-void TQDLDatabase::ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData) {
-    if (!routine) return;
+// One walk: the entries are chosen first (a routine that looks names up moves dictionary
+// nodes, which would make a walk over the live chains skip some), then each chosen entry that
+// is still registered and that the filter accepts is visited. The walk record goes whatever
+// happens.
+template <class F>
+void TQDLDatabase::RunWalk(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data, F&& visit) {
     auto* walk = XalNew<THelpIterate>();
     walk->Namespace = ns;
     walk->Prefix = std::string(ns) + "/";
     walk->Recursive = recursive;
-    walk->Routine = routine;
-    walk->UserData = userData;
+    walk->Filter = filter;
+    walk->FilterData = data;
     try {
-        // The entries are chosen first: a routine that looks names up moves dictionary nodes,
-        // which would make a walk over the live chains skip some.
         Select(*walk);
         TWalkGuard guard(FContent);
         for (TDatabaseElement* e : walk->Selected)
-            if (!e->Dropped) walk->Routine(walk->UserData, e->Object, e->Nom);
+            if (walk->Accepts(e)) visit(e);
     } catch (...) {
         XalFree(walk);
         throw;
     }
     XalFree(walk);
+}
+
+void TQDLDatabase::ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData) {
+    if (!routine) return;
+    RunWalk(ns, recursive, {}, nullptr, [&](TDatabaseElement* e) { routine(userData, e->Object, e->Nom); });
 }
 
 TNewList* TQDLDatabase::ListNamespace(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
-    auto* walk = XalNew<THelpIterate>();
-    walk->Namespace = ns;
-    walk->Prefix = std::string(ns) + "/";
-    walk->Recursive = recursive;
-    walk->Filter = filter;
-    walk->FilterData = data;
-    walk->Result = XalNew<TNewList>();
+    auto* result = XalNew<TNewList>();
     try {
-        Select(*walk);
-        TWalkGuard guard(FContent);
-        for (TDatabaseElement* e : walk->Selected)
-            if (walk->Accepts(e)) walk->Result->Add(e->Object);
+        RunWalk(ns, recursive, filter, data, [&](TDatabaseElement* e) { result->Add(e->Object); });
     } catch (...) {
-        XalFree(walk);
+        XalFree(result);
         throw;
     }
-    TNewList* r = walk->TakeResult();
-    XalFree(walk);
-    return r;
+    return result;
 }
 
 TNewStringList* TQDLDatabase::ListSubNamespaces(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
-    auto* walk = XalNew<THelpIterate>();
-    walk->Namespace = ns;
-    walk->Prefix = std::string(ns) + "/";
-    walk->Recursive = recursive;
-    walk->Filter = filter;
-    walk->FilterData = data;
     auto* subs = XalNew<TNewStringList>();
     try {
-        Select(*walk);
-        TWalkGuard guard(FContent);
-        for (TDatabaseElement* e : walk->Selected) {
-            if (!walk->Accepts(e)) continue;
+        RunWalk(ns, recursive, filter, data, [&](TDatabaseElement* e) {
             const std::string_view rest = std::string_view(e->Nom).substr(ns.empty() ? 0 : ns.size() + 1);
             const size_t p = rest.find('/');
-            if (p == std::string_view::npos) continue;
+            if (p == std::string_view::npos) return;
             const std::string_view sub = rest.substr(0, p);
-            bool seen = false;
-            for (int i = 0; i < subs->GetCount() && !seen; ++i) seen = XalSameTextAZ(subs->GetString(i), sub);
-            if (!seen) subs->Add(std::string(sub));
-        }
+            for (int i = 0; i < subs->GetCount(); ++i)
+                if (XalSameTextAZ(subs->GetString(i), sub)) return;
+            subs->Add(std::string(sub));
+        });
     } catch (...) {
         XalFree(subs);
-        XalFree(walk);
         throw;
     }
-    XalFree(walk);
     return subs;
 }
 

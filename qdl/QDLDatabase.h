@@ -236,6 +236,7 @@ private:
     TSuperXalObject* FindRelative(std::string_view name, std::string_view ns, bool& created);
     // Chooses the entries of the walk's namespace.
     void Select(THelpIterate& walk);
+    template <class F> void RunWalk(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data, F&& visit);
 
     TMemQDLNamespace* FNamespaceNode = nullptr;  // not owned
     TNewStringList* FNameStack = nullptr;
