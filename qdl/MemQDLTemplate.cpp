@@ -1,7 +1,7 @@
 #include "qdl/MemQDLTemplate.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "foundation/PublishedPropertyCopier.h"
 #include "foundation/XalLogger.h"
@@ -17,9 +17,10 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLTemplateWithTemplate)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemQDLObjectWithTemplate)
 
 namespace {
-// The list views handed out by the templates: a view given back to a template is not released
-// by it, since its own template still holds it.
-std::unordered_set<const TNewList*> gViews;
+// The list views handed out by the templates, with the template that holds each. A view given
+// back to a template is not released by it; a view released by someone else is forgotten by
+// its template.
+std::unordered_map<const TSuperXalObject*, TMemQDLTemplate*> gViews;
 
 TMemQDLTemplate* FindTemplateByName(const std::string& name) {
     TQDLTemplateTable* t = TQDLTemplateTable::Global();
@@ -64,7 +65,6 @@ void TMemQDLTemplate::ReleaseResources() {
     if (TQDLTemplateTable* t = TQDLTemplateTable::Global(); t && t->GetDico()) t->GetDico()->RemoveByObject(this);
     DropKeepAfterParse(this);
     XalFreeAndNil(NameListWithOptValue);
-    if (FScratchList) gViews.erase(FScratchList);
     XalFreeAndNil(FScratchList);
     XalFreeAndNil(FNameStack);
     // The counterpart and its default elements were made on no free list: they are ours.
@@ -132,11 +132,20 @@ std::string TMemQDLTemplate::GetInstancePath() const {
     return r;
 }
 
+void TMemQDLTemplate::ViewReleased(TSuperXalObject* view) {
+    auto at = gViews.find(view);
+    if (at == gViews.end()) return;
+    if (at->second->FScratchList == view) at->second->FScratchList = nullptr;
+    gViews.erase(at);
+}
+
 TNewList* TMemQDLTemplate::GetSpecialNameListWithOptValue_ObjectList() const {
-    if (FScratchList) gViews.erase(FScratchList);
     XalFreeAndNil(FScratchList);
     FScratchList = NameListWithOptValue ? NameListWithOptValue->GetObjectList() : XalNew<TNewList>();
-    gViews.insert(FScratchList);
+    gViews[FScratchList] = const_cast<TMemQDLTemplate*>(this);
+    // A caller that stores the view somewhere may release it (a property store releases the
+    // list it replaces).
+    XalWatchRelease(FScratchList, &TMemQDLTemplate::ViewReleased);
     return FScratchList;
 }
 

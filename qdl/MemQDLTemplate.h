@@ -54,6 +54,7 @@ public:
     void SetSpecialNameListWithOptValue_ObjectList(TNewList* list);
 
 protected:
+    static void ViewReleased(TSuperXalObject* view);
     std::string FKey;
     std::string FullFileName;
     mutable TNewList* FScratchList = nullptr;

@@ -444,6 +444,18 @@ TEST_F(QDLTemplateTest, DefaultsTravelThroughTheListView) {
     ASSERT_TRUE(Load("object X : Template(T) end")) << FMessage;
     EXPECT_EQ(Thing("X")->FSpeed, 0);  // A has no default any more
     EXPECT_EQ(Thing("X")->FText, "");  // C's default is now the integer 1, no string
+
+    // Data may name the class and set the view like any list property: the view the store
+    // replaces is released by it, and the template forgets it.
+    ASSERT_TRUE(Load("object Raw : TMemQDLTemplate NameListWithOptValue = STRINGLIST['a', 'b'] "
+                     "SpecialNameListWithOptValue_ObjectList = [1, 2] end"))
+        << FMessage;
+    auto* raw = dynamic_cast<TMemQDLTemplate*>(FDb->FindObject("Raw"));
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(raw->NameListWithOptValue->GetCount(), 2);
+    auto* second = dynamic_cast<TXALBInteger*>(raw->NameListWithOptValue->GetObject(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->FValue, 2);
 }
 
 }  // namespace
