@@ -1,7 +1,9 @@
 #include "foundation/SuperXalObject.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/ObjectMemory.h"
 
@@ -62,28 +64,51 @@ TSuperXalObject::TSuperXalObject() {
 TSuperXalObject::~TSuperXalObject() = default;
 
 namespace {
-std::unordered_map<const TSuperXalObject*, TReleaseWatchHook>* gReleaseWatch = nullptr;
+using TWatchMap = std::unordered_map<const TSuperXalObject*, std::vector<TReleaseWatchHook>>;
+TWatchMap* gReleaseWatch = nullptr;
 
 void RunReleaseWatch(TSuperXalObject* o) {
     auto it = gReleaseWatch->find(o);
     if (it == gReleaseWatch->end()) return;
-    const TReleaseWatchHook hook = it->second;
+    const std::vector<TReleaseWatchHook> hooks = std::move(it->second);
     gReleaseWatch->erase(it);
-    hook(o);
+    for (TReleaseWatchHook h : hooks) h(o);
 }
+
+// The objects released while a spy watched them (spies nest, so a list).
+std::vector<const TSuperXalObject*> gSpiedReleased;
+void SpyHook(TSuperXalObject* o) { gSpiedReleased.push_back(o); }
 }  // namespace
 
 void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook) {
     if (!o || !hook) return;
-    if (!gReleaseWatch) gReleaseWatch = new std::unordered_map<const TSuperXalObject*, TReleaseWatchHook>();
-    (*gReleaseWatch)[o] = hook;
+    if (!gReleaseWatch) gReleaseWatch = new TWatchMap();
+    std::vector<TReleaseWatchHook>& hooks = (*gReleaseWatch)[o];
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
-void XalUnwatchRelease(const TSuperXalObject* o) {
-    if (gReleaseWatch) gReleaseWatch->erase(o);
+void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook) {
+    if (!gReleaseWatch) return;
+    auto it = gReleaseWatch->find(o);
+    if (it == gReleaseWatch->end()) return;
+    std::vector<TReleaseWatchHook>& hooks = it->second;
+    hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
+    if (hooks.empty()) gReleaseWatch->erase(it);
 }
 
 bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gReleaseWatch->count(o) != 0; }
+
+TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) { XalWatchRelease(o, &SpyHook); }
+
+bool TXalReleaseSpy::Released() const {
+    return std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject) != gSpiedReleased.end();
+}
+
+TXalReleaseSpy::~TXalReleaseSpy() {
+    auto it = std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject);
+    if (it != gSpiedReleased.end()) gSpiedReleased.erase(it);
+    else XalUnwatchRelease(FObject, &SpyHook);
+}
 
 void TSuperXalObject::XalDestroy() {
     if (gReleaseWatch && !gReleaseWatch->empty()) RunReleaseWatch(this);

@@ -190,12 +190,27 @@ std::string GetQDLName(const TSuperXalObject* o);
 
 // ---- release watch ----
 // Records waiting to write into an object (a list a loader will fill in later) must learn
-// when it goes first. The hook runs once, when the object is released, before its resources
-// go; the watch then ends. Watching again replaces the hook.
+// when it goes first. Each hook runs once, when the object is released, before its resources
+// go; the watch then ends. An object may have several hooks; watching with the same hook
+// again changes nothing.
 using TReleaseWatchHook = void (*)(TSuperXalObject* o);
 void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook);
-void XalUnwatchRelease(const TSuperXalObject* o);
+void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook);
 bool XalIsReleaseWatched(const TSuperXalObject* o);
+
+// Tells whether an object was released while it lived (a setter that releases what it
+// replaces, say), without keeping it alive.
+class TXalReleaseSpy {
+public:
+    explicit TXalReleaseSpy(TSuperXalObject* o);
+    ~TXalReleaseSpy();
+    TXalReleaseSpy(const TXalReleaseSpy&) = delete;
+    TXalReleaseSpy& operator=(const TXalReleaseSpy&) = delete;
+    bool Released() const;
+
+private:
+    TSuperXalObject* FObject;
+};
 
 // Calls the class's RegisterQDLTypeInfo the first time only.
 void RegisterQDLTypeInfoOnce(TXalClassRef cls);

@@ -226,8 +226,12 @@ void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperX
         IsXalInstanceOf(value, TNewStringList::StaticClass()) || IsXalInstanceOf(value, TNewList::StaticClass())) {
         TSuperXalObject* old = GetObjPropByName(target, p->Name);
         if (old && old != value) {
-            SetObjPropByName(target, p->Name, nullptr);
-            XalFree(old);
+            // A setter may release what it replaces itself; the old list goes here only when
+            // it did not and the property no longer holds it.
+            TXalReleaseSpy spy(old);
+            SetObjPropByName(target, p->Name, value);
+            if (!spy.Released() && GetObjPropByName(target, p->Name) != old) XalFree(old);
+            return;
         }
     }
     SetObjPropByName(target, p->Name, value);
@@ -543,6 +547,8 @@ const std::vector<TXalClassRef>& QDLModelClassList() {
 void RegisterQDLModelClasses() { RegisterClassArray(QDLModelClassList()); }
 
 // ---- objects released before the parse that keeps them ends ----
+void DiscardKeepAfterParse() { gKeepPending.clear(); }
+
 void DropKeepAfterParse(TSuperXalObject* o) {
     gKeepPending.erase(std::remove(gKeepPending.begin(), gKeepPending.end(), o), gKeepPending.end());
 }

@@ -182,6 +182,8 @@ bool AddToParseCleanup(TSuperXalObject* o);
 void KeepAfterParse(TSuperXalObject* o);
 // Takes a released object off the pending keep list.
 void DropKeepAfterParse(TSuperXalObject* o);
+// Forgets every pending keep: a failed parse keeps nothing, its templates included.
+void DiscardKeepAfterParse();
 // While one lives, nodes made after the parse (the copies of a template instance) still join the
 // current free list, so they go with the parse's nodes unless marked kept.
 class TAdoptIntoParseCleanup {

@@ -783,13 +783,15 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
                 for (int i = groups->GetCount() - 1; i >= 0; --i)
                     instance->TopLevelObjects.insert(instance->TopLevelObjects.begin(), groups->GetItem(i));
         } else {
-            // The groups of a failed parse belong to no file.
+            // The groups and templates of a failed parse belong to no file.
             parser->FreeSemanticGroups();
+            DiscardKeepAfterParse();
             if (message)
                 *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
         }
     } catch (...) {
         parser->FreeSemanticGroups();
+        DiscardKeepAfterParse();
         EndParseCleanup();
         if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
         XalFree(result);

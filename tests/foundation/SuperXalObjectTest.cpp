@@ -150,12 +150,30 @@ TEST(SuperXalObject, ReleaseWatchRunsOnceBeforeTheObjectGoes) {
         seen.push_back(o);
         releasedBefore = TProbe::ReleaseCount;  // resources not yet released
     });
-    XalWatchRelease(b, [](TSuperXalObject* o) { seen.push_back(o); });
-    XalUnwatchRelease(b);
+    const TReleaseWatchHook other = [](TSuperXalObject* o) { seen.push_back(o); };
+    XalWatchRelease(b, other);
+    XalUnwatchRelease(b, other);
     EXPECT_TRUE(XalIsReleaseWatched(a));
     XalFree(b);
     XalFree(a);
     EXPECT_EQ(seen, std::vector<TSuperXalObject*>{a});
     EXPECT_EQ(releasedBefore, 1);
     EXPECT_FALSE(XalIsReleaseWatched(a));
+}
+
+TEST(SuperXalObject, ReleaseSpySeesAReleaseWithoutDisturbingOtherWatches) {
+    static int otherHook = 0;
+    otherHook = 0;
+    TSuperXalObject* a = TProbe::StaticClass()->Create();
+    TSuperXalObject* b = TProbe::StaticClass()->Create();
+    XalWatchRelease(a, [](TSuperXalObject*) { ++otherHook; });
+    {
+        TXalReleaseSpy spyA(a), spyB(b);
+        XalFree(a);
+        EXPECT_TRUE(spyA.Released());
+        EXPECT_FALSE(spyB.Released());
+    }
+    EXPECT_EQ(otherHook, 1);
+    EXPECT_FALSE(XalIsReleaseWatched(b));  // the spy's watch ended with it
+    XalFree(b);
 }

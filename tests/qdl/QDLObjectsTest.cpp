@@ -489,6 +489,23 @@ TEST_F(QDLObjectsTest, GroupPrototypeBuildsNothingAndWritesItsText) {
     EndParseCleanup();
 }
 
+TEST_F(QDLObjectsTest, ListsReplacedThroughOwningSettersGoOnce) {
+    // The model's own node classes release the list they replace in their setters; the
+    // loader must not release it a second time.
+    ASSERT_TRUE(Load("object Z : TMemAnyList AnyList = [1, 2] AnyList = [3] end\n"
+                     "object C : TMemQDLObjectContent ElementList = [1] end\n"))
+        << FMessage;
+    auto* z = dynamic_cast<TMemAnyList*>(FDb->FindObject("Z"));
+    ASSERT_TRUE(z && z->GetAnyList());
+    ASSERT_EQ(z->GetAnyList()->GetCount(), 1);
+    XalFree(z->GetAnyList()->GetItem(0));
+    z->GetAnyList()->Clear();
+    auto* c = dynamic_cast<TMemQDLObjectContent*>(FDb->FindObject("C"));
+    ASSERT_TRUE(c && c->GetElementList());
+    XalFree(c->GetElementList()->GetItem(0));
+    c->GetElementList()->Clear();
+}
+
 TEST_F(QDLObjectsTest, VertexTextRoundTripKeepsBits) {
     auto* v = XalNew<TXALBVertex>();
     const uint32_t words[8] = {0x7FC00001u, 0x80000000u, 0x3F800000u, 0, 0xDEADBEEFu, 1, 0xFFFFFFFFu, 0x00800000u};

@@ -303,6 +303,18 @@ TEST_F(QDLTemplateTest, InstanceCopiesGoWithTheParseNodes) {
     const size_t before = GetHeapStatistics(1).Allocated;
     cycle();
     EXPECT_EQ(GetHeapStatistics(1).Allocated, before);
+
+    // A text that fails to parse keeps none of its templates.
+    auto failed = [&] {
+        auto* other = XalNew<TQDLLoadInstance>();
+        EXPECT_FALSE(LoadQDLText("template U [N = 1] : TTemplateThing Speed = <N> end object", other, &FMessage));
+        XalFree(other);
+    };
+    failed();
+    const size_t beforeFailed = GetHeapStatistics(1).Allocated;
+    failed();
+    EXPECT_EQ(GetHeapStatistics(1).Allocated, beforeFailed);
+    EXPECT_EQ(Template("U"), nullptr);
 }
 
 TEST_F(QDLTemplateTest, TemplateNodesWriteTheirText) {
