@@ -871,6 +871,34 @@ TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
     return n;
 }
 
+// ---- parse counterparts of values ----
+namespace {
+// A parse node of list class N that stands for the model list `self`: the list hands itself
+// over in place of the one the parse node made.
+template <class N, class M> TSuperXalObject* ListCounterpart(M* self) {
+    auto* n = XalNew<N>();
+    FreeOwnedNode(n->List);
+    n->List = self;
+    n->SetMemNode(self);
+    return n;
+}
+}  // namespace
+
+TSuperXalObject* TMemAnyList::CreateValue() { return ListCounterpart<TQDLAnyListNode>(this); }
+TSuperXalObject* TMemDoubletList::CreateValue() { return ListCounterpart<TQDLDoubletListNode>(this); }
+TSuperXalObject* TMemStringList::CreateValue() { return ListCounterpart<TQDLStringListNode>(this); }
+TSuperXalObject* TMemIntegerList::CreateValue() { return ListCounterpart<TQDLIntegerListNode>(this); }
+TSuperXalObject* TMemSingleList::CreateValue() { return ListCounterpart<TQDLSingleListNode>(this); }
+
+TSuperXalObject* TMemQDLBinaryOperation::CreateValue() {
+    auto* n = XalNew<TQDLBinaryOperationNode>();
+    n->Kind = OperationKind;
+    n->Op1 = Op1;
+    n->Op2 = Op2;
+    n->SetMemNode(this);
+    return n;
+}
+
 // ---- load instance ----
 namespace {
 std::vector<TQDLLoadInstance*> gLiveInstances;

@@ -190,6 +190,7 @@ public:
     void RegisterFlaged() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     // A new in-memory typed value, or nil (with the incompatible-types message).
     TXALBBase* Evaluate(TQDLLoadInstance* instance);
@@ -209,6 +210,7 @@ public:
     void RegisterFlaged() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     void FillList(TNewList* list, TQDLLoadInstance* instance);
@@ -226,6 +228,7 @@ public:
     void RegisterFlaged() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
@@ -242,6 +245,7 @@ public:
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TNewStringList* StringList;
@@ -257,6 +261,7 @@ public:
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TIntegerList* IntegerList;
@@ -272,6 +277,7 @@ public:
     void ReleaseResources() override;
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
     TSingleList* SingleList;

@@ -33,6 +33,8 @@ public:
     void RegisterFlaged() override { TSuperXalObjectFlaged::RegisterFlaged(); }
 
     TSuperXalObject* GetMemNode() override;
+    // Makes `m` the node's counterpart (a model node building its parse counterpart).
+    void SetMemNode(TSuperXalObject* m) { FMemNode = m; }
 
     virtual TSuperXalObject* ToMemNode() { return nullptr; }
     virtual TQDLYaccStackElement* GetValueNode() { return this; }

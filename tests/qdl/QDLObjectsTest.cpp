@@ -210,6 +210,16 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
          }},
         {"const", "CONST Speed = 5 Twice = Speed * 2 end object A : TModelThing Int = Twice + Speed end",
          [](TModelThing* a) { EXPECT_EQ(a->FInt, 15); }},
+        // Constants that hold a list or an operation left for the build.
+        {"const lists and operations",
+         "object O : TModelThing Int = 4 end "
+         "CONST L = [1, 2] I = INTEGERLIST[3] B = O.Int * 2 end object A : TModelThing Items = L Ints = I Int = B + 1 end",
+         [](TModelThing* a) {
+             EXPECT_EQ(a->FInt, 9);
+             ASSERT_TRUE(a->FItems && a->FInts);
+             EXPECT_EQ(a->FItems->GetCount(), 2);
+             EXPECT_EQ(a->FInts->GetItem(0), 3);
+         }},
         {"header and namespace", "HEADER DATE = DATE[13, 12, 2026] VERSION = 1.5 COMMENTAIRE = 'x' end "
                                  "object A : TModelThing Int = 1 end",
          [](TModelThing* a) { EXPECT_EQ(a->FInt, 1); }},
@@ -691,3 +701,4 @@ TEST_F(QDLObjectsTest, CorrectorsOfAReleasedListWriteNothing) {
     XalFreeAndNil(Thing("B")->FItems);
     EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
 }
+
