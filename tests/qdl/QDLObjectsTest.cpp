@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QDLLoadFixture.h"
 #include "foundation/XalDico.h"
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
@@ -99,43 +100,11 @@ void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
 
 namespace {
 
-class QDLObjectsTest : public ::testing::Test {
+class QDLObjectsTest : public QDLLoadFixture {
 protected:
-    void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterQDLModelClasses();
-            RegisterClassForQDL(TModelThing::StaticClass());
-            registered = true;
-        }
-        if (!TQDLParser::Global()) XalNew<TQDLParser>();
-        FDb = XalNew<TQDLDatabase>();
-        FInstance = XalNew<TQDLLoadInstance>();
-    }
-    void TearDown() override {
-        for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
-        for (TSuperXalObject* o : FInstance->TopLevelObjects)
-            if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
-        XalFree(FInstance);
-        XalFree(FDb);
-    }
-
-    bool Load(const std::string& text) {
-        FMessage.clear();
-        return LoadQDLText(text, FInstance, &FMessage);
-    }
+    void SetUp() override { SetUpLoad(TModelThing::StaticClass()); }
+    void TearDown() override { TearDownLoad(); }
     TModelThing* Thing(const std::string& name) { return dynamic_cast<TModelThing*>(FDb->FindObject(name)); }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> r;
-        for (const auto& d : FDialogs.Headless.Shown()) r.push_back(d.Text);
-        return r;
-    }
-
-    platform::TScopedDialogs FDialogs;
-    TQDLDatabase* FDb = nullptr;
-    TQDLLoadInstance* FInstance = nullptr;
-    std::string FMessage;
 };
 
 float Bits(uint32_t w) {

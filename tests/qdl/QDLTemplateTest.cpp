@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QDLLoadFixture.h"
 #include "foundation/ObjectPropertyExplorer.h"
 #include "foundation/HeapArena.h"
 #include "platform/DebugOutput.h"
@@ -55,19 +56,10 @@ void TTemplateThing::BindProperties(TPropertyBinder<TTemplateThing>& b) {
 
 namespace {
 
-class QDLTemplateTest : public ::testing::Test {
+class QDLTemplateTest : public QDLLoadFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterQDLModelClasses();
-            RegisterClassForQDL(TTemplateThing::StaticClass());
-            registered = true;
-        }
-        if (!TQDLParser::Global()) XalNew<TQDLParser>();
-        FDb = XalNew<TQDLDatabase>();
-        FInstance = XalNew<TQDLLoadInstance>();
+        SetUpLoad(TTemplateThing::StaticClass());
         platform::SetDebugSink(
             [](std::string_view, std::string_view text, void* ctx) {
                 static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
@@ -76,36 +68,18 @@ protected:
         platform::SetDebugOutputOn(true);
     }
     void TearDown() override {
-        for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
-        // Templates belong to the files that defined them; releasing one leaves the table.
-        for (TSuperXalObject* o : FInstance->TopLevelObjects)
-            if (dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
+        TearDownLoad();
         EXPECT_EQ(Table()->GetCount(), 0);
-        XalFree(FInstance);
-        XalFree(FDb);
         platform::SetDebugOutputOn(false);
         platform::SetDebugSink(nullptr, nullptr);
     }
 
-    bool Load(const std::string& text) {
-        FMessage.clear();
-        return LoadQDLText(text, FInstance, &FMessage);
-    }
     TTemplateThing* Thing(const std::string& name) { return dynamic_cast<TTemplateThing*>(FDb->FindObject(name)); }
     static TQDLTemplateTable* Table() { return TQDLTemplateTable::Global(); }
     static TMemQDLTemplate* Template(const std::string& key) {
         return dynamic_cast<TMemQDLTemplate*>(Table()->FindKey(key));
     }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> r;
-        for (const auto& d : FDialogs.Headless.Shown()) r.push_back(d.Text);
-        return r;
-    }
 
-    platform::TScopedDialogs FDialogs;
-    TQDLDatabase* FDb = nullptr;
-    TQDLLoadInstance* FInstance = nullptr;
-    std::string FMessage;
     std::vector<std::string> FDebug;
 };
 

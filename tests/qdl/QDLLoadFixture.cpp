@@ -1,0 +1,41 @@
+#include "QDLLoadFixture.h"
+
+#include <set>
+
+#include "qdl/MemQDLTemplate.h"
+#include "qdl/QDLBinHelper.h"
+#include "qdl/QDLParser.h"
+#include "qdl/QDLTables.h"
+
+void QDLLoadFixture::SetUpLoad(TXalClassRef dataClass) {
+    static bool common = false;
+    if (!common) {
+        RegisterDataLanguageClasses();
+        common = true;
+    }
+    static std::set<TXalClassRef> registered;
+    if (registered.insert(dataClass).second) RegisterClassForQDL(dataClass);
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    FDb = XalNew<TQDLDatabase>();
+    FInstance = XalNew<TQDLLoadInstance>();
+}
+
+void QDLLoadFixture::TearDownLoad() {
+    for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
+    // Groups and templates belong to the text that defined them; releasing one leaves its table.
+    for (TSuperXalObject* o : FInstance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
+    XalFreeAndNil(FInstance);
+    XalFreeAndNil(FDb);
+}
+
+bool QDLLoadFixture::Load(const std::string& text) {
+    FMessage.clear();
+    return LoadQDLText(text, FInstance, &FMessage);
+}
+
+std::vector<std::string> QDLLoadFixture::Texts() const {
+    std::vector<std::string> r;
+    for (const auto& d : FDialogs.Headless.Shown()) r.push_back(d.Text);
+    return r;
+}
