@@ -131,9 +131,8 @@ void BM_QDLParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_QDLParseTree)->Unit(benchmark::kMillisecond);
 
-void BM_QDLTextToObjects(benchmark::State& state) {
-    Setup();
-    const std::string& text = Text();
+// Loads `text` into objects once per iteration; the release of the objects is not timed.
+void RunTextToObjects(benchmark::State& state, const std::string& text) {
     int64_t objects = 0;
     for (auto _ : state) {
         auto* instance = XalNew<TQDLLoadInstance>();
@@ -147,6 +146,11 @@ void BM_QDLTextToObjects(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+}
+
+void BM_QDLTextToObjects(benchmark::State& state) {
+    Setup();
+    RunTextToObjects(state, Text());
 }
 BENCHMARK(BM_QDLTextToObjects)->Unit(benchmark::kMillisecond);
 
@@ -187,20 +191,7 @@ void LoadBenchTemplates() {
 void BM_QDLTemplateInstancesToObjects(benchmark::State& state) {
     Setup();
     LoadBenchTemplates();
-    const std::string& text = TemplateInstancesText();
-    int64_t objects = 0;
-    for (auto _ : state) {
-        auto* instance = XalNew<TQDLLoadInstance>();
-        std::string message;
-        if (!LoadQDLText(text, instance, &message)) state.SkipWithError(message.c_str());
-        objects += int64_t(instance->LoadedObjects.size());
-        state.PauseTiming();
-        for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
-        XalFree(instance);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+    RunTextToObjects(state, TemplateInstancesText());
 }
 BENCHMARK(BM_QDLTemplateInstancesToObjects)->Unit(benchmark::kMillisecond);
 

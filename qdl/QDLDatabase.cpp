@@ -372,23 +372,31 @@ void TQDLDatabase::KillNamespace(std::string_view ns) {
     XalFree(list);
 }
 
+namespace {
+// Reads each member in turn from the value reached so far, releasing the temporary values on
+// the way; `created` tells whether the result is a temporary of its own.
+TSuperXalObject* ReadMembers(TSuperXalObject* start, std::string_view members, bool& created) {
+    TSuperXalObject* cur = start;
+    bool curCreated = false;
+    ForEachMember(members, [&](std::string_view member) {
+        if (!cur) return;
+        bool made = false;
+        TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
+        if (curCreated) XalFree(cur);
+        cur = next;
+        curCreated = made;
+    });
+    created = curCreated;
+    return cur;
+}
+}  // namespace
+
 TSuperXalObject* TQDLDatabase::FindPath(std::string_view text, bool& created) {
     created = false;
     const size_t dot = MemberDot(text);
     if (dot != std::string_view::npos) {
         if (TDatabaseElement* e = FContent->Find(text.substr(0, dot))) {
-            TSuperXalObject* cur = e->Object;
-            bool curCreated = false;
-            ForEachMember(text.substr(dot + 1), [&](std::string_view member) {
-                if (!cur) return;
-                bool made = false;
-                TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
-                if (curCreated) XalFree(cur);
-                cur = next;
-                curCreated = made;
-            });
-            created = curCreated;
-            return cur;
+            return ReadMembers(e->Object, text.substr(dot + 1), created);
         }
     }
     TDatabaseElement* e = FContent->Find(text);
@@ -456,17 +464,9 @@ TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
     std::string_view members = dotted.substr(dot + 1);
     const size_t lastDot = members.rfind('.');
     const std::string_view last = lastDot == std::string_view::npos ? members : members.substr(lastDot + 1);
-    TSuperXalObject* cur = e->Object;
     bool curCreated = false;
-    if (lastDot != std::string_view::npos)
-        ForEachMember(members.substr(0, lastDot), [&](std::string_view member) {
-            if (!cur) return;
-            bool made = false;
-            TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
-            if (curCreated) XalFree(cur);
-            cur = next;
-            curCreated = made;
-        });
+    TSuperXalObject* cur = lastDot == std::string_view::npos ? e->Object
+                                                              : ReadMembers(e->Object, members.substr(0, lastDot), curCreated);
     TXalVariant r = cur ? GetPropertyAsVariant(cur, last) : TXalVariant::FromInt(0);
     if (curCreated) XalFree(cur);
     return r;
