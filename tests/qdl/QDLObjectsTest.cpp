@@ -144,6 +144,16 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
          [](TModelThing* a) { EXPECT_EQ(a->FPos.x, 1.f); EXPECT_EQ(a->FPos.y, -2.5f); EXPECT_EQ(a->FPos.z, 3.f); }},
         {"rgb", "object A : TModelThing Ambient = RGB[0.5, 0.25, 1] end",
          [](TModelThing* a) { EXPECT_EQ(a->FRGB[0], 0.5f); EXPECT_EQ(a->FRGB[1], 0.25f); EXPECT_EQ(a->FRGB[2], 1.f); }},
+        // RGB names three components; the value's fourth is the opaque default.
+        {"rgb value", "object A : TModelThing Items = [RGB[0.5, 0.25, 1]] end",
+         [](TModelThing* a) {
+             ASSERT_TRUE(a->FItems && a->FItems->GetCount() == 1);
+             auto* v = dynamic_cast<TXALBRGB*>(a->FItems->GetItem(0));
+             ASSERT_NE(v, nullptr);
+             EXPECT_EQ(v->FValue[2], 1.f);
+             EXPECT_EQ(v->FValue[3], 1.f);
+             XalFree(v);
+         }},
         {"rgba", "object A : TModelThing Diffuse = RGBA[0.1, 0.2, 0.3, 0.4] end",
          [](TModelThing* a) { EXPECT_EQ(a->FRGBA[3], 0.4f); }},
         {"d3drgb", "object A : TModelThing Tint = D3DRGB[1, 2, 3] end", [](TModelThing* a) { EXPECT_EQ(a->FTint, 0x010203u); }},
