@@ -783,22 +783,23 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
                 for (int i = groups->GetCount() - 1; i >= 0; --i)
                     instance->TopLevelObjects.insert(instance->TopLevelObjects.begin(), groups->GetItem(i));
         } else {
-            // The groups and templates of a failed parse belong to no file.
-            parser->FreeSemanticGroups();
+            // The templates of a failed parse belong to no file: they go with its nodes.
             DiscardKeepAfterParse();
             if (message)
                 *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
         }
     } catch (...) {
-        parser->FreeSemanticGroups();
         DiscardKeepAfterParse();
         EndParseCleanup();
+        parser->FreeSemanticGroups();
         if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
         XalFree(result);
         throw;
     }
     FreeParseNodes(CurrentParseCleanup(), instance);
     EndParseCleanup();
+    // Nor do its semantic groups; they go once the parse's nodes have.
+    if (!ok) parser->FreeSemanticGroups();
     if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
     XalFree(result);
     return ok;

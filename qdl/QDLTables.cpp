@@ -181,8 +181,12 @@ TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& f
     MarkKept(Data);
     Register();
     MarkKept(Data);
-    // The value's parse counterpart is what folded expressions use; it must outlive the parse.
-    if (auto* src = dynamic_cast<IIXalParseNodeSource*>(Data)) MarkKept(src->GetParseNode());
+    // The value's parse counterpart is what folded expressions use; it must outlive the parse,
+    // and it goes with the group.
+    if (auto* src = dynamic_cast<IIXalParseNodeSource*>(Data)) {
+        FDataCounterpart = src->GetParseNode();
+        MarkKept(FDataCounterpart);
+    }
 }
 
 void TGroupeSemantique::SetData(TSuperXalObject* value) {
@@ -204,6 +208,12 @@ void TGroupeSemantique::ReleaseResources() {
         if (TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global(); t && t->GetDico())
             t->GetDico()->RemoveByObject(this);
     FRegistered = false;
+    // The value is the group's own: every use takes a copy of it.
+    TSuperXalObject* d = Data;
+    Data = nullptr;
+    FreeOwnedNode(d);
+    XalFree(FDataCounterpart);
+    FDataCounterpart = nullptr;
     TSuperXalObjectFlaged::ReleaseResources();
 }
 

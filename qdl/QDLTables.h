@@ -92,10 +92,11 @@ public:
 
     std::string FullFileName;
     std::string GSName;
-    TSuperXalObject* Data = nullptr;  // node or typed value, kept alive by the keep mark
+    TSuperXalObject* Data = nullptr;  // node or typed value, owned
 
 private:
     bool FRegistered = false;
+    TSuperXalObject* FDataCounterpart = nullptr;  // kept alive for the group, released with it
 };
 
 // Records a used group in the instance's dependency packet, or in the running parse's when

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QDLLoadFixture.h"
+#include "foundation/HeapArena.h"
 #include "foundation/XalDico.h"
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
@@ -600,10 +601,7 @@ TEST_F(QDLObjectsTest, SemanticGroupTableLooksUpThroughNamespacesAndAliases) {
     // A loop of aliases ends instead of running for ever.
     TSuperXalObject* l = table->Find("L.A");
     EXPECT_TRUE(l == loopA || l == loopB);
-    for (TGroupeSemantique* g : {inA, onlyInA, top, loopA, loopB, toTop}) {
-        XalFree(g->GetData());
-        XalFree(g);
-    }
+    for (TGroupeSemantique* g : {inA, onlyInA, top, loopA, loopB, toTop}) XalFree(g);  // each with its value
     EXPECT_EQ(table->Find("G.X"), nullptr);
 }
 
@@ -681,3 +679,34 @@ TEST_F(QDLObjectsTest, CorrectorsOfAReleasedListWriteNothing) {
     EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
 }
 
+
+namespace {
+TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
+    // What a load makes either goes with its objects and groups or with the parse's nodes.
+    const char* texts[] = {
+        "CONST X = 1 Y = 'abc' end object A : TModelThing Int = X Text = Y end",
+        "GROUPE_SEMANTIQUE G X = 1 GROUPE_SEMANTIQUE H Y = 'abc' end end object A : TModelThing Int = G.X * 2 end",
+        "GROUPE_SEMANTIQUE G X = 1 end object",  // fails to parse
+        "object B : TModelThing Int = 1 end object A : prototype(B) Items = [B, Later, 'x'] Dico = MAP[('k', B)] end",
+        "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
+        "object A : TModelThing Int = Missing.Int + 1 Owner = Nowhere end",
+    };
+    auto cycle = [](const char* text) {
+        auto* inst = XalNew<TQDLLoadInstance>();
+        std::string message;
+        LoadQDLText(text, inst, &message);
+        inst->ResolveCorrectors();
+        for (TSuperXalObject* o : inst->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : inst->TopLevelObjects)
+            if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
+        XalFree(inst);
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        cycle(text);
+        const size_t before = GetHeapStatistics(1).Allocated;
+        for (int i = 0; i < 5; ++i) cycle(text);
+        EXPECT_EQ(GetHeapStatistics(1).Allocated, before);
+    }
+}
+}  // namespace
