@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "foundation/ObjectPropertyExplorer.h"
 #include "platform/Dialog.h"
@@ -115,11 +116,49 @@ void KeepAfterParse(TSuperXalObject* o) {
     if (o) gKeepPending.push_back(o);
 }
 
-void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance*) {
+namespace {
+// The nodes that the instance's correctors will build again, with the parts of them that
+// nothing else keeps, leave the parse's list for a list of the instance's own: they live as
+// long as the instance, then go like any parse node. Typed values stay kept, since built
+// lists hold them.
+void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
+    const std::vector<TMemQDLBase*> nodes = instance->TakeNodesToAdopt();
+    if (nodes.empty()) return;
+    std::unordered_set<const TSuperXalObject*> keptBefore;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
+    for (TMemQDLBase* n : nodes) MarkKept(n);
+    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !dynamic_cast<TMemQDLBase*>(o) || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        own->Add(o);
+        list->SetItem(i, nullptr);
+    }
+}
+}  // namespace
+
+void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list) {
+    if (!list) return;
+    std::vector<TSuperXalObject*> doomed;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (TSuperXalObject* o = list->GetItem(i)) doomed.push_back(o);
+    list->Clear();
+    ++gReleasingParseList;
+    for (TSuperXalObject* o : doomed) {
+        if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetHoldCount(0);
+        XalFree(o);
+    }
+    --gReleasingParseList;
+    XalFree(list);
+}
+
+void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     if (!list) return;
     TSuperXalObjectFlaged::SetInLoadRelease(true);
     for (TSuperXalObject* o : gKeepPending) MarkKept(o);
     gKeepPending.clear();
+    if (instance) AdoptCorrectorNodes(list, instance);
     ReleaseUnkept(list);
     TSuperXalObjectFlaged::FreeKeepSet();
     TSuperXalObjectFlaged::SetInLoadRelease(false);

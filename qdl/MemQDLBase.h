@@ -195,6 +195,8 @@ public:
 };
 // Releases every node of the list that was not marked kept, then empties the list.
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance);
+// Releases every node of a list taken over from a parse, and the list.
+void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list);
 
 // The classes of the in-memory model known to the class registry.
 const std::vector<TXalClassRef>& QDLModelClassList();

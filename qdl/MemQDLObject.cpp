@@ -918,8 +918,8 @@ void TQDLLoadInstance::TargetReleased(TSuperXalObject* o) {
 void TQDLLoadInstance::Queue(TCorrector c) {
     if (!c.Target) return;
     XalWatchRelease(c.Target, &TargetReleased);
-    // The node is built again after the parse's nodes are freed.
-    if (c.Node) KeepAfterParse(c.Node);
+    // The node is built again after the parse's nodes are freed: it stays with the instance.
+    if (c.Node && c.Node->IsInParseList()) FNodesToAdopt.push_back(c.Node);
     FCorrectors.push_back(std::move(c));
 }
 
@@ -1033,9 +1033,23 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     else AddDatabaseDependency(holder);
 }
 
+std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
+    std::vector<TMemQDLBase*> r;
+    r.swap(FNodesToAdopt);
+    return r;
+}
+
+TQDLDesallocList_MemQDLObj* TQDLLoadInstance::GetAdoptedNodes() {
+    if (!FAdopted) FAdopted = XalNew<TQDLDesallocList_MemQDLObj>();
+    return FAdopted;
+}
+
 void TQDLLoadInstance::ReleaseResources() {
     gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
     FCorrectors.clear();
+    FNodesToAdopt.clear();
+    ReleaseAdoptedNodes(FAdopted);
+    FAdopted = nullptr;
     XalFreeAndNil(FPacket);
     TSuperXalObject::ReleaseResources();
 }

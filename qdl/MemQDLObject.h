@@ -348,6 +348,10 @@ public:
     // A map value named by a reference not found yet.
     void AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name);
     int GetCorrectorCount() const { return int(FCorrectors.size()); }
+    // The nodes of the advanced correctors queued since the last call, still on a parse list.
+    std::vector<TMemQDLBase*> TakeNodesToAdopt();
+    // The instance's own list of parse nodes it keeps until it is released (made on first use).
+    TQDLDesallocList_MemQDLObj* GetAdoptedNodes();
     // Sets what can now be resolved; answers the names that stay unresolved.
     std::vector<std::string> ResolveCorrectors();
 
@@ -380,4 +384,6 @@ private:
     static void TargetReleased(TSuperXalObject* o);
     std::vector<TCorrector> FCorrectors;
     TDependencyPacket* FPacket = nullptr;
+    std::vector<TMemQDLBase*> FNodesToAdopt;
+    TQDLDesallocList_MemQDLObj* FAdopted = nullptr;
 };

@@ -690,6 +690,8 @@ TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
         "object B : TModelThing Int = 1 end object A : prototype(B) Items = [B, Later, 'x'] Dico = MAP[('k', B)] end",
         "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
         "object A : TModelThing Int = Missing.Int + 1 Owner = Nowhere end",
+        "object A : TModelThing Items = [object : Unknown Int = 1 end, object P : prototype(Later) end] end "
+        "object Later : TModelThing end",
     };
     auto cycle = [](const char* text) {
         auto* inst = XalNew<TQDLLoadInstance>();
