@@ -192,6 +192,11 @@ void TSuperXalObjectFlaged::RegisterFlaged() {
     if (!gKeepSet->ContainsPointer(this)) gKeepSet->AddByPointer(this, this);
 }
 
+void TSuperXalObjectFlaged::ReleaseResources() {
+    if (gKeepSet) gKeepSet->Delete(TStDictionary::PointerKey(this));
+    TSuperXalObject::ReleaseResources();
+}
+
 void TSuperXalObjectFlaged::SetInLoadRelease(bool on) { gInLoadRelease = on; }
 
 TXalDicoForFlag* TSuperXalObjectFlaged::GetKeepSet() { return gKeepSet; }

@@ -160,6 +160,9 @@ public:
     virtual bool IsInLoadRelease() const;
     // Enters this object in the global keep set (created on first use with 331 buckets).
     virtual void RegisterFlaged();
+    // A released object leaves the keep set, so a later object at its address is not taken
+    // for kept.
+    void ReleaseResources() override;
 
     static void SetInLoadRelease(bool on);
     // Nil until the first RegisterFlaged.

@@ -284,9 +284,12 @@ TEST(XalDico, KeepSetAndVisitedResources) {
     TSuperXalObjectFlaged::SetInLoadRelease(true);
     EXPECT_TRUE(other->IsInLoadRelease());
     TSuperXalObjectFlaged::SetInLoadRelease(false);
+    // A released object leaves the set: whatever comes next at its address is not kept.
+    XalFree(keep);
+    EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet()->GetCount(), 0);
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(keep));
     TSuperXalObjectFlaged::FreeKeepSet();
     EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet(), nullptr);
-    XalFree(keep);
     XalFree(other);
 
     auto* owner = XalNew<TRessourceOwner>();
