@@ -19,3 +19,8 @@ TQDLConstTable* TQDLConstTable::Ensure() {
     if (!gConstTable) gConstTable = XalNew<TQDLConstTable>(2048);
     return gConstTable;
 }
+
+bool TQDLConstTable::HoldsValue(const TSuperXalObject* value) {
+    if (!value) return false;
+    return ForEachNode([&](TStDictNode* n) { return n->Data != value; }) != nullptr;
+}

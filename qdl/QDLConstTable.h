@@ -15,4 +15,6 @@ public:
     static TQDLConstTable* Global();
     // Makes the global table when there is none yet.
     static TQDLConstTable* Ensure();
+    // Whether `value` is the value of one of the constants (every use shares it).
+    bool HoldsValue(const TSuperXalObject* value);
 };

@@ -154,7 +154,12 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const
             key = XalUpperAZ("_ELEMENT_" + memberName);
             MarkKept(decl->Value);
             if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
-                auto* g = XalNew<TGroupeSemantique>(decl->Value, GetFileName(), XalUpperAZ(path + memberName));
+                // A group owns its value; a constant's value is shared by all its uses, so the
+                // group takes its own copy of it.
+                TSuperXalObject* value = decl->Value;
+                if (TQDLConstTable* constants = TQDLConstTable::Global(); value && constants && constants->HoldsValue(value))
+                    value = value->Clone();
+                auto* g = XalNew<TGroupeSemantique>(value, GetFileName(), XalUpperAZ(path + memberName));
                 if (TQDLParser* parser = TQDLParser::Global()) parser->GetSemanticGroups()->Add(g);
             }
         } else {
