@@ -50,8 +50,9 @@ int gAdopting = 0;
 
 bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
 
-void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list) {
-    const bool anyKept = TSuperXalObjectFlaged::GetKeepSet() != nullptr;
+// Releases the list's nodes, but for those in the keep set when `honourKeeps` is set.
+void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
+    const bool anyKept = honourKeeps && TSuperXalObjectFlaged::GetKeepSet() != nullptr;
     const int n = list->GetCount();
     // Nodes first unhook their owned children from the list's responsibility, so none is
     // released twice: a node owns a child only when the child left the list.
@@ -140,16 +141,7 @@ void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* ins
 
 void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list) {
     if (!list) return;
-    std::vector<TSuperXalObject*> doomed;
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (TSuperXalObject* o = list->GetItem(i)) doomed.push_back(o);
-    list->Clear();
-    ++gReleasingParseList;
-    for (TSuperXalObject* o : doomed) {
-        if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetHoldCount(0);
-        XalFree(o);
-    }
-    --gReleasingParseList;
+    ReleaseUnkept(list, false);
     XalFree(list);
 }
 
