@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "BenchQDLParse.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/QDLLexClass.h"
 #include "qdl/QDLParser.h"
@@ -81,15 +82,7 @@ void BM_QDLLex(benchmark::State& state) {
 BENCHMARK(BM_QDLLex)->Unit(benchmark::kMillisecond);
 
 void BM_QDLParse(benchmark::State& state) {
-    const std::string& text = Texts().Qdl;
-    TQDLParser* parser = Parser();
-    for (auto _ : state) {
-        auto* result = XalNew<TParseResultInfo>();
-        if (!parser->ParseString(text, result)) state.SkipWithError(result->Message.c_str());
-        XalFree(result);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["MB"] = double(text.size()) / 1e6;
+    RunQDLParse(state, Parser(), Texts().Qdl);
 }
 BENCHMARK(BM_QDLParse)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchQDLParse.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/ParseResultInfo.h"
 #include "qdl/QDLBinHelper.h"
@@ -108,26 +109,13 @@ void Setup() {
 void BM_QDLSyntaxOnly(benchmark::State& state) {
     Setup();
     static TSyntaxOnlyParser* parser = XalNew<TSyntaxOnlyParser>();
-    const std::string& text = Text();
-    for (auto _ : state) {
-        auto* result = XalNew<TParseResultInfo>();
-        if (!parser->ParseString(text, result)) state.SkipWithError(result->Message.c_str());
-        XalFree(result);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["MB"] = double(text.size()) / 1e6;
+    RunQDLParse(state, parser, Text());
 }
 BENCHMARK(BM_QDLSyntaxOnly)->Unit(benchmark::kMillisecond);
 
 void BM_QDLParseTree(benchmark::State& state) {
     Setup();
-    const std::string& text = Text();
-    for (auto _ : state) {
-        auto* result = XalNew<TParseResultInfo>();
-        if (!TQDLParser::Global()->ParseString(text, result)) state.SkipWithError(result->Message.c_str());
-        XalFree(result);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    RunQDLParse(state, TQDLParser::Global(), Text());
 }
 BENCHMARK(BM_QDLParseTree)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/NewList.h"
+#include "foundation/SortedFind.h"
 #include "foundation/XalTypeInfo.h"
 
 XAL_IMPLEMENT_CLASS(TNewStringList)
@@ -203,23 +204,7 @@ void TNewStringList::SetSorted(bool b) {
 }
 
 bool TNewStringList::Find(std::string_view s, int& index) const {
-    bool found = false;
-    int lo = 0, hi = FCount - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = CompareTextCollated(FItems[size_t(mid)].S, s);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != 1) lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    return SortedListFind(FCount, FDuplicates == 1, [&](int i) { return CompareTextCollated(FItems[size_t(i)].S, s); }, index);
 }
 
 int TNewStringList::IndexOf(std::string_view s) const {

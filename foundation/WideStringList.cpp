@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include "foundation/SortedFind.h"
+
 XAL_IMPLEMENT_CLASS(TWideStrings)
 XAL_IMPLEMENT_CLASS(TWideStringList)
 
@@ -510,23 +512,7 @@ int TWideStringList::IndexOf(std::u16string_view s) const {
 }
 
 bool TWideStringList::Find(std::u16string_view s, int& index) const {
-    bool found = false;
-    int lo = 0, hi = FCount - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = CompareWideCollated(FItems[size_t(mid)].S, s);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (FDuplicates != dupAccept) lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    return SortedListFind(FCount, FDuplicates == dupAccept, [&](int i) { return CompareWideCollated(FItems[size_t(i)].S, s); }, index);
 }
 
 void TWideStringList::Sort() {

@@ -208,11 +208,11 @@ std::string FloatToStrDot(double x) {
     return s;
 }
 
-std::string FormatFloat4Dot(double x) {
+std::string FormatFloatFixedDot(double x, int decimals) {
     if (std::isnan(x)) return "NAN";
     if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
     char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, std::clamp(decimals, 0, 20));
     std::string s(buf, r.ptr);
     const size_t dot = s.find('.');
     if (dot != std::string::npos) {
@@ -224,6 +224,8 @@ std::string FormatFloat4Dot(double x) {
     if (s == "-0") s = "0";
     return s;
 }
+
+std::string FormatFloat4Dot(double x) { return FormatFloatFixedDot(x, 4); }
 
 bool TryStrToFloatDot(std::string_view text, double& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -59,6 +59,8 @@ inline void PokeByte(void* buffer, size_t i, uint8_t b) { static_cast<uint8_t*>(
 // ---- numbers in text, "." whatever the locale ----
 // Up to 15 significant digits, exponent form for very large or small values ("1E20").
 std::string FloatToStrDot(double x);
+// Up to `decimals` decimals (at most 20), no trailing zeros, no point for whole numbers.
+std::string FormatFloatFixedDot(double x, int decimals);
 // The pattern "0.####": up to four decimals, no trailing zeros, no point for whole numbers.
 std::string FormatFloat4Dot(double x);
 // Leading and trailing blanks allowed; EXalError when the text is not a number.

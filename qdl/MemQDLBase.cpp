@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "foundation/ObjectPropertyExplorer.h"
+#include "foundation/XalUtils.h"
 #include "platform/Dialog.h"
 #include "qdl/MemQDLObject.h"
 #include "qdl/MemQDLTemplate.h"
@@ -268,17 +269,7 @@ void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperX
     SetObjPropByName(target, p->Name, value);
 }
 
-std::string FormatFloatDot13(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.13f", x);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
+std::string FormatFloatDot13(double x) { return FormatFloatFixedDot(x, 13); }
 
 void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines) {
     if (auto* n = dynamic_cast<TMemQDLBase*>(o)) n->WriteText(lines);
@@ -504,17 +495,6 @@ void TMemQDLHeaderContent::ReleaseResources() {
     XalFreeAndNil(Authors);
     TMemQDLBase::ReleaseResources();
 }
-
-namespace {
-std::string QuoteStr(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') r += '\'';
-        r += c;
-    }
-    return r + "'";
-}
-}  // namespace
 
 void TMemQDLHeaderContent::WriteText(TNewStringList* lines) {
     int y, mo, d, h, mi, s;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/ObjectPropertyExplorer.h"
+#include "foundation/XalUtils.h"
 #include "platform/Dialog.h"
 #include "qdl/DependencyPacket.h"
 #include "qdl/QDLBinHelper.h"
@@ -459,20 +460,9 @@ void TMemQDLGroupPrototype::RegisterFlaged() {
     MarkKept(Content);
 }
 
-namespace {
-std::string QuoteSingle(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') r += '\'';
-        r += c;
-    }
-    return r + "'";
-}
-}  // namespace
-
 void TMemQDLGroupPrototype::WriteText(TNewStringList* lines) {
     std::string s = "GroupPrototype = [";
-    for (int i = 0; i < Names->GetCount(); ++i) s += (i ? ", " : "") + QuoteSingle(Names->GetString(i));
+    for (int i = 0; i < Names->GetCount(); ++i) s += (i ? ", " : "") + QuoteStr(Names->GetString(i));
     lines->Add(s + "]");
     if (Content) Content->WriteText(lines);
     lines->Add("end");
@@ -759,7 +749,7 @@ void TMemStringList::ReleaseResources() {
 
 void TMemStringList::WriteText(TNewStringList* lines) {
     std::string s = "STRINGLIST[";
-    for (int i = 0; i < StringList->GetCount(); ++i) s += (i ? ", " : "") + QuoteSingle(StringList->GetString(i));
+    for (int i = 0; i < StringList->GetCount(); ++i) s += (i ? ", " : "") + QuoteStr(StringList->GetString(i));
     lines->Add(s + "]");
 }
 

@@ -52,17 +52,6 @@ namespace {
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kDelphiEpochToUnixDays = 25569;  // 30 December 1899 to 1 January 1970
 
-std::string Quote(const std::string& s, bool enclose) {
-    std::string r;
-    if (enclose) r += '\'';
-    for (char c : s) {
-        r += c;
-        if (c == '\'') r += '\'';
-    }
-    if (enclose) r += '\'';
-    return r;
-}
-
 std::string LinesText(TColBlock* block) {
     std::string r;
     for (int i = 0; i < block->GetCount(); ++i) r += block->GetString(i) + "\r\n";
@@ -227,8 +216,8 @@ TXALBString* TXALBString::CreateValue(std::string v) {
     r->FValue = std::move(v);
     return r;
 }
-std::string TXALBString::GetAsQDLText() const { return RefOr(Quote(FValue, true)); }
-std::string TXALBString::GetAsString() const { return Quote(FValue, false); }
+std::string TXALBString::GetAsQDLText() const { return RefOr(QuoteStr(FValue)); }
+std::string TXALBString::GetAsString() const { return ReplaceAll(FValue, "'", "''"); }
 
 int32_t TXALBString::GetAsInteger() const {
     std::string_view s = FValue;
