@@ -93,14 +93,6 @@ void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
     }
 }
 
-std::string NormaliseQDLPath(const std::string& path) {
-    auto* out = XalNew<TXalStringBuffer>();
-    NormaliseQDLPathTo(path, *out);
-    std::string r = out->ToString();
-    XalFree(out);
-    return r;
-}
-
 void ShowMemoryPhaseError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
 }
@@ -403,9 +395,7 @@ TSuperXalObject* TQDLDatabase::FindPath(std::string_view text, bool& created) {
     return e ? e->Object : nullptr;
 }
 
-TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_view ns, bool& created) {
-    created = false;
-    if (TDatabaseElement* e = FContent->Find(name)) return e->Object;
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx) {
     TXalStringBuffer& normal = Work(wbNormal);
     normal.Clear();
     TSuperXalObject* r = nullptr;
@@ -413,9 +403,9 @@ TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_v
         TXalStringBuffer& join = Work(wbJoin);
         join.SetTexts({ns, "/", name});
         NormaliseQDLPathTo(join.View(), normal);
-        r = FindPath(normal.View(), created);
+        r = find(ctx, normal.View());
     }
-    if (!r && normal.View() != name) r = FindPath(name, created);
+    if (!r && normal.View() != name) r = find(ctx, name);
     if (r || ns.empty()) return r;
     TXalStringBuffer& up = Work(wbUp);
     TXalStringBuffer& base = Work(wbBase);
@@ -426,9 +416,24 @@ TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_v
         if (base.GetLength() == 0) break;
         base.AppendChar('/');
         base.AppendText(name);
-        r = FindPath(base.View(), created);
+        r = find(ctx, base.View());
     }
     return r;
+}
+
+TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_view ns, bool& created) {
+    created = false;
+    if (TDatabaseElement* e = FContent->Find(name)) return e->Object;
+    struct TCtx {
+        TQDLDatabase* Db;
+        bool* Created;
+    } ctx{this, &created};
+    return SearchFromNamespace(
+        name, ns, [](void* c, std::string_view path) {
+            auto* x = static_cast<TCtx*>(c);
+            return x->Db->FindPath(path, *x->Created);
+        },
+        &ctx);
 }
 
 TSuperXalObject* TQDLDatabase::FindObject(std::string_view name) {

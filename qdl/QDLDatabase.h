@@ -255,8 +255,12 @@ public:
     void CutNamespace();
 };
 
-// Normalises a path: every ".." step removes the step before it.
-std::string NormaliseQDLPath(const std::string& path);
+// The namespace-relative search of the database and the named tables: the name under the
+// namespace, then the bare name, then under each enclosing namespace in turn. `find` answers
+// what a full path stands for, or nil. Works in shared buffers: not re-entrant.
+using TQDLPathFinder = TSuperXalObject* (*)(void* ctx, std::string_view fullPath);
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx);
+
 // The same into a buffer (`out` must not hold `path`).
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.

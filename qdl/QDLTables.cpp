@@ -53,21 +53,9 @@ std::string TQDLCommonTable::MakeFullName(const std::string& name) {
 }
 
 TSuperXalObject* TQDLCommonTable::FindFrom(const std::string& name, const std::string& ns) {
-    TSuperXalObject* r = nullptr;
-    std::string normal;
-    if (!ns.empty()) {
-        normal = NormaliseQDLPath(ns + "/" + name);
-        r = FindKey(normal);
-    }
-    if (!r && normal != name) r = FindKey(name);
-    std::string up = ns;
-    while (!r && !ns.empty()) {
-        up += "/..";
-        const std::string base = NormaliseQDLPath(up);
-        if (base.empty()) break;
-        r = FindKey(base + "/" + name);
-    }
-    return r;
+    return SearchFromNamespace(
+        name, ns, [](void* t, std::string_view path) { return static_cast<TQDLCommonTable*>(t)->FindKey(std::string(path)); },
+        this);
 }
 
 void TQDLCommonTable::RemoveNamespace(const std::string& ns) {
