@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "qdl/ParseResultInfo.h"
-#include "qdl/QDLParser.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/parsing/QDLParser.h"
 
 inline void RunQDLParse(benchmark::State& state, TQDLParser* parser, const std::string& text) {
     for (auto _ : state) {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/XalDico.h"
-#include "foundation/XalStringBuffer.h"
+#include "foundation/containers/XalDico.h"
+#include "foundation/text/XalStringBuffer.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "foundation/FormationListBase.h"
-#include "foundation/XalGC.h"
-#include "foundation/XalGC_ForKillObject.h"
-#include "foundation/XalList.h"
+#include "foundation/containers/FormationListBase.h"
+#include "foundation/memory/XalGC.h"
+#include "foundation/memory/XalGC_ForKillObject.h"
+#include "foundation/containers/XalList.h"
 
 namespace {
 

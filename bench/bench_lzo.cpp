@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/XalLZO.h"
+#include "foundation/services/XalLZO.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "foundation/D3DVector.h"
+#include "foundation/math/D3DVector.h"
 
 namespace {
 

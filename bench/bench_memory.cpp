@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/BlocMemManager.h"
-#include "foundation/NewList.h"
-#include "foundation/ObjectMemory.h"
-#include "foundation/PileAlloc.h"
+#include "foundation/memory/BlocMemManager.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/memory/ObjectMemory.h"
+#include "foundation/memory/PileAlloc.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "BenchQDLParse.h"
-#include "qdl/ParseResultInfo.h"
-#include "qdl/QDLLexClass.h"
-#include "qdl/QDLParser.h"
-#include "qdl/SSLex.h"
-#include "qdl/SSLexConsumer.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/parsing/QDLLexClass.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/parsing/SSLex.h"
+#include "qdl/parsing/SSLexConsumer.h"
 
 namespace {
 

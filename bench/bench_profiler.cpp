@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "foundation/XalProfile.h"
-#include "foundation/XalUtils.h"
+#include "foundation/services/XalProfile.h"
+#include "foundation/text/XalUtils.h"
 
 namespace {
 

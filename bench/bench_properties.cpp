@@ -2,8 +2,8 @@
 // building an object by class name against new.
 #include <benchmark/benchmark.h>
 
-#include "foundation/ObjectPropertyExplorer.h"
-#include "qdl/QDLBinHelper.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
+#include "qdl/db/QDLBinHelper.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/NewList.h"
-#include "qdl/QDLDatabase.h"
+#include "foundation/containers/NewList.h"
+#include "qdl/db/QDLDatabase.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

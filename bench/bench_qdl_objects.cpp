@@ -8,12 +8,12 @@
 #include <string>
 
 #include "BenchQDLParse.h"
-#include "qdl/MemQDLObject.h"
-#include "qdl/ParseResultInfo.h"
-#include "qdl/QDLBinHelper.h"
-#include "qdl/QDLDatabase.h"
-#include "qdl/QDLParser.h"
-#include "qdl/QDLSyntaxYacc.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/parsing/QDLSyntaxYacc.h"
 
 namespace {
 

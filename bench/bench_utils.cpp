@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "foundation/XalUtils.h"
+#include "foundation/text/XalUtils.h"
 #include "platform/FileSystem.h"
 
 namespace {

@@ -1,6 +1,6 @@
-# A subsystem library made of every .cpp in its folder (an interface library until it has any).
+# A subsystem library made of every .cpp in its folder and sub-folders (an interface library until it has any).
 function(xal_add_library name)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

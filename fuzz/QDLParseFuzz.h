@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "qdl/MemQDLObject.h"
-#include "qdl/MemQDLTemplate.h"
-#include "qdl/ParseResultInfo.h"
-#include "qdl/QDLDatabase.h"
-#include "qdl/QDLParser.h"
-#include "qdl/QDLTables.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/model/QDLTables.h"
 
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.
 inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {

@@ -1,20 +1,20 @@
 // vargants: the game's entry point. It grows into the game with every subsystem.
 #include <cstdio>
 
-#include "foundation/BlocMemManager.h"
-#include "foundation/CFFlags.h"
-#include "foundation/EarlySwitchReader.h"
-#include "foundation/EngineSingletons.h"
-#include "foundation/HeapArena.h"
-#include "foundation/MemoryPageAllocator.h"
-#include "foundation/NewList.h"
-#include "foundation/PileAlloc.h"
-#include "foundation/StartupSwitches.h"
-#include "foundation/XalGC.h"
-#include "foundation/XalProfile.h"
+#include "foundation/memory/BlocMemManager.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/EarlySwitchReader.h"
+#include "foundation/object/EngineSingletons.h"
+#include "foundation/memory/HeapArena.h"
+#include "foundation/memory/MemoryPageAllocator.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/memory/PileAlloc.h"
+#include "foundation/services/StartupSwitches.h"
+#include "foundation/memory/XalGC.h"
+#include "foundation/services/XalProfile.h"
 #include "platform/SystemInfo.h"
-#include "qdl/ParserState.h"
-#include "qdl/QDLParser.h"
+#include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/QDLParser.h"
 
 namespace {
 

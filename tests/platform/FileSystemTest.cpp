@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/FileSystem.h"
-#include "TempFolder.h"
+#include "platform/TempFolder.h"
 
 using namespace platform;
 

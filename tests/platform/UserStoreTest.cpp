@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/UserStore.h"
-#include "TempFolder.h"
+#include "platform/TempFolder.h"
 
 using namespace platform;
 

@@ -1,11 +1,11 @@
-#include "QDLLoadFixture.h"
+#include "qdl/QDLLoadFixture.h"
 
 #include <set>
 
-#include "qdl/MemQDLTemplate.h"
-#include "qdl/QDLBinHelper.h"
-#include "qdl/QDLParser.h"
-#include "qdl/QDLTables.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/model/QDLTables.h"
 
 void QDLLoadFixture::SetUpLoad(TXalClassRef dataClass) {
     static bool common = false;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Dialog.h"
-#include "qdl/MemQDLObject.h"
-#include "qdl/QDLDatabase.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/db/QDLDatabase.h"
 
 class QDLLoadFixture : public ::testing::Test {
 protected:

@@ -2,7 +2,7 @@
 
 #include "qdl/QDLTestSupport.h"
 
-#include "qdl/SSLex.h"
+#include "qdl/parsing/SSLex.h"
 
 XAL_IMPLEMENT_CLASS(TRecordingYacc)
 XAL_IMPLEMENT_CLASS(TRecordingQDLParser)

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "qdl/ParseResultInfo.h"
-#include "qdl/QDLLexClass.h"
-#include "qdl/QDLParser.h"
-#include "qdl/QDLSyntaxYacc.h"
-#include "qdl/SSLexConsumer.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/parsing/QDLLexClass.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/parsing/QDLSyntaxYacc.h"
+#include "qdl/parsing/SSLexConsumer.h"
 
 // Records every production it reduces.
 class TRecordingYacc : public TQDLSyntaxYacc {

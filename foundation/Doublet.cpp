@@ -1,3 +1,0 @@
-#include "foundation/Doublet.h"
-
-XAL_IMPLEMENT_CLASS(TDoublet)

@@ -1,9 +1,0 @@
-#pragma once
-// Every class of the foundation that data may name, in registration order (the order fixes
-// the network class and property numbers). Add new classes here, after their base.
-
-#include <vector>
-
-#include "foundation/XalClass.h"
-
-const std::vector<TXalClassRef>& FoundationClassList();

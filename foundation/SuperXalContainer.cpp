@@ -1,9 +1,0 @@
-#include "foundation/SuperXalContainer.h"
-
-XAL_IMPLEMENT_CLASS(TSuperXalContainer)
-
-void TSuperXalContainer::FreeWithItems(TSuperXalContainer* container) {
-    if (!container) return;
-    container->ClearAndFree();
-    XalFree(container);
-}

@@ -1,4 +1,0 @@
-#include "foundation/XalException.h"
-
-void XalRaiseReadError(const std::string& what) { throw EXalReadError(what); }
-void XalRaiseWriteError(const std::string& what) { throw EXalWriteError(what); }

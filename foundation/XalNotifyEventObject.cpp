@@ -1,5 +1,0 @@
-#include "foundation/XalNotifyEventObject.h"
-
-XAL_IMPLEMENT_CLASS(TXalNotifyEventObject)
-XAL_IMPLEMENT_CLASS(TXalNotifyEventObject_WithEvent)
-XAL_IMPLEMENT_CLASS(TXalNotifyEventObject_NoEventForQDL)

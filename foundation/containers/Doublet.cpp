@@ -1,0 +1,3 @@
+#include "foundation/containers/Doublet.h"
+
+XAL_IMPLEMENT_CLASS(TDoublet)

@@ -1,0 +1,212 @@
+#pragma once
+// The one hash dictionary design behind every name lookup: a container base with data
+// hooks, dictionary nodes holding their own copy of the key, and a chained hash table with
+// prime bucket counts and move-to-front lookup.
+//
+// Keys are texts upper-cased for a to z only, or addresses turned into pointer keys (bytes
+// 0x80 and 0x81), built in one key buffer shared by every dictionary (single game thread).
+// Two keys are equal when their bytes are: the upper-casing already did the case folding,
+// so a lookup never depends on the machine's locale.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "foundation/object/SuperXalContainer.h"
+#include "foundation/text/XalStringBuffer.h"
+
+class TNewStringList;
+
+class EStException : public std::runtime_error {
+public:
+    EStException(const std::string& message, int code) : std::runtime_error(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+class EStContainerError : public EStException {
+public:
+    using EStException::EStException;
+};
+
+enum : int {
+    stscNoCompare = 51,
+    stscBadSize = 53,
+    stscNoStoreData = 59,
+    stscNoLoadData = 60,
+};
+[[noreturn]] void RaiseContainerError(int code);
+
+// The smallest prime not below n; 0 and 1 give 1.
+int NextPrime(int n);
+// A bucket count from the table of primes for about n entries: 967 above 967.
+int DicoHashSizeFor(int n);
+
+class TStContainer : public TSuperXalContainer {
+    XAL_CLASS(TStContainer, TSuperXalContainer)
+public:
+    using TCompareFunc = int (*)(const void* a, const void* b);
+    using TDisposeDataProc = void (*)(void* data);
+    using TLoadDataFunc = void* (*)(void* reader);
+    using TStoreDataProc = void (*)(void* writer, void* data);
+    // A method: code and object.
+    struct TCompareMethod {
+        int (*Code)(void* self, const void* a, const void* b) = nullptr;
+        void* Object = nullptr;
+    };
+    struct TDisposeDataMethod {
+        void (*Code)(void* self, void* data) = nullptr;
+        void* Object = nullptr;
+    };
+    struct TLoadDataMethod {
+        void* (*Code)(void* self, void* reader) = nullptr;
+        void* Object = nullptr;
+    };
+    struct TStoreDataMethod {
+        void (*Code)(void* self, void* writer, void* data) = nullptr;
+        void* Object = nullptr;
+    };
+
+    TStContainer();
+
+    virtual void ForEachPointer(bool (*action)(TStContainer* c, void* data, void* other), void* other) {
+        (void)action, (void)other;
+    }
+    virtual void ForEachValue(bool (*action)(TStContainer* c, void* data, void* other), void* other) {
+        (void)action, (void)other;
+    }
+    virtual void GetArraySizes(int& rows, int& cols, int& elSize) const { rows = cols = elSize = 0; }
+    virtual void SetArraySizes(int rows, int cols, int elSize) { (void)rows, (void)cols, (void)elSize; }
+    virtual bool StoresPointers() const { return false; }
+    virtual bool StoresValues() const { return false; }
+    virtual int DoCompare(const void* a, const void* b) const;
+    virtual void DoDisposeData(void* data);
+    virtual void* DoLoadData(void* reader);
+    virtual void DoStoreData(void* writer, void* data);
+
+    void SetCompare(TCompareFunc f) { FCompare = f; }
+    void SetDisposeData(TDisposeDataProc p) { FDisposeData = p; }
+    void SetLoadData(TLoadDataFunc f) { FLoadData = f; }
+    void SetStoreData(TStoreDataProc p) { FStoreData = p; }
+    TCompareMethod OnCompare;
+    TDisposeDataMethod OnDisposeData;
+    TLoadDataMethod OnLoadData;
+    TStoreDataMethod OnStoreData;
+
+    int GetCount() const { return FCount; }
+
+protected:
+    TCompareFunc FCompare;
+    TDisposeDataProc FDisposeData = nullptr;
+    TLoadDataFunc FLoadData = nullptr;
+    TStoreDataProc FStoreData = nullptr;
+    int FNodeProtection = 0;
+    int FCount = 0;
+};
+
+class TStNode : public TSuperXalObject {
+    XAL_CLASS(TStNode, TSuperXalObject)
+public:
+    TStNode() = default;
+    explicit TStNode(void* data) : Data(data) {}
+    void* Data = nullptr;
+};
+
+class TStDictNode : public TStNode {
+    XAL_CLASS(TStDictNode, TStNode)
+public:
+    TStDictNode() = default;
+    TStDictNode(const char* key, int length, void* data) : TStNode(data), Name(key, size_t(length)) {}
+    std::string_view Key() const { return Name; }
+
+    TStDictNode* Next = nullptr;
+    std::string Name;  // its own copy of the key; NameLength is Name.size()
+};
+
+class TStDictionary : public TStContainer {
+    XAL_CLASS(TStDictionary, TStContainer)
+public:
+    // Answers false to stop a walk.
+    using TIterateFunc = bool (*)(TStDictionary* dictionary, TStDictNode* node, void* extra);
+
+    static constexpr int DEFAULT_HASH_SIZE = 127;
+
+    // The bucket count is NextPrime(hashSize) and stays so: the table never resizes itself.
+    explicit TStDictionary(int hashSize = DEFAULT_HASH_SIZE);
+    ~TStDictionary() override;
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+    // The class of new nodes (a TStDictNode subclass).
+    virtual TXalClassRef NodeClass() const;
+
+    // The key buffer shared by every dictionary.
+    static TXalStringBuffer& KeyBuffer();
+    // Puts the name, upper-cased for a to z, or the pointer key into the shared buffer.
+    static TXalStringBuffer& NameKey(std::string_view name);
+    static TXalStringBuffer& PointerKey(const void* p);
+    static uint32_t HashText(const char* key, int length, int buckets);
+
+    int GetHashSize() const { return FHashSize; }
+    // Rebuilds the chains over n buckets; data are never disposed. n <= 0 raises code 53.
+    void SetHashSize(int n);
+
+    // New node at the head of the key's bucket; no duplicate check. The key is used as it is.
+    void AddKey(const TXalStringBuffer& key, void* data) { AddKeyData(key.GetData(), key.GetLength(), data); }
+    void AddKeyData(const char* key, int length, void* data);
+    void AddByName(std::string_view name, void* data);
+    void AddByPointer(const void* p, void* data);
+
+    // The newest node of the key, moved to the front of its bucket. The key is used as it is.
+    bool FindKey(const TXalStringBuffer& key, void*& data) { return FindKeyData(key.GetData(), key.GetLength(), data); }
+    bool FindKeyData(const char* key, int length, void*& data);
+    bool Exists(std::string_view name);
+    // Upper-cases a copy of the key first.
+    bool ExistsBuffer(const TXalStringBuffer& key);
+
+    // Replace the datum of the first node of the key; the key must be present.
+    void SetValue(std::string_view name, void* data);
+    void SetValueBuffer(const TXalStringBuffer& key, void* data);
+
+    // Unlinks the first node of the key, disposes its datum and frees it.
+    void Delete(const TXalStringBuffer& key) { DeleteKeyData(key.GetData(), key.GetLength()); }
+    void DeleteByName(std::string_view name);
+    // Deletes every node whose datum is `data`, each node itself (never another node of
+    // the same key).
+    void RemoveByObject(void* data);
+
+    // Buckets in ascending order, each chain from its head. The next node is taken before
+    // the call, so `fn` may delete the node it is given. Answers the node that stopped the
+    // walk, nil when it ran through.
+    TStDictNode* Iterate(TIterateFunc fn, void* extra);
+    template <class F> TStDictNode* ForEachNode(F&& f) {
+        if (FCount == 0) return nullptr;
+        for (int b = 0; b < FHashSize; ++b) {
+            for (TStDictNode* n = FBuckets[b]; n;) {
+                TStDictNode* next = n->Next;
+                if (!f(n)) return n;
+                n = next;
+            }
+        }
+        return nullptr;
+    }
+
+    void Clear() override;
+    // Clear, then AddByName of every (key, datum) in iteration order.
+    void Assign(TStDictionary& source);
+    // Clear, then AddByName of every string with its object.
+    void AssignStrings(const TNewStringList& source);
+
+    // First node of a bucket (for walkers and tests).
+    TStDictNode* BucketHead(int b) const { return FBuckets[b]; }
+
+protected:
+    TStDictNode* FindNode(const char* key, int length, uint32_t& bucket, TStDictNode*& prev) const;
+    void DeleteKeyData(const char* key, int length);
+    void FreeNode(TStDictNode* n);
+    void DropAllNodes(bool dispose);
+
+    int FHashSize = 0;
+    TStDictNode** FBuckets = nullptr;
+    TXalClassRef FNodeClass = nullptr;
+};

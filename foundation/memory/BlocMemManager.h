@@ -1,0 +1,120 @@
+#pragma once
+// Fixed-size cell allocators for the small classes created and freed by the thousand.
+//
+// A served class gets its instances from cells cut out of 64 KB (or 4 KB) pages; a page goes
+// back to the page stock when its last cell is freed. A class opts in with one line in its body:
+//     class TFoo : public TSuperXalObject {
+//         XAL_CLASS(TFoo, TSuperXalObject)
+//         XAL_CELL_ALLOCATED(TFoo, TCellPages::Page64K)
+//     ...
+// Cell managers are keyed by the real instance size that C++ hands to operator new and to the
+// sized operator delete, so a subclass with more fields gets cells of its own size. A served
+// class holds no fields that need the pile: cells are never taken from the pile, so such
+// objects never carry bit 7.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/memory/ObjectMemory.h"
+#include "foundation/object/SuperXalObject.h"
+
+struct TPageMemoire;
+
+enum class TCellPages : uint8_t { Page64K, Page4K };
+
+class TBlocMem_Manager : public TSuperXalObject {
+    XAL_CLASS(TBlocMem_Manager, TSuperXalObject)
+public:
+    // Cells of `cellSize` bytes (rounded up to 16) for instances of `servedName`.
+    explicit TBlocMem_Manager(size_t cellSize, const char* servedName = "");
+    ~TBlocMem_Manager() override;
+
+    void* Alloc();
+    void Free(void* cell);
+
+    // Creates a page with that index, linked after `previous` (64 KB here).
+    virtual TPageMemoire* NewPage(uint16_t index, TPageMemoire* previous);
+
+    size_t GetCellSize() const { return FCellSize; }
+    int GetCellsPerPage() const { return FCellsPerPage; }
+    int GetPageCount() const { return FPageCount; }
+    const char* GetServedName() const { return FServedName; }
+    TPageMemoire* GetFirstPage() const { return FFirst; }
+    TPageMemoire* GetCurrentPage() const { return FCurrent; }
+    // Cells in use over all pages.
+    int64_t GetUsedCells() const;
+
+    static size_t CellSizeFor(size_t instanceSize) { return (instanceSize + 15) & ~size_t(15); }
+
+protected:
+    TPageMemoire* LinkNewPage(TPageMemoire* page, TPageMemoire* previous);
+    virtual void GivePageBack(TPageMemoire* page);
+
+    int FCellsPerPage = 0;
+
+private:
+    void* TakeSlow();
+    void ReleasePage(TPageMemoire* page);
+
+    uint16_t FPageCount = 0;
+    TPageMemoire* FFirst = nullptr;
+    TPageMemoire* FLast = nullptr;
+    TPageMemoire* FCurrent = nullptr;
+    size_t FCellSize;
+    const char* FServedName;
+};
+
+// The same over 4 KB pages.
+class TBlocMem_Manager4K : public TBlocMem_Manager {
+    XAL_CLASS(TBlocMem_Manager4K, TBlocMem_Manager)
+public:
+    explicit TBlocMem_Manager4K(size_t cellSize, const char* servedName = "");
+    TPageMemoire* NewPage(uint16_t index, TPageMemoire* previous) override;
+
+protected:
+    void GivePageBack(TPageMemoire* page) override;
+};
+
+// The cell managers of one served class, one per real instance size. Instances too large for
+// a cell (or of more sizes than the set keeps) go through the root's allocation.
+class TCellManagerSet {
+public:
+    static constexpr int kMaxSizes = 8;
+
+    constexpr TCellManagerSet(TCellPages pages, const char* servedName) : FPages(pages), FName(servedName) {}
+
+    void* Alloc(size_t size) {
+        for (int i = 0; i < FCount; ++i)
+            if (FSizes[i] == size) return FManagers[i]->Alloc();
+        return AllocSlow(size);
+    }
+    void Free(void* p, size_t size) {
+        for (int i = 0; i < FCount; ++i)
+            if (FSizes[i] == size) return FManagers[i]->Free(p);
+        ::XalRootFree(p, size);
+    }
+    // The manager serving instances of `size`, nil when none does.
+    TBlocMem_Manager* Find(size_t size) const;
+    int GetManagerCount() const { return FCount; }
+    TBlocMem_Manager* GetManager(int i) const { return FManagers[i]; }
+
+private:
+    void* AllocSlow(size_t size);
+
+    TCellPages FPages;
+    const char* FName;
+    int FCount = 0;
+    size_t FSizes[kMaxSizes] = {};
+    TBlocMem_Manager* FManagers[kMaxSizes] = {};
+};
+
+// In the class body, after XAL_CLASS. Leaves the access at private.
+#define XAL_CELL_ALLOCATED(Cls, Pages)                                                      \
+public:                                                                                     \
+    static void* operator new(size_t size) { return Cls::XalCellManagers.Alloc(size); }    \
+    static void operator delete(void* p, size_t size) { Cls::XalCellManagers.Free(p, size); } \
+    static void* operator new(size_t, void* where) { return where; }                       \
+    static void operator delete(void*, void*) {}                                            \
+    static inline TCellManagerSet XalCellManagers{Pages, #Cls};                             \
+                                                                                            \
+private:

@@ -1,0 +1,266 @@
+#include "foundation/object/SuperXalObject.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/memory/ObjectMemory.h"
+
+namespace {
+int gCreatingForLoad = 0;
+int gCreatingForCopy = 0;
+
+TQDLNameHook gNameHook = nullptr;
+void* gNameCtx = nullptr;
+TQDLForgetHook gForgetHook = nullptr;
+void* gForgetCtx = nullptr;
+
+TImmediateFreeQuery gImmediateQuery = nullptr;
+TDeferredReleaseHandler gDeferredHandler = nullptr;
+
+TCloneFn gClone = nullptr;
+TCloneDeepFn gCloneDeep = nullptr;
+TSaveToQDLFn gSaveToQDL = nullptr;
+TMemMonitorFn gMemReg = nullptr;
+TMemMonitorFn gMemUnreg = nullptr;
+
+TSuperDemoFlaggerForRessourceGenerator* gRessourceFilter = nullptr;
+TRessourceVisitFn gRessourceVisit = nullptr;
+void* gRessourceVisitCtx = nullptr;
+
+std::set<std::string>& TypeInfoRegistered() {
+    static std::set<std::string> s;
+    return s;
+}
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperXalObjectSingleton)
+void TSuperXalObjectSingleton::BindProperties(TPropertyBinder<TSuperXalObjectSingleton>&) {}
+XAL_IMPLEMENT_CLASS(TSuperXalObjectNoMemCount)
+XAL_IMPLEMENT_CLASS(TSuperDemoFlaggerForRessourceGenerator)
+
+TXalClassRef TSuperXalObject::StaticClass() {
+    static const TXalClass klass(
+        "TSuperXalObject", nullptr, sizeof(TSuperXalObject), xal_detail::FactoryPtr<TSuperXalObject>(),
+        [](TXalClass& k) {
+            TPropertyBinder<TSuperXalObject> b(k);
+            TSuperXalObject::BindProperties(b);
+        },
+        &TSuperXalObject::RegisterQDLTypeInfo);
+    return &klass;
+}
+void TSuperXalObject::BindProperties(TPropertyBinder<TSuperXalObject>&) {}
+
+void* TSuperXalObject::operator new(size_t size) { return XalRootAlloc(size); }
+void TSuperXalObject::operator delete(void* p, size_t size) { XalRootFree(p, size); }
+
+TSuperXalObject::TSuperXalObject() {
+    // Bit 7 marks memory that really came from the pile: an overflowing pile serves from the
+    // object arena instead, and such objects follow the ordinary release.
+    if (XalPileIsActive() && XalPileOwns(this)) FFlags |= FLAG_FROM_PILE;
+}
+
+TSuperXalObject::~TSuperXalObject() = default;
+
+namespace {
+using TWatchMap = std::unordered_map<const TSuperXalObject*, std::vector<TReleaseWatchHook>>;
+TWatchMap* gReleaseWatch = nullptr;
+
+void RunReleaseWatch(TSuperXalObject* o) {
+    auto it = gReleaseWatch->find(o);
+    if (it == gReleaseWatch->end()) return;
+    const std::vector<TReleaseWatchHook> hooks = std::move(it->second);
+    gReleaseWatch->erase(it);
+    for (TReleaseWatchHook h : hooks) h(o);
+}
+
+// The objects released while a spy watched them (spies nest, so a list).
+std::vector<const TSuperXalObject*> gSpiedReleased;
+void SpyHook(TSuperXalObject* o) { gSpiedReleased.push_back(o); }
+}  // namespace
+
+void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook) {
+    if (!o || !hook) return;
+    if (!gReleaseWatch) gReleaseWatch = new TWatchMap();
+    std::vector<TReleaseWatchHook>& hooks = (*gReleaseWatch)[o];
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook) {
+    if (!gReleaseWatch) return;
+    auto it = gReleaseWatch->find(o);
+    if (it == gReleaseWatch->end()) return;
+    std::vector<TReleaseWatchHook>& hooks = it->second;
+    hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
+    if (hooks.empty()) gReleaseWatch->erase(it);
+}
+
+bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gReleaseWatch->count(o) != 0; }
+
+TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) { XalWatchRelease(o, &SpyHook); }
+
+bool TXalReleaseSpy::Released() const {
+    return std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject) != gSpiedReleased.end();
+}
+
+TXalReleaseSpy::~TXalReleaseSpy() {
+    auto it = std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject);
+    if (it != gSpiedReleased.end()) gSpiedReleased.erase(it);
+    else XalUnwatchRelease(FObject, &SpyHook);
+}
+
+void TSuperXalObject::XalDestroy() {
+    if (gReleaseWatch && !gReleaseWatch->empty()) RunReleaseWatch(this);
+    XalForgetFromDatabase(this);
+    const bool immediate = XalIsImmediateFreeMode() || (FFlags & FLAG_FROM_PILE) || !gDeferredHandler;
+    ReleaseResources();
+    if (immediate) {
+        delete this;
+    } else {
+        gDeferredHandler(this);
+    }
+}
+
+void TSuperXalObject::Free() { delete this; }
+
+TColBlock* TSuperXalObject::SaveToQDL(const std::string& name) {
+    if (!gSaveToQDL) throw EXalClassError("no QDL text writer installed");
+    return gSaveToQDL(this, name);
+}
+
+int64_t TSuperXalObject::GetMemorySize() const { return GetClassMemorySize(); }
+int64_t TSuperXalObject::GetTotalMemorySize() const { return GetClassMemorySize(); }
+bool TSuperXalObject::RegisterInMemMonitor() { return gMemReg ? gMemReg(this) : true; }
+bool TSuperXalObject::UnregisterFromMemMonitor() { return gMemUnreg ? gMemUnreg(this) : true; }
+
+void TSuperXalObject::ReleaseRef() {
+    if (GetRefCount() > 1) {
+        SetRefCount(GetRefCount() - 1);
+    } else {
+        SetRefCount(GetRefCount() - 1);
+        XalDestroy();
+    }
+}
+
+TSuperXalObject* TSuperXalObject::Clone(TXalClassRef cls) const {
+    if (!gClone) throw EXalClassError("no property copier installed");
+    return gClone(this, cls ? cls : GetClassType());
+}
+
+TSuperXalObject* TSuperXalObject::CloneDeep(const std::vector<TSuperXalObject*>* toClone, bool cloneAll) const {
+    if (!gCloneDeep) throw EXalClassError("no property copier installed");
+    return gCloneDeep(this, toClone, cloneAll);
+}
+
+// ---- module-wide state ----
+bool IsCreatingForLoad() { return gCreatingForLoad > 0; }
+bool IsCreatingForCopy() { return gCreatingForCopy > 0; }
+TCreatingForLoadScope::TCreatingForLoadScope() { ++gCreatingForLoad; }
+TCreatingForLoadScope::~TCreatingForLoadScope() { --gCreatingForLoad; }
+
+namespace xal_detail {
+struct TCreatingForCopyScope {
+    TCreatingForCopyScope() { ++gCreatingForCopy; }
+    ~TCreatingForCopyScope() { --gCreatingForCopy; }
+};
+}  // namespace xal_detail
+
+TSuperXalObject* TXalClass::Create() const {
+    if (!FFactory) throw EXalClassError("class " + FName + " cannot be instantiated (abstract)");
+    TSuperXalObject* o = FFactory();
+    try {
+        o->AfterConstruction();
+    } catch (...) {
+        o->Free();
+        throw;
+    }
+    return o;
+}
+
+TSuperXalObject* TXalClass::CreateForLoad() const {
+    TCreatingForLoadScope scope;
+    return Create();
+}
+
+TSuperXalObject* TXalClass::CreateForCopy() const {
+    xal_detail::TCreatingForCopyScope scope;
+    return CreateForLoad();
+}
+
+TSuperXalObject* TXalClass::CreateInPile() const {
+    XalBeginPile();
+    try {
+        TSuperXalObject* o = Create();
+        XalEndPile();
+        return o;
+    } catch (...) {
+        XalEndPile();
+        throw;
+    }
+}
+
+void XalFree(TSuperXalObject* o) {
+    if (o) o->XalDestroy();
+}
+
+bool IsXalInstanceOf(const TSuperXalObject* o, TXalClassRef cls) {
+    return o && cls && o->GetClassType()->InheritsFrom(cls);
+}
+int64_t XalGetMemorySize(const TSuperXalObject* o) { return o ? o->GetMemorySize() : 0; }
+int64_t XalGetTotalMemorySize(const TSuperXalObject* o) { return o ? o->GetTotalMemorySize() : 0; }
+
+void SetQDLNameHook(TQDLNameHook hook, void* ctx) { gNameHook = hook; gNameCtx = ctx; }
+void SetQDLForgetHook(TQDLForgetHook hook, void* ctx) { gForgetHook = hook; gForgetCtx = ctx; }
+void XalForgetFromDatabase(TSuperXalObject* o) {
+    if (!o || !o->IsInQDLDatabase()) return;
+    if (gForgetHook) gForgetHook(o, gForgetCtx);
+    o->SetInQDLDatabase(false);
+}
+std::string GetQDLName(const TSuperXalObject* o) {
+    if (!o || !gNameHook) return {};
+    return gNameHook(o, gNameCtx);
+}
+
+void RegisterQDLTypeInfoOnce(TXalClassRef cls) {
+    if (!cls) return;
+    if (TypeInfoRegistered().insert(cls->ClassName()).second) cls->RegisterQDLTypeInfo();
+}
+
+void SetDeferredReleaseHooks(TImmediateFreeQuery query, TDeferredReleaseHandler handler) {
+    gImmediateQuery = query;
+    gDeferredHandler = handler;
+}
+bool XalIsImmediateFreeMode() { return !gImmediateQuery || gImmediateQuery(); }
+
+void SetCloneHooks(TCloneFn clone, TCloneDeepFn cloneDeep) { gClone = clone; gCloneDeep = cloneDeep; }
+void SetSaveToQDLHook(TSaveToQDLFn fn) { gSaveToQDL = fn; }
+void SetMemMonitorHooks(TMemMonitorFn reg, TMemMonitorFn unreg) { gMemReg = reg; gMemUnreg = unreg; }
+
+void TSuperXalObjectSingleton::AfterConstruction() {
+    RegisterVarGlobal();
+    TSuperXalObject::AfterConstruction();
+}
+
+void SetRessourceFilter(TSuperDemoFlaggerForRessourceGenerator* filter) { gRessourceFilter = filter; }
+TSuperDemoFlaggerForRessourceGenerator* GetRessourceFilter() { return gRessourceFilter; }
+void SetRessourceVisitor(TRessourceVisitFn fn, void* ctx) { gRessourceVisit = fn; gRessourceVisitCtx = ctx; }
+
+static bool RessourceOwnerPasses(TSuperXalObject* o) {
+    if (!o) return false;
+    if (gRessourceFilter && !gRessourceFilter->AcceptsRessourceOwner(o)) return false;
+    if (gRessourceVisit && !gRessourceVisit(o, gRessourceVisitCtx)) return false;
+    return true;
+}
+
+void EnumRessources(TSuperXalObject* o, TNewList* list) {
+    if (!RessourceOwnerPasses(o)) return;
+    auto* e = dynamic_cast<IIXalRessourceEnumerable*>(o);
+    if (!e) throw EXalClassError("EnumRessources: " + o->ClassName() + " names no resources");
+    e->EnumerateRessources(list);
+}
+
+void EnumRessourcesIfAny(TSuperXalObject* o, TNewList* list) {
+    if (!RessourceOwnerPasses(o)) return;
+    if (auto* e = dynamic_cast<IIXalRessourceEnumerable*>(o)) e->EnumerateRessources(list);
+}

@@ -1,0 +1,5 @@
+#include "foundation/object/XalNotifyEventObject.h"
+
+XAL_IMPLEMENT_CLASS(TXalNotifyEventObject)
+XAL_IMPLEMENT_CLASS(TXalNotifyEventObject_WithEvent)
+XAL_IMPLEMENT_CLASS(TXalNotifyEventObject_NoEventForQDL)

@@ -1,0 +1,345 @@
+#pragma once
+// Named timing probes: a profile counts hits and accumulates counter ticks between Start and
+// Stop; the task controller closes every turn with EndTour, which turns the turn's ticks into
+// milliseconds once. Profiles are grouped in categories and lists for the run-time inspector,
+// and the analyser keeps per-profile histories and the list of the 20 worst profiles.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/object/KillableXalObject.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/object/SuperXalObject.h"
+
+// ---- the counter the probes read ----
+// Ticks of a monotonic counter; the rate is given with the counter. Tests install a counter
+// they advance by hand. Passing nil restores the default clock.
+using TProfileCounterFn = int64_t (*)();
+void SetProfileCounter(TProfileCounterFn fn, double ticksPerMicrosecond);
+int64_t ProfileReadCounter();
+double ProfileTicksPerMicrosecond();
+float ProfileCyclesToMs(int64_t ticks);
+
+// ---- the task controller's turn number, read by DureeMoyenneParTourEnMs ----
+// Answers false when there is no task controller.
+using TProfileTurnFn = bool (*)(int32_t& turn);
+void SetProfileTurnSource(TProfileTurnFn fn);
+
+class TXalProfile;
+class TListProfile;
+class TProfileAnalysor;
+
+class TXalAnneauSingle;
+
+class TXalProfile : public TKillableSuperXalObject {
+    XAL_CLASS(TXalProfile, TKillableSuperXalObject)
+public:
+    static constexpr int kHistorySize = 3000;
+
+    TXalProfile() = default;
+    explicit TXalProfile(std::string name, TXalProfile* parent = nullptr);
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    bool IsProfile() const override { return true; }
+
+    // Nil-safe; no allocation, one counter read each.
+    static void Start(TXalProfile* p) {
+        if (!p) return;
+        p->FRunning = 1;
+        p->FStartStamp = ProfileReadCounter();
+    }
+    static void Stop(TXalProfile* p) {
+        if (!p) return;
+        p->FRunning = 0;
+        ++p->FNbHit;
+        const int64_t d = ProfileReadCounter() - p->FStartStamp;
+        if (d > 0) p->FTotal += d;
+    }
+
+    // ---- virtual operations ----
+    virtual void Register();
+    virtual bool KeepsTotal() const { return true; }
+    virtual void ProfileHook35() {}
+    virtual std::string GetCategorie() const;
+    virtual void RegisterInCategorie();
+    virtual void EndTour();
+    virtual void RecursifHook() {}
+
+    // ---- published ----
+    const std::string& GetNomProfile() const { return FNomProfile; }
+    void SetNomProfile(const std::string& v) { FNomProfile = v; }
+    float GetDureeTourEnMs() const { return FDureeTourEnMs; }
+    void SetDureeTourEnMs(float v) { FDureeTourEnMs = v; }
+    float GetTotalDureeTourEnMs() const { return FTotalDureeTourEnMs; }
+    void SetTotalDureeTourEnMs(float v) { FTotalDureeTourEnMs = v; }
+    int32_t GetNbHit() const { return FNbHit; }
+    int32_t GetNbHitTour() const { return FNbHitTour; }
+    float GetDureeMoyenneParTourEnMs() const;
+    float GetHistoryMin() const;
+    float GetHistoryMax() const;
+    float GetHistoryMoyenne() const;
+    std::string GetALigneSep() const { return "---------------------------------"; }
+    bool GetUseHistory() const { return FHistory != nullptr; }
+    void SetUseHistory(bool v);
+
+    // ---- the rest ----
+    TXalProfile* GetParent() const { return FParent; }
+    bool IsRunning() const { return FRunning != 0; }
+    int64_t GetTotalTicks() const { return FTotal; }
+    int64_t GetTurnTicks() const { return FTurnTicks; }
+    float GetLastNonZeroTurnMs() const { return FLastNonZeroTurnMs; }
+    // The history ring (nil without history), 3000 values, -1 where nothing was recorded.
+    TXalAnneauSingle* GetHistory() const { return FHistory; }
+    // Records one value at the ring's cursor and advances it (nothing without history).
+    void WriteHistory(float v);
+
+protected:
+    TXalAnneauSingle* FHistory = nullptr;
+    std::string FNomProfile;
+    int64_t FStartStamp = 0;
+    int32_t FNbHit = 0;
+    int32_t FNbHitAtTurnEnd = 0;
+    int64_t FTotal = 0;
+    uint8_t FRunning = 0;
+    int64_t FTotalAtTurnEnd = 0;
+    int32_t FNbHitTour = 0;
+    float FDureeTourEnMs = 0;
+    float FTotalDureeTourEnMs = 0;
+    uint8_t FConstructed = 0;
+    uint8_t FKeepsTotal = 0;
+    TXalProfile* FParent = nullptr;
+    int64_t FTurnTicks = 0;
+    float FLastNonZeroTurnMs = 0;
+};
+
+// Marks the profiles shown in the inspector.
+class TXalProfileInInspector : public TXalProfile {
+    XAL_CLASS(TXalProfileInInspector, TXalProfile)
+public:
+    using TXalProfile::TXalProfile;
+};
+
+class TXalProfileWithMS : public TXalProfileInInspector {
+    XAL_CLASS(TXalProfileWithMS, TXalProfileInInspector)
+public:
+    using TXalProfileInInspector::TXalProfileInInspector;
+};
+
+// Measured in every build; also serves as a stopwatch (Stop then Start every step).
+class TXalProfileAlways : public TXalProfileWithMS {
+    XAL_CLASS(TXalProfileAlways, TXalProfileWithMS)
+public:
+    using TXalProfileWithMS::TXalProfileWithMS;
+    bool KeepsTotal() const override { return false; }
+    std::string GetCategorie() const override { return "Always"; }
+    void RegisterInCategorie() override;
+    float GetTotalDuree() const { return ProfileCyclesToMs(FTotal); }
+};
+
+// The whole turn: kept in its own slot, in no list.
+class TXalProfileTour : public TXalProfileAlways {
+    XAL_CLASS(TXalProfileTour, TXalProfileAlways)
+public:
+    using TXalProfileAlways::TXalProfileAlways;
+    void Register() override {}
+};
+
+class TXalProfileRecursif : public TXalProfileInInspector {
+    XAL_CLASS(TXalProfileRecursif, TXalProfileInInspector)
+public:
+    using TXalProfileInInspector::TXalProfileInInspector;
+
+protected:
+    int32_t FRecursif = 0;
+};
+
+class TXalProfileOrder : public TXalProfileRecursif {
+    XAL_CLASS(TXalProfileOrder, TXalProfileRecursif)
+public:
+    using TXalProfileRecursif::TXalProfileRecursif;
+    std::string GetCategorie() const override { return "Order"; }
+    void RegisterInCategorie() override;
+
+protected:
+    int32_t FOrder1 = 0;
+    int32_t FOrder2 = 0;
+};
+
+class TXalProfileCluster : public TXalProfile {
+    XAL_CLASS(TXalProfileCluster, TXalProfile)
+public:
+    using TXalProfile::TXalProfile;
+    void Register() override {}
+    float GetDureeMS() const { return ProfileCyclesToMs(FTotal); }
+};
+
+class TXalProfileCategorie;
+
+class TXalProfileMegaCategorie : public TSuperXalObject {
+    XAL_CLASS(TXalProfileMegaCategorie, TSuperXalObject)
+public:
+    TXalProfileMegaCategorie() = default;
+    explicit TXalProfileMegaCategorie(std::string name);
+    const std::string& GetName() const { return FName; }
+    // The name from its third character on ("A_Importants" -> "Importants").
+    const std::string& GetShortName() const { return FShortName; }
+    const std::vector<TXalProfileCategorie*>& Categories() const { return FCategories; }
+    void AddCategorie(TXalProfileCategorie* c) { FCategories.push_back(c); }
+
+private:
+    std::string FName;
+    std::string FShortName;
+    std::vector<TXalProfileCategorie*> FCategories;
+};
+
+class TXalProfileCategorie : public TSuperXalObject {
+    XAL_CLASS(TXalProfileCategorie, TSuperXalObject)
+public:
+    TXalProfileCategorie() = default;
+    TXalProfileCategorie(std::string name, std::string code, TXalProfileMegaCategorie* mega);
+    const std::string& GetName() const { return FName; }
+    const std::string& GetCode() const { return FCode; }
+    TXalProfileMegaCategorie* GetMegaCategorie() const { return FMega; }
+
+private:
+    std::string FName;
+    std::string FCode;
+    TXalProfileMegaCategorie* FMega = nullptr;
+};
+
+// A list of profiles; it never owns them. Every profile list joins the list of lists while
+// it exists.
+class TListProfile : public TNewList {
+    XAL_CLASS(TListProfile, TNewList)
+public:
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    virtual bool IsProfileList() const { return true; }
+
+    int32_t Count() const { return GetCount(); }
+    TXalProfile* GetItem(int32_t i) const { return static_cast<TXalProfile*>(TNewList::GetItem(i)); }
+    // Byte comparison of the names.
+    void SortByName();
+    // Appends this list's profiles to `into` (sorted by name first).
+    virtual void Gather(TListProfile* into);
+};
+
+class TListProfileNoSort : public TListProfile {
+    XAL_CLASS(TListProfileNoSort, TListProfile)
+public:
+    void Gather(TListProfile* into) override;
+};
+
+// A task layer as the profiler sees it: its own profile and the profiles of its list.
+class IIProfiledLayer {
+public:
+    virtual ~IIProfiledLayer() = default;
+    virtual TXalProfile* GetLayerProfile() = 0;
+    virtual TListProfile* GetLayerProfileList() = 0;
+};
+
+class TListProfile_Calque : public TListProfile {
+    XAL_CLASS(TListProfile_Calque, TListProfile)
+public:
+    void AddLayer(IIProfiledLayer* layer) { FLayers.push_back(layer); }
+    void RemoveLayer(IIProfiledLayer* layer);
+    void Gather(TListProfile* into) override;
+
+private:
+    std::vector<IIProfiledLayer*> FLayers;
+};
+
+// The list of all profile lists.
+class TListOfListProfile : public TNewList {
+    XAL_CLASS(TListOfListProfile, TNewList)
+public:
+    TListProfile* GetList(int32_t i) const { return static_cast<TListProfile*>(TNewList::GetItem(i)); }
+};
+
+// One entry of the worst list.
+class TAuditProfileMauvais : public TSuperXalObject {
+    XAL_CLASS(TAuditProfileMauvais, TSuperXalObject)
+public:
+    TAuditProfileMauvais() = default;
+    TAuditProfileMauvais(TXalProfile* p, float pire) : FProfile(p), FPire(pire) {}
+    TXalProfile* GetProfile() const { return FProfile; }
+    float GetPire() const { return FPire; }
+
+    TXalProfile* FProfile = nullptr;
+    float FPire = 0;
+};
+
+class TProfileAnalysor : public TSuperXalObject {
+    XAL_CLASS(TProfileAnalysor, TSuperXalObject)
+public:
+    static constexpr int kMaxWorst = 20;
+
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+    TListProfile* GetProfileListWithHistory() const { return FWithHistory; }
+    TNewList* GetProfileListMauvais() const { return FWorst; }
+    int32_t WorstCount() const { return FWorst->GetCount(); }
+    TAuditProfileMauvais* GetWorst(int32_t i) const { return static_cast<TAuditProfileMauvais*>(FWorst->GetItem(i)); }
+
+    // Trigger properties: they read false, writing true acts.
+    bool GetTrigger() const { return false; }
+    void SetHistoryAll(bool) { SetHistoryOnAll(true); }
+    void SetHistoryNone(bool) { SetHistoryOnAll(false); }
+    void SetMonitorPlusLongs(bool) { MonitorPlusLongs(); }
+
+    // Rebuilds the worst list from the profiles with a history.
+    void MonitorPlusLongs();
+    // Forgets a profile that is being released.
+    void ForgetProfile(const TXalProfile* p);
+
+private:
+    void SetHistoryOnAll(bool on);
+    void InsertWorst(TXalProfile* p, float x);
+    void ClearWorst();
+
+    TListProfile* FWithHistory = nullptr;
+    TNewList* FWorst = nullptr;
+};
+
+// The inspector's entry point, registered in the object database as
+// "@Profile/DICOPROFILE/dicoProfile".
+class TDicoProfile : public TSuperXalObject {
+    XAL_CLASS(TDicoProfile, TSuperXalObject)
+public:
+    void AfterConstruction() override;
+    bool FFigeResultat = false;
+};
+
+// ---- the categories and lists, created once ----
+void InitProfileCategories();
+// Releases the categories, lists and analyser (program end; tests).
+void DoneProfileCategories();
+bool ProfileCategoriesReady();
+
+// The global lists; nil before InitProfileCategories.
+TListProfile* ProfileListAll();              // every registered profile
+TListProfile* ProfileListGathered();         // the second general list, filled by Gather
+TListOfListProfile* ProfileListOfLists();
+TProfileAnalysor* ProfileAnalysor();
+TListProfile* ProfileListAlways();           // unsorted: always-measured profiles
+TListProfile* ProfileListNoSort2();          // unsorted, free for other subsystems
+TListProfile_Calque* ProfileListLayers();
+// Sorted lists 0..10: 0 general without parent, 1 with parent, 2 order profiles; the others
+// for other subsystems' profile kinds.
+TListProfile* ProfileListSorted(int i);
+const std::vector<TXalProfileMegaCategorie*>& ProfileMegaCategories();
+TXalProfileCategorie* FindProfileCategorie(const std::string& name);
+// i full stops (0..150), for indented display.
+const std::string& ProfileIndent(int i);
+
+// ---- the task controller's always-measured profiles ----
+enum class TTaskProfileSlot {
+    VeryFast, NonPausable, Reseau, Prior, System, Idle, Affich, Tour, TourInfo, Autre, Count
+};
+void CreateTaskProfiles();
+TXalProfile* GetTaskProfile(TTaskProfileSlot slot);
+// Releases the task profiles (program end; tests).
+void ReleaseTaskProfiles();

@@ -1,3 +1,0 @@
-#include "qdl/SSStack.h"
-
-XAL_IMPLEMENT_CLASS(SSStack)

@@ -1,0 +1,83 @@
+#pragma once
+// The class registry: every class that data may name is registered once at start-up, by
+// explicit class lists in the order of the start-up modules. Registration runs the class's
+// type-info declaration and numbers the class and its properties for the network form, so the
+// same program numbers them the same way on every machine.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalTypeInfo.h"
+
+// One numbered property: a published one or an extra one.
+struct TQDLBinPropertyInfo {
+    bool IsExtra = false;
+    const TXalPropInfo* Published = nullptr;
+    const TXalExtraPropInfo* Extra = nullptr;
+    const std::string& Name() const { return IsExtra ? Extra->Name : Published->Name; }
+};
+
+class TQDLBinHelper : public TSuperXalObjectSingleton {
+    XAL_CLASS(TQDLBinHelper, TSuperXalObjectSingleton)
+public:
+    ~TQDLBinHelper() override;
+    // The first helper built is the program's; later ones (tests) stay private.
+    void RegisterVarGlobal() override;
+
+    // Numbers the class (when new) and every property of its table and type info not yet
+    // numbered; inherited ones keep the numbers they got with their ancestor.
+    void RegisterClass(TXalClassRef cls);
+
+    // nil / -1 when out of range or never registered.
+    TXalClassRef GetClass(int index) const;
+    const TQDLBinPropertyInfo* GetPropertyInfo(int index) const;
+    bool IsExtraProperty(int index) const;
+    int GetClassIndex(TXalClassRef cls) const;
+    int GetPublishedIndex(const TXalPropInfo* p) const;
+    int GetExtraIndex(const TXalExtraPropInfo* p) const;
+    int ClassCount() const { return int(FClasses.size()); }
+    int PropertyCount() const { return int(FProps.size()); }
+
+private:
+    void RegisterPublishedProperties(TXalClassRef cls);
+    void RegisterExtraProperties(TXalClassRef cls);
+    void StoreProperty(int index, const TQDLBinPropertyInfo& info);
+
+    std::vector<TXalClassRef> FClasses;
+    std::vector<TQDLBinPropertyInfo> FProps;
+    std::unordered_map<std::string, int> FClassDico;  // by class name
+    std::unordered_map<const void*, int> FPublishedDico;
+    std::unordered_map<const void*, int> FExtraDico;
+    int FNextProperty = 0;  // shared by both property dictionaries
+};
+
+// The program's helper; nil before the first registration.
+TQDLBinHelper* QDLBinHelper();
+
+void RegisterClassForQDL(TXalClassRef cls);
+void RegisterClassArray(const std::vector<TXalClassRef>& classes);
+// The registered class of that name (compared without regard to the case of a to z); nil.
+TXalClassRef FindRegisteredClass(std::string_view name);
+// Every registered class, in registration order.
+const std::vector<TXalClassRef>& RegisteredClasses();
+
+// Why a class cannot be built by name: "" when it can.
+std::string WhyNotCreatable(std::string_view className);
+// Builds the registered class of that name for loading; EXalClassError naming the reason
+// (unknown class, abstract class) otherwise.
+TSuperXalObject* CreateRegisteredForLoad(std::string_view className);
+
+// Unit-type creators by name (no duplicate check: the newest is found).
+void RegisterWarriorKreator(std::string_view name, TSuperXalObject* creator);
+TSuperXalObject* FindWarriorKreator(std::string_view name);
+
+// A warning box with the text and an OK button when the condition is false; goes on.
+void DataWarningUnless(bool condition, const std::string& text);
+
+// The classes of the data language in registration order (after the foundation's).
+const std::vector<TXalClassRef>& QDLClassList();
+// Start-up of the data language: the property layer, then the foundation's and its own classes.
+void RegisterDataLanguageClasses();

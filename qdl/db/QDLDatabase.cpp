@@ -1,0 +1,811 @@
+#include "qdl/db/QDLDatabase.h"
+
+#include <algorithm>
+#include <locale>
+#include <regex>
+
+#include "foundation/memory/BlocMemManager.h"
+#include "platform/Dialog.h"
+#include "qdl/db/DependencyPacket.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/parsing/QDLConstTable.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/model/QDLPropertyAccess.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/QDLTables.h"
+
+XAL_IMPLEMENT_CLASS(TDatabaseElement)
+XAL_IMPLEMENT_CLASS(TMapObjToName)
+XAL_IMPLEMENT_CLASS(TDatabaseContent)
+XAL_IMPLEMENT_CLASS(TNameSpaceInfo)
+XAL_IMPLEMENT_CLASS(THelpIterate)
+XAL_IMPLEMENT_CLASS(TQDLDatabase)
+XAL_IMPLEMENT_CLASS(TQDLDatabaseXalStringBuffer)
+
+namespace {
+TQDLDatabase* gDatabase = nullptr;
+constinit TCellManagerSet gElementCells{TCellPages::Page64K, "TDatabaseElement"};
+
+std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
+void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
+
+// The work buffers of the look-ups, made once: resolving a name allocates nothing once they
+// have grown to the longest name seen. The look-ups are not re-entrant because of them.
+enum TWorkBuffer { wbCurrent, wbJoin, wbNormal, wbUp, wbBase, wbFull, wbCount };
+TXalStringBuffer& Work(TWorkBuffer which) {
+    static TXalStringBuffer* buffers[wbCount] = {};
+    if (!buffers[which]) buffers[which] = XalNew<TXalStringBuffer>();
+    return *buffers[which];
+}
+
+// Splits "a/b/c.d.e" into the object path "a/b/c" and the members "d.e"; npos when no member.
+size_t MemberDot(std::string_view text) {
+    const size_t slash = text.rfind('/');
+    return text.find('.', slash == std::string_view::npos ? 0 : slash + 1);
+}
+
+// Calls `f` with each piece of `text` between dots.
+template <class F> void ForEachMember(std::string_view text, F&& f) {
+    for (;;) {
+        const size_t p = text.find('.');
+        f(text.substr(0, p));
+        if (p == std::string_view::npos) return;
+        text.remove_prefix(p + 1);
+    }
+}
+
+// Keeps the content's removed entries alive until the walk ends, even when it throws.
+class TWalkGuard {
+public:
+    explicit TWalkGuard(TDatabaseContent* c) : FContent(c) { FContent->BeginWalk(); }
+    ~TWalkGuard() { FContent->EndWalk(); }
+    TWalkGuard(const TWalkGuard&) = delete;
+    TWalkGuard& operator=(const TWalkGuard&) = delete;
+
+private:
+    TDatabaseContent* FContent;
+};
+
+const std::string kNoName;
+}  // namespace
+
+void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
+    out.Clear();
+    int steps = 0;
+    for (;;) {
+        const size_t p = path.find('/');
+        const std::string_view step = path.substr(0, p);
+        if (step == "..") {
+            if (steps == 1) {
+                out.Clear();
+            } else if (steps > 1) {
+                // A step holds no "/", so the last one begins after the last "/".
+                out.SetData(out.GetData(), int(out.View().rfind('/')));
+            }
+            if (steps > 0) --steps;
+        } else {
+            if (steps++ > 0) out.AppendChar('/');
+            out.AppendText(step);
+        }
+        if (p == std::string_view::npos) break;
+        path.remove_prefix(p + 1);
+    }
+}
+
+void ShowMemoryPhaseError(const std::string& text) {
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
+}
+
+void* TDatabaseElement::operator new(size_t size) { return gElementCells.Alloc(size); }
+void TDatabaseElement::operator delete(void* p, size_t size) { gElementCells.Free(p, size); }
+
+// ---- object to name ----
+TMapObjToName::TMapObjToName(int expected)
+    : FDico(XalNew<TObjectToIntegerDico>(DicoHashSizeFor(expected))), FNames(XalNew<TNewStringList>()) {}
+
+void TMapObjToName::ReleaseResources() {
+    XalFreeAndNil(FDico);
+    XalFreeAndNil(FNames);
+    TSuperXalObject::ReleaseResources();
+}
+
+void TMapObjToName::Add(const TSuperXalObject* o, const std::string& name) { FDico->Add(o, FNames->Add(name)); }
+
+const std::string& TMapObjToName::GetName(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    return FDico->Find(o, i) ? FNames->GetString(int(i)) : kNoName;
+}
+
+void TMapObjToName::Remove(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    if (!FDico->Find(o, i)) return;
+    FNames->PutString(int(i), std::string());
+    FDico->Remove(o);
+}
+
+bool TMapObjToName::Contains(const TSuperXalObject* o) {
+    intptr_t i = 0;
+    return FDico->Find(o, i);
+}
+
+bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name) {
+    intptr_t i = 0;
+    if (!FDico->Find(o, i)) return false;
+    if (FNames->GetString(int(i)) == name) {
+        Remove(o);
+        return Contains(o);
+    }
+    // An older name of an object registered several times: take all its keys off (newest
+    // first) and put back the others, oldest first, so that their order stays.
+    FWork.clear();
+    while (FDico->Find(o, i)) {
+        FWork.push_back(i);
+        FDico->Remove(o);
+    }
+    size_t skip = FWork.size();
+    for (size_t k = 0; k < FWork.size(); ++k)
+        if (FNames->GetString(int(FWork[k])) == name) {
+            skip = k;
+            break;
+        }
+    if (skip < FWork.size()) FNames->PutString(int(FWork[skip]), std::string());
+    for (size_t k = FWork.size(); k-- > 0;)
+        if (k != skip) FDico->Add(o, FWork[k]);
+    return FWork.size() > (skip < FWork.size() ? 1u : 0u);
+}
+
+// ---- content ----
+TDatabaseContent::TDatabaseContent(int expected)
+    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {}
+
+void TDatabaseContent::ReleaseResources() {
+    if (FDico) {
+        FDico->ForEachNode([](TStDictNode* n) {
+            auto* e = static_cast<TDatabaseElement*>(n->Data);
+            if (e->Object) e->Object->SetInQDLDatabase(false);
+            XalFree(e);
+            return true;
+        });
+        FDico->Clear();
+    }
+    for (TDatabaseElement* e : FDeferred) XalFree(e);
+    FDeferred.clear();
+    XalFreeAndNil(FDico);
+    XalFreeAndNil(FMap);
+    TSuperXalObject::ReleaseResources();
+}
+
+void TDatabaseContent::Add(TDatabaseElement* e) {
+    FDico->Add(e->Nom, e);
+    if (e->Object) FMap->Add(e->Object, e->Nom);
+}
+
+TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
+
+TDatabaseElement* TDatabaseContent::FindOwnEntry(std::string_view name, const TSuperXalObject* o) {
+    TDatabaseElement* newest = Find(name);
+    if (!newest || newest->Object == o) return newest;
+    // A shadowed registration: walk the name's chain (the key buffer still holds its key).
+    const TXalStringBuffer& key = TStDictionary::KeyBuffer();
+    const uint32_t b = TStDictionary::HashText(key.GetData(), key.GetLength(), FDico->GetHashSize());
+    for (TStDictNode* n = FDico->BucketHead(int(b)); n; n = n->Next) {
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (e->Object == o && n->Key() == key.View()) return e;
+    }
+    return nullptr;
+}
+
+void TDatabaseContent::Dispose(TDatabaseElement* e) {
+    if (FWalkDepth > 0) {
+        e->Dropped = true;
+        FDeferred.push_back(e);
+    } else {
+        XalFree(e);
+    }
+}
+
+void TDatabaseContent::EndWalk() {
+    if (--FWalkDepth > 0) return;
+    for (TDatabaseElement* e : FDeferred) XalFree(e);
+    FDeferred.clear();
+}
+
+void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
+    if (!e || e->Dropped) return;
+    if (Find(e->Nom) == e) FDico->DeleteByName(e->Nom);
+    else FDico->RemoveByObject(e);
+    // Bit 0 stays while the object keeps another name.
+    if (e->Object && !FMap->RemoveEntry(e->Object, e->Nom)) e->Object->SetInQDLDatabase(false);
+    Dispose(e);
+}
+
+void TDatabaseContent::Remove(std::string_view name) { RemoveElement(Find(name)); }
+
+void TDatabaseContent::RemoveObject(TSuperXalObject* o) {
+    while (FMap->Contains(o)) {
+        TDatabaseElement* e = FindOwnEntry(FMap->GetName(o), o);
+        if (!e) {
+            FMap->Remove(o);  // a name without its entry: never made by Add, dropped all the same
+            continue;
+        }
+        RemoveElement(e);
+    }
+    o->SetInQDLDatabase(false);
+}
+
+void TDatabaseContent::CollectEntries(std::vector<TDatabaseElement*>& out) const {
+    out.reserve(out.size() + size_t(FDico->GetCount()));
+    FDico->ForEachNode([&](TStDictNode* n) {
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (!e->Dropped) out.push_back(e);
+        return true;
+    });
+}
+
+// ---- namespace snapshot and walks ----
+TNameSpaceInfo::TNameSpaceInfo() : NameStack(XalNew<TNewStringList>()) {}
+
+void TNameSpaceInfo::ReleaseResources() {
+    XalFreeAndNil(NameStack);
+    TSuperXalObject::ReleaseResources();
+}
+
+void THelpIterate::ReleaseResources() {
+    XalFreeAndNil(Result);
+    TSuperXalObject::ReleaseResources();
+}
+
+TNewList* THelpIterate::TakeResult() {
+    TNewList* r = Result;
+    Result = nullptr;
+    return r;
+}
+
+bool THelpIterate::Accepts(TDatabaseElement* e) {
+    if (e->Dropped) return false;
+    bool accept = true;
+    if (Filter.Code) Filter.Code(Filter.Object, FilterData, e->Object, e->Nom, accept);
+    return accept;
+}
+
+// ---- database ----
+TQDLDatabase::TQDLDatabase() : FNameStack(XalNew<TNewStringList>()), FContent(XalNew<TDatabaseContent>()) {}
+
+void TQDLDatabase::RegisterVarGlobal() {
+    gDatabase = this;
+    SetQDLNameHook(&NameHook, this);
+    SetQDLForgetHook(&ForgetHook, this);
+}
+
+void TQDLDatabase::ReleaseResources() {
+    if (gDatabase == this) {
+        gDatabase = nullptr;
+        SetQDLNameHook(nullptr, nullptr);
+        SetQDLForgetHook(nullptr, nullptr);
+    }
+    XalFreeAndNil(FContent);
+    XalFreeAndNil(FNameStack);
+    TSuperXalObjectSingleton::ReleaseResources();
+}
+
+TQDLDatabase* TQDLDatabase::Global() { return gDatabase; }
+
+void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+    auto* e = XalNew<TDatabaseElement>();
+    e->Flag = flag;
+    e->Object = o;
+    e->Nom = fullName;
+    e->FullFileName = file;
+    FContent->Add(e);
+    if (o) o->SetInQDLDatabase(true);
+}
+
+void TQDLDatabase::AddObject(const std::string& fullName, TSuperXalObject* o, uint8_t flag) { AddEntry(fullName, o, flag, ""); }
+
+void TQDLDatabase::AddObjectRelative(std::string_view name, TSuperXalObject* o, uint8_t flag) {
+    TXalStringBuffer& full = Work(wbFull);
+    CurrentNamespaceToBuffer(full);
+    if (full.GetLength() > 0) full.AppendChar('/');
+    full.AppendText(name);
+    AddObject(full.ToString(), o, flag);
+}
+
+bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+    TXalStringBuffer& full = Work(wbFull);
+    CurrentNamespaceToBuffer(full);
+    if (full.GetLength() > 0) full.AppendChar('/');
+    full.AppendText(name);
+    if (FContent->Find(full.View())) {
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
+        return false;
+    }
+    AddEntry(full.ToString(), o, flag, file);
+    return true;
+}
+
+void TQDLDatabase::RemoveName(std::string_view fullName) { FContent->Remove(fullName); }
+
+void TQDLDatabase::ForgetObject(TSuperXalObject* o) {
+    // Only o's own entries go: the newest registration of its name may be another object.
+    if (o && o->IsInQDLDatabase()) FContent->RemoveObject(o);
+}
+
+bool TQDLDatabase::IsInNamespace(std::string_view fullName, std::string_view ns, bool recursive) {
+    if (ns.empty()) return recursive || fullName.find('/') == std::string_view::npos;
+    // Whole steps only: "UI" matches "UI/x", never "GUI/x" nor "UI2/x"; the namespace is a
+    // plain text, so "." or "(" in it mean themselves.
+    if (fullName.size() <= ns.size() || fullName[ns.size()] != '/') return false;
+    if (!XalSameTextAZ(fullName.substr(0, ns.size()), ns)) return false;
+    return recursive || fullName.find('/', ns.size() + 1) == std::string_view::npos;
+}
+
+void TQDLDatabase::RemoveNamespace(std::string_view ns) {
+    // The names that begin with ns + "/": an empty namespace names none (it is no prefix of
+    // everything, which would empty the database).
+    if (ns.empty()) return;
+    std::vector<TDatabaseElement*> doomed;
+    FContent->CollectEntries(doomed);
+    TWalkGuard guard(FContent);
+    for (TDatabaseElement* e : doomed)
+        if (!e->Dropped && IsInNamespace(e->Nom, ns, true)) FContent->RemoveElement(e);
+}
+
+void TQDLDatabase::KillNamespace(std::string_view ns) {
+    TNewList* list = ListNamespace(ns, false);
+    for (int i = 0; i < list->GetCount(); ++i) {
+        // An object met twice (two names) or already released with an earlier one (its owner)
+        // has left the database by then: release only what is still registered.
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !IsRegistered(o)) continue;
+        FContent->RemoveObject(o);  // first, so that no copy of the list can meet it registered
+        XalFree(o);
+    }
+    XalFree(list);
+}
+
+namespace {
+// Reads each member in turn from the value reached so far, releasing the temporary values on
+// the way; `created` tells whether the result is a temporary of its own.
+TSuperXalObject* ReadMembers(TSuperXalObject* start, std::string_view members, bool& created) {
+    TSuperXalObject* cur = start;
+    bool curCreated = false;
+    ForEachMember(members, [&](std::string_view member) {
+        if (!cur) return;
+        bool made = false;
+        TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
+        if (curCreated) XalFree(cur);
+        cur = next;
+        curCreated = made;
+    });
+    created = curCreated;
+    return cur;
+}
+}  // namespace
+
+TSuperXalObject* TQDLDatabase::FindPath(std::string_view text, bool& created) {
+    created = false;
+    const size_t dot = MemberDot(text);
+    if (dot != std::string_view::npos) {
+        if (TDatabaseElement* e = FContent->Find(text.substr(0, dot))) {
+            return ReadMembers(e->Object, text.substr(dot + 1), created);
+        }
+    }
+    TDatabaseElement* e = FContent->Find(text);
+    return e ? e->Object : nullptr;
+}
+
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx) {
+    TXalStringBuffer& normal = Work(wbNormal);
+    normal.Clear();
+    TSuperXalObject* r = nullptr;
+    if (!ns.empty()) {
+        TXalStringBuffer& join = Work(wbJoin);
+        join.SetTexts({ns, "/", name});
+        NormaliseQDLPathTo(join.View(), normal);
+        r = find(ctx, normal.View());
+    }
+    if (!r && normal.View() != name) r = find(ctx, name);
+    if (r || ns.empty()) return r;
+    TXalStringBuffer& up = Work(wbUp);
+    TXalStringBuffer& base = Work(wbBase);
+    up.SetText(ns);
+    while (!r) {
+        up.AppendText("/..");
+        NormaliseQDLPathTo(up.View(), base);
+        if (base.GetLength() == 0) break;
+        base.AppendChar('/');
+        base.AppendText(name);
+        r = find(ctx, base.View());
+    }
+    return r;
+}
+
+TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_view ns, bool& created) {
+    created = false;
+    if (TDatabaseElement* e = FContent->Find(name)) return e->Object;
+    struct TCtx {
+        TQDLDatabase* Db;
+        bool* Created;
+    } ctx{this, &created};
+    return SearchFromNamespace(
+        name, ns, [](void* c, std::string_view path) {
+            auto* x = static_cast<TCtx*>(c);
+            return x->Db->FindPath(path, *x->Created);
+        },
+        &ctx);
+}
+
+TSuperXalObject* TQDLDatabase::FindObject(std::string_view name) {
+    bool created = false;
+    TSuperXalObject* o = FindPath(name, created);
+    if (created) {
+        XalFree(o);
+        return nullptr;
+    }
+    return o;
+}
+
+TSuperXalObject* TQDLDatabase::FindObject(std::string_view name, bool& created) { return FindPath(name, created); }
+TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name) { return FindObject(name.View()); }
+TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name, bool& created) {
+    return FindPath(name.View(), created);
+}
+TSuperXalObject* TQDLDatabase::ResolveObject(std::string_view name, bool& created) { return FindRelative(name, "", created); }
+TSuperXalObject* TQDLDatabase::ResolveInCurrentNamespace(std::string_view name, bool& created) {
+    TXalStringBuffer& ns = Work(wbCurrent);
+    CurrentNamespaceToBuffer(ns);
+    return FindRelative(name, ns.View(), created);
+}
+TSuperXalObject* TQDLDatabase::FindInNamespace(std::string_view name, std::string_view ns, bool& created) {
+    return FindRelative(name, ns, created);
+}
+
+TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
+    const size_t dot = MemberDot(dotted);
+    if (dot == std::string_view::npos) return TXalVariant::FromInt(0);
+    TDatabaseElement* e = FContent->Find(dotted.substr(0, dot));
+    if (!e || !e->Object) return TXalVariant::FromInt(0);
+    std::string_view members = dotted.substr(dot + 1);
+    const size_t lastDot = members.rfind('.');
+    const std::string_view last = lastDot == std::string_view::npos ? members : members.substr(lastDot + 1);
+    bool curCreated = false;
+    TSuperXalObject* cur = lastDot == std::string_view::npos ? e->Object
+                                                              : ReadMembers(e->Object, members.substr(0, lastDot), curCreated);
+    TXalVariant r = cur ? GetPropertyAsVariant(cur, last) : TXalVariant::FromInt(0);
+    if (curCreated) XalFree(cur);
+    return r;
+}
+
+TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) {
+    // Names are compared without regard to case everywhere, so the mask is too; the classic
+    // locale keeps that folding to plain ASCII whatever the machine's setting.
+    std::regex re;
+    re.imbue(std::locale::classic());
+    try {
+        re.assign(mask, std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error&) {
+        return nullptr;
+    }
+    TSuperXalObject* found = nullptr;
+    try {
+        FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+            auto* e = static_cast<TDatabaseElement*>(n->Data);
+            if (e->Dropped || !std::regex_search(e->Nom, re)) return true;
+            found = e->Object;
+            return false;
+        });
+    } catch (const std::regex_error&) {
+        return nullptr;  // a pattern too complex for a name
+    }
+    return found;
+}
+
+std::string TQDLDatabase::GetObjectName(const TSuperXalObject* o) const { return FContent->GetName(o); }
+
+void TQDLDatabase::GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const {
+    out.SetText(FContent->GetName(o));
+}
+
+bool TQDLDatabase::IsRegistered(const TSuperXalObject* o) const { return FContent->Contains(o); }
+
+TNewList* TQDLDatabase::ListAllObjects() { return ListNamespace("", true); }
+
+TNewList* TQDLDatabase::ListObjectsOfClass(TXalClassRef cls) {
+    TQDLFilterMethod filter;
+    filter.Code = [](void*, void* data, TSuperXalObject* o, const std::string&, bool& accept) {
+        accept = IsXalInstanceOf(o, static_cast<TXalClassRef>(data));
+    };
+    return ListNamespace("", true, filter, const_cast<void*>(static_cast<const void*>(cls)));
+}
+
+void TQDLDatabase::Select(THelpIterate& walk) {
+    walk.Selected.clear();
+    // On the nodes' upper-cased keys against an upper-cased prefix: the same test as
+    // IsInNamespace, without reaching the entries that are not selected.
+    const std::string prefix = XalUpperAZ(walk.Prefix);
+    const std::string_view ns = std::string_view(prefix).substr(0, prefix.size() - 1);
+    const bool recursive = walk.Recursive;
+    FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+        const std::string_view key = n->Key();
+        size_t rest = 0;
+        if (!ns.empty()) {
+            if (key.size() <= prefix.size() - 1 || key.compare(0, prefix.size(), prefix) != 0) return true;
+            rest = prefix.size();
+        }
+        if (!recursive && key.find('/', rest) != std::string_view::npos) return true;
+        auto* e = static_cast<TDatabaseElement*>(n->Data);
+        if (!e->Dropped) walk.Selected.push_back(e);
+        return true;
+    });
+}
+
+// One walk: the entries are chosen first (a routine that looks names up moves dictionary
+// nodes, which would make a walk over the live chains skip some), then each chosen entry that
+// is still registered and that the filter accepts is visited. The walk record goes whatever
+// happens.
+template <class F>
+void TQDLDatabase::RunWalk(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data, F&& visit) {
+    auto* walk = XalNew<THelpIterate>();
+    walk->Namespace = ns;
+    walk->Prefix = std::string(ns) + "/";
+    walk->Recursive = recursive;
+    walk->Filter = filter;
+    walk->FilterData = data;
+    try {
+        Select(*walk);
+        TWalkGuard guard(FContent);
+        for (TDatabaseElement* e : walk->Selected)
+            if (walk->Accepts(e)) visit(e);
+    } catch (...) {
+        XalFree(walk);
+        throw;
+    }
+    XalFree(walk);
+}
+
+void TQDLDatabase::ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData) {
+    if (!routine) return;
+    RunWalk(ns, recursive, {}, nullptr, [&](TDatabaseElement* e) { routine(userData, e->Object, e->Nom); });
+}
+
+TNewList* TQDLDatabase::ListNamespace(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
+    auto* result = XalNew<TNewList>();
+    try {
+        RunWalk(ns, recursive, filter, data, [&](TDatabaseElement* e) { result->Add(e->Object); });
+    } catch (...) {
+        XalFree(result);
+        throw;
+    }
+    return result;
+}
+
+TNewStringList* TQDLDatabase::ListSubNamespaces(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data) {
+    auto* subs = XalNew<TNewStringList>();
+    try {
+        RunWalk(ns, recursive, filter, data, [&](TDatabaseElement* e) {
+            const std::string_view rest = std::string_view(e->Nom).substr(ns.empty() ? 0 : ns.size() + 1);
+            const size_t p = rest.find('/');
+            if (p == std::string_view::npos) return;
+            const std::string_view sub = rest.substr(0, p);
+            for (int i = 0; i < subs->GetCount(); ++i)
+                if (XalSameTextAZ(subs->GetString(i), sub)) return;
+            subs->Add(std::string(sub));
+        });
+    } catch (...) {
+        XalFree(subs);
+        throw;
+    }
+    return subs;
+}
+
+std::string TQDLDatabase::NameAfterNamespace(std::string_view fullName) {
+    const size_t p = fullName.rfind('/');
+    return std::string(p == std::string_view::npos ? fullName : fullName.substr(p + 1));
+}
+
+void TQDLDatabase::NameAfterNamespaceToBuffer(const TXalStringBuffer& fullName, TXalStringBuffer& out) {
+    const std::string_view v = fullName.View();
+    const size_t p = v.rfind('/');
+    if (p == std::string_view::npos) {
+        if (&out != &fullName) out.Assign(fullName);
+        return;
+    }
+    // A move within the buffer when `out` is the source: shrinking never reallocates.
+    out.SetData(v.data() + p + 1, int(v.size() - p - 1));
+}
+
+// ---- namespace context ----
+std::string TQDLDatabase::PopNamespace() {
+    if (FNameStack->GetCount() == 0) return {};
+    std::string r = FNameStack->GetString(FNameStack->GetCount() - 1);
+    FNameStack->DeleteLast();
+    return r;
+}
+
+std::string TQDLDatabase::GetNameStackPath() const {
+    std::string r;
+    for (int i = 0; i < FNameStack->GetCount(); ++i) {
+        if (i) r += '/';
+        r += FNameStack->GetString(i);
+    }
+    return r;
+}
+
+void TQDLDatabase::CurrentNamespaceToBuffer(TXalStringBuffer& out) const {
+    if (!FForcedNamespace.empty()) {
+        out.SetText(FForcedNamespace);
+        return;
+    }
+    out.Clear();
+    int mark = -1;
+    if (FNamespaceNode) {
+        out.AppendText(FNamespaceNode->Name);
+        mark = out.AppendChar('/');
+    }
+    for (int i = 0; i < FNameStack->GetCount(); ++i) {
+        if (i > 0) out.AppendChar('/');
+        out.AppendText(FNameStack->GetString(i));
+    }
+    // The node's name alone when the stack's path is empty.
+    if (out.GetLength() == mark) out.SetData(out.GetData(), mark - 1);
+}
+
+std::string TQDLDatabase::GetCurrentNamespace() const {
+    TXalStringBuffer& ns = Work(wbCurrent);
+    CurrentNamespaceToBuffer(ns);
+    return ns.ToString();
+}
+
+TNameSpaceInfo* TQDLDatabase::SaveNamespaceInfo() const {
+    auto* info = XalNew<TNameSpaceInfo>();
+    info->NamespaceNode = FNamespaceNode;
+    info->NameStack->Assign(*FNameStack);
+    return info;
+}
+
+void TQDLDatabase::RestoreNamespaceInfo(const TNameSpaceInfo* info) {
+    if (!info) return;
+    FNamespaceNode = info->NamespaceNode;
+    FNameStack->Assign(*info->NameStack);
+}
+
+// ---- name buffers ----
+void TQDLDatabaseXalStringBuffer::SetObjectName(const TSuperXalObject* o) {
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->GetObjectNameToBuffer(o, *this);
+    else Clear();
+}
+
+void TQDLDatabaseXalStringBuffer::CutNamespace() { TQDLDatabase::NameAfterNamespaceToBuffer(*this, *this); }
+
+// ---- building ----
+void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
+                                       TSuperXalObject* father) {
+    const std::string& name = node->GetName();
+    if (!name.empty()) {
+        AddObjectRelative(name, clone, 1);
+        if (instance) instance->AddNamedObject(clone);
+    }
+    TXalClassRef cls = node->GetClassRef() ? node->GetClassRef() : clone->GetClassType();
+    PushNamespace(name);
+    try {
+        node->FillObject(clone, cls, name, father, instance);
+    } catch (...) {
+        PopNamespace();
+        throw;
+    }
+    PopNamespace();
+    if (instance) instance->AddLoadedObject(clone);
+}
+
+TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+    PushNamespace(node->GetName());
+    bool created = false;
+    TSuperXalObject* o = nullptr;
+    try {
+        o = node->BuildObject(nullptr, instance, created);
+    } catch (...) {
+        PopNamespace();
+        throw;
+    }
+    PopNamespace();
+    RegisterBuiltObject(node, o, addAnonymous, instance);
+    return o;
+}
+
+void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance) {
+    if (!o) return;
+    if (!node->GetName().empty()) {
+        if (instance) instance->AddNamedObject(o);
+        AddObjectInCurrentNamespace(node->GetName(), o, 1, instance ? instance->FileName : std::string());
+    } else if (addAnonymous && instance) {
+        instance->AddTopLevelObject(o);
+    }
+    if (instance) instance->AddLoadedObject(o);
+}
+
+void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
+    if (!document) return;
+    std::vector<std::string> seen, seenTemplates;
+    auto noted = [](std::vector<std::string>& list, const std::string& name) {
+        if (name.empty()) return false;
+        const std::string key = XalUpperAZ(name);
+        if (std::find(list.begin(), list.end(), key) != list.end()) return true;
+        list.push_back(key);
+        return false;
+    };
+    auto already = [&](const std::string& name) { return noted(seen, name); };
+    TNewList* nodes = document->GetNodeList();
+    for (int i = 0; i < nodes->GetCount(); ++i) {
+        TSuperXalObject* item = nodes->GetItem(i);
+        if (auto* ns = dynamic_cast<TMemQDLNamespace*>(item)) {
+            // A namespace declaration puts the objects after it in that namespace.
+            SetNamespaceNode(ns);
+            continue;
+        }
+        if (auto* tmpl = dynamic_cast<TMemQDLTemplate*>(item)) {
+            if (noted(seenTemplates, tmpl->GetName())) {
+                ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + tmpl->GetName() + "\" est défini plusieurs fois\"");
+                // Nobody holds the skipped template: it goes with the parse's other nodes.
+                DropKeepAfterParse(tmpl);
+                continue;
+            }
+            if (instance) instance->AddTopLevelObject(tmpl);
+            TQDLTemplateTable::Ensure()->Add(tmpl->GetName(), tmpl);
+            continue;
+        }
+        auto* obj = dynamic_cast<TMemQDLObject*>(item);
+        if (!obj) continue;
+        if (already(obj->GetName())) {
+            ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + obj->GetName() + "\" est défini plusieurs fois\"");
+            continue;
+        }
+        // A class that cannot be built stops that object only.
+        try {
+            BuildNamedObject(obj, instance, true);
+        } catch (const std::exception& e) {
+            ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+        }
+    }
+    ResetCurrentNamespace();
+}
+
+// ---- the memory phase of one text ----
+bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::string* message) {
+    TQDLParser* parser = TQDLParser::Global();
+    if (!parser) parser = XalNew<TQDLParser>();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) db = XalNew<TQDLDatabase>();
+    auto* result = XalNew<TParseResultInfo>();
+    BeginParseCleanup();
+    bool ok = false;
+    try {
+        ok = parser->ParseQDLText(text, result, instance ? instance->GetDependencyPacket() : nullptr);
+        if (ok) {
+            db->BuildDocument(dynamic_cast<TMemQDL*>(result->Document), instance);
+            // The file's semantic groups lead its top-level objects, in declaration order.
+            if (TNewList* groups = parser->GetSemanticGroups(); groups && instance)
+                for (int i = groups->GetCount() - 1; i >= 0; --i)
+                    instance->TopLevelObjects.insert(instance->TopLevelObjects.begin(), groups->GetItem(i));
+        } else {
+            // The templates of a failed parse belong to no file: they go with its nodes.
+            DiscardKeepAfterParse();
+            if (message)
+                *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
+        }
+    } catch (...) {
+        DiscardKeepAfterParse();
+        EndParseCleanup();
+        parser->FreeSemanticGroups();
+        if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
+        XalFree(result);
+        throw;
+    }
+    FreeParseNodes(CurrentParseCleanup(), instance);
+    EndParseCleanup();
+    // Nor do its semantic groups; they go once the parse's nodes have.
+    if (!ok) parser->FreeSemanticGroups();
+    if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
+    XalFree(result);
+    return ok;
+}

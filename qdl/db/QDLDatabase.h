@@ -1,0 +1,271 @@
+#pragma once
+// The one registry of named objects. Full names are paths joined by "/", compared without
+// regard to the case of a to z, and may go on after a "." with members that read published
+// properties. The newest registration of a name wins until it is removed. The database also
+// builds the objects of a parsed document (the memory phase of loading).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/text/NewStringList.h"
+#include "foundation/containers/XalDico.h"
+#include "foundation/text/XalStringBuffer.h"
+
+class TMemQDL;
+class TMemQDLObject;
+class TMemQDLNamespace;
+class TQDLLoadInstance;
+
+class TDatabaseElement : public TSuperXalObject {
+    XAL_CLASS(TDatabaseElement, TSuperXalObject)
+public:
+    TDatabaseElement() = default;
+    // One per registered name, thousands with every loaded file: they come from a cell
+    // allocator of their own (kept in the .cpp so that this header stays light).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+
+    uint8_t Flag = 0;                   // the caller's; kept and copied, never read here
+    TSuperXalObject* Object = nullptr;  // not owned
+    std::string Nom;
+    std::string FullFileName;
+    // Removed while a walk held it: it is freed when the walk ends, and skipped until then.
+    bool Dropped = false;
+};
+
+// Object addresses to their registered names. The name list only grows: a removal blanks the
+// name and drops the object's key, so indexes already handed out stay valid.
+class TMapObjToName : public TSuperXalObject {
+    XAL_CLASS(TMapObjToName, TSuperXalObject)
+public:
+    // Sized for about `expected` objects.
+    explicit TMapObjToName(int expected = 2000);
+    void ReleaseResources() override;
+
+    // The name becomes the object's newest; an object may hold several names.
+    virtual void Add(const TSuperXalObject* o, const std::string& name);
+    // The newest name of the object, empty when unknown. Valid until the next change.
+    virtual const std::string& GetName(const TSuperXalObject* o);
+    // Blanks the object's newest name and drops that key.
+    void Remove(const TSuperXalObject* o);
+    // Drops the object's newest entry under exactly `name`, whichever of its names is the
+    // newest. True when the object keeps another name.
+    bool RemoveEntry(const TSuperXalObject* o, std::string_view name);
+    bool Contains(const TSuperXalObject* o);
+
+    TObjectToIntegerDico* GetDico() const { return FDico; }
+    TNewStringList* GetNames() const { return FNames; }
+
+private:
+    TObjectToIntegerDico* FDico = nullptr;
+    TNewStringList* FNames = nullptr;
+    std::vector<intptr_t> FWork;  // an object's indexes while one of several is dropped
+};
+
+// The entries: full names to elements (newest of a name in front), and objects to names.
+class TDatabaseContent : public TSuperXalObject {
+    XAL_CLASS(TDatabaseContent, TSuperXalObject)
+public:
+    static constexpr int EXPECTED_NAMES = 2000;
+    explicit TDatabaseContent(int expected = EXPECTED_NAMES);
+    void ReleaseResources() override;
+
+    void Add(TDatabaseElement* e);
+    // The newest entry of the name; nil when absent.
+    TDatabaseElement* Find(std::string_view name);
+    // Removes and releases the newest entry of the name (an older one comes back).
+    void Remove(std::string_view name);
+    // Removes that entry only, newest of its name or not.
+    void RemoveElement(TDatabaseElement* e);
+    // Removes the entries of `o` only (the newest registration of a name may be another object).
+    void RemoveObject(TSuperXalObject* o);
+    // The name of the newest registration of `o`; empty when none.
+    const std::string& GetName(const TSuperXalObject* o) { return FMap->GetName(o); }
+    bool Contains(const TSuperXalObject* o) { return FMap->Contains(o); }
+    // Entry count, shadowed registrations included.
+    size_t Count() const { return size_t(FDico->GetCount()); }
+    // The entries in the dictionary's order (buckets, each chain from its head).
+    void CollectEntries(std::vector<TDatabaseElement*>& out) const;
+
+    // While a walk runs, removed entries are kept (marked) until the outermost walk ends.
+    void BeginWalk() { ++FWalkDepth; }
+    void EndWalk();
+
+    TXalDico* GetDico() const { return FDico; }
+    TMapObjToName* GetMap() const { return FMap; }
+
+private:
+    TDatabaseElement* FindOwnEntry(std::string_view name, const TSuperXalObject* o);
+    void Dispose(TDatabaseElement* e);
+
+    TXalDico* FDico = nullptr;
+    TMapObjToName* FMap = nullptr;
+    int FWalkDepth = 0;
+    std::vector<TDatabaseElement*> FDeferred;
+};
+
+// A snapshot of the namespace context: the namespace node and a copy of the name stack.
+class TNameSpaceInfo : public TSuperXalObject {
+    XAL_CLASS(TNameSpaceInfo, TSuperXalObject)
+public:
+    TNameSpaceInfo();
+    void ReleaseResources() override;
+    TMemQDLNamespace* NamespaceNode = nullptr;  // not owned
+    TNewStringList* NameStack;                  // owned copy
+};
+
+// Called for each selected entry of a walk.
+using TQDLWalkRoutine = void (*)(void* userData, TSuperXalObject* o, const std::string& fullName);
+// A filter method (code and object); clearing `accept` leaves the entry out.
+struct TQDLFilterMethod {
+    void (*Code)(void* self, void* data, TSuperXalObject* o, const std::string& fullName, bool& accept) = nullptr;
+    void* Object = nullptr;
+};
+
+// The state of one walk over the entries.
+class THelpIterate : public TSuperXalObject {
+    XAL_CLASS(THelpIterate, TSuperXalObject)
+public:
+    THelpIterate() = default;
+    void ReleaseResources() override;
+    // Hands the result list over to the caller.
+    TNewList* TakeResult();
+    bool Accepts(TDatabaseElement* e);
+
+    TNewList* Result = nullptr;  // owned until taken
+    std::string Namespace;
+    std::string Prefix;  // namespace + "/"
+    TQDLFilterMethod Filter;
+    void* FilterData = nullptr;
+    bool Recursive = false;
+    TQDLWalkRoutine Routine = nullptr;
+    void* UserData = nullptr;
+    std::vector<TDatabaseElement*> Selected;
+};
+
+class TQDLDatabase : public TSuperXalObjectSingleton {
+    XAL_CLASS(TQDLDatabase, TSuperXalObjectSingleton)
+public:
+    TQDLDatabase();
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+
+    // The database (nil until one is made).
+    static TQDLDatabase* Global();
+
+    // ---- registration ----
+    void AddObject(const std::string& fullName, TSuperXalObject* o, uint8_t flag = 0);
+    void AddObjectRelative(std::string_view name, TSuperXalObject* o, uint8_t flag = 0);
+    // Refuses a name already registered ("[Phase mémoire]" message); true when added.
+    bool AddObjectInCurrentNamespace(std::string_view name, TSuperXalObject* o, uint8_t flag, const std::string& file);
+    void AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file);
+    void RemoveName(std::string_view fullName);
+    void ForgetObject(TSuperXalObject* o);
+    // Every name that begins with the namespace's whole steps (escaped, case-insensitive).
+    void RemoveNamespace(std::string_view ns);
+    // Releases the objects directly in the namespace, each once.
+    void KillNamespace(std::string_view ns);
+
+    // ---- look-up ----
+    // A value made for a member is released and nil answered.
+    TSuperXalObject* FindObject(std::string_view name);
+    TSuperXalObject* FindObject(std::string_view name, bool& created);
+    TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name);
+    TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name, bool& created);
+    TSuperXalObject* ResolveObject(std::string_view name, bool& created);
+    TSuperXalObject* ResolveInCurrentNamespace(std::string_view name, bool& created);
+    TSuperXalObject* FindInNamespace(std::string_view name, std::string_view ns, bool& created);
+    TXalVariant GetPathValue(std::string_view dotted);
+    // The object of the first name (dictionary order) that the regular expression finds,
+    // without regard to case; nil when none matches or the expression is not valid.
+    TSuperXalObject* FindObjectByMask(const std::string& mask);
+    std::string GetObjectName(const TSuperXalObject* o) const;
+    void GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const;
+    bool IsRegistered(const TSuperXalObject* o) const;
+    TDatabaseElement* FindEntry(std::string_view fullName) const { return FContent->Find(fullName); }
+    TNewList* ListAllObjects();
+    TNewList* ListObjectsOfClass(TXalClassRef cls);
+    void ForEachInNamespace(std::string_view ns, bool recursive, TQDLWalkRoutine routine, void* userData);
+    TNewList* ListNamespace(std::string_view ns, bool recursive, TQDLFilterMethod filter = {}, void* data = nullptr);
+    // The distinct steps right below the namespace, in order of first meeting.
+    TNewStringList* ListSubNamespaces(std::string_view ns, bool recursive, TQDLFilterMethod filter = {},
+                                      void* data = nullptr);
+    static std::string NameAfterNamespace(std::string_view fullName);
+    // `out` may be `fullName` itself.
+    static void NameAfterNamespaceToBuffer(const TXalStringBuffer& fullName, TXalStringBuffer& out);
+    // True when `fullName` lies in the namespace: its whole leading steps equal the namespace's.
+    static bool IsInNamespace(std::string_view fullName, std::string_view ns, bool recursive);
+
+    // ---- namespace context ----
+    void PushNamespace(const std::string& name) { FNameStack->Add(name); }
+    std::string PopNamespace();
+    std::string GetNameStackPath() const;
+    std::string GetCurrentNamespace() const;
+    void CurrentNamespaceToBuffer(TXalStringBuffer& out) const;
+    void SetForcedNamespace(const std::string& ns) { FForcedNamespace = ns; }
+    void ClearForcedNamespace() { FForcedNamespace.clear(); }
+    void SetNamespaceNode(TMemQDLNamespace* ns) { FNamespaceNode = ns; }
+    void ResetCurrentNamespace() { FNamespaceNode = nullptr; }
+    void ClearNamespaceContext() {
+        FNamespaceNode = nullptr;
+        FNameStack->Clear();
+    }
+    // A new snapshot of node and name stack, released by the caller.
+    TNameSpaceInfo* SaveNamespaceInfo() const;
+    void RestoreNamespaceInfo(const TNameSpaceInfo* info);
+
+    // ---- building ----
+    // The memory phase: builds and registers the document's objects.
+    void BuildDocument(TMemQDL* document, TQDLLoadInstance* instance);
+    TSuperXalObject* BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous);
+    // Fills a copy made for an inherited block and registers it under the node's name.
+    void FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
+                             TSuperXalObject* father);
+    void RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance);
+
+    TDatabaseContent* GetContent() const { return FContent; }
+
+private:
+    TSuperXalObject* FindPath(std::string_view text, bool& created);
+    TSuperXalObject* FindRelative(std::string_view name, std::string_view ns, bool& created);
+    // Chooses the entries of the walk's namespace.
+    void Select(THelpIterate& walk);
+    template <class F> void RunWalk(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data, F&& visit);
+
+    TMemQDLNamespace* FNamespaceNode = nullptr;  // not owned
+    TNewStringList* FNameStack = nullptr;
+    TDatabaseContent* FContent = nullptr;
+    std::string FForcedNamespace;
+};
+
+// A string buffer that takes an object's registered name and can keep its last step only.
+class TQDLDatabaseXalStringBuffer : public TXalStringBuffer {
+    XAL_CLASS(TQDLDatabaseXalStringBuffer, TXalStringBuffer)
+public:
+    TQDLDatabaseXalStringBuffer() = default;
+    // Empty when the object has no name or there is no database.
+    void SetObjectName(const TSuperXalObject* o);
+    // Keeps the part behind the last "/".
+    void CutNamespace();
+};
+
+// The namespace-relative search of the database and the named tables: the name under the
+// namespace, then the bare name, then under each enclosing namespace in turn. `find` answers
+// what a full path stands for, or nil. Works in shared buffers: not re-entrant.
+using TQDLPathFinder = TSuperXalObject* (*)(void* ctx, std::string_view fullPath);
+TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx);
+
+// The same into a buffer (`out` must not hold `path`).
+void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
+// Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
+void ShowMemoryPhaseError(const std::string& text);
+
+// Parses a QDL text and builds its objects into the database (the loading driver's memory phase
+// for one text). False when the parse failed; `message` then holds its line, offset and text.
+bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::string* message = nullptr);

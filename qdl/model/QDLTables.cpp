@@ -1,0 +1,219 @@
+#include "qdl/model/QDLTables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/text/NewStringList.h"
+#include "qdl/db/DependencyPacket.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/db/QDLDatabase.h"
+
+XAL_IMPLEMENT_CLASS(TQDLCommonTable)
+XAL_IMPLEMENT_CLASS(TQDLTemplateTable)
+XAL_IMPLEMENT_CLASS(TQDLGroupeSemantiqueTable)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGroupeSemantique)
+
+namespace {
+TQDLTemplateTable* gTemplateTable = nullptr;
+TQDLGroupeSemantiqueTable* gGroupTable = nullptr;
+}  // namespace
+
+// ---- common table ----
+void TQDLCommonTable::AfterConstruction() {
+    FDico = XalNew<TXalDico>(FCapacity);
+    TSuperXalObjectSingleton::AfterConstruction();
+}
+
+void TQDLCommonTable::ReleaseResources() {
+    XalFreeAndNil(FDico);
+    TSuperXalObjectSingleton::ReleaseResources();
+}
+
+void TQDLCommonTable::Remove(const std::string& name) { RemoveKey(name); }
+void TQDLCommonTable::Add(const std::string& name, TSuperXalObject* o) { AddKey(MakeFullName(name), o); }
+TSuperXalObject* TQDLCommonTable::Find(const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return FindFrom(name, db ? db->GetCurrentNamespace() : std::string());
+}
+
+void TQDLCommonTable::RemoveKey(const std::string& key) {
+    if (FDico && FDico->ContainsName(key)) FDico->DeleteByName(key);
+}
+void TQDLCommonTable::AddKey(const std::string& key, TSuperXalObject* o) {
+    if (FDico) FDico->Add(key, o);
+}
+TSuperXalObject* TQDLCommonTable::FindKey(const std::string& key) { return FDico ? FDico->Find(key) : nullptr; }
+
+std::string TQDLCommonTable::MakeFullName(const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    const std::string ns = db ? db->GetCurrentNamespace() : std::string();
+    return ns.empty() ? name : ns + "/" + name;
+}
+
+TSuperXalObject* TQDLCommonTable::FindFrom(const std::string& name, const std::string& ns) {
+    return SearchFromNamespace(
+        name, ns, [](void* t, std::string_view path) { return static_cast<TQDLCommonTable*>(t)->FindKey(std::string(path)); },
+        this);
+}
+
+void TQDLCommonTable::RemoveNamespace(const std::string& ns) {
+    if (!FDico) return;
+    std::vector<std::string> doomed;
+    FDico->ForEachNode([&](TStDictNode* n) {
+        if (TQDLDatabase::IsInNamespace(n->Key(), ns, true)) doomed.emplace_back(n->Key());
+        return true;
+    });
+    for (const std::string& k : doomed) Remove(k);
+}
+
+int TQDLCommonTable::GetCount() const { return FDico ? FDico->GetCount() : 0; }
+
+TNewStringList* TQDLCommonTable::GetKeys() {
+    auto* list = XalNew<TNewStringList>();
+    if (FDico) FDico->FillStringList(list);
+    return list;
+}
+
+// ---- template table ----
+void TQDLTemplateTable::RegisterVarGlobal() { gTemplateTable = this; }
+void TQDLTemplateTable::ReleaseResources() {
+    if (gTemplateTable == this) gTemplateTable = nullptr;
+    TQDLCommonTable::ReleaseResources();
+}
+TQDLTemplateTable* TQDLTemplateTable::Global() { return gTemplateTable; }
+TQDLTemplateTable* TQDLTemplateTable::Ensure() {
+    if (!gTemplateTable) XalNew<TQDLTemplateTable>();
+    return gTemplateTable;
+}
+
+void TQDLTemplateTable::Add(const std::string& name, TSuperXalObject* o) {
+    const std::string key = MakeFullName(name);
+    if (auto* t = dynamic_cast<TMemQDLTemplate*>(o)) t->SetKey(key);
+    AddKey(key, o);
+}
+
+void TQDLTemplateTable::Dump(TNewStringList* lines) {
+    TXalDico* d = GetDico();
+    if (!d || !lines) return;
+    d->ForEachNode([&](TStDictNode* n) {
+        TSuperXalObject* o = static_cast<TSuperXalObject*>(n->Data);
+        const std::string key(n->Key());
+        lines->Add("Template FullFilename : " + key);
+        if (auto* node = dynamic_cast<TMemQDLBase*>(o)) {
+            lines->Add(key + "= ");
+            node->WriteText(lines);
+        } else if (auto* v = dynamic_cast<TXALBBase*>(o)) {
+            lines->Add(key + "= " + v->GetAsQDLText());
+        }
+        return true;
+    });
+}
+
+// ---- semantic-group table ----
+void TQDLGroupeSemantiqueTable::RegisterVarGlobal() { gGroupTable = this; }
+void TQDLGroupeSemantiqueTable::ReleaseResources() {
+    if (gGroupTable == this) gGroupTable = nullptr;
+    TQDLCommonTable::ReleaseResources();
+}
+TQDLGroupeSemantiqueTable* TQDLGroupeSemantiqueTable::Global() { return gGroupTable; }
+TQDLGroupeSemantiqueTable* TQDLGroupeSemantiqueTable::Ensure() {
+    if (!gGroupTable) XalNew<TQDLGroupeSemantiqueTable>();
+    return gGroupTable;
+}
+
+TSuperXalObject* TQDLGroupeSemantiqueTable::Find(const std::string& name) {
+    auto* g = dynamic_cast<TGroupeSemantique*>(TQDLCommonTable::Find(name));
+    // An alias chain that comes back on itself stops at the last group not yet visited.
+    std::vector<TGroupeSemantique*> seen;
+    while (g) {
+        seen.push_back(g);
+        auto* alias = dynamic_cast<TMemQDLName*>(g->GetData());
+        if (!alias) break;
+        auto* next = dynamic_cast<TGroupeSemantique*>(TQDLCommonTable::Find(alias->Name));
+        if (!next || std::find(seen.begin(), seen.end(), next) != seen.end()) break;
+        g = next;
+    }
+    return g;
+}
+
+void TQDLGroupeSemantiqueTable::Dump(TNewStringList* lines) {
+    lines->Add("GROUPE_SEMANTIQUE ");
+    if (TXalDico* d = GetDico()) {
+        d->ForEachNode([&](TStDictNode* n) {
+            auto* g = static_cast<TGroupeSemantique*>(n->Data);
+            TSuperXalObject* data = g ? g->GetData() : nullptr;
+            const std::string key(n->Key());
+            if (auto* node = dynamic_cast<TMemQDLBase*>(data)) {
+                lines->Add(key + "= ");
+                node->WriteText(lines);
+            } else if (auto* v = dynamic_cast<TXALBBase*>(data)) {
+                lines->Add(key + "= " + v->GetAsQDLText());
+            }
+            return true;
+        });
+    }
+    lines->Add("end");
+}
+
+// ---- semantic group ----
+void TGroupeSemantique::BindProperties(TPropertyBinder<TGroupeSemantique>& b) {
+    b.prop("FullFileName", &TGroupeSemantique::FullFileName);
+    b.prop("GSName", &TGroupeSemantique::GSName);
+    b.prop("Data", &TGroupeSemantique::GetData, &TGroupeSemantique::SetData);
+}
+
+TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& fileName, const std::string& groupName)
+    : FullFileName(fileName), GSName(groupName), Data(data) {
+    MarkKept(Data);
+    Register();
+    MarkKept(Data);
+    // The value's parse counterpart is what folded expressions use; it must outlive the parse,
+    // and it goes with the group.
+    if (auto* src = dynamic_cast<IIXalParseNodeSource*>(Data)) {
+        FDataCounterpart = src->GetParseNode();
+        MarkKept(FDataCounterpart);
+    }
+}
+
+void TGroupeSemantique::SetData(TSuperXalObject* value) {
+    Data = value;
+    MarkKept(Data);
+    Register();
+}
+
+void TGroupeSemantique::Register() {
+    TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Ensure();
+    if (FRegistered && t->GetDico()) t->GetDico()->RemoveByObject(this);
+    t->Add(GSName, this);
+    FRegistered = true;
+}
+
+void TGroupeSemantique::ReleaseResources() {
+    // Only this group's entry leaves: another file may hold a group of the same name.
+    if (FRegistered)
+        if (TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global(); t && t->GetDico())
+            t->GetDico()->RemoveByObject(this);
+    FRegistered = false;
+    // The value is the group's own: every use takes a copy of it.
+    TSuperXalObject* d = Data;
+    Data = nullptr;
+    FreeOwnedNode(d);
+    XalFree(FDataCounterpart);
+    FDataCounterpart = nullptr;
+    TSuperXalObjectFlaged::ReleaseResources();
+}
+
+void RecordGroupDependency(TGroupeSemantique* group, TQDLLoadInstance* instance) {
+    if (!group) return;
+    TDependencyPacket* packet = instance ? instance->GetDependencyPacket() : nullptr;
+    if (!packet)
+        if (TQDLParser* parser = TQDLParser::Global()) packet = dynamic_cast<TDependencyPacket*>(parser->GetDependencyPacket());
+    if (packet) packet->AddSemanticGroup(group, group->FullFileName);
+}
+
+TGroupeSemantique* FindSemanticGroup(const std::string& name) {
+    TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global();
+    return t ? dynamic_cast<TGroupeSemantique*>(t->Find(name)) : nullptr;
+}

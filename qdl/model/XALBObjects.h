@@ -1,0 +1,458 @@
+#pragma once
+// Typed values of the data language: one small object per value of one kind, which converts,
+// compares, formats itself as QDL text, stores itself into a property and appends itself to a
+// binary record. Conditions, modificators and the property layer exchange values as these.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/memory/BlocMemManager.h"
+#include "foundation/math/D3DVector.h"
+#include "foundation/containers/XalDico.h"
+
+class TXalBuffer;
+class TColBlock;
+
+// Bad values met while reading or computing data: the message names the value.
+class EQDLValueError : public EXalClassError {
+public:
+    using EXalClassError::EXalClassError;
+};
+
+// The value's display text as a wide string (UTF-8 here).
+class IIXalTextValue : public virtual IIXalUnknown {
+public:
+    virtual std::string GetAsWideString() = 0;
+};
+
+// The parse-tree node that stands for a value or an in-memory node.
+class IIXalParseNodeSource : public virtual IIXalUnknown {
+public:
+    virtual TSuperXalObject* GetParseNode() = 0;
+};
+
+// What a value needs of the binary writer: the tag (a 32-bit word in the file form, one byte in
+// the network form) and the name operation used for references.
+class IIQDLBinaryValueWriter {
+public:
+    virtual ~IIQDLBinaryValueWriter() = default;
+    virtual void WriteTag(TXalBuffer*& buf, int tag) = 0;
+    virtual void WriteName(TXalBuffer*& buf, const std::string& name) = 0;
+};
+
+// Value tags of the binary forms.
+enum : int {
+    QDLBIN_TAG_INTEGER = 0,
+    QDLBIN_TAG_FLOAT = 1,
+    QDLBIN_TAG_STRING = 2,
+    QDLBIN_TAG_DATE = 8,
+    QDLBIN_TAG_VERTEX = 9,
+    QDLBIN_TAG_VECTOR = 12,
+    QDLBIN_TAG_MATRIX = 13,
+    QDLBIN_TAG_TRIPLEINT = 23,
+    QDLBIN_TAG_REFERENCE = 25,
+    QDLBIN_TAG_RGB = 27,
+    QDLBIN_TAG_RGBA = 28,
+    QDLBIN_TAG_INT64 = 31,
+    QDLBIN_TAG_BOOLEAN = 35,
+};
+
+class TXALBBase : public TSuperXalObjectFlaged, public IIXalTextValue, public IIXalParseNodeSource {
+    XAL_CLASS(TXALBBase, TSuperXalObjectFlaged)
+public:
+    static void RegisterQDLTypeInfo(TXalClassRef self);
+
+    bool IsInLoadRelease() const override { return true; }
+    void RegisterFlaged() override;
+
+    // ---- interfaces ----
+    std::string GetAsWideString() override { return GetAsString(); }
+    TSuperXalObject* GetParseNode() override;
+
+    // ---- virtual operations ----
+    virtual TSuperXalObject* CreateParseNode() { return nullptr; }
+    // A copy as the matching in-memory class when that class is registered; nil otherwise.
+    virtual TXALBBase* ToMemNode() const;
+    virtual std::string GetAsQDLText() const { return {}; }
+    virtual std::string GetAsString() const { return {}; }
+    virtual int32_t GetAsInteger() const { return 0; }
+    virtual int64_t GetAsInt64() const { return 0; }
+    virtual double GetAsExtended() const { return 0; }
+    virtual bool GetAsBoolean() const { return false; }
+    virtual void AssignFrom(const TXALBBase* other) { (void)other; }
+    virtual std::string GetAsRawText() const { return GetAsQDLText(); }
+    // Stores into the published property of that name; a property the target lacks, or of a
+    // kind the value cannot fill, is left alone. `objectName` serves error reports.
+    virtual void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const;
+    virtual void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const;
+    virtual void ReservedHook() {}
+    virtual TXalVariant GetAsVariant() const { return TXalVariant::FromInt(0); }
+    virtual bool IsEqual(const TXALBBase* other) const { (void)other; return false; }
+    virtual bool IsDifferent(const TXALBBase* other) const { (void)other; return false; }
+    virtual bool IsGreaterThan(const TXALBBase* other) const { (void)other; return false; }
+    virtual bool ReservedTest1() const { return false; }
+    virtual bool ReservedTest2() const { return false; }
+    virtual bool ReservedTest3() const { return false; }
+
+    // ---- dynamic reference: the object's QDL name, ".", the property name ----
+    void SetDynamicReference(std::string text) { FDynamicRef = std::move(text); FHasDynamic = true; }
+    bool HasDynamicReference() const { return FHasDynamic; }
+    const std::string& DynamicReference() const { return FDynamicRef; }
+
+protected:
+    // Copies what the published properties do not carry (raw values) from a value of a
+    // related class; Clone runs it after the property copy.
+    virtual void CopyRawFrom(const TXALBBase* src) { (void)src; }
+    // The in-memory class that mirrors this kind; empty when none.
+    virtual const char* MemClassName() const { return ""; }
+    // The reference text when one is attached and this kind writes it, else the value text.
+    std::string RefOr(const std::string& valueText) const { return FHasDynamic ? FDynamicRef : valueText; }
+    // Writes tag 25 and the reference when attached; true when it did.
+    bool WriteReference(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const;
+
+    TSuperXalObject* FParseNode = nullptr;  // not owned
+    std::string FDynamicRef;
+    bool FHasDynamic = false;
+
+private:
+    static void AfterCopy(const TSuperXalObject* src, TSuperXalObject* dst);
+};
+
+class TXALBInteger : public TXALBBase {
+    XAL_CLASS(TXALBInteger, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBInteger, TCellPages::Page4K)
+public:
+    static TXALBInteger* CreateValue(int32_t v);
+    std::string GetAsQDLText() const override;
+    std::string GetAsString() const override { return GetAsQDLText(); }
+    int32_t GetAsInteger() const override { return FValue; }
+    void AssignFrom(const TXALBBase* other) override;
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromInt(FValue); }
+    bool IsEqual(const TXALBBase* other) const override;
+    bool IsDifferent(const TXALBBase* other) const override;
+
+    int32_t FValue = 0;
+
+protected:
+    const char* MemClassName() const override { return "TMemXALBInteger"; }
+};
+
+class TXALBInt64 : public TXALBBase {
+    XAL_CLASS(TXALBInt64, TXALBBase)
+public:
+    static TXALBInt64* CreateValue(int64_t v);
+    std::string GetAsQDLText() const override;
+    std::string GetAsString() const override { return GetAsQDLText(); }
+    int64_t GetAsInt64() const override { return FValue; }
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromInt(FValue); }
+
+    int64_t FValue = 0;
+};
+
+// The original's 80-bit extended floats are held as double.
+class TXALBExtended : public TXALBBase {
+    XAL_CLASS(TXALBExtended, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBExtended, TCellPages::Page4K)
+public:
+    static TXALBExtended* CreateValue(double v);
+    std::string GetAsQDLText() const override;
+    std::string GetAsString() const override { return GetAsQDLText(); }
+    double GetAsExtended() const override { return FValue; }
+    // The value rounded to single precision.
+    float GetAsSingle() const { return float(FValue); }
+    void AssignFrom(const TXALBBase* other) override;
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromFloat(FValue); }
+    bool IsEqual(const TXALBBase* other) const override;
+    bool IsDifferent(const TXALBBase* other) const override;
+    bool IsGreaterThan(const TXALBBase* other) const override;
+
+    double FValue = 0;
+
+protected:
+    const char* MemClassName() const override { return "TMemXALBExtended"; }
+};
+
+class TXALBBoolean : public TXALBBase {
+    XAL_CLASS(TXALBBoolean, TXALBBase)
+public:
+    static TXALBBoolean* CreateValue(bool v);
+    std::string GetAsQDLText() const override;
+    std::string GetAsString() const override { return GetAsQDLText(); }
+    bool GetAsBoolean() const override { return FValue; }
+    void AssignFrom(const TXALBBase* other) override;
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    // Tag 35 and one byte: a Boolean stays a Boolean through a binary cache.
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromBool(FValue); }
+    bool IsEqual(const TXALBBase* other) const override;
+    bool IsDifferent(const TXALBBase* other) const override { return other && !IsEqual(other); }
+
+    bool FValue = false;
+
+protected:
+    const char* MemClassName() const override { return "TMemXALBBoolean"; }
+};
+
+class TXALBString : public TXALBBase {
+    XAL_CLASS(TXALBString, TXALBBase)
+    // Made by the thousand while loading: cells of single 4 KB pages.
+    XAL_CELL_ALLOCATED(TXALBString, TCellPages::Page4K)
+public:
+    static TXALBString* CreateValue(std::string v);
+    // Quoted, inner quotes doubled.
+    std::string GetAsQDLText() const override;
+    // Inner quotes doubled, not enclosed.
+    std::string GetAsString() const override;
+    std::string GetAsRawText() const override { return FValue; }
+    // The raw text read as a decimal or "$" hexadecimal 32-bit integer; EQDLValueError when
+    // it is not one.
+    int32_t GetAsInteger() const override;
+    void AssignFrom(const TXALBBase* other) override;
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromString(FValue); }
+
+    std::string FValue;
+
+protected:
+    const char* MemClassName() const override { return "TMemXALBString"; }
+};
+
+// Days since 30 December 1899; the fraction is the time of day.
+class TXALBDate : public TXALBBase {
+    XAL_CLASS(TXALBDate, TXALBBase)
+public:
+    static TXALBDate* CreateValue(double v);
+    std::string GetAsQDLText() const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromFloat(FValue); }
+
+    double FValue = 0;
+
+protected:
+    const char* MemClassName() const override { return "TMemXALBDate"; }
+};
+
+class TXALBVector : public TXALBBase {
+    XAL_CLASS(TXALBVector, TXALBBase)
+public:
+    static TXALBVector* CreateValue(float x, float y, float z);
+    std::string GetAsQDLText() const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+
+    float GetX() const { return FValue.x; }
+    void SetX(float v) { FValue.x = v; }
+    float GetY() const { return FValue.y; }
+    void SetY(float v) { FValue.y = v; }
+    float GetZ() const { return FValue.z; }
+    void SetZ(float v) { FValue.z = v; }
+
+    TD3DVector FValue;
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+    const char* MemClassName() const override { return "TMemXALBVector"; }
+};
+
+class TXALBVertex : public TXALBBase {
+    XAL_CLASS(TXALBVertex, TXALBBase)
+public:
+    static TXALBVertex* CreateValue(const uint32_t words[8]);
+    std::string GetAsQDLText() const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+
+    uint32_t FValue[8] = {};
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+};
+
+class TXALBRGB : public TXALBBase {
+    XAL_CLASS(TXALBRGB, TXALBBase)
+public:
+    static TXALBRGB* CreateValue(float r, float g, float b, float a);
+    std::string GetAsQDLText() const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+
+    float FValue[4] = {};  // r, g, b, a
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+    virtual int BinaryTag() const { return QDLBIN_TAG_RGB; }
+};
+
+class TXALBRGBA : public TXALBRGB {
+    XAL_CLASS(TXALBRGBA, TXALBRGB)
+public:
+    static TXALBRGBA* CreateValue(float r, float g, float b, float a);
+    std::string GetAsQDLText() const override;
+
+protected:
+    int BinaryTag() const override { return QDLBIN_TAG_RGBA; }
+};
+
+// Packed colour: alpha in the top byte, then red, green, blue.
+class TXALD3DColor : public TXALBBase {
+    XAL_CLASS(TXALD3DColor, TXALBBase)
+public:
+    static void RegisterQDLTypeInfo(TXalClassRef self);
+    static TXALD3DColor* CreateValue(uint32_t argb);
+    std::string GetAsQDLText() const override;
+
+    uint32_t FColor = 0;
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+};
+
+class TXALD3DColorNoAlpha : public TXALBBase {
+    XAL_CLASS(TXALD3DColorNoAlpha, TXALBBase)
+public:
+    static TXALD3DColorNoAlpha* CreateValue(uint32_t argb);
+    std::string GetAsQDLText() const override;
+
+    uint32_t FColor = 0;
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+};
+
+class TXALBMatrix4x4 : public TXALBBase {
+    XAL_CLASS(TXALBMatrix4x4, TXALBBase)
+public:
+    static TXALBMatrix4x4* CreateValue(const TD3DMatrix& m);
+    // The MatrixToQDLBlock lines, each followed by CR LF.
+    std::string GetAsQDLText() const override;
+    // Into the target's extra matrix property of that name.
+    void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+
+    TD3DMatrix FValue;
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+};
+
+class TXALBTripleInteger : public TXALBBase {
+    XAL_CLASS(TXALBTripleInteger, TXALBBase)
+public:
+    static TXALBTripleInteger* CreateValue(int32_t a, int32_t b, int32_t c);
+    std::string GetAsQDLText() const override;
+    void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
+
+    int32_t FValue[3] = {};
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+};
+
+class TXALBBytePacket : public TXALBBase {
+    XAL_CLASS(TXALBBytePacket, TXALBBase)
+public:
+    ~TXALBBytePacket() override;
+    // A packet holding a copy of the block.
+    static TXALBBytePacket* CreateFromData(const void* data, int32_t size);
+    // A packet over a block it does not free.
+    static TXALBBytePacket* CreateOnData(void* data, int32_t size);
+
+    void ReleaseResources() override;
+    int64_t GetTotalMemorySize() const override;
+    // The BytePacketToQDLBlock lines, each followed by CR LF.
+    std::string GetAsQDLText() const override;
+
+    // Frees the bytes it owns, then takes `size` fresh (zeroed) bytes.
+    virtual void AllocBytes(int32_t size);
+    // Frees its bytes and takes a copy of the other's.
+    void AssignPacket(const TXALBBytePacket* other);
+    // CRC-32 of the bytes.
+    uint32_t GetCRC() const;
+
+    int32_t Size() const { return FSize; }
+    const uint8_t* Bytes() const { return FBytes; }
+    uint8_t* Bytes() { return FBytes; }
+    bool IsNotOwned() const { return FNotOwned; }
+    int32_t ElementCount = 0;  // set when a data buffer makes the packet
+
+protected:
+    void CopyRawFrom(const TXALBBase* src) override;
+    virtual void FreeBytes();
+
+    bool FNotOwned = false;
+    int32_t FSize = 0;
+    uint8_t* FBytes = nullptr;
+};
+
+// The same, its bytes from counted global memory.
+class TXALBBytePacket_GlobalAlloc : public TXALBBytePacket {
+    XAL_CLASS(TXALBBytePacket_GlobalAlloc, TXALBBytePacket)
+public:
+    ~TXALBBytePacket_GlobalAlloc() override;
+    void AllocBytes(int32_t size) override;
+
+protected:
+    void FreeBytes() override;
+};
+
+// A reference to an object, not owned.
+class TXALBSuperXalObject : public TXALBBase {
+    XAL_CLASS(TXALBSuperXalObject, TXALBBase)
+public:
+    static TXALBSuperXalObject* CreateValue(TSuperXalObject* o);
+    bool IsEqual(const TXALBBase* other) const override;
+    bool IsDifferent(const TXALBBase* other) const override { return !IsEqual(other); }
+
+    TSuperXalObject* FValue = nullptr;
+};
+
+// ---- helpers of the writers and the property layer ----
+// Counted global memory: the byte count of the blocks in use is kept.
+void* GlobalAllocCounted(size_t size);
+void GlobalFreeCounted(void* block);
+int64_t GlobalAllocCountedBytes();
+
+// "0.######" with "." whatever the locale; no "-0".
+std::string FormatFloatDot(double x);
+// "0.###################".
+std::string FormatFloatDotLong(double x);
+// "$" and the upper-case hexadecimal digits without leading zeros.
+std::string FormatHexDollar(uint32_t w);
+// "[" the floats in FormatFloatDot separated by "," "]".
+std::string FloatRowToQDLText(const float* floats, int n);
+std::string VectorToQDLText(const TD3DVector& v);
+std::string RGBToQDLText(const float rgb[3]);
+std::string RGBAToQDLText(const float rgba[4]);
+// Packed ARGB written "D3DRGBA[" red, green, blue, alpha "]".
+std::string D3DColorToQDLText(uint32_t argb);
+std::string TripleIntToQDLText(const int32_t v[3]);
+std::string DateToQDLText(double date);
+// New blocks of lines, owned by the caller.
+TColBlock* MatrixToQDLBlock(const TD3DMatrix& m);
+TColBlock* BytePacketToQDLBlock(const uint8_t* bytes, int32_t size);
+
+// Days since 30 December 1899 and back (milliseconds kept by the encoder, dropped by DateToQDLText).
+double EncodeQDLDate(int year, int month, int day, int hour, int minute, int second, int ms);
+void DecodeQDLDate(double date, int& year, int& month, int& day, int& hour, int& minute, int& second);
+
+// A new value from a variant: integers, floats, strings and Booleans; nil for others.
+TXALBBase* CreateValueFromVariant(const TXalVariant& v);
+// The float of a float value, else the integer of an integer value as a float.
+double ValueAsFloat(const TXALBBase* v);
+// CR LF "Propriete [" prop "] non trouvee dans l'object [" object "] de type [" class "]".
+std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName,
+                                    const std::string& className);
+
+// Integer division and modulo of data values: by zero, or the most negative value by -1,
+// raise EQDLValueError instead of trapping.
+int32_t QDLIntegerDiv(int32_t a, int32_t b);
+int32_t QDLIntegerMod(int32_t a, int32_t b);
+int64_t QDLInt64Div(int64_t a, int64_t b);
+int64_t QDLInt64Mod(int64_t a, int64_t b);

@@ -1,0 +1,37 @@
+#pragma once
+// The reductions of the QDL grammar: each builds the parse-tree node of its production, folds
+// operations on literals, records constants, converts finished top-level items to the
+// in-memory model and gathers them into the document the parse returns.
+
+#include "qdl/parsing/QDLSyntaxYacc.h"
+
+class TMemQDL_Start;
+class TQDLYaccStackElement;
+
+class TQDLGroupeSemantiqueNode;
+
+class TQDLYaccClass : public TQDLSyntaxYacc {
+    XAL_CLASS(TQDLYaccClass, TQDLSyntaxYacc)
+public:
+    TQDLYaccClass() = default;
+    // Outside a loader's parse (no free list running), the parse brings its own free list and
+    // releases its nodes when it ends, so a bare parse keeps nothing.
+    bool Parse() override;
+    SSYaccStackElement* NewElement() override;
+    SSYaccStackElement* Reduce(int32_t production, int32_t length) override;
+    TSuperXalObject* GetResult() override;
+
+    void ReadVector3(int first, float out[3]);
+    void ReadVertex(int first, uint32_t out[8]);
+    double ReadDateTime();
+    double ReadDate();
+    void ReadTripleInt(int first, int32_t out[3]);
+
+private:
+    TQDLYaccStackElement* E(int k) const;
+    SSYaccStackElement* Fold(int production);
+    void RecordConstant(TQDLYaccStackElement* member);
+    // Makes a group object for every symbol of the block, nested blocks included.
+    void RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const std::string& prefix);
+    TMemQDL_Start* FDocument = nullptr;  // lives with the parse's nodes
+};

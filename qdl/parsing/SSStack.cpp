@@ -1,0 +1,3 @@
+#include "qdl/parsing/SSStack.h"
+
+XAL_IMPLEMENT_CLASS(SSStack)

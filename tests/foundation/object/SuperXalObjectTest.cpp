@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "foundation/object/SuperXalObject.h"
+
+namespace {
+
+enum class TColour { Rouge, Vert, Bleu };
+const TXalEnumInfo kColourInfo{"TColour", {"Rouge", "Vert", "Bleu"}};
+
+class TProbe : public TSuperXalObject {
+    XAL_CLASS(TProbe, TSuperXalObject)
+public:
+    TProbe() { SawLoadInCtor = IsCreatingForLoad(); }
+    void ReleaseResources() override { ++ReleaseCount; TSuperXalObject::ReleaseResources(); }
+    float GetDuree() const { return FDuree; }
+    void SetDuree(float v) { FDuree = v; }
+    bool IsDureeStored() const { return FDuree != 1.0f; }
+
+    bool SawLoadInCtor = false;
+    int32_t FCount = 0;
+    float FDuree = 1.0f;
+    std::string FName;
+    TColour FColour = TColour::Rouge;
+    TProbe* FNext = nullptr;
+    static inline int ReleaseCount = 0;
+};
+
+class TProbeChild : public TProbe {
+    XAL_CLASS(TProbeChild, TProbe)
+public:
+    int64_t FBig = 0;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbe)
+void TProbe::BindProperties(TPropertyBinder<TProbe>& b) {
+    b.prop("Count", &TProbe::FCount).def(0);
+    b.prop("Duree", &TProbe::GetDuree, &TProbe::SetDuree).def(1.0).stored(&TProbe::IsDureeStored);
+    b.prop("Name", &TProbe::FName);
+    b.prop("Colour", &TProbe::FColour).enums(kColourInfo);
+    b.prop("Next", &TProbe::FNext);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbeChild)
+void TProbeChild::BindProperties(TPropertyBinder<TProbeChild>& b) { b.prop("Big", &TProbeChild::FBig); }
+
+TEST(SuperXalObject, ClassDescriptorChainAndFactory) {
+    TXalClassRef c = TProbeChild::StaticClass();
+    EXPECT_EQ(c->ClassName(), "TProbeChild");
+    EXPECT_EQ(c->ClassParent(), TProbe::StaticClass());
+    EXPECT_TRUE(c->InheritsFrom(TSuperXalObject::StaticClass()));
+    EXPECT_FALSE(TProbe::StaticClass()->InheritsFrom(c));
+    TSuperXalObject* o = c->Create();
+    EXPECT_EQ(o->GetClassType(), c);
+    EXPECT_TRUE(IsXalInstanceOf(o, TProbe::StaticClass()));
+    EXPECT_EQ(o->GetClassMemorySize(), int64_t(sizeof(TProbeChild)));
+    XalFree(o);
+}
+
+TEST(SuperXalObject, PropertyTableBaseFirstAndTypedAccess) {
+    const auto& props = TProbeChild::StaticClass()->Properties();
+    ASSERT_EQ(props.size(), 6u);
+    EXPECT_EQ(props[0]->Name, "Count");
+    EXPECT_EQ(props[5]->Name, "Big");
+    EXPECT_EQ(props[5]->Kind, TXalPropKind::Int64);
+
+    auto* o = static_cast<TProbeChild*>(TProbeChild::StaticClass()->Create());
+    SetOrdProp(o, "count", 42);
+    SetFloatProp(o, "DUREE", 2.5);
+    SetStrProp(o, "Name", "abc");
+    SetEnumProp(o, "Colour", "bleu");
+    SetObjectProp(o, "Next", o);
+    EXPECT_EQ(o->FCount, 42);
+    EXPECT_FLOAT_EQ(o->FDuree, 2.5f);
+    EXPECT_EQ(GetStrProp(o, "name"), "abc");
+    EXPECT_EQ(GetEnumProp(o, "Colour"), "Bleu");
+    EXPECT_EQ(GetObjectProp(o, "Next"), o);
+    EXPECT_TRUE(XalGetPropInfo(o, "Duree")->IsStored(o));
+    o->SetDuree(1.0f);
+    EXPECT_FALSE(XalGetPropInfo(o, "Duree")->IsStored(o));
+
+    EXPECT_THROW(SetStrProp(o, "Count", "x"), EXalClassError);
+    EXPECT_THROW(GetOrdProp(o, "Missing"), EXalClassError);
+    TSuperXalObject* other = TSuperXalObject::StaticClass()->Create();
+    EXPECT_THROW(SetObjectProp(o, "Next", other), EXalClassError);
+    SetPropValue(o, "Count", TXalVariant::FromString("7"));
+    EXPECT_EQ(GetPropValue(o, "Count"), TXalVariant::FromInt(7));
+    XalFree(other);
+    XalFree(o);
+}
+
+TEST(SuperXalObject, CreatingForLoadSeenThroughNestedConstructors) {
+    auto* plain = static_cast<TProbe*>(TProbe::StaticClass()->Create());
+    EXPECT_FALSE(plain->SawLoadInCtor);
+    auto* loaded = static_cast<TProbe*>(TProbe::StaticClass()->CreateForLoad());
+    EXPECT_TRUE(loaded->SawLoadInCtor);
+    EXPECT_FALSE(IsCreatingForLoad());
+    {
+        TCreatingForLoadScope outer;
+        auto* inner = static_cast<TProbe*>(TProbe::StaticClass()->Create());
+        EXPECT_TRUE(inner->SawLoadInCtor);
+        XalFree(inner);
+    }
+    XalFree(plain);
+    XalFree(loaded);
+}
+
+TEST(SuperXalObject, ReleaseProtocolRunsReleaseResourcesOnce) {
+    TProbe::ReleaseCount = 0;
+    XalFree(nullptr);
+    TSuperXalObject* o = TProbe::StaticClass()->Create();
+    XalFree(o);
+    EXPECT_EQ(TProbe::ReleaseCount, 1);
+
+    // Deferred hand-over: resources at once, memory when the collector frees it.
+    static std::vector<TSuperXalObject*> handed;
+    handed.clear();
+    SetDeferredReleaseHooks([] { return false; }, [](TSuperXalObject* x) { handed.push_back(x); });
+    o = TProbe::StaticClass()->Create();
+    XalFree(o);
+    EXPECT_EQ(TProbe::ReleaseCount, 2);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], o);
+    handed[0]->Free();
+    EXPECT_EQ(TProbe::ReleaseCount, 2);
+    SetDeferredReleaseHooks(nullptr, nullptr);
+}
+
+TEST(SuperXalObject, FlagWordAccessorsTouchOnlyTheirBit) {
+    TSuperXalObject* o = TSuperXalObject::StaticClass()->Create();
+    o->SetBit3(true);
+    o->SetBit8(true);
+    o->SetHighWord(-2);
+    EXPECT_EQ(o->GetFlags(), 0xFFFE0108u);
+    o->SetBit3(false);
+    EXPECT_EQ(o->GetHighWord(), -2);
+    EXPECT_TRUE(o->GetBit8());
+    EXPECT_FALSE(o->GetBit3());
+    XalFree(o);
+}
+
+TEST(SuperXalObject, ReleaseWatchRunsOnceBeforeTheObjectGoes) {
+    static std::vector<TSuperXalObject*> seen;
+    static int releasedBefore = -1;
+    seen.clear();
+    TProbe::ReleaseCount = 0;
+    TSuperXalObject* a = TProbe::StaticClass()->Create();
+    TSuperXalObject* b = TProbe::StaticClass()->Create();
+    XalWatchRelease(a, [](TSuperXalObject* o) {
+        seen.push_back(o);
+        releasedBefore = TProbe::ReleaseCount;  // resources not yet released
+    });
+    const TReleaseWatchHook other = [](TSuperXalObject* o) { seen.push_back(o); };
+    XalWatchRelease(b, other);
+    XalUnwatchRelease(b, other);
+    EXPECT_TRUE(XalIsReleaseWatched(a));
+    XalFree(b);
+    XalFree(a);
+    EXPECT_EQ(seen, std::vector<TSuperXalObject*>{a});
+    EXPECT_EQ(releasedBefore, 1);
+    EXPECT_FALSE(XalIsReleaseWatched(a));
+}
+
+TEST(SuperXalObject, ReleaseSpySeesAReleaseWithoutDisturbingOtherWatches) {
+    static int otherHook = 0;
+    otherHook = 0;
+    TSuperXalObject* a = TProbe::StaticClass()->Create();
+    TSuperXalObject* b = TProbe::StaticClass()->Create();
+    XalWatchRelease(a, [](TSuperXalObject*) { ++otherHook; });
+    {
+        TXalReleaseSpy spyA(a), spyB(b);
+        XalFree(a);
+        EXPECT_TRUE(spyA.Released());
+        EXPECT_FALSE(spyB.Released());
+    }
+    EXPECT_EQ(otherHook, 1);
+    EXPECT_FALSE(XalIsReleaseWatched(b));  // the spy's watch ended with it
+    XalFree(b);
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
+
+namespace {
+
+struct TOptions {
+    TOptions() {
+        Cmd = XalNew<TXalLigneCommande>();
+        Cmd->Declare({"-devmode", "-langue", "-map", "-Res"});
+    }
+    ~TOptions() { XalFree(Cmd); }
+    void Parse(std::vector<std::string> args) {
+        args.insert(args.begin(), "vargants");
+        Cmd->ParseArguments(args);
+    }
+    std::string Value(const char* name) {
+        std::string v = "<unchanged>";
+        Cmd->GetValue(name, v);
+        return v;
+    }
+    TXalLigneCommande* Cmd;
+};
+
+}  // namespace
+
+TEST(XalLigneCommande, ArgumentsFillDeclaredOptions) {
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Name;
+        const char* Value;
+    } cases[] = {
+        {{"-DevMode=1"}, "-devmode", "1"},
+        {{"-LANGUE=Fr"}, "-langue", "Fr"},                           // the value keeps its case
+        {{"-devmode=0", "-DEVMODE=1"}, "-DevMode", "1"},             // the later one wins
+        {{"-devmode=1", "-devmode"}, "-devmode", "1"},               // no "=": ignored
+        {{"devmode=1"}, "-devmode", ""},                              // no "-": ignored
+        {{"-devmode="}, "-devmode", ""},                              // empty: the default will apply
+        {{"-map=\"Mon Dossier\""}, "-map", "Mon Dossier"},            // quotes removed
+        {{"-map=a=b"}, "-map", "a=b"},                                // the first "=" cuts
+        {{"-unknown=5", "-Res=800"}, "-res", "800"},
+        {{"-unknown=5"}, "-unknown", "<unchanged>"},                  // undeclared: not stored
+        {{"", "\"\"", "-map=1"}, "-map", "1"},
+    };
+    for (const TCase& c : cases) {
+        TOptions o;
+        o.Parse(c.Args);
+        EXPECT_EQ(o.Value(c.Name), c.Value) << c.Args.front();
+    }
+}
+
+TEST(XalLigneCommande, IntegerAndBooleanReadings) {
+    TOptions o;
+    struct TCase {
+        const char* Text;
+        int32_t Int;
+        bool Bool;
+    } cases[] = {
+        {"1", 1, true},     {"+1", 1, true},   {"$1", 1, true},   {"0x1", 1, true},  {"01", 1, true},
+        {"1abc", 1, true},  {"2", 2, false},   {"true", 0, false}, {"yes", 0, false}, {"", 0, false},
+        {"12abc", 12, false}, {"$10", 16, false}, {" -7", -7, false}, {"x1F", 31, false},
+        {"$FFFFFFFF", -1, false}, {"99999999999", 999999999, false},
+    };
+    for (const TCase& c : cases) {
+        o.Cmd->SetValue("-res", c.Text);
+        EXPECT_EQ(o.Cmd->GetInt("-Res"), c.Int) << c.Text;
+        EXPECT_EQ(o.Cmd->GetBool("-Res"), c.Bool) << c.Text;
+    }
+    EXPECT_EQ(o.Cmd->GetInt("-undeclared"), 0);
+    EXPECT_FALSE(o.Cmd->GetBool("-undeclared"));
+}
+
+TEST(XalLigneCommande, DefaultsSettersAndTheGlobalSlot) {
+    TOptions o;
+    EXPECT_EQ(XalLigneCommande(), o.Cmd);
+    o.Parse({"-map=7"});
+    EXPECT_EQ(o.Cmd->GetIntDefault("-map", 15), 7);          // given: the default does not apply
+    EXPECT_EQ(o.Cmd->GetIntDefault("-res", 1024), 1024);
+    std::string v;
+    o.Cmd->GetValueDefault("-langue", "UK", v);
+    EXPECT_EQ(v, "UK");
+    o.Cmd->SetValue("-nothing", "x");
+    EXPECT_FALSE(o.Cmd->IsDeclared("-nothing"));
+    o.Cmd->SetBool("-devmode", true);
+    EXPECT_EQ(o.Value("-devmode"), "1");
+    o.Cmd->SetInt("-devmode", -3);
+    EXPECT_EQ(o.Value("-devmode"), "-3");
+    o.Cmd->Declare({"-DEVMODE"});                               // declared once only
+    EXPECT_EQ(o.Cmd->DeclaredNames().size(), 4u);
+    EXPECT_EQ(o.Value("-devmode"), "-3");
+    o.Cmd->ClearValues();
+    EXPECT_EQ(o.Value("-map"), "");
+    EXPECT_TRUE(o.Cmd->IsDeclared("-MAP"));
+}
+
+TEST(CFFlags, CommandLinesGiveTheseFlags) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::function<void(const TCFFlags&)> Check;
+    } cases[] = {
+        {{}, [](const TCFFlags& f) {
+             EXPECT_FALSE(f.FDevMode);
+             EXPECT_TRUE(f.IsSoundOn());
+             EXPECT_TRUE(f.FArene);
+             EXPECT_TRUE(f.FTextureLazy);
+             EXPECT_TRUE(f.FUse32Bits);
+             EXPECT_TRUE(f.FFogOfWarOption);
+             EXPECT_EQ(f.FLanguage, "UK");
+             EXPECT_EQ(f.FCodecReseau, "2");
+             EXPECT_TRUE(f.FCompileScript);
+             EXPECT_TRUE(f.FNoCacheRuleOff);
+             EXPECT_FALSE(f.FGCLite || f.FNeverCleanGC || f.FGCAfterLoading);
+             EXPECT_FALSE(DebugMessagesOn());
+         }},
+        {{"-DevMode=1", "-SON=0"}, [](const TCFFlags& f) {
+             EXPECT_TRUE(f.FDevMode);
+             EXPECT_TRUE(f.FSoundOffOption);
+             EXPECT_FALSE(f.IsSoundOn());
+         }},
+        {{"-devmode=1", "-devmode=0"}, [](const TCFFlags& f) { EXPECT_FALSE(f.FDevMode); }},
+        {{"-devmode"}, [](const TCFFlags& f) { EXPECT_FALSE(f.FDevMode); }},
+        {{"-ModeDesalloc=gcafterloading"}, [](const TCFFlags& f) { EXPECT_TRUE(f.FGCAfterLoading); }},
+        {{"-modedesalloc=NeverCleanGC"}, [](const TCFFlags& f) { EXPECT_TRUE(f.FNeverCleanGC); }},
+        {{"-langue=FR", "-CodecReseau=$10"}, [](const TCFFlags& f) {
+             EXPECT_EQ(f.FLanguage, "FR");
+             EXPECT_EQ(f.FCodecReseau, "16");
+         }},
+        {{"-useregistry=1", "-fow=0", "-NoWarningDialog=yes", "-arene=2", "-bogus=1"}, [](const TCFFlags& f) {
+             EXPECT_TRUE(f.FUseRegistry);
+             EXPECT_FALSE(f.FFogOfWarOption);
+             EXPECT_FALSE(f.FNoWarningDialog);
+             EXPECT_FALSE(f.FArene);
+         }},
+        {{"-noxaldebug=0"}, [](const TCFFlags&) { EXPECT_TRUE(DebugMessagesOn()); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args.front());
+        TXalLigneCommande* o = XalNew<TXalLigneCommande>();
+        TCFFlags* f = XalNew<TCFFlags>();
+        for (int i = 0; i < kFlagOptionCount; ++i) o->Declare({kFlagOptions[i].Name});
+        std::vector<std::string> args{"vargants"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        o->ParseArguments(args);
+        CopyOptionsToFlags(*o, *f);
+        EXPECT_EQ(CFFlags(), f);
+        c.Check(*f);
+        XalFree(f);
+        XalFree(o);
+        SetDebugMessagesOn(false);
+    }
+    EXPECT_EQ(CFFlags(), nullptr);
+    EXPECT_EQ(XalLigneCommande(), nullptr);
+}
+
+TEST(CFFlags, FieldsArePublishedWithTheirDefaults) {
+    TCFFlags* f = XalNew<TCFFlags>();
+    const auto& props = TCFFlags::StaticClass()->Properties();
+    EXPECT_EQ(props.size(), 45u);
+    for (const TXalPropInfo* p : props) {
+        if (p->HasDefault && p->IsOrdinal()) {
+            EXPECT_EQ(GetOrdProp(f, p->Name), p->OrdDefault) << p->Name;
+        }
+    }
+    SetOrdProp(f, "devmode", 1);
+    EXPECT_TRUE(f->FDevMode);
+    SetStrProp(f, "Language", "DE");
+    EXPECT_EQ(f->FLanguage, "DE");
+    SetFloatProp(f, "GameTime", 2.5);
+    EXPECT_EQ(f->FGameTime, 2.5);
+    XalFree(f);
+}

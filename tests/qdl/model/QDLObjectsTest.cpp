@@ -1,0 +1,715 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qdl/QDLLoadFixture.h"
+#include "foundation/memory/HeapArena.h"
+#include "foundation/containers/XalDico.h"
+#include "platform/Dialog.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/parsing/QDLConstTable.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/ParseResultInfo.h"
+#include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/db/DependencyPacket.h"
+#include "qdl/model/QDLTables.h"
+
+namespace {
+
+enum class TMood { Calm, Angry, Sleepy };
+const TXalEnumInfo kMoodInfo{"TMood", {"Calm", "Angry", "Sleepy"}};
+
+// A data class with one property of every kind the loader fills.
+class TModelThing : public TSuperXalObjectFlaged {
+    XAL_CLASS(TModelThing, TSuperXalObjectFlaged)
+public:
+    static void RegisterQDLTypeInfo(TXalClassRef) {
+        TXalTypeInfoBuilder<TModelThing> t;
+        t.field("Position", TXalExtraKind::Vector, &TModelThing::FPos);
+        t.field("Ambient", TXalExtraKind::RGB, &TModelThing::FRGB);
+        t.field("Diffuse", TXalExtraKind::RGBA, &TModelThing::FRGBA);
+        t.field("Tint", TXalExtraKind::D3DColorNoAlpha, &TModelThing::FTint);
+        t.field("Colour", TXalExtraKind::D3DColor, &TModelThing::FColour);
+        t.field("Cell", TXalExtraKind::TripleInt, &TModelThing::FCell);
+        t.field("Corner", TXalExtraKind::Vertex, &TModelThing::FVertex);
+        t.field("Transform", TXalExtraKind::Matrix, &TModelThing::FMatrix);
+        t.prop("Packet", TXalExtraKind::BytePacket, &TModelThing::GetPacket, &TModelThing::SetPacket);
+    }
+    void ReleaseResources() override {
+        XalFreeAndNil(FItems);
+        XalFreeAndNil(FNames);
+        XalFreeAndNil(FInts);
+        XalFreeAndNil(FSingles);
+        XalFreeAndNil(FMap);
+        TSuperXalObjectFlaged::ReleaseResources();
+    }
+    TXALBBytePacket* GetPacket() const { return TXALBBytePacket::CreateFromData(FBytes.data(), int32_t(FBytes.size())); }
+    void SetPacket(TXALBBytePacket* p) {
+        FBytes.assign(p->Bytes(), p->Bytes() + p->Size());
+    }
+
+    int32_t FInt = 0;
+    int64_t FBig = 0;
+    double FFloat = 0;
+    double FDate = 0;
+    std::string FText;
+    bool FFlag = false;
+    TMood FMood = TMood::Calm;
+    TModelThing* FChild = nullptr;
+    TModelThing* FOwner = nullptr;
+    TNewList* FItems = nullptr;
+    TNewStringList* FNames = nullptr;
+    TIntegerList* FInts = nullptr;
+    TSingleList* FSingles = nullptr;
+    TXalDico* FMap = nullptr;
+
+    TD3DVector FPos;
+    float FRGB[4] = {};
+    float FRGBA[4] = {};
+    uint32_t FTint = 0;
+    uint32_t FColour = 0;
+    int32_t FCell[3] = {};
+    uint32_t FVertex[8] = {};
+    TD3DMatrix FMatrix;
+    std::vector<uint8_t> FBytes;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TModelThing)
+void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
+    b.prop("Int", &TModelThing::FInt);
+    b.prop("Big", &TModelThing::FBig);
+    b.prop("Float", &TModelThing::FFloat);
+    b.prop("When", &TModelThing::FDate);
+    b.prop("Text", &TModelThing::FText);
+    b.prop("Flag", &TModelThing::FFlag);
+    b.prop("Mood", &TModelThing::FMood).enums(kMoodInfo);
+    b.prop("Child", &TModelThing::FChild);
+    b.prop("Owner", &TModelThing::FOwner);
+    b.prop("Items", &TModelThing::FItems);
+    b.prop("Names", &TModelThing::FNames);
+    b.prop("Ints", &TModelThing::FInts);
+    b.prop("Singles", &TModelThing::FSingles);
+    b.prop("Dico", &TModelThing::FMap);
+}
+
+namespace {
+
+class QDLObjectsTest : public QDLLoadFixture {
+protected:
+    void SetUp() override { SetUpLoad(TModelThing::StaticClass()); }
+    void TearDown() override { TearDownLoad(); }
+    TModelThing* Thing(const std::string& name) { return dynamic_cast<TModelThing*>(FDb->FindObject(name)); }
+};
+
+float Bits(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+// One QDL text per case, and what the object A it builds must hold.
+struct TCase {
+    const char* Name;
+    const char* Text;
+    std::function<void(TModelThing*)> Check;
+};
+
+TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
+    const std::vector<TCase> cases = {
+        {"int", "object A : TModelThing Int = 42 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, 42); }},
+        {"negative", "object A : TModelThing Int = -7 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -7); }},
+        {"hex", "object A : TModelThing Int = $FFFFFFFF end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -1); }},
+        {"min int", "object A : TModelThing Int = -2147483648 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, INT32_MIN); }},
+        {"wrap", "object A : TModelThing Int = 2147483647 + 1 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, INT32_MIN); }},
+        {"64-bit as float", "object A : TModelThing Big = 4294967296 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4294967296LL); }},
+        {"precedence", "object A : TModelThing Int = 2 + 3 * 4 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, 14); }},
+        {"div", "object A : TModelThing Int = -7 div 2 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -3); }},
+        {"mod", "object A : TModelThing Int = -7 % 2 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -1); }},
+        {"int to float", "object A : TModelThing Float = 3 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 3.0); }},
+        {"mixed", "object A : TModelThing Float = 1 + 0.5 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 1.5); }},
+        {"float to int64 rounds", "object A : TModelThing Big = 3.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4); }},
+        {"float into int stores nothing", "object A : TModelThing Int = 2.5 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, 0); }},
+        {"strings", "object A : TModelThing Text = \"A\" + 'B' + 'it''s' end", [](TModelThing* a) { EXPECT_EQ(a->FText, "ABit's"); }},
+        {"bool", "object A : TModelThing Flag = not (FALSE or FALSE) and TRUE end", [](TModelThing* a) { EXPECT_TRUE(a->FFlag); }},
+        {"enum by name", "object A : TModelThing Mood = Sleepy end", [](TModelThing* a) { EXPECT_EQ(a->FMood, TMood::Sleepy); }},
+        {"date", "object A : TModelThing When = DATE[5, 3, 2004, 12, 0, 0] end",
+         [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FDate, EncodeQDLDate(2004, 3, 5, 12, 0, 0, 0)); }},
+        {"vector", "object A : TModelThing Position = VECTOR[1, -2.5, 3] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FPos.x, 1.f); EXPECT_EQ(a->FPos.y, -2.5f); EXPECT_EQ(a->FPos.z, 3.f); }},
+        {"rgb", "object A : TModelThing Ambient = RGB[0.5, 0.25, 1] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FRGB[0], 0.5f); EXPECT_EQ(a->FRGB[1], 0.25f); EXPECT_EQ(a->FRGB[2], 1.f); }},
+        // RGB names three components; the value's fourth is the opaque default.
+        {"rgb value", "object A : TModelThing Items = [RGB[0.5, 0.25, 1]] end",
+         [](TModelThing* a) {
+             ASSERT_TRUE(a->FItems && a->FItems->GetCount() == 1);
+             auto* v = dynamic_cast<TXALBRGB*>(a->FItems->GetItem(0));
+             ASSERT_NE(v, nullptr);
+             EXPECT_EQ(v->FValue[2], 1.f);
+             EXPECT_EQ(v->FValue[3], 1.f);
+             XalFree(v);
+         }},
+        {"rgba", "object A : TModelThing Diffuse = RGBA[0.1, 0.2, 0.3, 0.4] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FRGBA[3], 0.4f); }},
+        {"d3drgb", "object A : TModelThing Tint = D3DRGB[1, 2, 3] end", [](TModelThing* a) { EXPECT_EQ(a->FTint, 0x010203u); }},
+        {"d3drgba", "object A : TModelThing Colour = D3DRGBA[1, 2, 3, 255] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FColour, 0xFF010203u); }},
+        {"tripleint", "object A : TModelThing Cell = TRIPLEINT[1, 2, 3] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FCell[0], 1); EXPECT_EQ(a->FCell[2], 3); }},
+        {"vertex words keep their bits",
+         "object A : TModelThing Corner = VERTEX[$7FC00001, $80000000, $3F800000, 0, 1.5, $FFFFFFFF, $1, 2] end",
+         [](TModelThing* a) {
+             EXPECT_EQ(a->FVertex[0], 0x7FC00001u);  // a NaN payload survives
+             EXPECT_EQ(a->FVertex[1], 0x80000000u);
+             EXPECT_EQ(a->FVertex[2], 0x3F800000u);
+             EXPECT_EQ(Bits(a->FVertex[4]), 1.5f);
+             EXPECT_EQ(a->FVertex[5], 0xFFFFFFFFu);
+             EXPECT_EQ(a->FVertex[6], 1u);
+             EXPECT_EQ(Bits(a->FVertex[7]), 2.f);
+         }},
+        {"matrix", "object A : TModelThing Transform = MATRIX_4x4[[1,0,0,0],[0,2,0,0],[0,0,3.5,0],[4,5,6,1]] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FMatrix.m[1][1], 2.f); EXPECT_EQ(a->FMatrix.m[2][2], 3.5f); EXPECT_EQ(a->FMatrix.m[3][1], 5.f); }},
+        {"bytepacket", "object A : TModelThing Packet = BYTEPACKET[1, 256, 511] end",
+         [](TModelThing* a) { EXPECT_EQ(a->FBytes, (std::vector<uint8_t>{1, 0, 255})); }},
+        {"integerlist", "object A : TModelThing Ints = INTEGERLIST[3, -1, 7] end",
+         [](TModelThing* a) { ASSERT_TRUE(a->FInts); ASSERT_EQ(a->FInts->GetCount(), 3); EXPECT_EQ(a->FInts->GetItem(1), -1); }},
+        {"singlelist", "object A : TModelThing Singles = SINGLELIST[1, 2.5] end",
+         [](TModelThing* a) { ASSERT_TRUE(a->FSingles); EXPECT_EQ(a->FSingles->GetItem(1), 2.5f); }},
+        {"stringlist keeps strings and names", "object A : TModelThing Names = STRINGLIST['a', B, 3, \"c\" + \"d\"] end",
+         [](TModelThing* a) {
+             ASSERT_TRUE(a->FNames);
+             ASSERT_EQ(a->FNames->GetCount(), 3);
+             EXPECT_EQ(a->FNames->GetString(1), "B");
+             EXPECT_EQ(a->FNames->GetString(2), "cd");
+         }},
+        {"const", "CONST Speed = 5 Twice = Speed * 2 end object A : TModelThing Int = Twice + Speed end",
+         [](TModelThing* a) { EXPECT_EQ(a->FInt, 15); }},
+        // Constants that hold a list or an operation left for the build.
+        {"const lists and operations",
+         "object O : TModelThing Int = 4 end "
+         "CONST L = [1, 2] I = INTEGERLIST[3] B = O.Int * 2 end object A : TModelThing Items = L Ints = I Int = B + 1 end",
+         [](TModelThing* a) {
+             EXPECT_EQ(a->FInt, 9);
+             ASSERT_TRUE(a->FItems && a->FInts);
+             EXPECT_EQ(a->FItems->GetCount(), 2);
+             EXPECT_EQ(a->FInts->GetItem(0), 3);
+         }},
+        {"header and namespace", "HEADER DATE = DATE[13, 12, 2026] VERSION = 1.5 COMMENTAIRE = 'x' end "
+                                 "object A : TModelThing Int = 1 end",
+         [](TModelThing* a) { EXPECT_EQ(a->FInt, 1); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Load(c.Text)) << FMessage;
+        TModelThing* a = Thing("A");
+        ASSERT_NE(a, nullptr);
+        c.Check(a);
+        FDb->RemoveName("A");
+    }
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
+}
+
+TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
+    ASSERT_TRUE(Load("object Other : TModelThing Int = 9 Text = 'o' end\n"
+                     "object Parent : TModelThing\n"
+                     "  Child = object Kid : TModelThing Owner = @FatherLink@ Int = Other.Int end\n"
+                     "  object Loose : TModelThing Int = 2 end\n"
+                     "  Items = [Other, nil, Later, object : TModelThing Int = 5 end, 'txt']\n"
+                     "  Dico = MAP[('one', Other), ('two', 2)]\n"
+                     "  Owner = Later\n"
+                     "  Float = Other.Int * 2\n"
+                     "end\n"
+                     "object Later : TModelThing end\n"))
+        << FMessage;
+    TModelThing* other = Thing("Other");
+    TModelThing* parent = Thing("parent");
+    TModelThing* kid = Thing("Parent/Kid");
+    ASSERT_TRUE(other && parent && kid);
+    EXPECT_EQ(parent->FChild, kid);
+    EXPECT_EQ(kid->FOwner, nullptr);  // the database builds with no father
+    EXPECT_EQ(kid->FInt, 9);
+    ASSERT_NE(Thing("Parent/Loose"), nullptr);
+    ASSERT_TRUE(parent->FItems);
+    ASSERT_EQ(parent->FItems->GetCount(), 5);
+    EXPECT_EQ(parent->FItems->GetItem(0), other);
+    EXPECT_EQ(parent->FItems->GetItem(1), nullptr);
+    EXPECT_EQ(parent->FItems->GetItem(2), nullptr);  // not built yet
+    EXPECT_EQ(dynamic_cast<TModelThing*>(parent->FItems->GetItem(3))->FInt, 5);
+    ASSERT_TRUE(parent->FMap);
+    EXPECT_EQ(parent->FMap->Find("one"), other);
+    EXPECT_DOUBLE_EQ(parent->FFloat, 18.0);
+    // A forward reference is set once the file is built.
+    EXPECT_EQ(parent->FOwner, nullptr);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(parent->FOwner, Thing("Later"));
+    // Typed values kept in lists outlive the parse's nodes.
+    auto* txt = dynamic_cast<TXALBString*>(parent->FItems->GetItem(4));
+    ASSERT_NE(txt, nullptr);
+    EXPECT_EQ(txt->FValue, "txt");
+    XalFree(txt);
+    XalFree(parent->FMap->Find("two"));
+}
+
+TEST_F(QDLObjectsTest, InheritedAndPrototypeObjects) {
+    ASSERT_TRUE(Load("object Base : TModelThing Int = 1 Text = 'base' end\n"
+                     "object Holder : TModelThing Child = Base end\n"
+                     "object Derived : prototype(Base) Int = 2 end\n"))
+        << FMessage;
+    TModelThing* derived = Thing("Derived");
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->FInt, 2);
+    EXPECT_EQ(derived->FText, "base");
+    EXPECT_NE(derived, Thing("Base"));
+
+    // An inherited block changes a copy of the object the property held.
+    ASSERT_TRUE(Load("object H : TModelThing Child = Base Child = inherited Int = 7 end end")) << FMessage;
+    TModelThing* h = Thing("H");
+    ASSERT_TRUE(h && h->FChild);
+    EXPECT_NE(h->FChild, Thing("Base"));
+    EXPECT_EQ(h->FChild->FInt, 7);
+    EXPECT_EQ(h->FChild->FText, "base");
+    EXPECT_EQ(Thing("Base")->FInt, 1);
+
+    // The prototype is resolved from the enclosing namespace.
+    ASSERT_TRUE(Load("NAMESPACE PUBLIC Zone object ZBase : TModelThing Int = 5 end "
+                     "object Copy : prototype(ZBase) Text = 'z' end"))
+        << FMessage;
+    EXPECT_EQ(Thing("Zone/Copy")->FInt, 5);
+    EXPECT_EQ(Thing("Zone/Copy")->FText, "z");
+
+    // A missing prototype is named, and the object is not registered.
+    ASSERT_TRUE(Load("object Lost : prototype(Nowhere) end")) << FMessage;
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rL'objet prototype [Nowhere] est introuvable dans la BD");
+    EXPECT_EQ(FDb->FindObject("Lost"), nullptr);
+}
+
+TEST_F(QDLObjectsTest, DataErrorsKeepTheirTextsAndGoOn) {
+    ASSERT_TRUE(Load("object A : TModelThing Int = 1 Missing = 2 Text = 'ok' end\n"
+                     "object A : TModelThing end\n"))
+        << FMessage;
+    TModelThing* a = Thing("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FText, "ok");  // the element after the missing one is still set
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "\r\nPropriete [Missing] non trouvee dans l'object [A] de type [TModelThing]");
+    EXPECT_EQ(texts[1].rfind("[Phase mémoire]", 0), 0u);
+    EXPECT_NE(texts[1].find("L'objet : \"A\""), std::string::npos);
+
+    // A second file with the same name: the database refuses the duplicate.
+    FDialogs.Headless.ClearShown();
+    ASSERT_TRUE(Load("object A : TModelThing Int = 5 end")) << FMessage;
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rL'objet [A] est en double dans la BD");
+    EXPECT_EQ(Thing("A")->FInt, 1);
+
+    FDialogs.Headless.ClearShown();
+    ASSERT_TRUE(Load("object B : TModelThing Text = 'a' - 1 Int = 7 % 2.0 end")) << FMessage;
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[0], "Modulo de deux types non compatibles !");
+    EXPECT_EQ(Texts()[1].rfind("Combinaison de deux types non compatibles: : ", 0), 0u);
+    EXPECT_NE(Texts()[1].find("]-["), std::string::npos);
+    EXPECT_EQ(Thing("B")->FText, "");
+}
+
+TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
+    const char* bad[] = {
+        "object A : TModelThing When = DATE[31, 2, 2004] end",
+        "object A : TModelThing When = DATE[1, 13, 2004] end",
+        "object A : TModelThing Int = 1 div 0 end",
+        "object A : TModelThing Int = -2147483648 div -1 end",
+        "object A : TModelThing Int = 5 % 0 end",
+        "object A : TModelThing Int = 99999999999999999999 end",
+        "object A : TModelThing Int = $123456789 end",
+        "object A : TModelThing Cell = TRIPLEINT[1, 2, 3000000000] end",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Load(std::string("\n") + text));
+        EXPECT_EQ(FMessage.rfind("(2,", 0), 0u) << FMessage;  // line and offset of the failure
+        EXPECT_EQ(FDb->FindObject("A"), nullptr);
+        EXPECT_FALSE(TParserState::Global()->GetIsParsing());
+        EXPECT_EQ(CurrentParseCleanup(), nullptr);
+    }
+    // The parser works again afterwards.
+    ASSERT_TRUE(Load("object A : TModelThing Int = 1 end")) << FMessage;
+    EXPECT_EQ(Thing("A")->FInt, 1);
+}
+
+TEST_F(QDLObjectsTest, ConstantsStayInTheirFile) {
+    ASSERT_TRUE(Load("CONST N = 1 N = 2 end object A : TModelThing Int = N end")) << FMessage;
+    EXPECT_EQ(Thing("A")->FInt, 1);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("La constante : \"N\" est initialisée plusieurs fois."), std::string::npos);
+    ASSERT_TRUE(Load("object B : TModelThing Mood = N end")) << FMessage;
+    EXPECT_EQ(Thing("B")->FMood, TMood::Calm);  // N is an ordinary (unknown) name here
+}
+
+TEST_F(QDLObjectsTest, DatabaseLookupRules) {
+    auto* x = XalNew<TModelThing>();
+    auto* x2 = XalNew<TModelThing>();
+    auto* abx = XalNew<TModelThing>();
+    auto* ax = XalNew<TModelThing>();
+    x->FChild = abx;
+    FDb->AddObject("X", x);
+    FDb->AddObject("A/B/X", abx);
+    FDb->AddObject("A/X", ax);
+    bool created = false;
+    EXPECT_EQ(FDb->FindInNamespace("X", "A/B", created), x);  // the top-level X first
+    EXPECT_EQ(FDb->FindInNamespace("../X", "A/B", created), ax);
+    EXPECT_EQ(FDb->FindObject("a/b/x"), abx);
+    EXPECT_EQ(FDb->FindObject("X.Child"), abx);  // a member, nothing registered
+    EXPECT_EQ(FDb->GetPathValue("X.Child.Int").AsInt(), 0);
+    abx->FInt = 12;
+    EXPECT_EQ(FDb->GetPathValue("X.Child.Int").AsInt(), 12);
+
+    // Newest registration wins; removing it uncovers the older one.
+    FDb->AddObject("X", x2);
+    EXPECT_EQ(FDb->FindObject("X"), x2);
+    FDb->RemoveName("X");
+    EXPECT_EQ(FDb->FindObject("X"), x);
+
+    // Forgetting an object removes only its own entries.
+    FDb->AddObject("X", x2);
+    XalFree(x);  // the older entry of X goes; x2 keeps the name
+    EXPECT_EQ(FDb->FindObject("X"), x2);
+    FDb->RemoveName("X");
+    EXPECT_EQ(FDb->FindObject("X"), nullptr);
+    EXPECT_EQ(FDb->FindInNamespace("X", "A/B", created), abx);
+    XalFree(x2);
+    EXPECT_EQ(FDb->FindObject("X"), nullptr);
+    XalFree(abx);
+    XalFree(ax);
+}
+
+TEST_F(QDLObjectsTest, NamespacesAreMatchedByWholeSteps) {
+    std::vector<TModelThing*> made;
+    for (const char* n : {"UI/A", "UI/A/B", "ui/c", "GUI/x", "UI2/y", "U.I/z", "M(3)/w"}) {
+        made.push_back(XalNew<TModelThing>());
+        FDb->AddObject(n, made.back());
+    }
+    TNewList* flat = FDb->ListNamespace("UI", false);
+    EXPECT_EQ(flat->GetCount(), 2);  // UI/A and ui/c
+    XalFree(flat);
+    TNewList* deep = FDb->ListNamespace("UI", true);
+    EXPECT_EQ(deep->GetCount(), 3);
+    XalFree(deep);
+    TNewStringList* subs = FDb->ListSubNamespaces("UI", false);
+    ASSERT_EQ(subs->GetCount(), 0);  // non-recursive entries hold no deeper step
+    XalFree(subs);
+
+    FDb->RemoveNamespace("U.I");
+    EXPECT_EQ(FDb->FindObject("U.I/z"), nullptr);
+    EXPECT_NE(FDb->FindObject("UI/A"), nullptr);
+    FDb->RemoveNamespace("M(3)");
+    EXPECT_EQ(FDb->FindObject("M(3)/w"), nullptr);
+    FDb->RemoveNamespace("ui");
+    EXPECT_EQ(FDb->FindObject("UI/A"), nullptr);
+    EXPECT_EQ(FDb->FindObject("UI/A/B"), nullptr);
+    EXPECT_NE(FDb->FindObject("GUI/x"), nullptr);
+    EXPECT_NE(FDb->FindObject("UI2/y"), nullptr);
+    for (TModelThing* o : made) XalFree(o);
+    EXPECT_EQ(FDb->GetContent()->Count(), 0u);
+}
+
+TEST_F(QDLObjectsTest, NamespaceDeclarationPrefixesNames) {
+    ASSERT_TRUE(Load("NAMESPACE PUBLIC Game/Units object Tank : TModelThing Int = 3 object Gun : TModelThing end end")) << FMessage;
+    EXPECT_NE(FDb->FindObject("Game/Units/Tank"), nullptr);
+    EXPECT_NE(FDb->FindObject("Game/Units/Tank/Gun"), nullptr);
+}
+
+TEST_F(QDLObjectsTest, InMemoryNodesWriteTheirText) {
+    auto* header = XalNew<TMemQDLHeaderContent>();
+    header->Date = EncodeQDLDate(2004, 3, 5, 12, 0, 0, 0);
+    header->Version = 1.5f;
+    header->Comment = "Test";
+    header->Authors->Add("A");
+    header->Authors->Add("B");
+    auto* lines = XalNew<TNewStringList>();
+    header->WriteText(lines);
+    const std::vector<std::string> want = {"HEADER", "\tDATE = DATE[5, 3, 2004, 12, 0, 0]", "\tVERSION = 1.5",
+                                           "\tCOMMENTAIRE = 'Test'", "\tAUTEURS = STRINGLIST['A', 'B']", "END", ""};
+    ASSERT_EQ(lines->GetCount(), int(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines->GetString(int(i)), want[i]);
+    lines->Clear();
+    auto* ns = XalNew<TMemQDLNamespace>();
+    ns->Visibility = 1;
+    ns->Name = "Interface";
+    ns->WriteText(lines);
+    EXPECT_EQ(lines->GetString(0), "NAMESPACE PRIVATE Interface");
+
+    // A held node survives as many releases as its hold count.
+    ns->SetHoldCount(2);
+    XalFree(ns);
+    XalFree(ns);
+    EXPECT_EQ(ns->GetHoldCount(), 0);
+    XalFree(ns);
+    XalFree(header);
+    XalFree(lines);
+}
+
+TEST_F(QDLObjectsTest, GroupPrototypeBuildsNothingAndWritesItsText) {
+    const std::string text = "GroupPrototype = [A, B] object G1 : TModelThing Int = 1 end end";
+    ASSERT_TRUE(Load(text)) << FMessage;
+    EXPECT_EQ(FDb->FindObject("G1"), nullptr);
+    EXPECT_TRUE(FInstance->LoadedObjects.empty());
+
+    // The node's text, read from the document before the parse's nodes go.
+    BeginParseCleanup();
+    auto* result = XalNew<TParseResultInfo>();
+    ASSERT_TRUE(TQDLParser::Global()->ParseQDLText(text, result, nullptr));
+    auto* doc = dynamic_cast<TMemQDL*>(result->Document);
+    ASSERT_TRUE(doc && doc->GetNodeList()->GetCount() == 1);
+    auto* g = dynamic_cast<TMemQDLGroupPrototype*>(doc->GetNodeList()->GetItem(0));
+    ASSERT_NE(g, nullptr);
+    auto* lines = XalNew<TNewStringList>();
+    g->WriteText(lines);
+    std::vector<std::string> got;
+    for (int i = 0; i < lines->GetCount(); ++i) got.push_back(lines->GetString(i));
+    EXPECT_EQ(got, (std::vector<std::string>{"GroupPrototype = ['A', 'B']", "object G1: TModelThing", "Int = 1", "end", "end"}));
+    XalFree(lines);
+    XalFree(result);
+    EndParseCleanup();
+}
+
+TEST_F(QDLObjectsTest, ListsReplacedThroughOwningSettersGoOnce) {
+    // The model's own node classes release the list they replace in their setters; the
+    // loader must not release it a second time.
+    ASSERT_TRUE(Load("object Z : TMemAnyList AnyList = [1, 2] AnyList = [3] end\n"
+                     "object C : TMemQDLObjectContent ElementList = [1] end\n"))
+        << FMessage;
+    auto* z = dynamic_cast<TMemAnyList*>(FDb->FindObject("Z"));
+    ASSERT_TRUE(z && z->GetAnyList());
+    ASSERT_EQ(z->GetAnyList()->GetCount(), 1);
+    XalFree(z->GetAnyList()->GetItem(0));
+    z->GetAnyList()->Clear();
+    auto* c = dynamic_cast<TMemQDLObjectContent*>(FDb->FindObject("C"));
+    ASSERT_TRUE(c && c->GetElementList());
+    XalFree(c->GetElementList()->GetItem(0));
+    c->GetElementList()->Clear();
+}
+
+TEST_F(QDLObjectsTest, VertexTextRoundTripKeepsBits) {
+    auto* v = XalNew<TXALBVertex>();
+    const uint32_t words[8] = {0x7FC00001u, 0x80000000u, 0x3F800000u, 0, 0xDEADBEEFu, 1, 0xFFFFFFFFu, 0x00800000u};
+    std::memcpy(v->FValue, words, sizeof words);
+    const std::string text = "object A : TModelThing Corner = " + v->GetAsQDLText() + " end";
+    XalFree(v);
+    ASSERT_TRUE(Load(text)) << FMessage;
+    EXPECT_EQ(std::memcmp(Thing("A")->FVertex, words, sizeof words), 0);
+}
+
+}  // namespace
+
+TEST_F(QDLObjectsTest, SemanticGroupsNameValuesAheadOfEverythingElse) {
+    ASSERT_TRUE(Load("GROUPE_SEMANTIQUE Colors\n"
+                     "  Red = 1\n"
+                     "  GROUPE_SEMANTIQUE Dark Black = 7 Label = 'night' end\n"
+                     "  Red = 2\n"
+                     "end\n"
+                     "object Other : TModelThing Int = 4 end\n"
+                     "object A : TModelThing\n"
+                     "  Int = colors.dark.black\n"
+                     "  Big = Colors.Red * 10\n"
+                     "  Float = Colors.Red + Other.Int\n"
+                     "  Text = Colors.Dark.Label\n"
+                     "  Items = [Colors.Red, Colors.Red]\n"
+                     "end\n"))
+        << FMessage;
+    // The duplicate is reported once; the first value stays.
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("Dans le corps du groupe semantique : Colors\rLe symbol : \"Red\" est initialisé plusieurs fois."),
+              std::string::npos)
+        << Texts()[0];
+    TModelThing* a = Thing("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FInt, 7);
+    EXPECT_EQ(a->FBig, 10);             // folded while parsing
+    EXPECT_DOUBLE_EQ(a->FFloat, 5.0);   // evaluated while building: group first, then the database
+    EXPECT_EQ(a->FText, "night");
+    // Every use gets its own copy of the value.
+    ASSERT_TRUE(a->FItems && a->FItems->GetCount() == 2);
+    auto* r0 = dynamic_cast<TXALBInteger*>(a->FItems->GetItem(0));
+    auto* r1 = dynamic_cast<TXALBInteger*>(a->FItems->GetItem(1));
+    ASSERT_TRUE(r0 && r1);
+    EXPECT_NE(r0, r1);
+    EXPECT_EQ(r0->FValue, 1);
+    XalFree(r0);
+    XalFree(r1);
+
+    // The groups lead the file's top-level objects, and the file depends on them.
+    std::vector<std::string> names;
+    for (TSuperXalObject* o : FInstance->TopLevelObjects)
+        if (auto* g = dynamic_cast<TGroupeSemantique*>(o)) names.push_back(g->GSName);
+    EXPECT_EQ(names, (std::vector<std::string>{"COLORS.RED", "COLORS.DARK.BLACK", "COLORS.DARK.LABEL"}));
+    ASSERT_TRUE(dynamic_cast<TGroupeSemantique*>(FInstance->TopLevelObjects[0]));
+    EXPECT_EQ(FInstance->GetDependencyPacket()->GetSemanticGroups()->GetCount(), 3);
+    EXPECT_GE(FInstance->GetDependencyPacket()->GetDatabaseEntries()->GetCount(), 1);  // Other
+
+    // Releasing a group takes it out of the table.
+    TQDLGroupeSemantiqueTable* table = TQDLGroupeSemantiqueTable::Global();
+    ASSERT_NE(table->Find("Colors.Red"), nullptr);
+    for (TSuperXalObject* o : FInstance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
+    FInstance->TopLevelObjects.clear();
+    EXPECT_EQ(table->Find("Colors.Red"), nullptr);
+
+    // A text that fails to parse leaves no group behind.
+    EXPECT_FALSE(Load("GROUPE_SEMANTIQUE Broken X = 1 end object"));
+    EXPECT_EQ(table->Find("Broken.X"), nullptr);
+    EXPECT_TRUE(FInstance->TopLevelObjects.empty());
+}
+
+TEST_F(QDLObjectsTest, SemanticGroupTableLooksUpThroughNamespacesAndAliases) {
+    TQDLGroupeSemantiqueTable* table = TQDLGroupeSemantiqueTable::Ensure();
+    auto value = [](int32_t v) {
+        auto* i = XalNew<TMemXALBInteger>();
+        i->FValue = v;
+        return i;
+    };
+    auto alias = [](const char* name) {
+        auto* n = XalNew<TMemQDLName>();
+        n->Name = name;
+        return n;
+    };
+    FDb->PushNamespace("A");
+    auto* inA = XalNew<TGroupeSemantique>(value(1), "f.qdl", "G.X");
+    auto* onlyInA = XalNew<TGroupeSemantique>(value(3), "f.qdl", "H.Y");
+    FDb->PopNamespace();
+    auto* top = XalNew<TGroupeSemantique>(value(2), "f.qdl", "G.X");
+    auto* loopA = XalNew<TGroupeSemantique>(alias("L.B"), "f.qdl", "L.A");
+    auto* loopB = XalNew<TGroupeSemantique>(alias("L.A"), "f.qdl", "L.B");
+    auto* toTop = XalNew<TGroupeSemantique>(alias("G.X"), "f.qdl", "P.Y");
+    FDb->PushNamespace("A");
+    FDb->PushNamespace("B");
+    // A/B/G.X, then G.X at the top, then A/G.X.
+    EXPECT_EQ(table->Find("g.x"), top);
+    EXPECT_EQ(table->Find("H.Y"), onlyInA);
+    FDb->PopNamespace();
+    EXPECT_EQ(table->Find("G.X"), inA);
+    FDb->ClearNamespaceContext();
+    EXPECT_EQ(table->Find("G.X"), top);
+    EXPECT_EQ(table->Find("H.Y"), nullptr);
+    EXPECT_EQ(table->Find("P.Y"), top);  // an alias stands for its group
+    // A loop of aliases ends instead of running for ever.
+    TSuperXalObject* l = table->Find("L.A");
+    EXPECT_TRUE(l == loopA || l == loopB);
+    for (TGroupeSemantique* g : {inA, onlyInA, top, loopA, loopB, toTop}) XalFree(g);  // each with its value
+    EXPECT_EQ(table->Find("G.X"), nullptr);
+}
+
+TEST_F(QDLObjectsTest, PrototypeCopiesDeepCloneOnlyTheSharedNames) {
+    ASSERT_TRUE(Load("object Shared : TModelThing Int = 1 end\n"
+                     "object Base : TModelThing Int = 3 Child = object : TModelThing Int = 8 end Owner = Shared end\n"))
+        << FMessage;
+    FInstance->SharedNames.push_back("Shared");
+    ASSERT_TRUE(Load("object Copy : prototype(Base) Int = 4 end\n")) << FMessage;
+    TModelThing* base = Thing("Base");
+    TModelThing* copy = Thing("Copy");
+    ASSERT_TRUE(base && copy && copy->FChild && copy->FOwner);
+    EXPECT_EQ(copy->FInt, 4);
+    EXPECT_EQ(base->FInt, 3);
+    // The unnamed child is copied; the named object in the list is deep-cloned.
+    EXPECT_NE(copy->FChild, base->FChild);
+    EXPECT_EQ(copy->FChild->FInt, 8);
+    EXPECT_NE(copy->FOwner, Thing("Shared"));
+    EXPECT_EQ(copy->FOwner->FInt, 1);
+    // The copy depends on the prototype and on the listed object.
+    EXPECT_EQ(FInstance->GetDependencyPacket()->GetDatabaseEntries()->GetCount(), 2);
+    XalFree(copy->FChild);
+    XalFree(copy->FOwner);
+}
+
+TEST_F(QDLObjectsTest, PrototypeFromASemanticGroupCopiesItsBodyFirst) {
+    ASSERT_TRUE(Load("GROUPE_SEMANTIQUE Kinds Soldier = object : TModelThing Int = 5 Text = 'pike' end end\n"
+                     "object O : prototype(Kinds.Soldier) Text = 'sword' end\n"))
+        << FMessage;
+    TModelThing* o = Thing("O");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->FInt, 5);
+    EXPECT_EQ(o->FText, "sword");
+    for (TSuperXalObject* g : FInstance->TopLevelObjects)
+        if (dynamic_cast<TGroupeSemantique*>(g)) XalFree(g);
+    FInstance->TopLevelObjects.clear();
+}
+
+TEST_F(QDLObjectsTest, ForwardReferencesInListsAndMapsAreCorrectedOnceTheFileIsBuilt) {
+    ASSERT_TRUE(Load("object A : TModelThing\n"
+                     "  Items = [Later, nil, Other, object Made : prototype(Proto) Int = 3 end]\n"
+                     "  Dico = MAP[('k', Later)]\n"
+                     "end\n"
+                     "object Other : TModelThing end\n"
+                     "object Later : TModelThing end\n"
+                     "object Proto : TModelThing Text = 'p' end\n"))
+        << FMessage;
+    TModelThing* a = Thing("A");
+    ASSERT_TRUE(a && a->FItems && a->FMap);
+    ASSERT_EQ(a->FItems->GetCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a->FItems->GetItem(i), nullptr) << i;
+    // Three correctors: the name, the object node and the map value; nil gets none.
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 4);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(a->FItems->GetItem(0), Thing("Later"));
+    EXPECT_EQ(a->FItems->GetItem(1), nullptr);
+    EXPECT_EQ(a->FItems->GetItem(2), Thing("Other"));
+    auto* made = dynamic_cast<TModelThing*>(a->FItems->GetItem(3));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->FText, "p");
+    EXPECT_EQ(made->FInt, 3);
+    EXPECT_EQ(Thing("A/Made"), made);
+    EXPECT_EQ(a->FMap->Find("k"), Thing("Later"));
+}
+
+TEST_F(QDLObjectsTest, CorrectorsOfAReleasedListWriteNothing) {
+    // The first list is released when the second replaces it; its pending item must not be
+    // written into freed memory, and the name stays unreported since nothing waits for it.
+    ASSERT_TRUE(Load("object A : TModelThing Items = [Missing] Items = [Missing2] end")) << FMessage;
+    TModelThing* a = Thing("A");
+    ASSERT_TRUE(a && a->FItems);
+    EXPECT_EQ(FInstance->ResolveCorrectors(), (std::vector<std::string>{"Missing2"}));
+    ASSERT_TRUE(Load("object B : TModelThing Items = [Absent] end")) << FMessage;
+    XalFreeAndNil(Thing("B")->FItems);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+}
+
+
+namespace {
+TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
+    // What a load makes either goes with its objects and groups or with the parse's nodes.
+    const char* texts[] = {
+        "CONST X = 1 Y = 'abc' end object A : TModelThing Int = X Text = Y end",
+        "GROUPE_SEMANTIQUE G X = 1 GROUPE_SEMANTIQUE H Y = 'abc' end end object A : TModelThing Int = G.X * 2 end",
+        "GROUPE_SEMANTIQUE G X = 1 end object",  // fails to parse
+        "CONST C = 1 end GROUPE_SEMANTIQUE G A = C B = C end object A : TModelThing Int = G.A + G.B end",
+        "object B : TModelThing Int = 1 end object A : prototype(B) Items = [B, Later, 'x'] Dico = MAP[('k', B)] end",
+        "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
+        "object A : TModelThing Int = Missing.Int + 1 Owner = Nowhere end",
+        "object A : TModelThing Items = [object : Unknown Int = 1 end, object P : prototype(Later) end] end "
+        "object Later : TModelThing end",
+    };
+    auto cycle = [](const char* text) {
+        auto* inst = XalNew<TQDLLoadInstance>();
+        std::string message;
+        LoadQDLText(text, inst, &message);
+        inst->ResolveCorrectors();
+        for (TSuperXalObject* o : inst->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : inst->TopLevelObjects)
+            if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
+        XalFree(inst);
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        cycle(text);
+        const size_t before = GetHeapStatistics(1).Allocated;
+        for (int i = 0; i < 5; ++i) cycle(text);
+        EXPECT_EQ(GetHeapStatistics(1).Allocated, before);
+    }
+}
+}  // namespace
