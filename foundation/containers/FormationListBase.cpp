@@ -107,7 +107,7 @@ void TFormationListBase::AddMember(TKillableXalObject* member, bool atTail) {
     NotifyAdd(item);
 }
 
-TFormationListBase* TFormationListBase::Clone() {
+TFormationListBase* TFormationListBase::ReversedCopy() {
     auto* copy = static_cast<TFormationListBase*>(GetClassType()->Create());
     copy->AddAll(this);
     return copy;

@@ -92,7 +92,7 @@ public:
     // list, takes no new membership.
     virtual void AddMember(TKillableXalObject* member, bool atTail);
     // A new list of the same class holding the same members in reverse order.
-    virtual TFormationListBase* Clone();
+    virtual TFormationListBase* ReversedCopy();
 
     void Add(TKillableXalObject* member) { AddMember(member, false); }
     void AddLast(TKillableXalObject* member) { AddMember(member, true); }

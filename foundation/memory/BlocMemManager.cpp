@@ -87,7 +87,7 @@ void* TBlocMem_Manager::TakeSlow() {
     return Alloc();
 }
 
-void TBlocMem_Manager::Free(void* cell) {
+void TBlocMem_Manager::FreeCell(void* cell) {
     if (!cell) return;
     TPageMemoire* pg = TPageMemoire::OfCell(cell);
     *static_cast<void**>(cell) = pg->FFreeList;

@@ -30,7 +30,7 @@ public:
     ~TBlocMem_Manager() override;
 
     void* Alloc();
-    void Free(void* cell);
+    void FreeCell(void* cell);
 
     // Creates a page with that index, linked after `previous` (64 KB here).
     virtual TPageMemoire* NewPage(uint16_t index, TPageMemoire* previous);
@@ -90,7 +90,7 @@ public:
     }
     void Free(void* p, size_t size) {
         for (int i = 0; i < FCount; ++i)
-            if (FSizes[i] == size) return FManagers[i]->Free(p);
+            if (FSizes[i] == size) return FManagers[i]->FreeCell(p);
         ::XalRootFree(p, size);
     }
     // The manager serving instances of `size`, nil when none does.

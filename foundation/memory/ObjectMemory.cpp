@@ -20,7 +20,7 @@ void* XalRootAlloc(size_t size) {
 void XalRootFree(void* p, size_t size) {
     if (!p) return;
     TPileAlloc* pile = PileAllocIfAny();
-    if (pile && pile->Contains(p)) pile->Free(p, size);
+    if (pile && pile->Contains(p)) pile->FreeBlock(p, size);
     else ObjectArena().Free(p, size);
 }
 
@@ -69,7 +69,7 @@ void* XalArrayRealloc(void* p, size_t oldBytes, size_t newBytes) {
         // The pile is full: the array leaves it for good, and its count with it.
         void* q = GeneralArena().Alloc(newBytes);
         std::memcpy(q, p, oldBytes < newBytes ? oldBytes : newBytes);
-        pile->Free(p, oldBytes);
+        pile->FreeBlock(p, oldBytes);
         return q;
     }
     return GeneralArena().Realloc(p, oldBytes, newBytes);
@@ -78,7 +78,7 @@ void* XalArrayRealloc(void* p, size_t oldBytes, size_t newBytes) {
 void XalArrayFree(void* p, size_t bytes) {
     if (!p) return;
     TPileAlloc* pile = PileAllocIfAny();
-    if (pile && pile->Contains(p)) pile->Free(p, bytes);
+    if (pile && pile->Contains(p)) pile->FreeBlock(p, bytes);
     else GeneralArena().Free(p, bytes);
 }
 

@@ -42,7 +42,7 @@ public:
         return p;
     }
     // Counted release; the pile empties when the last counted block goes.
-    void Free(void* p, size_t size) {
+    void FreeBlock(void* p, size_t size) {
         if (!Contains(p)) return;
         const size_t n = Rounded(size ? size : 1);
         char* c = static_cast<char*>(p);

@@ -61,7 +61,7 @@ TSuperXalObject* CloneDico(const TSuperXalObject* c) {
 }
 
 TSuperXalObject* CloneFormationList(const TSuperXalObject* c) {
-    return const_cast<TFormationListBase*>(static_cast<const TFormationListBase*>(c))->Clone();
+    return const_cast<TFormationListBase*>(static_cast<const TFormationListBase*>(c))->ReversedCopy();
 }
 
 // The containers of this library.

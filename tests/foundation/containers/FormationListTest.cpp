@@ -169,7 +169,7 @@ TEST_F(FormationListTest, MembershipsCloneAndCopies) {
     EXPECT_EQ(L(0)->Count(), 3);
     L(0)->First();
     L(0)->Next();  // AddAll and Clone keep this walk where it is
-    auto* copy = static_cast<TRecordingList*>(L(0)->Clone());
+    auto* copy = static_cast<TRecordingList*>(L(0)->ReversedCopy());
     EXPECT_EQ(L(0)->GetCurrentMember(), m[1]);
     EXPECT_EQ(copy->GetClassType(), TRecordingList::StaticClass());
     EXPECT_EQ(copy->Members(), "cba");

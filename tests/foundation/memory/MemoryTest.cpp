@@ -239,8 +239,8 @@ TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(q[i], i);
     EXPECT_EQ(p.Realloc(q, 64, 32), nullptr);  // cannot grow past the block
     EXPECT_EQ(p.Alloc(16), nullptr);
-    p.Free(q, 32);
-    p.Free(filler, TPileAlloc::kBlockSize - 512 - 32);
+    p.FreeBlock(q, 32);
+    p.FreeBlock(filler, TPileAlloc::kBlockSize - 512 - 32);
     EXPECT_EQ(p.GetLiveBlocks(), 0);
     EXPECT_EQ(p.GetUsedBytes(), 0u);
 }
