@@ -1,6 +1,6 @@
 #pragma once
 // Single-precision 3D math shared by the engine and the game: vectors, 4×4 matrices in the
-// Direct3D row-vector layout (p' = p × M, row 4 the translation), headings, rounding and
+// row-vector layout (p' = p × M, row 4 the translation), headings, rounding and
 // random variation. z is the height; the horizontal plane is x, y.
 //
 // Headings: 0° is +x and angles grow counter-clockwise (toward +y), for DirectionFromDegrees,

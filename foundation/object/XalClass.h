@@ -51,7 +51,7 @@ enum class TXalPropKind : uint8_t {
     Boolean,
     Set,          // bit set over an enumeration, held in 32 bits
     Single,
-    Double,       // also the original's extended floats
+    Double,       // also the data's 80-bit extended floats
     String,
     Object,
     Variant

@@ -19,7 +19,7 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-// Copy with Pascal rules: a start below 1 counts from 1; a negative count gives nothing.
+// 1-based positions: a start below 1 counts from 1; a negative count gives nothing.
 std::string Copy(std::string_view text, int start, int n) {
     if (start < 1) start = 1;
     if (n <= 0 || size_t(start) > text.size()) return std::string();

@@ -50,7 +50,8 @@ void TXALBSuperXalObject::BindProperties(TPropertyBinder<TXALBSuperXalObject>& b
 
 namespace {
 constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kDelphiEpochToUnixDays = 25569;  // 30 December 1899 to 1 January 1970
+// Stored dates count days from 30 December 1899, 25569 days before 1 January 1970.
+constexpr int64_t kDateZeroToUnixDays = 25569;
 
 std::string LinesText(TColBlock* block) {
     std::string r;
@@ -568,7 +569,7 @@ std::string TripleIntToQDLText(const int32_t v[3]) {
 }
 
 double EncodeQDLDate(int year, int month, int day, int hour, int minute, int second, int ms) {
-    const int64_t days = DaysFromCivil(year, unsigned(month), unsigned(day)) + kDelphiEpochToUnixDays;
+    const int64_t days = DaysFromCivil(year, unsigned(month), unsigned(day)) + kDateZeroToUnixDays;
     const double frac = double((int64_t(hour) * 3600 + minute * 60 + second) * 1000 + ms) / double(kMsPerDay);
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
@@ -581,7 +582,7 @@ void DecodeQDLDate(double date, int& year, int& month, int& day, int& hour, int&
         ms -= kMsPerDay;
         days += date < 0 ? -1 : 1;
     }
-    CivilFromDays(days - kDelphiEpochToUnixDays, year, month, day);
+    CivilFromDays(days - kDateZeroToUnixDays, year, month, day);
     hour = int(ms / 3600000);
     minute = int(ms / 60000 % 60);
     second = int(ms / 1000 % 60);

@@ -155,7 +155,7 @@ public:
     int64_t FValue = 0;
 };
 
-// The original's 80-bit extended floats are held as double.
+// 80-bit extended floats of the data are held as double.
 class TXALBExtended : public TXALBBase {
     XAL_CLASS(TXALBExtended, TXALBBase)
     // Made by the thousand while loading: cells of single 4 KB pages.

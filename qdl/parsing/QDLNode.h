@@ -79,7 +79,7 @@ class TQDLFloatNode : public TQDLNode {
     XAL_QDL_NODE(TQDLFloatNode, TQDLNode)
     TSuperXalObject* ToMemNode() override;
     double GetAsFloat() override { return Value; }
-    double Value = 0;  // the original's extended floats are held as double
+    double Value = 0;  // 80-bit extended floats are held as double
 };
 class TQDLHeaderVersionNode : public TQDLFloatNode { XAL_QDL_NODE(TQDLHeaderVersionNode, TQDLFloatNode) };
 

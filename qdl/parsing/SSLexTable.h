@@ -48,7 +48,7 @@ class SSLexTable : public TSuperXalObject {
     XAL_CLASS(SSLexTable, TSuperXalObject)
 public:
     SSLexTable() = default;
-    // Reads the whole table file (Create(Stream) of the original, from the stream's start).
+    // Reads the whole table file, from the stream's start.
     void Load(const uint8_t* data, size_t size);
     void ReleaseResources() override;
 
