@@ -1,5 +1,8 @@
 #include "platform/UserStore.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/FileSystem.h"
@@ -17,15 +20,26 @@ bool SameCI(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A relative HOME or XDG folder would follow the current folder; only absolute ones count.
+bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
+
+// The user's home: $HOME when absolute, else the password database's entry, so settings never
+// land in a shared or current folder. Empty when neither is known.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (IsAbsolute(home)) return home;
+    std::vector<char> buf(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found &&
+        IsAbsolute(found->pw_dir))
+        return found->pw_dir;
+    return {};
+}
+
 std::string EnvFolder(const char* xdgName, const char* homeSub) {
     const char* xdg = std::getenv(xdgName);
-    std::string base;
-    if (xdg && *xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/" + homeSub;
-    }
+    std::string base = IsAbsolute(xdg) ? std::string(xdg) : HomeFolder() + "/" + homeSub;
     if (base.back() != '/') base += '/';
     return base + "VargantsArena/";
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The per-user store in place of the registry: string values under keys (sections), kept in
-// an INI-like text file under $XDG_CONFIG_HOME/VargantsArena/. Keys and value names are
-// compared without regard to the case of a to z, as the registry compares them.
+// The per-user settings store: string values under keys (sections), kept in an INI-like text
+// file under $XDG_CONFIG_HOME/VargantsArena/. Keys and value names are compared without
+// regard to the case of a to z, since the game and its data write them in mixed cases.
 //
 //   [Software\Xalvor Systems\Kardun]
 //   ExeLocation=/opt/vargants/
@@ -16,6 +16,8 @@
 namespace platform {
 
 // $XDG_CONFIG_HOME/VargantsArena/ (else $HOME/.config/VargantsArena/), with a trailing "/".
+// Relative values are ignored: an unset or relative HOME gives way to the home folder of the
+// password database.
 std::string UserConfigFolder();
 // $XDG_DATA_HOME/VargantsArena/ (else $HOME/.local/share/VargantsArena/), with a trailing
 // "/": what the program would write beside itself goes here. Created on demand.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/FileSystem.h"
 #include "platform/UserStore.h"
@@ -18,6 +20,27 @@ TEST(UserStore, FoldersFollowXdgAndHome) {
     TScopedEnv home("HOME", t.Path);
     TScopedEnv cfg("XDG_CONFIG_HOME", "");
     EXPECT_EQ(UserStoreFile(), t / ".config/VargantsArena/settings.ini");
+}
+
+// Folders that follow the current folder or a shared one would scatter or expose settings.
+TEST(UserStore, RelativeOrMissingHomeFallsBackToThePasswordDatabase) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string home = pw->pw_dir;
+    TTempFolder t;
+    TScopedEnv cfg("XDG_CONFIG_HOME", "relative/cfg");
+    TScopedEnv data("XDG_DATA_HOME", "relative/data");
+    TScopedEnv dir("HOME", "somewhere");
+    EXPECT_EQ(UserConfigFolder(), home + "/.config/VargantsArena/");
+    {
+        TScopedEnv unset("HOME", "");
+        ::unsetenv("HOME");
+        EXPECT_EQ(UserStoreFile(), home + "/.config/VargantsArena/settings.ini");
+    }
+    // An absolute HOME still wins over the database, a relative XDG folder is skipped.
+    TScopedEnv absolute("HOME", t.Path);
+    EXPECT_EQ(UserConfigFolder(), t / ".config/VargantsArena/");
+    EXPECT_EQ(UserDataFolder(), t / ".local/share/VargantsArena/");
 }
 
 TEST(UserStore, RoundTripUnderATempHome) {
