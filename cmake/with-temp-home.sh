@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs one test program with per-user folders of its own, removed afterwards, so that no test
+# reads or overwrites the user's settings, logs or data.
+d=$(mktemp -d "${TMPDIR:-/tmp}/xaltest-home-XXXXXX") || exit 1
+mkdir -p "$d/home"
+HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" "$@"
+rc=$?
+rm -rf "$d"
+exit $rc
