@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it.
+# Installs what is missing, builds the whole test suite and the benchmarks under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs the tests. Other arguments go to
+# ctest (`-R UserStore` runs the matching tests only). A first argument -jN sets the number
+# of jobs (else $XAL_JOBS, else one per core); XAL_WERROR=ON makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
-jobs=$(nproc)
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXAL_SANITIZE=ON -DXAL_BUILD_BENCH=OFF
-cmake --build build/asan -j "$jobs"
+source scripts/common.sh
+xal_read_jobs "$@"
+xal_prepare scripts/test.sh -j "$XAL_JOBS" ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXAL_SANITIZE=ON -DXAL_BUILD_TESTS=ON \
+      -DXAL_BUILD_BENCH=ON -DXAL_WERROR="${XAL_WERROR:-OFF}"
+cmake --build build/asan -j "$XAL_JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/asan
-ctest --output-on-failure -j "$jobs" --timeout 600
+ctest --output-on-failure -j "$XAL_JOBS" --timeout 600 ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
