@@ -531,6 +531,8 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
         auto* ib = dynamic_cast<TXALBInteger*>(b);
         auto* fa = dynamic_cast<TXALBExtended*>(a);
         auto* fb = dynamic_cast<TXALBExtended*>(b);
+        auto* ja = dynamic_cast<TXALBInt64*>(a);
+        auto* jb = dynamic_cast<TXALBInt64*>(b);
         if (sa && sb) {
             if (OperationKind == OP_PLUS) {
                 auto* v = XalNew<TMemXALBString>();
@@ -549,10 +551,25 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
             auto* v = XalNew<TMemXALBInteger>();
             v->FValue = z;
             r = v;
-        } else if ((ia || fa) && (ib || fb)) {
-            const double x = ia ? double(ia->FValue) : fa->FValue;
-            const double y = ib ? double(ib->FValue) : fb->FValue;
-            double z = 0;
+        } else if ((ia || ja) && (ib || jb)) {
+            // A 64-bit operand makes the operation 64-bit, where an overflow is an error.
+            const int64_t x = ia ? ia->FValue : ja->FValue, y = ib ? ib->FValue : jb->FValue;
+            int64_t z = 0;
+            bool overflow = false;
+            switch (OperationKind) {
+                case OP_PLUS: overflow = __builtin_add_overflow(x, y, &z); break;
+                case OP_MINUS: overflow = __builtin_sub_overflow(x, y, &z); break;
+                case OP_MULT: overflow = __builtin_mul_overflow(x, y, &z); break;
+                default: z = QDLInt64Div(x, y); break;
+            }
+            if (overflow) throw EQDLValueError("64-bit integer overflow: " + std::to_string(x) + " and " + std::to_string(y));
+            auto* v = XalNew<TMemXALBInt64>();
+            v->FValue = z;
+            r = v;
+        } else if ((ia || ja || fa) && (ib || jb || fb)) {
+            const long double x = ia ? ia->FValue : ja ? static_cast<long double>(ja->FValue) : fa->FValue;
+            const long double y = ib ? ib->FValue : jb ? static_cast<long double>(jb->FValue) : fb->FValue;
+            long double z = 0;
             switch (OperationKind) {
                 case OP_PLUS: z = x + y; break;
                 case OP_MINUS: z = x - y; break;

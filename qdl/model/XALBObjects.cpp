@@ -13,6 +13,7 @@
 #include "foundation/text/XalUtils.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/binary/XalBuffer.h"
+#include "qdl/model/QDLValueKinds.h"
 
 XAL_IMPLEMENT_CLASS(TXALBBase)
 XAL_IMPLEMENT_CLASS(TXALBVertex)
@@ -30,7 +31,9 @@ void TXALBInteger::BindProperties(TPropertyBinder<TXALBInteger>& b) { b.prop("Va
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBInt64)
 void TXALBInt64::BindProperties(TPropertyBinder<TXALBInt64>& b) { b.prop("Value", &TXALBInt64::FValue); }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBExtended)
-void TXALBExtended::BindProperties(TPropertyBinder<TXALBExtended>& b) { b.prop("Value", &TXALBExtended::FValue); }
+void TXALBExtended::BindProperties(TPropertyBinder<TXALBExtended>& b) {
+    b.prop("Value", &TXALBExtended::GetValue, &TXALBExtended::SetValue);
+}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBBoolean)
 void TXALBBoolean::BindProperties(TPropertyBinder<TXALBBoolean>& b) { b.prop("Value", &TXALBBoolean::FValue); }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBString)
@@ -111,8 +114,12 @@ TSuperXalObject* TXALBBase::GetParseNode() {
 }
 
 TXALBBase* TXALBBase::ToMemNode() const {
-    const char* name = MemClassName();
-    if (!*name) return nullptr;
+    const char* name = nullptr;
+#define XAL_MEM_CLASS_NAME(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem) \
+    XAL_QDL_IF_TOMEM_##ToMem(if (!name && GetClassType()->InheritsFrom(Typed::StaticClass())) name = #Mem;)
+    XAL_QDL_VALUE_KINDS(XAL_MEM_CLASS_NAME)
+#undef XAL_MEM_CLASS_NAME
+    if (!name) return nullptr;
     TXalClassRef cls = FindRegisteredClass(name);
     if (!cls || !cls->InheritsFrom(GetClassType())) return nullptr;
     return static_cast<TXALBBase*>(Clone(cls));
@@ -168,22 +175,25 @@ void TXALBInt64::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) c
 }
 
 // ---- float ----
-TXALBExtended* TXALBExtended::CreateValue(double v) {
+TXALBExtended* TXALBExtended::CreateValue(long double v) {
     auto* r = XalNew<TXALBExtended>();
     r->FValue = v;
     return r;
 }
-std::string TXALBExtended::GetAsQDLText() const { return RefOr(FormatFloatDot(FValue)); }
+std::string TXALBExtended::GetAsQDLText() const { return RefOr(FormatFloatDot(double(FValue))); }
 void TXALBExtended::AssignFrom(const TXALBBase* other) {
     if (other) FValue = other->GetAsExtended();
 }
 void TXALBExtended::SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string&) const {
-    SetFloatPropByName(target, propName, FValue);
+    SetFloatPropByName(target, propName, double(FValue));
 }
 void TXALBExtended::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const {
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, QDLBIN_TAG_FLOAT);
     WriteBufferSingle(buf, GetAsSingle());
+}
+void TXALBExtended::CopyRawFrom(const TXALBBase* src) {
+    if (auto* s = dynamic_cast<const TXALBExtended*>(src)) FValue = s->FValue;
 }
 bool TXALBExtended::IsEqual(const TXALBBase* other) const { return other && FValue == other->GetAsExtended(); }
 bool TXALBExtended::IsDifferent(const TXALBBase* other) const { return other && FValue != other->GetAsExtended(); }
@@ -641,10 +651,24 @@ TXALBBase* CreateValueFromVariant(const TXalVariant& v) {
     }
 }
 
-double ValueAsFloat(const TXALBBase* v) {
+long double ValueAsFloat(const TXALBBase* v) {
     if (auto* f = dynamic_cast<const TXALBExtended*>(v)) return f->FValue;
-    if (auto* i = dynamic_cast<const TXALBInteger*>(v)) return double(i->FValue);
+    if (auto* i = dynamic_cast<const TXALBInteger*>(v)) return i->FValue;
+    if (auto* i = dynamic_cast<const TXALBInt64*>(v)) return static_cast<long double>(i->FValue);
     return 0;
+}
+
+bool ExtendedToInt64(long double v, int64_t& out) {
+    // -2^63 and 2^63 are exact in long double; NaN fails both tests.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    const long double r = std::nearbyint(v);
+    if (!(r >= -kLimit && r < kLimit)) return false;
+    out = static_cast<int64_t>(r);
+    return true;
+}
+
+std::string ValueOutOfRangeMessage(const std::string& objectName, const std::string& propName, const std::string& valueText) {
+    return "\r\nValeur [" + valueText + "] hors limites pour la propriete [" + propName + "] de l'object [" + objectName + "]";
 }
 
 std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName, const std::string& className) {

@@ -215,6 +215,45 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
     EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
 }
 
+// 64-bit literals keep every bit on their way to a property, whether written as integers,
+// computed, or written as floats (held in the 80-bit extended type).
+TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
+    const struct {
+        const char* Text;
+        int64_t Big;
+    } cases[] = {
+        {"Big = 9223372036854775807", INT64_MAX},
+        {"Big = -9223372036854775808", INT64_MIN},
+        {"Big = 9007199254740993", (int64_t(1) << 53) + 1},
+        {"Big = -9007199254740993", -(int64_t(1) << 53) - 1},
+        {"Big = 9007199254740993.0", (int64_t(1) << 53) + 1},
+        {"Big = 4294967296 * 2147483647 + 4294967295", INT64_MAX},
+        {"Big = 9223372036854775807 - 1", INT64_MAX - 1},
+        {"Big = 2147483647", INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ASSERT_TRUE(Load(std::string("object A : TModelThing ") + c.Text + " end")) << FMessage;
+        EXPECT_EQ(Thing("A")->FBig, c.Big);
+        FDb->RemoveName("A");
+    }
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
+
+    // A value that a property cannot hold is refused with a message, never stored cut.
+    ASSERT_TRUE(Load("object B : TModelThing Int = 4294967296 Big = 1e30 Float = 9223372036854775807 Text = 'after' end"))
+        << FMessage;
+    TModelThing* b = Thing("B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->FInt, 0);
+    EXPECT_EQ(b->FBig, 0);
+    EXPECT_DOUBLE_EQ(b->FFloat, 9223372036854775807.0);
+    EXPECT_EQ(b->FText, "after");
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "\r\nValeur [4294967296] hors limites pour la propriete [Int] de l'object [B]");
+    EXPECT_EQ(texts[1], "\r\nValeur [1e+30] hors limites pour la propriete [Big] de l'object [B]");
+}
+
 TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
     ASSERT_TRUE(Load("object Other : TModelThing Int = 9 Text = 'o' end\n"
                      "object Parent : TModelThing\n"
@@ -329,6 +368,9 @@ TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
         "object A : TModelThing Int = 99999999999999999999 end",
         "object A : TModelThing Int = $123456789 end",
         "object A : TModelThing Cell = TRIPLEINT[1, 2, 3000000000] end",
+        "object A : TModelThing Big = 9223372036854775808 end",
+        "object A : TModelThing Big = 9223372036854775807 + 1 end",
+        "object A : TModelThing Big = -9223372036854775808 div -1 end",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
