@@ -307,11 +307,7 @@ void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines) {
         Typed::AfterConstruction();                                                     \
         AddToParseCleanup(this);                                                        \
     }                                                                                   \
-    XAL_QDL_IF_TONODE_##Conv(TSuperXalObject* Mem::CreateParseNode() {                  \
-        auto* n = XalNew<Node>();                                                       \
-        CopyQDLPayload(n->NodeField, ValueField);                                       \
-        return n;                                                                       \
-    })
+    XAL_QDL_IF_TONODE_##Conv(TSuperXalObject* Mem::CreateParseNode() XAL_QDL_COPY_INTO(Node, NodeField, ValueField))
 XAL_QDL_VALUE_KINDS(XAL_MEM_VALUE_SETUP)
 #undef XAL_MEM_VALUE_SETUP
 

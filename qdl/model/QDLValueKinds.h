@@ -46,6 +46,14 @@
 #define XAL_QDL_IF_TOMEM_Yes(...) __VA_ARGS__
 #define XAL_QDL_IF_TOMEM_No(...)
 
+// The body of a generated conversion: a new `To` whose `ToField` receives a copy of `FromField`.
+#define XAL_QDL_COPY_INTO(To, ToField, FromField) \
+    {                                             \
+        auto* r = XalNew<To>();                   \
+        CopyQDLPayload(r->ToField, FromField);    \
+        return r;                                 \
+    }
+
 // Copies a payload between node and value: scalars and structures by conversion, fixed arrays
 // element by element.
 template <class D, class S> void CopyQDLPayload(D& dst, const S& src) { dst = static_cast<D>(src); }

@@ -143,11 +143,7 @@ TSuperXalObject* TQDLIntegerDecNode::ToMemNode() {
 }
 
 #define XAL_NODE_TO_MEM(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem) \
-    XAL_QDL_IF_CONV_##Conv(TSuperXalObject* Node::ToMemNode() {                     \
-        auto* v = XalNew<Mem>();                                                    \
-        CopyQDLPayload(v->ValueField, NodeField);                                   \
-        return v;                                                                   \
-    })
+    XAL_QDL_IF_CONV_##Conv(TSuperXalObject* Node::ToMemNode() XAL_QDL_COPY_INTO(Mem, ValueField, NodeField))
 XAL_QDL_VALUE_KINDS(XAL_NODE_TO_MEM)
 #undef XAL_NODE_TO_MEM
 
@@ -194,21 +190,21 @@ void TQDLStringListNode::AfterConstruction() {
     List = XalNew<TMemStringList>();
 }
 TSuperXalObject* TQDLStringListNode::ToMemNode() { return List; }
-TNewStringList* TQDLStringListNode::GetStringList() { return List ? List->StringList : nullptr; }
+TNewStringList* TQDLStringListNode::GetStringList() { return List ? List->Items() : nullptr; }
 
 void TQDLAnyListNode::AfterConstruction() {
     TQDLNode::AfterConstruction();
     List = XalNew<TMemAnyList>();
 }
 TSuperXalObject* TQDLAnyListNode::ToMemNode() { return List; }
-TNewList* TQDLAnyListNode::Items() const { return List->AnyList; }
+TNewList* TQDLAnyListNode::Items() const { return List->Items(); }
 
 void TQDLDoubletListNode::AfterConstruction() {
     TQDLNode::AfterConstruction();
     List = XalNew<TMemDoubletList>();
 }
 TSuperXalObject* TQDLDoubletListNode::ToMemNode() { return List; }
-TNewList* TQDLDoubletListNode::Items() const { return List->DoubletList; }
+TNewList* TQDLDoubletListNode::Items() const { return List->Items(); }
 
 void TQDLIntegerListNode::AfterConstruction() {
     TQDLNode::AfterConstruction();

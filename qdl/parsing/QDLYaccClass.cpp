@@ -563,8 +563,8 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
             for (int i = 0; i < rows->Items()->GetCount() && i < 4; ++i) {
                 auto* row = dynamic_cast<TMemAnyList*>(rows->Items()->GetItem(i));
                 if (!row) throw EQDLValueError("MATRIX_4x4 rows must be lists");
-                for (int j = 0; j < row->AnyList->GetCount() && j < 4; ++j)
-                    m->FValue.m[i][j] = float(ItemFloat(row->AnyList->GetItem(j)));
+                for (int j = 0; j < row->Items()->GetCount() && j < 4; ++j)
+                    m->FValue.m[i][j] = float(ItemFloat(row->Items()->GetItem(j)));
             }
         }
         return n;
@@ -586,13 +586,13 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 104: {
         auto* n = XalNew<TQDLIntegerListNode>();
         if (auto* l = As<TQDLAnyListNode>(E(1)))
-            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->IntegerList->Add(ItemInteger(l->Items()->GetItem(i)));
+            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->Items()->Add(ItemInteger(l->Items()->GetItem(i)));
         return n;
     }
     case 105: {
         auto* n = XalNew<TQDLSingleListNode>();
         if (auto* l = As<TQDLAnyListNode>(E(1)))
-            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->SingleList->Add(float(ItemFloat(l->Items()->GetItem(i))));
+            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->Items()->Add(float(ItemFloat(l->Items()->GetItem(i))));
         return n;
     }
     case 109: {
