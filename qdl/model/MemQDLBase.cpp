@@ -302,7 +302,7 @@ void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines) {
 // ---- in-memory typed values ----
 // Every in-memory value joins the parse's free list; the parse node it stands for carries a
 // copy of its payload.
-#define XAL_MEM_VALUE_SETUP(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem) \
+#define XAL_MEM_VALUE_SETUP(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ...)   \
     void Mem::AfterConstruction() {                                                     \
         Typed::AfterConstruction();                                                     \
         AddToParseCleanup(this);                                                        \

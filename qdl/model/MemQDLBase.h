@@ -54,7 +54,7 @@ protected:
 void FreeOwnedNode(TSuperXalObject* o);
 
 // ---- in-memory typed values: one class per row of the value-kind table ----
-#define XAL_MEM_VALUE(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem)              \
+#define XAL_MEM_VALUE(Kind, Typed, Mem, ...)                                                   \
     class Mem : public Typed, public IIXalMemValue {                                           \
         XAL_CLASS(Mem, Typed)                                                                  \
     public:                                                                                    \

@@ -115,7 +115,7 @@ TSuperXalObject* TXALBBase::GetParseNode() {
 
 TXALBBase* TXALBBase::ToMemNode() const {
     const char* name = nullptr;
-#define XAL_MEM_CLASS_NAME(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem) \
+#define XAL_MEM_CLASS_NAME(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem, Raw) \
     XAL_QDL_IF_TOMEM_##ToMem(if (!name && GetClassType()->InheritsFrom(Typed::StaticClass())) name = #Mem;)
     XAL_QDL_VALUE_KINDS(XAL_MEM_CLASS_NAME)
 #undef XAL_MEM_CLASS_NAME
@@ -134,6 +134,14 @@ bool TXALBBase::WriteReference(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer)
     writer.WriteName(buf, FDynamicRef);
     return true;
 }
+
+// Clone copies the payloads that no published property carries.
+#define XAL_COPY_RAW(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem, Raw) \
+    XAL_QDL_IF_RAW_##Raw(void Typed::CopyRawFrom(const TXALBBase* src) {              \
+        if (auto* s = dynamic_cast<const Typed*>(src)) CopyQDLPayload(ValueField, s->ValueField); \
+    })
+XAL_QDL_VALUE_KINDS(XAL_COPY_RAW)
+#undef XAL_COPY_RAW
 
 // ---- integer ----
 TXALBInteger* TXALBInteger::CreateValue(int32_t v) {
@@ -191,9 +199,6 @@ void TXALBExtended::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, QDLBIN_TAG_FLOAT);
     WriteBufferSingle(buf, GetAsSingle());
-}
-void TXALBExtended::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBExtended*>(src)) FValue = s->FValue;
 }
 bool TXALBExtended::IsEqual(const TXALBBase* other) const { return other && FValue == other->GetAsExtended(); }
 bool TXALBExtended::IsDifferent(const TXALBBase* other) const { return other && FValue != other->GetAsExtended(); }
@@ -296,9 +301,6 @@ void TXALBVector::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) 
     WriteBufferSingle(buf, FValue.y);
     WriteBufferSingle(buf, FValue.z);
 }
-void TXALBVector::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBVector*>(src)) FValue = s->FValue;
-}
 
 // ---- vertex ----
 TXALBVertex* TXALBVertex::CreateValue(const uint32_t words[8]) {
@@ -316,9 +318,6 @@ void TXALBVertex::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) 
     writer.WriteTag(buf, QDLBIN_TAG_VERTEX);
     for (uint32_t w : FValue) WriteBufferInt32(buf, int32_t(w));
 }
-void TXALBVertex::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBVertex*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
-}
 
 // ---- colours ----
 TXALBRGB* TXALBRGB::CreateValue(float r, float g, float b, float a) {
@@ -333,9 +332,6 @@ void TXALBRGB::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) con
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, BinaryTag());
     for (float f : FValue) WriteBufferSingle(buf, f);
-}
-void TXALBRGB::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBRGB*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
 }
 
 TXALBRGBA* TXALBRGBA::CreateValue(float r, float g, float b, float a) {
@@ -365,9 +361,6 @@ TXALD3DColor* TXALD3DColor::CreateValue(uint32_t argb) {
 std::string TXALD3DColor::GetAsQDLText() const {
     return "D3DRGBA[" + ByteText(FColor, 16) + ", " + ByteText(FColor, 8) + "," + ByteText(FColor, 0) + "," + ByteText(FColor, 24) + "]";
 }
-void TXALD3DColor::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALD3DColor*>(src)) FColor = s->FColor;
-}
 
 TXALD3DColorNoAlpha* TXALD3DColorNoAlpha::CreateValue(uint32_t argb) {
     auto* v = XalNew<TXALD3DColorNoAlpha>();
@@ -376,9 +369,6 @@ TXALD3DColorNoAlpha* TXALD3DColorNoAlpha::CreateValue(uint32_t argb) {
 }
 std::string TXALD3DColorNoAlpha::GetAsQDLText() const {
     return "D3DRGB[" + ByteText(FColor, 16) + ", " + ByteText(FColor, 8) + "," + ByteText(FColor, 0) + "]";
-}
-void TXALD3DColorNoAlpha::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALD3DColorNoAlpha*>(src)) FColor = s->FColor;
 }
 
 // ---- matrix ----
@@ -401,9 +391,6 @@ void TXALBMatrix4x4::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& write
     for (const auto& row : FValue.m)
         for (float f : row) WriteBufferSingle(buf, f);
 }
-void TXALBMatrix4x4::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBMatrix4x4*>(src)) FValue = s->FValue;
-}
 
 // ---- triple ----
 TXALBTripleInteger* TXALBTripleInteger::CreateValue(int32_t a, int32_t b, int32_t c) {
@@ -416,9 +403,6 @@ void TXALBTripleInteger::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& w
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, QDLBIN_TAG_TRIPLEINT);
     for (int32_t i : FValue) WriteBufferInt32(buf, i);
-}
-void TXALBTripleInteger::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBTripleInteger*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
 }
 
 // ---- byte packets ----

@@ -142,7 +142,7 @@ TSuperXalObject* TQDLIntegerDecNode::ToMemNode() {
     return v;
 }
 
-#define XAL_NODE_TO_MEM(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem) \
+#define XAL_NODE_TO_MEM(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ...)   \
     XAL_QDL_IF_CONV_##Conv(TSuperXalObject* Node::ToMemNode() XAL_QDL_COPY_INTO(Mem, ValueField, NodeField))
 XAL_QDL_VALUE_KINDS(XAL_NODE_TO_MEM)
 #undef XAL_NODE_TO_MEM
@@ -185,38 +185,20 @@ TSuperXalObject* TQDLDoubletNode::ToMemNode() {
 }
 
 // ---- lists ----
-void TQDLStringListNode::AfterConstruction() {
+template <class M> void TQDLListNodeOf<M>::AfterConstruction() {
     TQDLNode::AfterConstruction();
-    List = XalNew<TMemStringList>();
+    List = XalNew<M>();
 }
-TSuperXalObject* TQDLStringListNode::ToMemNode() { return List; }
+template <class M> TSuperXalObject* TQDLListNodeOf<M>::ToMemNode() { return List; }
+template class TQDLListNodeOf<TMemStringList>;
+template class TQDLListNodeOf<TMemAnyList>;
+template class TQDLListNodeOf<TMemDoubletList>;
+template class TQDLListNodeOf<TMemIntegerList>;
+template class TQDLListNodeOf<TMemSingleList>;
+
 TNewStringList* TQDLStringListNode::GetStringList() { return List ? List->Items() : nullptr; }
-
-void TQDLAnyListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemAnyList>();
-}
-TSuperXalObject* TQDLAnyListNode::ToMemNode() { return List; }
 TNewList* TQDLAnyListNode::Items() const { return List->Items(); }
-
-void TQDLDoubletListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemDoubletList>();
-}
-TSuperXalObject* TQDLDoubletListNode::ToMemNode() { return List; }
 TNewList* TQDLDoubletListNode::Items() const { return List->Items(); }
-
-void TQDLIntegerListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemIntegerList>();
-}
-TSuperXalObject* TQDLIntegerListNode::ToMemNode() { return List; }
-
-void TQDLSingleListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemSingleList>();
-}
-TSuperXalObject* TQDLSingleListNode::ToMemNode() { return List; }
 
 void TQDLBytePacketNode::AfterConstruction() {
     TQDLNode::AfterConstruction();

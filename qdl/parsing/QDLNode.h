@@ -169,52 +169,37 @@ class TQDLDoubletNode : public TQDLNode {
     TQDLYaccStackElement* Value = nullptr;
 };
 
-class TQDLStringListNode : public TQDLNode {
-    XAL_CLASS(TQDLStringListNode, TQDLNode)
+// A list literal's node: its model list exists from the start, the reductions fill it in
+// place, and it is handed to the model whole.
+template <class M> class TQDLListNodeOf : public TQDLNode {
 public:
-    TQDLStringListNode() = default;
     void AfterConstruction() override;
     TSuperXalObject* ToMemNode() override;
+    M* List = nullptr;
+};
+extern template class TQDLListNodeOf<TMemStringList>;
+extern template class TQDLListNodeOf<TMemAnyList>;
+extern template class TQDLListNodeOf<TMemDoubletList>;
+extern template class TQDLListNodeOf<TMemIntegerList>;
+extern template class TQDLListNodeOf<TMemSingleList>;
+
+class TQDLStringListNode : public TQDLListNodeOf<TMemStringList> {
+    XAL_QDL_NODE(TQDLStringListNode, TQDLNode)
     TNewStringList* GetStringList() override;
-    TMemStringList* List = nullptr;  // handed to the model
 };
 class TQDLNameListWithOptValueNode : public TQDLStringListNode { XAL_QDL_NODE(TQDLNameListWithOptValueNode, TQDLStringListNode) };
 class TQDLHeaderAuteursNode : public TQDLStringListNode { XAL_QDL_NODE(TQDLHeaderAuteursNode, TQDLStringListNode) };
 
-class TQDLAnyListNode : public TQDLNode {
-    XAL_CLASS(TQDLAnyListNode, TQDLNode)
-public:
-    TQDLAnyListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
+class TQDLAnyListNode : public TQDLListNodeOf<TMemAnyList> {
+    XAL_QDL_NODE(TQDLAnyListNode, TQDLNode)
     TNewList* Items() const;
-    TMemAnyList* List = nullptr;
 };
-class TQDLDoubletListNode : public TQDLNode {
-    XAL_CLASS(TQDLDoubletListNode, TQDLNode)
-public:
-    TQDLDoubletListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
+class TQDLDoubletListNode : public TQDLListNodeOf<TMemDoubletList> {
+    XAL_QDL_NODE(TQDLDoubletListNode, TQDLNode)
     TNewList* Items() const;
-    TMemDoubletList* List = nullptr;
 };
-class TQDLIntegerListNode : public TQDLNode {
-    XAL_CLASS(TQDLIntegerListNode, TQDLNode)
-public:
-    TQDLIntegerListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
-    TMemIntegerList* List = nullptr;
-};
-class TQDLSingleListNode : public TQDLNode {
-    XAL_CLASS(TQDLSingleListNode, TQDLNode)
-public:
-    TQDLSingleListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
-    TMemSingleList* List = nullptr;
-};
+class TQDLIntegerListNode : public TQDLListNodeOf<TMemIntegerList> { XAL_QDL_NODE(TQDLIntegerListNode, TQDLNode) };
+class TQDLSingleListNode : public TQDLListNodeOf<TMemSingleList> { XAL_QDL_NODE(TQDLSingleListNode, TQDLNode) };
 class TQDLBytePacketNode : public TQDLNode {
     XAL_CLASS(TQDLBytePacketNode, TQDLNode)
 public:

@@ -15,6 +15,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/QDLNode.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/model/QDLTables.h"
@@ -252,6 +253,36 @@ TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "\r\nValeur [4294967296] hors limites pour la propriete [Int] de l'object [B]");
     EXPECT_EQ(texts[1], "\r\nValeur [1e+30] hors limites pour la propriete [Big] de l'object [B]");
+}
+
+// Every literal kind turns into its parse node and back without losing its class or value.
+TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
+    ASSERT_TRUE(Load("object A : TModelThing Items = [7, -4294967296, 2.5, TRUE, 'x''y', DATE[1, 2, 2003, 4, 5, 6],"
+                     " VECTOR[1, 2, 3], RGB[0.5, 0.25, 1], RGBA[0.1, 0.2, 0.3, 0.4], VERTEX[$1, 2, 3, 4, 5, 6, 7, $FFFFFFFF],"
+                     " TRIPLEINT[1, 20, 3], D3DRGB[1, 2, 3], D3DRGBA[1, 2, 3, 4]] end"))
+        << FMessage;
+    TNewList* items = Thing("A")->FItems;
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->GetCount(), 13);
+    const char* classes[] = {"TMemXALBInteger", "TMemXALBInt64", "TMemXALBExtended", "TMemXALBBoolean", "TMemXALBString",
+                             "TMemXALBDate", "TMemXALBVector", "TMemXALBRGB", "TMemXALBRGBA", "TMemXALBVertex",
+                             "TMemXALBTripleInteger", "TMemXALBD3DRGB", "TMemXALBD3DRGBA"};
+    for (int i = 0; i < items->GetCount(); ++i) {
+        auto* v = dynamic_cast<TXALBBase*>(items->GetItem(i));
+        ASSERT_NE(v, nullptr);
+        SCOPED_TRACE(v->ClassName());
+        EXPECT_EQ(v->ClassName(), classes[i]);
+        auto* node = dynamic_cast<TQDLYaccStackElement*>(v->CreateParseNode());
+        ASSERT_NE(node, nullptr);
+        auto* back = dynamic_cast<TXALBBase*>(node->ToMemNode());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->ClassName(), v->ClassName());
+        EXPECT_EQ(back->GetAsQDLText(), v->GetAsQDLText());
+        XalFree(back);
+        XalFree(node);
+        XalFree(v);
+    }
+    items->Clear();
 }
 
 TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
