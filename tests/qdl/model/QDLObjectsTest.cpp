@@ -231,10 +231,14 @@ TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
         {"Big = 4294967296 * 2147483647 + 4294967295", INT64_MAX},
         {"Big = 9223372036854775807 - 1", INT64_MAX - 1},
         {"Big = 2147483647", INT32_MAX},
+        // Computed while building: a 64-bit constant and another object's property.
+        {"Big = K * O.Int + (K - 1)", INT64_MAX},
+        {"Big = K + O.Int + 0.25", (int64_t(1) << 32) + INT32_MAX},
     };
+    ASSERT_TRUE(Load("object O : TModelThing Int = 2147483647 end")) << FMessage;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        ASSERT_TRUE(Load(std::string("object A : TModelThing ") + c.Text + " end")) << FMessage;
+        ASSERT_TRUE(Load(std::string("CONST K = 4294967296 end object A : TModelThing ") + c.Text + " end")) << FMessage;
         EXPECT_EQ(Thing("A")->FBig, c.Big);
         FDb->RemoveName("A");
     }
@@ -253,6 +257,12 @@ TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "\r\nValeur [4294967296] hors limites pour la propriete [Int] de l'object [B]");
     EXPECT_EQ(texts[1], "\r\nValeur [1e+30] hors limites pour la propriete [Big] de l'object [B]");
+
+    // An overflow while building fails that assignment instead of storing a wrapped value.
+    ASSERT_TRUE(Load("CONST K = 4294967296 end object C : TModelThing Big = K * O.Int + K Int = 3 end")) << FMessage;
+    ASSERT_NE(Thing("C"), nullptr);
+    EXPECT_EQ(Thing("C")->FBig, 0);
+    EXPECT_EQ(Thing("C")->FInt, 3);
 }
 
 // Every literal kind turns into its parse node and back without losing its class or value.
