@@ -1,6 +1,7 @@
 #include "qdl/model/MemQDLBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -17,20 +18,9 @@
 #include "qdl/model/QDLPropertyAccess.h"
 
 XAL_IMPLEMENT_CLASS(TMemQDLBase)
-XAL_IMPLEMENT_CLASS(TMemXALBInteger)
-XAL_IMPLEMENT_CLASS(TMemXALBExtended)
-XAL_IMPLEMENT_CLASS(TMemXALBBoolean)
-XAL_IMPLEMENT_CLASS(TMemXALBString)
-XAL_IMPLEMENT_CLASS(TMemXALBDate)
-XAL_IMPLEMENT_CLASS(TMemXALBVector)
-XAL_IMPLEMENT_CLASS(TMemXALBRGB)
-XAL_IMPLEMENT_CLASS(TMemXALBRGBA)
-XAL_IMPLEMENT_CLASS(TMemXALBVertex)
-XAL_IMPLEMENT_CLASS(TMemXALBTripleInteger)
-XAL_IMPLEMENT_CLASS(TMemXALBD3DRGB)
-XAL_IMPLEMENT_CLASS(TMemXALBD3DRGBA)
-XAL_IMPLEMENT_CLASS(TMemXALBMatrix4x4)
-XAL_IMPLEMENT_CLASS(TMemBytePacket)
+#define XAL_MEM_VALUE_CLASS(Kind, Typed, Mem, ...) XAL_IMPLEMENT_CLASS(Mem)
+XAL_QDL_VALUE_KINDS(XAL_MEM_VALUE_CLASS)
+#undef XAL_MEM_VALUE_CLASS
 XAL_IMPLEMENT_CLASS(TMemQDL)
 XAL_IMPLEMENT_CLASS(TMemQDL_Start)
 XAL_IMPLEMENT_CLASS(TMemQDLNamespace)
@@ -222,6 +212,20 @@ void ShowPropertyNotFound(const TSuperXalObject* target, const std::string& prop
 }
 
 namespace {
+void ShowValueOutOfRange(const TSuperXalObject* target, const std::string& propName, const std::string& objectName,
+                         const std::string& valueText) {
+    (void)target;
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
+                         ValueOutOfRangeMessage(objectName, propName, valueText));
+}
+
+// The shortest text that reads back as the same value.
+std::string ExtendedText(long double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
 const TXalPropInfo* FindProp(TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
     const TXalPropInfo* p = target ? target->GetClassType()->FindProperty(propName) : nullptr;
     if (!p && target) ShowPropertyNotFound(target, propName, objectName);
@@ -239,12 +243,30 @@ void SetIntegerPropertyChecked(TSuperXalObject* target, const std::string& propN
         AssignOrdProp(target, p, v);
 }
 
-void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, double v, const std::string& objectName) {
+void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, long double v, const std::string& objectName) {
     const TXalPropInfo* p = FindProp(target, propName, objectName);
     if (!p) return;
-    if (p->IsFloat()) SetFloatPropByName(target, propName, v);
-    else if (p->Kind == TXalPropKind::Int64 && std::isfinite(v) && std::fabs(v) < 9.2e18)
-        SetInt64PropByName(target, propName, int64_t(std::nearbyint(v)));
+    if (p->IsFloat()) {
+        SetFloatPropByName(target, propName, double(v));
+    } else if (p->Kind == TXalPropKind::Int64) {
+        int64_t i = 0;
+        if (ExtendedToInt64(v, i)) SetInt64PropByName(target, propName, i);
+        else ShowValueOutOfRange(target, propName, objectName, ExtendedText(v));
+    }
+}
+
+void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propName, int64_t v, const std::string& objectName) {
+    const TXalPropInfo* p = FindProp(target, propName, objectName);
+    if (!p) return;
+    if (p->IsFloat()) {
+        SetFloatPropByName(target, propName, double(v));
+    } else if (p->Kind == TXalPropKind::Int64) {
+        SetInt64PropByName(target, propName, v);
+    } else if (p->IsOrdinal()) {
+        // Narrower ordinals would keep only the low bits.
+        if (v >= INT32_MIN && v <= INT32_MAX) SetIntegerPropertyChecked(target, propName, int32_t(v), objectName);
+        else ShowValueOutOfRange(target, propName, objectName, std::to_string(v));
+    }
 }
 
 void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propName, const std::string& v, const std::string& objectName) {
@@ -278,70 +300,39 @@ void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines) {
 }
 
 // ---- in-memory typed values ----
-#define XAL_MEM_VALUE_SETUP(Cls, Base)                                          \
-    void Cls::AfterConstruction() {                                             \
-        Base::AfterConstruction();                                              \
-        AddToParseCleanup(this);                                                \
-    }
-XAL_MEM_VALUE_SETUP(TMemXALBInteger, TXALBInteger)
-XAL_MEM_VALUE_SETUP(TMemXALBExtended, TXALBExtended)
-XAL_MEM_VALUE_SETUP(TMemXALBBoolean, TXALBBoolean)
-XAL_MEM_VALUE_SETUP(TMemXALBString, TXALBString)
-XAL_MEM_VALUE_SETUP(TMemXALBDate, TXALBDate)
-XAL_MEM_VALUE_SETUP(TMemXALBVector, TXALBVector)
-XAL_MEM_VALUE_SETUP(TMemXALBRGB, TXALBRGB)
-XAL_MEM_VALUE_SETUP(TMemXALBRGBA, TXALBRGBA)
-XAL_MEM_VALUE_SETUP(TMemXALBVertex, TXALBVertex)
-XAL_MEM_VALUE_SETUP(TMemXALBTripleInteger, TXALBTripleInteger)
-XAL_MEM_VALUE_SETUP(TMemXALBD3DRGB, TXALD3DColorNoAlpha)
-XAL_MEM_VALUE_SETUP(TMemXALBD3DRGBA, TXALD3DColor)
-XAL_MEM_VALUE_SETUP(TMemXALBMatrix4x4, TXALBMatrix4x4)
-XAL_MEM_VALUE_SETUP(TMemBytePacket, TXALBBytePacket)
+// Every in-memory value joins the parse's free list; the parse node it stands for carries a
+// copy of its payload.
+#define XAL_MEM_VALUE_SETUP(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ...)   \
+    void Mem::AfterConstruction() {                                                     \
+        Typed::AfterConstruction();                                                     \
+        AddToParseCleanup(this);                                                        \
+    }                                                                                   \
+    XAL_QDL_IF_TONODE_##Conv(TSuperXalObject* Mem::CreateParseNode() XAL_QDL_COPY_INTO(Node, NodeField, ValueField))
+XAL_QDL_VALUE_KINDS(XAL_MEM_VALUE_SETUP)
 #undef XAL_MEM_VALUE_SETUP
 
-TSuperXalObject* TMemXALBInteger::CreateParseNode() {
-    auto* n = XalNew<TQDLIntegerDecNode>();
-    n->Value = FValue;
-    return n;
-}
 void TMemXALBInteger::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     SetIntegerPropertyChecked(t, p, FValue, o);
 }
 
-TSuperXalObject* TMemXALBExtended::CreateParseNode() {
-    auto* n = XalNew<TQDLFloatNode>();
-    n->Value = FValue;
-    return n;
+void TMemXALBInt64::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
+    SetInt64PropertyChecked(t, p, FValue, o);
 }
+
 void TMemXALBExtended::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     SetFloatPropertyChecked(t, p, FValue, o);
 }
 
-TSuperXalObject* TMemXALBBoolean::CreateParseNode() {
-    auto* n = XalNew<TQDLBooleanNode>();
-    n->Value = FValue;
-    return n;
-}
 void TMemXALBBoolean::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalPropInfo* info = FindProp(t, p, o);
     if (info && (info->Kind == TXalPropKind::Boolean || info->Kind == TXalPropKind::Enumeration))
         AssignOrdProp(t, info, FValue ? 1 : 0);
 }
 
-TSuperXalObject* TMemXALBString::CreateParseNode() {
-    auto* n = XalNew<TQDLStringNode>();
-    n->Text = FValue;
-    return n;
-}
 void TMemXALBString::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     SetStringPropertyChecked(t, p, FValue, o);
 }
 
-TSuperXalObject* TMemXALBDate::CreateParseNode() {
-    auto* n = XalNew<TQDLDateNode>();
-    n->Value = FValue;
-    return n;
-}
 void TMemXALBDate::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalPropInfo* info = FindProp(t, p, o);
     if (info && info->IsFloat()) SetFloatPropByName(t, p, FValue);
@@ -360,13 +351,6 @@ void SetExtraRaw(TSuperXalObject* t, const std::string& p, const std::string& o,
 }
 }  // namespace
 
-TSuperXalObject* TMemXALBVector::CreateParseNode() {
-    auto* n = XalNew<TQDLVectorNode>();
-    n->X = FValue.x;
-    n->Y = FValue.y;
-    n->Z = FValue.z;
-    return n;
-}
 void TMemXALBVector::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::Vector) return;
@@ -374,66 +358,36 @@ void TMemXALBVector::SetToProperty(TSuperXalObject* t, const std::string& p, con
     SetExtraRaw(t, p, o, v);
 }
 
-TSuperXalObject* TMemXALBRGB::CreateParseNode() {
-    auto* n = XalNew<TQDLRGBNode>();
-    for (int i = 0; i < 4; ++i) n->C[i] = FValue[i];
-    return n;
-}
 void TMemXALBRGB::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::RGB && x->Kind != TXalExtraKind::RGBA) return;
     SetExtraRaw(t, p, o, FValue);
 }
 
-TSuperXalObject* TMemXALBRGBA::CreateParseNode() {
-    auto* n = XalNew<TQDLRGBANode>();
-    for (int i = 0; i < 4; ++i) n->C[i] = FValue[i];
-    return n;
-}
 void TMemXALBRGBA::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::RGB && x->Kind != TXalExtraKind::RGBA) return;
     SetExtraRaw(t, p, o, FValue);
 }
 
-TSuperXalObject* TMemXALBVertex::CreateParseNode() {
-    auto* n = XalNew<TQDLVertexNode>();
-    for (int i = 0; i < 8; ++i) n->Words[i] = FValue[i];
-    return n;
-}
 void TMemXALBVertex::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::Vertex) return;
     SetExtraRaw(t, p, o, FValue);
 }
 
-TSuperXalObject* TMemXALBTripleInteger::CreateParseNode() {
-    auto* n = XalNew<TQDLTripleIntegerNode>();
-    for (int i = 0; i < 3; ++i) n->V[i] = FValue[i];
-    return n;
-}
 void TMemXALBTripleInteger::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::TripleInt) return;
     SetExtraRaw(t, p, o, FValue);
 }
 
-TSuperXalObject* TMemXALBD3DRGB::CreateParseNode() {
-    auto* n = XalNew<TQDLD3DRGBNode>();
-    n->Color = FColor;
-    return n;
-}
 void TMemXALBD3DRGB::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::D3DColorNoAlpha && x->Kind != TXalExtraKind::D3DColor) return;
     SetExtraRaw(t, p, o, &FColor);
 }
 
-TSuperXalObject* TMemXALBD3DRGBA::CreateParseNode() {
-    auto* n = XalNew<TQDLD3DRGBANode>();
-    n->Color = FColor;
-    return n;
-}
 void TMemXALBD3DRGBA::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (x && x->Kind != TXalExtraKind::D3DColorNoAlpha && x->Kind != TXalExtraKind::D3DColor) return;
@@ -538,11 +492,9 @@ TMemQDLBase* TMemQDLNil::CloneForTemplate(TNewList*, TSuperXalObject*) { return 
 const std::vector<TXalClassRef>& QDLModelClassList() {
     static const std::vector<TXalClassRef> list = {
         TMemQDLBase::StaticClass(),
-        TMemXALBInteger::StaticClass(), TMemXALBExtended::StaticClass(), TMemXALBBoolean::StaticClass(),
-        TMemXALBString::StaticClass(), TMemXALBDate::StaticClass(), TMemXALBVector::StaticClass(),
-        TMemXALBRGB::StaticClass(), TMemXALBRGBA::StaticClass(), TMemXALBVertex::StaticClass(),
-        TMemXALBTripleInteger::StaticClass(), TMemXALBD3DRGB::StaticClass(), TMemXALBD3DRGBA::StaticClass(),
-        TMemXALBMatrix4x4::StaticClass(), TMemBytePacket::StaticClass(),
+#define XAL_MEM_VALUE_ENTRY(Kind, Typed, Mem, ...) Mem::StaticClass(),
+        XAL_QDL_VALUE_KINDS(XAL_MEM_VALUE_ENTRY)
+#undef XAL_MEM_VALUE_ENTRY
         TMemQDLObject::StaticClass(), TMemQDLObjectContent::StaticClass(), TMemQDLElement::StaticClass(),
         TMemQDLName::StaticClass(), TMemAnyList::StaticClass(), TMemStringList::StaticClass(),
         TMemIntegerList::StaticClass(), TMemSingleList::StaticClass(), TMemQDLBinaryOperation::StaticClass(),

@@ -8,6 +8,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/text/NewStringList.h"
+#include "qdl/model/QDLValueKinds.h"
 #include "qdl/model/XALBObjects.h"
 
 class TQDLLoadInstance;
@@ -52,32 +53,18 @@ protected:
 // Releases `o` unless a parse free list will (a node it owns that joined the parse's list).
 void FreeOwnedNode(TSuperXalObject* o);
 
-// ---- in-memory typed values ----
-#define XAL_MEM_VALUE(Cls, Base)                                                                \
-    class Cls : public Base, public IIXalMemValue {                                            \
-        XAL_CLASS(Cls, Base)                                                                   \
+// ---- in-memory typed values: one class per row of the value-kind table ----
+#define XAL_MEM_VALUE(Kind, Typed, Mem, ...)                                                   \
+    class Mem : public Typed, public IIXalMemValue {                                           \
+        XAL_CLASS(Mem, Typed)                                                                  \
     public:                                                                                    \
-        Cls() = default;                                                                       \
+        Mem() = default;                                                                       \
         void AfterConstruction() override;                                                     \
         TSuperXalObject* CreateParseNode() override;                                           \
         void SetToProperty(TSuperXalObject* target, const std::string& propName,               \
                            const std::string& objectName) const override;                      \
     };
-
-XAL_MEM_VALUE(TMemXALBInteger, TXALBInteger)
-XAL_MEM_VALUE(TMemXALBExtended, TXALBExtended)
-XAL_MEM_VALUE(TMemXALBBoolean, TXALBBoolean)
-XAL_MEM_VALUE(TMemXALBString, TXALBString)
-XAL_MEM_VALUE(TMemXALBDate, TXALBDate)
-XAL_MEM_VALUE(TMemXALBVector, TXALBVector)
-XAL_MEM_VALUE(TMemXALBRGB, TXALBRGB)
-XAL_MEM_VALUE(TMemXALBRGBA, TXALBRGBA)
-XAL_MEM_VALUE(TMemXALBVertex, TXALBVertex)
-XAL_MEM_VALUE(TMemXALBTripleInteger, TXALBTripleInteger)
-XAL_MEM_VALUE(TMemXALBD3DRGB, TXALD3DColorNoAlpha)
-XAL_MEM_VALUE(TMemXALBD3DRGBA, TXALD3DColor)
-XAL_MEM_VALUE(TMemXALBMatrix4x4, TXALBMatrix4x4)
-XAL_MEM_VALUE(TMemBytePacket, TXALBBytePacket)
+XAL_QDL_VALUE_KINDS(XAL_MEM_VALUE)
 #undef XAL_MEM_VALUE
 
 // ---- structural nodes ----
@@ -146,7 +133,11 @@ public:
 // The error box with an OK button and PropertyNotFoundMessage; loading goes on.
 void ShowPropertyNotFound(const TSuperXalObject* target, const std::string& propName, const std::string& objectName);
 void SetIntegerPropertyChecked(TSuperXalObject* target, const std::string& propName, int32_t v, const std::string& objectName);
-void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, double v, const std::string& objectName);
+// A float into a 64-bit integer property is rounded; one beyond its range is refused with the message.
+void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, long double v, const std::string& objectName);
+// A 64-bit integer into an integer property of any width; one beyond a narrower property's
+// range is refused with the message.
+void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propName, int64_t v, const std::string& objectName);
 void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propName, const std::string& v, const std::string& objectName);
 // Releases the list the property held before when the new value is a list; then stores it.
 void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperXalObject* value);

@@ -85,11 +85,6 @@ void TMemSingleList::BindProperties(TPropertyBinder<TMemSingleList>& b) {
         Field = l;                                  \
     }
 XAL_OWNED_LIST_SETTER(TMemQDLObjectContent, ElementList, TNewList)
-XAL_OWNED_LIST_SETTER(TMemAnyList, AnyList, TNewList)
-XAL_OWNED_LIST_SETTER(TMemDoubletList, DoubletList, TNewList)
-XAL_OWNED_LIST_SETTER(TMemStringList, StringList, TNewStringList)
-XAL_OWNED_LIST_SETTER(TMemIntegerList, IntegerList, TIntegerList)
-XAL_OWNED_LIST_SETTER(TMemSingleList, SingleList, TSingleList)
 #undef XAL_OWNED_LIST_SETTER
 
 namespace {
@@ -531,6 +526,8 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
         auto* ib = dynamic_cast<TXALBInteger*>(b);
         auto* fa = dynamic_cast<TXALBExtended*>(a);
         auto* fb = dynamic_cast<TXALBExtended*>(b);
+        auto* ja = dynamic_cast<TXALBInt64*>(a);
+        auto* jb = dynamic_cast<TXALBInt64*>(b);
         if (sa && sb) {
             if (OperationKind == OP_PLUS) {
                 auto* v = XalNew<TMemXALBString>();
@@ -549,10 +546,25 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
             auto* v = XalNew<TMemXALBInteger>();
             v->FValue = z;
             r = v;
-        } else if ((ia || fa) && (ib || fb)) {
-            const double x = ia ? double(ia->FValue) : fa->FValue;
-            const double y = ib ? double(ib->FValue) : fb->FValue;
-            double z = 0;
+        } else if ((ia || ja) && (ib || jb)) {
+            // A 64-bit operand makes the operation 64-bit, where an overflow is an error.
+            const int64_t x = ia ? ia->FValue : ja->FValue, y = ib ? ib->FValue : jb->FValue;
+            int64_t z = 0;
+            bool overflow = false;
+            switch (OperationKind) {
+                case OP_PLUS: overflow = __builtin_add_overflow(x, y, &z); break;
+                case OP_MINUS: overflow = __builtin_sub_overflow(x, y, &z); break;
+                case OP_MULT: overflow = __builtin_mul_overflow(x, y, &z); break;
+                default: z = QDLInt64Div(x, y); break;
+            }
+            if (overflow) throw EQDLValueError("64-bit integer overflow: " + std::to_string(x) + " and " + std::to_string(y));
+            auto* v = XalNew<TMemXALBInt64>();
+            v->FValue = z;
+            r = v;
+        } else if ((ia || ja || fa) && (ib || jb || fb)) {
+            const long double x = ia ? ia->FValue : ja ? static_cast<long double>(ja->FValue) : fa->FValue;
+            const long double y = ib ? ib->FValue : jb ? static_cast<long double>(jb->FValue) : fb->FValue;
+            long double z = 0;
             switch (OperationKind) {
                 case OP_PLUS: z = x + y; break;
                 case OP_MINUS: z = x - y; break;
@@ -603,22 +615,75 @@ void TMemQDLBinaryOperation::WriteText(TNewStringList* lines) {
 }
 
 // ---- lists ----
-TMemAnyList::TMemAnyList() : AnyList(XalNew<TNewList>()) {}
-void TMemAnyList::ReleaseResources() {
-    XalFreeAndNil(AnyList);
+namespace {
+void AppendItems(TSuperNewList* dst, const TSuperNewList* src) { dst->AddList(src); }
+void AppendItems(TNewStringList* dst, const TNewStringList* src) { dst->AddStrings(*src); }
+}  // namespace
+
+template <class Self, class L, class Node> TMemQDLList<Self, L, Node>::TMemQDLList() : FItems(XalNew<L>()) {}
+
+template <class Self, class L, class Node> void TMemQDLList<Self, L, Node>::ReleaseResources() {
+    XalFreeAndNil(FItems);
     TMemQDLBase::ReleaseResources();
 }
-void TMemAnyList::RegisterFlaged() {
+
+template <class Self, class L, class Node> void TMemQDLList<Self, L, Node>::SetItems(L* l) {
+    if (l == FItems) return;
+    XalFree(FItems);
+    FItems = l;
+}
+
+template <class Self, class L, class Node> void TMemQDLList<Self, L, Node>::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;
     TMemQDLBase::RegisterFlaged();
-    MarkAllKept(AnyList);
+    // Object lists keep the nodes and values they hold.
+    if constexpr (std::is_same_v<L, TNewList>) MarkAllKept(FItems);
 }
+
+template <class Self, class L, class Node>
+TSuperXalObject* TMemQDLList<Self, L, Node>::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
+    created = false;
+    auto* l = XalNew<L>();
+    AppendItems(l, FItems);
+    return l;
+}
+
+template <class Self, class L, class Node>
+void TMemQDLList<Self, L, Node>::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
+                                                  const std::string& objectName, TSuperXalObject* father,
+                                                  TQDLLoadInstance* instance) {
+    AssignBuiltList(this, target, propName, objectName, father, instance);
+}
+
+// Value lists hold no parameter references; the instance gets its own copy of the values.
+template <class Self, class L, class Node>
+TMemQDLBase* TMemQDLList<Self, L, Node>::CloneForTemplate(TNewList*, TSuperXalObject*) {
+    auto* l = XalNew<Self>();
+    AppendItems(l->Items(), FItems);
+    return l;
+}
+
+// The parse node that stands for the list: the list hands itself over in place of the one
+// the parse node made.
+template <class Self, class L, class Node> TSuperXalObject* TMemQDLList<Self, L, Node>::CreateValue() {
+    auto* n = XalNew<Node>();
+    FreeOwnedNode(n->List);
+    n->List = static_cast<Self*>(this);
+    n->SetMemNode(this);
+    return n;
+}
+
+template class TMemQDLList<TMemAnyList, TNewList, TQDLAnyListNode>;
+template class TMemQDLList<TMemDoubletList, TNewList, TQDLDoubletListNode>;
+template class TMemQDLList<TMemStringList, TNewStringList, TQDLStringListNode>;
+template class TMemQDLList<TMemIntegerList, TIntegerList, TQDLIntegerListNode>;
+template class TMemQDLList<TMemSingleList, TSingleList, TQDLSingleListNode>;
 
 void TMemAnyList::WriteText(TNewStringList* lines) {
     lines->Add("[");
-    const int n = AnyList->GetCount();
+    const int n = FItems->GetCount();
     for (int i = 0; i < n; ++i) {
-        WriteNodeOrValue(AnyList->GetItem(i), lines);
+        WriteNodeOrValue(FItems->GetItem(i), lines);
         if (i + 1 < n) lines->Add(", ");
     }
     lines->Add("]");
@@ -626,8 +691,8 @@ void TMemAnyList::WriteText(TNewStringList* lines) {
 
 void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
     TQDLDatabase* db = Db();
-    for (int i = 0; i < AnyList->GetCount(); ++i) {
-        TSuperXalObject* item = AnyList->GetItem(i);
+    for (int i = 0; i < FItems->GetCount(); ++i) {
+        TSuperXalObject* item = FItems->GetItem(i);
         TSuperXalObject* r = nullptr;
         if (dynamic_cast<TMemQDLNil*>(item)) {
             r = nullptr;
@@ -667,22 +732,11 @@ void TMemAnyList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const 
     StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
 }
 
-TMemDoubletList::TMemDoubletList() : DoubletList(XalNew<TNewList>()) {}
-void TMemDoubletList::ReleaseResources() {
-    XalFreeAndNil(DoubletList);
-    TMemQDLBase::ReleaseResources();
-}
-void TMemDoubletList::RegisterFlaged() {
-    if (TSuperXalObjectFlaged::IsKept(this)) return;
-    TMemQDLBase::RegisterFlaged();
-    MarkAllKept(DoubletList);
-}
-
 void TMemDoubletList::WriteText(TNewStringList* lines) {
     lines->Add("MAP[");
-    const int n = DoubletList->GetCount();
+    const int n = FItems->GetCount();
     for (int i = 0; i < n; ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+        auto* d = dynamic_cast<TMemQDLDoublet*>(FItems->GetItem(i));
         if (!d) continue;
         auto* k = dynamic_cast<TXALBBase*>(d->Key);
         lines->Add("(" + (k ? k->GetAsQDLText() : std::string("NIL")) + ",");
@@ -695,8 +749,8 @@ void TMemDoubletList::WriteText(TNewStringList* lines) {
 
 void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
     TQDLDatabase* db = Db();
-    for (int i = 0; i < DoubletList->GetCount(); ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+    for (int i = 0; i < FItems->GetCount(); ++i) {
+        auto* d = dynamic_cast<TMemQDLDoublet*>(FItems->GetItem(i));
         if (!d) continue;
         std::string key;
         if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
@@ -741,78 +795,31 @@ void TMemDoubletList::AssignToProperty(TSuperXalObject* target, TXalClassRef, co
     StoreObjectProperty(target, p, dico);
 }
 
-TMemStringList::TMemStringList() : StringList(XalNew<TNewStringList>()) {}
-void TMemStringList::ReleaseResources() {
-    XalFreeAndNil(StringList);
-    TMemQDLBase::ReleaseResources();
-}
-
 void TMemStringList::WriteText(TNewStringList* lines) {
     std::string s = "STRINGLIST[";
-    for (int i = 0; i < StringList->GetCount(); ++i) s += (i ? ", " : "") + QuoteStr(StringList->GetString(i));
+    for (int i = 0; i < FItems->GetCount(); ++i) s += (i ? ", " : "") + QuoteStr(FItems->GetString(i));
     lines->Add(s + "]");
-}
-
-TSuperXalObject* TMemStringList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
-    return TNewStringList::CreateCopy(*StringList);
 }
 
 void TMemStringList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
                                       const std::string& objectName, TSuperXalObject*, TQDLLoadInstance*) {
     auto* list = static_cast<TNewStringList*>(NewOfDeclaredClass(target, propName, TNewStringList::StaticClass()));
-    list->AddStrings(*StringList);
+    list->AddStrings(*FItems);
     StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
-}
-
-TMemIntegerList::TMemIntegerList() : IntegerList(XalNew<TIntegerList>()) {}
-void TMemIntegerList::ReleaseResources() {
-    XalFreeAndNil(IntegerList);
-    TMemQDLBase::ReleaseResources();
 }
 
 void TMemIntegerList::WriteText(TNewStringList* lines) {
     lines->Add("INTEGERLIST[");
-    const int n = IntegerList->GetCount();
-    for (int i = 0; i < n; ++i) lines->Add(std::to_string(IntegerList->GetItem(i)) + (i + 1 < n ? "," : ""));
+    const int n = FItems->GetCount();
+    for (int i = 0; i < n; ++i) lines->Add(std::to_string(FItems->GetItem(i)) + (i + 1 < n ? "," : ""));
     lines->Add("]");
-}
-
-TSuperXalObject* TMemIntegerList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
-    auto* l = XalNew<TIntegerList>();
-    for (int i = 0; i < IntegerList->GetCount(); ++i) l->Add(IntegerList->GetItem(i));
-    return l;
-}
-
-void TMemIntegerList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                       const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    AssignBuiltList(this, target, propName, objectName, father, instance);
-}
-
-TMemSingleList::TMemSingleList() : SingleList(XalNew<TSingleList>()) {}
-void TMemSingleList::ReleaseResources() {
-    XalFreeAndNil(SingleList);
-    TMemQDLBase::ReleaseResources();
 }
 
 void TMemSingleList::WriteText(TNewStringList* lines) {
     lines->Add("SINGLELIST[");
-    const int n = SingleList->GetCount();
-    for (int i = 0; i < n; ++i) lines->Add(FormatFloatDot(SingleList->GetItem(i)) + (i + 1 < n ? "," : ""));
+    const int n = FItems->GetCount();
+    for (int i = 0; i < n; ++i) lines->Add(FormatFloatDot(FItems->GetItem(i)) + (i + 1 < n ? "," : ""));
     lines->Add("]");
-}
-
-TSuperXalObject* TMemSingleList::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
-    auto* l = XalNew<TSingleList>();
-    for (int i = 0; i < SingleList->GetCount(); ++i) l->Add(SingleList->GetItem(i));
-    return l;
-}
-
-void TMemSingleList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                      const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    AssignBuiltList(this, target, propName, objectName, father, instance);
 }
 
 // ---- dynamic links ----
@@ -862,24 +869,6 @@ TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
 }
 
 // ---- parse counterparts of values ----
-namespace {
-// A parse node of list class N that stands for the model list `self`: the list hands itself
-// over in place of the one the parse node made.
-template <class N, class M> TSuperXalObject* ListCounterpart(M* self) {
-    auto* n = XalNew<N>();
-    FreeOwnedNode(n->List);
-    n->List = self;
-    n->SetMemNode(self);
-    return n;
-}
-}  // namespace
-
-TSuperXalObject* TMemAnyList::CreateValue() { return ListCounterpart<TQDLAnyListNode>(this); }
-TSuperXalObject* TMemDoubletList::CreateValue() { return ListCounterpart<TQDLDoubletListNode>(this); }
-TSuperXalObject* TMemStringList::CreateValue() { return ListCounterpart<TQDLStringListNode>(this); }
-TSuperXalObject* TMemIntegerList::CreateValue() { return ListCounterpart<TQDLIntegerListNode>(this); }
-TSuperXalObject* TMemSingleList::CreateValue() { return ListCounterpart<TQDLSingleListNode>(this); }
-
 TSuperXalObject* TMemQDLBinaryOperation::CreateValue() {
     auto* n = XalNew<TQDLBinaryOperationNode>();
     n->Kind = OperationKind;
@@ -1217,27 +1206,27 @@ TMemQDLBase* TMemQDLBinaryOperation::CloneForTemplate(TNewList* arguments, TSupe
 
 TMemQDLBase* TMemAnyList::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
     auto* l = XalNew<TMemAnyList>();
-    for (int i = 0; i < AnyList->GetCount(); ++i) l->AnyList->Add(CloneValueForTemplate(AnyList->GetItem(i), arguments, tmpl));
+    for (int i = 0; i < Items()->GetCount(); ++i) l->Items()->Add(CloneValueForTemplate(Items()->GetItem(i), arguments, tmpl));
     return l;
 }
 
 TMemQDLBase* TMemDoubletList::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
     auto* l = XalNew<TMemDoubletList>();
-    for (int i = 0; i < DoubletList->GetCount(); ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
+    for (int i = 0; i < Items()->GetCount(); ++i) {
+        auto* d = dynamic_cast<TMemQDLDoublet*>(Items()->GetItem(i));
         if (!d) continue;
         auto* copy = XalNew<TMemQDLDoublet>();
         copy->Key = d->Key;
         copy->Value = CloneValueForTemplate(d->Value, arguments, tmpl);
-        l->DoubletList->Add(copy);
+        l->Items()->Add(copy);
     }
     return l;
 }
 
 TMemQDLBase* TMemStringList::CloneForTemplate(TNewList* arguments, TSuperXalObject*) {
     auto* l = XalNew<TMemStringList>();
-    for (int i = 0; i < StringList->GetCount(); ++i) {
-        std::string s = StringList->GetString(i);
+    for (int i = 0; i < Items()->GetCount(); ++i) {
+        std::string s = Items()->GetString(i);
         for (int a = 0; arguments && a < arguments->GetCount(); ++a) {
             auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(a));
             if (!arg || s != ParameterReference(arg->Name)) continue;
@@ -1245,20 +1234,8 @@ TMemQDLBase* TMemStringList::CloneForTemplate(TNewList* arguments, TSuperXalObje
             else s = TemplateValueText(arg->Value);
             break;
         }
-        l->StringList->Add(s);
+        l->Items()->Add(s);
     }
     return l;
 }
 
-// Value lists hold no parameter references; the instance gets its own copy of the values.
-TMemQDLBase* TMemIntegerList::CloneForTemplate(TNewList*, TSuperXalObject*) {
-    auto* l = XalNew<TMemIntegerList>();
-    for (int i = 0; i < IntegerList->GetCount(); ++i) l->IntegerList->Add(IntegerList->GetItem(i));
-    return l;
-}
-
-TMemQDLBase* TMemSingleList::CloneForTemplate(TNewList*, TSuperXalObject*) {
-    auto* l = XalNew<TMemSingleList>();
-    for (int i = 0; i < SingleList->GetCount(); ++i) l->SingleList->Add(SingleList->GetItem(i));
-    return l;
-}

@@ -200,89 +200,94 @@ public:
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
-class TMemAnyList : public TMemQDLBase {
+class TQDLAnyListNode;
+class TQDLDoubletListNode;
+class TQDLStringListNode;
+class TQDLIntegerListNode;
+class TQDLSingleListNode;
+
+// The body shared by the list literals of the model: the node owns one list of `L` (not the
+// objects it refers to), takes a new one over through SetItems, and stands for the parse
+// node `Node`. The defaults serve value lists: the built object and a template instance's
+// copy are plain copies of the list.
+template <class Self, class L, class Node> class TMemQDLList : public TMemQDLBase {
+public:
+    TMemQDLList();
+    void ReleaseResources() override;
+    void RegisterFlaged() override;
+    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
+                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    TSuperXalObject* CreateValue() override;
+    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    L* Items() const { return FItems; }
+    // The previous list goes, unless it is the same.
+    void SetItems(L* l);
+
+protected:
+    L* FItems;
+};
+
+// The list published under the name the data and the savers know.
+#define XAL_MEM_LIST_PROPERTY(Name, L)              \
+    L* Get##Name() const { return Items(); }         \
+    void Set##Name(L* l) { SetItems(l); }
+
+class TMemAnyList : public TMemQDLList<TMemAnyList, TNewList, TQDLAnyListNode> {
     XAL_CLASS(TMemAnyList, TMemQDLBase)
 public:
-    TNewList* GetAnyList() const { return AnyList; }
-    void SetAnyList(TNewList* l);
-    TMemAnyList();
-    void ReleaseResources() override;
-    void RegisterFlaged() override;
+    XAL_MEM_LIST_PROPERTY(AnyList, TNewList)
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
-    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
-    void FillList(TNewList* list, TQDLLoadInstance* instance);
-    TNewList* AnyList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    void FillList(TNewList* list, TQDLLoadInstance* instance);
 };
 
-class TMemDoubletList : public TMemQDLBase {
+class TMemDoubletList : public TMemQDLList<TMemDoubletList, TNewList, TQDLDoubletListNode> {
     XAL_CLASS(TMemDoubletList, TMemQDLBase)
 public:
-    TNewList* GetDoubletList() const { return DoubletList; }
-    void SetDoubletList(TNewList* l);
-    TMemDoubletList();
-    void ReleaseResources() override;
-    void RegisterFlaged() override;
+    XAL_MEM_LIST_PROPERTY(DoubletList, TNewList)
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
-    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
-    void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
-    TNewList* DoubletList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
+    void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
 };
 
-class TMemStringList : public TMemQDLBase {
+class TMemStringList : public TMemQDLList<TMemStringList, TNewStringList, TQDLStringListNode> {
     XAL_CLASS(TMemStringList, TMemQDLBase)
 public:
-    TNewStringList* GetStringList() const { return StringList; }
-    void SetStringList(TNewStringList* l);
-    TMemStringList();
-    void ReleaseResources() override;
+    XAL_MEM_LIST_PROPERTY(StringList, TNewStringList)
     void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
                           const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
-    TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
-    TNewStringList* StringList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
-class TMemIntegerList : public TMemQDLBase {
+class TMemIntegerList : public TMemQDLList<TMemIntegerList, TIntegerList, TQDLIntegerListNode> {
     XAL_CLASS(TMemIntegerList, TMemQDLBase)
 public:
-    TIntegerList* GetIntegerList() const { return IntegerList; }
-    void SetIntegerList(TIntegerList* l);
-    TMemIntegerList();
-    void ReleaseResources() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
-    TSuperXalObject* CreateValue() override;
+    XAL_MEM_LIST_PROPERTY(IntegerList, TIntegerList)
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
-    TIntegerList* IntegerList;
-    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
 
-class TMemSingleList : public TMemQDLBase {
+class TMemSingleList : public TMemQDLList<TMemSingleList, TSingleList, TQDLSingleListNode> {
     XAL_CLASS(TMemSingleList, TMemQDLBase)
 public:
-    TSingleList* GetSingleList() const { return SingleList; }
-    void SetSingleList(TSingleList* l);
-    TMemSingleList();
-    void ReleaseResources() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
-    TSuperXalObject* CreateValue() override;
+    XAL_MEM_LIST_PROPERTY(SingleList, TSingleList)
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
-    TSingleList* SingleList;
-    TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
+
+#undef XAL_MEM_LIST_PROPERTY
+
+extern template class TMemQDLList<TMemAnyList, TNewList, TQDLAnyListNode>;
+extern template class TMemQDLList<TMemDoubletList, TNewList, TQDLDoubletListNode>;
+extern template class TMemQDLList<TMemStringList, TNewStringList, TQDLStringListNode>;
+extern template class TMemQDLList<TMemIntegerList, TIntegerList, TQDLIntegerListNode>;
+extern template class TMemQDLList<TMemSingleList, TSingleList, TQDLSingleListNode>;
 
 // A link to the current value of another object's property: "object name.property".
 class TXalQDLDynamic : public TSuperXalObject {

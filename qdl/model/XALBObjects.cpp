@@ -13,6 +13,7 @@
 #include "foundation/text/XalUtils.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/binary/XalBuffer.h"
+#include "qdl/model/QDLValueKinds.h"
 
 XAL_IMPLEMENT_CLASS(TXALBBase)
 XAL_IMPLEMENT_CLASS(TXALBVertex)
@@ -30,7 +31,9 @@ void TXALBInteger::BindProperties(TPropertyBinder<TXALBInteger>& b) { b.prop("Va
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBInt64)
 void TXALBInt64::BindProperties(TPropertyBinder<TXALBInt64>& b) { b.prop("Value", &TXALBInt64::FValue); }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBExtended)
-void TXALBExtended::BindProperties(TPropertyBinder<TXALBExtended>& b) { b.prop("Value", &TXALBExtended::FValue); }
+void TXALBExtended::BindProperties(TPropertyBinder<TXALBExtended>& b) {
+    b.prop("Value", &TXALBExtended::GetValue, &TXALBExtended::SetValue);
+}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBBoolean)
 void TXALBBoolean::BindProperties(TPropertyBinder<TXALBBoolean>& b) { b.prop("Value", &TXALBBoolean::FValue); }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXALBString)
@@ -112,8 +115,12 @@ TSuperXalObject* TXALBBase::GetParseNode() {
 }
 
 TXALBBase* TXALBBase::ToMemNode() const {
-    const char* name = MemClassName();
-    if (!*name) return nullptr;
+    const char* name = nullptr;
+#define XAL_MEM_CLASS_NAME(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem, Raw) \
+    XAL_QDL_IF_TOMEM_##ToMem(if (!name && GetClassType()->InheritsFrom(Typed::StaticClass())) name = #Mem;)
+    XAL_QDL_VALUE_KINDS(XAL_MEM_CLASS_NAME)
+#undef XAL_MEM_CLASS_NAME
+    if (!name) return nullptr;
     TXalClassRef cls = FindRegisteredClass(name);
     if (!cls || !cls->InheritsFrom(GetClassType())) return nullptr;
     return static_cast<TXALBBase*>(Clone(cls));
@@ -128,6 +135,14 @@ bool TXALBBase::WriteReference(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer)
     writer.WriteName(buf, FDynamicRef);
     return true;
 }
+
+// Clone copies the payloads that no published property carries.
+#define XAL_COPY_RAW(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem, Raw) \
+    XAL_QDL_IF_RAW_##Raw(void Typed::CopyRawFrom(const TXALBBase* src) {              \
+        if (auto* s = dynamic_cast<const Typed*>(src)) CopyQDLPayload(ValueField, s->ValueField); \
+    })
+XAL_QDL_VALUE_KINDS(XAL_COPY_RAW)
+#undef XAL_COPY_RAW
 
 // ---- integer ----
 TXALBInteger* TXALBInteger::CreateValue(int32_t v) {
@@ -169,17 +184,17 @@ void TXALBInt64::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) c
 }
 
 // ---- float ----
-TXALBExtended* TXALBExtended::CreateValue(double v) {
+TXALBExtended* TXALBExtended::CreateValue(long double v) {
     auto* r = XalNew<TXALBExtended>();
     r->FValue = v;
     return r;
 }
-std::string TXALBExtended::GetAsQDLText() const { return RefOr(FormatFloatDot(FValue)); }
+std::string TXALBExtended::GetAsQDLText() const { return RefOr(FormatFloatDot(double(FValue))); }
 void TXALBExtended::AssignFrom(const TXALBBase* other) {
     if (other) FValue = other->GetAsExtended();
 }
 void TXALBExtended::SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string&) const {
-    SetFloatPropByName(target, propName, FValue);
+    SetFloatPropByName(target, propName, double(FValue));
 }
 void TXALBExtended::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const {
     if (WriteReference(buf, writer)) return;
@@ -287,9 +302,6 @@ void TXALBVector::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) 
     WriteBufferSingle(buf, FValue.y);
     WriteBufferSingle(buf, FValue.z);
 }
-void TXALBVector::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBVector*>(src)) FValue = s->FValue;
-}
 
 // ---- vertex ----
 TXALBVertex* TXALBVertex::CreateValue(const uint32_t words[8]) {
@@ -307,9 +319,6 @@ void TXALBVertex::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) 
     writer.WriteTag(buf, QDLBIN_TAG_VERTEX);
     for (uint32_t w : FValue) WriteBufferInt32(buf, int32_t(w));
 }
-void TXALBVertex::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBVertex*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
-}
 
 // ---- colours ----
 TXALBRGB* TXALBRGB::CreateValue(float r, float g, float b, float a) {
@@ -324,9 +333,6 @@ void TXALBRGB::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) con
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, BinaryTag());
     for (float f : FValue) WriteBufferSingle(buf, f);
-}
-void TXALBRGB::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBRGB*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
 }
 
 TXALBRGBA* TXALBRGBA::CreateValue(float r, float g, float b, float a) {
@@ -356,9 +362,6 @@ TXALD3DColor* TXALD3DColor::CreateValue(uint32_t argb) {
 std::string TXALD3DColor::GetAsQDLText() const {
     return "D3DRGBA[" + ByteText(FColor, 16) + ", " + ByteText(FColor, 8) + "," + ByteText(FColor, 0) + "," + ByteText(FColor, 24) + "]";
 }
-void TXALD3DColor::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALD3DColor*>(src)) FColor = s->FColor;
-}
 
 TXALD3DColorNoAlpha* TXALD3DColorNoAlpha::CreateValue(uint32_t argb) {
     auto* v = XalNew<TXALD3DColorNoAlpha>();
@@ -367,9 +370,6 @@ TXALD3DColorNoAlpha* TXALD3DColorNoAlpha::CreateValue(uint32_t argb) {
 }
 std::string TXALD3DColorNoAlpha::GetAsQDLText() const {
     return "D3DRGB[" + ByteText(FColor, 16) + ", " + ByteText(FColor, 8) + "," + ByteText(FColor, 0) + "]";
-}
-void TXALD3DColorNoAlpha::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALD3DColorNoAlpha*>(src)) FColor = s->FColor;
 }
 
 // ---- matrix ----
@@ -392,9 +392,6 @@ void TXALBMatrix4x4::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& write
     for (const auto& row : FValue.m)
         for (float f : row) WriteBufferSingle(buf, f);
 }
-void TXALBMatrix4x4::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBMatrix4x4*>(src)) FValue = s->FValue;
-}
 
 // ---- triple ----
 TXALBTripleInteger* TXALBTripleInteger::CreateValue(int32_t a, int32_t b, int32_t c) {
@@ -407,9 +404,6 @@ void TXALBTripleInteger::WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& w
     if (WriteReference(buf, writer)) return;
     writer.WriteTag(buf, QDLBIN_TAG_TRIPLEINT);
     for (int32_t i : FValue) WriteBufferInt32(buf, i);
-}
-void TXALBTripleInteger::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBTripleInteger*>(src)) std::memcpy(FValue, s->FValue, sizeof FValue);
 }
 
 // ---- byte packets ----
@@ -642,10 +636,24 @@ TXALBBase* CreateValueFromVariant(const TXalVariant& v) {
     }
 }
 
-double ValueAsFloat(const TXALBBase* v) {
+long double ValueAsFloat(const TXALBBase* v) {
     if (auto* f = dynamic_cast<const TXALBExtended*>(v)) return f->FValue;
-    if (auto* i = dynamic_cast<const TXALBInteger*>(v)) return double(i->FValue);
+    if (auto* i = dynamic_cast<const TXALBInteger*>(v)) return i->FValue;
+    if (auto* i = dynamic_cast<const TXALBInt64*>(v)) return static_cast<long double>(i->FValue);
     return 0;
+}
+
+bool ExtendedToInt64(long double v, int64_t& out) {
+    // -2^63 and 2^63 are exact in long double; NaN fails both tests.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    const long double r = std::nearbyint(v);
+    if (!(r >= -kLimit && r < kLimit)) return false;
+    out = static_cast<int64_t>(r);
+    return true;
+}
+
+std::string ValueOutOfRangeMessage(const std::string& objectName, const std::string& propName, const std::string& valueText) {
+    return "\r\nValeur [" + valueText + "] hors limites pour la propriete [" + propName + "] de l'object [" + objectName + "]";
 }
 
 std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName, const std::string& className) {

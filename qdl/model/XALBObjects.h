@@ -78,7 +78,7 @@ public:
     virtual std::string GetAsString() const { return {}; }
     virtual int32_t GetAsInteger() const { return 0; }
     virtual int64_t GetAsInt64() const { return 0; }
-    virtual double GetAsExtended() const { return 0; }
+    virtual long double GetAsExtended() const { return 0; }
     virtual bool GetAsBoolean() const { return false; }
     virtual void AssignFrom(const TXALBBase* other) { (void)other; }
     virtual std::string GetAsRawText() const { return GetAsQDLText(); }
@@ -104,8 +104,6 @@ protected:
     // Copies what the published properties do not carry (raw values) from a value of a
     // related class; Clone runs it after the property copy.
     virtual void CopyRawFrom(const TXALBBase* src) { (void)src; }
-    // The in-memory class that mirrors this kind; empty when none.
-    virtual const char* MemClassName() const { return ""; }
     // The reference text when one is attached and this kind writes it, else the value text.
     std::string RefOr(const std::string& valueText) const { return FHasDynamic ? FDynamicRef : valueText; }
     // Writes tag 25 and the reference when attached; true when it did.
@@ -137,8 +135,6 @@ public:
 
     int32_t FValue = 0;
 
-protected:
-    const char* MemClassName() const override { return "TMemXALBInteger"; }
 };
 
 class TXALBInt64 : public TXALBBase {
@@ -155,30 +151,35 @@ public:
     int64_t FValue = 0;
 };
 
-// 80-bit extended floats of the data are held as double.
+// Extended floats are held as long double, the 80-bit extended type here: its 64-bit
+// mantissa keeps every 64-bit integer exact.
 class TXALBExtended : public TXALBBase {
     XAL_CLASS(TXALBExtended, TXALBBase)
     // Made by the thousand while loading: cells of single 4 KB pages.
     XAL_CELL_ALLOCATED(TXALBExtended, TCellPages::Page4K)
 public:
-    static TXALBExtended* CreateValue(double v);
+    static TXALBExtended* CreateValue(long double v);
     std::string GetAsQDLText() const override;
     std::string GetAsString() const override { return GetAsQDLText(); }
-    double GetAsExtended() const override { return FValue; }
+    long double GetAsExtended() const override { return FValue; }
     // The value rounded to single precision.
     float GetAsSingle() const { return float(FValue); }
     void AssignFrom(const TXALBBase* other) override;
     void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
     void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;
-    TXalVariant GetAsVariant() const override { return TXalVariant::FromFloat(FValue); }
+    TXalVariant GetAsVariant() const override { return TXalVariant::FromFloat(double(FValue)); }
     bool IsEqual(const TXALBBase* other) const override;
     bool IsDifferent(const TXALBBase* other) const override;
     bool IsGreaterThan(const TXALBBase* other) const override;
+    // The published value is a double; copies take the full value through CopyRawFrom.
+    double GetValue() const { return double(FValue); }
+    void SetValue(double v) { FValue = v; }
 
-    double FValue = 0;
+    long double FValue = 0;
 
 protected:
-    const char* MemClassName() const override { return "TMemXALBExtended"; }
+    void CopyRawFrom(const TXALBBase* src) override;
+
 };
 
 class TXALBBoolean : public TXALBBase {
@@ -198,8 +199,6 @@ public:
 
     bool FValue = false;
 
-protected:
-    const char* MemClassName() const override { return "TMemXALBBoolean"; }
 };
 
 class TXALBString : public TXALBBase {
@@ -223,8 +222,6 @@ public:
 
     std::string FValue;
 
-protected:
-    const char* MemClassName() const override { return "TMemXALBString"; }
 };
 
 // Days since 30 December 1899; the fraction is the time of day.
@@ -238,8 +235,6 @@ public:
 
     double FValue = 0;
 
-protected:
-    const char* MemClassName() const override { return "TMemXALBDate"; }
 };
 
 class TXALBVector : public TXALBBase {
@@ -260,7 +255,6 @@ public:
 
 protected:
     void CopyRawFrom(const TXALBBase* src) override;
-    const char* MemClassName() const override { return "TMemXALBVector"; }
 };
 
 class TXALBVertex : public TXALBBase {
@@ -445,7 +439,12 @@ void DecodeQDLDate(double date, int& year, int& month, int& day, int& hour, int&
 // A new value from a variant: integers, floats, strings and Booleans; nil for others.
 TXALBBase* CreateValueFromVariant(const TXalVariant& v);
 // The float of a float value, else the integer of an integer value as a float.
-double ValueAsFloat(const TXALBBase* v);
+long double ValueAsFloat(const TXALBBase* v);
+// Whether a float has a 64-bit integer nearest to it; sets `out` when it has.
+bool ExtendedToInt64(long double v, int64_t& out);
+// CR LF "Valeur [" value "] hors limites pour la propriete [" prop "] de l'object [" object "]".
+std::string ValueOutOfRangeMessage(const std::string& objectName, const std::string& propName,
+                                   const std::string& valueText);
 // CR LF "Propriete [" prop "] non trouvee dans l'object [" object "] de type [" class "]".
 std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName,
                                     const std::string& className);

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include <charconv>
+
 #include "foundation/text/XalUtils.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/model/QDLTables.h"
+#include "qdl/model/QDLValueKinds.h"
 #include "qdl/parsing/SSLex.h"
 
 XAL_IMPLEMENT_CLASS(TQDLYaccStackElement)
@@ -108,95 +111,41 @@ int64_t TQDLYaccStackElement::GetAsInt64() {
     return v;
 }
 
-double TQDLYaccStackElement::GetAsFloat() {
+long double TQDLYaccStackElement::GetAsFloat() {
     const std::string t = GetLexemeText();
     if (!t.empty() && t[0] == '$') return GetAsInteger();
-    double v = 0;
-    if (!TryStrToFloatDot(t, v)) throw EQDLValueError("'" + t + "' is not a valid floating point value");
+    // Read at full extended precision, "." whatever the locale.
+    std::string_view s = t;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+    long double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        throw EQDLValueError("'" + t + "' is not a valid floating point value");
     return v;
 }
 
 bool TQDLYaccStackElement::GetAsBoolean() { return XalUpperAZ(GetLexemeText()) == "TRUE"; }
 
 // ---- literal nodes ----
+// One integer node stands for both integer kinds: 32 bits when the value fits, else 64.
 TSuperXalObject* TQDLIntegerDecNode::ToMemNode() {
+    if (OnlyNegated) throw EQDLValueError("9223372036854775808 is out of the 64-bit range");
     if (Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max()) {
         auto* v = XalNew<TMemXALBInteger>();
         v->FValue = int32_t(Value);
         return v;
     }
-    auto* v = XalNew<TMemXALBExtended>();
-    v->FValue = double(Value);
-    return v;
-}
-
-TSuperXalObject* TQDLFloatNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBExtended>();
+    auto* v = XalNew<TMemXALBInt64>();
     v->FValue = Value;
     return v;
 }
 
-TSuperXalObject* TQDLStringNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBString>();
-    v->FValue = Text;
-    return v;
-}
-
-TSuperXalObject* TQDLBooleanNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBBoolean>();
-    v->FValue = Value;
-    return v;
-}
-
-TSuperXalObject* TQDLVectorNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBVector>();
-    v->FValue.x = X;
-    v->FValue.y = Y;
-    v->FValue.z = Z;
-    return v;
-}
-
-TSuperXalObject* TQDLRGBNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBRGB>();
-    for (int i = 0; i < 4; ++i) v->FValue[i] = C[i];
-    return v;
-}
-
-TSuperXalObject* TQDLRGBANode::ToMemNode() {
-    auto* v = XalNew<TMemXALBRGBA>();
-    for (int i = 0; i < 4; ++i) v->FValue[i] = C[i];
-    return v;
-}
-
-TSuperXalObject* TQDLD3DRGBNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBD3DRGB>();
-    v->FColor = Color;
-    return v;
-}
-
-TSuperXalObject* TQDLD3DRGBANode::ToMemNode() {
-    auto* v = XalNew<TMemXALBD3DRGBA>();
-    v->FColor = Color;
-    return v;
-}
-
-TSuperXalObject* TQDLVertexNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBVertex>();
-    for (int i = 0; i < 8; ++i) v->FValue[i] = Words[i];
-    return v;
-}
-
-TSuperXalObject* TQDLTripleIntegerNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBTripleInteger>();
-    for (int i = 0; i < 3; ++i) v->FValue[i] = V[i];
-    return v;
-}
-
-TSuperXalObject* TQDLDateNode::ToMemNode() {
-    auto* v = XalNew<TMemXALBDate>();
-    v->FValue = Value;
-    return v;
-}
+#define XAL_NODE_TO_MEM(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ...)   \
+    XAL_QDL_IF_CONV_##Conv(TSuperXalObject* Node::ToMemNode() XAL_QDL_COPY_INTO(Mem, ValueField, NodeField))
+XAL_QDL_VALUE_KINDS(XAL_NODE_TO_MEM)
+#undef XAL_NODE_TO_MEM
 
 // ---- names ----
 TSuperXalObject* TQDLNameNode::ToMemNode() {
@@ -236,38 +185,20 @@ TSuperXalObject* TQDLDoubletNode::ToMemNode() {
 }
 
 // ---- lists ----
-void TQDLStringListNode::AfterConstruction() {
+template <class M> void TQDLListNodeOf<M>::AfterConstruction() {
     TQDLNode::AfterConstruction();
-    List = XalNew<TMemStringList>();
+    List = XalNew<M>();
 }
-TSuperXalObject* TQDLStringListNode::ToMemNode() { return List; }
-TNewStringList* TQDLStringListNode::GetStringList() { return List ? List->StringList : nullptr; }
+template <class M> TSuperXalObject* TQDLListNodeOf<M>::ToMemNode() { return List; }
+template class TQDLListNodeOf<TMemStringList>;
+template class TQDLListNodeOf<TMemAnyList>;
+template class TQDLListNodeOf<TMemDoubletList>;
+template class TQDLListNodeOf<TMemIntegerList>;
+template class TQDLListNodeOf<TMemSingleList>;
 
-void TQDLAnyListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemAnyList>();
-}
-TSuperXalObject* TQDLAnyListNode::ToMemNode() { return List; }
-TNewList* TQDLAnyListNode::Items() const { return List->AnyList; }
-
-void TQDLDoubletListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemDoubletList>();
-}
-TSuperXalObject* TQDLDoubletListNode::ToMemNode() { return List; }
-TNewList* TQDLDoubletListNode::Items() const { return List->DoubletList; }
-
-void TQDLIntegerListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemIntegerList>();
-}
-TSuperXalObject* TQDLIntegerListNode::ToMemNode() { return List; }
-
-void TQDLSingleListNode::AfterConstruction() {
-    TQDLNode::AfterConstruction();
-    List = XalNew<TMemSingleList>();
-}
-TSuperXalObject* TQDLSingleListNode::ToMemNode() { return List; }
+TNewStringList* TQDLStringListNode::GetStringList() { return List ? List->Items() : nullptr; }
+TNewList* TQDLAnyListNode::Items() const { return List->Items(); }
+TNewList* TQDLDoubletListNode::Items() const { return List->Items(); }
 
 void TQDLBytePacketNode::AfterConstruction() {
     TQDLNode::AfterConstruction();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/math/D3DVector.h"
 #include "foundation/text/NewStringList.h"
 #include "qdl/parsing/SSYacc.h"
 
@@ -46,7 +47,7 @@ public:
     virtual int32_t GetAsInteger();
     virtual int64_t GetAsInt64();
     uint8_t GetAsByte() { return uint8_t(GetAsInteger() & 0xFF); }
-    virtual double GetAsFloat();
+    virtual long double GetAsFloat();
     virtual bool GetAsBoolean();
     virtual bool GetAsVector(float v[3]) { (void)v; return false; }
     virtual TNewStringList* GetStringList() { return nullptr; }
@@ -69,17 +70,19 @@ class TQDLIntegerDecNode : public TQDLNode {
     TSuperXalObject* ToMemNode() override;
     int32_t GetAsInteger() override { return int32_t(uint32_t(uint64_t(Value))); }
     int64_t GetAsInt64() override { return Value; }
-    double GetAsFloat() override { return double(Value); }
+    long double GetAsFloat() override { return static_cast<long double>(Value); }
     int64_t Value = 0;
     bool Hex = false;  // written in hexadecimal: a raw 32-bit word
+    // 2^63 written without a sign: Value holds its bits, valid only once negated.
+    bool OnlyNegated = false;
 };
 class TQDLSignOptNode : public TQDLIntegerDecNode { XAL_QDL_NODE(TQDLSignOptNode, TQDLIntegerDecNode) };
 
 class TQDLFloatNode : public TQDLNode {
     XAL_QDL_NODE(TQDLFloatNode, TQDLNode)
     TSuperXalObject* ToMemNode() override;
-    double GetAsFloat() override { return Value; }
-    double Value = 0;  // 80-bit extended floats are held as double
+    long double GetAsFloat() override { return Value; }
+    long double Value = 0;
 };
 class TQDLHeaderVersionNode : public TQDLFloatNode { XAL_QDL_NODE(TQDLHeaderVersionNode, TQDLFloatNode) };
 
@@ -101,8 +104,8 @@ class TQDLBooleanNode : public TQDLNode {
 class TQDLVectorNode : public TQDLNode {
     XAL_QDL_NODE(TQDLVectorNode, TQDLNode)
     TSuperXalObject* ToMemNode() override;
-    bool GetAsVector(float v[3]) override { v[0] = X; v[1] = Y; v[2] = Z; return true; }
-    float X = 0, Y = 0, Z = 0;
+    bool GetAsVector(float v[3]) override { v[0] = Value.x; v[1] = Value.y; v[2] = Value.z; return true; }
+    TD3DVector Value;
 };
 
 class TQDLRGBNode : public TQDLNode {
@@ -166,52 +169,37 @@ class TQDLDoubletNode : public TQDLNode {
     TQDLYaccStackElement* Value = nullptr;
 };
 
-class TQDLStringListNode : public TQDLNode {
-    XAL_CLASS(TQDLStringListNode, TQDLNode)
+// A list literal's node: its model list exists from the start, the reductions fill it in
+// place, and it is handed to the model whole.
+template <class M> class TQDLListNodeOf : public TQDLNode {
 public:
-    TQDLStringListNode() = default;
     void AfterConstruction() override;
     TSuperXalObject* ToMemNode() override;
+    M* List = nullptr;
+};
+extern template class TQDLListNodeOf<TMemStringList>;
+extern template class TQDLListNodeOf<TMemAnyList>;
+extern template class TQDLListNodeOf<TMemDoubletList>;
+extern template class TQDLListNodeOf<TMemIntegerList>;
+extern template class TQDLListNodeOf<TMemSingleList>;
+
+class TQDLStringListNode : public TQDLListNodeOf<TMemStringList> {
+    XAL_QDL_NODE(TQDLStringListNode, TQDLNode)
     TNewStringList* GetStringList() override;
-    TMemStringList* List = nullptr;  // handed to the model
 };
 class TQDLNameListWithOptValueNode : public TQDLStringListNode { XAL_QDL_NODE(TQDLNameListWithOptValueNode, TQDLStringListNode) };
 class TQDLHeaderAuteursNode : public TQDLStringListNode { XAL_QDL_NODE(TQDLHeaderAuteursNode, TQDLStringListNode) };
 
-class TQDLAnyListNode : public TQDLNode {
-    XAL_CLASS(TQDLAnyListNode, TQDLNode)
-public:
-    TQDLAnyListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
+class TQDLAnyListNode : public TQDLListNodeOf<TMemAnyList> {
+    XAL_QDL_NODE(TQDLAnyListNode, TQDLNode)
     TNewList* Items() const;
-    TMemAnyList* List = nullptr;
 };
-class TQDLDoubletListNode : public TQDLNode {
-    XAL_CLASS(TQDLDoubletListNode, TQDLNode)
-public:
-    TQDLDoubletListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
+class TQDLDoubletListNode : public TQDLListNodeOf<TMemDoubletList> {
+    XAL_QDL_NODE(TQDLDoubletListNode, TQDLNode)
     TNewList* Items() const;
-    TMemDoubletList* List = nullptr;
 };
-class TQDLIntegerListNode : public TQDLNode {
-    XAL_CLASS(TQDLIntegerListNode, TQDLNode)
-public:
-    TQDLIntegerListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
-    TMemIntegerList* List = nullptr;
-};
-class TQDLSingleListNode : public TQDLNode {
-    XAL_CLASS(TQDLSingleListNode, TQDLNode)
-public:
-    TQDLSingleListNode() = default;
-    void AfterConstruction() override;
-    TSuperXalObject* ToMemNode() override;
-    TMemSingleList* List = nullptr;
-};
+class TQDLIntegerListNode : public TQDLListNodeOf<TMemIntegerList> { XAL_QDL_NODE(TQDLIntegerListNode, TQDLNode) };
+class TQDLSingleListNode : public TQDLListNodeOf<TMemSingleList> { XAL_QDL_NODE(TQDLSingleListNode, TQDLNode) };
 class TQDLBytePacketNode : public TQDLNode {
     XAL_CLASS(TQDLBytePacketNode, TQDLNode)
 public:

@@ -190,12 +190,31 @@ SSYaccStackElement* TQDLYaccClass::Fold(int production) {
         n->Value = v;
         return n;
     };
-    auto floating = [](double v) {
+    auto floating = [](long double v) {
         auto* n = XalNew<TQDLFloatNode>();
         n->Value = v;
         return n;
     };
     const bool numeric = (ia || fa) && (ib || fb);
+    // Operands beyond 32 bits are computed in 64 bits, where an overflow is an error.
+    auto wide = [](const TQDLIntegerDecNode* n) { return n->OnlyNegated || n->Value < INT32_MIN || n->Value > INT32_MAX; };
+    if (ia && ib && (wide(ia) || wide(ib)) && production >= 23 && production <= 27) {
+        if (ia->OnlyNegated || ib->OnlyNegated) throw EQDLValueError("9223372036854775808 is out of the 64-bit range");
+        const int64_t x = ia->Value, y = ib->Value;
+        int64_t z = 0;
+        bool overflow = false;
+        switch (production) {
+            case 23: overflow = __builtin_add_overflow(x, y, &z); break;
+            case 24: overflow = __builtin_sub_overflow(x, y, &z); break;
+            case 25: overflow = __builtin_mul_overflow(x, y, &z); break;
+            case 26: z = QDLInt64Div(x, y); break;
+            default: z = QDLInt64Mod(x, y); break;
+        }
+        if (overflow) throw EQDLValueError("64-bit integer overflow: " + std::to_string(x) + " and " + std::to_string(y));
+        auto* n = XalNew<TQDLIntegerDecNode>();
+        n->Value = z;
+        return n;
+    }
     switch (production) {
     case 23:
         if (sa && sb) {
@@ -311,7 +330,15 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     }
     case 14: {
         auto* n = XalNew<TQDLIntegerDecNode>();
-        n->Value = E(0)->GetAsInt64();
+        // INT64_MIN is written as a sign and 2^63: the magnitude waits for its sign.
+        const std::string digits = E(0)->GetLexemeText();
+        const size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+        if (digits.compare(first, std::string::npos, "9223372036854775808") == 0) {
+            n->Value = INT64_MIN;
+            n->OnlyNegated = true;
+        } else {
+            n->Value = E(0)->GetAsInt64();
+        }
         return n;
     }
     case 15: {
@@ -324,8 +351,9 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         auto* n = XalNew<TQDLIntegerDecNode>();
         auto* v = As<TQDLIntegerDecNode>(E(1));
         const int64_t sign = E(0)->GetAsInt64();
-        n->Value = int64_t(uint64_t(E(1)->GetAsInt64()) * uint64_t(sign));
+        n->Value = int64_t(uint64_t(v ? v->Value : E(1)->GetAsInt64()) * uint64_t(sign));
         n->Hex = v && v->Hex && sign > 0;
+        n->OnlyNegated = v && v->OnlyNegated && sign > 0;
         return n;
     }
     case 17: {
@@ -405,9 +433,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         auto* n = XalNew<TQDLVectorNode>();
         float v[3];
         ReadVector3(2, v);
-        n->X = v[0];
-        n->Y = v[1];
-        n->Z = v[2];
+        n->Value = {v[0], v[1], v[2]};
         return n;
     }
     case 51: {
@@ -537,8 +563,8 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
             for (int i = 0; i < rows->Items()->GetCount() && i < 4; ++i) {
                 auto* row = dynamic_cast<TMemAnyList*>(rows->Items()->GetItem(i));
                 if (!row) throw EQDLValueError("MATRIX_4x4 rows must be lists");
-                for (int j = 0; j < row->AnyList->GetCount() && j < 4; ++j)
-                    m->FValue.m[i][j] = float(ItemFloat(row->AnyList->GetItem(j)));
+                for (int j = 0; j < row->Items()->GetCount() && j < 4; ++j)
+                    m->FValue.m[i][j] = float(ItemFloat(row->Items()->GetItem(j)));
             }
         }
         return n;
@@ -560,13 +586,13 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 104: {
         auto* n = XalNew<TQDLIntegerListNode>();
         if (auto* l = As<TQDLAnyListNode>(E(1)))
-            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->IntegerList->Add(ItemInteger(l->Items()->GetItem(i)));
+            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->Items()->Add(ItemInteger(l->Items()->GetItem(i)));
         return n;
     }
     case 105: {
         auto* n = XalNew<TQDLSingleListNode>();
         if (auto* l = As<TQDLAnyListNode>(E(1)))
-            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->SingleList->Add(float(ItemFloat(l->Items()->GetItem(i))));
+            for (int i = 0; i < l->Items()->GetCount(); ++i) n->List->Items()->Add(float(ItemFloat(l->Items()->GetItem(i))));
         return n;
     }
     case 109: {

@@ -15,6 +15,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/QDLNode.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/model/QDLTables.h"
@@ -215,6 +216,85 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
     EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
 }
 
+// 64-bit literals keep every bit on their way to a property, whether written as integers,
+// computed, or written as floats (held in the 80-bit extended type).
+TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
+    const struct {
+        const char* Text;
+        int64_t Big;
+    } cases[] = {
+        {"Big = 9223372036854775807", INT64_MAX},
+        {"Big = -9223372036854775808", INT64_MIN},
+        {"Big = 9007199254740993", (int64_t(1) << 53) + 1},
+        {"Big = -9007199254740993", -(int64_t(1) << 53) - 1},
+        {"Big = 9007199254740993.0", (int64_t(1) << 53) + 1},
+        {"Big = 4294967296 * 2147483647 + 4294967295", INT64_MAX},
+        {"Big = 9223372036854775807 - 1", INT64_MAX - 1},
+        {"Big = 2147483647", INT32_MAX},
+        // Computed while building: a 64-bit constant and another object's property.
+        {"Big = K * O.Int + (K - 1)", INT64_MAX},
+        {"Big = K + O.Int + 0.25", (int64_t(1) << 32) + INT32_MAX},
+    };
+    ASSERT_TRUE(Load("object O : TModelThing Int = 2147483647 end")) << FMessage;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ASSERT_TRUE(Load(std::string("CONST K = 4294967296 end object A : TModelThing ") + c.Text + " end")) << FMessage;
+        EXPECT_EQ(Thing("A")->FBig, c.Big);
+        FDb->RemoveName("A");
+    }
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
+
+    // A value that a property cannot hold is refused with a message, never stored cut.
+    ASSERT_TRUE(Load("object B : TModelThing Int = 4294967296 Big = 1e30 Float = 9223372036854775807 Text = 'after' end"))
+        << FMessage;
+    TModelThing* b = Thing("B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->FInt, 0);
+    EXPECT_EQ(b->FBig, 0);
+    EXPECT_DOUBLE_EQ(b->FFloat, 9223372036854775807.0);
+    EXPECT_EQ(b->FText, "after");
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "\r\nValeur [4294967296] hors limites pour la propriete [Int] de l'object [B]");
+    EXPECT_EQ(texts[1], "\r\nValeur [1e+30] hors limites pour la propriete [Big] de l'object [B]");
+
+    // An overflow while building fails that assignment instead of storing a wrapped value.
+    ASSERT_TRUE(Load("CONST K = 4294967296 end object C : TModelThing Big = K * O.Int + K Int = 3 end")) << FMessage;
+    ASSERT_NE(Thing("C"), nullptr);
+    EXPECT_EQ(Thing("C")->FBig, 0);
+    EXPECT_EQ(Thing("C")->FInt, 3);
+}
+
+// Every literal kind turns into its parse node and back without losing its class or value.
+TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
+    ASSERT_TRUE(Load("object A : TModelThing Items = [7, -4294967296, 2.5, TRUE, 'x''y', DATE[1, 2, 2003, 4, 5, 6],"
+                     " VECTOR[1, 2, 3], RGB[0.5, 0.25, 1], RGBA[0.1, 0.2, 0.3, 0.4], VERTEX[$1, 2, 3, 4, 5, 6, 7, $FFFFFFFF],"
+                     " TRIPLEINT[1, 20, 3], D3DRGB[1, 2, 3], D3DRGBA[1, 2, 3, 4]] end"))
+        << FMessage;
+    TNewList* items = Thing("A")->FItems;
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->GetCount(), 13);
+    const char* classes[] = {"TMemXALBInteger", "TMemXALBInt64", "TMemXALBExtended", "TMemXALBBoolean", "TMemXALBString",
+                             "TMemXALBDate", "TMemXALBVector", "TMemXALBRGB", "TMemXALBRGBA", "TMemXALBVertex",
+                             "TMemXALBTripleInteger", "TMemXALBD3DRGB", "TMemXALBD3DRGBA"};
+    for (int i = 0; i < items->GetCount(); ++i) {
+        auto* v = dynamic_cast<TXALBBase*>(items->GetItem(i));
+        ASSERT_NE(v, nullptr);
+        SCOPED_TRACE(v->ClassName());
+        EXPECT_EQ(v->ClassName(), classes[i]);
+        auto* node = dynamic_cast<TQDLYaccStackElement*>(v->CreateParseNode());
+        ASSERT_NE(node, nullptr);
+        auto* back = dynamic_cast<TXALBBase*>(node->ToMemNode());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->ClassName(), v->ClassName());
+        EXPECT_EQ(back->GetAsQDLText(), v->GetAsQDLText());
+        XalFree(back);
+        XalFree(node);
+        XalFree(v);
+    }
+    items->Clear();
+}
+
 TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
     ASSERT_TRUE(Load("object Other : TModelThing Int = 9 Text = 'o' end\n"
                      "object Parent : TModelThing\n"
@@ -329,6 +409,9 @@ TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
         "object A : TModelThing Int = 99999999999999999999 end",
         "object A : TModelThing Int = $123456789 end",
         "object A : TModelThing Cell = TRIPLEINT[1, 2, 3000000000] end",
+        "object A : TModelThing Big = 9223372036854775808 end",
+        "object A : TModelThing Big = 9223372036854775807 + 1 end",
+        "object A : TModelThing Big = -9223372036854775808 div -1 end",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -236,7 +236,14 @@ TEST(XALBObjects, VariantsPacketsAndClonesKeepTheirValues) {
         XalFree(v);
     }
 
-    // Clones copy raw values that no published property carries.
+    // Clones copy raw values that no published property carries; an extended float keeps
+    // the bits a double would lose.
+    TXALBExtended* wide = TXALBExtended::CreateValue(9007199254740993.0L);
+    auto* wideCopy = static_cast<TXALBExtended*>(wide->Clone());
+    EXPECT_EQ(wideCopy->FValue, 9007199254740993.0L);
+    EXPECT_NE(double(wideCopy->FValue - 9007199254740992.0L), 0.0);
+    XalFree(wideCopy);
+    XalFree(wide);
     TXALBRGBA* c = TXALBRGBA::CreateValue(0.1f, 0.2f, 0.3f, 0.4f);
     auto* cc = static_cast<TXALBRGBA*>(c->Clone());
     EXPECT_EQ(cc->FValue[3], 0.4f);
