@@ -19,6 +19,10 @@
 //         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
 //         b.prop("Count", &TFoo::FCount);
 //     }
+// A class that data may name then goes at the end of its subsystem's class list (the order
+// fixes the network numbers); one that data never names but that can be built and publishes
+// properties goes in that subsystem's internal list or gets XAL_MARK_INTERNAL(TFoo) in its
+// .cpp. The registry self-test (XalCheckClasses) holds every descriptor to these rules.
 
 #include <cstddef>
 #include <cstdint>
