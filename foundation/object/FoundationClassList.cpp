@@ -26,6 +26,9 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/math/CubicCurve.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/containers/XalList.h"
+#include "foundation/services/SimpleCounter.h"
+#include "foundation/services/XalLogger.h"
 
 const std::vector<TXalClassRef>& FoundationClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -96,6 +99,38 @@ const std::vector<TXalClassRef>& FoundationClassList() {
         TNewD3DVectorList::StaticClass(),
         TXalSingleTable::StaticClass(),
         TXalD3DColorTable::StaticClass(),
+    };
+    return list;
+}
+
+const std::vector<TXalClassRef>& FoundationInternalClassList() {
+    static const std::vector<TXalClassRef> list = {
+        TXalList::StaticClass(),
+        TXalListWithAdd::StaticClass(),
+        TXalListWithEvent::StaticClass(),
+        TXalListWithAdd_FormationList::StaticClass(),
+        TXalList_SelfRefInOtherFormationList::StaticClass(),
+        TSimpleCounter::StaticClass(),
+        TSimpleAccumulationCounter::StaticClass(),
+        TSimpleCounterObjectCounter::StaticClass(),
+        TSimpleCounterWithFrameDate::StaticClass(),
+        TSimpleCounterWithFrameDateNewList::StaticClass(),
+        TNTComputerName::StaticClass(),
+        TXalProfile::StaticClass(),
+        TXalProfileInInspector::StaticClass(),
+        TXalProfileWithMS::StaticClass(),
+        TXalProfileAlways::StaticClass(),
+        TXalProfileTour::StaticClass(),
+        TXalProfileRecursif::StaticClass(),
+        TXalProfileOrder::StaticClass(),
+        TXalProfileCluster::StaticClass(),
+        TListProfile::StaticClass(),
+        TListProfileNoSort::StaticClass(),
+        TListProfile_Calque::StaticClass(),
+        TListOfListProfile::StaticClass(),
+        TAuditProfileMauvais::StaticClass(),
+        TProfileAnalysor::StaticClass(),
+        TDicoProfile::StaticClass(),
     };
     return list;
 }

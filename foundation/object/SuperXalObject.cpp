@@ -47,9 +47,10 @@ TXalClassRef TSuperXalObject::StaticClass() {
             TPropertyBinder<TSuperXalObject> b(k);
             TSuperXalObject::BindProperties(b);
         },
-        &TSuperXalObject::RegisterQDLTypeInfo);
+        &TSuperXalObject::RegisterQDLTypeInfo, xal_detail::OriginOf<TSuperXalObject, void>(__FILE__));
     return &klass;
 }
+[[maybe_unused]] static const TXalClassRef xal_enrol_TSuperXalObject = TSuperXalObject::StaticClass();
 void TSuperXalObject::BindProperties(TPropertyBinder<TSuperXalObject>&) {}
 
 void* TSuperXalObject::operator new(size_t size) { return XalRootAlloc(size); }

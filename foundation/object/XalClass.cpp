@@ -1,8 +1,14 @@
 #include "foundation/object/XalClass.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 #include "foundation/object/SuperXalObject.h"
 
@@ -178,10 +184,24 @@ bool TXalPropInfo::IsOrdinal() const {
 }
 
 // ---- TXalClass ----
+namespace {
+std::vector<TXalClassRef>& AllClasses() {
+    static std::vector<TXalClassRef> list;
+    return list;
+}
+}  // namespace
+
 TXalClass::TXalClass(const char* name, TXalClassRef parent, size_t instanceSize, TFactory factory, TBindFn bind,
                      TClassProc registerQDLTypeInfo)
     : FName(name), FParent(parent), FInstanceSize(instanceSize), FFactory(factory), FBind(bind),
       FRegisterQDLTypeInfo(registerQDLTypeInfo) {}
+
+TXalClass::TXalClass(const char* name, TXalClassRef parent, size_t instanceSize, TFactory factory, TBindFn bind,
+                     TClassProc registerQDLTypeInfo, const TXalClassOrigin& origin)
+    : TXalClass(name, parent, instanceSize, factory, bind, registerQDLTypeInfo) {
+    FOrigin = origin;
+    AllClasses().push_back(this);
+}
 
 bool TXalClass::InheritsFrom(TXalClassRef other) const {
     for (TXalClassRef c = this; c; c = c->FParent)
@@ -247,6 +267,96 @@ TXalPropInfo& TXalClass::AddProperty(std::string name, TXalPropKind kind) {
     FOwnProps.push_back(std::move(p));
     FProps.push_back(&ref);
     return ref;
+}
+
+// ---- registry checks ----
+const std::vector<TXalClassRef>& XalAllClasses() { return AllClasses(); }
+
+bool XalMarkInternal(TXalClassRef cls) {
+    cls->MarkInternal();
+    return true;
+}
+
+namespace {
+// The readable C++ name of a type, for messages.
+std::string TypeName(const std::type_info& t) {
+#if __has_include(<cxxabi.h>)
+    int status = 0;
+    char* s = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    if (s) {
+        std::string r(s);
+        std::free(s);
+        return r;
+    }
+#endif
+    return t.name();
+}
+
+std::string Where(TXalClassRef c) {
+    const char* f = c->Origin().SourceFile;
+    return (f && *f) ? c->ClassName() + " (" + f + ")" : c->ClassName();
+}
+}  // namespace
+
+std::vector<std::string> XalCheckClasses(const std::vector<TXalClassRef>& classes,
+                                         const std::vector<TXalClassRef>& listed,
+                                         bool (*exemptFromLists)(TXalClassRef)) {
+    std::vector<std::string> problems;
+    std::vector<TXalClassRef> typed;
+    for (TXalClassRef c : classes)
+        if (c && c->Origin().Type) typed.push_back(c);
+
+    for (TXalClassRef c : typed) {
+        const TXalClassOrigin& o = c->Origin();
+        TXalClassRef parent = c->ClassParent();
+        if (!o.ParentType) continue;
+        if (!parent || !parent->Origin().Type || *parent->Origin().Type != *o.ParentType)
+            problems.push_back(Where(c) + ": its base " + TypeName(*o.ParentType) +
+                               " has no descriptor of its own and answers " +
+                               (parent ? parent->ClassName() : std::string("nothing")) +
+                               " (XAL_CLASS missing in " + TypeName(*o.ParentType) + ")");
+    }
+
+    // Every ordered pair: the descriptor tree must say what C++ says.
+    for (TXalClassRef a : typed)
+        for (TXalClassRef b : typed) {
+            if (a == b) continue;
+            const bool cpp = b->Origin().Catches(a->Origin().ThrowNull);
+            const bool desc = a->InheritsFrom(b);
+            if (cpp == desc) continue;
+            if (cpp)
+                problems.push_back(Where(a) + " derives from " + b->ClassName() +
+                                   " in C++ but its descriptor chain skips it (XAL_CLASS names a more distant base)");
+            else
+                problems.push_back(Where(a) + " claims to inherit from " + b->ClassName() + " but does not in C++");
+        }
+
+    std::map<std::string, TXalClassRef> byName;
+    for (TXalClassRef c : classes) {
+        if (!c) continue;
+        auto [it, added] = byName.emplace(XalUpperAZ(c->ClassName()), c);
+        if (!added && it->second != c)
+            problems.push_back("two descriptors named " + c->ClassName() + ": " + Where(it->second) + " and " + Where(c));
+    }
+
+    for (TXalClassRef c : classes) {
+        if (!c || c->IsAbstract() || c->IsInternal() || c->Properties().empty()) continue;
+        if (std::find(listed.begin(), listed.end(), c) != listed.end()) continue;
+        if (exemptFromLists && exemptFromLists(c)) continue;
+        problems.push_back(Where(c) +
+                           " can be built and publishes properties but is in no class list: append it to its "
+                           "subsystem's list or mark it XAL_MARK_INTERNAL");
+    }
+    return problems;
+}
+
+std::string XalCheckObjectClass(const TSuperXalObject* o) {
+    if (!o) return {};
+    TXalClassRef c = o->GetClassType();
+    const std::type_info& actual = typeid(*o);
+    if (!c->Origin().Type || *c->Origin().Type == actual) return {};
+    return TypeName(actual) + " answers the descriptor of " + c->ClassName() + " (XAL_CLASS missing in " +
+           TypeName(actual) + ")";
 }
 
 // ---- typed get and set by name ----

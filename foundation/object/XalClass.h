@@ -19,6 +19,10 @@
 //         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
 //         b.prop("Count", &TFoo::FCount);
 //     }
+// A class that data may name then goes at the end of its subsystem's class list (the order
+// fixes the network numbers); one that data never names but that can be built and publishes
+// properties goes in that subsystem's internal list or gets XAL_MARK_INTERNAL(TFoo) in its
+// .cpp. The registry self-test (XalCheckClasses) holds every descriptor to these rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 class TSuperXalObject;
@@ -152,14 +157,28 @@ public:
     bool CanWrite() const { return Accessor && Accessor->CanWrite(); }
 };
 
+// What the declaring macro knows of the C++ class behind a descriptor, so the registry
+// self-test can hold the descriptor tree against the real class tree.
+struct TXalClassOrigin {
+    const std::type_info* Type = nullptr;
+    const std::type_info* ParentType = nullptr;  // the base named in XAL_CLASS; nil for the root
+    void (*ThrowNull)() = nullptr;               // throws a nil pointer of the class
+    bool (*Catches)(void (*thrower)()) = nullptr;  // true when the thrown pointer converts to the class
+    const char* SourceFile = "";
+};
+
 class TXalClass {
 public:
     using TFactory = TSuperXalObject* (*)();
     using TBindFn = void (*)(TXalClass&);
     using TClassProc = void (*)(TXalClassRef);
 
+    // A stand-alone descriptor: unknown to the list of all descriptors (stand-ins, streams).
     TXalClass(const char* name, TXalClassRef parent, size_t instanceSize, TFactory factory,
               TBindFn bind, TClassProc registerQDLTypeInfo);
+    // The descriptor of a declared class: joins the list of all descriptors.
+    TXalClass(const char* name, TXalClassRef parent, size_t instanceSize, TFactory factory,
+              TBindFn bind, TClassProc registerQDLTypeInfo, const TXalClassOrigin& origin);
     TXalClass(const TXalClass&) = delete;
     TXalClass& operator=(const TXalClass&) = delete;
 
@@ -169,6 +188,12 @@ public:
     bool IsAbstract() const { return FFactory == nullptr; }
     // True when this class is `other` or derives from it.
     bool InheritsFrom(TXalClassRef other) const;
+
+    // The C++ side of the descriptor; nil type for stand-alone descriptors.
+    const TXalClassOrigin& Origin() const { return FOrigin; }
+    // Internal classes are never named by data, so no class list needs them.
+    bool IsInternal() const { return FInternal; }
+    void MarkInternal() const { FInternal = true; }
 
     // Published properties, inherited ones first, in declaration order.
     const std::vector<const TXalPropInfo*>& Properties() const;
@@ -216,12 +241,38 @@ private:
     TFactory FFactory;
     TBindFn FBind;
     TClassProc FRegisterQDLTypeInfo;
+    TXalClassOrigin FOrigin;
+    mutable bool FInternal = false;
     mutable bool FPropsBuilt = false;
     mutable bool FTypeInfoAsked = false;
     mutable TAfterCopyFn FAfterCopy = nullptr;
     mutable std::vector<const TXalPropInfo*> FProps;
     mutable std::vector<std::unique_ptr<TXalPropInfo>> FOwnProps;
 };
+
+// ---- every descriptor of the program ----
+// Descriptors of declared classes in construction order. Each declaring macro builds its
+// descriptor during static initialisation, so every class linked into the program is here
+// before main runs.
+const std::vector<TXalClassRef>& XalAllClasses();
+// For XAL_MARK_INTERNAL; answers true so it can initialise a static.
+bool XalMarkInternal(TXalClassRef cls);
+
+// The consistency checks of the class registry over `classes`, one line per problem (empty
+// when sound):
+//  - the base named in XAL_CLASS has a descriptor of its own (a class without the macro
+//    answers its base's descriptor);
+//  - for every pair, InheritsFrom agrees with C++ derivation (XAL_CLASS naming a more
+//    distant base than the real one breaks it);
+//  - no two descriptors share a name (compared without regard to the case of a to z);
+//  - a class that can be built and publishes properties is in `listed` or marked internal,
+//    unless `exemptFromLists` says so.
+std::vector<std::string> XalCheckClasses(const std::vector<TXalClassRef>& classes,
+                                         const std::vector<TXalClassRef>& listed,
+                                         bool (*exemptFromLists)(TXalClassRef) = nullptr);
+// "" when the object's dynamic type is its descriptor's class; else why not (its class lacks
+// XAL_CLASS and answers a base's descriptor).
+std::string XalCheckObjectClass(const TSuperXalObject* o);
 
 // ---- typed get and set by name (plain fields and accessor pairs) ----
 // Each throws EXalClassError for an unknown name or a kind that does not fit.
@@ -444,7 +495,32 @@ template <class C> constexpr TXalClass::TFactory FactoryPtr() {
     if constexpr (std::is_abstract_v<C> || !std::is_default_constructible_v<C>) return nullptr;
     else return &FactoryFor<C>;
 }
+// A handler for C* takes a thrown D* exactly when D* converts to C*: C++ derivation tested
+// between two descriptors without building an instance.
+template <class C> [[noreturn]] void ThrowNullOf() { throw static_cast<C*>(nullptr); }
+template <class C> bool CatchesNullOf(void (*thrower)()) {
+    try {
+        thrower();
+    } catch (C*) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+template <class C, class Base> TXalClassOrigin OriginOf(const char* file) {
+    TXalClassOrigin o;
+    o.Type = &typeid(C);
+    if constexpr (!std::is_void_v<Base>) o.ParentType = &typeid(Base);
+    o.ThrowNull = &ThrowNullOf<C>;
+    o.Catches = &CatchesNullOf<C>;
+    o.SourceFile = file;
+    return o;
+}
 }  // namespace xal_detail
+
+#define XAL_CONCAT_INNER(a, b) a##b
+#define XAL_CONCAT(a, b) XAL_CONCAT_INNER(a, b)
 
 // In the class body. Leaves the access at private.
 #define XAL_CLASS(Cls, Base)                                                   \
@@ -457,9 +533,12 @@ public:                                                                        \
                                                                                \
 private:
 
-// In the .cpp; BindProperties must be defined right after.
+// In the .cpp; BindProperties must be defined right after. The static at the end builds the
+// descriptor during static initialisation so that XalAllClasses sees every linked class.
 #define XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(Cls)                                               \
     static_assert(std::is_same_v<Cls::self_type, Cls>, #Cls " lacks XAL_CLASS in its body");  \
+    static_assert(std::is_base_of_v<Cls::inherited, Cls> && !std::is_same_v<Cls::inherited, Cls>, \
+                  "the base named in XAL_CLASS of " #Cls " is not a base of it");              \
     TXalClassRef Cls::StaticClass() {                                                          \
         static const TXalClass klass(                                                          \
             #Cls, Cls::inherited::StaticClass(), sizeof(Cls), xal_detail::FactoryPtr<Cls>(),   \
@@ -467,11 +546,18 @@ private:
                 TPropertyBinder<Cls> b(k);                                                     \
                 Cls::BindProperties(b);                                                        \
             },                                                                                 \
-            &Cls::RegisterQDLTypeInfo);                                                        \
+            &Cls::RegisterQDLTypeInfo,                                                         \
+            xal_detail::OriginOf<Cls, Cls::inherited>(__FILE__));                              \
         return &klass;                                                                         \
-    }
+    }                                                                                          \
+    [[maybe_unused]] static const TXalClassRef XAL_CONCAT(xal_enrol_, Cls) = Cls::StaticClass();
 
 // In the .cpp of a class that publishes nothing of its own.
 #define XAL_IMPLEMENT_CLASS(Cls)                  \
     XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(Cls)      \
     void Cls::BindProperties(TPropertyBinder<Cls>&) {}
+
+// In the .cpp, after the class's XAL_IMPLEMENT_…: data never names the class (a service, a
+// helper of one file), so the registry self-test does not ask for it in a class list.
+#define XAL_MARK_INTERNAL(Cls) \
+    [[maybe_unused]] static const bool XAL_CONCAT(xal_internal_, Cls) = XalMarkInternal(Cls::StaticClass());

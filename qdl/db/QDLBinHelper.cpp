@@ -7,7 +7,11 @@
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/model/XALBObjects.h"
+#include "qdl/binary/RessourceStore.h"
 #include "qdl/binary/XalBuffer.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/MD_QDL.h"
+#include "qdl/parsing/ParserState.h"
 
 XAL_IMPLEMENT_CLASS(TQDLBinHelper)
 
@@ -181,6 +185,45 @@ const std::vector<TXalClassRef>& QDLClassList() {
         TGroupeSemantique::StaticClass(),
     };
     return list;
+}
+
+const std::vector<TXalClassRef>& QDLInternalClassList() {
+    static const std::vector<TXalClassRef> list = {
+        TPackedItem::StaticClass(),
+        TRessourceStore::StaticClass(),
+        TMD_QDL::StaticClass(),
+        TParsingInstance::StaticClass(),
+        TParserState::StaticClass(),
+        TQDLDesallocList_MemQDLObj::StaticClass(),
+        TMemQDLElementForTemplate::StaticClass(),
+        TMemQDLName_For_TemplateInstance::StaticClass(),
+    };
+    return list;
+}
+
+std::vector<TXalClassRef> DataLanguageClassLists() {
+    std::vector<TXalClassRef> all = FoundationClassList();
+    for (const auto* l : {&QDLClassList(), &QDLModelClassList()}) all.insert(all.end(), l->begin(), l->end());
+    return all;
+}
+
+std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
+    const std::vector<TXalClassRef> listed = DataLanguageClassLists();
+    std::vector<TXalClassRef> covered = listed;
+    for (const auto* l : {&FoundationInternalClassList(), &QDLInternalClassList()})
+        covered.insert(covered.end(), l->begin(), l->end());
+    std::vector<std::string> problems = XalCheckClasses(XalAllClasses(), covered, exemptFromLists);
+    // A second entry would be ignored at registration, so it only hides a misplaced line.
+    std::unordered_map<TXalClassRef, int> seen;
+    for (TXalClassRef c : listed)
+        if (++seen[c] == 2) problems.push_back(c->ClassName() + " appears more than once in the class lists");
+    for (const auto* l : {&FoundationInternalClassList(), &QDLInternalClassList()})
+        for (TXalClassRef c : *l) {
+            if (seen.count(c)) problems.push_back(c->ClassName() + " is both registered and listed as internal");
+            if (c->IsAbstract() || c->Properties().empty())
+                problems.push_back(c->ClassName() + " is listed as internal but data could not build it anyway");
+        }
+    return problems;
 }
 
 void RegisterDataLanguageClasses() {

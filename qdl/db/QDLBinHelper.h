@@ -81,3 +81,14 @@ void DataWarningUnless(bool condition, const std::string& text);
 const std::vector<TXalClassRef>& QDLClassList();
 // Start-up of the data language: the property layer, then the foundation's and its own classes.
 void RegisterDataLanguageClasses();
+
+// Classes of the data language that can be built and publish properties but that data never
+// names (the parser's state, the resource store, nodes made only while instantiating a
+// template): no registration, and the registry self-test does not ask for them in a list.
+const std::vector<TXalClassRef>& QDLInternalClassList();
+// The class lists of the foundation and the data language, concatenated in start-up order.
+std::vector<TXalClassRef> DataLanguageClassLists();
+// The registry self-test: every descriptor of the program (XalCheckClasses) against the class
+// and internal lists, plus no class twice in the lists and none both registered and internal. One line per problem; empty when sound. Tests and a
+// debug start-up call it; `exemptFromLists` spares classes that only a test program defines.
+std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef) = nullptr);

@@ -503,6 +503,8 @@ const std::vector<TXalClassRef>& QDLModelClassList() {
         TXalQDLDynamicString::StaticClass(), TXalQDLDynamicObject::StaticClass(),
         TMemQDLTemplate::StaticClass(), TMemQDLTemplateWithPrototype::StaticClass(),
         TMemQDLTemplateWithTemplate::StaticClass(), TMemQDLObjectWithTemplate::StaticClass(),
+        TMemDoubletList::StaticClass(), TMemQDLElementFatherLink::StaticClass(),
+        TMemQDLGroupPrototype::StaticClass(), TMemQDLInheritedObject::StaticClass(), TMemQDLNil::StaticClass(),
     };
     return list;
 }

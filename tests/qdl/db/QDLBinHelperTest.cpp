@@ -173,3 +173,34 @@ TEST(QDLRegistrySelfTest, EveryRegisteredClassIsSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classes that only a test program defines are never in data.
+bool DefinedByATest(TXalClassRef c) { return std::string(c->Origin().SourceFile).find("tests/") != std::string::npos; }
+
+TEST(QDLRegistrySelfTest, EveryDescriptorOfBothLibrariesPassesTheRegistryChecks) {
+    const std::vector<std::string> problems = RegistrySelfTest(&DefinedByATest);
+    std::string text;
+    for (const std::string& p : problems) text += p + "\n";
+    EXPECT_TRUE(problems.empty()) << text;
+
+    // The checks saw every listed class, so the enrolment before main is complete.
+    const auto& all = XalAllClasses();
+    const std::set<TXalClassRef> enrolled(all.begin(), all.end());
+    for (TXalClassRef c : DataLanguageClassLists()) EXPECT_TRUE(enrolled.count(c)) << c->ClassName();
+    for (TXalClassRef c : QDLInternalClassList()) EXPECT_TRUE(enrolled.count(c)) << c->ClassName();
+}
+
+TEST(QDLRegistrySelfTest, NodeClassesThatPublishPropertiesAreFoundByName) {
+    RegisterDataLanguageClasses();
+    for (const char* name : {"TMemDoubletList", "TMemQDLElementFatherLink", "TMemQDLGroupPrototype",
+                             "TMemQDLInheritedObject", "TMemQDLNil"}) {
+        TXalClassRef c = FindRegisteredClass(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->ClassName(), name);
+        EXPECT_GE(QDLBinHelper()->GetClassIndex(c), 0) << name;
+    }
+}
+
+}  // namespace
