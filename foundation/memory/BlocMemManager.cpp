@@ -1,5 +1,8 @@
 #include "foundation/memory/BlocMemManager.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "foundation/memory/MemoryPageAllocator.h"
 #include "foundation/memory/MemoryPoison.h"
 
@@ -45,6 +48,8 @@ TPageMemoire* TBlocMem_Manager::NewPage(uint16_t index, TPageMemoire* previous) 
 void TBlocMem_Manager::GivePageBack(TPageMemoire* page) { GetMemoryPageAllocator().Give64K(page); }
 
 void* TBlocMem_Manager::Alloc() {
+    XalCheckOwningThread("a cell manager");
+    if (FSystem) return SystemCell();
     TPageMemoire* pg = FCurrent;
     if (!pg || pg->FUsed >= FCellsPerPage) return TakeSlow();
     void* cell;
@@ -89,6 +94,8 @@ void* TBlocMem_Manager::TakeSlow() {
 
 void TBlocMem_Manager::Free(void* cell) {
     if (!cell) return;
+    XalCheckOwningThread("a cell manager");
+    if (FSystem) return FreeSystemCell(cell);
     TPageMemoire* pg = TPageMemoire::OfCell(cell);
     *static_cast<void**>(cell) = pg->FFreeList;
     pg->FFreeList = cell;
@@ -108,21 +115,28 @@ void TBlocMem_Manager::ReleasePage(TPageMemoire* page) {
     if (next) next->FPrev = prev;
     if (FFirst == page) FFirst = next;
     if (FLast == page) FLast = prev;
-    if (FCurrent == page) {
-        if (next) {
-            FCurrent = next;
-            while (FCurrent != FLast && FCurrent->FUsed >= FCellsPerPage) FCurrent = FCurrent->FNext;
-        } else {
-            FCurrent = prev;
-        }
-    }
+    // No walk to the next page with room here: a bulk release would repeat it for every page
+    // and grow with the square of the page count. TakeSlow moves past full pages when it must.
+    if (FCurrent == page) FCurrent = next ? next : prev;
     --FPageCount;
     TPileSuspension suspended;
     GivePageBack(page);
 }
 
+void* TBlocMem_Manager::SystemCell() {
+    void* p = std::malloc(FCellSize);
+    if (!p) throw std::bad_alloc();
+    ++FSystemCells;
+    return p;
+}
+
+void TBlocMem_Manager::FreeSystemCell(void* cell) {
+    std::free(cell);
+    --FSystemCells;
+}
+
 int64_t TBlocMem_Manager::GetUsedCells() const {
-    int64_t n = 0;
+    int64_t n = FSystemCells;
     for (TPageMemoire* p = FFirst; p; p = p->FNext) n += p->FUsed;
     return n;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "foundation/memory/BlocMemManager.h"
@@ -280,6 +281,45 @@ TEST(Cells, PagesGoBackToTheStockAndEarlierPagesServeFirst) {
     for (TCellProbe* o : objs) XalFree(o);
     EXPECT_EQ(m->GetPageCount(), 0);
     EXPECT_EQ(GetMemoryPageAllocator().GetStats().Count64K, stock0.Count64K);
+}
+
+TEST(Cells, ReleasingTheCurrentPageLeavesTheSearchForRoomToTheNextAllocation) {
+    if (XalSystemAllocMode()) GTEST_SKIP() << "no pages in the sanitizer mode";
+    std::vector<TCellProbe*> objs{XalNew<TCellProbe>()};
+    TBlocMem_Manager* m = TCellProbe::XalCellManagers.Find(sizeof(TCellProbe));
+    ASSERT_EQ(m->GetUsedCells(), 1);
+    const size_t perPage = size_t(m->GetCellsPerPage());
+    while (objs.size() < 3 * perPage + 1) objs.push_back(XalNew<TCellProbe>());
+    ASSERT_EQ(m->GetPageCount(), 4);
+    TPageMemoire* second = TPageMemoire::OfCell(objs[perPage]);
+    TPageMemoire* last = TPageMemoire::OfCell(objs.back());
+    // The first page, emptied, goes back; its full successor becomes current without a walk
+    // over the later pages (a bulk release would repeat that walk for every page).
+    for (size_t i = 0; i < perPage; ++i) XalFree(objs[i]);
+    EXPECT_EQ(m->GetPageCount(), 3);
+    EXPECT_EQ(m->GetCurrentPage(), second);
+    // The next allocation moves past the full pages to the one with room.
+    objs[0] = XalNew<TCellProbe>();
+    EXPECT_EQ(TPageMemoire::OfCell(objs[0]), last);
+    EXPECT_EQ(m->GetPageCount(), 3);
+    XalFree(objs[0]);
+    for (size_t i = perPage; i < objs.size(); ++i) XalFree(objs[i]);
+    EXPECT_EQ(m->GetPageCount(), 0);
+}
+
+TEST(OwningThread, AnotherThreadUsingTheAllocatorsStopsWithAMessage) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            XalFree(XalNew<TPileProbe>());  // this thread owns the allocators
+            std::thread worker([] { XalFree(XalNew<TCellProbe>()); });
+            worker.join();
+        },
+        "used from a thread that does not own it");
+#endif
 }
 
 TEST(Cells, ALargerSubclassGetsCellsOfItsOwnSize) {
