@@ -74,19 +74,20 @@ void* TBlocMem_Manager::Alloc() {
 
 void* TBlocMem_Manager::TakeSlow() {
     if (FCellsPerPage <= 0) throw EXalClassError(std::string("cell size too large for ") + FServedName);
-    {
+    // Only a new page suspends the pile: the walk past full pages is frequent in steady churn
+    // (a cell freed in an earlier page pulls the current page back) and must stay cheap.
+    if (!FFirst) {
         TPileSuspension suspended;
-        if (!FFirst) {
-            FFirst = FLast = FCurrent = NewPage(0, nullptr);
-        }
-        while (FCurrent->FUsed >= FCellsPerPage) {
-            if (FCurrent == FLast) {
-                // Indexes grow along the list, so "lower index" means "earlier page".
-                FLast = NewPage(uint16_t(FLast->FIndex + 1), FLast);
-                FCurrent = FLast;
-            } else {
-                FCurrent = FCurrent->FNext;
-            }
+        FFirst = FLast = FCurrent = NewPage(0, nullptr);
+    }
+    while (FCurrent->FUsed >= FCellsPerPage) {
+        if (FCurrent == FLast) {
+            // Indexes grow along the list, so "lower index" means "earlier page".
+            TPileSuspension suspended;
+            FLast = NewPage(uint16_t(FLast->FIndex + 1), FLast);
+            FCurrent = FLast;
+        } else {
+            FCurrent = FCurrent->FNext;
         }
     }
     return Alloc();
@@ -96,14 +97,19 @@ void TBlocMem_Manager::Free(void* cell) {
     if (!cell) return;
     XalCheckOwningThread("a cell manager");
     if (FSystem) return FreeSystemCell(cell);
-    TPageMemoire* pg = TPageMemoire::OfCell(cell);
+    // Pages are aligned on their size (all of one manager's pages have the size of its
+    // current page, and cells exist, so there is one), so the page of a cell is one mask away.
+    const uintptr_t pageMask = ~uintptr_t(FCurrent->PageSize() - 1);
+    auto* pg = reinterpret_cast<TPageMemoire*>(reinterpret_cast<uintptr_t>(cell) & pageMask);
     *static_cast<void**>(cell) = pg->FFreeList;
     pg->FFreeList = cell;
     xal_mem::Poison(cell, FCellSize);
     if (--pg->FUsed == 0) {
         ReleasePage(pg);
-    } else if (FCurrent && pg->FIndex < FCurrent->FIndex) {
-        // Allocation prefers the earliest page with room, so late pages empty and go back.
+    } else if (pg->FIndex < FCurrent->FIndex || FCurrent->FUsed >= FCellsPerPage) {
+        // Allocation prefers the earliest page with room, so late pages empty and go back. A
+        // full current page yields to this one: the next allocation then takes the cell just
+        // freed, still in the cache, instead of walking to a page with an older hole.
         FCurrent = pg;
     }
 }

@@ -12,6 +12,10 @@
 #include "foundation/memory/PileAlloc.h"
 #include "foundation/services/StartupSwitches.h"
 
+// Tests of the page, chunk and bump layouts, which the sanitizer mode replaces by malloc blocks.
+#define SKIP_IN_SYSTEM_ALLOC_MODE() \
+    if (XalSystemAllocMode()) GTEST_SKIP() << "no page or bump layout in the sanitizer mode"
+
 namespace {
 
 class TPileProbe : public TSuperXalObject {
@@ -109,6 +113,7 @@ TEST(Pile, ObjectFromThePileIsDestroyedAtOnceInDeferredModeAndGivesItsMemoryBack
 }
 
 TEST(Pile, BracketsNestAndThePileEmptiesWithItsLastBlock) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     ASSERT_EQ(Pile().GetLiveBlocks(), 0);
     XalBeginPile();
     XalBeginPile();
@@ -228,6 +233,7 @@ TEST(Pile, AListArrayTooBigForThePileLeavesItAndTheCountFollows) {
 }
 
 TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TPileAlloc& p = Pile();
     ASSERT_EQ(p.GetLiveBlocks(), 0);
     auto* a = static_cast<unsigned char*>(p.Alloc(512));
@@ -249,6 +255,7 @@ TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
 // ---- cells ----
 
 TEST(Cells, PagesGoBackToTheStockAndEarlierPagesServeFirst) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     const TPageStockStats stock0 = GetMemoryPageAllocator().GetStats();
     std::vector<TCellProbe*> objs;
     TCellProbe* first = XalNew<TCellProbe>();
@@ -284,7 +291,7 @@ TEST(Cells, PagesGoBackToTheStockAndEarlierPagesServeFirst) {
 }
 
 TEST(Cells, ReleasingTheCurrentPageLeavesTheSearchForRoomToTheNextAllocation) {
-    if (XalSystemAllocMode()) GTEST_SKIP() << "no pages in the sanitizer mode";
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     std::vector<TCellProbe*> objs{XalNew<TCellProbe>()};
     TBlocMem_Manager* m = TCellProbe::XalCellManagers.Find(sizeof(TCellProbe));
     ASSERT_EQ(m->GetUsedCells(), 1);
@@ -323,6 +330,7 @@ TEST(OwningThread, AnotherThreadUsingTheAllocatorsStopsWithAMessage) {
 }
 
 TEST(Cells, ALargerSubclassGetsCellsOfItsOwnSize) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TCellProbeBig* big = XalNew<TCellProbeBig>();
     TCellProbe* small = XalNew<TCellProbe>();
     small->A = 7;
@@ -341,6 +349,7 @@ TEST(Cells, ALargerSubclassGetsCellsOfItsOwnSize) {
 }
 
 TEST(Cells, FourKilobytePagesAndTheStockLimit) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TCellProbe4K* o = XalNew<TCellProbe4K>();
     TBlocMem_Manager* m = TCellProbe4K::XalCellManagers.Find(sizeof(TCellProbe4K));
     ASSERT_NE(m, nullptr);
@@ -363,6 +372,7 @@ TEST(Cells, FourKilobytePagesAndTheStockLimit) {
 }
 
 TEST(Cells, NewListInstancesUseCellsOutsideThePileAndTheRootOtherwise) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TNewList* l = XalNew<TNewList>();
     ASSERT_NE(NewListCellManager(), nullptr);
     EXPECT_EQ(TPageMemoire::OfCell(l)->FOwner, NewListCellManager());
@@ -400,6 +410,7 @@ TEST(Arena, SizeClassesCoverEverySizeBelowTheDirectThreshold) {
 }
 
 TEST(Arena, BlocksAreReusedAndCounted) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TXalHeapArena a;
     void* p = a.Alloc(40);
     void* q = a.Alloc(48);
