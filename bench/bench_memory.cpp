@@ -1,23 +1,29 @@
-// Costs of the memory layer: small root objects through the cell allocator, the pile and the
-// object arena against plain new/delete of the same class with the process's allocator; and
-// TNewList appends and walks against std::vector<void*>. A summary of ratios ends the run.
+// Costs of the memory layer. Whole objects go the real way on both sides: XalNew, then XalFree
+// through the release protocol; only the memory differs (cells, the object arena, the pile,
+// or malloc/free through the same class-level operators). Also the bare cell calls against
+// malloc, and TNewList against std::vector<void*>.
+//
+// Runs are interleaved and repeated (3 repetitions unless --benchmark_repetitions says
+// otherwise); the summary at the end compares the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "foundation/memory/BlocMemManager.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/memory/BlocMemManager.h"
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/memory/PileAlloc.h"
 
 namespace {
 
-// The same small object three ways: cell-allocated, root allocation, and (through the global
-// operator new with placement) the process's default allocator.
+// The same small object served four ways.
 class TBenchCell : public TSuperXalObject {
     XAL_CLASS(TBenchCell, TSuperXalObject)
     XAL_CELL_ALLOCATED(TBenchCell, TCellPages::Page64K)
@@ -31,92 +37,110 @@ public:
     int32_t A = 0, B = 0, C = 0;
 };
 
+// The reference: the process's allocator behind the same class-level operators.
+class TBenchMalloc : public TSuperXalObject {
+    XAL_CLASS(TBenchMalloc, TSuperXalObject)
+public:
+    static void* operator new(size_t size) {
+        if (void* p = std::malloc(size)) return p;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* p, size_t) { std::free(p); }
+    int32_t A = 0, B = 0, C = 0;
+};
+
 constexpr int kBatch = 256;
+constexpr int kChurnLive = 4096;
 
-// Batches: kBatch objects created, then released in creation order.
-void BM_Objects_Cell(benchmark::State& state) {
-    TBenchCell* objs[kBatch];
+// One object created and released per iteration while another of the class stays alive (so a
+// cell page or an arena class is in use, as in a running game).
+template <class T> void BM_Object(benchmark::State& state) {
+    T* keep = XalNew<T>();
     for (auto _ : state) {
-        for (auto& o : objs) o = new TBenchCell();
-        benchmark::ClobberMemory();
-        for (auto* o : objs) XalFree(o);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-}
-BENCHMARK(BM_Objects_Cell);
-
-void BM_Objects_Pile(benchmark::State& state) {
-    TBenchRoot* objs[kBatch];
-    GetPileAlloc();
-    for (auto _ : state) {
-        XalBeginPile();
-        for (auto& o : objs) o = new TBenchRoot();
-        XalEndPile();
-        benchmark::ClobberMemory();
-        for (auto* o : objs) XalFree(o);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-}
-BENCHMARK(BM_Objects_Pile);
-
-void BM_Objects_Arena(benchmark::State& state) {
-    TBenchRoot* objs[kBatch];
-    for (auto _ : state) {
-        for (auto& o : objs) o = new TBenchRoot();
-        benchmark::ClobberMemory();
-        for (auto* o : objs) XalFree(o);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-}
-BENCHMARK(BM_Objects_Arena);
-
-void BM_Objects_Default(benchmark::State& state) {
-    TBenchRoot* objs[kBatch];
-    for (auto _ : state) {
-        for (auto& o : objs) o = ::new (::operator new(sizeof(TBenchRoot))) TBenchRoot();
-        benchmark::ClobberMemory();
-        for (auto* o : objs) {
-            o->~TBenchRoot();
-            ::operator delete(o);
-        }
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-}
-BENCHMARK(BM_Objects_Default);
-
-// One object created and released at a time.
-void BM_Single_Cell(benchmark::State& state) {
-    TBenchCell* keep = new TBenchCell();  // the page stays in use, as in a running game
-    for (auto _ : state) {
-        auto* o = new TBenchCell();
+        T* o = XalNew<T>();
         benchmark::DoNotOptimize(o);
         XalFree(o);
     }
     XalFree(keep);
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_Single_Cell);
+BENCHMARK_TEMPLATE(BM_Object, TBenchCell)->Name("BM_Object_Cell");
+BENCHMARK_TEMPLATE(BM_Object, TBenchRoot)->Name("BM_Object_Arena");
+BENCHMARK_TEMPLATE(BM_Object, TBenchMalloc)->Name("BM_Object_Malloc");
 
-void BM_Single_Pile(benchmark::State& state) {
+void BM_Object_Pile(benchmark::State& state) {
     GetPileAlloc();
+    TBenchRoot* keep = XalNew<TBenchRoot>();
     for (auto _ : state) {
         XalBeginPile();
-        auto* o = new TBenchRoot();
+        auto* o = XalNew<TBenchRoot>();
         XalEndPile();
         benchmark::DoNotOptimize(o);
         XalFree(o);
     }
+    XalFree(keep);
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_Single_Pile);
+BENCHMARK(BM_Object_Pile);
 
-void BM_Single_Default(benchmark::State& state) {
+// Batches: kBatch objects created, then released in creation order.
+template <class T> void BM_Batch(benchmark::State& state) {
+    T* objs[kBatch];
     for (auto _ : state) {
-        auto* o = ::new (::operator new(sizeof(TBenchRoot))) TBenchRoot();
-        benchmark::DoNotOptimize(o);
-        o->~TBenchRoot();
-        ::operator delete(o);
+        for (auto& o : objs) o = XalNew<T>();
+        benchmark::ClobberMemory();
+        for (auto* o : objs) XalFree(o);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+}
+BENCHMARK_TEMPLATE(BM_Batch, TBenchCell)->Name("BM_Batch_Cell");
+BENCHMARK_TEMPLATE(BM_Batch, TBenchRoot)->Name("BM_Batch_Arena");
+BENCHMARK_TEMPLATE(BM_Batch, TBenchMalloc)->Name("BM_Batch_Malloc");
+
+// Steady churn: kChurnLive objects alive; each iteration releases a random one and creates
+// its replacement. The same sequence of slots on every side.
+template <class T> void BM_Churn(benchmark::State& state) {
+    std::vector<T*> live(kChurnLive);
+    for (auto& o : live) o = XalNew<T>();
+    uint32_t x = 0x9E3779B9u;
+    for (auto _ : state) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        T*& slot = live[x & (kChurnLive - 1)];
+        XalFree(slot);
+        slot = XalNew<T>();
+        benchmark::DoNotOptimize(slot);
+    }
+    for (T* o : live) XalFree(o);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK_TEMPLATE(BM_Churn, TBenchCell)->Name("BM_Churn_Cell");
+BENCHMARK_TEMPLATE(BM_Churn, TBenchRoot)->Name("BM_Churn_Arena");
+BENCHMARK_TEMPLATE(BM_Churn, TBenchMalloc)->Name("BM_Churn_Malloc");
+
+// The bare allocation calls, no object: one cell against one malloc block of the same size.
+void BM_Calls_Cell(benchmark::State& state) {
+    TBlocMem_Manager* m = XalNew<TBlocMem_Manager>(sizeof(TBenchCell), "bench");
+    void* keep = m->Alloc();
+    for (auto _ : state) {
+        void* p = m->Alloc();
+        benchmark::DoNotOptimize(p);
+        m->Free(p);
+    }
+    m->Free(keep);
+    XalFree(m);
+}
+BENCHMARK(BM_Calls_Cell);
+
+void BM_Calls_Malloc(benchmark::State& state) {
+    for (auto _ : state) {
+        void* p = std::malloc(sizeof(TBenchCell));
+        benchmark::DoNotOptimize(p);
+        std::free(p);
     }
 }
-BENCHMARK(BM_Single_Default);
+BENCHMARK(BM_Calls_Malloc);
 
 // Lists: a fresh list, n appends, one walk.
 void BM_List_NewList(benchmark::State& state) {
@@ -173,45 +197,79 @@ void BM_Walk_Vector(benchmark::State& state) {
 }
 BENCHMARK(BM_Walk_Vector);
 
-// Keeps each run's time per iteration for the summary.
+// Keeps every repetition's time per iteration; the summary uses their median.
 class TSummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                Times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> Times;
+    // 0 when the benchmark did not run.
+    double Median(const std::string& name) const {
+        auto it = Times.find(name);
+        if (it == Times.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> Times;
 };
 
-void Ratio(const TSummaryReporter& rep, const char* label, const char* ours, const char* reference) {
-    auto a = rep.Times.find(ours);
-    auto b = rep.Times.find(reference);
-    if (a == rep.Times.end() || b == rep.Times.end() || a->second <= 0) return;
-    std::printf("  %-44s %6.2fx %s\n", label, b->second / a->second,
-                b->second >= a->second ? "(faster than the reference)" : "(slower than the reference)");
+// Prints reference / ours; answers the ratio (0 when either did not run).
+double Ratio(const TSummaryReporter& rep, const char* label, const char* ours, const char* reference) {
+    const double a = rep.Median(ours);
+    const double b = rep.Median(reference);
+    if (a <= 0 || b <= 0) return 0;
+    std::printf("  %-48s %6.2fx %s\n", label, b / a,
+                b >= a ? "(faster than the reference)" : "(slower than the reference)");
+    return b / a;
+}
+
+bool HasArgument(int argc, char** argv, const char* prefix) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+    return false;
 }
 
 }  // namespace
 
 XAL_IMPLEMENT_CLASS(TBenchCell)
 XAL_IMPLEMENT_CLASS(TBenchRoot)
+XAL_IMPLEMENT_CLASS(TBenchMalloc)
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Interleaved repetitions unless the command line decides: a slow phase of the machine
+    // then hits both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=3";
+    if (!HasArgument(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
+    if (!HasArgument(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions.data());
+    int n = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
     TSummaryReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nSpeed-up against the reference (reference time / our time):\n");
-    Ratio(rep, "cells, batch of 256, vs default new/delete", "BM_Objects_Cell", "BM_Objects_Default");
-    Ratio(rep, "pile, batch of 256, vs default new/delete", "BM_Objects_Pile", "BM_Objects_Default");
-    Ratio(rep, "object arena, batch of 256, vs default", "BM_Objects_Arena", "BM_Objects_Default");
-    Ratio(rep, "cells, one at a time, vs default", "BM_Single_Cell", "BM_Single_Default");
-    Ratio(rep, "pile, one at a time, vs default", "BM_Single_Pile", "BM_Single_Default");
+    std::printf("\nSpeed-up against the reference, medians of the repetitions (reference time / our time):\n");
+    Ratio(rep, "cell calls vs malloc/free", "BM_Calls_Cell", "BM_Calls_Malloc");
+    Ratio(rep, "cell objects, one at a time, vs malloc", "BM_Object_Cell", "BM_Object_Malloc");
+    Ratio(rep, "arena objects, one at a time, vs malloc", "BM_Object_Arena", "BM_Object_Malloc");
+    Ratio(rep, "pile objects, one at a time, vs malloc", "BM_Object_Pile", "BM_Object_Malloc");
+    Ratio(rep, "cell objects, batch of 256, vs malloc", "BM_Batch_Cell", "BM_Batch_Malloc");
+    Ratio(rep, "arena objects, batch of 256, vs malloc", "BM_Batch_Arena", "BM_Batch_Malloc");
+    const double churn = Ratio(rep, "cell objects, churn among 4096, vs malloc", "BM_Churn_Cell", "BM_Churn_Malloc");
+    Ratio(rep, "arena objects, churn among 4096, vs malloc", "BM_Churn_Arena", "BM_Churn_Malloc");
     Ratio(rep, "TNewList 1 item vs vector", "BM_List_NewList/1", "BM_List_Vector/1");
     Ratio(rep, "TNewList 16 items vs vector", "BM_List_NewList/16", "BM_List_Vector/16");
     Ratio(rep, "TNewList 1000 items vs vector", "BM_List_NewList/1000", "BM_List_Vector/1000");
     Ratio(rep, "TNewList walk of 1000 vs vector", "BM_Walk_NewList", "BM_Walk_Vector");
+    if (churn > 0)
+        std::printf("\nCells in steady churn: %s malloc (%.2fx)\n", churn >= 1.0 ? "at least as fast as" : "SLOWER than",
+                    churn);
     benchmark::Shutdown();
     return 0;
 }

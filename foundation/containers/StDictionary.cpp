@@ -156,7 +156,7 @@ void TStDictionary::SetHashSize(int n) {
 void TStDictionary::AddKeyData(const char* key, int length, void* data) {
     TStDictNode* node;
     if (!FNodeClass || FNodeClass == TStDictNode::StaticClass()) {
-        node = new TStDictNode(key, length, data);
+        node = XalNew<TStDictNode>(key, length, data);
     } else {
         node = static_cast<TStDictNode*>(FNodeClass->Create());
         node->Data = data;
@@ -219,10 +219,7 @@ void TStDictionary::SetValueBuffer(const TXalStringBuffer& key, void* data) {
     if (TStDictNode* n = FindNode(key.GetData(), key.GetLength(), b, prev)) n->Data = data;
 }
 
-void TStDictionary::FreeNode(TStDictNode* n) {
-    if (n->GetClassType() == TStDictNode::StaticClass()) delete n;
-    else XalFree(n);
-}
+void TStDictionary::FreeNode(TStDictNode* n) { XalFree(n); }
 
 void TStDictionary::DeleteKeyData(const char* key, int length) {
     uint32_t b;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/memory/BlocMemManager.h"
 #include "foundation/object/SuperXalContainer.h"
 #include "foundation/text/XalStringBuffer.h"
 
@@ -112,8 +113,11 @@ public:
     void* Data = nullptr;
 };
 
+// Created with XalNew and released with XalFree like every root object; the nodes are made
+// and dropped by the thousand, so they come from cells.
 class TStDictNode : public TStNode {
     XAL_CLASS(TStDictNode, TStNode)
+    XAL_CELL_ALLOCATED(TStDictNode, TCellPages::Page64K)
 public:
     TStDictNode() = default;
     TStDictNode(const char* key, int length, void* data) : TStNode(data), Name(key, size_t(length)) {}

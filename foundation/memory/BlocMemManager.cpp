@@ -1,5 +1,8 @@
 #include "foundation/memory/BlocMemManager.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "foundation/memory/MemoryPageAllocator.h"
 #include "foundation/memory/MemoryPoison.h"
 
@@ -45,6 +48,8 @@ TPageMemoire* TBlocMem_Manager::NewPage(uint16_t index, TPageMemoire* previous) 
 void TBlocMem_Manager::GivePageBack(TPageMemoire* page) { GetMemoryPageAllocator().Give64K(page); }
 
 void* TBlocMem_Manager::Alloc() {
+    XalCheckOwningThread("a cell manager");
+    if (FSystem) return SystemCell();
     TPageMemoire* pg = FCurrent;
     if (!pg || pg->FUsed >= FCellsPerPage) return TakeSlow();
     void* cell;
@@ -69,19 +74,20 @@ void* TBlocMem_Manager::Alloc() {
 
 void* TBlocMem_Manager::TakeSlow() {
     if (FCellsPerPage <= 0) throw EXalClassError(std::string("cell size too large for ") + FServedName);
-    {
+    // Only a new page suspends the pile: the walk past full pages is frequent in steady churn
+    // (a cell freed in an earlier page pulls the current page back) and must stay cheap.
+    if (!FFirst) {
         TPileSuspension suspended;
-        if (!FFirst) {
-            FFirst = FLast = FCurrent = NewPage(0, nullptr);
-        }
-        while (FCurrent->FUsed >= FCellsPerPage) {
-            if (FCurrent == FLast) {
-                // Indexes grow along the list, so "lower index" means "earlier page".
-                FLast = NewPage(uint16_t(FLast->FIndex + 1), FLast);
-                FCurrent = FLast;
-            } else {
-                FCurrent = FCurrent->FNext;
-            }
+        FFirst = FLast = FCurrent = NewPage(0, nullptr);
+    }
+    while (FCurrent->FUsed >= FCellsPerPage) {
+        if (FCurrent == FLast) {
+            // Indexes grow along the list, so "lower index" means "earlier page".
+            TPileSuspension suspended;
+            FLast = NewPage(uint16_t(FLast->FIndex + 1), FLast);
+            FCurrent = FLast;
+        } else {
+            FCurrent = FCurrent->FNext;
         }
     }
     return Alloc();
@@ -89,14 +95,21 @@ void* TBlocMem_Manager::TakeSlow() {
 
 void TBlocMem_Manager::FreeCell(void* cell) {
     if (!cell) return;
-    TPageMemoire* pg = TPageMemoire::OfCell(cell);
+    XalCheckOwningThread("a cell manager");
+    if (FSystem) return FreeSystemCell(cell);
+    // Pages are aligned on their size (all of one manager's pages have the size of its
+    // current page, and cells exist, so there is one), so the page of a cell is one mask away.
+    const uintptr_t pageMask = ~uintptr_t(FCurrent->PageSize() - 1);
+    auto* pg = reinterpret_cast<TPageMemoire*>(reinterpret_cast<uintptr_t>(cell) & pageMask);
     *static_cast<void**>(cell) = pg->FFreeList;
     pg->FFreeList = cell;
     xal_mem::Poison(cell, FCellSize);
     if (--pg->FUsed == 0) {
         ReleasePage(pg);
-    } else if (FCurrent && pg->FIndex < FCurrent->FIndex) {
-        // Allocation prefers the earliest page with room, so late pages empty and go back.
+    } else if (pg->FIndex < FCurrent->FIndex || FCurrent->FUsed >= FCellsPerPage) {
+        // Allocation prefers the earliest page with room, so late pages empty and go back. A
+        // full current page yields to this one: the next allocation then takes the cell just
+        // freed, still in the cache, instead of walking to a page with an older hole.
         FCurrent = pg;
     }
 }
@@ -108,21 +121,28 @@ void TBlocMem_Manager::ReleasePage(TPageMemoire* page) {
     if (next) next->FPrev = prev;
     if (FFirst == page) FFirst = next;
     if (FLast == page) FLast = prev;
-    if (FCurrent == page) {
-        if (next) {
-            FCurrent = next;
-            while (FCurrent != FLast && FCurrent->FUsed >= FCellsPerPage) FCurrent = FCurrent->FNext;
-        } else {
-            FCurrent = prev;
-        }
-    }
+    // No walk to the next page with room here: a bulk release would repeat it for every page
+    // and grow with the square of the page count. TakeSlow moves past full pages when it must.
+    if (FCurrent == page) FCurrent = next ? next : prev;
     --FPageCount;
     TPileSuspension suspended;
     GivePageBack(page);
 }
 
+void* TBlocMem_Manager::SystemCell() {
+    void* p = std::malloc(FCellSize);
+    if (!p) throw std::bad_alloc();
+    ++FSystemCells;
+    return p;
+}
+
+void TBlocMem_Manager::FreeSystemCell(void* cell) {
+    std::free(cell);
+    --FSystemCells;
+}
+
 int64_t TBlocMem_Manager::GetUsedCells() const {
-    int64_t n = 0;
+    int64_t n = FSystemCells;
     for (TPageMemoire* p = FFirst; p; p = p->FNext) n += p->FUsed;
     return n;
 }

@@ -10,11 +10,13 @@
 // Cell managers are keyed by the real instance size that C++ hands to operator new and to the
 // sized operator delete, so a subclass with more fields gets cells of its own size. A served
 // class holds no fields that need the pile: cells are never taken from the pile, so such
-// objects never carry bit 7.
+// objects never carry bit 7. In the sanitizer mode (XalSystemAllocMode) every cell is a malloc
+// block of its own; the managers still count them, but hold no pages.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/memory/HeapArena.h"
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/object/SuperXalObject.h"
 
@@ -55,6 +57,8 @@ protected:
 private:
     void* TakeSlow();
     void ReleasePage(TPageMemoire* page);
+    void* SystemCell();
+    void FreeSystemCell(void* cell);
 
     uint16_t FPageCount = 0;
     TPageMemoire* FFirst = nullptr;
@@ -62,6 +66,8 @@ private:
     TPageMemoire* FCurrent = nullptr;
     size_t FCellSize;
     const char* FServedName;
+    const bool FSystem = XalSystemAllocMode();
+    int64_t FSystemCells = 0;
 };
 
 // The same over 4 KB pages.

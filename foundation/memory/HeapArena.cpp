@@ -28,6 +28,18 @@ void* SystemAlloc(size_t size) {
 }
 }  // namespace
 
+bool XalSystemAllocMode() {
+#if defined(XAL_SYSTEM_ALLOC) && XAL_SYSTEM_ALLOC
+    return true;
+#else
+    static const bool on = [] {
+        const char* v = std::getenv("XAL_SYSTEM_ALLOC");
+        return v && v[0] == '1' && v[1] == 0;
+    }();
+    return on;
+#endif
+}
+
 TXalHeapArena& XalHeapArena(int index) { return gArenas.Arenas[index ? 1 : 0]; }
 TXalHeapStatistics GetHeapStatistics(int arena) { return XalHeapArena(arena).GetStatistics(); }
 
@@ -63,6 +75,10 @@ size_t TXalHeapArena::ClassSize(int sizeClass) {
 
 bool TXalHeapArena::UsePlatformManager(bool on) {
     if (FUsed) return on == FPlatform;
+    if (XalSystemAllocMode()) {  // the sanitizer mode keeps the platform's manager
+        FPlatform = true;
+        return on;
+    }
     FPlatform = on;
     return true;
 }
@@ -102,10 +118,14 @@ void* TXalHeapArena::Carve(size_t blockSize) {
 }
 
 void* TXalHeapArena::AllocSlow(size_t size) {
-    FUsed = true;
+    if (!FUsed) {
+        FUsed = true;
+        if (XalSystemAllocMode()) FPlatform = true;
+    }
     if (FPlatform) {
-        ++FStats.Allocations;
-        return SystemAlloc(size ? size : 1);
+        void* p = SystemAlloc(size ? size : 1);
+        Count(size);  // every release names its size, so the count stays exact here too
+        return p;
     }
     const int cls = SizeClass(size);
     void* p;
@@ -135,6 +155,7 @@ void TXalHeapArena::FreeSlow(void* p, size_t size) {
     if (!p) return;
     if (FPlatform) {
         std::free(p);
+        FStats.Allocated -= size;
         return;
     }
     const int cls = SizeClass(size);
@@ -161,6 +182,8 @@ void* TXalHeapArena::Realloc(void* p, size_t oldSize, size_t newSize) {
         void* q = std::realloc(p, newSize ? newSize : 1);
         if (!q) q = std::realloc(p, newSize ? newSize : 1);
         if (!q) throw std::bad_alloc();
+        FStats.Allocated = FStats.Allocated - oldSize + newSize;
+        if (FStats.Allocated > FStats.MaxAllocated) FStats.MaxAllocated = FStats.Allocated;
         return q;
     }
     const int oc = SizeClass(oldSize);

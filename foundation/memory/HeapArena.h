@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/memory/MemoryPoison.h"
+#include "foundation/memory/OwningThread.h"
 
 struct TXalHeapStatistics {
     size_t ArenaBytes = 0;       // bytes held in chunks
@@ -41,6 +42,7 @@ public:
 
     // Small blocks with a waiting free block are served here; the rest by AllocSlow.
     void* Alloc(size_t size) {
+        XalCheckOwningThread("a heap arena");
         if (size <= 256 && !FPlatform) {
             const int cls = size ? int((size + 15) / 16) - 1 : 0;
             if (void* head = FFree[cls]) {
@@ -56,6 +58,7 @@ public:
         return AllocSlow(size);
     }
     void Free(void* p, size_t size) {
+        XalCheckOwningThread("a heap arena");
         if (p && size <= 256 && !FPlatform) {
             const int cls = size ? int((size + 15) / 16) - 1 : 0;
             const size_t sz = size_t(cls + 1) * 16;
@@ -106,6 +109,14 @@ private:
     bool FUsed = false;
     TXalHeapStatistics FStats{};
 };
+
+// The sanitizer mode: the arenas, the pile and the cell managers hand out one malloc block
+// per request, so the address sanitizer tracks each root object and cell on its own and
+// reports a dangling pointer at its first use. On when the environment variable
+// XAL_SYSTEM_ALLOC is 1 or the build has the XAL_SYSTEM_ALLOC option; read once, at the first
+// allocation, and never changed after. The flag word, the release protocol and the counts of
+// the pile and the cells behave as in the normal mode; page and chunk layouts do not exist.
+bool XalSystemAllocMode();
 
 // The arena of index 0 (general) or 1 (objects).
 TXalHeapArena& XalHeapArena(int index);

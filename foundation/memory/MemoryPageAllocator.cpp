@@ -8,9 +8,11 @@
 
 namespace {
 void* SystemPage(size_t size) {
-    // 4 KB alignment is all the page lookup needs, also for 64 KB pages.
-    void* p = std::aligned_alloc(TPageMemoire::kBlock, size);
-    if (!p) p = std::aligned_alloc(TPageMemoire::kBlock, size);
+    // Aligned on their own size: the cell managers then find a page's header with one mask,
+    // without the load of the block's page word, which in churn over a few pages costs a cache
+    // miss on most releases (the block words all share one cache set).
+    void* p = std::aligned_alloc(size, size);
+    if (!p) p = std::aligned_alloc(size, size);
     if (!p) throw std::bad_alloc();
     return p;
 }

@@ -1,6 +1,8 @@
 #include "foundation/memory/PileAlloc.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/memory/HeapArena.h"
 #include "foundation/memory/MemoryPoison.h"
@@ -25,6 +27,7 @@ TPileAlloc* GetPileAlloc() {
 
 TPileAlloc::~TPileAlloc() {
     if (gXalPileAlloc == this) gXalPileAlloc = nullptr;
+    for (auto& [block, size] : FSystemBlocks) std::free(block);
     if (FStart) {
         xal_mem::Unpoison(FStart, FBlockSize);
         XalHeapArena(0).Free(FStart, FBlockSize);
@@ -43,6 +46,7 @@ bool TPileAlloc::EnsureBlock() {
 }
 
 void* TPileAlloc::Realloc(void* p, size_t newSize, size_t oldSize) {
+    if (FSystem) return SystemRealloc(p, newSize, oldSize);
     EnsureBlock();
     const size_t n = Rounded(newSize);
     if (newSize == 0) return nullptr;
@@ -60,5 +64,55 @@ void* TPileAlloc::Realloc(void* p, size_t newSize, size_t oldSize) {
     xal_mem::Unpoison(q, n);
     // Only what fits: a shrinking array that moves must not be written past its new end.
     if (c) std::memcpy(q, c, oldSize < newSize ? oldSize : newSize);
+    return q;
+}
+
+// ---- the sanitizer mode: one malloc block per request ----
+void* TPileAlloc::SystemAlloc(size_t n) {
+    if (FSystemBytes + n > FBlockSize) return nullptr;  // the same overflow as the real block
+    auto* p = static_cast<char*>(std::malloc(n));
+    if (!p) throw std::bad_alloc();
+    FSystemBlocks.emplace(p, n);
+    FSystemBytes += n;
+    ++FLiveBlocks;
+    return p;
+}
+
+char* TPileAlloc::SystemBlockOf(const void* p) const {
+    auto it = FSystemBlocks.upper_bound(static_cast<char*>(const_cast<void*>(p)));
+    if (it == FSystemBlocks.begin()) return nullptr;
+    --it;
+    return static_cast<const char*>(p) < it->first + it->second ? it->first : nullptr;
+}
+
+void TPileAlloc::SystemFree(void* p) {
+    char* block = SystemBlockOf(p);
+    if (!block) return;
+    auto it = FSystemBlocks.find(block);
+    FSystemBytes -= it->second;
+    FSystemBlocks.erase(it);
+    std::free(block);
+    if (FLiveBlocks > 0) --FLiveBlocks;
+}
+
+void* TPileAlloc::SystemRealloc(void* p, size_t newSize, size_t oldSize) {
+    if (newSize == 0) return nullptr;
+    char* old = p ? SystemBlockOf(p) : nullptr;
+    const size_t oldBytes = old ? FSystemBlocks.find(old)->second : 0;
+    const size_t n = Rounded(newSize);
+    if (FSystemBytes - oldBytes + n > FBlockSize) return nullptr;
+    // Always a new block: a pointer to the old place is then reported, as a move would be.
+    auto* q = static_cast<char*>(std::malloc(n));
+    if (!q) throw std::bad_alloc();
+    if (p) std::memcpy(q, p, oldSize < newSize ? oldSize : newSize);
+    if (old) {
+        FSystemBytes -= oldBytes;
+        FSystemBlocks.erase(old);
+        std::free(old);
+    } else {
+        ++FLiveBlocks;
+    }
+    FSystemBlocks.emplace(q, n);
+    FSystemBytes += n;
     return q;
 }

@@ -6,9 +6,14 @@
 // The pile never runs past its block: a request it cannot serve answers nil, and the caller
 // takes the memory from the arenas instead (the object then has no bit 7 and follows the
 // ordinary release).
+//
+// In the sanitizer mode (XalSystemAllocMode) each block is a malloc block of its own, known to
+// the pile by its address, so a pointer kept past a release is reported at its first use.
 
 #include <cstddef>
+#include <map>
 
+#include "foundation/memory/HeapArena.h"
 #include "foundation/memory/MemoryPoison.h"
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/object/SuperXalObject.h"
@@ -33,6 +38,7 @@ public:
     // Counted allocation; nil when the block cannot hold `size` more bytes.
     void* Alloc(size_t size) {
         const size_t n = Rounded(size ? size : 1);
+        if (FSystem) return SystemAlloc(n);
         if (!FStart) EnsureBlock();
         if (n > size_t(FEnd - FTop)) return nullptr;
         char* p = FTop;
@@ -43,6 +49,7 @@ public:
     }
     // Counted release; the pile empties when the last counted block goes.
     void FreeBlock(void* p, size_t size) {
+        if (FSystem) return SystemFree(p);
         if (!Contains(p)) return;
         const size_t n = Rounded(size ? size : 1);
         char* c = static_cast<char*>(p);
@@ -58,18 +65,23 @@ public:
     // Resizes a list's item array: in place when it is the newest block, else by an uncounted
     // bump and a copy. Nil (the old block untouched) when the block cannot serve.
     void* Realloc(void* p, size_t newSize, size_t oldSize);
-    bool Contains(const void* p) const { return p >= FStart && p < FEnd; }
+    bool Contains(const void* p) const { return FSystem ? SystemBlockOf(p) != nullptr : p >= FStart && p < FEnd; }
 
     int GetDepth() const { return FDepth; }
     int GetLiveBlocks() const { return FLiveBlocks; }
-    size_t GetUsedBytes() const { return size_t(FTop - FStart); }
+    size_t GetUsedBytes() const { return FSystem ? FSystemBytes : size_t(FTop - FStart); }
     size_t GetBlockSize() const { return FBlockSize; }
-    bool HasBlock() const { return FStart != nullptr; }
+    bool HasBlock() const { return FStart != nullptr || !FSystemBlocks.empty(); }
 
     static size_t Rounded(size_t n) { return (n + 15) & ~size_t(15); }
 
 private:
     bool EnsureBlock();
+    void* SystemAlloc(size_t n);
+    void SystemFree(void* p);
+    void* SystemRealloc(void* p, size_t newSize, size_t oldSize);
+    // The block that holds `p` (its start), nil when none does.
+    char* SystemBlockOf(const void* p) const;
 
     int FEnabled = 1;
     int FDepth = 0;
@@ -78,6 +90,9 @@ private:
     char* FEnd = nullptr;
     size_t FBlockSize = kBlockSize;
     char* FTop = nullptr;
+    const bool FSystem = XalSystemAllocMode();
+    std::map<char*, size_t> FSystemBlocks;  // the sanitizer mode's blocks by start address
+    size_t FSystemBytes = 0;
 };
 
 // The pile, created on first use (it lives in the object arena and is never freed).

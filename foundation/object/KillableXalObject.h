@@ -20,8 +20,8 @@ class TKillableXalObject : public TSuperXalObject, public virtual IIXalKillable 
 public:
     // Leaves every formation list when released without a Kill (the holder is owned).
     void ReleaseResources() override;
-    bool IsXalDead() const override { return GetBit1(); }
-    bool IsDying() const { return GetBit2(); }
+    bool IsXalDead() const override { return HasAnyFlag(FLAG_DEAD); }
+    bool IsDying() const { return HasAnyFlag(FLAG_DYING); }
 
     virtual void OnKill() {}
     // Dying, out of every formation list, OnKill, dead, queued for release, forgotten by the
@@ -62,8 +62,8 @@ private:
 class TKillableSuperXalObject : public TSuperXalObject, public virtual IIXalKillable {
     XAL_CLASS(TKillableSuperXalObject, TSuperXalObject)
 public:
-    bool IsXalDead() const override { return GetBit1(); }
-    bool IsDying() const { return GetBit2(); }
+    bool IsXalDead() const override { return HasAnyFlag(FLAG_DEAD); }
+    bool IsDying() const { return HasAnyFlag(FLAG_DYING); }
 
     virtual void OnKill() {}
     // Dying, OnKill, dead, queued for release. Does nothing on an object already dying or dead.
@@ -76,8 +76,8 @@ class TKillableXalListNode : public TXalListNode, public virtual IIXalKillable {
     XAL_CLASS(TKillableXalListNode, TXalListNode)
 public:
     using TXalListNode::TXalListNode;
-    bool IsXalDead() const override { return GetBit1(); }
-    bool IsDying() const { return GetBit2(); }
+    bool IsXalDead() const override { return HasAnyFlag(FLAG_DEAD); }
+    bool IsDying() const { return HasAnyFlag(FLAG_DYING); }
 
     virtual void OnKill() {}
     // Dying, OnKill, dead, queued for release, forgotten by the database. Does nothing on a

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/memory/ObjectMemory.h"
+#include "foundation/memory/PileAlloc.h"
 
 namespace {
 int gCreatingForLoad = 0;
@@ -58,8 +59,10 @@ void TSuperXalObject::operator delete(void* p, size_t size) { XalRootFree(p, siz
 
 TSuperXalObject::TSuperXalObject() {
     // Bit 7 marks memory that really came from the pile: an overflowing pile serves from the
-    // object arena instead, and such objects follow the ordinary release.
-    if (XalPileIsActive() && XalPileOwns(this)) FFlags |= FLAG_FROM_PILE;
+    // object arena instead, and such objects follow the ordinary release. The address test
+    // comes first: it settles almost every object without the rest.
+    TPileAlloc* pile = PileAllocIfAny();
+    if (pile && pile->Contains(this) && pile->IsActive()) FFlags |= FLAG_FROM_PILE;
 }
 
 TSuperXalObject::~TSuperXalObject() = default;
@@ -113,8 +116,9 @@ TXalReleaseSpy::~TXalReleaseSpy() {
 
 void TSuperXalObject::XalDestroy() {
     if (gReleaseWatch && !gReleaseWatch->empty()) RunReleaseWatch(this);
-    XalForgetFromDatabase(this);
-    const bool immediate = XalIsImmediateFreeMode() || (FFlags & FLAG_FROM_PILE) || !gDeferredHandler;
+    if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
+    // Cheapest tests first: most releases happen with no collector installed.
+    const bool immediate = !gDeferredHandler || (FFlags & FLAG_FROM_PILE) || XalIsImmediateFreeMode();
     ReleaseResources();
     if (immediate) {
         delete this;

@@ -70,6 +70,11 @@ public:
     void SetFlagBit(int bit, bool on) {
         if (on) FFlags |= (1u << bit); else FFlags &= ~(1u << bit);
     }
+    // Named flags (masks of the enum above); HasAnyFlag answers whether one of them is set.
+    bool HasAnyFlag(uint32_t mask) const { return (FFlags & mask) != 0; }
+    void SetFlags(uint32_t mask, bool on) {
+        if (on) FFlags |= mask; else FFlags &= ~mask;
+    }
     bool IsInQDLDatabase() const { return GetFlagBit(0); }
     void SetInQDLDatabase(bool v) { SetFlagBit(0, v); }
     bool IsCreatedInPile() const { return GetFlagBit(7); }
@@ -162,10 +167,16 @@ template <class T> void XalFreeAndNil(T*& o) {
     XalFree(p);
 }
 
-// Builds T with constructor arguments and runs its set-up step.
+// Builds T with constructor arguments and runs its set-up step. A set-up step that throws
+// leaves nothing behind: the half-built object is destroyed and freed, as TXalClass::Create does.
 template <class T, class... A> T* XalNew(A&&... args) {
     T* o = new T(static_cast<A&&>(args)...);
-    o->AfterConstruction();
+    try {
+        o->AfterConstruction();
+    } catch (...) {
+        static_cast<IIXalUnknown*>(o)->Free();  // through the interface: a class may hide Free
+        throw;
+    }
     return o;
 }
 

@@ -10,6 +10,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "foundation/memory/OwningThread.h"
 #include "foundation/object/SuperXalObject.h"
 
 namespace {
@@ -211,6 +212,7 @@ bool TXalClass::InheritsFrom(TXalClassRef other) const {
 
 void TXalClass::EnsureProperties() const {
     if (FPropsBuilt) return;
+    XalCheckOwningThread("a class descriptor's set-up");
     FPropsBuilt = true;  // set first: a bind that asks for its own table must not recurse
     if (FParent) FProps = FParent->Properties();
     if (FBind) FBind(const_cast<TXalClass&>(*this));
@@ -231,6 +233,7 @@ const TXalPropInfo* TXalClass::FindProperty(std::string_view name) const {
 
 const TXalTypeInfo* TXalClass::OwnTypeInfo() const {
     if (!FTypeInfoAsked) {
+        XalCheckOwningThread("a class descriptor's set-up");
         FTypeInfoAsked = true;
         // Ancestors first: a class-level declaration inherited by this class runs for its
         // declaring class, never a second time under this class's name.

@@ -13,14 +13,15 @@ XAL_IMPLEMENT_CLASS(TXalBuffer_Virtual)
 TXalBuffer::TXalBuffer() {
     FCapacity = kHeadCapacity;
     FMemory = new uint8_t[size_t(FCapacity)];
+    FOwnsMemory = true;
     FItemStart = FCursor = FMemory;
 }
 
 TXalBuffer* TXalBuffer::CreateChunk(TXalBuffer* head, int32_t capacity) {
-    auto* b = new TXalBuffer(TNoBlock{});
-    b->AfterConstruction();
+    auto* b = XalNew<TXalBuffer>(TNoBlock{});
     b->FCapacity = capacity;
     b->FMemory = new uint8_t[size_t(std::max<int32_t>(capacity, 1))];
+    b->FOwnsMemory = true;
     b->FItemStart = b->FCursor = b->FMemory;
     if (head) {
         head->FChunks.push_back(b);
@@ -29,14 +30,21 @@ TXalBuffer* TXalBuffer::CreateChunk(TXalBuffer* head, int32_t capacity) {
     return b;
 }
 
-TXalBuffer::~TXalBuffer() { TXalBuffer::ReleaseResources(); }
+// The chunks are root objects and go through the release protocol in ReleaseResources; the
+// destructor only gives back a block that a release without it (Free) left behind.
+TXalBuffer::~TXalBuffer() { FreeBlock(); }
+
+void TXalBuffer::FreeBlock() {
+    if (FOwnsMemory) delete[] FMemory;
+    FOwnsMemory = false;
+    FMemory = FItemStart = FCursor = nullptr;
+    FCapacity = 0;
+}
 
 void TXalBuffer::ReleaseResources() {
     for (TXalBuffer* c : FChunks) XalFree(c);
     FChunks.clear();
-    if (!dynamic_cast<TXalBuffer_Virtual*>(this)) delete[] FMemory;
-    FMemory = FItemStart = FCursor = nullptr;
-    FCapacity = 0;
+    FreeBlock();
     TSuperXalObject::ReleaseResources();
 }
 
@@ -87,8 +95,6 @@ TXalBuffer_Virtual* TXalBuffer_Virtual::CreateOnMemory(const void* memory, int32
     v->FMemory = v->FItemStart = v->FCursor = static_cast<uint8_t*>(const_cast<void*>(memory));
     return v;
 }
-
-TXalBuffer_Virtual::~TXalBuffer_Virtual() { FMemory = nullptr; }
 
 bool TXalBuffer_Virtual::Advance(size_t n) {
     if (n > size_t(FCapacity) - UsedSize()) return false;

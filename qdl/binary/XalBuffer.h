@@ -27,6 +27,7 @@ public:
     // A block of `capacity` bytes; appended to `head`'s chain when a head is given.
     static TXalBuffer* CreateChunk(TXalBuffer* head, int32_t capacity);
     ~TXalBuffer() override;
+    // Releases the chained chunks and the block (when owned).
     void ReleaseResources() override;
 
     // Room for `n` bytes at the answered buffer's ItemStart(): this one, or a new chunk when
@@ -48,12 +49,16 @@ public:
     const TXalBuffer* Chunk(int i) const { return FChunks[size_t(i)]; }
 
 protected:
+    template <class T, class... A> friend T* XalNew(A&&... args);
     struct TNoBlock {};
     explicit TXalBuffer(TNoBlock) {}
     void CopyUsedTo(uint8_t*& out) const;
+    void FreeBlock();
 
     int32_t FCapacity = 0;
     uint8_t* FMemory = nullptr;
+    // The block was allocated here (false for a cursor over memory somebody else owns).
+    bool FOwnsMemory = false;
     uint8_t* FItemStart = nullptr;
     uint8_t* FCursor = nullptr;
     // Further blocks of a chain, owned by the head only.
@@ -67,7 +72,6 @@ class TXalBuffer_Virtual : public TXalBuffer {
 public:
     TXalBuffer_Virtual() : TXalBuffer(TNoBlock{}) {}
     static TXalBuffer_Virtual* CreateOnMemory(const void* memory, int32_t size);
-    ~TXalBuffer_Virtual() override;
     // ItemStart() := the cursor, then the cursor moves `n` bytes; false (nothing moved) when
     // fewer than `n` bytes remain.
     bool Advance(size_t n);

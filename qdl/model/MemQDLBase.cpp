@@ -284,7 +284,10 @@ void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperX
             // it did not and the property no longer holds it.
             TXalReleaseSpy spy(old);
             SetObjPropByName(target, p->Name, value);
-            if (!spy.Released() && GetObjPropByName(target, p->Name) != old) XalFree(old);
+            // Read the property before asking the spy: a getter that serves a fresh view
+            // releases the previous one (old) as it reads.
+            TSuperXalObject* now = GetObjPropByName(target, p->Name);
+            if (now != old && !spy.Released()) XalFree(old);
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "foundation/memory/BlocMemManager.h"
@@ -10,6 +11,10 @@
 #include "foundation/memory/ObjectMemory.h"
 #include "foundation/memory/PileAlloc.h"
 #include "foundation/services/StartupSwitches.h"
+
+// Tests of the page, chunk and bump layouts, which the sanitizer mode replaces by malloc blocks.
+#define SKIP_IN_SYSTEM_ALLOC_MODE() \
+    if (XalSystemAllocMode()) GTEST_SKIP() << "no page or bump layout in the sanitizer mode"
 
 namespace {
 
@@ -108,6 +113,7 @@ TEST(Pile, ObjectFromThePileIsDestroyedAtOnceInDeferredModeAndGivesItsMemoryBack
 }
 
 TEST(Pile, BracketsNestAndThePileEmptiesWithItsLastBlock) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     ASSERT_EQ(Pile().GetLiveBlocks(), 0);
     XalBeginPile();
     XalBeginPile();
@@ -227,6 +233,7 @@ TEST(Pile, AListArrayTooBigForThePileLeavesItAndTheCountFollows) {
 }
 
 TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TPileAlloc& p = Pile();
     ASSERT_EQ(p.GetLiveBlocks(), 0);
     auto* a = static_cast<unsigned char*>(p.Alloc(512));
@@ -248,6 +255,7 @@ TEST(Pile, AShrinkingMoveCopiesOnlyWhatFits) {
 // ---- cells ----
 
 TEST(Cells, PagesGoBackToTheStockAndEarlierPagesServeFirst) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     const TPageStockStats stock0 = GetMemoryPageAllocator().GetStats();
     std::vector<TCellProbe*> objs;
     TCellProbe* first = XalNew<TCellProbe>();
@@ -282,7 +290,47 @@ TEST(Cells, PagesGoBackToTheStockAndEarlierPagesServeFirst) {
     EXPECT_EQ(GetMemoryPageAllocator().GetStats().Count64K, stock0.Count64K);
 }
 
+TEST(Cells, ReleasingTheCurrentPageLeavesTheSearchForRoomToTheNextAllocation) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
+    std::vector<TCellProbe*> objs{XalNew<TCellProbe>()};
+    TBlocMem_Manager* m = TCellProbe::XalCellManagers.Find(sizeof(TCellProbe));
+    ASSERT_EQ(m->GetUsedCells(), 1);
+    const size_t perPage = size_t(m->GetCellsPerPage());
+    while (objs.size() < 3 * perPage + 1) objs.push_back(XalNew<TCellProbe>());
+    ASSERT_EQ(m->GetPageCount(), 4);
+    TPageMemoire* second = TPageMemoire::OfCell(objs[perPage]);
+    TPageMemoire* last = TPageMemoire::OfCell(objs.back());
+    // The first page, emptied, goes back; its full successor becomes current without a walk
+    // over the later pages (a bulk release would repeat that walk for every page).
+    for (size_t i = 0; i < perPage; ++i) XalFree(objs[i]);
+    EXPECT_EQ(m->GetPageCount(), 3);
+    EXPECT_EQ(m->GetCurrentPage(), second);
+    // The next allocation moves past the full pages to the one with room.
+    objs[0] = XalNew<TCellProbe>();
+    EXPECT_EQ(TPageMemoire::OfCell(objs[0]), last);
+    EXPECT_EQ(m->GetPageCount(), 3);
+    XalFree(objs[0]);
+    for (size_t i = perPage; i < objs.size(); ++i) XalFree(objs[i]);
+    EXPECT_EQ(m->GetPageCount(), 0);
+}
+
+TEST(OwningThread, AnotherThreadUsingTheAllocatorsStopsWithAMessage) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            XalFree(XalNew<TPileProbe>());  // this thread owns the allocators
+            std::thread worker([] { XalFree(XalNew<TCellProbe>()); });
+            worker.join();
+        },
+        "used from a thread that does not own it");
+#endif
+}
+
 TEST(Cells, ALargerSubclassGetsCellsOfItsOwnSize) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TCellProbeBig* big = XalNew<TCellProbeBig>();
     TCellProbe* small = XalNew<TCellProbe>();
     small->A = 7;
@@ -301,6 +349,7 @@ TEST(Cells, ALargerSubclassGetsCellsOfItsOwnSize) {
 }
 
 TEST(Cells, FourKilobytePagesAndTheStockLimit) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TCellProbe4K* o = XalNew<TCellProbe4K>();
     TBlocMem_Manager* m = TCellProbe4K::XalCellManagers.Find(sizeof(TCellProbe4K));
     ASSERT_NE(m, nullptr);
@@ -323,6 +372,7 @@ TEST(Cells, FourKilobytePagesAndTheStockLimit) {
 }
 
 TEST(Cells, NewListInstancesUseCellsOutsideThePileAndTheRootOtherwise) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TNewList* l = XalNew<TNewList>();
     ASSERT_NE(NewListCellManager(), nullptr);
     EXPECT_EQ(TPageMemoire::OfCell(l)->FOwner, NewListCellManager());
@@ -360,6 +410,7 @@ TEST(Arena, SizeClassesCoverEverySizeBelowTheDirectThreshold) {
 }
 
 TEST(Arena, BlocksAreReusedAndCounted) {
+    SKIP_IN_SYSTEM_ALLOC_MODE();
     TXalHeapArena a;
     void* p = a.Alloc(40);
     void* q = a.Alloc(48);

@@ -31,8 +31,20 @@ public:
     int64_t FBig = 0;
 };
 
+// Its set-up step fails; nothing of it may stay behind.
+class TFailingSetUp : public TSuperXalObject {
+    XAL_CLASS(TFailingSetUp, TSuperXalObject)
+public:
+    TFailingSetUp() { Payload = new int[4]; }  // LSan reports it if the object leaks
+    ~TFailingSetUp() override { delete[] Payload; ++Destroyed; }
+    void AfterConstruction() override { throw EXalClassError("set-up refused"); }
+    int* Payload;
+    static inline int Destroyed = 0;
+};
+
 }  // namespace
 
+XAL_IMPLEMENT_CLASS(TFailingSetUp)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbe)
 void TProbe::BindProperties(TPropertyBinder<TProbe>& b) {
     b.prop("Count", &TProbe::FCount).def(0);
@@ -43,6 +55,14 @@ void TProbe::BindProperties(TPropertyBinder<TProbe>& b) {
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbeChild)
 void TProbeChild::BindProperties(TPropertyBinder<TProbeChild>& b) { b.prop("Big", &TProbeChild::FBig); }
+
+TEST(SuperXalObject, ASetUpStepThatThrowsFreesTheObjectOnBothCreationPaths) {
+    TFailingSetUp::Destroyed = 0;
+    EXPECT_THROW(XalNew<TFailingSetUp>(), EXalClassError);
+    EXPECT_EQ(TFailingSetUp::Destroyed, 1);
+    EXPECT_THROW(TFailingSetUp::StaticClass()->Create(), EXalClassError);
+    EXPECT_EQ(TFailingSetUp::Destroyed, 2);
+}
 
 TEST(SuperXalObject, ClassDescriptorChainAndFactory) {
     TXalClassRef c = TProbeChild::StaticClass();

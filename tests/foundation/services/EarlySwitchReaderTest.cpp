@@ -5,6 +5,7 @@
 
 #include "foundation/services/EarlySwitchReader.h"
 #include "foundation/services/StartupSwitches.h"
+#include "foundation/memory/HeapArena.h"
 #include "foundation/memory/XalGC.h"
 
 namespace {
@@ -133,6 +134,7 @@ TEST(StartupSwitches, SwitchesChooseHeapPileAndCollectorMode) {
     }
     XalStartupState() = saved;
     XalGCModes() = savedModes;
-    // The arenas already serve blocks here: the choice can no longer change them.
-    EXPECT_TRUE(InstallHeapManager());
+    // The arenas already serve blocks here: the choice can no longer change them. (The
+    // sanitizer mode keeps the system allocator, so there the own heap is refused.)
+    EXPECT_EQ(InstallHeapManager(), !XalSystemAllocMode());
 }

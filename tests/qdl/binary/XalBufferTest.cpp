@@ -68,6 +68,45 @@ TEST(XalBuffer, VirtualCursorWalksForeignMemoryWithinItsSize) {
     EXPECT_EQ(data[0], 1);
 }
 
+// A window of its own over foreign memory: what a buffer frees follows whether it allocated
+// the block, not its type.
+class TWindowBuffer : public TXalBuffer {
+    XAL_CLASS(TWindowBuffer, TXalBuffer)
+public:
+    TWindowBuffer() : TXalBuffer(TNoBlock{}) {}
+    void Show(uint8_t* memory, int32_t size) {
+        FMemory = FItemStart = FCursor = memory;
+        FCapacity = size;
+    }
+};
+
+TEST(XalBuffer, OnlyAnOwnedBlockIsFreedWhicheverReleaseRuns) {
+    static uint8_t foreign[8] = {9, 8, 7};  // delete[] on it would be caught by ASan
+    for (bool protocol : {true, false}) {
+        auto* w = XalNew<TWindowBuffer>();
+        w->Show(foreign, 8);
+        TXalBuffer* b = w;
+        WriteBufferByte(b, 1);
+        EXPECT_EQ(b, w);
+        if (protocol) XalFree(w);
+        else w->Free();  // the collectors' path: no ReleaseResources
+        EXPECT_EQ(foreign[1], 8);
+    }
+    // A virtual cursor destroyed without its release leaves the caller's bytes alone too.
+    const uint8_t data[2] = {1, 2};
+    TXalBuffer_Virtual::CreateOnMemory(data, 2)->Free();
+    // A chain released in two steps (resources now, memory later) frees every block once.
+    TXalBuffer* head = TXalBuffer::CreateChunk(nullptr, 4);
+    TXalBuffer* cur = head;
+    WriteBufferInt64(cur, 1);
+    WriteBufferInt64(cur, 2);
+    ASSERT_EQ(head->ChunkCount(), 2);
+    head->ReleaseResources();
+    EXPECT_EQ(head->Capacity(), 0);
+    EXPECT_EQ(head->ChunkCount(), 0);
+    head->Free();
+}
+
 TEST(XalBuffer, VariantsTravelByTheirTypeAndBadRecordsAreRefused) {
     THead h;
     const std::vector<TXalVariant> values = {TXalVariant(), TXalVariant::FromInt(-(int64_t(1) << 40)), TXalVariant::FromFloat(0.1),
@@ -101,3 +140,5 @@ TEST(XalBuffer, VariantsTravelByTheirTypeAndBadRecordsAreRefused) {
 }
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TWindowBuffer)
