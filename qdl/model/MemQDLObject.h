@@ -23,11 +23,11 @@ public:
     TMemQDLElement() = default;
     void RegisterFlaged() override;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
     std::string Name;
     TSuperXalObject* Value = nullptr;  // node or typed value, not owned
+    int32_t Line = 0;                  // of the assignment in its text, for messages; 0 when unknown
 
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
     // Whether the element's name is one of the template's parameters (without regard to case).
@@ -48,8 +48,7 @@ class TMemQDLElementFatherLink : public TMemQDLElement {
 public:
     TMemQDLElementFatherLink() = default;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
 };
 
@@ -58,10 +57,9 @@ class TMemQDLName : public TMemQDLBase {
 public:
     TMemQDLName() = default;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     virtual bool IsForTemplateInstance() const { return false; }
     std::string Name;
 
@@ -87,10 +85,9 @@ public:
     void ReleaseResources() override;
     void RegisterFlaged() override;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
                     TSuperXalObject* father, TQDLLoadInstance* instance) override;
 
@@ -126,10 +123,9 @@ class TMemQDLInheritedObject : public TMemQDLObject {
     XAL_CLASS(TMemQDLInheritedObject, TMemQDLObject)
 public:
     TMemQDLInheritedObject() = default;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
 };
 
 // An object whose class and first values come from the object registered under the prototype
@@ -140,7 +136,7 @@ public:
     TMemQDLObjectWithPrototype() = default;
     std::string GetClassName() const override;
     TXalClassRef GetClassRef() const override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     std::string NameOfPrototype;
     TMemQDLObject* CreateCopy(bool rename) const override;
 
@@ -188,8 +184,7 @@ class TMemQDLBinaryOperation : public TMemQDLBase {
 public:
     TMemQDLBinaryOperation() = default;
     void RegisterFlaged() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     // A new in-memory typed value, or nil (with the incompatible-types message).
@@ -208,11 +203,10 @@ public:
     TMemAnyList();
     void ReleaseResources() override;
     void RegisterFlaged() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     void FillList(TNewList* list, TQDLLoadInstance* instance);
     TNewList* AnyList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
@@ -226,11 +220,10 @@ public:
     TMemDoubletList();
     void ReleaseResources() override;
     void RegisterFlaged() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
     TNewList* DoubletList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
@@ -243,11 +236,10 @@ public:
     void SetStringList(TNewStringList* l);
     TMemStringList();
     void ReleaseResources() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TNewStringList* StringList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
@@ -259,11 +251,10 @@ public:
     void SetIntegerList(TIntegerList* l);
     TMemIntegerList();
     void ReleaseResources() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TIntegerList* IntegerList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
@@ -275,11 +266,10 @@ public:
     void SetSingleList(TSingleList* l);
     TMemSingleList();
     void ReleaseResources() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TSingleList* SingleList;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
@@ -338,7 +328,7 @@ public:
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
     // A property to set once the file is built, from a name not found yet.
     void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
-                          TSuperXalObject* target);
+                          TSuperXalObject* target, const std::string& objectName = {}, int32_t line = 0);
     // A list item named by a reference not found yet.
     void AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name);
     // A list item whose node built nothing yet (a prototype or template defined later): the
@@ -378,6 +368,8 @@ private:
         int Position = 0;
         TMemQDLBase* Node = nullptr;
         TSuperXalObject* Father = nullptr;
+        std::string ObjectName;  // names: the object and line of the assignment, for messages
+        int32_t Line = 0;
     };
     void Queue(TCorrector c);
     // A released target takes its correctors with it in every instance.

@@ -280,6 +280,7 @@ TSuperXalObject* TQDLElementDeclNode::ToMemNode() {
     auto* e = XalNew<TMemQDLElement>();
     e->Name = Name;
     e->Value = Value;
+    e->Line = Line;
     return e;
 }
 
