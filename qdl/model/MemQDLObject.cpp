@@ -216,6 +216,8 @@ void TMemQDLElementFatherLink::AssignToProperty(const TQDLAssignment& a) {
         ShowPropertyNotFound(a.Target, Name, a.ObjectName);
         return;
     }
+    // The father owns its children, never the other way round.
+    if (p->OwnsObject()) throw EQDLAssignError("le lien vers le pere ne va pas dans une propriete qui possede son objet");
     StoreObjectProperty(a.ForProperty(Name), p, TBuiltObject::Borrowed(a.Father));
 }
 

@@ -287,6 +287,7 @@ TSuperXalObject* TQDLElementDeclNode::ToMemNode() {
 TSuperXalObject* TQDLElementDeclFatherLinkNode::ToMemNode() {
     auto* e = XalNew<TMemQDLElementFatherLink>();
     e->Name = Name;
+    e->Line = Line;
     return e;
 }
 

@@ -523,6 +523,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 73: {
         auto* n = XalNew<TQDLElementDeclFatherLinkNode>();
         n->Name = E(0)->GetLexemeText();
+        if (const SSLexLexeme* l = E(0)->GetLexeme()) n->Line = l->Line;
         return n;
     }
     case 75: case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 84: case 85: case 86:

@@ -696,6 +696,24 @@ TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
     EXPECT_EQ(FindExtraPropertyOfClass(TNewStringList::StaticClass(), "ContentList")->Kind, TXalExtraKind::StringList);
 }
 
+TEST_F(TRefFixture, StoringIntoAnOwningPropertyReleasesWhatItReplacesButNeverANamedObject) {
+    auto* h = Make<TOwnsLists>();
+    const TXalPropInfo* items = h->GetClassType()->FindProperty("Items");
+    ASSERT_TRUE(items->OwnsObject());
+    EXPECT_FALSE(h->GetClassType()->FindProperty("Ref")->OwnsObject());
+    // The list made by the constructor goes (the sanitizers see a leak otherwise).
+    ASSERT_TRUE(XalStoreObjectProp(h, items, XalNew<TNewList>()));
+    auto* named = Make<TNewList>();
+    named->SetInQDLDatabase(true);
+    ASSERT_TRUE(XalStoreObjectProp(h, items, named));
+    ASSERT_TRUE(XalStoreObjectProp(h, items, nullptr));
+    EXPECT_EQ(named->GetCount(), 0) << "the database's list is still alive";
+    // Refused: objects of a class the property does not take.
+    EXPECT_FALSE(XalStoreObjectProp(h, items, Make<TKitchenSink>()));
+    EXPECT_FALSE(XalStoreObjectProp(h, h->GetClassType()->FindProperty("Numbers"), named));
+    EXPECT_EQ(h->FItems, nullptr);
+}
+
 TEST_F(TRefFixture, PropertiesThatOwnTheirValueGetTheirOwnCopy) {
     auto* src = Make<TOwnsLists>();
     TSuperXalObject* named = Named();

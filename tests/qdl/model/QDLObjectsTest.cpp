@@ -399,6 +399,7 @@ TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
         {"Position = 5", "Position", "un entier ne va pas dans cette propriete"},
         {"Int = NIL", "Int", "NIL ne va pas dans une propriete de type [Integer]"},
         {"Picky = -1", "Picky", "Picky refuse les negatifs"},
+        {"Items = @FatherLink@", "Items", "le lien vers le pere ne va pas dans une propriete qui possede son objet"},
     };
     int n = 0;
     for (const auto& c : cases) {
