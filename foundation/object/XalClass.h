@@ -18,6 +18,7 @@
 //     void TFoo::BindProperties(TPropertyBinder<TFoo>& b) {
 //         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
 //         b.prop("Count", &TFoo::FCount);
+//         b.prop("Items", &TFoo::FItems).owned();  // TFoo releases its list
 //     }
 
 #include <cstddef>

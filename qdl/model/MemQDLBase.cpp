@@ -495,7 +495,7 @@ void TMemXALBD3DRGBA::SetToProperty(TSuperXalObject* t, const std::string& p, co
 
 TSuperXalObject* TMemXALBMatrix4x4::CreateParseNode() { return nullptr; }
 void TMemXALBMatrix4x4::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    TXALBMatrix4x4::SetToProperty(t, p, o);
+    SetExtraRaw(t, p, o, &FValue, "une matrice", {TXalExtraKind::Matrix});
 }
 
 TSuperXalObject* TMemBytePacket::CreateParseNode() {
