@@ -140,8 +140,7 @@ void BM_ResolveRelative3Deep(benchmark::State& state) {
     const char* name = names[state.range(0)];
     TAllocationCount count(state);
     for (auto _ : state) {
-        bool created = false;
-        benchmark::DoNotOptimize(db->ResolveInCurrentNamespace(name, created));
+        benchmark::DoNotOptimize(db->ResolveInCurrentNamespace(name).Get());
     }
     db->ClearNamespaceContext();
     state.SetLabel(name);

@@ -16,7 +16,8 @@ void TDicoEtrangerEntry::BindProperties(TPropertyBinder<TDicoEtrangerEntry>& b) 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDicoEtrangerIndex)
 void TDicoEtrangerIndex::BindProperties(TPropertyBinder<TDicoEtrangerIndex>& b) {
     b.prop("DicoEtrangerEntryList", &TDicoEtrangerIndex::GetDicoEtrangerEntryList,
-           &TDicoEtrangerIndex::SetDicoEtrangerEntryList);
+           &TDicoEtrangerIndex::SetDicoEtrangerEntryList)
+        .owned(true);
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewDicoEtranger)
@@ -24,7 +25,7 @@ void TNewDicoEtranger::BindProperties(TPropertyBinder<TNewDicoEtranger>& b) {
     b.prop("LangueLocale", &TNewDicoEtranger::LangueLocale);
     b.prop("LangueMere", &TNewDicoEtranger::LangueMere);
     b.prop("UseUTF7Encoding", &TNewDicoEtranger::UseUTF7Encoding);
-    b.prop("DicoTraduction", &TNewDicoEtranger::GetDicoTraduction, &TNewDicoEtranger::SetDicoTraduction);
+    b.prop("DicoTraduction", &TNewDicoEtranger::GetDicoTraduction, &TNewDicoEtranger::SetDicoTraduction).owned(true);
 }
 
 namespace {

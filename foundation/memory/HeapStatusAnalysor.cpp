@@ -163,7 +163,7 @@ void THeapStatusAnalysor::BindProperties(TPropertyBinder<THeapStatusAnalysor>& b
     b.prop("TotalChunk", &THeapStatusAnalysor::FTotalChunk);
     b.prop("NbChunk_SuperXalObject", &THeapStatusAnalysor::FNbChunk_SuperXalObject);
     b.prop("TotalChunk_SuperXalObject", &THeapStatusAnalysor::FTotalChunk_SuperXalObject);
-    b.prop("DougLeaMallocInfo", &THeapStatusAnalysor::FDougLeaMallocInfo);
+    b.prop("DougLeaMallocInfo", &THeapStatusAnalysor::FDougLeaMallocInfo).owned();
 }
 
 void THeapStatusAnalysor::RegisterVarGlobal() { gAnalysor = this; }

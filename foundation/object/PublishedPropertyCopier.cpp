@@ -102,7 +102,16 @@ void TPublishedPropertyCopier::VisitVariant(O, int, const TXalVariant& v, P p) {
 void TPublishedPropertyCopier::VisitSingle(O, int, float v, P p) { SetFloatPropByName(FDestination, p->Name, v); }
 void TPublishedPropertyCopier::VisitDouble(O, int, double v, P p) { SetFloatPropByName(FDestination, p->Name, v); }
 
-void TPublishedPropertyCopier::SetObject(TSuperXalObject* v, P p) { SetObjPropByName(FDestination, p->Name, v); }
+void TPublishedPropertyCopier::SetObject(TSuperXalObject* v, TSuperXalObject* copy, P p) {
+    const TXalPropInfo* d = FDestination ? FDestination->GetClassType()->FindProperty(p->Name) : nullptr;
+    if (!d) return;
+    TSuperXalObject* own = nullptr;
+    if (d->OwnsObject() && copy && copy == v) {
+        TXalContainerCloneFn clone = XalContainerCloneOf(v);
+        own = copy = clone ? clone(v) : v->Clone(nullptr);
+    }
+    if (!XalStoreObjectProp(FDestination, d, copy)) XalFree(own);
+}
 
 const TXalExtraPropInfo* TPublishedPropertyCopier::DestExtra(X x) const {
     const TXalExtraPropInfo* d = FindExtraProperty(FDestination, x->Name);

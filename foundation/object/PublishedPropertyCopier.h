@@ -22,16 +22,16 @@ public:
     void VisitVariant(O, int, const TXalVariant& v, P p) override;
     void VisitSingle(O, int, float v, P p) override;
     void VisitDouble(O, int, double v, P p) override;
-    // The list of integers is shared.
-    void VisitIntegerList(O, int, O v, P p) override { SetObject(v, p); }
+    // The list of integers is shared, but by a property that owns its value.
+    void VisitIntegerList(O, int, O v, P p) override { SetObject(v, v, p); }
     // The source is never written: the destination keeps its constructed value.
     void VisitSpecialObject(O, int, P) override {}
-    void VisitSingleList(O, int, O v, P p) override { SetObject(CopyReference(v), p); }
-    void VisitObjectList(O, int, O v, P p) override { SetObject(PlainCopy(v), p); }
-    void VisitStringList(O, int, O v, P p) override { SetObject(PlainCopy(v), p); }
-    void VisitDico(O, int, O v, P p) override { SetObject(CopyReference(v), p); }
-    void VisitFormationList(O, int, O v, P p) override { SetObject(CopyReference(v), p); }
-    void VisitObject(O, int, O v, P p) override { SetObject(CopyReference(v), p); }
+    void VisitSingleList(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
+    void VisitObjectList(O, int, O v, P p) override { SetObject(v, PlainCopy(v), p); }
+    void VisitStringList(O, int, O v, P p) override { SetObject(v, PlainCopy(v), p); }
+    void VisitDico(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
+    void VisitFormationList(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
+    void VisitObject(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
 
     void VisitExtra1(O, int, const void* v, X x) override { SetRaw(v, x); }
     void VisitExtra2(O o, int, O v, X x) override { CopyContent(o, v, x); }
@@ -58,7 +58,10 @@ protected:
 
 private:
     void SetOrdinal(int64_t v, P p);
-    void SetObject(TSuperXalObject* v, P p);
+    // Stores the copy of the source's value `v`. A destination property that owns its value
+    // gets an object of its own (a clone where the copy would share `v`) and releases the one
+    // it held.
+    void SetObject(TSuperXalObject* v, TSuperXalObject* copy, P p);
     const TXalExtraPropInfo* DestExtra(X x) const;
     void SetRaw(const void* v, X x);
     void SetExtraObject(TSuperXalObject* v, X x);

@@ -414,3 +414,12 @@ TXalVariant GetPropValue(const TSuperXalObject* o, std::string_view n) { return 
 void SetPropValue(TSuperXalObject* o, std::string_view n, const TXalVariant& v) {
     XalGetPropInfo(o, n)->Accessor->SetVariant(o, v);
 }
+
+bool XalStoreObjectProp(TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* v) {
+    if (!o || !p || p->Kind != TXalPropKind::Object || !p->CanWrite()) return false;
+    if (v && p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass)) return false;
+    TSuperXalObject* old = p->Ownership == TXalOwnership::Owns ? p->Accessor->GetObj(o) : nullptr;
+    p->Accessor->SetObj(o, v);
+    if (old && old != v && !old->IsInQDLDatabase() && p->Accessor->GetObj(o) != old) XalFree(old);
+    return true;
+}

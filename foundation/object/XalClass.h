@@ -18,6 +18,7 @@
 //     void TFoo::BindProperties(TPropertyBinder<TFoo>& b) {
 //         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
 //         b.prop("Count", &TFoo::FCount);
+//         b.prop("Items", &TFoo::FItems).owned();  // TFoo releases its list
 //     }
 // A class that data may name then goes at the end of its subsystem's class list (the order
 // fixes the network numbers); one that data never names but that can be built and publishes
@@ -63,6 +64,14 @@ enum class TXalPropKind : uint8_t {
 };
 
 const char* XalPropKindName(TXalPropKind k);
+
+// Who releases the object that a published object property holds. Loaders, copiers and
+// savers read this; they never guess from the value's class.
+enum class TXalOwnership : uint8_t {
+    Refers,        // someone else owns the value: storing or replacing it releases nothing
+    Owns,          // the holder releases its value when it goes; whoever replaces it releases the old one
+    OwnsBySetter,  // as Owns, but the property's setter itself releases the value it replaces
+};
 
 // Names compared without regard to the case of a to z (never the locale).
 bool XalSameTextAZ(std::string_view a, std::string_view b);
@@ -144,6 +153,7 @@ public:
     int64_t OrdMax = std::numeric_limits<int64_t>::max();
     double FloatDefault = 0;
     bool Special = false;                  // skipped by the plain copier and the savers' walkers
+    TXalOwnership Ownership = TXalOwnership::Refers;  // object properties
     std::shared_ptr<TXalPropAccessor> Accessor;
     bool (*StoredFn)(const TSuperXalObject*, const void* ctx) = nullptr;
     std::shared_ptr<void> StoredCtx;
@@ -155,6 +165,7 @@ public:
     bool IsOrdinal() const;
     bool IsFloat() const { return Kind == TXalPropKind::Single || Kind == TXalPropKind::Double; }
     bool CanWrite() const { return Accessor && Accessor->CanWrite(); }
+    bool OwnsObject() const { return Ownership != TXalOwnership::Refers; }
 };
 
 // What the declaring macro knows of the C++ class behind a descriptor, so the registry
@@ -289,6 +300,12 @@ std::string GetEnumProp(const TSuperXalObject* o, std::string_view name);
 void SetEnumProp(TSuperXalObject* o, std::string_view name, std::string_view valueName);
 TXalVariant GetPropValue(const TSuperXalObject* o, std::string_view name);
 void SetPropValue(TSuperXalObject* o, std::string_view name, const TXalVariant& v);
+
+// Stores `v` into the object property `p` of `o`. A property that owns its value releases the
+// one it held, unless its setter did, the value stays, or it is a named database object (the
+// database owns those). False, storing nothing, for a read-only property, a property of another
+// kind, or a value of a class the property does not take.
+bool XalStoreObjectProp(TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* v);
 
 // ---- binding machinery ----
 namespace xal_detail {
@@ -439,6 +456,12 @@ public:
     // A set over the enumeration `e`, held as a 32-bit mask.
     TPropBuilder& asSet(const TXalEnumInfo& e) { FProp.Kind = TXalPropKind::Set; FProp.EnumInfo = &e; return *this; }
     TPropBuilder& special() { FProp.Special = true; return *this; }
+    // The holder owns the object it holds (releases it when it goes). With `setterReleases`,
+    // the setter also releases the value it replaces; otherwise whoever replaces it does.
+    TPropBuilder& owned(bool setterReleases = false) {
+        FProp.Ownership = setterReleases ? TXalOwnership::OwnsBySetter : TXalOwnership::Owns;
+        return *this;
+    }
     TXalPropInfo& info() { return FProp; }
 
 private:

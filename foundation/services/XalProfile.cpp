@@ -268,8 +268,8 @@ void TAuditProfileMauvais::BindProperties(TPropertyBinder<TAuditProfileMauvais>&
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProfileAnalysor)
 void TProfileAnalysor::BindProperties(TPropertyBinder<TProfileAnalysor>& b) {
-    b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory);
-    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst);
+    b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory).owned();
+    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst).owned();
     b.prop("ZZ_HistoryAll", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryAll);
     b.prop("ZZ_HistoryNone", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryNone);
     b.prop("Monitor_PlusLongs", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetMonitorPlusLongs);

@@ -15,7 +15,7 @@ void TPackedItem::BindProperties(TPropertyBinder<TPackedItem>& b) {
 XAL_IMPLEMENT_CLASS(TPackedRessources)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TRessourceStore)
 void TRessourceStore::BindProperties(TPropertyBinder<TRessourceStore>& b) {
-    b.prop("Items", &TRessourceStore::FItems);
+    b.prop("Items", &TRessourceStore::FItems).owned();
     b.prop("Size", &TRessourceStore::GetSize, &TRessourceStore::SetSize);
 }
 

@@ -366,33 +366,23 @@ void TQDLDatabase::KillNamespace(std::string_view ns) {
 
 namespace {
 // Reads each member in turn from the value reached so far, releasing the temporary values on
-// the way; `created` tells whether the result is a temporary of its own.
-TSuperXalObject* ReadMembers(TSuperXalObject* start, std::string_view members, bool& created) {
-    TSuperXalObject* cur = start;
-    bool curCreated = false;
+// the way.
+TBuiltObject ReadMembers(TSuperXalObject* start, std::string_view members) {
+    TBuiltObject cur = TBuiltObject::Borrowed(start);
     ForEachMember(members, [&](std::string_view member) {
-        if (!cur) return;
-        bool made = false;
-        TSuperXalObject* next = GetPropertyAsValueEx(cur, member, false, made);
-        if (curCreated) XalFree(cur);
-        cur = next;
-        curCreated = made;
+        if (cur) cur = GetPropertyAsValueEx(cur.Get(), member, false);
     });
-    created = curCreated;
     return cur;
 }
 }  // namespace
 
-TSuperXalObject* TQDLDatabase::FindPath(std::string_view text, bool& created) {
-    created = false;
+TBuiltObject TQDLDatabase::FindPath(std::string_view text) {
     const size_t dot = MemberDot(text);
     if (dot != std::string_view::npos) {
-        if (TDatabaseElement* e = FContent->Find(text.substr(0, dot))) {
-            return ReadMembers(e->Object, text.substr(dot + 1), created);
-        }
+        if (TDatabaseElement* e = FContent->Find(text.substr(0, dot))) return ReadMembers(e->Object, text.substr(dot + 1));
     }
     TDatabaseElement* e = FContent->Find(text);
-    return e ? e->Object : nullptr;
+    return TBuiltObject::Borrowed(e ? e->Object : nullptr);
 }
 
 TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns, TQDLPathFinder find, void* ctx) {
@@ -421,45 +411,37 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
     return r;
 }
 
-TSuperXalObject* TQDLDatabase::FindRelative(std::string_view name, std::string_view ns, bool& created) {
-    created = false;
-    if (TDatabaseElement* e = FContent->Find(name)) return e->Object;
+TBuiltObject TQDLDatabase::FindRelative(std::string_view name, std::string_view ns) {
+    if (TDatabaseElement* e = FContent->Find(name)) return TBuiltObject::Borrowed(e->Object);
     struct TCtx {
         TQDLDatabase* Db;
-        bool* Created;
-    } ctx{this, &created};
-    return SearchFromNamespace(
+        TBuiltObject Found;
+    } ctx{this, {}};
+    SearchFromNamespace(
         name, ns, [](void* c, std::string_view path) {
             auto* x = static_cast<TCtx*>(c);
-            return x->Db->FindPath(path, *x->Created);
+            x->Found = x->Db->FindPath(path);
+            return x->Found.Get();
         },
         &ctx);
+    return std::move(ctx.Found);
 }
 
 TSuperXalObject* TQDLDatabase::FindObject(std::string_view name) {
-    bool created = false;
-    TSuperXalObject* o = FindPath(name, created);
-    if (created) {
-        XalFree(o);
-        return nullptr;
-    }
-    return o;
+    TBuiltObject o = FindPath(name);
+    return o.IsOwned() ? nullptr : o.Release();
 }
 
-TSuperXalObject* TQDLDatabase::FindObject(std::string_view name, bool& created) { return FindPath(name, created); }
+TBuiltObject TQDLDatabase::FindValue(std::string_view name) { return FindPath(name); }
 TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name) { return FindObject(name.View()); }
-TSuperXalObject* TQDLDatabase::FindObjectInBuffer(const TXalStringBuffer& name, bool& created) {
-    return FindPath(name.View(), created);
-}
-TSuperXalObject* TQDLDatabase::ResolveObject(std::string_view name, bool& created) { return FindRelative(name, "", created); }
-TSuperXalObject* TQDLDatabase::ResolveInCurrentNamespace(std::string_view name, bool& created) {
+TBuiltObject TQDLDatabase::FindValueInBuffer(const TXalStringBuffer& name) { return FindPath(name.View()); }
+TBuiltObject TQDLDatabase::ResolveObject(std::string_view name) { return FindRelative(name, ""); }
+TBuiltObject TQDLDatabase::ResolveInCurrentNamespace(std::string_view name) {
     TXalStringBuffer& ns = Work(wbCurrent);
     CurrentNamespaceToBuffer(ns);
-    return FindRelative(name, ns.View(), created);
+    return FindRelative(name, ns.View());
 }
-TSuperXalObject* TQDLDatabase::FindInNamespace(std::string_view name, std::string_view ns, bool& created) {
-    return FindRelative(name, ns, created);
-}
+TBuiltObject TQDLDatabase::FindInNamespace(std::string_view name, std::string_view ns) { return FindRelative(name, ns); }
 
 TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
     const size_t dot = MemberDot(dotted);
@@ -469,12 +451,9 @@ TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
     std::string_view members = dotted.substr(dot + 1);
     const size_t lastDot = members.rfind('.');
     const std::string_view last = lastDot == std::string_view::npos ? members : members.substr(lastDot + 1);
-    bool curCreated = false;
-    TSuperXalObject* cur = lastDot == std::string_view::npos ? e->Object
-                                                              : ReadMembers(e->Object, members.substr(0, lastDot), curCreated);
-    TXalVariant r = cur ? GetPropertyAsVariant(cur, last) : TXalVariant::FromInt(0);
-    if (curCreated) XalFree(cur);
-    return r;
+    const TBuiltObject cur = lastDot == std::string_view::npos ? TBuiltObject::Borrowed(e->Object)
+                                                                : ReadMembers(e->Object, members.substr(0, lastDot));
+    return cur ? GetPropertyAsVariant(cur.Get(), last) : TXalVariant::FromInt(0);
 }
 
 TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) {
@@ -700,10 +679,10 @@ void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* no
 
 TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
     PushNamespace(node->GetName());
-    bool created = false;
     TSuperXalObject* o = nullptr;
     try {
-        o = node->BuildObject(nullptr, instance, created);
+        // What the node built goes to the database and the load instance below.
+        o = node->BuildObject(nullptr, instance).Release();
     } catch (...) {
         PopNamespace();
         throw;

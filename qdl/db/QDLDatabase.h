@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/BuiltObject.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/text/XalStringBuffer.h"
@@ -175,12 +176,14 @@ public:
     // ---- look-up ----
     // A value made for a member is released and nil answered.
     TSuperXalObject* FindObject(std::string_view name);
-    TSuperXalObject* FindObject(std::string_view name, bool& created);
     TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name);
-    TSuperXalObject* FindObjectInBuffer(const TXalStringBuffer& name, bool& created);
-    TSuperXalObject* ResolveObject(std::string_view name, bool& created);
-    TSuperXalObject* ResolveInCurrentNamespace(std::string_view name, bool& created);
-    TSuperXalObject* FindInNamespace(std::string_view name, std::string_view ns, bool& created);
+    // The registered object, borrowed, or the value of a member ("name.member"), owned by the
+    // caller when it was made for the call.
+    TBuiltObject FindValue(std::string_view name);
+    TBuiltObject FindValueInBuffer(const TXalStringBuffer& name);
+    TBuiltObject ResolveObject(std::string_view name);
+    TBuiltObject ResolveInCurrentNamespace(std::string_view name);
+    TBuiltObject FindInNamespace(std::string_view name, std::string_view ns);
     TXalVariant GetPathValue(std::string_view dotted);
     // The object of the first name (dictionary order) that the regular expression finds,
     // without regard to case; nil when none matches or the expression is not valid.
@@ -232,8 +235,8 @@ public:
     TDatabaseContent* GetContent() const { return FContent; }
 
 private:
-    TSuperXalObject* FindPath(std::string_view text, bool& created);
-    TSuperXalObject* FindRelative(std::string_view name, std::string_view ns, bool& created);
+    TBuiltObject FindPath(std::string_view text);
+    TBuiltObject FindRelative(std::string_view name, std::string_view ns);
     // Chooses the entries of the walk's namespace.
     void Select(THelpIterate& walk);
     template <class F> void RunWalk(std::string_view ns, bool recursive, TQDLFilterMethod filter, void* data, F&& visit);

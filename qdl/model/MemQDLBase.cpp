@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "foundation/object/ObjectPropertyExplorer.h"
@@ -188,18 +189,14 @@ void TMemQDLBase::RegisterFlaged() {
     if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(FCounterpart)) f->RegisterFlaged();
 }
 
-void TMemQDLBase::AssignToProperty(TSuperXalObject*, TXalClassRef, const std::string&, const std::string&,
-                                   TSuperXalObject*, TQDLLoadInstance*) {}
+void TMemQDLBase::AssignToProperty(const TQDLAssignment&) {}
 
 TSuperXalObject* TMemQDLBase::GetValue() {
     if (!FCounterpart) FCounterpart = CreateValue();
     return FCounterpart;
 }
 
-TSuperXalObject* TMemQDLBase::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
-    return nullptr;
-}
+TBuiltObject TMemQDLBase::BuildObject(TSuperXalObject*, TQDLLoadInstance*) { return {}; }
 
 void TMemQDLBase::FillObject(TSuperXalObject*, TXalClassRef, const std::string&, TSuperXalObject*, TQDLLoadInstance*) {}
 
@@ -212,13 +209,6 @@ void ShowPropertyNotFound(const TSuperXalObject* target, const std::string& prop
 }
 
 namespace {
-void ShowValueOutOfRange(const TSuperXalObject* target, const std::string& propName, const std::string& objectName,
-                         const std::string& valueText) {
-    (void)target;
-    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
-                         ValueOutOfRangeMessage(objectName, propName, valueText));
-}
-
 // The shortest text that reads back as the same value.
 std::string ExtendedText(long double v) {
     char buf[64];
@@ -226,38 +216,77 @@ std::string ExtendedText(long double v) {
     return std::string(buf, r.ptr);
 }
 
-const TXalPropInfo* FindProp(TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
+[[noreturn]] void RefuseOutOfRange(const std::string& valueText) {
+    throw EQDLAssignError("la valeur [" + valueText + "] est hors limites");
+}
+
+// The published property of that name. Without one, an extra property of that name refuses
+// the value `what`, and an object without either shows the message.
+const TXalPropInfo* FindProp(TSuperXalObject* target, const std::string& propName, const std::string& objectName,
+                             const char* what) {
     const TXalPropInfo* p = target ? target->GetClassType()->FindProperty(propName) : nullptr;
-    if (!p && target) ShowPropertyNotFound(target, propName, objectName);
-    return p;
+    if (p || !target) return p;
+    if (FindExtraProperty(target, propName)) throw EQDLAssignError(std::string(what) + " ne va pas dans cette propriete");
+    ShowPropertyNotFound(target, propName, objectName);
+    return nullptr;
+}
+
+[[noreturn]] void RefuseKind(const char* what, const TXalPropInfo* p) {
+    throw EQDLAssignError(std::string(what) + " ne va pas dans une propriete de type [" + XalPropKindName(p->Kind) + "]");
+}
+
+void RequireWritable(const TXalPropInfo* p) {
+    if (!p->CanWrite()) throw EQDLAssignError("la propriete est en lecture seule");
+}
+
+// An anonymous object the load built and holds leaves the load's objects (a property that owns
+// its value takes it over); false when the load does not hold it.
+bool TakeFromLoad(TQDLLoadInstance* instance, TSuperXalObject* o) {
+    if (!instance || o->IsInQDLDatabase()) return false;
+    auto& loaded = instance->LoadedObjects;
+    // Searched from the end: the object was most likely the last one built.
+    auto it = std::find(loaded.rbegin(), loaded.rend(), o);
+    if (it == loaded.rend()) return false;
+    loaded.erase(std::next(it).base());
+    return true;
 }
 }  // namespace
 
 void SetIntegerPropertyChecked(TSuperXalObject* target, const std::string& propName, int32_t v, const std::string& objectName) {
-    const TXalPropInfo* p = FindProp(target, propName, objectName);
+    const TXalPropInfo* p = FindProp(target, propName, objectName, "un entier");
     if (!p) return;
+    RequireWritable(p);
     if (p->IsFloat()) SetFloatPropByName(target, propName, double(v));
     else if (p->Kind == TXalPropKind::Int64) SetInt64PropByName(target, propName, v);
     else if (p->Kind == TXalPropKind::Integer || p->Kind == TXalPropKind::Enumeration || p->Kind == TXalPropKind::Boolean ||
              p->Kind == TXalPropKind::Char)
         AssignOrdProp(target, p, v);
+    else if (p->Kind == TXalPropKind::Set || p->Kind == TXalPropKind::Variant)
+        SetPropValueFromVariant(target, p, TXalVariant::FromInt(v));
+    else RefuseKind("un entier", p);
 }
 
 void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, long double v, const std::string& objectName) {
-    const TXalPropInfo* p = FindProp(target, propName, objectName);
+    const TXalPropInfo* p = FindProp(target, propName, objectName, "un nombre a virgule");
     if (!p) return;
+    RequireWritable(p);
     if (p->IsFloat()) {
         SetFloatPropByName(target, propName, double(v));
     } else if (p->Kind == TXalPropKind::Int64) {
         int64_t i = 0;
         if (ExtendedToInt64(v, i)) SetInt64PropByName(target, propName, i);
-        else ShowValueOutOfRange(target, propName, objectName, ExtendedText(v));
+        else RefuseOutOfRange(ExtendedText(v));
+    } else if (p->Kind == TXalPropKind::Variant) {
+        SetPropValueFromVariant(target, p, TXalVariant::FromFloat(double(v)));
+    } else {
+        RefuseKind(("le nombre a virgule " + ExtendedText(v)).c_str(), p);
     }
 }
 
 void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propName, int64_t v, const std::string& objectName) {
-    const TXalPropInfo* p = FindProp(target, propName, objectName);
+    const TXalPropInfo* p = FindProp(target, propName, objectName, "un entier");
     if (!p) return;
+    RequireWritable(p);
     if (p->IsFloat()) {
         SetFloatPropByName(target, propName, double(v));
     } else if (p->Kind == TXalPropKind::Int64) {
@@ -265,33 +294,55 @@ void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propNam
     } else if (p->IsOrdinal()) {
         // Narrower ordinals would keep only the low bits.
         if (v >= INT32_MIN && v <= INT32_MAX) SetIntegerPropertyChecked(target, propName, int32_t(v), objectName);
-        else ShowValueOutOfRange(target, propName, objectName, std::to_string(v));
+        else RefuseOutOfRange(std::to_string(v));
+    } else if (p->Kind == TXalPropKind::Variant) {
+        SetPropValueFromVariant(target, p, TXalVariant::FromInt(v));
+    } else {
+        RefuseKind("un entier", p);
     }
 }
 
 void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propName, const std::string& v, const std::string& objectName) {
-    const TXalPropInfo* p = FindProp(target, propName, objectName);
-    if (p && p->Kind == TXalPropKind::String) SetStrPropByName(target, propName, v);
+    const TXalPropInfo* p = FindProp(target, propName, objectName, "un texte");
+    if (!p) return;
+    RequireWritable(p);
+    if (p->Kind == TXalPropKind::String) SetStrPropByName(target, propName, v);
+    else if (p->Kind == TXalPropKind::Variant) SetPropValueFromVariant(target, p, TXalVariant::FromString(v));
+    else RefuseKind("un texte", p);
 }
 
-void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperXalObject* value) {
-    if (!target || !p) return;
-    if (IsXalInstanceOf(value, TIntegerList::StaticClass()) || IsXalInstanceOf(value, TSingleList::StaticClass()) ||
-        IsXalInstanceOf(value, TNewStringList::StaticClass()) || IsXalInstanceOf(value, TNewList::StaticClass())) {
-        TSuperXalObject* old = GetObjPropByName(target, p->Name);
-        if (old && old != value) {
-            // A setter may release what it replaces itself; the old list goes here only when
-            // it did not and the property no longer holds it.
-            TXalReleaseSpy spy(old);
-            SetObjPropByName(target, p->Name, value);
-            // Read the property before asking the spy: a getter that serves a fresh view
-            // releases the previous one (old) as it reads.
-            TSuperXalObject* now = GetObjPropByName(target, p->Name);
-            if (now != old && !spy.Released()) XalFree(old);
-            return;
+void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject value) {
+    if (!a.Target || !p) return;
+    TSuperXalObject* v = value.Get();
+    if (p->Kind != TXalPropKind::Object) RefuseKind(("un objet de type [" + (v ? v->ClassName() : std::string("nil")) + "]").c_str(), p);
+    RequireWritable(p);
+    if (v && p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass))
+        throw EQDLAssignError("un objet de type [" + v->ClassName() + "] ne va pas dans une propriete de type [" +
+                              p->ObjectClass->ClassName() + "]");
+    if (p->OwnsObject() && v && !value.IsOwned()) {
+        if (!TakeFromLoad(a.Instance, v)) {
+            const std::string name = TQDLDatabase::Global() ? TQDLDatabase::Global()->GetObjectName(v) : std::string();
+            throw EQDLAssignError("la propriete possede son objet et [" + (name.empty() ? v->ClassName() : name) +
+                                  "] appartient deja " + (name.empty() ? "a un autre" : "a la base"));
         }
+        value = TBuiltObject::Owned(value.Release());
     }
-    SetObjPropByName(target, p->Name, value);
+    XalStoreObjectProp(a.Target, p, v);
+    if (!value.IsOwned()) return;
+    value.Release();
+    // What no property owns belongs to the load, released with the objects it built.
+    if (!p->OwnsObject() && a.Instance) a.Instance->AddLoadedObject(v);
+}
+
+std::string AssignmentErrorMessage(const std::string& file, int32_t line, const std::string& objectName,
+                                   const std::string& className, const std::string& propName, const std::string& why) {
+    return "[Phase mémoire]\rFichier [" + file + "] ligne " + std::to_string(line) + " : la propriete [" + propName +
+           "] de l'objet [" + objectName + "] de type [" + className + "] n'est pas affectee : " + why;
+}
+
+void ShowAssignmentError(const TQDLAssignment& a, const std::string& why) {
+    ShowMemoryPhaseError(AssignmentErrorMessage(a.Instance ? a.Instance->FileName : std::string(), a.Line, a.ObjectName,
+                                                a.Target ? a.Target->ClassName() : std::string(), a.PropName, why));
 }
 
 std::string FormatFloatDot13(double x) { return FormatFloatFixedDot(x, 13); }
@@ -327,9 +378,12 @@ void TMemXALBExtended::SetToProperty(TSuperXalObject* t, const std::string& p, c
 }
 
 void TMemXALBBoolean::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalPropInfo* info = FindProp(t, p, o);
-    if (info && (info->Kind == TXalPropKind::Boolean || info->Kind == TXalPropKind::Enumeration))
-        AssignOrdProp(t, info, FValue ? 1 : 0);
+    const TXalPropInfo* info = FindProp(t, p, o, "un booleen");
+    if (!info) return;
+    RequireWritable(info);
+    if (info->Kind == TXalPropKind::Boolean || info->Kind == TXalPropKind::Enumeration) AssignOrdProp(t, info, FValue ? 1 : 0);
+    else if (info->Kind == TXalPropKind::Variant) SetPropValueFromVariant(t, info, TXalVariant::FromBool(FValue));
+    else RefuseKind("un booleen", info);
 }
 
 void TMemXALBString::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
@@ -337,69 +391,68 @@ void TMemXALBString::SetToProperty(TSuperXalObject* t, const std::string& p, con
 }
 
 void TMemXALBDate::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalPropInfo* info = FindProp(t, p, o);
-    if (info && info->IsFloat()) SetFloatPropByName(t, p, FValue);
+    const TXalPropInfo* info = FindProp(t, p, o, "une date");
+    if (!info) return;
+    RequireWritable(info);
+    if (info->IsFloat()) SetFloatPropByName(t, p, FValue);
+    else RefuseKind("une date", info);
 }
 
 namespace {
-// The extra property of that name receives the raw value; without one, the message.
-void SetExtraRaw(TSuperXalObject* t, const std::string& p, const std::string& o, const void* raw) {
+// The extra property of that name, when it is of one of the kinds the value `what` fits;
+// nil, with the message, when the object has no property of that name.
+const TXalExtraPropInfo* ExtraFor(TSuperXalObject* t, const std::string& p, const std::string& o, const char* what,
+                                  std::initializer_list<TXalExtraKind> kinds) {
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (!x) {
+        if (const TXalPropInfo* published = t ? t->GetClassType()->FindProperty(p) : nullptr) RefuseKind(what, published);
         if (t) ShowPropertyNotFound(t, p, o);
-        return;
+        return nullptr;
     }
-    if (XalExtraKindIsObject(x->Kind)) return;
-    XalWriteExtraProp(t, x, raw);
+    for (TXalExtraKind k : kinds)
+        if (x->Kind == k) return x;
+    throw EQDLAssignError(std::string(what) + " ne va pas dans cette propriete");
+}
+
+// The extra property of that name receives the raw value.
+void SetExtraRaw(TSuperXalObject* t, const std::string& p, const std::string& o, const void* raw, const char* what,
+                 std::initializer_list<TXalExtraKind> kinds) {
+    if (const TXalExtraPropInfo* x = ExtraFor(t, p, o, what, kinds)) XalWriteExtraProp(t, x, raw);
 }
 }  // namespace
 
 void TMemXALBVector::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::Vector) return;
     float v[3] = {FValue.x, FValue.y, FValue.z};
-    SetExtraRaw(t, p, o, v);
+    SetExtraRaw(t, p, o, v, "un vecteur", {TXalExtraKind::Vector});
 }
 
 void TMemXALBRGB::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::RGB && x->Kind != TXalExtraKind::RGBA) return;
-    SetExtraRaw(t, p, o, FValue);
+    SetExtraRaw(t, p, o, FValue, "une couleur", {TXalExtraKind::RGB, TXalExtraKind::RGBA});
 }
 
 void TMemXALBRGBA::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::RGB && x->Kind != TXalExtraKind::RGBA) return;
-    SetExtraRaw(t, p, o, FValue);
+    SetExtraRaw(t, p, o, FValue, "une couleur", {TXalExtraKind::RGB, TXalExtraKind::RGBA});
 }
 
 void TMemXALBVertex::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::Vertex) return;
-    SetExtraRaw(t, p, o, FValue);
+    SetExtraRaw(t, p, o, FValue, "un sommet", {TXalExtraKind::Vertex});
 }
 
 void TMemXALBTripleInteger::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::TripleInt) return;
-    SetExtraRaw(t, p, o, FValue);
+    SetExtraRaw(t, p, o, FValue, "un triplet d'entiers", {TXalExtraKind::TripleInt});
 }
 
 void TMemXALBD3DRGB::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::D3DColorNoAlpha && x->Kind != TXalExtraKind::D3DColor) return;
-    SetExtraRaw(t, p, o, &FColor);
+    SetExtraRaw(t, p, o, &FColor, "une couleur", {TXalExtraKind::D3DColorNoAlpha, TXalExtraKind::D3DColor});
 }
 
 void TMemXALBD3DRGBA::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (x && x->Kind != TXalExtraKind::D3DColorNoAlpha && x->Kind != TXalExtraKind::D3DColor) return;
-    SetExtraRaw(t, p, o, &FColor);
+    SetExtraRaw(t, p, o, &FColor, "une couleur", {TXalExtraKind::D3DColorNoAlpha, TXalExtraKind::D3DColor});
 }
 
 TSuperXalObject* TMemXALBMatrix4x4::CreateParseNode() { return nullptr; }
 void TMemXALBMatrix4x4::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    TXALBMatrix4x4::SetToProperty(t, p, o);
+    SetExtraRaw(t, p, o, &FValue, "une matrice", {TXalExtraKind::Matrix});
 }
 
 TSuperXalObject* TMemBytePacket::CreateParseNode() {
@@ -408,12 +461,9 @@ TSuperXalObject* TMemBytePacket::CreateParseNode() {
     return n;
 }
 void TMemBytePacket::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
-    if (!x) {
-        if (t) ShowPropertyNotFound(t, p, o);
-        return;
-    }
-    if (x->Kind != TXalExtraKind::BytePacket && x->Kind != TXalExtraKind::BytePacketCount) return;
+    const TXalExtraPropInfo* x =
+        ExtraFor(t, p, o, "un paquet d'octets", {TXalExtraKind::BytePacket, TXalExtraKind::BytePacketCount});
+    if (!x) return;
     // The setter copies what it needs from a packet made for the call.
     TXALBBytePacket* packet = TXALBBytePacket::CreateFromData(FBytes, FSize);
     try {
@@ -483,10 +533,11 @@ void TMemQDLDoublet::WriteText(TNewStringList* lines) {
 }
 
 TSuperXalObject* TMemQDLNil::CreateValue() { return XalNew<TQDLNilNode>(); }
-void TMemQDLNil::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName, const std::string&,
-                                  TSuperXalObject*, TQDLLoadInstance*) {
-    const TXalPropInfo* p = target ? target->GetClassType()->FindProperty(propName) : nullptr;
-    if (p && p->Kind == TXalPropKind::Object) SetObjPropByName(target, propName, nullptr);
+void TMemQDLNil::AssignToProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = FindProp(a.Target, a.PropName, a.ObjectName, "NIL");
+    if (!p) return;
+    if (p->Kind != TXalPropKind::Object) RefuseKind("NIL", p);
+    StoreObjectProperty(a, p, {});
 }
 void TMemQDLNil::WriteText(TNewStringList* lines) { lines->Add("NIL"); }
 TMemQDLBase* TMemQDLNil::CloneForTemplate(TNewList*, TSuperXalObject*) { return XalNew<TMemQDLNil>(); }

@@ -4,14 +4,40 @@
 // the free list that releases the nodes of one parse once its objects are built.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/BuiltObject.h"
 #include "foundation/text/NewStringList.h"
 #include "qdl/model/QDLValueKinds.h"
 #include "qdl/model/XALBObjects.h"
 
 class TQDLLoadInstance;
+
+// One assignment of a node's value to a property of the object being filled.
+struct TQDLAssignment {
+    TSuperXalObject* Target = nullptr;   // the object whose property is set
+    TXalClassRef Class = nullptr;        // its class
+    std::string PropName;                // the property set
+    std::string ObjectName;              // the filled object's name, for messages only
+    TSuperXalObject* Father = nullptr;   // what father links store
+    TQDLLoadInstance* Instance = nullptr;
+    int32_t Line = 0;                    // of the assignment in its text; 0 when unknown
+
+    TQDLAssignment ForProperty(const std::string& name) const {
+        TQDLAssignment a = *this;
+        a.PropName = name;
+        return a;
+    }
+};
+
+// An assignment that cannot be made. The body running it shows the memory-phase message with
+// the file, line, object and property, leaves the property as it was and goes on.
+class EQDLAssignError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Marks a parse-tree or run-time typed value as one of the in-memory model.
 class IIXalMemValue : public virtual IIXalUnknown {};
@@ -28,12 +54,11 @@ public:
 
     virtual TSuperXalObject* CreateValue() { return nullptr; }
     virtual void RegisterForParseCleanup();
-    virtual void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                                  const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance);
+    virtual void AssignToProperty(const TQDLAssignment& a);
     // The parse-tree counterpart, made on the first call and kept.
     virtual TSuperXalObject* GetValue();
     virtual void WriteText(TNewStringList* lines) { (void)lines; }
-    virtual TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created);
+    virtual TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance);
     virtual void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
                             TSuperXalObject* father, TQDLLoadInstance* instance);
     virtual TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl);
@@ -123,8 +148,7 @@ class TMemQDLNil : public TMemQDLBase {
 public:
     TMemQDLNil() = default;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
@@ -139,8 +163,16 @@ void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propNam
 // range is refused with the message.
 void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propName, int64_t v, const std::string& objectName);
 void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propName, const std::string& v, const std::string& objectName);
-// Releases the list the property held before when the new value is a list; then stores it.
-void StoreObjectProperty(TSuperXalObject* target, const TXalPropInfo* p, TSuperXalObject* value);
+// Stores an object into the published object property `p` of the assignment's target. A
+// property that owns its value takes over an object the caller owns, or an anonymous one the
+// load holds, and releases the one it replaces; it refuses any other object (a database
+// object, another's). A property that refers leaves an owned value to the load instance.
+// Raises EQDLAssignError when the property takes no such object.
+void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject value);
+// The memory-phase text of a failed assignment, and its message box.
+std::string AssignmentErrorMessage(const std::string& file, int32_t line, const std::string& objectName,
+                                   const std::string& className, const std::string& propName, const std::string& why);
+void ShowAssignmentError(const TQDLAssignment& a, const std::string& why);
 // "0.#############".
 std::string FormatFloatDot13(double x);
 // A node's own lines, or a typed value's QDL text as one line.

@@ -46,7 +46,7 @@ void TMemQDLElement::BindProperties(TPropertyBinder<TMemQDLElement>& b) {
 }
 void TMemQDLName::BindProperties(TPropertyBinder<TMemQDLName>& b) { b.prop("Name", &TMemQDLName::Name); }
 void TMemQDLObject::BindProperties(TPropertyBinder<TMemQDLObject>& b) {
-    b.prop("ObjectContent", &TMemQDLObject::GetObjectContent, &TMemQDLObject::SetObjectContent);
+    b.prop("ObjectContent", &TMemQDLObject::GetObjectContent, &TMemQDLObject::SetObjectContent).owned(true);
     b.prop("Name", &TMemQDLObject::GetName, &TMemQDLObject::SetName);
     b.prop("NameOfClass", &TMemQDLObject::GetNameOfClass, &TMemQDLObject::SetNameOfClass);
 }
@@ -54,7 +54,7 @@ void TMemQDLObjectWithPrototype::BindProperties(TPropertyBinder<TMemQDLObjectWit
     b.prop("NameOfPrototype", &TMemQDLObjectWithPrototype::NameOfPrototype);
 }
 void TMemQDLObjectContent::BindProperties(TPropertyBinder<TMemQDLObjectContent>& b) {
-    b.prop("ElementList", &TMemQDLObjectContent::GetElementList, &TMemQDLObjectContent::SetElementList);
+    b.prop("ElementList", &TMemQDLObjectContent::GetElementList, &TMemQDLObjectContent::SetElementList).owned(true);
 }
 void TMemQDLBinaryOperation::BindProperties(TPropertyBinder<TMemQDLBinaryOperation>& b) {
     b.prop("OperationKind", &TMemQDLBinaryOperation::OperationKind);
@@ -62,19 +62,19 @@ void TMemQDLBinaryOperation::BindProperties(TPropertyBinder<TMemQDLBinaryOperati
     b.prop("Op2", &TMemQDLBinaryOperation::Op2);
 }
 void TMemAnyList::BindProperties(TPropertyBinder<TMemAnyList>& b) {
-    b.prop("AnyList", &TMemAnyList::GetAnyList, &TMemAnyList::SetAnyList);
+    b.prop("AnyList", &TMemAnyList::GetAnyList, &TMemAnyList::SetAnyList).owned(true);
 }
 void TMemDoubletList::BindProperties(TPropertyBinder<TMemDoubletList>& b) {
-    b.prop("DoubletList", &TMemDoubletList::GetDoubletList, &TMemDoubletList::SetDoubletList);
+    b.prop("DoubletList", &TMemDoubletList::GetDoubletList, &TMemDoubletList::SetDoubletList).owned(true);
 }
 void TMemStringList::BindProperties(TPropertyBinder<TMemStringList>& b) {
-    b.prop("StringList", &TMemStringList::GetStringList, &TMemStringList::SetStringList);
+    b.prop("StringList", &TMemStringList::GetStringList, &TMemStringList::SetStringList).owned(true);
 }
 void TMemIntegerList::BindProperties(TPropertyBinder<TMemIntegerList>& b) {
-    b.prop("IntegerList", &TMemIntegerList::GetIntegerList, &TMemIntegerList::SetIntegerList);
+    b.prop("IntegerList", &TMemIntegerList::GetIntegerList, &TMemIntegerList::SetIntegerList).owned(true);
 }
 void TMemSingleList::BindProperties(TPropertyBinder<TMemSingleList>& b) {
-    b.prop("SingleList", &TMemSingleList::GetSingleList, &TMemSingleList::SetSingleList);
+    b.prop("SingleList", &TMemSingleList::GetSingleList, &TMemSingleList::SetSingleList).owned(true);
 }
 
 // Owned lists are replaced: the old one goes, the new one is taken over.
@@ -94,28 +94,47 @@ const TXalPropInfo* PublishedProp(TSuperXalObject* target, const std::string& na
     return target ? target->GetClassType()->FindProperty(name) : nullptr;
 }
 
-// Builds a nested object node through the database (named ones are registered).
-TSuperXalObject* BuildNested(TMemQDLObject* node, TQDLLoadInstance* instance) {
-    if (TQDLDatabase* db = Db()) return db->BuildNamedObject(node, instance, false);
-    bool created = false;
-    return node->BuildObject(nullptr, instance, created);
+// What the load holds (what it built, or a database object) is borrowed; without a load, an
+// anonymous object is the caller's.
+TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance) {
+    return (instance || (o && o->IsInQDLDatabase())) ? TBuiltObject::Borrowed(o) : TBuiltObject::Owned(o);
 }
 
-// Stores a built object into the published property, or through the extra property (a list
-// object then stays with the target's setter); without either, the message.
-void StoreBuilt(TSuperXalObject* target, const std::string& propName, const std::string& objectName, TSuperXalObject* value,
-                bool releaseAfterExtra) {
-    if (const TXalPropInfo* p = PublishedProp(target, propName)) {
-        StoreObjectProperty(target, p, value);
+// Builds a nested object node through the database (named ones are registered).
+TBuiltObject BuildNested(TMemQDLObject* node, TQDLLoadInstance* instance) {
+    if (TQDLDatabase* db = Db()) return HeldByLoad(db->BuildNamedObject(node, instance, false), instance);
+    return node->BuildObject(nullptr, instance);
+}
+
+// Stores a built object into the published property, or through the extra property (which
+// copies what it keeps); without either, the message.
+void StoreBuilt(const TQDLAssignment& a, TBuiltObject value) {
+    if (const TXalPropInfo* p = PublishedProp(a.Target, a.PropName)) {
+        StoreObjectProperty(a, p, std::move(value));
         return;
     }
-    if (const TXalExtraPropInfo* x = FindExtraProperty(target, propName); x && XalExtraKindIsObject(x->Kind)) {
-        SetObjectExtraProp(target, x, value);
-        if (releaseAfterExtra) XalFree(value);
+    if (const TXalExtraPropInfo* x = FindExtraProperty(a.Target, a.PropName); x && XalExtraKindIsObject(x->Kind)) {
+        SetObjectExtraProp(a.Target, x, value.Get());
         return;
     }
-    ShowPropertyNotFound(target, propName, objectName);
-    if (releaseAfterExtra) XalFree(value);
+    ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+}
+
+// Sets a property from what a name gave: an object is stored by the ownership rule, a typed
+// value is copied in.
+void SetFromNamedValue(const TQDLAssignment& a, TBuiltObject found, const std::string& name) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
+    if (p && p->Kind == TXalPropKind::Object) {
+        StoreObjectProperty(a, p, std::move(found));
+        return;
+    }
+    if (!p && !FindExtraProperty(a.Target, a.PropName)) {
+        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+        return;
+    }
+    if (!SetPropertyByName(a.Target, a.PropName, found.Get()))
+        throw EQDLAssignError("[" + name + "] de type [" + (found ? found->ClassName() : std::string("nil")) +
+                              "] ne va pas dans cette propriete");
 }
 
 // The objects named in the instance's shared-name list, resolved in the current namespace:
@@ -125,31 +144,28 @@ std::vector<TSuperXalObject*> CollectSharedObjects(TQDLLoadInstance* instance) {
     TQDLDatabase* db = Db();
     if (!instance || !db) return r;
     for (const std::string& name : instance->SharedNames) {
-        bool created = false;
-        TSuperXalObject* o = db->ResolveInCurrentNamespace(name, created);
-        if (!o || created) continue;
-        instance->AddDatabaseDependency(o);
-        r.push_back(o);
+        const TBuiltObject o = db->ResolveInCurrentNamespace(name);
+        if (!o || o.IsOwned()) continue;
+        instance->AddDatabaseDependency(o.Get());
+        r.push_back(o.Get());
     }
     return r;
 }
 
-TSuperXalObject* NewOfDeclaredClass(TSuperXalObject* target, const std::string& propName, TXalClassRef base) {
+TBuiltObject NewOfDeclaredClass(TSuperXalObject* target, const std::string& propName, TXalClassRef base) {
     const TXalPropInfo* p = PublishedProp(target, propName);
     TXalClassRef cls = (p && p->ObjectClass && p->ObjectClass->InheritsFrom(base)) ? p->ObjectClass : base;
-    return cls->Create();
+    return TBuiltObject::Owned(cls->Create());
 }
 
 // A value list becomes a fresh program list stored into the published property.
-void AssignBuiltList(TMemQDLBase* node, TSuperXalObject* target, const std::string& propName,
-                     const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
+void AssignBuiltList(TMemQDLBase* node, const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(target, propName, objectName);
+        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
         return;
     }
-    bool created = false;
-    StoreObjectProperty(target, p, node->BuildObject(father, instance, created));
+    StoreObjectProperty(a, p, node->BuildObject(a.Father, a.Instance));
 }
 }  // namespace
 
@@ -167,10 +183,9 @@ TSuperXalObject* TMemQDLElement::CreateValue() {
     return n;
 }
 
-void TMemQDLElement::AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string&,
-                                      const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) n->AssignToProperty(target, cls, Name, objectName, father, instance);
-    else if (auto* v = dynamic_cast<TXALBBase*>(Value)) v->SetToProperty(target, Name, objectName);
+void TMemQDLElement::AssignToProperty(const TQDLAssignment& a) {
+    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) n->AssignToProperty(a.ForProperty(Name));
+    else if (auto* v = dynamic_cast<TXALBBase*>(Value)) v->SetToProperty(a.Target, Name, a.ObjectName);
 }
 
 void TMemQDLElement::WriteText(TNewStringList* lines) {
@@ -190,13 +205,15 @@ TSuperXalObject* TMemQDLElementFatherLink::CreateValue() {
     return n;
 }
 
-void TMemQDLElementFatherLink::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string&,
-                                                const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance*) {
-    if (!PublishedProp(target, Name)) {
-        ShowPropertyNotFound(target, Name, objectName);
+void TMemQDLElementFatherLink::AssignToProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, Name);
+    if (!p) {
+        ShowPropertyNotFound(a.Target, Name, a.ObjectName);
         return;
     }
-    SetObjPropByName(target, Name, father);
+    // The father owns its children, never the other way round.
+    if (p->OwnsObject()) throw EQDLAssignError("le lien vers le pere ne va pas dans une propriete qui possede son objet");
+    StoreObjectProperty(a.ForProperty(Name), p, TBuiltObject::Borrowed(a.Father));
 }
 
 void TMemQDLElementFatherLink::WriteText(TNewStringList* lines) { lines->Add(Name + " = @FatherLink@"); }
@@ -210,41 +227,40 @@ TSuperXalObject* TMemQDLName::CreateValue() {
 
 void TMemQDLName::WriteText(TNewStringList* lines) { lines->Add(Name); }
 
-TSuperXalObject* TMemQDLName::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
+TBuiltObject TMemQDLName::BuildObject(TSuperXalObject*, TQDLLoadInstance*) {
     TQDLDatabase* db = Db();
-    return db ? db->ResolveInCurrentNamespace(Name, created) : nullptr;
+    return db ? db->ResolveInCurrentNamespace(Name) : TBuiltObject();
 }
 
-void TMemQDLName::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                   const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
+void TMemQDLName::AssignToProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        if (const TXalExtraPropInfo* x = FindExtraProperty(target, propName); x && x->Kind == TXalExtraKind::ClassRef) {
-            SetClassRefProp(target, x, FindRegisteredClass(Name));
+        if (const TXalExtraPropInfo* x = FindExtraProperty(a.Target, a.PropName); x && x->Kind == TXalExtraKind::ClassRef) {
+            SetClassRefProp(a.Target, x, FindRegisteredClass(Name));
             return;
         }
     }
-    bool created = false;
     TQDLDatabase* db = Db();
-    TSuperXalObject* found = db ? db->ResolveInCurrentNamespace(Name, created) : nullptr;
+    TBuiltObject found = db ? db->ResolveInCurrentNamespace(Name) : TBuiltObject();
     if (found) {
-        if (p || FindExtraProperty(target, propName)) SetPropertyByName(target, propName, found);
-        else ShowPropertyNotFound(target, propName, objectName);
-        if (instance && !IsForTemplateInstance()) instance->AddNameDependency(Name, found, created);
-        if (created) XalFree(found);
+        if (a.Instance && !IsForTemplateInstance()) a.Instance->AddNameDependency(Name, found.Get(), found.IsOwned());
+        SetFromNamedValue(a, std::move(found), Name);
         return;
     }
     if (p) {
         if (p->Kind == TXalPropKind::Enumeration || p->Kind == TXalPropKind::Boolean) {
             int64_t v = 0;
-            if (p->EnumInfo && p->EnumInfo->ValueOf(Name, v)) AssignOrdProp(target, p, v);
+            if (!p->EnumInfo || !p->EnumInfo->ValueOf(Name, v))
+                throw EQDLAssignError("[" + Name + "] n'est pas une valeur de [" +
+                                      (p->EnumInfo ? p->EnumInfo->TypeName : std::string(XalPropKindName(p->Kind))) + "]");
+            AssignOrdProp(a.Target, p, v);
             return;
         }
-        if (instance && db) instance->AddNameCorrector(db->GetCurrentNamespace(), Name, propName, target);
+        if (a.Instance && db)
+            a.Instance->AddNameCorrector(db->GetCurrentNamespace(), Name, a.PropName, a.Target, a.ObjectName, a.Line);
         return;
     }
-    ShowPropertyNotFound(target, propName, objectName);
+    ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
 }
 
 // ---- objects ----
@@ -288,17 +304,16 @@ void TMemQDLObject::WriteText(TNewStringList* lines) {
     lines->Add("end");
 }
 
-TSuperXalObject* TMemQDLObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
-    created = false;
+TBuiltObject TMemQDLObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) {
     TXalClassRef cls = GetClassRef();
     if (!cls) {
         const std::string why = WhyNotCreatable(GetClassName());
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + Name + "] : " + (why.empty() ? "classe inconnue" : why));
-        return nullptr;
+        return {};
     }
-    TSuperXalObject* o = cls->CreateForCopy();
-    MarkKept(o);
-    FillObject(o, cls, Name, father, instance);
+    TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
+    MarkKept(o.Get());
+    FillObject(o.Get(), cls, Name, father, instance);
     return o;
 }
 
@@ -307,16 +322,15 @@ void TMemQDLObject::FillObject(TSuperXalObject* target, TXalClassRef cls, const 
     if (ObjectContent) ObjectContent->FillObject(target, cls, objectName, father, instance);
 }
 
-void TMemQDLObject::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                     const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
-    TSuperXalObject* built = BuildNested(this, instance);
+void TMemQDLObject::AssignToProperty(const TQDLAssignment& a) {
+    TBuiltObject built = BuildNested(this, a.Instance);
     if (!built) return;
-    if (auto* d = dynamic_cast<TXalQDLDynamic*>(built)) {
-        d->AssignTo(target, propName, objectName);
+    if (auto* d = dynamic_cast<TXalQDLDynamic*>(built.Get())) {
+        d->AssignTo(a.Target, a.PropName, a.ObjectName);
         return;
     }
-    if (const TXalPropInfo* p = PublishedProp(target, propName)) StoreObjectProperty(target, p, built);
-    else ShowPropertyNotFound(target, propName, objectName);
+    if (const TXalPropInfo* p = PublishedProp(a.Target, a.PropName)) StoreObjectProperty(a, p, std::move(built));
+    else ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
 }
 
 void TMemQDLInheritedObject::WriteText(TNewStringList* lines) {
@@ -325,34 +339,32 @@ void TMemQDLInheritedObject::WriteText(TNewStringList* lines) {
     lines->Add("end");
 }
 
-TSuperXalObject* TMemQDLInheritedObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
-    created = false;
+TBuiltObject TMemQDLInheritedObject::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) {
     TXalClassRef cls = GetClassRef();
-    if (!cls) return nullptr;
-    TSuperXalObject* o = cls->CreateForCopy();
-    FillObject(o, cls, Name, father, instance);
+    if (!cls) return {};
+    TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
+    FillObject(o.Get(), cls, Name, father, instance);
     return o;
 }
 
-void TMemQDLInheritedObject::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                              const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
+void TMemQDLInheritedObject::AssignToProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(target, propName, objectName);
+        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
         return;
     }
-    TSuperXalObject* held = GetObjPropByName(target, propName);
+    TSuperXalObject* held = GetObjPropByName(a.Target, a.PropName);
     if (!held) return;
-    const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
+    const std::vector<TSuperXalObject*> shared = CollectSharedObjects(a.Instance);
     TSuperXalObject* clone = held->CloneDeep(&shared, false);
     SetNameOfClass(clone->ClassName());
     if (TQDLDatabase* db = Db()) {
-        db->FillInheritedObject(clone, this, instance, father);
+        db->FillInheritedObject(clone, this, a.Instance, a.Father);
     } else {
-        FillObject(clone, clone->GetClassType(), Name, father, instance);
-        if (instance) instance->AddLoadedObject(clone);
+        FillObject(clone, clone->GetClassType(), Name, a.Father, a.Instance);
+        if (a.Instance) a.Instance->AddLoadedObject(clone);
     }
-    StoreObjectProperty(target, p, clone);
+    StoreObjectProperty(a, p, HeldByLoad(clone, a.Instance));
 }
 
 std::string TMemQDLObjectWithPrototype::HeaderLine() const {
@@ -360,46 +372,32 @@ std::string TMemQDLObjectWithPrototype::HeaderLine() const {
 }
 
 std::string TMemQDLObjectWithPrototype::GetClassName() const {
-    bool created = false;
-    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, created) : nullptr;
-    std::string r = proto ? proto->ClassName() : std::string();
-    if (created) XalFree(proto);
-    return r;
+    const TBuiltObject proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype) : TBuiltObject();
+    return proto ? proto->ClassName() : std::string();
 }
 
 TXalClassRef TMemQDLObjectWithPrototype::GetClassRef() const {
-    bool created = false;
-    TSuperXalObject* proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype, created) : nullptr;
-    TXalClassRef r = proto ? proto->GetClassType() : nullptr;
-    if (created) XalFree(proto);
-    return r;
+    const TBuiltObject proto = Db() ? Db()->ResolveInCurrentNamespace(NameOfPrototype) : TBuiltObject();
+    return proto ? proto->GetClassType() : nullptr;
 }
 
-TSuperXalObject* TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) {
-    created = false;
+TBuiltObject TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) {
     TQDLDatabase* db = Db();
-    if (!db) return nullptr;
+    if (!db) return {};
     // The prototype is resolved in the enclosing namespace, without the object's own name.
     db->PopNamespace();
-    bool protoCreated = false;
-    TSuperXalObject* proto = db->ResolveInCurrentNamespace(NameOfPrototype, protoCreated);
+    TBuiltObject proto = db->ResolveInCurrentNamespace(NameOfPrototype);
     db->PushNamespace(Name);
     if (!proto) {
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet prototype [" + NameOfPrototype + "] est introuvable dans la BD");
-        return nullptr;
+        return {};
     }
-    if (instance && !protoCreated) instance->AddDatabaseDependency(proto);
-    TSuperXalObject* o = nullptr;
-    try {
-        const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
-        o = proto->CloneDeep(&shared, false);
-    } catch (...) {
-        if (protoCreated) XalFree(proto);
-        throw;
-    }
-    if (protoCreated) XalFree(proto);
-    MarkKept(o);
-    FillObject(o, o->GetClassType(), Name, father, instance);
+    if (instance && !proto.IsOwned()) instance->AddDatabaseDependency(proto.Get());
+    const std::vector<TSuperXalObject*> shared = CollectSharedObjects(instance);
+    TBuiltObject o = TBuiltObject::Owned(proto->CloneDeep(&shared, false));
+    proto.Reset();
+    MarkKept(o.Get());
+    FillObject(o.Get(), o->GetClassType(), Name, father, instance);
     return o;
 }
 
@@ -425,14 +423,21 @@ void TMemQDLObjectContent::FillObject(TSuperXalObject* target, TXalClassRef cls,
                                       TSuperXalObject* father, TQDLLoadInstance* instance) {
     for (int i = 0; i < ElementList->GetCount(); ++i) {
         TSuperXalObject* item = ElementList->GetItem(i);
-        // One failing assignment leaves its property as it was; the others are still made.
-        try {
-            if (auto* e = dynamic_cast<TMemQDLElement*>(item)) {
-                e->AssignToProperty(target, cls, e->Name, objectName, father, instance);
-            } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
-                BuildNested(o, instance);
+        // One failing assignment is shown and leaves its property as it was; the others are
+        // still made.
+        if (auto* e = dynamic_cast<TMemQDLElement*>(item)) {
+            const TQDLAssignment a{target, cls, e->Name, objectName, father, instance, e->Line};
+            try {
+                e->AssignToProperty(a);
+            } catch (const std::exception& x) {
+                ShowAssignmentError(a, x.what());
             }
-        } catch (const std::exception&) {
+        } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+            try {
+                // A named member object belongs to the database, an anonymous one to the load.
+                BuildNested(o, instance).Release();
+            } catch (const std::exception&) {
+            }
         }
     }
 }
@@ -489,37 +494,31 @@ std::string DescribeQDLOperand(TSuperXalObject* o) {
     return "[" + name + "] de type [" + o->ClassName() + "]";
 }
 
-// The operand as a value: operations evaluated, names resolved. `owned` tells the caller to
-// release it.
-TSuperXalObject* ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance, bool& owned) {
-    owned = false;
-    if (auto* b = dynamic_cast<TMemQDLBinaryOperation*>(op)) {
-        owned = true;
-        return b->Evaluate(instance);
-    }
+// The operand as a value: operations evaluated, names resolved.
+TBuiltObject ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance) {
+    if (auto* b = dynamic_cast<TMemQDLBinaryOperation*>(op)) return TBuiltObject::Owned(b->Evaluate(instance));
     if (auto* n = dynamic_cast<TMemQDLName*>(op)) {
         // Semantic groups come before the database.
         if (TGroupeSemantique* g = FindSemanticGroup(n->Name); g && g->GetData()) {
             RecordGroupDependency(g, instance);
-            owned = true;
-            return g->GetData()->Clone();
+            return TBuiltObject::Owned(g->GetData()->Clone());
         }
         TQDLDatabase* db = Db();
-        TSuperXalObject* r = db ? db->ResolveInCurrentNamespace(n->Name, owned) : nullptr;
-        if (r && instance) instance->AddNameDependency(n->Name, r, owned);
+        TBuiltObject r = db ? db->ResolveInCurrentNamespace(n->Name) : TBuiltObject();
+        if (r && instance) instance->AddNameDependency(n->Name, r.Get(), r.IsOwned());
         return r;
     }
-    return op;
+    return TBuiltObject::Borrowed(op);
 }
 }  // namespace
 
 TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
-    bool own1 = false, own2 = false;
-    TSuperXalObject* a = ResolveOperand(Op1, instance, own1);
-    TSuperXalObject* b = nullptr;
+    const TBuiltObject first = ResolveOperand(Op1, instance);
+    const TBuiltObject second = ResolveOperand(Op2, instance);
+    TSuperXalObject* a = first.Get();
+    TSuperXalObject* b = second.Get();
     TXALBBase* r = nullptr;
-    try {
-        b = ResolveOperand(Op2, instance, own2);
+    {
         auto* sa = dynamic_cast<TXALBString*>(a);
         auto* sb = dynamic_cast<TXALBString*>(b);
         auto* ia = dynamic_cast<TXALBInteger*>(a);
@@ -579,28 +578,15 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
             platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
                                  "Combinaison de deux types non compatibles: : " + DescribeQDLOperand(a) +
                                      OperatorText(OperationKind) + DescribeQDLOperand(b));
-    } catch (...) {
-        if (own1) XalFree(a);
-        if (own2) XalFree(b);
-        throw;
     }
-    if (own1) XalFree(a);
-    if (own2) XalFree(b);
     return r;
 }
 
-void TMemQDLBinaryOperation::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                              const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
-    TXALBBase* v = Evaluate(instance);
-    if (!v) return;
-    try {
-        v->SetToProperty(target, propName, objectName);
-    } catch (...) {
-        if (!IsQDLParseRunning()) XalFree(v);
-        throw;
-    }
+void TMemQDLBinaryOperation::AssignToProperty(const TQDLAssignment& a) {
+    TXALBBase* v = Evaluate(a.Instance);
     // A value made outside a parse is on no free list.
-    if (!IsQDLParseRunning()) XalFree(v);
+    const TBuiltObject value = IsQDLParseRunning() ? TBuiltObject::Borrowed(v) : TBuiltObject::Owned(v);
+    if (v) v->SetToProperty(a.Target, a.PropName, a.ObjectName);
 }
 
 void TMemQDLBinaryOperation::WriteText(TNewStringList* lines) {
@@ -641,18 +627,16 @@ template <class Self, class L, class Node> void TMemQDLList<Self, L, Node>::Regi
 }
 
 template <class Self, class L, class Node>
-TSuperXalObject* TMemQDLList<Self, L, Node>::BuildObject(TSuperXalObject*, TQDLLoadInstance*, bool& created) {
-    created = false;
+TBuiltObject TMemQDLList<Self, L, Node>::BuildObject(TSuperXalObject*, TQDLLoadInstance*) {
     auto* l = XalNew<L>();
+    TBuiltObject r = TBuiltObject::Owned(l);
     AppendItems(l, FItems);
-    return l;
+    return r;
 }
 
 template <class Self, class L, class Node>
-void TMemQDLList<Self, L, Node>::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                                  const std::string& objectName, TSuperXalObject* father,
-                                                  TQDLLoadInstance* instance) {
-    AssignBuiltList(this, target, propName, objectName, father, instance);
+void TMemQDLList<Self, L, Node>::AssignToProperty(const TQDLAssignment& a) {
+    AssignBuiltList(this, a);
 }
 
 // Value lists hold no parameter references; the instance gets its own copy of the values.
@@ -697,17 +681,17 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
         if (dynamic_cast<TMemQDLNil*>(item)) {
             r = nullptr;
         } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
-            r = BuildNested(o, instance);
+            // The list holds its items without owning them, as a list does.
+            r = BuildNested(o, instance).Release();
             if (!r && instance && db)
                 instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), o, nullptr);
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
-            bool created = false;
-            r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
-            if (r && instance) instance->AddNameDependency(nm->Name, r, created);
+            TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
+            if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
+            r = found.Release();
             if (!r && instance && db) instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
-            bool created = false;
-            r = node->BuildObject(nullptr, instance, created);
+            r = node->BuildObject(nullptr, instance).Release();
             if (!r && instance && db)
                 instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
         } else if (item) {
@@ -718,18 +702,17 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
     }
 }
 
-TSuperXalObject* TMemAnyList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance, bool& created) {
-    created = false;
+TBuiltObject TMemAnyList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance) {
     auto* l = XalNew<TNewList>();
+    TBuiltObject r = TBuiltObject::Owned(l);
     FillList(l, instance);
-    return l;
+    return r;
 }
 
-void TMemAnyList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                   const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
-    auto* list = static_cast<TNewList*>(NewOfDeclaredClass(target, propName, TNewList::StaticClass()));
-    FillList(list, instance);
-    StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
+void TMemAnyList::AssignToProperty(const TQDLAssignment& a) {
+    TBuiltObject list = NewOfDeclaredClass(a.Target, a.PropName, TNewList::StaticClass());
+    FillList(static_cast<TNewList*>(list.Get()), a.Instance);
+    StoreBuilt(a, std::move(list));
 }
 
 void TMemDoubletList::WriteText(TNewStringList* lines) {
@@ -756,16 +739,16 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
         else if (auto* kn = dynamic_cast<TMemQDLName*>(d->Key)) key = kn->Name;
         TSuperXalObject* r = nullptr;
+        // The map holds its values without owning them.
         if (auto* o = dynamic_cast<TMemQDLObject*>(d->Value)) {
-            r = BuildNested(o, instance);
+            r = BuildNested(o, instance).Release();
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value)) {
-            bool created = false;
-            r = db ? db->ResolveInCurrentNamespace(nm->Name, created) : nullptr;
-            if (r && instance) instance->AddNameDependency(nm->Name, r, created);
+            TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
+            if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
+            r = found.Release();
             if (!r && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
-            bool created = false;
-            r = node->BuildObject(nullptr, instance, created);
+            r = node->BuildObject(nullptr, instance).Release();
         } else if (d->Value) {
             MarkKept(d->Value);
             r = d->Value;
@@ -774,25 +757,25 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
     }
 }
 
-TSuperXalObject* TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance, bool& created) {
-    created = false;
+TBuiltObject TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance) {
     auto* dico = XalNew<TXalDico>(2048);
+    TBuiltObject r = TBuiltObject::Owned(dico);
     FillDico(dico, instance);
-    return dico;
+    return r;
 }
 
-void TMemDoubletList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                       const std::string& objectName, TSuperXalObject*, TQDLLoadInstance* instance) {
-    const TXalPropInfo* p = PublishedProp(target, propName);
+void TMemDoubletList::AssignToProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(target, propName, objectName);
+        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
         return;
     }
     TXalDico* dico = (p->ObjectClass && p->ObjectClass->InheritsFrom(TXalDico::StaticClass()) && p->ObjectClass != TXalDico::StaticClass())
                          ? static_cast<TXalDico*>(p->ObjectClass->Create())
                          : XalNew<TXalDico>(2048);
-    FillDico(dico, instance);
-    StoreObjectProperty(target, p, dico);
+    TBuiltObject value = TBuiltObject::Owned(dico);
+    FillDico(dico, a.Instance);
+    StoreObjectProperty(a, p, std::move(value));
 }
 
 void TMemStringList::WriteText(TNewStringList* lines) {
@@ -801,11 +784,10 @@ void TMemStringList::WriteText(TNewStringList* lines) {
     lines->Add(s + "]");
 }
 
-void TMemStringList::AssignToProperty(TSuperXalObject* target, TXalClassRef, const std::string& propName,
-                                      const std::string& objectName, TSuperXalObject*, TQDLLoadInstance*) {
-    auto* list = static_cast<TNewStringList*>(NewOfDeclaredClass(target, propName, TNewStringList::StaticClass()));
-    list->AddStrings(*FItems);
-    StoreBuilt(target, propName, objectName, list, !PublishedProp(target, propName));
+void TMemStringList::AssignToProperty(const TQDLAssignment& a) {
+    TBuiltObject list = NewOfDeclaredClass(a.Target, a.PropName, TNewStringList::StaticClass());
+    static_cast<TNewStringList*>(list.Get())->AddStrings(*FItems);
+    StoreBuilt(a, std::move(list));
 }
 
 void TMemIntegerList::WriteText(TNewStringList* lines) {
@@ -856,11 +838,9 @@ TSuperXalObject* TXalQDLDynamicString::CreateMemValue() {
     return v;
 }
 
-void TXalQDLDynamicObject::AssignTo(TSuperXalObject* t, const std::string& p, const std::string&) {
-    bool created = false;
-    TSuperXalObject* o = Db() ? Db()->FindObject(Value, created) : nullptr;
-    SetPropertyByName(t, p, o);
-    if (created) XalFree(o);
+void TXalQDLDynamicObject::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
+    TBuiltObject found = Db() ? Db()->FindValue(Value) : TBuiltObject();
+    SetFromNamedValue(TQDLAssignment{t, nullptr, p, o}, std::move(found), Value);
 }
 TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
     auto* n = XalNew<TMemQDLName_For_TemplateInstance>();
@@ -903,8 +883,11 @@ void TQDLLoadInstance::Queue(TCorrector c) {
 }
 
 void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
-                                        TSuperXalObject* target) {
-    Queue({TCorrectorKind::Name, ns, name, propName, target});
+                                        TSuperXalObject* target, const std::string& objectName, int32_t line) {
+    TCorrector c{TCorrectorKind::Name, ns, name, propName, target};
+    c.ObjectName = objectName;
+    c.Line = line;
+    Queue(std::move(c));
 }
 
 void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
@@ -937,9 +920,9 @@ std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
                 // An object node finds its own name on top of the stack, as when first built.
                 const bool isObject = dynamic_cast<TMemQDLObject*>(c.Node) != nullptr;
                 if (isObject) db->PushNamespace(c.Name);
-                bool created = false;
                 try {
-                    o = c.Node->BuildObject(c.Father, this, created);
+                    // The load holds what the corrector builds.
+                    o = c.Node->BuildObject(c.Father, this).Release();
                 } catch (...) {
                     if (isObject) db->PopNamespace();
                     db->ClearForcedNamespace();
@@ -961,24 +944,30 @@ std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
             AddLoadedObject(o);
             continue;
         }
-        bool created = false;
-        TSuperXalObject* o = db ? db->FindInNamespace(c.Name, c.Namespace, created) : nullptr;
+        TBuiltObject o = db ? db->FindInNamespace(c.Name, c.Namespace) : TBuiltObject();
         if (!o) {
             missing.push_back(c.Name);
             continue;
         }
         switch (c.Kind) {
-            case TCorrectorKind::Name: SetPropertyByName(c.Target, c.PropName, o); break;
-            case TCorrectorKind::List: {
-                auto* list = static_cast<TNewList*>(c.Target);
-                if (c.Position < list->GetCount()) list->SetItem(c.Position, o);
+            case TCorrectorKind::Name: {
+                const TQDLAssignment a{c.Target, nullptr, c.PropName, c.ObjectName, nullptr, this, c.Line};
+                try {
+                    SetFromNamedValue(a, std::move(o), c.Name);
+                } catch (const std::exception& x) {
+                    ShowAssignmentError(a, x.what());
+                }
                 break;
             }
-            case TCorrectorKind::Dico: static_cast<TXalDico*>(c.Target)->AddOrReplace(c.PropName, o); break;
+            // Lists and maps hold their items without owning them.
+            case TCorrectorKind::List: {
+                auto* list = static_cast<TNewList*>(c.Target);
+                if (c.Position < list->GetCount()) list->SetItem(c.Position, o.Release());
+                break;
+            }
+            case TCorrectorKind::Dico: static_cast<TXalDico*>(c.Target)->AddOrReplace(c.PropName, o.Release()); break;
             default: break;
         }
-        // A member value is written by value; the temporary goes.
-        if (created && c.Kind == TCorrectorKind::Name) XalFree(o);
     }
     return missing;
 }
@@ -1006,10 +995,8 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
     TQDLDatabase* db = Db();
     if (dot == std::string::npos || !db) return;
-    bool created = false;
-    TSuperXalObject* holder = db->ResolveInCurrentNamespace(name.substr(0, dot), created);
-    if (created) XalFree(holder);
-    else AddDatabaseDependency(holder);
+    const TBuiltObject holder = db->ResolveInCurrentNamespace(name.substr(0, dot));
+    if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
 }
 
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
@@ -1071,6 +1058,7 @@ TMemQDLElement* TMemQDLElement::CopyForTemplate(TMemQDLElement* source, const st
                                                                         : XalNew<TMemQDLElement>();
     e->Name = name;
     e->Value = CloneValueForTemplate(source->Value, arguments, tmpl);
+    e->Line = source->Line;
     return e;
 }
 

@@ -23,11 +23,11 @@ public:
     TMemQDLElement() = default;
     void RegisterFlaged() override;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
     std::string Name;
     TSuperXalObject* Value = nullptr;  // node or typed value, not owned
+    int32_t Line = 0;                  // of the assignment in its text, for messages; 0 when unknown
 
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
     // Whether the element's name is one of the template's parameters (without regard to case).
@@ -48,8 +48,7 @@ class TMemQDLElementFatherLink : public TMemQDLElement {
 public:
     TMemQDLElementFatherLink() = default;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
 };
 
@@ -58,10 +57,9 @@ class TMemQDLName : public TMemQDLBase {
 public:
     TMemQDLName() = default;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     virtual bool IsForTemplateInstance() const { return false; }
     std::string Name;
 
@@ -87,10 +85,9 @@ public:
     void ReleaseResources() override;
     void RegisterFlaged() override;
     TSuperXalObject* CreateValue() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     void FillObject(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName,
                     TSuperXalObject* father, TQDLLoadInstance* instance) override;
 
@@ -126,10 +123,9 @@ class TMemQDLInheritedObject : public TMemQDLObject {
     XAL_CLASS(TMemQDLInheritedObject, TMemQDLObject)
 public:
     TMemQDLInheritedObject() = default;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
 };
 
 // An object whose class and first values come from the object registered under the prototype
@@ -140,7 +136,7 @@ public:
     TMemQDLObjectWithPrototype() = default;
     std::string GetClassName() const override;
     TXalClassRef GetClassRef() const override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     std::string NameOfPrototype;
     TMemQDLObject* CreateCopy(bool rename) const override;
 
@@ -188,8 +184,7 @@ class TMemQDLBinaryOperation : public TMemQDLBase {
 public:
     TMemQDLBinaryOperation() = default;
     void RegisterFlaged() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
     // A new in-memory typed value, or nil (with the incompatible-types message).
@@ -215,10 +210,9 @@ public:
     TMemQDLList();
     void ReleaseResources() override;
     void RegisterFlaged() override;
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
     L* Items() const { return FItems; }
     // The previous list goes, unless it is the same.
@@ -237,10 +231,9 @@ class TMemAnyList : public TMemQDLList<TMemAnyList, TNewList, TQDLAnyListNode> {
     XAL_CLASS(TMemAnyList, TMemQDLBase)
 public:
     XAL_MEM_LIST_PROPERTY(AnyList, TNewList)
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
     void FillList(TNewList* list, TQDLLoadInstance* instance);
 };
@@ -249,10 +242,9 @@ class TMemDoubletList : public TMemQDLList<TMemDoubletList, TNewList, TQDLDouble
     XAL_CLASS(TMemDoubletList, TMemQDLBase)
 public:
     XAL_MEM_LIST_PROPERTY(DoubletList, TNewList)
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
     void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
 };
@@ -261,8 +253,7 @@ class TMemStringList : public TMemQDLList<TMemStringList, TNewStringList, TQDLSt
     XAL_CLASS(TMemStringList, TMemQDLBase)
 public:
     XAL_MEM_LIST_PROPERTY(StringList, TNewStringList)
-    void AssignToProperty(TSuperXalObject* target, TXalClassRef cls, const std::string& propName,
-                          const std::string& objectName, TSuperXalObject* father, TQDLLoadInstance* instance) override;
+    void AssignToProperty(const TQDLAssignment& a) override;
     void WriteText(TNewStringList* lines) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
 };
@@ -343,7 +334,7 @@ public:
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
     // A property to set once the file is built, from a name not found yet.
     void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
-                          TSuperXalObject* target);
+                          TSuperXalObject* target, const std::string& objectName = {}, int32_t line = 0);
     // A list item named by a reference not found yet.
     void AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name);
     // A list item whose node built nothing yet (a prototype or template defined later): the
@@ -383,6 +374,8 @@ private:
         int Position = 0;
         TMemQDLBase* Node = nullptr;
         TSuperXalObject* Father = nullptr;
+        std::string ObjectName;  // names: the object and line of the assignment, for messages
+        int32_t Line = 0;
     };
     void Queue(TCorrector c);
     // A released target takes its correctors with it in every instance.

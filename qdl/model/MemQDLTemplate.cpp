@@ -45,9 +45,11 @@ void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance) {
 // ---- TMemQDLTemplate ----
 void TMemQDLTemplate::BindProperties(TPropertyBinder<TMemQDLTemplate>& b) {
     b.prop("FullFileName", &TMemQDLTemplate::GetFullFileName, &TMemQDLTemplate::SetFullFileName);
-    b.prop("NameListWithOptValue", &TMemQDLTemplate::NameListWithOptValue);
+    b.prop("NameListWithOptValue", &TMemQDLTemplate::NameListWithOptValue).owned();
+    // The setter takes the given list over (and releases it once read).
     b.prop("SpecialNameListWithOptValue_ObjectList", &TMemQDLTemplate::GetSpecialNameListWithOptValue_ObjectList,
-           &TMemQDLTemplate::SetSpecialNameListWithOptValue_ObjectList);
+           &TMemQDLTemplate::SetSpecialNameListWithOptValue_ObjectList)
+        .owned(true);
 }
 
 TMemQDLTemplate::TMemQDLTemplate()
@@ -206,11 +208,8 @@ void TMemQDLTemplateWithPrototype::BindProperties(TPropertyBinder<TMemQDLTemplat
 
 TXalClassRef TMemQDLTemplateWithPrototype::GetClassRef() const {
     TQDLDatabase* db = TQDLDatabase::Global();
-    bool created = false;
-    TSuperXalObject* proto = db ? db->ResolveInCurrentNamespace(NameOfPrototype, created) : nullptr;
-    TXalClassRef r = proto ? proto->GetClassType() : nullptr;
-    if (created) XalFree(proto);
-    return r;
+    const TBuiltObject proto = db ? db->ResolveInCurrentNamespace(NameOfPrototype) : TBuiltObject();
+    return proto ? proto->GetClassType() : nullptr;
 }
 
 std::string TMemQDLTemplateWithPrototype::WhyNoClass() const {
@@ -221,11 +220,9 @@ std::string TMemQDLTemplateWithPrototype::WhyNoClass() const {
 void TMemQDLTemplateWithPrototype::ExpandArguments(TSuperXalObject* object, TNewList* arguments,
                                                    TQDLLoadInstance* instance, const std::string& callerName) {
     if (TQDLDatabase* db = TQDLDatabase::Global(); db && object) {
-        bool created = false;
-        if (TSuperXalObject* proto = db->ResolveInCurrentNamespace(NameOfPrototype, created)) {
-            AssignPublished(proto, object);
-            if (created) XalFree(proto);
-            else if (instance) instance->AddDatabaseDependency(proto);
+        if (const TBuiltObject proto = db->ResolveInCurrentNamespace(NameOfPrototype)) {
+            AssignPublished(proto.Get(), object);
+            if (instance && !proto.IsOwned()) instance->AddDatabaseDependency(proto.Get());
         }
     }
     TMemQDLTemplate::ExpandArguments(object, arguments, instance, callerName);
@@ -324,14 +321,12 @@ TMemQDLObject* TMemQDLObjectWithTemplate::CreateCopy(bool rename) const {
     return copy;
 }
 
-TSuperXalObject* TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance,
-                                                        bool& created) {
-    created = false;
+TBuiltObject TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) {
     TMemQDLTemplate* t = FindTemplate();
     if (!t) {
         SendDebugMessage("Template " + NameOfTemplate + " devrait exister !! (QMR)");
         ShowMemoryPhaseError(MissingTemplateMessage(NameOfTemplate));
-        return nullptr;
+        return {};
     }
     AddTemplateDependency(t, instance);
     TQDLDatabase* db = TQDLDatabase::Global();
@@ -344,7 +339,7 @@ TSuperXalObject* TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father,
         for (; at != gInstantiating.end(); ++at) chain += (*at)->GetName() + " -> ";
         ShowMemoryPhaseError("[Phase mémoire]\rLe template [" + t->GetName() + "] se contient lui-même : " + chain +
                              t->GetName() + "\rL'objet [" + Name + "] n'est pas construit");
-        return nullptr;
+        return {};
     }
     if (!ObjectContent) SetObjectContent(XalNew<TMemQDLObjectContent>());
     gInstantiating.push_back(t);
@@ -353,12 +348,12 @@ TSuperXalObject* TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father,
     } pop;
     // The expansion is made in the node's own body, which keeps the expanded form. Its copies
     // live as long as the node itself: with the parse's nodes.
-    TSuperXalObject* o = nullptr;
+    TBuiltObject o;
     {
         TAdoptIntoParseCleanup adopt;
-        o = t->CreateInstance(ObjectContent->ElementList, Name, instance);
+        o = TBuiltObject::Owned(t->CreateInstance(ObjectContent->ElementList, Name, instance));
     }
-    if (!o) return nullptr;
-    FillObject(o, o->GetClassType(), Name, father, instance);
+    if (!o) return {};
+    FillObject(o.Get(), o->GetClassType(), Name, father, instance);
     return o;
 }

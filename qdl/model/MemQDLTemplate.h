@@ -94,7 +94,7 @@ class TMemQDLObjectWithTemplate : public TMemQDLObject {
 public:
     TMemQDLObjectWithTemplate() = default;
     TSuperXalObject* CreateValue() override;
-    TSuperXalObject* BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance, bool& created) override;
+    TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     std::string GetClassName() const override;
     TXalClassRef GetClassRef() const override;
     TMemQDLObject* CreateCopy(bool rename) const override;

@@ -52,8 +52,7 @@ bool SetFromNames(const TXalPropInfo* p, std::string text, int64_t& bits) {
 }
 }  // namespace
 
-TSuperXalObject* GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view name, bool keepLinks, bool& created) {
-    created = true;
+TBuiltObject GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view name, bool keepLinks) {
     TXALBBase* made = nullptr;
     if (const TXalPropInfo* p = Published(o, name)) {
         switch (p->Kind) {
@@ -63,8 +62,8 @@ TSuperXalObject* GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view
             case TXalPropKind::Single:
             case TXalPropKind::Double: made = TXALBExtended::CreateValue(p->Accessor->GetFloat(o)); break;
             case TXalPropKind::String: made = TXALBString::CreateValue(p->Accessor->GetStr(o)); break;
-            case TXalPropKind::Object: created = false; return p->Accessor->GetObj(o);
-            default: created = false; return nullptr;
+            case TXalPropKind::Object: return TBuiltObject::Borrowed(p->Accessor->GetObj(o));
+            default: return {};
         }
     } else if (const TXalExtraPropInfo* x = FindExtraProperty(o, name)) {
         float f[16];
@@ -87,18 +86,18 @@ TSuperXalObject* GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view
                 XalReadExtraProp(o, x, f);
                 made = TXALBRGBA::CreateValue(f[0], f[1], f[2], f[3]);
                 break;
-            default: created = false; return nullptr;
+            default: return {};
         }
     } else {
-        created = false;
-        return nullptr;
+        return {};
     }
+    TBuiltObject r = TBuiltObject::Owned(made);
     if (keepLinks) made->SetDynamicReference(GetQDLName(o) + "." + std::string(name));
-    return made;
+    return r;
 }
 
-TSuperXalObject* GetPropertyAsValue(const TSuperXalObject* o, std::string_view name, bool& created) {
-    return GetPropertyAsValueEx(o, name, false, created);
+TBuiltObject GetPropertyAsValue(const TSuperXalObject* o, std::string_view name) {
+    return GetPropertyAsValueEx(o, name, false);
 }
 
 TXalVariant GetPropertyAsVariant(const TSuperXalObject* o, std::string_view name) {
@@ -110,43 +109,59 @@ TXalVariant GetPropertyAsVariant(const TSuperXalObject* o, std::string_view name
     return TXalVariant::FromInt(0);
 }
 
-void SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value) {
-    if (!o || !p || !p->CanWrite()) return;
+bool SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value) {
+    if (!o || !p || !p->CanWrite()) return false;
     auto* v = dynamic_cast<const TXALBBase*>(value);
     if (IsIntOrEnum(p->Kind)) {
         if (auto* i = dynamic_cast<const TXALBInteger*>(v)) p->Accessor->SetOrd(o, i->FValue);
         else if (auto* b = dynamic_cast<const TXALBBoolean*>(v)) p->Accessor->SetOrd(o, b->FValue ? 1 : 0);
+        else return false;
     } else if (p->IsFloat()) {
         if (auto* i = dynamic_cast<const TXALBInteger*>(v)) p->Accessor->SetFloat(o, double(i->FValue));
         else if (v) p->Accessor->SetFloat(o, v->GetAsExtended());
+        else return false;
     } else if (p->Kind == TXalPropKind::String) {
-        if (v) p->Accessor->SetStr(o, v->GetAsRawText());
+        if (!v) return false;
+        p->Accessor->SetStr(o, v->GetAsRawText());
     } else if (p->Kind == TXalPropKind::Object) {
-        SetObjPropByName(o, p->Name, const_cast<TSuperXalObject*>(value));
+        return XalStoreObjectProp(o, p, const_cast<TSuperXalObject*>(value));
+    } else {
+        return false;
     }
+    return true;
 }
 
-void SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, const TSuperXalObject* value) {
-    if (!o || !x) return;
+bool SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, const TSuperXalObject* value) {
+    if (!o || !x) return false;
     switch (x->Kind) {
         case TXalExtraKind::Vector:
-            if (auto* v = dynamic_cast<const TXALBVector*>(value)) XalWriteExtraProp(o, x, &v->FValue);
+            if (auto* v = dynamic_cast<const TXALBVector*>(value)) {
+                XalWriteExtraProp(o, x, &v->FValue);
+                return true;
+            }
             break;
         case TXalExtraKind::Matrix:
-            if (auto* v = dynamic_cast<const TXALBMatrix4x4*>(value)) XalWriteExtraProp(o, x, &v->FValue);
+            if (auto* v = dynamic_cast<const TXALBMatrix4x4*>(value)) {
+                XalWriteExtraProp(o, x, &v->FValue);
+                return true;
+            }
             break;
         case TXalExtraKind::RGB:
         case TXalExtraKind::RGBA:
             // An RGB property takes three floats, an RGBA one four.
-            if (auto* v = dynamic_cast<const TXALBRGB*>(value)) XalWriteExtraProp(o, x, v->FValue);
+            if (auto* v = dynamic_cast<const TXALBRGB*>(value)) {
+                XalWriteExtraProp(o, x, v->FValue);
+                return true;
+            }
             break;
         default: break;
     }
+    return false;
 }
 
-void SetPropertyByName(TSuperXalObject* o, std::string_view name, const TSuperXalObject* value) {
-    if (const TXalPropInfo* p = Published(o, name)) SetPropertyFromValue(o, p, value);
-    else SetExtraPropertyFromValue(o, FindExtraProperty(o, name), value);
+bool SetPropertyByName(TSuperXalObject* o, std::string_view name, const TSuperXalObject* value) {
+    if (const TXalPropInfo* p = Published(o, name)) return SetPropertyFromValue(o, p, value);
+    return SetExtraPropertyFromValue(o, FindExtraProperty(o, name), value);
 }
 
 void SetPropValueFromVariant(TSuperXalObject* o, const TXalPropInfo* p, const TXalVariant& v) {

@@ -6,23 +6,26 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/object/BuiltObject.h"
 #include "foundation/object/XalTypeInfo.h"
 
 class TXALBBase;
 
-// A typed value (integer, float, string, vector, matrix, colour) made for this call, or the
-// object a class property holds. `created` tells whether the caller owns (and XalFrees) it.
-// With `keepLinks`, a value made here carries the reference "QDL name.property".
-TSuperXalObject* GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view name, bool keepLinks, bool& created);
-TSuperXalObject* GetPropertyAsValue(const TSuperXalObject* o, std::string_view name, bool& created);
+// A typed value (integer, float, string, vector, matrix, colour) made for this call and owned
+// by the caller, or the object a class property holds, borrowed. With `keepLinks`, a value made
+// here carries the reference "QDL name.property".
+TBuiltObject GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view name, bool keepLinks);
+TBuiltObject GetPropertyAsValue(const TSuperXalObject* o, std::string_view name);
 // Integer and enumeration properties as integers, floats, strings; every other kind and a
 // missing property as the integer 0.
 TXalVariant GetPropertyAsVariant(const TSuperXalObject* o, std::string_view name);
 
-void SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value);
-void SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, const TSuperXalObject* value);
+// True when the property took the value; false for a value of another kind, a read-only or
+// missing property.
+bool SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value);
+bool SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, const TSuperXalObject* value);
 // The published property of that name, else the extra one.
-void SetPropertyByName(TSuperXalObject* o, std::string_view name, const TSuperXalObject* value);
+bool SetPropertyByName(TSuperXalObject* o, std::string_view name, const TSuperXalObject* value);
 // By the property's kind; ordinals are truncated and clamped to their type's range, an
 // enumeration or a set also takes names.
 void SetPropValueFromVariant(TSuperXalObject* o, const TXalPropInfo* p, const TXalVariant& v);

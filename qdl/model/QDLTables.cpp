@@ -1,6 +1,7 @@
 #include "qdl/model/QDLTables.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "foundation/text/NewStringList.h"
@@ -161,7 +162,7 @@ void TQDLGroupeSemantiqueTable::Dump(TNewStringList* lines) {
 void TGroupeSemantique::BindProperties(TPropertyBinder<TGroupeSemantique>& b) {
     b.prop("FullFileName", &TGroupeSemantique::FullFileName);
     b.prop("GSName", &TGroupeSemantique::GSName);
-    b.prop("Data", &TGroupeSemantique::GetData, &TGroupeSemantique::SetData);
+    b.prop("Data", &TGroupeSemantique::GetData, &TGroupeSemantique::SetData).owned(true);
 }
 
 TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& fileName, const std::string& groupName)
@@ -178,7 +179,8 @@ TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& f
 }
 
 void TGroupeSemantique::SetData(TSuperXalObject* value) {
-    Data = value;
+    // The group owns its value: the one replaced goes.
+    if (value != Data) FreeOwnedNode(std::exchange(Data, value));
     MarkKept(Data);
     Register();
 }

@@ -15,7 +15,7 @@ struct TPackedItemImage {
 extern const TPackedItemImage kMD_QDLItems[2];
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMD_QDL)
-void TMD_QDL::BindProperties(TPropertyBinder<TMD_QDL>& b) { b.prop("RessourceStore", &TMD_QDL::FRessourceStore); }
+void TMD_QDL::BindProperties(TPropertyBinder<TMD_QDL>& b) { b.prop("RessourceStore", &TMD_QDL::FRessourceStore).owned(); }
 
 namespace {
 TMD_QDL* gInstance = nullptr;

@@ -211,12 +211,14 @@ TSuperXalObject* TQDLElementDeclNode::ToMemNode() {
     auto* e = XalNew<TMemQDLElement>();
     e->Name = Name;
     e->Value = Value;
+    e->Line = Line;
     return e;
 }
 
 TSuperXalObject* TQDLElementDeclFatherLinkNode::ToMemNode() {
     auto* e = XalNew<TMemQDLElementFatherLink>();
     e->Name = Name;
+    e->Line = Line;
     return e;
 }
 

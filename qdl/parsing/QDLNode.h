@@ -219,11 +219,13 @@ class TQDLElementDeclNode : public TQDLNode {
     TSuperXalObject* ToMemNode() override;
     std::string Name;
     TSuperXalObject* Value = nullptr;
+    int32_t Line = 0;  // of the name in the text
 };
 class TQDLElementDeclFatherLinkNode : public TQDLNode {
     XAL_QDL_NODE(TQDLElementDeclFatherLinkNode, TQDLNode)
     TSuperXalObject* ToMemNode() override;
     std::string Name;
+    int32_t Line = 0;  // of the name in the text
 };
 class TQDLBinaryOperationNode : public TQDLNode {
     XAL_QDL_NODE(TQDLBinaryOperationNode, TQDLNode)

@@ -10,6 +10,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLNode.h"
@@ -541,12 +542,14 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 72: {
         auto* n = XalNew<TQDLElementDeclNode>();
         n->Name = E(0)->GetLexemeText();
+        if (const SSLexLexeme* l = E(0)->GetLexeme()) n->Line = l->Line;
         n->Value = Conv(E(2));
         return n;
     }
     case 73: {
         auto* n = XalNew<TQDLElementDeclFatherLinkNode>();
         n->Name = E(0)->GetLexemeText();
+        if (const SSLexLexeme* l = E(0)->GetLexeme()) n->Line = l->Line;
         return n;
     }
     case 75: case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 84: case 85: case 86:

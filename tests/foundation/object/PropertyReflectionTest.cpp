@@ -622,6 +622,33 @@ void THoldsLists::BindProperties(TPropertyBinder<THoldsLists>& b) {
 
 namespace {
 
+// Owns its lists, each made when it is built: a copy must give the destination lists of its own
+// and release the ones it replaces.
+class TOwnsLists : public TSuperXalObject {
+    XAL_CLASS(TOwnsLists, TSuperXalObject)
+public:
+    TOwnsLists() : FItems(XalNew<TNewList>()), FNumbers(XalNew<TIntegerList>()) {}
+    void ReleaseResources() override {
+        XalFreeAndNil(FItems);
+        XalFreeAndNil(FNumbers);
+        TSuperXalObject::ReleaseResources();
+    }
+    TNewList* FItems;
+    TIntegerList* FNumbers;
+    TKitchenSink* FRef = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOwnsLists)
+void TOwnsLists::BindProperties(TPropertyBinder<TOwnsLists>& b) {
+    b.prop("Items", &TOwnsLists::FItems).owned();
+    b.prop("Numbers", &TOwnsLists::FNumbers).owned();
+    b.prop("Ref", &TOwnsLists::FRef);
+}
+
+namespace {
+
 TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
     auto* h = Make<THoldsLists>();
     auto* list = Make<TNewList>();
@@ -667,6 +694,44 @@ TEST_F(TRefFixture, ProgramListsAreExploredAndClonedAsContainers) {
     EXPECT_EQ(into->GetItem(1), unnamed);
     EXPECT_NE(FindExtraPropertyOfClass(TNewList::StaticClass(), "contentlist"), nullptr);
     EXPECT_EQ(FindExtraPropertyOfClass(TNewStringList::StaticClass(), "ContentList")->Kind, TXalExtraKind::StringList);
+}
+
+TEST_F(TRefFixture, StoringIntoAnOwningPropertyReleasesWhatItReplacesButNeverANamedObject) {
+    auto* h = Make<TOwnsLists>();
+    const TXalPropInfo* items = h->GetClassType()->FindProperty("Items");
+    ASSERT_TRUE(items->OwnsObject());
+    EXPECT_FALSE(h->GetClassType()->FindProperty("Ref")->OwnsObject());
+    // The list made by the constructor goes (the sanitizers see a leak otherwise).
+    ASSERT_TRUE(XalStoreObjectProp(h, items, XalNew<TNewList>()));
+    auto* named = Make<TNewList>();
+    named->SetInQDLDatabase(true);
+    ASSERT_TRUE(XalStoreObjectProp(h, items, named));
+    ASSERT_TRUE(XalStoreObjectProp(h, items, nullptr));
+    EXPECT_EQ(named->GetCount(), 0) << "the database's list is still alive";
+    // Refused: objects of a class the property does not take.
+    EXPECT_FALSE(XalStoreObjectProp(h, items, Make<TKitchenSink>()));
+    EXPECT_FALSE(XalStoreObjectProp(h, h->GetClassType()->FindProperty("Numbers"), named));
+    EXPECT_EQ(h->FItems, nullptr);
+}
+
+TEST_F(TRefFixture, PropertiesThatOwnTheirValueGetTheirOwnCopy) {
+    auto* src = Make<TOwnsLists>();
+    TSuperXalObject* named = Named();
+    src->FItems->Add(named);
+    src->FNumbers->Add(3);
+    src->FRef = static_cast<TKitchenSink*>(named);
+    const std::vector<TSuperXalObject*> none;
+    for (auto* c : {static_cast<TOwnsLists*>(src->Clone()), static_cast<TOwnsLists*>(src->CloneDeep(&none, false))}) {
+        Owned.push_back(c);
+        // The lists the copy was built with are released under the sanitizers' watch.
+        ASSERT_NE(c->FNumbers, src->FNumbers);
+        ASSERT_EQ(c->FNumbers->GetCount(), 1);
+        EXPECT_EQ(c->FNumbers->GetItem(0), 3);
+        ASSERT_NE(c->FItems, src->FItems);
+        ASSERT_EQ(c->FItems->GetCount(), 1);
+        EXPECT_EQ(c->FItems->GetItem(0), named);
+        EXPECT_EQ(c->FRef, named) << "a referring property shares a named object";
+    }
 }
 
 }  // namespace

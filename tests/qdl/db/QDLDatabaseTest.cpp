@@ -165,15 +165,14 @@ TEST_F(QDLDatabaseTest, RelativeLookUpClimbsTheNamespace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        bool created = true;
         TSuperXalObject* want = *c.Want ? by.at(c.Want) : nullptr;
-        EXPECT_EQ(FDb->ResolveInCurrentNamespace(c.Name, created), want);
-        EXPECT_FALSE(created);
+        const TBuiltObject found = FDb->ResolveInCurrentNamespace(c.Name);
+        EXPECT_EQ(found.Get(), want);
+        EXPECT_FALSE(found.IsOwned());
     }
     FDb->ClearNamespaceContext();
-    bool created = false;
-    EXPECT_EQ(FDb->ResolveObject("Z", created), nullptr);
-    EXPECT_EQ(FDb->FindInNamespace("Z", "A/B/C/Deeper", created), by.at("A/B/C/Z"));
+    EXPECT_EQ(FDb->ResolveObject("Z").Get(), nullptr);
+    EXPECT_EQ(FDb->FindInNamespace("Z", "A/B/C/Deeper").Get(), by.at("A/B/C/Z"));
 }
 
 TEST_F(QDLDatabaseTest, WalksSelectByNamespaceAndFilter) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -53,8 +54,14 @@ public:
     void SetPacket(TXALBBytePacket* p) {
         FBytes.assign(p->Bytes(), p->Bytes() + p->Size());
     }
+    int32_t GetPicky() const { return FPicky; }
+    void SetPicky(int32_t v) {
+        if (v < 0) throw EXalClassError("Picky refuse les negatifs");
+        FPicky = v;
+    }
 
     int32_t FInt = 0;
+    int32_t FPicky = 0;
     int64_t FBig = 0;
     double FFloat = 0;
     double FDate = 0;
@@ -93,11 +100,12 @@ void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
     b.prop("Mood", &TModelThing::FMood).enums(kMoodInfo);
     b.prop("Child", &TModelThing::FChild);
     b.prop("Owner", &TModelThing::FOwner);
-    b.prop("Items", &TModelThing::FItems);
-    b.prop("Names", &TModelThing::FNames);
-    b.prop("Ints", &TModelThing::FInts);
-    b.prop("Singles", &TModelThing::FSingles);
-    b.prop("Dico", &TModelThing::FMap);
+    b.prop("Items", &TModelThing::FItems).owned();
+    b.prop("Names", &TModelThing::FNames).owned();
+    b.prop("Ints", &TModelThing::FInts).owned();
+    b.prop("Singles", &TModelThing::FSingles).owned();
+    b.prop("Dico", &TModelThing::FMap).owned();
+    b.prop("Picky", &TModelThing::GetPicky, &TModelThing::SetPicky);
 }
 
 namespace {
@@ -136,7 +144,6 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
         {"int to float", "object A : TModelThing Float = 3 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 3.0); }},
         {"mixed", "object A : TModelThing Float = 1 + 0.5 end", [](TModelThing* a) { EXPECT_DOUBLE_EQ(a->FFloat, 1.5); }},
         {"float to int64 rounds", "object A : TModelThing Big = 3.5 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4); }},
-        {"float into int stores nothing", "object A : TModelThing Int = 2.5 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, 0); }},
         {"strings", "object A : TModelThing Text = \"A\" + 'B' + 'it''s' end", [](TModelThing* a) { EXPECT_EQ(a->FText, "ABit's"); }},
         {"bool", "object A : TModelThing Flag = not (FALSE or FALSE) and TRUE end", [](TModelThing* a) { EXPECT_TRUE(a->FFlag); }},
         {"enum by name", "object A : TModelThing Mood = Sleepy end", [](TModelThing* a) { EXPECT_EQ(a->FMood, TMood::Sleepy); }},
@@ -399,6 +406,100 @@ TEST_F(QDLObjectsTest, DataErrorsKeepTheirTextsAndGoOn) {
     EXPECT_EQ(Thing("B")->FText, "");
 }
 
+TEST_F(QDLObjectsTest, PropertiesThatOwnTheirObjectNeverTakeADatabaseObject) {
+    FInstance->FileName = "own.qdl";
+    ASSERT_TRUE(Load("object L : TNewList end\n"
+                     "object B : TModelThing Items = L end\n"
+                     "object A : TModelThing Items = L Items = [1] end\n"
+                     "object F : TModelThing Items = Later end\n"
+                     "object Later : TNewList end\n"))
+        << FMessage;
+    auto* l = dynamic_cast<TNewList*>(FDb->FindObject("L"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(Thing("B")->FItems, nullptr);
+    ASSERT_NE(Thing("A")->FItems, nullptr);
+    EXPECT_NE(Thing("A")->FItems, l);
+    EXPECT_EQ(Thing("A")->FItems->GetCount(), 1);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(Thing("F")->FItems, nullptr);  // the forward reference is refused once resolved
+    EXPECT_EQ(l->GetCount(), 0);             // L is still alive for the database
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "[Phase mémoire]\rFichier [own.qdl] ligne 2 : la propriete [Items] de l'objet [B] de type "
+                        "[TModelThing] n'est pas affectee : la propriete possede son objet et [L] appartient deja a la base");
+    EXPECT_NE(texts[1].find("ligne 3 : la propriete [Items] de l'objet [A]"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("ligne 4 : la propriete [Items] de l'objet [F]"), std::string::npos) << texts[2];
+    EXPECT_NE(texts[2].find("[Later] appartient deja a la base"), std::string::npos) << texts[2];
+}
+
+TEST_F(QDLObjectsTest, PropertiesThatOwnTheirObjectReleaseWhatTheyReplaceOnce) {
+    // Leaks and double releases show under the sanitizers.
+    ASSERT_TRUE(Load("object C : TModelThing Items = [1] Items = [2, 3] Ints = INTEGERLIST[1] Ints = INTEGERLIST[2] "
+                     "Names = STRINGLIST['a'] Names = NIL Dico = MAP[(1, 2)] Dico = MAP[(3, 4)] end\n"
+                     "object D : TModelThing Items = object : TNewList end Child = object : TModelThing end end\n"
+                     "object E : TModelThing Items = object Named : TNewList end end\n"))
+        << FMessage;
+    TModelThing* c = Thing("C");
+    ASSERT_TRUE(c->FItems && c->FInts && c->FMap);
+    EXPECT_EQ(c->FItems->GetCount(), 2);
+    EXPECT_EQ(c->FInts->GetItem(0), 2);
+    EXPECT_EQ(c->FNames, nullptr);
+    // An anonymous object built for an owning property is the property's; for a referring
+    // one it stays the load's.
+    TModelThing* d = Thing("D");
+    ASSERT_NE(d->FItems, nullptr);
+    ASSERT_NE(d->FChild, nullptr);
+    const auto& loaded = FInstance->LoadedObjects;
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), d->FItems), 0);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), d->FChild), 1);
+    // A named one belongs to the database.
+    EXPECT_EQ(Thing("E")->FItems, nullptr);
+    EXPECT_NE(FDb->FindObject("E/Named"), nullptr);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("[E/Named] appartient deja a la base"), std::string::npos) << Texts()[0];
+}
+
+TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
+    FInstance->FileName = "cases.qdl";
+    ASSERT_TRUE(Load("object L : TNewList end")) << FMessage;
+    const struct {
+        const char* Assignment;
+        const char* Property;
+        const char* Why;
+    } cases[] = {
+        {"Int = 2.5", "Int", "le nombre a virgule 2.5 ne va pas dans une propriete de type [Integer]"},
+        {"Child = 3", "Child", "un entier ne va pas dans une propriete de type [Object]"},
+        {"Int = 'x'", "Int", "un texte ne va pas dans une propriete de type [Integer]"},
+        {"Text = True", "Text", "un booleen ne va pas dans une propriete de type [String]"},
+        {"Mood = Furious", "Mood", "[Furious] n'est pas une valeur de [TMood]"},
+        {"Child = L", "Child", "un objet de type [TNewList] ne va pas dans une propriete de type [TModelThing]"},
+        {"Int = [1, 2]", "Int", "un objet de type [TNewList] ne va pas dans une propriete de type [Integer]"},
+        {"Int = VECTOR[1, 2, 3]", "Int", "un vecteur ne va pas dans une propriete de type [Integer]"},
+        {"Cell = VECTOR[1, 2, 3]", "Cell", "un vecteur ne va pas dans cette propriete"},
+        {"Position = 5", "Position", "un entier ne va pas dans cette propriete"},
+        {"Int = NIL", "Int", "NIL ne va pas dans une propriete de type [Integer]"},
+        {"Picky = -1", "Picky", "Picky refuse les negatifs"},
+        {"Items = @FatherLink@", "Items", "le lien vers le pere ne va pas dans une propriete qui possede son objet"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Assignment);
+        FDialogs.Headless.ClearShown();
+        const std::string name = "A" + std::to_string(n++);
+        ASSERT_TRUE(Load("object " + name + " : TModelThing Int = 3\n  " + c.Assignment + "\n  Text = 'after' end"))
+            << FMessage;
+        TModelThing* a = Thing(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->FText, "after");
+        if (std::string(c.Property) != "Int") EXPECT_EQ(a->FInt, 3);
+        EXPECT_EQ(a->FChild, nullptr);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "[Phase mémoire]\rFichier [cases.qdl] ligne 2 : la propriete [" + std::string(c.Property) +
+                                "] de l'objet [" + name + "] de type [TModelThing] n'est pas affectee : " + c.Why);
+    }
+}
+
 TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
     const char* bad[] = {
         "object A : TModelThing When = DATE[31, 2, 2004] end",
@@ -444,9 +545,8 @@ TEST_F(QDLObjectsTest, DatabaseLookupRules) {
     FDb->AddObject("X", x);
     FDb->AddObject("A/B/X", abx);
     FDb->AddObject("A/X", ax);
-    bool created = false;
-    EXPECT_EQ(FDb->FindInNamespace("X", "A/B", created), x);  // the top-level X first
-    EXPECT_EQ(FDb->FindInNamespace("../X", "A/B", created), ax);
+    EXPECT_EQ(FDb->FindInNamespace("X", "A/B").Get(), x);  // the top-level X first
+    EXPECT_EQ(FDb->FindInNamespace("../X", "A/B").Get(), ax);
     EXPECT_EQ(FDb->FindObject("a/b/x"), abx);
     EXPECT_EQ(FDb->FindObject("X.Child"), abx);  // a member, nothing registered
     EXPECT_EQ(FDb->GetPathValue("X.Child.Int").AsInt(), 0);
@@ -465,7 +565,7 @@ TEST_F(QDLObjectsTest, DatabaseLookupRules) {
     EXPECT_EQ(FDb->FindObject("X"), x2);
     FDb->RemoveName("X");
     EXPECT_EQ(FDb->FindObject("X"), nullptr);
-    EXPECT_EQ(FDb->FindInNamespace("X", "A/B", created), abx);
+    EXPECT_EQ(FDb->FindInNamespace("X", "A/B").Get(), abx);
     XalFree(x2);
     EXPECT_EQ(FDb->FindObject("X"), nullptr);
     XalFree(abx);

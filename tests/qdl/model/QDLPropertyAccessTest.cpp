@@ -120,35 +120,33 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
         {"Missing", nullptr, false, ""},
     };
     for (const TRow& r : rows) {
-        bool created = !r.created;
-        TSuperXalObject* v = GetPropertyAsValue(S, r.name, created);
-        EXPECT_EQ(created, r.created) << r.name;
+        const TBuiltObject v = GetPropertyAsValue(S, r.name);
+        EXPECT_EQ(v.IsOwned(), r.created) << r.name;
         EXPECT_EQ(v ? v->GetClassType() : nullptr, r.cls) << r.name;
-        if (auto* tv = dynamic_cast<TXALBBase*>(v)) {
+        if (auto* tv = dynamic_cast<TXALBBase*>(v.Get())) {
             EXPECT_EQ(tv->GetAsQDLText(), r.text) << r.name;
         }
-        if (created) XalFree(v);
     }
-    bool created = true;
-    EXPECT_EQ(GetPropertyAsValue(S, "Child", created), S);
-    EXPECT_FALSE(created);
+    {
+        const TBuiltObject child = GetPropertyAsValue(S, "Child");
+        EXPECT_EQ(child.Get(), S);
+        EXPECT_FALSE(child.IsOwned());
+    }
     S->FChild = nullptr;
-    EXPECT_EQ(GetPropertyAsValue(S, "Child", created), nullptr);
-    EXPECT_FALSE(created);
-    TSuperXalObject* m = GetPropertyAsValue(S, "transform", created);
-    EXPECT_EQ(static_cast<TXALBMatrix4x4*>(m)->FValue.m[3][3], 1);
-    XalFree(m);
+    const TBuiltObject none = GetPropertyAsValue(S, "Child");
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_FALSE(none.IsOwned());
+    const TBuiltObject m = GetPropertyAsValue(S, "transform");
+    EXPECT_EQ(static_cast<TXALBMatrix4x4*>(m.Get())->FValue.m[3][3], 1);
     EXPECT_EQ(S->FRGB[3], 7) << "reading never changes the object";
 }
 
 TEST_F(TAccessFixture, ValuesReadWithLinksCarryTheirReference) {
     SetQDLNameHook([](const TSuperXalObject*, void*) { return std::string("Units/Sink"); }, nullptr);
-    bool created = false;
-    auto* v = static_cast<TXALBBase*>(GetPropertyAsValueEx(S, "Int", true, created));
+    const TBuiltObject v = GetPropertyAsValueEx(S, "Int", true);
     SetQDLNameHook(nullptr, nullptr);
-    ASSERT_TRUE(created);
-    EXPECT_EQ(v->GetAsQDLText(), "Units/Sink.Int");
-    XalFree(v);
+    ASSERT_TRUE(v.IsOwned());
+    EXPECT_EQ(static_cast<TXALBBase*>(v.Get())->GetAsQDLText(), "Units/Sink.Int");
 }
 
 TEST_F(TAccessFixture, VariantsReadAndStoreByKind) {

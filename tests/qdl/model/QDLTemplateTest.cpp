@@ -50,8 +50,8 @@ void TTemplateThing::BindProperties(TPropertyBinder<TTemplateThing>& b) {
     b.prop("Weight", &TTemplateThing::FWeight);
     b.prop("Text", &TTemplateThing::FText);
     b.prop("Child", &TTemplateThing::FChild);
-    b.prop("Names", &TTemplateThing::FNames);
-    b.prop("Ints", &TTemplateThing::FInts);
+    b.prop("Names", &TTemplateThing::FNames).owned();
+    b.prop("Ints", &TTemplateThing::FInts).owned();
 }
 
 namespace {
