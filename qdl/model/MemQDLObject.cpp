@@ -882,26 +882,42 @@ void TQDLLoadInstance::Queue(TCorrector c) {
     FCorrectors.push_back(std::move(c));
 }
 
+TQDLLoadInstance::TCorrector TQDLLoadInstance::MakeCorrector(TCorrectorKind kind, const std::string& ns, const std::string& name,
+                                                            const std::string& propName, TSuperXalObject* target, int position,
+                                                            TMemQDLBase* node, TSuperXalObject* father) {
+    TCorrector c;
+    c.Kind = kind;
+    c.Namespace = ns;
+    c.Name = name;
+    c.PropName = propName;
+    c.Target = target;
+    c.Position = position;
+    c.Node = node;
+    c.Father = father;
+    return c;
+}
+
 void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                                         TSuperXalObject* target, const std::string& objectName, int32_t line) {
-    TCorrector c{TCorrectorKind::Name, ns, name, propName, target};
+    TCorrector c = MakeCorrector(TCorrectorKind::Name, ns, name, propName, target);
     c.ObjectName = objectName;
     c.Line = line;
     Queue(std::move(c));
 }
 
 void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
-    Queue({TCorrectorKind::List, ns, name, "", list, position});
+    Queue(MakeCorrector(TCorrectorKind::List, ns, name, "", list, position));
 }
 
 void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
                                                 TSuperXalObject* father) {
     auto* named = dynamic_cast<TMemQDLObject*>(node);
-    Queue({TCorrectorKind::AdvancedList, ns, named ? named->GetName() : std::string(), "", list, position, node, father});
+    Queue(MakeCorrector(TCorrectorKind::AdvancedList, ns, named ? named->GetName() : std::string(), "", list, position,
+                        node, father));
 }
 
 void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
-    Queue({TCorrectorKind::Dico, ns, name, key, dico});
+    Queue(MakeCorrector(TCorrectorKind::Dico, ns, name, key, dico));
 }
 
 std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {

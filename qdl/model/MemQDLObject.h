@@ -368,15 +368,18 @@ public:
 private:
     enum class TCorrectorKind : uint8_t { Name, List, AdvancedList, Dico };
     struct TCorrector {
-        TCorrectorKind Kind;
+        TCorrectorKind Kind = TCorrectorKind::Name;
         std::string Namespace, Name, PropName;  // PropName: the map key for a map
-        TSuperXalObject* Target;                // nil once the target was released
+        TSuperXalObject* Target = nullptr;      // nil once the target was released
         int Position = 0;
         TMemQDLBase* Node = nullptr;
         TSuperXalObject* Father = nullptr;
         std::string ObjectName;  // names: the object and line of the assignment, for messages
         int32_t Line = 0;
     };
+    static TCorrector MakeCorrector(TCorrectorKind kind, const std::string& ns, const std::string& name,
+                                    const std::string& propName, TSuperXalObject* target, int position = 0,
+                                    TMemQDLBase* node = nullptr, TSuperXalObject* father = nullptr);
     void Queue(TCorrector c);
     // A released target takes its correctors with it in every instance.
     static void TargetReleased(TSuperXalObject* o);

@@ -652,10 +652,6 @@ bool ExtendedToInt64(long double v, int64_t& out) {
     return true;
 }
 
-std::string ValueOutOfRangeMessage(const std::string& objectName, const std::string& propName, const std::string& valueText) {
-    return "\r\nValeur [" + valueText + "] hors limites pour la propriete [" + propName + "] de l'object [" + objectName + "]";
-}
-
 std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName, const std::string& className) {
     return "\r\nPropriete [" + propName + "] non trouvee dans l'object [" + objectName + "] de type [" + className + "]";
 }

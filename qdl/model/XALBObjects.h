@@ -442,9 +442,6 @@ TXALBBase* CreateValueFromVariant(const TXalVariant& v);
 long double ValueAsFloat(const TXALBBase* v);
 // Whether a float has a 64-bit integer nearest to it; sets `out` when it has.
 bool ExtendedToInt64(long double v, int64_t& out);
-// CR LF "Valeur [" value "] hors limites pour la propriete [" prop "] de l'object [" object "]".
-std::string ValueOutOfRangeMessage(const std::string& objectName, const std::string& propName,
-                                   const std::string& valueText);
 // CR LF "Propriete [" prop "] non trouvee dans l'object [" object "] de type [" class "]".
 std::string PropertyNotFoundMessage(const std::string& objectName, const std::string& propName,
                                     const std::string& className);

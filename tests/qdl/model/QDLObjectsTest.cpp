@@ -262,8 +262,10 @@ TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
     EXPECT_EQ(b->FText, "after");
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "\r\nValeur [4294967296] hors limites pour la propriete [Int] de l'object [B]");
-    EXPECT_EQ(texts[1], "\r\nValeur [1e+30] hors limites pour la propriete [Big] de l'object [B]");
+    EXPECT_EQ(texts[0], "[Phase mémoire]\rFichier [] ligne 1 : la propriete [Int] de l'objet [B] de type [TModelThing] "
+                        "n'est pas affectee : la valeur [4294967296] est hors limites");
+    EXPECT_EQ(texts[1], "[Phase mémoire]\rFichier [] ligne 1 : la propriete [Big] de l'objet [B] de type [TModelThing] "
+                        "n'est pas affectee : la valeur [1e+30] est hors limites");
 
     // An overflow while building fails that assignment instead of storing a wrapped value.
     ASSERT_TRUE(Load("CONST K = 4294967296 end object C : TModelThing Big = K * O.Int + K Int = 3 end")) << FMessage;
@@ -491,7 +493,9 @@ TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
         TModelThing* a = Thing(name);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->FText, "after");
-        if (std::string(c.Property) != "Int") EXPECT_EQ(a->FInt, 3);
+        if (std::string(c.Property) != "Int") {
+            EXPECT_EQ(a->FInt, 3);
+        }
         EXPECT_EQ(a->FChild, nullptr);
         const auto texts = Texts();
         ASSERT_EQ(texts.size(), 1u);
