@@ -3,19 +3,11 @@
 #include <cstdlib>
 
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-bool SameCI(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
 
 std::string EnvFolder(const char* xdgName, const char* homeSub) {
     const char* xdg = std::getenv(xdgName);
@@ -113,7 +105,7 @@ void TUserStore::Reload() {
         std::string value = (!raw.empty() && raw.front() == '"') ? Unquote(raw) : std::string(raw);
         bool replaced = false;
         for (TValue& v : current->Values)
-            if (SameCI(v.Name, name)) {
+            if (SameTextAZ(v.Name, name)) {
                 v.Value = value;
                 replaced = true;
             }
@@ -137,13 +129,13 @@ bool TUserStore::Save() const {
 
 TUserStore::TKey* TUserStore::FindKey(std::string_view key) {
     for (TKey& k : FKeys)
-        if (SameCI(k.Name, key)) return &k;
+        if (SameTextAZ(k.Name, key)) return &k;
     return nullptr;
 }
 
 const TUserStore::TKey* TUserStore::FindKey(std::string_view key) const {
     for (const TKey& k : FKeys)
-        if (SameCI(k.Name, key)) return &k;
+        if (SameTextAZ(k.Name, key)) return &k;
     return nullptr;
 }
 
@@ -152,7 +144,7 @@ bool TUserStore::HasKey(std::string_view key) const { return FindKey(key) != nul
 bool TUserStore::Read(std::string_view key, std::string_view name, std::string& value) const {
     if (const TKey* k = FindKey(key))
         for (const TValue& v : k->Values)
-            if (SameCI(v.Name, name)) {
+            if (SameTextAZ(v.Name, name)) {
                 value = v.Value;
                 return true;
             }
@@ -171,7 +163,7 @@ bool TUserStore::Write(std::string_view key, std::string_view name, std::string_
     }
     bool found = false;
     for (TValue& v : k->Values)
-        if (SameCI(v.Name, name)) {
+        if (SameTextAZ(v.Name, name)) {
             v.Value = std::string(value);
             found = true;
         }
@@ -183,7 +175,7 @@ bool TUserStore::Delete(std::string_view key, std::string_view name) {
     TKey* k = FindKey(key);
     if (!k) return false;
     for (size_t i = 0; i < k->Values.size(); ++i)
-        if (SameCI(k->Values[i].Name, name)) {
+        if (SameTextAZ(k->Values[i].Name, name)) {
             k->Values.erase(k->Values.begin() + long(i));
             return Save();
         }

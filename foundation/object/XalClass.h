@@ -30,6 +30,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/text/TextCase.h"
+
 class TSuperXalObject;
 class TXalClass;
 class TXalTypeInfo;
@@ -58,10 +60,6 @@ enum class TXalPropKind : uint8_t {
 };
 
 const char* XalPropKindName(TXalPropKind k);
-
-// Names compared without regard to the case of a to z (never the locale).
-bool XalSameTextAZ(std::string_view a, std::string_view b);
-std::string XalUpperAZ(std::string_view s);
 
 // Names of an enumeration's values, index = value - MinValue. Write them once per enumeration.
 struct TXalEnumInfo {

@@ -2,6 +2,7 @@
 
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
 
 namespace {
 TCFFlags* gFlags = nullptr;
@@ -111,7 +112,7 @@ void CopyOptionsToFlags(TXalLigneCommande& o, TCFFlags& f) {
     f.FUseTextureGrouperExcluder = o.GetBool("-UseTextureGrouperExcluder");
     std::string mode;
     o.GetValue("-modeDesalloc", mode);
-    const std::string upper = XalUpperAscii(mode);
+    const std::string upper = XalUpperAZ(mode);
     f.FGCAfterLoading = upper == "GCAFTERLOADING";
     f.FNeverCleanGC = upper == "NEVERCLEANGC";
     f.FGCLite = upper == "GCLITE" && !XalIsImmediateFreeMode();

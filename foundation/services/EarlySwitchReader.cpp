@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "foundation/text/TextCase.h"
+
 namespace {
 int gArgc = 0;
 const char* const* gArgv = nullptr;
 char gValue[kEarlyPartSize];
-
-char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The argv slot of the index-th non-empty argument, or -1.
 int ArgSlot(int index) {
@@ -111,14 +111,7 @@ bool SwitchValueEquals(const char* name, const char* def, const char* text) {
     return CStrCompareCI(FindSwitchValue(name, def), text) == 0;
 }
 
-int CStrCompareCI(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(UpperAZ(*a));
-        const unsigned char y = static_cast<unsigned char>(UpperAZ(*b));
-        if (x != y) return x < y ? -1 : 1;
-        if (!x) return 0;
-    }
-}
+int CStrCompareCI(const char* a, const char* b) { return XalCompareTextAZ(a, b); }
 
 int CStrCompareN(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "foundation/services/XalLigneCommande.h"
 
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
 
 XAL_IMPLEMENT_CLASS(TXalOptionValeur)
@@ -18,13 +19,6 @@ int HexDigit(char c) {
 }  // namespace
 
 TXalLigneCommande* XalLigneCommande() { return gLigneCommande; }
-
-std::string XalUpperAscii(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
 
 int32_t XalTextToInt(std::string_view text) {
     size_t i = 0;
@@ -70,18 +64,18 @@ void TXalLigneCommande::ReleaseResources() {
 
 TXalOptionValeur* TXalLigneCommande::Find(std::string_view name) const {
     int i;
-    if (!FTable || !FTable->Find(XalUpperAscii(name), i)) return nullptr;
+    if (!FTable || !FTable->Find(XalUpperAZ(name), i)) return nullptr;
     return static_cast<TXalOptionValeur*>(FTable->GetObject(i));
 }
 
 void TXalLigneCommande::Declare(std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
-        if (!IsDeclared(n)) FTable->AddObject(XalUpperAscii(n), XalNew<TXalOptionValeur>());
+        if (!IsDeclared(n)) FTable->AddObject(XalUpperAZ(n), XalNew<TXalOptionValeur>());
 }
 
 void TXalLigneCommande::Declare(const std::vector<std::string>& names) {
     for (const std::string& n : names)
-        if (!IsDeclared(n)) FTable->AddObject(XalUpperAscii(n), XalNew<TXalOptionValeur>());
+        if (!IsDeclared(n)) FTable->AddObject(XalUpperAZ(n), XalNew<TXalOptionValeur>());
 }
 
 void TXalLigneCommande::ParseArguments() { ParseArguments(platform::ProcessArguments()); }
