@@ -368,6 +368,7 @@ public:
     TPropBuilder& def(int v) { return def(int64_t(v)); }
     TPropBuilder& def(bool v) { return def(int64_t(v ? 1 : 0)); }
     TPropBuilder& def(double v) { FProp.HasDefault = true; FProp.FloatDefault = v; FProp.OrdDefault = int64_t(v); return *this; }
+    template <class E, class = std::enable_if_t<std::is_enum_v<E>>> TPropBuilder& def(E v) { return def(int64_t(v)); }
     TPropBuilder& stored(bool always) { FProp.StoredFn = nullptr; FProp.StoredConst = always; return *this; }
     TPropBuilder& stored(bool (C::*pred)() const) {
         using P = bool (C::*)() const;
