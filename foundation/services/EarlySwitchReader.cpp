@@ -30,14 +30,14 @@ bool CopyBounded(const char* src, size_t n, char* buffer, size_t size) {
     buffer[n] = 0;
     return true;
 }
+}  // namespace
 
-int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-}  // namespace
 
 void SetEarlyArguments(int argc, const char* const* argv) {
     gArgc = argv ? argc : 0;
@@ -162,7 +162,7 @@ int64_t ParseInt64Text(const char* text, int* stop) {
     int64_t v = 0;
     if (at(i) == '$' || (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X'))) {
         i += at(i) == '$' ? 1 : 2;
-        for (int d; (d = HexDigit(at(i))) >= 0; ++i) {
+        for (int d; (d = HexDigitValue(at(i))) >= 0; ++i) {
             if (v > (kMax - d) / 16) break;
             v = v * 16 + d;
         }

@@ -1,5 +1,6 @@
 #include "foundation/services/XalLigneCommande.h"
 
+#include "foundation/services/EarlySwitchReader.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
@@ -9,13 +10,6 @@ XAL_IMPLEMENT_CLASS(TXalLigneCommande)
 
 namespace {
 TXalLigneCommande* gLigneCommande = nullptr;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 TXalLigneCommande* XalLigneCommande() { return gLigneCommande; }
@@ -37,7 +31,7 @@ int32_t XalTextToInt(std::string_view text) {
     const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
     int64_t v = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? HexDigit(text[i]) : ((text[i] >= '0' && text[i] <= '9') ? text[i] - '0' : -1);
+        const int d = base == 16 ? HexDigitValue(text[i]) : ((text[i] >= '0' && text[i] <= '9') ? text[i] - '0' : -1);
         if (d < 0) break;
         const int64_t next = v * base + d;
         if (next > limit) break;
