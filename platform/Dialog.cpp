@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/TextCase.h"
+
 namespace platform {
 
 const char* const kProgramTitle = "Vargants Arena";
@@ -19,17 +21,6 @@ constexpr TAnswerName kAnswerNames[] = {
     {TDialogAnswer::Ok, "Ok"},         {TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"},
     {TDialogAnswer::Ignore, "Ignore"}, {TDialogAnswer::Yes, "Yes"},     {TDialogAnswer::No, "No"},
 };
-
-bool SameAsciiCI(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return i == a.size() && b[i] == 0;
-}
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -59,7 +50,7 @@ const char* DialogAnswerName(TDialogAnswer a) {
 
 bool ParseDialogAnswer(const std::string& text, TDialogAnswer& answer) {
     for (const auto& n : kAnswerNames)
-        if (SameAsciiCI(text, n.Name)) {
+        if (SameTextAZ(text, n.Name)) {
             answer = n.Answer;
             return true;
         }

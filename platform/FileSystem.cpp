@@ -12,11 +12,11 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/TextCase.h"
+
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool Lexists(const std::string& p) {
     struct stat st;
@@ -69,7 +69,7 @@ const TCachedFolder* CachedListing(const std::string& folder) {
     c.Upper.resize(c.Names.size());
     for (size_t i = 0; i < c.Names.size(); ++i) {
         c.Upper[i] = c.Names[i];
-        for (char& ch : c.Upper[i]) ch = UpperAscii(ch);
+        for (char& ch : c.Upper[i]) ch = UpperAZ(ch);
     }
     return &c;
 }
@@ -85,7 +85,7 @@ bool FindNameCI(const std::string& folder, std::string_view name, std::string& r
         return true;
     }
     std::string upper(name);
-    for (char& ch : upper) ch = UpperAscii(ch);
+    for (char& ch : upper) ch = UpperAZ(ch);
     for (size_t i = 0; i < c->Upper.size(); ++i)
         if (c->Upper[i] == upper) {
             real = c->Names[i];
@@ -286,7 +286,7 @@ bool MatchMask(std::string_view mask, std::string_view text) {
         if (m < mask.size() && mask[m] == '*') {
             starM = m++;
             starT = t;
-        } else if (m < mask.size() && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(text[t]))) {
+        } else if (m < mask.size() && (mask[m] == '?' || UpperAZ(mask[m]) == UpperAZ(text[t]))) {
             ++m;
             ++t;
         } else if (starM != std::string_view::npos) {

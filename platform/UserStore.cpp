@@ -6,19 +6,11 @@
 #include <cstdlib>
 
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-bool SameCI(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
 
 // A relative HOME or XDG folder would follow the current folder; only absolute ones count.
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
@@ -127,7 +119,7 @@ void TUserStore::Reload() {
         std::string value = (!raw.empty() && raw.front() == '"') ? Unquote(raw) : std::string(raw);
         bool replaced = false;
         for (TValue& v : current->Values)
-            if (SameCI(v.Name, name)) {
+            if (SameTextAZ(v.Name, name)) {
                 v.Value = value;
                 replaced = true;
             }
@@ -151,13 +143,13 @@ bool TUserStore::Save() const {
 
 TUserStore::TKey* TUserStore::FindKey(std::string_view key) {
     for (TKey& k : FKeys)
-        if (SameCI(k.Name, key)) return &k;
+        if (SameTextAZ(k.Name, key)) return &k;
     return nullptr;
 }
 
 const TUserStore::TKey* TUserStore::FindKey(std::string_view key) const {
     for (const TKey& k : FKeys)
-        if (SameCI(k.Name, key)) return &k;
+        if (SameTextAZ(k.Name, key)) return &k;
     return nullptr;
 }
 
@@ -166,7 +158,7 @@ bool TUserStore::HasKey(std::string_view key) const { return FindKey(key) != nul
 bool TUserStore::Read(std::string_view key, std::string_view name, std::string& value) const {
     if (const TKey* k = FindKey(key))
         for (const TValue& v : k->Values)
-            if (SameCI(v.Name, name)) {
+            if (SameTextAZ(v.Name, name)) {
                 value = v.Value;
                 return true;
             }
@@ -185,7 +177,7 @@ bool TUserStore::Write(std::string_view key, std::string_view name, std::string_
     }
     bool found = false;
     for (TValue& v : k->Values)
-        if (SameCI(v.Name, name)) {
+        if (SameTextAZ(v.Name, name)) {
             v.Value = std::string(value);
             found = true;
         }
@@ -197,7 +189,7 @@ bool TUserStore::Delete(std::string_view key, std::string_view name) {
     TKey* k = FindKey(key);
     if (!k) return false;
     for (size_t i = 0; i < k->Values.size(); ++i)
-        if (SameCI(k->Values[i].Name, name)) {
+        if (SameTextAZ(k->Values[i].Name, name)) {
             k->Values.erase(k->Values.begin() + long(i));
             return Save();
         }

@@ -5,6 +5,7 @@
 #include "foundation/containers/XalDico.h"
 #include "foundation/object/XalException.h"
 #include "foundation/text/XalUnicode.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDicoEtrangerEntry)
 void TDicoEtrangerEntry::BindProperties(TPropertyBinder<TDicoEtrangerEntry>& b) {
@@ -31,17 +32,6 @@ void TNewDicoEtranger::BindProperties(TPropertyBinder<TNewDicoEtranger>& b) {
 namespace {
 TNewDicoEtranger* gDico = nullptr;
 TTranslationTextFn gTextReader = nullptr;
-
-bool SameTextAZ(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 void FreeListAndItems(TNewList*& list) {
     if (!list) return;
@@ -71,7 +61,7 @@ std::string FindDicoFile(const TDicoEtrangerIndex* index, const std::string& mot
     if (!list) return {};
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* e = dynamic_cast<TDicoEtrangerEntry*>(list->GetItem(i));
-        if (e && SameTextAZ(e->LangueMere, mother) && SameTextAZ(e->LangueLocale, local))
+        if (e && XalSameTextAZ(e->LangueMere, mother) && XalSameTextAZ(e->LangueLocale, local))
             return e->DicoQDLShortFilename;
     }
     return {};
@@ -87,7 +77,7 @@ TNewDicoEtranger::TNewDicoEtranger() {
 
 void TNewDicoEtranger::XalLoaded() {
     TSuperXalObject::XalLoaded();
-    FDateFormat = (SameTextAZ(LangueLocale, "UK") || SameTextAZ(LangueLocale, "US")) ? "mm/dd/yy" : "dd/mm/yy";
+    FDateFormat = (XalSameTextAZ(LangueLocale, "UK") || XalSameTextAZ(LangueLocale, "US")) ? "mm/dd/yy" : "dd/mm/yy";
 }
 
 void TNewDicoEtranger::SetDicoTraduction(TXalDico* dico) {

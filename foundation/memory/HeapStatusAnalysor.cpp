@@ -11,18 +11,17 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
+#include "foundation/text/TextCase.h"
 
 namespace {
 THeapStatusAnalysor* gAnalysor = nullptr;
-
-char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool DefaultCensusSwitch() {
     static const std::string kName = "-HEAPSTATUSANALYSOR=";
     for (const std::string& a : platform::ProcessArguments()) {
         if (a.size() <= kName.size()) continue;
         bool same = true;
-        for (size_t i = 0; i < kName.size() && same; ++i) same = UpperAZ(a[i]) == kName[i];
+        for (size_t i = 0; i < kName.size() && same; ++i) same = XalUpperAZ(a[i]) == kName[i];
         if (same) return std::atoi(a.c_str() + kName.size()) >= 1;
     }
     return false;

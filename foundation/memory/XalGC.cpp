@@ -6,6 +6,7 @@
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/Dialog.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS(TXalAnneauListPointer_ForGC)
 XAL_IMPLEMENT_CLASS(TXalGCCommun)
@@ -20,17 +21,6 @@ namespace {
 TXalGC* gXalGC = nullptr;
 TXalGC_SuperXalObject* gXalGCRoot = nullptr;
 TXalGCTransactor* gTransactor = nullptr;
-
-bool SameTextAZ(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The root's deferred-release hooks.
 bool ImmediateFreeQuery() { return XalGCModes().ImmediateFree; }
@@ -60,10 +50,10 @@ TXalGCModes& XalGCModes() {
 
 void SelectXalGCMode(std::string_view word) {
     TXalGCModes& m = XalGCModes();
-    if (SameTextAZ(word, kXalGCModeNoRing)) {
+    if (XalSameTextAZ(word, kXalGCModeNoRing)) {
         m.NoRing = true;
         m.ImmediateFree = true;
-    } else if (SameTextAZ(word, kXalGCModeImmediate)) {
+    } else if (XalSameTextAZ(word, kXalGCModeImmediate)) {
         m.NoRing = false;
         m.ImmediateFree = true;
     } else {
@@ -74,9 +64,9 @@ void SelectXalGCMode(std::string_view word) {
 
 void ApplyModeDesalloc(std::string_view value) {
     TXalGCModes& m = XalGCModes();
-    if (SameTextAZ(value, "GCAfterLoading")) m.CollectAfterLoading = true;
-    if (SameTextAZ(value, "nevercleangc")) m.NeverFree = true;
-    if (SameTextAZ(value, "gclite") && !m.ImmediateFree) m.TransactionsOnLoad = true;
+    if (XalSameTextAZ(value, "GCAfterLoading")) m.CollectAfterLoading = true;
+    if (XalSameTextAZ(value, "nevercleangc")) m.NeverFree = true;
+    if (XalSameTextAZ(value, "gclite") && !m.ImmediateFree) m.TransactionsOnLoad = true;
 }
 
 TSuperNewList* TXalAnneauListPointer_ForGC::CreateSlotList() {

@@ -14,14 +14,6 @@
 #include "foundation/object/SuperXalObject.h"
 
 namespace {
-char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-bool SameTextAZ(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAZ(a[i]) != UpperAZ(b[i])) return false;
-    return true;
-}
-
 // Numbers in data are written with "." whatever the locale.
 std::string FloatText(double v) {
     char buf[64];
@@ -44,12 +36,6 @@ bool ParseInt(const std::string& s, int64_t& v) {
 }
 }  // namespace
 
-bool XalSameTextAZ(std::string_view a, std::string_view b) { return SameTextAZ(a, b); }
-std::string XalUpperAZ(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = UpperAZ(c);
-    return r;
-}
 
 const char* XalPropKindName(TXalPropKind k) {
     switch (k) {
@@ -76,7 +62,7 @@ std::string TXalEnumInfo::NameOf(int64_t value) const {
 
 bool TXalEnumInfo::ValueOf(std::string_view name, int64_t& value) const {
     for (size_t i = 0; i < Names.size(); ++i)
-        if (SameTextAZ(Names[i], name)) {
+        if (XalSameTextAZ(Names[i], name)) {
             value = int64_t(i) + MinValue;
             return true;
         }
@@ -132,8 +118,8 @@ bool TXalVariant::AsBool() const {
         case TTag::Bool: return FInt != 0;
         case TTag::Float: return FFloat != 0;
         case TTag::String:
-            if (SameTextAZ(FStr, "true")) return true;
-            if (SameTextAZ(FStr, "false")) return false;
+            if (XalSameTextAZ(FStr, "true")) return true;
+            if (XalSameTextAZ(FStr, "false")) return false;
             return AsInt() != 0;
         case TTag::Object: return FObj != nullptr;
     }
@@ -227,7 +213,7 @@ const TXalPropInfo* TXalClass::FindProperty(std::string_view name) const {
     const auto& props = Properties();
     // The nearest declaration wins when a subclass publishes a name again.
     for (auto it = props.rbegin(); it != props.rend(); ++it)
-        if (SameTextAZ((*it)->Name, name)) return *it;
+        if (XalSameTextAZ((*it)->Name, name)) return *it;
     return nullptr;
 }
 
@@ -402,8 +388,8 @@ void SetEnumProp(TSuperXalObject* o, std::string_view n, std::string_view valueN
     const TXalPropInfo* p = XalGetPropInfo(o, n);
     int64_t v = 0;
     if (p->Kind == TXalPropKind::Boolean) {
-        if (SameTextAZ(valueName, "True")) v = 1;
-        else if (!SameTextAZ(valueName, "False")) throw EXalClassError("'" + std::string(valueName) + "' is not a Boolean");
+        if (XalSameTextAZ(valueName, "True")) v = 1;
+        else if (!XalSameTextAZ(valueName, "False")) throw EXalClassError("'" + std::string(valueName) + "' is not a Boolean");
     } else if (!p->EnumInfo || !p->EnumInfo->ValueOf(valueName, v)) {
         throw EXalClassError("'" + std::string(valueName) + "' is not a value of " + p->Name);
     }

@@ -36,6 +36,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "foundation/text/TextCase.h"
+
 class TSuperXalObject;
 class TXalClass;
 class TXalTypeInfo;
@@ -72,10 +74,6 @@ enum class TXalOwnership : uint8_t {
     Owns,          // the holder releases its value when it goes; whoever replaces it releases the old one
     OwnsBySetter,  // as Owns, but the property's setter itself releases the value it replaces
 };
-
-// Names compared without regard to the case of a to z (never the locale).
-bool XalSameTextAZ(std::string_view a, std::string_view b);
-std::string XalUpperAZ(std::string_view s);
 
 // Names of an enumeration's values, index = value - MinValue. Write them once per enumeration.
 struct TXalEnumInfo {
@@ -438,6 +436,7 @@ public:
     TPropBuilder& def(int v) { return def(int64_t(v)); }
     TPropBuilder& def(bool v) { return def(int64_t(v ? 1 : 0)); }
     TPropBuilder& def(double v) { FProp.HasDefault = true; FProp.FloatDefault = v; FProp.OrdDefault = int64_t(v); return *this; }
+    template <class E, class = std::enable_if_t<std::is_enum_v<E>>> TPropBuilder& def(E v) { return def(int64_t(v)); }
     TPropBuilder& stored(bool always) { FProp.StoredFn = nullptr; FProp.StoredConst = always; return *this; }
     TPropBuilder& stored(bool (C::*pred)() const) {
         using P = bool (C::*)() const;

@@ -1,61 +1,75 @@
 #include "foundation/services/CFFlags.h"
 
+#include <string_view>
+#include <type_traits>
+
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
 
 namespace {
 TCFFlags* gFlags = nullptr;
+
+// Checked for every row at compile time: the copy suits the field's type, and a row names an
+// option (with its default) exactly when its copy reads one.
+template <class T> constexpr bool CopyFits(TFlagCopy c) {
+    if (c == TFlagCopy::None) return true;
+    if constexpr (std::is_same_v<T, bool>)
+        return c == TFlagCopy::Bool || c == TFlagCopy::NotBool || c == TFlagCopy::AlwaysOn ||
+               c == TFlagCopy::ModeWord || c == TFlagCopy::ModeWordDeferred;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return c == TFlagCopy::TextIfGiven || c == TFlagCopy::IntText;
+    else
+        return false;
+}
+constexpr bool ReadsOwnOption(TFlagCopy c) {
+    return c == TFlagCopy::Bool || c == TFlagCopy::NotBool || c == TFlagCopy::TextIfGiven || c == TFlagCopy::IntText;
+}
+#define XAL_CHECK_FLAG_ROW(Type, Name, FieldDefault, Copy, Option, OptionDefault)                    \
+    static_assert(CopyFits<Type>(TFlagCopy::Copy), "flag " #Name ": copy does not suit the type"); \
+    static_assert(ReadsOwnOption(TFlagCopy::Copy) == ((Option) != nullptr) &&                       \
+                      ((Option) != nullptr) == ((OptionDefault) != nullptr),                          \
+                  "flag " #Name ": option and copy disagree");
+XAL_CF_FLAGS(XAL_CHECK_FLAG_ROW)
+#undef XAL_CHECK_FLAG_ROW
+
+// Published defaults exist for numbers and Booleans only.
+template <class T> void PublishDefault(TPropBuilder<TCFFlags>&& p, const T& v) {
+    if constexpr (std::is_same_v<T, bool>) p.def(v);
+    else if constexpr (std::is_floating_point_v<T>) p.def(double(v));
+    else if constexpr (std::is_integral_v<T>) p.def(int64_t(v));
+}
+
+void CopyFlag(const TXalLigneCommande& o, const TFlagRow& row, bool& field, std::string_view mode) {
+    switch (row.Copy) {
+        case TFlagCopy::Bool: field = o.GetBool(row.Option); break;
+        case TFlagCopy::NotBool: field = !o.GetBool(row.Option); break;
+        case TFlagCopy::AlwaysOn: field = true; break;
+        case TFlagCopy::ModeWord: field = XalSameTextAZ(mode, row.Name); break;
+        case TFlagCopy::ModeWordDeferred: field = XalSameTextAZ(mode, row.Name) && !XalIsImmediateFreeMode(); break;
+        default: break;
+    }
+}
+void CopyFlag(const TXalLigneCommande& o, const TFlagRow& row, std::string& field, std::string_view) {
+    if (row.Copy == TFlagCopy::IntText) {
+        field = std::to_string(o.GetInt(row.Option));
+    } else if (row.Copy == TFlagCopy::TextIfGiven) {
+        std::string text;
+        o.GetValue(row.Option, text);
+        if (!text.empty()) field = text;
+    }
+}
+// The clocks and counters: no option fills them.
+template <class T> void CopyFlag(const TXalLigneCommande&, const TFlagRow&, T&, std::string_view) {}
 }  // namespace
 
 TCFFlags* CFFlags() { return gFlags; }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCFFlags)
 void TCFFlags::BindProperties(TPropertyBinder<TCFFlags>& b) {
-    b.prop("SoundOn", &TCFFlags::FSoundOn).def(true);
-    b.prop("SoundOffOption", &TCFFlags::FSoundOffOption).def(false);
-    b.prop("TurnNumber", &TCFFlags::FTurnNumber).def(0);
-    b.prop("StepCount", &TCFFlags::FStepCount).def(0);
-    b.prop("FrameNumber", &TCFFlags::FFrameNumber).def(0);
-    b.prop("GameTime", &TCFFlags::FGameTime).def(0.0);
-    b.prop("RealTime", &TCFFlags::FRealTime).def(0.0);
-    b.prop("NonPausableTime", &TCFFlags::FNonPausableTime).def(0.0);
-    b.prop("GameTimeAccumulator", &TCFFlags::FGameTimeAccumulator).def(0.0);
-    b.prop("DevDisplay", &TCFFlags::FDevDisplay).def(false);
-    b.prop("UseFogOfWar", &TCFFlags::FUseFogOfWar).def(true);
-    b.prop("FogOfWarOption", &TCFFlags::FFogOfWarOption).def(true);
-    b.prop("UltraControl", &TCFFlags::FUltraControl).def(false);
-    b.prop("Use32Bits", &TCFFlags::FUse32Bits).def(true);
-    b.prop("Language", &TCFFlags::FLanguage);
-    b.prop("DevMode", &TCFFlags::FDevMode).def(false);
-    b.prop("UseRegistry", &TCFFlags::FUseRegistry).def(false);
-    b.prop("TextureLazy", &TCFFlags::FTextureLazy).def(false);
-    b.prop("NoWritingOnDisk", &TCFFlags::FNoWritingOnDisk).def(false);
-    b.prop("Editor", &TCFFlags::FEditor).def(false);
-    b.prop("ModeDebugForIA", &TCFFlags::FModeDebugForIA).def(false);
-    b.prop("DetectNotTexGroup", &TCFFlags::FDetectNotTexGroup).def(false);
-    b.prop("DetectNotTexteTraduit", &TCFFlags::FDetectNotTexteTraduit).def(false);
-    b.prop("ModeGeneration", &TCFFlags::FModeGeneration).def(false);
-    b.prop("SlowMotion", &TCFFlags::FSlowMotion).def(false);
-    b.prop("DebugScanner", &TCFFlags::FDebugScanner).def(false);
-    b.prop("GCLite", &TCFFlags::FGCLite).def(false);
-    b.prop("NeverCleanGC", &TCFFlags::FNeverCleanGC).def(false);
-    b.prop("GCAfterLoading", &TCFFlags::FGCAfterLoading).def(false);
-    b.prop("DevDisplay2", &TCFFlags::FDevDisplay2).def(false);
-    b.prop("XalLogCombat", &TCFFlags::FXalLogCombat).def(false);
-    b.prop("Arene", &TCFFlags::FArene).def(false);
-    b.prop("MapVide", &TCFFlags::FMapVide).def(false);
-    b.prop("VolumeSonZero", &TCFFlags::FVolumeSonZero).def(false);
-    b.prop("NoWarningDialog", &TCFFlags::FNoWarningDialog).def(false);
-    b.prop("UseTextureGrouperExcluder", &TCFFlags::FUseTextureGrouperExcluder).def(false);
-    b.prop("FloorDisplay", &TCFFlags::FFloorDisplay).def(false);
-    b.prop("DebugSelectedUnit", &TCFFlags::FDebugSelectedUnit).def(false);
-    b.prop("Stripifier", &TCFFlags::FStripifier).def(false);
-    b.prop("RessourceMap", &TCFFlags::FRessourceMap).def(false);
-    b.prop("LogReseau", &TCFFlags::FLogReseau).def(false);
-    b.prop("CodecReseau", &TCFFlags::FCodecReseau);
-    b.prop("CompileScript", &TCFFlags::FCompileScript).def(false);
-    b.prop("NoCacheRuleOff", &TCFFlags::FNoCacheRuleOff).def(false);
-    b.prop("UseDPQdlBin", &TCFFlags::FUseDPQdlBin).def(false);
+#define XAL_BIND_FLAG(Type, Name, FieldDefault, ...) PublishDefault(b.prop(#Name, &TCFFlags::F##Name), Type(FieldDefault));
+    XAL_CF_FLAGS(XAL_BIND_FLAG)
+#undef XAL_BIND_FLAG
 }
 
 TCFFlags::TCFFlags() { gFlags = this; }
@@ -65,80 +79,18 @@ void TCFFlags::ReleaseResources() {
     TSuperXalObject::ReleaseResources();
 }
 
-// In the order the start-up module applies them.
-const TFlagOption kFlagOptions[] = {
-    {"-NoWritingOnDisk", "0"},
-    {"-modeGeneration", "0"},
-    {"-Stripifier", "0"},
-    {"-useRegistry", "0"},
-    {"-son", "1"},
-    {"-ressourceMap", "0"},
-    {"-UseTextureGrouperExcluder", "0"},
-    {"-modeDesalloc", "realfree"},
-    {"-langue", ""},
-    {"-noxaldebug", "1"},
-    {"-ModeDebugForIA", "0"},
-    {"-MapVide", "0"},
-    {"-UltraControl", "0"},
-    {"-fow", "1"},
-    {"-devmode", "0"},
-    {"-arene", "1"},
-    {"-TextureLazy", "1"},
-    {"-Use32Bits", "1"},
-    {"-Editor", "0"},
-    {"-DetectNotTexGroup", "0"},
-    {"-DetectNotTexteTraduit", "0"},
-    {"-XalLogCombat", "0"},
-    {"-VolumeSonZero", "0"},
-    {"-NoWarningDialog", "0"},
-    {"-LogReseau", "0"},
-    {"-CodecReseau", "2"},
-    {"-useDPqdlbin", "0"},
-};
-const int kFlagOptionCount = int(sizeof(kFlagOptions) / sizeof(kFlagOptions[0]));
-
 void CopyOptionsToFlags(TXalLigneCommande& o, TCFFlags& f) {
     for (const TFlagOption& opt : kFlagOptions) {
         o.Declare({opt.Name});
         o.SetDefault(opt.Name, opt.Default);
     }
-    f.FNoWritingOnDisk = o.GetBool("-NoWritingOnDisk");
-    f.FModeGeneration = o.GetBool("-modeGeneration");
-    f.FStripifier = o.GetBool("-Stripifier");
-    f.FUseRegistry = o.GetBool("-useRegistry");
-    f.FSoundOffOption = !o.GetBool("-son");
-    f.FRessourceMap = o.GetBool("-ressourceMap");
-    f.FUseTextureGrouperExcluder = o.GetBool("-UseTextureGrouperExcluder");
     std::string mode;
-    o.GetValue("-modeDesalloc", mode);
-    const std::string upper = XalUpperAscii(mode);
-    f.FGCAfterLoading = upper == "GCAFTERLOADING";
-    f.FNeverCleanGC = upper == "NEVERCLEANGC";
-    f.FGCLite = upper == "GCLITE" && !XalIsImmediateFreeMode();
-    std::string langue;
-    o.GetValue("-langue", langue);
-    if (!langue.empty()) f.FLanguage = langue;
-    SetDebugMessagesOn(!o.GetBool("-noxaldebug"));
-    f.FModeDebugForIA = o.GetBool("-ModeDebugForIA");
-    f.FMapVide = o.GetBool("-MapVide");
-    f.FUltraControl = o.GetBool("-UltraControl");
-    f.FFogOfWarOption = o.GetBool("-fow");
-    f.FDevMode = o.GetBool("-devmode");
-    f.FArene = o.GetBool("-arene");
-    f.FTextureLazy = o.GetBool("-TextureLazy");
-    f.FUse32Bits = o.GetBool("-Use32Bits");
-    f.FEditor = o.GetBool("-Editor");
-    f.FDetectNotTexGroup = o.GetBool("-DetectNotTexGroup");
-    f.FDetectNotTexteTraduit = o.GetBool("-DetectNotTexteTraduit");
-    f.FXalLogCombat = o.GetBool("-XalLogCombat");
-    f.FVolumeSonZero = o.GetBool("-VolumeSonZero");
-    f.FNoWarningDialog = o.GetBool("-NoWarningDialog");
-    f.FLogReseau = o.GetBool("-LogReseau");
-    f.FCodecReseau = std::to_string(o.GetInt("-CodecReseau"));
-    f.FUseDPQdlBin = o.GetBool("-useDPqdlbin");
-    // Compiled-in scripts are always used, and QDL files never skip the generated-file cache.
-    f.FCompileScript = true;
-    f.FNoCacheRuleOff = true;
+    o.GetValue(kModeDesallocOption, mode);
+    const TFlagRow* row = kFlagRows;
+#define XAL_COPY_FLAG(Type, Name, ...) CopyFlag(o, *row++, f.F##Name, mode);
+    XAL_CF_FLAGS(XAL_COPY_FLAG)
+#undef XAL_COPY_FLAG
+    SetDebugMessagesOn(!o.GetBool(kNoXalDebugOption));
 }
 
 void ReadCommandLineIntoFlags() {

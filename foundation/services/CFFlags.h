@@ -4,12 +4,90 @@
 // counters of the task controller). Its fields are published, so data and developer tools
 // read and set them by name (the name without its leading F).
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "foundation/object/SuperXalObject.h"
 
 class TXalLigneCommande;
+
+// How the start-up copy fills a flag.
+enum class TFlagCopy : uint8_t {
+    None,              // no option: set by the subsystem that owns it
+    Bool,              // the option read as a Boolean
+    NotBool,           // the option's opposite
+    TextIfGiven,       // the option's text, when it has one
+    IntText,           // the option read as an integer, kept as decimal text
+    AlwaysOn,          // set whatever the options say
+    ModeWord,          // the collector mode option names this flag
+    ModeWordDeferred,  // likewise, and only while the collectors do not free at once
+};
+
+// Every flag, once, in publishing order (which fixes the network numbers):
+// X(type, name, field default, copy, option, option default).
+// The field default is what the constructor gives, the option default what the start-up
+// copy gives when the arguments say nothing. They differ only where a row says why.
+#define XAL_CF_FLAGS(X)                                                                     \
+    X(bool, SoundOn, true, None, nullptr, nullptr)                                          \
+    X(bool, SoundOffOption, false, NotBool, "-son", "1")                                    \
+    X(int32_t, TurnNumber, 0, None, nullptr, nullptr)                                       \
+    X(int32_t, StepCount, 0, None, nullptr, nullptr)                                        \
+    X(int32_t, FrameNumber, 0, None, nullptr, nullptr)                                      \
+    X(double, GameTime, 0, None, nullptr, nullptr)                                          \
+    X(double, RealTime, 0, None, nullptr, nullptr)                                          \
+    X(double, NonPausableTime, 0, None, nullptr, nullptr)                                   \
+    X(float, GameTimeAccumulator, 0, None, nullptr, nullptr)                                \
+    X(bool, DevDisplay, false, None, nullptr, nullptr)                                      \
+    X(bool, UseFogOfWar, true, None, nullptr, nullptr)                                      \
+    X(bool, FogOfWarOption, true, Bool, "-fow", "1")                                        \
+    X(bool, UltraControl, false, Bool, "-UltraControl", "0")                                \
+    X(bool, Use32Bits, true, Bool, "-Use32Bits", "1")                                       \
+    X(std::string, Language, "UK", TextIfGiven, "-langue", "")                              \
+    X(bool, DevMode, false, Bool, "-devmode", "0")                                          \
+    X(bool, UseRegistry, false, Bool, "-useRegistry", "0")                                  \
+    /* Off in a flags object no command line has filled (tools, tests); the game starts */  \
+    /* with lazy textures unless told otherwise. */                                         \
+    X(bool, TextureLazy, false, Bool, "-TextureLazy", "1")                                  \
+    X(bool, NoWritingOnDisk, false, Bool, "-NoWritingOnDisk", "0")                          \
+    X(bool, Editor, false, Bool, "-Editor", "0")                                            \
+    X(bool, ModeDebugForIA, false, Bool, "-ModeDebugForIA", "0")                            \
+    X(bool, DetectNotTexGroup, false, Bool, "-DetectNotTexGroup", "0")                      \
+    X(bool, DetectNotTexteTraduit, false, Bool, "-DetectNotTexteTraduit", "0")              \
+    X(bool, ModeGeneration, false, Bool, "-modeGeneration", "0")                            \
+    X(bool, SlowMotion, false, None, nullptr, nullptr)                                      \
+    X(bool, DebugScanner, false, None, nullptr, nullptr)                                    \
+    X(bool, GCLite, false, ModeWordDeferred, nullptr, nullptr)                              \
+    X(bool, NeverCleanGC, false, ModeWord, nullptr, nullptr)                                \
+    X(bool, GCAfterLoading, false, ModeWord, nullptr, nullptr)                              \
+    X(bool, DevDisplay2, false, None, nullptr, nullptr)                                     \
+    X(bool, XalLogCombat, false, Bool, "-XalLogCombat", "0")                                \
+    /* Off in a flags object no command line has filled (tools, tests); the game's world */ \
+    /* is the arena unless told otherwise. */                                               \
+    X(bool, Arene, false, Bool, "-arene", "1")                                              \
+    X(bool, MapVide, false, Bool, "-MapVide", "0")                                          \
+    X(bool, VolumeSonZero, false, Bool, "-VolumeSonZero", "0")                              \
+    X(bool, NoWarningDialog, false, Bool, "-NoWarningDialog", "0")                          \
+    X(bool, UseTextureGrouperExcluder, false, Bool, "-UseTextureGrouperExcluder", "0")      \
+    X(bool, FloorDisplay, false, None, nullptr, nullptr)                                    \
+    X(bool, DebugSelectedUnit, false, None, nullptr, nullptr)                               \
+    X(bool, Stripifier, false, Bool, "-Stripifier", "0")                                    \
+    X(bool, RessourceMap, false, Bool, "-ressourceMap", "0")                                \
+    X(bool, LogReseau, false, Bool, "-LogReseau", "0")                                      \
+    /* Empty until the options are copied; the network code's own default codec is 2. */   \
+    X(std::string, CodecReseau, "", IntText, "-CodecReseau", "2")                           \
+    /* Compiled-in scripts are always used, and QDL files never skip the generated-file */  \
+    /* cache, once the start-up copy has run. */                                            \
+    X(bool, CompileScript, false, AlwaysOn, nullptr, nullptr)                               \
+    X(bool, NoCacheRuleOff, false, AlwaysOn, nullptr, nullptr)                              \
+    X(bool, UseDPQdlBin, false, Bool, "-useDPqdlbin", "0")
+
+// Options that fill no one flag of their own.
+inline constexpr const char* kModeDesallocOption = "-modeDesalloc";  // read by the ModeWord rows
+inline constexpr const char* kNoXalDebugOption = "-noxaldebug";      // "0" switches developer messages on
+#define XAL_CF_OTHER_OPTIONS(X) \
+    X(kModeDesallocOption, "realfree") \
+    X(kNoXalDebugOption, "1")
 
 class TCFFlags : public TSuperXalObject {
     XAL_CLASS(TCFFlags, TSuperXalObject)
@@ -21,66 +99,56 @@ public:
     // Sound is available and not switched off by the options.
     bool IsSoundOn() const { return FSoundOn && !FSoundOffOption; }
 
-    bool FSoundOn = true;
-    bool FSoundOffOption = false;
-    int32_t FTurnNumber = 0;
-    int32_t FStepCount = 0;
-    int32_t FFrameNumber = 0;
-    double FGameTime = 0;
-    double FRealTime = 0;
-    double FNonPausableTime = 0;
-    float FGameTimeAccumulator = 0;
-    bool FDevDisplay = false;
-    bool FUseFogOfWar = true;
-    bool FFogOfWarOption = true;
-    bool FUltraControl = false;
-    bool FUse32Bits = true;
-    std::string FLanguage = "UK";
-    bool FDevMode = false;
-    bool FUseRegistry = false;
-    bool FTextureLazy = false;
-    bool FNoWritingOnDisk = false;
-    bool FEditor = false;
-    bool FModeDebugForIA = false;
-    bool FDetectNotTexGroup = false;
-    bool FDetectNotTexteTraduit = false;
-    bool FModeGeneration = false;
-    bool FSlowMotion = false;
-    bool FDebugScanner = false;
-    bool FGCLite = false;
-    bool FNeverCleanGC = false;
-    bool FGCAfterLoading = false;
-    bool FDevDisplay2 = false;
-    bool FXalLogCombat = false;
-    bool FArene = false;
-    bool FMapVide = false;
-    bool FVolumeSonZero = false;
-    bool FNoWarningDialog = false;
-    bool FUseTextureGrouperExcluder = false;
-    bool FFloorDisplay = false;
-    bool FDebugSelectedUnit = false;
-    bool FStripifier = false;
-    bool FRessourceMap = false;
-    bool FLogReseau = false;
-    std::string FCodecReseau;
-    bool FCompileScript = false;
-    bool FNoCacheRuleOff = false;
-    bool FUseDPQdlBin = false;
+#define XAL_DECLARE_FLAG(Type, Name, FieldDefault, ...) Type F##Name = FieldDefault;
+    XAL_CF_FLAGS(XAL_DECLARE_FLAG)
+#undef XAL_DECLARE_FLAG
 };
 
 // The instance in the global slot; nil before one is created or after it is released.
 TCFFlags* CFFlags();
 
-// The options that fill the flags, with the defaults the game starts with.
+// One flag's row, for the start-up copy and the tests.
+struct TFlagRow {
+    const char* Name;
+    TFlagCopy Copy;
+    const char* Option;         // nullptr when no option of its own fills it
+    const char* OptionDefault;  // nullptr likewise
+};
+inline constexpr TFlagRow kFlagRows[] = {
+#define XAL_FLAG_ROW(Type, Name, FieldDefault, Copy, Option, OptionDefault) \
+    {#Name, TFlagCopy::Copy, Option, OptionDefault},
+    XAL_CF_FLAGS(XAL_FLAG_ROW)
+#undef XAL_FLAG_ROW
+};
+
+// The options that fill the flags, with the defaults the game starts with: the rows' options,
+// then the others.
 struct TFlagOption {
     const char* Name;
     const char* Default;
 };
-extern const TFlagOption kFlagOptions[];
-extern const int kFlagOptionCount;
+inline constexpr auto kFlagOptions = [] {
+    constexpr TFlagOption others[] = {
+#define XAL_OTHER_OPTION(Name, Default) {Name, Default},
+        XAL_CF_OTHER_OPTIONS(XAL_OTHER_OPTION)
+#undef XAL_OTHER_OPTION
+    };
+    constexpr size_t count = [] {
+        size_t n = 0;
+        for (const TFlagRow& r : kFlagRows) n += r.Option != nullptr;
+        return n;
+    }();
+    std::array<TFlagOption, count + std::size(others)> table{};
+    size_t i = 0;
+    for (const TFlagRow& r : kFlagRows)
+        if (r.Option) table[i++] = {r.Option, r.OptionDefault};
+    for (const TFlagOption& o : others) table[i++] = o;
+    return table;
+}();
+inline constexpr int kFlagOptionCount = int(kFlagOptions.size());
 
 // Declares the flag options, applies their defaults where the arguments gave nothing, and
-// copies them into `flags`; "-noxaldebug=0" switches developer messages on.
+// copies them into `flags`.
 void CopyOptionsToFlags(TXalLigneCommande& options, TCFFlags& flags);
 
 // Start-up of a program that has no start-up modules yet: creates the option table and the

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "foundation/text/TextCase.h"
+
 namespace {
 int gArgc = 0;
 const char* const* gArgv = nullptr;
 char gValue[kEarlyPartSize];
-
-char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The argv slot of the index-th non-empty argument, or -1.
 int ArgSlot(int index) {
@@ -30,14 +30,14 @@ bool CopyBounded(const char* src, size_t n, char* buffer, size_t size) {
     buffer[n] = 0;
     return true;
 }
+}  // namespace
 
-int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-}  // namespace
 
 void SetEarlyArguments(int argc, const char* const* argv) {
     gArgc = argv ? argc : 0;
@@ -111,14 +111,7 @@ bool SwitchValueEquals(const char* name, const char* def, const char* text) {
     return CStrCompareCI(FindSwitchValue(name, def), text) == 0;
 }
 
-int CStrCompareCI(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(UpperAZ(*a));
-        const unsigned char y = static_cast<unsigned char>(UpperAZ(*b));
-        if (x != y) return x < y ? -1 : 1;
-        if (!x) return 0;
-    }
-}
+int CStrCompareCI(const char* a, const char* b) { return XalCompareTextAZ(a, b); }
 
 int CStrCompareN(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -169,7 +162,7 @@ int64_t ParseInt64Text(const char* text, int* stop) {
     int64_t v = 0;
     if (at(i) == '$' || (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X'))) {
         i += at(i) == '$' ? 1 : 2;
-        for (int d; (d = HexDigit(at(i))) >= 0; ++i) {
+        for (int d; (d = HexDigitValue(at(i))) >= 0; ++i) {
             if (v > (kMax - d) / 16) break;
             v = v * 16 + d;
         }

@@ -44,6 +44,8 @@ int CStrFind(const char* part, const char* text);
 bool CStrCopyPart(const char* text, size_t offset, size_t count, char* buffer, size_t size);
 bool CStrCopyFrom(const char* text, size_t offset, char* buffer, size_t size);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), -1 for any other character.
+int HexDigitValue(char c);
 // Reads an integer: blanks, one sign, "$" or "0x" for hexadecimal, else decimal; stops at the
 // first other character or at a digit that would overflow. `stop` is 0 when the whole text was
 // read, else the 1-based position where reading stopped (1 for an empty text).

@@ -1,6 +1,8 @@
 #include "foundation/services/XalLigneCommande.h"
 
+#include "foundation/services/EarlySwitchReader.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
 
 XAL_IMPLEMENT_CLASS(TXalOptionValeur)
@@ -8,23 +10,9 @@ XAL_IMPLEMENT_CLASS(TXalLigneCommande)
 
 namespace {
 TXalLigneCommande* gLigneCommande = nullptr;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 TXalLigneCommande* XalLigneCommande() { return gLigneCommande; }
-
-std::string XalUpperAscii(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
 
 int32_t XalTextToInt(std::string_view text) {
     size_t i = 0;
@@ -43,7 +31,7 @@ int32_t XalTextToInt(std::string_view text) {
     const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
     int64_t v = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? HexDigit(text[i]) : ((text[i] >= '0' && text[i] <= '9') ? text[i] - '0' : -1);
+        const int d = base == 16 ? HexDigitValue(text[i]) : ((text[i] >= '0' && text[i] <= '9') ? text[i] - '0' : -1);
         if (d < 0) break;
         const int64_t next = v * base + d;
         if (next > limit) break;
@@ -70,18 +58,18 @@ void TXalLigneCommande::ReleaseResources() {
 
 TXalOptionValeur* TXalLigneCommande::Find(std::string_view name) const {
     int i;
-    if (!FTable || !FTable->Find(XalUpperAscii(name), i)) return nullptr;
+    if (!FTable || !FTable->Find(XalUpperAZ(name), i)) return nullptr;
     return static_cast<TXalOptionValeur*>(FTable->GetObject(i));
 }
 
 void TXalLigneCommande::Declare(std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
-        if (!IsDeclared(n)) FTable->AddObject(XalUpperAscii(n), XalNew<TXalOptionValeur>());
+        if (!IsDeclared(n)) FTable->AddObject(XalUpperAZ(n), XalNew<TXalOptionValeur>());
 }
 
 void TXalLigneCommande::Declare(const std::vector<std::string>& names) {
     for (const std::string& n : names)
-        if (!IsDeclared(n)) FTable->AddObject(XalUpperAscii(n), XalNew<TXalOptionValeur>());
+        if (!IsDeclared(n)) FTable->AddObject(XalUpperAZ(n), XalNew<TXalOptionValeur>());
 }
 
 void TXalLigneCommande::ParseArguments() { ParseArguments(platform::ProcessArguments()); }

@@ -67,5 +67,3 @@ TXalLigneCommande* XalLigneCommande();
 // "0x" for hexadecimal, else decimal; the digits before the first other character give the
 // value (0 when there is none); a digit that would overflow 32 bits ends the number.
 int32_t XalTextToInt(std::string_view text);
-// Upper case of a to z only.
-std::string XalUpperAscii(std::string_view text);

@@ -8,14 +8,13 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/SortedFind.h"
 #include "foundation/object/XalTypeInfo.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS(TNewStringList)
 
 // ---- comparisons ----
 
 namespace {
-inline unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 // Next code point of UTF-8 text; a byte that does not start a valid sequence answers
 // 0x110000 + byte, above every character, and consumes that byte only.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -56,7 +55,7 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 }  // namespace
 
 char32_t XalFoldCaseForCollation(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+    if (c < 0x80) return char32_t(XalLowerAZ(char(c)));
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
     if (c == 0x178) return 0xFF;
     if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1u;
@@ -67,15 +66,7 @@ char32_t XalFoldCaseForCollation(char32_t c) {
     return c;
 }
 
-int CompareTextAscii(std::string_view a, std::string_view b) {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int CompareTextAscii(std::string_view a, std::string_view b) { return XalCompareTextAZ(a, b); }
 
 int CompareTextCollated(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
@@ -168,13 +159,9 @@ void TNewStringList::Delete(int i) {
 }
 
 void TNewStringList::DeleteContaining(const std::string& text) {
-    std::string needle = text;
-    for (char& c : needle) c = char(FoldAscii(static_cast<unsigned char>(c)));
-    for (int i = FCount - 1; i >= 0; --i) {
-        std::string s = GetString(i);
-        for (char& c : s) c = char(FoldAscii(static_cast<unsigned char>(c)));
-        if (s.find(needle) != std::string::npos) Delete(i);
-    }
+    const std::string needle = XalUpperAZ(text);
+    for (int i = FCount - 1; i >= 0; --i)
+        if (XalUpperAZ(GetString(i)).find(needle) != std::string::npos) Delete(i);
 }
 
 void TNewStringList::Clear() {

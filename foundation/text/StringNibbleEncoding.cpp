@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foundation/text/TextCase.h"
+
 XAL_IMPLEMENT_CLASS(TStringNibbleEncoding)
 XAL_IMPLEMENT_CLASS(TStringNibbleEncoding_NoCase)
 XAL_IMPLEMENT_CLASS(TStringNibbleEncoding_Identifier)
@@ -37,10 +39,7 @@ bool TStringNibbleEncoding::EncodeAt(TXalStBits& bits, std::string_view text) {
 }
 
 int TStringNibbleEncoding_NoCase::Encode(std::string_view text, TXalStBits& bits, int position) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return TStringNibbleEncoding::Encode(upper, bits, position);
+    return TStringNibbleEncoding::Encode(XalUpperAZ(text), bits, position);
 }
 
 TStringNibbleEncoding_Identifier::TStringNibbleEncoding_Identifier()

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS(TXalStringBuffer)
 XAL_IMPLEMENT_CLASS(TNewListXalStringBuffer)
@@ -94,10 +95,7 @@ void TXalStringBuffer::SetPointerKey(const void* p) {
 }
 
 void TXalStringBuffer::MakeUpperCase() {
-    for (int i = 0; i < FLength; ++i) {
-        char c = FText[i];
-        if (c >= 'a' && c <= 'z') FText[i] = char(c - 'a' + 'A');
-    }
+    for (int i = 0; i < FLength; ++i) FText[i] = XalUpperAZ(FText[i]);
 }
 
 bool TXalStringBuffer::EqualsData(const char* bytes, int n) const {

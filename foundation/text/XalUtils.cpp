@@ -14,10 +14,9 @@
 #include "platform/Random.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
+#include "foundation/text/TextCase.h"
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // 1-based positions: a start below 1 counts from 1; a negative count gives nothing.
 std::string Copy(std::string_view text, int start, int n) {
@@ -30,7 +29,7 @@ size_t FindCI(std::string_view text, std::string_view part, size_t from = 0) {
     if (part.empty()) return std::string_view::npos;
     for (size_t i = from; i + part.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < part.size() && UpperAscii(text[i + k]) == UpperAscii(part[k])) ++k;
+        while (k < part.size() && XalUpperAZ(text[i + k]) == XalUpperAZ(part[k])) ++k;
         if (k == part.size()) return i;
     }
     return std::string_view::npos;
@@ -80,12 +79,7 @@ std::string IntToStrZeroPad(int64_t value, int width) {
 int IntTextLength(int64_t value) { return int(std::to_string(value).size()); }
 const char* BoolToText(bool b) { return b ? "true" : "false"; }
 
-bool SameTextCI(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
+bool SameTextCI(std::string_view a, std::string_view b) { return XalSameTextAZ(a, b); }
 
 bool StartsWithText(std::string_view prefix, std::string_view text) {
     return text.size() >= prefix.size() && SameTextCI(prefix, text.substr(0, prefix.size()));

@@ -5,6 +5,7 @@
 #include "foundation/services/XalLZO.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "qdl/parsing/SSLexTable.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPackedItem)
 void TPackedItem::BindProperties(TPropertyBinder<TPackedItem>& b) {
@@ -23,19 +24,12 @@ namespace {
 // Packed data can never grow a table item past this: refuse it before allocating.
 constexpr uint32_t kMaxPlainSize = 64u << 20;
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 }  // namespace
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
+bool SameTextAscii(const std::string& a, const std::string& b) { return XalSameTextAZ(a, b); }
 
 // ---------------------------------------------------------------------------------------
 

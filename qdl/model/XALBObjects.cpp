@@ -13,6 +13,7 @@
 #include "foundation/text/XalUtils.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/binary/XalBuffer.h"
+#include "foundation/text/TextCase.h"
 #include "qdl/model/QDLValueKinds.h"
 
 XAL_IMPLEMENT_CLASS(TXALBBase)
@@ -535,8 +536,7 @@ std::string FormatHexDollar(uint32_t w) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, w, 16);
     std::string s(buf, r.ptr);
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return "$" + s;
+    return "$" + XalUpperAZ(s);
 }
 
 std::string FloatRowToQDLText(const float* floats, int n) {

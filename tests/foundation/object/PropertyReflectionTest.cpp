@@ -12,6 +12,7 @@
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/object/XalTypeInfo.h"
+#include "foundation/object/XalEnum.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ void RegisterTestContainers() {
     XalRegisterContainerClass(TXalContainerKind::StringList, TRefTestStrList::StaticClass(), nullptr, &CloneStrList);
 }
 
-enum class TMode { Off, Slow, Fast };
-const TXalEnumInfo kModeInfo{"TMode", {"Off", "Slow", "Fast"}};
+XAL_ENUM(TMode, Off, Slow, Fast)
 
 struct TVec3 { float x, y, z; };
 struct TMat16 { float m[16]; };
@@ -239,9 +239,9 @@ void TKitchenSink::BindProperties(TPropertyBinder<TKitchenSink>& b) {
     b.prop("Byte", &TKitchenSink::FByte);
     b.prop("Big", &TKitchenSink::FBig);
     b.prop("Letter", &TKitchenSink::FChar);
-    b.prop("Mode", &TKitchenSink::FMode).enums(kModeInfo).def(1);
+    b.prop("Mode", &TKitchenSink::FMode).enums(XalEnumInfo<TMode>()).def(TMode::Slow);
     b.prop("Flag", &TKitchenSink::FFlag);
-    b.prop("Modes", &TKitchenSink::FSet).asSet(kModeInfo);
+    b.prop("Modes", &TKitchenSink::FSet).asSet(XalEnumInfo<TMode>());
     b.prop("FloatDef", &TKitchenSink::FFloatDef).def(1.5);
     b.prop("Precise", &TKitchenSink::FDouble);
     b.prop("Text", &TKitchenSink::FText);

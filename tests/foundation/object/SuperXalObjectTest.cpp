@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalEnum.h"
 
 namespace {
 
-enum class TColour { Rouge, Vert, Bleu };
-const TXalEnumInfo kColourInfo{"TColour", {"Rouge", "Vert", "Bleu"}};
+XAL_ENUM(TColour, Rouge, Vert, Bleu)
 
 class TProbe : public TSuperXalObject {
     XAL_CLASS(TProbe, TSuperXalObject)
@@ -50,7 +50,7 @@ void TProbe::BindProperties(TPropertyBinder<TProbe>& b) {
     b.prop("Count", &TProbe::FCount).def(0);
     b.prop("Duree", &TProbe::GetDuree, &TProbe::SetDuree).def(1.0).stored(&TProbe::IsDureeStored);
     b.prop("Name", &TProbe::FName);
-    b.prop("Colour", &TProbe::FColour).enums(kColourInfo);
+    b.prop("Colour", &TProbe::FColour).enums(XalEnumInfo<TColour>());
     b.prop("Next", &TProbe::FNext);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbeChild)

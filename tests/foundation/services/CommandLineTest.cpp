@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
 
 namespace {
 
@@ -172,4 +174,71 @@ TEST(CFFlags, FieldsArePublishedWithTheirDefaults) {
     SetFloatProp(f, "GameTime", 2.5);
     EXPECT_EQ(f->FGameTime, 2.5);
     XalFree(f);
+}
+
+namespace {
+
+// A fresh option table and flags object; Copy parses the arguments and runs the start-up copy.
+struct TFlagsFixture {
+    TFlagsFixture() {
+        Options = XalNew<TXalLigneCommande>();
+        Flags = XalNew<TCFFlags>();
+    }
+    ~TFlagsFixture() {
+        XalFree(Flags);
+        XalFree(Options);
+        SetDebugMessagesOn(false);
+    }
+    void Copy(std::vector<std::string> args) {
+        for (const TFlagOption& opt : kFlagOptions) Options->Declare({opt.Name});
+        args.insert(args.begin(), "vargants");
+        Options->ParseArguments(args);
+        CopyOptionsToFlags(*Options, *Flags);
+    }
+    std::string Text(const char* flag) const { return GetPropValue(Flags, flag).AsString(); }
+    TXalLigneCommande* Options;
+    TCFFlags* Flags;
+};
+
+}  // namespace
+
+// With no argument, the copy changes only the flags whose option default differs from the
+// field's on purpose; any other difference is a default written twice that drifted.
+TEST(CFFlags, OnlyTheRowsThatSaySoStartDifferentlyFromTheirOptions) {
+    TFlagsFixture t;
+    std::vector<std::string> before;
+    for (const TFlagRow& r : kFlagRows) before.push_back(t.Text(r.Name));
+    t.Copy({});
+    std::set<std::string> changed;
+    for (size_t i = 0; i < std::size(kFlagRows); ++i)
+        if (t.Text(kFlagRows[i].Name) != before[i]) changed.insert(kFlagRows[i].Name);
+    EXPECT_EQ(changed, (std::set<std::string>{"Arene", "TextureLazy", "CodecReseau", "CompileScript", "NoCacheRuleOff"}));
+}
+
+// Each option reaches its own flag, and no option is declared twice.
+TEST(CFFlags, EveryOptionFillsItsOwnFlag) {
+    std::set<std::string> names;
+    for (const TFlagOption& opt : kFlagOptions) EXPECT_TRUE(names.insert(XalUpperAZ(opt.Name)).second) << opt.Name;
+    for (const TFlagRow& r : kFlagRows) {
+        if (r.Copy != TFlagCopy::Bool && r.Copy != TFlagCopy::NotBool) continue;
+        for (const char* value : {"0", "1"}) {
+            TFlagsFixture t;
+            t.Copy({std::string(r.Option) + "=" + value});
+            const bool on = (value[0] == '1') != (r.Copy == TFlagCopy::NotBool);
+            EXPECT_EQ(GetOrdProp(t.Flags, r.Name), on ? 1 : 0) << r.Option << "=" << value;
+        }
+    }
+}
+
+TEST(CFFlags, TheCollectorModeWordSetsTheFlagOfItsName) {
+    for (const TFlagRow& r : kFlagRows) {
+        if (r.Copy != TFlagCopy::ModeWord && r.Copy != TFlagCopy::ModeWordDeferred) continue;
+        TFlagsFixture t;
+        t.Copy({std::string(kModeDesallocOption) + "=" + XalUpperAZ(r.Name)});
+        for (const TFlagRow& other : kFlagRows) {
+            if (other.Copy != TFlagCopy::ModeWord && other.Copy != TFlagCopy::ModeWordDeferred) continue;
+            const bool expected = &other == &r && (r.Copy == TFlagCopy::ModeWord || !XalIsImmediateFreeMode());
+            EXPECT_EQ(GetOrdProp(t.Flags, other.Name), expected ? 1 : 0) << r.Name << " -> " << other.Name;
+        }
+    }
 }

@@ -20,11 +20,11 @@
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/model/QDLTables.h"
+#include "foundation/object/XalEnum.h"
 
 namespace {
 
-enum class TMood { Calm, Angry, Sleepy };
-const TXalEnumInfo kMoodInfo{"TMood", {"Calm", "Angry", "Sleepy"}};
+XAL_ENUM(TMood, Calm, Angry, Sleepy)
 
 // A data class with one property of every kind the loader fills.
 class TModelThing : public TSuperXalObjectFlaged {
@@ -97,7 +97,7 @@ void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
     b.prop("When", &TModelThing::FDate);
     b.prop("Text", &TModelThing::FText);
     b.prop("Flag", &TModelThing::FFlag);
-    b.prop("Mood", &TModelThing::FMood).enums(kMoodInfo);
+    b.prop("Mood", &TModelThing::FMood).enums(XalEnumInfo<TMood>());
     b.prop("Child", &TModelThing::FChild);
     b.prop("Owner", &TModelThing::FOwner);
     b.prop("Items", &TModelThing::FItems).owned();

@@ -6,11 +6,11 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/XALBObjects.h"
+#include "foundation/object/XalEnum.h"
 
 namespace {
 
-enum class TSpeed { Stop, Walk, Run };
-const TXalEnumInfo kSpeedInfo{"TSpeed", {"Stop", "Walk", "Run"}};
+XAL_ENUM(TSpeed, Stop, Walk, Run)
 
 // Published properties of the kinds the property layer reads, and extra properties of
 // kinds 1 to 12.
@@ -68,9 +68,9 @@ void TQDLSink::BindProperties(TPropertyBinder<TQDLSink>& b) {
     b.prop("Int", &TQDLSink::FInt).def(3);
     b.prop("Byte", &TQDLSink::FByte);
     b.prop("Letter", &TQDLSink::FLetter);
-    b.prop("Speed", &TQDLSink::FSpeed).enums(kSpeedInfo);
+    b.prop("Speed", &TQDLSink::FSpeed).enums(XalEnumInfo<TSpeed>());
     b.prop("Flag", &TQDLSink::FFlag);
-    b.prop("Speeds", &TQDLSink::FSpeeds).asSet(kSpeedInfo);
+    b.prop("Speeds", &TQDLSink::FSpeeds).asSet(XalEnumInfo<TSpeed>());
     b.prop("Big", &TQDLSink::FBig);
     b.prop("Float", &TQDLSink::FFloat);
     b.prop("Text", &TQDLSink::FText);
