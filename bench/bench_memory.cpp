@@ -126,9 +126,9 @@ void BM_Calls_Cell(benchmark::State& state) {
     for (auto _ : state) {
         void* p = m->Alloc();
         benchmark::DoNotOptimize(p);
-        m->Free(p);
+        m->FreeCell(p);
     }
-    m->Free(keep);
+    m->FreeCell(keep);
     XalFree(m);
 }
 BENCHMARK(BM_Calls_Cell);
