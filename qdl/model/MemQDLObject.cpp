@@ -8,6 +8,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/MemQDLTemplate.h"
@@ -625,6 +626,7 @@ void TMemAnyList::WriteText(TNewStringList* lines) {
 }
 
 void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
+    TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < AnyList->GetCount(); ++i) {
         TSuperXalObject* item = AnyList->GetItem(i);
@@ -694,6 +696,7 @@ void TMemDoubletList::WriteText(TNewStringList* lines) {
 }
 
 void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
+    TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < DoubletList->GetCount(); ++i) {
         auto* d = dynamic_cast<TMemQDLDoublet*>(DoubletList->GetItem(i));
