@@ -88,7 +88,7 @@ namespace {
 // The tokens that open and close a level: brackets, parentheses, and the blocks ended by "end".
 enum : int32_t {
     kTokOpenBracket = 56, kTokCloseBracket = 57, kTokOpenParen = 65, kTokCloseParen = 66, kTokHeader = 76,
-    kTokEnd = 77, kTokObject = 85, kTokTemplate = 103, kTokGroupPrototype = 106, kTokInherited = 107,
+    kTokEnd = 77, kTokObject = 85, kTokConst = 87, kTokTemplate = 103, kTokGroupPrototype = 106, kTokInherited = 107,
     kTokSemanticGroup = 108,
 };
 }  // namespace
@@ -99,7 +99,7 @@ int TQDLYaccClass::FilterLexeme(SSLexLexeme* l) {
     if (FAfterTemplate && t == kTokOpenParen) --FNesting;
     FAfterTemplate = t == kTokTemplate;
     switch (t) {
-    case kTokOpenBracket: case kTokOpenParen: case kTokHeader: case kTokObject: case kTokTemplate:
+    case kTokOpenBracket: case kTokOpenParen: case kTokHeader: case kTokObject: case kTokConst: case kTokTemplate:
     case kTokGroupPrototype: case kTokInherited: case kTokSemanticGroup:
         if (++FNesting > kQDLMaxNesting)
             throw SSException(SSException::NestingTooDeep, QDLNestingMessage(GetFileName(), l->Line), l->Line, l->Offset);

@@ -115,10 +115,11 @@ TEST_F(HostileTextTest, FarBeyondTheBoundIsRefusedNotACrash) {
     }
 }
 
-TEST_F(HostileTextTest, TheBoundCountsTemplateReferencesAsNoLevel) {
-    // "template(T)" in a header is a name, not a block; many of them must not add up.
+TEST_F(HostileTextTest, ManyClosedBlocksAndTemplateReferencesAddNoLevel) {
+    // "template(T)" in a header is a name, not a block; closed blocks give their level back.
     std::string text = "template T : TDeepThing Int = 3 end\n";
-    for (int i = 0; i < kQDLMaxNesting + 10; ++i) text += "object O" + std::to_string(i) + " : template(T) end\n";
+    for (int i = 0; i < kQDLMaxNesting + 10; ++i)
+        text += "CONST K" + std::to_string(i) + " = [1] end object O" + std::to_string(i) + " : template(T) end\n";
     EXPECT_TRUE(Load(text)) << FMessage;
     ASSERT_NE(Thing("O5"), nullptr);
     EXPECT_EQ(Thing("O5")->FInt, 3);
@@ -150,6 +151,23 @@ TEST_F(HostileTextTest, AnAnonymousTopLevelObjectIsReleasedOnce) {
     ASSERT_TRUE(Load("object : TDeepThing Int = 1 end GROUPE_SEMANTIQUE G X = 1 end")) << FMessage;
     ASSERT_EQ(FInstance->LoadedObjects.size(), 1u);
     EXPECT_EQ(std::count(FInstance->TopLevelObjects.begin(), FInstance->TopLevelObjects.end(), FInstance->LoadedObjects[0]), 1);
+}
+
+}  // namespace
+namespace {
+
+TEST_F(HostileTextTest, AChainOfTemplatesPastTheBoundStopsWithAMessage) {
+    // Each template derives from the one before: expanding the last one walks the whole chain.
+    const int n = kQDLMaxNesting + 100;
+    std::string t = "template T0 : TDeepThing Int = 1 end\n";
+    for (int i = 1; i < n; ++i) t += "template T" + std::to_string(i) + " : template(T" + std::to_string(i - 1) + ") end\n";
+    t += "object Far : template(T" + std::to_string(n - 1) + ") end\nobject Near : template(T5) end\n";
+    EXPECT_TRUE(Load(t)) << FMessage;
+    bool told = false;
+    for (const std::string& text : Texts()) told = told || text.find("nesting deeper than") != std::string::npos;
+    EXPECT_TRUE(told);
+    ASSERT_NE(Thing("Near"), nullptr);
+    EXPECT_EQ(Thing("Near")->FInt, 1);
 }
 
 }  // namespace
