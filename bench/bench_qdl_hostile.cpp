@@ -5,14 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/QDLLoadRelease.h"
 #include "platform/Dialog.h"
@@ -80,59 +83,111 @@ bool LoadOnce(const std::string& text) {
     return ok;
 }
 
-// The peak memory of one load, in a child process so that each shape starts from the same
-// state: the child's peak resident size less that of a child that does nothing.
-int64_t PeakBytesOfLoad(const std::string& text) {
-    // Freed memory goes back first, so the child grows rather than reusing resident pages.
-    malloc_trim(0);
-    auto peakOfChild = [](const std::string* t) -> int64_t {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (t) LoadOnce(*t);
-            _exit(0);
-        }
-        int status = 0;
-        struct rusage use {};
-        if (pid < 0 || wait4(pid, &status, 0, &use) != pid) return 0;
-        return int64_t(use.ru_maxrss) * 1024;
-    };
-    const int64_t idle = peakOfChild(nullptr);
-    const int64_t busy = peakOfChild(&text);
-    return busy > idle ? busy - idle : 0;
+// The texts by name, "<shape>:<size>", so that a child process can rebuild one.
+std::string ShapeText(const std::string& key) {
+    const size_t colon = key.find(':');
+    const std::string shape = key.substr(0, colon);
+    const int n = colon == std::string::npos ? 0 : std::atoi(key.c_str() + colon + 1);
+    if (shape == "reference") {
+        // Ordinary data: flat objects with a few properties each.
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += "object Unit" + std::to_string(i) + " : THostileUnit Int = " + std::to_string(i) +
+                 " Text = 'unit' Ints = INTEGERLIST[1, 2, 3] Child = object Part" + std::to_string(i) +
+                 " : THostileUnit Int = 1 end end\n";
+        return t;
+    }
+    if (shape == "strings") return "object A : THostileUnit Text = 'a'" + Repeat(" + 'bc'", n - 1) + " end";
+    if (shape == "integers") return "object A : THostileUnit Ints = INTEGERLIST[1" + Repeat(",1", n - 1) + "] end";
+    if (shape == "groups") {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "GROUPE_SEMANTIQUE Group" + std::to_string(i) + " V = 1 ";
+        return t + Repeat(" end", n);
+    }
+    if (shape == "parentheses") return "object A : THostileUnit Int = " + Repeat("(", n) + "1" + Repeat(")", n) + " end";
+    if (shape == "lists") return "object A : THostileUnit Items = " + Repeat("[", n) + "1" + Repeat("]", n) + " end";
+    if (shape == "children") {
+        std::string t = "object C : THostileUnit";
+        for (int i = 0; i < n; ++i) t += " Child = object C" + std::to_string(i) + " : THostileUnit";
+        return t + Repeat(" end", n + 1);
+    }
+    return std::string();
+}
+
+constexpr const char* kPeakVariable = "XAL_BENCH_PEAK_OF";
+
+// The peak resident size of a fresh copy of this program that loads the named text once (or
+// nothing, for an empty name); a separate process leaves this one's memory and timings alone.
+// The child reports its own high-water mark, which starts afresh with the new program.
+int64_t PeakOfChild(const std::string& key) {
+    const std::string assignment = std::string(kPeakVariable) + "=" + (key.empty() ? "none" : key);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kPeakVariable, std::strlen(kPeakVariable)) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(assignment.c_str()));
+    env.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; spawned && (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (spawned) waitpid(pid, &status, 0);
+    return std::atoll(out.c_str());
+}
+
+// This process's peak resident size in bytes (VmHWM).
+int64_t OwnPeak() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return 0;
 }
 
 struct TPerByte {
     double Ns = 0, Bytes = 0;
 };
 
-TPerByte CostPerByte(const std::string& text) {
+TPerByte CostPerByte(const std::string& key, const std::string& text) {
     const auto t0 = std::chrono::steady_clock::now();
     LoadOnce(text);
     const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
-    return {ns / double(text.size()), double(PeakBytesOfLoad(text)) / double(text.size())};
+    static const int64_t idle = PeakOfChild(std::string());
+    const int64_t busy = PeakOfChild(key);
+    return {ns / double(text.size()), double(busy > idle ? busy - idle : 0) / double(text.size())};
 }
 
-// Ordinary data: flat objects with a few properties each, about 2 MB.
+// About 2 MB of ordinary data.
 const TPerByte& Reference() {
     static const TPerByte r = [] {
-        std::string t;
-        for (int i = 0; i < 20000; ++i)
-            t += "object Unit" + std::to_string(i) + " : THostileUnit Int = " + std::to_string(i) +
-                 " Text = 'unit' Ints = INTEGERLIST[1, 2, 3] Child = object Part" + std::to_string(i) +
-                 " : THostileUnit Int = 1 end end\n";
+        const std::string key = "reference:20000";
+        const std::string t = ShapeText(key);
         LoadOnce(t);  // warm up
-        return CostPerByte(t);
+        return CostPerByte(key, t);
     }();
     return r;
 }
 
-void RunShape(benchmark::State& state, const std::string& text, bool expectLoaded) {
+void RunShape(benchmark::State& state, const std::string& shape, bool expectLoaded) {
     Setup();
     const TPerByte& ref = Reference();
+    const std::string key = shape + ":" + std::to_string(state.range(0));
+    const std::string text = ShapeText(key);
     for (auto _ : state)
         if (LoadOnce(text) != expectLoaded) state.SkipWithError(expectLoaded ? "refused" : "accepted");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    const TPerByte cost = CostPerByte(text);
+    const TPerByte cost = CostPerByte(key, text);
     state.counters["MB"] = double(text.size()) / 1e6;
     state.counters["ns/B"] = cost.Ns;
     state.counters["peak B/B"] = cost.Bytes;
@@ -150,56 +205,45 @@ void BM_Reference(benchmark::State& state) {
 BENCHMARK(BM_Reference)->Iterations(1);
 
 // A flat sum of string terms: accepted, one string built in place.
-void BM_SumOfStrings(benchmark::State& state) {
-    const int n = int(state.range(0));
-    RunShape(state, "object A : THostileUnit Text = 'a'" + Repeat(" + 'bc'", n - 1) + " end", true);
-}
+void BM_SumOfStrings(benchmark::State& state) { RunShape(state, "strings", true); }
 BENCHMARK(BM_SumOfStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // An integer list of many items: accepted.
-void BM_IntegerList(benchmark::State& state) {
-    const int n = int(state.range(0));
-    RunShape(state, "object A : THostileUnit Ints = INTEGERLIST[1" + Repeat(",1", n - 1) + "] end", true);
-}
+void BM_IntegerList(benchmark::State& state) { RunShape(state, "integers", true); }
 BENCHMARK(BM_IntegerList)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Semantic groups nested to the bound: accepted, the dotted path shared by the walk.
-void BM_NestedGroupsAtTheBound(benchmark::State& state) {
-    std::string t;
-    for (int i = 0; i < kQDLMaxNesting; ++i) t += "GROUPE_SEMANTIQUE Group" + std::to_string(i) + " V = 1 ";
-    RunShape(state, t + Repeat(" end", kQDLMaxNesting), true);
-}
-BENCHMARK(BM_NestedGroupsAtTheBound)->Unit(benchmark::kMillisecond);
+void BM_NestedGroupsAtTheBound(benchmark::State& state) { RunShape(state, "groups", true); }
+BENCHMARK(BM_NestedGroupsAtTheBound)->Arg(kQDLMaxNesting)->Unit(benchmark::kMillisecond);
 
 // Far past the bound: refused, in time linear in the text read.
-void BM_NestedParenthesesRefused(benchmark::State& state) {
-    const int n = int(state.range(0));
-    RunShape(state, "object A : THostileUnit Int = " + Repeat("(", n) + "1" + Repeat(")", n) + " end", false);
-}
+void BM_NestedParenthesesRefused(benchmark::State& state) { RunShape(state, "parentheses", false); }
 BENCHMARK(BM_NestedParenthesesRefused)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_NestedListsRefused(benchmark::State& state) {
-    const int n = int(state.range(0));
-    RunShape(state, "object A : THostileUnit Items = " + Repeat("[", n) + "1" + Repeat("]", n) + " end", false);
-}
+void BM_NestedListsRefused(benchmark::State& state) { RunShape(state, "lists", false); }
 BENCHMARK(BM_NestedListsRefused)->Arg(70000)->Unit(benchmark::kMillisecond);
 
-void BM_NestedChildrenRefused(benchmark::State& state) {
-    const int n = int(state.range(0));
-    std::string t = "object C : THostileUnit";
-    for (int i = 0; i < n; ++i) t += " Child = object C" + std::to_string(i) + " : THostileUnit";
-    RunShape(state, t + Repeat(" end", n + 1), false);
-}
+void BM_NestedChildrenRefused(benchmark::State& state) { RunShape(state, "children", false); }
 BENCHMARK(BM_NestedChildrenRefused)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_NestedGroupsRefused(benchmark::State& state) {
-    const int n = int(state.range(0));
-    std::string t;
-    for (int i = 0; i < n; ++i) t += "GROUPE_SEMANTIQUE G" + std::to_string(i) + " ";
-    RunShape(state, t + "V = 1" + Repeat(" end", n), false);
-}
+void BM_NestedGroupsRefused(benchmark::State& state) { RunShape(state, "groups", false); }
 BENCHMARK(BM_NestedGroupsRefused)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The child of PeakOfChild: one load of the named text, then out.
+    if (const char* key = std::getenv(kPeakVariable)) {
+        if (std::strcmp(key, "none") != 0) {
+            Setup();
+            LoadOnce(ShapeText(key));
+        }
+        std::printf("%lld\n", static_cast<long long>(OwnPeak()));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
