@@ -108,14 +108,9 @@ void TBlocMem_Manager::ReleasePage(TPageMemoire* page) {
     if (next) next->FPrev = prev;
     if (FFirst == page) FFirst = next;
     if (FLast == page) FLast = prev;
-    if (FCurrent == page) {
-        if (next) {
-            FCurrent = next;
-            while (FCurrent != FLast && FCurrent->FUsed >= FCellsPerPage) FCurrent = FCurrent->FNext;
-        } else {
-            FCurrent = prev;
-        }
-    }
+    // The next allocation walks on from here past full pages (TakeSlow): walking now would
+    // cost a pass over the pages for every page that a long release empties.
+    if (FCurrent == page) FCurrent = next ? next : prev;
     --FPageCount;
     TPileSuspension suspended;
     GivePageBack(page);
