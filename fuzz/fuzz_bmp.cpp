@@ -1,5 +1,6 @@
 // fuzz-libs: xal_platform
-// The BMP reader on arbitrary bytes: an image or EBitmapError, nothing else.
+// The BMP reader on arbitrary bytes: an image or EBitmapError, nothing else. Seed corpus:
+// fuzz/corpus/bmp (one small file of each kind the reader knows).
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,9 @@
 #pragma once
 // A device-independent bitmap with direct pixel access and our own reader and writer of
-// Windows BMP images (8-bit with a palette, 24-bit; 32-bit is read too). Rows are kept top
-// down without padding; the file form is bottom up with rows padded to 4 bytes.
+// Windows BMP images. It holds 8-bit images with a palette or 24-bit ones, and reads every
+// common BMP form into one of them: 1, 4 and 8 bits with a palette (RLE4 and RLE8 too), 16
+// and 32 bits with or without bit-field masks, 24 bits, the 12-byte header included. Rows are
+// kept top down without padding; the file form is bottom up with rows padded to 4 bytes.
 
 #include <cstdint>
 #include <stdexcept>
@@ -49,7 +51,7 @@ public:
     const std::vector<TBitmapRGB>& Palette() const { return FPalette; }
 
     // Reads a BMP file image from the stream's position; EBitmapError for anything that is not
-    // a well-formed uncompressed BMP of 8, 24 or 32 bits, nothing is changed then.
+    // a well-formed BMP of a kind above, nothing is changed then.
     void LoadFromStream(TStream& s);
     // Writes the BMP file image at the stream's position.
     void SaveToStream(TStream& s) const;

@@ -10,6 +10,7 @@
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/QDLConstTable.h"
+#include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/MemQDLTemplate.h"
@@ -678,6 +679,7 @@ void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* no
 }
 
 TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+    TQDLNestingGuard guard(instance ? instance->FileName : std::string());
     PushNamespace(node->GetName());
     TSuperXalObject* o = nullptr;
     try {

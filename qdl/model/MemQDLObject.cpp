@@ -8,6 +8,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/MemQDLTemplate.h"
@@ -674,6 +675,7 @@ void TMemAnyList::WriteText(TNewStringList* lines) {
 }
 
 void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
+    TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
         TSuperXalObject* item = FItems->GetItem(i);
@@ -731,6 +733,7 @@ void TMemDoubletList::WriteText(TNewStringList* lines) {
 }
 
 void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
+    TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
         auto* d = dynamic_cast<TMemQDLDoublet*>(FItems->GetItem(i));

@@ -8,6 +8,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLTables.h"
 
@@ -273,6 +274,12 @@ void TMemQDLTemplateWithTemplate::ExpandArguments(TSuperXalObject* object, TNewL
                                                   TQDLLoadInstance* instance, const std::string& callerName) {
     if (std::find(gExpanding.begin(), gExpanding.end(), this) != gExpanding.end()) {
         ShowMemoryPhaseError("[Phase mémoire]\rLe template [" + Name + "] dérive de lui-même (" + callerName + ")");
+        return;
+    }
+    // Each base is one more level of this walk: a chain past the bound stops like a loop.
+    if (gExpanding.size() >= size_t(kQDLMaxNesting)) {
+        ShowMemoryPhaseError("[Phase mémoire]\rLe template [" + Name + "] : " +
+                             QDLNestingMessage(instance ? instance->FileName : std::string(), 0) + " (" + callerName + ")");
         return;
     }
     gExpanding.push_back(this);

@@ -36,6 +36,7 @@ public:
     TSuperXalObject* GetMemNode() override;
     // Makes `m` the node's counterpart (a model node building its parse counterpart).
     void SetMemNode(TSuperXalObject* m) { FMemNode = m; }
+    bool HasMemNode() const { return FMemNode != nullptr; }
 
     virtual TSuperXalObject* ToMemNode() { return nullptr; }
     virtual TQDLYaccStackElement* GetValueNode() { return this; }
@@ -231,6 +232,7 @@ class TQDLBinaryOperationNode : public TQDLNode {
     XAL_QDL_NODE(TQDLBinaryOperationNode, TQDLNode)
     TSuperXalObject* ToMemNode() override;
     uint8_t Kind = 0;
+    int Depth = 1;  // of the operation tree under this node
     TSuperXalObject* Op1 = nullptr;
     TSuperXalObject* Op2 = nullptr;
 };

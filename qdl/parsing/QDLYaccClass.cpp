@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
@@ -12,6 +13,9 @@
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/QDLConstTable.h"
+#include "qdl/parsing/QDLNesting.h"
+#include "qdl/parsing/SSException.h"
+#include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/parsing/QDLParser.h"
@@ -81,6 +85,35 @@ bool TQDLYaccClass::Parse() {
 
 SSYaccStackElement* TQDLYaccClass::NewElement() { return XalNew<TQDLYaccStackElement>(); }
 
+namespace {
+// The tokens that open and close a level: brackets, parentheses, and the blocks ended by "end".
+enum : int32_t {
+    kTokOpenBracket = 56, kTokCloseBracket = 57, kTokOpenParen = 65, kTokCloseParen = 66, kTokHeader = 76,
+    kTokEnd = 77, kTokObject = 85, kTokConst = 87, kTokTemplate = 103, kTokGroupPrototype = 106, kTokInherited = 107,
+    kTokSemanticGroup = 108,
+};
+}  // namespace
+
+int TQDLYaccClass::FilterLexeme(SSLexLexeme* l) {
+    const int32_t t = l->Token;
+    // "template(T)" names a template; only "template T ..." opens a block.
+    if (FAfterTemplate && t == kTokOpenParen) --FNesting;
+    FAfterTemplate = t == kTokTemplate;
+    switch (t) {
+    case kTokOpenBracket: case kTokOpenParen: case kTokHeader: case kTokObject: case kTokConst: case kTokTemplate:
+    case kTokGroupPrototype: case kTokInherited: case kTokSemanticGroup:
+        if (++FNesting > kQDLMaxNesting)
+            throw SSException(SSException::NestingTooDeep, QDLNestingMessage(GetFileName(), l->Line), l->Line, l->Offset);
+        break;
+    case kTokCloseBracket: case kTokCloseParen: case kTokEnd:
+        if (FNesting > 0) --FNesting;
+        break;
+    default:
+        break;
+    }
+    return TQDLSyntaxYacc::FilterLexeme(l);
+}
+
 TSuperXalObject* TQDLYaccClass::GetResult() { return FDocument; }
 
 TQDLYaccStackElement* TQDLYaccClass::E(int k) const { return As<TQDLYaccStackElement>(ElementFromProduction(k)); }
@@ -138,23 +171,32 @@ void TQDLYaccClass::RecordConstant(TQDLYaccStackElement* member) {
     table->Add(decl->Name, decl->Value);
 }
 
-void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const std::string& prefix) {
-    const std::string path = (prefix.empty() ? group->Name : prefix) + ".";
+void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::string& path) {
+    TQDLNestingGuard guard(GetFileName());
     if (!group->Content) return;
+    // One dotted path for the whole walk: each level appends its part and takes it off again.
+    const size_t entry = path.size();
+    if (path.empty()) path = group->Name;
+    path += ".";
+    const size_t base = path.size();
     TNewList* members = group->Content->List;
-    std::vector<std::string> seen;  // upper-cased keys
+    std::unordered_set<std::string> seen;  // upper-cased keys
     for (int i = 0; i < members->GetCount(); ++i) {
         TSuperXalObject* m = members->GetItem(i);
         std::string key, memberName;
         if (auto* nested = dynamic_cast<TQDLGroupeSemantiqueNode*>(m)) {
             memberName = nested->Name;
             key = XalUpperAZ("_GROUPE_SEMANTIQUE_" + memberName);
-            if (std::find(seen.begin(), seen.end(), key) == seen.end()) RegisterSemanticGroup(nested, path + memberName);
+            if (!seen.count(key)) {
+                path += memberName;
+                RegisterSemanticGroup(nested, path);
+                path.resize(base);
+            }
         } else if (auto* decl = dynamic_cast<TQDLElementDeclNode*>(m)) {
             memberName = decl->Name;
             key = XalUpperAZ("_ELEMENT_" + memberName);
             MarkKept(decl->Value);
-            if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+            if (!seen.count(key)) {
                 // A group owns its value; a constant's value is shared by all its uses, so the
                 // group takes its own copy of it.
                 TSuperXalObject* value = decl->Value;
@@ -166,13 +208,12 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const
         } else {
             continue;
         }
-        if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
-            seen.push_back(key);
-        } else {
+        if (!seen.insert(key).second) {
             ParseError(GetFileName(), "Dans le corps du groupe semantique : " + group->Name + "\rLe symbol : \"" + memberName +
                                           "\" est initialisé plusieurs fois.\"");
         }
     }
+    path.resize(entry);
 }
 
 SSYaccStackElement* TQDLYaccClass::Fold(int production) {
@@ -219,6 +260,11 @@ SSYaccStackElement* TQDLYaccClass::Fold(int production) {
     switch (production) {
     case 23:
         if (sa && sb) {
+            // A sum of many strings grows one node in place rather than copying at each term.
+            if (sa == E(0) && !sa->HasMemNode()) {
+                sa->Text += sb->Text;
+                return sa;
+            }
             auto* n = XalNew<TQDLStringNode>();
             n->Text = sa->Text + sb->Text;
             return n;
@@ -262,7 +308,16 @@ SSYaccStackElement* TQDLYaccClass::Fold(int production) {
     default:
         break;
     }
+    // An operation on names is built, not folded: its depth is bounded like any nesting.
+    auto depthOf = [](TQDLYaccStackElement* e) { auto* b = dynamic_cast<TQDLBinaryOperationNode*>(e); return b ? b->Depth : 0; };
+    const int depth = 1 + std::max(depthOf(E(0)), depthOf(E(2)));
+    if (depth > kQDLMaxNesting) {
+        const int line = GetLookahead() ? GetLookahead()->Line : 0;
+        throw SSException(SSException::NestingTooDeep, QDLNestingMessage(GetFileName(), line), line,
+                          GetLookahead() ? GetLookahead()->Offset : 0);
+    }
     auto* op = XalNew<TQDLBinaryOperationNode>();
+    op->Depth = depth;
     op->Kind = uint8_t(production - 23);
     op->Op1 = Conv(E(0));
     op->Op2 = Conv(E(2));
@@ -278,7 +333,8 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 2: {
         TQDLYaccStackElement* item = E(1);
         if (auto* g = As<TQDLGroupeSemantiqueNode>(item)) {
-            RegisterSemanticGroup(g, "");
+            std::string path;
+            RegisterSemanticGroup(g, path);
             return E(0);
         }
         if (As<TQDLConstNode>(item)) return E(0);

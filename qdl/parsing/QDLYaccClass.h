@@ -20,6 +20,8 @@ public:
     SSYaccStackElement* NewElement() override;
     SSYaccStackElement* Reduce(int32_t production, int32_t length) override;
     TSuperXalObject* GetResult() override;
+    // Counts the open brackets and blocks; past kQDLMaxNesting the parse stops with an error.
+    int FilterLexeme(SSLexLexeme* l) override;
 
     void ReadVector3(int first, float out[3]);
     void ReadVertex(int first, uint32_t out[8]);
@@ -31,7 +33,10 @@ private:
     TQDLYaccStackElement* E(int k) const;
     SSYaccStackElement* Fold(int production);
     void RecordConstant(TQDLYaccStackElement* member);
-    // Makes a group object for every symbol of the block, nested blocks included.
-    void RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, const std::string& prefix);
+    // Makes a group object for every symbol of the block, nested blocks included. `path` is
+    // the enclosing group's dotted name (empty at the top); it is the same on return.
+    void RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::string& path);
     TMemQDL_Start* FDocument = nullptr;  // lives with the parse's nodes
+    int FNesting = 0;
+    bool FAfterTemplate = false;  // "template" opens a block unless "(" follows
 };

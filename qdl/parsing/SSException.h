@@ -16,6 +16,7 @@ public:
         InvalidIndex = 17,
         SyncNoToken = 18,
         SyncEof = 19,
+        NestingTooDeep = 20,
     };
 
     // The code's own text.

@@ -10,10 +10,8 @@ class SSStack : public TSuperXalObject {
 public:
     SSStack() { FItems.reserve(kGrowth); }
 
-    void Push(TSuperXalObject* o) {
-        if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + kGrowth);
-        FItems.push_back(o);
-    }
+    // Grows by doubling, so a deep parse costs linear time.
+    void Push(TSuperXalObject* o) { FItems.push_back(o); }
     // Forgets the top; never releases it.
     void Pop() { if (!FItems.empty()) FItems.pop_back(); }
     void PopMany(size_t n) { FItems.resize(n >= FItems.size() ? 0 : FItems.size() - n); }

@@ -53,7 +53,6 @@ void SSYaccStackElement::SetLexeme(SSLexLexeme* l) {
 
 void SSSetOfLongint::Add(int32_t v) {
     if (Contains(v)) return;
-    if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + 16);
     FItems.push_back(v);
 }
 

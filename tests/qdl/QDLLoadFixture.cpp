@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "fuzz/QDLLoadRelease.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/parsing/QDLParser.h"
@@ -21,10 +22,8 @@ void QDLLoadFixture::SetUpLoad(TXalClassRef dataClass) {
 }
 
 void QDLLoadFixture::TearDownLoad() {
-    for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
     // Groups and templates belong to the text that defined them; releasing one leaves its table.
-    for (TSuperXalObject* o : FInstance->TopLevelObjects)
-        if (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
+    ReleaseLoadedText(FInstance);
     XalFreeAndNil(FInstance);
     XalFreeAndNil(FDb);
 }
