@@ -311,7 +311,7 @@ void BM_LoadObjects(benchmark::State& state) {
     state.counters["ns/object"] = benchmark::Counter(double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                                                benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LoadObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadObjects)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // ---- peak memory ----
 
@@ -353,13 +353,15 @@ const std::string& PeakText(const std::string& which) { return which == "realist
 
 // ---- the summary ----
 
-// Keeps every run's time per iteration, and prints the summary after the console output.
+// Keeps every run's time per iteration, and prints the summary after the console output. The
+// loads run on one thread, so the summary reads CPU time: on a shared machine, wall time
+// mostly measures the other processes.
 class TSummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                FTimes[r.benchmark_name()].push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
+                FTimes[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -374,7 +376,7 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\nSummary (medians of %s)\n", "every repetition");
+        std::printf("\nSummary (medians of the repetitions, CPU time)\n");
         const double qdl = Median("BM_DocumentQDLToObjects");
         const double json = Median("BM_DocumentJsonToDOM");
         if (qdl > 0 && json > 0)
