@@ -16,43 +16,7 @@
 
 namespace {
 
-constexpr int kObjects = 20000;
-
-// The same units, as QDL text and as JSON.
-struct TTexts {
-    std::string Qdl, Json;
-};
-
-const TTexts& Texts() {
-    static const TTexts t = [] {
-        TTexts r;
-        r.Qdl.reserve(8 << 20);
-        r.Json.reserve(8 << 20);
-        r.Json += "[\n";
-        for (int i = 0; i < kObjects; ++i) {
-            const std::string n = std::to_string(i);
-            r.Qdl += "object Unit" + n + " : TTypeWarrior\n"
-                     "  Health = " + std::to_string(100 + i % 900) + "\n"
-                     "  Speed = " + std::to_string(i % 50) + ".25\n"
-                     "  Label = \"Unit number " + n + "\"\n"
-                     "  Ref = Units/Base" + std::to_string(i % 17) + "\n"
-                     "  Pos = VECTOR[" + n + ", 2.5, -3]\n"
-                     "  Ids = INTEGERLIST[1, 2, 3, " + n + "]\n"
-                     "  Active = TRUE\n"
-                     "  object Weapon : TWeapon Damage = 12 Range = 4.5 end\n"
-                     "end\n";
-            if (i) r.Json += ",\n";
-            r.Json += "{\"name\": \"Unit" + n + "\", \"class\": \"TTypeWarrior\", \"Health\": " +
-                      std::to_string(100 + i % 900) + ", \"Speed\": " + std::to_string(i % 50) +
-                      ".25, \"Label\": \"Unit number " + n + "\", \"Ref\": \"Units/Base" + std::to_string(i % 17) +
-                      "\", \"Pos\": [" + n + ", 2.5, -3], \"Ids\": [1, 2, 3, " + n +
-                      "], \"Active\": true, \"children\": [{\"class\": \"TWeapon\", \"Damage\": 12, \"Range\": 4.5}]}";
-        }
-        r.Json += "\n]\n";
-        return r;
-    }();
-    return t;
-}
+const TQDLBenchTexts& Texts() { return ParserBenchTexts(); }
 
 TQDLParser* Parser() {
     static TQDLParser* p = XalNew<TQDLParser>();

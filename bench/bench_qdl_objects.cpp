@@ -1,11 +1,25 @@
 // QDL text to built objects (parse, parse tree, in-memory model, memory phase into the
 // database) on a generated text of several megabytes, next to the syntax-only parse and the
-// parse that builds the tree without building objects.
+// parse that builds the tree without building objects; the parser benchmark's 20,000-unit
+// document to objects against nlohmann-json parsing the same data into its DOM; and loads of
+// 1k to 1M small objects, whose time per object should stay flat. After the runs a summary
+// gives, from the medians, the QDL/JSON time ratio, ns per object at each size and the peak
+// memory per input byte (measured once per text in a child process).
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "BenchQDLParse.h"
 #include "qdl/model/MemQDLObject.h"
@@ -42,6 +56,35 @@ public:
     TD3DVector FPos;
 };
 
+// The classes of the parser benchmark's document.
+class TWeapon : public TSuperXalObject {
+    XAL_CLASS(TWeapon, TSuperXalObject)
+public:
+    int32_t FDamage = 0;
+    double FRange = 0;
+};
+
+class TTypeWarrior : public TSuperXalObject {
+    XAL_CLASS(TTypeWarrior, TSuperXalObject)
+public:
+    static void RegisterQDLTypeInfo(TXalClassRef) {
+        TXalTypeInfoBuilder<TTypeWarrior> t;
+        t.field("Pos", TXalExtraKind::Vector, &TTypeWarrior::FPos);
+    }
+    void ReleaseResources() override {
+        XalFreeAndNil(FIds);
+        TSuperXalObject::ReleaseResources();
+    }
+    int32_t FHealth = 0;
+    double FSpeed = 0;
+    std::string FLabel;
+    bool FActive = false;
+    TTypeWarrior* FRef = nullptr;
+    TWeapon* FWeapon = nullptr;
+    TIntegerList* FIds = nullptr;
+    TD3DVector FPos;
+};
+
 // The syntax-only parse: no tree, no model.
 class TSyntaxOnlyParser : public TQDLParser {
     XAL_CLASS(TSyntaxOnlyParser, TQDLParser)
@@ -64,6 +107,21 @@ void TBenchUnit::BindProperties(TPropertyBinder<TBenchUnit>& b) {
     b.prop("Ids", &TBenchUnit::FIds);
     b.prop("Damage", &TBenchUnit::FDamage);
     b.prop("Range", &TBenchUnit::FRange);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TWeapon)
+void TWeapon::BindProperties(TPropertyBinder<TWeapon>& b) {
+    b.prop("Damage", &TWeapon::FDamage);
+    b.prop("Range", &TWeapon::FRange);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTypeWarrior)
+void TTypeWarrior::BindProperties(TPropertyBinder<TTypeWarrior>& b) {
+    b.prop("Health", &TTypeWarrior::FHealth);
+    b.prop("Speed", &TTypeWarrior::FSpeed);
+    b.prop("Label", &TTypeWarrior::FLabel);
+    b.prop("Active", &TTypeWarrior::FActive);
+    b.prop("Ref", &TTypeWarrior::FRef);
+    b.prop("Weapon", &TTypeWarrior::FWeapon);
+    b.prop("Ids", &TTypeWarrior::FIds);
 }
 XAL_IMPLEMENT_CLASS(TSyntaxOnlyParser)
 
@@ -183,6 +241,194 @@ void BM_QDLTemplateInstancesToObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_QDLTemplateInstancesToObjects)->Unit(benchmark::kMillisecond);
 
+// ---- the parser benchmark's document: QDL to objects against JSON to its DOM ----
+
+void LoadWarriorBases() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string text = "NAMESPACE PUBLIC Units\n";
+    for (int i = 0; i < 17; ++i) text += "object Base" + std::to_string(i) + " : TTypeWarrior Health = 1 end\n";
+    auto* keep = XalNew<TQDLLoadInstance>();  // stays for the whole run
+    std::string message;
+    if (!LoadQDLText(text, keep, &message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::abort();
+    }
+}
+
+void SetupWarriors() {
+    Setup();
+    static bool done = false;
+    if (!done) {
+        done = true;
+        RegisterClassForQDL(TTypeWarrior::StaticClass());
+        RegisterClassForQDL(TWeapon::StaticClass());
+    }
+    LoadWarriorBases();
+}
+
+void BM_DocumentQDLToObjects(benchmark::State& state) {
+    SetupWarriors();
+    RunTextToObjects(state, ParserBenchTexts().Qdl);
+    state.counters["units/s"] =
+        benchmark::Counter(double(state.iterations()) * TQDLBenchTexts::kUnits, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DocumentQDLToObjects)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentJsonToDOM(benchmark::State& state) {
+    const std::string& text = ParserBenchTexts().Json;
+    for (auto _ : state) {
+        nlohmann::json doc = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(doc.size());
+        state.PauseTiming();  // as for QDL, the release is not timed
+        doc = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["units/s"] =
+        benchmark::Counter(double(state.iterations()) * TQDLBenchTexts::kUnits, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DocumentJsonToDOM)->Unit(benchmark::kMillisecond);
+
+// ---- loads of n small objects ----
+
+const std::string& LoadText(int n) {
+    static std::map<int, std::string> texts;
+    std::string& t = texts[n];
+    if (t.empty()) {
+        t.reserve(size_t(n) * 48);
+        for (int i = 0; i < n; ++i)
+            t += "object O" + std::to_string(i) + " : TBenchUnit Health = " + std::to_string(i % 900) + " end\n";
+    }
+    return t;
+}
+
+void BM_LoadObjects(benchmark::State& state) {
+    Setup();
+    const int n = int(state.range(0));
+    RunTextToObjects(state, LoadText(n));
+    state.counters["ns/object"] = benchmark::Counter(double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// ---- peak memory ----
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+// The peak resident growth of one load of `text` in this process, in bytes; -1 when it cannot
+// be read or the load fails.
+double PeakLoadBytesHere(const std::string& text) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the present size
+    const long before = StatusKb("VmRSS:");
+    auto* instance = XalNew<TQDLLoadInstance>();
+    std::string message;
+    if (!LoadQDLText(text, instance, &message) || before < 0) return -1;
+    return double(StatusKb("VmHWM:") - before) * 1024.0;
+}
+
+// The same in a new process, so the memory that earlier runs left to the allocators does not
+// hide the peak. `which` is "realistic" or an object count.
+std::string gSelf;
+double PeakLoadBytes(const std::string& which) {
+    if (gSelf.empty()) return -1;
+    const std::string command = "'" + gSelf + "' --peak-load=" + which;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    double bytes = -1;
+    if (std::fscanf(p, "%lf", &bytes) != 1) bytes = -1;
+    pclose(p);
+    return bytes;
+}
+
+const std::string& PeakText(const std::string& which) { return which == "realistic" ? Text() : LoadText(std::atoi(which.c_str())); }
+
+// ---- the summary ----
+
+// Keeps every run's time per iteration, and prints the summary after the console output. The
+// loads run on one thread, so the summary reads CPU time: on a shared machine, wall time
+// mostly measures the other processes.
+class TSummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                FTimes[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The median time of a benchmark in seconds; 0 when it did not run.
+    double Median(const std::string& name) const {
+        auto it = FTimes.find(name);
+        if (it == FTimes.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t m = v.size() / 2;
+        return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+
+    void PrintSummary() const {
+        std::printf("\nSummary (medians of the repetitions, CPU time)\n");
+        const double qdl = Median("BM_DocumentQDLToObjects");
+        const double json = Median("BM_DocumentJsonToDOM");
+        if (qdl > 0 && json > 0)
+            std::printf("  20,000-unit document: QDL to objects %.1f ms (%.0f units/s), JSON to DOM %.1f ms "
+                        "(%.0f units/s): QDL/JSON time ratio %.2f (target <= 1.0)\n",
+                        qdl * 1e3, TQDLBenchTexts::kUnits / qdl, json * 1e3, TQDLBenchTexts::kUnits / json, qdl / json);
+        double lo = 0, hi = 0;
+        for (int n : {1000, 10000, 100000, 1000000}) {
+            const double t = Median("BM_LoadObjects/" + std::to_string(n));
+            if (t <= 0) continue;
+            const double per = t / n * 1e9;
+            lo = lo > 0 ? std::min(lo, per) : per;
+            hi = std::max(hi, per);
+            const double peak = PeakLoadBytes(std::to_string(n));
+            std::printf("  load %7d objects: %8.1f ms, %7.0f ns/object, peak %.1f bytes per input byte\n", n, t * 1e3,
+                        per, peak / double(LoadText(n).size()));
+        }
+        if (lo > 0) std::printf("  ns/object, slowest size over fastest: %.2f (target <= 1.5)\n", hi / lo);
+        if (Median("BM_QDLTextToObjects") > 0)
+            std::printf("  realistic text (%.1f MB): peak %.1f bytes per input byte (target <= 20)\n",
+                        double(Text().size()) / 1e6, PeakLoadBytes("realistic") / double(Text().size()));
+    }
+
+private:
+    std::map<std::string, std::vector<double>> FTimes;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    char self[4096];
+    if (const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1); len > 0) gSelf.assign(self, size_t(len));
+    if (argc == 2 && std::strncmp(argv[1], "--peak-load=", 12) == 0) {
+        Setup();
+        const std::string& text = PeakText(argv[1] + 12);
+        std::printf("%.0f\n", PeakLoadBytesHere(text));
+        return 0;
+    }
+    // Runs are interleaved unless the command line says otherwise, so a slow spell of the
+    // machine does not fall on one benchmark only.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleavingGiven = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) interleavingGiven = true;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven) args.push_back(interleave);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    TSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "foundation/containers/StDictionary.h"
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/text/NewStringList.h"
 
@@ -166,6 +167,30 @@ void TStDictionary::AddKeyData(const char* key, int length, void* data) {
     node->Next = FBuckets[b];
     FBuckets[b] = node;
     ++FCount;
+    if (FGrowing && FCount > 2 * FHashSize) Grow();
+}
+
+void TStDictionary::Grow() {
+    const int n = FHashSize * 4 + 1;
+    TStDictNode** old = FBuckets;
+    const int oldSize = FHashSize;
+    FBuckets = new TStDictNode*[size_t(n)]();
+    std::vector<TStDictNode*> tails(size_t(n), nullptr);
+    FHashSize = n;
+    // Each node goes to the tail of its new bucket: nodes of one key all come from one old
+    // chain, so their order, newest first, is kept.
+    for (int b = 0; b < oldSize; ++b) {
+        for (TStDictNode* node = old[b]; node;) {
+            TStDictNode* next = node->Next;
+            const uint32_t nb = HashText(node->Name.data(), int(node->Name.size()), n);
+            node->Next = nullptr;
+            if (tails[nb]) tails[nb]->Next = node;
+            else FBuckets[nb] = node;
+            tails[nb] = node;
+            node = next;
+        }
+    }
+    delete[] old;
 }
 
 void TStDictionary::AddByName(std::string_view name, void* data) { AddKey(NameKey(name), data); }

@@ -154,6 +154,11 @@ public:
     int GetHashSize() const { return FHashSize; }
     // Rebuilds the chains over n buckets; data are never disposed. n <= 0 raises code 53.
     void SetHashSize(int n);
+    // With growth on, the buckets multiply whenever the nodes outnumber them twice, so that a
+    // look-up stays short however many keys come; for indexes whose iteration order nobody
+    // reads. Nodes of one key keep their order (the newest stays the one found).
+    void SetGrowing(bool on) { FGrowing = on; }
+    bool IsGrowing() const { return FGrowing; }
 
     // New node at the head of the key's bucket; no duplicate check. The key is used as it is.
     void AddKey(const TXalStringBuffer& key, void* data) { AddKeyData(key.GetData(), key.GetLength(), data); }
@@ -210,7 +215,10 @@ protected:
     void FreeNode(TStDictNode* n);
     void DropAllNodes(bool dispose);
 
+    void Grow();
+
     int FHashSize = 0;
     TStDictNode** FBuckets = nullptr;
+    bool FGrowing = false;
     TXalClassRef FNodeClass = nullptr;
 };

@@ -16,7 +16,8 @@ XAL_IMPLEMENT_CLASS(TFillRessourceDico)
 namespace {
 TDicoSaveToQDLFn gDicoSaveToQDL = nullptr;
 bool gInLoadRelease = false;
-TXalDicoForFlag* gKeepSet = nullptr;
+uint32_t gKeepGeneration = 1;
+size_t gKeptCount = 0;
 TFillRessourceDico* gInstalledVisitor = nullptr;
 }  // namespace
 
@@ -188,22 +189,30 @@ intptr_t TXalSet::CountOf(int64_t n) {
 bool TSuperXalObjectFlaged::IsInLoadRelease() const { return gInLoadRelease; }
 
 void TSuperXalObjectFlaged::RegisterFlaged() {
-    if (!gKeepSet) gKeepSet = XalNew<TXalDicoForFlag>(327);
-    if (!gKeepSet->ContainsPointer(this)) gKeepSet->AddByPointer(this, this);
+    if (FKeptGeneration == gKeepGeneration) return;
+    FKeptGeneration = gKeepGeneration;
+    ++gKeptCount;
 }
 
 void TSuperXalObjectFlaged::ReleaseResources() {
-    if (gKeepSet) gKeepSet->Delete(TStDictionary::PointerKey(this));
+    if (FKeptGeneration == gKeepGeneration) --gKeptCount;
+    FKeptGeneration = 0;
     TSuperXalObject::ReleaseResources();
 }
 
 void TSuperXalObjectFlaged::SetInLoadRelease(bool on) { gInLoadRelease = on; }
 
-TXalDicoForFlag* TSuperXalObjectFlaged::GetKeepSet() { return gKeepSet; }
+size_t TSuperXalObjectFlaged::KeptCount() { return gKeptCount; }
 
-bool TSuperXalObjectFlaged::IsKept(const TSuperXalObject* o) { return gKeepSet && gKeepSet->ContainsPointer(o); }
+bool TSuperXalObjectFlaged::IsKept(const TSuperXalObject* o) {
+    if (!o || gKeptCount == 0 || !o->GetClassType()->InheritsFrom(StaticClass())) return false;
+    return static_cast<const TSuperXalObjectFlaged*>(o)->FKeptGeneration == gKeepGeneration;
+}
 
-void TSuperXalObjectFlaged::FreeKeepSet() { XalFreeAndNil(gKeepSet); }
+void TSuperXalObjectFlaged::FreeKeepSet() {
+    if (++gKeepGeneration == 0) gKeepGeneration = 1;
+    gKeptCount = 0;
+}
 
 // ---- TFillRessourceDico ----
 

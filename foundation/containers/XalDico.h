@@ -158,17 +158,23 @@ class TSuperXalObjectFlaged : public TSuperXalObject {
 public:
     // True while objects loaded from QDL are released in bulk.
     virtual bool IsInLoadRelease() const;
-    // Enters this object in the global keep set (created on first use with 331 buckets).
+    // Marks this object kept until the next FreeKeepSet.
     virtual void RegisterFlaged();
-    // A released object leaves the keep set, so a later object at its address is not taken
-    // for kept.
+    // A released object leaves the kept ones.
     void ReleaseResources() override;
 
     static void SetInLoadRelease(bool on);
-    // Nil until the first RegisterFlaged.
-    static TXalDicoForFlag* GetKeepSet();
+    // How many live objects are kept.
+    static size_t KeptCount();
     static bool IsKept(const TSuperXalObject* o);
+    // Forgets every keep at once.
     static void FreeKeepSet();
+
+private:
+    // The keep set is a mark in each object rather than a table of addresses: a million parse
+    // nodes are asked about in constant time, and forgetting them all is one increment of the
+    // generation. A mark of another generation means not kept.
+    uint32_t FKeptGeneration = 0;
 };
 
 // The objects already visited during one resource enumeration.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <locale>
 #include <regex>
+#include <unordered_set>
 
 #include "foundation/memory/BlocMemManager.h"
 #include "platform/Dialog.h"
@@ -102,8 +103,12 @@ void* TDatabaseElement::operator new(size_t size) { return gElementCells.Alloc(s
 void TDatabaseElement::operator delete(void* p, size_t size) { gElementCells.Free(p, size); }
 
 // ---- object to name ----
+// Both indexes answer look-ups only (walks follow the entry dictionary), so they grow past
+// their initial size rather than let a file of a million names make every look-up a long walk.
 TMapObjToName::TMapObjToName(int expected)
-    : FDico(XalNew<TObjectToIntegerDico>(DicoHashSizeFor(expected))), FNames(XalNew<TNewStringList>()) {}
+    : FDico(XalNew<TObjectToIntegerDico>(DicoHashSizeFor(expected))), FNames(XalNew<TNewStringList>()) {
+    FDico->SetGrowing(true);
+}
 
 void TMapObjToName::ReleaseResources() {
     XalFreeAndNil(FDico);
@@ -157,8 +162,12 @@ bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name)
 }
 
 // ---- content ----
+// The entry dictionary grows too: up to the expected count its buckets, and so the order of
+// walks, are those of the fixed size; past it, look-ups stay short.
 TDatabaseContent::TDatabaseContent(int expected)
-    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {}
+    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {
+    FDico->SetGrowing(true);
+}
 
 void TDatabaseContent::ReleaseResources() {
     if (FDico) {
@@ -707,13 +716,10 @@ void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, 
 
 void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
     if (!document) return;
-    std::vector<std::string> seen, seenTemplates;
-    auto noted = [](std::vector<std::string>& list, const std::string& name) {
-        if (name.empty()) return false;
-        const std::string key = XalUpperAZ(name);
-        if (std::find(list.begin(), list.end(), key) != list.end()) return true;
-        list.push_back(key);
-        return false;
+    // Hashed: a file of a million objects asks a million times.
+    std::unordered_set<std::string> seen, seenTemplates;
+    auto noted = [](std::unordered_set<std::string>& set, const std::string& name) {
+        return !name.empty() && !set.insert(XalUpperAZ(name)).second;
     };
     auto already = [&](const std::string& name) { return noted(seen, name); };
     TNewList* nodes = document->GetNodeList();

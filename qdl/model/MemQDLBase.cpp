@@ -15,6 +15,7 @@
 #include "qdl/parsing/ParserState.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/ClassCast.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
 
@@ -31,6 +32,20 @@ XAL_IMPLEMENT_CLASS(TMemQDLNil)
 XAL_IMPLEMENT_CLASS(TQDLDesallocList_MemQDLObj)
 
 // ---- the parse free list ----
+void TQDLDesallocList_MemQDLObj::NewBlock() { FBlocks.push_back(new TSuperXalObject*[kBlockSize]); }
+
+void TQDLDesallocList_MemQDLObj::Clear() {
+    for (TSuperXalObject** b : FBlocks) delete[] b;
+    FBlocks.clear();
+    FNodeCount = 0;
+    TNewList::Clear();
+}
+
+void TQDLDesallocList_MemQDLObj::ReleaseResources() {
+    Clear();
+    TNewList::ReleaseResources();
+}
+
 namespace {
 std::vector<TQDLDesallocList_MemQDLObj*> gCleanupStack;
 TQDLDesallocList_MemQDLObj* gCleanup = nullptr;
@@ -44,7 +59,7 @@ bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
 
 // Releases the list's nodes, but for those in the keep set when `honourKeeps` is set.
 void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
-    const bool anyKept = honourKeeps && TSuperXalObjectFlaged::GetKeepSet() != nullptr;
+    const bool anyKept = honourKeeps && TSuperXalObjectFlaged::KeptCount() > 0;
     const int n = list->GetCount();
     // Nodes first unhook their owned children from the list's responsibility, so none is
     // released twice: a node owns a child only when the child left the list.
@@ -54,7 +69,7 @@ void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
         TSuperXalObject* o = list->GetItem(i);
         if (!o) continue;
         if (anyKept && TSuperXalObjectFlaged::IsKept(o)) {
-            if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetInParseList(false);
+            if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetInParseList(false);
             continue;
         }
         doomed.push_back(o);
@@ -62,17 +77,14 @@ void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
     list->Clear();
     ++gReleasingParseList;
     for (TSuperXalObject* o : doomed) {
-        if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetHoldCount(0);
+        if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetHoldCount(0);
         XalFree(o);
     }
     --gReleasingParseList;
 }
 }  // namespace
 
-bool IsQDLParseRunning() {
-    TParserState* ps = TParserState::Global();
-    return ps && ps->GetIsParsing() && ps->GetParseContext() == "QDLParser";
-}
+bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
 
 void BeginParseCleanup() {
     SSSetParseCleanupHook(&ElementCleanupHook);
@@ -101,7 +113,7 @@ void SuspendParseCleanup(bool suspended) {
 bool AddToParseCleanup(TSuperXalObject* o) {
     if (!o || !gCleanup || gCleanup->Suspended || (!IsQDLParseRunning() && gAdopting == 0)) return false;
     gCleanup->Add(o);
-    if (auto* m = dynamic_cast<TMemQDLBase*>(o)) m->SetInParseList(true);
+    if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetInParseList(true);
     return true;
 }
 
@@ -124,7 +136,7 @@ void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* ins
     TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
     for (int i = 0; i < list->GetCount(); ++i) {
         TSuperXalObject* o = list->GetItem(i);
-        if (!o || !dynamic_cast<TMemQDLBase*>(o) || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        if (!o || !XalClassCast<TMemQDLBase>(o) || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
         own->Add(o);
         list->SetItem(i, nullptr);
     }
@@ -150,12 +162,12 @@ void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance
 
 void FreeOwnedNode(TSuperXalObject* o) {
     if (!o || gReleasingParseList) return;
-    if (auto* m = dynamic_cast<TMemQDLBase*>(o); m && m->IsInParseList()) return;
+    if (auto* m = XalClassCast<TMemQDLBase>(o); m && m->IsInParseList()) return;
     XalFree(o);
 }
 
 void MarkKept(TSuperXalObject* o) {
-    if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(o)) f->RegisterFlaged();
+    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(o)) f->RegisterFlaged();
 }
 
 void MarkAllKept(TNewList* list) {
@@ -164,7 +176,7 @@ void MarkAllKept(TNewList* list) {
 
 void WriteNodesText(TNewList* list, TNewStringList* lines) {
     for (int i = 0; i < list->GetCount(); ++i)
-        if (auto* n = dynamic_cast<TMemQDLBase*>(list->GetItem(i))) n->WriteText(lines);
+        if (auto* n = XalClassCast<TMemQDLBase>(list->GetItem(i))) n->WriteText(lines);
 }
 
 // ---- TMemQDLBase ----
@@ -186,7 +198,7 @@ void TMemQDLBase::XalDestroy() {
 void TMemQDLBase::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;  // cycles end here
     TSuperXalObjectFlaged::RegisterFlaged();
-    if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(FCounterpart)) f->RegisterFlaged();
+    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(FCounterpart)) f->RegisterFlaged();
 }
 
 void TMemQDLBase::AssignToProperty(const TQDLAssignment&) {}
@@ -348,8 +360,8 @@ void ShowAssignmentError(const TQDLAssignment& a, const std::string& why) {
 std::string FormatFloatDot13(double x) { return FormatFloatFixedDot(x, 13); }
 
 void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines) {
-    if (auto* n = dynamic_cast<TMemQDLBase*>(o)) n->WriteText(lines);
-    else if (auto* v = dynamic_cast<TXALBBase*>(o)) lines->Add(v->GetAsQDLText());
+    if (auto* n = XalClassCast<TMemQDLBase>(o)) n->WriteText(lines);
+    else if (auto* v = XalClassCast<TXALBBase>(o)) lines->Add(v->GetAsQDLText());
     else lines->Add("NIL");
 }
 

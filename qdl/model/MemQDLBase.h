@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/object/BuiltObject.h"
@@ -185,11 +186,32 @@ void MarkAllKept(TNewList* list);
 void WriteNodesText(TNewList* list, TNewStringList* lines);
 
 // ---- the parse free list ----
+// A parse adds millions of nodes one at a time: they sit in blocks that never move, where a
+// growing array would copy them all over again at every growth. The list's own operations
+// below are the ones to use (the inherited array stays empty).
 class TQDLDesallocList_MemQDLObj : public TNewList {
     XAL_CLASS(TQDLDesallocList_MemQDLObj, TNewList)
 public:
     TQDLDesallocList_MemQDLObj() = default;
+    void ReleaseResources() override;
     uint8_t Suspended = 0;
+
+    void Add(TSuperXalObject* o) {
+        if ((FNodeCount & (kBlockSize - 1)) == 0) NewBlock();
+        FBlocks.back()[FNodeCount & (kBlockSize - 1)] = o;
+        ++FNodeCount;
+    }
+    int GetCount() const { return FNodeCount; }
+    TSuperXalObject* GetItem(int i) const { return FBlocks[size_t(i) / kBlockSize][size_t(i) & (kBlockSize - 1)]; }
+    void SetItem(int i, TSuperXalObject* o) { FBlocks[size_t(i) / kBlockSize][size_t(i) & (kBlockSize - 1)] = o; }
+    // Forgets the nodes (never releases them).
+    void Clear() override;
+
+private:
+    static constexpr int kBlockSize = 4096;
+    void NewBlock();
+    std::vector<TSuperXalObject**> FBlocks;
+    int FNodeCount = 0;
 };
 
 // True while the QDL parser runs (nodes made then join the current free list).

@@ -20,6 +20,7 @@ void TParserState::RegisterVarGlobal() {
     gParserState = this;
     FIsParsing = false;
     FParseContext.clear();
+    Update();
     FStack.clear();
 }
 
@@ -42,17 +43,20 @@ void TParserState::Enter(bool isParsing, const std::string& context) {
     FStack.push_back(saved);
     FIsParsing = isParsing;
     FParseContext = context;
+    Update();
 }
 
 void TParserState::Leave() {
     if (FStack.empty()) {
         FIsParsing = false;
         FParseContext.clear();
+        Update();
         return;
     }
     TParsingInstance* saved = FStack.back();
     FStack.pop_back();
     FIsParsing = saved->GetIsParsing();
     FParseContext = saved->GetParseContext();
+    Update();
     XalFree(saved);
 }

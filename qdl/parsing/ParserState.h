@@ -36,12 +36,26 @@ public:
     size_t Depth() const { return FStack.size(); }
 
     bool GetIsParsing() const { return FIsParsing; }
-    void SetIsParsing(bool v) { FIsParsing = v; }
+    void SetIsParsing(bool v) {
+        FIsParsing = v;
+        Update();
+    }
     const std::string& GetParseContext() const { return FParseContext; }
-    void SetParseContext(const std::string& v) { FParseContext = v; }
+    void SetParseContext(const std::string& v) {
+        FParseContext = v;
+        Update();
+    }
+    // Whether a QDL parse runs (IsParsing with the context "QDLParser"). Every node made
+    // during a parse asks, so the answer is kept rather than compared each time.
+    bool IsQDLParse() const { return FIsQDLParse; }
+
+    static constexpr const char* QDL_CONTEXT = "QDLParser";
 
 private:
+    void Update() { FIsQDLParse = FIsParsing && FParseContext == QDL_CONTEXT; }
+
     bool FIsParsing = false;
+    bool FIsQDLParse = false;
     std::string FParseContext;
     std::vector<TParsingInstance*> FStack;
 };

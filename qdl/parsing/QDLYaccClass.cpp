@@ -17,6 +17,7 @@
 #include "qdl/parsing/SSException.h"
 #include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/ClassCast.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLTables.h"
@@ -24,7 +25,7 @@
 XAL_IMPLEMENT_CLASS(TQDLYaccClass)
 
 namespace {
-template <class T> T* As(SSYaccStackElement* e) { return dynamic_cast<T*>(e); }
+template <class T> T* As(SSYaccStackElement* e) { return XalClassCast<T>(e); }
 
 TSuperXalObject* Conv(TQDLYaccStackElement* e) { return e ? e->GetMemNode() : nullptr; }
 
@@ -50,12 +51,12 @@ void CheckTime(int h, int mi, int s) {
 
 // The 32-bit integer or float value of a literal list item.
 double ItemFloat(TSuperXalObject* o) {
-    if (auto* f = dynamic_cast<TXALBExtended*>(o)) return f->FValue;
-    if (auto* i = dynamic_cast<TXALBInteger*>(o)) return i->FValue;
+    if (auto* f = XalClassCast<TXALBExtended>(o)) return f->FValue;
+    if (auto* i = XalClassCast<TXALBInteger>(o)) return i->FValue;
     throw EQDLValueError("list item is not a number");
 }
 int32_t ItemInteger(TSuperXalObject* o) {
-    if (auto* i = dynamic_cast<TXALBInteger*>(o)) return i->FValue;
+    if (auto* i = XalClassCast<TXALBInteger>(o)) return i->FValue;
     throw EQDLValueError("list item is not an integer");
 }
 
@@ -126,7 +127,7 @@ void TQDLYaccClass::ReadVertex(int first, uint32_t out[8]) {
     for (int i = 0; i < 8; ++i) {
         TQDLYaccStackElement* o = Operand(E(first + 2 * i));
         // A hexadecimal word is the raw bits written back by the text writer; numbers are floats.
-        if (auto* n = dynamic_cast<TQDLIntegerDecNode*>(o); n && n->Hex) {
+        if (auto* n = XalClassCast<TQDLIntegerDecNode>(o); n && n->Hex) {
             out[i] = uint32_t(uint64_t(n->Value));
         } else {
             const float f = float(o->GetAsFloat());
@@ -153,14 +154,14 @@ void TQDLYaccClass::ReadTripleInt(int first, int32_t out[3]) {
     for (int i = 0; i < 3; ++i) {
         TQDLYaccStackElement* e = E(first + 2 * i);
         // A component beyond 32 bits is refused rather than cut.
-        if (auto* n = dynamic_cast<TQDLIntegerDecNode*>(e); n && (n->Value < INT32_MIN || n->Value > INT32_MAX))
+        if (auto* n = XalClassCast<TQDLIntegerDecNode>(e); n && (n->Value < INT32_MIN || n->Value > INT32_MAX))
             throw EQDLValueError(std::to_string(n->Value) + " is out of the 32-bit range");
         out[i] = e->GetAsInteger();
     }
 }
 
 void TQDLYaccClass::RecordConstant(TQDLYaccStackElement* member) {
-    auto* decl = dynamic_cast<TQDLElementDeclNode*>(member);
+    auto* decl = XalClassCast<TQDLElementDeclNode>(member);
     if (!decl) return;
     TQDLConstTable* table = TQDLConstTable::Ensure();
     if (table->Find(decl->Name)) {
@@ -184,7 +185,7 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
     for (int i = 0; i < members->GetCount(); ++i) {
         TSuperXalObject* m = members->GetItem(i);
         std::string key, memberName;
-        if (auto* nested = dynamic_cast<TQDLGroupeSemantiqueNode*>(m)) {
+        if (auto* nested = XalClassCast<TQDLGroupeSemantiqueNode>(m)) {
             memberName = nested->Name;
             key = XalUpperAZ("_GROUPE_SEMANTIQUE_" + memberName);
             if (!seen.count(key)) {
@@ -192,7 +193,7 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
                 RegisterSemanticGroup(nested, path);
                 path.resize(base);
             }
-        } else if (auto* decl = dynamic_cast<TQDLElementDeclNode*>(m)) {
+        } else if (auto* decl = XalClassCast<TQDLElementDeclNode>(m)) {
             memberName = decl->Name;
             key = XalUpperAZ("_ELEMENT_" + memberName);
             MarkKept(decl->Value);
@@ -219,14 +220,14 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
 SSYaccStackElement* TQDLYaccClass::Fold(int production) {
     TQDLYaccStackElement* a = Operand(E(0));
     TQDLYaccStackElement* b = Operand(E(2));
-    auto* sa = dynamic_cast<TQDLStringNode*>(a);
-    auto* sb = dynamic_cast<TQDLStringNode*>(b);
-    auto* ia = dynamic_cast<TQDLIntegerDecNode*>(a);
-    auto* ib = dynamic_cast<TQDLIntegerDecNode*>(b);
-    auto* fa = dynamic_cast<TQDLFloatNode*>(a);
-    auto* fb = dynamic_cast<TQDLFloatNode*>(b);
-    auto* ba = dynamic_cast<TQDLBooleanNode*>(a);
-    auto* bb = dynamic_cast<TQDLBooleanNode*>(b);
+    auto* sa = XalClassCast<TQDLStringNode>(a);
+    auto* sb = XalClassCast<TQDLStringNode>(b);
+    auto* ia = XalClassCast<TQDLIntegerDecNode>(a);
+    auto* ib = XalClassCast<TQDLIntegerDecNode>(b);
+    auto* fa = XalClassCast<TQDLFloatNode>(a);
+    auto* fb = XalClassCast<TQDLFloatNode>(b);
+    auto* ba = XalClassCast<TQDLBooleanNode>(a);
+    auto* bb = XalClassCast<TQDLBooleanNode>(b);
     auto integer = [](int32_t v) {
         auto* n = XalNew<TQDLIntegerDecNode>();
         n->Value = v;
@@ -271,7 +272,7 @@ SSYaccStackElement* TQDLYaccClass::Fold(int production) {
         }
         if (ia && ib) return integer(int32_t(uint32_t(ia->GetAsInteger()) + uint32_t(ib->GetAsInteger())));
         if (numeric) return floating(a->GetAsFloat() + b->GetAsFloat());
-        if (auto *la = dynamic_cast<TQDLAnyListNode*>(a), *lb = dynamic_cast<TQDLAnyListNode*>(b); la && lb) {
+        if (auto *la = XalClassCast<TQDLAnyListNode>(a), *lb = XalClassCast<TQDLAnyListNode>(b); la && lb) {
             auto* n = XalNew<TQDLAnyListNode>();
             n->Items()->AddList(la->Items());
             n->Items()->AddList(lb->Items());
@@ -353,10 +354,10 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         if (auto* entries = As<TQDLHeaderContentNode>(E(1))) {
             for (int i = 0; i < entries->List->GetCount(); ++i) {
                 TSuperXalObject* e = entries->List->GetItem(i);
-                if (auto* d = dynamic_cast<TQDLHeaderDateNode*>(e)) n->Content->Date = d->Value;
-                else if (auto* v = dynamic_cast<TQDLHeaderVersionNode*>(e)) n->Content->Version = float(v->Value);
-                else if (auto* c = dynamic_cast<TQDLHeaderCommentaireNode*>(e)) n->Content->Comment = c->Text;
-                else if (auto* a = dynamic_cast<TQDLHeaderAuteursNode*>(e)) n->Content->Authors->Assign(*a->GetStringList());
+                if (auto* d = XalClassCast<TQDLHeaderDateNode>(e)) n->Content->Date = d->Value;
+                else if (auto* v = XalClassCast<TQDLHeaderVersionNode>(e)) n->Content->Version = float(v->Value);
+                else if (auto* c = XalClassCast<TQDLHeaderCommentaireNode>(e)) n->Content->Comment = c->Text;
+                else if (auto* a = XalClassCast<TQDLHeaderAuteursNode>(e)) n->Content->Authors->Assign(*a->GetStringList());
             }
         }
         return n;
@@ -438,7 +439,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
     case 23: case 24: case 25: case 26: case 27: case 29: case 30:
         return Fold(production);
     case 28: {
-        auto* b = dynamic_cast<TQDLBooleanNode*>(E(1)->GetOperandNode());
+        auto* b = XalClassCast<TQDLBooleanNode>(E(1)->GetOperandNode());
         if (!b) throw EQDLValueError("'not' needs a boolean");
         if (b == E(1)) {
             b->Value = !b->Value;
@@ -577,10 +578,10 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         else static_cast<TQDLTemplateWithTemplateNode*>(n)->TemplateName = E(6)->GetLexemeText();
         if (auto* b = As<TQDLObjectContentNode>(E(body))) n->Body->ElementList->AddList(b->List);
         // A template exists as soon as it is read, with the file it came from.
-        if (auto* t = dynamic_cast<TMemQDLTemplate*>(Conv(n))) {
+        if (auto* t = XalClassCast<TMemQDLTemplate>(Conv(n))) {
             t->SetFullFileName(GetFileName());
             if (TQDLParser* parser = TQDLParser::Global())
-                if (auto* packet = dynamic_cast<TDependencyPacket*>(parser->GetDependencyPacket())) packet->AddTemplate(t, GetFileName());
+                if (auto* packet = XalClassCast<TDependencyPacket>(parser->GetDependencyPacket())) packet->AddTemplate(t, GetFileName());
         }
         return n;
     }
@@ -620,7 +621,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         n->Value = m;
         if (auto* rows = As<TQDLAnyListNode>(E(0))) {
             for (int i = 0; i < rows->Items()->GetCount() && i < 4; ++i) {
-                auto* row = dynamic_cast<TMemAnyList*>(rows->Items()->GetItem(i));
+                auto* row = XalClassCast<TMemAnyList>(rows->Items()->GetItem(i));
                 if (!row) throw EQDLValueError("MATRIX_4x4 rows must be lists");
                 for (int j = 0; j < row->Items()->GetCount() && j < 4; ++j)
                     m->FValue.m[i][j] = float(ItemFloat(row->Items()->GetItem(j)));
@@ -668,9 +669,9 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         if (auto* l = As<TQDLAnyListNode>(E(1))) {
             for (int i = 0; i < l->Items()->GetCount(); ++i) {
                 TSuperXalObject* item = l->Items()->GetItem(i);
-                if (auto* op = dynamic_cast<TMemQDLBinaryOperation*>(item)) item = op->Evaluate(nullptr);
-                if (auto* s = dynamic_cast<TXALBString*>(item)) n->GetStringList()->Add(s->FValue);
-                else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) n->GetStringList()->Add(nm->Name);
+                if (auto* op = XalClassCast<TMemQDLBinaryOperation>(item)) item = op->Evaluate(nullptr);
+                if (auto* s = XalClassCast<TXALBString>(item)) n->GetStringList()->Add(s->FValue);
+                else if (auto* nm = XalClassCast<TMemQDLName>(item)) n->GetStringList()->Add(nm->Name);
             }
         }
         return n;

@@ -38,9 +38,7 @@ void SSYaccStackElement::ReleaseResources() {
 }
 
 void SSYaccStackElement::OnCreated() {
-    TParserState* ps = TParserState::Global();
-    if (gCleanupHook && ps && ps->GetIsParsing() && ps->GetParseContext() == "QDLParser")
-        FClaimed = gCleanupHook(this);
+    if (gCleanupHook && TParserState::Global()->IsQDLParse()) FClaimed = gCleanupHook(this);
 }
 
 void SSYaccStackElement::SetLexeme(SSLexLexeme* l) {

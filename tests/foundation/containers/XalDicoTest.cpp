@@ -143,6 +143,30 @@ TEST(XalDico, CaseOfAToZOnlyNewestFirstAndPointerKeys) {
     XalFree(d);
 }
 
+TEST(XalDico, GrowingDictionaryKeepsNewestFirstAndItsSizeUntilItFills) {
+    auto* d = XalNew<TXalDico>(DicoHashSizeFor(2000));
+    d->SetGrowing(true);
+    auto* first = XalNew<TSuperXalObject>();
+    auto* second = XalNew<TSuperXalObject>();
+    d->Add("Twice", first);
+    d->Add("TWICE", second);
+    for (int i = 0; i < 2 * 967 - 2; ++i) d->Add("Key" + std::to_string(i), first);
+    EXPECT_EQ(d->GetHashSize(), 967);  // up to twice the buckets, the size stays
+    for (int i = 0; i < 20000; ++i) d->Add("More" + std::to_string(i), second);
+    EXPECT_GT(d->GetHashSize(), 967 * 4);
+    EXPECT_LE(d->GetCount(), 2 * d->GetHashSize());
+    // The newest entry of a name is still the one found, and removing it uncovers the older.
+    EXPECT_EQ(d->Find("twice"), second);
+    d->DeleteByName("twice");
+    EXPECT_EQ(d->Find("twice"), first);
+    EXPECT_EQ(d->Find("key1000"), first);
+    EXPECT_EQ(d->Find("more19999"), second);
+    EXPECT_EQ(d->Find("more20000"), nullptr);
+    XalFree(d);
+    XalFree(first);
+    XalFree(second);
+}
+
 TEST(XalDico, LookupMovesTheNodeToTheFrontOfItsBucket) {
     auto* d = XalNew<TXalDico>(1);  // one bucket: every key shares the chain
     TSuperXalObject* o = NewObj();
@@ -276,9 +300,7 @@ TEST(XalDico, KeepSetAndVisitedResources) {
     auto* other = XalNew<TSuperXalObjectFlaged>();
     keep->RegisterFlaged();
     keep->RegisterFlaged();
-    ASSERT_NE(TSuperXalObjectFlaged::GetKeepSet(), nullptr);
-    EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet()->GetHashSize(), 331);
-    EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet()->GetCount(), 1);
+    EXPECT_EQ(TSuperXalObjectFlaged::KeptCount(), 1u);
     EXPECT_TRUE(TSuperXalObjectFlaged::IsKept(keep));
     EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(other));
     TSuperXalObjectFlaged::SetInLoadRelease(true);
@@ -286,10 +308,25 @@ TEST(XalDico, KeepSetAndVisitedResources) {
     TSuperXalObjectFlaged::SetInLoadRelease(false);
     // A released object leaves the set: whatever comes next at its address is not kept.
     XalFree(keep);
-    EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet()->GetCount(), 0);
-    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(keep));
+    EXPECT_EQ(TSuperXalObjectFlaged::KeptCount(), 0u);
+    auto* next = XalNew<TSuperXalObjectFlaged>();
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(next));
+    // Forgetting the keeps forgets them all, and a later keep starts afresh.
+    other->RegisterFlaged();
+    next->RegisterFlaged();
     TSuperXalObjectFlaged::FreeKeepSet();
-    EXPECT_EQ(TSuperXalObjectFlaged::GetKeepSet(), nullptr);
+    EXPECT_EQ(TSuperXalObjectFlaged::KeptCount(), 0u);
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(other));
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(next));
+    next->RegisterFlaged();
+    EXPECT_TRUE(TSuperXalObjectFlaged::IsKept(next));
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(other));
+    // Objects that cannot be kept are never taken for kept.
+    auto* plain = XalNew<TSuperXalObject>();
+    EXPECT_FALSE(TSuperXalObjectFlaged::IsKept(plain));
+    XalFree(plain);
+    TSuperXalObjectFlaged::FreeKeepSet();
+    XalFree(next);
     XalFree(other);
 
     auto* owner = XalNew<TRessourceOwner>();

@@ -504,6 +504,28 @@ TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
     }
 }
 
+// A file past the sizes the indexes start with: more names than the database's 2000, a name
+// written twice, nested objects and parse lists of several blocks.
+TEST_F(QDLObjectsTest, LargeFilesKeepEveryNameAndRefuseDuplicates) {
+    constexpr int kCount = 6000;
+    std::string text;
+    for (int i = 0; i < kCount; ++i)
+        text += "object O" + std::to_string(i) + " : TModelThing Int = " + std::to_string(i) +
+                " Child = object C : TModelThing Int = 1 end end\n";
+    text += "object o17 : TModelThing Int = -1 end\n";  // the same name without regard to case
+    ASSERT_TRUE(Load(text)) << FMessage;
+    for (int i = 0; i < kCount; i += 7) {
+        SCOPED_TRACE(i);
+        TModelThing* o = Thing("o" + std::to_string(i));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->FInt, i);
+        ASSERT_NE(o->FChild, nullptr);
+        EXPECT_EQ(Thing("O" + std::to_string(i) + "/C"), o->FChild);
+    }
+    EXPECT_EQ(Thing("O17")->FInt, 17);
+    EXPECT_EQ(CurrentParseCleanup(), nullptr);
+}
+
 TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
     const char* bad[] = {
         "object A : TModelThing When = DATE[31, 2, 2004] end",

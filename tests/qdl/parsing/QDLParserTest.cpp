@@ -313,6 +313,21 @@ TEST(ParserState, EnterAndLeaveNest) {
     ps->Enter(true, "A");
     ps->Enter(false, "B");
     EXPECT_FALSE(ps->GetIsParsing());
+    // Only a parse in the QDL context counts as a QDL parse, however the values come.
+    ps->Enter(true, "QDLParser");
+    EXPECT_TRUE(ps->IsQDLParse());
+    ps->SetParseContext("Other");
+    EXPECT_FALSE(ps->IsQDLParse());
+    ps->SetParseContext("QDLParser");
+    ps->SetIsParsing(false);
+    EXPECT_FALSE(ps->IsQDLParse());
+    ps->SetIsParsing(true);
+    ps->Enter(false, "QDLParser");
+    EXPECT_FALSE(ps->IsQDLParse());
+    ps->Leave();
+    EXPECT_TRUE(ps->IsQDLParse());
+    ps->Leave();
+    EXPECT_FALSE(ps->IsQDLParse());
     ps->Leave();
     EXPECT_TRUE(ps->GetIsParsing());
     EXPECT_EQ(GetStrProp(ps, "ParseContext"), "A");
