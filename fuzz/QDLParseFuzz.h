@@ -85,11 +85,11 @@ inline void TFuzzThing::BindProperties(TPropertyBinder<TFuzzThing>& b) {
     b.prop("Mood", &TFuzzThing::FMood).enums(kFuzzMoodInfo);
     b.prop("Child", &TFuzzThing::FChild);
     b.prop("Owner", &TFuzzThing::FOwner);
-    b.prop("Items", &TFuzzThing::FItems);
-    b.prop("Names", &TFuzzThing::FNames);
-    b.prop("Ints", &TFuzzThing::FInts);
-    b.prop("Singles", &TFuzzThing::FSingles);
-    b.prop("Dico", &TFuzzThing::FMap);
+    b.prop("Items", &TFuzzThing::FItems).owned();
+    b.prop("Names", &TFuzzThing::FNames).owned();
+    b.prop("Ints", &TFuzzThing::FInts).owned();
+    b.prop("Singles", &TFuzzThing::FSingles).owned();
+    b.prop("Dico", &TFuzzThing::FMap).owned();
 }
 
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.

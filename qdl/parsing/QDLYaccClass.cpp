@@ -310,7 +310,7 @@ SSYaccStackElement* TQDLYaccClass::Fold(int production) {
         break;
     }
     // An operation on names is built, not folded: its depth is bounded like any nesting.
-    auto depthOf = [](TQDLYaccStackElement* e) { auto* b = dynamic_cast<TQDLBinaryOperationNode*>(e); return b ? b->Depth : 0; };
+    auto depthOf = [](TQDLYaccStackElement* e) { auto* b = XalClassCast<TQDLBinaryOperationNode>(e); return b ? b->Depth : 0; };
     const int depth = 1 + std::max(depthOf(E(0)), depthOf(E(2)));
     if (depth > kQDLMaxNesting) {
         const int line = GetLookahead() ? GetLookahead()->Line : 0;

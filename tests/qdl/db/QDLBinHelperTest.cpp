@@ -176,8 +176,11 @@ TEST(QDLRegistrySelfTest, EveryRegisteredClassIsSound) {
 
 namespace {
 
-// Classes that only a test program defines are never in data.
-bool DefinedByATest(TXalClassRef c) { return std::string(c->Origin().SourceFile).find("tests/") != std::string::npos; }
+// Classes that only a test program or a fuzz entry defines are never in data.
+bool DefinedByATest(TXalClassRef c) {
+    const std::string file = c->Origin().SourceFile;
+    return file.find("tests/") != std::string::npos || file.find("fuzz/") != std::string::npos;
+}
 
 TEST(QDLRegistrySelfTest, EveryDescriptorOfBothLibrariesPassesTheRegistryChecks) {
     const std::vector<std::string> problems = RegistrySelfTest(&DefinedByATest);

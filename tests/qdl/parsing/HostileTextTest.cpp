@@ -34,8 +34,8 @@ void TDeepThing::BindProperties(TPropertyBinder<TDeepThing>& b) {
     b.prop("Int", &TDeepThing::FInt);
     b.prop("Text", &TDeepThing::FText);
     b.prop("Child", &TDeepThing::FChild);
-    b.prop("Items", &TDeepThing::FItems);
-    b.prop("Ints", &TDeepThing::FInts);
+    b.prop("Items", &TDeepThing::FItems).owned();
+    b.prop("Ints", &TDeepThing::FInts).owned();
 }
 
 namespace {
