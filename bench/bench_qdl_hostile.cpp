@@ -49,8 +49,8 @@ void THostileUnit::BindProperties(TPropertyBinder<THostileUnit>& b) {
     b.prop("Int", &THostileUnit::FInt);
     b.prop("Text", &THostileUnit::FText);
     b.prop("Child", &THostileUnit::FChild);
-    b.prop("Ints", &THostileUnit::FInts);
-    b.prop("Items", &THostileUnit::FItems);
+    b.prop("Ints", &THostileUnit::FInts).owned();
+    b.prop("Items", &THostileUnit::FItems).owned();
 }
 
 namespace {

@@ -104,7 +104,7 @@ void TBenchUnit::BindProperties(TPropertyBinder<TBenchUnit>& b) {
     b.prop("Active", &TBenchUnit::FActive);
     b.prop("Ref", &TBenchUnit::FRef);
     b.prop("Weapon", &TBenchUnit::FWeapon);
-    b.prop("Ids", &TBenchUnit::FIds);
+    b.prop("Ids", &TBenchUnit::FIds).owned();
     b.prop("Damage", &TBenchUnit::FDamage);
     b.prop("Range", &TBenchUnit::FRange);
 }
@@ -121,7 +121,7 @@ void TTypeWarrior::BindProperties(TPropertyBinder<TTypeWarrior>& b) {
     b.prop("Active", &TTypeWarrior::FActive);
     b.prop("Ref", &TTypeWarrior::FRef);
     b.prop("Weapon", &TTypeWarrior::FWeapon);
-    b.prop("Ids", &TTypeWarrior::FIds);
+    b.prop("Ids", &TTypeWarrior::FIds).owned();
 }
 XAL_IMPLEMENT_CLASS(TSyntaxOnlyParser)
 
