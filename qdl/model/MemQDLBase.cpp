@@ -15,6 +15,7 @@
 #include "qdl/parsing/ParserState.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/ClassCast.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
