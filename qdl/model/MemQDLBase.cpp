@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/XalQDLDynamic.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"

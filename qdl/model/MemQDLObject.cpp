@@ -13,6 +13,7 @@
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/XalQDLDynamic.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLTables.h"
 
@@ -33,11 +34,6 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemDoubletList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemStringList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemIntegerList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemSingleList)
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalQDLDynamic)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicInteger)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicExtended)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicString)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicObject)
 
 // The nodes publish their fields, so node trees kept in templates and groups can be saved,
 // loaded and cloned like any object.
@@ -809,50 +805,6 @@ void TMemSingleList::WriteText(TNewStringList* lines) {
     const int n = FItems->GetCount();
     for (int i = 0; i < n; ++i) lines->Add(FormatFloatDot(FItems->GetItem(i)) + (i + 1 < n ? "," : ""));
     lines->Add("]");
-}
-
-// ---- dynamic links ----
-void TXalQDLDynamic::BindProperties(TPropertyBinder<TXalQDLDynamic>& b) { b.prop("Value", &TXalQDLDynamic::Value); }
-
-TXalVariant TXalQDLDynamic::ReadValue() const {
-    return Db() ? Db()->GetPathValue(Value) : TXalVariant::FromInt(0);
-}
-
-void TXalQDLDynamicInteger::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetIntegerPropertyChecked(t, p, int32_t(ReadValue().AsInt()), o);
-}
-TSuperXalObject* TXalQDLDynamicInteger::CreateMemValue() {
-    auto* v = XalNew<TMemXALBInteger>();
-    v->FValue = int32_t(ReadValue().AsInt());
-    return v;
-}
-
-void TXalQDLDynamicExtended::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetFloatPropertyChecked(t, p, ReadValue().AsFloat(), o);
-}
-TSuperXalObject* TXalQDLDynamicExtended::CreateMemValue() {
-    auto* v = XalNew<TMemXALBExtended>();
-    v->FValue = ReadValue().AsFloat();
-    return v;
-}
-
-void TXalQDLDynamicString::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetStringPropertyChecked(t, p, ReadValue().AsString(), o);
-}
-TSuperXalObject* TXalQDLDynamicString::CreateMemValue() {
-    auto* v = XalNew<TMemXALBString>();
-    v->FValue = ReadValue().AsString();
-    return v;
-}
-
-void TXalQDLDynamicObject::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    TBuiltObject found = Db() ? Db()->FindValue(Value) : TBuiltObject();
-    SetFromNamedValue(TQDLAssignment{t, nullptr, p, o}, std::move(found), Value);
-}
-TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
-    auto* n = XalNew<TMemQDLName_For_TemplateInstance>();
-    n->Name = Value;
-    return n;
 }
 
 // ---- parse counterparts of values ----

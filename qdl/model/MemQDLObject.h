@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory object model: assignments, references by name, object nodes in their four
-// forms, bodies, list and map literals, binary operations and dynamic links. Each node writes
-// its text, builds the object it describes and sets properties from its value.
+// forms, bodies, list and map literals and binary operations. Each node writes its text,
+// builds the object it describes and sets properties from its value.
 
 #include <string>
 #include <vector>
@@ -279,47 +279,6 @@ extern template class TMemQDLList<TMemDoubletList, TNewList, TQDLDoubletListNode
 extern template class TMemQDLList<TMemStringList, TNewStringList, TQDLStringListNode>;
 extern template class TMemQDLList<TMemIntegerList, TIntegerList, TQDLIntegerListNode>;
 extern template class TMemQDLList<TMemSingleList, TSingleList, TQDLSingleListNode>;
-
-// A link to the current value of another object's property: "object name.property".
-class TXalQDLDynamic : public TSuperXalObject {
-    XAL_CLASS(TXalQDLDynamic, TSuperXalObject)
-public:
-    TXalQDLDynamic() = default;
-    virtual void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
-        (void)target; (void)propName; (void)objectName;
-    }
-    virtual TSuperXalObject* CreateMemValue() { return nullptr; }
-    TXalVariant ReadValue() const;
-    std::string Value;
-};
-class TXalQDLDynamicInteger : public TXalQDLDynamic {
-    XAL_CLASS(TXalQDLDynamicInteger, TXalQDLDynamic)
-public:
-    TXalQDLDynamicInteger() = default;
-    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
-    TSuperXalObject* CreateMemValue() override;
-};
-class TXalQDLDynamicExtended : public TXalQDLDynamic {
-    XAL_CLASS(TXalQDLDynamicExtended, TXalQDLDynamic)
-public:
-    TXalQDLDynamicExtended() = default;
-    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
-    TSuperXalObject* CreateMemValue() override;
-};
-class TXalQDLDynamicString : public TXalQDLDynamic {
-    XAL_CLASS(TXalQDLDynamicString, TXalQDLDynamic)
-public:
-    TXalQDLDynamicString() = default;
-    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
-    TSuperXalObject* CreateMemValue() override;
-};
-class TXalQDLDynamicObject : public TXalQDLDynamic {
-    XAL_CLASS(TXalQDLDynamicObject, TXalQDLDynamic)
-public:
-    TXalQDLDynamicObject() = default;
-    void AssignTo(TSuperXalObject* target, const std::string& propName, const std::string& objectName) override;
-    TSuperXalObject* CreateMemValue() override;
-};
 
 // Sets a property from what a name gave: an object is stored by the ownership rule, a typed
 // value is copied in.
