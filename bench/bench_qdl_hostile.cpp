@@ -21,6 +21,7 @@
 #include "platform/Dialog.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLParser.h"

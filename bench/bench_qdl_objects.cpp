@@ -26,6 +26,7 @@
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/parsing/QDLSyntaxYacc.h"
 

@@ -7,6 +7,7 @@
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLTables.h"
+#include "qdl/db/QDLLoadInstance.h"
 
 // The built objects, and the semantic groups and templates among the top-level objects (they
 // belong to the text that defined them). An anonymous top-level object is also a built one:

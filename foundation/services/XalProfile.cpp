@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/object/QDLDatabaseHook.h"
 #include "foundation/containers/XalAnneau.h"
+#include "foundation/services/ListProfile.h"
+#include "foundation/services/ProfileAnalysor.h"
+#include "foundation/services/XalProfileCategorie.h"
 #include "foundation/text/XalUtils.h"
 
 // ---- counter ----
@@ -202,151 +204,6 @@ void TXalProfile::WriteHistory(float v) {
     if (!FHistory) return;
     FHistory->SetCurrent(v);
     FHistory->Next();
-}
-
-// ---- categories ----
-XAL_IMPLEMENT_CLASS(TXalProfileMegaCategorie)
-XAL_IMPLEMENT_CLASS(TXalProfileCategorie)
-
-TXalProfileMegaCategorie::TXalProfileMegaCategorie(std::string name)
-    : FName(std::move(name)), FShortName(FName.size() > 2 ? FName.substr(2) : std::string()) {}
-
-TXalProfileCategorie::TXalProfileCategorie(std::string name, std::string code, TXalProfileMegaCategorie* mega)
-    : FName(std::move(name)), FCode(std::move(code)), FMega(mega) {}
-
-// ---- lists ----
-XAL_IMPLEMENT_CLASS(TListProfile)
-XAL_IMPLEMENT_CLASS(TListProfileNoSort)
-XAL_IMPLEMENT_CLASS(TListProfile_Calque)
-XAL_IMPLEMENT_CLASS(TListOfListProfile)
-
-void TListProfile::AfterConstruction() {
-    inherited::AfterConstruction();
-    if (TListOfListProfile* all = G().ListOfLists) all->Add(this);
-}
-
-void TListProfile::ReleaseResources() {
-    if (TListOfListProfile* all = G().ListOfLists) all->Remove(this);
-    inherited::ReleaseResources();
-}
-
-void TListProfile::SortByName() {
-    // Byte comparison: the inspector's order must not depend on the locale.
-    Sort([](TSuperXalObject* a, TSuperXalObject* b) {
-        return static_cast<TXalProfile*>(a)->GetNomProfile().compare(static_cast<TXalProfile*>(b)->GetNomProfile());
-    });
-}
-
-void TListProfile::Gather(TListProfile* into) {
-    SortByName();
-    if (into && into != this) into->AddList(this);
-}
-
-void TListProfileNoSort::Gather(TListProfile* into) {
-    if (into && into != this) into->AddList(this);
-}
-
-void TListProfile_Calque::RemoveLayer(IIProfiledLayer* layer) {
-    FLayers.erase(std::remove(FLayers.begin(), FLayers.end(), layer), FLayers.end());
-}
-
-void TListProfile_Calque::Gather(TListProfile* into) {
-    if (!into) return;
-    for (IIProfiledLayer* layer : FLayers) {
-        if (TXalProfile* p = layer->GetLayerProfile()) into->Add(p);
-        if (TListProfile* l = layer->GetLayerProfileList())
-            for (int32_t i = 0; i < l->Count(); ++i) into->Add(l->GetItem(i));
-    }
-}
-
-// ---- analyser ----
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TAuditProfileMauvais)
-void TAuditProfileMauvais::BindProperties(TPropertyBinder<TAuditProfileMauvais>& b) {
-    b.prop("Profile", &TAuditProfileMauvais::FProfile);
-    b.prop("Pire", &TAuditProfileMauvais::FPire);
-}
-
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProfileAnalysor)
-void TProfileAnalysor::BindProperties(TPropertyBinder<TProfileAnalysor>& b) {
-    b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory).owned();
-    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst).owned();
-    b.prop("ZZ_HistoryAll", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryAll);
-    b.prop("ZZ_HistoryNone", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryNone);
-    b.prop("Monitor_PlusLongs", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetMonitorPlusLongs);
-}
-
-void TProfileAnalysor::AfterConstruction() {
-    inherited::AfterConstruction();
-    FWithHistory = XalNew<TListProfileNoSort>();
-    FWorst = XalNew<TNewList>();
-}
-
-void TProfileAnalysor::ReleaseResources() {
-    ClearWorst();
-    XalFreeAndNil(FWorst);
-    XalFreeAndNil(FWithHistory);
-    inherited::ReleaseResources();
-}
-
-void TProfileAnalysor::SetHistoryOnAll(bool on) {
-    TListProfile* all = ProfileListAll();
-    if (!all) return;
-    // Walk a copy: the list of all profiles must not change under the walk.
-    std::vector<TXalProfile*> items;
-    for (int32_t i = 0; i < all->Count(); ++i) items.push_back(all->GetItem(i));
-    for (TXalProfile* p : items) p->SetUseHistory(on);
-}
-
-void TProfileAnalysor::ClearWorst() {
-    if (FWorst) FWorst->ClearAndFree();
-}
-
-void TProfileAnalysor::ForgetProfile(const TXalProfile* p) {
-    if (FWithHistory) FWithHistory->Remove(p);
-    if (!FWorst) return;
-    for (int32_t i = FWorst->GetCount(); i-- > 0;)
-        if (GetWorst(i)->FProfile == p) {
-            TSuperXalObject* a = FWorst->GetItem(i);
-            FWorst->Delete(i);
-            XalFree(a);
-        }
-}
-
-void TProfileAnalysor::MonitorPlusLongs() {
-    ClearWorst();
-    for (int32_t i = 0; i < FWithHistory->Count(); ++i) {
-        TXalProfile* p = FWithHistory->GetItem(i);
-        const float x = p->GetHistoryMax();
-        if (!(x > 0)) continue;
-        if (FWorst->GetCount() < kMaxWorst) {
-            InsertWorst(p, x);
-        } else if (x > GetWorst(FWorst->GetCount() - 1)->FPire) {
-            TSuperXalObject* last = FWorst->Last();
-            FWorst->DeleteLast();
-            XalFree(last);
-            InsertWorst(p, x);
-        }
-    }
-}
-
-void TProfileAnalysor::InsertWorst(TXalProfile* p, float x) {
-    // Descending order; a value equal to existing ones goes after them, so an entry whose
-    // value equals the last one is appended rather than lost.
-    auto* entry = XalNew<TAuditProfileMauvais>(p, x);
-    int32_t at = 0;
-    while (at < FWorst->GetCount() && !(GetWorst(at)->FPire < x)) ++at;
-    FWorst->Insert(at, entry);
-}
-
-// ---- TDicoProfile ----
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDicoProfile)
-void TDicoProfile::BindProperties(TPropertyBinder<TDicoProfile>& b) {
-    b.prop("FigeResultat", &TDicoProfile::FFigeResultat);
-}
-
-void TDicoProfile::AfterConstruction() {
-    inherited::AfterConstruction();
-    XalRegisterInQDLDatabase(this, "@Profile/DICOPROFILE/dicoProfile");
 }
 
 // ---- categories and lists ----

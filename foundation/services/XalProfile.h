@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "foundation/object/KillableXalObject.h"
-#include "foundation/containers/NewList.h"
-#include "foundation/object/SuperXalObject.h"
 
 // ---- the counter the probes read ----
 // Ticks of a monotonic counter; the rate is given with the counter. Tests install a counter
@@ -29,7 +27,11 @@ void SetProfileTurnSource(TProfileTurnFn fn);
 
 class TXalProfile;
 class TListProfile;
+class TListOfListProfile;
+class TListProfile_Calque;
 class TProfileAnalysor;
+class TXalProfileCategorie;
+class TXalProfileMegaCategorie;
 
 class TXalAnneauSingle;
 
@@ -173,144 +175,6 @@ public:
     using TXalProfile::TXalProfile;
     void Register() override {}
     float GetDureeMS() const { return ProfileCyclesToMs(FTotal); }
-};
-
-class TXalProfileCategorie;
-
-class TXalProfileMegaCategorie : public TSuperXalObject {
-    XAL_CLASS(TXalProfileMegaCategorie, TSuperXalObject)
-public:
-    TXalProfileMegaCategorie() = default;
-    explicit TXalProfileMegaCategorie(std::string name);
-    const std::string& GetName() const { return FName; }
-    // The name from its third character on ("A_Importants" -> "Importants").
-    const std::string& GetShortName() const { return FShortName; }
-    const std::vector<TXalProfileCategorie*>& Categories() const { return FCategories; }
-    void AddCategorie(TXalProfileCategorie* c) { FCategories.push_back(c); }
-
-private:
-    std::string FName;
-    std::string FShortName;
-    std::vector<TXalProfileCategorie*> FCategories;
-};
-
-class TXalProfileCategorie : public TSuperXalObject {
-    XAL_CLASS(TXalProfileCategorie, TSuperXalObject)
-public:
-    TXalProfileCategorie() = default;
-    TXalProfileCategorie(std::string name, std::string code, TXalProfileMegaCategorie* mega);
-    const std::string& GetName() const { return FName; }
-    const std::string& GetCode() const { return FCode; }
-    TXalProfileMegaCategorie* GetMegaCategorie() const { return FMega; }
-
-private:
-    std::string FName;
-    std::string FCode;
-    TXalProfileMegaCategorie* FMega = nullptr;
-};
-
-// A list of profiles; it never owns them. Every profile list joins the list of lists while
-// it exists.
-class TListProfile : public TNewList {
-    XAL_CLASS(TListProfile, TNewList)
-public:
-    void AfterConstruction() override;
-    void ReleaseResources() override;
-    virtual bool IsProfileList() const { return true; }
-
-    int32_t Count() const { return GetCount(); }
-    TXalProfile* GetItem(int32_t i) const { return static_cast<TXalProfile*>(TNewList::GetItem(i)); }
-    // Byte comparison of the names.
-    void SortByName();
-    // Appends this list's profiles to `into` (sorted by name first).
-    virtual void Gather(TListProfile* into);
-};
-
-class TListProfileNoSort : public TListProfile {
-    XAL_CLASS(TListProfileNoSort, TListProfile)
-public:
-    void Gather(TListProfile* into) override;
-};
-
-// A task layer as the profiler sees it: its own profile and the profiles of its list.
-class IIProfiledLayer {
-public:
-    virtual ~IIProfiledLayer() = default;
-    virtual TXalProfile* GetLayerProfile() = 0;
-    virtual TListProfile* GetLayerProfileList() = 0;
-};
-
-class TListProfile_Calque : public TListProfile {
-    XAL_CLASS(TListProfile_Calque, TListProfile)
-public:
-    void AddLayer(IIProfiledLayer* layer) { FLayers.push_back(layer); }
-    void RemoveLayer(IIProfiledLayer* layer);
-    void Gather(TListProfile* into) override;
-
-private:
-    std::vector<IIProfiledLayer*> FLayers;
-};
-
-// The list of all profile lists.
-class TListOfListProfile : public TNewList {
-    XAL_CLASS(TListOfListProfile, TNewList)
-public:
-    TListProfile* GetList(int32_t i) const { return static_cast<TListProfile*>(TNewList::GetItem(i)); }
-};
-
-// One entry of the worst list.
-class TAuditProfileMauvais : public TSuperXalObject {
-    XAL_CLASS(TAuditProfileMauvais, TSuperXalObject)
-public:
-    TAuditProfileMauvais() = default;
-    TAuditProfileMauvais(TXalProfile* p, float pire) : FProfile(p), FPire(pire) {}
-    TXalProfile* GetProfile() const { return FProfile; }
-    float GetPire() const { return FPire; }
-
-    TXalProfile* FProfile = nullptr;
-    float FPire = 0;
-};
-
-class TProfileAnalysor : public TSuperXalObject {
-    XAL_CLASS(TProfileAnalysor, TSuperXalObject)
-public:
-    static constexpr int kMaxWorst = 20;
-
-    void AfterConstruction() override;
-    void ReleaseResources() override;
-
-    TListProfile* GetProfileListWithHistory() const { return FWithHistory; }
-    TNewList* GetProfileListMauvais() const { return FWorst; }
-    int32_t WorstCount() const { return FWorst->GetCount(); }
-    TAuditProfileMauvais* GetWorst(int32_t i) const { return static_cast<TAuditProfileMauvais*>(FWorst->GetItem(i)); }
-
-    // Trigger properties: they read false, writing true acts.
-    bool GetTrigger() const { return false; }
-    void SetHistoryAll(bool) { SetHistoryOnAll(true); }
-    void SetHistoryNone(bool) { SetHistoryOnAll(false); }
-    void SetMonitorPlusLongs(bool) { MonitorPlusLongs(); }
-
-    // Rebuilds the worst list from the profiles with a history.
-    void MonitorPlusLongs();
-    // Forgets a profile that is being released.
-    void ForgetProfile(const TXalProfile* p);
-
-private:
-    void SetHistoryOnAll(bool on);
-    void InsertWorst(TXalProfile* p, float x);
-    void ClearWorst();
-
-    TListProfile* FWithHistory = nullptr;
-    TNewList* FWorst = nullptr;
-};
-
-// The inspector's entry point, registered in the object database as
-// "@Profile/DICOPROFILE/dicoProfile".
-class TDicoProfile : public TSuperXalObject {
-    XAL_CLASS(TDicoProfile, TSuperXalObject)
-public:
-    void AfterConstruction() override;
-    bool FFigeResultat = false;
 };
 
 // ---- the categories and lists, created once ----

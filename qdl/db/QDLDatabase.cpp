@@ -8,6 +8,7 @@
 #include "foundation/memory/BlocMemManager.h"
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/QDLConstTable.h"

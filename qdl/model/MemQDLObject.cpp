@@ -8,10 +8,12 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/XalQDLDynamic.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLTables.h"
 
@@ -32,12 +34,6 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemDoubletList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemStringList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemIntegerList)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMemSingleList)
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalQDLDynamic)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicInteger)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicExtended)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicString)
-XAL_IMPLEMENT_CLASS(TXalQDLDynamicObject)
-XAL_IMPLEMENT_CLASS(TQDLLoadInstance)
 
 // The nodes publish their fields, so node trees kept in templates and groups can be saved,
 // loaded and cloned like any object.
@@ -121,6 +117,8 @@ void StoreBuilt(const TQDLAssignment& a, TBuiltObject value) {
     ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
 }
 
+}  // namespace
+
 // Sets a property from what a name gave: an object is stored by the ownership rule, a typed
 // value is copied in.
 void SetFromNamedValue(const TQDLAssignment& a, TBuiltObject found, const std::string& name) {
@@ -137,6 +135,8 @@ void SetFromNamedValue(const TQDLAssignment& a, TBuiltObject found, const std::s
         throw EQDLAssignError("[" + name + "] de type [" + (found ? found->ClassName() : std::string("nil")) +
                               "] ne va pas dans cette propriete");
 }
+
+namespace {
 
 // The objects named in the instance's shared-name list, resolved in the current namespace:
 // the list a prototype or inherited copy is deep-cloned with.
@@ -807,50 +807,6 @@ void TMemSingleList::WriteText(TNewStringList* lines) {
     lines->Add("]");
 }
 
-// ---- dynamic links ----
-void TXalQDLDynamic::BindProperties(TPropertyBinder<TXalQDLDynamic>& b) { b.prop("Value", &TXalQDLDynamic::Value); }
-
-TXalVariant TXalQDLDynamic::ReadValue() const {
-    return Db() ? Db()->GetPathValue(Value) : TXalVariant::FromInt(0);
-}
-
-void TXalQDLDynamicInteger::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetIntegerPropertyChecked(t, p, int32_t(ReadValue().AsInt()), o);
-}
-TSuperXalObject* TXalQDLDynamicInteger::CreateMemValue() {
-    auto* v = XalNew<TMemXALBInteger>();
-    v->FValue = int32_t(ReadValue().AsInt());
-    return v;
-}
-
-void TXalQDLDynamicExtended::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetFloatPropertyChecked(t, p, ReadValue().AsFloat(), o);
-}
-TSuperXalObject* TXalQDLDynamicExtended::CreateMemValue() {
-    auto* v = XalNew<TMemXALBExtended>();
-    v->FValue = ReadValue().AsFloat();
-    return v;
-}
-
-void TXalQDLDynamicString::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    SetStringPropertyChecked(t, p, ReadValue().AsString(), o);
-}
-TSuperXalObject* TXalQDLDynamicString::CreateMemValue() {
-    auto* v = XalNew<TMemXALBString>();
-    v->FValue = ReadValue().AsString();
-    return v;
-}
-
-void TXalQDLDynamicObject::AssignTo(TSuperXalObject* t, const std::string& p, const std::string& o) {
-    TBuiltObject found = Db() ? Db()->FindValue(Value) : TBuiltObject();
-    SetFromNamedValue(TQDLAssignment{t, nullptr, p, o}, std::move(found), Value);
-}
-TSuperXalObject* TXalQDLDynamicObject::CreateMemValue() {
-    auto* n = XalNew<TMemQDLName_For_TemplateInstance>();
-    n->Name = Value;
-    return n;
-}
-
 // ---- parse counterparts of values ----
 TSuperXalObject* TMemQDLBinaryOperation::CreateValue() {
     auto* n = XalNew<TQDLBinaryOperationNode>();
@@ -859,184 +815,6 @@ TSuperXalObject* TMemQDLBinaryOperation::CreateValue() {
     n->Op2 = Op2;
     n->SetMemNode(this);
     return n;
-}
-
-// ---- load instance ----
-namespace {
-std::vector<TQDLLoadInstance*> gLiveInstances;
-}  // namespace
-
-void TQDLLoadInstance::AfterConstruction() {
-    TSuperXalObject::AfterConstruction();
-    gLiveInstances.push_back(this);
-}
-
-void TQDLLoadInstance::TargetReleased(TSuperXalObject* o) {
-    for (TQDLLoadInstance* inst : gLiveInstances)
-        for (TCorrector& c : inst->FCorrectors)
-            if (c.Target == o) c.Target = nullptr;
-}
-
-void TQDLLoadInstance::Queue(TCorrector c) {
-    if (!c.Target) return;
-    XalWatchRelease(c.Target, &TargetReleased);
-    // The node is built again after the parse's nodes are freed: it stays with the instance.
-    if (c.Node && c.Node->IsInParseList()) FNodesToAdopt.push_back(c.Node);
-    FCorrectors.push_back(std::move(c));
-}
-
-TQDLLoadInstance::TCorrector TQDLLoadInstance::MakeCorrector(TCorrectorKind kind, const std::string& ns, const std::string& name,
-                                                            const std::string& propName, TSuperXalObject* target, int position,
-                                                            TMemQDLBase* node, TSuperXalObject* father) {
-    TCorrector c;
-    c.Kind = kind;
-    c.Namespace = ns;
-    c.Name = name;
-    c.PropName = propName;
-    c.Target = target;
-    c.Position = position;
-    c.Node = node;
-    c.Father = father;
-    return c;
-}
-
-void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
-                                        TSuperXalObject* target, const std::string& objectName, int32_t line) {
-    TCorrector c = MakeCorrector(TCorrectorKind::Name, ns, name, propName, target);
-    c.ObjectName = objectName;
-    c.Line = line;
-    Queue(std::move(c));
-}
-
-void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
-    Queue(MakeCorrector(TCorrectorKind::List, ns, name, "", list, position));
-}
-
-void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
-                                                TSuperXalObject* father) {
-    auto* named = dynamic_cast<TMemQDLObject*>(node);
-    Queue(MakeCorrector(TCorrectorKind::AdvancedList, ns, named ? named->GetName() : std::string(), "", list, position,
-                        node, father));
-}
-
-void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
-    Queue(MakeCorrector(TCorrectorKind::Dico, ns, name, key, dico));
-}
-
-std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
-    std::vector<std::string> missing;
-    TQDLDatabase* db = Db();
-    // Correcting may queue nothing new, but take the list first all the same.
-    std::vector<TCorrector> queue;
-    queue.swap(FCorrectors);
-    for (const TCorrector& c : queue) {
-        if (!c.Target) continue;  // what it would have written into is gone
-        if (c.Kind == TCorrectorKind::AdvancedList) {
-            auto* list = static_cast<TNewList*>(c.Target);
-            TSuperXalObject* o = nullptr;
-            if (db) {
-                db->SetForcedNamespace(c.Namespace);
-                // An object node finds its own name on top of the stack, as when first built.
-                const bool isObject = dynamic_cast<TMemQDLObject*>(c.Node) != nullptr;
-                if (isObject) db->PushNamespace(c.Name);
-                try {
-                    // The load holds what the corrector builds.
-                    o = c.Node->BuildObject(c.Father, this).Release();
-                } catch (...) {
-                    if (isObject) db->PopNamespace();
-                    db->ClearForcedNamespace();
-                    throw;
-                }
-                if (isObject) db->PopNamespace();
-                // Named relative to the namespace the item was first met in.
-                if (o && !c.Name.empty()) {
-                    db->AddObjectRelative(c.Name, o, 1);
-                    AddNamedObject(o);
-                }
-                db->ClearForcedNamespace();
-            }
-            if (!o) {
-                missing.push_back(c.Name);
-                continue;
-            }
-            if (c.Position < list->GetCount()) list->SetItem(c.Position, o);
-            AddLoadedObject(o);
-            continue;
-        }
-        TBuiltObject o = db ? db->FindInNamespace(c.Name, c.Namespace) : TBuiltObject();
-        if (!o) {
-            missing.push_back(c.Name);
-            continue;
-        }
-        switch (c.Kind) {
-            case TCorrectorKind::Name: {
-                const TQDLAssignment a{c.Target, nullptr, c.PropName, c.ObjectName, nullptr, this, c.Line};
-                try {
-                    SetFromNamedValue(a, std::move(o), c.Name);
-                } catch (const std::exception& x) {
-                    ShowAssignmentError(a, x.what());
-                }
-                break;
-            }
-            // Lists and maps hold their items without owning them.
-            case TCorrectorKind::List: {
-                auto* list = static_cast<TNewList*>(c.Target);
-                if (c.Position < list->GetCount()) list->SetItem(c.Position, o.Release());
-                break;
-            }
-            case TCorrectorKind::Dico: static_cast<TXalDico*>(c.Target)->AddOrReplace(c.PropName, o.Release()); break;
-            default: break;
-        }
-    }
-    return missing;
-}
-
-TDependencyPacket* TQDLLoadInstance::GetDependencyPacket() {
-    if (!FPacket) FPacket = XalNew<TDependencyPacket>();
-    return FPacket;
-}
-
-void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
-    TQDLDatabase* db = Db();
-    if (!db || !registered) return;
-    const std::string name = db->GetObjectName(registered);
-    if (name.empty()) return;
-    if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName);
-}
-
-void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObject* found, bool memberValue) {
-    if (!memberValue) {
-        AddDatabaseDependency(found);
-        return;
-    }
-    // A member value depends on the object that holds it: the name up to its first member.
-    const size_t slash = name.rfind('/');
-    const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-    TQDLDatabase* db = Db();
-    if (dot == std::string::npos || !db) return;
-    const TBuiltObject holder = db->ResolveInCurrentNamespace(name.substr(0, dot));
-    if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
-}
-
-std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
-    std::vector<TMemQDLBase*> r;
-    r.swap(FNodesToAdopt);
-    return r;
-}
-
-TQDLDesallocList_MemQDLObj* TQDLLoadInstance::GetAdoptedNodes() {
-    if (!FAdopted) FAdopted = XalNew<TQDLDesallocList_MemQDLObj>();
-    return FAdopted;
-}
-
-void TQDLLoadInstance::ReleaseResources() {
-    gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
-    FCorrectors.clear();
-    FNodesToAdopt.clear();
-    ReleaseAdoptedNodes(FAdopted);
-    FAdopted = nullptr;
-    XalFreeAndNil(FPacket);
-    TSuperXalObject::ReleaseResources();
 }
 
 // ---- copies for template instances ----

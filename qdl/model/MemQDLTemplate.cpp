@@ -8,6 +8,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/model/QDLTables.h"

@@ -10,6 +10,7 @@
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 
 XAL_IMPLEMENT_CLASS(TQDLCommonTable)
 XAL_IMPLEMENT_CLASS(TQDLTemplateTable)

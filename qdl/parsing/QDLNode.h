@@ -63,6 +63,7 @@ public:
     TQDLNode() = default;
 };
 
+// The node classes stay in one file: one per grammar construct, most of them a line long.
 // Declares a node class with a plain constructor.
 #define XAL_QDL_NODE(Cls, Base) XAL_CLASS(Cls, Base) public: Cls() = default;
 

@@ -5,6 +5,7 @@
 #include "fuzz/QDLLoadRelease.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLTables.h"
 

@@ -3,7 +3,11 @@
 #include "foundation/object/QDLDatabaseHook.h"
 #include "foundation/containers/XalAnneau.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
+#include "foundation/services/DicoProfile.h"
+#include "foundation/services/ListProfile.h"
+#include "foundation/services/ProfileAnalysor.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/services/XalProfileCategorie.h"
 
 namespace {
 

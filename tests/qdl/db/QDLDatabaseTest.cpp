@@ -7,6 +7,7 @@
 
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "qdl/parsing/QDLNode.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/db/DependencyPacket.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/QDLTables.h"
 #include "foundation/object/XalEnum.h"
 

@@ -15,6 +15,7 @@
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/model/QDLTables.h"
 

@@ -6,6 +6,7 @@
 
 #include "qdl/QDLLoadFixture.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/QDLNesting.h"
 
