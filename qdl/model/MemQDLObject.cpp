@@ -697,8 +697,12 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
             if (!r && instance && db)
                 instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
         } else if (item) {
-            MarkKept(item);
-            r = item;
+            if (instance) {
+                r = instance->CopyValueForBuiltList(item);
+            } else {
+                MarkKept(item);
+                r = item;
+            }
         }
         list->Add(r);
     }
@@ -753,8 +757,12 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
             r = node->BuildObject(nullptr, instance).Release();
         } else if (d->Value) {
-            MarkKept(d->Value);
-            r = d->Value;
+            if (instance) {
+                r = instance->CopyValueForBuiltList(d->Value);
+            } else {
+                MarkKept(d->Value);
+                r = d->Value;
+            }
         }
         dico->Add(key, r);
     }
@@ -1018,6 +1026,23 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
 }
 
+TSuperXalObject* TQDLLoadInstance::CopyValueForBuiltList(TSuperXalObject* v) {
+    // The copy must not join a parse's free list, which would release it under the list.
+    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
+    const uint8_t suspended = parse ? parse->Suspended : 0;
+    SuspendParseCleanup(true);
+    TSuperXalObject* copy = nullptr;
+    try {
+        copy = v->Clone();
+    } catch (...) {
+        if (parse) parse->Suspended = suspended;
+        throw;
+    }
+    if (parse) parse->Suspended = suspended;
+    FHeldValues.push_back(copy);
+    return copy;
+}
+
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
     std::vector<TMemQDLBase*> r;
     r.swap(FNodesToAdopt);
@@ -1033,6 +1058,8 @@ void TQDLLoadInstance::ReleaseResources() {
     gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
     FCorrectors.clear();
     FNodesToAdopt.clear();
+    for (TSuperXalObject* v : FHeldValues) XalFree(v);
+    FHeldValues.clear();
     ReleaseAdoptedNodes(FAdopted);
     FAdopted = nullptr;
     XalFreeAndNil(FPacket);
