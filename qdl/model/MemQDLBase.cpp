@@ -149,11 +149,36 @@ void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list) {
     XalFree(list);
 }
 
+namespace {
+// The trees of the templates this parse read outlive it, but nothing else owns their elements
+// and values (a template body holds its elements without owning them, and the same typed value
+// may sit in several trees): what the templates alone keep leaves the parse's list for the load
+// instance's own, released with the instance after the templates of its text.
+void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
+    if (!instance || gKeepPending.empty()) {
+        for (TSuperXalObject* o : gKeepPending) MarkKept(o);
+        gKeepPending.clear();
+        return;
+    }
+    std::unordered_set<const TSuperXalObject*> keptBefore(gKeepPending.begin(), gKeepPending.end());
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
+    for (TSuperXalObject* o : gKeepPending) MarkKept(o);
+    gKeepPending.clear();
+    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        own->Add(o);
+        list->SetItem(i, nullptr);
+    }
+}
+}  // namespace
+
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     if (!list) return;
     TSuperXalObjectFlaged::SetInLoadRelease(true);
-    for (TSuperXalObject* o : gKeepPending) MarkKept(o);
-    gKeepPending.clear();
+    KeepPendingTemplates(list, instance);
     if (instance) AdoptCorrectorNodes(list, instance);
     ReleaseUnkept(list);
     TSuperXalObjectFlaged::FreeKeepSet();
