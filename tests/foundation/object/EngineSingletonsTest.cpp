@@ -34,6 +34,7 @@ TEST(EngineSingletons, CreatedOnceInOrderWithTheUpperLayersAtTheirPlace) {
     const bool hadFlags = CFFlags() != nullptr;
     const bool hadLogger = XalLogger() != nullptr;
     const bool hadNonStreamble = NonStreambleClassList() != nullptr;
+    const bool hadProfiles = ProfileCategoriesReady();
     CreateEngineSingletons(upper);
     EXPECT_EQ(gSteps, (std::vector<std::string>{"data", "parser", "loading", "saving", "classes"}));
     EXPECT_TRUE(ProfileCategoriesReady());
@@ -47,5 +48,6 @@ TEST(EngineSingletons, CreatedOnceInOrderWithTheUpperLayersAtTheirPlace) {
     if (!hadNonStreamble) XalFree(NonStreambleClassList());
     if (!hadLogger) XalFree(XalLogger());
     if (!hadFlags) XalFree(CFFlags());
+    if (!hadProfiles) DoneProfileCategories();
     ReleaseXalGCSingletons();
 }
