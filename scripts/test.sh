@@ -14,7 +14,7 @@ cmake --build build/asan -j "$XAL_JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/asan
-ctest --output-on-failure -j "$XAL_JOBS" --timeout 600 ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
 # The data-language tests again with every object, cell and block taken from the system
 # allocator, so the leak check sees what arena chunks hide. The tests named below still leak
 # in that mode and stay out of this run until their leaks are mended.
@@ -22,5 +22,5 @@ known_leaks='^(QDLObjectsTest\.(SemanticGroupsNameValuesAheadOfEverythingElse|Pr
 known_leaks+='|LoadingATextAgainUsesNoMoreObjectMemory|ForwardReferencesInListsAndMapsAreCorrectedOnceTheFileIsBuilt)'
 known_leaks+='|HostileTextTest\.(NestingUpToTheBoundLoadsAndOneMoreLevelIsRefusedWithItsLine|FarBeyondTheBoundIsRefusedNotACrash)'
 known_leaks+='|FuzzReplay\.QDLParseCorpusAndMutations)$'
-XAL_SYSTEM_ALLOC=1 ctest --output-on-failure -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' -E "$known_leaks" \
+XAL_SYSTEM_ALLOC=1 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' -E "$known_leaks" \
   ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
