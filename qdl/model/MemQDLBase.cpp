@@ -124,8 +124,8 @@ void KeepAfterParse(TSuperXalObject* o) {
 namespace {
 // The nodes that the instance's correctors will build again, with the parts of them that
 // nothing else keeps, leave the parse's list for a list of the instance's own: they live as
-// long as the instance, then go like any parse node. Typed values stay kept, since built
-// lists hold them.
+// long as the instance, then go like any parse node, typed values included: built lists hold
+// copies of their own.
 void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     const std::vector<TMemQDLBase*> nodes = instance->TakeNodesToAdopt();
     if (nodes.empty()) return;
@@ -136,7 +136,7 @@ void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* ins
     TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
     for (int i = 0; i < list->GetCount(); ++i) {
         TSuperXalObject* o = list->GetItem(i);
-        if (!o || !XalClassCast<TMemQDLBase>(o) || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
         own->Add(o);
         list->SetItem(i, nullptr);
     }
