@@ -167,6 +167,23 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
 }
 
+TSuperXalObject* TQDLLoadInstance::CopyValueForBuiltList(TSuperXalObject* v) {
+    // The copy must not join a parse's free list, which would release it under the list.
+    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
+    const uint8_t suspended = parse ? parse->Suspended : 0;
+    SuspendParseCleanup(true);
+    TSuperXalObject* copy = nullptr;
+    try {
+        copy = v->Clone();
+    } catch (...) {
+        if (parse) parse->Suspended = suspended;
+        throw;
+    }
+    if (parse) parse->Suspended = suspended;
+    FHeldValues.push_back(copy);
+    return copy;
+}
+
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
     std::vector<TMemQDLBase*> r;
     r.swap(FNodesToAdopt);
@@ -182,6 +199,8 @@ void TQDLLoadInstance::ReleaseResources() {
     gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
     FCorrectors.clear();
     FNodesToAdopt.clear();
+    for (TSuperXalObject* v : FHeldValues) XalFree(v);
+    FHeldValues.clear();
     ReleaseAdoptedNodes(FAdopted);
     FAdopted = nullptr;
     XalFreeAndNil(FPacket);

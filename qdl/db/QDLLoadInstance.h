@@ -21,6 +21,9 @@ public:
     void AfterConstruction() override;
     void ReleaseResources() override;
     void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
+    // A copy of the typed value `v` for a built list or map to hold: lists hold their items
+    // without owning them, so the copy belongs to the instance and goes with it.
+    TSuperXalObject* CopyValueForBuiltList(TSuperXalObject* v);
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
     // A property to set once the file is built, from a name not found yet.
@@ -57,6 +60,7 @@ public:
     std::vector<std::string> SharedNames;
 
 private:
+    std::vector<TSuperXalObject*> FHeldValues;  // owned: the copies held by built lists
     enum class TCorrectorKind : uint8_t { Name, List, AdvancedList, Dico };
     struct TCorrector {
         TCorrectorKind Kind = TCorrectorKind::Name;

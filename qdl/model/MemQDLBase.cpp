@@ -126,8 +126,8 @@ void KeepAfterParse(TSuperXalObject* o) {
 namespace {
 // The nodes that the instance's correctors will build again, with the parts of them that
 // nothing else keeps, leave the parse's list for a list of the instance's own: they live as
-// long as the instance, then go like any parse node. Typed values stay kept, since built
-// lists hold them.
+// long as the instance, then go like any parse node, typed values included: built lists hold
+// copies of their own.
 void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     const std::vector<TMemQDLBase*> nodes = instance->TakeNodesToAdopt();
     if (nodes.empty()) return;
@@ -138,7 +138,7 @@ void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* ins
     TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
     for (int i = 0; i < list->GetCount(); ++i) {
         TSuperXalObject* o = list->GetItem(i);
-        if (!o || !XalClassCast<TMemQDLBase>(o) || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
         own->Add(o);
         list->SetItem(i, nullptr);
     }
@@ -151,11 +151,36 @@ void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list) {
     XalFree(list);
 }
 
+namespace {
+// The trees of the templates this parse read outlive it, but nothing else owns their elements
+// and values (a template body holds its elements without owning them, and the same typed value
+// may sit in several trees): what the templates alone keep leaves the parse's list for the load
+// instance's own, released with the instance after the templates of its text.
+void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
+    if (!instance || gKeepPending.empty()) {
+        for (TSuperXalObject* o : gKeepPending) MarkKept(o);
+        gKeepPending.clear();
+        return;
+    }
+    std::unordered_set<const TSuperXalObject*> keptBefore(gKeepPending.begin(), gKeepPending.end());
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
+    for (TSuperXalObject* o : gKeepPending) MarkKept(o);
+    gKeepPending.clear();
+    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        own->Add(o);
+        list->SetItem(i, nullptr);
+    }
+}
+}  // namespace
+
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     if (!list) return;
     TSuperXalObjectFlaged::SetInLoadRelease(true);
-    for (TSuperXalObject* o : gKeepPending) MarkKept(o);
-    gKeepPending.clear();
+    KeepPendingTemplates(list, instance);
     if (instance) AdoptCorrectorNodes(list, instance);
     ReleaseUnkept(list);
     TSuperXalObjectFlaged::FreeKeepSet();

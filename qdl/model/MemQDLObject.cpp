@@ -697,8 +697,12 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
             if (!r && instance && db)
                 instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
         } else if (item) {
-            MarkKept(item);
-            r = item;
+            if (instance) {
+                r = instance->CopyValueForBuiltList(item);
+            } else {
+                MarkKept(item);
+                r = item;
+            }
         }
         list->Add(r);
     }
@@ -753,8 +757,12 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
             r = node->BuildObject(nullptr, instance).Release();
         } else if (d->Value) {
-            MarkKept(d->Value);
-            r = d->Value;
+            if (instance) {
+                r = instance->CopyValueForBuiltList(d->Value);
+            } else {
+                MarkKept(d->Value);
+                r = d->Value;
+            }
         }
         dico->Add(key, r);
     }

@@ -155,10 +155,9 @@ TSuperXalObject* TQDLNameNode::ToMemNode() {
         return g->GetData()->Clone();
     }
     if (TQDLConstTable* constants = TQDLConstTable::Global()) {
-        if (TSuperXalObject* c = constants->Find(Name)) {
-            MarkKept(c);
-            return c;
-        }
+        // Shared by its uses: the parse's list releases it once the text is built, unless a
+        // template that refers to it keeps it.
+        if (TSuperXalObject* c = constants->Find(Name)) return c;
     }
     auto* n = XalNew<TMemQDLName>();
     n->Name = Name;

@@ -168,7 +168,7 @@ void TQDLYaccClass::RecordConstant(TQDLYaccStackElement* member) {
         ParseError(GetFileName(), "La constante : \"" + decl->Name + "\" est initialisée plusieurs fois.\"");
         return;
     }
-    MarkKept(decl->Value);
+    // The table is emptied once the text is built: the value goes with the parse's nodes.
     table->Add(decl->Name, decl->Value);
 }
 

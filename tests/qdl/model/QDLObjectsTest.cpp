@@ -162,7 +162,6 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
              ASSERT_NE(v, nullptr);
              EXPECT_EQ(v->FValue[2], 1.f);
              EXPECT_EQ(v->FValue[3], 1.f);
-             XalFree(v);
          }},
         {"rgba", "object A : TModelThing Diffuse = RGBA[0.1, 0.2, 0.3, 0.4] end",
          [](TModelThing* a) { EXPECT_EQ(a->FRGBA[3], 0.4f); }},
@@ -300,7 +299,6 @@ TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
         EXPECT_EQ(back->GetAsQDLText(), v->GetAsQDLText());
         XalFree(back);
         XalFree(node);
-        XalFree(v);
     }
     items->Clear();
 }
@@ -342,8 +340,6 @@ TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
     auto* txt = dynamic_cast<TXALBString*>(parent->FItems->GetItem(4));
     ASSERT_NE(txt, nullptr);
     EXPECT_EQ(txt->FValue, "txt");
-    XalFree(txt);
-    XalFree(parent->FMap->Find("two"));
 }
 
 TEST_F(QDLObjectsTest, InheritedAndPrototypeObjects) {
@@ -698,11 +694,10 @@ TEST_F(QDLObjectsTest, ListsReplacedThroughOwningSettersGoOnce) {
     auto* z = dynamic_cast<TMemAnyList*>(FDb->FindObject("Z"));
     ASSERT_TRUE(z && z->GetAnyList());
     ASSERT_EQ(z->GetAnyList()->GetCount(), 1);
-    XalFree(z->GetAnyList()->GetItem(0));
+    // The values a built list holds are the load's: they go with the load instance.
     z->GetAnyList()->Clear();
     auto* c = dynamic_cast<TMemQDLObjectContent*>(FDb->FindObject("C"));
     ASSERT_TRUE(c && c->GetElementList());
-    XalFree(c->GetElementList()->GetItem(0));
     c->GetElementList()->Clear();
 }
 
@@ -751,8 +746,6 @@ TEST_F(QDLObjectsTest, SemanticGroupsNameValuesAheadOfEverythingElse) {
     ASSERT_TRUE(r0 && r1);
     EXPECT_NE(r0, r1);
     EXPECT_EQ(r0->FValue, 1);
-    XalFree(r0);
-    XalFree(r1);
 
     // The groups lead the file's top-level objects, and the file depends on them.
     std::vector<std::string> names;

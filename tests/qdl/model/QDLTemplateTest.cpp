@@ -147,7 +147,12 @@ TEST_F(QDLTemplateTest, ExpansionPutsTheBodyInFrontAndConsumesArguments) {
     speed->Value = XalNew<TMemXALBInteger>();
     args->Add(armure);
     args->Add(speed);
-    t->ExpandArguments(nullptr, args, nullptr, "test");
+    // The copies join a free list, as while a text loads, and go with it.
+    BeginParseCleanup();
+    {
+        TAdoptIntoParseCleanup adopt;
+        t->ExpandArguments(nullptr, args, nullptr, "test");
+    }
     ASSERT_EQ(args->GetCount(), 2);
     auto* first = dynamic_cast<TMemQDLElement*>(args->GetItem(0));
     auto* second = dynamic_cast<TMemQDLElement*>(args->GetItem(1));
@@ -157,8 +162,7 @@ TEST_F(QDLTemplateTest, ExpansionPutsTheBodyInFrontAndConsumesArguments) {
     EXPECT_NE(first, speed);
     EXPECT_EQ(second->Name, "Armor");
     EXPECT_EQ(second->Value, armure->Value);  // the parameter reference gives the argument's value itself
-    XalFree(first);
-    XalFree(second);
+    EndParseCleanup();
     XalFree(armure->Value);
     XalFree(armure);
     XalFree(speed->Value);
@@ -212,10 +216,15 @@ TEST_F(QDLTemplateTest, DerivedTemplatesPutTheBaseBodyInFront) {
 
     // The expanded body: the base's first, then what each derived level adds.
     auto* args = XalNew<TNewList>();
-    Template("Mid")->ExpandArguments(nullptr, args, nullptr, "test");
+    BeginParseCleanup();
+    {
+        TAdoptIntoParseCleanup adopt;
+        Template("Mid")->ExpandArguments(nullptr, args, nullptr, "test");
+    }
     std::vector<std::string> names;
     for (int i = 0; i < args->GetCount(); ++i) names.push_back(static_cast<TMemQDLElement*>(args->GetItem(i))->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"Color", "Size", "Weight"}));
+    EndParseCleanup();
     XalFree(args);
 }
 
