@@ -33,6 +33,7 @@ TBlocMem_Manager::~TBlocMem_Manager() {
 
 TPageMemoire* TBlocMem_Manager::LinkNewPage(TPageMemoire* page, TPageMemoire* previous) {
     ++FPageCount;
+    FPageMask = ~uintptr_t(page->PageSize() - 1);
     page->FPrev = previous;
     page->FNext = previous ? previous->FNext : nullptr;
     if (previous) previous->FNext = page;
@@ -47,8 +48,7 @@ TPageMemoire* TBlocMem_Manager::NewPage(uint16_t index, TPageMemoire* previous) 
 
 void TBlocMem_Manager::GivePageBack(TPageMemoire* page) { GetMemoryPageAllocator().Give64K(page); }
 
-void* TBlocMem_Manager::Alloc() {
-    XalCheckOwningThread("a cell manager");
+void* TBlocMem_Manager::AllocSlow() {
     if (FSystem) return SystemCell();
     TPageMemoire* pg = FCurrent;
     if (!pg || pg->FUsed >= FCellsPerPage) return TakeSlow();
@@ -90,28 +90,7 @@ void* TBlocMem_Manager::TakeSlow() {
             FCurrent = FCurrent->FNext;
         }
     }
-    return Alloc();
-}
-
-void TBlocMem_Manager::FreeCell(void* cell) {
-    if (!cell) return;
-    XalCheckOwningThread("a cell manager");
-    if (FSystem) return FreeSystemCell(cell);
-    // Pages are aligned on their size (all of one manager's pages have the size of its
-    // current page, and cells exist, so there is one), so the page of a cell is one mask away.
-    const uintptr_t pageMask = ~uintptr_t(FCurrent->PageSize() - 1);
-    auto* pg = reinterpret_cast<TPageMemoire*>(reinterpret_cast<uintptr_t>(cell) & pageMask);
-    *static_cast<void**>(cell) = pg->FFreeList;
-    pg->FFreeList = cell;
-    xal_mem::Poison(cell, FCellSize);
-    if (--pg->FUsed == 0) {
-        ReleasePage(pg);
-    } else if (pg->FIndex < FCurrent->FIndex || FCurrent->FUsed >= FCellsPerPage) {
-        // Allocation prefers the earliest page with room, so late pages empty and go back. A
-        // full current page yields to this one: the next allocation then takes the cell just
-        // freed, still in the cache, instead of walking to a page with an older hole.
-        FCurrent = pg;
-    }
+    return AllocSlow();
 }
 
 void TBlocMem_Manager::ReleasePage(TPageMemoire* page) {

@@ -17,10 +17,11 @@
 #include <cstdint>
 
 #include "foundation/memory/HeapArena.h"
+#include "foundation/memory/MemoryPageAllocator.h"
+#include "foundation/memory/MemoryPoison.h"
 #include "foundation/memory/ObjectMemory.h"
+#include "foundation/memory/OwningThread.h"
 #include "foundation/object/SuperXalObject.h"
-
-struct TPageMemoire;
 
 enum class TCellPages : uint8_t { Page64K, Page4K };
 
@@ -31,8 +32,41 @@ public:
     explicit TBlocMem_Manager(size_t cellSize, const char* servedName = "");
     ~TBlocMem_Manager() override;
 
-    void* Alloc();
-    void FreeCell(void* cell);
+    // The fast paths (a free cell on the current page; a cell whose page keeps others) are
+    // inline: served classes create and release objects by the thousand per frame.
+    void* Alloc() {
+        XalCheckOwningThread("a cell manager");
+        TPageMemoire* pg = FCurrent;
+        if (!FSystem && pg && pg->FUsed < FCellsPerPage)
+            if (void* head = pg->FFreeList) {
+                xal_mem::Unpoison(head, FCellSize);
+                pg->FFreeList = *static_cast<void**>(head);
+                ++pg->FUsed;
+                return head;
+            }
+        return AllocSlow();
+    }
+    void FreeCell(void* cell) {
+        if (!cell) return;
+        XalCheckOwningThread("a cell manager");
+        if (FSystem) return FreeSystemCell(cell);
+        // Pages are aligned on their size, and all of one manager's pages have one size, so
+        // the page of a cell is one mask away.
+        auto* pg = reinterpret_cast<TPageMemoire*>(reinterpret_cast<uintptr_t>(cell) & FPageMask);
+        *static_cast<void**>(cell) = pg->FFreeList;
+        pg->FFreeList = cell;
+        xal_mem::Poison(cell, FCellSize);
+        if (--pg->FUsed == 0) return ReleasePage(pg);
+        // Allocation prefers the earliest page with room, so late pages empty and go back. A
+        // full current page yields to this one: the next allocation then takes the cell just
+        // freed, still in the cache, instead of walking to a page with an older hole. Which
+        // page wins is random in steady churn, a branch the processor cannot predict: the
+        // choice is a mask select instead.
+        TPageMemoire* cur = FCurrent;
+        const uintptr_t yield = uintptr_t(0) - uintptr_t((cur->FUsed >= FCellsPerPage) | (pg->FIndex < cur->FIndex));
+        FCurrent = reinterpret_cast<TPageMemoire*>((reinterpret_cast<uintptr_t>(pg) & yield) |
+                                                   (reinterpret_cast<uintptr_t>(cur) & ~yield));
+    }
 
     // Creates a page with that index, linked after `previous` (64 KB here).
     virtual TPageMemoire* NewPage(uint16_t index, TPageMemoire* previous);
@@ -55,6 +89,9 @@ protected:
     int FCellsPerPage = 0;
 
 private:
+    // Everything Alloc does not do inline: the bump position, a walk past full pages, a new
+    // page, the sanitizer mode's malloc blocks.
+    void* AllocSlow();
     void* TakeSlow();
     void ReleasePage(TPageMemoire* page);
     void* SystemCell();
@@ -64,6 +101,7 @@ private:
     TPageMemoire* FFirst = nullptr;
     TPageMemoire* FLast = nullptr;
     TPageMemoire* FCurrent = nullptr;
+    uintptr_t FPageMask = 0;  // set by the first page linked
     size_t FCellSize;
     const char* FServedName;
     const bool FSystem = XalSystemAllocMode();

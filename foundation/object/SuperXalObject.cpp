@@ -65,8 +65,6 @@ TSuperXalObject::TSuperXalObject() {
     if (pile && pile->Contains(this) && pile->IsActive()) FFlags |= FLAG_FROM_PILE;
 }
 
-TSuperXalObject::~TSuperXalObject() = default;
-
 namespace {
 using TWatchMap = std::unordered_map<const TSuperXalObject*, std::vector<TReleaseWatchHook>>;
 TWatchMap* gReleaseWatch = nullptr;
@@ -203,10 +201,6 @@ TSuperXalObject* TXalClass::CreateInPile() const {
         XalEndPile();
         throw;
     }
-}
-
-void XalFree(TSuperXalObject* o) {
-    if (o) o->XalDestroy();
 }
 
 bool IsXalInstanceOf(const TSuperXalObject* o, TXalClassRef cls) {

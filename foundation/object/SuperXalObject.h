@@ -50,7 +50,7 @@ public:
     };
 
     TSuperXalObject();
-    ~TSuperXalObject() override;
+    ~TSuperXalObject() override = default;
     TSuperXalObject(const TSuperXalObject&) = delete;
     TSuperXalObject& operator=(const TSuperXalObject&) = delete;
 
@@ -159,8 +159,10 @@ public:
     ~TCreatingForLoadScope();
 };
 
-// The only correct release of a root object; nil-safe.
-void XalFree(TSuperXalObject* o);
+// The only correct release of a root object; nil-safe. Inline: it is on every release.
+inline void XalFree(TSuperXalObject* o) {
+    if (o) o->XalDestroy();
+}
 template <class T> void XalFreeAndNil(T*& o) {
     TSuperXalObject* p = o;
     o = nullptr;
