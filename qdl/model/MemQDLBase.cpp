@@ -123,6 +123,24 @@ void KeepAfterParse(TSuperXalObject* o) {
     if (o) gKeepPending.push_back(o);
 }
 
+// Marks `roots` kept and moves what that newly keeps (the roots too, unless `rootsStay`) from the
+// parse's list to the load instance's own, released with the instance.
+static void HandOverNewlyKept(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance,
+                              const std::vector<TSuperXalObject*>& roots, bool rootsStay) {
+    std::unordered_set<const TSuperXalObject*> keptBefore;
+    if (rootsStay) keptBefore.insert(roots.begin(), roots.end());
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
+    for (TSuperXalObject* o : roots) MarkKept(o);
+    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
+        own->Add(o);
+        list->SetItem(i, nullptr);
+    }
+}
+
 namespace {
 // The nodes that the instance's correctors will build again, with the parts of them that
 // nothing else keeps, leave the parse's list for a list of the instance's own: they live as
@@ -131,17 +149,7 @@ namespace {
 void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     const std::vector<TMemQDLBase*> nodes = instance->TakeNodesToAdopt();
     if (nodes.empty()) return;
-    std::unordered_set<const TSuperXalObject*> keptBefore;
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
-    for (TMemQDLBase* n : nodes) MarkKept(n);
-    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
-    for (int i = 0; i < list->GetCount(); ++i) {
-        TSuperXalObject* o = list->GetItem(i);
-        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
-        own->Add(o);
-        list->SetItem(i, nullptr);
-    }
+    HandOverNewlyKept(list, instance, std::vector<TSuperXalObject*>(nodes.begin(), nodes.end()), false);
 }
 }  // namespace
 
@@ -162,18 +170,9 @@ void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* in
         gKeepPending.clear();
         return;
     }
-    std::unordered_set<const TSuperXalObject*> keptBefore(gKeepPending.begin(), gKeepPending.end());
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
-    for (TSuperXalObject* o : gKeepPending) MarkKept(o);
-    gKeepPending.clear();
-    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
-    for (int i = 0; i < list->GetCount(); ++i) {
-        TSuperXalObject* o = list->GetItem(i);
-        if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
-        own->Add(o);
-        list->SetItem(i, nullptr);
-    }
+    std::vector<TSuperXalObject*> pending;
+    pending.swap(gKeepPending);
+    HandOverNewlyKept(list, instance, pending, true);
 }
 }  // namespace
 
