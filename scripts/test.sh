@@ -51,7 +51,6 @@ ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 ${XAL_
 # in that mode and stay out of this run until their leaks are mended.
 known_leaks='^(QDLObjectsTest\.(SemanticGroupsNameValuesAheadOfEverythingElse|PrototypeFromASemanticGroupCopiesItsBodyFirst'
 known_leaks+='|LoadingATextAgainUsesNoMoreObjectMemory)'
-known_leaks+='|HostileTextTest\.(NestingUpToTheBoundLoadsAndOneMoreLevelIsRefusedWithItsLine|FarBeyondTheBoundIsRefusedNotACrash)'
 known_leaks+='|FuzzReplay\.QDLParseCorpusAndMutations)$'
 XAL_SYSTEM_ALLOC=1 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' -E "$known_leaks" \
   ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}

@@ -97,6 +97,13 @@ TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance) {
     return (instance || (o && o->IsInQDLDatabase())) ? TBuiltObject::Borrowed(o) : TBuiltObject::Owned(o);
 }
 
+// An item for a built list or map, which holds its items without owning them: what the caller
+// would own goes to the load instead, released with it.
+TSuperXalObject* ItemHeldByLoad(TBuiltObject b, TQDLLoadInstance* instance) {
+    if (b.IsOwned() && instance) instance->AddLoadedObject(b.Get());
+    return b.Release();
+}
+
 // Builds a nested object node through the database (named ones are registered).
 TBuiltObject BuildNested(TMemQDLObject* node, TQDLLoadInstance* instance) {
     if (TQDLDatabase* db = Db()) return HeldByLoad(db->BuildNamedObject(node, instance, false), instance);
@@ -690,10 +697,10 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
             TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
             if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
-            r = found.Release();
+            r = ItemHeldByLoad(std::move(found), instance);
             if (!r && instance && db) instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
-            r = node->BuildObject(nullptr, instance).Release();
+            r = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
             if (!r && instance && db)
                 instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
         } else if (item) {
@@ -752,10 +759,10 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         } else if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value)) {
             TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
             if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
-            r = found.Release();
+            r = ItemHeldByLoad(std::move(found), instance);
             if (!r && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), nm->Name);
         } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
-            r = node->BuildObject(nullptr, instance).Release();
+            r = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
         } else if (d->Value) {
             if (instance) {
                 r = instance->CopyValueForBuiltList(d->Value);

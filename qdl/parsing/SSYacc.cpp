@@ -158,7 +158,15 @@ void SSYacc::ReadLookahead() {
     while (true) {
         SSLexLexeme* l = RawLexeme();
         l->AddRef();
-        if (FilterLexeme(l) == 0) {
+        int filtered = 0;
+        try {
+            filtered = FilterLexeme(l);
+        } catch (...) {
+            // A filter that refuses the text (nesting too deep) must not leave the lexeme behind.
+            SSReleaseLexeme(l);
+            throw;
+        }
+        if (filtered == 0) {
             SSReleaseLexeme(FLookahead);
             FLookahead = l;
             return;
