@@ -196,8 +196,10 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
         } else if (auto* decl = XalClassCast<TQDLElementDeclNode>(m)) {
             memberName = decl->Name;
             key = XalUpperAZ("_ELEMENT_" + memberName);
-            MarkKept(decl->Value);
             if (!seen.count(key)) {
+                // Kept past the parse only when a group takes it: a duplicate's value goes with
+                // the parse's nodes.
+                MarkKept(decl->Value);
                 // A group owns its value; a constant's value is shared by all its uses, so the
                 // group takes its own copy of it.
                 TSuperXalObject* value = decl->Value;
