@@ -681,37 +681,51 @@ void TMemAnyList::WriteText(TNewStringList* lines) {
     lines->Add("]");
 }
 
+namespace {
+// One item of a built list or map, which holds its items without owning them. Without an
+// object, `Unbuilt` or `Unresolved` says what a corrector may still fill in once the file is read.
+struct THeldItem {
+    TSuperXalObject* Object = nullptr;
+    TMemQDLBase* Unbuilt = nullptr;
+    const TMemQDLName* Unresolved = nullptr;
+};
+
+THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLDatabase* db) {
+    THeldItem r;
+    if (!item || dynamic_cast<TMemQDLNil*>(item)) return r;
+    if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+        r.Object = BuildNested(o, instance).Release();
+        if (!r.Object) r.Unbuilt = o;
+    } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
+        TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
+        if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
+        r.Object = ItemHeldByLoad(std::move(found), instance);
+        if (!r.Object) r.Unresolved = nm;
+    } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
+        r.Object = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
+        if (!r.Object) r.Unbuilt = node;
+    } else if (instance) {
+        r.Object = instance->CopyValueForBuiltList(item);
+    } else {
+        MarkKept(item);
+        r.Object = item;
+    }
+    return r;
+}
+}  // namespace
+
 void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
     TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
-        TSuperXalObject* item = FItems->GetItem(i);
-        TSuperXalObject* r = nullptr;
-        if (dynamic_cast<TMemQDLNil*>(item)) {
-            r = nullptr;
-        } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
-            // The list holds its items without owning them, as a list does.
-            r = BuildNested(o, instance).Release();
-            if (!r && instance && db)
-                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), o, nullptr);
-        } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
-            TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
-            if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
-            r = ItemHeldByLoad(std::move(found), instance);
-            if (!r && instance && db) instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), nm->Name);
-        } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
-            r = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
-            if (!r && instance && db)
-                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), node, nullptr);
-        } else if (item) {
-            if (instance) {
-                r = instance->CopyValueForBuiltList(item);
-            } else {
-                MarkKept(item);
-                r = item;
-            }
+        const THeldItem r = BuildHeldItem(FItems->GetItem(i), instance, db);
+        if (instance && db) {
+            if (r.Unresolved)
+                instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), r.Unresolved->Name);
+            else if (r.Unbuilt)
+                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), r.Unbuilt, nullptr);
         }
-        list->Add(r);
+        list->Add(r.Object);
     }
 }
 
@@ -752,26 +766,9 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         std::string key;
         if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
         else if (auto* kn = dynamic_cast<TMemQDLName*>(d->Key)) key = kn->Name;
-        TSuperXalObject* r = nullptr;
-        // The map holds its values without owning them.
-        if (auto* o = dynamic_cast<TMemQDLObject*>(d->Value)) {
-            r = BuildNested(o, instance).Release();
-        } else if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value)) {
-            TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
-            if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
-            r = ItemHeldByLoad(std::move(found), instance);
-            if (!r && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), nm->Name);
-        } else if (auto* node = dynamic_cast<TMemQDLBase*>(d->Value)) {
-            r = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
-        } else if (d->Value) {
-            if (instance) {
-                r = instance->CopyValueForBuiltList(d->Value);
-            } else {
-                MarkKept(d->Value);
-                r = d->Value;
-            }
-        }
-        dico->Add(key, r);
+        const THeldItem r = BuildHeldItem(d->Value, instance, db);
+        if (r.Unresolved && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), r.Unresolved->Name);
+        dico->Add(key, r.Object);
     }
 }
 
