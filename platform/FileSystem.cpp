@@ -147,6 +147,42 @@ std::string ResolvePath(std::string_view path) {
     return out;
 }
 
+bool JoinBelowRoot(std::string_view root, std::string_view name, std::string& path) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    // A drive letter names another tree, whatever follows it.
+    if (name.size() >= 2 && name[1] == ':') return false;
+    std::vector<std::string_view> steps;
+    const std::string n = ToSlashes(name);
+    size_t i = 0;
+    while (i <= n.size()) {
+        size_t j = n.find('/', i);
+        if (j == std::string::npos) j = n.size();
+        const std::string_view comp(n.data() + i, j - i);
+        if (comp == "..") {
+            if (steps.empty()) return false;
+            steps.pop_back();
+        } else if (!comp.empty() && comp != ".") {
+            steps.push_back(comp);
+        }
+        i = j + 1;
+    }
+    std::string out = ToSlashes(root);
+    if (!out.empty() && out.back() != '/') out += '/';
+    for (size_t k = 0; k < steps.size(); ++k) {
+        if (k) out += '/';
+        out += steps[k];
+    }
+    // A name that ends in a separator names a folder; keep the hint.
+    if (!steps.empty() && !n.empty() && n.back() == '/') out += '/';
+    path = std::move(out);
+    return true;
+}
+
+bool IsPlainComponent(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 void ClearFolderCache() {
     gFolderCache.clear();
     gResolved.clear();

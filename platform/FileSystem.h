@@ -21,6 +21,16 @@ std::string ToSlashes(std::string_view path);
 // the exact one wins, else the first in byte order.
 std::string ResolvePath(std::string_view path);
 
+// Joins a data name below a root folder. The name may use "\" or "/"; leading separators are
+// dropped (data names are relative to their root), "." steps vanish and ".." steps climb, but
+// never above the root. False (path untouched) when the name would leave the root, or
+// carries a drive ("C:") or a NUL byte.
+bool JoinBelowRoot(std::string_view root, std::string_view name, std::string& path);
+
+// One plain path component: not empty, not "." or "..", no separator, no drive colon, no NUL.
+// Names that arrive from outside the data tree (saves, packs, peers, edit boxes) must be.
+bool IsPlainComponent(std::string_view name);
+
 // Forgets the folder listings cached by ResolvePath (they also refresh themselves when a
 // folder's modification time changes).
 void ClearFolderCache();

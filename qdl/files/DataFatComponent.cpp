@@ -1,0 +1,23 @@
+#include "qdl/files/DataFatComponent.h"
+
+#include "qdl/files/VirtualFileStream.h"
+
+EDataFileNotFound::EDataFileNotFound(const std::string& name, const std::string& detail)
+    : EXalError("data file not found: \"" + name + "\"" + (detail.empty() ? "" : " (" + detail + ")")),
+      FFileName(name) {}
+
+XAL_IMPLEMENT_CLASS(TSuperDataFatComponent)
+
+void TSuperDataFatComponent::FindFiles(TNewStringList*, std::string_view, bool) {}
+void TSuperDataFatComponent::FindFilesIn(TNewStringList*, std::string_view, std::string_view) {}
+bool TSuperDataFatComponent::FileExists(std::string_view, void*& entryInfo) {
+    entryInfo = nullptr;
+    return false;
+}
+int32_t TSuperDataFatComponent::FileAge(std::string_view, void*) { return 0; }
+int32_t TSuperDataFatComponent::FileSize(std::string_view, void*) { return 0; }
+TXalMemoryStream* TSuperDataFatComponent::OpenStream(std::string_view name, void*) {
+    throw EDataFileNotFound(std::string(name), "no file source has it");
+}
+bool TSuperDataFatComponent::DirectoryExists(std::string_view) { return false; }
+TVirtualFileStream* TSuperDataFatComponent::OpenVirtualStream(std::string_view, void*) { return nullptr; }

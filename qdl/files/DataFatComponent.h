@@ -1,0 +1,48 @@
+#pragma once
+// A file source: one place where data files live (the real disk below a root folder, a RAM
+// disk, a data pack's file table). The file-source list asks its sources in order and the
+// first that has a name answers. Names are relative to the data root.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalException.h"
+
+class TNewStringList;
+class TXalMemoryStream;
+class TVirtualFileStream;
+
+// No source has the data file (or the name is refused because it leaves the data root).
+class EDataFileNotFound : public EXalError {
+public:
+    EDataFileNotFound(const std::string& name, const std::string& detail);
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+};
+
+// The base answers nothing: false, 0, nil or an empty text.
+class TSuperDataFatComponent : public TSuperXalObject {
+    XAL_CLASS(TSuperDataFatComponent, TSuperXalObject)
+public:
+    // Adds the source's files that match a path mask, as names relative to the data root.
+    virtual void FindFiles(TNewStringList* list, std::string_view mask, bool recursive);
+    // Adds the source's files named `fileName` (any case) below `folder`.
+    virtual void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName);
+    // entryInfo: the source's own record of the file (nil for the disk and RAM-disk sources).
+    virtual bool FileExists(std::string_view name, void*& entryInfo);
+    // Packed DOS date-time; asked only after FileExists said yes.
+    virtual int32_t FileAge(std::string_view name, void* entryInfo);
+    virtual int32_t FileSize(std::string_view name, void* entryInfo);
+    // The whole file in a new stream owned by the caller (release it with XalFree);
+    // EDataFileNotFound when the source does not have it.
+    virtual TXalMemoryStream* OpenStream(std::string_view name, void* entryInfo);
+    virtual bool DirectoryExists(std::string_view name);
+    virtual bool IsDataPack() const { return false; }
+    virtual std::string GetRootFolder() const { return {}; }
+    // A streamed view owned by the caller; nil from the base.
+    virtual TVirtualFileStream* OpenVirtualStream(std::string_view name, void* entryInfo);
+};

@@ -1,0 +1,304 @@
+#include "qdl/files/DirectoryManager.h"
+
+#include <vector>
+
+#include "foundation/containers/XalFastBitmap.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/XalUtils.h"
+#include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "qdl/files/DataFatComponent_RamDisk.h"
+#include "qdl/files/DataFatComponent_RealDisk.h"
+#include "qdl/files/DirectoryManagerData.h"
+#include "qdl/files/NewMultiDat.h"
+#include "qdl/files/PileCurrentDir.h"
+#include "qdl/files/SuperMemoryStreamManagor.h"
+
+#ifndef XAL_DATA_ROOT
+#define XAL_DATA_ROOT ""
+#endif
+
+XAL_IMPLEMENT_CLASS(TSuperDirectoryManager)
+XAL_MARK_INTERNAL(TSuperDirectoryManager)
+XAL_IMPLEMENT_CLASS(TDirectoryManager)
+XAL_MARK_INTERNAL(TDirectoryManager)
+
+namespace {
+TDirectoryManager* gDirectoryManager = nullptr;
+
+constexpr int32_t kRamDiskKilobytes = 32768;
+
+std::string WithTrailingSlash(std::string p) {
+    p = platform::ToSlashes(p);
+    if (p.empty() || p.back() != '/') p += '/';
+    return p;
+}
+
+std::vector<std::string> Steps(std::string_view path) {
+    std::vector<std::string> out;
+    const std::string p = platform::ToSlashes(path);
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        if (j > i) out.emplace_back(p.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string ReplaceExtension(std::string_view name, std::string_view ext) {
+    const std::string n(name);
+    const size_t dot = n.rfind('.');
+    const size_t sep = n.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return n + std::string(ext);
+    return n.substr(0, dot) + std::string(ext);
+}
+
+TNewMultiDat& Sources() { return *TNewMultiDat::Global(); }
+}  // namespace
+
+TDirectoryManager* DirectoryManager() { return gDirectoryManager; }
+
+std::string TDirectoryManager::BuildDataRoot() { return XAL_DATA_ROOT; }
+
+TDirectoryManager* TDirectoryManager::Create(bool useProgramFolder) {
+    std::string root;
+    if (useProgramFolder) root = GetExeFolder();
+    else root = BuildDataRoot();
+    // A build made without its data root finds "Kardun" beside the program.
+    if (root.empty()) root = GetExeDir() + "Kardun/";
+    return CreateOnRoot(root);
+}
+
+TDirectoryManager* TDirectoryManager::CreateOnRoot(std::string_view root) {
+    TDirectoryManager* dm = XalNew<TDirectoryManager>();
+    try {
+        dm->BuildOnRoot(root);
+    } catch (...) {
+        XalFree(dm);
+        throw;
+    }
+    return dm;
+}
+
+void TDirectoryManager::BuildOnRoot(std::string_view rootIn) {
+    const std::string root = WithTrailingSlash(std::string(rootIn));
+    // A newer manager takes over the lookups: the one before it keeps no source.
+    if (gDirectoryManager && gDirectoryManager != this) gDirectoryManager->DetachSources();
+    gDirectoryManager = this;
+    if (!CFFlags()) XalNew<TCFFlags>();
+    InitPath(nullptr, root);
+    FLayout = TDirectoryManagerData::CreateOnRoot(root);
+    FRoot = root;
+    if (!XalWarning()) XalNew<TXalWarning>();
+    CreateSources(root);
+}
+
+void TDirectoryManager::CreateSources(const std::string& root) {
+    TNewMultiDat& list = Sources();
+    list.ReleaseAllSources();
+    list.SetDataPackMode(false);
+    FRamDisk = TDataFatComponent_RamDisk::CreateOn(root, kRamDiskKilobytes);
+    list.AddSource(FRamDisk);
+    FRealDisk = TDataFatComponent_RealDisk::CreateOnFolder(root);
+    list.AddSource(FRealDisk);
+}
+
+void TDirectoryManager::DetachSources() {
+    FRamDisk = nullptr;
+    FRealDisk = nullptr;
+}
+
+void TDirectoryManager::ReleaseResources() {
+    if (gDirectoryManager == this) {
+        gDirectoryManager = nullptr;
+        // The sources this manager made go with it; another manager's stay.
+        if (TNewMultiDat* list = TNewMultiDat::GlobalIfAny()) {
+            for (TSuperDataFatComponent* s : {static_cast<TSuperDataFatComponent*>(FRealDisk),
+                                              static_cast<TSuperDataFatComponent*>(FRamDisk)}) {
+                if (!s) continue;
+                list->RemoveSource(s);
+                XalFree(s);
+            }
+        }
+    }
+    DetachSources();
+    XalFreeAndNil(FLayout);
+    TSuperDirectoryManager::ReleaseResources();
+}
+
+void TDirectoryManager::ApplyStartupOptions() {
+    TXalLigneCommande* cl = XalLigneCommande();
+    if (!cl) return;
+    std::string dataPath;
+    cl->GetValue("-datapath", dataPath);
+    if (!dataPath.empty()) {
+        const std::string root = WithTrailingSlash(GetExeDir() + dataPath + "/Kardun/");
+        SetRoot(root);
+        CreateSources(root);
+    }
+    if (cl->GetBool("-datapacker")) UseDataPack();
+}
+
+void TDirectoryManager::UseDataPack() {
+    // Data packs are read by a layer this build does not have yet; refusing keeps the disk
+    // sources working instead of leaving the list empty.
+    throw EXalError("data packs are not available: \"" + GetExeDir() + "Data01.dat\" cannot be read");
+}
+
+void TDirectoryManager::SetRoot(std::string_view path) {
+    FRoot = WithTrailingSlash(std::string(path));
+}
+
+bool TDirectoryManager::FileExists(std::string_view name) const { return Sources().FileExists(name); }
+
+bool TDirectoryManager::DirectoryExists(std::string_view name) { return Sources().DirectoryExists(name); }
+
+int32_t TDirectoryManager::FileAge(std::string_view name) const { return Sources().FileAge(name); }
+
+bool TDirectoryManager::TargaExists(std::string_view name) const { return FileExists(ReplaceExtension(name, ".TGA")); }
+
+bool TDirectoryManager::TextureExists(std::string_view name) const {
+    return FileExists(ReplaceExtension(name, ".b16")) || FileExists(name) ||
+           FileExists(ReplaceExtension(name, ".TGA")) || FileExists(ReplaceExtension(name, ".BMP"));
+}
+
+TXalMemoryStream* TDirectoryManager::OpenFile(std::string_view name) {
+    BeforeOpen(name);
+    TSuperDataFatComponent* source = nullptr;
+    TXalMemoryStream* s = Sources().OpenFileFrom(name, source);
+    // Keep what another source gave in the RAM disk when asked to.
+    if (FCacheToRamDisk && FRamDisk && source != FRamDisk && XalLigneCommande() &&
+        XalLigneCommande()->GetBool("-UseRamDisk")) {
+        if (auto* cache = FRamDisk->GetCache()) cache->AddStream(name, *s);
+    }
+    return s;
+}
+
+TXalMemoryStream* TDirectoryManager::OpenFileOrDisk(std::string_view name, std::string_view diskPath) {
+    if (!Sources().IsDataPackMode()) return TPileCurrentDir::Global()->LoadToStream(diskPath);
+    BeforeOpen(name);
+    return Sources().OpenFile(name);
+}
+
+void TDirectoryManager::FindFiles(TNewStringList* list, std::string_view mask, bool recursive) const {
+    Sources().ListFiles(list, mask, recursive);
+}
+
+TNewStringList* TDirectoryManager::ListFiles(std::string_view mask, bool recursive) const {
+    TNewStringList* list = XalNew<TNewStringList>();
+    FindFiles(list, mask, recursive);
+    return list;
+}
+
+void TDirectoryManager::FindFilesForLoader(TNewStringList* list, std::string_view mask, bool recursive) const {
+    Sources().FindFilesForLoader(list, mask, recursive);
+}
+
+void TDirectoryManager::CheckFileOrDefault(std::string& name, std::string_view fallback) const {
+    if (Sources().FileExists(name)) return;
+    if (!CFFlags() || !CFFlags()->FNoWarningDialog)
+        platform::ShowMessage("DataPacker, le fichier : " + name + " n\"existe pas. Fichier par defaut : " +
+                              std::string(fallback));
+    SendDebugMessage("le fichier : " + FRoot + name + " n\"existe pas.");
+    name = std::string(fallback);
+}
+
+void TDirectoryManager::ForceDirectories(std::string_view path) const { platform::CreateFolders(path); }
+
+TXalBitmap* TDirectoryManager::LoadBitmap(std::string name) {
+    CheckFileOrDefault(name, kDefaultBitmap);
+    TXalMemoryStream* s = OpenFile(name);
+    TXalBitmap* b = nullptr;
+    try {
+        b = XalNew<TXalBitmap>();
+        b->LoadFromStream(*s);
+    } catch (...) {
+        XalFree(b);
+        XalFree(s);
+        throw;
+    }
+    XalFree(s);
+    return b;
+}
+
+TXalFastBitmap* TDirectoryManager::LoadFastBitmap(std::string name) {
+    CheckFileOrDefault(name, kDefaultBitmap);
+    TXalMemoryStream* s = OpenFile(name);
+    TXalFastBitmap* b = nullptr;
+    try {
+        b = XalNew<TXalFastBitmap>();
+        b->LoadFromStream(*s);
+    } catch (...) {
+        XalFree(b);
+        XalFree(s);
+        throw;
+    }
+    XalFree(s);
+    return b;
+}
+
+std::string TDirectoryManager::MakeRelative(std::string_view path) const {
+    return path.size() > FRoot.size() ? std::string(path.substr(FRoot.size())) : std::string();
+}
+
+std::string TDirectoryManager::CutRoot(std::string_view path) const {
+    return IsUnderRoot(path) ? std::string(path.substr(FRoot.size())) : std::string(path);
+}
+
+bool TDirectoryManager::IsUnderRoot(std::string_view path) const {
+    if (FRoot.empty()) return false;
+    return XalUpperAZ(platform::ToSlashes(path)).find(XalUpperAZ(FRoot)) != std::string::npos;
+}
+
+std::string TDirectoryManager::GetRelativePath(std::string_view path) const { return RelativePathFrom(path, FRoot); }
+
+std::string TDirectoryManager::RelativePathFrom(std::string_view path, std::string_view base) {
+    const std::string p = platform::ToSlashes(path);
+    const size_t sep = p.rfind('/');
+    const std::string folder = sep == std::string::npos ? std::string() : p.substr(0, sep);
+    const std::string file = (sep == std::string::npos ? p : p.substr(sep + 1)).substr(0, 255);
+    const bool pathRooted = !p.empty() && p[0] == '/';
+    const std::string b = platform::ToSlashes(base);
+    const bool baseRooted = !b.empty() && b[0] == '/';
+    std::string out;
+    if (pathRooted != baseRooted) {
+        // Not comparable (one relative, one absolute): the folder comes back unchanged.
+        out = folder.empty() ? std::string() : folder + "/";
+    } else {
+        const std::vector<std::string> f = Steps(folder), r = Steps(b);
+        size_t common = 0;
+        while (common < f.size() && common < r.size() && XalSameTextAZ(f[common], r[common])) ++common;
+        for (size_t i = common; i < r.size(); ++i) out += "../";
+        for (size_t i = common; i < f.size(); ++i) out += f[i] + "/";
+    }
+    out += file;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+std::string TDirectoryManager::CleanBackslashes(std::string_view name) {
+    std::string n(name);
+    if (!n.empty() && n[0] == '\\') n.erase(0, 1);
+    size_t at;
+    while ((at = n.find("\\\\")) != std::string::npos) n.erase(at, 1);
+    return n;
+}
+
+std::string TDirectoryManager::GetExeDrive() {
+    // One tree on this system: every path starts at "/".
+    return "/";
+}
+
+void CreateDataSourceSingletons() {
+    TNewMultiDat::Global();
+    if (!DirectoryManager()) TDirectoryManager::Create(false);
+    TPileCurrentDir::Global();
+}
