@@ -11,6 +11,7 @@
 #include "foundation/memory/PileAlloc.h"
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/memory/XalGC.h"
+#include "foundation/memory/XalMemMonitor.h"
 #include "foundation/services/XalProfile.h"
 #include "platform/SystemInfo.h"
 #include "qdl/parsing/ParserState.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     upper.Parser = &CreateParserSingletons;
     CreateEngineSingletons(upper);
     ReadCommandLineIntoFlags();
+    ReadMemCounterSwitch();
     SendResolvedOptionsToDebug();
 
     // A first list, so the report shows the cell allocator at work.
