@@ -133,7 +133,16 @@ void TDirectoryManager::ReleaseResources() {
 
 void TDirectoryManager::ApplyStartupOptions() {
     TXalLigneCommande* cl = XalLigneCommande();
-    if (!cl) return;
+    if (!cl) cl = XalNew<TXalLigneCommande>();
+    bool missing = false;
+    for (const char* name : {"-datapath", "-datapacker", "-UseRamDisk"}) missing |= !cl->IsDeclared(name);
+    if (missing) {
+        cl->Declare({"-datapath", "-datapacker", "-UseRamDisk"});
+        cl->ParseArguments();
+    }
+    // No data pack is read yet, so the disk is the default source.
+    cl->SetDefault("-datapacker", "0");
+    cl->SetDefault("-UseRamDisk", "0");
     std::string dataPath;
     cl->GetValue("-datapath", dataPath);
     if (!dataPath.empty()) {
