@@ -1,5 +1,6 @@
 #include "qdl/files/DirectoryManager.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "foundation/containers/XalFastBitmap.h"
@@ -33,8 +34,10 @@ TDirectoryManager* gDirectoryManager = nullptr;
 
 constexpr int32_t kRamDiskKilobytes = 32768;
 
+// The root as a native folder path: "." and ".." steps resolved, ending in "/".
 std::string WithTrailingSlash(std::string p) {
     p = platform::ToSlashes(p);
+    if (!p.empty()) p = std::filesystem::path(p).lexically_normal().string();
     if (p.empty() || p.back() != '/') p += '/';
     return p;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "foundation/memory/SystemDataBuffer.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/FileUtils.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/text/XalUtils.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/Clock.h"
@@ -271,4 +274,55 @@ TEST(PileCurrentDirTest, FoldersStackWithoutMovingTheProcess) {
     p->PopDir();
     EXPECT_EQ(p->GetDepth(), depth);
     EXPECT_EQ(platform::CurrentFolder(), cwd);
+}
+
+namespace {
+int gTaskRuns = 0;
+TDirectoryManager* gOpener = nullptr;
+// An ultra-rapid task that itself opens a file: it must not run again from inside.
+void OpeningTask() {
+    ++gTaskRuns;
+    XalFree(gOpener->OpenFile("Data\\Units\\Beta.QDL"));
+}
+}  // namespace
+
+TEST_F(DirectoryManagerTest, TasksRunAfterEachOpenNeverFromInsideThemselves) {
+    gTaskRuns = 0;
+    gOpener = FDm;
+    TNewMultiDat::SetUltraRapidTasks(&OpeningTask);
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    TNewMultiDat::SetUltraRapidTasks(nullptr);
+    EXPECT_EQ(gTaskRuns, 2);
+}
+
+TEST_F(DirectoryManagerTest, StartUpOptionsMoveTheRootAndKeepDiskFilesInTheRamDiskWhenAsked) {
+    TXalLigneCommande* cl = XalLigneCommande() ? XalLigneCommande() : XalNew<TXalLigneCommande>();
+    cl->Declare({"-datapath", "-datapacker", "-UseRamDisk"});
+    // "-datapath" is taken from the program's folder; reach the temp tree from there.
+    const std::string rel = std::filesystem::relative(FTemp.Path + "/Moved", GetExeDir()).string();
+    platform::CreateFolders(FTemp.Path + "/Moved/Kardun/Data");
+    platform::WriteWholeFile(FTemp.Path + "/Moved/Kardun/Data/Here.qdl", "moved");
+    cl->SetValue("-datapath", rel);
+    cl->SetValue("-datapacker", "0");
+    FDm->ApplyStartupOptions();
+    EXPECT_EQ(FDm->GetRoot(), FTemp.Path + "/Moved/Kardun/");
+    EXPECT_EQ(Read("data\\HERE.qdl"), "moved");
+    EXPECT_FALSE(FDm->FileExists("Data\\zzGen\\Alpha.qdl"));
+
+    // Kept in the RAM disk only with both the option and the manager's switch.
+    cl->SetValue("-UseRamDisk", "1");
+    Read("Data\\Here.qdl");
+    EXPECT_FALSE(FDm->GetRamDisk()->GetCache()->Contains("Data\\Here.qdl"));
+    FDm->SetCacheToRamDisk(true);
+    Read("Data/Here.qdl");
+    EXPECT_TRUE(FDm->GetRamDisk()->GetCache()->Contains("Data\\Here.qdl"));
+
+    // No data pack can be read yet: refused, and the disk keeps answering.
+    cl->SetValue("-datapath", "");
+    cl->SetValue("-datapacker", "1");
+    EXPECT_THROW(FDm->ApplyStartupOptions(), EXalError);
+    EXPECT_EQ(Read("Data\\Here.qdl"), "moved");
+    cl->SetValue("-datapacker", "0");
+    cl->SetValue("-UseRamDisk", "0");
 }
