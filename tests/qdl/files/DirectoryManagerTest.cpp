@@ -13,6 +13,7 @@
 #include "foundation/text/XalUtils.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "qdl/db/QDLDatabase.h"
@@ -325,4 +326,84 @@ TEST_F(DirectoryManagerTest, StartUpOptionsMoveTheRootAndKeepDiskFilesInTheRamDi
     EXPECT_EQ(Read("Data\\Here.qdl"), "moved");
     cl->SetValue("-datapacker", "0");
     cl->SetValue("-UseRamDisk", "0");
+}
+
+namespace {
+
+// A pack's file table in miniature: names and their contents, found without regard to case.
+class TTinyPack : public TSuperDataFatComponent {
+    XAL_CLASS(TTinyPack, TSuperDataFatComponent)
+public:
+    void AfterConstruction() override {
+        TSuperDataFatComponent::AfterConstruction();
+        FNames = XalNew<TNewStringList>();
+        for (const char* n : {"Data\\Units\\ZZGEN\\Beta.QDLBin", "Data\\Other\\ZZGEN\\ZZGEN\\Beta.aQDLBin",
+                              "DataLight\\ModeDemo\\demo.demo", "Data\\Units\\ZZGEN\\Gamma.QDLBin"})
+            FNames->Add(n);
+    }
+    void ReleaseResources() override {
+        XalFreeAndNil(FNames);
+        TSuperDataFatComponent::ReleaseResources();
+    }
+    bool IsDataPack() const override { return true; }
+    bool FileExists(std::string_view name, void*& info) override {
+        info = nullptr;
+        for (int i = 0; i < FNames->GetCount(); ++i)
+            if (XalSameTextAZ(FNames->GetString(i), name)) return true;
+        return false;
+    }
+    void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) override {
+        AddNamesInFolder(list, *FNames, folder, fileName);
+    }
+    void FindFiles(TNewStringList* list, std::string_view mask, bool recursive) override {
+        AddNamesMatchingMask(list, *FNames, mask, recursive);
+    }
+    TNewStringList* FNames = nullptr;
+};
+
+bool gPackFails = false;
+TSuperDataFatComponent* OpenTinyPack(const std::string& path) {
+    if (gPackFails) throw EXalError("cannot read " + path);
+    return XalNew<TTinyPack>();
+}
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TTinyPack)
+
+TEST_F(DirectoryManagerTest, ADataPackReplacesTheDiskAndAnswersDataLanguageLookups) {
+    // No reader: refused, the disk still answers.
+    TDirectoryManager::SetDataPackOpener(nullptr);
+    EXPECT_THROW(FDm->UseDataPack(), EXalError);
+    gPackFails = true;
+    TDirectoryManager::SetDataPackOpener(&OpenTinyPack);
+    EXPECT_THROW(FDm->UseDataPack(), EXalError);
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    EXPECT_FALSE(TNewMultiDat::Global()->IsDataPackMode());
+
+    gPackFails = false;
+    FDm->UseDataPack();
+    TDirectoryManager::SetDataPackOpener(nullptr);
+    TNewMultiDat* list = TNewMultiDat::Global();
+    EXPECT_TRUE(list->IsDataPackMode());
+    EXPECT_EQ(list->GetSourceCount(), 1);
+    EXPECT_TRUE(FDm->IsDemoMode());
+    EXPECT_TRUE(list->IsInDataPack("data\\units\\zzgen\\beta.qdlbin"));
+    EXPECT_FALSE(FDm->FileExists("Data\\zzGen\\Alpha.qdl"));
+    // A name the pack lacks is reported as missing, not handed to the pack.
+    EXPECT_THROW(XalFree(FDm->OpenFile("Data\\zzGen\\Alpha.qdl")), EDataFileNotFound);
+
+    // Data-language names come back as the text files the packed binaries stand for.
+    TNewStringList* found = XalNew<TNewStringList>();
+    list->FindFiles(found, "Data", "beta.QDL");
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{"Data\\Units\\Beta.QDL"}));
+    found->Clear();
+    // Those texts are generated themselves: only the binary's own "ZZGEN" step goes.
+    list->FindFiles(found, "Data", "Beta.QDLNOZZGEN");
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{"Data\\Other\\ZZGEN\\Beta.QDLNOZZGEN"}));
+    found->Clear();
+    // Without the loader's hook a pack lists its own entries, filtered as usual.
+    list->FindFilesForLoader(found, "Data\\*", true);
+    EXPECT_EQ(found->GetCount(), 0);
+    XalFree(found);
 }
