@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -406,4 +407,17 @@ TEST_F(DirectoryManagerTest, ADataPackReplacesTheDiskAndAnswersDataLanguageLooku
     list->FindFilesForLoader(found, "Data\\*", true);
     EXPECT_EQ(found->GetCount(), 0);
     XalFree(found);
+}
+
+TEST(DataRootTest, TheStartUpRootIsTheSourceTreesDataFolder) {
+    ASSERT_EQ(DirectoryManager(), nullptr);
+    CreateDataSourceSingletons();
+    TDirectoryManager* dm = DirectoryManager();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->GetRoot(), TDirectoryManager::BuildDataRoot());
+    if (const char* src = std::getenv("XAL_TEST_SOURCE_DIR"))
+        EXPECT_EQ(std::filesystem::path(dm->GetRoot()), std::filesystem::path(std::string(src) + "/data/Kardun/"));
+    EXPECT_TRUE(dm->DirectoryExists("Data"));
+    EXPECT_TRUE(dm->DirectoryExists("dataLIGHT"));
+    XalFree(dm);
 }
