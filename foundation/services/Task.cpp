@@ -14,7 +14,9 @@ void TTask::ReleaseResources() {
 }
 
 void TTask::OnKill() {
+    // Dead, it can neither be rescheduled nor reach its layer from the collector later.
     if (FLayer) FLayer->Unlink(this);
+    FLayer = nullptr;
     inherited::OnKill();
 }
 

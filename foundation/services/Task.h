@@ -32,6 +32,10 @@ public:
     void ScheduleAt(double seconds);
 
     IITaskLayer* GetLayer() const { return FLayer; }
+    // The layer is going away with this task: nothing to tell it any more.
+    void ForgetLayer() { FLayer = nullptr; }
+    // The list that holds the task (a turn slot or a timed list); nil while it is in none.
+    TXalList* GetHoldingList() const { return TXalListNode::GetOwner(); }
     TSuperXalObject* GetOwner() const { return FOwner; }
     // Seconds on the layer's clock; meaningful while the task is timed.
     double GetDueTime() const { return FDueTime; }
