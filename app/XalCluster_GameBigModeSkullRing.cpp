@@ -14,7 +14,14 @@ TGameBigMode_InGame* TXalCluster_GameBigModeSkullRing::InGameMode() { return gIn
 void TXalCluster_GameBigModeSkullRing::RegisterVarGlobal() { gModule = this; }
 
 void TXalCluster_GameBigModeSkullRing::ReleaseResources() {
-    if (gModule == this) gModule = nullptr;
+    if (gModule == this) {
+        gModule = nullptr;
+        // The mode is the module's: it goes with it (its layer stays with the controller).
+        if (gInGame) {
+            if (CurrentBigMode() == gInGame || PreviousBigMode() == gInGame) ClearBigModes();
+            XalFreeAndNil(gInGame);
+        }
+    }
     inherited::ReleaseResources();
 }
 

@@ -12,7 +12,10 @@ TXalCluster_TourInfo* TXalCluster_TourInfo::Global() { return gModule; }
 void TXalCluster_TourInfo::RegisterVarGlobal() { gModule = this; }
 
 void TXalCluster_TourInfo::ReleaseResources() {
-    if (gModule == this) gModule = nullptr;
+    if (gModule == this) {
+        gModule = nullptr;
+        if (TTourInfo* t = TTourInfo::Global()) XalFree(t);
+    }
     inherited::ReleaseResources();
 }
 

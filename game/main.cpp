@@ -12,6 +12,7 @@
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/XalProfile.h"
+#include "game/XalCluster_SkullRing.h"
 #include "platform/SystemInfo.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLParser.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     TNewList* probe = XalNew<TNewList>();
     PrintMemoryReport();
     XalFree(probe);
+
+    // The start-up modules, then the main loop until the program quits.
+    const int status = RunVargants();
     DoneProfileCategories();
-    return 0;
+    return status;
 }

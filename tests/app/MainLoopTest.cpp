@@ -237,3 +237,24 @@ TEST(CriticalFailure, ShowsTheMessage) {
 }
 
 }  // namespace
+
+#include "app/XalCluster_Application.h"
+
+namespace {
+
+TEST(SingleInstanceCheck, ASecondInstanceIsToldAndEndsAsAFailure) {
+    platform::TScopedDialogs dialogs;
+    platform::TSingleInstanceLock running;
+    ASSERT_TRUE(running.Acquire("Single Instance Test"));
+    int status = -1;
+    try {
+        CheckSingleInstance("Single Instance Test");
+    } catch (const platform::TProcessHalt& h) {
+        status = h.Code;
+    }
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(dialogs.Headless.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Headless.Last().Text, "Une instance seulement");
+}
+
+}  // namespace
