@@ -31,6 +31,12 @@ void TGameBigMode::AfterConstruction() {
     CreateTaskLayer();
 }
 
+void TGameBigMode::ReleaseResources() {
+    if (gCurrent == this) gCurrent = nullptr;
+    if (gPrevious == this) gPrevious = nullptr;
+    inherited::ReleaseResources();
+}
+
 void TGameBigMode::CreateTaskLayer() { FTaskLayer = XalNew<TCalqueTaskNonPausable>(nullptr, ClassName()); }
 
 void TGameBigMode::RunTaskLayer() {

@@ -13,6 +13,8 @@ class TGameBigMode : public TSuperXalObject {
     XAL_CLASS(TGameBigMode, TSuperXalObject)
 public:
     void AfterConstruction() override;
+    // A released mode is neither current nor previous any more.
+    void ReleaseResources() override;
     // The mode becomes current.
     virtual void Enter() {}
     virtual void Leave(TGameBigMode* newMode) { (void)newMode; }
