@@ -37,6 +37,11 @@ void TTaskMicroControler::CreateTurnRing(int32_t slots) {
 TXalList* TTaskMicroControler::CreateSlotList() { return XalNew<TXalList>(); }
 
 int32_t TTaskMicroControler::SlotIndex(int32_t turns) const {
+    // Most delays are short: no division on the way.
+    if (turns >= 0 && turns < FSlotCount) {
+        const int32_t i = FCursor + turns;
+        return i < 0 ? i + FSlotCount : (i >= FSlotCount ? i - FSlotCount : i);
+    }
     const int64_t i = (int64_t(FCursor) + turns) % FSlotCount;
     return int32_t(i < 0 ? i + FSlotCount : i);
 }

@@ -64,7 +64,8 @@ void TUltraRapideTaskControler::Compact() {
 }
 
 void TUltraRapideTaskControler::Run() {
-    if (FRunning) return;
+    // Called after every task: with nothing registered it must cost next to nothing.
+    if (FRunning || FTasks.empty()) return;
     struct TGuard {
         TUltraRapideTaskControler* Self;
         TXalProfile* Layer;
