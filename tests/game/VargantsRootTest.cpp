@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,3 +230,66 @@ TEST(VargantsWindow, OpensAndClosesUnderAVirtualDisplay) {
 }
 
 }  // namespace
+
+// ---- the program itself, ended by a signal ----
+
+#ifdef XAL_VARGANTS_EXE
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        const std::string out = std::filesystem::temp_directory_path() /
+                                ("xal_vargants_out_" + std::to_string(getpid()) + "_" + std::to_string(sig));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string exe = XAL_VARGANTS_EXE, opt = "-noxaldebug=0";
+        char* argv[] = {exe.data(), opt.data(), nullptr};
+        std::vector<std::string> env = {"VARGANTS_HEADLESS=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("VARGANTS_HEADLESS=", 0) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait until it steps, then interrupt it.
+        bool stepping = false;
+        for (int i = 0; i < 600 && !stepping; ++i) {
+            stepping = ReadFile(out).find("Step : turn") != std::string::npos;
+            if (!stepping) ::usleep(50000);
+        }
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string text = ReadFile(out);
+        std::filesystem::remove(out);
+        EXPECT_TRUE(stepping) << text;
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+        std::vector<std::string> runs;
+        for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
+            runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
+        EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_RealTime_SkullRing",
+                                                  "TXalCluster_PrimaryForms", "TXalCluster_GameBigModeSkullRing",
+                                                  "TXalCluster_TourInfo"}));
+        const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
+        EXPECT_NE(quit, std::string::npos) << text;
+        EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+#endif
