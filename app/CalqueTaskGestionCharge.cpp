@@ -1,6 +1,8 @@
 #include "app/CalqueTaskGestionCharge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 XAL_IMPLEMENT_CLASS(TXalList_CalqueGC)
 XAL_IMPLEMENT_CLASS(TTaskMicroControler_ForGC)
@@ -48,9 +50,13 @@ void TCalqueTaskGestionCharge::Spread(TTask* task, int32_t& delay, int32_t windo
     (void)task;
     auto* m = static_cast<TTaskMicroControler_ForGC*>(GetMicroControler());
     if (delay < 0) delay = 1;
+    // Slots repeat every turn of the ring: a longer delay or window looks at the same ones.
+    const int32_t slots = m->GetSlotCount();
+    const int32_t from = delay % slots;
+    const int32_t last = from + std::clamp(window, 0, slots - 1);
     int32_t best = -1;
     int32_t bestLoad = kNeverChosenLoad;
-    for (int32_t k = delay; k <= delay + (window < 0 ? 0 : window); ++k) {
+    for (int32_t k = from; k <= last; ++k) {
         const int32_t load = m->LoadOf(m->SlotIndex(k));
         if (load < bestLoad) {
             best = k;
@@ -58,6 +64,9 @@ void TCalqueTaskGestionCharge::Spread(TTask* task, int32_t& delay, int32_t windo
         }
     }
     if (best < 0) return;  // every slot full beyond measure: keep the asked delay
-    delay = best;
+    // Same slot, one ring earlier when the sum would not fit.
+    int64_t d = int64_t(delay) - from + best;
+    if (d > INT32_MAX) d -= slots;
+    delay = int32_t(d);
     static_cast<TXalList_CalqueGC*>(m->SlotList(m->SlotIndex(best)))->Load += DefaultTaskWeight();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "AppTestSupport.h"
 #include "app/CalqueTaskGestionCharge.h"
 #include "app/GameBigMode.h"
@@ -32,6 +34,18 @@ TEST_F(LoadSpreading, TasksSpreadOverTheLeastLoadedSlotsOfTheWindow) {
     next->ScheduleIn(1);
     EXPECT_EQ(DistanceOf(next, layer), 1);
     EXPECT_EQ(layer->LoadOf(1), 0);
+}
+
+TEST_F(LoadSpreading, LongDelaysStayOnTheRingWithoutOverflow) {
+    auto* layer = XalNew<TCalqueTaskGestionCharge>(CalqueMain(), "spread");
+    for (int32_t asked : {303, INT32_MAX, INT32_MAX - 2}) {
+        int32_t delay = asked;
+        layer->AdjustDelay(NewTask(layer, "t"), delay);
+        EXPECT_GE(delay, 0) << asked;
+        const int64_t shift = ((int64_t(delay) - asked) % 300 + 300) % 300;
+        EXPECT_LE(shift, 10) << asked;
+        EXPECT_GT(layer->LoadOf(delay), 0) << asked;
+    }
 }
 
 TEST_F(LoadSpreading, SlotLoadStartsAgainWhenTheCursorLeavesIt) {
