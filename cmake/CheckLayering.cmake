@@ -1,7 +1,8 @@
 # Fails when a library includes a header of a library above it.
 #   cmake -DROOT=<tree> [-DEXPECT_VIOLATIONS=<n>] -P CheckLayering.cmake
 # A library may include its own headers, those of the libraries below it and the platform
-# layer's; nothing includes the entry point. The folders are listed from the bottom up.
+# layer's; nothing includes the entry point (game/main.*), while the game's own library in
+# game/ is open to tests, benchmarks and tools. The folders are listed from the bottom up.
 cmake_minimum_required(VERSION 3.25)
 
 set(LAYERS platform foundation qdl app render/core render/scene render/world world effects units
@@ -45,13 +46,18 @@ foreach(file IN LISTS files)
     if(NOT top IN_LIST USERS)
       continue()
     endif()
-    set(ceiling ${game_layer})  # every library, but not the entry point
+    set(ceiling ${layer_count})  # every library, the game's too
   else()
     math(EXPR ceiling "${own} + 1")
   endif()
   file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+    if(inc MATCHES "^game/main\\.")
+      message("${file}: includes \"${inc}\", the entry point")
+      math(EXPR violations "${violations} + 1")
+      continue()
+    endif()
     layer_of("${inc}" target)
     if(target EQUAL -1 OR target LESS 1)
       continue()  # same folder, outside headers, or the platform layer: open to all

@@ -13,6 +13,7 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalMemMonitor.h"
 #include "foundation/services/XalProfile.h"
+#include "game/XalCluster_SkullRing.h"
 #include "platform/SystemInfo.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLParser.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     TNewList* probe = XalNew<TNewList>();
     PrintMemoryReport();
     XalFree(probe);
+
+    // The start-up modules, then the main loop until the program quits.
+    const int status = RunVargants();
     DoneProfileCategories();
-    return 0;
+    return status;
 }

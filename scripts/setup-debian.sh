@@ -9,6 +9,7 @@ PACKAGES=(
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  xvfb xauth
 )
 
 missing=()

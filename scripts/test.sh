@@ -29,13 +29,16 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 if [ "$full" = 1 ]; then
-  # The program starts, reports and exits cleanly, its per-user files in a folder of its own.
+  # The program starts, reports, steps until interrupted and then quits in order with 0, its
+  # per-user files in a folder of its own.
   smoke=$(mktemp -d)
   trap 'rm -rf "$smoke"' EXIT
   HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data VARGANTS_HEADLESS=1 \
-    build/asan/game/vargants -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
+    timeout --preserve-status -s INT 5 build/asan/game/vargants -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
     { cat "$smoke/out.txt"; echo "vargants failed" >&2; exit 1; }
   grep -q "memory layer" "$smoke/out.txt" || { cat "$smoke/out.txt"; echo "vargants printed no report" >&2; exit 1; }
+  grep -q "Quit : process ends with status 0" "$smoke/out.txt" ||
+    { cat "$smoke/out.txt"; echo "vargants did not quit in order" >&2; exit 1; }
   echo "Smoke run of vargants passed"
 
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXAL_BUILD_FUZZ=ON \

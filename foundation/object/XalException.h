@@ -32,14 +32,19 @@ public:
 };
 
 // Ends the game in order. Code 1: the graphic settings are known to work and are recorded as
-// the last good ones; code 0: the next start offers to go back to the last good ones.
+// the last good ones; code 0: the next start offers to go back to the last good ones. The
+// failure mark says the quit follows a failure (a critical failure, an Abort after an error):
+// the process then ends with a non-zero status, whatever the code.
 class EQuitGame : public EXalException {
 public:
-    explicit EQuitGame(const std::string& message, int code = 0) : EXalException(message), FCode(code) {}
+    explicit EQuitGame(const std::string& message, int code = 0, bool failure = false)
+        : EXalException(message), FCode(code), FFailure(failure) {}
     int Code() const { return FCode; }
+    bool IsFailure() const { return FFailure; }
 
 private:
     int FCode;
+    bool FFailure;
 };
 
 // The user chose to abort after a failure of the 3D device; the main loop offers a panic

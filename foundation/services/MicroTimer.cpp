@@ -23,38 +23,15 @@ void SetNonPausableTaskLayer(IITaskLayer* layer) { gNonPausableLayer = layer; }
 XAL_IMPLEMENT_CLASS(TMicroTimer)
 XAL_IMPLEMENT_CLASS(TMicroTimer_IIOnTimer)
 XAL_IMPLEMENT_CLASS(TMicroTimer_IIOnTimer_IIGetTimerWait)
+XAL_IMPLEMENT_CLASS(TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes)
 
 // ---- TMicroTimer ----
-void TMicroTimer::AfterConstruction() {
-    inherited::AfterConstruction();
-    if (FLayer) FLayer->ScheduleIn(this, 1);
-}
-
-void TMicroTimer::ReleaseResources() {
-    if (FLayer) FLayer->Unlink(this);
-    FLayer = nullptr;
-    inherited::ReleaseResources();
-}
-
-void TMicroTimer::OnKill() {
-    if (FLayer) FLayer->Unlink(this);
-    inherited::OnKill();
-}
-
 void TMicroTimer::Execute() {
-    if (IsXalDead()) return;
+    if (IsTaskDead()) return;
     OnTimer();
-    if (IsXalDead() || IsDying()) return;
+    if (IsTaskDead()) return;
     if (UsesSeconds()) ScheduleAt(GetWaitSeconds());
     else ScheduleIn(GetTimerWait());
-}
-
-void TMicroTimer::ScheduleIn(int32_t turns) {
-    if (FLayer) FLayer->ScheduleIn(this, turns);
-}
-
-void TMicroTimer::ScheduleAt(double seconds) {
-    if (FLayer) FLayer->ScheduleAt(this, seconds);
 }
 
 // ---- TMicroTimer_IIOnTimer ----
@@ -132,6 +109,40 @@ void TMicroTimer_IIOnTimer_IIGetTimerWait::OnKill() {
 }
 
 void TMicroTimer_IIOnTimer_IIGetTimerWait::ReleaseResources() {
+    DropProvider();
+    inherited::ReleaseResources();
+}
+
+// ---- TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes ----
+TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes(
+    IIOnTimer* listener, IITaskLayer* layer, IIGetTimerWaitEnSecondes* provider)
+    : TMicroTimer_IIOnTimer(listener, layer, 1), FProvider(provider) {
+    AddRefOf(FProvider);
+}
+
+TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes* TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::Create(
+    IIOnTimer* listener, IITaskLayer* layer, IIGetTimerWaitEnSecondes* provider) {
+    return XalNew<TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes>(listener, layer, provider);
+}
+
+double TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::GetWaitSeconds() {
+    if (!FProvider || !FProvider->IsXalAlive()) return 0;
+    const double w = FProvider->GetTimerWaitEnSecondes();
+    return w > 0 ? w : 0;
+}
+
+void TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::DropProvider() {
+    IIGetTimerWaitEnSecondes* p = FProvider;
+    FProvider = nullptr;
+    ReleaseRefOf(p);
+}
+
+void TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::OnKill() {
+    DropProvider();
+    inherited::OnKill();
+}
+
+void TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::ReleaseResources() {
     DropProvider();
     inherited::ReleaseResources();
 }

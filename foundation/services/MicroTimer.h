@@ -1,14 +1,14 @@
 #pragma once
-// Periodic tasks: a micro-timer sits in a task layer, calls OnTimer when it comes due and,
-// unless it died meanwhile, reschedules itself a period ahead. The listener variants call an
-// IIOnTimer every period, fixed or asked of an IIGetTimerWait each time.
+// Periodic tasks: a micro-timer is a task that calls OnTimer when it comes due and, unless it
+// died meanwhile, reschedules itself a period ahead. The listener variants call an IIOnTimer
+// every period, fixed or asked each time of an IIGetTimerWait (turns) or an
+// IIGetTimerWaitEnSecondes (seconds on the layer's clock).
 
 #include <cstdint>
 #include <string>
 
 #include "foundation/memory/BlocMemManager.h"
-#include "foundation/object/KillableXalObject.h"
-#include "foundation/services/TaskLayer.h"
+#include "foundation/services/Task.h"
 
 // Called when a timer comes due.
 class IIOnTimer : public virtual IIXalUnknown {
@@ -22,36 +22,25 @@ public:
     virtual int32_t GetTimerWait() = 0;
 };
 
-class TMicroTimer : public TKillableSuperXalObject, public IITask {
-    XAL_CLASS(TMicroTimer, TKillableSuperXalObject)
+// The number of seconds to wait until the next call.
+class IIGetTimerWaitEnSecondes : public virtual IIXalUnknown {
+public:
+    virtual double GetTimerWaitEnSecondes() = 0;
+};
+
+// Enters its layer for the next turn when created (TTask); a killed timer is never run again.
+class TMicroTimer : public TTask {
+    XAL_CLASS(TMicroTimer, TTask)
 public:
     TMicroTimer() = default;
-    TMicroTimer(IITaskLayer* layer, TSuperXalObject* owner) : FLayer(layer), FOwner(owner) {}
-    // Enters the layer for the next turn.
-    void AfterConstruction() override;
-    // A timer released without a kill still leaves its layer.
-    void ReleaseResources() override;
-    // Leaves the turn slot: a killed timer is never run again.
-    void OnKill() override;
+    TMicroTimer(IITaskLayer* layer, TSuperXalObject* owner) : TTask(layer, owner) {}
 
-    // ---- IITask ----
     void Execute() override;
-    std::string GetTaskName() const override { return ClassName(); }
-    bool IsTaskDead() const override { return IsXalDead(); }
 
     virtual int32_t GetTimerWait() { return 1; }
     virtual double GetWaitSeconds() { return 0; }
     virtual bool UsesSeconds() { return false; }
     virtual void OnTimer() = 0;
-
-    void ScheduleIn(int32_t turns);
-    void ScheduleAt(double seconds);
-    IITaskLayer* GetLayer() const { return FLayer; }
-    TSuperXalObject* GetOwner() const { return FOwner; }
-
-protected:
-    IITaskLayer* FLayer = nullptr;
-    TSuperXalObject* FOwner = nullptr;
 };
 
 class TMicroTimer_IIOnTimer : public TMicroTimer {
@@ -104,4 +93,29 @@ private:
     void DropProvider();
 
     IIGetTimerWait* FProvider = nullptr;
+};
+
+// Asks the provider for the wait in seconds before every wait, then calls the listener.
+class TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes : public TMicroTimer_IIOnTimer {
+    XAL_CLASS(TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes, TMicroTimer_IIOnTimer)
+    XAL_CELL_ALLOCATED(TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes, TCellPages::Page4K)
+public:
+    TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes() = default;
+    TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes(IIOnTimer* listener, IITaskLayer* layer,
+                                                   IIGetTimerWaitEnSecondes* provider);
+    static TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes* Create(IIOnTimer* listener, IITaskLayer* layer,
+                                                                  IIGetTimerWaitEnSecondes* provider);
+
+    bool UsesSeconds() override { return true; }
+    // Asks the provider each time; 0 without a live provider. Never negative.
+    double GetWaitSeconds() override;
+    // Drops the provider before the listener and the layer.
+    void OnKill() override;
+    void ReleaseResources() override;
+    IIGetTimerWaitEnSecondes* GetProvider() const { return FProvider; }
+
+private:
+    void DropProvider();
+
+    IIGetTimerWaitEnSecondes* FProvider = nullptr;
 };

@@ -1,32 +1,23 @@
 #pragma once
-// What the foundation's periodic objects need from the application's task layers: a layer runs
-// each due task once (Execute) and lets it reschedule itself a number of turns or seconds ahead.
-// The task controller and its layers live above the foundation and implement these interfaces.
+// What the foundation's tasks need from the application's task layers: a layer runs each due
+// task once (Execute) and lets it reschedule itself a number of turns or seconds ahead. The
+// task controller and its layers live above the foundation and implement this interface; the
+// task class itself (TTask) lives here so that the foundation's timers can be tasks.
 
 #include <cstdint>
-#include <string>
 
-class IITask {
-public:
-    virtual ~IITask() = default;
-    // Runs the task's work; the task reschedules itself from here when it goes on.
-    virtual void Execute() = 0;
-    // The name shown in the task statistics.
-    virtual std::string GetTaskName() const = 0;
-    // A dead task is never executed again.
-    virtual bool IsTaskDead() const = 0;
-};
+class TTask;
 
 class IITaskLayer {
 public:
     virtual ~IITaskLayer() = default;
     // Moves the task to the turn slot `turns` ahead of the current one (1: next turn). A task
     // is in one place at a time: scheduling takes it out of where it was.
-    virtual void ScheduleIn(IITask* task, int32_t turns) = 0;
+    virtual void ScheduleIn(TTask* task, int32_t turns) = 0;
     // Moves the task to the layer's timed list, due `seconds` ahead on the layer's clock.
-    virtual void ScheduleAt(IITask* task, double seconds) = 0;
+    virtual void ScheduleAt(TTask* task, double seconds) = 0;
     // Takes the task out of the layer; nothing when it is not there.
-    virtual void Unlink(IITask* task) = 0;
+    virtual void Unlink(TTask* task) = 0;
 };
 
 // The layer whose tasks run every turn, paused or not ("DARE Non Pausable"); nil until the

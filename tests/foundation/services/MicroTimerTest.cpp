@@ -19,21 +19,21 @@ class TStandInLayer : public IITaskLayer {
 public:
     static constexpr int kSlots = 300;
 
-    void ScheduleIn(IITask* t, int32_t turns) override {
+    void ScheduleIn(TTask* t, int32_t turns) override {
         Unlink(t);
         ++Scheduled;
         FSlots[size_t((FCursor + turns) % kSlots)].push_back(t);
     }
-    void ScheduleAt(IITask* t, double seconds) override {
+    void ScheduleAt(TTask* t, double seconds) override {
         Unlink(t);
         FTimed.emplace_back(FClock + seconds, t);
     }
-    void Unlink(IITask* t) override {
+    void Unlink(TTask* t) override {
         for (auto& s : FSlots) s.erase(std::remove(s.begin(), s.end(), t), s.end());
         FTimed.erase(std::remove_if(FTimed.begin(), FTimed.end(), [t](auto& e) { return e.second == t; }),
                      FTimed.end());
     }
-    bool Holds(IITask* t) const {
+    bool Holds(TTask* t) const {
         for (auto& s : FSlots)
             if (std::find(s.begin(), s.end(), t) != s.end()) return true;
         for (auto& e : FTimed)
@@ -45,11 +45,11 @@ public:
     void RunTurn(double seconds = 0.1) {
         FCursor = (FCursor + 1) % kSlots;
         FClock += seconds;
-        std::vector<IITask*> due;
+        std::vector<TTask*> due;
         due.swap(FSlots[size_t(FCursor)]);
-        for (IITask* t : due)
+        for (TTask* t : due)
             if (!t->IsTaskDead()) t->Execute();
-        std::vector<IITask*> timed;
+        std::vector<TTask*> timed;
         for (auto it = FTimed.begin(); it != FTimed.end();) {
             if (it->first <= FClock + 1e-9) {
                 timed.push_back(it->second);
@@ -58,7 +58,7 @@ public:
                 ++it;
             }
         }
-        for (IITask* t : timed)
+        for (TTask* t : timed)
             if (!t->IsTaskDead()) t->Execute();
         XalGC_ForKillObjectInstance()->Step();
     }
@@ -69,8 +69,8 @@ public:
     int Scheduled = 0;
 
 private:
-    std::vector<IITask*> FSlots[kSlots];
-    std::vector<std::pair<double, IITask*>> FTimed;
+    std::vector<TTask*> FSlots[kSlots];
+    std::vector<std::pair<double, TTask*>> FTimed;
     int FCursor = 0;
     double FClock = 0;
 };

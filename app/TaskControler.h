@@ -1,0 +1,170 @@
+#pragma once
+// The task controller: the single scheduler of the program. One step runs the input and
+// drawing hooks, then the layers in a fixed order ("DARE Reseau", "ZODOZ Main" with its
+// children, "DARE Non Pausable", "DARE System"), measures the step, smooths that measure and
+// advances the three clocks (game, real, non-pausable) that the flags object publishes.
+// A turn is one step; its nominal length is fixed at creation (50 000 microseconds: 20 a
+// second), and every duration the game uses is scaled from DureeTourPrecedentEnSec.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TCalqueTask;
+class TTimeInfoStatistique;
+class TUltraRapideTaskControler;
+class TXalProfile;
+
+class TSuperTaskControler : public TSuperXalObjectSingleton {
+    XAL_CLASS(TSuperTaskControler, TSuperXalObjectSingleton)
+public:
+    virtual void UpdateAndDraw() {}
+    virtual void Present() {}
+    int32_t GetNoTour() const { return FNoTour; }
+    void SetNoTour(int32_t v) { FNoTour = v; }
+
+protected:
+    int32_t FNoTour = 0;
+};
+
+class TTaskControler : public TSuperTaskControler {
+    XAL_CLASS(TTaskControler, TSuperTaskControler)
+public:
+    // Display statistics, averaged over 20 steps.
+    enum TStat {
+        StatTour, StatTourInfo, StatRender, StatReseau, StatPrior, StatNonPausable, StatSystem, StatAutre,
+        StatVeryFast, StatIA, StatFreeSound, StatFreeD1, StatFreeD2, StatFreeD3, StatCount
+    };
+
+    TTaskControler() : TTaskControler(50000) {}
+    explicit TTaskControler(int32_t turnMicroseconds);
+    // Takes the global, creates the layers, the statistics and "NoIdleProfile", and registers
+    // as "SYSTEM/TaskControler".
+    void AfterConstruction() override;
+    void RegisterVarGlobal() override;
+    // Releases the layers and their tasks, and gives the globals back.
+    void ReleaseResources() override;
+    static TTaskControler* Global();
+
+    // ---- hooks of the step ----
+    virtual void PrepareInput() {}
+    virtual void RunTourInfo() {}
+    virtual void BeforeStep() {}
+    // The standard layers and the ultra-rapid controller.
+    virtual void CreateLayers();
+
+    // One turn.
+    void Step();
+
+    // ---- settings and state ----
+    int32_t GetTurnMicroseconds() const { return FTurnMicroseconds; }
+    int32_t GetTurnsPerSecond() const { return FTurnsPerSecond; }
+    int64_t GetTicksPerTurn() const { return FTicksPerTurn; }
+    bool GetUseIntelligentDureeTour() const { return FUseIntelligentDureeTour; }
+    void SetUseIntelligentDureeTour(bool v) { FUseIntelligentDureeTour = v; }
+    float GetProportionMargeDureeTour() const { return FProportionMargeDureeTour; }
+    void SetProportionMargeDureeTour(float v) { FProportionMargeDureeTour = v; }
+    float GetDureeTourPrecedentEnSec() const { return FDureeTourPrecedentEnSec; }
+    void SetDureeTourPrecedentEnSec(float v) { FDureeTourPrecedentEnSec = v; }
+    bool GetPauseMode() const { return FPauseMode; }
+    void SetPauseMode(bool v) { FPauseMode = v; }
+    bool GetSleepMode() const { return FSleepMode; }
+    // Idle priority while on; every step then sleeps 500 ms.
+    void SetSleepMode(bool on);
+    float GetVitesseDuJeu() const { return FVitesseDuJeu; }
+    // Clamped to 0.1 .. 10.
+    void SetVitesseDuJeu(float speed);
+    float GetSmoothedRatio() const { return FSmoothedRatio; }
+    float GetClampedRatio() const { return FClampedRatio; }
+    int32_t GetRefreshRate() const { return FRefreshRate; }
+    float GetDebitEntrant() const { return FDebitEntrant; }
+    void SetDebitEntrant(float v) { FDebitEntrant = v; }
+    float GetDebitSortant() const { return FDebitSortant; }
+    void SetDebitSortant(float v) { FDebitSortant = v; }
+    int64_t GetExecutedTaskCount() const { return FExecutedTasks; }
+    void CountExecutedTask() { ++FExecutedTasks; ++FExecutedThisStep; }
+    float GetStat(TStat s) const { return FStatShown[s]; }
+    float GetStatMax(TStat s) const { return FStatMaxShown[s]; }
+    float GetAffichNombreRunParTour() const { return FRunsShown; }
+    int32_t GetAffichMaxNombreRunParTour() const { return FMaxRunsShown; }
+    // Other code may add to the AI, sound and free accumulators.
+    void AddToStat(TStat s, float ms) { FStatSum[s] += ms; }
+
+    // ---- clocks (also copied into the flags object) ----
+    double GetGameTime() const { return FGameTime; }
+    double GetRealTime() const { return FRealTime; }
+    double GetNonPausableTime() const { return FNonPausableTime; }
+    int32_t GetStepCount() const { return FStepCount; }
+
+    // ---- layers ----
+    const std::vector<TCalqueTask*>& Layers() const { return FLayers; }
+    void AddLayer(TCalqueTask* layer) { FLayers.push_back(layer); }
+    TCalqueTask* FindLayer(const std::string& name) const;
+    TTimeInfoStatistique* GetTimeInfoStatistique() const { return FTimeInfo; }
+    TUltraRapideTaskControler* GetUltraRapide() const { return FUltraRapide; }
+
+protected:
+    // Runs a layer inside its profile, which is the current layer profile meanwhile.
+    void RunLayer(TCalqueTask* layer, TXalProfile* profile);
+
+    TCalqueTask* FCalqueReseau = nullptr;
+    TCalqueTask* FCalqueMain = nullptr;
+    TCalqueTask* FCalqueDivers = nullptr;
+    TCalqueTask* FCalqueNonPausable = nullptr;
+    TCalqueTask* FCalqueSystem = nullptr;
+    TCalqueTask* FCalqueEffets = nullptr;
+
+private:
+    void UpdateTurnDuration(int64_t tourTicks);
+    void UpdateStatistics();
+    void RunIdle();
+
+    int32_t FTurnMicroseconds = 50000;
+    int32_t FTurnsPerSecond = 20;
+    int64_t FTicksPerTurn = 50000000;
+    bool FUseIntelligentDureeTour = false;
+    float FProportionMargeDureeTour = 0.1f;
+    int64_t FUltraDeadline = 0;
+    float FDureeTourPrecedentEnSec = 0.05f;
+    bool FPauseMode = false;
+    bool FSleepMode = false;
+    float FVitesseDuJeu = 1.0f;
+    float FSmoothedRatio = 0;
+    float FClampedRatio = 0;
+    int32_t FTurnsThisSecond = 0;
+    float FSecondsAccumulator = 0;
+    int32_t FRefreshRate = 0;
+    float FDebitEntrant = 0;
+    float FDebitSortant = 0;
+    int64_t FExecutedTasks = 0;
+    int32_t FExecutedThisStep = 0;
+    int32_t FStepCount = 0;
+    float FGameTurnAccumulator = 0;
+    double FGameTime = 0;
+    double FRealTime = 0;
+    double FNonPausableTime = 0;
+    float FStatSum[StatCount] = {};
+    float FStatMax[StatCount] = {};
+    float FStatShown[StatCount] = {};
+    float FStatMaxShown[StatCount] = {};
+    int64_t FRunsSum = 0;
+    int32_t FMaxRuns = 0;
+    float FRunsShown = 0;
+    int32_t FMaxRunsShown = 0;
+    std::vector<TCalqueTask*> FLayers;
+    TTimeInfoStatistique* FTimeInfo = nullptr;
+    TTimeInfoStatistique* FNoIdleInfo = nullptr;
+    TXalProfile* FNoIdleProfile = nullptr;
+    TUltraRapideTaskControler* FUltraRapide = nullptr;
+};
+
+// The controller (nil when there is none) and its standard layers by role.
+TTaskControler* TaskControler();
+TCalqueTask* CalqueReseau();
+TCalqueTask* CalqueMain();
+TCalqueTask* CalqueDivers();
+TCalqueTask* CalqueNonPausable();
+TCalqueTask* CalqueSystem();
+TCalqueTask* CalqueEffets();

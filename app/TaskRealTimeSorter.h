@@ -1,0 +1,36 @@
+#pragma once
+// Tasks timed in seconds: newly timed tasks wait in the incoming list until the next turn,
+// where they are sorted as one batch and merged into the sorted timed list. Only the head of
+// the timed list is ever tested for being due.
+
+#include "foundation/containers/XalList.h"
+#include "foundation/object/SuperXalObject.h"
+
+class TTask;
+class TTaskMicroControler;
+
+class TTaskRealTimeSorter : public TSuperXalObject {
+    XAL_CLASS(TTaskRealTimeSorter, TSuperXalObject)
+public:
+    TTaskRealTimeSorter() = default;
+    explicit TTaskRealTimeSorter(TTaskMicroControler* micro) : FMicro(micro) {}
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+    // Due time = `dueTime`; the task goes to the head of the incoming list.
+    void Add(TTask* task, double dueTime);
+    // Sorts the incoming tasks and merges them in: a task goes before a timed task due at the
+    // same time.
+    void Merge();
+    // Executes the head while it is due at or before `clock`. A task still at the head after
+    // running would run for ever: it is moved to the next turn and reported.
+    void RunDue(double clock);
+
+    TXalListWithAdd* Timed() const { return FTimed; }
+    TXalList* Incoming() const { return FIncoming; }
+
+private:
+    TTaskMicroControler* FMicro = nullptr;
+    TXalListWithAdd* FTimed = nullptr;
+    TXalList* FIncoming = nullptr;
+};

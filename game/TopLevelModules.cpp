@@ -1,0 +1,40 @@
+#include "game/TopLevelModules.h"
+
+#include "app/XalCluster_GameBigModeSkullRing.h"
+#include "app/XalCluster_RealTime.h"
+#include "app/XalCluster_TourInfo.h"
+#include "game/XalCluster_PrimaryForms.h"
+
+namespace {
+template <class T> TXalCluster* Make() { return XalNew<T>(); }
+
+constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
+    {1, "TXalCluster_XalvorBase_SkullRing", "engine base", nullptr},
+    {2, "TXalCluster_RealTime_SkullRing", "real time", &Make<TXalCluster_RealTime_SkullRing>},
+    {3, "TXalCluster_RegisterClass_SkullRing", "class registration", nullptr},
+    {4, "TXalCluster_PrimaryForms", "main window", &Make<TXalCluster_PrimaryForms>},
+    {5, "TXalCluster_ReseauBase", "network base", nullptr},
+    {6, "TXalCluster_DirectX8Init", "3D device start-up", nullptr},
+    {7, "TXalCluster_MultiLangueBase", "languages and version", nullptr},
+    {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", nullptr},
+    {9, "TXalCluster_ConfigForm", "developer configuration form", nullptr},
+    {10, "TXalCluster_StartWindow", "start window", nullptr},
+    {11, "TXalCluster_QDLDefault_Const", "default constants", nullptr},
+    {12, "TXalCluster_LoadGameStatistique", "game statistics", nullptr},
+    {13, "TXalCluster_Input", "input", nullptr},
+    {14, "TXalCluster_3DBase", "3D base", nullptr},
+    {15, "TXalCluster_UnitBaliseBase", "unit base", nullptr},
+    {16, "TXalCluster_GameBigModeSkullRing", "the game's big mode", &Make<TXalCluster_GameBigModeSkullRing>},
+    {17, "TXalCluster_Son", "sound", nullptr},
+    {18, "TXalCluster_TourInfo", "per-turn information", &Make<TXalCluster_TourInfo>},
+    {19, "TXalCluster_3D", "3D", nullptr},
+    {20, "TXalCluster_2D", "2D, widget toolkit and interface scene", nullptr},
+    {21, "TXalCluster_3D_GraphicScene", "3D graphic scenes", nullptr},
+    {22, "TXalCluster_QDLDefault_3D", "default 3D data", nullptr},
+    {23, "TXalCluster_LoadTemplate", "templates", nullptr},
+    {24, "TXalCluster_TemplateInterface2D", "interface templates", nullptr},
+    {25, "TXalCluster_InAndOutGame", "menus, loading and matches", nullptr},
+}};
+}  // namespace
+
+const std::array<TTopLevelModule, kTopLevelModuleCount>& TopLevelModules() { return kModules; }

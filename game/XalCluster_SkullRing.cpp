@@ -1,0 +1,85 @@
+#include "game/XalCluster_SkullRing.h"
+
+#include "app/CalqueTask.h"
+#include "app/ProgramRun.h"
+#include "app/QuitGame.h"
+#include "app/TaskControler.h"
+#include "foundation/object/XalException.h"
+#include "foundation/services/Task.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/text/XalUtils.h"
+#include "game/TopLevelModules.h"
+#include "platform/Application.h"
+
+XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
+
+namespace {
+TXalCluster_SkullRing* gRoot = nullptr;
+
+// Says once a second (of the non-pausable clock) that the program is stepping.
+class TTurnReport : public TTask {
+    XAL_CLASS(TTurnReport, TTask)
+public:
+    using TTask::TTask;
+    void Execute() override {
+        if (const TTaskControler* c = TaskControler())
+            SendDebugMessage("Step : turn " + std::to_string(c->GetNoTour()) + ", " +
+                             std::to_string(c->GetRefreshRate()) + " turns a second");
+        ScheduleAt(1.0);
+    }
+};
+XAL_IMPLEMENT_CLASS(TTurnReport)
+}  // namespace
+
+TXalCluster_SkullRing* TXalCluster_SkullRing::Global() { return gRoot; }
+
+TXalCluster_SkullRing::TXalCluster_SkullRing() : TXalCluster_Application(kVargantsTitle, true) {}
+
+void TXalCluster_SkullRing::RegisterVarGlobal() {
+    inherited::RegisterVarGlobal();
+    gRoot = this;
+    RandomizeFromClock();
+}
+
+void TXalCluster_SkullRing::ReleaseResources() {
+    if (gRoot == this) gRoot = nullptr;
+    inherited::ReleaseResources();
+}
+
+void TXalCluster_SkullRing::DeclareSubClusters() {
+    inherited::DeclareSubClusters();
+    for (const TTopLevelModule& m : TopLevelModules()) {
+        if (m.Create) AddSubCluster(m.Create());
+        else SendDebugMessage("Empty slot " + std::to_string(m.Slot) + " : " + m.ClassName + " (" + m.Role + ")");
+    }
+}
+
+void TXalCluster_SkullRing::Initialise() {
+    inherited::Initialise();
+    if (CalqueSystem()) XalNew<TTurnReport>(CalqueSystem(), this);
+}
+
+void TXalCluster_SkullRing::SecondPhase() {
+    try {
+        inherited::SecondPhase();
+    } catch (const platform::TProcessHalt&) {
+        throw;
+    } catch (...) {
+        ReleaseForQuit();
+        platform::TApplication& app = platform::Application();
+        app.PostQuitMessage(0);
+        app.ProcessMessages();
+        platform::Halt(1);
+    }
+}
+
+void TXalCluster_SkullRing::OnQuitGame(const EQuitGame& e) { QuitGameInOrder(e); }
+
+void TXalCluster_SkullRing::OnCriticalFailure(const std::exception& e) {
+    ShowCriticalFailure(e.what());
+    QuitGameInOrder(EQuitGame(e.what(), 0, true));
+}
+
+int RunVargants() {
+    return RunProgramInOrder([] { return XalNew<TXalCluster_SkullRing>(); });
+}

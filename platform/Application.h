@@ -1,0 +1,118 @@
+#pragma once
+// The application object: the program's title, its main window, the window messages and the
+// termination flag that the main loop tests before every step. The main window is an SDL
+// window when a display exists; headless runs (VARGANTS_HEADLESS=1, no display, the test
+// suites) have none and get their messages only from what is posted and from signals.
+// Closing the window, SIGINT and SIGTERM terminate the application; nothing else does.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Message ids, with the values the game's input tables name.
+enum : uint32_t {
+    kMsgClose = 0x0010,  // the main window is being closed
+    kMsgQuit = 0x0012,   // posted quit: ends the message loop
+};
+
+struct TAppMessage {
+    uint32_t Id = 0;
+    intptr_t WParam = 0;
+    intptr_t LParam = 0;
+};
+
+// Thrown by Halt to end the process: the entry point catches it and returns its code, so the
+// stack unwinds and the process ends through main.
+struct TProcessHalt {
+    int Code = 0;
+};
+[[noreturn]] void Halt(int code);
+
+class TApplication {
+public:
+    virtual ~TApplication();
+
+    void SetTitle(const std::string& title) { FTitle = title; }
+    const std::string& Title() const { return FTitle; }
+
+    // Installs the SIGINT and SIGTERM handlers. Idempotent.
+    void Initialize();
+    bool IsInitialized() const { return FInitialized; }
+    // Opens the titled main window when a display exists; headless, it only records the
+    // caption. False when a display exists and the window could not be opened.
+    bool CreateMainWindow(const std::string& caption);
+    bool HasMainWindow() const { return FWindow != nullptr; }
+    // The caption of the main window ("" before it exists); read from the window itself.
+    std::string MainWindowCaption() const;
+    const std::string& MainFormCaption() const { return FMainFormCaption; }
+    void* NativeWindow() const { return FWindow; }
+
+    // Handles every pending message: window events, posted messages, signals received.
+    void ProcessMessages();
+    // One message. The base terminates on kMsgClose and kMsgQuit, then hands the message to
+    // the handlers installed by other subsystems (input). True when handled.
+    virtual bool HandleMessage(const TAppMessage& message);
+    // Handlers called for every message after the base work, newest first.
+    using THandler = std::function<bool(const TAppMessage&)>;
+    int AddHandler(THandler handler);
+    void RemoveHandler(int id);
+
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+    void PostMessage(const TAppMessage& message) { FPosted.push_back(message); }
+    void PostQuitMessage(int code) { PostMessage({kMsgQuit, code, 0}); }
+    // Asks the window to close as a window manager would (tests, developer keys).
+    void PostWindowClose();
+
+    // The message loop of a program without a task controller: processes messages until
+    // terminated, sleeping briefly between passes (through the clock).
+    void Run();
+
+    // Closes the main window and forgets the state (program end; tests).
+    void Reset();
+
+private:
+    std::string FTitle = "Vargants Arena";
+    std::string FMainFormCaption;
+    std::deque<TAppMessage> FPosted;
+    std::vector<std::pair<int, THandler>> FHandlers;
+    int FNextHandlerId = 1;
+    void* FWindow = nullptr;
+    bool FSdlVideo = false;
+    bool FInitialized = false;
+    bool FTerminated = false;
+};
+
+// The one application object.
+TApplication& Application();
+
+// Sleeps through the clock: a manual clock (tests) never sleeps.
+void SleepMs(int ms);
+// Sleep mode: the process runs at idle priority (SCHED_IDLE) while on; off gives the normal
+// policy back. A raised nice value could not be undone without privileges, hence the policy.
+bool SetIdlePriority(bool on);
+bool IsIdlePriority();
+
+// One instance per user: a lock on a per-user file named after `name`. The lock lasts as long
+// as the object; false from Acquire when another process holds it.
+class TSingleInstanceLock {
+public:
+    TSingleInstanceLock() = default;
+    ~TSingleInstanceLock();
+    TSingleInstanceLock(const TSingleInstanceLock&) = delete;
+    TSingleInstanceLock& operator=(const TSingleInstanceLock&) = delete;
+    bool Acquire(const std::string& name);
+    void Release();
+    bool Held() const { return FFd >= 0; }
+    const std::string& FileName() const { return FFile; }
+
+private:
+    int FFd = -1;
+    std::string FFile;
+};
+
+}  // namespace platform

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/GameBigMode.h"
+#include "app/ProgramRun.h"
+#include "app/QuitGame.h"
+#include "app/TaskControlerKardun.h"
+#include "app/TourInfo.h"
+#include "app/XalCluster_GameBigModeSkullRing.h"
+#include "foundation/memory/XalGC.h"
+#include "foundation/object/XalException.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/XalProfile.h"
+#include "game/TopLevelModules.h"
+#include "game/XalCluster_SkullRing.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Dialog.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs the program's root with a manual clock, the debug messages collected, and frees what
+// the program never frees (its modules, controller and mode) afterwards.
+class VargantsRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetClock(&Clock);
+        platform::Application().Reset();
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink(
+            [](std::string_view, std::string_view text, void* ctx) {
+                static_cast<VargantsRoot*>(ctx)->Messages.emplace_back(text);
+            },
+            this);
+        Flags = XalNew<TCFFlags>();
+    }
+    void TearDown() override {
+        StepHooks() = {};
+        for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+        if (TXalCluster_SkullRing* root = TXalCluster_SkullRing::Global()) FreeClusterTree(root);
+        if (TTaskControler* c = TaskControler()) XalFree(c);
+        ReleaseTaskProfiles();
+        DoneProfileCategories();
+        XalFreeAndNil(Flags);
+        platform::SetDebugSink(nullptr, nullptr);
+        platform::SetDebugOutputOn(false);
+        platform::Application().Reset();
+        platform::SetClock(nullptr);
+    }
+    // Closes the window after `steps` steps.
+    void CloseAfter(int steps) {
+        StepHooks().SwapInput = [this, steps] {
+            if (++Steps == steps) platform::Application().PostWindowClose();
+        };
+    }
+    std::vector<std::string> MessagesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> r;
+        for (const auto& m : Messages)
+            if (m.rfind(prefix, 0) == 0) r.push_back(m.substr(prefix.size()));
+        return r;
+    }
+
+    platform::TManualClock Clock;
+    TCFFlags* Flags = nullptr;
+    std::vector<std::string> Messages;
+    int Steps = 0;
+};
+
+TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
+    const auto& table = TopLevelModules();
+    std::vector<int> filled;
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].Slot, int(i) + 1);
+        if (table[i].Create) filled.push_back(table[i].Slot);
+    }
+    EXPECT_EQ(filled, (std::vector<int>{2, 4, 16, 18}));
+    EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
+    EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
+}
+
+TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) {
+    auto* root = XalNew<TXalCluster_SkullRing>();
+    std::vector<std::string> names;
+    for (TXalCluster* m : root->SubClusters()) names.push_back(m->ClassName());
+    EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_RealTime_SkullRing", "TXalCluster_PrimaryForms",
+                                               "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 21u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "1 : TXalCluster_XalvorBase_SkullRing (engine base)");
+    EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
+    EXPECT_EQ(root->GetTitle(), kVargantsTitle);
+    EXPECT_TRUE(root->GetSeveralInstancesAllowed());
+}
+
+TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowCloses) {
+    CloseAfter(3);
+    EXPECT_EQ(RunVargants(), 0);
+    EXPECT_EQ(MessagesStartingWith("Run : "),
+              (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_RealTime_SkullRing",
+                                        "TXalCluster_PrimaryForms", "TXalCluster_GameBigModeSkullRing",
+                                        "TXalCluster_TourInfo"}));
+    EXPECT_EQ(Steps, 3);  // the fourth step found the application terminated before the input
+    ASSERT_NE(TTaskControlerKardun::Global(), nullptr);
+    EXPECT_EQ(TTaskControlerKardun::Global()->GetNoTour(), 4);
+    EXPECT_EQ(CurrentBigMode(), TXalCluster_GameBigModeSkullRing::InGameMode());
+    EXPECT_NE(TTourInfo::Global(), nullptr);
+    EXPECT_EQ(platform::Application().Title(), kVargantsTitle);
+    EXPECT_EQ(MessagesStartingWith("Quit : ").back(), "process ends with status 0");
+}
+
+// A root whose run phase or loop fails as the test says.
+class TFailingRoot : public TXalCluster_SkullRing {
+    XAL_CLASS(TFailingRoot, TXalCluster_SkullRing)
+public:
+    void Initialise() override {
+        inherited::Initialise();
+        if (Fail == "run") throw std::runtime_error("run phase broke");
+        if (Fail == "quit") throw EQuitGame("Exit to windows", 0);
+        if (Fail == "step")
+            StepHooks().SwapInput = [] { throw std::runtime_error("step broke"); };
+    }
+    // The handler of the loop fails too: what escapes the second phase.
+    void OnCriticalFailure(const std::exception& e) override {
+        if (Fail == "step") throw std::logic_error(e.what());
+        inherited::OnCriticalFailure(e);
+    }
+    static inline std::string Fail;
+};
+XAL_IMPLEMENT_CLASS(TFailingRoot)
+
+TEST_F(VargantsRoot, NothingEscapesAndOnlyTheUsersQuitEndsWithZero) {
+    struct TCase {
+        const char* Fail;
+        int Status;
+        bool CriticalBox;
+    };
+    const TCase cases[] = {{"run", 1, true}, {"quit", 0, false}, {"step", 1, false}};
+    for (const TCase& c : cases) {
+        platform::TScopedDialogs dialogs;
+        TFailingRoot::Fail = c.Fail;
+        const int status = RunProgramInOrder([] { return XalNew<TFailingRoot>(); });
+        EXPECT_EQ(status, c.Status) << c.Fail;
+        const bool box = !dialogs.Headless.Shown().empty() &&
+                         dialogs.Headless.Last().Text.rfind("Critical Failure with message : ", 0) == 0;
+        EXPECT_EQ(box, c.CriticalBox) << c.Fail;
+        TearDown();
+        SetUp();
+    }
+    TFailingRoot::Fail.clear();
+}
+
+// ---- the real window, under a virtual display ----
+
+std::string FindOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = rest.find(':', start);
+        const std::string dir = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "";
+}
+
+TEST_F(VargantsRoot, WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed) {
+    if (!std::getenv("VARGANTS_XVFB_CHILD")) GTEST_SKIP() << "runs only inside the virtual display test";
+    ASSERT_TRUE(platform::HasDisplay());
+    StepHooks().SwapInput = [this] {
+        if (++Steps == 1) {
+            ASSERT_TRUE(platform::Application().HasMainWindow());
+            EXPECT_EQ(platform::Application().MainWindowCaption(), kVargantsTitle);
+        }
+        if (Steps == 3) platform::Application().PostWindowClose();
+    };
+    EXPECT_EQ(RunVargants(), 0);
+    EXPECT_EQ(Steps, 3);
+}
+
+TEST(VargantsWindow, OpensAndClosesUnderAVirtualDisplay) {
+    const std::string xvfb = FindOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {xvfb, "-a", self,
+                                     "--gtest_filter=VargantsRoot.WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The display's client libraries keep buffers until exit: not ours to free.
+    const std::string supp = std::filesystem::temp_directory_path() / ("xal_display_leaks_" + std::to_string(getpid()));
+    {
+        std::FILE* f = std::fopen(supp.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("leak:libdbus\nleak:libX11\nleak:libxcb\n", f);
+        std::fclose(f);
+    }
+    // The child sees a display: no headless switch, and a mark that it is the child.
+    std::vector<std::string> env = {"VARGANTS_XVFB_CHILD=1", "LSAN_OPTIONS=suppressions=" + supp};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VARGANTS_HEADLESS=", 0) != 0 && v.rfind("DISPLAY=", 0) != 0 && v.rfind("LSAN_OPTIONS=", 0) != 0)
+            env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::filesystem::remove(supp);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+// ---- the program itself, ended by a signal ----
+
+#ifdef XAL_VARGANTS_EXE
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        const std::string out = std::filesystem::temp_directory_path() /
+                                ("xal_vargants_out_" + std::to_string(getpid()) + "_" + std::to_string(sig));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string exe = XAL_VARGANTS_EXE, opt = "-noxaldebug=0";
+        char* argv[] = {exe.data(), opt.data(), nullptr};
+        std::vector<std::string> env = {"VARGANTS_HEADLESS=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("VARGANTS_HEADLESS=", 0) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait until it steps, then interrupt it.
+        bool stepping = false;
+        for (int i = 0; i < 600 && !stepping; ++i) {
+            stepping = ReadFile(out).find("Step : turn") != std::string::npos;
+            if (!stepping) ::usleep(50000);
+        }
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string text = ReadFile(out);
+        std::filesystem::remove(out);
+        EXPECT_TRUE(stepping) << text;
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+        std::vector<std::string> runs;
+        for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
+            runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
+        EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_RealTime_SkullRing",
+                                                  "TXalCluster_PrimaryForms", "TXalCluster_GameBigModeSkullRing",
+                                                  "TXalCluster_TourInfo"}));
+        const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
+        EXPECT_NE(quit, std::string::npos) << text;
+        EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+#endif
