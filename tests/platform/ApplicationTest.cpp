@@ -90,7 +90,9 @@ TEST(SleepMode, IdlePolicyAndBack) {
     if (!platform::SetIdlePriority(true)) GTEST_SKIP() << "the scheduler refuses the idle policy here";
     EXPECT_TRUE(platform::IsIdlePriority());
     // Going back needs a nice limit some accounts lack; when it is allowed, it is complete.
-    if (platform::SetIdlePriority(false)) EXPECT_FALSE(platform::IsIdlePriority());
+    if (platform::SetIdlePriority(false)) {
+        EXPECT_FALSE(platform::IsIdlePriority());
+    }
 }
 
 TEST(SingleInstance, SecondLockOnTheSameNameFailsUntilTheFirstGoes) {

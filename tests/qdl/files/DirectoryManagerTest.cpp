@@ -415,8 +415,9 @@ TEST(DataRootTest, TheStartUpRootIsTheSourceTreesDataFolder) {
     TDirectoryManager* dm = DirectoryManager();
     ASSERT_NE(dm, nullptr);
     EXPECT_EQ(dm->GetRoot(), TDirectoryManager::BuildDataRoot());
-    if (const char* src = std::getenv("XAL_TEST_SOURCE_DIR"))
+    if (const char* src = std::getenv("XAL_TEST_SOURCE_DIR")) {
         EXPECT_EQ(std::filesystem::path(dm->GetRoot()), std::filesystem::path(std::string(src) + "/data/Kardun/"));
+    }
     EXPECT_TRUE(dm->DirectoryExists("Data"));
     EXPECT_TRUE(dm->DirectoryExists("dataLIGHT"));
     XalFree(dm);
