@@ -110,8 +110,11 @@ TEST_F(QDLSaveFilesTest, SavedFileHoldsTheTextAndLoadsBack) {
     EXPECT_EQ(ReadFile(P("new/folder/out.qdl")), text);
     EXPECT_EQ(text.substr(0, 28), "object B: TSaveFileThing\r\n  ");
 
-    TXalMemoryStream* stream = FSaver->SaveToStream(Objects({}), nullptr);
-    EXPECT_EQ(stream->GetSize(), 0);
+    TNewList* one = Objects({"A"});
+    TXalMemoryStream* stream = FSaver->SaveToStream(one, nullptr);
+    XalFree(one);
+    EXPECT_EQ(stream->GetSize(), int64_t(std::string("object A: TSaveFileThing\r\n  Count = 1\r\nend\r\n").size()));
+    EXPECT_EQ(stream->GetPosition(), 0);
     stream->Free();
 
     Reset();
