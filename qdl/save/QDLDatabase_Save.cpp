@@ -15,6 +15,7 @@
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
+#include "foundation/memory/HeapStatusAnalysor.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
@@ -92,6 +93,30 @@ TBlockPtr LinesOf(const std::string& text) {
 TColBlock* SaveHook(TSuperXalObject* o, const std::string& name) {
     if (!gSaver) throw EXalClassError("no QDL text writer");
     return gSaver->WriteObjectBlock(o, name);
+}
+
+// A dictionary met as an unnamed value is its MAP literal; a named one is an object block.
+TColBlock* DicoSaveHook(TXalDico* dico, const std::string& name) {
+    if (!gSaver) throw EXalClassError("no QDL text writer");
+    if (!name.empty()) return gSaver->WriteObjectBlock(dico, name);
+    return dico->GetCount() ? gSaver->WriteDictionary(dico) : TColBlock::FromLines({"MAP[]"});
+}
+
+// The heap census: the analyser, its class infos in their order and an empty list.
+bool CensusWriter(const std::string& path, THeapStatusAnalysor* analysor, const std::vector<TXalClassInfo*>& infos) {
+    if (!gSaver) return false;
+    auto* objects = XalNew<TNewList>();
+    auto* list = XalNew<TNewList>();
+    auto* empty = XalNew<TNewList>();
+    for (TXalClassInfo* i : infos) list->Add(i);
+    objects->Add(analysor);
+    objects->Add(list);
+    objects->Add(empty);
+    const bool ok = gSaver->SaveObjects(path, objects);
+    XalFree(empty);
+    XalFree(list);
+    XalFree(objects);
+    return ok;
 }
 
 std::string ExceptionClassName(const std::exception& e) {
@@ -245,12 +270,16 @@ std::string StringListItemToQDLText(const std::string& s) {
 void TQDLDatabase_Save::RegisterVarGlobal() {
     gSaver = this;
     SetSaveToQDLHook(&SaveHook);
+    SetDicoSaveToQDLHook(&DicoSaveHook);
+    SetHeapCensusWriter(&CensusWriter);
 }
 
 void TQDLDatabase_Save::ReleaseResources() {
     if (gSaver == this) {
         gSaver = nullptr;
         SetSaveToQDLHook(nullptr);
+        SetDicoSaveToQDLHook(nullptr);
+        SetHeapCensusWriter(nullptr);
     }
     XalFreeAndNil(FOwnDump);
     TSuperXalObjectSingleton::ReleaseResources();

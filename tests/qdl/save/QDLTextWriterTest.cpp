@@ -11,6 +11,8 @@
 #include "foundation/containers/ColBlock.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
+#include "foundation/memory/HeapStatusAnalysor.h"
+#include "platform/FileSystem.h"
 #include "foundation/object/XalEnum.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/text/NewStringList.h"
@@ -475,6 +477,35 @@ TEST_F(QDLTextWriterTest, DumpModeWritesNamesRelativeAndReferencesAsRead) {
     EXPECT_NE(text.find("( 'K', Recorded/Value)"), std::string::npos) << text;
     // Out of dump mode the full name and the values come back.
     EXPECT_EQ(WriteLines({"Zone/Box"})[0], "object Zone/Box: TSaveThing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QDLTextWriterTest, DictionariesOfOtherClassesWriteTheirMap) {
+    ASSERT_TRUE(Load("object Target : TSaveThing end")) << FMessage;
+    auto* dico = XalNew<TXalDicoForFlag>();
+    TColBlock* empty = dico->SaveToQDL("");
+    EXPECT_EQ(empty->GetString(0), "MAP[]");
+    XalFree(empty);
+    dico->Add("key", Thing("Target"));
+    TColBlock* block = dico->SaveToQDL("");
+    ASSERT_EQ(block->GetCount(), 2);
+    EXPECT_EQ(block->GetString(0), "MAP[( 'KEY',");
+    EXPECT_EQ(block->GetString(1), "      Target)]");
+    XalFree(block);
+    XalFree(dico);
+}
+
+TEST_F(QDLTextWriterTest, HeapCensusIsWrittenThroughTheSaver) {
+    THeapStatusAnalysor* analysor = THeapStatusAnalysor::Get();
+    ASSERT_TRUE(analysor->WriteCensus("census.qdl"));
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(THeapStatusAnalysor::CensusFolder() + "census.qdl", text));
+    XalFree(THeapStatusAnalysor::Existing());
+    EXPECT_EQ(text.rfind("object : THeapStatusAnalysor\r\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_TRUE(Load(text)) << FMessage;
 }
 
 }  // namespace
