@@ -217,9 +217,17 @@ bool AllZeroFloats(const float* f, int n) {
 // "Name = " with the value block joined to its right, added to `out`.
 void AddAssignment(TColBlock& out, const std::string& name, TBlockPtr value) {
     if (IsEmptyBlock(value.get())) return;
+    if (value->GetCount() == 1) {
+        out.Add(name + " = " + value->GetString(0));
+        return;
+    }
     auto line = Line(name + " = ");
     line->AppendBlock(*value);
     out.AddStrings(*line);
+}
+// The same for a one-line value (the usual case), without a block.
+void AddAssignment(TColBlock& out, const std::string& name, const std::string& value) {
+    if (!value.empty()) out.Add(name + " = " + value);
 }
 
 // Keeps the objects whose blocks are being written, so that unnamed objects that hold each
@@ -432,16 +440,24 @@ void TQDLDatabase_Save::ObjectsToText(TNewList* objects, TNewList* written, std:
     } release{this, manager, previous};
 
     manager->NameSharedObjects(work.get());
+    // The blocks first, then the text in one allocation: growing a text of megabytes step by
+    // step costs more than writing it.
+    std::vector<TBlockPtr> blocks;
+    size_t size = 0;
     for (int i = 0; i < work->GetCount(); ++i) {
         TSuperXalObject* o = work->GetItem(i);
         if (!o) continue;
         TBlockPtr block = Take(o->SaveToQDL(GetQDLName(o)));
         if (!block) continue;
+        for (int k = 0; k < block->GetCount(); ++k) size += block->GetString(k).size() + 2;
+        blocks.push_back(std::move(block));
+    }
+    text.reserve(size);
+    for (const TBlockPtr& block : blocks)
         for (int k = 0; k < block->GetCount(); ++k) {
             text += block->GetString(k);
             text += kCRLF;
         }
-    }
 }
 
 TXalMemoryStream* TQDLDatabase_Save::SaveToStream(TNewList* objects, TNewList* written) {
@@ -581,7 +597,7 @@ TColBlock* TQDLDatabase_Save::WritePublishedProperties(TSuperXalObject* o) {
         if (p->Special || !p->Accessor) continue;
         std::string ref;
         if (records && records->FindPropertyReference(o, p, ref)) {
-            AddAssignment(*out, p->Name, Line(ref));
+            AddAssignment(*out, p->Name, ref);
             continue;
         }
         if (!p->IsStored(o)) continue;
@@ -640,7 +656,7 @@ TColBlock* TQDLDatabase_Save::WritePublishedProperties(TSuperXalObject* o) {
                 break;
             }
         }
-        if (!text.empty()) AddAssignment(*out, p->Name, Line(text));
+        AddAssignment(*out, p->Name, text);
     }
     return out.release();
 }
@@ -843,7 +859,7 @@ TColBlock* TQDLDatabase_Save::WriteExtraProperties(TSuperXalObject* o, const TXa
     for (const TXalExtraPropInfo* xp : info->Props()) {
         std::string ref;
         if (records && records->FindExtraPropertyReference(o, xp, ref)) {
-            AddAssignment(*out, xp->Name, Line(ref));
+            AddAssignment(*out, xp->Name, ref);
             continue;
         }
         TBlockPtr value;
