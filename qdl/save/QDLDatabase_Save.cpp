@@ -39,7 +39,7 @@ class TQDLWrittenObjectCollector : public TSuperXalObject, public IIQDLSavedObje
     XAL_CLASS(TQDLWrittenObjectCollector, TSuperXalObject)
 public:
     TQDLWrittenObjectCollector() = default;
-    void NameSharedObjects(TNewList*) override {}
+    void NameSharedObjects(std::vector<TSuperXalObject*>&) override {}
     void CollectWritten(TSuperXalObject* o) override {
         if (!Written || !FCollecting) return;
         if (dynamic_cast<TGroupeSemantique*>(o)) {
@@ -417,9 +417,9 @@ bool TQDLDatabase_Save::WriteBinTxtDump(const std::string& fileName, TNewList* o
 
 void TQDLDatabase_Save::ObjectsToText(TNewList* objects, TNewList* written, std::string& text) {
     text.clear();
-    auto work = std::unique_ptr<TNewList, TFreeBlock>(XalNew<TNewList>());
+    std::vector<TSuperXalObject*> work;
     if (objects)
-        for (int i = 0; i < objects->GetCount(); ++i) work->Add(objects->GetItem(i));
+        for (int i = 0; i < objects->GetCount(); ++i) work.push_back(objects->GetItem(i));
 
     IIQDLSavedObjectManager* manager = gManagerFactory ? gManagerFactory(written) : nullptr;
     if (!manager) {
@@ -439,13 +439,12 @@ void TQDLDatabase_Save::ObjectsToText(TNewList* objects, TNewList* written, std:
         }
     } release{this, manager, previous};
 
-    manager->NameSharedObjects(work.get());
+    manager->NameSharedObjects(work);
     // The blocks first, then the text in one allocation: growing a text of megabytes step by
     // step costs more than writing it.
     std::vector<TBlockPtr> blocks;
     size_t size = 0;
-    for (int i = 0; i < work->GetCount(); ++i) {
-        TSuperXalObject* o = work->GetItem(i);
+    for (TSuperXalObject* o : work) {
         if (!o) continue;
         TBlockPtr block = Take(o->SaveToQDL(GetQDLName(o)));
         if (!block) continue;

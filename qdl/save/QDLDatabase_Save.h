@@ -39,7 +39,8 @@ public:
 // removes the names it gave.
 class IIQDLSavedObjectManager : public virtual IIXalUnknown {
 public:
-    virtual void NameSharedObjects(TNewList* objects) = 0;
+    // Names the shared objects and appends to `objects` those not among them.
+    virtual void NameSharedObjects(std::vector<TSuperXalObject*>& objects) = 0;
     virtual void CollectWritten(TSuperXalObject* o) = 0;
     virtual void ObjectDone() = 0;
 };

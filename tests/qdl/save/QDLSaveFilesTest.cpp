@@ -263,6 +263,13 @@ TEST_F(QDLSaveFilesTest, NamespaceIsSavedOneFilePerGroup) {
     EXPECT_EQ(ReadFile(P("NOCVS/BAK/g1.qdl")), "g1 before");
     EXPECT_FALSE(fs::exists(P("NOCVS/BAK5/g1.qdl")));
     EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 3);  // g1, g2, NOCVS
+
+    // The whole namespace in one file.
+    EXPECT_TRUE(FSaver->SaveNamespace(P("all.qdl"), "Ns"));
+    Reset();
+    ASSERT_TRUE(Load(ReadFile(P("all.qdl")))) << FMessage;
+    for (const char* n : {"Ns/A", "Ns/B", "Ns/C"}) EXPECT_NE(FDb->FindObject(n), nullptr) << n;
+    EXPECT_EQ(FDb->FindObject("Elsewhere/D"), nullptr);
 }
 
 TEST_F(QDLSaveFilesTest, FailedRotationAsksBeforeSaving) {

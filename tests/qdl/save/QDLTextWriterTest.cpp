@@ -17,6 +17,7 @@
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/text/NewStringList.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBObjects.h"
 #include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
 #include "qdl/save/QDLSaveFilter.h"
@@ -506,6 +507,64 @@ TEST_F(QDLTextWriterTest, HeapCensusIsWrittenThroughTheSaver) {
     XalFree(THeapStatusAnalysor::Existing());
     EXPECT_EQ(text.rfind("object : THeapStatusAnalysor\r\n", 0), 0u) << text.substr(0, 200);
     EXPECT_TRUE(Load(text)) << FMessage;
+}
+
+}  // namespace
+
+namespace {
+
+// A manager that names every object in `Shared` and appends it to the save, as the binary
+// writer's manager does with objects reached from two places.
+class TNamingManager : public TSuperXalObject, public IIQDLSavedObjectManager {
+    XAL_CLASS(TNamingManager, TSuperXalObject)
+public:
+    void NameSharedObjects(std::vector<TSuperXalObject*>& objects) override {
+        for (size_t i = 0; i < Shared.size(); ++i) {
+            TQDLDatabase::Global()->AddObject("AutomaticObj/S" + std::to_string(i), Shared[i], 1);
+            objects.push_back(Shared[i]);
+        }
+    }
+    void CollectWritten(TSuperXalObject* o) override { Collected.push_back(o); }
+    void ObjectDone() override {}
+    void ReleaseResources() override {
+        for (TSuperXalObject* o : Shared) TQDLDatabase::Global()->ForgetObject(o);
+        ++Released;
+        TSuperXalObject::ReleaseResources();
+    }
+    static inline std::vector<TSuperXalObject*> Shared;
+    static inline std::vector<TSuperXalObject*> Collected;
+    static inline int Released = 0;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TNamingManager)
+XAL_MARK_INTERNAL(TNamingManager)
+
+namespace {
+
+TEST_F(QDLTextWriterTest, SharedObjectsNamedByTheManagerAreWrittenOnceAndReferred) {
+    ASSERT_TRUE(Load("object A : TSaveThing end object B : TSaveThing end")) << FMessage;
+    auto* shared = XalNew<TSaveThing>();
+    shared->FInt = 77;
+    Thing("A")->FRef = shared;
+    Thing("B")->FRef = shared;
+    TNamingManager::Shared = {shared};
+    TNamingManager::Collected.clear();
+    TNamingManager::Released = 0;
+    TQDLDatabase_Save::SetSavedObjectManagerFactory([](TNewList*) -> IIQDLSavedObjectManager* {
+        return XalNew<TNamingManager>();
+    });
+    const std::string text = Write({"A", "B"});
+    TQDLDatabase_Save::SetSavedObjectManagerFactory(nullptr);
+    EXPECT_EQ(TNamingManager::Released, 1);
+    EXPECT_EQ(GetQDLName(shared), "");  // the names end with the save
+    EXPECT_EQ(TNamingManager::Collected.size(), 3u);
+    EXPECT_NE(text.find("Ref = AutomaticObj/S0"), std::string::npos) << text;
+    EXPECT_NE(text.find("object AutomaticObj/S0: TSaveThing\r\n  Int = 77"), std::string::npos) << text;
+    Thing("A")->FRef = Thing("B")->FRef = nullptr;
+    XalFree(shared);
+    TNamingManager::Shared.clear();
 }
 
 }  // namespace
