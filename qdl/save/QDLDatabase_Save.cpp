@@ -230,20 +230,27 @@ void AddAssignment(TColBlock& out, const std::string& name, const std::string& v
     if (!value.empty()) out.Add(name + " = " + value);
 }
 
-// Keeps the objects whose blocks are being written, so that unnamed objects that hold each
-// other are refused instead of written for ever.
+// Keeps the objects whose blocks, and the containers whose items, are being written, so that
+// unnamed objects or containers that hold themselves are refused instead of written for ever.
+// A list's own object block writes its items as well: the two kinds are told apart.
+// Nesting deeper than this is refused too: every level copies the lines below it.
+constexpr size_t kMaxNesting = 200;
+
 class TWritingGuard {
 public:
-    TWritingGuard(std::vector<TSuperXalObject*>& stack, TSuperXalObject* o) : FStack(stack) {
-        if (std::find(stack.begin(), stack.end(), o) != stack.end())
+    TWritingGuard(std::vector<std::pair<TSuperXalObject*, bool>>& stack, TSuperXalObject* o, bool items)
+        : FStack(stack) {
+        if (std::find(stack.begin(), stack.end(), std::make_pair(o, items)) != stack.end())
             throw EQDLSaveError("l'objet de type [" + o->ClassName() +
                                 "] se contient lui-meme par des objets sans nom : il ne peut pas etre ecrit en texte");
-        stack.push_back(o);
+        if (stack.size() >= kMaxNesting)
+            throw EQDLSaveError("plus de " + std::to_string(kMaxNesting) + " objets sans nom imbriques");
+        stack.emplace_back(o, items);
     }
     ~TWritingGuard() { FStack.pop_back(); }
 
 private:
-    std::vector<TSuperXalObject*>& FStack;
+    std::vector<std::pair<TSuperXalObject*, bool>>& FStack;
 };
 
 }  // namespace
@@ -573,7 +580,7 @@ std::string TQDLDatabase_Save::NameForHead(const std::string& name) {
 
 TColBlock* TQDLDatabase_Save::WriteObjectBlock(TSuperXalObject* o, const std::string& name) {
     if (FManager) FManager->CollectWritten(o);
-    TWritingGuard guard(FWriting, o);
+    TWritingGuard guard(FWriting, o, false);
     auto block = Line(name.empty() ? "object : " + o->ClassName() : "object " + NameForHead(name) + ": " + o->ClassName());
     TBlockPtr props = Take(WritePublishedProperties(o));
     block->AddIndentedLines(3, *props);
@@ -762,6 +769,7 @@ TColBlock* JoinItems(const char* head, std::vector<TBlockPtr>& items) {
 }  // namespace
 
 TColBlock* TQDLDatabase_Save::WriteList(TSuperNewList_TSuperXalObject* list) {
+    TWritingGuard guard(FWriting, list, true);
     TQDLDatabase_SaveQDLBinTxtHelper* dump = TQDLDatabase_SaveQDLBinTxtHelper::Global();
     IIQDLReferenceRecords* records = dump ? dump->Records() : nullptr;
     std::vector<TBlockPtr> items;
@@ -780,6 +788,7 @@ TColBlock* TQDLDatabase_Save::WriteList(TSuperNewList_TSuperXalObject* list) {
 }
 
 TColBlock* TQDLDatabase_Save::WriteFormationList(TFormationListBase* list) {
+    TWritingGuard guard(FWriting, list, true);
     std::vector<TBlockPtr> items;
     auto className = std::unique_ptr<TXALBString, TFreeBlock>(TXALBString::CreateValue(list->ClassName()));
     items.push_back(Line(className->GetAsQDLText()));
@@ -825,6 +834,7 @@ TColBlock* TQDLDatabase_Save::WriteListItem(TSuperXalObject* v) {
 }
 
 TColBlock* TQDLDatabase_Save::WriteDictionary(TXalDico* dico) {
+    TWritingGuard guard(FWriting, dico, true);
     TQDLDatabase_SaveQDLBinTxtHelper* dump = TQDLDatabase_SaveQDLBinTxtHelper::Global();
     IIQDLReferenceRecords* records = dump ? dump->Records() : nullptr;
     std::vector<std::pair<std::string, TSuperXalObject*>> entries;

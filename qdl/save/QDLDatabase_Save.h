@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -167,7 +168,7 @@ private:
     TQDLSaveFilter* FFilter = nullptr;            // not owned
     IIQDLSaveBinaryForms* FForms = nullptr;       // not owned
     TQDLDatabase_SaveQDLBinTxtHelper* FOwnDump = nullptr;
-    std::vector<TSuperXalObject*> FWriting;  // objects whose blocks are being written
+    std::vector<std::pair<TSuperXalObject*, bool>> FWriting;  // blocks (false) and items (true) being written
     std::string FLastError;
 };
 

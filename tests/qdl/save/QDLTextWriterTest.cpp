@@ -383,15 +383,32 @@ TEST_F(QDLTextWriterTest, WrittenListGetsEveryObjectOnce) {
 }
 
 TEST_F(QDLTextWriterTest, UnnamedObjectsHoldingEachOtherAreRefusedNotLooped) {
-    ASSERT_TRUE(Load("object A : TSaveThing Child = object : TSaveThing end end")) << FMessage;
+    ASSERT_TRUE(Load("object A : TSaveThing Child = object : TSaveThing end Items = [1] end")) << FMessage;
     auto* a = Thing("A");
-    a->FChild->FRef = a->FChild;  // the child refers to itself and has no name
     auto* list = XalNew<TNewList>();
     list->Add(a);
     std::string text;
+    // A child that refers to itself and has no name; a list that holds itself.
+    a->FChild->FRef = a->FChild;
     EXPECT_THROW(FSaver->ObjectsToText(list, nullptr, text), EQDLSaveError);
     a->FChild->FRef = nullptr;
+    a->FItems->Add(a->FItems);
+    EXPECT_THROW(FSaver->ObjectsToText(list, nullptr, text), EQDLSaveError);
+    a->FItems->DeleteLast();
+    FSaver->ObjectsToText(list, nullptr, text);
     XalFree(list);
+
+    // A chain of unnamed objects too deep for the stack is refused; a deep one that fits is written.
+    for (int depth : {60, 201}) {
+        auto* top = XalNew<TSaveThing>();
+        TSaveThing* last = top;
+        for (int i = 1; i < depth; ++i) last = last->FChild = XalNew<TSaveThing>();
+        TColBlock* block = nullptr;
+        if (depth > 200) EXPECT_THROW(block = top->SaveToQDL(""), EQDLSaveError);
+        else EXPECT_EQ((block = top->SaveToQDL(""))->GetCount(), 3 * depth);
+        XalFree(block);
+        XalFree(top);
+    }
 }
 
 TEST_F(QDLTextWriterTest, SaveFilterReplacesPacketsByTheirChecksum) {
