@@ -302,6 +302,11 @@ void TQDLDatabase_Save::ReleaseResources() {
 
 TQDLDatabase_Save* TQDLDatabase_Save::Global() { return gSaver; }
 
+void CreateQDLTextSaveSingletons() {
+    if (!TQDLDatabase_SaveQDLBinTxtHelper::Global()) XalNew<TQDLDatabase_SaveQDLBinTxtHelper>();
+    if (!gSaver) XalNew<TQDLDatabase_Save>();
+}
+
 void TQDLDatabase_Save::SetSavedObjectManagerFactory(TSavedObjectManagerFactory factory) { gManagerFactory = factory; }
 
 TQDLDatabase_SaveQDLBinTxtHelper* TQDLDatabase_Save::DumpHelper() {

@@ -172,6 +172,10 @@ private:
     std::string FLastError;
 };
 
+// The text side of the engine's saving singletons: the dump switch, then the writer (each made
+// once). For the start-up step that creates the saving singletons.
+void CreateQDLTextSaveSingletons();
+
 // ---- number texts that read back to the same value ----
 // The shortest text that the reader turns back into exactly `x`, always with a "." or an
 // exponent so it reads as a float; nothing for infinities and NaN (the language has no

@@ -168,6 +168,19 @@ TEST_F(QDLSaveFilesTest, FailedSaveIsReportedToTheCaller) {
     EXPECT_EQ(FSaver->LastSaveError(), "");
 }
 
+TEST_F(QDLSaveFilesTest, StartUpMakesTheSaverAndItsDumpSwitchOnce) {
+    EXPECT_EQ(TQDLDatabase_Save::Global(), FSaver);
+    EXPECT_EQ(TQDLDatabase_SaveQDLBinTxtHelper::Global(), nullptr);
+    CreateQDLTextSaveSingletons();
+    CreateQDLTextSaveSingletons();
+    TQDLDatabase_SaveQDLBinTxtHelper* dump = TQDLDatabase_SaveQDLBinTxtHelper::Global();
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(TQDLDatabase_Save::Global(), FSaver);
+    EXPECT_EQ(FSaver->DumpHelper(), dump);
+    XalFree(dump);
+    EXPECT_EQ(TQDLDatabase_SaveQDLBinTxtHelper::Global(), nullptr);
+}
+
 TEST_F(QDLSaveFilesTest, GeneratedBinaryPathSitsInZzGenBesideTheFile) {
     EXPECT_EQ(TQDLDatabase_Save::GeneratedBinaryPath("Data\\Units\\Orc.qdl"), "Data\\Units\\zzGen\\Orc.qdlBin");
     EXPECT_EQ(TQDLDatabase_Save::GeneratedBinaryPath("/data/units/orc.v2.qdl"), "/data/units/zzGen/orc.v2.qdlBin");

@@ -289,7 +289,8 @@ TEST_F(QDLTextWriterTest, EveryValueKindReadsBackEqual) {
         "  Child = object : TSaveThing Int = 3 Owner = @fatherLink@ Names = STRINGLIST[\"x\"] end\n"
         "  Ref = Target\n"
         "  Items = [1, -2, 2.5, 'str', TRUE, Target, nil, VECTOR[1, 2.5, -3], RGB[0.5, 0.25, 1],\n"
-        "           RGBA[0.1, 0.2, 0.3, 0.4], [4, 5], object : TSaveThing Int = 8 end, 9000000000]\n"
+        "           RGBA[0.1, 0.2, 0.3, 0.4], [4, 5], object : TSaveThing Int = 8 end, 9000000000,\n"
+        "           DATE[25, 12, 2024, 10, 30, 15], D3DRGBA[1, 2, 3, 4], TRIPLEINT[7, 8, 9]]\n"
         "  Names = STRINGLIST[\"one\", \"two words\", \"\"]\n"
         "  Ints = INTEGERLIST[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -12]\n"
         "  Singles = SINGLELIST[0.5, 1.25, -3, 0.1]\n"
@@ -316,7 +317,7 @@ TEST_F(QDLTextWriterTest, EveryValueKindReadsBackEqual) {
     EXPECT_EQ(all->FRef, Thing("Target"));
     ASSERT_NE(all->FChild, nullptr);
     ASSERT_NE(all->FItems, nullptr);
-    EXPECT_EQ(all->FItems->GetCount(), 13);
+    EXPECT_EQ(all->FItems->GetCount(), 16);
     EXPECT_EQ(all->FItems->GetItem(6), nullptr);
     ASSERT_NE(all->FMap, nullptr);
     EXPECT_EQ(all->FMap->GetCount(), 4);
