@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/containers/ColBlock.h"
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/memory/HeapStatusAnalysor.h"
@@ -583,6 +584,36 @@ TEST_F(QDLTextWriterTest, SharedObjectsNamedByTheManagerAreWrittenOnceAndReferre
     Thing("A")->FRef = Thing("B")->FRef = nullptr;
     XalFree(shared);
     TNamingManager::Shared.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QDLTextWriterTest, FormationListIsItsClassNameThenItsMembers) {
+    auto* named = XalNew<TKillableXalObject>();
+    auto* unnamed = XalNew<TKillableXalObject>();
+    FDb->AddObject("Troop/Leader", named);
+    auto* list = XalNew<TKillableList>();
+    list->AddLast(named);
+    list->AddLast(unnamed);
+    TColBlock* block = FSaver->WriteValue(list);
+    ASSERT_NE(block, nullptr);
+    std::vector<std::string> lines;
+    for (int i = 0; i < block->GetCount(); ++i) lines.push_back(block->GetString(i));
+    EXPECT_EQ(lines, (std::vector<std::string>{"['TKillableList',", " Troop/Leader,", " object : TKillableXalObject",
+                                               " end]"}));
+    XalFree(block);
+    XalFree(list);
+    // An empty one writes nothing as a property, and its class alone as a list item.
+    auto* empty = XalNew<TKillableList>();
+    EXPECT_EQ(FSaver->WriteValue(empty), nullptr);
+    TColBlock* item = FSaver->WriteListItem(empty);
+    EXPECT_EQ(item->GetString(0), "['TKillableList']");
+    XalFree(item);
+    XalFree(empty);
+    XalFree(unnamed);
+    XalFree(named);
 }
 
 }  // namespace
