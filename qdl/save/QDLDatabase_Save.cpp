@@ -177,15 +177,22 @@ template <class T> std::string ToChars(T x, std::chars_format fmt, int precision
     return WithPoint(std::string(buf, r.ptr));
 }
 
+// A component of a compound value: the language has no literal for infinities and NaN, and
+// an empty place would break the whole value, so those are written 0.
+std::string Component(float x) {
+    std::string s = SingleToQDLText(x);
+    return s.empty() ? "0.0" : s;
+}
+
 std::string VectorText(const float v[3]) {
-    return "VECTOR[" + SingleToQDLText(v[0]) + ", " + SingleToQDLText(v[1]) + ", " + SingleToQDLText(v[2]) + "]";
+    return "VECTOR[" + Component(v[0]) + ", " + Component(v[1]) + ", " + Component(v[2]) + "]";
 }
 std::string RGBText(const float v[3]) {
-    return "RGB[" + SingleToQDLText(v[0]) + ", " + SingleToQDLText(v[1]) + ", " + SingleToQDLText(v[2]) + "]";
+    return "RGB[" + Component(v[0]) + ", " + Component(v[1]) + ", " + Component(v[2]) + "]";
 }
 std::string RGBAText(const float v[4]) {
-    return "RGBA[" + SingleToQDLText(v[0]) + ", " + SingleToQDLText(v[1]) + ", " + SingleToQDLText(v[2]) + ", " +
-           SingleToQDLText(v[3]) + "]";
+    return "RGBA[" + Component(v[0]) + ", " + Component(v[1]) + ", " + Component(v[2]) + ", " +
+           Component(v[3]) + "]";
 }
 std::string VertexText(const uint32_t w[8]) {
     std::string r = "VERTEX[";
@@ -197,7 +204,7 @@ TBlockPtr MatrixBlock(const float m[16]) {
     auto rows = TBlockPtr(XalNew<TColBlock>());
     for (int r = 0; r < 4; ++r) {
         std::string row = "[";
-        for (int c = 0; c < 4; ++c) row += (c ? "," : "") + SingleToQDLText(m[r * 4 + c]);
+        for (int c = 0; c < 4; ++c) row += (c ? "," : "") + Component(m[r * 4 + c]);
         rows->Add(row + (r < 3 ? "]," : "]"));
     }
     auto block = Line("MATRIX_4x4[");
@@ -737,10 +744,7 @@ TColBlock* TQDLDatabase_Save::WriteContainer(TSuperXalObject* v, bool& isContain
         auto* l = static_cast<TSingleList*>(v);
         if (l->GetCount() == 0) return emptyLiteral ? TColBlock::FromLines({"SINGLELIST[]"}) : nullptr;
         std::vector<std::string> items;
-        for (int i = 0; i < l->GetCount(); ++i) {
-            std::string s = SingleToQDLText(l->GetItem(i));
-            items.push_back(s.empty() ? "0.0" : s);
-        }
+        for (int i = 0; i < l->GetCount(); ++i) items.push_back(Component(l->GetItem(i)));
         return NumberListBlock("SINGLELIST[", items);
     }
     if (cls == TNewList::StaticClass()) {
@@ -819,7 +823,7 @@ TColBlock* TQDLDatabase_Save::WriteListItem(TSuperXalObject* v) {
             // Floats in the form that reads back equal; the typed values' own texts keep six decimals.
             if (auto* f = dynamic_cast<TXALBExtended*>(typed)) {
                 const std::string s = FloatToQDLText(double(f->FValue));
-                if (!s.empty()) return TColBlock::FromLines({s});
+                return TColBlock::FromLines({s.empty() ? "0.0" : s});
             } else if (auto* vec = dynamic_cast<TXALBVector*>(typed)) {
                 const float xyz[3] = {vec->FValue.x, vec->FValue.y, vec->FValue.z};
                 return TColBlock::FromLines({VectorText(xyz)});

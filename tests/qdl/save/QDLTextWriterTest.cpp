@@ -363,6 +363,24 @@ TEST_F(QDLTextWriterTest, FloatsReadBackBitForBit) {
             EXPECT_EQ(Thing("F")->FSingle, f) << text;
         }
     }
+    // Infinities and NaN have no literal: a property keeps its default, a component becomes 0,
+    // and the text still loads without a message.
+    Reset();
+    ASSERT_TRUE(Load("object F : TSaveThing Double = 1.5 end")) << FMessage;
+    Thing("F")->FDouble = std::numeric_limits<double>::infinity();
+    Thing("F")->FPos.y = std::nanf("");
+    Thing("F")->FSingles = XalNew<TSingleList>();
+    Thing("F")->FSingles->Add(-std::numeric_limits<float>::infinity());
+    Thing("F")->FSingles->Add(2.0f);
+    const std::string odd = Write({"F"});
+    Reset();
+    ASSERT_TRUE(Load(odd)) << FMessage << "\n" << odd;
+    EXPECT_TRUE(Texts().empty()) << Texts().front();
+    EXPECT_EQ(Thing("F")->FDouble, 0.0);
+    EXPECT_EQ(Thing("F")->FPos.y, 0.0f);
+    ASSERT_NE(Thing("F")->FSingles, nullptr);
+    EXPECT_EQ(Thing("F")->FSingles->GetCount(), 2);
+
     // The number texts themselves: short, with a point or an exponent so they read as floats.
     EXPECT_EQ(FloatToQDLText(0.5), "0.5");
     EXPECT_EQ(FloatToQDLText(3.0), "3.0");
