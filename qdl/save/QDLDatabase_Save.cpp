@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -260,6 +261,36 @@ private:
     std::vector<std::pair<TSuperXalObject*, bool>>& FStack;
 };
 
+}  // namespace
+
+// ---- names ----
+bool IsQDLNameText(std::string_view name) {
+    auto first = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '.' || c == '<'; };
+    auto next = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '/' || c == '<' || c == '>'; };
+    if (name.empty() || !first(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name.substr(1))
+        if (!next(static_cast<unsigned char>(c))) return false;
+    // A whole name that is a word of the language would be read as that word.
+    static const char* const kAnyCase[] = {"or", "and", "not", "div", "HEADER", "end", "DATE", "AUTEURS",
+                                           "COMMENTAIRE", "VERSION", "NAMESPACE", "PUBLIC", "PRIVATE", "object",
+                                           "CONST", "prototype", "TRUE", "FALSE", "STRINGLIST", "template", "map",
+                                           "GroupPrototype", "inherited", "nil"};
+    static const char* const kExact[] = {"VECTOR", "VERTEX", "RGB", "RGBA", "D3DRGB", "D3DRGBA", "INTEGERLIST",
+                                         "SINGLELIST", "MATRIX_3x3", "MATRIX_4x4", "BYTEPACKET", "TRIPLEINT",
+                                         "GROUPE_SEMANTIQUE"};
+    for (const char* k : kAnyCase)
+        if (SameTextCI(name, k)) return false;
+    for (const char* k : kExact)
+        if (name == k) return false;
+    return true;
+}
+
+namespace {
+// A name the reader would not read back as written fails the save instead of spoiling the file.
+const std::string& CheckedName(const std::string& name) {
+    if (!IsQDLNameText(name)) throw EQDLSaveError("le nom [" + name + "] ne peut pas etre relu en QDL");
+    return name;
+}
 }  // namespace
 
 // ---- number and string texts ----
@@ -593,7 +624,8 @@ std::string TQDLDatabase_Save::NameForHead(const std::string& name) {
 TColBlock* TQDLDatabase_Save::WriteObjectBlock(TSuperXalObject* o, const std::string& name) {
     if (FManager) FManager->CollectWritten(o);
     TWritingGuard guard(FWriting, o, false);
-    auto block = Line(name.empty() ? "object : " + o->ClassName() : "object " + NameForHead(name) + ": " + o->ClassName());
+    auto block = Line(name.empty() ? "object : " + o->ClassName()
+                                   : "object " + CheckedName(NameForHead(name)) + ": " + o->ClassName());
     TBlockPtr props = Take(WritePublishedProperties(o));
     block->AddIndentedLines(3, *props);
     if (const TXalTypeInfo* info = o->GetClassType()->FindTypeInfo()) {
@@ -693,7 +725,7 @@ TColBlock* TQDLDatabase_Save::WriteValueAs(TSuperXalObject* v, bool emptyLiteral
     TColBlock* c = WriteContainer(v, isContainer, emptyLiteral);
     if (isContainer) return c;
     const std::string name = GetQDLName(v);
-    if (!name.empty()) return TColBlock::FromLines({name});
+    if (!name.empty()) return TColBlock::FromLines({CheckedName(name)});
     if (v->ReservedFunc30()) return nullptr;
     return ObjectToBlock(v);
 }
@@ -813,7 +845,7 @@ TColBlock* TQDLDatabase_Save::WriteFormationList(TFormationListBase* list) {
 TColBlock* TQDLDatabase_Save::WriteListItem(TSuperXalObject* v) {
     if (!v) return TColBlock::FromLines({"NIL"});
     const std::string name = GetQDLName(v);
-    if (!name.empty()) return TColBlock::FromLines({name});
+    if (!name.empty()) return TColBlock::FromLines({CheckedName(name)});
     // Typed values, in-memory ones included, are written as their literal: written as objects
     // they would come back as objects of the value classes instead of values.
     if (auto* ref = dynamic_cast<TXALBSuperXalObject*>(v); ref && !ref->HasDynamicReference())

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,10 @@ private:
 // The text side of the engine's saving singletons: the dump switch, then the writer (each made
 // once). For the start-up step that creates the saving singletons.
 void CreateQDLTextSaveSingletons();
+
+// True when the reader reads `name` back as that one name (its characters, and not a word of
+// the language). Saves refuse the other names.
+bool IsQDLNameText(std::string_view name);
 
 // ---- number texts that read back to the same value ----
 // The shortest text that the reader turns back into exactly `x`, always with a "." or an

@@ -635,3 +635,31 @@ TEST_F(QDLTextWriterTest, FormationListIsItsClassNameThenItsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QDLTextWriterTest, OnlyNamesTheReaderReadsBackAreWritten) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Unit1", true},      {"Ns/Sub/Obj.x", true}, {"_a<b>", true},   {"vector", true}, {"Ns/end", true},
+        {"endless", true},    {"end", false},         {"END", false},    {"Nil", false},   {"VECTOR", false},
+        {"9lives", false},    {"has space", false},   {"jean-paul", false}, {"", false},   {"caf\xC3\xA9", false},
+    };
+    for (const auto& [name, ok] : cases) {
+        EXPECT_EQ(IsQDLNameText(name), ok) << name;
+        if (!ok || name.empty()) continue;
+        Reset();
+        EXPECT_TRUE(Load("object " + name + " : TFoo Count = 2 end")) << name << ": " << FMessage;
+        EXPECT_NE(FDb->FindObject(name), nullptr) << name;
+    }
+    Reset();
+    auto* odd = XalNew<TFoo>();
+    FDb->AddObject("has space", odd);
+    auto* list = XalNew<TNewList>();
+    list->Add(odd);
+    std::string text;
+    EXPECT_THROW(FSaver->ObjectsToText(list, nullptr, text), EQDLSaveError);
+    XalFree(list);
+    XalFree(odd);
+}
+
+}  // namespace
