@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/binary/QDLBinFixture.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
+#include "qdl/binary/ReseauQDLBin_Load.h"
+#include "qdl/binary/ReseauQDLBin_Save.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "qdl/db/QDLLoadInstance.h"
+
+namespace {
+
+// A class without extra or father properties.
+class TBinPlain : public TSuperXalObject {
+    XAL_CLASS(TBinPlain, TSuperXalObject)
+public:
+    int32_t FValue = 7;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TBinPlain)
+void TBinPlain::BindProperties(TPropertyBinder<TBinPlain>& b) { b.prop("Value", &TBinPlain::FValue).def(7); }
+
+namespace {
+
+// Every kind of value the data language gives a property or a list item.
+const char* const kEveryKind =
+    "object Other : TBinThing Int = 9 Text = 'o' end\n"
+    "object A : TBinThing\n"
+    "  Int = 300 Small = 0 Big = -4294967296 Flag = TRUE Mood = Sleepy Wide = -1 Single = 0.5 Float = 2.25\n"
+    "  Text = 'it''s' Picky = 70000\n"
+    "  Child = Other\n"
+    "  Owned = object : TBinThing Int = -1 Owner = @FatherLink@ end\n"
+    "  Items = [7, -4294967296, 2.5, TRUE, FALSE, 'x''y', DATE[1, 2, 2003, 4, 5, 6], VECTOR[1, 2, 3], RGB[0.5, 0.25, 1],\n"
+    "           RGBA[0.1, 0.2, 0.3, 0.4], VERTEX[$1, 2, 3, 4, 5, 6, 7, $FFFFFFFF], TRIPLEINT[1, 20, 3], D3DRGB[1, 2, 3],\n"
+    "           D3DRGBA[1, 2, 3, 4], nil, Other, object : TBinThing Int = 5 end, [1, [2]], INTEGERLIST[4], 'last']\n"
+    "  Names = STRINGLIST['a', 'b c'] Ints = INTEGERLIST[3, -1, 7] Singles = SINGLELIST[1, 2.5]\n"
+    "  Dico = MAP[('one', Other), ('two', 2)]\n"
+    "  Position = VECTOR[1, -2.5, 3] Ambient = RGB[0.5, 0.25, 1] Diffuse = RGBA[0, 1, 0, 1] Tint = D3DRGB[1, 2, 3]\n"
+    "  Colour = D3DRGBA[1, 2, 3, 255] Cell = TRIPLEINT[1, 2, 3] Transform = MATRIX_4x4[[1,0,0,0],[0,2,0,0],[0,0,3.5,0],[4,5,6,1]]\n"
+    "  Corner = VERTEX[$7FC00001, $80000000, $3F800000, 0, 1.5, $FFFFFFFF, $1, 2]\n"
+    "  Packet = BYTEPACKET[1, 256, 511]\n"
+    "end\n";
+
+// What the text cannot say is set in code: a char, a set, a variant, a class, counted bytes, the
+// extra lists.
+void SetCodeOnlyValues(TBinThing* a, TBinThing* other) {
+    a->FLetter = 'Q';
+    a->FMoods = 0b101;
+    a->FVar = TXalVariant::FromString("var");
+    a->FKind = TBinThing::StaticClass();
+    a->FCountedBytes = {9, 8, 7, 6};
+    a->FCountedElements = 2;
+    a->FTags = XalNew<TNewStringList>();
+    a->FTags->Add("t1");
+    a->FContent = XalNew<TNewList>();
+    a->FContent->Add(other);
+    a->FContent->Add(nullptr);
+}
+
+template <class T> T* ItemAs(TNewList* l, int i) { return dynamic_cast<T*>(l->GetItem(i)); }
+
+void CheckEveryKind(TBinThing* a, TBinThing* other) {
+    ASSERT_TRUE(a && other);
+    EXPECT_EQ(a->FInt, 300);
+    EXPECT_EQ(a->FSmall, 0);
+    EXPECT_EQ(a->FBig, -4294967296LL);
+    EXPECT_TRUE(a->FFlag);
+    EXPECT_EQ(a->FLetter, 'Q');
+    EXPECT_EQ(a->FMood, TBinMood::Sleepy);
+    EXPECT_EQ(a->FMoods, 0b101u);
+    EXPECT_EQ(a->FWide, 0xFFFFFFFFu);
+    EXPECT_EQ(a->FSingle, 0.5f);
+    EXPECT_EQ(a->FFloat, 2.25);
+    EXPECT_EQ(a->FText, "it's");
+    EXPECT_EQ(a->FPicky, 70000);
+    EXPECT_EQ(a->FVar, TXalVariant::FromString("var"));
+    EXPECT_EQ(a->FChild, other);
+    ASSERT_NE(a->FOwned, nullptr);
+    EXPECT_EQ(a->FOwned->FInt, -1);
+    ASSERT_NE(a->FItems, nullptr);
+    TNewList* items = a->FItems;
+    ASSERT_EQ(items->GetCount(), 20);
+    EXPECT_EQ(ItemAs<TXALBInteger>(items, 0)->FValue, 7);
+    EXPECT_EQ(ItemAs<TXALBInt64>(items, 1)->FValue, -4294967296LL);
+    EXPECT_EQ(ItemAs<TXALBExtended>(items, 2)->FValue, 2.5L);
+    // Booleans stay Booleans.
+    ASSERT_NE(ItemAs<TXALBBoolean>(items, 3), nullptr);
+    EXPECT_TRUE(ItemAs<TXALBBoolean>(items, 3)->FValue);
+    ASSERT_NE(ItemAs<TXALBBoolean>(items, 4), nullptr);
+    EXPECT_FALSE(ItemAs<TXALBBoolean>(items, 4)->FValue);
+    EXPECT_EQ(ItemAs<TXALBString>(items, 5)->FValue, "x'y");
+    EXPECT_DOUBLE_EQ(ItemAs<TXALBDate>(items, 6)->FValue, EncodeQDLDate(2003, 2, 1, 4, 5, 6, 0));
+    EXPECT_EQ(ItemAs<TXALBVector>(items, 7)->FValue.y, 2.f);
+    EXPECT_EQ(ItemAs<TXALBRGB>(items, 8)->FValue[1], 0.25f);
+    ASSERT_NE(ItemAs<TXALBRGBA>(items, 9), nullptr);
+    EXPECT_EQ(ItemAs<TXALBRGBA>(items, 9)->FValue[3], 0.4f);
+    EXPECT_EQ(ItemAs<TXALBVertex>(items, 10)->FValue[7], 0xFFFFFFFFu);
+    EXPECT_EQ(ItemAs<TXALBTripleInteger>(items, 11)->FValue[1], 20);
+    EXPECT_EQ(ItemAs<TXALD3DColorNoAlpha>(items, 12)->FColor & 0xFFFFFFu, 0x010203u);
+    EXPECT_EQ(ItemAs<TXALD3DColor>(items, 13)->FColor, 0x04010203u);
+    EXPECT_EQ(items->GetItem(14), nullptr);
+    EXPECT_EQ(items->GetItem(15), other);
+    ASSERT_NE(ItemAs<TBinThing>(items, 16), nullptr);
+    EXPECT_EQ(ItemAs<TBinThing>(items, 16)->FInt, 5);
+    ASSERT_NE(ItemAs<TNewList>(items, 17), nullptr);
+    EXPECT_EQ(ItemAs<TNewList>(items, 17)->GetCount(), 2);
+    ASSERT_NE(ItemAs<TIntegerList>(items, 18), nullptr);
+    EXPECT_EQ(ItemAs<TXALBString>(items, 19)->FValue, "last");
+    ASSERT_TRUE(a->FNames && a->FInts && a->FSingles && a->FMap);
+    EXPECT_EQ(a->FNames->GetString(1), "b c");
+    EXPECT_EQ(a->FInts->GetItem(1), -1);
+    EXPECT_EQ(a->FSingles->GetItem(1), 2.5f);
+    EXPECT_EQ(a->FMap->Find("one"), other);
+    ASSERT_NE(dynamic_cast<TXALBInteger*>(a->FMap->Find("two")), nullptr);
+    EXPECT_EQ(a->FPos.y, -2.5f);
+    EXPECT_EQ(a->FRGB[2], 1.f);
+    EXPECT_EQ(a->FRGBA[1], 1.f);
+    EXPECT_EQ(a->FTint & 0xFFFFFFu, 0x010203u);
+    EXPECT_EQ(a->FColour, 0xFF010203u);
+    EXPECT_EQ(a->FCell[2], 3);
+    EXPECT_EQ(a->FVertex[0], 0x7FC00001u);
+    EXPECT_EQ(a->FMatrix.m[3][1], 5.f);
+    EXPECT_EQ(a->FBytes, (std::vector<uint8_t>{1, 0, 255}));
+    EXPECT_EQ(a->FKind, TBinThing::StaticClass());
+    EXPECT_EQ(a->FCountedBytes, (std::vector<uint8_t>{9, 8, 7, 6}));
+    EXPECT_EQ(a->FCountedElements, 2);
+    ASSERT_TRUE(a->FTags && a->FTags->GetCount() == 1);
+    EXPECT_EQ(a->FTags->GetString(0), "t1");
+    ASSERT_TRUE(a->FContent && a->FContent->GetCount() == 2);
+    EXPECT_EQ(a->FContent->GetItem(0), other);
+    EXPECT_EQ(a->FContent->GetItem(1), nullptr);
+}
+
+class QDLBinaryFormTest : public QDLBinFixture {};
+
+// Objects -> binary -> objects keeps every value and its kind, and writing the objects read back
+// gives the same bytes: the dictionaries go in index order.
+TEST_F(QDLBinaryFormTest, EveryValueKindRoundTripsAndRewritesToTheSameBytes) {
+    ASSERT_TRUE(Load(kEveryKind)) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    SetCodeOnlyValues(Thing("A"), Thing("Other"));
+    const std::vector<uint8_t> first = WriteLoaded();
+    EXPECT_EQ(WriteLoaded(), first);
+
+    ReleaseLoaded();
+    EXPECT_EQ(FDb->FindObject("A"), nullptr);
+    const TQDLBinReadResult r = ReadBack(first);
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    CheckEveryKind(Thing("A"), Thing("Other"));
+    // The object nested under a property gets the father of the object that holds it (none at
+    // the top level), as the text's father link gave.
+    EXPECT_EQ(Thing("A")->FOwned->FOwner, nullptr);
+    EXPECT_EQ(WriteLoaded(), first);
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
+}
+
+TEST_F(QDLBinaryFormTest, TheNetworkFormRoundTripsThroughTheRegistryNumbers) {
+    ASSERT_TRUE(Load(kEveryKind)) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    TBinThing* a = Thing("A");
+    TBinThing* other = Thing("Other");
+    SetCodeOnlyValues(a, other);
+    TXalMemoryStream* s = TReseauQDLBin_Save::Global()->SaveObjects({a});
+    const std::vector<uint8_t> bytes = StreamBytes(s);
+    XalFree(s);
+    // No dictionaries; the header's other offsets are -1.
+    ASSERT_GE(bytes.size(), 12u);
+    int32_t header[3];
+    std::memcpy(header, bytes.data(), 12);
+    EXPECT_EQ(header[0], int32_t(bytes.size()));
+    EXPECT_EQ(header[1], -1);
+    EXPECT_EQ(header[2], -1);
+
+    TReseauQDLBin_Load* reader = TReseauQDLBin_Load::Global();
+    auto* instance = XalNew<TQDLLoadInstance>();
+    // With no allow-list, a peer may name no class at all.
+    EXPECT_THROW(reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance), EQDLBinError);
+    EXPECT_TRUE(instance->LoadedObjects.empty());
+    reader->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) ||
+                                                          c == TXalDico::StaticClass() || c == TNewStringList::StaticClass(); });
+    const size_t names = FDb->GetContent()->Count();
+    reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance);
+    // A received object registers no name.
+    EXPECT_EQ(FDb->GetContent()->Count(), names);
+    ASSERT_EQ(instance->TopLevelObjects.size(), 1u);
+    instance->ResolveCorrectors();
+    auto* copy = dynamic_cast<TBinThing*>(instance->TopLevelObjects[0]);
+    ASSERT_NE(copy, a);
+    CheckEveryKind(copy, other);
+    reader->SetClassAllowList(nullptr);
+    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    XalFree(instance);
+}
+
+// The byte examples: the empty binary, an object left at its defaults, the ordinal widths.
+TEST_F(QDLBinaryFormTest, ByteLayoutOfSmallSaves) {
+    auto* writer = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global();
+    auto save = [&](const std::vector<TSuperXalObject*>& objects) {
+        TXalMemoryStream* s = writer->SaveToStream(objects);
+        std::vector<uint8_t> r = StreamBytes(s);
+        XalFree(s);
+        return r;
+    };
+    auto words = [](std::initializer_list<int32_t> w) {
+        std::vector<uint8_t> r(w.size() * 4);
+        std::memcpy(r.data(), std::data(w), r.size());
+        return r;
+    };
+    const std::vector<uint8_t> empty = save({});
+    EXPECT_EQ(empty, words({12, 12, 12}));
+    // It reads back as nothing, and not stale.
+    ASSERT_FALSE(ReadBack(empty).Stale);
+    EXPECT_TRUE(FInstance->TopLevelObjects.empty());
+
+    // An object at its defaults: head and end mark only, then the class dictionary.
+    auto* t = XalNew<TBinPlain>();
+    std::vector<uint8_t> expected = words({24, 24 + 8 + 9, 24 + 8 + 9, 16, 0, 18, 0, 9});
+    for (char c : std::string("TBinPlain")) expected.push_back(uint8_t(c));
+    EXPECT_EQ(save({t}), expected);
+
+    struct {
+        int32_t Value;
+        int Tag;  // -1: nothing written
+        std::vector<uint8_t> Payload;
+    } cases[] = {{300, 33, {0x2C, 0x01}}, {-1, 0, {0xFF, 0xFF, 0xFF, 0xFF}}, {200, 32, {200}}, {7, -1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        t->FValue = c.Value;
+        const std::vector<uint8_t> bytes = save({t});
+        int32_t record[3];
+        std::memcpy(record, bytes.data() + 12, sizeof record);
+        ASSERT_EQ(record[0], 16);
+        if (c.Tag < 0) {
+            EXPECT_EQ(record[2], 18);
+            continue;
+        }
+        EXPECT_EQ(record[2], c.Tag);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 28, bytes.begin() + 28 + long(c.Payload.size())), c.Payload);
+    }
+
+    // A class reference holding no class is the nil tag, and reads back as none; an empty
+    // extra string list is still written, with count 0.
+    auto* thing = XalNew<TBinThing>();
+    thing->FKind = TBinPlain::StaticClass();
+    TXalMemoryStream* s = writer->SaveToStream({thing});
+    thing->FKind = nullptr;
+    XalFree(thing);
+    const std::vector<uint8_t> withKind = StreamBytes(s);
+    XalFree(s);
+    thing = XalNew<TBinThing>();
+    const std::vector<uint8_t> noKind = save({thing});
+    XalFree(thing);
+    int32_t w[9];
+    std::memcpy(w, noKind.data() + 12, sizeof w);
+    // 16 class | 19 Owner | 34 Kind | 6 Tags 0 | 7 Content 0 | 18
+    EXPECT_EQ(std::vector<int32_t>(w, w + 9), (std::vector<int32_t>{16, 0, 19, 0, 34, 1, 6, 2, 0}));
+    ASSERT_FALSE(ReadBack(noKind).Stale);
+    ASSERT_EQ(FInstance->TopLevelObjects.size(), 1u);
+    EXPECT_EQ(static_cast<TBinThing*>(FInstance->TopLevelObjects[0])->FKind, nullptr);
+    EXPECT_NE(withKind, noKind);
+    XalFree(t);
+}
+
+TEST_F(QDLBinaryFormTest, NetworkPrimitivesAreNarrowAndRefuseWhatDoesNotFit) {
+    auto* w = XalNew<TReseauQDLBin_Save>();
+    TXalBuffer* head = XalNew<TXalBuffer>();
+    TXalBuffer* b = head;
+    w->WriteTag(b, 35);
+    w->WriteName(b, "abcd");
+    w->WriteNumber(b, 300, "property");
+    EXPECT_EQ(head->ToBytes(), (std::vector<uint8_t>{35, 4, 'A', 'B', 'C', 'D', 0x2C, 0x01}));
+    EXPECT_THROW(w->WriteNumber(b, 65536, "property"), EQDLBinWriteError);
+    EXPECT_THROW(w->WriteNumber(b, -1, "class"), EQDLBinWriteError);
+    EXPECT_THROW(w->WriteString(b, std::string(256, 'x')), EQDLBinWriteError);
+    const size_t before = head->TotalSize();
+    w->WriteString(b, std::string(255, 'x'));
+    EXPECT_EQ(head->TotalSize(), before + 256);
+    XalFree(head);
+    XalFree(w);
+
+    // A saved object with a text too long for the network is refused whole.
+    auto* t = XalNew<TBinThing>();
+    t->FText = std::string(300, 'y');
+    EXPECT_THROW(XalFree(TReseauQDLBin_Save::Global()->SaveObjects({t})), EQDLBinWriteError);
+    XalFree(t);
+}
+
+}  // namespace
