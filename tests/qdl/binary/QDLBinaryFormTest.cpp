@@ -154,6 +154,8 @@ TEST_F(QDLBinaryFormTest, EveryValueKindRoundTripsAndRewritesToTheSameBytes) {
     // The object nested under a property gets the father of the object that holds it (none at
     // the top level), as the text's father link gave.
     EXPECT_EQ(Thing("A")->FOwned->FOwner, nullptr);
+    // An object read in a list gets the list's owner as its father.
+    EXPECT_EQ(dynamic_cast<TBinThing*>(Thing("A")->FItems->GetItem(16))->FOwner, Thing("A"));
     EXPECT_EQ(WriteLoaded(), first);
     EXPECT_TRUE(FDialogs.Headless.Shown().empty()) << Texts().front();
 }
@@ -287,6 +289,200 @@ TEST_F(QDLBinaryFormTest, NetworkPrimitivesAreNarrowAndRefuseWhatDoesNotFit) {
     t->FText = std::string(300, 'y');
     EXPECT_THROW(XalFree(TReseauQDLBin_Save::Global()->SaveObjects({t})), EQDLBinWriteError);
     XalFree(t);
+}
+
+
+// A binary written in a namespace (its prefix stripped) registers its objects again under the
+// namespace it is read in, and its references find them there.
+TEST_F(QDLBinaryFormTest, NamesAreWrittenRelativeToTheNamespace) {
+    ASSERT_TRUE(Load("NAMESPACE PUBLIC Effet object E1 : TBinThing Child = E2 end object E2 : TBinThing Int = 2 end")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    ASSERT_NE(Thing("Effet/E1"), nullptr);
+    const std::vector<uint8_t> bytes = WriteLoaded("Effet");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("Effet"), std::string::npos);
+    ReleaseLoaded();
+    ASSERT_FALSE(ReadBack(bytes, "Effet").Stale);
+    ASSERT_NE(Thing("Effet/E1"), nullptr);
+    EXPECT_EQ(Thing("E1"), nullptr);
+    EXPECT_EQ(Thing("Effet/E1")->FChild, Thing("Effet/E2"));
+}
+
+// An unnamed object reached from two saved objects is named for the time of the save, written
+// once, and both references find the same object again.
+TEST_F(QDLBinaryFormTest, SharedObjectsAreWrittenOnceUnderATemporaryName) {
+    auto* a = XalNew<TBinThing>();
+    auto* b = XalNew<TBinThing>();
+    auto* shared = XalNew<TBinThing>();
+    shared->FInt = 42;
+    a->FChild = b->FChild = shared;
+    FDb->AddObject("SA", a, 1);
+    FDb->AddObject("SB", b, 1);
+    SetAutoNaming(true);
+    auto* written = XalNew<TNewList>();
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({a, b}, written);
+    SetAutoNaming(false);
+    const std::vector<uint8_t> bytes = StreamBytes(s);
+    XalFree(s);
+    EXPECT_EQ(written->GetCount(), 3);
+    XalFree(written);
+    EXPECT_FALSE(shared->IsInQDLDatabase());  // the name went with the save
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find(std::string(kSavedObjectsNamespace) + "/"), std::string::npos);
+    XalFree(a);
+    XalFree(b);
+    XalFree(shared);
+
+    ASSERT_FALSE(ReadBack(bytes).Stale);
+    TBinThing* ra = Thing("SA");
+    TBinThing* rb = Thing("SB");
+    ASSERT_TRUE(ra && rb && ra->FChild);
+    EXPECT_EQ(ra->FChild, rb->FChild);
+    EXPECT_EQ(ra->FChild->FInt, 42);
+    EXPECT_NE(FDb->ListNamespace(kSavedObjectsNamespace, true)->GetCount(), 0);
+    ClearSavedNamespace();
+}
+
+// ---- stale and damaged binaries ----
+
+// Builds binaries by hand: records, then the three dictionaries.
+struct TBinBuilder {
+    std::vector<uint8_t> Records, Classes, Props, Extras;
+    static void W(std::vector<uint8_t>& v, int32_t w) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&w);
+        v.insert(v.end(), p, p + 4);
+    }
+    static void S(std::vector<uint8_t>& v, const std::string& t) {
+        W(v, int32_t(t.size()));
+        v.insert(v.end(), t.begin(), t.end());
+    }
+    TBinBuilder& R(std::initializer_list<int32_t> words) {
+        for (int32_t w : words) W(Records, w);
+        return *this;
+    }
+    TBinBuilder& RS(const std::string& t) {
+        S(Records, t);
+        return *this;
+    }
+    TBinBuilder& Class(int32_t i, const std::string& name) {
+        W(Classes, i);
+        S(Classes, name);
+        return *this;
+    }
+    TBinBuilder& Prop(int32_t i, int32_t cls, const std::string& name, bool extra = false) {
+        auto& v = extra ? Extras : Props;
+        W(v, i);
+        W(v, cls);
+        S(v, name);
+        return *this;
+    }
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> r;
+        const int32_t c = 12 + int32_t(Records.size());
+        W(r, c);
+        W(r, c + int32_t(Classes.size()));
+        W(r, c + int32_t(Classes.size() + Props.size()));
+        for (const auto* v : {&Records, &Classes, &Props, &Extras}) r.insert(r.end(), v->begin(), v->end());
+        return r;
+    }
+};
+
+// A named TBinThing "N" with Int = 5, its dictionaries naming class 0 and property 0.
+TBinBuilder Named() {
+    TBinBuilder b;
+    b.Class(0, "TBinThing").Prop(0, 0, "Int").R({15, 0}).RS("N");
+    return b;
+}
+
+TEST_F(QDLBinaryFormTest, StaleAndDamagedBinariesLeaveNothingBehind) {
+    RegisterClassForQDL(TBinPlain::StaticClass());
+    ASSERT_FALSE(ReadBack(Named().R({0, 0, 5, 18}).Bytes()).Stale);
+    ASSERT_NE(Thing("N"), nullptr);
+    EXPECT_EQ(Thing("N")->FInt, 5);
+    ReleaseLoaded();
+
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        const char* Reason;
+    };
+    auto deep = [] {
+        TBinBuilder b;
+        b.Class(0, "TBinThing").Prop(0, 0, "Items").R({15, 0}).RS("N").R({7, 0});
+        for (int i = 0; i < 1000; ++i) b.R({1, 7});  // a list holding a list holding ...
+        return b.Bytes();
+    };
+    const std::vector<TCase> cases = {
+        {"renamed property", TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Gone").R({15, 0}).RS("N").R({18}).Bytes(),
+         "stale binary: class [TBinThing] has no property [Gone]"},
+        {"unknown class", TBinBuilder().Class(0, "TNoSuchClass").R({15, 0}).RS("N").R({18}).Bytes(),
+         "stale binary: class [TNoSuchClass] is not registered"},
+        {"value the setter refuses", TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Picky").R({15, 0}).RS("N").R({0, 0, -5, 18}).Bytes(),
+         "stale binary: property [Picky] refused its value"},
+        {"short header", {12, 0, 0, 0, 12}, "damaged binary: shorter than its 12-byte header"},
+        {"lying header", [] { auto v = Named().R({18}).Bytes(); v[0] = 200; return v; }(), "damaged binary: the header's offsets"},
+        {"record cut short", Named().R({0, 0}).Bytes(), "damaged binary: the data is cut short"},
+        {"record not closed", Named().R({0, 0, 5}).Bytes(), "damaged binary: an object record of class [TBinThing] is not closed"},
+        {"bad class index", TBinBuilder().Class(0, "TBinThing").R({16, 3, 18}).Bytes(), "damaged binary: class index 3"},
+        {"bad property index", Named().R({0, 9, 5, 18}).Bytes(), "damaged binary: property index 9"},
+        {"property of another class", Named().Class(1, "TBinPlain").Prop(1, 1, "Value").R({0, 1, 5, 18}).Bytes(),
+         "damaged binary: property [Value] does not belong to class [TBinThing]"},
+        {"unknown tag", Named().R({99, 0, 18}).Bytes(), "damaged binary: tag 99"},
+        {"lying count", TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Ints").R({15, 0}).RS("N").R({5, 0, 0x7FFFFFFF, 18}).Bytes(),
+         "damaged binary: a count of 2147483647"},
+        {"lying name length", [] { TBinBuilder b; b.Class(0, "TBinThing").R({15, 0, 1000}); return b.Bytes(); }(),
+         "damaged binary: the data is cut short"},
+        {"Boolean of 2", [] { auto b = TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Flag"); b.R({15, 0}).RS("N").R({35, 0}); b.Records.push_back(2); b.R({18}); return b.Bytes(); }(),
+         "damaged binary: a Boolean of value 2"},
+        {"class defined twice", TBinBuilder().Class(0, "TBinThing").Class(0, "TBinThing").R({16, 0, 18}).Bytes(),
+         "damaged binary: dictionary index 0 is defined twice"},
+        {"named object in a property", TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Owned").R({15, 0}).RS("N").R({17, 0, 15, 0}).RS("M").R({18, 18}).Bytes(),
+         "damaged binary: a named object record where"},
+        {"nesting without end", deep(), "damaged binary: objects and lists nested deeper than"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t names = FDb->GetContent()->Count();
+        const TQDLBinReadResult r = ReadBack(c.Bytes);
+        EXPECT_TRUE(r.Stale);
+        EXPECT_EQ(r.Reason.rfind(c.Reason, 0), 0u) << r.Reason;
+        EXPECT_EQ(FDb->GetContent()->Count(), names);
+        EXPECT_EQ(FDb->FindObject("N"), nullptr);
+        EXPECT_TRUE(FInstance->LoadedObjects.empty());
+        EXPECT_TRUE(FInstance->TopLevelObjects.empty());
+    }
+}
+
+// Every byte of a rich binary changed in turn, and every shorter length: a clear answer each
+// time, never a crash or a read out of bounds (the sanitizers watch), and nothing left behind
+// by a refused read.
+TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
+    ASSERT_TRUE(Load(kEveryKind)) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    SetCodeOnlyValues(Thing("A"), Thing("Other"));
+    const std::vector<uint8_t> good = WriteLoaded();
+    ReleaseLoaded();
+    const size_t names = FDb->GetContent()->Count();
+    int refused = 0;
+    auto tryRead = [&](const std::vector<uint8_t>& bytes) {
+        const TQDLBinReadResult r = ReadBack(bytes);
+        if (r.Stale) {
+            ++refused;
+            EXPECT_FALSE(r.Reason.empty());
+            EXPECT_TRUE(FInstance->LoadedObjects.empty());
+            EXPECT_EQ(FDb->GetContent()->Count(), names);
+        }
+        ReleaseLoaded();
+    };
+    for (size_t n = 0; n < good.size(); n += 7) tryRead(std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (uint8_t change : {uint8_t(0xFF), uint8_t(0x01)}) {
+            std::vector<uint8_t> bad = good;
+            bad[i] = uint8_t(bad[i] + change);
+            tryRead(bad);
+        }
+    }
+    EXPECT_GT(refused, int(good.size()));
 }
 
 }  // namespace
