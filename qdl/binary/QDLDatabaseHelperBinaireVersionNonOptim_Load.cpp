@@ -57,14 +57,15 @@ struct TDepthGuard {
 
 std::string Described(const TSuperXalObject* o) { return "[" + o->ClassName() + "]"; }
 
-// Runs a setter; a value it refuses makes the binary stale (the class changed since it was written).
-template <class F> void Guarded(const std::string& what, F&& f) {
+// Runs a setter; a value it refuses makes the binary stale (the class changed since it was
+// written). The message is made only then: this runs for every value read.
+template <class F> void Guarded(const std::string& propName, F&& f) {
     try {
         f();
     } catch (const EQDLBinError&) {
         throw;
     } catch (const std::exception& e) {
-        Stale(what + " refused its value: " + e.what());
+        Stale("property [" + propName + "] refused its value: " + e.what());
     }
 }
 
@@ -292,7 +293,7 @@ namespace {
 void StoreInto(TContext& x, TSuperXalObject* o, const TXalPropInfo* p, TOwned& v) {
     if (p->Kind != TXalPropKind::Object) Stale("property [" + p->Name + "] of " + Described(o) + " holds no object any more");
     bool stored = false;
-    Guarded("property [" + p->Name + "]", [&] { stored = XalStoreObjectProp(o, p, v.Get()); });
+    Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, v.Get()); });
     if (!stored) Stale("property [" + p->Name + "] of " + Described(o) + " does not take a " + Described(v.Get()));
     TSuperXalObject* value = v.Release();
     // What the property does not own belongs to the load, released with what it built.
@@ -302,18 +303,18 @@ void StoreInto(TContext& x, TSuperXalObject* o, const TXalPropInfo* p, TOwned& v
 void SetOrdinal(TSuperXalObject* o, const TXalPropInfo* p, int64_t v) {
     if (!p->IsOrdinal()) Stale("property [" + p->Name + "] of " + Described(o) + " is not an ordinal any more");
     if (v < p->OrdMin || v > p->OrdMax) Stale("the value " + std::to_string(v) + " does not fit property [" + p->Name + "]");
-    Guarded("property [" + p->Name + "]", [&] { p->Accessor->SetOrd(o, v); });
+    Guarded(p->Name, [&] { p->Accessor->SetOrd(o, v); });
 }
 
 void SetFloat(TSuperXalObject* o, const TXalPropInfo* p, double v) {
     if (!p->IsFloat()) Stale("property [" + p->Name + "] of " + Described(o) + " is not a float any more");
-    Guarded("property [" + p->Name + "]", [&] { p->Accessor->SetFloat(o, v); });
+    Guarded(p->Name, [&] { p->Accessor->SetFloat(o, v); });
 }
 }  // namespace
 
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, int tag, TSuperXalObject* o, const TXalPropInfo* p,
                                                                   TSuperXalObject* father) {
-    const std::string what = "property [" + p->Name + "]";
+    auto what = [p] { return "property [" + p->Name + "]"; };
     switch (tag) {
         case QDLBIN_TAG_INTEGER: SetOrdinal(o, p, x.C.ReadInt32()); return;
         case QDLBIN_TAG_BYTE: SetOrdinal(o, p, x.C.ReadByte()); return;
@@ -334,11 +335,11 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
                 if (s.size() != 1) Damaged("a char property given " + std::to_string(s.size()) + " characters");
                 SetOrdinal(o, p, uint8_t(s[0]));
             } else if (p->Kind == TXalPropKind::String) {
-                Guarded(what, [&] { p->Accessor->SetStr(o, s); });
+                Guarded(p->Name, [&] { p->Accessor->SetStr(o, s); });
             } else if (p->Kind == TXalPropKind::Variant) {
-                Guarded(what, [&] { p->Accessor->SetVariant(o, TXalVariant::FromString(s)); });
+                Guarded(p->Name, [&] { p->Accessor->SetVariant(o, TXalVariant::FromString(s)); });
             } else {
-                Stale(what + " of " + Described(o) + " is not a text any more");
+                Stale(what() + " of " + Described(o) + " is not a text any more");
             }
             return;
         }
@@ -357,8 +358,8 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
                 case 4: v = TXalVariant::FromString(ReadString(x)); break;
                 default: Damaged("a variant of unknown type " + std::to_string(type));
             }
-            if (p->Kind != TXalPropKind::Variant) Stale(what + " of " + Described(o) + " is not a variant any more");
-            Guarded(what, [&] { SetPropValueFromVariant(o, p, v); });
+            if (p->Kind != TXalPropKind::Variant) Stale(what() + " of " + Described(o) + " is not a variant any more");
+            Guarded(p->Name, [&] { SetPropValueFromVariant(o, p, v); });
             return;
         }
         case QDLBIN_TAG_INTEGERLIST: {
@@ -406,28 +407,28 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
         }
         case QDLBIN_TAG_FATHER: {
             if (p->Kind != TXalPropKind::Object || p->OwnsObject())
-                Stale(what + " of " + Described(o) + " cannot hold the object's father");
+                Stale(what() + " of " + Described(o) + " cannot hold the object's father");
             if (!father) return;
             bool stored = false;
-            Guarded(what, [&] { stored = XalStoreObjectProp(o, p, father); });
-            if (!stored) Stale(what + " of " + Described(o) + " does not take its father " + Described(father));
+            Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, father); });
+            if (!stored) Stale(what() + " of " + Described(o) + " does not take its father " + Described(father));
             return;
         }
-        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what);
+        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what());
     }
 }
 
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int tag, TSuperXalObject* o, const TXalExtraPropInfo* p) {
-    const std::string what = "property [" + p->Name + "]";
+    auto what = [p] { return "property [" + p->Name + "]"; };
     auto need = [&](TXalExtraKind k) {
-        if (p->Kind != k) Stale(what + " of " + Described(o) + " is of another kind now");
-        if (!ExtraWritable(o, p)) Stale(what + " of " + Described(o) + " cannot be written any more");
+        if (p->Kind != k) Stale(what() + " of " + Described(o) + " is of another kind now");
+        if (!ExtraWritable(o, p)) Stale(what() + " of " + Described(o) + " cannot be written any more");
     };
     uint8_t raw[64] = {};
     auto rawValue = [&](TXalExtraKind k, size_t n) {
         need(k);
         x.C.ReadRaw(raw, n);
-        Guarded(what, [&] { XalWriteExtraProp(o, p, raw); });
+        Guarded(p->Name, [&] { XalWriteExtraProp(o, p, raw); });
     };
     switch (tag) {
         case QDLBIN_TAG_VECTOR: rawValue(TXalExtraKind::Vector, 12); return;
@@ -439,13 +440,13 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
         case QDLBIN_TAG_D3DCOLOR_NOALPHA: {
             need(TXalExtraKind::D3DColorNoAlpha);
             const uint32_t c = x.C.ReadUInt24();
-            Guarded(what, [&] { XalWriteExtraProp(o, p, &c); });
+            Guarded(p->Name, [&] { XalWriteExtraProp(o, p, &c); });
             return;
         }
         case QDLBIN_TAG_D3DCOLOR: {
             need(TXalExtraKind::D3DColor);
             const uint32_t c = uint32_t(x.C.ReadInt32());
-            Guarded(what, [&] { XalWriteExtraProp(o, p, &c); });
+            Guarded(p->Name, [&] { XalWriteExtraProp(o, p, &c); });
             return;
         }
         case QDLBIN_TAG_BYTEPACKET:
@@ -458,30 +459,30 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
             TOwned packet(TXALBBytePacket::CreateFromData(bytes, n));
             static_cast<TXALBBytePacket*>(packet.Get())->ElementCount = elements;
             // The setter copies what it keeps.
-            Guarded(what, [&] { SetObjectExtraProp(o, p, packet.Get()); });
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, packet.Get()); });
             return;
         }
         case QDLBIN_TAG_CLASSREF: {
             need(TXalExtraKind::ClassRef);
             TXalClassRef cls = ClassOfIndex(x, ReadClassIndex(x));
-            Guarded(what, [&] { SetClassRefProp(o, p, cls); });
+            Guarded(p->Name, [&] { SetClassRefProp(o, p, cls); });
             return;
         }
         case QDLBIN_TAG_NIL:
             need(TXalExtraKind::ClassRef);
-            Guarded(what, [&] { SetClassRefProp(o, p, nullptr); });
+            Guarded(p->Name, [&] { SetClassRefProp(o, p, nullptr); });
             return;
         case QDLBIN_TAG_STRINGLIST: {
             need(TXalExtraKind::StringList);
             TOwned list(ReadStringList(x));
-            Guarded(what, [&] { SetObjectExtraProp(o, p, list.Get()); });
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
             return;
         }
         case QDLBIN_TAG_OBJECTLIST: {
             need(TXalExtraKind::ObjectList);
             std::vector<std::pair<int, std::string>> names;
             TOwned list(ReadList(x, o, &names));
-            Guarded(what, [&] { SetObjectExtraProp(o, p, list.Get()); });
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
             // The setter copied the list: names not found yet are corrected in the list it keeps.
             if (!names.empty()) {
                 auto* kept = dynamic_cast<TNewList*>(GetObjectExtraProp(o, p));
@@ -495,7 +496,7 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
             x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
             return;
         }
-        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what);
+        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what());
     }
 }
 
