@@ -9,6 +9,7 @@
 #include "qdl/binary/ReseauQDLBin_Save.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/model/QDLTables.h"
 
 namespace {
 
@@ -341,6 +342,57 @@ TEST_F(QDLBinaryFormTest, SharedObjectsAreWrittenOnceUnderATemporaryName) {
     EXPECT_EQ(ra->FChild->FInt, 42);
     EXPECT_NE(FDb->ListNamespace(kSavedObjectsNamespace, true)->GetCount(), 0);
     ClearSavedNamespace();
+}
+
+// Variants go by their type, never as raw memory; a list item without a binary form of its
+// own is written as nil, so the list keeps its count.
+TEST_F(QDLBinaryFormTest, VariantsTravelByTypeAndEveryListItemIsWritten) {
+    const TXalVariant variants[] = {TXalVariant::FromInt(-5), TXalVariant::FromFloat(2.5), TXalVariant::FromBool(true),
+                                    TXalVariant::FromString("text")};
+    for (const TXalVariant& v : variants) {
+        SCOPED_TRACE(v.AsString());
+        auto* t = XalNew<TBinThing>();
+        t->FVar = v;
+        t->FItems = XalNew<TNewList>();
+        auto* anonymousRef = TXALBSuperXalObject::CreateValue(t);  // refers to an unnamed object
+        t->FItems->Add(anonymousRef);
+        t->FItems->Add(TXALBInteger::CreateValue(3));
+        TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({t});
+        const std::vector<uint8_t> bytes = StreamBytes(s);
+        XalFree(s);
+        XalFree(t->FItems->GetItem(1));
+        XalFree(anonymousRef);
+        XalFree(t);
+        ASSERT_FALSE(ReadBack(bytes).Stale);
+        ASSERT_EQ(FInstance->TopLevelObjects.size(), 1u);
+        auto* back = static_cast<TBinThing*>(FInstance->TopLevelObjects[0]);
+        EXPECT_EQ(back->FVar.Tag(), v.Tag());
+        EXPECT_EQ(back->FVar, v);
+        ASSERT_TRUE(back->FItems && back->FItems->GetCount() == 2);
+        EXPECT_EQ(back->FItems->GetItem(0), nullptr);
+        EXPECT_EQ(dynamic_cast<TXALBInteger*>(back->FItems->GetItem(1))->FValue, 3);
+        ReleaseLoaded();
+    }
+}
+
+// The regeneration writes the binary of what the source built, unless a reference of the
+// source failed or the file defines what the binary form does not carry.
+TEST_F(QDLBinaryFormTest, RegenerationWritesOnlyWhatTheBinaryCanCarry) {
+    ASSERT_TRUE(Load("object R : TBinThing Int = 4 end")) << FMessage;
+    TQDLBinToGenerate::TStamp stamp{};
+    auto* job = XalNew<TQDLBinToGenerate>(nullptr, nullptr, nullptr, QDLBinObjectsOfInstance(FInstance), 0, stamp, "r.qdlBin", "r.qdl");
+    EXPECT_EQ(job->Run(FInstance, {}, true), nullptr);
+    TXalMemoryStream* s = job->Run(FInstance, {});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(StreamBytes(s), WriteLoaded());
+    XalFree(s);
+    auto* group = XalNew<TGroupeSemantique>();
+    FInstance->AddTopLevelObject(group);
+    EXPECT_FALSE(CanCacheAsQDLBin(FInstance));
+    EXPECT_EQ(job->Run(FInstance, {}), nullptr);
+    FInstance->TopLevelObjects.pop_back();
+    XalFree(group);
+    XalFree(job);
 }
 
 // ---- stale and damaged binaries ----
