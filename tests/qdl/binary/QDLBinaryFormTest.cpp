@@ -4,6 +4,7 @@
 
 #include "foundation/services/XalMemoryStream.h"
 #include "qdl/binary/QDLBinFixture.h"
+#include "qdl/binary/DevNameManager.h"
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
 #include "qdl/binary/ReseauQDLBin_Load.h"
 #include "qdl/binary/ReseauQDLBin_Save.h"
@@ -395,6 +396,24 @@ TEST_F(QDLBinaryFormTest, RegenerationWritesOnlyWhatTheBinaryCanCarry) {
     XalFree(job);
 }
 
+TEST(QDLDevNameManagerTest, NamesCountWithinOneSecondAndCanBeGivenBack) {
+    TDevNameManager names;
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 14;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    EXPECT_EQ(names.NewUniqueNameAt(t, "ana"), "ana_2026a12m14j_09h05b07s_000000");
+    const std::string second = names.NewUniqueNameAt(t, "ana");
+    EXPECT_EQ(second, "ana_2026a12m14j_09h05b07s_000001");
+    names.GiveBackName(second);
+    EXPECT_EQ(names.NewUniqueNameAt(t, "ana"), second);
+    t.tm_sec = 8;
+    EXPECT_EQ(names.NewUniqueNameAt(t, "ana"), "ana_2026a12m14j_09h05b08s_000000");
+}
+
 // ---- stale and damaged binaries ----
 
 // Builds binaries by hand: records, then the three dictionaries.
@@ -513,11 +532,16 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
     ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
     SetCodeOnlyValues(Thing("A"), Thing("Other"));
     const std::vector<uint8_t> good = WriteLoaded();
+    TXalMemoryStream* s = TReseauQDLBin_Save::Global()->SaveObjects({Thing("A")});
+    const std::vector<uint8_t> network = StreamBytes(s);
+    XalFree(s);
     ReleaseLoaded();
     const size_t names = FDb->GetContent()->Count();
     int refused = 0;
+    bool asNetwork = false;
     auto tryRead = [&](const std::vector<uint8_t>& bytes) {
-        const TQDLBinReadResult r = ReadBack(bytes);
+        const TQDLBinReadResult r = asNetwork ? TReseauQDLBin_Load::Global()->ReadStream(bytes.data(), bytes.size(), FInstance)
+                                              : ReadBack(bytes);
         if (r.Stale) {
             ++refused;
             EXPECT_FALSE(r.Reason.empty());
@@ -535,6 +559,21 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
         }
     }
     EXPECT_GT(refused, int(good.size()));
+
+    // The same for the network form, which comes from peers.
+    asNetwork = true;
+    refused = 0;
+    TReseauQDLBin_Load::Global()->SetClassAllowList([](TXalClassRef c) {
+        return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) || c == TXalDico::StaticClass();
+    });
+    for (size_t n = 0; n < network.size(); n += 3) tryRead(std::vector<uint8_t>(network.begin(), network.begin() + long(n)));
+    for (size_t i = 0; i < network.size(); ++i) {
+        std::vector<uint8_t> bad = network;
+        bad[i] = uint8_t(bad[i] + 0x81);
+        tryRead(bad);
+    }
+    TReseauQDLBin_Load::Global()->SetClassAllowList(nullptr);
+    EXPECT_GT(refused, int(network.size() / 2));
 }
 
 }  // namespace
