@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/services/XalMemoryStream.h"
@@ -150,6 +151,19 @@ TEST_F(QDLBinaryFormTest, EveryValueKindRoundTripsAndRewritesToTheSameBytes) {
 
     ReleaseLoaded();
     EXPECT_EQ(FDb->FindObject("A"), nullptr);
+
+    // A property renamed since the binary was written makes it stale, and nothing is read.
+    std::vector<uint8_t> renamed = first;
+    const std::string picky = "Picky";
+    auto at = std::search(renamed.begin(), renamed.end(), picky.begin(), picky.end());
+    ASSERT_NE(at, renamed.end());
+    at[4] = 'u';
+    const TQDLBinReadResult stale = ReadBack(renamed);
+    EXPECT_TRUE(stale.Stale);
+    EXPECT_NE(stale.Reason.find("[Picku]"), std::string::npos) << stale.Reason;
+    EXPECT_EQ(FDb->FindObject("A"), nullptr);
+    EXPECT_TRUE(FInstance->LoadedObjects.empty());
+
     const TQDLBinReadResult r = ReadBack(first);
     ASSERT_FALSE(r.Stale) << r.Reason;
     CheckEveryKind(Thing("A"), Thing("Other"));
