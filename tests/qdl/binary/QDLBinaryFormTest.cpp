@@ -322,6 +322,20 @@ TEST_F(QDLBinaryFormTest, NamesAreWrittenRelativeToTheNamespace) {
     ASSERT_NE(Thing("Effet/E1"), nullptr);
     EXPECT_EQ(Thing("E1"), nullptr);
     EXPECT_EQ(Thing("Effet/E1")->FChild, Thing("Effet/E2"));
+
+    // A named object nested in another is a record of its own under its full name.
+    ReleaseLoaded();
+    ASSERT_TRUE(Load("object Parent : TBinThing Child = object Kid : TBinThing Int = 3 Child = Sibling end "
+                     "object Sibling : TBinThing Int = 4 end end")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    ASSERT_NE(Thing("Parent/Kid"), nullptr);
+    const std::vector<uint8_t> nested = WriteLoaded();
+    ReleaseLoaded();
+    ASSERT_FALSE(ReadBack(nested).Stale);
+    ASSERT_TRUE(Thing("Parent") && Thing("Parent/Kid"));
+    EXPECT_EQ(Thing("Parent")->FChild, Thing("Parent/Kid"));
+    EXPECT_EQ(Thing("Parent/Kid")->FInt, 3);
+    EXPECT_EQ(Thing("Parent/Kid")->FChild, Thing("Parent/Sibling"));
 }
 
 // An unnamed object reached from two saved objects is named for the time of the save, written
