@@ -198,8 +198,8 @@ TEST_F(QDLBinaryFormTest, TheNetworkFormRoundTripsThroughTheRegistryNumbers) {
     // With no allow-list, a peer may name no class at all.
     EXPECT_THROW(reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance), EQDLBinError);
     EXPECT_TRUE(instance->LoadedObjects.empty());
-    reader->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) ||
-                                                          c == TXalDico::StaticClass() || c == TNewStringList::StaticClass(); });
+    // Lists and maps travel by their own tags: the peer names no list class.
+    reader->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass(); });
     const size_t names = FDb->GetContent()->Count();
     reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance);
     // A received object registers no name.
@@ -591,9 +591,7 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
     // The same for the network form, which comes from peers.
     asNetwork = true;
     refused = 0;
-    TReseauQDLBin_Load::Global()->SetClassAllowList([](TXalClassRef c) {
-        return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) || c == TXalDico::StaticClass();
-    });
+    TReseauQDLBin_Load::Global()->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass(); });
     for (size_t n = 0; n < network.size(); n += 3) tryRead(std::vector<uint8_t>(network.begin(), network.begin() + long(n)));
     for (size_t i = 0; i < network.size(); ++i) {
         std::vector<uint8_t> bad = network;
