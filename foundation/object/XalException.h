@@ -33,13 +33,20 @@ public:
 
 // Ends the game in order. Code 1: the graphic settings are known to work and are recorded as
 // the last good ones; code 0: the next start offers to go back to the last good ones.
+// A quit marked as a failure (the user aborted on a data error) ends the process with a
+// failure status whatever the code.
 class EQuitGame : public EXalException {
 public:
-    explicit EQuitGame(const std::string& message, int code = 0) : EXalException(message), FCode(code) {}
+    explicit EQuitGame(const std::string& message, int code = 0, bool failure = false)
+        : EXalException(message), FCode(code), FFailure(failure) {}
     int Code() const { return FCode; }
+    bool IsFailure() const { return FFailure; }
+    // The process exit status the quit asks for.
+    int ExitStatus() const { return FFailure ? 1 : 0; }
 
 private:
     int FCode;
+    bool FFailure;
 };
 
 // The user chose to abort after a failure of the 3D device; the main loop offers a panic

@@ -750,7 +750,9 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
         }
         // A class that cannot be built stops that object only.
         try {
-            BuildNamedObject(obj, instance, true);
+            TSuperXalObject* built = BuildNamedObject(obj, instance, true);
+            // The driver puts the named ones after the anonymous top-level objects.
+            if (built && instance && !obj->GetName().empty()) instance->NamedTopLevelObjects.push_back(built);
         } catch (const std::exception& e) {
             ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
         }
@@ -760,6 +762,14 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
 
 // ---- the memory phase of one text ----
 bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::string* message) {
+    TQDLParseFailure failure;
+    const bool ok = LoadQDLText(text, instance, failure);
+    if (!ok && message)
+        *message = "(" + std::to_string(failure.Line) + "," + std::to_string(failure.Offset) + ") " + failure.Message;
+    return ok;
+}
+
+bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, TQDLParseFailure& failure) {
     TQDLParser* parser = TQDLParser::Global();
     if (!parser) parser = XalNew<TQDLParser>();
     TQDLDatabase* db = TQDLDatabase::Global();
@@ -778,8 +788,9 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
         } else {
             // The templates of a failed parse belong to no file: they go with its nodes.
             DiscardKeepAfterParse();
-            if (message)
-                *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
+            failure.Line = result->Line;
+            failure.Offset = result->Offset;
+            failure.Message = result->Message;
         }
     } catch (...) {
         DiscardKeepAfterParse();
