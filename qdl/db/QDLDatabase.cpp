@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "foundation/memory/BlocMemManager.h"
+#include "foundation/object/QDLDatabaseHook.h"
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLLoadInstance.h"
@@ -32,6 +33,9 @@ constinit TCellManagerSet gElementCells{TCellPages::Page64K, "TDatabaseElement"}
 
 std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
 void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
+void RegisterHook(TSuperXalObject* o, const std::string& fullName, void* ctx) {
+    static_cast<TQDLDatabase*>(ctx)->AddObject(fullName, o);
+}
 
 // The work buffers of the look-ups, made once: resolving a name allocates nothing once they
 // have grown to the longest name seen. The look-ups are not re-entrant because of them.
@@ -287,6 +291,8 @@ void TQDLDatabase::RegisterVarGlobal() {
     gDatabase = this;
     SetQDLNameHook(&NameHook, this);
     SetQDLForgetHook(&ForgetHook, this);
+    // The foundation's inspectable objects (profiles, counters) register from now on.
+    SetQDLRegisterHook(&RegisterHook, this);
 }
 
 void TQDLDatabase::ReleaseResources() {
@@ -294,6 +300,7 @@ void TQDLDatabase::ReleaseResources() {
         gDatabase = nullptr;
         SetQDLNameHook(nullptr, nullptr);
         SetQDLForgetHook(nullptr, nullptr);
+        SetQDLRegisterHook(nullptr, nullptr);
     }
     XalFreeAndNil(FContent);
     XalFreeAndNil(FNameStack);
