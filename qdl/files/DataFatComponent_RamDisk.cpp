@@ -16,7 +16,22 @@ namespace {
 bool StartsWithCI(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && XalSameTextAZ(text.substr(0, prefix.size()), prefix);
 }
+// Cache keys are data names with "\" between folders and no leading separator, so a name
+// written with "/" finds the same entry.
+std::string KeyOf(std::string_view name) {
+    std::string k(name);
+    for (char& c : k)
+        if (c == '/') c = '\\';
+    size_t i = 0;
+    while (i < k.size() && k[i] == '\\') ++i;
+    k.erase(0, i);
+    size_t at;
+    while ((at = k.find("\\\\")) != std::string::npos) k.erase(at, 1);
+    return k;
+}
 }  // namespace
+
+std::string TDataFatComponent_RamDisk::CacheKey(std::string_view name) { return KeyOf(name); }
 
 void AddNamesMatchingMask(TNewStringList* list, const TNewStringList& names, std::string_view mask, bool recursive) {
     if (!list) return;
@@ -74,22 +89,22 @@ void TDataFatComponent_RamDisk::ReleaseResources() {
 
 bool TDataFatComponent_RamDisk::FileExists(std::string_view name, void*& entryInfo) {
     entryInfo = nullptr;
-    return FCache && FCache->Contains(name);
+    return FCache && FCache->Contains(KeyOf(name));
 }
 
 int32_t TDataFatComponent_RamDisk::FileAge(std::string_view name, void*) {
-    const TMemoryStreamInfo* info = FCache ? FCache->FindInfo(name) : nullptr;
+    const TMemoryStreamInfo* info = FCache ? FCache->FindInfo(KeyOf(name)) : nullptr;
     return info ? info->XalFileAge : -1;
 }
 
 int32_t TDataFatComponent_RamDisk::FileSize(std::string_view name, void*) {
-    const TMemoryStreamInfo* info = FCache ? FCache->FindInfo(name) : nullptr;
+    const TMemoryStreamInfo* info = FCache ? FCache->FindInfo(KeyOf(name)) : nullptr;
     return info ? info->MemoryStreamSize : -1;
 }
 
 TXalMemoryStream* TDataFatComponent_RamDisk::OpenStream(std::string_view name, void*) {
     if (!FCache) throw EDataFileNotFound(std::string(name), "no RAM disk cache");
-    return FCache->GetOrLoad(name);
+    return FCache->GetOrLoad(KeyOf(name));
 }
 
 bool TDataFatComponent_RamDisk::DirectoryExists(std::string_view name) {

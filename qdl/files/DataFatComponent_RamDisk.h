@@ -23,7 +23,10 @@ public:
     std::string GetRootFolder() const override { return FRootFolder; }
     TVirtualFileStream* OpenVirtualStream(std::string_view name, void* entryInfo) override;
 
+    // The cache, whose keys are CacheKey(name); add files through it.
     TSuperMemoryStreamManagor* GetCache() const { return FCache; }
+    // The cache key of a data name: "\" between folders, no leading or doubled separator.
+    static std::string CacheKey(std::string_view name);
 
 private:
     std::string FRootFolder;

@@ -118,13 +118,11 @@ void TDirectoryManager::DetachSources() {
 void TDirectoryManager::ReleaseResources() {
     if (gDirectoryManager == this) {
         gDirectoryManager = nullptr;
-        // The sources this manager made go with it; another manager's stay.
+        // The sources this manager made go with it, unless the list released them already.
         if (TNewMultiDat* list = TNewMultiDat::GlobalIfAny()) {
             for (TSuperDataFatComponent* s : {static_cast<TSuperDataFatComponent*>(FRealDisk),
                                               static_cast<TSuperDataFatComponent*>(FRamDisk)}) {
-                if (!s) continue;
-                list->RemoveSource(s);
-                XalFree(s);
+                if (s && list->RemoveSource(s)) XalFree(s);
             }
         }
     }
@@ -176,7 +174,7 @@ TXalMemoryStream* TDirectoryManager::OpenFile(std::string_view name) {
     // Keep what another source gave in the RAM disk when asked to.
     if (FCacheToRamDisk && FRamDisk && source != FRamDisk && XalLigneCommande() &&
         XalLigneCommande()->GetBool("-UseRamDisk")) {
-        if (auto* cache = FRamDisk->GetCache()) cache->AddStream(name, *s);
+        if (auto* cache = FRamDisk->GetCache()) cache->AddStream(TDataFatComponent_RamDisk::CacheKey(name), *s);
     }
     return s;
 }

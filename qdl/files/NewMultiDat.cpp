@@ -67,12 +67,13 @@ void TNewMultiDat::AddSource(TSuperDataFatComponent* source) {
     if (source) FSources->Add(source);
 }
 
-void TNewMultiDat::RemoveSource(TSuperDataFatComponent* source) {
+bool TNewMultiDat::RemoveSource(TSuperDataFatComponent* source) {
     for (int i = 0; i < FSources->GetCount(); ++i)
         if (FSources->GetItem(i) == source) {
             FSources->Delete(i);
-            return;
+            return true;
         }
+    return false;
 }
 
 void TNewMultiDat::RemoveLastSource() {

@@ -26,8 +26,8 @@ public:
 
     // The list owns its sources: RemoveLastSource and ReleaseAllSources release them.
     void AddSource(TSuperDataFatComponent* source);
-    // Removes the first occurrence without releasing it.
-    void RemoveSource(TSuperDataFatComponent* source);
+    // Removes the first occurrence without releasing it; false when the list did not hold it.
+    bool RemoveSource(TSuperDataFatComponent* source);
     void RemoveLastSource();
     void ReleaseAllSources();
     int GetSourceCount() const;

@@ -121,3 +121,35 @@ TEST(FileSystem, NeverChangesTheCurrentFolder) {
     ResolvePath(tree.T / "DATA/UNITS/sub");
     EXPECT_EQ(CurrentFolder(), before);
 }
+
+TEST(FileSystem, DataNamesStayBelowTheirRoot) {
+    const struct {
+        const char* Name;
+        const char* Joined;  // nullptr: refused
+    } cases[] = {
+        {"Data\\Units\\A.qdl", "/r/Data/Units/A.qdl"},
+        {"\\Data//Units\\.\\A.qdl", "/r/Data/Units/A.qdl"},
+        {"Data\\Units\\..\\..\\Top.qdl", "/r/Top.qdl"},
+        {"Data\\", "/r/Data/"},
+        {"", "/r/"},
+        {"..\\x", nullptr},
+        {"Data\\..\\..\\x", nullptr},
+        {"/../etc/passwd", nullptr},
+        {"C:\\Windows\\x", nullptr},
+        {"c:x", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string out = "untouched";
+        EXPECT_EQ(JoinBelowRoot("/r", c.Name, out), c.Joined != nullptr);
+        EXPECT_EQ(out, c.Joined ? c.Joined : "untouched");
+    }
+    std::string out;
+    EXPECT_FALSE(JoinBelowRoot("/r", std::string_view("a\0b", 3), out));
+}
+
+TEST(FileSystem, PlainComponentsAreSingleSafeNames) {
+    for (const char* ok : {"Save1.sav", "Arène", "a..b", ".hidden"}) EXPECT_TRUE(IsPlainComponent(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "/abs"}) EXPECT_FALSE(IsPlainComponent(bad)) << bad;
+    EXPECT_FALSE(IsPlainComponent(std::string_view("a\0b", 3)));
+}
