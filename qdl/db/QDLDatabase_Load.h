@@ -74,6 +74,12 @@ public:
                                                const TQDLLoadCallback& callback = {}) {
         return DoLoadFileObjects(name, prepare, kind, callback);
     }
+    // The name of the object is not used: the file's first top-level object is answered.
+    TSuperXalObject* LoadFileObjectsNamed(const std::string& name, const std::string& objectName, bool prepare = false,
+                                          TXalFileLoader* kind = nullptr, const TQDLLoadCallback& callback = {}) {
+        (void)objectName;
+        return DoLoadFileObjects(name, prepare, kind, callback);
+    }
     TSuperXalObject* LoadFileObjectsForcedNamespace(const std::string& ns, const std::string& name, TXalFileLoader* kind,
                                                     bool prepare, const TQDLLoadCallback& callback = {});
     // All three phases at once, never queued. The top-level objects and the job are the caller's.

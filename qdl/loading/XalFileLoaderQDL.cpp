@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/memory/XalGC.h"
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
@@ -22,6 +23,25 @@ int gRegenerating = 0;
 }  // namespace
 
 // ---- the job ----
+void TNewXalFileLoader::BeginMemoryTransaction() {
+    if (FMemoryTransaction) return;
+    if (TXalGCTransactor* t = XalGCTransactorInstance()) {
+        t->BeginTransaction();
+        FMemoryTransaction = true;
+    }
+}
+
+void TNewXalFileLoader::EndMemoryTransaction() {
+    if (!FMemoryTransaction) return;
+    FMemoryTransaction = false;
+    if (TXalGCTransactor* t = XalGCTransactorInstance()) t->EndTransaction();
+}
+
+void TNewXalFileLoader::ReleaseResources() {
+    EndMemoryTransaction();
+    TSuperXalObject::ReleaseResources();
+}
+
 void TNewXalFileLoaderQDL::ReleaseResources() {
     XalFreeAndNil(FInstance);
     TNewXalFileLoader::ReleaseResources();
@@ -59,6 +79,7 @@ void TNewXalFileLoaderQDL::Resolve() {
 void TNewXalFileLoaderQDL::WriteRegenerations() {
     // The regeneration of cached binaries joins here with the binary writer; until then the
     // text source is all there is, and nothing is queued.
+    EndMemoryTransaction();
 }
 
 void TNewXalFileLoaderQDL::Finish(const TQDLLoadCallback& callback) {
@@ -103,6 +124,7 @@ void TNewXalFileLoaderQDLList::FinishAll(const TQDLLoadCallback& callback) {
 
 // ---- the kinds ----
 void TXalFileLoader::Prepare(TNewXalFileLoaderQDL* job, const std::string& name, bool) {
+    job->BeginMemoryTransaction();
     job->RequestedName = name;
     job->SourcePath = name;
     job->GeneratedPath = GetGeneratedFileName(name);

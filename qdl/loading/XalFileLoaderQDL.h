@@ -32,6 +32,15 @@ public:
     std::string SourcePath;
     std::string GeneratedPath;
     int32_t LoaderValue = 0;
+
+    // The memory transaction of the load: objects released while the file loads are freed
+    // when it ends (after the regenerations, or when the job goes without them).
+    void BeginMemoryTransaction();
+    void EndMemoryTransaction();
+    void ReleaseResources() override;
+
+private:
+    bool FMemoryTransaction = false;
 };
 
 // The job of a data-language file.
