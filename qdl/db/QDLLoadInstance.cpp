@@ -9,6 +9,8 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/NotationPointee.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "foundation/object/XalTypeInfo.h"
 #include "qdl/model/MemQDLObject.h"
 
 XAL_IMPLEMENT_CLASS(TQDLLoadInstance)
@@ -184,6 +186,34 @@ bool TQDLLoadInstance::FindListReference(const TNewList* list, int position, std
 }
 bool TQDLLoadInstance::FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name) {
     return FindReference(DicoReferenceKey(dico, key), name);
+}
+
+namespace {
+std::string CurrentNamespace() {
+    TQDLDatabase* db = Db();
+    return db ? db->GetCurrentNamespace() : std::string();
+}
+}  // namespace
+
+void TQDLLoadInstance::NoteDottedProperty(TSuperXalObject* o, const std::string& propName, const std::string& name) {
+    if (!o || !TQDLDatabase_Load::IsDottedName(name)) return;
+    const TXalPropInfo* prop = o->GetClassType()->FindProperty(propName);
+    const TXalExtraPropInfo* extra = prop ? nullptr : FindExtraProperty(o, propName);
+    if (!prop && !extra) return;
+    RecordPropertyReference(o, name, extra, prop);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
+}
+
+void TQDLLoadInstance::NoteDottedListItem(TNewList* list, int position, const std::string& name) {
+    if (!list || !TQDLDatabase_Load::IsDottedName(name)) return;
+    RecordListReference(list, name, position);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
+}
+
+void TQDLLoadInstance::NoteDottedDicoValue(TXalDico* dico, const std::string& key, const std::string& name) {
+    if (!dico || !TQDLDatabase_Load::IsDottedName(name)) return;
+    RecordDicoReference(dico, name, key);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
 }
 
 TDependencyPacket* TQDLLoadInstance::GetDependencyPacket() {

@@ -88,6 +88,11 @@ public:
     bool FindExtraPropertyReference(const TSuperXalObject* o, const TXalExtraPropInfo* extra, std::string& name);
     bool FindListReference(const TNewList* list, int position, std::string& name);
     bool FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name);
+    // A dotted name that filled a property, a list position or a map value while the file was
+    // built: recorded, and the object it reaches registered under it. Plain names are left alone.
+    void NoteDottedProperty(TSuperXalObject* o, const std::string& propName, const std::string& name);
+    void NoteDottedListItem(TNewList* list, int position, const std::string& name);
+    void NoteDottedDicoValue(TXalDico* dico, const std::string& key, const std::string& name);
 
     // What the file was built from (made on first use; owned).
     TDependencyPacket* GetDependencyPacket();

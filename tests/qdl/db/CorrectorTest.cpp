@@ -165,17 +165,23 @@ TEST_F(CorrectorTest, ReferenceRecordsAreFoundByPlaceOnly) {
     XalFree(dico);
 }
 
-TEST_F(CorrectorTest, ADottedReferenceRegistersTheObjectItReachesUnderItsBaseName) {
+TEST_F(CorrectorTest, ADottedReferenceIsRecordedByPlaceAndRegistersTheObjectItReaches) {
     ASSERT_TRUE(Load("object A : TCorrThing Text = 'a' Other = object : TCorrThing Text = 'inner' end end\n"
-                     "object B : TCorrThing Other = A.Other end\n"))
+                     "object B : TCorrThing Other = A.Other Items = [nil, A.Other] end\n"))
         << FMessage;
     FInstance->ResolveReferences();
     TCorrThing* inner = Thing("A")->FOther;
+    TCorrThing* b = Thing("B");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(Thing("B")->FOther, inner);
-    TQDLDatabase_Load::RegisterDottedName("A.Other", "", FInstance);
+    EXPECT_EQ(b->FOther, inner);
+    EXPECT_EQ(b->FItems->GetItem(1), inner);
     EXPECT_TRUE(FDb->IsRegistered(inner));
     EXPECT_EQ(FDb->GetObjectName(inner), "A.Other");
+    std::string name;
+    EXPECT_TRUE(FInstance->FindListReference(b->FItems, 1, name));
+    EXPECT_EQ(name, "A.Other");
+    EXPECT_TRUE(FInstance->FindPropertyReference(b, b->GetClassType()->FindProperty("Other"), name));
+    EXPECT_EQ(name, "A.Other");
     // A plain name that is registered already changes nothing.
     const size_t before = FDb->GetContent()->Count();
     TQDLDatabase_Load::RegisterDottedName("B", "", FInstance);
