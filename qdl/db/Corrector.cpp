@@ -1,7 +1,7 @@
 #include "qdl/db/Corrector.h"
 
-#include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
@@ -26,8 +26,9 @@ XAL_IMPLEMENT_CLASS(TDicoCorrector)
 
 namespace {
 TQDLDatabase* Db() { return TQDLDatabase::Global(); }
-// The correctors alive, so that a released target can leave every one that names it.
-std::vector<TCorrector*> gLiveCorrectors;
+// The correctors waiting to write, by target, so that a released target leaves every one
+// that names it. Keyed by target: a file may queue many thousand correctors.
+std::unordered_multimap<const TSuperXalObject*, TCorrector*> gWaiting;
 TCorrectorError* gCorrectorError = nullptr;
 TCorrectorErrorCollector* gCollector = nullptr;
 
@@ -42,24 +43,30 @@ std::string CorrectorNotFoundText(const std::string& name, const std::string& ns
 }
 
 // ---- the base ----
-void TCorrector::AfterConstruction() {
-    TSuperXalObject::AfterConstruction();
-    gLiveCorrectors.push_back(this);
-}
-
 void TCorrector::ReleaseResources() {
-    gLiveCorrectors.erase(std::remove(gLiveCorrectors.begin(), gLiveCorrectors.end(), this), gLiveCorrectors.end());
+    SetTarget(nullptr);
     TSuperXalObject::ReleaseResources();
 }
 
 void TCorrector::SetTarget(TSuperXalObject* target) {
+    if (FTarget) {
+        auto [first, last] = gWaiting.equal_range(FTarget);
+        for (auto it = first; it != last; ++it)
+            if (it->second == this) {
+                gWaiting.erase(it);
+                break;
+            }
+    }
     FTarget = target;
-    if (target) XalWatchRelease(target, &TargetReleased);
+    if (!target) return;
+    gWaiting.emplace(target, this);
+    XalWatchRelease(target, &TargetReleased);
 }
 
 void TCorrector::TargetReleased(TSuperXalObject* o) {
-    for (TCorrector* c : gLiveCorrectors)
-        if (c->FTarget == o) c->FTarget = nullptr;
+    auto [first, last] = gWaiting.equal_range(o);
+    for (auto it = first; it != last; ++it) it->second->FTarget = nullptr;
+    gWaiting.erase(o);
 }
 
 void TCorrector::ReportError(const std::string& text) {

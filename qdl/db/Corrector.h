@@ -20,7 +20,6 @@ class TCorrector : public TSuperXalObject {
     XAL_CLASS(TCorrector, TSuperXalObject)
 public:
     TCorrector() = default;
-    void AfterConstruction() override;
     void ReleaseResources() override;
     virtual void Correct() {}
     // Hands the text to the one error box. Abort raises EQuitGame; Ignore sets the failed flag.
