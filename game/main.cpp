@@ -20,6 +20,7 @@
 #include "foundation/memory/PileAlloc.h"
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/memory/XalGC.h"
+#include "foundation/memory/XalMemMonitor.h"
 #include "foundation/services/XalProfile.h"
 #include "platform/SystemInfo.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     // The inspector's entry registers itself in the database.
     TDicoProfile* profiles = XalNew<TDicoProfile>();
     ReadCommandLineIntoFlags();
+    ReadMemCounterSwitch();
     DirectoryManager()->ApplyStartupOptions();
     SendResolvedOptionsToDebug();
 

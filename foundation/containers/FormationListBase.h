@@ -16,6 +16,7 @@ class TNewList;
 // The node list of a formation list.
 class TXalListWithAdd_FormationList : public TXalListWithAdd {
     XAL_CLASS(TXalListWithAdd_FormationList, TXalListWithAdd)
+    XAL_CELL_ALLOCATED(TXalListWithAdd_FormationList, TCellPages::Page64K)
 };
 
 // The back-node list of a holder.
@@ -26,6 +27,7 @@ class TXalList_SelfRefInOtherFormationList : public TXalList {
 // A member's holder: the list of its memberships.
 class TSelfRefInOtherFormationList : public TSuperXalObject {
     XAL_CLASS(TSelfRefInOtherFormationList, TSuperXalObject)
+    XAL_CELL_ALLOCATED(TSelfRefInOtherFormationList, TCellPages::Page4K)
 public:
     TSelfRefInOtherFormationList() = default;
     explicit TSelfRefInOtherFormationList(TKillableXalObject* member) : FMember(member) {}
@@ -54,6 +56,7 @@ private:
 // in the member's holder.
 class TXalObjectItem : public TXalListNode {
     XAL_CLASS(TXalObjectItem, TXalListNode)
+    XAL_CELL_ALLOCATED(TXalObjectItem, TCellPages::Page64K)
 public:
     // Links the item at the tail or the head of the list and its back node at the holder's head.
     void Init(TSelfRefInOtherFormationList* holder, bool atTail, TFormationListBase* list);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/memory/BlocMemManager.h"
 #include "foundation/object/SuperXalObject.h"
 
 class TXalList;
@@ -30,6 +31,7 @@ class IIXalCursorable : public virtual IIXalCursorableReadOnly {};
 
 class TXalListNode : public TSuperXalObject {
     XAL_CLASS(TXalListNode, TSuperXalObject)
+    XAL_CELL_ALLOCATED_EXACT(TXalListNode, TCellPages::Page64K)
 public:
     TXalListNode() = default;
     explicit TXalListNode(TSuperXalObject* data) : FData(data) {}
@@ -61,6 +63,7 @@ private:
 // Always an ordinary object allocation (base of bookmarks and of larger node kinds).
 class TXalListNode_AllocNormal : public TXalListNode {
     XAL_CLASS(TXalListNode_AllocNormal, TXalListNode)
+    XAL_ROOT_ALLOCATED()
 public:
     using TXalListNode::TXalListNode;
 };
@@ -76,6 +79,7 @@ public:
 
 class TXalList : public TSuperXalObject, public virtual IIXalCursorable {
     XAL_CLASS(TXalList, TSuperXalObject)
+    XAL_CELL_ALLOCATED_EXACT(TXalList, TCellPages::Page64K)
 public:
     struct TSavedCursor {
         TXalListNode* Cursor;

@@ -162,3 +162,31 @@ public:                                                                         
     static inline TCellManagerSet XalCellManagers{Pages, #Cls};                             \
                                                                                             \
 private:
+
+// In the class body, after XAL_CLASS: only instances of exactly this class's size come from
+// cells; a subclass with more fields goes through the root's allocation (the pile included).
+// A same-size subclass that must not be served says XAL_ROOT_ALLOCATED. Leaves the access at private.
+#define XAL_CELL_ALLOCATED_EXACT(Cls, Pages)                                                   \
+public:                                                                                        \
+    static void* operator new(size_t size) {                                                   \
+        return size == sizeof(Cls) ? Cls::XalCellManagers.Alloc(size) : ::XalRootAlloc(size); \
+    }                                                                                          \
+    static void operator delete(void* p, size_t size) {                                        \
+        if (size == sizeof(Cls)) Cls::XalCellManagers.Free(p, size);                           \
+        else ::XalRootFree(p, size);                                                           \
+    }                                                                                          \
+    static void* operator new(size_t, void* where) { return where; }                          \
+    static void operator delete(void*, void*) {}                                               \
+    static inline TCellManagerSet XalCellManagers{Pages, #Cls};                                \
+                                                                                               \
+private:
+
+// In the class body: back to the root's allocation under a served base class.
+#define XAL_ROOT_ALLOCATED()                                                              \
+public:                                                                                   \
+    static void* operator new(size_t size) { return ::XalRootAlloc(size); }              \
+    static void operator delete(void* p, size_t size) { ::XalRootFree(p, size); }        \
+    static void* operator new(size_t, void* where) { return where; }                     \
+    static void operator delete(void*, void*) {}                                          \
+                                                                                          \
+private:

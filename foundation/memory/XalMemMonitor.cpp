@@ -1,10 +1,15 @@
 #include "foundation/memory/XalMemMonitor.h"
 
+#include <functional>
+
 #include "foundation/containers/NewList.h"
+#include "foundation/memory/HeapStatusAnalysor.h"
+#include "foundation/services/XalLigneCommande.h"
 
 namespace {
 TXalMemMonitor* gMonitor = nullptr;
 bool gCounting = false;
+constexpr const char* kMemCounterOption = "-memcounter";
 
 bool RegisterHook(TSuperXalObject* o) {
     if (gCounting && gMonitor && o) gMonitor->Report(o, o->GetMemorySize());
@@ -20,6 +25,28 @@ void ListItemHook(TSuperNewList* list, void*) {
 }  // namespace
 
 void SetXalMemCounting(bool on) { gCounting = on; }
+
+bool ApplyMemCounterSwitch(int32_t value) {
+    const bool on = value >= 1;
+    SetXalMemCounting(on);
+    if (!on) return false;
+    if (!TXalMemMonitor::Global()) XalNew<TXalMemMonitor>(true);
+    SetCensusInstanceSource([](const std::function<void(TSuperXalObject*)>& visit) {
+        if (TXalMemMonitor* m = TXalMemMonitor::Global()) m->ForEachObject(visit);
+    });
+    return true;
+}
+
+bool ReadMemCounterSwitch() {
+    TXalLigneCommande* o = XalLigneCommande();
+    if (!o) o = XalNew<TXalLigneCommande>();
+    if (!o->IsDeclared(kMemCounterOption)) {
+        o->Declare({kMemCounterOption});
+        o->ParseArguments();
+    }
+    o->SetDefault(kMemCounterOption, "0");
+    return ApplyMemCounterSwitch(o->GetInt(kMemCounterOption));
+}
 bool XalMemCountingOn() { return gCounting; }
 
 XAL_IMPLEMENT_CLASS(TXalMemCounter)

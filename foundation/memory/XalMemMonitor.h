@@ -96,3 +96,10 @@ private:
 // "-memcounter" of 1 or more: the start-up module switches it on.
 void SetXalMemCounting(bool on);
 bool XalMemCountingOn();
+
+// The "-memcounter" switch of value `value`: from 1 on, counting goes on, a per-class monitor
+// is made when none exists, and the heap census summarises the objects the monitor counts.
+// Below 1 counting goes off (a monitor stays, counting nothing). Answers whether it is on.
+bool ApplyMemCounterSwitch(int32_t value);
+// Declares "-memcounter" (default 0), reads it from the program's arguments and applies it.
+bool ReadMemCounterSwitch();

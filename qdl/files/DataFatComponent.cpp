@@ -6,7 +6,18 @@ EDataFileNotFound::EDataFileNotFound(const std::string& name, const std::string&
     : EXalError("data file not found: \"" + name + "\"" + (detail.empty() ? "" : " (" + detail + ")")),
       FFileName(name) {}
 
+std::string FillFileStamp(int32_t age, std::string_view text) {
+    std::string b;
+    b.reserve(4 + text.size() + 1);
+    const uint32_t a = uint32_t(age);
+    for (int i = 0; i < 4; ++i) b += char((a >> (8 * i)) & 0xFF);
+    b.append(text);
+    b += '\0';
+    return b;
+}
+
 XAL_IMPLEMENT_CLASS(TSuperDataFatComponent)
+XAL_MARK_INTERNAL(TSuperDataFatComponent)
 
 void TSuperDataFatComponent::FindFiles(TNewStringList*, std::string_view, bool) {}
 void TSuperDataFatComponent::FindFilesIn(TNewStringList*, std::string_view, std::string_view) {}

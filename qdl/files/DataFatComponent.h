@@ -24,6 +24,9 @@ private:
     std::string FFileName;
 };
 
+// A generated file's stamp: the 32-bit age (little-endian), the characters of `text`, one zero byte.
+std::string FillFileStamp(int32_t age, std::string_view text);
+
 // The base answers nothing: false, 0, nil or an empty text.
 class TSuperDataFatComponent : public TSuperXalObject {
     XAL_CLASS(TSuperDataFatComponent, TSuperXalObject)

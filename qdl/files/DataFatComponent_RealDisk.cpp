@@ -36,7 +36,8 @@ bool TDataFatComponent_RealDisk::DiskPathOf(std::string_view name, std::string& 
         n.erase(0, FRootFolder.size());
     std::string joined;
     if (!platform::JoinBelowRoot(FRootFolder, n, joined)) return false;
-    // Only the part below the root is looked up without regard to case.
+    // Each step below the root (itself resolved when the source was made) is found without
+    // regard to case.
     path = platform::ResolvePath(joined);
     return true;
 }

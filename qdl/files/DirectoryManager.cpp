@@ -1,5 +1,6 @@
 #include "qdl/files/DirectoryManager.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "foundation/containers/XalFastBitmap.h"
@@ -32,9 +33,12 @@ namespace {
 TDirectoryManager* gDirectoryManager = nullptr;
 
 constexpr int32_t kRamDiskKilobytes = 32768;
+TDirectoryManager::TDataPackOpenFn gDataPackOpener = nullptr;
 
+// The root as a native folder path: "." and ".." steps resolved, ending in "/".
 std::string WithTrailingSlash(std::string p) {
     p = platform::ToSlashes(p);
+    if (!p.empty()) p = std::filesystem::path(p).lexically_normal().string();
     if (p.empty() || p.back() != '/') p += '/';
     return p;
 }
@@ -133,7 +137,16 @@ void TDirectoryManager::ReleaseResources() {
 
 void TDirectoryManager::ApplyStartupOptions() {
     TXalLigneCommande* cl = XalLigneCommande();
-    if (!cl) return;
+    if (!cl) cl = XalNew<TXalLigneCommande>();
+    bool missing = false;
+    for (const char* name : {"-datapath", "-datapacker", "-UseRamDisk"}) missing |= !cl->IsDeclared(name);
+    if (missing) {
+        cl->Declare({"-datapath", "-datapacker", "-UseRamDisk"});
+        cl->ParseArguments();
+    }
+    // No data pack is read yet, so the disk is the default source.
+    cl->SetDefault("-datapacker", "0");
+    cl->SetDefault("-UseRamDisk", "0");
     std::string dataPath;
     cl->GetValue("-datapath", dataPath);
     if (!dataPath.empty()) {
@@ -144,10 +157,21 @@ void TDirectoryManager::ApplyStartupOptions() {
     if (cl->GetBool("-datapacker")) UseDataPack();
 }
 
+void TDirectoryManager::SetDataPackOpener(TDataPackOpenFn fn) { gDataPackOpener = fn; }
+
 void TDirectoryManager::UseDataPack() {
-    // Data packs are read by a layer this build does not have yet; refusing keeps the disk
-    // sources working instead of leaving the list empty.
-    throw EXalError("data packs are not available: \"" + GetExeDir() + "Data01.dat\" cannot be read");
+    const std::string pack = GetExeDir() + "Data01.dat";
+    if (!gDataPackOpener) throw EXalError("data packs cannot be read: \"" + pack + "\" is not opened");
+    // Opened before anything is released: a pack that cannot be read leaves the disk sources.
+    TSuperDataFatComponent* source = gDataPackOpener(pack);
+    if (!source) throw EXalError("the data pack \"" + pack + "\" could not be opened");
+    TNewMultiDat& list = Sources();
+    DetachSources();
+    list.ReleaseAllSources();
+    list.AddSource(source);
+    void* info;
+    FDemoMode = source->FileExists(kDemoMarker, info) ? 1 : 0;
+    list.SetDataPackMode(true);
 }
 
 void TDirectoryManager::SetRoot(std::string_view path) {

@@ -46,8 +46,14 @@ public:
 
     void ReleaseResources() override;
 
-    // Replaces every source by the data pack of the program's folder.
+    // Replaces every source by the data pack "Data01.dat" of the program's folder. The data-pack
+    // layer installs its reader with SetDataPackOpener; without one this raises EXalError and
+    // the sources stay as they were.
     void UseDataPack();
+    // Opens a pack as a file source (EXalError or EStreamError when it cannot); nil removes it.
+    using TDataPackOpenFn = TSuperDataFatComponent* (*)(const std::string& packPath);
+    static void SetDataPackOpener(TDataPackOpenFn fn);
+    static constexpr const char* kDemoMarker = "DataLight\\ModeDemo\\demo.demo";
     // The root of the layout's full paths and of the path helpers; the sources keep theirs.
     void SetRoot(std::string_view path);
 

@@ -339,3 +339,35 @@ TEST_F(HeapCensusTest, WithoutTheTextWriterNothingIsWritten) {
     EXPECT_FALSE(fs::exists(Folder() / "0000_T_HeapObjectList.qdl"));
     EXPECT_FALSE(fs::exists(Folder() / "HeapAnalysor_Other.txt"));
 }
+
+TEST_F(HeapCensusTest, TheMemCounterSwitchFeedsTheCensusWithTheObjectsItCounts) {
+    // Off: no monitor is made and nothing counts.
+    EXPECT_FALSE(ApplyMemCounterSwitch(0));
+    EXPECT_FALSE(XalMemCountingOn());
+    EXPECT_EQ(TXalMemMonitor::Global(), nullptr);
+
+    ASSERT_TRUE(ApplyMemCounterSwitch(2));
+    TXalMemMonitor* m = TXalMemMonitor::Global();
+    ASSERT_NE(m, nullptr);
+    TSmall* a = XalNew<TSmall>();
+    TBig* b = XalNew<TBig>();
+    TSmall* gone = XalNew<TSmall>();
+    for (TSuperXalObject* o : {static_cast<TSuperXalObject*>(a), static_cast<TSuperXalObject*>(b),
+                               static_cast<TSuperXalObject*>(gone)})
+        o->RegisterInMemMonitor();
+    gone->UnregisterFromMemMonitor();
+    XalFree(gone);
+
+    gSwitchOn = true;
+    THeapStatusAnalysor* census = THeapStatusAnalysor::Get();
+    ASSERT_TRUE(census->WriteCensus("census.qdl"));
+    ASSERT_EQ(census->ClassInfos().size(), 2u);
+    EXPECT_EQ(census->ClassInfos()[0]->FMyClassName, "TBig");  // one each: by name
+    EXPECT_EQ(census->ClassInfos()[1]->FMyClassName, "TSmall");
+    EXPECT_EQ(census->ClassInfos()[1]->FNbInstance, 1);
+
+    EXPECT_FALSE(ApplyMemCounterSwitch(0));
+    XalFree(m);
+    XalFree(a);
+    XalFree(b);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,8 +10,11 @@
 #include "foundation/memory/SystemDataBuffer.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/FileUtils.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/text/XalUtils.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "qdl/db/QDLDatabase.h"
@@ -271,4 +276,148 @@ TEST(PileCurrentDirTest, FoldersStackWithoutMovingTheProcess) {
     p->PopDir();
     EXPECT_EQ(p->GetDepth(), depth);
     EXPECT_EQ(platform::CurrentFolder(), cwd);
+}
+
+namespace {
+int gTaskRuns = 0;
+TDirectoryManager* gOpener = nullptr;
+// An ultra-rapid task that itself opens a file: it must not run again from inside.
+void OpeningTask() {
+    ++gTaskRuns;
+    XalFree(gOpener->OpenFile("Data\\Units\\Beta.QDL"));
+}
+}  // namespace
+
+TEST_F(DirectoryManagerTest, TasksRunAfterEachOpenNeverFromInsideThemselves) {
+    gTaskRuns = 0;
+    gOpener = FDm;
+    TNewMultiDat::SetUltraRapidTasks(&OpeningTask);
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    TNewMultiDat::SetUltraRapidTasks(nullptr);
+    EXPECT_EQ(gTaskRuns, 2);
+}
+
+TEST_F(DirectoryManagerTest, StartUpOptionsMoveTheRootAndKeepDiskFilesInTheRamDiskWhenAsked) {
+    TXalLigneCommande* cl = XalLigneCommande() ? XalLigneCommande() : XalNew<TXalLigneCommande>();
+    cl->Declare({"-datapath", "-datapacker", "-UseRamDisk"});
+    // "-datapath" is taken from the program's folder; reach the temp tree from there.
+    const std::string rel = std::filesystem::relative(FTemp.Path + "/Moved", GetExeDir()).string();
+    platform::CreateFolders(FTemp.Path + "/Moved/Kardun/Data");
+    platform::WriteWholeFile(FTemp.Path + "/Moved/Kardun/Data/Here.qdl", "moved");
+    cl->SetValue("-datapath", rel);
+    cl->SetValue("-datapacker", "0");
+    FDm->ApplyStartupOptions();
+    EXPECT_EQ(FDm->GetRoot(), FTemp.Path + "/Moved/Kardun/");
+    EXPECT_EQ(Read("data\\HERE.qdl"), "moved");
+    EXPECT_FALSE(FDm->FileExists("Data\\zzGen\\Alpha.qdl"));
+
+    // Kept in the RAM disk only with both the option and the manager's switch.
+    cl->SetValue("-UseRamDisk", "1");
+    Read("Data\\Here.qdl");
+    EXPECT_FALSE(FDm->GetRamDisk()->GetCache()->Contains("Data\\Here.qdl"));
+    FDm->SetCacheToRamDisk(true);
+    Read("Data/Here.qdl");
+    EXPECT_TRUE(FDm->GetRamDisk()->GetCache()->Contains("Data\\Here.qdl"));
+
+    // No data pack can be read yet: refused, and the disk keeps answering.
+    cl->SetValue("-datapath", "");
+    cl->SetValue("-datapacker", "1");
+    EXPECT_THROW(FDm->ApplyStartupOptions(), EXalError);
+    EXPECT_EQ(Read("Data\\Here.qdl"), "moved");
+    cl->SetValue("-datapacker", "0");
+    cl->SetValue("-UseRamDisk", "0");
+}
+
+namespace {
+
+// A pack's file table in miniature: names and their contents, found without regard to case.
+class TTinyPack : public TSuperDataFatComponent {
+    XAL_CLASS(TTinyPack, TSuperDataFatComponent)
+public:
+    void AfterConstruction() override {
+        TSuperDataFatComponent::AfterConstruction();
+        FNames = XalNew<TNewStringList>();
+        for (const char* n : {"Data\\Units\\ZZGEN\\Beta.QDLBin", "Data\\Other\\ZZGEN\\ZZGEN\\Beta.aQDLBin",
+                              "DataLight\\ModeDemo\\demo.demo", "Data\\Units\\ZZGEN\\Gamma.QDLBin"})
+            FNames->Add(n);
+    }
+    void ReleaseResources() override {
+        XalFreeAndNil(FNames);
+        TSuperDataFatComponent::ReleaseResources();
+    }
+    bool IsDataPack() const override { return true; }
+    bool FileExists(std::string_view name, void*& info) override {
+        info = nullptr;
+        for (int i = 0; i < FNames->GetCount(); ++i)
+            if (XalSameTextAZ(FNames->GetString(i), name)) return true;
+        return false;
+    }
+    void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) override {
+        AddNamesInFolder(list, *FNames, folder, fileName);
+    }
+    void FindFiles(TNewStringList* list, std::string_view mask, bool recursive) override {
+        AddNamesMatchingMask(list, *FNames, mask, recursive);
+    }
+    TNewStringList* FNames = nullptr;
+};
+
+bool gPackFails = false;
+TSuperDataFatComponent* OpenTinyPack(const std::string& path) {
+    if (gPackFails) throw EXalError("cannot read " + path);
+    return XalNew<TTinyPack>();
+}
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TTinyPack)
+
+TEST_F(DirectoryManagerTest, ADataPackReplacesTheDiskAndAnswersDataLanguageLookups) {
+    // No reader: refused, the disk still answers.
+    TDirectoryManager::SetDataPackOpener(nullptr);
+    EXPECT_THROW(FDm->UseDataPack(), EXalError);
+    gPackFails = true;
+    TDirectoryManager::SetDataPackOpener(&OpenTinyPack);
+    EXPECT_THROW(FDm->UseDataPack(), EXalError);
+    EXPECT_EQ(Read("Data\\zzGen\\Alpha.qdl"), "alpha");
+    EXPECT_FALSE(TNewMultiDat::Global()->IsDataPackMode());
+
+    gPackFails = false;
+    FDm->UseDataPack();
+    TDirectoryManager::SetDataPackOpener(nullptr);
+    TNewMultiDat* list = TNewMultiDat::Global();
+    EXPECT_TRUE(list->IsDataPackMode());
+    EXPECT_EQ(list->GetSourceCount(), 1);
+    EXPECT_TRUE(FDm->IsDemoMode());
+    EXPECT_TRUE(list->IsInDataPack("data\\units\\zzgen\\beta.qdlbin"));
+    EXPECT_FALSE(FDm->FileExists("Data\\zzGen\\Alpha.qdl"));
+    // A name the pack lacks is reported as missing, not handed to the pack.
+    EXPECT_THROW(XalFree(FDm->OpenFile("Data\\zzGen\\Alpha.qdl")), EDataFileNotFound);
+
+    // Data-language names come back as the text files the packed binaries stand for.
+    TNewStringList* found = XalNew<TNewStringList>();
+    list->FindFiles(found, "Data", "beta.QDL");
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{"Data\\Units\\Beta.QDL"}));
+    found->Clear();
+    // Those texts are generated themselves: only the binary's own "ZZGEN" step goes.
+    list->FindFiles(found, "Data", "Beta.QDLNOZZGEN");
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{"Data\\Other\\ZZGEN\\Beta.QDLNOZZGEN"}));
+    found->Clear();
+    // Without the loader's hook a pack lists its own entries, filtered as usual.
+    list->FindFilesForLoader(found, "Data\\*", true);
+    EXPECT_EQ(found->GetCount(), 0);
+    XalFree(found);
+}
+
+TEST(DataRootTest, TheStartUpRootIsTheSourceTreesDataFolder) {
+    ASSERT_EQ(DirectoryManager(), nullptr);
+    CreateDataSourceSingletons();
+    TDirectoryManager* dm = DirectoryManager();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->GetRoot(), TDirectoryManager::BuildDataRoot());
+    if (const char* src = std::getenv("XAL_TEST_SOURCE_DIR"))
+        EXPECT_EQ(std::filesystem::path(dm->GetRoot()), std::filesystem::path(std::string(src) + "/data/Kardun/"));
+    EXPECT_TRUE(dm->DirectoryExists("Data"));
+    EXPECT_TRUE(dm->DirectoryExists("dataLIGHT"));
+    XalFree(dm);
 }

@@ -7,6 +7,7 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DataFatComponent_RamDisk.h"
 #include "qdl/files/SuperMemoryStreamManagor.h"
 
@@ -107,6 +108,11 @@ TEST_F(StreamCacheTest, TheStartUpRamDiskHoldsThirtyTwoMegabytes) {
     TDataFatComponent_RamDisk* r = TDataFatComponent_RamDisk::CreateOn("/nowhere", 32768);
     EXPECT_EQ(r->GetCache()->MaxSize, 33554432);
     XalFree(r);
+}
+
+TEST(FileStampTest, AgeLittleEndianThenTextAndAZero) {
+    EXPECT_EQ(FillFileStamp(0x11223344, "ab"), std::string("\x44\x33\x22\x11" "ab\0", 7));
+    EXPECT_EQ(FillFileStamp(-1, ""), std::string("\xFF\xFF\xFF\xFF\0", 5));
 }
 
 TEST(RamDiskMaskTest, StarFoldersListRecursivelyAndFlatListingsStayInTheirFolder) {
