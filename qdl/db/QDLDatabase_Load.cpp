@@ -88,15 +88,20 @@ TQDLDatabase_Load* TQDLDatabase_Load::Global() { return gLoad ? gLoad : XalNew<T
 
 // ---- one file ----
 TQDLLoadInstance* TQDLDatabase_Load::ParseFile(const std::string& name) {
+    std::string failed;  // the text that failed last, when the user asked to retry
+    bool retried = false;
     for (;;) {
         TLoaderTextFile file;
         LoaderReadText(name, file);
+        // Unattended dialogs mend nothing: retrying the same text would loop for ever.
+        if (retried && file.Text == failed && dynamic_cast<platform::THeadlessDialogs*>(&platform::Dialogs()))
+            return nullptr;
         auto* instance = XalNew<TQDLLoadInstance>(file.Folder + name);
         instance->FileName = name;
         TQDLParseFailure failure;
         bool ok = false;
         try {
-            ok = LoadQDLText(FileText(std::move(file.Text)), instance, failure);
+            ok = LoadQDLText(FileText(file.Text), instance, failure);
         } catch (...) {
             XalFree(instance);
             throw;
@@ -106,12 +111,15 @@ TQDLLoadInstance* TQDLDatabase_Load::ParseFile(const std::string& name) {
             return instance;
         }
         XalFree(instance);
+        failed = std::move(file.Text);
         const std::string text = "Erreur de parse sur le fichier \"" + LoaderFullPath(name) + "\" en (" +
                                  std::to_string(failure.Line) + ", " + std::to_string(failure.Offset) + ")\n\r" +
                                  "Message d'erreur : \"" + failure.Message + "\"";
         switch (platform::AskAbortRetryIgnore("Erreur", text)) {
             case platform::TDialogAnswer::Abort: throw EQuitGame(text, 0, true);
-            case platform::TDialogAnswer::Retry: continue;  // the file may have been mended meanwhile
+            case platform::TDialogAnswer::Retry:  // the file may have been mended meanwhile
+                retried = true;
+                continue;
             default: return nullptr;
         }
     }

@@ -178,6 +178,13 @@ TEST_F(LoadingDriverTest, AParseErrorIsShownWithItsPlaceAndTheAnswerDecides) {
         EXPECT_EQ(e.ExitStatus(), 1);
     }
 
+    // Retry with nobody to mend the file gives up once the same text fails again.
+    FDialogs.Headless.ClearShown();
+    FDialogs.Headless.SetPolicyAnswer(platform::TDialogAnswer::Retry);
+    EXPECT_EQ(FLoad->DoLoadFileObjects("Data\\Bad.qdl", false), nullptr);
+    EXPECT_EQ(FDialogs.Headless.Shown().size(), 1u);
+    FDialogs.Headless.ClearPolicyAnswer();
+
     // Retry reads the file again.
     TMendingDialogs mending;
     mending.SetQuiet(true);
