@@ -56,6 +56,8 @@ void TCorrector::SetTarget(TSuperXalObject* target) {
                 gWaiting.erase(it);
                 break;
             }
+        // Nothing waits for it any more: its release need not be watched.
+        if (gWaiting.find(FTarget) == gWaiting.end()) XalUnwatchRelease(FTarget, &TargetReleased);
     }
     FTarget = target;
     if (!target) return;
