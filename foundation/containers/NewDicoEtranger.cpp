@@ -77,6 +77,15 @@ TNewDicoEtranger::TNewDicoEtranger() {
 
 void TNewDicoEtranger::XalLoaded() {
     TSuperXalObject::XalLoaded();
+    // A load holds the values of the maps it builds and releases them with itself; the
+    // dictionary outlives the load and releases its values, so it keeps copies of its own.
+    if (FDicoTraduction && !FOwnsLoadedValues) {
+        FDicoTraduction->ForEachNode([](TStDictNode* n) {
+            if (n->Data) n->Data = static_cast<TSuperXalObject*>(n->Data)->Clone();
+            return true;
+        });
+        FOwnsLoadedValues = true;
+    }
     FDateFormat = (XalSameTextAZ(LangueLocale, "UK") || XalSameTextAZ(LangueLocale, "US")) ? "mm/dd/yy" : "dd/mm/yy";
 }
 
@@ -87,6 +96,7 @@ void TNewDicoEtranger::SetDicoTraduction(TXalDico* dico) {
         XalFreeAndNil(FDicoTraduction);
     }
     FDicoTraduction = dico;
+    FOwnsLoadedValues = false;
 }
 
 void TNewDicoEtranger::ReleaseResources() {

@@ -41,6 +41,8 @@ public:
         : EXalException(message), FCode(code), FFailure(failure) {}
     int Code() const { return FCode; }
     bool IsFailure() const { return FFailure; }
+    // The process exit status the quit asks for.
+    int ExitStatus() const { return FFailure ? 1 : 0; }
 
 private:
     int FCode;

@@ -4,6 +4,7 @@
 // it came from, so the loader can list the files a generated binary depends on.
 
 #include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/text/NewStringList.h"
@@ -26,10 +27,18 @@ public:
     // The distinct non-empty source files, in order of first use.
     TNewStringList* GetSourceFiles() const { return FFiles; }
 
+    // Writes the dependency list of a binary built from `source` to `listPath`: the source
+    // first, then each other file that the templates, semantic groups and database entries
+    // came from, once each (compared without regard to case). `debugPath` gets one line per
+    // item that came from another file. Paths are the disk's or data names under the root.
+    void WriteDependencyFiles(const std::string& source, const std::string& listPath, const std::string& debugPath) const;
+
 private:
-    void AddOnce(TNewList* list, TSuperXalObject* item, const std::string& sourceFile);
+    void AddOnce(TNewList* list, std::vector<std::string>& files, TSuperXalObject* item, const std::string& sourceFile);
     TNewList* FEntries;
     TNewList* FGroups;
     TNewList* FTemplates;
     TNewStringList* FFiles;
+    // The source file of each item, by list and position.
+    std::vector<std::string> FEntryFiles, FGroupFiles, FTemplateFiles;
 };

@@ -1,6 +1,7 @@
 #include "qdl/db/QDLBinHelper.h"
 
 #include "foundation/object/FoundationClassList.h"
+#include "qdl/db/DependencyFile.h"
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/containers/XalDico.h"
 #include "platform/Dialog.h"
@@ -183,6 +184,7 @@ const std::vector<TXalClassRef>& QDLClassList() {
         TXalBuffer_Virtual::StaticClass(),
         TQDLBinHelper::StaticClass(),
         TGroupeSemantique::StaticClass(),
+        TDependencyFile::StaticClass(),
     };
     return list;
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "foundation/memory/BlocMemManager.h"
+#include "foundation/object/QDLDatabaseHook.h"
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLLoadInstance.h"
@@ -32,6 +33,9 @@ constinit TCellManagerSet gElementCells{TCellPages::Page64K, "TDatabaseElement"}
 
 std::string NameHook(const TSuperXalObject* o, void* ctx) { return static_cast<TQDLDatabase*>(ctx)->GetObjectName(o); }
 void ForgetHook(TSuperXalObject* o, void* ctx) { static_cast<TQDLDatabase*>(ctx)->ForgetObject(o); }
+void RegisterHook(TSuperXalObject* o, const std::string& fullName, void* ctx) {
+    static_cast<TQDLDatabase*>(ctx)->AddObject(fullName, o);
+}
 
 // The work buffers of the look-ups, made once: resolving a name allocates nothing once they
 // have grown to the longest name seen. The look-ups are not re-entrant because of them.
@@ -287,6 +291,8 @@ void TQDLDatabase::RegisterVarGlobal() {
     gDatabase = this;
     SetQDLNameHook(&NameHook, this);
     SetQDLForgetHook(&ForgetHook, this);
+    // The foundation's inspectable objects (profiles, counters) register from now on.
+    SetQDLRegisterHook(&RegisterHook, this);
 }
 
 void TQDLDatabase::ReleaseResources() {
@@ -294,6 +300,7 @@ void TQDLDatabase::ReleaseResources() {
         gDatabase = nullptr;
         SetQDLNameHook(nullptr, nullptr);
         SetQDLForgetHook(nullptr, nullptr);
+        SetQDLRegisterHook(nullptr, nullptr);
     }
     XalFreeAndNil(FContent);
     XalFreeAndNil(FNameStack);
@@ -750,7 +757,9 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
         }
         // A class that cannot be built stops that object only.
         try {
-            BuildNamedObject(obj, instance, true);
+            TSuperXalObject* built = BuildNamedObject(obj, instance, true);
+            // The driver puts the named ones after the anonymous top-level objects.
+            if (built && instance && !obj->GetName().empty()) instance->NamedTopLevelObjects.push_back(built);
         } catch (const std::exception& e) {
             ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
         }
@@ -760,6 +769,14 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
 
 // ---- the memory phase of one text ----
 bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::string* message) {
+    TQDLParseFailure failure;
+    const bool ok = LoadQDLText(text, instance, failure);
+    if (!ok && message)
+        *message = "(" + std::to_string(failure.Line) + "," + std::to_string(failure.Offset) + ") " + failure.Message;
+    return ok;
+}
+
+bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, TQDLParseFailure& failure) {
     TQDLParser* parser = TQDLParser::Global();
     if (!parser) parser = XalNew<TQDLParser>();
     TQDLDatabase* db = TQDLDatabase::Global();
@@ -778,8 +795,9 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
         } else {
             // The templates of a failed parse belong to no file: they go with its nodes.
             DiscardKeepAfterParse();
-            if (message)
-                *message = "(" + std::to_string(result->Line) + "," + std::to_string(result->Offset) + ") " + result->Message;
+            failure.Line = result->Line;
+            failure.Offset = result->Offset;
+            failure.Message = result->Message;
         }
     } catch (...) {
         DiscardKeepAfterParse();

@@ -272,3 +272,10 @@ void ShowMemoryPhaseError(const std::string& text);
 // Parses a QDL text and builds its objects into the database (the loading driver's memory phase
 // for one text). False when the parse failed; `message` then holds its line, offset and text.
 bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::string* message = nullptr);
+// Where and why a parse failed.
+struct TQDLParseFailure {
+    int32_t Line = 0;
+    int32_t Offset = 0;
+    std::string Message;
+};
+bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, TQDLParseFailure& failure);

@@ -3,146 +3,228 @@
 #include <algorithm>
 #include <exception>
 
+#include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
+#include "qdl/db/Corrector.h"
 #include "qdl/db/DependencyPacket.h"
+#include "qdl/db/NotationPointee.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "foundation/object/XalTypeInfo.h"
 #include "qdl/model/MemQDLObject.h"
 
 XAL_IMPLEMENT_CLASS(TQDLLoadInstance)
 
 namespace {
 TQDLDatabase* Db() { return TQDLDatabase::Global(); }
-std::vector<TQDLLoadInstance*> gLiveInstances;
+constexpr int REFERENCE_SLOTS = 73;
 }  // namespace
 
-void TQDLLoadInstance::AfterConstruction() {
-    TSuperXalObject::AfterConstruction();
-    gLiveInstances.push_back(this);
-}
+void TQDLLoadInstance::AfterConstruction() { TSuperXalObject::AfterConstruction(); }
 
-void TQDLLoadInstance::TargetReleased(TSuperXalObject* o) {
-    for (TQDLLoadInstance* inst : gLiveInstances)
-        for (TCorrector& c : inst->FCorrectors)
-            if (c.Target == o) c.Target = nullptr;
-}
-
-void TQDLLoadInstance::Queue(TCorrector c) {
-    if (!c.Target) return;
-    XalWatchRelease(c.Target, &TargetReleased);
+void TQDLLoadInstance::AddCorrector(TCorrector_With_QDLLoadInstance* c) {
+    if (!c) return;
+    // Nothing to write into: the corrector would do nothing.
+    if (!c->GetTarget()) {
+        XalFree(c);
+        return;
+    }
+    c->LoadInstance = this;
     // The node is built again after the parse's nodes are freed: it stays with the instance.
-    if (c.Node && c.Node->IsInParseList()) FNodesToAdopt.push_back(c.Node);
-    FCorrectors.push_back(std::move(c));
-}
-
-TQDLLoadInstance::TCorrector TQDLLoadInstance::MakeCorrector(TCorrectorKind kind, const std::string& ns, const std::string& name,
-                                                            const std::string& propName, TSuperXalObject* target, int position,
-                                                            TMemQDLBase* node, TSuperXalObject* father) {
-    TCorrector c;
-    c.Kind = kind;
-    c.Namespace = ns;
-    c.Name = name;
-    c.PropName = propName;
-    c.Target = target;
-    c.Position = position;
-    c.Node = node;
-    c.Father = father;
-    return c;
+    if (auto* adv = dynamic_cast<TAdvancedListCorrector*>(c); adv && adv->Node && adv->Node->IsInParseList())
+        FNodesToAdopt.push_back(adv->Node);
+    FCorrectors.push_back(c);
 }
 
 void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                                         TSuperXalObject* target, const std::string& objectName, int32_t line) {
-    TCorrector c = MakeCorrector(TCorrectorKind::Name, ns, name, propName, target);
-    c.ObjectName = objectName;
-    c.Line = line;
-    Queue(std::move(c));
+    auto* c = XalNew<TNameCorrector>(target, propName, name, ns);
+    c->ObjectName = objectName;
+    c->Line = line;
+    AddCorrector(c);
 }
 
 void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
-    Queue(MakeCorrector(TCorrectorKind::List, ns, name, "", list, position));
+    AddCorrector(XalNew<TListCorrector>(list, name, ns, position));
 }
 
 void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
                                                 TSuperXalObject* father) {
-    auto* named = dynamic_cast<TMemQDLObject*>(node);
-    Queue(MakeCorrector(TCorrectorKind::AdvancedList, ns, named ? named->GetName() : std::string(), "", list, position,
-                        node, father));
+    AddCorrector(XalNew<TAdvancedListCorrector>(list, ns, position, node, father));
 }
 
 void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
-    Queue(MakeCorrector(TCorrectorKind::Dico, ns, name, key, dico));
+    AddCorrector(XalNew<TDicoCorrector>(dico, key, name, ns));
+}
+
+void TQDLLoadInstance::AddBinaryFixUp(TNotationPointee_LoadQDLBin_Common* f) {
+    if (!f) return;
+    f->LoadInstance = this;
+    FFixUps.push_back(f);
+}
+
+void TQDLLoadInstance::ResolveReferences() {
+    // A corrector may queue others (a node built again holds a list of its own): they run in
+    // the same pass, after those queued before them.
+    struct TFreeRest {
+        std::vector<TCorrector_With_QDLLoadInstance*>& List;
+        size_t Next = 0;
+        ~TFreeRest() {
+            // Abort leaves through here: the correctors not run yet go too.
+            for (size_t i = Next; i < List.size(); ++i) XalFree(List[i]);
+            List.clear();
+        }
+    } rest{FCorrectors};
+    while (rest.Next < FCorrectors.size()) {
+        TCorrector_With_QDLLoadInstance* c = FCorrectors[rest.Next++];
+        try {
+            c->Correct();
+        } catch (...) {
+            XalFree(c);
+            throw;
+        }
+        if (c->Failed) Failed = 1;
+        XalFree(c);
+    }
+    RunBinaryFixUps();
+}
+
+void TQDLLoadInstance::RunBinaryFixUps() {
+    std::vector<TNotationPointee_LoadQDLBin_Common*> fixUps;
+    fixUps.swap(FFixUps);
+    size_t next = 0;
+    try {
+        for (; next < fixUps.size(); ++next) {
+            fixUps[next]->Correct();
+            XalFree(fixUps[next]);
+        }
+    } catch (...) {
+        for (; next < fixUps.size(); ++next) XalFree(fixUps[next]);
+        throw;
+    }
 }
 
 std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
-    std::vector<std::string> missing;
+    TCorrectorErrorCollector collect;
+    ResolveReferences();
+    return collect.Names;
+}
+
+void TQDLLoadInstance::SendLoadNotifications(const TQDLLoadCallback& callback) {
+    // By index: a notification may build and load more objects into this instance.
+    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->XalLoaded();
+    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->ReservedHook29();
+    if (callback)
+        for (size_t i = 0; i < LoadedObjects.size(); ++i) callback(LoadedObjects[i]);
+}
+
+std::vector<TSuperXalObject*> TQDLLoadInstance::TakeObjectList() {
+    std::vector<TSuperXalObject*> r;
+    r.swap(TopLevelObjects);
+    return r;
+}
+
+void TQDLLoadInstance::AppendLoadedObjects(std::vector<TSuperXalObject*>& out) const {
+    out.insert(out.end(), LoadedObjects.begin(), LoadedObjects.end());
+}
+
+void TQDLLoadInstance::AppendLoadedObjects(TNewList* out) const {
+    if (!out) return;
+    for (TSuperXalObject* o : LoadedObjects) out->Add(o);
+}
+
+// ---- reference records ----
+void TQDLLoadInstance::AddReference(const std::string& key, TSuperXalObject* record) {
+    if (!FReferences) FReferences = XalNew<TXalDico>(REFERENCE_SLOTS);
+    FReferences->Add(key, record);
+}
+
+bool TQDLLoadInstance::FindReference(const std::string& key, std::string& name) {
+    if (!FReferences) return false;
+    TSuperXalObject* r = FReferences->Find(key);
+    if (auto* p = dynamic_cast<TNotationPointeeInfo*>(r)) name = p->ReferenceName;
+    else if (auto* l = dynamic_cast<TNotationPointeeListInfo*>(r)) name = l->ReferenceName;
+    else if (auto* d = dynamic_cast<TNotationPointeeDicoInfo*>(r)) name = d->ReferenceName;
+    else return false;
+    return true;
+}
+
+void TQDLLoadInstance::RecordPropertyReference(TSuperXalObject* o, const std::string& name, const TXalExtraPropInfo* extra,
+                                               const TXalPropInfo* prop) {
+    auto* r = XalNew<TNotationPointeeInfo>();
+    r->Object = o;
+    r->ReferenceName = name;
+    r->Prop = prop;
+    r->ExtraProp = extra;
+    AddReference(prop ? PropertyReferenceKey(o, prop) : ExtraPropertyReferenceKey(o, extra), r);
+}
+
+void TQDLLoadInstance::RecordListReference(TNewList* list, const std::string& name, int position) {
+    auto* r = XalNew<TNotationPointeeListInfo>();
+    r->List = list;
+    r->ReferenceName = name;
+    r->Position = position;
+    AddReference(ListReferenceKey(list, position), r);
+}
+
+void TQDLLoadInstance::RecordDicoReference(TXalDico* dico, const std::string& name, const std::string& key) {
+    auto* r = XalNew<TNotationPointeeDicoInfo>();
+    r->Dico = dico;
+    r->ReferenceName = name;
+    r->Key = key;
+    AddReference(DicoReferenceKey(dico, key), r);
+}
+
+bool TQDLLoadInstance::FindPropertyReference(const TSuperXalObject* o, const TXalPropInfo* prop, std::string& name) {
+    return FindReference(PropertyReferenceKey(o, prop), name);
+}
+bool TQDLLoadInstance::FindExtraPropertyReference(const TSuperXalObject* o, const TXalExtraPropInfo* extra, std::string& name) {
+    return FindReference(ExtraPropertyReferenceKey(o, extra), name);
+}
+bool TQDLLoadInstance::FindListReference(const TNewList* list, int position, std::string& name) {
+    return FindReference(ListReferenceKey(list, position), name);
+}
+bool TQDLLoadInstance::FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name) {
+    return FindReference(DicoReferenceKey(dico, key), name);
+}
+
+namespace {
+std::string CurrentNamespace() {
     TQDLDatabase* db = Db();
-    // Correcting may queue nothing new, but take the list first all the same.
-    std::vector<TCorrector> queue;
-    queue.swap(FCorrectors);
-    for (const TCorrector& c : queue) {
-        if (!c.Target) continue;  // what it would have written into is gone
-        if (c.Kind == TCorrectorKind::AdvancedList) {
-            auto* list = static_cast<TNewList*>(c.Target);
-            TSuperXalObject* o = nullptr;
-            if (db) {
-                db->SetForcedNamespace(c.Namespace);
-                // An object node finds its own name on top of the stack, as when first built.
-                const bool isObject = dynamic_cast<TMemQDLObject*>(c.Node) != nullptr;
-                if (isObject) db->PushNamespace(c.Name);
-                try {
-                    // The load holds what the corrector builds.
-                    o = c.Node->BuildObject(c.Father, this).Release();
-                } catch (...) {
-                    if (isObject) db->PopNamespace();
-                    db->ClearForcedNamespace();
-                    throw;
-                }
-                if (isObject) db->PopNamespace();
-                // Named relative to the namespace the item was first met in.
-                if (o && !c.Name.empty()) {
-                    db->AddObjectRelative(c.Name, o, 1);
-                    AddNamedObject(o);
-                }
-                db->ClearForcedNamespace();
-            }
-            if (!o) {
-                missing.push_back(c.Name);
-                continue;
-            }
-            if (c.Position < list->GetCount()) list->SetItem(c.Position, o);
-            AddLoadedObject(o);
-            continue;
-        }
-        TBuiltObject o = db ? db->FindInNamespace(c.Name, c.Namespace) : TBuiltObject();
-        if (!o) {
-            missing.push_back(c.Name);
-            continue;
-        }
-        switch (c.Kind) {
-            case TCorrectorKind::Name: {
-                const TQDLAssignment a{c.Target, nullptr, c.PropName, c.ObjectName, nullptr, this, c.Line};
-                try {
-                    SetFromNamedValue(a, std::move(o), c.Name);
-                } catch (const std::exception& x) {
-                    ShowAssignmentError(a, x.what());
-                }
-                break;
-            }
-            // Lists and maps hold their items without owning them.
-            case TCorrectorKind::List: {
-                auto* list = static_cast<TNewList*>(c.Target);
-                if (c.Position < list->GetCount()) list->SetItem(c.Position, o.Release());
-                break;
-            }
-            case TCorrectorKind::Dico: static_cast<TXalDico*>(c.Target)->AddOrReplace(c.PropName, o.Release()); break;
-            default: break;
-        }
-    }
-    return missing;
+    return db ? db->GetCurrentNamespace() : std::string();
+}
+}  // namespace
+
+void TQDLLoadInstance::NoteDottedProperty(TSuperXalObject* o, const std::string& propName, const std::string& name) {
+    if (!o || !TQDLDatabase_Load::IsDottedName(name)) return;
+    const TXalPropInfo* prop = o->GetClassType()->FindProperty(propName);
+    const TXalExtraPropInfo* extra = prop ? nullptr : FindExtraProperty(o, propName);
+    if (!prop && !extra) return;
+    RecordPropertyReference(o, name, extra, prop);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
+}
+
+void TQDLLoadInstance::NoteDottedListItem(TNewList* list, int position, const std::string& name) {
+    if (!list || !TQDLDatabase_Load::IsDottedName(name)) return;
+    RecordListReference(list, name, position);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
+}
+
+void TQDLLoadInstance::NoteDottedDicoValue(TXalDico* dico, const std::string& key, const std::string& name) {
+    if (!dico || !TQDLDatabase_Load::IsDottedName(name)) return;
+    RecordDicoReference(dico, name, key);
+    TQDLDatabase_Load::RegisterDottedName(name, CurrentNamespace(), this);
 }
 
 TDependencyPacket* TQDLLoadInstance::GetDependencyPacket() {
     if (!FPacket) FPacket = XalNew<TDependencyPacket>();
     return FPacket;
+}
+
+void TQDLLoadInstance::SetDependencyPacket(TDependencyPacket* packet) {
+    if (packet == FPacket) return;
+    XalFree(FPacket);
+    FPacket = packet;
 }
 
 void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
@@ -196,8 +278,12 @@ TQDLDesallocList_MemQDLObj* TQDLLoadInstance::GetAdoptedNodes() {
 }
 
 void TQDLLoadInstance::ReleaseResources() {
-    gLiveInstances.erase(std::remove(gLiveInstances.begin(), gLiveInstances.end(), this), gLiveInstances.end());
+    for (TCorrector_With_QDLLoadInstance* c : FCorrectors) XalFree(c);
     FCorrectors.clear();
+    for (TNotationPointee_LoadQDLBin_Common* f : FFixUps) XalFree(f);
+    FFixUps.clear();
+    if (FReferences) FReferences->ClearAndFree();
+    XalFreeAndNil(FReferences);
     FNodesToAdopt.clear();
     for (TSuperXalObject* v : FHeldValues) XalFree(v);
     FHeldValues.clear();

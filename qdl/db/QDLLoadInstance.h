@@ -1,23 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
 
+class TCorrector_With_QDLLoadInstance;
 class TDependencyPacket;
 class TMemQDLBase;
 class TNewList;
+class TNotationPointee_LoadQDLBin_Common;
 class TQDLDesallocList_MemQDLObj;
 class TXalDico;
+class TXalExtraPropInfo;
+class TXalPropInfo;
 
-// The record that carries one loaded file through building: the objects it built, those
-// named and those at the top level, and the references to set once the whole file is built.
+// The completion callback of a load: called once for every object the load built, after all
+// of its load notifications.
+using TQDLLoadCallback = std::function<void(TSuperXalObject*)>;
+
+// The record that carries one loaded file through building, reference resolution and load
+// notifications: the objects it built, those named and those at the top level, the correctors
+// that set what could not be set while building, and which reference name filled which
+// property (so that saving writes the name again).
 class TQDLLoadInstance : public TSuperXalObject {
     XAL_CLASS(TQDLLoadInstance, TSuperXalObject)
 public:
     TQDLLoadInstance() = default;
+    explicit TQDLLoadInstance(const std::string& description) : Description(description) {}
     void AfterConstruction() override;
     void ReleaseResources() override;
     void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
@@ -28,6 +40,9 @@ public:
     void HoldValueForBuiltList(TSuperXalObject* v) { FHeldValues.push_back(v); }
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
+
+    // ---- correctors (owned; run and released by ResolveReferences) ----
+    void AddCorrector(TCorrector_With_QDLLoadInstance* c);
     // A property to set once the file is built, from a name not found yet.
     void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                           TSuperXalObject* target, const std::string& objectName = {}, int32_t line = 0);
@@ -39,48 +54,76 @@ public:
                                   TSuperXalObject* father);
     // A map value named by a reference not found yet.
     void AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name);
+    // A fix-up of the binary reader (owned; run after the correctors).
+    void AddBinaryFixUp(TNotationPointee_LoadQDLBin_Common* f);
     int GetCorrectorCount() const { return int(FCorrectors.size()); }
     // The nodes of the advanced correctors queued since the last call, still on a parse list.
     std::vector<TMemQDLBase*> TakeNodesToAdopt();
     // The instance's own list of parse nodes it keeps until it is released (made on first use).
     TQDLDesallocList_MemQDLObj* GetAdoptedNodes();
-    // Sets what can now be resolved; answers the names that stay unresolved.
+
+    // ---- the phases ----
+    // Runs the correctors in queue order (a failed one marks the instance failed), releases
+    // them, then runs the binary fix-ups. What is not found is reported in an error box.
+    void ResolveReferences();
+    void RunBinaryFixUps();
+    // The same resolution without boxes: answers the names that stay unresolved.
     std::vector<std::string> ResolveCorrectors();
+    // XalLoaded on every loaded object, then the second load hook, then the callback for each.
+    void SendLoadNotifications(const TQDLLoadCallback& callback = {});
+    bool HasFailed() const { return Failed != 0; }
+
+    // ---- results ----
+    TSuperXalObject* GetFirstObject() const { return TopLevelObjects.empty() ? nullptr : TopLevelObjects.front(); }
+    // The top-level objects, now the caller's; the instance keeps none.
+    std::vector<TSuperXalObject*> TakeObjectList();
+    void AppendLoadedObjects(std::vector<TSuperXalObject*>& out) const;
+    void AppendLoadedObjects(TNewList* out) const;
+
+    // ---- reference records ----
+    // `prop` nil: the reference filled the extra property `extra`.
+    void RecordPropertyReference(TSuperXalObject* o, const std::string& name, const TXalExtraPropInfo* extra,
+                                 const TXalPropInfo* prop);
+    void RecordListReference(TNewList* list, const std::string& name, int position);
+    void RecordDicoReference(TXalDico* dico, const std::string& name, const std::string& key);
+    bool FindPropertyReference(const TSuperXalObject* o, const TXalPropInfo* prop, std::string& name);
+    bool FindExtraPropertyReference(const TSuperXalObject* o, const TXalExtraPropInfo* extra, std::string& name);
+    bool FindListReference(const TNewList* list, int position, std::string& name);
+    bool FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name);
+    // A dotted name that filled a property, a list position or a map value while the file was
+    // built: recorded, and the object it reaches registered under it. Plain names are left alone.
+    void NoteDottedProperty(TSuperXalObject* o, const std::string& propName, const std::string& name);
+    void NoteDottedListItem(TNewList* list, int position, const std::string& name);
+    void NoteDottedDicoValue(TXalDico* dico, const std::string& key, const std::string& name);
 
     // What the file was built from (made on first use; owned).
     TDependencyPacket* GetDependencyPacket();
+    // Takes a packet made before the instance (the parse's); the previous one is released.
+    void SetDependencyPacket(TDependencyPacket* packet);
     // Records the database entry of a registered object that the file's objects used.
     void AddDatabaseDependency(TSuperXalObject* registered);
     // The same for what a name resolved to; a member value records the object holding it.
     void AddNameDependency(const std::string& name, TSuperXalObject* found, bool memberValue);
 
+    std::string Description;
     std::string FileName;
+    uint8_t Failed = 0;   // a correction failed and the user chose to go on
+    uint8_t Collect = 0;  // the caller wants the loaded objects
     std::vector<TSuperXalObject*> LoadedObjects;
     std::vector<TSuperXalObject*> NamedObjects;
     std::vector<TSuperXalObject*> TopLevelObjects;
+    // The named objects at the top level of the text, in build order.
+    std::vector<TSuperXalObject*> NamedTopLevelObjects;
     // Names of objects that prototype and inherited copies share instead of cloning.
     std::vector<std::string> SharedNames;
 
 private:
+    bool FindReference(const std::string& key, std::string& name);
+    void AddReference(const std::string& key, TSuperXalObject* record);
     std::vector<TSuperXalObject*> FHeldValues;  // owned: the copies held by built lists
-    enum class TCorrectorKind : uint8_t { Name, List, AdvancedList, Dico };
-    struct TCorrector {
-        TCorrectorKind Kind = TCorrectorKind::Name;
-        std::string Namespace, Name, PropName;  // PropName: the map key for a map
-        TSuperXalObject* Target = nullptr;      // nil once the target was released
-        int Position = 0;
-        TMemQDLBase* Node = nullptr;
-        TSuperXalObject* Father = nullptr;
-        std::string ObjectName;  // names: the object and line of the assignment, for messages
-        int32_t Line = 0;
-    };
-    static TCorrector MakeCorrector(TCorrectorKind kind, const std::string& ns, const std::string& name,
-                                    const std::string& propName, TSuperXalObject* target, int position = 0,
-                                    TMemQDLBase* node = nullptr, TSuperXalObject* father = nullptr);
-    void Queue(TCorrector c);
-    // A released target takes its correctors with it in every instance.
-    static void TargetReleased(TSuperXalObject* o);
-    std::vector<TCorrector> FCorrectors;
+    std::vector<TCorrector_With_QDLLoadInstance*> FCorrectors;
+    std::vector<TNotationPointee_LoadQDLBin_Common*> FFixUps;
+    TXalDico* FReferences = nullptr;  // the reference records, owned with them
     TDependencyPacket* FPacket = nullptr;
     std::vector<TMemQDLBase*> FNodesToAdopt;
     TQDLDesallocList_MemQDLObj* FAdopted = nullptr;

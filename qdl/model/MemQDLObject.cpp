@@ -253,6 +253,7 @@ void TMemQDLName::AssignToProperty(const TQDLAssignment& a) {
     if (found) {
         if (a.Instance && !IsForTemplateInstance()) a.Instance->AddNameDependency(Name, found.Get(), found.IsOwned());
         SetFromNamedValue(a, std::move(found), Name);
+        if (a.Instance && !IsForTemplateInstance()) a.Instance->NoteDottedProperty(a.Target, a.PropName, Name);
         return;
     }
     if (p) {
@@ -719,6 +720,8 @@ void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
         const THeldItem r = BuildHeldItem(FItems->GetItem(i), instance, db);
+        if (auto* nm = dynamic_cast<TMemQDLName*>(FItems->GetItem(i)); nm && instance)
+            instance->NoteDottedListItem(list, list->GetCount(), nm->Name);
         if (instance && db) {
             if (r.Unresolved)
                 instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), r.Unresolved->Name);
@@ -767,6 +770,7 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
         else if (auto* kn = dynamic_cast<TMemQDLName*>(d->Key)) key = kn->Name;
         const THeldItem r = BuildHeldItem(d->Value, instance, db);
+        if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value); nm && instance) instance->NoteDottedDicoValue(dico, key, nm->Name);
         if (r.Unresolved && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), r.Unresolved->Name);
         dico->Add(key, r.Object);
     }

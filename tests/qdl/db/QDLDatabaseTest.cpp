@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/object/QDLDatabaseHook.h"
+#include "foundation/services/DicoProfile.h"
+#include "foundation/services/SimpleCounter.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
@@ -367,4 +370,22 @@ TEST_F(QDLDatabaseTest, FillInheritedObjectRegistersInTheCurrentNamespace) {
     XalFree(instance);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(QDLDatabaseTest, FoundationObjectsRegisterWhileADatabaseExists) {
+    auto* profiles = XalNew<TDicoProfile>();
+    auto* counter = XalNew<TSimpleCounter>();
+    counter->Register("Frames");
+    EXPECT_EQ(FDb->FindObject("@Profile/DICOPROFILE/dicoProfile"), profiles);
+    EXPECT_EQ(FDb->FindObject("@COUNTER/Frames"), counter);
+    XalFree(counter);
+    EXPECT_EQ(FDb->FindObject("@COUNTER/Frames"), nullptr);
+    XalFree(profiles);
+    XalFreeAndNil(FDb);
+    // Without a database there is nothing to register in.
+    auto* later = XalNew<TSimpleCounter>();
+    EXPECT_FALSE(XalRegisterInQDLDatabase(later, "@COUNTER/Later"));
+    XalFree(later);
+}
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// One file a generated binary was built from, with the age the file had then. A dependency
+// list (".dependency.Q$D$L" beside the binary) is a QDL file of these, the source first: the
+// binary stays valid while every listed file keeps its age.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TDependencyFile : public TSuperXalObject {
+    XAL_CLASS(TDependencyFile, TSuperXalObject)
+public:
+    TDependencyFile() = default;
+    // Takes the file's current age.
+    explicit TDependencyFile(const std::string& fileName);
+    void XalLoaded() override;
+    // True when the file still has the recorded age (or no file is named). `context` leads the
+    // debug messages.
+    bool IsUpToDate(const std::string& context);
+    int32_t GetFileAge() const { return FFileAge; }
+
+    // Published: what a dependency list holds.
+    std::string FullFileName;
+    std::string FileAgeIntegerString;
+    std::string FileAgeString;
+
+private:
+    void ConvertAge();
+    int32_t FFileAge = -1;
+    uint8_t FConverted = 0;
+};
+
+// The age of a file as the dependency lists record it: the packed DOS date-time of its last
+// write, -1 when it does not exist.
+int32_t DependencyFileAge(const std::string& fullFileName);
+// "dd/mm/yy hh:nn:ss:zzz" of a packed age.
+std::string FormatDependencyAge(int32_t age);
+
+// The QDL text of a dependency list: one TDependencyFile object per file, in order.
+std::string DependencyListText(const std::vector<TDependencyFile*>& files);
+// Reads a dependency list written by WriteDependencyFiles: the TDependencyFile objects of the
+// file, in order, now the caller's. False (and nothing) when it cannot be read or parsed.
+bool ReadDependencyList(const std::string& path, std::vector<TDependencyFile*>& files);
+
+// Checks that the loaded list was not given the same object twice: one setting, 0 by default.
+class TAssertQDLLoadedListNoDoublon : public TSuperXalObjectSingleton {
+    XAL_CLASS(TAssertQDLLoadedListNoDoublon, TSuperXalObjectSingleton)
+public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TAssertQDLLoadedListNoDoublon* Global();
+    int32_t Setting = 0;
+};

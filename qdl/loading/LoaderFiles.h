@@ -1,0 +1,22 @@
+#pragma once
+// What the data-language loaders need of the file sources: the text of a data file with the
+// folder it was found in, the files a mask names, and the data root. One seam over the
+// directory manager, so the loaders do not depend on how the sources are kept.
+
+#include <string>
+#include <vector>
+
+struct TLoaderTextFile {
+    std::string Text;
+    std::string Folder;    // where the file was found, ending with a separator
+    std::string FullPath;  // folder + name
+};
+
+// Raises EDataFileNotFound (a recoverable error) when no file source has the name.
+void LoaderReadText(const std::string& name, TLoaderTextFile& file);
+// Appends the data names that the mask ("*" and "?") matches, in every file source.
+void LoaderFindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names);
+// The data root, ending with a separator.
+std::string LoaderDataRoot();
+// The data root followed by the name, with "/" separators.
+std::string LoaderFullPath(const std::string& name);

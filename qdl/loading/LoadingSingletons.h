@@ -1,0 +1,8 @@
+#pragma once
+// The data layer's steps of the engine's singleton set-up, in the order the start-up needs.
+
+// The file-source list, the data-pack switch, the directory manager, the current-folder pile,
+// the loading phases and the object database.
+void CreateDataSourceAndDatabaseSingletons();
+// The loaded-list check and the loading driver (with its transaction manager).
+void CreateLoadingSingletons();
