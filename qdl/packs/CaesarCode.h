@@ -1,6 +1,7 @@
 #pragma once
 // The data pack's byte substitution: every byte through a permutation of the byte values,
-// and back through its inverse. The table is the data-pack setting (DataPackKeys).
+// and back through its inverse. The table is the data-pack setting (DataPackKeys). Creating
+// it also installs the memory streams' Blowfish.
 
 #include <array>
 #include <cstdint>
