@@ -24,6 +24,8 @@ public:
     // A copy of the typed value `v` for a built list or map to hold: lists hold their items
     // without owning them, so the copy belongs to the instance and goes with it.
     TSuperXalObject* CopyValueForBuiltList(TSuperXalObject* v);
+    // A typed value made for a built list or map (the binary reader's), held the same way.
+    void HoldValueForBuiltList(TSuperXalObject* v) { FHeldValues.push_back(v); }
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
     // A property to set once the file is built, from a name not found yet.

@@ -5,14 +5,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "fuzz/QDLBinFuzz.h"
 #include "fuzz/QDLParseFuzz.h"
 
 namespace {
 
-std::filesystem::path CorpusFolder() {
+std::filesystem::path CorpusFolder(const char* name = "qdl_parse") {
     if (const char* root = std::getenv("XAL_TEST_SOURCE_DIR"))
-        return std::filesystem::path(root) / "fuzz/corpus/qdl_parse";
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz/corpus/qdl_parse";
+        return std::filesystem::path(root) / "fuzz/corpus" / name;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz/corpus" / name;
 }
 
 // Small deterministic mutations in the manner of the fuzzer: flips, insertions, cuts, copies.
@@ -51,6 +52,38 @@ TEST(FuzzReplay, QDLParseCorpusAndMutations) {
         ++files;
     }
     EXPECT_GE(files, 10u);
+}
+
+// The binary readers over the committed seeds, the seeds made from texts now, and mutations of
+// each. XAL_WRITE_QDLBIN_SEEDS=1 writes the made seeds into the corpus folder.
+TEST(FuzzReplay, QDLBinCorpusAndMutations) {
+    const auto folder = CorpusFolder("qdl_bin");
+    std::vector<std::string> inputs = XalQDLBinSeeds();
+    ASSERT_GE(inputs.size(), 6u);
+    if (std::getenv("XAL_WRITE_QDLBIN_SEEDS")) {
+        std::filesystem::create_directories(folder);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            std::ofstream out(folder / ("seed_" + std::to_string(i)), std::ios::binary);
+            out.write(inputs[i].data(), std::streamsize(inputs[i].size()));
+        }
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++files;
+    }
+    EXPECT_GE(files, 6u);
+    uint32_t seed = 12345;
+    for (const std::string& bytes : inputs) {
+        XalFuzzQDLBin(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        for (int m = 0; m < 60; ++m) {
+            std::string mutated = Mutate(bytes, seed);
+            if (!mutated.empty()) mutated[0] = bytes.empty() ? 0 : bytes[0];  // keep the form
+            XalFuzzQDLBin(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// The one entry point that runs the binary readers over arbitrary bytes: the first byte picks
+// the form (even: the file form, odd: the network form), the rest is the binary. The libFuzzer
+// target calls it and the test suite replays the committed corpus through it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/services/XalMemoryStream.h"
+#include "fuzz/QDLParseFuzz.h"
+#include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
+#include "qdl/binary/ReseauQDLBin_Load.h"
+#include "qdl/binary/ReseauQDLBin_Save.h"
+
+inline bool XalFuzzNetworkAllows(TXalClassRef c) {
+    return c == TFuzzThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) || c == TXalDico::StaticClass() ||
+           c->InheritsFrom(TXALBBase::StaticClass());
+}
+
+inline void XalFuzzQDLBinSetUp() {
+    static const bool done = [] {
+        RegisterDataLanguageClasses();
+        RegisterClassForQDL(TFuzzThing::StaticClass());
+        return true;
+    }();
+    (void)done;
+}
+
+// Reads `data` as a binary. Any outcome but a crash, a hang or an exception that escapes is
+// fine; a refused read must leave nothing behind.
+inline int XalFuzzQDLBin(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    XalFuzzQDLBinSetUp();
+    TQDLDatabase* db = TQDLDatabase::Global() ? nullptr : XalNew<TQDLDatabase>();
+    TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
+    const bool network = (data[0] & 1) != 0;
+    TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader = TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global();
+    if (network) {
+        TReseauQDLBin_Load::Global()->SetClassAllowList(&XalFuzzNetworkAllows);
+        reader = TReseauQDLBin_Load::Global();
+    }
+    const TQDLBinReadResult r = reader->ReadStream(data + 1, size - 1, instance);
+    if (r.Stale) {
+        if (r.Reason.empty() || !instance->LoadedObjects.empty()) __builtin_trap();
+    } else {
+        instance->ResolveCorrectors();
+    }
+    ReleaseLoadedText(instance);
+    XalFree(instance);
+    if (db) XalFree(db);
+    return 0;
+}
+
+// Seeds: texts loaded into objects, written in both forms (first byte 0: file, 1: network).
+inline std::vector<std::string> XalQDLBinSeeds() {
+    XalFuzzQDLBinSetUp();
+    const char* texts[] = {
+        "object A : TFuzzThing Int = 300 Big = -4294967296 Float = 2.5 Text = 'x' Flag = TRUE Mood = Sleepy end",
+        "object O : TFuzzThing Int = 9 end object P : TFuzzThing Child = object K : TFuzzThing Owner = O end "
+        "Items = [7, 2.5, TRUE, 'x', nil, O, object : TFuzzThing Int = 5 end, [1, [2]], INTEGERLIST[4]] "
+        "Dico = MAP[('one', O), ('two', 2)] Names = STRINGLIST['a', 'b'] Ints = INTEGERLIST[3, -1] Singles = SINGLELIST[1.5] end",
+        "object V : TFuzzThing Position = VECTOR[1, 2, 3] Ambient = RGB[0.5, 0.25, 1] Diffuse = RGBA[0, 1, 0, 1] "
+        "Tint = D3DRGB[1, 2, 3] Colour = D3DRGBA[1, 2, 3, 4] Cell = TRIPLEINT[1, 2, 3] Corner = VERTEX[1, 2, 3, 4, 5, 6, 7, 8] "
+        "Transform = MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]] Packet = BYTEPACKET[1, 2, 3] "
+        "Items = [DATE[1, 2, 2003], VECTOR[1, 2, 3], RGB[1, 1, 1], VERTEX[1, 2, 3, 4, 5, 6, 7, 8], TRIPLEINT[1, 2, 3], D3DRGB[1, 2, 3]] end",
+    };
+    std::vector<std::string> seeds;
+    for (const char* text : texts) {
+        TQDLDatabase* db = TQDLDatabase::Global() ? nullptr : XalNew<TQDLDatabase>();
+        TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
+        if (LoadQDLText(text, instance)) {
+            instance->ResolveCorrectors();
+            if (TXalMemoryStream* s = WriteQDLBinOfInstance(instance, {})) {
+                seeds.push_back(std::string(1, '\0') + std::string(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize())));
+                XalFree(s);
+            }
+            try {
+                TXalMemoryStream* s = TReseauQDLBin_Save::Global()->SaveObjects(QDLBinObjectsOfInstance(instance));
+                seeds.push_back(std::string(1, '\1') + std::string(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize())));
+                XalFree(s);
+            } catch (const EQDLBinWriteError&) {
+            }
+        }
+        ReleaseLoadedText(instance);
+        XalFree(instance);
+        if (db) XalFree(db);
+    }
+    return seeds;
+}

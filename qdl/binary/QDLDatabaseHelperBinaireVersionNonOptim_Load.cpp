@@ -1,0 +1,716 @@
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "foundation/containers/FormationListBase.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/containers/XalDico.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "foundation/text/NewStringList.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/model/MemQDLBase.h"
+#include "qdl/model/QDLPropertyAccess.h"
+
+XAL_IMPLEMENT_CLASS(TQDLDatabaseHelperBinaireVersionNonOptim_Load)
+XAL_MARK_INTERNAL(TQDLDatabaseHelperBinaireVersionNonOptim_Load)
+
+namespace {
+TQDLDatabaseHelperBinaireVersionNonOptim_Load* gFileReader = nullptr;
+
+// Nested objects, lists and maps deeper than this are refused rather than recursed into.
+constexpr int kMaxDepth = 200;
+
+using TContext = TQDLDatabaseHelperBinaireVersionNonOptim_Load::TContext;
+
+[[noreturn]] void Damaged(const std::string& why) { TQDLBinCursor::Damaged(why); }
+[[noreturn]] void Stale(const std::string& why) { throw EQDLBinError("stale binary: " + why, true); }
+
+// Releases what it holds unless handed over.
+class TOwned {
+public:
+    explicit TOwned(TSuperXalObject* o) : FObject(o) {}
+    ~TOwned() {
+        if (FObject) XalFree(FObject);
+    }
+    TOwned(const TOwned&) = delete;
+    TOwned& operator=(const TOwned&) = delete;
+    TSuperXalObject* Get() const { return FObject; }
+    TSuperXalObject* Release() {
+        TSuperXalObject* o = FObject;
+        FObject = nullptr;
+        return o;
+    }
+
+private:
+    TSuperXalObject* FObject;
+};
+
+struct TDepthGuard {
+    explicit TDepthGuard(TContext& x) : X(x) {
+        if (++X.Depth > kMaxDepth) Damaged("objects and lists nested deeper than " + std::to_string(kMaxDepth));
+    }
+    ~TDepthGuard() { --X.Depth; }
+    TContext& X;
+};
+
+std::string Described(const TSuperXalObject* o) { return "[" + o->ClassName() + "]"; }
+
+// Runs a setter; a value it refuses makes the binary stale (the class changed since it was
+// written). The message is made only then: this runs for every value read.
+template <class F> void Guarded(const std::string& propName, F&& f) {
+    try {
+        f();
+    } catch (const EQDLBinError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Stale("property [" + propName + "] refused its value: " + e.what());
+    }
+}
+
+bool ExtraWritable(const TSuperXalObject* o, const TXalExtraPropInfo* x) {
+    return x->Accessor && (x->Accessor->Field(o) != nullptr || x->Accessor->HasSetter());
+}
+
+template <class T> TSuperXalObject* Held(TContext& x, T* v) {
+    x.Instance->HoldValueForBuiltList(v);
+    return v;
+}
+}  // namespace
+
+TQDLDatabaseHelperBinaireVersionNonOptim_Load::~TQDLDatabaseHelperBinaireVersionNonOptim_Load() {
+    if (gFileReader == this) gFileReader = nullptr;
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::RegisterVarGlobal() {
+    if (!gFileReader) gFileReader = this;
+}
+
+TQDLDatabaseHelperBinaireVersionNonOptim_Load* TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global() {
+    if (!gFileReader) XalNew<TQDLDatabaseHelperBinaireVersionNonOptim_Load>();
+    return gFileReader;
+}
+
+int TQDLDatabaseHelperBinaireVersionNonOptim_Load::PeekTag(TContext& x) {
+    const size_t at = x.C.Pos;
+    const int tag = ReadTag(x);
+    x.C.Pos = at;
+    return tag;
+}
+
+TXalClassRef TQDLDatabaseHelperBinaireVersionNonOptim_Load::ClassOfIndex(TContext& x, int index) {
+    if (index < 0 || size_t(index) >= x.Classes.size() || !x.Classes[size_t(index)])
+        Damaged("class index " + std::to_string(index) + " is not in the class dictionary");
+    return x.Classes[size_t(index)];
+}
+
+const TQDLBinPropertyInfo* TQDLDatabaseHelperBinaireVersionNonOptim_Load::PropertyOfIndex(TContext& x, int index) {
+    if (index < 0 || size_t(index) >= x.Props.size() || !(x.Props[size_t(index)].Published || x.Props[size_t(index)].Extra))
+        Damaged("property index " + std::to_string(index) + " is not in the property dictionaries");
+    return &x.Props[size_t(index)];
+}
+
+TXalClassRef TQDLDatabaseHelperBinaireVersionNonOptim_Load::CheckedClass(TContext& x, int index) {
+    TXalClassRef cls = ClassOfIndex(x, index);
+    if (x.AllowClass && !x.AllowClass(cls)) throw EQDLBinError("class [" + cls->ClassName() + "] is not allowed here", false);
+    return cls;
+}
+
+std::string TQDLDatabaseHelperBinaireVersionNonOptim_Load::CurrentNamespace(TContext&) const {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return db ? db->GetCurrentNamespace() : std::string();
+}
+
+// ---- whole reads ----
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::PrepareContext(TContext&) {}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance) {
+    TContext x;
+    x.C.Data = static_cast<const uint8_t*>(data);
+    x.C.End = size;
+    x.Instance = instance;
+    PrepareContext(x);
+    const size_t loaded = instance->LoadedObjects.size();
+    const size_t top = instance->TopLevelObjects.size();
+    const size_t named = instance->NamedObjects.size();
+    auto rollback = [&] {
+        // What the read made goes, newest first; named objects leave the database as they go.
+        auto& l = instance->LoadedObjects;
+        for (size_t i = l.size(); i > loaded; --i) XalFree(l[i - 1]);
+        l.resize(loaded);
+        instance->TopLevelObjects.resize(std::min(top, instance->TopLevelObjects.size()));
+        instance->NamedObjects.resize(std::min(named, instance->NamedObjects.size()));
+    };
+    try {
+        Run(x, size);
+    } catch (const EQDLBinError&) {
+        rollback();
+        throw;
+    } catch (const std::exception& e) {
+        rollback();
+        throw EQDLBinError(std::string("stale binary: ") + e.what(), true);
+    }
+}
+
+TQDLBinReadResult TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStream(const void* data, size_t size, TQDLLoadInstance* instance) {
+    TQDLBinReadResult r;
+    try {
+        ReadStreamOrThrow(data, size, instance);
+    } catch (const EQDLBinError& e) {
+        r.Stale = true;
+        r.Reason = e.what();
+    }
+    return r;
+}
+
+TQDLBinReadResult TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStream(const TXalMemoryStream& stream, TQDLLoadInstance* instance) {
+    return ReadStream(stream.Memory(), size_t(stream.GetSize()), instance);
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFromStream(const TXalMemoryStream& stream, TQDLLoadInstance* instance,
+                                                                               std::vector<TSuperXalObject*>* loaded) {
+    ReadStreamOrThrow(stream.Memory(), size_t(stream.GetSize()), instance);
+    instance->ResolveCorrectors();
+    if (loaded) *loaded = instance->LoadedObjects;
+    return instance->TopLevelObjects.empty() ? nullptr : instance->TopLevelObjects.front();
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size) {
+    if (size < size_t(kQDLBinHeaderSize)) Damaged("shorter than its 12-byte header");
+    const int32_t classAt = x.C.ReadInt32();
+    const int32_t propAt = x.C.ReadInt32();
+    const int32_t extraAt = x.C.ReadInt32();
+    if (HasDictionaries()) {
+        if (classAt < kQDLBinHeaderSize || propAt < classAt || extraAt < propAt || size_t(extraAt) > size)
+            Damaged("the header's offsets do not fit the data");
+        ReadDictionaries(x, classAt, propAt, extraAt, size);
+    } else if (propAt != -1 || extraAt != -1 || classAt < kQDLBinHeaderSize || size_t(classAt) > size) {
+        Damaged("the header's offsets do not fit the data");
+    }
+    x.C.Pos = size_t(kQDLBinHeaderSize);
+    x.C.End = size_t(classAt);
+    while (!x.C.AtEnd()) {
+        TSuperXalObject* o = ReadObject(x, nullptr, false);
+        x.Instance->AddLoadedObject(o);
+        x.Instance->AddTopLevelObject(o);
+    }
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionaries(TContext& x, int32_t classAt, int32_t propAt,
+                                                                     int32_t extraAt, size_t size) {
+    // Indices are dense from 0: none can exceed the number of entries the dictionaries could hold.
+    const size_t maxIndex = (size - size_t(classAt)) / 8 + 1;
+    auto checkIndex = [&](int32_t i, size_t have, bool taken) {
+        if (i < 0 || size_t(i) >= maxIndex) Damaged("dictionary index " + std::to_string(i) + " is out of range");
+        if (taken) Damaged("dictionary index " + std::to_string(i) + " is defined twice");
+        (void)have;
+    };
+    x.C.Pos = size_t(classAt);
+    x.C.End = size_t(propAt);
+    while (!x.C.AtEnd()) {
+        const int32_t index = x.C.ReadInt32();
+        const std::string name = x.C.ReadString32();
+        checkIndex(index, x.Classes.size(), size_t(index) < x.Classes.size() && x.Classes[size_t(index)]);
+        TXalClassRef cls = FindRegisteredClass(name);
+        if (!cls) Stale("class [" + name + "] is not registered");
+        if (size_t(index) >= x.Classes.size()) x.Classes.resize(size_t(index) + 1, nullptr);
+        x.Classes[size_t(index)] = cls;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool extra = pass == 1;
+        x.C.Pos = size_t(extra ? extraAt : propAt);
+        x.C.End = extra ? size : size_t(extraAt);
+        while (!x.C.AtEnd()) {
+            const int32_t index = x.C.ReadInt32();
+            const int32_t classIndex = x.C.ReadInt32();
+            const std::string name = x.C.ReadString32();
+            checkIndex(index, x.Props.size(),
+                       size_t(index) < x.Props.size() && (x.Props[size_t(index)].Published || x.Props[size_t(index)].Extra));
+            TXalClassRef cls = ClassOfIndex(x, classIndex);
+            TQDLBinPropertyInfo info;
+            info.IsExtra = extra;
+            if (extra) info.Extra = FindExtraPropertyOfClass(cls, name);
+            else info.Published = cls->FindProperty(name);
+            if (!info.Published && !info.Extra) Stale("class [" + cls->ClassName() + "] has no property [" + name + "] any more");
+            if (size_t(index) >= x.Props.size()) x.Props.resize(size_t(index) + 1);
+            x.Props[size_t(index)] = info;
+        }
+    }
+}
+
+// ---- objects ----
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadObject(TContext& x, TSuperXalObject* father, bool anonymousOnly) {
+    TDepthGuard depth(x);
+    const int tag = ReadTag(x);
+    if (tag != QDLBIN_TAG_NAMED_OBJECT && tag != QDLBIN_TAG_ANONYMOUS_OBJECT)
+        Damaged("an object record begins with tag " + std::to_string(tag));
+    if (tag == QDLBIN_TAG_NAMED_OBJECT && anonymousOnly) Damaged("a named object record where only an anonymous one may be");
+    TXalClassRef cls = CheckedClass(x, ReadClassIndex(x));
+    std::string name;
+    if (tag == QDLBIN_TAG_NAMED_OBJECT) {
+        name = ReadName(x);
+        if (name.empty()) Damaged("a named object record without a name");
+    }
+    if (cls->IsAbstract()) throw EQDLBinError("class [" + cls->ClassName() + "] cannot be built: it is abstract", HasDictionaries());
+    TOwned o(cls->CreateForCopy());
+    TQDLDatabase* db = x.RegisterNames ? TQDLDatabase::Global() : nullptr;
+    if (db && !name.empty()) {
+        db->AddObjectRelative(name, o.Get(), 1);
+        x.Instance->AddNamedObject(o.Get());
+        db->PushNamespace(name);
+        try {
+            ReadProperties(x, o.Get(), father);
+        } catch (...) {
+            db->PopNamespace();
+            throw;
+        }
+        db->PopNamespace();
+    } else {
+        ReadProperties(x, o.Get(), father);
+    }
+    return o.Release();
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadProperties(TContext& x, TSuperXalObject* o, TSuperXalObject* father) {
+    TXalClassRef cls = o->GetClassType();
+    for (;;) {
+        if (x.C.AtEnd()) Damaged("an object record of class [" + cls->ClassName() + "] is not closed");
+        const int tag = ReadTag(x);
+        if (tag == QDLBIN_TAG_END_OBJECT) return;
+        const int index = ReadPropertyIndex(x);
+        const TQDLBinPropertyInfo* info = PropertyOfIndex(x, index);
+        // An accessor works on objects of its class only.
+        TXalClassRef owner = info->IsExtra ? info->Extra->Owner : info->Published->Owner;
+        if (!owner || !cls->InheritsFrom(owner))
+            Damaged("property [" + info->Name() + "] does not belong to class [" + cls->ClassName() + "]");
+        if (info->IsExtra) ReadExtra(x, tag, o, info->Extra);
+        else ReadPublished(x, tag, o, info->Published, father);
+    }
+}
+
+namespace {
+void StoreInto(TContext& x, TSuperXalObject* o, const TXalPropInfo* p, TOwned& v) {
+    if (p->Kind != TXalPropKind::Object) Stale("property [" + p->Name + "] of " + Described(o) + " holds no object any more");
+    bool stored = false;
+    Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, v.Get()); });
+    if (!stored) Stale("property [" + p->Name + "] of " + Described(o) + " does not take a " + Described(v.Get()));
+    TSuperXalObject* value = v.Release();
+    // What the property does not own belongs to the load, released with what it built.
+    if (!p->OwnsObject()) x.Instance->AddLoadedObject(value);
+}
+
+void SetOrdinal(TSuperXalObject* o, const TXalPropInfo* p, int64_t v) {
+    if (!p->IsOrdinal()) Stale("property [" + p->Name + "] of " + Described(o) + " is not an ordinal any more");
+    if (v < p->OrdMin || v > p->OrdMax) Stale("the value " + std::to_string(v) + " does not fit property [" + p->Name + "]");
+    Guarded(p->Name, [&] { p->Accessor->SetOrd(o, v); });
+}
+
+void SetFloat(TSuperXalObject* o, const TXalPropInfo* p, double v) {
+    if (!p->IsFloat()) Stale("property [" + p->Name + "] of " + Described(o) + " is not a float any more");
+    Guarded(p->Name, [&] { p->Accessor->SetFloat(o, v); });
+}
+}  // namespace
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, int tag, TSuperXalObject* o, const TXalPropInfo* p,
+                                                                  TSuperXalObject* father) {
+    auto what = [p] { return "property [" + p->Name + "]"; };
+    switch (tag) {
+        case QDLBIN_TAG_INTEGER: SetOrdinal(o, p, x.C.ReadInt32()); return;
+        case QDLBIN_TAG_BYTE: SetOrdinal(o, p, x.C.ReadByte()); return;
+        case QDLBIN_TAG_WORD: SetOrdinal(o, p, x.C.ReadWord()); return;
+        case QDLBIN_TAG_INT64: SetOrdinal(o, p, x.C.ReadInt64()); return;
+        case QDLBIN_TAG_BOOLEAN: {
+            const uint8_t b = x.C.ReadByte();
+            if (b > 1) Damaged("a Boolean of value " + std::to_string(b));
+            SetOrdinal(o, p, b);
+            return;
+        }
+        case QDLBIN_TAG_FLOAT: SetFloat(o, p, x.C.ReadSingle()); return;
+        case QDLBIN_TAG_DATE: SetFloat(o, p, x.C.ReadDouble()); return;
+        case QDLBIN_TAG_EXTENDED: SetFloat(o, p, double(x.C.ReadExtended())); return;
+        case QDLBIN_TAG_STRING: {
+            const std::string s = ReadString(x);
+            if (p->Kind == TXalPropKind::Char) {
+                if (s.size() != 1) Damaged("a char property given " + std::to_string(s.size()) + " characters");
+                SetOrdinal(o, p, uint8_t(s[0]));
+            } else if (p->Kind == TXalPropKind::String) {
+                Guarded(p->Name, [&] { p->Accessor->SetStr(o, s); });
+            } else if (p->Kind == TXalPropKind::Variant) {
+                Guarded(p->Name, [&] { p->Accessor->SetVariant(o, TXalVariant::FromString(s)); });
+            } else {
+                Stale(what() + " of " + Described(o) + " is not a text any more");
+            }
+            return;
+        }
+        case QDLBIN_TAG_VARIANT: {
+            TXalVariant v;
+            const uint8_t type = x.C.ReadByte();
+            switch (type) {
+                case 1: v = TXalVariant::FromInt(x.C.ReadInt64()); break;
+                case 2: v = TXalVariant::FromFloat(x.C.ReadDouble()); break;
+                case 3: {
+                    const uint8_t b = x.C.ReadByte();
+                    if (b > 1) Damaged("a Boolean of value " + std::to_string(b));
+                    v = TXalVariant::FromBool(b != 0);
+                    break;
+                }
+                case 4: v = TXalVariant::FromString(ReadString(x)); break;
+                default: Damaged("a variant of unknown type " + std::to_string(type));
+            }
+            if (p->Kind != TXalPropKind::Variant) Stale(what() + " of " + Described(o) + " is not a variant any more");
+            Guarded(p->Name, [&] { SetPropValueFromVariant(o, p, v); });
+            return;
+        }
+        case QDLBIN_TAG_INTEGERLIST: {
+            TOwned v(ReadIntegerList(x));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_SINGLELIST: {
+            TOwned v(ReadSingleList(x));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_STRINGLIST: {
+            TOwned v(ReadStringList(x));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_OBJECTLIST: {
+            TOwned v(ReadList(x, o, nullptr));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_DICO: {
+            TOwned v(ReadDictionary(x, o));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_FORMATIONLIST: {
+            TOwned v(ReadFormationList(x, o));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_EMBEDDED_OBJECT: {
+            // The nested object has the father of the object that holds it.
+            TOwned v(ReadObject(x, father, true));
+            StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_NAMEREF:
+        case QDLBIN_TAG_REFERENCE: {
+            // Set when the load instance resolves its references.
+            const std::string name = ReadName(x);
+            x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
+            return;
+        }
+        case QDLBIN_TAG_FATHER: {
+            if (p->Kind != TXalPropKind::Object || p->OwnsObject())
+                Stale(what() + " of " + Described(o) + " cannot hold the object's father");
+            if (!father) return;
+            bool stored = false;
+            Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, father); });
+            if (!stored) Stale(what() + " of " + Described(o) + " does not take its father " + Described(father));
+            return;
+        }
+        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what());
+    }
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int tag, TSuperXalObject* o, const TXalExtraPropInfo* p) {
+    auto what = [p] { return "property [" + p->Name + "]"; };
+    auto need = [&](TXalExtraKind k) {
+        if (p->Kind != k) Stale(what() + " of " + Described(o) + " is of another kind now");
+        if (!ExtraWritable(o, p)) Stale(what() + " of " + Described(o) + " cannot be written any more");
+    };
+    uint8_t raw[64] = {};
+    auto rawValue = [&](TXalExtraKind k, size_t n) {
+        need(k);
+        x.C.ReadRaw(raw, n);
+        Guarded(p->Name, [&] { XalWriteExtraProp(o, p, raw); });
+    };
+    switch (tag) {
+        case QDLBIN_TAG_VECTOR: rawValue(TXalExtraKind::Vector, 12); return;
+        case QDLBIN_TAG_MATRIX: rawValue(TXalExtraKind::Matrix, 64); return;
+        case QDLBIN_TAG_VERTEX: rawValue(TXalExtraKind::Vertex, 32); return;
+        case QDLBIN_TAG_TRIPLEINT: rawValue(TXalExtraKind::TripleInt, 12); return;
+        case QDLBIN_TAG_RGB: rawValue(TXalExtraKind::RGB, 12); return;  // the fourth float stays 0
+        case QDLBIN_TAG_RGBA: rawValue(TXalExtraKind::RGBA, 16); return;
+        case QDLBIN_TAG_D3DCOLOR_NOALPHA: {
+            need(TXalExtraKind::D3DColorNoAlpha);
+            const uint32_t c = x.C.ReadUInt24();
+            Guarded(p->Name, [&] { XalWriteExtraProp(o, p, &c); });
+            return;
+        }
+        case QDLBIN_TAG_D3DCOLOR: {
+            need(TXalExtraKind::D3DColor);
+            const uint32_t c = uint32_t(x.C.ReadInt32());
+            Guarded(p->Name, [&] { XalWriteExtraProp(o, p, &c); });
+            return;
+        }
+        case QDLBIN_TAG_BYTEPACKET:
+        case QDLBIN_TAG_COUNTED_BYTEPACKET: {
+            const bool counted = tag == QDLBIN_TAG_COUNTED_BYTEPACKET;
+            need(counted ? TXalExtraKind::BytePacketCount : TXalExtraKind::BytePacket);
+            const int32_t elements = counted ? x.C.ReadInt32() : 0;
+            const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 1);
+            const uint8_t* bytes = x.C.Take(size_t(n));
+            TOwned packet(TXALBBytePacket::CreateFromData(bytes, n));
+            static_cast<TXALBBytePacket*>(packet.Get())->ElementCount = elements;
+            // The setter copies what it keeps.
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, packet.Get()); });
+            return;
+        }
+        case QDLBIN_TAG_CLASSREF: {
+            need(TXalExtraKind::ClassRef);
+            TXalClassRef cls = ClassOfIndex(x, ReadClassIndex(x));
+            Guarded(p->Name, [&] { SetClassRefProp(o, p, cls); });
+            return;
+        }
+        case QDLBIN_TAG_NIL:
+            need(TXalExtraKind::ClassRef);
+            Guarded(p->Name, [&] { SetClassRefProp(o, p, nullptr); });
+            return;
+        case QDLBIN_TAG_STRINGLIST: {
+            need(TXalExtraKind::StringList);
+            TOwned list(ReadStringList(x));
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
+            return;
+        }
+        case QDLBIN_TAG_OBJECTLIST: {
+            need(TXalExtraKind::ObjectList);
+            std::vector<std::pair<int, std::string>> names;
+            TOwned list(ReadList(x, o, &names));
+            Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
+            // The setter copied the list: names not found yet are corrected in the list it keeps.
+            if (!names.empty()) {
+                auto* kept = dynamic_cast<TNewList*>(GetObjectExtraProp(o, p));
+                if (kept && kept != list.Get())
+                    for (const auto& [position, name] : names) x.Instance->AddListCorrector(kept, position, CurrentNamespace(x), name);
+            }
+            return;
+        }
+        case QDLBIN_TAG_EXTRA_REFERENCE: {
+            const std::string name = ReadName(x);
+            x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
+            return;
+        }
+        default: Damaged("tag " + std::to_string(tag) + " is not a value of " + what());
+    }
+}
+
+// ---- items and containers ----
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContext& x, TSuperXalObject* owner, std::string* name,
+                                                                         bool* isName) {
+    TDepthGuard depth(x);
+    *isName = false;
+    const int tag = ReadTag(x);
+    // Payloads are read before a value is made, so a short read leaves nothing behind.
+    switch (tag) {
+        case QDLBIN_TAG_INTEGER: {
+            const int32_t v = x.C.ReadInt32();
+            auto* r = XalNew<TMemXALBInteger>();
+            r->FValue = v;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_BYTE:
+        case QDLBIN_TAG_WORD: {
+            const int32_t v = tag == QDLBIN_TAG_BYTE ? x.C.ReadByte() : x.C.ReadWord();
+            auto* r = XalNew<TMemXALBInteger>();
+            r->FValue = v;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_INT64: {
+            const int64_t v = x.C.ReadInt64();
+            auto* r = XalNew<TMemXALBInt64>();
+            r->FValue = v;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_FLOAT:
+        case QDLBIN_TAG_EXTENDED: {
+            const long double v = tag == QDLBIN_TAG_FLOAT ? x.C.ReadSingle() : x.C.ReadExtended();
+            auto* r = XalNew<TMemXALBExtended>();
+            r->FValue = v;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_BOOLEAN: {
+            const uint8_t b = x.C.ReadByte();
+            if (b > 1) Damaged("a Boolean of value " + std::to_string(b));
+            auto* r = XalNew<TMemXALBBoolean>();
+            r->FValue = b != 0;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_STRING: {
+            // A typed value writes its text with a 32-bit length in every form.
+            std::string v = x.C.ReadString32();
+            auto* r = XalNew<TMemXALBString>();
+            r->FValue = std::move(v);
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_DATE: {
+            const double v = x.C.ReadDouble();
+            auto* r = XalNew<TMemXALBDate>();
+            r->FValue = v;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_VERTEX: {
+            uint32_t w[8];
+            x.C.ReadRaw(w, sizeof w);
+            auto* r = XalNew<TMemXALBVertex>();
+            std::copy(w, w + 8, r->FValue);
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_VECTOR: {
+            float f[3];
+            x.C.ReadRaw(f, sizeof f);
+            auto* r = XalNew<TMemXALBVector>();
+            r->FValue = {f[0], f[1], f[2]};
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_MATRIX: {
+            float f[16];
+            x.C.ReadRaw(f, sizeof f);
+            auto* r = XalNew<TMemXALBMatrix4x4>();
+            static_assert(sizeof r->FValue.m == sizeof f);
+            std::memcpy(r->FValue.m, f, sizeof f);
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_TRIPLEINT: {
+            int32_t v[3];
+            x.C.ReadRaw(v, sizeof v);
+            auto* r = XalNew<TMemXALBTripleInteger>();
+            std::copy(v, v + 3, r->FValue);
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_RGB:
+        case QDLBIN_TAG_RGBA: {
+            float f[4];
+            x.C.ReadRaw(f, sizeof f);
+            TXALBRGB* r = tag == QDLBIN_TAG_RGB ? static_cast<TXALBRGB*>(XalNew<TMemXALBRGB>()) : XalNew<TMemXALBRGBA>();
+            std::copy(f, f + 4, r->FValue);
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_D3DCOLOR_NOALPHA: {
+            const uint32_t c = x.C.ReadUInt24();
+            auto* r = XalNew<TMemXALBD3DRGB>();
+            r->FColor = c;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_D3DCOLOR: {
+            const uint32_t c = uint32_t(x.C.ReadInt32());
+            auto* r = XalNew<TMemXALBD3DRGBA>();
+            r->FColor = c;
+            return Held(x, r);
+        }
+        case QDLBIN_TAG_BYTEPACKET:
+        case QDLBIN_TAG_COUNTED_BYTEPACKET: {
+            const int32_t elements = tag == QDLBIN_TAG_COUNTED_BYTEPACKET ? x.C.ReadInt32() : 0;
+            const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 1);
+            const uint8_t* bytes = x.C.Take(size_t(n));
+            auto* r = XalNew<TMemBytePacket>();
+            x.Instance->HoldValueForBuiltList(r);
+            r->AllocBytes(n);
+            if (n) std::memcpy(r->Bytes(), bytes, size_t(n));
+            r->ElementCount = elements;
+            return r;
+        }
+        case QDLBIN_TAG_INTEGERLIST:
+        case QDLBIN_TAG_SINGLELIST:
+        case QDLBIN_TAG_STRINGLIST:
+        case QDLBIN_TAG_OBJECTLIST:
+        case QDLBIN_TAG_DICO:
+        case QDLBIN_TAG_FORMATIONLIST: {
+            TSuperXalObject* c = tag == QDLBIN_TAG_INTEGERLIST  ? ReadIntegerList(x)
+                                 : tag == QDLBIN_TAG_SINGLELIST ? ReadSingleList(x)
+                                 : tag == QDLBIN_TAG_STRINGLIST ? ReadStringList(x)
+                                 : tag == QDLBIN_TAG_OBJECTLIST ? static_cast<TSuperXalObject*>(ReadList(x, owner, nullptr))
+                                 : tag == QDLBIN_TAG_DICO       ? static_cast<TSuperXalObject*>(ReadDictionary(x, owner))
+                                                                : ReadFormationList(x, owner);
+            // Lists and maps hold their items without owning them: the load holds them.
+            x.Instance->AddLoadedObject(c);
+            return c;
+        }
+        case QDLBIN_TAG_ANONYMOUS_OBJECT: {
+            x.C.Pos -= TagSize();
+            TSuperXalObject* o = ReadObject(x, owner, true);
+            x.Instance->AddLoadedObject(o);
+            return o;
+        }
+        case QDLBIN_TAG_NAMEREF:
+        case QDLBIN_TAG_REFERENCE:
+            *name = ReadName(x);
+            *isName = true;
+            return nullptr;
+        case QDLBIN_TAG_NIL: return nullptr;
+        default: Damaged("tag " + std::to_string(tag) + " is not a list item");
+    }
+}
+
+TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, TSuperXalObject* owner,
+                                                                  std::vector<std::pair<int, std::string>>* names) {
+    TDepthGuard depth(x);
+    const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize());
+    TOwned list(XalNew<TNewList>());
+    auto* l = static_cast<TNewList*>(list.Get());
+    for (int32_t i = 0; i < n; ++i) {
+        std::string name;
+        bool isName = false;
+        l->Add(ReadItem(x, owner, &name, &isName));
+        if (!isName) continue;
+        if (names) names->emplace_back(i, name);
+        else x.Instance->AddListCorrector(l, i, CurrentNamespace(x), name);
+    }
+    return static_cast<TNewList*>(list.Release());
+}
+
+TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner) {
+    TDepthGuard depth(x);
+    const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() + 1);
+    TOwned dico(XalNew<TXalDico>(std::clamp(2 * n, 16, 65536)));
+    auto* d = static_cast<TXalDico*>(dico.Get());
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string key = ReadString(x);
+        std::string name;
+        bool isName = false;
+        d->Add(key, ReadItem(x, owner, &name, &isName));
+        if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name);
+    }
+    return static_cast<TXalDico*>(dico.Release());
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadFormationList(TContext& x, TSuperXalObject* owner) {
+    TXalClassRef cls = CheckedClass(x, ReadClassIndex(x));
+    if (!cls->InheritsFrom(TFormationListBase::StaticClass()) || cls->IsAbstract())
+        Damaged("class [" + cls->ClassName() + "] is not a formation list");
+    std::vector<std::pair<int, std::string>> names;  // a formation list holds no names
+    TOwned items(ReadList(x, owner, &names));
+    TOwned f(cls->Create());
+    auto* formation = static_cast<TFormationListBase*>(f.Get());
+    auto* l = static_cast<TNewList*>(items.Get());
+    for (int i = 0; i < l->GetCount(); ++i)
+        if (auto* m = dynamic_cast<TKillableXalObject*>(l->GetItem(i))) formation->AddLast(m);
+    return f.Release();
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadIntegerList(TContext& x) {
+    const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 4);
+    auto* l = XalNew<TIntegerList>();
+    for (int32_t i = 0; i < n; ++i) l->Add(x.C.ReadInt32());
+    return l;
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadSingleList(TContext& x) {
+    const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 4);
+    auto* l = XalNew<TSingleList>();
+    for (int32_t i = 0; i < n; ++i) l->Add(x.C.ReadSingle());
+    return l;
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStringList(TContext& x) {
+    const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() == 1 ? 1 : 4);
+    TOwned list(XalNew<TNewStringList>());
+    auto* l = static_cast<TNewStringList*>(list.Get());
+    for (int32_t i = 0; i < n; ++i) l->Add(ReadString(x));
+    return list.Release();
+}
