@@ -237,11 +237,7 @@ void TDataBigFile::ReadTable() {
     CaesarCode()->DecodeBuffer(stored.data(), int64_t(stored.size()));
     const std::string plain = Decompress(stored, h.TablePlainSize, "the table of the data pack \"" + path + "\"");
 
-    TDataFatComponent* table;
-    {
-        TCreatingForLoadScope loading;  // the codec gives the version and the records
-        table = XalNew<TDataFatComponent>();
-    }
+    TDataFatComponent* table = XalNew<TDataFatComponent>();
     try {
         DataPackTableCodec().Load(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), *table);
         for (int i = 0; i < table->Count(); ++i) {

@@ -20,7 +20,10 @@ void TDataFatComponent::BindProperties(TPropertyBinder<TDataFatComponent>& b) {
 void TDataFatComponent::AfterConstruction() {
     TSuperXalObject::AfterConstruction();
     // A table the loader builds gets its version and list from the data.
-    if (IsCreatingForLoad() || IsCreatingForCopy()) return;
+    if (IsCreatingForLoad() || IsCreatingForCopy()) {
+        FOwnsRecords = false;
+        return;
+    }
     FVersion = "1 QMR";
     FFileInfoList = XalNew<TNewList>();
 }
@@ -28,17 +31,14 @@ void TDataFatComponent::AfterConstruction() {
 void TDataFatComponent::ReleaseResources() {
     FIndex.clear();
     FByPosition.clear();
-    if (FFileInfoList) {
-        FFileInfoList->ClearAndFree();
-        XalFreeAndNil(FFileInfoList);
-    }
+    SetFileInfoList(nullptr);
     TSuperXalObject::ReleaseResources();
 }
 
 void TDataFatComponent::SetFileInfoList(TNewList* list) {
     if (list == FFileInfoList) return;
     if (FFileInfoList) {
-        FFileInfoList->ClearAndFree();
+        if (FOwnsRecords) FFileInfoList->ClearAndFree(); else FFileInfoList->Clear();
         XalFree(FFileInfoList);
     }
     FFileInfoList = list;

@@ -85,4 +85,7 @@ private:
     std::unordered_map<std::string, TFileInfo*> FIndex;
     std::vector<TFileInfo*> FByPosition;
     TDataBigFile* FOwner = nullptr;
+    // A table the data-language loader builds leaves its records to the load, as every
+    // loaded list does; the pack's own tables own theirs.
+    bool FOwnsRecords = true;
 };

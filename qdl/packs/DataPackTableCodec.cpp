@@ -1,108 +1,108 @@
 #include "qdl/packs/DataPackTableCodec.h"
 
-#include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/packs/DataFatComponent.h"
 #include "qdl/packs/DataPackFile.h"
 
 namespace {
 
-TDataPackPlainTableCodec gPlainCodec;
+// The file reader, held to the table's classes and kept out of the database.
+class TDataPackTableReader : public TQDLDatabaseHelperBinaireVersionNonOptim_Load {
+    XAL_CLASS(TDataPackTableReader, TQDLDatabaseHelperBinaireVersionNonOptim_Load)
+public:
+    void RegisterVarGlobal() override {}  // never the program's reader
+
+protected:
+    void PrepareContext(TContext& x) override {
+        TQDLDatabaseHelperBinaireVersionNonOptim_Load::PrepareContext(x);
+        x.RegisterNames = false;
+        x.AllowClass = [](TXalClassRef c) {
+            return c == TDataFatComponent::StaticClass() || c == TFileInfo::StaticClass() || c == TNewList::StaticClass();
+        };
+    }
+};
+
+TDataPackQDLTableCodec gBinaryCodec;
 IDataPackTableCodec* gCodec = nullptr;
 
-// "XDPT" and a layout number, so that another table form is told apart at once.
-constexpr char kMagic[4] = {'X', 'D', 'P', 'T'};
-constexpr int32_t kLayout = 1;
-
-void PutInt(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char(uint8_t(v >> (8 * i)));
-}
-void PutText(std::string& out, const std::string& t) {
-    PutInt(out, uint32_t(t.size()));
-    out += t;
+// The reader finds classes by their registered names; a pack may be opened before the
+// start-up registered them, and then they are registered in the usual order.
+void EnsureRegistered() {
+    if (!FindRegisteredClass("TFileInfo")) RegisterDataLanguageClasses();
 }
 
-class TReader {
-public:
-    TReader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    const uint8_t* Take(size_t n) {
-        if (n > FSize - FAt) throw EDataPackError("the data pack's table is cut short");
-        const uint8_t* p = FData + FAt;
-        FAt += n;
-        return p;
-    }
-    uint32_t Int() {
-        const uint8_t* p = Take(4);
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
-    uint8_t Byte() { return *Take(1); }
-    bool Bool() {
-        const uint8_t b = Byte();
-        if (b > 1) throw EDataPackError("the data pack's table holds a flag that is neither 0 nor 1");
-        return b == 1;
-    }
-    std::string Text() {
-        const uint32_t n = Int();
-        const uint8_t* p = Take(n);
-        return std::string(reinterpret_cast<const char*>(p), n);
-    }
-    size_t Left() const { return FSize - FAt; }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
+TDataPackTableReader* Reader() {
+    static TDataPackTableReader* reader = XalNew<TDataPackTableReader>();
+    return reader;
+}
 
 }  // namespace
 
-std::string TDataPackPlainTableCodec::Save(const TDataFatComponent& table) {
-    std::string out(kMagic, 4);
-    PutInt(out, uint32_t(kLayout));
-    PutText(out, table.GetVersion());
-    PutInt(out, uint32_t(table.Count()));
-    for (int i = 0; i < table.Count(); ++i) {
-        const TFileInfo* r = table.Record(i);
-        PutText(out, r->FileName);
-        PutInt(out, uint32_t(r->Position));
-        PutInt(out, uint32_t(r->Size));
-        out += char(r->Compress ? 1 : 0);
-        out += char(uint8_t(r->Criptage));
-        out += char(r->HasCRC ? 1 : 0);
-        PutInt(out, r->XalvorCRC);
-        PutInt(out, uint32_t(r->SizeNonCompressed));
-        PutInt(out, uint32_t(r->XalFichierAge));
-    }
-    return out;
+XAL_IMPLEMENT_CLASS(TDataPackTableReader)
+
+std::string TDataPackQDLTableCodec::Save(const TDataFatComponent& table) {
+    EnsureRegistered();
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream(
+        {const_cast<TDataFatComponent*>(&table)});
+    std::string bytes(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize()));
+    XalFree(s);
+    return bytes;
 }
 
-void TDataPackPlainTableCodec::Load(const uint8_t* data, size_t size, TDataFatComponent& table) {
-    TReader in(data, size);
-    if (std::memcmp(in.Take(4), kMagic, 4) != 0) throw EDataPackError("the data pack's table is not in a known form");
-    if (in.Int() != uint32_t(kLayout)) throw EDataPackError("the data pack's table has an unknown layout");
-    table.SetVersion(in.Text());
-    const uint32_t count = in.Int();
-    // Each record takes at least 27 bytes: a count beyond what is left is a lie.
-    if (count > in.Left() / 27) throw EDataPackError("the data pack's table claims more records than it holds");
-    table.SetFileInfoList(XalNew<TNewList>());
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* r = XalNew<TFileInfo>();
-        table.GetFileInfoList()->Add(r);
-        r->FileName = in.Text();
-        r->Position = int32_t(in.Int());
-        r->Size = int32_t(in.Int());
-        r->Compress = in.Bool();
-        const uint8_t kind = in.Byte();
-        if (kind > 2) throw EDataPackError("the data pack's table holds an unknown cipher kind");
-        r->Criptage = enumTypeCryptage(kind);
-        r->HasCRC = in.Bool();
-        r->XalvorCRC = in.Int();
-        r->SizeNonCompressed = int32_t(in.Int());
-        r->XalFichierAge = int32_t(in.Int());
+void TDataPackQDLTableCodec::Load(const uint8_t* data, size_t size, TDataFatComponent& table) {
+    EnsureRegistered();
+    TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
+    // Everything the read built belongs to the load, and goes at the end except the records
+    // the table takes over.
+    std::unordered_set<TSuperXalObject*> taken;
+    auto releaseLoad = [&] {
+        for (TSuperXalObject* o : instance->LoadedObjects)
+            if (!taken.count(o)) XalFree(o);
+        XalFree(instance);
+    };
+    try {
+        Reader()->ReadStreamOrThrow(data, size, instance);
+        if (instance->GetCorrectorCount() != 0)
+            throw EDataPackError("the data pack's table refers to objects by name");
+        if (instance->TopLevelObjects.size() != 1)
+            throw EDataPackError("the data pack's table holds " + std::to_string(instance->TopLevelObjects.size()) +
+                                 " objects instead of one");
+        auto* loaded = dynamic_cast<TDataFatComponent*>(instance->TopLevelObjects.front());
+        if (!loaded) throw EDataPackError("the data pack's table is no table");
+        const TNewList* list = loaded->GetFileInfoList();
+        std::vector<TFileInfo*> records;
+        std::unordered_set<TSuperXalObject*> seen;
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            auto* r = dynamic_cast<TFileInfo*>(list->GetItem(i));
+            if (!r || !seen.insert(r).second)
+                throw EDataPackError("the data pack's table holds something else than entries");
+            records.push_back(r);
+        }
+        table.SetVersion(loaded->GetVersion());
+        TNewList* own = XalNew<TNewList>();
+        for (TFileInfo* r : records) own->Add(r);
+        table.SetFileInfoList(own);
+        taken = std::move(seen);
+    } catch (const EDataPackError&) {
+        releaseLoad();
+        throw;
+    } catch (const EXalReadError& e) {
+        releaseLoad();
+        throw EDataPackError(std::string("the data pack's table cannot be read: ") + e.what());
+    } catch (...) {
+        releaseLoad();
+        throw;
     }
-    if (in.Left() != 0) throw EDataPackError("the data pack's table goes on after its last record");
+    releaseLoad();
 }
 
-IDataPackTableCodec& DataPackTableCodec() { return gCodec ? *gCodec : gPlainCodec; }
+IDataPackTableCodec& DataPackTableCodec() { return gCodec ? *gCodec : gBinaryCodec; }
 void SetDataPackTableCodec(IDataPackTableCodec* codec) { gCodec = codec; }

@@ -17,15 +17,15 @@ public:
     virtual void Load(const uint8_t* data, size_t size, TDataFatComponent& table) = 0;
 };
 
-// A compact binary form of the table (version, then each record's fields in order,
-// little-endian, texts with a 32-bit length), in use until the table travels in the data
-// language's binary form.
-class TDataPackPlainTableCodec : public IDataPackTableCodec {
+// The table in the data language's binary form: a list holding the one table object, its
+// records in its FileInfoList. The reader takes nothing but the table's own classes, registers
+// no name and follows no reference, so a table cannot reach or make anything else.
+class TDataPackQDLTableCodec : public IDataPackTableCodec {
 public:
     std::string Save(const TDataFatComponent& table) override;
     void Load(const uint8_t* data, size_t size, TDataFatComponent& table) override;
 };
 
-// The codec in force; nil installs the plain one again. The caller keeps ownership.
+// The codec in force; nil installs the binary-form one again. The caller keeps ownership.
 IDataPackTableCodec& DataPackTableCodec();
 void SetDataPackTableCodec(IDataPackTableCodec* codec);

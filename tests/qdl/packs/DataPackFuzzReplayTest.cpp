@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/containers/NewList.h"
 #include "fuzz/DataPackFuzz.h"
 #include "platform/TempFolder.h"
+#include "qdl/packs/DataPackTableCodec.h"
 
 namespace {
 
@@ -45,6 +47,37 @@ TEST(FuzzReplay, DataPackCorpusAndMutations) {
         ++files;
     }
     EXPECT_GE(files, 2u);
+}
+
+// A table in the binary form may hold only a table and its entries: anything else it names
+// is refused before it is built, and nothing of it stays.
+TEST(DataPackTable, TablesHoldingOtherObjectsAreRefused) {
+    TTempFolder dir;
+    auto opens = [&](TSuperXalObject* intruder) {
+        TDataFatComponent* t = XalNew<TDataFatComponent>();
+        auto* r = XalNew<TFileInfo>();
+        r->FileName = "A";
+        r->Position = 52;
+        t->AddRecord(r);
+        t->GetFileInfoList()->Add(intruder);
+        const std::string plain = TDataPackQDLTableCodec().Save(*t);
+        t->GetFileInfoList()->Remove(intruder);
+        XalFree(t);
+        XalFree(intruder);
+        std::ofstream(dir / "p.dat", std::ios::binary) << XalFuzzWrapTable("", plain);
+        try {
+            XalFree(TDataBigFile::CreateOnFile(dir / "p.dat"));
+        } catch (const EDataPackError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(none)");
+    };
+    EXPECT_NE(opens(XalNew<TDataFatComponent>()).find("something else than entries"), std::string::npos);
+    EXPECT_NE(opens(XalNew<TIntegerObject>()).find("not allowed"), std::string::npos);
+    auto* twin = XalNew<TFileInfo>();
+    twin->FileName = "a";
+    twin->Position = 52;
+    EXPECT_NE(opens(twin).find("twice"), std::string::npos);
 }
 
 // The seeds are sound packs, so the fuzzer starts from inputs that reach every reader.
