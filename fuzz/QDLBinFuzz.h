@@ -14,11 +14,16 @@
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
 #include "qdl/binary/ReseauQDLBin_Load.h"
 #include "qdl/binary/ReseauQDLBin_Save.h"
+#include "qdl/binary/XalBuffer.h"
 
-inline bool XalFuzzNetworkAllows(TXalClassRef c) {
-    return c == TFuzzThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) || c == TXalDico::StaticClass() ||
-           c->InheritsFrom(TXALBBase::StaticClass());
+// Lists, maps and typed values travel by their own tags, never as object records: a record of a
+// list class could set its published Count, which allocates that many slots, and each write
+// buffer takes a megabyte when built. Data from outside must never be allowed these classes.
+inline bool XalFuzzAllows(TXalClassRef c) {
+    return !c->InheritsFrom(TSuperNewList::StaticClass()) && !c->InheritsFrom(TStDictionary::StaticClass()) &&
+           !c->InheritsFrom(TXalBuffer::StaticClass());
 }
+inline bool XalFuzzNetworkAllows(TXalClassRef c) { return c == TFuzzThing::StaticClass(); }
 
 inline void XalFuzzQDLBinSetUp() {
     static const bool done = [] {
@@ -37,7 +42,12 @@ inline int XalFuzzQDLBin(const uint8_t* data, size_t size) {
     TQDLDatabase* db = TQDLDatabase::Global() ? nullptr : XalNew<TQDLDatabase>();
     TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
     const bool network = (data[0] & 1) != 0;
-    TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader = TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global();
+    static TQDLDatabaseHelperBinaireVersionNonOptim_Load* fileReader = [] {
+        auto* r = XalNew<TQDLDatabaseHelperBinaireVersionNonOptim_Load>();
+        r->SetClassAllowList(&XalFuzzAllows);
+        return r;
+    }();
+    TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader = fileReader;
     if (network) {
         TReseauQDLBin_Load::Global()->SetClassAllowList(&XalFuzzNetworkAllows);
         reader = TReseauQDLBin_Load::Global();

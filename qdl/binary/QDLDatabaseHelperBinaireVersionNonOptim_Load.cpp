@@ -123,7 +123,7 @@ std::string TQDLDatabaseHelperBinaireVersionNonOptim_Load::CurrentNamespace(TCon
 }
 
 // ---- whole reads ----
-void TQDLDatabaseHelperBinaireVersionNonOptim_Load::PrepareContext(TContext&) {}
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::PrepareContext(TContext& x) { x.AllowClass = FAllow; }
 
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance) {
     TContext x;

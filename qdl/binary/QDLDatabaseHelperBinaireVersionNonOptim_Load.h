@@ -51,6 +51,11 @@ public:
         bool (*AllowClass)(TXalClassRef) = nullptr;
     };
 
+    using TAllowClassFn = bool (*)(TXalClassRef cls);
+    // Limits the classes a read may build (nil: every registered class).
+    void SetClassAllowList(TAllowClassFn allow) { FAllow = allow; }
+    TAllowClassFn GetClassAllowList() const { return FAllow; }
+
     // ---- the form's widths and tables ----
     virtual bool HasDictionaries() const { return true; }
     virtual int ReadTag(TContext& x) { return x.C.ReadInt32(); }
@@ -100,4 +105,6 @@ protected:
     TSuperXalObject* ReadStringList(TContext& x);
     TXalClassRef CheckedClass(TContext& x, int index);
     std::string CurrentNamespace(TContext& x) const;
+
+    TAllowClassFn FAllow = nullptr;
 };

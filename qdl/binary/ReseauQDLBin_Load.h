@@ -10,16 +10,12 @@
 class TReseauQDLBin_Load : public TQDLDatabaseHelperBinaireVersionNonOptim_Load {
     XAL_CLASS(TReseauQDLBin_Load, TQDLDatabaseHelperBinaireVersionNonOptim_Load)
 public:
-    using TAllowClassFn = bool (*)(TXalClassRef cls);
-
     TReseauQDLBin_Load() = default;
     ~TReseauQDLBin_Load() override;
     void RegisterVarGlobal() override;
     static TReseauQDLBin_Load* Global();
 
-    // The classes a peer may name (nil: none).
-    void SetClassAllowList(TAllowClassFn allow) { FAllow = allow; }
-    TAllowClassFn GetClassAllowList() const { return FAllow; }
+    // SetClassAllowList gives the classes a peer may name; here nil means none.
 
     bool HasDictionaries() const override { return false; }
     int ReadTag(TContext& x) override { return x.C.ReadByte(); }
@@ -32,7 +28,4 @@ public:
 
 protected:
     void PrepareContext(TContext& x) override;
-
-private:
-    TAllowClassFn FAllow = nullptr;
 };

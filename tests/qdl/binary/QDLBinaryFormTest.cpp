@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/services/XalMemoryStream.h"
@@ -150,6 +151,19 @@ TEST_F(QDLBinaryFormTest, EveryValueKindRoundTripsAndRewritesToTheSameBytes) {
 
     ReleaseLoaded();
     EXPECT_EQ(FDb->FindObject("A"), nullptr);
+
+    // A property renamed since the binary was written makes it stale, and nothing is read.
+    std::vector<uint8_t> renamed = first;
+    const std::string picky = "Picky";
+    auto at = std::search(renamed.begin(), renamed.end(), picky.begin(), picky.end());
+    ASSERT_NE(at, renamed.end());
+    at[4] = 'u';
+    const TQDLBinReadResult stale = ReadBack(renamed);
+    EXPECT_TRUE(stale.Stale);
+    EXPECT_NE(stale.Reason.find("[Picku]"), std::string::npos) << stale.Reason;
+    EXPECT_EQ(FDb->FindObject("A"), nullptr);
+    EXPECT_TRUE(FInstance->LoadedObjects.empty());
+
     const TQDLBinReadResult r = ReadBack(first);
     ASSERT_FALSE(r.Stale) << r.Reason;
     CheckEveryKind(Thing("A"), Thing("Other"));
@@ -184,8 +198,8 @@ TEST_F(QDLBinaryFormTest, TheNetworkFormRoundTripsThroughTheRegistryNumbers) {
     // With no allow-list, a peer may name no class at all.
     EXPECT_THROW(reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance), EQDLBinError);
     EXPECT_TRUE(instance->LoadedObjects.empty());
-    reader->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) ||
-                                                          c == TXalDico::StaticClass() || c == TNewStringList::StaticClass(); });
+    // Lists and maps travel by their own tags: the peer names no list class.
+    reader->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass(); });
     const size_t names = FDb->GetContent()->Count();
     reader->ReadStreamOrThrow(bytes.data(), bytes.size(), instance);
     // A received object registers no name.
@@ -308,6 +322,20 @@ TEST_F(QDLBinaryFormTest, NamesAreWrittenRelativeToTheNamespace) {
     ASSERT_NE(Thing("Effet/E1"), nullptr);
     EXPECT_EQ(Thing("E1"), nullptr);
     EXPECT_EQ(Thing("Effet/E1")->FChild, Thing("Effet/E2"));
+
+    // A named object nested in another is a record of its own under its full name.
+    ReleaseLoaded();
+    ASSERT_TRUE(Load("object Parent : TBinThing Child = object Kid : TBinThing Int = 3 Child = Sibling end "
+                     "object Sibling : TBinThing Int = 4 end end")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    ASSERT_NE(Thing("Parent/Kid"), nullptr);
+    const std::vector<uint8_t> nested = WriteLoaded();
+    ReleaseLoaded();
+    ASSERT_FALSE(ReadBack(nested).Stale);
+    ASSERT_TRUE(Thing("Parent") && Thing("Parent/Kid"));
+    EXPECT_EQ(Thing("Parent")->FChild, Thing("Parent/Kid"));
+    EXPECT_EQ(Thing("Parent/Kid")->FInt, 3);
+    EXPECT_EQ(Thing("Parent/Kid")->FChild, Thing("Parent/Sibling"));
 }
 
 // An unnamed object reached from two saved objects is named for the time of the save, written
@@ -563,9 +591,7 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
     // The same for the network form, which comes from peers.
     asNetwork = true;
     refused = 0;
-    TReseauQDLBin_Load::Global()->SetClassAllowList([](TXalClassRef c) {
-        return c == TBinThing::StaticClass() || c->InheritsFrom(TSuperNewList::StaticClass()) || c == TXalDico::StaticClass();
-    });
+    TReseauQDLBin_Load::Global()->SetClassAllowList([](TXalClassRef c) { return c == TBinThing::StaticClass(); });
     for (size_t n = 0; n < network.size(); n += 3) tryRead(std::vector<uint8_t>(network.begin(), network.begin() + long(n)));
     for (size_t i = 0; i < network.size(); ++i) {
         std::vector<uint8_t> bad = network;
