@@ -40,27 +40,38 @@ int CompareBlocks(const void* a, const void* b, size_t count) {
 }
 
 namespace {
-struct TCrcTable {
-    uint32_t Entry[256];
-    TCrcTable() {
+// Eight tables, so that eight bytes are folded in per step (the register is little-endian).
+struct TCrcTables {
+    uint32_t T[8][256];
+    TCrcTables() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            Entry[i] = c;
+            T[0][i] = c;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) T[k][i] = (T[k - 1][i] >> 8) ^ T[0][T[k - 1][i] & 0xFFu];
     }
 };
-const TCrcTable& CrcTable() {
-    static const TCrcTable table;
-    return table;
+const TCrcTables& CrcTables() {
+    static const TCrcTables tables;
+    return tables;
+}
+inline uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 }  // namespace
 
 uint32_t UpdateCRC32(uint32_t crc, const void* data, int64_t length) {
     if (!data || length <= 0) return crc;
-    const uint32_t* t = CrcTable().Entry;
+    const auto& t = CrcTables().T;
     const auto* p = static_cast<const uint8_t*>(data);
-    for (int64_t i = 0; i < length; ++i) crc = t[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
+    for (; length >= 8; length -= 8, p += 8) {
+        const uint32_t one = Le32(p) ^ crc, two = Le32(p + 4);
+        crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+              t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    }
+    for (; length > 0; --length, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
     return crc;
 }
 

@@ -93,6 +93,10 @@ std::string HeaderBytes(int32_t p, int32_t s, int32_t u, uint32_t tableCrc) {
     return h;
 }
 
+// The entry checksum: the CRC-32 register from all ones, not inverted (ComputeCRC's value),
+// eight bytes at a time.
+uint32_t PackCRC(const void* data, size_t size) { return UpdateCRC32(0xFFFFFFFFu, data, int64_t(size)); }
+
 // Undoes the substitution or the cipher of an entry's stored bytes, in place.
 void DecodeStored(const TFileInfo& r, void* bytes, int64_t size) {
     if (r.Criptage == enumTypeCryptage::etcSimpleCryptage) {
@@ -232,7 +236,7 @@ void TDataBigFile::ReadTable() {
         throw EDataPackError("the header of the data pack \"" + path + "\" is damaged (it places the table outside the file)");
     std::string stored(size_t(h.TableStoredSize), '\0');
     f.ReadAt(h.TablePosition, stored.data(), stored.size());
-    if (h.HasTableCRC && ComputeCRC(stored.data(), stored.size()) != h.TableCRC)
+    if (h.HasTableCRC && PackCRC(stored.data(), stored.size()) != h.TableCRC)
         throw EDataPackError("the table of the data pack \"" + path + "\" is damaged: its checksum does not match");
     CaesarCode()->DecodeBuffer(stored.data(), int64_t(stored.size()));
     const std::string plain = Decompress(stored, h.TablePlainSize, "the table of the data pack \"" + path + "\"");
@@ -287,7 +291,7 @@ TXalMemoryStream* TDataBigFile::ReadEntry(std::string_view name) const {
             f.ReadAt(r->Position, out->Memory(), size_t(r->Size));
             DecodeStored(*r, out->Memory(), r->Size);
         }
-        if (r->HasCRC && ComputeCRC(out->Memory(), size_t(out->GetSize())) != r->XalvorCRC)
+        if (r->HasCRC && PackCRC(out->Memory(), size_t(out->GetSize())) != r->XalvorCRC)
             throw EDataPackError(what + " is damaged: its checksum does not match");
     } catch (...) {
         XalFree(out);
@@ -359,7 +363,7 @@ void TDataBigFile::WriteEntry(const std::string& name, int32_t age, enumTypeCryp
     r->Compress = compress;
     r->Criptage = kind;
     r->HasCRC = true;
-    r->XalvorCRC = ComputeCRC(plain.data(), plain.size());
+    r->XalvorCRC = PackCRC(plain.data(), plain.size());
     r->SizeNonCompressed = int32_t(plainSize);
     r->XalFichierAge = age;
     table->AddRecord(r);
@@ -378,7 +382,7 @@ void TDataBigFile::WriteTable() {
     const std::string plain = DataPackTableCodec().Save(*table);
     std::string stored = Compress(plain);
     CaesarCode()->EncodeBuffer(stored.data(), int64_t(stored.size()));
-    const uint32_t tableCrc = ComputeCRC(stored.data(), stored.size());
+    const uint32_t tableCrc = PackCRC(stored.data(), stored.size());
     const int64_t s = int64_t(stored.size());
     int64_t p = table->EndOfEntries();
     if (OverlapsCommitted(p, s)) p = std::max(p, FCommittedEnd);

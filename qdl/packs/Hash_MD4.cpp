@@ -67,24 +67,24 @@ void THash_MD4::Transform(const uint8_t* block) {
     auto f = [](uint32_t x1, uint32_t y, uint32_t z) { return (x1 & y) | (~x1 & z); };
     auto g = [](uint32_t x1, uint32_t y, uint32_t z) { return (x1 & y) | (x1 & z) | (y & z); };
     auto h = [](uint32_t x1, uint32_t y, uint32_t z) { return x1 ^ y ^ z; };
-    static const int r1[4] = {3, 7, 11, 19}, r2[4] = {3, 5, 9, 13}, r3[4] = {3, 9, 11, 15};
-    static const int o2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
-    static const int o3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    uint32_t* v[4] = {&a, &b, &c, &d};
-    // Each step works on the word that rotates through a, d, c, b.
-    for (int i = 0; i < 16; ++i) {
-        uint32_t& w = *v[(16 - i) % 4];
-        w = RotateLeft32(w + f(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[i], r1[i % 4]);
+    constexpr uint32_t k2 = 0x5A827999u, k3 = 0x6ED9EBA1u;
+    for (int i = 0; i < 16; i += 4) {
+        a = RotateLeft32(a + f(b, c, d) + x[i], 3);
+        d = RotateLeft32(d + f(a, b, c) + x[i + 1], 7);
+        c = RotateLeft32(c + f(d, a, b) + x[i + 2], 11);
+        b = RotateLeft32(b + f(c, d, a) + x[i + 3], 19);
     }
-    for (int i = 0; i < 16; ++i) {
-        uint32_t& w = *v[(16 - i) % 4];
-        w = RotateLeft32(w + g(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[o2[i]] + 0x5A827999u,
-                         r2[i % 4]);
+    for (int i = 0; i < 4; ++i) {
+        a = RotateLeft32(a + g(b, c, d) + x[i] + k2, 3);
+        d = RotateLeft32(d + g(a, b, c) + x[i + 4] + k2, 5);
+        c = RotateLeft32(c + g(d, a, b) + x[i + 8] + k2, 9);
+        b = RotateLeft32(b + g(c, d, a) + x[i + 12] + k2, 13);
     }
-    for (int i = 0; i < 16; ++i) {
-        uint32_t& w = *v[(16 - i) % 4];
-        w = RotateLeft32(w + h(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[o3[i]] + 0x6ED9EBA1u,
-                         r3[i % 4]);
+    for (int i : {0, 2, 1, 3}) {
+        a = RotateLeft32(a + h(b, c, d) + x[i] + k3, 3);
+        d = RotateLeft32(d + h(a, b, c) + x[i + 8] + k3, 9);
+        c = RotateLeft32(c + h(d, a, b) + x[i + 4] + k3, 11);
+        b = RotateLeft32(b + h(c, d, a) + x[i + 12] + k3, 15);
     }
     FState[0] += a;
     FState[1] += b;

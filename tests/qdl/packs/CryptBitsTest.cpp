@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/text/XalUtils.h"
 #include "qdl/packs/CryptBits.h"
@@ -41,6 +42,11 @@ TEST(CryptBits, Crc32RegisterUpdate) {
     EXPECT_EQ(~UpdateCRC32(0xFFFFFFFFu, "123456789", 9), 0xCBF43926u);  // the usual CRC-32
     EXPECT_EQ(UpdateCRC32(0xFFFFFFFFu, "123456789", 9), ComputeCRC("123456789", 9));
     EXPECT_EQ(UpdateCRC32(UpdateCRC32(0xFFFFFFFFu, "1234", 4), "56789", 5), 0x340BC6D9u);
+    std::string long_(1000, '\0');
+    for (size_t i = 0; i < long_.size(); ++i) long_[i] = char(i * 7 + i / 13);
+    for (size_t from : {size_t(0), size_t(1), size_t(3), size_t(7)})
+        for (size_t n : {size_t(0), size_t(5), size_t(8), size_t(9), size_t(16), 999 - from})
+            EXPECT_EQ(UpdateCRC32(0xFFFFFFFFu, long_.data() + from, int64_t(n)), ComputeCRC(long_.data() + from, n)) << from << " " << n;
     EXPECT_EQ(UpdateCRC32(0x12345678u, "x", 0), 0x12345678u);
     EXPECT_EQ(UpdateCRC32(0x12345678u, "x", -3), 0x12345678u);
     EXPECT_EQ(UpdateCRC32(0x12345678u, nullptr, 9), 0x12345678u);
