@@ -8,7 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libssl-dev
   xvfb xauth
 )
 

@@ -80,11 +80,9 @@ void TXalMemoryStream::SaveToFileForce(const std::string& fileName) const {
 
 void TXalMemoryStream::RunCipher(const std::string& passPhrase, bool encode) {
     if (!gCipher) throw EStreamError("no Blowfish cipher installed: the stream cannot be enciphered");
-    const size_t n = size_t(GetSize());
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[n ? n : 1]);
-    if (n) std::memcpy(copy.get(), Memory(), n);
     SetPosition(0);
-    gCipher(passPhrase, encode, copy.get(), Memory(), n);
+    // The cipher codes a block onto itself, so no copy of the bytes is made.
+    gCipher(passPhrase, encode, Memory(), size_t(GetSize()));
 }
 
 void TXalMemoryStream::EncryptBlowfish(const std::string& passPhrase) { RunCipher(passPhrase, true); }

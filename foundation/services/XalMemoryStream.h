@@ -41,8 +41,9 @@ public:
     // Saves, creating the missing folders of the file's directory first.
     void SaveToFileForce(const std::string& fileName) const;
 
-    // Enciphers the bytes in place with Blowfish keyed from the pass-phrase; the size stays.
-    // EStreamError until the data-pack layer installs its cipher.
+    // Enciphers the bytes in place with Blowfish keyed from the pass-phrase, as one run from
+    // the first byte; the size stays and the position goes to 0. EStreamError until the
+    // data-pack layer installs its cipher (InstallBlowfishStreamCipher).
     void EncryptBlowfish(const std::string& passPhrase);
     void DecryptBlowfish(const std::string& passPhrase);
 
@@ -64,7 +65,7 @@ void XalFree(TXalMemoryStream* stream);
 using TStreamDeferredReleaseFn = void (*)(IIXalUnknown* stream);
 void SetMemoryStreamDeferredReleaseHook(TStreamDeferredReleaseFn fn);
 
-// Runs Blowfish over `size` bytes from `source` into `dest` (never the same block).
-using TStreamCipherFn = void (*)(const std::string& passPhrase, bool encode, const uint8_t* source,
-                                 uint8_t* dest, size_t size);
+// Runs Blowfish over `size` bytes in place. The cipher lives above the foundation, so the
+// data-pack layer installs it here.
+using TStreamCipherFn = void (*)(const std::string& passPhrase, bool encode, uint8_t* data, size_t size);
 void SetMemoryStreamCipher(TStreamCipherFn fn);

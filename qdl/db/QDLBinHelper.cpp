@@ -12,6 +12,7 @@
 #include "qdl/binary/XalBuffer.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/MD_QDL.h"
+#include "qdl/packs/DataBigFile.h"
 #include "qdl/parsing/ParserState.h"
 
 XAL_IMPLEMENT_CLASS(TQDLBinHelper)
@@ -205,7 +206,8 @@ const std::vector<TXalClassRef>& QDLInternalClassList() {
 
 std::vector<TXalClassRef> DataLanguageClassLists() {
     std::vector<TXalClassRef> all = FoundationClassList();
-    for (const auto* l : {&QDLClassList(), &QDLModelClassList()}) all.insert(all.end(), l->begin(), l->end());
+    for (const auto* l : {&QDLClassList(), &QDLModelClassList(), &DataPackClassList()})
+        all.insert(all.end(), l->begin(), l->end());
     return all;
 }
 
@@ -233,4 +235,5 @@ void RegisterDataLanguageClasses() {
     RegisterClassArray(FoundationClassList());
     RegisterClassArray(QDLClassList());
     RegisterQDLModelClasses();
+    RegisterClassArray(DataPackClassList());
 }

@@ -59,9 +59,9 @@ TEST(XalMemoryStream, CipherHookAndItsAbsence) {
     TXalMemoryStream* m = FromText("secret bytes");
     EXPECT_THROW(m->EncryptBlowfish("key"), EStreamError);
     EXPECT_EQ(Text(*m), "secret bytes");
-    // A stand-in cipher shows the copy-and-run protocol; the real one comes with the packs.
-    SetMemoryStreamCipher([](const std::string& key, bool, const uint8_t* s, uint8_t* d, size_t n) {
-        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(s[i] ^ uint8_t(key[i % key.size()]));
+    // A stand-in cipher shows the in-place protocol; the real one comes with the packs.
+    SetMemoryStreamCipher([](const std::string& key, bool, uint8_t* d, size_t n) {
+        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(d[i] ^ uint8_t(key[i % key.size()]));
     });
     m->EncryptBlowfish("key");
     EXPECT_NE(Text(*m), "secret bytes");

@@ -369,7 +369,9 @@ TEST_F(QDLBinaryFormTest, SharedObjectsAreWrittenOnceUnderATemporaryName) {
     ASSERT_TRUE(ra && rb && ra->FChild);
     EXPECT_EQ(ra->FChild, rb->FChild);
     EXPECT_EQ(ra->FChild->FInt, 42);
-    EXPECT_NE(FDb->ListNamespace(kSavedObjectsNamespace, true)->GetCount(), 0);
+    TNewList* saved = FDb->ListNamespace(kSavedObjectsNamespace, true);
+    EXPECT_NE(saved->GetCount(), 0);
+    XalFree(saved);
     ClearSavedNamespace();
 }
 
