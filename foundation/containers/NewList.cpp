@@ -6,6 +6,7 @@
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/containers/ColBlock.h"
 #include "foundation/memory/ObjectMemory.h"
+#include "foundation/object/XalException.h"
 #include "foundation/text/XalUtils.h"
 
 namespace {
@@ -104,6 +105,13 @@ void TSuperNewList::SetCount(int n) {
         else std::memset(Slots() + FCount, 0, size_t(n - FCount) * sizeof(void*));
     }
     FCount = n;
+}
+
+void TNewList::SetCountProp(int n) {
+    if (n > kMaxPublishedListCount)
+        throw EXalError("a list of " + std::to_string(n) + " items is more than data may ask for (at most " +
+                        std::to_string(kMaxPublishedListCount) + ")");
+    SetCount(n);
 }
 
 bool TSuperNewList::RegisterItemInMemMonitor(void* item) {

@@ -13,6 +13,9 @@
 
 #include "foundation/object/SuperXalContainer.h"
 
+// The largest count the published "Count" property takes (16 M items, 128 MB of slots).
+inline constexpr int kMaxPublishedListCount = 1 << 24;
+
 class TColBlock;
 
 // List of raw pointer-sized items: storage, growth, insertion, deletion, search, sort.
@@ -162,7 +165,9 @@ public:
 
 private:
     int GetCountProp() const { return FCount; }
-    void SetCountProp(int n) { SetCount(n); }
+    // The count a data file or a peer gives is outside input: a lying count must not take
+    // gigabytes; the setter's refusal is reported like any refused value.
+    void SetCountProp(int n);
 };
 
 // Object list that is never entered in the memory monitor.

@@ -501,6 +501,19 @@ TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
     }
 }
 
+// A lying count in data is refused before anything is allocated; the list stays as it was.
+TEST_F(QDLObjectsTest, AHugeListCountIsRefusedWithAMessage) {
+    FInstance->FileName = "count.qdl";
+    ASSERT_TRUE(Load("object L : TNewList Count = 2000000000 end")) << FMessage;
+    auto* list = dynamic_cast<TNewList*>(FDb->FindObject("L"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 0);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("[Count] de l'objet [L]"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("more than data may ask for"), std::string::npos) << texts[0];
+}
+
 // A file past the sizes the indexes start with: more names than the database's 2000, a name
 // written twice, nested objects and parse lists of several blocks.
 TEST_F(QDLObjectsTest, LargeFilesKeepEveryNameAndRefuseDuplicates) {
