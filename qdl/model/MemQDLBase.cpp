@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/text/XalUtils.h"
@@ -192,8 +193,50 @@ void FreeOwnedNode(TSuperXalObject* o) {
     XalFree(o);
 }
 
+namespace {
+// The nodes still to mark in the marking walk under way, nil when none runs: a node marks its
+// children by adding them here, so deep trees never deepen the call stack.
+std::vector<TSuperXalObjectFlaged*>* gMarkStack = nullptr;
+
+void RunMarkWalk(TSuperXalObjectFlaged* root, std::vector<TSuperXalObject*>* newlyKept) {
+    std::vector<TSuperXalObjectFlaged*> stack{root};
+    std::vector<TSuperXalObjectFlaged*>* const outer = std::exchange(gMarkStack, &stack);
+    try {
+        while (!stack.empty()) {
+            TSuperXalObjectFlaged* f = stack.back();
+            stack.pop_back();
+            if (TSuperXalObjectFlaged::IsKept(f)) continue;  // cycles and shared parts end here
+            if (newlyKept) newlyKept->push_back(f);
+            f->RegisterFlaged();
+        }
+    } catch (...) {
+        gMarkStack = outer;
+        throw;
+    }
+    gMarkStack = outer;
+}
+}  // namespace
+
 void MarkKept(TSuperXalObject* o) {
-    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(o)) f->RegisterFlaged();
+    auto* f = XalClassCast<TSuperXalObjectFlaged>(o);
+    if (!f) return;
+    if (gMarkStack) gMarkStack->push_back(f);
+    else RunMarkWalk(f, nullptr);
+}
+
+void MarkKeptCollecting(TSuperXalObject* o, std::vector<TSuperXalObject*>& newlyKept) {
+    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(o)) RunMarkWalk(f, &newlyKept);
+}
+
+void ReleaseTakenNodes(std::vector<TSuperXalObject*>& nodes) {
+    // Owners among them leave each other alone, as on a parse list.
+    ++gReleasingParseList;
+    for (TSuperXalObject* o : nodes) {
+        if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetHoldCount(0);
+        XalFree(o);
+    }
+    --gReleasingParseList;
+    nodes.clear();
 }
 
 void MarkAllKept(TNewList* list) {
@@ -224,7 +267,7 @@ void TMemQDLBase::XalDestroy() {
 void TMemQDLBase::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;  // cycles end here
     TSuperXalObjectFlaged::RegisterFlaged();
-    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(FCounterpart)) f->RegisterFlaged();
+    MarkKept(FCounterpart);
 }
 
 void TMemQDLBase::AssignToProperty(const TQDLAssignment&) {}

@@ -178,8 +178,13 @@ void ShowAssignmentError(const TQDLAssignment& a, const std::string& why);
 std::string FormatFloatDot13(double x);
 // A node's own lines, or a typed value's QDL text as one line.
 void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines);
-// Marks a node or a typed value kept (nil-safe).
+// Marks a node or a typed value kept (nil-safe), and what it holds, without recursion.
 void MarkKept(TSuperXalObject* o);
+// The same, appending to `newlyKept` every object this marks that was not kept before.
+void MarkKeptCollecting(TSuperXalObject* o, std::vector<TSuperXalObject*>& newlyKept);
+// Releases objects that a keeper took over from a parse, then empties the vector. The owners
+// among them leave their parts to it, as on a parse free list.
+void ReleaseTakenNodes(std::vector<TSuperXalObject*>& nodes);
 // Marks every item of a node list kept.
 void MarkAllKept(TNewList* list);
 // Writes the lines of every node of a node list, in order.

@@ -168,20 +168,41 @@ void TGroupeSemantique::BindProperties(TPropertyBinder<TGroupeSemantique>& b) {
 
 TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& fileName, const std::string& groupName)
     : FullFileName(fileName), GSName(groupName), Data(data) {
-    MarkKept(Data);
+    // During a parse the group takes what its value newly keeps: nothing else owns the parts of
+    // an object value (its elements and their values) once the parse's list lets them go.
+    const bool fromParse = CurrentParseCleanup() != nullptr;
+    if (fromParse) MarkKeptCollecting(Data, FTakenNodes);
+    else MarkKept(Data);
     Register();
-    MarkKept(Data);
     // The value's parse counterpart is what folded expressions use; it must outlive the parse,
     // and it goes with the group.
     if (auto* src = dynamic_cast<IIXalParseNodeSource*>(Data)) {
         FDataCounterpart = src->GetParseNode();
-        MarkKept(FDataCounterpart);
+        if (fromParse) MarkKeptCollecting(FDataCounterpart, FTakenNodes);
+        else MarkKept(FDataCounterpart);
     }
+}
+
+void TGroupeSemantique::ReleaseValue() {
+    TSuperXalObject* d = std::exchange(Data, nullptr);
+    if (FTakenNodes.empty()) {
+        FreeOwnedNode(d);
+        return;
+    }
+    auto taken = [this](TSuperXalObject* o) { return o && std::find(FTakenNodes.begin(), FTakenNodes.end(), o) != FTakenNodes.end(); };
+    const bool dataTaken = taken(d);
+    if (taken(FDataCounterpart)) FDataCounterpart = nullptr;
+    ReleaseTakenNodes(FTakenNodes);
+    if (!dataTaken) FreeOwnedNode(d);
 }
 
 void TGroupeSemantique::SetData(TSuperXalObject* value) {
     // The group owns its value: the one replaced goes.
-    if (value != Data) FreeOwnedNode(std::exchange(Data, value));
+    if (value != Data) {
+        TSuperXalObject* keep = value;
+        ReleaseValue();
+        Data = keep;
+    }
     MarkKept(Data);
     Register();
 }
@@ -200,11 +221,8 @@ void TGroupeSemantique::ReleaseResources() {
             t->GetDico()->RemoveByObject(this);
     FRegistered = false;
     // The value is the group's own: every use takes a copy of it.
-    TSuperXalObject* d = Data;
-    Data = nullptr;
-    FreeOwnedNode(d);
-    XalFree(FDataCounterpart);
-    FDataCounterpart = nullptr;
+    ReleaseValue();
+    XalFree(std::exchange(FDataCounterpart, nullptr));
     TSuperXalObjectFlaged::ReleaseResources();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/model/MemQDLBase.h"
 #include "qdl/model/QDLValueKinds.h"
 #include "qdl/model/XALBObjects.h"
 
@@ -20,8 +21,8 @@ void TXALBBase::AfterCopy(const TSuperXalObject* src, TSuperXalObject* dst) {
 }
 
 void TXALBBase::RegisterFlaged() {
-    if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(FParseNode)) f->RegisterFlaged();
     TSuperXalObjectFlaged::RegisterFlaged();
+    MarkKept(FParseNode);
 }
 
 TSuperXalObject* TXALBBase::GetParseNode() {

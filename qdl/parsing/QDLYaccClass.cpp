@@ -197,11 +197,10 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
             memberName = decl->Name;
             key = XalUpperAZ("_ELEMENT_" + memberName);
             if (!seen.count(key)) {
-                // Kept past the parse only when a group takes it: a duplicate's value goes with
-                // the parse's nodes.
-                MarkKept(decl->Value);
-                // A group owns its value; a constant's value is shared by all its uses, so the
-                // group takes its own copy of it.
+                // Kept past the parse only when a group takes it (the group marks it): a
+                // duplicate's value goes with the parse's nodes. A group owns its value; a
+                // constant's value is shared by all its uses, so the group takes its own copy of
+                // it and the constant's goes with the parse.
                 TSuperXalObject* value = decl->Value;
                 if (TQDLConstTable* constants = TQDLConstTable::Global(); value && constants && constants->HoldsValue(value))
                     value = value->Clone();

@@ -891,6 +891,8 @@ TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
         "GROUPE_SEMANTIQUE G X = 1 GROUPE_SEMANTIQUE H Y = 'abc' end end object A : TModelThing Int = G.X * 2 end",
         "GROUPE_SEMANTIQUE G X = 1 end object",  // fails to parse
         "CONST C = 1 end GROUPE_SEMANTIQUE G A = C B = C end object A : TModelThing Int = G.A + G.B end",
+        "CONST C = 2 end GROUPE_SEMANTIQUE G S = object : TModelThing Int = C Items = [C, 'x'] end end "
+        "object A : prototype(G.S) Text = 'a' end",
         "object B : TModelThing Int = 1 end object A : prototype(B) Items = [B, Later, 'x'] Dico = MAP[('k', B)] end",
         "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
         "object A : TModelThing Int = Missing.Int + 1 Owner = Nowhere end",

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "qdl/model/MemQDLBase.h"
+#include "qdl/model/MemQDLObject.h"
+
+namespace {
+
+// A chain of elements, each the value of the one before, ending with a typed value.
+struct TChain {
+    std::vector<TSuperXalObject*> Nodes;
+    explicit TChain(int length) {
+        TSuperXalObject* next = XalNew<TMemXALBInteger>();
+        Nodes.push_back(next);
+        for (int i = 0; i < length; ++i) {
+            auto* e = XalNew<TMemQDLElement>();
+            e->Value = next;
+            Nodes.push_back(e);
+            next = e;
+        }
+    }
+    TSuperXalObject* Head() const { return Nodes.back(); }
+    ~TChain() {
+        TSuperXalObjectFlaged::FreeKeepSet();
+        for (TSuperXalObject* o : Nodes) XalFree(o);
+    }
+};
+
+TEST(KeepMarkingTest, AChainFarDeeperThanTheStackAllowsIsMarkedToItsEnd) {
+    TChain chain(300000);
+    MarkKept(chain.Head());
+    EXPECT_TRUE(TSuperXalObjectFlaged::IsKept(chain.Nodes.front()));
+    EXPECT_EQ(TSuperXalObjectFlaged::KeptCount(), chain.Nodes.size());
+}
+
+TEST(KeepMarkingTest, CollectingReportsOnlyWhatWasNotKeptBefore) {
+    TChain chain(10);
+    MarkKept(chain.Nodes[3]);  // the tail: the typed value and three elements
+    std::vector<TSuperXalObject*> newly;
+    MarkKeptCollecting(chain.Head(), newly);
+    std::sort(newly.begin(), newly.end());
+    std::vector<TSuperXalObject*> expected(chain.Nodes.begin() + 4, chain.Nodes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(newly, expected);
+    std::vector<TSuperXalObject*> again;
+    MarkKeptCollecting(chain.Head(), again);
+    EXPECT_TRUE(again.empty());
+}
+
+}  // namespace
