@@ -49,14 +49,13 @@ void TQDLDesallocList_MemQDLObj::ReleaseResources() {
     TNewList::ReleaseResources();
 }
 
+// ---- the parse context ----
 namespace {
-std::vector<TQDLDesallocList_MemQDLObj*> gCleanupStack;
-TQDLDesallocList_MemQDLObj* gCleanup = nullptr;
-std::vector<TSuperXalObject*> gKeepPending;
-// While a free list releases its nodes, owners leave their owned nodes to it.
+// The innermost running parse's context; each links to the one it interrupted.
+TQDLParseContext* gCurrentContext = nullptr;
+// While a free list releases its nodes, owners leave their owned nodes to it. A property of
+// the release under way, not of a parse: the lists of load instances are released after theirs.
 int gReleasingParseList = 0;
-// Depth of the scopes in which nodes made after the parse still join its free list.
-int gAdopting = 0;
 
 bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
 
@@ -87,41 +86,58 @@ void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
 }
 }  // namespace
 
-bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
-
-void BeginParseCleanup() {
+TQDLParseContext::TQDLParseContext() : FNodes(XalNew<TQDLDesallocList_MemQDLObj>()), FOuter(gCurrentContext) {
     SSSetParseCleanupHook(&ElementCleanupHook);
-    if (gCleanup) gCleanupStack.push_back(gCleanup);
-    gCleanup = XalNew<TQDLDesallocList_MemQDLObj>();
+    gCurrentContext = this;
 }
 
-void EndParseCleanup() {
-    if (!gCleanup) return;
-    TQDLDesallocList_MemQDLObj* list = gCleanup;
-    gCleanup = nullptr;
-    ReleaseUnkept(list);
-    XalFree(list);
-    if (!gCleanupStack.empty()) {
-        gCleanup = gCleanupStack.back();
-        gCleanupStack.pop_back();
-    }
+TQDLParseContext::~TQDLParseContext() {
+    // Contexts end innermost first; one ended out of turn still leaves the chain whole.
+    for (TQDLParseContext** c = &gCurrentContext; *c; c = &(*c)->FOuter)
+        if (*c == this) {
+            *c = FOuter;
+            break;
+        }
+    ReleaseUnkept(FNodes);
+    XalFree(FNodes);
 }
 
-TQDLDesallocList_MemQDLObj* CurrentParseCleanup() { return gCleanup; }
+TQDLParseContext* TQDLParseContext::Current() { return gCurrentContext; }
 
-void SuspendParseCleanup(bool suspended) {
-    if (gCleanup) gCleanup->Suspended = suspended ? 1 : 0;
-}
-
-bool AddToParseCleanup(TSuperXalObject* o) {
-    if (!o || !gCleanup || gCleanup->Suspended || (!IsQDLParseRunning() && gAdopting == 0)) return false;
-    gCleanup->Add(o);
+bool TQDLParseContext::Add(TSuperXalObject* o) {
+    if (!o || FNodes->Suspended || (!IsQDLParseRunning() && FAdoptDepth == 0)) return false;
+    FNodes->Add(o);
     if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetInParseList(true);
     return true;
 }
 
+void TQDLParseContext::KeepAfter(TSuperXalObject* o) {
+    if (o) FKeepPending.push_back(o);
+}
+
+bool TQDLParseContext::DropKeep(TSuperXalObject* o) {
+    auto it = std::find(FKeepPending.begin(), FKeepPending.end(), o);
+    if (it == FKeepPending.end()) return false;
+    FKeepPending.erase(it);
+    return true;
+}
+
+bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
+
+void BeginParseCleanup() { new TQDLParseContext(); }
+
+void EndParseCleanup() { delete gCurrentContext; }
+
+TQDLDesallocList_MemQDLObj* CurrentParseCleanup() { return gCurrentContext ? gCurrentContext->Nodes() : nullptr; }
+
+void SuspendParseCleanup(bool suspended) {
+    if (gCurrentContext) gCurrentContext->Nodes()->Suspended = suspended ? 1 : 0;
+}
+
+bool AddToParseCleanup(TSuperXalObject* o) { return gCurrentContext && gCurrentContext->Add(o); }
+
 void KeepAfterParse(TSuperXalObject* o) {
-    if (o) gKeepPending.push_back(o);
+    if (gCurrentContext) gCurrentContext->KeepAfter(o);
 }
 
 // Marks `roots` kept and moves what that newly keeps (the roots too, unless `rootsStay`) from the
@@ -166,13 +182,13 @@ namespace {
 // may sit in several trees): what the templates alone keep leaves the parse's list for the load
 // instance's own, released with the instance after the templates of its text.
 void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
-    if (!instance || gKeepPending.empty()) {
-        for (TSuperXalObject* o : gKeepPending) MarkKept(o);
-        gKeepPending.clear();
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context || context->Nodes() != list) return;
+    std::vector<TSuperXalObject*> pending = context->TakeKeepPending();
+    if (!instance || pending.empty()) {
+        for (TSuperXalObject* o : pending) MarkKept(o);
         return;
     }
-    std::vector<TSuperXalObject*> pending;
-    pending.swap(gKeepPending);
     HandOverNewlyKept(list, instance, pending, true);
 }
 }  // namespace
@@ -647,11 +663,19 @@ const std::vector<TXalClassRef>& QDLModelClassList() {
 void RegisterQDLModelClasses() { RegisterClassArray(QDLModelClassList()); }
 
 // ---- objects released before the parse that keeps them ends ----
-void DiscardKeepAfterParse() { gKeepPending.clear(); }
-
-void DropKeepAfterParse(TSuperXalObject* o) {
-    gKeepPending.erase(std::remove(gKeepPending.begin(), gKeepPending.end(), o), gKeepPending.end());
+void DiscardKeepAfterParse() {
+    if (gCurrentContext) gCurrentContext->TakeKeepPending();
 }
 
-TAdoptIntoParseCleanup::TAdoptIntoParseCleanup() { ++gAdopting; }
-TAdoptIntoParseCleanup::~TAdoptIntoParseCleanup() { --gAdopting; }
+void DropKeepAfterParse(TSuperXalObject* o) {
+    // The template may belong to a parse that a nested one interrupted.
+    for (TQDLParseContext* c = gCurrentContext; c; c = c->Outer())
+        if (c->DropKeep(o)) return;
+}
+
+TAdoptIntoParseCleanup::TAdoptIntoParseCleanup() : FContext(gCurrentContext) {
+    if (FContext) FContext->EnterAdoption();
+}
+TAdoptIntoParseCleanup::~TAdoptIntoParseCleanup() {
+    if (FContext) FContext->LeaveAdoption();
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/containers/NewList.h"
@@ -219,6 +220,36 @@ private:
     int FNodeCount = 0;
 };
 
+// What one parse owns: the free list of its nodes, the objects to keep once it ends (its
+// templates) and the depth of the scopes in which nodes made after it still join its list.
+// Parses nest (a load started while another is being built): each has its own context, the
+// innermost is current, and ending one releases the nodes of its list that were not kept.
+class TQDLParseContext {
+public:
+    TQDLParseContext();
+    ~TQDLParseContext();
+    TQDLParseContext(const TQDLParseContext&) = delete;
+    TQDLParseContext& operator=(const TQDLParseContext&) = delete;
+
+    static TQDLParseContext* Current();
+    TQDLParseContext* Outer() const { return FOuter; }
+    TQDLDesallocList_MemQDLObj* Nodes() const { return FNodes; }
+    // Adds `o` to the list while the parse runs or a scope adopts into it, unless suspended.
+    bool Add(TSuperXalObject* o);
+    void KeepAfter(TSuperXalObject* o);
+    // True when `o` was pending here (and is no longer).
+    bool DropKeep(TSuperXalObject* o);
+    std::vector<TSuperXalObject*> TakeKeepPending() { return std::exchange(FKeepPending, {}); }
+    void EnterAdoption() { ++FAdoptDepth; }
+    void LeaveAdoption() { --FAdoptDepth; }
+
+private:
+    TQDLDesallocList_MemQDLObj* FNodes;
+    std::vector<TSuperXalObject*> FKeepPending;
+    int FAdoptDepth = 0;
+    TQDLParseContext* FOuter;
+};
+
 // True while the QDL parser runs (nodes made then join the current free list).
 bool IsQDLParseRunning();
 void BeginParseCleanup();
@@ -242,6 +273,9 @@ public:
     ~TAdoptIntoParseCleanup();
     TAdoptIntoParseCleanup(const TAdoptIntoParseCleanup&) = delete;
     TAdoptIntoParseCleanup& operator=(const TAdoptIntoParseCleanup&) = delete;
+
+private:
+    TQDLParseContext* FContext;
 };
 // Releases every node of the list that was not marked kept, then empties the list.
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance);

@@ -5,6 +5,7 @@
 
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ParserState.h"
 
 namespace {
 
@@ -47,6 +48,29 @@ TEST(KeepMarkingTest, CollectingReportsOnlyWhatWasNotKeptBefore) {
     std::vector<TSuperXalObject*> again;
     MarkKeptCollecting(chain.Head(), again);
     EXPECT_TRUE(again.empty());
+}
+
+TEST(ParseContextTest, ANestedParseOwnsItsNodesAndKeepsAndLeavesTheOuterOnesAlone) {
+    TParserStateScope parsing(true, TParserState::QDL_CONTEXT);
+    auto* outer = new TQDLParseContext();
+    auto* a = XalNew<TMemQDLName>();
+    EXPECT_TRUE(a->IsInParseList());
+    outer->KeepAfter(a);
+    {
+        TQDLParseContext inner;
+        EXPECT_EQ(TQDLParseContext::Current(), &inner);
+        XalNew<TMemQDLName>();  // the inner parse's: released when it ends
+        EXPECT_EQ(inner.Nodes()->GetCount(), 1);
+        EXPECT_EQ(outer->Nodes()->GetCount(), 1);
+        inner.KeepAfter(a);
+        DiscardKeepAfterParse();  // the inner parse's keeps only
+        DropKeepAfterParse(a);    // found in the parse that keeps it
+        EXPECT_TRUE(outer->TakeKeepPending().empty());
+    }
+    EXPECT_EQ(TQDLParseContext::Current(), outer);
+    EXPECT_EQ(outer->Nodes()->GetItem(0), a);
+    delete outer;  // releases a
+    EXPECT_EQ(TQDLParseContext::Current(), nullptr);
 }
 
 }  // namespace
