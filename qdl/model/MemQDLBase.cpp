@@ -57,7 +57,12 @@ TQDLParseContext* gCurrentContext = nullptr;
 // the release under way, not of a parse: the lists of load instances are released after theirs.
 int gReleasingParseList = 0;
 
-bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
+bool ElementCleanupHook(SSYaccStackElement* e) {
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context) return false;
+    if (context->MakingCounterpart()) e->SetHeldByModel(true);
+    return context->Add(e);
+}
 
 // Releases the list's nodes, but for those in the keep set when `honourKeeps` is set.
 void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
@@ -120,6 +125,26 @@ bool TQDLParseContext::DropKeep(TSuperXalObject* o) {
     if (it == FKeepPending.end()) return false;
     FKeepPending.erase(it);
     return true;
+}
+
+void TQDLParseContext::ReleaseSpentElements(const std::vector<const SSYaccStackElement*>& live) {
+    const int n = FNodes->GetCount();
+    std::vector<int> entries;
+    entries.swap(FStillLive);
+    for (int i = FSweptUpTo; i < n; ++i) entries.push_back(i);
+    ++gReleasingParseList;
+    for (int i : entries) {
+        auto* e = XalClassCast<SSYaccStackElement>(FNodes->GetItem(i));
+        if (!e || e->IsHeldByModel() || TSuperXalObjectFlaged::IsKept(e)) continue;
+        if (std::find(live.begin(), live.end(), e) != live.end()) {
+            FStillLive.push_back(i);  // looked at again next time
+            continue;
+        }
+        FNodes->SetItem(i, nullptr);
+        XalFree(e);
+    }
+    --gReleasingParseList;
+    FSweptUpTo = n;
 }
 
 bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
@@ -289,7 +314,10 @@ void TMemQDLBase::RegisterFlaged() {
 void TMemQDLBase::AssignToProperty(const TQDLAssignment&) {}
 
 TSuperXalObject* TMemQDLBase::GetValue() {
-    if (!FCounterpart) FCounterpart = CreateValue();
+    if (!FCounterpart) {
+        TModelCounterpartScope scope;
+        FCounterpart = CreateValue();
+    }
     return FCounterpart;
 }
 

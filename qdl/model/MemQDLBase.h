@@ -16,6 +16,7 @@
 #include "qdl/model/XALBObjects.h"
 
 class TQDLLoadInstance;
+class SSYaccStackElement;
 
 // One assignment of a node's value to a property of the object being filled.
 struct TQDLAssignment {
@@ -242,12 +243,41 @@ public:
     std::vector<TSuperXalObject*> TakeKeepPending() { return std::exchange(FKeepPending, {}); }
     void EnterAdoption() { ++FAdoptDepth; }
     void LeaveAdoption() { --FAdoptDepth; }
+    // Inside, the parse elements made stand for an in-memory node (see TModelCounterpartScope).
+    void EnterCounterpart() { ++FCounterpartDepth; }
+    void LeaveCounterpart() { --FCounterpartDepth; }
+    bool MakingCounterpart() const { return FCounterpartDepth > 0; }
+    // Releases the parse elements made since the last call that nothing uses any more: not on
+    // the parser's stack (`live`), not kept, not held by an in-memory node. A top-level item
+    // once converted needs none of its elements, so a long text holds only the elements of the
+    // item being read, and their memory serves the next item while it is still in the caches.
+    void ReleaseSpentElements(const std::vector<const SSYaccStackElement*>& live);
 
 private:
     TQDLDesallocList_MemQDLObj* FNodes;
     std::vector<TSuperXalObject*> FKeepPending;
     int FAdoptDepth = 0;
+    int FCounterpartDepth = 0;
+    int FSweptUpTo = 0;  // the list's entries before this one were looked at already
+    std::vector<int> FStillLive;  // entries passed over because the stack still held them
     TQDLParseContext* FOuter;
+};
+
+// While one lives, the parse elements made are held by an in-memory node (its parse
+// counterpart being built), so the running parse does not release them early.
+class TModelCounterpartScope {
+public:
+    TModelCounterpartScope() : FContext(TQDLParseContext::Current()) {
+        if (FContext) FContext->EnterCounterpart();
+    }
+    ~TModelCounterpartScope() {
+        if (FContext) FContext->LeaveCounterpart();
+    }
+    TModelCounterpartScope(const TModelCounterpartScope&) = delete;
+    TModelCounterpartScope& operator=(const TModelCounterpartScope&) = delete;
+
+private:
+    TQDLParseContext* FContext;
 };
 
 // True while the QDL parser runs (nodes made then join the current free list).

@@ -26,7 +26,10 @@ void TXALBBase::RegisterFlaged() {
 }
 
 TSuperXalObject* TXALBBase::GetParseNode() {
-    if (!FParseNode) FParseNode = CreateParseNode();
+    if (!FParseNode) {
+        TModelCounterpartScope scope;
+        FParseNode = CreateParseNode();
+    }
     return FParseNode;
 }
 

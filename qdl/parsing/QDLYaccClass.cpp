@@ -86,6 +86,15 @@ bool TQDLYaccClass::Parse() {
 
 SSYaccStackElement* TQDLYaccClass::NewElement() { return XalNew<TQDLYaccStackElement>(); }
 
+void TQDLYaccClass::ReleaseSpentElements() {
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context || !GetStack()) return;
+    std::vector<const SSYaccStackElement*> live;
+    live.reserve(GetStack()->Count());
+    for (size_t i = 0; i < GetStack()->Count(); ++i) live.push_back(GetStack()->Element(i));
+    context->ReleaseSpentElements(live);
+}
+
 namespace {
 // The tokens that open and close a level: brackets, parentheses, and the blocks ended by "end".
 enum : int32_t {
@@ -341,6 +350,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         }
         if (As<TQDLConstNode>(item)) return E(0);
         if (TSuperXalObject* m = Conv(item); m && FDocument) FDocument->GetNodeList()->Add(m);
+        ReleaseSpentElements();
         return E(0);
     }
     case 4:

@@ -5,7 +5,11 @@
 
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ClassCast.h"
+#include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/ParserState.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/parsing/SSYacc.h"
 
 namespace {
 
@@ -71,6 +75,26 @@ TEST(ParseContextTest, ANestedParseOwnsItsNodesAndKeepsAndLeavesTheOuterOnesAlon
     EXPECT_EQ(outer->Nodes()->GetItem(0), a);
     delete outer;  // releases a
     EXPECT_EQ(TQDLParseContext::Current(), nullptr);
+}
+
+// The parse elements a parse of `objects` small objects leaves on its list at the end.
+int ElementsLeftAfter(int objects) {
+    std::string text = "CONST K = 3 end\n";
+    for (int i = 0; i < objects; ++i)
+        text += "object O" + std::to_string(i) + " : T Int = K * " + std::to_string(i) + " Items = [1, 'a'] end\n";
+    TQDLParser* parser = TQDLParser::Global() ? TQDLParser::Global() : XalNew<TQDLParser>();
+    TQDLParseContext context;
+    auto* r = XalNew<TParseResultInfo>();
+    EXPECT_TRUE(parser->ParseQDLText(text, r, nullptr)) << r->Message;
+    XalFree(r);
+    int n = 0;
+    for (int i = 0; i < context.Nodes()->GetCount(); ++i)
+        if (XalClassCast<SSYaccStackElement>(context.Nodes()->GetItem(i))) ++n;
+    return n;
+}
+
+TEST(ParseContextTest, ALongTextHoldsOnlyTheElementsOfTheItemBeingRead) {
+    EXPECT_EQ(ElementsLeftAfter(40), ElementsLeftAfter(1));
 }
 
 }  // namespace
