@@ -112,7 +112,6 @@ TQDLParseContext* TQDLParseContext::Current() { return gCurrentContext; }
 bool TQDLParseContext::Add(TSuperXalObject* o) {
     if (!o || FNodes->Suspended || (!IsQDLParseRunning() && FAdoptDepth == 0)) return false;
     FNodes->Add(o);
-    if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetInParseList(true);
     return true;
 }
 
@@ -295,7 +294,9 @@ void TMemQDLBase::AfterConstruction() {
     if (!IsCreatingForLoad()) RegisterForParseCleanup();
 }
 
-void TMemQDLBase::RegisterForParseCleanup() { AddToParseCleanup(this); }
+void TMemQDLBase::RegisterForParseCleanup() {
+    if (AddToParseCleanup(this)) SetInParseList(true);
+}
 
 void TMemQDLBase::XalDestroy() {
     if (FHoldCount > 0) {

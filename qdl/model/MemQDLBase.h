@@ -236,6 +236,7 @@ public:
     TQDLParseContext* Outer() const { return FOuter; }
     TQDLDesallocList_MemQDLObj* Nodes() const { return FNodes; }
     // Adds `o` to the list while the parse runs or a scope adopts into it, unless suspended.
+    // A model node added must be told (SetInParseList): callers know its class.
     bool Add(TSuperXalObject* o);
     void KeepAfter(TSuperXalObject* o);
     // True when `o` was pending here (and is no longer).

@@ -1,4 +1,5 @@
 #include "qdl/model/XALBBase.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/object/XalTypeInfo.h"
@@ -15,8 +16,8 @@ void TXALBBase::RegisterQDLTypeInfo(TXalClassRef) {
 }
 
 void TXALBBase::AfterCopy(const TSuperXalObject* src, TSuperXalObject* dst) {
-    auto* s = dynamic_cast<const TXALBBase*>(src);
-    auto* d = dynamic_cast<TXALBBase*>(dst);
+    auto* s = XalClassCast<TXALBBase>(src);
+    auto* d = XalClassCast<TXALBBase>(dst);
     if (s && d) d->CopyRawFrom(s);
 }
 
