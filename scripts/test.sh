@@ -50,9 +50,6 @@ fi
 cd build/asan
 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
 # The data-language tests again with every object, cell and block taken from the system
-# allocator, so the leak check sees what arena chunks hide. The tests named below still leak
-# in that mode and stay out of this run until their leaks are mended.
-known_leaks='^(QDLObjectsTest\.(PrototypeFromASemanticGroupCopiesItsBodyFirst|LoadingATextAgainUsesNoMoreObjectMemory)'
-known_leaks+='|FuzzReplay\.QDLParseCorpusAndMutations)$'
-XAL_SYSTEM_ALLOC=1 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' -E "$known_leaks" \
+# allocator, so the leak check sees what arena chunks hide.
+XAL_SYSTEM_ALLOC=1 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' \
   ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}

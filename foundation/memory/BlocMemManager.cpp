@@ -80,6 +80,11 @@ void* TBlocMem_Manager::TakeSlow() {
         TPileSuspension suspended;
         FFirst = FLast = FCurrent = NewPage(0, nullptr);
     }
+    // A long run of full pages says the holes behind the last page are few: the walk goes on
+    // from the last page rather than visit every page in between each time, which made a load
+    // of a million objects grow with the square of its page count. A hole skipped this way is
+    // found again once a release in its page or before it pulls the current page back.
+    int walked = 0;
     while (FCurrent->FUsed >= FCellsPerPage) {
         if (FCurrent == FLast) {
             // Indexes grow along the list, so "lower index" means "earlier page".
@@ -87,7 +92,7 @@ void* TBlocMem_Manager::TakeSlow() {
             FLast = NewPage(uint16_t(FLast->FIndex + 1), FLast);
             FCurrent = FLast;
         } else {
-            FCurrent = FCurrent->FNext;
+            FCurrent = ++walked > kLongestWalk ? FLast : FCurrent->FNext;
         }
     }
     return AllocSlow();

@@ -93,6 +93,8 @@ private:
     // page, the sanitizer mode's malloc blocks.
     void* AllocSlow();
     void* TakeSlow();
+    // Full pages one search for room visits before it goes on from the last page.
+    static constexpr int kLongestWalk = 16;
     void ReleasePage(TPageMemoire* page);
     void* SystemCell();
     void FreeSystemCell(void* cell);

@@ -102,15 +102,21 @@ void TPublishedPropertyCopier::VisitVariant(O, int, const TXalVariant& v, P p) {
 void TPublishedPropertyCopier::VisitSingle(O, int, float v, P p) { SetFloatPropByName(FDestination, p->Name, v); }
 void TPublishedPropertyCopier::VisitDouble(O, int, double v, P p) { SetFloatPropByName(FDestination, p->Name, v); }
 
-void TPublishedPropertyCopier::SetObject(TSuperXalObject* v, TSuperXalObject* copy, P p) {
+void TPublishedPropertyCopier::SetObject(TSuperXalObject* v, TRule rule, P p) {
     const TXalPropInfo* d = FDestination ? FDestination->GetClassType()->FindProperty(p->Name) : nullptr;
     if (!d) return;
-    TSuperXalObject* own = nullptr;
-    if (d->OwnsObject() && copy && copy == v) {
-        TXalContainerCloneFn clone = XalContainerCloneOf(v);
-        own = copy = clone ? clone(v) : v->Clone(nullptr);
+    TSuperXalObject* const inProgress = v ? CloneInProgress(v) : nullptr;
+    if (!d->OwnsObject()) {
+        XalStoreObjectProp(FDestination, d, inProgress ? inProgress : v);
+        return;
     }
-    if (!XalStoreObjectProp(FDestination, d, copy)) XalFree(own);
+    TSuperXalObject* copy = rule == TRule::Reference ? CopyReference(v) : rule == TRule::Plain ? PlainCopy(v) : v;
+    if (copy && copy == v) {
+        TXalContainerCloneFn clone = XalContainerCloneOf(v);
+        copy = clone ? clone(v) : v->Clone(nullptr);
+    }
+    // A copy made here that the property refuses has no other owner.
+    if (!XalStoreObjectProp(FDestination, d, copy) && copy != inProgress) XalFree(copy);
 }
 
 const TXalExtraPropInfo* TPublishedPropertyCopier::DestExtra(X x) const {

@@ -1,8 +1,10 @@
 #pragma once
 // Copies every published and extra property of one object into another, and finishes the root
-// object's Clone and CloneDeep. Named objects (registered in the object database) are shared;
-// unnamed ones are cloned, or deep-cloned when the caller designates them.
+// object's Clone and CloneDeep. A property that refers to its object gets the same object. Into
+// one that owns its object, named objects (registered in the object database) are cloned, as the
+// property needs its own; unnamed ones are cloned, or deep-cloned when the caller designates them.
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/object/ObjectPropertyExplorer.h"
@@ -23,15 +25,15 @@ public:
     void VisitSingle(O, int, float v, P p) override;
     void VisitDouble(O, int, double v, P p) override;
     // The list of integers is shared, but by a property that owns its value.
-    void VisitIntegerList(O, int, O v, P p) override { SetObject(v, v, p); }
+    void VisitIntegerList(O, int, O v, P p) override { SetObject(v, TRule::Shared, p); }
     // The source is never written: the destination keeps its constructed value.
     void VisitSpecialObject(O, int, P) override {}
-    void VisitSingleList(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
-    void VisitObjectList(O, int, O v, P p) override { SetObject(v, PlainCopy(v), p); }
-    void VisitStringList(O, int, O v, P p) override { SetObject(v, PlainCopy(v), p); }
-    void VisitDico(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
-    void VisitFormationList(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
-    void VisitObject(O, int, O v, P p) override { SetObject(v, CopyReference(v), p); }
+    void VisitSingleList(O, int, O v, P p) override { SetObject(v, TRule::Reference, p); }
+    void VisitObjectList(O, int, O v, P p) override { SetObject(v, TRule::Plain, p); }
+    void VisitStringList(O, int, O v, P p) override { SetObject(v, TRule::Plain, p); }
+    void VisitDico(O, int, O v, P p) override { SetObject(v, TRule::Reference, p); }
+    void VisitFormationList(O, int, O v, P p) override { SetObject(v, TRule::Reference, p); }
+    void VisitObject(O, int, O v, P p) override { SetObject(v, TRule::Reference, p); }
 
     void VisitExtra1(O, int, const void* v, X x) override { SetRaw(v, x); }
     void VisitExtra2(O o, int, O v, X x) override { CopyContent(o, v, x); }
@@ -57,11 +59,15 @@ protected:
     TSuperXalObject* FDestination = nullptr;
 
 private:
+    // How the copy of a referenced object is made for a property that owns its value: the rule
+    // of the copier in use, the plain rule, or the same object.
+    enum class TRule : uint8_t { Reference, Plain, Shared };
     void SetOrdinal(int64_t v, P p);
-    // Stores the copy of the source's value `v`. A destination property that owns its value
-    // gets an object of its own (a clone where the copy would share `v`) and releases the one
-    // it held.
-    void SetObject(TSuperXalObject* v, TSuperXalObject* copy, P p);
+    // Stores the source's value `v`. A destination property that refers to its value gets the
+    // same object (or the clone in progress of an object being cloned): nothing would own a copy.
+    // One that owns its value gets an object of its own, copied by `rule` (a clone where that
+    // would share `v`), and releases the one it held.
+    void SetObject(TSuperXalObject* v, TRule rule, P p);
     const TXalExtraPropInfo* DestExtra(X x) const;
     void SetRaw(const void* v, X x);
     void SetExtraObject(TSuperXalObject* v, X x);

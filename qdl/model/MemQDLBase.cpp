@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/text/XalUtils.h"
@@ -48,16 +49,20 @@ void TQDLDesallocList_MemQDLObj::ReleaseResources() {
     TNewList::ReleaseResources();
 }
 
+// ---- the parse context ----
 namespace {
-std::vector<TQDLDesallocList_MemQDLObj*> gCleanupStack;
-TQDLDesallocList_MemQDLObj* gCleanup = nullptr;
-std::vector<TSuperXalObject*> gKeepPending;
-// While a free list releases its nodes, owners leave their owned nodes to it.
+// The innermost running parse's context; each links to the one it interrupted.
+TQDLParseContext* gCurrentContext = nullptr;
+// While a free list releases its nodes, owners leave their owned nodes to it. A property of
+// the release under way, not of a parse: the lists of load instances are released after theirs.
 int gReleasingParseList = 0;
-// Depth of the scopes in which nodes made after the parse still join its free list.
-int gAdopting = 0;
 
-bool ElementCleanupHook(SSYaccStackElement* e) { return AddToParseCleanup(e); }
+bool ElementCleanupHook(SSYaccStackElement* e) {
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context) return false;
+    if (context->MakingCounterpart()) e->SetHeldByModel(true);
+    return context->Add(e);
+}
 
 // Releases the list's nodes, but for those in the keep set when `honourKeeps` is set.
 void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
@@ -86,41 +91,77 @@ void ReleaseUnkept(TQDLDesallocList_MemQDLObj* list, bool honourKeeps = true) {
 }
 }  // namespace
 
-bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
-
-void BeginParseCleanup() {
+TQDLParseContext::TQDLParseContext() : FNodes(XalNew<TQDLDesallocList_MemQDLObj>()), FOuter(gCurrentContext) {
     SSSetParseCleanupHook(&ElementCleanupHook);
-    if (gCleanup) gCleanupStack.push_back(gCleanup);
-    gCleanup = XalNew<TQDLDesallocList_MemQDLObj>();
+    gCurrentContext = this;
 }
 
-void EndParseCleanup() {
-    if (!gCleanup) return;
-    TQDLDesallocList_MemQDLObj* list = gCleanup;
-    gCleanup = nullptr;
-    ReleaseUnkept(list);
-    XalFree(list);
-    if (!gCleanupStack.empty()) {
-        gCleanup = gCleanupStack.back();
-        gCleanupStack.pop_back();
-    }
+TQDLParseContext::~TQDLParseContext() {
+    // Contexts end innermost first; one ended out of turn still leaves the chain whole.
+    for (TQDLParseContext** c = &gCurrentContext; *c; c = &(*c)->FOuter)
+        if (*c == this) {
+            *c = FOuter;
+            break;
+        }
+    ReleaseUnkept(FNodes);
+    XalFree(FNodes);
 }
 
-TQDLDesallocList_MemQDLObj* CurrentParseCleanup() { return gCleanup; }
+TQDLParseContext* TQDLParseContext::Current() { return gCurrentContext; }
 
-void SuspendParseCleanup(bool suspended) {
-    if (gCleanup) gCleanup->Suspended = suspended ? 1 : 0;
-}
-
-bool AddToParseCleanup(TSuperXalObject* o) {
-    if (!o || !gCleanup || gCleanup->Suspended || (!IsQDLParseRunning() && gAdopting == 0)) return false;
-    gCleanup->Add(o);
-    if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetInParseList(true);
+bool TQDLParseContext::Add(TSuperXalObject* o) {
+    if (!o || FNodes->Suspended || (!IsQDLParseRunning() && FAdoptDepth == 0)) return false;
+    FNodes->Add(o);
     return true;
 }
 
+void TQDLParseContext::KeepAfter(TSuperXalObject* o) {
+    if (o) FKeepPending.push_back(o);
+}
+
+bool TQDLParseContext::DropKeep(TSuperXalObject* o) {
+    auto it = std::find(FKeepPending.begin(), FKeepPending.end(), o);
+    if (it == FKeepPending.end()) return false;
+    FKeepPending.erase(it);
+    return true;
+}
+
+void TQDLParseContext::ReleaseSpentElements(const std::vector<const SSYaccStackElement*>& live) {
+    const int n = FNodes->GetCount();
+    std::vector<int> entries;
+    entries.swap(FStillLive);
+    for (int i = FSweptUpTo; i < n; ++i) entries.push_back(i);
+    ++gReleasingParseList;
+    for (int i : entries) {
+        auto* e = XalClassCast<SSYaccStackElement>(FNodes->GetItem(i));
+        if (!e || e->IsHeldByModel() || TSuperXalObjectFlaged::IsKept(e)) continue;
+        if (std::find(live.begin(), live.end(), e) != live.end()) {
+            FStillLive.push_back(i);  // looked at again next time
+            continue;
+        }
+        FNodes->SetItem(i, nullptr);
+        XalFree(e);
+    }
+    --gReleasingParseList;
+    FSweptUpTo = n;
+}
+
+bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }
+
+void BeginParseCleanup() { new TQDLParseContext(); }
+
+void EndParseCleanup() { delete gCurrentContext; }
+
+TQDLDesallocList_MemQDLObj* CurrentParseCleanup() { return gCurrentContext ? gCurrentContext->Nodes() : nullptr; }
+
+void SuspendParseCleanup(bool suspended) {
+    if (gCurrentContext) gCurrentContext->Nodes()->Suspended = suspended ? 1 : 0;
+}
+
+bool AddToParseCleanup(TSuperXalObject* o) { return gCurrentContext && gCurrentContext->Add(o); }
+
 void KeepAfterParse(TSuperXalObject* o) {
-    if (o) gKeepPending.push_back(o);
+    if (gCurrentContext) gCurrentContext->KeepAfter(o);
 }
 
 // Marks `roots` kept and moves what that newly keeps (the roots too, unless `rootsStay`) from the
@@ -165,13 +206,13 @@ namespace {
 // may sit in several trees): what the templates alone keep leaves the parse's list for the load
 // instance's own, released with the instance after the templates of its text.
 void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
-    if (!instance || gKeepPending.empty()) {
-        for (TSuperXalObject* o : gKeepPending) MarkKept(o);
-        gKeepPending.clear();
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context || context->Nodes() != list) return;
+    std::vector<TSuperXalObject*> pending = context->TakeKeepPending();
+    if (!instance || pending.empty()) {
+        for (TSuperXalObject* o : pending) MarkKept(o);
         return;
     }
-    std::vector<TSuperXalObject*> pending;
-    pending.swap(gKeepPending);
     HandOverNewlyKept(list, instance, pending, true);
 }
 }  // namespace
@@ -192,8 +233,50 @@ void FreeOwnedNode(TSuperXalObject* o) {
     XalFree(o);
 }
 
+namespace {
+// The nodes still to mark in the marking walk under way, nil when none runs: a node marks its
+// children by adding them here, so deep trees never deepen the call stack.
+std::vector<TSuperXalObjectFlaged*>* gMarkStack = nullptr;
+
+void RunMarkWalk(TSuperXalObjectFlaged* root, std::vector<TSuperXalObject*>* newlyKept) {
+    std::vector<TSuperXalObjectFlaged*> stack{root};
+    std::vector<TSuperXalObjectFlaged*>* const outer = std::exchange(gMarkStack, &stack);
+    try {
+        while (!stack.empty()) {
+            TSuperXalObjectFlaged* f = stack.back();
+            stack.pop_back();
+            if (TSuperXalObjectFlaged::IsKept(f)) continue;  // cycles and shared parts end here
+            if (newlyKept) newlyKept->push_back(f);
+            f->RegisterFlaged();
+        }
+    } catch (...) {
+        gMarkStack = outer;
+        throw;
+    }
+    gMarkStack = outer;
+}
+}  // namespace
+
 void MarkKept(TSuperXalObject* o) {
-    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(o)) f->RegisterFlaged();
+    auto* f = XalClassCast<TSuperXalObjectFlaged>(o);
+    if (!f) return;
+    if (gMarkStack) gMarkStack->push_back(f);
+    else RunMarkWalk(f, nullptr);
+}
+
+void MarkKeptCollecting(TSuperXalObject* o, std::vector<TSuperXalObject*>& newlyKept) {
+    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(o)) RunMarkWalk(f, &newlyKept);
+}
+
+void ReleaseTakenNodes(std::vector<TSuperXalObject*>& nodes) {
+    // Owners among them leave each other alone, as on a parse list.
+    ++gReleasingParseList;
+    for (TSuperXalObject* o : nodes) {
+        if (auto* m = XalClassCast<TMemQDLBase>(o)) m->SetHoldCount(0);
+        XalFree(o);
+    }
+    --gReleasingParseList;
+    nodes.clear();
 }
 
 void MarkAllKept(TNewList* list) {
@@ -211,7 +294,9 @@ void TMemQDLBase::AfterConstruction() {
     if (!IsCreatingForLoad()) RegisterForParseCleanup();
 }
 
-void TMemQDLBase::RegisterForParseCleanup() { AddToParseCleanup(this); }
+void TMemQDLBase::RegisterForParseCleanup() {
+    if (AddToParseCleanup(this)) SetInParseList(true);
+}
 
 void TMemQDLBase::XalDestroy() {
     if (FHoldCount > 0) {
@@ -224,13 +309,16 @@ void TMemQDLBase::XalDestroy() {
 void TMemQDLBase::RegisterFlaged() {
     if (TSuperXalObjectFlaged::IsKept(this)) return;  // cycles end here
     TSuperXalObjectFlaged::RegisterFlaged();
-    if (auto* f = XalClassCast<TSuperXalObjectFlaged>(FCounterpart)) f->RegisterFlaged();
+    MarkKept(FCounterpart);
 }
 
 void TMemQDLBase::AssignToProperty(const TQDLAssignment&) {}
 
 TSuperXalObject* TMemQDLBase::GetValue() {
-    if (!FCounterpart) FCounterpart = CreateValue();
+    if (!FCounterpart) {
+        TModelCounterpartScope scope;
+        FCounterpart = CreateValue();
+    }
     return FCounterpart;
 }
 
@@ -604,11 +692,19 @@ const std::vector<TXalClassRef>& QDLModelClassList() {
 void RegisterQDLModelClasses() { RegisterClassArray(QDLModelClassList()); }
 
 // ---- objects released before the parse that keeps them ends ----
-void DiscardKeepAfterParse() { gKeepPending.clear(); }
-
-void DropKeepAfterParse(TSuperXalObject* o) {
-    gKeepPending.erase(std::remove(gKeepPending.begin(), gKeepPending.end(), o), gKeepPending.end());
+void DiscardKeepAfterParse() {
+    if (gCurrentContext) gCurrentContext->TakeKeepPending();
 }
 
-TAdoptIntoParseCleanup::TAdoptIntoParseCleanup() { ++gAdopting; }
-TAdoptIntoParseCleanup::~TAdoptIntoParseCleanup() { --gAdopting; }
+void DropKeepAfterParse(TSuperXalObject* o) {
+    // The template may belong to a parse that a nested one interrupted.
+    for (TQDLParseContext* c = gCurrentContext; c; c = c->Outer())
+        if (c->DropKeep(o)) return;
+}
+
+TAdoptIntoParseCleanup::TAdoptIntoParseCleanup() : FContext(gCurrentContext) {
+    if (FContext) FContext->EnterAdoption();
+}
+TAdoptIntoParseCleanup::~TAdoptIntoParseCleanup() {
+    if (FContext) FContext->LeaveAdoption();
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/containers/NewList.h"
@@ -15,6 +16,7 @@
 #include "qdl/model/XALBObjects.h"
 
 class TQDLLoadInstance;
+class SSYaccStackElement;
 
 // One assignment of a node's value to a property of the object being filled.
 struct TQDLAssignment {
@@ -178,8 +180,13 @@ void ShowAssignmentError(const TQDLAssignment& a, const std::string& why);
 std::string FormatFloatDot13(double x);
 // A node's own lines, or a typed value's QDL text as one line.
 void WriteNodeOrValue(TSuperXalObject* o, TNewStringList* lines);
-// Marks a node or a typed value kept (nil-safe).
+// Marks a node or a typed value kept (nil-safe), and what it holds, without recursion.
 void MarkKept(TSuperXalObject* o);
+// The same, appending to `newlyKept` every object this marks that was not kept before.
+void MarkKeptCollecting(TSuperXalObject* o, std::vector<TSuperXalObject*>& newlyKept);
+// Releases objects that a keeper took over from a parse, then empties the vector. The owners
+// among them leave their parts to it, as on a parse free list.
+void ReleaseTakenNodes(std::vector<TSuperXalObject*>& nodes);
 // Marks every item of a node list kept.
 void MarkAllKept(TNewList* list);
 // Writes the lines of every node of a node list, in order.
@@ -214,6 +221,66 @@ private:
     int FNodeCount = 0;
 };
 
+// What one parse owns: the free list of its nodes, the objects to keep once it ends (its
+// templates) and the depth of the scopes in which nodes made after it still join its list.
+// Parses nest (a load started while another is being built): each has its own context, the
+// innermost is current, and ending one releases the nodes of its list that were not kept.
+class TQDLParseContext {
+public:
+    TQDLParseContext();
+    ~TQDLParseContext();
+    TQDLParseContext(const TQDLParseContext&) = delete;
+    TQDLParseContext& operator=(const TQDLParseContext&) = delete;
+
+    static TQDLParseContext* Current();
+    TQDLParseContext* Outer() const { return FOuter; }
+    TQDLDesallocList_MemQDLObj* Nodes() const { return FNodes; }
+    // Adds `o` to the list while the parse runs or a scope adopts into it, unless suspended.
+    // A model node added must be told (SetInParseList): callers know its class.
+    bool Add(TSuperXalObject* o);
+    void KeepAfter(TSuperXalObject* o);
+    // True when `o` was pending here (and is no longer).
+    bool DropKeep(TSuperXalObject* o);
+    std::vector<TSuperXalObject*> TakeKeepPending() { return std::exchange(FKeepPending, {}); }
+    void EnterAdoption() { ++FAdoptDepth; }
+    void LeaveAdoption() { --FAdoptDepth; }
+    // Inside, the parse elements made stand for an in-memory node (see TModelCounterpartScope).
+    void EnterCounterpart() { ++FCounterpartDepth; }
+    void LeaveCounterpart() { --FCounterpartDepth; }
+    bool MakingCounterpart() const { return FCounterpartDepth > 0; }
+    // Releases the parse elements made since the last call that nothing uses any more: not on
+    // the parser's stack (`live`), not kept, not held by an in-memory node. A top-level item
+    // once converted needs none of its elements, so a long text holds only the elements of the
+    // item being read, and their memory serves the next item while it is still in the caches.
+    void ReleaseSpentElements(const std::vector<const SSYaccStackElement*>& live);
+
+private:
+    TQDLDesallocList_MemQDLObj* FNodes;
+    std::vector<TSuperXalObject*> FKeepPending;
+    int FAdoptDepth = 0;
+    int FCounterpartDepth = 0;
+    int FSweptUpTo = 0;  // the list's entries before this one were looked at already
+    std::vector<int> FStillLive;  // entries passed over because the stack still held them
+    TQDLParseContext* FOuter;
+};
+
+// While one lives, the parse elements made are held by an in-memory node (its parse
+// counterpart being built), so the running parse does not release them early.
+class TModelCounterpartScope {
+public:
+    TModelCounterpartScope() : FContext(TQDLParseContext::Current()) {
+        if (FContext) FContext->EnterCounterpart();
+    }
+    ~TModelCounterpartScope() {
+        if (FContext) FContext->LeaveCounterpart();
+    }
+    TModelCounterpartScope(const TModelCounterpartScope&) = delete;
+    TModelCounterpartScope& operator=(const TModelCounterpartScope&) = delete;
+
+private:
+    TQDLParseContext* FContext;
+};
+
 // True while the QDL parser runs (nodes made then join the current free list).
 bool IsQDLParseRunning();
 void BeginParseCleanup();
@@ -237,6 +304,9 @@ public:
     ~TAdoptIntoParseCleanup();
     TAdoptIntoParseCleanup(const TAdoptIntoParseCleanup&) = delete;
     TAdoptIntoParseCleanup& operator=(const TAdoptIntoParseCleanup&) = delete;
+
+private:
+    TQDLParseContext* FContext;
 };
 // Releases every node of the list that was not marked kept, then empties the list.
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance);

@@ -1,4 +1,5 @@
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <algorithm>
 
@@ -192,15 +193,15 @@ TSuperXalObject* TMemQDLElement::CreateValue() {
 }
 
 void TMemQDLElement::AssignToProperty(const TQDLAssignment& a) {
-    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) n->AssignToProperty(a.ForProperty(Name));
-    else if (auto* v = dynamic_cast<TXALBBase*>(Value)) v->SetToProperty(a.Target, Name, a.ObjectName);
+    if (auto* n = XalClassCast<TMemQDLBase>(Value)) n->AssignToProperty(a.ForProperty(Name));
+    else if (auto* v = XalClassCast<TXALBBase>(Value)) v->SetToProperty(a.Target, Name, a.ObjectName);
 }
 
 void TMemQDLElement::WriteText(TNewStringList* lines) {
-    if (auto* n = dynamic_cast<TMemQDLBase*>(Value)) {
+    if (auto* n = XalClassCast<TMemQDLBase>(Value)) {
         lines->Add(Name + " = ");
         n->WriteText(lines);
-    } else if (auto* v = dynamic_cast<TXALBBase*>(Value)) {
+    } else if (auto* v = XalClassCast<TXALBBase>(Value)) {
         lines->Add(Name + " = " + v->GetAsQDLText());
     } else {
         lines->Add(Name + " = NIL");
@@ -334,7 +335,7 @@ void TMemQDLObject::FillObject(TSuperXalObject* target, TXalClassRef cls, const 
 void TMemQDLObject::AssignToProperty(const TQDLAssignment& a) {
     TBuiltObject built = BuildNested(this, a.Instance);
     if (!built) return;
-    if (auto* d = dynamic_cast<TXalQDLDynamic*>(built.Get())) {
+    if (auto* d = XalClassCast<TXalQDLDynamic>(built.Get())) {
         d->AssignTo(a.Target, a.PropName, a.ObjectName);
         return;
     }
@@ -434,14 +435,14 @@ void TMemQDLObjectContent::FillObject(TSuperXalObject* target, TXalClassRef cls,
         TSuperXalObject* item = ElementList->GetItem(i);
         // One failing assignment is shown and leaves its property as it was; the others are
         // still made.
-        if (auto* e = dynamic_cast<TMemQDLElement*>(item)) {
+        if (auto* e = XalClassCast<TMemQDLElement>(item)) {
             const TQDLAssignment a{target, cls, e->Name, objectName, father, instance, e->Line};
             try {
                 e->AssignToProperty(a);
             } catch (const std::exception& x) {
                 ShowAssignmentError(a, x.what());
             }
-        } else if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+        } else if (auto* o = XalClassCast<TMemQDLObject>(item)) {
             try {
                 // A named member object belongs to the database, an anonymous one to the load.
                 BuildNested(o, instance).Release();
@@ -499,14 +500,14 @@ std::string DescribeQDLOperand(TSuperXalObject* o) {
     if (!o) return "nil";
     std::string name = Db() ? Db()->GetObjectName(o) : std::string();
     if (name.empty())
-        if (auto* v = dynamic_cast<TXALBBase*>(o)) name = v->GetAsQDLText();
+        if (auto* v = XalClassCast<TXALBBase>(o)) name = v->GetAsQDLText();
     return "[" + name + "] de type [" + o->ClassName() + "]";
 }
 
 // The operand as a value: operations evaluated, names resolved.
 TBuiltObject ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance) {
-    if (auto* b = dynamic_cast<TMemQDLBinaryOperation*>(op)) return TBuiltObject::Owned(b->Evaluate(instance));
-    if (auto* n = dynamic_cast<TMemQDLName*>(op)) {
+    if (auto* b = XalClassCast<TMemQDLBinaryOperation>(op)) return TBuiltObject::Owned(b->Evaluate(instance));
+    if (auto* n = XalClassCast<TMemQDLName>(op)) {
         // Semantic groups come before the database.
         if (TGroupeSemantique* g = FindSemanticGroup(n->Name); g && g->GetData()) {
             RecordGroupDependency(g, instance);
@@ -528,14 +529,14 @@ TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
     TSuperXalObject* b = second.Get();
     TXALBBase* r = nullptr;
     {
-        auto* sa = dynamic_cast<TXALBString*>(a);
-        auto* sb = dynamic_cast<TXALBString*>(b);
-        auto* ia = dynamic_cast<TXALBInteger*>(a);
-        auto* ib = dynamic_cast<TXALBInteger*>(b);
-        auto* fa = dynamic_cast<TXALBExtended*>(a);
-        auto* fb = dynamic_cast<TXALBExtended*>(b);
-        auto* ja = dynamic_cast<TXALBInt64*>(a);
-        auto* jb = dynamic_cast<TXALBInt64*>(b);
+        auto* sa = XalClassCast<TXALBString>(a);
+        auto* sb = XalClassCast<TXALBString>(b);
+        auto* ia = XalClassCast<TXALBInteger>(a);
+        auto* ib = XalClassCast<TXALBInteger>(b);
+        auto* fa = XalClassCast<TXALBExtended>(a);
+        auto* fb = XalClassCast<TXALBExtended>(b);
+        auto* ja = XalClassCast<TXALBInt64>(a);
+        auto* jb = XalClassCast<TXALBInt64>(b);
         if (sa && sb) {
             if (OperationKind == OP_PLUS) {
                 auto* v = XalNew<TMemXALBString>();
@@ -693,16 +694,16 @@ struct THeldItem {
 
 THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLDatabase* db) {
     THeldItem r;
-    if (!item || dynamic_cast<TMemQDLNil*>(item)) return r;
-    if (auto* o = dynamic_cast<TMemQDLObject*>(item)) {
+    if (!item || XalClassCast<TMemQDLNil>(item)) return r;
+    if (auto* o = XalClassCast<TMemQDLObject>(item)) {
         r.Object = BuildNested(o, instance).Release();
         if (!r.Object) r.Unbuilt = o;
-    } else if (auto* nm = dynamic_cast<TMemQDLName*>(item)) {
+    } else if (auto* nm = XalClassCast<TMemQDLName>(item)) {
         TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
         if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
         r.Object = ItemHeldByLoad(std::move(found), instance);
         if (!r.Object) r.Unresolved = nm;
-    } else if (auto* node = dynamic_cast<TMemQDLBase*>(item)) {
+    } else if (auto* node = XalClassCast<TMemQDLBase>(item)) {
         r.Object = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
         if (!r.Object) r.Unbuilt = node;
     } else if (instance) {
@@ -749,9 +750,9 @@ void TMemDoubletList::WriteText(TNewStringList* lines) {
     lines->Add("MAP[");
     const int n = FItems->GetCount();
     for (int i = 0; i < n; ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(FItems->GetItem(i));
+        auto* d = XalClassCast<TMemQDLDoublet>(FItems->GetItem(i));
         if (!d) continue;
-        auto* k = dynamic_cast<TXALBBase*>(d->Key);
+        auto* k = XalClassCast<TXALBBase>(d->Key);
         lines->Add("(" + (k ? k->GetAsQDLText() : std::string("NIL")) + ",");
         WriteNodeOrValue(d->Value, lines);
         lines->Add(")");
@@ -764,11 +765,11 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
     TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(FItems->GetItem(i));
+        auto* d = XalClassCast<TMemQDLDoublet>(FItems->GetItem(i));
         if (!d) continue;
         std::string key;
-        if (auto* k = dynamic_cast<TXALBBase*>(d->Key)) key = k->GetAsRawText();
-        else if (auto* kn = dynamic_cast<TMemQDLName*>(d->Key)) key = kn->Name;
+        if (auto* k = XalClassCast<TXALBBase>(d->Key)) key = k->GetAsRawText();
+        else if (auto* kn = XalClassCast<TMemQDLName>(d->Key)) key = kn->Name;
         const THeldItem r = BuildHeldItem(d->Value, instance, db);
         if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value); nm && instance) instance->NoteDottedDicoValue(dico, key, nm->Name);
         if (r.Unresolved && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), r.Unresolved->Name);
@@ -837,22 +838,22 @@ TSuperXalObject* TMemQDLBinaryOperation::CreateValue() {
 namespace {
 // The template's stacked object names, a "/" and `name`; the bare name with an empty stack.
 std::string StackedName(TSuperXalObject* tmpl, const std::string& name) {
-    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    auto* t = XalClassCast<TMemQDLTemplate>(tmpl);
     const std::string path = t ? t->GetInstancePath() : std::string();
     return path.empty() ? name : path + "/" + name;
 }
 
 // The text an argument's value gives where it is spliced into a name.
 std::string TemplateValueText(TSuperXalObject* v) {
-    if (auto* n = dynamic_cast<TMemQDLName*>(v)) return n->Name;
-    if (auto* x = dynamic_cast<TXALBBase*>(v)) return x->GetAsRawText();
+    if (auto* n = XalClassCast<TMemQDLName>(v)) return n->Name;
+    if (auto* x = XalClassCast<TXALBBase>(v)) return x->GetAsRawText();
     return {};
 }
 
 // A node is copied for the instance; a typed value (or nothing) is shared.
 TSuperXalObject* CloneValueForTemplate(TSuperXalObject* v, TNewList* arguments, TSuperXalObject* tmpl) {
-    if (auto* name = dynamic_cast<TMemQDLName*>(v)) return name->CloneValue(arguments);
-    if (auto* n = dynamic_cast<TMemQDLBase*>(v)) return n->CloneForTemplate(arguments, tmpl);
+    if (auto* name = XalClassCast<TMemQDLName>(v)) return name->CloneValue(arguments);
+    if (auto* n = XalClassCast<TMemQDLBase>(v)) return n->CloneForTemplate(arguments, tmpl);
     return v;
 }
 
@@ -861,13 +862,13 @@ std::string ParameterReference(const std::string& name) { return XalUpperAZ("<" 
 }  // namespace
 
 bool TMemQDLElement::IsTemplateParameter(TSuperXalObject* tmpl) const {
-    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    auto* t = XalClassCast<TMemQDLTemplate>(tmpl);
     return t && t->IsParameter(Name);
 }
 
 TMemQDLElement* TMemQDLElement::CopyForTemplate(TMemQDLElement* source, const std::string& name, TNewList* arguments,
                                                 TSuperXalObject* tmpl) {
-    TMemQDLElement* e = dynamic_cast<TMemQDLElementFatherLink*>(source) ? XalNew<TMemQDLElementFatherLink>()
+    TMemQDLElement* e = XalClassCast<TMemQDLElementFatherLink>(source) ? XalNew<TMemQDLElementFatherLink>()
                                                                         : XalNew<TMemQDLElement>();
     e->Name = name;
     e->Value = CloneValueForTemplate(source->Value, arguments, tmpl);
@@ -880,7 +881,7 @@ TMemQDLBase* TMemQDLElement::CloneForTemplate(TNewList* arguments, TSuperXalObje
     if (arguments && !IsTemplateParameter(tmpl)) {
         const std::string stacked = StackedName(tmpl, Name);
         for (int i = arguments->GetCount() - 1; i >= 0; --i) {
-            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+            auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(i));
             if (!arg || !XalSameTextAZ(arg->Name, stacked)) continue;
             arguments->Delete(i);
             source = arg;
@@ -899,7 +900,7 @@ TSuperXalObject* TMemQDLName::CloneValue(TNewList* arguments) {
     if (!arguments) return this;
     TMemQDLName* spliced = nullptr;
     for (int i = 0; i < arguments->GetCount(); ++i) {
-        auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+        auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(i));
         if (!arg) continue;
         const std::string& current = spliced ? spliced->Name : Name;
         const std::string ref = ParameterReference(arg->Name);
@@ -922,7 +923,7 @@ TSuperXalObject* TMemQDLName::CloneValue(TNewList* arguments) {
 TMemQDLBase* TMemQDLName::CloneForTemplate(TNewList* arguments, TSuperXalObject*) {
     TSuperXalObject* v = CloneValue(arguments);
     // A typed value cannot stand where a node is asked for; the reference stays.
-    auto* n = dynamic_cast<TMemQDLBase*>(v);
+    auto* n = XalClassCast<TMemQDLBase>(v);
     return n ? n : this;
 }
 
@@ -950,7 +951,7 @@ TMemQDLBase* TMemQDLObject::CloneForTemplate(TNewList* arguments, TSuperXalObjec
     if (arguments) {
         const std::string stacked = StackedName(tmpl, Name);
         for (int i = arguments->GetCount() - 1; i >= 0; --i) {
-            auto* arg = dynamic_cast<TMemQDLObject*>(arguments->GetItem(i));
+            auto* arg = XalClassCast<TMemQDLObject>(arguments->GetItem(i));
             if (!arg || !XalSameTextAZ(arg->Name, stacked)) continue;
             arguments->Delete(i);
             source = arg;
@@ -962,14 +963,14 @@ TMemQDLBase* TMemQDLObject::CloneForTemplate(TNewList* arguments, TSuperXalObjec
         const std::string upperName = XalUpperAZ(source->Name);
         const std::string upperClass = XalUpperAZ(source->NameOfClass);
         for (int i = 0; i < arguments->GetCount(); ++i) {
-            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i));
+            auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(i));
             if (!arg) continue;
             const std::string ref = ParameterReference(arg->Name);
             if (ref == upperName) copy->SetName(TemplateValueText(arg->Value));
             if (ref == upperClass) copy->SetNameOfClass(TemplateValueText(arg->Value));
         }
     }
-    auto* t = dynamic_cast<TMemQDLTemplate*>(tmpl);
+    auto* t = XalClassCast<TMemQDLTemplate>(tmpl);
     // Elements of the body are addressed by this object's place in the template.
     if (t) t->PushInstanceName(Name);
     if (source->ObjectContent)
@@ -983,7 +984,7 @@ namespace {
 TMemQDLObjectContent* CloneMembers(TNewList* members, TNewList* arguments, TSuperXalObject* tmpl) {
     auto* c = XalNew<TMemQDLObjectContent>();
     for (int i = 0; i < members->GetCount(); ++i)
-        if (auto* n = dynamic_cast<TMemQDLBase*>(members->GetItem(i)))
+        if (auto* n = XalClassCast<TMemQDLBase>(members->GetItem(i)))
             if (TMemQDLBase* copy = n->CloneForTemplate(arguments, tmpl)) c->ElementList->Add(copy);
     return c;
 }
@@ -1014,7 +1015,7 @@ TMemQDLBase* TMemAnyList::CloneForTemplate(TNewList* arguments, TSuperXalObject*
 TMemQDLBase* TMemDoubletList::CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) {
     auto* l = XalNew<TMemDoubletList>();
     for (int i = 0; i < Items()->GetCount(); ++i) {
-        auto* d = dynamic_cast<TMemQDLDoublet*>(Items()->GetItem(i));
+        auto* d = XalClassCast<TMemQDLDoublet>(Items()->GetItem(i));
         if (!d) continue;
         auto* copy = XalNew<TMemQDLDoublet>();
         copy->Key = d->Key;
@@ -1029,9 +1030,9 @@ TMemQDLBase* TMemStringList::CloneForTemplate(TNewList* arguments, TSuperXalObje
     for (int i = 0; i < Items()->GetCount(); ++i) {
         std::string s = Items()->GetString(i);
         for (int a = 0; arguments && a < arguments->GetCount(); ++a) {
-            auto* arg = dynamic_cast<TMemQDLElement*>(arguments->GetItem(a));
+            auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(a));
             if (!arg || s != ParameterReference(arg->Name)) continue;
-            if (auto* v = dynamic_cast<TXALBString*>(arg->Value)) s = v->FValue;
+            if (auto* v = XalClassCast<TXALBString>(arg->Value)) s = v->FValue;
             else s = TemplateValueText(arg->Value);
             break;
         }

@@ -1,4 +1,5 @@
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -26,7 +27,7 @@ std::unordered_map<const TSuperXalObject*, TMemQDLTemplate*> gViews;
 
 TMemQDLTemplate* FindTemplateByName(const std::string& name) {
     TQDLTemplateTable* t = TQDLTemplateTable::Global();
-    return t ? dynamic_cast<TMemQDLTemplate*>(t->Find(name)) : nullptr;
+    return t ? XalClassCast<TMemQDLTemplate>(t->Find(name)) : nullptr;
 }
 
 std::string MissingTemplateMessage(const std::string& name) {
@@ -72,7 +73,7 @@ void TMemQDLTemplate::ReleaseResources() {
     XalFreeAndNil(FScratchList);
     XalFreeAndNil(FNameStack);
     // The counterpart and its default elements were made on no free list: they are ours.
-    if (auto* c = dynamic_cast<TQDLObjectContentNodeForTemplate*>(FCounterpart)) {
+    if (auto* c = XalClassCast<TQDLObjectContentNodeForTemplate>(FCounterpart)) {
         for (int i = 0; i < c->List->GetCount(); ++i) XalFree(c->List->GetItem(i));
         XalFree(c);
     }
@@ -107,7 +108,7 @@ TSuperXalObject* TMemQDLTemplate::CreateValue() {
 }
 
 TNewList* TMemQDLTemplate::GetDefaults() {
-    auto* c = dynamic_cast<TQDLObjectContentNodeForTemplate*>(GetValue());
+    auto* c = XalClassCast<TQDLObjectContentNodeForTemplate>(GetValue());
     return c ? c->List : nullptr;
 }
 
@@ -158,7 +159,7 @@ void TMemQDLTemplate::SetSpecialNameListWithOptValue_ObjectList(TNewList* list) 
     for (int i = 0; NameListWithOptValue && i < list->GetCount() && i < NameListWithOptValue->GetCount(); ++i)
         NameListWithOptValue->PutObject(i, list->GetItem(i));
     // Drop the cached defaults: they are made again from the new values.
-    if (auto* c = dynamic_cast<TQDLObjectContentNodeForTemplate*>(FCounterpart)) {
+    if (auto* c = XalClassCast<TQDLObjectContentNodeForTemplate>(FCounterpart)) {
         for (int i = 0; i < c->List->GetCount(); ++i) XalFree(c->List->GetItem(i));
         XalFree(c);
         FCounterpart = nullptr;
@@ -174,7 +175,7 @@ void TMemQDLTemplate::ExpandArguments(TSuperXalObject*, TNewList* arguments, TQD
     std::vector<TSuperXalObject*> kept;
     if (ObjectContent) {
         for (int i = 0; i < ObjectContent->ElementList->GetCount(); ++i) {
-            auto* member = dynamic_cast<TMemQDLBase*>(ObjectContent->ElementList->GetItem(i));
+            auto* member = XalClassCast<TMemQDLBase>(ObjectContent->ElementList->GetItem(i));
             if (!member) continue;
             TMemQDLBase* first = member->CloneForTemplate(arguments, this);
             TMemQDLBase* second = first ? first->CloneForTemplate(defaults, this) : nullptr;
@@ -183,7 +184,7 @@ void TMemQDLTemplate::ExpandArguments(TSuperXalObject*, TNewList* arguments, TQD
     }
     XalFree(defaults);
     for (int i = arguments->GetCount() - 1; i >= 0; --i)
-        if (auto* e = dynamic_cast<TMemQDLElement*>(arguments->GetItem(i)); e && IsParameter(e->Name)) arguments->Delete(i);
+        if (auto* e = XalClassCast<TMemQDLElement>(arguments->GetItem(i)); e && IsParameter(e->Name)) arguments->Delete(i);
     for (size_t i = kept.size(); i-- > 0;) arguments->Insert(0, kept[i]);
 }
 
@@ -238,7 +239,7 @@ void TMemQDLTemplateWithTemplate::BindProperties(TPropertyBinder<TMemQDLTemplate
 const TMemQDLTemplate* TMemQDLTemplateWithTemplate::FindRootTemplate(std::string* missing, std::string* loop) const {
     std::vector<const TMemQDLTemplate*> chain{this};
     const TMemQDLTemplate* cur = this;
-    while (auto* derived = dynamic_cast<const TMemQDLTemplateWithTemplate*>(cur)) {
+    while (auto* derived = XalClassCast<TMemQDLTemplateWithTemplate>(cur)) {
         const TMemQDLTemplate* base = FindTemplateByName(derived->NameOfTemplate);
         if (!base) {
             if (missing) *missing = derived->NameOfTemplate;

@@ -1,4 +1,5 @@
 #include "qdl/model/QDLPropertyAccess.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,13 +112,13 @@ TXalVariant GetPropertyAsVariant(const TSuperXalObject* o, std::string_view name
 
 bool SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value) {
     if (!o || !p || !p->CanWrite()) return false;
-    auto* v = dynamic_cast<const TXALBBase*>(value);
+    auto* v = XalClassCast<TXALBBase>(value);
     if (IsIntOrEnum(p->Kind)) {
-        if (auto* i = dynamic_cast<const TXALBInteger*>(v)) p->Accessor->SetOrd(o, i->FValue);
-        else if (auto* b = dynamic_cast<const TXALBBoolean*>(v)) p->Accessor->SetOrd(o, b->FValue ? 1 : 0);
+        if (auto* i = XalClassCast<TXALBInteger>(v)) p->Accessor->SetOrd(o, i->FValue);
+        else if (auto* b = XalClassCast<TXALBBoolean>(v)) p->Accessor->SetOrd(o, b->FValue ? 1 : 0);
         else return false;
     } else if (p->IsFloat()) {
-        if (auto* i = dynamic_cast<const TXALBInteger*>(v)) p->Accessor->SetFloat(o, double(i->FValue));
+        if (auto* i = XalClassCast<TXALBInteger>(v)) p->Accessor->SetFloat(o, double(i->FValue));
         else if (v) p->Accessor->SetFloat(o, v->GetAsExtended());
         else return false;
     } else if (p->Kind == TXalPropKind::String) {
@@ -135,13 +136,13 @@ bool SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, c
     if (!o || !x) return false;
     switch (x->Kind) {
         case TXalExtraKind::Vector:
-            if (auto* v = dynamic_cast<const TXALBVector*>(value)) {
+            if (auto* v = XalClassCast<TXALBVector>(value)) {
                 XalWriteExtraProp(o, x, &v->FValue);
                 return true;
             }
             break;
         case TXalExtraKind::Matrix:
-            if (auto* v = dynamic_cast<const TXALBMatrix4x4*>(value)) {
+            if (auto* v = XalClassCast<TXALBMatrix4x4>(value)) {
                 XalWriteExtraProp(o, x, &v->FValue);
                 return true;
             }
@@ -149,7 +150,7 @@ bool SetExtraPropertyFromValue(TSuperXalObject* o, const TXalExtraPropInfo* x, c
         case TXalExtraKind::RGB:
         case TXalExtraKind::RGBA:
             // An RGB property takes three floats, an RGBA one four.
-            if (auto* v = dynamic_cast<const TXALBRGB*>(value)) {
+            if (auto* v = XalClassCast<TXALBRGB>(value)) {
                 XalWriteExtraProp(o, x, v->FValue);
                 return true;
             }

@@ -1,4 +1,5 @@
 #include "qdl/model/QDLTables.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <algorithm>
 #include <utility>
@@ -92,7 +93,7 @@ TQDLTemplateTable* TQDLTemplateTable::Ensure() {
 
 void TQDLTemplateTable::Add(const std::string& name, TSuperXalObject* o) {
     const std::string key = MakeFullName(name);
-    if (auto* t = dynamic_cast<TMemQDLTemplate*>(o)) t->SetKey(key);
+    if (auto* t = XalClassCast<TMemQDLTemplate>(o)) t->SetKey(key);
     AddKey(key, o);
 }
 
@@ -103,10 +104,10 @@ void TQDLTemplateTable::Dump(TNewStringList* lines) {
         TSuperXalObject* o = static_cast<TSuperXalObject*>(n->Data);
         const std::string key(n->Key());
         lines->Add("Template FullFilename : " + key);
-        if (auto* node = dynamic_cast<TMemQDLBase*>(o)) {
+        if (auto* node = XalClassCast<TMemQDLBase>(o)) {
             lines->Add(key + "= ");
             node->WriteText(lines);
-        } else if (auto* v = dynamic_cast<TXALBBase*>(o)) {
+        } else if (auto* v = XalClassCast<TXALBBase>(o)) {
             lines->Add(key + "= " + v->GetAsQDLText());
         }
         return true;
@@ -126,14 +127,14 @@ TQDLGroupeSemantiqueTable* TQDLGroupeSemantiqueTable::Ensure() {
 }
 
 TSuperXalObject* TQDLGroupeSemantiqueTable::Find(const std::string& name) {
-    auto* g = dynamic_cast<TGroupeSemantique*>(TQDLCommonTable::Find(name));
+    auto* g = XalClassCast<TGroupeSemantique>(TQDLCommonTable::Find(name));
     // An alias chain that comes back on itself stops at the last group not yet visited.
     std::vector<TGroupeSemantique*> seen;
     while (g) {
         seen.push_back(g);
-        auto* alias = dynamic_cast<TMemQDLName*>(g->GetData());
+        auto* alias = XalClassCast<TMemQDLName>(g->GetData());
         if (!alias) break;
-        auto* next = dynamic_cast<TGroupeSemantique*>(TQDLCommonTable::Find(alias->Name));
+        auto* next = XalClassCast<TGroupeSemantique>(TQDLCommonTable::Find(alias->Name));
         if (!next || std::find(seen.begin(), seen.end(), next) != seen.end()) break;
         g = next;
     }
@@ -147,10 +148,10 @@ void TQDLGroupeSemantiqueTable::Dump(TNewStringList* lines) {
             auto* g = static_cast<TGroupeSemantique*>(n->Data);
             TSuperXalObject* data = g ? g->GetData() : nullptr;
             const std::string key(n->Key());
-            if (auto* node = dynamic_cast<TMemQDLBase*>(data)) {
+            if (auto* node = XalClassCast<TMemQDLBase>(data)) {
                 lines->Add(key + "= ");
                 node->WriteText(lines);
-            } else if (auto* v = dynamic_cast<TXALBBase*>(data)) {
+            } else if (auto* v = XalClassCast<TXALBBase>(data)) {
                 lines->Add(key + "= " + v->GetAsQDLText());
             }
             return true;
@@ -168,20 +169,41 @@ void TGroupeSemantique::BindProperties(TPropertyBinder<TGroupeSemantique>& b) {
 
 TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& fileName, const std::string& groupName)
     : FullFileName(fileName), GSName(groupName), Data(data) {
-    MarkKept(Data);
+    // During a parse the group takes what its value newly keeps: nothing else owns the parts of
+    // an object value (its elements and their values) once the parse's list lets them go.
+    const bool fromParse = CurrentParseCleanup() != nullptr;
+    if (fromParse) MarkKeptCollecting(Data, FTakenNodes);
+    else MarkKept(Data);
     Register();
-    MarkKept(Data);
     // The value's parse counterpart is what folded expressions use; it must outlive the parse,
     // and it goes with the group.
     if (auto* src = dynamic_cast<IIXalParseNodeSource*>(Data)) {
         FDataCounterpart = src->GetParseNode();
-        MarkKept(FDataCounterpart);
+        if (fromParse) MarkKeptCollecting(FDataCounterpart, FTakenNodes);
+        else MarkKept(FDataCounterpart);
     }
+}
+
+void TGroupeSemantique::ReleaseValue() {
+    TSuperXalObject* d = std::exchange(Data, nullptr);
+    if (FTakenNodes.empty()) {
+        FreeOwnedNode(d);
+        return;
+    }
+    auto taken = [this](TSuperXalObject* o) { return o && std::find(FTakenNodes.begin(), FTakenNodes.end(), o) != FTakenNodes.end(); };
+    const bool dataTaken = taken(d);
+    if (taken(FDataCounterpart)) FDataCounterpart = nullptr;
+    ReleaseTakenNodes(FTakenNodes);
+    if (!dataTaken) FreeOwnedNode(d);
 }
 
 void TGroupeSemantique::SetData(TSuperXalObject* value) {
     // The group owns its value: the one replaced goes.
-    if (value != Data) FreeOwnedNode(std::exchange(Data, value));
+    if (value != Data) {
+        TSuperXalObject* keep = value;
+        ReleaseValue();
+        Data = keep;
+    }
     MarkKept(Data);
     Register();
 }
@@ -200,11 +222,8 @@ void TGroupeSemantique::ReleaseResources() {
             t->GetDico()->RemoveByObject(this);
     FRegistered = false;
     // The value is the group's own: every use takes a copy of it.
-    TSuperXalObject* d = Data;
-    Data = nullptr;
-    FreeOwnedNode(d);
-    XalFree(FDataCounterpart);
-    FDataCounterpart = nullptr;
+    ReleaseValue();
+    XalFree(std::exchange(FDataCounterpart, nullptr));
     TSuperXalObjectFlaged::ReleaseResources();
 }
 
@@ -212,11 +231,11 @@ void RecordGroupDependency(TGroupeSemantique* group, TQDLLoadInstance* instance)
     if (!group) return;
     TDependencyPacket* packet = instance ? instance->GetDependencyPacket() : nullptr;
     if (!packet)
-        if (TQDLParser* parser = TQDLParser::Global()) packet = dynamic_cast<TDependencyPacket*>(parser->GetDependencyPacket());
+        if (TQDLParser* parser = TQDLParser::Global()) packet = XalClassCast<TDependencyPacket>(parser->GetDependencyPacket());
     if (packet) packet->AddSemanticGroup(group, group->FullFileName);
 }
 
 TGroupeSemantique* FindSemanticGroup(const std::string& name) {
     TQDLGroupeSemantiqueTable* t = TQDLGroupeSemantiqueTable::Global();
-    return t ? dynamic_cast<TGroupeSemantique*>(t->Find(name)) : nullptr;
+    return t ? XalClassCast<TGroupeSemantique>(t->Find(name)) : nullptr;
 }

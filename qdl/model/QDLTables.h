@@ -4,6 +4,7 @@
 // regard to the case of a to z.
 
 #include <string>
+#include <vector>
 
 #include "foundation/containers/XalDico.h"
 
@@ -95,8 +96,14 @@ public:
     TSuperXalObject* Data = nullptr;  // node or typed value, owned
 
 private:
+    // Releases the value and what the group took with it; Data becomes nil.
+    void ReleaseValue();
+
     bool FRegistered = false;
     TSuperXalObject* FDataCounterpart = nullptr;  // kept alive for the group, released with it
+    // What keeping the value took from the running parse (the value, its counterpart and every
+    // part of them nothing kept before): the group releases it. Empty outside a parse.
+    std::vector<TSuperXalObject*> FTakenNodes;
 };
 
 // Records a used group in the instance's dependency packet, or in the running parse's when

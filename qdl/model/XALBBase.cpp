@@ -1,8 +1,10 @@
 #include "qdl/model/XALBBase.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/model/MemQDLBase.h"
 #include "qdl/model/QDLValueKinds.h"
 #include "qdl/model/XALBObjects.h"
 
@@ -14,18 +16,21 @@ void TXALBBase::RegisterQDLTypeInfo(TXalClassRef) {
 }
 
 void TXALBBase::AfterCopy(const TSuperXalObject* src, TSuperXalObject* dst) {
-    auto* s = dynamic_cast<const TXALBBase*>(src);
-    auto* d = dynamic_cast<TXALBBase*>(dst);
+    auto* s = XalClassCast<TXALBBase>(src);
+    auto* d = XalClassCast<TXALBBase>(dst);
     if (s && d) d->CopyRawFrom(s);
 }
 
 void TXALBBase::RegisterFlaged() {
-    if (auto* f = dynamic_cast<TSuperXalObjectFlaged*>(FParseNode)) f->RegisterFlaged();
     TSuperXalObjectFlaged::RegisterFlaged();
+    MarkKept(FParseNode);
 }
 
 TSuperXalObject* TXALBBase::GetParseNode() {
-    if (!FParseNode) FParseNode = CreateParseNode();
+    if (!FParseNode) {
+        TModelCounterpartScope scope;
+        FParseNode = CreateParseNode();
+    }
     return FParseNode;
 }
 

@@ -1,4 +1,5 @@
 #include "qdl/model/XALBObjects.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <charconv>
 #include <cmath>
@@ -95,7 +96,7 @@ int64_t gGlobalBytes = 0;
 // Clone copies the payloads that no published property carries.
 #define XAL_COPY_RAW(Kind, Typed, Mem, Node, ValueField, NodeField, Conv, ToMem, Raw) \
     XAL_QDL_IF_RAW_##Raw(void Typed::CopyRawFrom(const TXALBBase* src) {              \
-        if (auto* s = dynamic_cast<const Typed*>(src)) CopyQDLPayload(ValueField, s->ValueField); \
+        if (auto* s = XalClassCast<Typed>(src)) CopyQDLPayload(ValueField, s->ValueField); \
     })
 XAL_QDL_VALUE_KINDS(XAL_COPY_RAW)
 #undef XAL_COPY_RAW
@@ -411,7 +412,7 @@ void TXALBBytePacket::AssignPacket(const TXALBBytePacket* other) {
 }
 
 void TXALBBytePacket::CopyRawFrom(const TXALBBase* src) {
-    if (auto* s = dynamic_cast<const TXALBBytePacket*>(src)) AssignPacket(s);
+    if (auto* s = XalClassCast<TXALBBytePacket>(src)) AssignPacket(s);
 }
 
 uint32_t TXALBBytePacket::GetCRC() const { return ComputeCRC(FBytes, size_t(FSize)); }
@@ -443,7 +444,7 @@ TXALBSuperXalObject* TXALBSuperXalObject::CreateValue(TSuperXalObject* o) {
     return v;
 }
 bool TXALBSuperXalObject::IsEqual(const TXALBBase* other) const {
-    auto* o = dynamic_cast<const TXALBSuperXalObject*>(other);
+    auto* o = XalClassCast<TXALBSuperXalObject>(other);
     return o && o->FValue == FValue;
 }
 
@@ -592,9 +593,9 @@ TXALBBase* CreateValueFromVariant(const TXalVariant& v) {
 }
 
 long double ValueAsFloat(const TXALBBase* v) {
-    if (auto* f = dynamic_cast<const TXALBExtended*>(v)) return f->FValue;
-    if (auto* i = dynamic_cast<const TXALBInteger*>(v)) return i->FValue;
-    if (auto* i = dynamic_cast<const TXALBInt64*>(v)) return static_cast<long double>(i->FValue);
+    if (auto* f = XalClassCast<TXALBExtended>(v)) return f->FValue;
+    if (auto* i = XalClassCast<TXALBInteger>(v)) return i->FValue;
+    if (auto* i = XalClassCast<TXALBInt64>(v)) return static_cast<long double>(i->FValue);
     return 0;
 }
 

@@ -6,9 +6,13 @@
 #include "foundation/object/SuperXalObject.h"
 
 // `o` as a T when its class is T or derives from it; nil otherwise (and for nil).
-template <class T, class S> T* XalClassCast(S* o) {
-    return o && o->GetClassType()->InheritsFrom(T::StaticClass()) ? static_cast<T*>(o) : nullptr;
+// The class itself is the commonest answer: it is asked first, without a call.
+template <class T, class S> bool XalIsOfClass(const S* o) {
+    if (!o) return false;
+    TXalClassRef c = o->GetClassType();
+    return c == T::StaticClass() || c->InheritsFrom(T::StaticClass());
 }
+template <class T, class S> T* XalClassCast(S* o) { return XalIsOfClass<T>(o) ? static_cast<T*>(o) : nullptr; }
 template <class T, class S> const T* XalClassCast(const S* o) {
-    return o && o->GetClassType()->InheritsFrom(T::StaticClass()) ? static_cast<const T*>(o) : nullptr;
+    return XalIsOfClass<T>(o) ? static_cast<const T*>(o) : nullptr;
 }

@@ -1,4 +1,5 @@
 #include "qdl/parsing/GenericParser.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <memory>
 #include <vector>
@@ -117,7 +118,7 @@ bool TGenericParser::RunParse(SSLexConsumer* rawConsumer, const std::string& fil
             result->Message.clear();
             // An element the parser owns dies with it: only what outlives the parse is handed on.
             TSuperXalObject* doc = parser->GetResult();
-            auto* element = dynamic_cast<SSYaccStackElement*>(doc);
+            auto* element = XalClassCast<SSYaccStackElement>(doc);
             result->Document = (element && !element->IsClaimed()) ? nullptr : doc;
         } else if (parser->GetError() && !parser->GetMessageText().empty()) {
             // A syntax error was reported first; what failed after it is its consequence.

@@ -1,4 +1,5 @@
 #include "qdl/parsing/QDLNode.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -167,9 +168,9 @@ TSuperXalObject* TQDLNameNode::ToMemNode() {
 TQDLYaccStackElement* TQDLNameNode::GetOperandNode() {
     TSuperXalObject* mem = GetMemNode();
     TSuperXalObject* parse = nullptr;
-    if (auto* m = dynamic_cast<TMemQDLBase*>(mem)) parse = m->GetValue();
-    else if (auto* v = dynamic_cast<TXALBBase*>(mem)) parse = v->GetParseNode();
-    return dynamic_cast<TQDLYaccStackElement*>(parse);
+    if (auto* m = XalClassCast<TMemQDLBase>(mem)) parse = m->GetValue();
+    else if (auto* v = XalClassCast<TXALBBase>(mem)) parse = v->GetParseNode();
+    return XalClassCast<TQDLYaccStackElement>(parse);
 }
 
 TQDLYaccStackElement* TQDLNameNode::GetValueNode() { return GetOperandNode(); }
@@ -272,7 +273,7 @@ TSuperXalObject* TQDLInheritedObjectNode::ToMemNode() {
 TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
     // A semantic-group prototype is copied at parse time: its members come first in the body.
     if (TGroupeSemantique* g = FindSemanticGroup(PrototypeName)) {
-        if (auto* proto = dynamic_cast<TMemQDLObject*>(g->GetData())) {
+        if (auto* proto = XalClassCast<TMemQDLObject>(g->GetData())) {
             RecordGroupDependency(g, nullptr);
             auto* o = XalNew<TMemQDLObject>();
             o->SetName(ObjectName);

@@ -86,6 +86,15 @@ bool TQDLYaccClass::Parse() {
 
 SSYaccStackElement* TQDLYaccClass::NewElement() { return XalNew<TQDLYaccStackElement>(); }
 
+void TQDLYaccClass::ReleaseSpentElements() {
+    TQDLParseContext* context = TQDLParseContext::Current();
+    if (!context || !GetStack()) return;
+    std::vector<const SSYaccStackElement*> live;
+    live.reserve(GetStack()->Count());
+    for (size_t i = 0; i < GetStack()->Count(); ++i) live.push_back(GetStack()->Element(i));
+    context->ReleaseSpentElements(live);
+}
+
 namespace {
 // The tokens that open and close a level: brackets, parentheses, and the blocks ended by "end".
 enum : int32_t {
@@ -197,11 +206,10 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
             memberName = decl->Name;
             key = XalUpperAZ("_ELEMENT_" + memberName);
             if (!seen.count(key)) {
-                // Kept past the parse only when a group takes it: a duplicate's value goes with
-                // the parse's nodes.
-                MarkKept(decl->Value);
-                // A group owns its value; a constant's value is shared by all its uses, so the
-                // group takes its own copy of it.
+                // Kept past the parse only when a group takes it (the group marks it): a
+                // duplicate's value goes with the parse's nodes. A group owns its value; a
+                // constant's value is shared by all its uses, so the group takes its own copy of
+                // it and the constant's goes with the parse.
                 TSuperXalObject* value = decl->Value;
                 if (TQDLConstTable* constants = TQDLConstTable::Global(); value && constants && constants->HoldsValue(value))
                     value = value->Clone();
@@ -342,6 +350,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         }
         if (As<TQDLConstNode>(item)) return E(0);
         if (TSuperXalObject* m = Conv(item); m && FDocument) FDocument->GetNodeList()->Add(m);
+        ReleaseSpentElements();
         return E(0);
     }
     case 4:

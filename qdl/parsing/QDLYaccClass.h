@@ -36,6 +36,8 @@ private:
     // Makes a group object for every symbol of the block, nested blocks included. `path` is
     // the enclosing group's dotted name (empty at the top); it is the same on return.
     void RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::string& path);
+    // Once a top-level item is converted: releases the parse elements nothing uses any more.
+    void ReleaseSpentElements();
     TMemQDL_Start* FDocument = nullptr;  // lives with the parse's nodes
     int FNesting = 0;
     bool FAfterTemplate = false;  // "template" opens a block unless "(" follows

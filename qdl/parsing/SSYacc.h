@@ -37,6 +37,10 @@ public:
     // True once someone other than the parser (the parse's free list) releases it.
     bool IsClaimed() const { return FClaimed; }
     void SetClaimed(bool v) { FClaimed = v; }
+    // True when a node of the in-memory model holds it (its counterpart, or a part of one):
+    // it outlives the reduction that made it.
+    bool IsHeldByModel() const { return FHeldByModel; }
+    void SetHeldByModel(bool v) { FHeldByModel = v; }
 
 private:
     friend class SSYacc;
@@ -45,6 +49,7 @@ private:
     TSuperXalObject* FObject = nullptr;
     bool FClaimed = false;
     bool FOwnedByParser = false;
+    bool FHeldByModel = false;
 };
 
 // Takes an element made while a QDL parse runs (the parse's free list); answers true when it

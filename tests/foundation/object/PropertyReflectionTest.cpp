@@ -260,6 +260,30 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TKitchenSinkChild)
 void TKitchenSinkChild::BindProperties(TPropertyBinder<TKitchenSinkChild>& b) { b.prop("ExtraInt", &TKitchenSinkChild::FExtra); }
 
 namespace {
+// Owns two parts and refers to one object: what a copy gives each kind of property.
+class TCopyTree : public TSuperXalObject {
+    XAL_CLASS(TCopyTree, TSuperXalObject)
+public:
+    void ReleaseResources() override {
+        XalFreeAndNil(FPart);
+        XalFreeAndNil(FSpare);
+        TSuperXalObject::ReleaseResources();
+    }
+    int32_t FValue = 0;
+    TCopyTree* FPart = nullptr;
+    TCopyTree* FSpare = nullptr;
+    TSuperXalObject* FRef = nullptr;
+};
+}  // namespace
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCopyTree)
+void TCopyTree::BindProperties(TPropertyBinder<TCopyTree>& b) {
+    b.prop("Value", &TCopyTree::FValue);
+    b.prop("Part", &TCopyTree::FPart).owned();
+    b.prop("Spare", &TCopyTree::FSpare).owned();
+    b.prop("Ref", &TCopyTree::FRef);
+}
+
+namespace {
 
 struct TRefFixture : ::testing::Test {
     std::vector<TSuperXalObject*> Owned;
@@ -426,7 +450,7 @@ TEST_F(TRefFixture, AutoAssignerSkipsNameAndReportsEachProperty) {
     EXPECT_EQ(count, int(src->GetClassType()->Properties().size()) - 1);
 }
 
-TEST_F(TRefFixture, CloneSharesNamedAndClonesUnnamed) {
+TEST_F(TRefFixture, CloneCopiesEveryKindAndSharesWhatItsPropertiesReferTo) {
     TKitchenSink* src = Filled();
     TSuperXalObject* named = Named();
     auto* unnamed = Make<TKitchenSink>();
@@ -441,12 +465,8 @@ TEST_F(TRefFixture, CloneSharesNamedAndClonesUnnamed) {
     Owned.push_back(c);
     ASSERT_EQ(c->GetClassType(), TKitchenSink::StaticClass());
     EXPECT_EQ(c->FRef, named);
-    ASSERT_NE(c->FChild, nullptr);
-    EXPECT_NE(c->FChild, unnamed);
-    Owned.push_back(c->FChild);
-    EXPECT_EQ(c->FChild->FInt, 11);
-    c->FChild->FInt = 12;
-    EXPECT_EQ(unnamed->FInt, 11);
+    // None of these properties owns its object: a copy would belong to nobody.
+    EXPECT_EQ(c->FChild, unnamed);
     // Special properties: neither side written.
     EXPECT_EQ(src->FSpecial, named);
     EXPECT_EQ(c->FSpecial, nullptr);
@@ -464,13 +484,9 @@ TEST_F(TRefFixture, CloneSharesNamedAndClonesUnnamed) {
     EXPECT_EQ(c->FDouble, 0.125);
     EXPECT_EQ(c->FVar, TXalVariant::FromInt(9));
     EXPECT_EQ(c->FInts, src->FInts) << "integer lists are shared";
-    ASSERT_NE(c->FList, src->FList);
-    Owned.push_back(c->FList);
-    EXPECT_EQ(c->FList->Items, src->FList->Items);
-    EXPECT_NE(c->FDico, src->FDico);
-    Owned.push_back(c->FDico);
-    EXPECT_NE(c->FStrings, src->FStrings);
-    Owned.push_back(c->FStrings);
+    EXPECT_EQ(c->FList, src->FList);
+    EXPECT_EQ(c->FDico, src->FDico);
+    EXPECT_EQ(c->FStrings, src->FStrings);
     // Extras.
     EXPECT_EQ(c->FPos.y, 2);
     EXPECT_EQ(c->FMatrix.m[0], 4);
@@ -504,47 +520,68 @@ TEST_F(TRefFixture, CloneLeavesUnstoredAndForeignPropertiesAtConstructedValues) 
 }
 
 TEST_F(TRefFixture, CloneOfACycleOfUnnamedObjectsEnds) {
-    auto* a = Make<TKitchenSink>();
-    auto* b = Make<TKitchenSink>();
-    a->FChild = b;
-    b->FChild = a;
-    auto* c = static_cast<TKitchenSink*>(a->Clone());
+    auto* a = Make<TCopyTree>();
+    auto* b = XalNew<TCopyTree>();
+    a->FPart = b;  // a owns b, which refers back to a
+    b->FRef = a;
+    auto* c = static_cast<TCopyTree*>(a->Clone());
     Owned.push_back(c);
-    ASSERT_NE(c->FChild, nullptr);
-    Owned.push_back(c->FChild);
-    EXPECT_NE(c->FChild, b);
-    EXPECT_EQ(c->FChild->FChild, c) << "the back reference meets the clone in progress";
+    ASSERT_NE(c->FPart, nullptr);
+    EXPECT_NE(c->FPart, b);
+    EXPECT_EQ(c->FPart->FRef, c) << "the back reference meets the clone in progress";
+}
+
+TEST_F(TRefFixture, OwningPropertiesGetCopiesAndReferringOnesTheSameObject) {
+    TSuperXalObject* named = Named();
+    auto* src = Make<TCopyTree>();
+    auto* part = XalNew<TCopyTree>();
+    part->FValue = 8;
+    src->FPart = part;
+    src->FRef = part;
+    auto* namedTree = XalNew<TCopyTree>();
+    namedTree->SetInQDLDatabase(true);
+    src->FSpare = namedTree;
+    namedTree->FRef = named;
+    auto* c = static_cast<TCopyTree*>(src->Clone());
+    Owned.push_back(c);
+    ASSERT_TRUE(c->FPart && c->FSpare);
+    EXPECT_NE(c->FPart, part);
+    EXPECT_EQ(c->FPart->FValue, 8);
+    EXPECT_EQ(c->FRef, part) << "a referring property shares even an unnamed object";
+    EXPECT_NE(c->FSpare, namedTree) << "an owning property gets its own copy of a named object too";
+    EXPECT_EQ(c->FSpare->FRef, named);
+    src->FSpare = nullptr;
+    namedTree->SetInQDLDatabase(false);
+    XalFree(namedTree);
 }
 
 TEST_F(TRefFixture, CloneDeepFollowsTheListAtEveryDepth) {
-    auto* src = Make<TKitchenSink>();
-    auto* listed = Make<TKitchenSink>();
-    auto* unlisted = Make<TKitchenSink>();
-    auto* grandchild = Make<TKitchenSink>();
+    auto* src = Make<TCopyTree>();
+    auto* listed = XalNew<TCopyTree>();
+    auto* unlisted = XalNew<TCopyTree>();
+    auto* grandchild = XalNew<TCopyTree>();
     TSuperXalObject* named = Named();
-    src->FChild = listed;
-    listed->FChild = grandchild;
+    src->FPart = listed;
+    listed->FPart = grandchild;
     listed->FRef = named;
-    src->FRef = unlisted;
+    src->FSpare = unlisted;
+    unlisted->FValue = 4;
     std::vector<TSuperXalObject*> toClone = {listed, grandchild};
 
-    auto* c = static_cast<TKitchenSink*>(src->CloneDeep(&toClone, false));
+    auto* c = static_cast<TCopyTree*>(src->CloneDeep(&toClone, false));
     Owned.push_back(c);
-    ASSERT_NE(c->FChild, listed);
-    Owned.push_back(c->FChild);
-    ASSERT_NE(c->FChild->FChild, grandchild);
-    Owned.push_back(c->FChild->FChild);
-    EXPECT_EQ(c->FChild->FRef, named) << "named and unlisted: shared";
-    auto* plain = static_cast<TKitchenSink*>(c->FRef);
-    ASSERT_NE(plain, unlisted) << "unlisted unnamed: a plain clone";
-    Owned.push_back(plain);
+    ASSERT_TRUE(c->FPart && c->FPart->FPart && c->FSpare);
+    EXPECT_NE(c->FPart, listed);
+    EXPECT_NE(c->FPart->FPart, grandchild);
+    EXPECT_EQ(c->FPart->FRef, named) << "a referring property: shared";
+    EXPECT_NE(c->FSpare, unlisted) << "unlisted unnamed: a plain clone";
+    EXPECT_EQ(c->FSpare->FValue, 4);
 
-    // Nil list: everything is deep-cloned, named objects included.
-    auto* all = static_cast<TKitchenSink*>(listed->CloneDeep(nullptr, false));
+    // Nil list: everything an owning property holds is deep-cloned.
+    auto* all = static_cast<TCopyTree*>(src->CloneDeep(nullptr, false));
     Owned.push_back(all);
-    EXPECT_NE(all->FRef, named);
-    Owned.push_back(all->FRef);
-    Owned.push_back(all->FChild);
+    ASSERT_TRUE(all->FPart && all->FPart->FPart);
+    EXPECT_NE(all->FPart->FPart, grandchild);
 }
 
 TEST_F(TRefFixture, DependencyAnalyserListsParentsFirstAndSkipsNamedAndNonStreamable) {
@@ -615,9 +652,10 @@ public:
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(THoldsLists)
 void THoldsLists::BindProperties(TPropertyBinder<THoldsLists>& b) {
-    b.prop("Items", &THoldsLists::FItems);
+    // Owned, so a clone gets lists of its own (the test releases them).
+    b.prop("Items", &THoldsLists::FItems).owned();
     b.prop("Numbers", &THoldsLists::FNumbers);
-    b.prop("ByName", &THoldsLists::FByName);
+    b.prop("ByName", &THoldsLists::FByName).owned();
 }
 
 namespace {

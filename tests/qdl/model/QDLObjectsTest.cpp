@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qdl/QDLLoadFixture.h"
+#include "qdl/QDLTestThing.h"
 #include "foundation/memory/HeapArena.h"
 #include "foundation/containers/XalDico.h"
 #include "platform/Dialog.h"
@@ -22,92 +23,6 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/QDLTables.h"
 #include "foundation/object/XalEnum.h"
-
-namespace {
-
-XAL_ENUM(TMood, Calm, Angry, Sleepy)
-
-// A data class with one property of every kind the loader fills.
-class TModelThing : public TSuperXalObjectFlaged {
-    XAL_CLASS(TModelThing, TSuperXalObjectFlaged)
-public:
-    static void RegisterQDLTypeInfo(TXalClassRef) {
-        TXalTypeInfoBuilder<TModelThing> t;
-        t.field("Position", TXalExtraKind::Vector, &TModelThing::FPos);
-        t.field("Ambient", TXalExtraKind::RGB, &TModelThing::FRGB);
-        t.field("Diffuse", TXalExtraKind::RGBA, &TModelThing::FRGBA);
-        t.field("Tint", TXalExtraKind::D3DColorNoAlpha, &TModelThing::FTint);
-        t.field("Colour", TXalExtraKind::D3DColor, &TModelThing::FColour);
-        t.field("Cell", TXalExtraKind::TripleInt, &TModelThing::FCell);
-        t.field("Corner", TXalExtraKind::Vertex, &TModelThing::FVertex);
-        t.field("Transform", TXalExtraKind::Matrix, &TModelThing::FMatrix);
-        t.prop("Packet", TXalExtraKind::BytePacket, &TModelThing::GetPacket, &TModelThing::SetPacket);
-    }
-    void ReleaseResources() override {
-        XalFreeAndNil(FItems);
-        XalFreeAndNil(FNames);
-        XalFreeAndNil(FInts);
-        XalFreeAndNil(FSingles);
-        XalFreeAndNil(FMap);
-        TSuperXalObjectFlaged::ReleaseResources();
-    }
-    TXALBBytePacket* GetPacket() const { return TXALBBytePacket::CreateFromData(FBytes.data(), int32_t(FBytes.size())); }
-    void SetPacket(TXALBBytePacket* p) {
-        FBytes.assign(p->Bytes(), p->Bytes() + p->Size());
-    }
-    int32_t GetPicky() const { return FPicky; }
-    void SetPicky(int32_t v) {
-        if (v < 0) throw EXalClassError("Picky refuse les negatifs");
-        FPicky = v;
-    }
-
-    int32_t FInt = 0;
-    int32_t FPicky = 0;
-    int64_t FBig = 0;
-    double FFloat = 0;
-    double FDate = 0;
-    std::string FText;
-    bool FFlag = false;
-    TMood FMood = TMood::Calm;
-    TModelThing* FChild = nullptr;
-    TModelThing* FOwner = nullptr;
-    TNewList* FItems = nullptr;
-    TNewStringList* FNames = nullptr;
-    TIntegerList* FInts = nullptr;
-    TSingleList* FSingles = nullptr;
-    TXalDico* FMap = nullptr;
-
-    TD3DVector FPos;
-    float FRGB[4] = {};
-    float FRGBA[4] = {};
-    uint32_t FTint = 0;
-    uint32_t FColour = 0;
-    int32_t FCell[3] = {};
-    uint32_t FVertex[8] = {};
-    TD3DMatrix FMatrix;
-    std::vector<uint8_t> FBytes;
-};
-
-}  // namespace
-
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TModelThing)
-void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
-    b.prop("Int", &TModelThing::FInt);
-    b.prop("Big", &TModelThing::FBig);
-    b.prop("Float", &TModelThing::FFloat);
-    b.prop("When", &TModelThing::FDate);
-    b.prop("Text", &TModelThing::FText);
-    b.prop("Flag", &TModelThing::FFlag);
-    b.prop("Mood", &TModelThing::FMood).enums(XalEnumInfo<TMood>());
-    b.prop("Child", &TModelThing::FChild);
-    b.prop("Owner", &TModelThing::FOwner);
-    b.prop("Items", &TModelThing::FItems).owned();
-    b.prop("Names", &TModelThing::FNames).owned();
-    b.prop("Ints", &TModelThing::FInts).owned();
-    b.prop("Singles", &TModelThing::FSingles).owned();
-    b.prop("Dico", &TModelThing::FMap).owned();
-    b.prop("Picky", &TModelThing::GetPicky, &TModelThing::SetPicky);
-}
 
 namespace {
 
@@ -821,26 +736,27 @@ TEST_F(QDLObjectsTest, SemanticGroupTableLooksUpThroughNamespacesAndAliases) {
     EXPECT_EQ(table->Find("G.X"), nullptr);
 }
 
-TEST_F(QDLObjectsTest, PrototypeCopiesDeepCloneOnlyTheSharedNames) {
+TEST_F(QDLObjectsTest, PrototypeCopiesWhatItsPropertiesOwnAndSharesWhatTheyReferTo) {
     ASSERT_TRUE(Load("object Shared : TModelThing Int = 1 end\n"
-                     "object Base : TModelThing Int = 3 Child = object : TModelThing Int = 8 end Owner = Shared end\n"))
+                     "object Base : TModelThing Int = 3 Child = object : TModelThing Int = 8 end Owner = Shared\n"
+                     "  Part = object : TModelThing Int = 9 Owner = Shared end end\n"))
         << FMessage;
     FInstance->SharedNames.push_back("Shared");
     ASSERT_TRUE(Load("object Copy : prototype(Base) Int = 4 end\n")) << FMessage;
     TModelThing* base = Thing("Base");
     TModelThing* copy = Thing("Copy");
-    ASSERT_TRUE(base && copy && copy->FChild && copy->FOwner);
+    ASSERT_TRUE(base && copy && base->FPart && copy->FPart);
     EXPECT_EQ(copy->FInt, 4);
     EXPECT_EQ(base->FInt, 3);
-    // The unnamed child is copied; the named object in the list is deep-cloned.
-    EXPECT_NE(copy->FChild, base->FChild);
-    EXPECT_EQ(copy->FChild->FInt, 8);
-    EXPECT_NE(copy->FOwner, Thing("Shared"));
-    EXPECT_EQ(copy->FOwner->FInt, 1);
+    // Child and Owner refer to their objects: the copy refers to the same ones. Part owns its
+    // object: the copy gets its own.
+    EXPECT_EQ(copy->FChild, base->FChild);
+    EXPECT_EQ(copy->FOwner, Thing("Shared"));
+    EXPECT_NE(copy->FPart, base->FPart);
+    EXPECT_EQ(copy->FPart->FInt, 9);
+    EXPECT_EQ(copy->FPart->FOwner, Thing("Shared"));
     // The copy depends on the prototype and on the listed object.
     EXPECT_EQ(FInstance->GetDependencyPacket()->GetDatabaseEntries()->GetCount(), 2);
-    XalFree(copy->FChild);
-    XalFree(copy->FOwner);
 }
 
 TEST_F(QDLObjectsTest, PrototypeFromASemanticGroupCopiesItsBodyFirst) {
@@ -904,6 +820,8 @@ TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
         "GROUPE_SEMANTIQUE G X = 1 GROUPE_SEMANTIQUE H Y = 'abc' end end object A : TModelThing Int = G.X * 2 end",
         "GROUPE_SEMANTIQUE G X = 1 end object",  // fails to parse
         "CONST C = 1 end GROUPE_SEMANTIQUE G A = C B = C end object A : TModelThing Int = G.A + G.B end",
+        "CONST C = 2 end GROUPE_SEMANTIQUE G S = object : TModelThing Int = C Items = [C, 'x'] end end "
+        "object A : prototype(G.S) Text = 'a' end",
         "object B : TModelThing Int = 1 end object A : prototype(B) Items = [B, Later, 'x'] Dico = MAP[('k', B)] end",
         "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
         "object A : TModelThing Int = Missing.Int + 1 Owner = Nowhere end",
