@@ -23,12 +23,12 @@ inline bool XalFuzzAllows(TXalClassRef c) {
     return !c->InheritsFrom(TSuperNewList::StaticClass()) && !c->InheritsFrom(TStDictionary::StaticClass()) &&
            !c->InheritsFrom(TXalBuffer::StaticClass());
 }
-inline bool XalFuzzNetworkAllows(TXalClassRef c) { return c == TFuzzThing::StaticClass(); }
+inline bool XalFuzzNetworkAllows(TXalClassRef c) { return c == TModelThing::StaticClass(); }
 
 inline void XalFuzzQDLBinSetUp() {
     static const bool done = [] {
         RegisterDataLanguageClasses();
-        RegisterClassForQDL(TFuzzThing::StaticClass());
+        RegisterClassForQDL(TModelThing::StaticClass());
         return true;
     }();
     (void)done;
@@ -68,11 +68,11 @@ inline int XalFuzzQDLBin(const uint8_t* data, size_t size) {
 inline std::vector<std::string> XalQDLBinSeeds() {
     XalFuzzQDLBinSetUp();
     const char* texts[] = {
-        "object A : TFuzzThing Int = 300 Big = -4294967296 Float = 2.5 Text = 'x' Flag = TRUE Mood = Sleepy end",
-        "object O : TFuzzThing Int = 9 end object P : TFuzzThing Child = object K : TFuzzThing Owner = O end "
-        "Items = [7, 2.5, TRUE, 'x', nil, O, object : TFuzzThing Int = 5 end, [1, [2]], INTEGERLIST[4]] "
+        "object A : TModelThing Int = 300 Big = -4294967296 Float = 2.5 Text = 'x' Flag = TRUE Mood = Sleepy end",
+        "object O : TModelThing Int = 9 end object P : TModelThing Child = object K : TModelThing Owner = O end "
+        "Items = [7, 2.5, TRUE, 'x', nil, O, object : TModelThing Int = 5 end, [1, [2]], INTEGERLIST[4]] "
         "Dico = MAP[('one', O), ('two', 2)] Names = STRINGLIST['a', 'b'] Ints = INTEGERLIST[3, -1] Singles = SINGLELIST[1.5] end",
-        "object V : TFuzzThing Position = VECTOR[1, 2, 3] Ambient = RGB[0.5, 0.25, 1] Diffuse = RGBA[0, 1, 0, 1] "
+        "object V : TModelThing Position = VECTOR[1, 2, 3] Ambient = RGB[0.5, 0.25, 1] Diffuse = RGBA[0, 1, 0, 1] "
         "Tint = D3DRGB[1, 2, 3] Colour = D3DRGBA[1, 2, 3, 4] Cell = TRIPLEINT[1, 2, 3] Corner = VERTEX[1, 2, 3, 4, 5, 6, 7, 8] "
         "Transform = MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]] Packet = BYTEPACKET[1, 2, 3] "
         "Items = [DATE[1, 2, 2003], VECTOR[1, 2, 3], RGB[1, 1, 1], VERTEX[1, 2, 3, 4, 5, 6, 7, 8], TRIPLEINT[1, 2, 3], D3DRGB[1, 2, 3]] end",
