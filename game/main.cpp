@@ -2,9 +2,7 @@
 #include <cstdio>
 
 #include "foundation/memory/BlocMemManager.h"
-#include "foundation/services/CFFlags.h"
 #include "foundation/services/EarlySwitchReader.h"
-#include "foundation/object/EngineSingletons.h"
 #include "foundation/memory/HeapArena.h"
 #include "foundation/memory/MemoryPageAllocator.h"
 #include "foundation/containers/NewList.h"
@@ -12,18 +10,12 @@
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalMemMonitor.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
 #include "game/XalCluster_SkullRing.h"
 #include "platform/SystemInfo.h"
-#include "qdl/parsing/ParserState.h"
-#include "qdl/parsing/QDLParser.h"
 
 namespace {
-
-void CreateParserSingletons() {
-    if (!TQDLParser::Global()) XalNew<TQDLParser>();
-    TParserState::Global();
-}
 
 void PrintArena(int index, const char* role) {
     const TXalHeapStatistics s = GetHeapStatistics(index);
@@ -60,12 +52,8 @@ int main(int argc, char** argv) {
     SetUpMemoryLayer();
     platform::SetProcessArguments(argc, argv);
 
-    TEngineSingletonCreators upper;
-    upper.Parser = &CreateParserSingletons;
-    CreateEngineSingletons(upper);
-    ReadCommandLineIntoFlags();
-    ReadMemCounterSwitch();
-    SendResolvedOptionsToDebug();
+    // The engine base (the first module) resolves the options; until then only this.
+    SetDebugMessagesOn(EarlyDebugMessagesAsked());
 
     // A first list, so the report shows the cell allocator at work.
     TNewList* probe = XalNew<TNewList>();
