@@ -3,9 +3,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/DiversMetaData.h"
+#include "foundation/containers/NewDicoEtranger.h"
+#include "foundation/math/XalSingleTableComponent.h"
+#include "foundation/memory/HeapStatusAnalysor.h"
+#include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/model/XALBObjects.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
 
@@ -378,20 +384,43 @@ constexpr TClassGroup kGroups[kClassGroupCount] = {
     {kGroup14, int(std::size(kGroup14))},
 };
 
-// Every linked class by upper-case name.
-const std::unordered_map<std::string, TXalClassRef>& LinkedClasses() {
+// The names bound to a class of the program, each by a reference so that the class is linked
+// in; every other name of the lists is pending. An issue that builds a class adds its row.
+struct TBoundClass {
+    const char* Name;
+    TXalClassRef (*Class)();
+};
+constexpr TBoundClass kBound[] = {
+    {"TXalSingleTableComponentWithInterpolation", &TXalSingleTableComponentWithInterpolation::StaticClass},
+    {"TXalSingleTableBitmapComponent", &TXalSingleTableBitmapComponent::StaticClass},
+    {"TXalNotifyEventObject", &TXalNotifyEventObject::StaticClass},
+    {"TXalNotifyEventObject_WithEvent", &TXalNotifyEventObject_WithEvent::StaticClass},
+    {"TXalNotifyEventObject_NoEventForQDL", &TXalNotifyEventObject_NoEventForQDL::StaticClass},
+    {"TXalHeapStatus", &TXalHeapStatus::StaticClass},
+    {"TNewDicoEtranger", &TNewDicoEtranger::StaticClass},
+    {"TDicoEtrangerIndex", &TDicoEtrangerIndex::StaticClass},
+    {"TDicoEtrangerEntry", &TDicoEtrangerEntry::StaticClass},
+    {"TXALBInteger", &TXALBInteger::StaticClass},
+    {"TXALBExtended", &TXALBExtended::StaticClass},
+    {"TXALBBoolean", &TXALBBoolean::StaticClass},
+    {"TXALBString", &TXALBString::StaticClass},
+    {"TXALBInt64", &TXALBInt64::StaticClass},
+    {"TXALBSuperXalObject", &TXALBSuperXalObject::StaticClass},
+    {"TDougLeaMallocInfo", &TDougLeaMallocInfo::StaticClass},
+    {"TProfilerMetaData", &TProfilerMetaData::StaticClass},
+    {"TDiversMetaData", &TDiversMetaData::StaticClass},
+    {"TLODCameraMoving", &TLODCameraMoving::StaticClass},
+    {"TOptimCameraMoving", &TOptimCameraMoving::StaticClass},
+};
+
+TXalClassRef BoundClass(std::string_view name) {
     static const std::unordered_map<std::string, TXalClassRef> byName = [] {
         std::unordered_map<std::string, TXalClassRef> m;
-        for (TXalClassRef c : XalAllClasses()) m.emplace(XalUpperAZ(c->ClassName()), c);
+        for (const TBoundClass& b : kBound) m.emplace(XalUpperAZ(b.Name), b.Class());
         return m;
     }();
-    return byName;
-}
-
-TXalClassRef LinkedClass(std::string_view name) {
-    const auto& m = LinkedClasses();
-    const auto it = m.find(XalUpperAZ(name));
-    return it == m.end() ? nullptr : it->second;
+    const auto it = byName.find(XalUpperAZ(name));
+    return it == byName.end() ? nullptr : it->second;
 }
 }  // namespace
 
@@ -424,7 +453,7 @@ int RegisterGameClasses() {
     for (const TClassGroup& g : kGroups) {
         std::vector<TXalClassRef> classes;
         for (int i = 0; i < g.Count; ++i)
-            if (TXalClassRef c = LinkedClass(g.Names[i])) classes.push_back(c);
+            if (TXalClassRef c = BoundClass(g.Names[i])) classes.push_back(c);
         bound += int(classes.size());
         RegisterClassArray(classes);
     }
@@ -436,6 +465,6 @@ std::vector<std::string> PendingClassNames() {
     std::unordered_set<std::string> seen;
     for (const TClassGroup& g : kGroups)
         for (int i = 0; i < g.Count; ++i)
-            if (!LinkedClass(g.Names[i]) && seen.insert(g.Names[i]).second) pending.emplace_back(g.Names[i]);
+            if (!BoundClass(g.Names[i]) && seen.insert(g.Names[i]).second) pending.emplace_back(g.Names[i]);
     return pending;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Class registration: every class that data may name, registered by name in fourteen groups
 // before the first data file is read. A name whose class is not in the program yet stays
-// pending: it is bound, with nothing else to change, once a class of that name is linked in.
+// pending until the issue that builds the class binds it (a row of the bound table).
 
 #include <string>
 #include <vector>
@@ -23,5 +23,5 @@ std::vector<std::string> ClassGroupNames(int group);
 // Registers the fourteen groups in order through RegisterClassArray; answers how many of the
 // registered names are bound to a class of the program.
 int RegisterGameClasses();
-// The distinct names no class of the program answers yet, in first-seen order.
+// The distinct names not bound to a class yet, in first-seen order.
 std::vector<std::string> PendingClassNames();
