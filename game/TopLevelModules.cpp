@@ -1,21 +1,24 @@
 #include "game/TopLevelModules.h"
 
 #include "app/XalCluster_GameBigModeSkullRing.h"
+#include "app/XalCluster_XalvorBase.h"
 #include "app/XalCluster_RealTime.h"
 #include "app/XalCluster_TourInfo.h"
+#include "game/XalCluster_MultiLangueBase.h"
 #include "game/XalCluster_PrimaryForms.h"
+#include "game/XalCluster_RegisterClass_SkullRing.h"
 
 namespace {
 template <class T> TXalCluster* Make() { return XalNew<T>(); }
 
 constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
-    {1, "TXalCluster_XalvorBase_SkullRing", "engine base", nullptr},
+    {1, "TXalCluster_XalvorBase_SkullRing", "engine base", &Make<TXalCluster_XalvorBase_SkullRing>},
     {2, "TXalCluster_RealTime_SkullRing", "real time", &Make<TXalCluster_RealTime_SkullRing>},
-    {3, "TXalCluster_RegisterClass_SkullRing", "class registration", nullptr},
+    {3, "TXalCluster_RegisterClass_SkullRing", "class registration", &Make<TXalCluster_RegisterClass_SkullRing>},
     {4, "TXalCluster_PrimaryForms", "main window", &Make<TXalCluster_PrimaryForms>},
     {5, "TXalCluster_ReseauBase", "network base", nullptr},
     {6, "TXalCluster_DirectX8Init", "3D device start-up", nullptr},
-    {7, "TXalCluster_MultiLangueBase", "languages and version", nullptr},
+    {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
     {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", nullptr},
     {9, "TXalCluster_ConfigForm", "developer configuration form", nullptr},
     {10, "TXalCluster_StartWindow", "start window", nullptr},

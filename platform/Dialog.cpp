@@ -20,6 +20,7 @@ struct TAnswerName {
 constexpr TAnswerName kAnswerNames[] = {
     {TDialogAnswer::Ok, "Ok"},         {TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"},
     {TDialogAnswer::Ignore, "Ignore"}, {TDialogAnswer::Yes, "Yes"},     {TDialogAnswer::No, "No"},
+    {TDialogAnswer::All, "All"},
 };
 
 bool EnvSet(const char* name) {
@@ -65,6 +66,8 @@ bool DialogOffers(TDialogButtons buttons, TDialogAnswer a) {
         case TDialogButtons::AbortRetryIgnore:
             return a == TDialogAnswer::Abort || a == TDialogAnswer::Retry || a == TDialogAnswer::Ignore;
         case TDialogButtons::YesNo: return a == TDialogAnswer::Yes || a == TDialogAnswer::No;
+        case TDialogButtons::AbortIgnoreAll:
+            return a == TDialogAnswer::Abort || a == TDialogAnswer::Ignore || a == TDialogAnswer::All;
     }
     return false;
 }
@@ -86,6 +89,8 @@ TDialogAnswer THeadlessDialogs::DefaultAnswer(TDialogButtons buttons) {
         case TDialogButtons::AbortRetry: return TDialogAnswer::Abort;
         case TDialogButtons::AbortRetryIgnore: return TDialogAnswer::Ignore;
         case TDialogButtons::YesNo: return TDialogAnswer::No;
+        // Ignore only this once: an unattended run still reports the next assertion.
+        case TDialogButtons::AbortIgnoreAll: return TDialogAnswer::Ignore;
     }
     return TDialogAnswer::Ok;
 }
@@ -135,6 +140,9 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
             buttons = {{TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Retry, "Retry"}, {TDialogAnswer::Ignore, "Ignore"}};
             break;
         case TDialogButtons::YesNo: buttons = {{TDialogAnswer::Yes, "Yes"}, {TDialogAnswer::No, "No"}}; break;
+        case TDialogButtons::AbortIgnoreAll:
+            buttons = {{TDialogAnswer::Abort, "Abort"}, {TDialogAnswer::Ignore, "Ignore"}, {TDialogAnswer::All, "All"}};
+            break;
     }
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -142,7 +150,9 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
         b.buttonid = int(i);
         b.text = buttons[i].Label;
         if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (i + 1 == buttons.size()) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        // Closing the assertion box is Abort, never All.
+        const bool escape = request.Buttons == TDialogButtons::AbortIgnoreAll ? i == 0 : i + 1 == buttons.size();
+        if (escape) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
     SDL_MessageBoxData box{};
@@ -156,8 +166,9 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 0 || size_t(hit) >= buttons.size())
-        return FFallback.Show(request);
+    if (SDL_ShowMessageBox(&box, &hit) != 0) return FFallback.Show(request);
+    if (hit < 0 || size_t(hit) >= buttons.size())
+        return request.Buttons == TDialogButtons::AbortIgnoreAll ? TDialogAnswer::Abort : FFallback.Show(request);
     return buttons[size_t(hit)].Answer;
 }
 

@@ -13,11 +13,12 @@
 namespace platform {
 
 enum class TDialogIcon { Information, Warning, Error, Question };
-enum class TDialogButtons { Ok, AbortIgnore, AbortRetry, AbortRetryIgnore, YesNo };
-enum class TDialogAnswer { Ok, Abort, Retry, Ignore, Yes, No };
+// AbortIgnoreAll: the assertion box, whose All answer ignores every later assertion.
+enum class TDialogButtons { Ok, AbortIgnore, AbortRetry, AbortRetryIgnore, YesNo, AbortIgnoreAll };
+enum class TDialogAnswer { Ok, Abort, Retry, Ignore, Yes, No, All };
 
 const char* DialogAnswerName(TDialogAnswer a);
-// Reads "ok", "abort", "retry", "ignore", "yes" or "no" (any case); false when unknown.
+// Reads "ok", "abort", "retry", "ignore", "yes", "no" or "all" (any case); false when unknown.
 bool ParseDialogAnswer(const std::string& text, TDialogAnswer& answer);
 // True when `a` is one of the buttons of the set.
 bool DialogOffers(TDialogButtons buttons, TDialogAnswer a);

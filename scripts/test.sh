@@ -34,7 +34,7 @@ if [ "$full" = 1 ]; then
   smoke=$(mktemp -d)
   trap 'rm -rf "$smoke"' EXIT
   HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data VARGANTS_HEADLESS=1 \
-    timeout --preserve-status -s INT 5 build/asan/game/vargants -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
+    timeout --preserve-status -s INT 5 build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
     { cat "$smoke/out.txt"; echo "vargants failed" >&2; exit 1; }
   grep -q "memory layer" "$smoke/out.txt" || { cat "$smoke/out.txt"; echo "vargants printed no report" >&2; exit 1; }
   grep -q "Quit : process ends with status 0" "$smoke/out.txt" ||

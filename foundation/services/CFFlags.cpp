@@ -80,10 +80,6 @@ void TCFFlags::ReleaseResources() {
 }
 
 void CopyOptionsToFlags(TXalLigneCommande& o, TCFFlags& f) {
-    for (const TFlagOption& opt : kFlagOptions) {
-        o.Declare({opt.Name});
-        o.SetDefault(opt.Name, opt.Default);
-    }
     std::string mode;
     o.GetValue(kModeDesallocOption, mode);
     const TFlagRow* row = kFlagRows;
@@ -91,16 +87,6 @@ void CopyOptionsToFlags(TXalLigneCommande& o, TCFFlags& f) {
     XAL_CF_FLAGS(XAL_COPY_FLAG)
 #undef XAL_COPY_FLAG
     SetDebugMessagesOn(!o.GetBool(kNoXalDebugOption));
-}
-
-void ReadCommandLineIntoFlags() {
-    TXalLigneCommande* o = XalLigneCommande();
-    if (!o) o = XalNew<TXalLigneCommande>();
-    TCFFlags* f = CFFlags();
-    if (!f) f = XalNew<TCFFlags>();
-    for (const TFlagOption& opt : kFlagOptions) o->Declare({opt.Name});
-    o->ParseArguments();
-    CopyOptionsToFlags(*o, *f);
 }
 
 void SendResolvedOptionsToDebug() {

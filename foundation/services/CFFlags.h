@@ -4,7 +4,6 @@
 // counters of the task controller). Its fields are published, so data and developer tools
 // read and set them by name (the name without its leading F).
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -49,7 +48,8 @@ enum class TFlagCopy : uint8_t {
     /* Off in a flags object no command line has filled (tools, tests); the game starts */  \
     /* with lazy textures unless told otherwise. */                                         \
     X(bool, TextureLazy, false, Bool, "-TextureLazy", "1")                                  \
-    X(bool, NoWritingOnDisk, false, Bool, "-NoWritingOnDisk", "0")                          \
+    /* A plain start (no configuration file, no "-directx=1") writes nothing to disk. */    \
+    X(bool, NoWritingOnDisk, false, Bool, "-NoWritingOnDisk", "1")                          \
     X(bool, Editor, false, Bool, "-Editor", "0")                                            \
     X(bool, ModeDebugForIA, false, Bool, "-ModeDebugForIA", "0")                            \
     X(bool, DetectNotTexGroup, false, Bool, "-DetectNotTexGroup", "0")                      \
@@ -85,9 +85,6 @@ enum class TFlagCopy : uint8_t {
 // Options that fill no one flag of their own.
 inline constexpr const char* kModeDesallocOption = "-modeDesalloc";  // read by the ModeWord rows
 inline constexpr const char* kNoXalDebugOption = "-noxaldebug";      // "0" switches developer messages on
-#define XAL_CF_OTHER_OPTIONS(X) \
-    X(kModeDesallocOption, "realfree") \
-    X(kNoXalDebugOption, "1")
 
 class TCFFlags : public TSuperXalObject {
     XAL_CLASS(TCFFlags, TSuperXalObject)
@@ -121,38 +118,10 @@ inline constexpr TFlagRow kFlagRows[] = {
 #undef XAL_FLAG_ROW
 };
 
-// The options that fill the flags, with the defaults the game starts with: the rows' options,
-// then the others.
-struct TFlagOption {
-    const char* Name;
-    const char* Default;
-};
-inline constexpr auto kFlagOptions = [] {
-    constexpr TFlagOption others[] = {
-#define XAL_OTHER_OPTION(Name, Default) {Name, Default},
-        XAL_CF_OTHER_OPTIONS(XAL_OTHER_OPTION)
-#undef XAL_OTHER_OPTION
-    };
-    constexpr size_t count = [] {
-        size_t n = 0;
-        for (const TFlagRow& r : kFlagRows) n += r.Option != nullptr;
-        return n;
-    }();
-    std::array<TFlagOption, count + std::size(others)> table{};
-    size_t i = 0;
-    for (const TFlagRow& r : kFlagRows)
-        if (r.Option) table[i++] = {r.Option, r.OptionDefault};
-    for (const TFlagOption& o : others) table[i++] = o;
-    return table;
-}();
-inline constexpr int kFlagOptionCount = int(kFlagOptions.size());
-
-// Declares the flag options, applies their defaults where the arguments gave nothing, and
-// copies them into `flags`.
+// Copies the options (declared and given their defaults by the start-up) into `flags`, and
+// switches developer messages on or off from "-noxaldebug". Each row's option default must be
+// the game's default of that option in the option table (a test holds them together).
 void CopyOptionsToFlags(TXalLigneCommande& options, TCFFlags& flags);
 
-// Start-up of a program that has no start-up modules yet: creates the option table and the
-// flags when missing, reads the process's arguments into them.
-void ReadCommandLineIntoFlags();
 // Sends every option value and every published flag as developer messages.
 void SendResolvedOptionsToDebug();

@@ -175,3 +175,7 @@ int64_t ParseInt64Text(const char* text, int* stop) {
     }
     return finish(negative ? -v : v, i);
 }
+
+bool EarlyDebugMessagesAsked() {
+    return SwitchValueEquals("-noxaldebug", "1", "0") && SwitchValueEquals("-directx", "0", "1");
+}

@@ -32,6 +32,11 @@ bool ReadSwitchBool(const char* name, bool def);
 // FindSwitchValue(name, def) equals `text`, without regard to the case of a to z.
 bool SwitchValueEquals(const char* name, const char* def, const char* text);
 
+// Developer messages asked for on the command line itself ("-noxaldebug=0" with "-directx=1",
+// the only arguments a plain start keeps), so the first modules' messages show before the
+// engine base resolves the options.
+bool EarlyDebugMessagesAsked();
+
 // ---- text helpers on zero-terminated texts ----
 // 0 when equal, mapping a to z to upper case; else the sign of the first difference.
 int CStrCompareCI(const char* a, const char* b);

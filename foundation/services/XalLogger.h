@@ -61,6 +61,15 @@ TXalWarning* XalWarning();
 // clang that builds the fuzz targets).
 void AssertFailed(bool condition, const std::string& text = std::string(), const char* file = __builtin_FILE(),
                   int line = __builtin_LINE());
+// The handler chain asked first (the engine base installs it): answering true lets the program
+// go on past the failed assertion. Nil: nothing is asked. `handled` comes in false.
+using TAssertHook = bool (*)(bool handled, const std::string& message);
+void SetAssertHook(TAssertHook hook);
+TAssertHook GetAssertHook();
+// The assertion level (the "-assertmode" option) and the routine run before the stop when
+// breaking into a debugger is asked for (nil: none).
+extern int32_t gXalAssertLevel;
+void SetAssertBreakHook(void (*hook)());
 // The location line of the box: "\nat location " and 8 upper-case hexadecimal digits.
 std::string AssertLocationLine(const void* returnAddress);
 

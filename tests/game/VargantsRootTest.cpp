@@ -28,6 +28,9 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/SystemInfo.h"
+#include "platform/TempFolder.h"
+#include "app/XalAssertHandler.h"
 #include "platform/Dialog.h"
 
 extern char** environ;
@@ -39,6 +42,9 @@ namespace {
 class VargantsRoot : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The engine base reads these: developer messages stay on, and the per-user files
+        // go to a folder of the test's own.
+        platform::SetProcessArguments(3, Args);
         platform::SetClock(&Clock);
         platform::Application().Reset();
         platform::SetDebugOutputOn(true);
@@ -61,6 +67,7 @@ protected:
         platform::SetDebugOutputOn(false);
         platform::Application().Reset();
         platform::SetClock(nullptr);
+        FreeAssertHandlers();
     }
     // Closes the window after `steps` steps.
     void CloseAfter(int steps) {
@@ -75,6 +82,10 @@ protected:
         return r;
     }
 
+    TTempFolder Home;
+    TScopedEnv Config{"XDG_CONFIG_HOME", Home / "config"};
+    TScopedEnv Data{"XDG_DATA_HOME", Home / "data"};
+    const char* Args[4] = {"vargants", "-directx=1", "-noxaldebug=0", nullptr};
     platform::TManualClock Clock;
     TCFFlags* Flags = nullptr;
     std::vector<std::string> Messages;
@@ -88,7 +99,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{2, 4, 16, 18}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 16, 18}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -97,10 +108,12 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     auto* root = XalNew<TXalCluster_SkullRing>();
     std::vector<std::string> names;
     for (TXalCluster* m : root->SubClusters()) names.push_back(m->ClassName());
-    EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_RealTime_SkullRing", "TXalCluster_PrimaryForms",
-                                               "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 21u);
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "1 : TXalCluster_XalvorBase_SkullRing (engine base)");
+    EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_XalvorBase_SkullRing", "TXalCluster_RealTime_SkullRing",
+                                               "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
+                                               "TXalCluster_MultiLangueBase", "TXalCluster_GameBigModeSkullRing",
+                                               "TXalCluster_TourInfo"}));
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 18u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
     EXPECT_TRUE(root->GetSeveralInstancesAllowed());
@@ -110,9 +123,14 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
     CloseAfter(3);
     EXPECT_EQ(RunVargants(), 0);
     EXPECT_EQ(MessagesStartingWith("Run : "),
-              (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_RealTime_SkullRing",
-                                        "TXalCluster_PrimaryForms", "TXalCluster_GameBigModeSkullRing",
-                                        "TXalCluster_TourInfo"}));
+              (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
+                                        "TXalCluster_RealTime_SkullRing", "TXalCluster_RegisterClass_SkullRing",
+                                        "TXalCluster_PrimaryForms", "TXalCluster_MultiLangueBase",
+                                        "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+    // The language module loaded the version and the dictionary of the demo data.
+    const auto loaded = MessagesStartingWith("loaded ");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_NE(loaded[1].find("\"Jouer\" reads \"Play\""), std::string::npos) << loaded[1];
     EXPECT_EQ(Steps, 3);  // the fourth step found the application terminated before the input
     ASSERT_NE(TTaskControlerKardun::Global(), nullptr);
     EXPECT_EQ(TTaskControlerKardun::Global()->GetNoTour(), 4);
@@ -254,8 +272,8 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string exe = XAL_VARGANTS_EXE, opt = "-noxaldebug=0";
-        char* argv[] = {exe.data(), opt.data(), nullptr};
+        std::string exe = XAL_VARGANTS_EXE, directx = "-directx=1", opt = "-noxaldebug=0";
+        char* argv[] = {exe.data(), directx.data(), opt.data(), nullptr};
         std::vector<std::string> env = {"VARGANTS_HEADLESS=1"};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("VARGANTS_HEADLESS=", 0) != 0) env.emplace_back(*e);
@@ -282,8 +300,10 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         std::vector<std::string> runs;
         for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
             runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
-        EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_RealTime_SkullRing",
-                                                  "TXalCluster_PrimaryForms", "TXalCluster_GameBigModeSkullRing",
+        EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
+                                                  "TXalCluster_RealTime_SkullRing",
+                                                  "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
+                                                  "TXalCluster_MultiLangueBase", "TXalCluster_GameBigModeSkullRing",
                                                   "TXalCluster_TourInfo"}));
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
@@ -143,10 +144,11 @@ TEST(CFFlags, CommandLinesGiveTheseFlags) {
         SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args.front());
         TXalLigneCommande* o = XalNew<TXalLigneCommande>();
         TCFFlags* f = XalNew<TCFFlags>();
-        for (int i = 0; i < kFlagOptionCount; ++i) o->Declare({kFlagOptions[i].Name});
+        DeclareCommandLineOptions(*o);
         std::vector<std::string> args{"vargants"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         o->ParseArguments(args);
+        ApplyCommandLineDefaults(*o, 0, "vargants");
         CopyOptionsToFlags(*o, *f);
         EXPECT_EQ(CFFlags(), f);
         c.Check(*f);
@@ -190,9 +192,10 @@ struct TFlagsFixture {
         SetDebugMessagesOn(false);
     }
     void Copy(std::vector<std::string> args) {
-        for (const TFlagOption& opt : kFlagOptions) Options->Declare({opt.Name});
+        DeclareCommandLineOptions(*Options);
         args.insert(args.begin(), "vargants");
         Options->ParseArguments(args);
+        ApplyCommandLineDefaults(*Options, 0, "vargants");
         CopyOptionsToFlags(*Options, *Flags);
     }
     std::string Text(const char* flag) const { return GetPropValue(Flags, flag).AsString(); }
@@ -212,13 +215,22 @@ TEST(CFFlags, OnlyTheRowsThatSaySoStartDifferentlyFromTheirOptions) {
     std::set<std::string> changed;
     for (size_t i = 0; i < std::size(kFlagRows); ++i)
         if (t.Text(kFlagRows[i].Name) != before[i]) changed.insert(kFlagRows[i].Name);
-    EXPECT_EQ(changed, (std::set<std::string>{"Arene", "TextureLazy", "CodecReseau", "CompileScript", "NoCacheRuleOff"}));
+    EXPECT_EQ(changed, (std::set<std::string>{"Arene", "TextureLazy", "CodecReseau", "CompileScript", "NoCacheRuleOff",
+                                              "NoWritingOnDisk"}));
 }
 
-// Each option reaches its own flag, and no option is declared twice.
+// Each option reaches its own flag; no option is declared twice; a flag's option default is
+// the game's default in the option table.
 TEST(CFFlags, EveryOptionFillsItsOwnFlag) {
     std::set<std::string> names;
-    for (const TFlagOption& opt : kFlagOptions) EXPECT_TRUE(names.insert(XalUpperAZ(opt.Name)).second) << opt.Name;
+    for (const TCommandLineOption& opt : kCommandLineOptions)
+        EXPECT_TRUE(names.insert(XalUpperAZ(opt.Name)).second) << opt.Name;
+    for (const TFlagRow& r : kFlagRows) {
+        if (!r.Option) continue;
+        const TCommandLineOption* opt = FindCommandLineOption(r.Option);
+        ASSERT_NE(opt, nullptr) << r.Option;
+        EXPECT_STREQ(opt->Default0, r.OptionDefault) << r.Option;
+    }
     for (const TFlagRow& r : kFlagRows) {
         if (r.Copy != TFlagCopy::Bool && r.Copy != TFlagCopy::NotBool) continue;
         for (const char* value : {"0", "1"}) {

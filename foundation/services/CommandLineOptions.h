@@ -1,0 +1,41 @@
+#pragma once
+// Every option the program accepts, with its built-in defaults, in the order the defaults are
+// applied. Only declared options can hold a value, so an argument naming anything else is
+// ignored. Two variants of defaults exist: 0 for the game, 1 for the developer tools.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TXalLigneCommande;
+
+// How a row's default is found.
+enum class TOptionDefault : uint8_t {
+    Plain,        // the row's text for the variant
+    FromProgram,  // "-map": read from the program file's name (MapOptionDefault)
+    FromUseWindow,// "-UseClipper": the value "-UseWindow" ended with
+};
+
+struct TCommandLineOption {
+    const char* Name;
+    const char* Default0;
+    const char* Default1;
+    TOptionDefault Kind = TOptionDefault::Plain;
+};
+
+// The options named by their role.
+inline constexpr const char* kCompileScriptOption = "-CompileScript";  // forced on at start-up
+inline constexpr const char* kStartWindowOption = "-StartWindow";      // the start window shows
+inline constexpr const char* kLogReseauDetailOption = "-LogReseauDetail";
+
+inline constexpr int kCommandLineOptionCount = 80;
+extern const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount];
+const TCommandLineOption* FindCommandLineOption(std::string_view name);
+
+// Declares every option of the table (the values stay as they are).
+void DeclareCommandLineOptions(TXalLigneCommande& options);
+// The default of "-map" for a program file named `programName`: the text after "(Map", less a
+// leading "=", up to the first ")" (any case); "15" when the name holds no "(Map".
+std::string MapOptionDefault(std::string_view programName);
+// Gives every option without a value its default, in table order.
+void ApplyCommandLineDefaults(TXalLigneCommande& options, int variant, std::string_view programName);
