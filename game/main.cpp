@@ -31,6 +31,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/loading/LoadingSingletons.h"
+#include "qdl/packs/DataPackSource.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLParser.h"
 
@@ -60,6 +61,12 @@ void TVersionInfo::BindProperties(TPropertyBinder<TVersionInfo>& b) {
 }
 
 namespace {
+
+// The data-pack reader is installed with the file sources, so that "-datapacker" finds it.
+void CreateDataSingletons() {
+    CreateDataPackSingletons();
+    CreateDataSourceAndDatabaseSingletons();
+}
 
 void CreateParserSingletons() {
     if (!TQDLParser::Global()) XalNew<TQDLParser>();
@@ -162,7 +169,7 @@ int main(int argc, char** argv) {
     platform::SetProcessArguments(argc, argv);
 
     TEngineSingletonCreators upper;
-    upper.DataSources = &CreateDataSourceAndDatabaseSingletons;
+    upper.DataSources = &CreateDataSingletons;
     upper.Parser = &CreateParserSingletons;
     upper.Loading = &CreateLoadingSingletons;
     upper.ClassRegistration = &RegisterGameClasses;
@@ -171,7 +178,14 @@ int main(int argc, char** argv) {
     TDicoProfile* profiles = XalNew<TDicoProfile>();
     ReadCommandLineIntoFlags();
     ReadMemCounterSwitch();
-    DirectoryManager()->ApplyStartupOptions();
+    int status = 0;
+    try {
+        // "-datapacker" with no readable pack stops the start here.
+        DirectoryManager()->ApplyStartupOptions();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vargants: %s\n", e.what());
+        status = 1;
+    }
     SendResolvedOptionsToDebug();
 
     // A first list, so the report shows the cell allocator at work.
@@ -179,15 +193,16 @@ int main(int argc, char** argv) {
     PrintMemoryReport();
     XalFree(probe);
 
-    int status = 0;
-    try {
-        LoadStartupData();
-    } catch (const EQuitGame& e) {
-        std::fprintf(stderr, "vargants: %s\n", e.what());
-        status = e.ExitStatus();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vargants: the data could not be loaded: %s\n", e.what());
-        status = 1;
+    if (status == 0) {
+        try {
+            LoadStartupData();
+        } catch (const EQuitGame& e) {
+            std::fprintf(stderr, "vargants: %s\n", e.what());
+            status = e.ExitStatus();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vargants: the data could not be loaded: %s\n", e.what());
+            status = 1;
+        }
     }
     // The start-up modules, then the main loop until the program quits.
     if (status == 0) status = RunVargants();
