@@ -35,6 +35,7 @@
 #include "qdl/model/XALBBase.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/loading/LoadingSingletons.h"
+#include "qdl/packs/DataPackSource.h"
 #include "foundation/services/DicoProfile.h"
 #include "qdl/parsing/QDLParser.h"
 
@@ -50,6 +51,12 @@ TMultiSingletonCreator* gMultiSingletonCreator = nullptr;
 std::unique_ptr<TXalOperationCounterManager> gOperationCounters;
 bool gNetworkSessionOpen = false;
 TDicoProfile* gDicoProfile = nullptr;  // the inspector's entry, registered in the database
+
+// The data-pack reader is installed with the file sources, so that "-datapacker" finds it.
+void CreateDataSingletons() {
+    CreateDataPackSingletons();
+    CreateDataSourceAndDatabaseSingletons();
+}
 
 void CreateParserSingletons() {
     if (!TQDLParser::Global()) XalNew<TQDLParser>();
@@ -146,7 +153,7 @@ TMultiSingletonCreator* MultiSingletonCreator() { return gMultiSingletonCreator;
 
 void CreateAllEngineSingletons() {
     TEngineSingletonCreators upper;
-    upper.DataSources = &CreateDataSourceAndDatabaseSingletons;
+    upper.DataSources = &CreateDataSingletons;
     upper.Parser = &CreateParserSingletons;
     upper.Loading = &CreateLoadingSingletons;
     upper.ClassRegistration = &RegisterBaseClasses;

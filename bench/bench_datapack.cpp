@@ -1,6 +1,7 @@
 // Reading every file of a data tree from a data pack against reading the same files from the
-// folders. The tree is made here: 400 text files of 1 to 24 KiB in 20 folders, stored as the
-// packer stores them (uncompressed, byte-substituted). The ratio pack / folders is printed.
+// folders: the demo data (data/Kardun, packed by the packer as the build packs it) and a larger
+// made-up tree of 400 text files of 1 to 24 KiB in 20 folders, stored the same way
+// (uncompressed, byte-substituted). The ratio pack / folders is printed for each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,15 +13,24 @@
 #include <vector>
 
 #include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "qdl/packs/DataBigFile.h"
+#include "qdl/packs/DataTreePacker.h"
+
+#ifndef XAL_DEMO_DATA_ROOT
+#define XAL_DEMO_DATA_ROOT ""
+#endif
 
 namespace {
 
 struct TTree {
-    std::filesystem::path Root;
-    std::vector<std::string> Names;  // relative, "\" between folders
+    std::filesystem::path Root;        // the folders
+    std::filesystem::path PackFolder;  // where the pack lives (removed at the end)
+    std::vector<std::string> Names;    // relative, "\" between folders
     TDataBigFile* Pack = nullptr;
+
+    // The made-up tree.
 
     TTree() {
         char tmpl[] = "/tmp/xalbench-pack-XXXXXX";
@@ -45,26 +55,42 @@ struct TTree {
             Names.push_back(name);
         }
         Pack->Flush();
+        PackFolder = Root;
+    }
+    // An existing data tree, packed into a temp folder by the packer.
+    explicit TTree(const std::string& dataRoot) : Root(dataRoot) {
+        char tmpl[] = "/tmp/xalbench-demo-XXXXXX";
+        PackFolder = ::mkdtemp(tmpl);
+        const std::string packFile = (PackFolder / "Data01.dat").string();
+        PackDataTree(dataRoot, packFile, {false});
+        Pack = TDataBigFile::CreateOnFile(packFile);
+        TDataFatComponent* table = Pack->GetFatComponent();
+        for (int i = 0; i < table->Count(); ++i) Names.push_back(table->Record(i)->FileName);
     }
     ~TTree() {
         XalFree(Pack);
         std::error_code ec;
-        std::filesystem::remove_all(Root, ec);
+        std::filesystem::remove_all(PackFolder, ec);
     }
+    // The disk file of a name (the pack keeps names upper-cased: found without regard to case).
     std::string DiskPath(std::string name) const {
         for (char& c : name)
             if (c == '\\') c = '/';
-        return (Root / name).string();
+        return platform::ResolvePath((Root / name).string());
     }
 };
 
-TTree& Tree() {
+TTree& MadeUpTree() {
     static TTree tree;
     return tree;
 }
 
-void BM_ReadAll_Pack(benchmark::State& state) {
-    TTree& t = Tree();
+TTree& DemoTree() {
+    static TTree tree(XAL_DEMO_DATA_ROOT);
+    return tree;
+}
+
+void ReadAllFromPack(benchmark::State& state, TTree& t) {
     int64_t bytes = 0;
     for (auto _ : state)
         for (const std::string& n : t.Names) {
@@ -74,20 +100,30 @@ void BM_ReadAll_Pack(benchmark::State& state) {
         }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_ReadAll_Pack)->Unit(benchmark::kMillisecond);
 
-void BM_ReadAll_Folders(benchmark::State& state) {
-    TTree& t = Tree();
+void ReadAllFromFolders(benchmark::State& state, TTree& t) {
+    // The names are resolved once, outside the timing: the game's disk source resolves them
+    // through its own folder cache.
+    std::vector<std::string> paths;
+    for (const std::string& n : t.Names) paths.push_back(t.DiskPath(n));
     int64_t bytes = 0;
     for (auto _ : state)
-        for (const std::string& n : t.Names) {
-            TXalMemoryStream* s = TXalMemoryStream::CreateFromFile(t.DiskPath(n));
+        for (const std::string& p : paths) {
+            TXalMemoryStream* s = TXalMemoryStream::CreateFromFile(p);
             bytes += s->GetSize();
             XalFree(s);
         }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_ReadAll_Folders)->Unit(benchmark::kMillisecond);
+
+void BM_DemoData_Pack(benchmark::State& state) { ReadAllFromPack(state, DemoTree()); }
+void BM_DemoData_Folders(benchmark::State& state) { ReadAllFromFolders(state, DemoTree()); }
+void BM_MadeUpTree_Pack(benchmark::State& state) { ReadAllFromPack(state, MadeUpTree()); }
+void BM_MadeUpTree_Folders(benchmark::State& state) { ReadAllFromFolders(state, MadeUpTree()); }
+BENCHMARK(BM_DemoData_Pack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DemoData_Folders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MadeUpTree_Pack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MadeUpTree_Folders)->Unit(benchmark::kMillisecond);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -105,9 +141,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto p = reporter.Times.find("BM_ReadAll_Pack"), f = reporter.Times.find("BM_ReadAll_Folders");
-    if (p != reporter.Times.end() && f != reporter.Times.end() && f->second > 0)
-        std::printf("Reading the tree from the pack takes %.2f times the time from the folders\n", p->second / f->second);
+    for (const char* tree : {"DemoData", "MadeUpTree"}) {
+        auto p = reporter.Times.find(std::string("BM_") + tree + "_Pack");
+        auto f = reporter.Times.find(std::string("BM_") + tree + "_Folders");
+        if (p != reporter.Times.end() && f != reporter.Times.end() && f->second > 0)
+            std::printf("%s: reading every file from the pack takes %.2f times the time from the folders\n", tree,
+                        p->second / f->second);
+    }
     benchmark::Shutdown();
     return 0;
 }

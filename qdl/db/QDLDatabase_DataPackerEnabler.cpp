@@ -2,6 +2,7 @@
 
 #include "platform/Stream.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/packs/DataBigFilePack.h"
 
 XAL_IMPLEMENT_CLASS(TQDLDatabase_DataPackerEnabler)
 
@@ -13,6 +14,8 @@ void TQDLDatabase_DataPackerEnabler::RegisterVarGlobal() { gPacker = this; }
 
 void TQDLDatabase_DataPackerEnabler::ReleaseResources() {
     if (gPacker == this) gPacker = nullptr;
+    FPack = nullptr;
+    FOwnedViews.clear();
     TSuperXalObjectSingleton::ReleaseResources();
 }
 
@@ -26,11 +29,17 @@ void TQDLDatabase_DataPackerEnabler::BeginPacking(IQDLDataPack* pack, const std:
     FBaseFolder = baseFolder;
 }
 
+void TQDLDatabase_DataPackerEnabler::BeginPacking(TDataBigFile* pack, const std::string& baseFolder) {
+    FOwnedViews.push_back(std::make_unique<TDataBigFilePack>(pack));
+    BeginPacking(FOwnedViews.back().get(), baseFolder);
+}
+
 void TQDLDatabase_DataPackerEnabler::EndPacking() {
     if (FLevel <= 0) return;
     if (--FLevel == 0) {
         FPack = nullptr;
         FBaseFolder.clear();
+        FOwnedViews.clear();
     }
 }
 

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/object/SuperXalObject.h"
 #include "platform/Stream.h"
+
+class TDataBigFile;
 
 
 // What the switch needs of a data pack.
@@ -32,6 +35,8 @@ public:
     static TQDLDatabase_DataPackerEnabler* Global();  // made on first use
 
     void BeginPacking(IQDLDataPack* pack, const std::string& baseFolder);
+    // The same over a data pack (not owned; it outlives the level).
+    void BeginPacking(TDataBigFile* pack, const std::string& baseFolder);
     void EndPacking();
     bool IsPacking() const { return FLevel > 0; }
     int GetLevel() const { return FLevel; }
@@ -51,4 +56,6 @@ private:
     int32_t FLevel = 0;
     IQDLDataPack* FPack = nullptr;  // not owned
     std::string FBaseFolder;
+    // The views of the packs given as TDataBigFile, dropped when the outermost level ends.
+    std::vector<std::unique_ptr<IQDLDataPack>> FOwnedViews;
 };

@@ -144,7 +144,7 @@ void TDirectoryManager::ApplyStartupOptions() {
         cl->Declare({"-datapath", "-datapacker", "-UseRamDisk"});
         cl->ParseArguments();
     }
-    // No data pack is read yet, so the disk is the default source.
+    // The disk is the default source.
     cl->SetDefault("-datapacker", "0");
     cl->SetDefault("-UseRamDisk", "0");
     std::string dataPath;
@@ -159,8 +159,9 @@ void TDirectoryManager::ApplyStartupOptions() {
 
 void TDirectoryManager::SetDataPackOpener(TDataPackOpenFn fn) { gDataPackOpener = fn; }
 
-void TDirectoryManager::UseDataPack() {
-    const std::string pack = GetExeDir() + "Data01.dat";
+void TDirectoryManager::UseDataPack() { UseDataPackAt(GetExeDir() + kDataPackName); }
+
+void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     if (!gDataPackOpener) throw EXalError("data packs cannot be read: \"" + pack + "\" is not opened");
     // Opened before anything is released: a pack that cannot be read leaves the disk sources.
     TSuperDataFatComponent* source = gDataPackOpener(pack);

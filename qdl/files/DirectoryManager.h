@@ -50,6 +50,9 @@ public:
     // layer installs its reader with SetDataPackOpener; without one this raises EXalError and
     // the sources stay as they were.
     void UseDataPack();
+    // The same with the pack at `packPath`.
+    void UseDataPackAt(const std::string& packPath);
+    static constexpr const char* kDataPackName = "Data01.dat";
     // Opens a pack as a file source (EXalError or EStreamError when it cannot); nil removes it.
     using TDataPackOpenFn = TSuperDataFatComponent* (*)(const std::string& packPath);
     static void SetDataPackOpener(TDataPackOpenFn fn);

@@ -427,6 +427,7 @@ void TDataBigFile::Commit(int64_t tablePosition, int64_t tableSize) {
 }
 
 const std::vector<TXalClassRef>& DataPackClassList() {
-    static const std::vector<TXalClassRef> list = {TFileInfo::StaticClass(), TDataFatComponent::StaticClass()};
+    static const std::vector<TXalClassRef> list = {TFileInfo::StaticClass(), TSuperDataFatComponent::StaticClass(),
+                                                   TDataFatComponent::StaticClass()};
     return list;
 }

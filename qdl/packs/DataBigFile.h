@@ -55,6 +55,10 @@ public:
     // The table, which is also the pack's file source. It belongs to the pack.
     TDataFatComponent* GetFatComponent() const { return FPack->FFatComponent; }
     const std::string& GetFileName() const { return FPack->FPackFileName; }
+    // Forgets the table without releasing it (the table is being released on its own).
+    void DetachTable(TDataFatComponent* table) {
+        if (FPack && FPack->FFatComponent == table) FPack->FFatComponent = nullptr;
+    }
 
     TFileInfo* FindEntry(std::string_view name) const;
     bool HasEntry(std::string_view name) const { return FindEntry(name) != nullptr; }

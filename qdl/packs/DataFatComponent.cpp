@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataPackFile.h"
+#include "qdl/packs/VirtualFileStream_DataPack.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDataFatComponent)
 void TDataFatComponent::BindProperties(TPropertyBinder<TDataFatComponent>& b) {
@@ -29,6 +30,14 @@ void TDataFatComponent::AfterConstruction() {
 }
 
 void TDataFatComponent::ReleaseResources() {
+    if (FOwnsPack && FOwner) {
+        // The pack goes first, without taking this table along a second time.
+        TDataBigFile* pack = FOwner;
+        FOwner = nullptr;
+        FOwnsPack = false;
+        pack->DetachTable(this);
+        XalFree(pack);
+    }
     FIndex.clear();
     FByPosition.clear();
     SetFileInfoList(nullptr);
@@ -136,35 +145,78 @@ TXalMemoryStream* TDataFatComponent::OpenStream(std::string_view name) const {
     return FOwner->ReadEntry(name);
 }
 
-bool TDataFatComponent::DirectoryExists(std::string_view name) const {
+bool TDataFatComponent::DirectoryExists(std::string_view name) {
     TNewStringList* found = XalNew<TNewStringList>();
-    FindFiles(found, std::string(name) + "\\*.*", true);
+    FindFiles(found, NormalizeName(name) + "\\*.*", true);
     const bool any = found->GetCount() > 0;
     XalFree(found);
     return any;
 }
 
-void TDataFatComponent::FindFiles(TNewStringList* list, std::string_view mask, bool recursive) const {
+namespace {
+// The folder a listing walks below, upper-cased with its trailing "\": a folder part holding
+// "*" is cut back to the last folder before the star and makes the listing recursive. False
+// when nothing is left to walk.
+bool MaskFolder(std::string_view mask, bool& recursive, std::string& folder) {
     const size_t slash = mask.rfind('\\');
-    std::string folder = slash == std::string_view::npos ? std::string() : XalUpperAZ(mask.substr(0, slash));
+    folder = slash == std::string_view::npos ? std::string() : XalUpperAZ(mask.substr(0, slash));
     if (folder.find('*') != std::string::npos) {
         while (!folder.empty() && folder.find('*') != std::string::npos) {
             const size_t cut = folder.rfind('\\');
             folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
         }
-        if (folder.empty()) return;
+        if (folder.empty()) return false;
         recursive = true;
     }
     if (!folder.empty()) folder += '\\';
+    return true;
+}
+
+bool MaskMatches(const std::string& n, std::string_view mask, const std::string& folder, bool recursive) {
+    if (n.size() < folder.size() || !XalSameTextAZ(std::string_view(n).substr(0, folder.size()), folder)) return false;
+    if (!recursive && n.find('\\', folder.size()) != std::string::npos) return false;
+    return platform::MatchMask(mask, n);
+}
+}  // namespace
+
+void TDataFatComponent::FindFiles(TNewStringList* list, std::string_view maskIn, bool recursive) {
+    const std::string mask = NormalizeName(maskIn);
+    std::string folder;
+    if (!MaskFolder(mask, recursive, folder)) return;
     for (int i = 0; i < Count(); ++i) {
         const std::string& n = Record(i)->FileName;
-        if (n.size() < folder.size() || !XalSameTextAZ(std::string_view(n).substr(0, folder.size()), folder)) continue;
-        if (!recursive && n.find('\\', folder.size()) != std::string::npos) continue;
-        if (platform::MatchMask(mask, n)) list->Add(n);
+        if (MaskMatches(n, mask, folder, recursive)) list->Add(n);
     }
 }
 
-void TDataFatComponent::FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) const {
+void TDataFatComponent::FindLoaderFiles(TNewStringList* list, std::string_view maskIn, bool recursive) {
+    const std::string mask = NormalizeName(maskIn);
+    std::string folder;
+    if (!MaskFolder(mask, recursive, folder)) return;
+    std::unordered_map<std::string, bool> seen;
+    auto add = [&](const std::string& n) {
+        if (MaskMatches(n, mask, folder, recursive) && seen.emplace(XalUpperAZ(n), true).second) list->Add(n);
+    };
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& n = Record(i)->FileName;
+        const std::string up = XalUpperAZ(n);
+        const size_t z = up.rfind("ZZGEN\\");
+        const bool generated = z != std::string::npos && (z == 0 || up[z - 1] == '\\') &&
+                               up.size() > 7 && up.compare(up.size() - 7, 7, ".QDLBIN") == 0 &&
+                               up.find('\\', z + 6) == std::string::npos;
+        if (!generated) {
+            add(n);
+            continue;
+        }
+        // A generated binary stands for its text file one folder up.
+        std::string text = n.substr(0, z) + n.substr(z + 6);
+        text.resize(text.size() - 7);
+        add(text + ".QDL");
+    }
+}
+
+void TDataFatComponent::FindFilesIn(TNewStringList* list, std::string_view folderIn, std::string_view fileName) {
+    const std::string folder = NormalizeName(folderIn);
     for (int i = 0; i < Count(); ++i) {
         const std::string& n = Record(i)->FileName;
         const size_t slash = n.rfind('\\');
@@ -180,4 +232,33 @@ std::string TDataFatComponent::GetRootFolder() const { return GetExeDir(); }
 TStream* TDataFatComponent::OpenVirtualStream(std::string_view name) const {
     if (!FOwner) throw EDataPackError("the table of no data pack cannot read \"" + std::string(name) + "\"");
     return FOwner->OpenEntryStream(name);
+}
+
+bool TDataFatComponent::FileExists(std::string_view name, void*& entryInfo) {
+    TFileInfo* info = Find(NormalizeName(name));
+    entryInfo = info;
+    return info != nullptr;
+}
+
+int32_t TDataFatComponent::FileAge(std::string_view name, void* entryInfo) {
+    const auto* info = entryInfo ? static_cast<const TFileInfo*>(entryInfo) : Find(NormalizeName(name));
+    return FileAge(info);
+}
+
+int32_t TDataFatComponent::FileSize(std::string_view name, void* entryInfo) {
+    const auto* info = entryInfo ? static_cast<const TFileInfo*>(entryInfo) : Find(NormalizeName(name));
+    return FileSize(info);
+}
+
+TXalMemoryStream* TDataFatComponent::OpenStream(std::string_view name, void* entryInfo) {
+    (void)entryInfo;
+    // The list asks its last source after a miss: answer as the disk does.
+    if (!Find(NormalizeName(name))) throw EDataFileNotFound(std::string(name), "not in the data pack");
+    return static_cast<const TDataFatComponent*>(this)->OpenStream(name);
+}
+
+TVirtualFileStream* TDataFatComponent::OpenVirtualStream(std::string_view name, void* entryInfo) {
+    TFileInfo* info = entryInfo ? static_cast<TFileInfo*>(entryInfo) : Find(NormalizeName(name));
+    if (!info) throw EDataFileNotFound(std::string(name), "not in the data pack");
+    return TVirtualFileStream_DataPack::CreateOn(this, info, name);
 }

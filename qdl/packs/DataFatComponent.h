@@ -10,20 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/object/SuperXalObject.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/packs/FileInfo.h"
 
 class TDataBigFile;
 class TNewList;
 class TNewStringList;
 class TStream;
+class TVirtualFileStream;
 class TXalMemoryStream;
 
 // Size of the enciphered header at the start of every pack.
 constexpr int32_t kDataPackHeaderSize = 52;
 
-class TDataFatComponent : public TSuperXalObject {
-    XAL_CLASS(TDataFatComponent, TSuperXalObject)
+class TDataFatComponent : public TSuperDataFatComponent {
+    XAL_CLASS(TDataFatComponent, TSuperDataFatComponent)
 public:
     void AfterConstruction() override;
     void ReleaseResources() override;
@@ -37,6 +38,9 @@ public:
 
     TDataBigFile* GetOwner() const { return FOwner; }
     void SetOwner(TDataBigFile* owner) { FOwner = owner; }
+    // The table takes its pack with it when it is released: a pack opened only to serve as a
+    // file source lives as long as the file-source list holds its table.
+    void SetOwnsPack(bool owns) { FOwnsPack = owns; }
 
     // The name as the table looks it up: one leading "\" dropped, "\\" made "\", "/" made "\".
     static std::string NormalizeName(std::string_view name);
@@ -68,13 +72,28 @@ public:
     int32_t FileSize(const TFileInfo* info) const { return info ? info->SizeNonCompressed : 0; }
     // The plain content in a new stream; the caller owns it.
     TXalMemoryStream* OpenStream(std::string_view name) const;
-    bool DirectoryExists(std::string_view name) const;
-    void FindFiles(TNewStringList* list, std::string_view mask, bool recursive) const;
-    void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) const;
-    bool IsDataPack() const { return true; }
-    std::string GetRootFolder() const;
     // A streamed view of one entry that never reads past it; the caller owns it.
     TStream* OpenVirtualStream(std::string_view name) const;
+
+    // The same, as the file-source list asks: names and masks in any case, with "\" or "/",
+    // a leading "\" or doubled separators (NormalizeName); the entry information is the
+    // TFileInfo. Opening a name the pack lacks raises
+    // EDataFileNotFound, as the disk does.
+    bool FileExists(std::string_view name, void*& entryInfo) override;
+    int32_t FileAge(std::string_view name, void* entryInfo) override;
+    int32_t FileSize(std::string_view name, void* entryInfo) override;
+    TXalMemoryStream* OpenStream(std::string_view name, void* entryInfo) override;
+    bool DirectoryExists(std::string_view name) override;
+    void FindFiles(TNewStringList* list, std::string_view mask, bool recursive) override;
+    void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) override;
+    // The data-language files of a mask as the loader enumerates them: each generated binary
+    // "<folder>\ZZGEN\<name>.QDLBin" stands for "<folder>\<name>.QDL"; the text files the pack
+    // holds itself are listed too (a pack made straight from a data tree has no binaries).
+    // Each name once.
+    void FindLoaderFiles(TNewStringList* list, std::string_view mask, bool recursive);
+    bool IsDataPack() const override { return true; }
+    std::string GetRootFolder() const override;
+    TVirtualFileStream* OpenVirtualStream(std::string_view name, void* entryInfo) override;
 
 private:
     static std::string Key(std::string_view name);
@@ -85,6 +104,7 @@ private:
     std::unordered_map<std::string, TFileInfo*> FIndex;
     std::vector<TFileInfo*> FByPosition;
     TDataBigFile* FOwner = nullptr;
+    bool FOwnsPack = false;
     // A table the data-language loader builds leaves its records to the load, as every
     // loaded list does; the pack's own tables own theirs.
     bool FOwnsRecords = true;
