@@ -315,6 +315,8 @@ TEST_F(VideoSettingsTest, SettingsModWritesADebugCopyAtEverySave) {
 TEST_F(VideoSettingsTest, ShippedDefaultsLoadSound) {
     FStore.Default[kVideoSettingsFile] = ShippedFile(kVideoSettingsFile);
     FStore.Default[kGraphicConfigFile] = ShippedFile(kGraphicConfigFile);
+    ASSERT_FALSE(FStore.Default[kVideoSettingsFile].empty());
+    ASSERT_FALSE(FStore.Default[kGraphicConfigFile].empty());
     S* s = Settings();
     EXPECT_EQ(s->VideoSettingsVersion, kVideoSettingsVersion);
     for (TNewList* l : {s->DetailPresets, s->CustomPresets, s->TerrainAndWaterPresets, s->ModelsPresets,
@@ -335,6 +337,30 @@ TEST_F(VideoSettingsTest, ShippedDefaultsLoadSound) {
     EXPECT_NEAR(g->OptionGraphic_Divers->GetPropVideoMemoryForTextures(), 0.65, 1e-6);
     EXPECT_EQ(g->OptionGraphic_Compatibility->DXT3CompatibilityChain->GetCount(), 2);
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+}
+
+}  // namespace
+
+#include "app/XalCluster_ConfigForm.h"
+
+namespace {
+
+TEST_F(VideoSettingsTest, ConfigurationModuleCommitsAtStartUpAndHandsTheQuitItsHook) {
+    auto* module = XalNew<TXalCluster_ConfigForm>();
+    module->Run();
+    ASSERT_NE(S::Current(), nullptr);
+    ASSERT_NE(CurrentGraphicConfig(), nullptr);
+    EXPECT_EQ(CurrentGraphicConfig()->GetResolution()->Width(), 800);
+    // Running, the stored settings ask at the next start.
+    EXPECT_NE(FStore.User[kVideoSettingsFile].find("AskToReloadLastGoodSettings = True"), std::string::npos);
+    ASSERT_TRUE(QuitHooks().StoreGraphicSettings);
+    QuitHooks().StoreGraphicSettings(true);
+    EXPECT_EQ(FStore.User[kVideoSettingsFile].find("AskToReloadLastGoodSettings = True"), std::string::npos);
+    module->AfterShutdown();
+    EXPECT_FALSE(QuitHooks().StoreGraphicSettings);
+    EXPECT_EQ(S::Current(), nullptr);
+    EXPECT_EQ(CurrentGraphicConfig(), nullptr);
+    XalFree(module);
 }
 
 }  // namespace
