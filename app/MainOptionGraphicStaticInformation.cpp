@@ -32,9 +32,19 @@ template <class T> void EnsureList(TNewList*& list) {
         // Only objects of the list's own class may stand in a preset list.
         if (!o) {
             list->Delete(i);
-            // Named objects belong to the database, not to this list.
-            if (item && !item->IsInQDLDatabase()) XalFree(item);
+            // A preset object of another level is ours to release; plain values written in
+            // the list (numbers, strings) belong to the load that made them, named objects
+            // to the database.
+            if (dynamic_cast<TOptionGraphicForForm*>(item) && !item->IsInQDLDatabase()) XalFree(item);
             continue;
+        }
+        // The list releases its elements: a named object (the database's) or one listed twice
+        // stands in as a copy of its own.
+        bool again = item->IsInQDLDatabase();
+        for (int j = 0; j < i && !again; ++j) again = list->GetItem(j) == item;
+        if (again) {
+            o = static_cast<T*>(o->Clone());
+            list->SetItem(i, o);
         }
         o->IsAPreset = true;
     }

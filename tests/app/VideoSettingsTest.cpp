@@ -364,3 +364,39 @@ TEST_F(VideoSettingsTest, ConfigurationModuleCommitsAtStartUpAndHandsTheQuitItsH
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged user files: wrong classes and nils in the lists, an own copy that claims to be
+// shared, text that does not parse. Each start still has a sound preset, and nothing leaks.
+TEST_F(VideoSettingsTest, DamagedUserFilesStillGiveSoundPresets) {
+    const char* const files[] = {
+        "object V : TMainOptionGraphicStaticInformation VideoSettingsVersion = '12 peklo' "
+        "  DetailPresets = [nil, object : TOptionGraphicForFormModels end, 5, "
+        "    object : TOptionGraphicForFormDetail Name = 'A' OptionGraphicForFormCustom_UseCustom = TRUE "
+        "      OptionGraphicForFormCustom_ForSave = object : TOptionGraphicForFormCustom IsAPreset = TRUE end end] "
+        "  LightingPresets = [object : TOptionGraphicForFormTexture end] CurrentSettingsName = 'A' end",
+        "object V : TMainOptionGraphicStaticInformation VideoSettingsVersion = '12 peklo' DetailPresets = [ end",
+        "object V : TOptionGraphicForFormDetail Name = 'not the settings' end",
+        "object P : TOptionGraphicForFormLighting end "
+        "object V : TMainOptionGraphicStaticInformation VideoSettingsVersion = '12 peklo' LightingPresets = [P, P] "
+        "  DetailPresets = [object D : TOptionGraphicForFormDetail Name = 'D' end] CurrentSettingsName = 'D' end",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        Restart();
+        FStore.User[kVideoSettingsFile] = text;
+        S* s = Settings();
+        TOptionGraphicForFormDetail* p = s->GetCurrentPreset();
+        ASSERT_NE(p, nullptr);
+        TOptionGraphicForFormCustom* c = p->GetOptionGraphicForFormCustom();
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->GetLighting(), nullptr);
+        for (int i = 0; i < s->DetailPresets->GetCount(); ++i)
+            EXPECT_NE(dynamic_cast<TOptionGraphicForFormDetail*>(s->DetailPresets->GetItem(i)), nullptr);
+        S::ShowVideoSettings(true);
+        EXPECT_GE(CurrentGraphicConfig()->OptionGraphic_Divers->OmbreRenderTargetWidth, 512);
+    }
+}
+
+}  // namespace
