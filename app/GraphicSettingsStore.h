@@ -1,0 +1,60 @@
+#pragma once
+// Where the graphic and video settings files live, behind one small interface: the user's
+// copies (kept per user), the shipped defaults, and the developer's text copy. The user
+// settings pack plugs in here; until then a folder store keeps the user's copies as text files.
+// The helpers turn a settings text into its first object and an object back into text.
+
+#include <functional>
+#include <string>
+
+class TSuperXalObject;
+class TXalClass;
+using TXalClassRef = const TXalClass*;
+
+class IGraphicSettingsStore {
+public:
+    virtual ~IGraphicSettingsStore() = default;
+    // False when the user has no copy of the file.
+    virtual bool ReadUserFile(const std::string& name, std::string& text) = 0;
+    // False when no default ships under that name.
+    virtual bool ReadDefaultFile(const std::string& name, std::string& text) = 0;
+    virtual bool WriteUserFile(const std::string& name, const std::string& text) = 0;
+    // The readable copy a developer asked for ("-VideoSettingsMod"), kept in the per-user
+    // data folder rather than beside the program.
+    virtual bool WriteDebugCopy(const std::string& name, const std::string& text) = 0;
+};
+
+// Defaults from a folder of the data tree, user copies in another folder.
+class TFolderGraphicSettingsStore : public IGraphicSettingsStore {
+public:
+    // Empty folders: the data root's "DataLight/GlobalParam/ConfigDefault/" and the per-user
+    // data folder's "Config/"; the debug copy goes to the per-user data folder.
+    TFolderGraphicSettingsStore(std::string defaultFolder = {}, std::string userFolder = {}, std::string debugFolder = {});
+    bool ReadUserFile(const std::string& name, std::string& text) override;
+    bool ReadDefaultFile(const std::string& name, std::string& text) override;
+    bool WriteUserFile(const std::string& name, const std::string& text) override;
+    bool WriteDebugCopy(const std::string& name, const std::string& text) override;
+
+private:
+    std::string FDefault, FUser, FDebug;
+};
+
+// The installed store (a folder store made on first use when none is installed). Not owned.
+IGraphicSettingsStore& GraphicSettingsStore();
+void SetGraphicSettingsStore(IGraphicSettingsStore* store);
+
+// Whether the developer asked to edit the shipped presets ("-VideoSettingsMod"). The option
+// table plugs in its answer; off until then.
+bool VideoSettingsModOn();
+void SetVideoSettingsModSource(std::function<bool()> source);
+
+// Loads the user's copy of the file (the default when the user has none, or when forced, which
+// also writes the default over the user's copy). Answers the first object the text makes,
+// owned by the caller, or nil when no text loads (the error is in `message`).
+TSuperXalObject* LoadSettingsFirstObject(const std::string& name, TXalClassRef cls, bool forceDefault,
+                                         std::string* message = nullptr);
+// The first named or top-level object of class `cls` (or a subclass) the text makes; nil when
+// the text does not load or makes none.
+TSuperXalObject* FirstObjectOfText(const std::string& text, TXalClassRef cls, std::string* message = nullptr);
+// The object as a settings text, under `objectName`.
+std::string SettingsText(TSuperXalObject* o, const std::string& objectName);
