@@ -1,5 +1,6 @@
 #include "game/TopLevelModules.h"
 
+#include "app/XalCluster_ConfigForm.h"
 #include "app/XalCluster_GameBigModeSkullRing.h"
 #include "app/XalCluster_XalvorBase.h"
 #include "app/XalCluster_RealTime.h"
@@ -20,7 +21,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {6, "TXalCluster_DirectX8Init", "3D device start-up", nullptr},
     {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
     {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", nullptr},
-    {9, "TXalCluster_ConfigForm", "developer configuration form", nullptr},
+    {9, "TXalCluster_ConfigForm", "developer configuration form", &Make<TXalCluster_ConfigForm>},
     {10, "TXalCluster_StartWindow", "start window", nullptr},
     {11, "TXalCluster_QDLDefault_Const", "default constants", nullptr},
     {12, "TXalCluster_LoadGameStatistique", "game statistics", nullptr},

@@ -99,7 +99,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 16, 18}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 16, 18}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -110,9 +110,9 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     for (TXalCluster* m : root->SubClusters()) names.push_back(m->ClassName());
     EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_XalvorBase_SkullRing", "TXalCluster_RealTime_SkullRing",
                                                "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                               "TXalCluster_MultiLangueBase", "TXalCluster_GameBigModeSkullRing",
+                                               "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
                                                "TXalCluster_TourInfo"}));
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 18u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 17u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -126,7 +126,7 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
               (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
                                         "TXalCluster_RealTime_SkullRing", "TXalCluster_RegisterClass_SkullRing",
                                         "TXalCluster_PrimaryForms", "TXalCluster_MultiLangueBase",
-                                        "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+                                        "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
     // The language module loaded the version and the dictionary of the demo data.
     const auto loaded = MessagesStartingWith("loaded ");
     ASSERT_EQ(loaded.size(), 2u);
@@ -303,7 +303,7 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
                                                   "TXalCluster_RealTime_SkullRing",
                                                   "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                                  "TXalCluster_MultiLangueBase", "TXalCluster_GameBigModeSkullRing",
+                                                  "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
                                                   "TXalCluster_TourInfo"}));
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
