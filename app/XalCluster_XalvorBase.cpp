@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <memory>
-#include <unordered_set>
 
 #include "app/TemplateInstance.h"
 #include "app/XalAssertHandler.h"
@@ -77,16 +76,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Frees what one loaded text built: the objects, then the templates and groups it defined.
-void ReleaseLoaded(TQDLLoadInstance* instance) {
-    const std::unordered_set<TSuperXalObject*> built(instance->LoadedObjects.begin(), instance->LoadedObjects.end());
-    std::vector<TSuperXalObject*> definitions;
-    for (TSuperXalObject* o : instance->TopLevelObjects)
-        if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
-            definitions.push_back(o);
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
-    for (TSuperXalObject* o : definitions) XalFree(o);
-}
 }  // namespace
 
 // ---- the module ----
@@ -193,7 +182,7 @@ void LoadConfigIni(const std::string& fileName) {
             break;
         }
     }
-    ReleaseLoaded(instance);
+    ReleaseLoadedText(instance);
     XalFree(instance);
     if (ownDatabase) XalFree(TQDLDatabase::Global());
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/QDLLoadRelease.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"

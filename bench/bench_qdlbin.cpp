@@ -13,7 +13,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/services/XalMemoryStream.h"
-#include "fuzz/QDLLoadRelease.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/binary/QDLBinToGenerate.h"
 #include "qdl/binary/ReseauQDLBin_Save.h"
 #include "qdl/db/QDLBinHelper.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/containers/XalDico.h"
-#include "fuzz/QDLLoadRelease.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/db/QDLBinHelper.h"
 
 #include "qdl/model/MemQDLObject.h"

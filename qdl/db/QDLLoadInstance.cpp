@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
@@ -10,6 +11,9 @@
 #include "qdl/db/NotationPointee.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/QDLTables.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/model/MemQDLObject.h"
 
@@ -291,4 +295,14 @@ void TQDLLoadInstance::ReleaseResources() {
     FAdopted = nullptr;
     XalFreeAndNil(FPacket);
     TSuperXalObject::ReleaseResources();
+}
+
+void ReleaseLoadedText(TQDLLoadInstance* instance) {
+    const std::unordered_set<TSuperXalObject*> built(instance->LoadedObjects.begin(), instance->LoadedObjects.end());
+    std::vector<TSuperXalObject*> definitions;
+    for (TSuperXalObject* o : instance->TopLevelObjects)
+        if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
+            definitions.push_back(o);
+    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    for (TSuperXalObject* o : definitions) XalFree(o);
 }

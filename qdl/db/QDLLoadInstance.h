@@ -128,3 +128,9 @@ private:
     std::vector<TMemQDLBase*> FNodesToAdopt;
     TQDLDesallocList_MemQDLObj* FAdopted = nullptr;
 };
+
+// Releases what one loaded text made: the built objects, and the semantic groups and templates
+// among the top-level objects (they belong to the text that defined them). An anonymous
+// top-level object is also a built one: the top-level list is read while all are alive, and
+// each object goes once. The instance itself stays to its owner.
+void ReleaseLoadedText(TQDLLoadInstance* instance);

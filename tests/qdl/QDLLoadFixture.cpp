@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "fuzz/QDLLoadRelease.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLLoadInstance.h"

@@ -1,7 +1,7 @@
 #include "qdl/binary/QDLBinFixture.h"
 
 #include "foundation/services/XalMemoryStream.h"
-#include "fuzz/QDLLoadRelease.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/db/QDLLoadInstance.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TBinThing)
