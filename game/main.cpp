@@ -31,6 +31,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/loading/LoadingSingletons.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/parsing/QDLParser.h"
 
@@ -112,6 +113,8 @@ void LoadStartupData() {
         Report("no dictionary for " + version->LangueMere + " -> " + language + " in " + kDicoIndexFile);
         return;
     }
+    Report("data files: " + std::to_string(TXalFileLoaderQDL::BinaryLoadCount()) + " from their zzGen binary, " +
+           std::to_string(TXalFileLoaderQDL::SourceLoadCount()) + " parsed from their text");
     const int count = dico->GetDicoTraduction() ? dico->GetDicoTraduction()->GetCount() : 0;
     Report(std::string("loaded ") + kDicoIndexFile + " and I18N/DicoEtranger: " + std::to_string(count) +
            " translations, \"Jouer\" reads \"" + Narrow(dico->Translate("Jouer")) + "\"");

@@ -37,6 +37,8 @@ TXalFileLoaderQDL* gDefaultKind = nullptr;
 TModuleFonctionnelQDL* gModule = nullptr;
 TQDLDatabase_FileRequired* gFileRequired = nullptr;
 int gRegenerating = 0;
+int gBinaryLoads = 0;
+int gSourceLoads = 0;
 
 TNewMultiDat* Sources() { return TNewMultiDat::Global(); }
 
@@ -370,6 +372,7 @@ void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
         return;
     }
     SendDebugMessage("Chargement du binaire " + job->GeneratedPath);
+    ++gBinaryLoads;
     job->SetLoadInstance(instance);
 }
 
@@ -400,6 +403,15 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
         return nullptr;
     }
     invalid = false;
+    // The entries the binary registered come from the file, as a parse would record, so that
+    // the files that use them list it among their dependencies.
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        for (const auto* list : {&instance->NamedObjects, &instance->TopLevelObjects})
+            for (TSuperXalObject* o : *list) {
+                const std::string entryName = o ? db->GetObjectName(o) : std::string();
+                if (entryName.empty()) continue;
+                if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName.empty()) e->FullFileName = name;
+            }
     if (resolve) {
         instance->ResolveReferences();
         instance->SendLoadNotifications();
@@ -412,6 +424,7 @@ void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
     job->ReleaseStream();
     job->SetLoadInstance(TQDLDatabase_Load::Global()->ParseFile(job->RequestedName));
+    ++gSourceLoads;
     TQDLLoadInstance* instance = job->GetLoadInstance();
     if (!instance || ForceGeneration() || job->FromPack) return;
     const TQDLBinToGenerate::TStamp stamp = job->Stamp;
@@ -453,6 +466,9 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
     }
     platform::ClearFolderCache();
 }
+
+int TXalFileLoaderQDL::BinaryLoadCount() { return gBinaryLoads; }
+int TXalFileLoaderQDL::SourceLoadCount() { return gSourceLoads; }
 
 // ---- switches ----
 void TQDLDatabase_FileRequired::RegisterVarGlobal() { gFileRequired = this; }

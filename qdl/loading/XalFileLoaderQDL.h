@@ -211,6 +211,9 @@ public:
                                     const std::string& name, const std::string& ns, bool resolve);
 
     uint8_t Force = 0;
+    // Files read from their binary and files parsed since the start (for the start-up report).
+    static int BinaryLoadCount();
+    static int SourceLoadCount();
 };
 
 // Never writes the readable dump of its binaries.
