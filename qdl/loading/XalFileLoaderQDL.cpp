@@ -390,7 +390,10 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
     instance->FileName = name;
     TQDLBinReadResult r;
     try {
-        r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, ns);
+        // Names register relative to the current namespace: push it only when it is not current.
+        TQDLDatabase* db = TQDLDatabase::Global();
+        const bool current = db && db->GetCurrentNamespace() == ns;
+        r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, current ? std::string() : ns);
     } catch (...) {
         XalFree(plain);
         XalFree(instance);

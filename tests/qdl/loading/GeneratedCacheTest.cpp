@@ -145,6 +145,18 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     EXPECT_EQ(ReadFile(kBinA), image);
 }
 
+TEST_F(GeneratedCacheTest, AFileLoadedInANamespaceRegistersTheSameNamesFromItsBinary) {
+    for (const char* from : {"text", "binary"}) {
+        SCOPED_TRACE(from);
+        TQDLDatabase_Load::Global()->LoadFileInNamespace("NS", "Data\\Units\\b.qdl");
+        auto* b = dynamic_cast<TCacheThing*>(FDb->FindObject("NS/B"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->FCount, 2);
+        EXPECT_EQ(FDb->FindObject("NS/NS/B"), nullptr);
+        FreeAll();
+    }
+}
+
 TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
     struct TCase {
         const char* Name;
