@@ -11,6 +11,7 @@
 #include "qdl/db/QDLTransactionManager.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TVersionInfo)
 void TVersionInfo::BindProperties(TPropertyBinder<TVersionInfo>& b) {
@@ -64,6 +65,8 @@ void TXalCluster_MultiLangueBase::Initialise() {
         SendDebugMessage("no dictionary for " + gVersionInfo->LangueMere + " -> " + language + " in " + FDicoIndexFile);
         return;
     }
+    SendDebugMessage("data files: " + std::to_string(TXalFileLoaderQDL::BinaryLoadCount()) + " from their zzGen binary, " +
+                     std::to_string(TXalFileLoaderQDL::SourceLoadCount()) + " parsed from their text");
     const int count = dico->GetDicoTraduction() ? dico->GetDicoTraduction()->GetCount() : 0;
     SendDebugMessage("loaded " + FDicoIndexFile + " and I18N/DicoEtranger: " + std::to_string(count) +
                      " translations, \"Jouer\" reads \"" + Narrow(dico->Translate("Jouer")) + "\"");

@@ -71,3 +71,7 @@ void TSavedObjectListManager::CollectWritten(TSuperXalObject* o) {
     }
     if (FWritten->IndexOf(o) < 0) FWritten->Add(o);
 }
+
+IIQDLSavedObjectManager* CreateSavedObjectListManager(TNewList* written) {
+    return XalNew<TSavedObjectListManager>(written);
+}

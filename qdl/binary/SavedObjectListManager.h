@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/save/QDLDatabase_Save.h"
 
 class TNewList;
 
 inline constexpr const char* kSavedObjectsNamespace = "AutomaticObj";
 
-class TSavedObjectListManager : public TSuperXalObject {
+class TSavedObjectListManager : public TSuperXalObject, public IIQDLSavedObjectManager {
     XAL_CLASS(TSavedObjectListManager, TSuperXalObject)
 public:
     TSavedObjectListManager() = default;
@@ -21,11 +22,11 @@ public:
     void ReleaseResources() override;
 
     // While auto-naming is on: names the shared objects and appends those not among `objects`.
-    void NameSharedObjects(std::vector<TSuperXalObject*>& objects);
+    void NameSharedObjects(std::vector<TSuperXalObject*>& objects) override;
     // Adds the object to the caller's list (once); a semantic group stops collecting until
     // ObjectDone, so what it holds is not listed as written.
-    void CollectWritten(TSuperXalObject* o);
-    void ObjectDone() { FCollecting = true; }
+    void CollectWritten(TSuperXalObject* o) override;
+    void ObjectDone() override { FCollecting = true; }
     const std::vector<TSuperXalObject*>& NamedObjects() const { return FNamed; }
 
 private:
@@ -33,6 +34,9 @@ private:
     bool FCollecting = true;
     std::vector<TSuperXalObject*> FNamed;
 };
+
+// The text writer's manager of saved objects: one of these per save.
+IIQDLSavedObjectManager* CreateSavedObjectListManager(TNewList* written);
 
 // The global auto-naming switch, off at start; saving code turns it on around saves.
 void SetAutoNaming(bool on);

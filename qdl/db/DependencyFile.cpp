@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/NewMultiDat.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDependencyFile)
 void TDependencyFile::BindProperties(TPropertyBinder<TDependencyFile>& b) {
@@ -30,7 +31,12 @@ std::string QuoteQDL(const std::string& s) {
 }  // namespace
 
 int32_t DependencyFileAge(const std::string& fullFileName) {
-    return fullFileName.empty() ? -1 : GetFileDate(fullFileName);
+    if (fullFileName.empty()) return -1;
+    // A data name (relative) is found through the file sources; a disk path may mix the disk
+    // root with a "\" data name.
+    const std::string path = platform::ToSlashes(fullFileName);
+    if (path.front() != '/' && !(path.size() > 1 && path[1] == ':')) return TNewMultiDat::Global()->FileAge(fullFileName);
+    return GetFileDate(platform::ResolvePath(path));
 }
 
 std::string FormatDependencyAge(int32_t age) {

@@ -191,6 +191,14 @@ bool TQDLLoadInstance::FindListReference(const TNewList* list, int position, std
 bool TQDLLoadInstance::FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name) {
     return FindReference(DicoReferenceKey(dico, key), name);
 }
+bool TQDLLoadInstance::FindListReference(const TSuperXalObject* list, int position, std::string& name) {
+    const auto* l = dynamic_cast<const TNewList*>(list);
+    return l && FindListReference(l, position, name);
+}
+bool TQDLLoadInstance::FindDicoReference(const TSuperXalObject* dico, const std::string& key, std::string& name) {
+    const auto* d = dynamic_cast<const TXalDico*>(dico);
+    return d && FindDicoReference(d, key, name);
+}
 
 namespace {
 std::string CurrentNamespace() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
 
 class TCorrector_With_QDLLoadInstance;
 class TDependencyPacket;
@@ -25,7 +26,7 @@ using TQDLLoadCallback = std::function<void(TSuperXalObject*)>;
 // notifications: the objects it built, those named and those at the top level, the correctors
 // that set what could not be set while building, and which reference name filled which
 // property (so that saving writes the name again).
-class TQDLLoadInstance : public TSuperXalObject {
+class TQDLLoadInstance : public TSuperXalObject, public IIQDLReferenceRecords {
     XAL_CLASS(TQDLLoadInstance, TSuperXalObject)
 public:
     TQDLLoadInstance() = default;
@@ -86,10 +87,13 @@ public:
                                  const TXalPropInfo* prop);
     void RecordListReference(TNewList* list, const std::string& name, int position);
     void RecordDicoReference(TXalDico* dico, const std::string& name, const std::string& key);
-    bool FindPropertyReference(const TSuperXalObject* o, const TXalPropInfo* prop, std::string& name);
-    bool FindExtraPropertyReference(const TSuperXalObject* o, const TXalExtraPropInfo* extra, std::string& name);
+    bool FindPropertyReference(const TSuperXalObject* o, const TXalPropInfo* prop, std::string& name) override;
+    bool FindExtraPropertyReference(const TSuperXalObject* o, const TXalExtraPropInfo* extra, std::string& name) override;
     bool FindListReference(const TNewList* list, int position, std::string& name);
     bool FindDicoReference(const TXalDico* dico, const std::string& key, std::string& name);
+    // The text writer's view of the records: the same look-ups on a list or map object.
+    bool FindListReference(const TSuperXalObject* list, int position, std::string& name) override;
+    bool FindDicoReference(const TSuperXalObject* dico, const std::string& key, std::string& name) override;
     // A dotted name that filled a property, a list position or a map value while the file was
     // built: recorded, and the object it reaches registered under it. Plain names are left alone.
     void NoteDottedProperty(TSuperXalObject* o, const std::string& propName, const std::string& name);

@@ -1,5 +1,6 @@
 #include "qdl/loading/LoadingSingletons.h"
 
+#include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
@@ -8,6 +9,7 @@
 #include "qdl/files/DirectoryManagerData.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/save/QDLDatabase_Save.h"
 
 void CreateDataSourceAndDatabaseSingletons() {
     TQDLDatabase_DataPackerEnabler::Global();
@@ -21,6 +23,11 @@ void CreateDataSourceAndDatabaseSingletons() {
 void CreateLoadingSingletons() {
     if (!TAssertQDLLoadedListNoDoublon::Global()) XalNew<TAssertQDLLoadedListNoDoublon>();
     TQDLDatabase_Load::Global();
+    TQDLDatabase_FileRequired::Global();
+    TXalFileLoader_Utils::Global();
     TXalFileLoaderQDL::DefaultKind();
     InstallTranslationTextReader();
+    // The text writer, whose saves name shared objects through the binary side's manager.
+    CreateQDLTextSaveSingletons();
+    TQDLDatabase_Save::SetSavedObjectManagerFactory(&CreateSavedObjectListManager);
 }

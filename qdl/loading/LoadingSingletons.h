@@ -4,5 +4,6 @@
 // The file-source list, the data-pack switch, the directory manager, the current-folder pile,
 // the loading phases and the object database.
 void CreateDataSourceAndDatabaseSingletons();
-// The loaded-list check and the loading driver (with its transaction manager).
+// The loaded-list check, the loading driver (with its transaction manager), the loader kinds
+// and the generated-file cache, and the text writer.
 void CreateLoadingSingletons();

@@ -4,9 +4,21 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC.h"
+#include "foundation/services/FileUtils.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/TextCase.h"
+#include "platform/FileSystem.h"
+#include "platform/Stream.h"
+#include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_DataPackerEnabler.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DataFatComponent.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
@@ -14,12 +26,32 @@ XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDL)
 XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDLList)
 XAL_IMPLEMENT_CLASS(TXalFileLoader)
 XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL)
+XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL_NoQDLBinTxt)
+XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL_DependencyQDL)
+XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL_NoDependency)
+XAL_IMPLEMENT_CLASS(TQDLDatabase_FileRequired)
 XAL_IMPLEMENT_CLASS(TModuleFonctionnelQDL)
 
 namespace {
 TXalFileLoaderQDL* gDefaultKind = nullptr;
 TModuleFonctionnelQDL* gModule = nullptr;
+TQDLDatabase_FileRequired* gFileRequired = nullptr;
 int gRegenerating = 0;
+int gBinaryLoads = 0;
+int gSourceLoads = 0;
+
+TNewMultiDat* Sources() { return TNewMultiDat::Global(); }
+
+std::string GeneratedNameOfText(std::string_view name) {
+    return TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(std::string(name));
+}
+
+// The readable twin of a regenerated binary: its objects as text.
+std::string DumpText(const std::vector<TSuperXalObject*>& objects) {
+    std::string text;
+    for (TSuperXalObject* o : objects) text += "// " + std::string(o ? o->ClassName() : "nil") + " " + GetQDLName(o) + "\n";
+    return text;
+}
 }  // namespace
 
 // ---- the job ----
@@ -37,12 +69,24 @@ void TNewXalFileLoader::EndMemoryTransaction() {
     if (TXalGCTransactor* t = XalGCTransactorInstance()) t->EndTransaction();
 }
 
+void TNewXalFileLoader::ReleaseStream() {
+    XalFree(Stream);
+    Stream = nullptr;
+}
+
 void TNewXalFileLoader::ReleaseResources() {
+    ReleaseStream();
     EndMemoryTransaction();
     TSuperXalObject::ReleaseResources();
 }
 
+void TNewXalFileLoaderQDL::ReleaseQueue() {
+    for (TQDLBinToGenerate* r : FQueue) XalFree(r);
+    FQueue.clear();
+}
+
 void TNewXalFileLoaderQDL::ReleaseResources() {
+    ReleaseQueue();
     XalFreeAndNil(FInstance);
     TNewXalFileLoader::ReleaseResources();
 }
@@ -69,6 +113,7 @@ TNewXalFileLoaderQDL* TNewXalFileLoaderQDL::CreateForFile(const std::string& nam
 
 void TNewXalFileLoaderQDL::LoadInNamespace(TXalFileLoader* kind) {
     if (TQDLDatabase* db = TQDLDatabase::Global()) Namespace = db->GetCurrentNamespace();
+    Kind = kind;
     kind->LoadJob(this);
 }
 
@@ -77,8 +122,18 @@ void TNewXalFileLoaderQDL::Resolve() {
 }
 
 void TNewXalFileLoaderQDL::WriteRegenerations() {
-    // The regeneration of cached binaries joins here with the binary writer; until then the
-    // text source is all there is, and nothing is queued.
+    auto* kind = dynamic_cast<TXalFileLoaderQDL*>(Kind);
+    if (kind && !FQueue.empty()) {
+        ++gRegenerating;
+        try {
+            kind->RunRegenerations(this);
+        } catch (const EXalError& e) {
+            // A cache that cannot be written costs the next start a parse, nothing more.
+            SendDebugMessage("Regeneration impossible de " + RequestedName + " : " + e.what());
+        }
+        --gRegenerating;
+    }
+    ReleaseQueue();
     EndMemoryTransaction();
 }
 
@@ -123,13 +178,102 @@ void TNewXalFileLoaderQDLList::FinishAll(const TQDLLoadCallback& callback) {
 }
 
 // ---- the kinds ----
-void TXalFileLoader::Prepare(TNewXalFileLoaderQDL* job, const std::string& name, bool) {
+void TXalFileLoader::AfterConstruction() {
+    TSuperXalObjectSingleton::AfterConstruction();
+    FVersionTag = GetVersionTag().substr(0, kVersionTagMax);
+}
+
+void TXalFileLoader::Prepare(TNewXalFileLoaderQDL* job, const std::string& name, bool) { PrepareJob(job, name, nullptr); }
+
+void TXalFileLoader::PrepareWithStamp(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp& stamp) {
+    PrepareJob(job, name, &stamp);
+}
+
+TXalLoaderStamp TXalFileLoader::SourceStamp(const std::string& sourcePath) const {
+    return MakeLoaderStamp(Sources()->FileAge(sourcePath), VersionTag());
+}
+
+void TXalFileLoader::PrepareJob(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp* preset) {
     job->BeginMemoryTransaction();
+    job->ReleaseStream();
     job->RequestedName = name;
-    job->SourcePath = name;
-    job->GeneratedPath = GetGeneratedFileName(name);
     job->NeedsRegeneration = 0;
+    job->FromSource = 0;
     job->DefaultUsed = 0;
+    job->FromPack = 0;
+    job->FileSource = nullptr;
+    job->SourcePath = GetSourceFileName(name);
+    job->GeneratedPath = GetGeneratedFileName(name);
+    TSuperDataFatComponent* source = nullptr;
+    if (UseGeneratedFile(job->SourcePath) && !ForceGeneration() && Sources()->FindSourceOf(job->GeneratedPath, source)) {
+        job->FileSource = source;
+        job->FromPack = source && source->IsDataPack() ? 1 : 0;
+        OpenGenerated(job);
+        if (!job->Stream) {
+            UseSource(job, preset);
+        } else if (!SkipDateCheck() && !job->FromPack) {
+            CompareStamp(job, preset);
+        } else {
+            job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+        }
+    } else {
+        UseSource(job, preset);
+    }
+}
+
+void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
+    job->NeedsRegeneration = 1;
+    job->FromSource = 1;
+    TSuperDataFatComponent* source = nullptr;
+    if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
+    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+}
+
+void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
+    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+    TGeneratedHeader h;
+    std::string why;
+    if (!ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h)) why = "en-tete endommage";
+    else if (h.VersionTag != LoaderStampTag(job->Stamp)) why = "version " + h.VersionTag + " au lieu de " + LoaderStampTag(job->Stamp);
+    else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp))
+        why = "source modifiee";
+    if (why.empty()) return;
+    job->NeedsRegeneration = 1;
+    SendDebugMessage("Fichier genere perime (" + why + ") : " + job->GeneratedPath);
+}
+
+void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
+    job->ReleaseStream();
+    TSuperDataFatComponent* source = nullptr;
+    job->Stream = Sources()->OpenFileFrom(job->GeneratedPath, source);
+}
+
+void TXalFileLoader::SaveGenerated(TNewXalFileLoader* job, const void* headerData, int32_t plainSize, const void* data,
+                                   int32_t headerSize) {
+    // A generated file found in a pack is never rewritten there: it goes beside the source.
+    TSuperDataFatComponent* source = job->FileSource && !job->FileSource->IsDataPack() ? job->FileSource : nullptr;
+    TXalFileLoader_Utils::Global()->WriteGeneratedFile(source, headerData, headerSize, data, plainSize, job->LoaderValue,
+                                                       job->Stamp, job->GeneratedPath);
+}
+
+bool TXalFileLoader::FileAvailable(const std::string& name) const {
+    return IsGeneratedInPack(name) || Sources()->FileExists(GetSourceFileName(name));
+}
+
+bool TXalFileLoader::SourceAvailable(const std::string& name) const {
+    if (Sources()->IsDataPackMode()) return Sources()->FileExists(GetExistMarkerName(name));
+    return Sources()->FileExists(GetSourceFileName(name));
+}
+
+bool TXalFileLoader::IsGeneratedInPack(const std::string& name) const {
+    TSuperDataFatComponent* source = nullptr;
+    return Sources()->FindSourceOf(GetGeneratedFileName(name), source) && source && source->IsDataPack();
+}
+
+bool TXalFileLoader::SourceMissingOrChanged(const std::string& name, int32_t date) const {
+    if (!Sources()->FileExists(GetSourceFileName(name))) return true;
+    const std::string generated = GetGeneratedFileName(name);
+    return Sources()->FileExists(generated) && Sources()->FileAge(generated) != date;
 }
 
 void TXalFileLoader::FindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names) {
@@ -144,28 +288,206 @@ std::string TXalFileLoader::GetGeneratedPath(const std::string& name) const {
     return folder + GetGeneratedFolderName() + "\\" + file;
 }
 
-void TXalFileLoaderQDL::RegisterVarGlobal() { gDefaultKind = this; }
+void TXalFileLoaderQDL::RegisterVarGlobal() {
+    gDefaultKind = this;
+    TNewMultiDat::SetGeneratedNameHook(&GeneratedNameOfText);
+}
 
 void TXalFileLoaderQDL::ReleaseResources() {
-    if (gDefaultKind == this) gDefaultKind = nullptr;
+    if (gDefaultKind == this) {
+        gDefaultKind = nullptr;
+        TNewMultiDat::SetGeneratedNameHook(nullptr);
+    }
     TXalFileLoader::ReleaseResources();
 }
 
 TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() { return gDefaultKind ? gDefaultKind : XalNew<TXalFileLoaderQDL>(); }
 
+std::string TXalFileLoaderQDL::GetGeneratedFileName(const std::string& name) const {
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "qdlnozzgen"))
+        return GetGeneratedPath(name) + ".Aqdlbin";
+    return GetGeneratedPath(name) + "." + GetGeneratedExtension();
+}
+
+bool TXalFileLoaderQDL::SkipDateCheck() const { return TQDLDatabase_DataPackerEnabler::Global()->IsPacking(); }
+
+void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
+    job->ReleaseStream();
+    TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
+    if (packer->IsPacking()) {
+        if (std::unique_ptr<TStream> packed = packer->ReadPackedFile(job->GeneratedPath)) {
+            auto* stream = new TXalMemoryStream();
+            stream->CopyFromStream(*packed);
+            job->Stream = stream;
+            return;
+        }
+    }
+    std::string name = job->GeneratedPath;
+    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-useDPqdlbin")) {
+        const std::string dp = RemoveFileExt(name) + ".dpQdlBin";
+        if (Sources()->FileExists(dp)) name = dp;
+    }
+    TSuperDataFatComponent* source = nullptr;
+    job->Stream = Sources()->OpenFileFrom(name, source);
+}
+
+bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
+    if (IsGeneratedInPack(name)) return true;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L")) return true;
+    TNewXalFileLoaderQDL* job = CreateJob();
+    bool upToDate = false;
+    try {
+        PrepareJob(job, name, nullptr);
+        if (!job->NeedsRegeneration && ChecksDependencies() && TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
+            !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+            job->NeedsRegeneration = 1;
+        upToDate = !job->MustGenerate();
+    } catch (...) {
+        XalFree(job);
+        throw;
+    }
+    XalFree(job);
+    return upToDate;
+}
+
 void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
-    // The cached binary is read here once the generated-file cache exists; until then every
-    // file comes from its text.
-    job->NeedsRegeneration = 1;
-    job->FromSource = 1;
-    LoadFromSource(job);
+    TModuleFonctionnelQDL* module = TModuleFonctionnelQDL::Global();
+    if (TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired && !job->FromPack && !job->NeedsRegeneration &&
+        !module->IsDependencyCheckSuspended() && ChecksDependencies() &&
+        !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+        job->NeedsRegeneration = 1;
+    if (job->MustGenerate() || ForceGeneration()) {
+        LoadFromSource(job);
+        return;
+    }
+    bool invalid = false;
+    TQDLLoadInstance* instance =
+        LoadGenerated(job->Stream, invalid, GeneratedFolderOf(job->FileSource) + job->SourcePath, job->RequestedName,
+                      job->Namespace, false);
+    if (invalid) {
+        job->NeedsRegeneration = 1;
+        LoadFromSource(job);
+        return;
+    }
+    SendDebugMessage("Chargement du binaire " + job->GeneratedPath);
+    ++gBinaryLoads;
+    job->SetLoadInstance(instance);
+}
+
+TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* stream, bool& invalid,
+                                                    const std::string& description, const std::string& name,
+                                                    const std::string& ns, bool resolve) {
+    invalid = true;
+    if (!stream) return nullptr;
+    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(stream->Memory(), size_t(stream->GetSize()));
+    if (!plain) {
+        SendDebugMessage("Binaire endommage : " + name);
+        return nullptr;
+    }
+    auto* instance = XalNew<TQDLLoadInstance>(description);
+    instance->FileName = name;
+    TQDLBinReadResult r;
+    try {
+        // Names register relative to the current namespace: push it only when it is not current.
+        TQDLDatabase* db = TQDLDatabase::Global();
+        const bool current = db && db->GetCurrentNamespace() == ns;
+        r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, current ? std::string() : ns);
+    } catch (...) {
+        XalFree(plain);
+        XalFree(instance);
+        throw;
+    }
+    XalFree(plain);
+    if (r.Stale) {
+        SendDebugMessage("Binaire perime (" + r.Reason + ") : " + name);
+        XalFree(instance);
+        return nullptr;
+    }
+    invalid = false;
+    // The entries the binary registered come from the file, as a parse would record, so that
+    // the files that use them list it among their dependencies.
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        for (const auto* list : {&instance->NamedObjects, &instance->TopLevelObjects})
+            for (TSuperXalObject* o : *list) {
+                const std::string entryName = o ? db->GetObjectName(o) : std::string();
+                if (entryName.empty()) continue;
+                if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName.empty()) e->FullFileName = name;
+            }
+    if (resolve) {
+        instance->ResolveReferences();
+        instance->SendLoadNotifications();
+    }
+    return instance;
 }
 
 void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
+    job->FromSource = 1;
+    if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
+    job->ReleaseStream();
     job->SetLoadInstance(TQDLDatabase_Load::Global()->ParseFile(job->RequestedName));
+    ++gSourceLoads;
+    TQDLLoadInstance* instance = job->GetLoadInstance();
+    if (!instance || ForceGeneration() || job->FromPack) return;
+    const TQDLBinToGenerate::TStamp stamp = job->Stamp;
+    TQDLBinToGenerate* regeneration =
+        instance->TopLevelObjects.empty() && instance->NamedObjects.empty()
+            ? XalNew<TQDLBinToGenerate_Vide>(this, nullptr, instance->GetDependencyPacket(), std::vector<TSuperXalObject*>(),
+                                              job->LoaderValue, stamp, job->GeneratedPath, job->SourcePath)
+            : XalNew<TQDLBinToGenerate>(this, nullptr, instance->GetDependencyPacket(), QDLBinObjectsOfInstance(instance),
+                                        job->LoaderValue, stamp, job->GeneratedPath, job->SourcePath);
+    job->QueueRegeneration(regeneration);
+}
+
+void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
+    TQDLLoadInstance* instance = job->GetLoadInstance();
+    if (!instance) return;
+    // Regenerations are run once, by the job that queued them.
+    for (int i = 0; i < job->QueuedRegenerationCount(); ++i) {
+        TQDLBinToGenerate* r = job->QueuedRegeneration(i);
+        TXalMemoryStream* binary = r->Run(instance, job->Namespace, instance->HasFailed());
+        if (!binary) {
+            SendDebugMessage("Pas de binaire pour " + r->SourceName);
+            continue;
+        }
+        try {
+            SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
+            const std::string folder = GeneratedFolderOf(job->FileSource);
+            r->Dependencies->WriteDependencyFiles(folder + r->SourceName,
+                                                  folder + TXalFileLoader_Utils::DependencyFileName(r->GeneratedName), "");
+            if (WantsBinTxtDump()) {
+                const std::string dump = platform::ResolvePath(platform::ToSlashes(folder + RemoveFileExt(r->GeneratedName) + ".qdlBinTxt"));
+                platform::WriteWholeFile(dump, DumpText(r->Objects));
+            }
+        } catch (...) {
+            XalFree(binary);
+            throw;
+        }
+        XalFree(binary);
+        SendDebugMessage("Binaire regenere : " + r->GeneratedName);
+    }
+    platform::ClearFolderCache();
+}
+
+int TXalFileLoaderQDL::BinaryLoadCount() { return gBinaryLoads; }
+int TXalFileLoaderQDL::SourceLoadCount() { return gSourceLoads; }
+
+// ---- switches ----
+void TQDLDatabase_FileRequired::RegisterVarGlobal() { gFileRequired = this; }
+void TQDLDatabase_FileRequired::ReleaseResources() {
+    if (gFileRequired == this) gFileRequired = nullptr;
+    TSuperXalObjectSingleton::ReleaseResources();
+}
+TQDLDatabase_FileRequired* TQDLDatabase_FileRequired::Global() {
+    return gFileRequired ? gFileRequired : XalNew<TQDLDatabase_FileRequired>();
 }
 
 // ---- loading phases ----
+void TModuleFonctionnelQDL::AfterConstruction() {
+    TSuperXalObjectSingleton::AfterConstruction();
+    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-moduleFonctionnelQDLDirty")) FDirty = 1;
+}
 void TModuleFonctionnelQDL::RegisterVarGlobal() { gModule = this; }
 void TModuleFonctionnelQDL::ReleaseResources() {
     if (gModule == this) gModule = nullptr;

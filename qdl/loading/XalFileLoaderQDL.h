@@ -1,9 +1,9 @@
 #pragma once
 // The loader kinds of data-language files and their per-file jobs. A job carries one file
-// through preparation, loading (the text parsed into a load instance), reference resolution,
-// the regeneration of its cached binary and the load notifications. The kind decides where a
-// file comes from; the standard kind reads the text source. The generated-file cache and the
-// binary reader plug in behind `Prepare` and `LoadJob`.
+// through preparation, loading (its cached binary read, or its text parsed, into a load
+// instance), reference resolution, the regeneration of its cached binary and the load
+// notifications. The kind decides where the generated file of a source lives, which version
+// tag it carries and whether it is still valid.
 
 #include <cstdint>
 #include <string>
@@ -11,24 +11,34 @@
 
 #include "foundation/object/SuperXalObject.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
 
 class TNewList;
+class TQDLBinToGenerate;
+class TSuperDataFatComponent;
 class TXalFileLoader;
+class TXalMemoryStream;
 
 // One file being loaded through one loader kind.
 class TNewXalFileLoader : public TSuperXalObject {
     XAL_CLASS(TNewXalFileLoader, TSuperXalObject)
 public:
-    // Drops what the job read of the file (nothing while files are read whole as text).
-    virtual void ReleaseStream() {}
+    // Drops the generated file read into memory.
+    virtual void ReleaseStream();
     bool MustGenerate() const { return NeedsRegeneration || ForceMark; }
+    void ClearStampDate() { Stamp = MakeLoaderStamp(0, LoaderStampTag(Stamp)); }
 
     uint8_t ForceMark = 0;
+    // Where the generated file, or else the source, was found; nil when nowhere.
+    TSuperDataFatComponent* FileSource = nullptr;
     uint8_t FromPack = 0;
     std::string RequestedName;
     uint8_t NeedsRegeneration = 0;
     uint8_t FromSource = 0;
     uint8_t DefaultUsed = 0;
+    // The generated file, header first; nil when none was read. Owned.
+    TXalMemoryStream* Stream = nullptr;
+    TXalLoaderStamp Stamp{};
     std::string SourcePath;
     std::string GeneratedPath;
     int32_t LoaderValue = 0;
@@ -70,13 +80,21 @@ public:
     TQDLLoadInstance* GetLoadInstance() const { return FInstance; }
     // Takes the instance (the previous one is released); nil when the file gave none.
     void SetLoadInstance(TQDLLoadInstance* instance);
+    // Queues the writing of the file's binary for after its references resolved (owned).
+    void QueueRegeneration(TQDLBinToGenerate* regeneration) { FQueue.push_back(regeneration); }
+    int QueuedRegenerationCount() const { return int(FQueue.size()); }
+    TQDLBinToGenerate* QueuedRegeneration(int i) const { return FQueue[size_t(i)]; }
+    // The kind that loaded the job (the one that writes its regenerations).
+    TXalFileLoader* Kind = nullptr;
 
     // Kept while the job waits for the end of a load transaction, handed to Finish then.
     TQDLLoadCallback Callback;
     std::string Namespace = "@ERREUR QMR@";
 
 private:
+    void ReleaseQueue();
     TQDLLoadInstance* FInstance = nullptr;  // owned
+    std::vector<TQDLBinToGenerate*> FQueue;
 };
 
 // Jobs in the order they were started; each phase runs for every job before the next phase.
@@ -95,31 +113,72 @@ public:
     std::vector<TNewXalFileLoaderQDL*> Jobs;
 };
 
-// Base of the loader kinds: turns a data-file name into a loaded job.
+// Base of the loader kinds: turns a data-file name into a job that reads either the generated
+// file (when its stamp still matches the source) or the source.
 class TXalFileLoader : public TSuperXalObjectSingleton {
     XAL_CLASS(TXalFileLoader, TSuperXalObjectSingleton)
 public:
+    void AfterConstruction() override;
+
     virtual TNewXalFileLoaderQDL* CreateJob() { return XalNew<TNewXalFileLoaderQDL>(); }
-    // Fills the job's names and decides what it will read. `prepare` is the caller's flag.
+    // Fills the job: its names, the generated file when one is found (read into the job's
+    // stream and compared with the stamp) or else the source, and whether to regenerate.
+    // `prepare` is the caller's flag.
     virtual void Prepare(TNewXalFileLoaderQDL* job, const std::string& name, bool prepare);
+    // Prepare with a stamp given by the caller instead of the source's.
+    void PrepareWithStamp(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp& stamp);
     // Reads what Prepare chose into the job's load instance.
     virtual void LoadJob(TNewXalFileLoaderQDL* job) = 0;
     // The data names a mask matches in every file source, sorted and without repeats.
     virtual void FindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names);
     // Whether the file's cached form can be used as it is.
     virtual bool IsUpToDate(const std::string& name) = 0;
+    // Writes the job's generated file (header data: headerSize bytes, nil for zeros).
+    void SaveGenerated(TNewXalFileLoader* job, const void* headerData, int32_t plainSize, const void* data,
+                       int32_t headerSize = kGeneratedHeaderSize);
 
+    virtual std::string GetSourceFileName(const std::string& name) const { return name; }
+    virtual std::string GetGeneratedFileName(const std::string& name) const {
+        return GetGeneratedPath(name) + "." + GetGeneratedExtension();
+    }
+    virtual bool ForceGeneration() const { return false; }
+    virtual bool UseGeneratedFile(const std::string& sourceName) const { (void)sourceName; return true; }
+    virtual bool SkipDateCheck() const { return false; }
+    // Reads the generated file found in the job's file source into the job's stream.
+    virtual void OpenGenerated(TNewXalFileLoader* job);
+    virtual bool CompareSourceDate() const { return true; }
     virtual std::string GetGeneratedFolderName() const { return "zzGen"; }
+    virtual std::string GetVersionTag() const { return "Default"; }
+    virtual std::string GetSourceExtension() const { return {}; }
     virtual std::string GetGeneratedExtension() const = 0;
     // The name's folder, the generated folder, the file name less its extension:
     // Data\Foo\bar.qdl gives Data\Foo\zzGen\bar.
     std::string GetGeneratedPath(const std::string& name) const;
-    std::string GetGeneratedFileName(const std::string& name) const {
-        return GetGeneratedPath(name) + "." + GetGeneratedExtension();
-    }
+    std::string GetExistMarkerName(const std::string& name) const { return GetGeneratedPath(name) + ".exist"; }
+    // The tag as stored: cut to 25 characters.
+    const std::string& VersionTag() const { return FVersionTag; }
+
+    // ---- queries ----
+    // The generated file is in a data pack, or else the source exists.
+    bool FileAvailable(const std::string& name) const;
+    // In data-pack mode whether the existence marker exists, else whether the source does.
+    bool SourceAvailable(const std::string& name) const;
+    bool IsGeneratedInPack(const std::string& name) const;
+    // The source is missing, or the generated file exists with another age than `date`.
+    bool SourceMissingOrChanged(const std::string& name, int32_t date) const;
+
+protected:
+    void PrepareJob(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp* preset);
+    // Sets the job's stamp and whether the generated file in its stream is stale.
+    void CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset);
+    void UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset);
+    TXalLoaderStamp SourceStamp(const std::string& sourcePath) const;
+
+private:
+    std::string FVersionTag;
 };
 
-// The standard kind: data-language text files.
+// The standard kind: data-language text files cached as binaries (".qdlBin" under "zzGen").
 class TXalFileLoaderQDL : public TXalFileLoader {
     XAL_CLASS(TXalFileLoaderQDL, TXalFileLoader)
 public:
@@ -129,13 +188,75 @@ public:
     static TXalFileLoaderQDL* DefaultKind();
 
     void LoadJob(TNewXalFileLoaderQDL* job) override;
+    std::string GetVersionTag() const override { return "35 QMR"; }
+    std::string GetSourceExtension() const override { return "qdl"; }
     std::string GetGeneratedExtension() const override { return "qdlBin"; }
-    // No cached binaries yet: the text source is always the file read, so nothing is stale.
-    bool IsUpToDate(const std::string&) override { return true; }
-    // Parses the requested file into the job (the loading driver's ParseFile).
-    void LoadFromSource(TNewXalFileLoaderQDL* job);
+    std::string GetGeneratedFileName(const std::string& name) const override;
+    bool ForceGeneration() const override { return Force != 0; }
+    bool SkipDateCheck() const override;
+    void OpenGenerated(TNewXalFileLoader* job) override;
+    // True for a file in a data pack and for a dependency list; else whether a job prepared
+    // for it would not regenerate.
+    bool IsUpToDate(const std::string& name) override;
+
+    virtual bool WantsBinTxtDump() const { return true; }
+    virtual bool ChecksDependencies() const { return true; }
+    // Parses the requested file into the job and queues the writing of its binary.
+    virtual void LoadFromSource(TNewXalFileLoaderQDL* job);
+    // Writes the job's queued binaries with their dependency lists.
+    virtual void RunRegenerations(TNewXalFileLoaderQDL* job);
+    // A load instance read from a generated file image (header first); `invalid` tells that
+    // the binary is stale or damaged (then nil).
+    TQDLLoadInstance* LoadGenerated(const TXalMemoryStream* stream, bool& invalid, const std::string& description,
+                                    const std::string& name, const std::string& ns, bool resolve);
 
     uint8_t Force = 0;
+    // Files read from their binary and files parsed since the start (for the start-up report).
+    static int BinaryLoadCount();
+    static int SourceLoadCount();
+};
+
+// Never writes the readable dump of its binaries.
+class TXalFileLoaderQDL_NoQDLBinTxt : public TXalFileLoaderQDL {
+    XAL_CLASS(TXalFileLoaderQDL_NoQDLBinTxt, TXalFileLoaderQDL)
+public:
+    void RegisterVarGlobal() override {}
+    void ReleaseResources() override { TXalFileLoader::ReleaseResources(); }
+    bool WantsBinTxtDump() const override { return false; }
+};
+
+// Loads dependency lists.
+class TXalFileLoaderQDL_DependencyQDL : public TXalFileLoaderQDL_NoQDLBinTxt {
+    XAL_CLASS(TXalFileLoaderQDL_DependencyQDL, TXalFileLoaderQDL_NoQDLBinTxt)
+public:
+    std::string GetVersionTag() const override { return "35 QMRRud 1"; }
+    std::string GetSourceExtension() const override { return "Q$D$L"; }
+    std::string GetGeneratedExtension() const override { return "Q$D$LBin"; }
+    std::string GetGeneratedFileName(const std::string& name) const override {
+        return GetGeneratedPath(name) + ".Q$D$LBin";
+    }
+    bool ChecksDependencies() const override { return false; }
+};
+
+// Never checks dependency lists.
+class TXalFileLoaderQDL_NoDependency : public TXalFileLoaderQDL {
+    XAL_CLASS(TXalFileLoaderQDL_NoDependency, TXalFileLoaderQDL)
+public:
+    void RegisterVarGlobal() override {}
+    void ReleaseResources() override { TXalFileLoader::ReleaseResources(); }
+    bool ChecksDependencies() const override { return false; }
+};
+
+// Whether data sources are expected to exist: dependency lists are checked only while they
+// are, and a generated file of a source in memory is compared by tag only then.
+class TQDLDatabase_FileRequired : public TSuperXalObjectSingleton {
+    XAL_CLASS(TQDLDatabase_FileRequired, TSuperXalObjectSingleton)
+public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TQDLDatabase_FileRequired* Global();  // made on first use
+    void SetRequired(bool on) { QDLFileExistenceRequired = on; }
+    bool QDLFileExistenceRequired = true;
 };
 
 // The loading phases of the game: while one is open, a request for a set of files checks
@@ -143,6 +264,8 @@ public:
 class TModuleFonctionnelQDL : public TSuperXalObjectSingleton {
     XAL_CLASS(TModuleFonctionnelQDL, TSuperXalObjectSingleton)
 public:
+    // The dirty mark starts as the option -moduleFonctionnelQDLDirty says.
+    void AfterConstruction() override;
     void RegisterVarGlobal() override;
     void ReleaseResources() override;
     static TModuleFonctionnelQDL* Global();  // made on first use
@@ -154,6 +277,7 @@ public:
     bool IsDirty() const { return FDirty != 0; }
     void SuspendDependencyCheck() { FSuspended = 1; }
     void ResumeDependencyCheck() { FSuspended = 0; }
+    bool IsDependencyCheckSuspended() const { return FSuspended != 0; }
 
 private:
     int32_t FPhaseCount = 0;

@@ -1,0 +1,171 @@
+#include "qdl/loading/XalFileLoader_Utils.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/object/XalException.h"
+#include "foundation/services/FileUtils.h"
+#include "foundation/services/XalLZO.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
+#include "qdl/db/DependencyFile.h"
+#include "qdl/db/QDLDatabase_DataPackerEnabler.h"
+#include "qdl/files/DataFatComponent.h"
+#include "qdl/loading/LoaderFiles.h"
+
+XAL_IMPLEMENT_CLASS(TXalFileLoader_Utils)
+
+namespace {
+TXalFileLoader_Utils* gUtils = nullptr;
+
+int32_t GetInt(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+void PutInt(uint8_t* p, int32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+std::string DiskPath(const std::string& folder, const std::string& name) {
+    return platform::ResolvePath(platform::ToSlashes(folder + name));
+}
+}  // namespace
+
+TXalLoaderStamp MakeLoaderStamp(int32_t sourceDate, const std::string& versionTag) {
+    TXalLoaderStamp s{};
+    PutInt(s.data(), sourceDate);
+    std::memcpy(s.data() + 4, versionTag.data(), std::min(versionTag.size(), kVersionTagMax));
+    return s;
+}
+
+int32_t LoaderStampDate(const TXalLoaderStamp& stamp) { return GetInt(stamp.data()); }
+
+std::string LoaderStampTag(const TXalLoaderStamp& stamp) {
+    const char* p = reinterpret_cast<const char*>(stamp.data() + 4);
+    return std::string(p, strnlen(p, kVersionTagMax + 1));
+}
+
+bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& h) {
+    if (!data || size < size_t(kGeneratedHeaderSize)) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    h.SourceDate = GetInt(p);
+    const char* tag = reinterpret_cast<const char*>(p + 4);
+    h.VersionTag.assign(tag, strnlen(tag, kVersionTagMax + 1));
+    h.LoaderValue = GetInt(p + 32);
+    h.PlainSize = GetInt(p + 36);
+    h.PackedSize = GetInt(p + 40);
+    h.HeaderSize = GetInt(p + 44);
+    return h.PlainSize >= 0 && h.PackedSize >= 0 && h.HeaderSize >= kGeneratedHeaderSize &&
+           uint64_t(h.HeaderSize) + uint64_t(h.PackedSize) <= size;
+}
+
+std::string GeneratedFolderOf(TSuperDataFatComponent* source) {
+    std::string folder = source ? source->GetRootFolder() : std::string();
+    if (folder.empty()) folder = LoaderDataRoot();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+void TXalFileLoader_Utils::RegisterVarGlobal() { gUtils = this; }
+void TXalFileLoader_Utils::ReleaseResources() {
+    if (gUtils == this) gUtils = nullptr;
+    TSuperXalObjectSingleton::ReleaseResources();
+}
+TXalFileLoader_Utils* TXalFileLoader_Utils::Global() { return gUtils ? gUtils : XalNew<TXalFileLoader_Utils>(); }
+
+TXalMemoryStream* TXalFileLoader_Utils::BuildGeneratedStream(const TXalLoaderStamp& stamp, const void* headerData,
+                                                             int32_t loaderValue, int32_t plainSize, const void* data,
+                                                             int32_t headerSize) {
+    if (headerSize < kGeneratedHeaderSize || plainSize < 0) XalRaiseWriteError("Taille d'en-tete de fichier genere invalide");
+    // LZO's worst case for incompressible data: the buffer always holds the result.
+    std::vector<uint8_t> packed(TXalLZO::WorstCaseSize(size_t(plainSize)));
+    size_t packedSize = 0;
+    if (plainSize > 0) {
+        packedSize = GetXalLZO()->CompressBuffer(data, size_t(plainSize), packed.size(), packed.data());
+        if (packedSize == 0) XalRaiseWriteError("Echec de la compression d'un fichier genere");
+    }
+    auto* image = new TXalMemoryStream(int64_t(headerSize) + int64_t(packedSize));
+    uint8_t* p = image->Memory();
+    if (headerData) std::memcpy(p, headerData, size_t(headerSize));
+    else std::memset(p, 0, size_t(headerSize));
+    if (packedSize) std::memcpy(p + headerSize, packed.data(), packedSize);
+    std::memcpy(p, stamp.data(), 30);
+    PutInt(p + 32, loaderValue);
+    PutInt(p + 36, plainSize);
+    PutInt(p + 40, int32_t(packedSize));
+    PutInt(p + 44, headerSize);
+    return image;
+}
+
+void TXalFileLoader_Utils::WriteGeneratedFile(TSuperDataFatComponent* source, const void* headerData, int32_t headerSize,
+                                              const void* data, int32_t plainSize, int32_t loaderValue,
+                                              const TXalLoaderStamp& stamp, const std::string& generatedPath) {
+    TXalMemoryStream* image = BuildGeneratedStream(stamp, headerData, loaderValue, plainSize, data, headerSize);
+    try {
+        TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
+        if (packer->IsPacking()) {
+            packer->WritePackedFile(generatedPath, *image);
+        } else {
+            const std::string path = DiskPath(GeneratedFolderOf(source), generatedPath);
+            ForceFolderOf(path);
+            const std::string_view bytes(reinterpret_cast<const char*>(image->Memory()), size_t(image->GetSize()));
+            if (!platform::WriteWholeFile(path, bytes)) XalRaiseWriteError("Impossible d'ecrire le fichier genere [" + path + "]");
+            platform::ClearFolderCache();
+        }
+    } catch (...) {
+        XalFree(image);
+        throw;
+    }
+    XalFree(image);
+}
+
+TXalMemoryStream* TXalFileLoader_Utils::UnpackGenerated(const void* image, size_t size) {
+    TGeneratedHeader h;
+    if (!ReadGeneratedHeader(image, size, h)) return nullptr;
+    // A plain size no LZO block of this length can reach is a lie: refuse before allocating.
+    if (uint64_t(h.PlainSize) > uint64_t(h.PackedSize) * 1024 + 65536) return nullptr;
+    auto* plain = new TXalMemoryStream(int64_t(h.PlainSize));
+    if (h.PlainSize == 0 && h.PackedSize == 0) return plain;
+    try {
+        GetXalLZO()->DecompressBuffer(static_cast<const uint8_t*>(image) + h.HeaderSize, size_t(h.PackedSize),
+                                      size_t(h.PlainSize), plain->Memory());
+    } catch (const EXalLZOError&) {
+        XalFree(plain);
+        return nullptr;
+    }
+    return plain;
+}
+
+std::string TXalFileLoader_Utils::DependencyFileName(const std::string& generatedPath) {
+    return RemoveFileExt(generatedPath) + ".dependency.Q$D$L";
+}
+
+bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath) {
+    const std::string listName = DependencyFileName(generatedPath);
+    const std::string path = DiskPath(folder, listName);
+    if (!platform::FileExists(path)) {
+        SendDebugMessage("Pas de liste de dependances : " + listName);
+        return false;
+    }
+    std::vector<TDependencyFile*> files;
+    bool ok = ReadDependencyList(path, files) && !files.empty();
+    for (TDependencyFile* f : files) {
+        if (ok && !f->IsUpToDate(listName + " : ")) ok = false;
+        XalFree(f);
+    }
+    return ok;
+}
+
+void TXalFileLoader_Utils::WriteExistMarker(const std::string& markerName) {
+    uint8_t bytes[4];
+    PutInt(bytes, 999);
+    const std::string path = DiskPath(LoaderDataRoot(), markerName);
+    ForceFolderOf(path);
+    if (!platform::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes), 4)))
+        XalRaiseWriteError("Impossible d'ecrire le marqueur [" + path + "]");
+    platform::ClearFolderCache();
+}
+
+void TXalFileLoader_Utils::EnsureExistMarker(const std::string& markerName) {
+    if (!platform::FileExists(DiskPath(LoaderDataRoot(), markerName))) WriteExistMarker(markerName);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The generated-file cache's common part: the stamp that keys a generated file to its source,
+// the 48-byte header every generated file starts with, writing such files (compressed) beside
+// their sources, dependency lists and existence markers.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TSuperDataFatComponent;
+class TXalMemoryStream;
+
+// The source's file age (-1 when unknown) then the loader kind's version tag and its zero.
+using TXalLoaderStamp = std::array<uint8_t, 32>;
+
+constexpr int32_t kGeneratedHeaderSize = 48;
+constexpr size_t kVersionTagMax = 25;
+
+TXalLoaderStamp MakeLoaderStamp(int32_t sourceDate, const std::string& versionTag);
+int32_t LoaderStampDate(const TXalLoaderStamp& stamp);
+std::string LoaderStampTag(const TXalLoaderStamp& stamp);
+
+struct TGeneratedHeader {
+    int32_t SourceDate = -1;
+    std::string VersionTag;
+    int32_t LoaderValue = 0;
+    int32_t PlainSize = 0;
+    int32_t PackedSize = 0;
+    int32_t HeaderSize = 0;
+};
+// False when the bytes cannot be a generated file: shorter than a header, or sizes that are
+// negative or reach past the end of the data.
+bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& header);
+
+class TXalFileLoader_Utils : public TSuperXalObjectSingleton {
+    XAL_CLASS(TXalFileLoader_Utils, TSuperXalObjectSingleton)
+public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalFileLoader_Utils* Global();  // made on first use
+
+    // The image of a generated file: the caller's header data (headerSize bytes, at least 48;
+    // nil: zeros) with the stamp, loader value and sizes over its first 48 bytes, then the
+    // data compressed. Owned by the caller.
+    TXalMemoryStream* BuildGeneratedStream(const TXalLoaderStamp& stamp, const void* headerData, int32_t loaderValue,
+                                           int32_t plainSize, const void* data, int32_t headerSize);
+    // The same image stored under the folder of `source` (the data root when nil) followed by
+    // the generated path, or in the target data pack while one is being packed. EXalError
+    // when it cannot be written.
+    void WriteGeneratedFile(TSuperDataFatComponent* source, const void* headerData, int32_t headerSize, const void* data,
+                            int32_t plainSize, int32_t loaderValue, const TXalLoaderStamp& stamp,
+                            const std::string& generatedPath);
+    // The data of a generated file image, decompressed; nil when the image is damaged.
+    static TXalMemoryStream* UnpackGenerated(const void* image, size_t size);
+
+    // The generated path less its extension, + ".dependency.Q$D$L".
+    static std::string DependencyFileName(const std::string& generatedPath);
+    // True when the dependency list of the generated path exists in `folder` (ending with a
+    // separator) and every file it names still has its recorded age.
+    bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
+
+    // The 4-byte marker (the int32 999) that stands for a source in data-pack mode.
+    void WriteExistMarker(const std::string& markerName);
+    void EnsureExistMarker(const std::string& markerName);
+};
+
+// Where a generated file of a data name goes: the folder of its file source (the data root
+// when none), ending with a separator.
+std::string GeneratedFolderOf(TSuperDataFatComponent* source);

@@ -1,0 +1,231 @@
+// The generated-file cache of data-language files over a temp data tree: the binary written
+// after a parse and read back at the next load, and every reason that makes it stale.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/QDLLoadFixture.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
+
+namespace {
+
+class TCacheThing : public TSuperXalObject {
+    XAL_CLASS(TCacheThing, TSuperXalObject)
+public:
+    std::string FText;
+    int32_t FCount = 0;
+    TCacheThing* FOther = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCacheThing)
+void TCacheThing::BindProperties(TPropertyBinder<TCacheThing>& b) {
+    b.prop("Text", &TCacheThing::FText);
+    b.prop("Count", &TCacheThing::FCount);
+    b.prop("Other", &TCacheThing::FOther);
+}
+
+namespace {
+
+constexpr int64_t kOld = 1700000000;  // a fixed past time for the sources
+
+class GeneratedCacheTest : public QDLLoadFixture {
+public:
+    void SetUp() override {
+        SetUpLoad(TCacheThing::StaticClass());
+        FRoot = FTemp.Path + "/Kardun/";
+        WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld);
+        WriteSource("Data/Units/a.qdl", A("one"), kOld);
+        FDm = TDirectoryManager::CreateOnRoot(FRoot);
+    }
+    void TearDown() override {
+        FreeAll();
+        XalFree(FDm);
+        TearDownLoad();
+    }
+    static std::string A(const std::string& text) {
+        return "object A : TCacheThing Text = '" + text + "' Count = 7 Other = B end\n"
+               "object : TCacheThing Text = 'anonymous " + text + "' end\n";
+    }
+    void WriteSource(const std::string& rel, const std::string& text, int64_t time) {
+        const std::string p = FRoot + rel;
+        platform::CreateFolders(p.substr(0, p.rfind('/')));
+        ASSERT_TRUE(platform::WriteWholeFile(p, text));
+        ASSERT_TRUE(platform::SetModifiedTime(p, time));
+        FTimes[rel] = time;
+        platform::ClearFolderCache();
+    }
+    std::string Path(const std::string& rel) const { return FRoot + rel; }
+    std::string ReadFile(const std::string& rel) const {
+        std::string bytes;
+        platform::ReadWholeFile(Path(rel), bytes);
+        return bytes;
+    }
+    void WriteFile(const std::string& rel, const std::string& bytes) {
+        ASSERT_TRUE(platform::WriteWholeFile(Path(rel), bytes));
+        platform::ClearFolderCache();
+    }
+    // Loads b then a (a refers to b), answers what A reads and releases everything.
+    std::string LoadA() {
+        TQDLDatabase_Load* load = TQDLDatabase_Load::Global();
+        load->LoadFileObjectsNow("Data\\Units\\b.qdl");
+        TObjectVector objects = load->LoadFileObjectsNow("Data\\Units\\a.qdl");
+        auto* a = dynamic_cast<TCacheThing*>(FDb->FindObject("A"));
+        std::string r = a ? a->FText : "<none>";
+        if (a) {
+            EXPECT_EQ(a->FCount, 7);
+            EXPECT_EQ(a->FOther, FDb->FindObject("B"));
+            EXPECT_EQ(objects.size(), 2u);
+            if (objects.size() == 2) {
+                auto* anonymous = dynamic_cast<TCacheThing*>(objects[0] == a ? objects[1] : objects[0]);
+                EXPECT_TRUE(anonymous && anonymous->FText == "anonymous " + r);
+            }
+            for (TSuperXalObject* o : objects) FLoaded.insert(o);
+        }
+        FreeAll();
+        return r;
+    }
+    void FreeAll() {
+        TNewList* all = FDb->ListAllObjects();
+        for (int i = 0; i < all->GetCount(); ++i) FLoaded.insert(all->GetItem(i));
+        XalFree(all);
+        for (TSuperXalObject* o : FLoaded) XalFree(o);
+        FLoaded.clear();
+    }
+    // The binary of a.qdl, decompressed; empty when damaged.
+    std::string PlainBinaryOfA() const {
+        const std::string image = ReadFile(kBinA);
+        TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
+        if (!plain) return {};
+        std::string r(reinterpret_cast<const char*>(plain->Memory()), size_t(plain->GetSize()));
+        XalFree(plain);
+        return r;
+    }
+
+    static constexpr const char* kBinA = "Data/Units/zzGen/a.qdlBin";
+    static constexpr const char* kDepA = "Data/Units/zzGen/a.dependency.Q$D$L";
+    TTempFolder FTemp;
+    std::string FRoot;
+    TDirectoryManager* FDm = nullptr;
+    std::set<TSuperXalObject*> FLoaded;
+    std::map<std::string, int64_t> FTimes;
+};
+
+TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReadsIt) {
+    EXPECT_EQ(LoadA(), "one");
+    const std::string image = ReadFile(kBinA);
+    TGeneratedHeader h;
+    ASSERT_TRUE(ReadGeneratedHeader(image.data(), image.size(), h));
+    EXPECT_EQ(h.VersionTag, "35 QMR");
+    EXPECT_EQ(h.SourceDate, TNewMultiDat::Global()->FileAge("Data\\Units\\a.qdl"));
+    EXPECT_EQ(h.HeaderSize, 48);
+    EXPECT_EQ(size_t(h.HeaderSize + h.PackedSize), image.size());
+    EXPECT_EQ(size_t(h.PlainSize), PlainBinaryOfA().size());
+    // The list names the source and the file B came from.
+    const std::string deps = ReadFile(kDepA);
+    EXPECT_NE(deps.find("a.qdl"), std::string::npos);
+    EXPECT_NE(deps.find("b.qdl"), std::string::npos);
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+
+    // New text under the old date: only a load from the binary still reads "one".
+    WriteSource("Data/Units/a.qdl", A("two"), kOld);
+    EXPECT_EQ(LoadA(), "one");
+    EXPECT_EQ(ReadFile(kBinA), image);
+}
+
+TEST_F(GeneratedCacheTest, AFileLoadedInANamespaceRegistersTheSameNamesFromItsBinary) {
+    for (const char* from : {"text", "binary"}) {
+        SCOPED_TRACE(from);
+        TQDLDatabase_Load::Global()->LoadFileInNamespace("NS", "Data\\Units\\b.qdl");
+        auto* b = dynamic_cast<TCacheThing*>(FDb->FindObject("NS/B"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->FCount, 2);
+        EXPECT_EQ(FDb->FindObject("NS/NS/B"), nullptr);
+        FreeAll();
+    }
+}
+
+TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
+    struct TCase {
+        const char* Name;
+        std::function<void(GeneratedCacheTest&)> Spoil;
+        bool SeenWithoutReading = true;  // the stamp or the list shows it; else only reading the binary does
+    };
+    const TCase cases[] = {
+        {"source newer", [](GeneratedCacheTest& t) { t.WriteSource("Data/Units/a.qdl", A("two"), kOld + 100); }},
+        {"older version tag",
+         [](GeneratedCacheTest& t) {
+             std::string image = t.ReadFile(kBinA);
+             std::memcpy(image.data() + 4, "34 QMR", 6);
+             t.WriteFile(kBinA, image);
+         }},
+        {"dependency changed", [](GeneratedCacheTest& t) {
+             t.WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld + 100);
+         }},
+        {"no dependency list", [](GeneratedCacheTest& t) { platform::DeleteFileAt(t.Path(kDepA)); }},
+        {"damaged header size",
+         [](GeneratedCacheTest& t) {
+             std::string image = t.ReadFile(kBinA);
+             image[44] = 7;
+             t.WriteFile(kBinA, image);
+         }},
+        {"shorter than a header", [](GeneratedCacheTest& t) { t.WriteFile(kBinA, t.ReadFile(kBinA).substr(0, 40)); }},
+        {"compressed data cut", [](GeneratedCacheTest& t) {
+             const std::string image = t.ReadFile(kBinA);
+             t.WriteFile(kBinA, image.substr(0, image.size() - 5));
+         }},
+        {"plain size lies",
+         [](GeneratedCacheTest& t) {
+             std::string image = t.ReadFile(kBinA);
+             image[39] = 0x40;  // about a gigabyte
+             t.WriteFile(kBinA, image);
+         },
+         false},
+        {"renamed property", [](GeneratedCacheTest& t) {
+             // The binary names a property the class no longer has.
+             std::string plain = t.PlainBinaryOfA();
+             const size_t at = plain.find("Count");
+             ASSERT_NE(at, std::string::npos);
+             plain.replace(at, 5, "Kount");
+             const std::string old = t.ReadFile(kBinA);
+             TXalLoaderStamp stamp{};
+             std::memcpy(stamp.data(), old.data(), 30);
+             TXalMemoryStream* image =
+                 TXalFileLoader_Utils::Global()->BuildGeneratedStream(stamp, nullptr, 0, int32_t(plain.size()), plain.data(), 48);
+             t.WriteFile(kBinA, std::string(reinterpret_cast<const char*>(image->Memory()), size_t(image->GetSize())));
+             XalFree(image);
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld);
+        WriteSource("Data/Units/a.qdl", A("one"), kOld);
+        platform::DeleteFileAt(Path(kBinA));
+        EXPECT_EQ(LoadA(), "one");
+        // The source changes under its old date, then the case spoils the cache.
+        WriteSource("Data/Units/a.qdl", A("two"), kOld);
+        c.Spoil(*this);
+        EXPECT_EQ(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"), !c.SeenWithoutReading);
+        EXPECT_EQ(LoadA(), "two");
+        // Rebuilt: the next load reads the new binary.
+        EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+        WriteSource("Data/Units/a.qdl", A("three"), FTimes["Data/Units/a.qdl"]);
+        EXPECT_EQ(LoadA(), "two");
+        EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+    }
+}
+
+}  // namespace
