@@ -105,6 +105,19 @@ TListCorrector::TListCorrector(TNewList* list, const std::string& name, const st
     SetTarget(list);
 }
 
+TSuperXalObject* TCorrector_With_QDLLoadInstance::FindReferenced(const std::string& name, const std::string& ns) {
+    TQDLDatabase* db = Db();
+    TBuiltObject o = db ? db->FindInNamespace(name, ns) : TBuiltObject();
+    if (!o) {
+        ReportError(CorrectorNotFoundText(name, ns));
+        return nullptr;
+    }
+    const bool made = o.IsOwned();
+    TSuperXalObject* found = o.Release();
+    if (made && LoadInstance) LoadInstance->AddLoadedObject(found);
+    return found;
+}
+
 TNewList* TListCorrector::GetList() const { return static_cast<TNewList*>(GetTarget()); }
 
 void TListCorrector::PutInList(TSuperXalObject* o) {
@@ -114,16 +127,9 @@ void TListCorrector::PutInList(TSuperXalObject* o) {
 
 void TListCorrector::Correct() {
     if (!GetList()) return;  // the list is gone: nothing waits for the name
-    TQDLDatabase* db = Db();
-    TBuiltObject o = db ? db->FindInNamespace(Name, Namespace) : TBuiltObject();
-    if (!o) {
-        ReportError(CorrectorNotFoundText(Name, Namespace));
-        return;
-    }
-    // Lists hold their items without owning them; a value made by a dotted name goes with the load.
-    const bool made = o.IsOwned();
-    TSuperXalObject* item = o.Release();
-    if (made && LoadInstance) LoadInstance->AddLoadedObject(item);
+    // Lists hold their items without owning them.
+    TSuperXalObject* item = FindReferenced(Name, Namespace);
+    if (!item) return;
     PutInList(item);
     RegisterDotted(Name, Namespace, LoadInstance);
 }
@@ -205,15 +211,8 @@ TNameCorrector2::TNameCorrector2(TSuperXalObject* target, const TXalPropInfo* pr
 void TNameCorrector2::Correct() {
     TSuperXalObject* target = GetTarget();
     if (!target || !Prop) return;
-    TQDLDatabase* db = Db();
-    TBuiltObject o = db ? db->FindInNamespace(Name, Namespace) : TBuiltObject();
-    if (!o) {
-        ReportError(CorrectorNotFoundText(Name, Namespace));
-        return;
-    }
-    const bool made = o.IsOwned();
-    TSuperXalObject* value = o.Release();
-    if (made && LoadInstance) LoadInstance->AddLoadedObject(value);
+    TSuperXalObject* value = FindReferenced(Name, Namespace);
+    if (!value) return;
     SetObjPropByName(target, Prop->Name, value);
     RegisterDotted(Name, Namespace, LoadInstance);
 }
@@ -229,15 +228,8 @@ TXalDico* TDicoCorrector::GetDico() const { return static_cast<TXalDico*>(GetTar
 void TDicoCorrector::Correct() {
     TXalDico* dico = GetDico();
     if (!dico) return;
-    TQDLDatabase* db = Db();
-    TBuiltObject o = db ? db->FindInNamespace(Name, Namespace) : TBuiltObject();
-    if (!o) {
-        ReportError(CorrectorNotFoundText(Name, Namespace));
-        return;
-    }
-    const bool made = o.IsOwned();
-    TSuperXalObject* value = o.Release();
-    if (made && LoadInstance) LoadInstance->AddLoadedObject(value);
+    TSuperXalObject* value = FindReferenced(Name, Namespace);
+    if (!value) return;
     dico->AddOrReplace(Key, value);
     RegisterDotted(Name, Namespace, LoadInstance);
 }

@@ -70,6 +70,12 @@ class TCorrector_With_QDLLoadInstance : public TCorrector {
     XAL_CLASS(TCorrector_With_QDLLoadInstance, TCorrector)
 public:
     TQDLLoadInstance* LoadInstance = nullptr;
+
+protected:
+    // The object the reference names, looked up from its namespace; a value the lookup made
+    // (a dotted name ending on a plain value) goes with the load. Nil, after the error box,
+    // when nothing has the name.
+    TSuperXalObject* FindReferenced(const std::string& name, const std::string& ns);
 };
 
 // A list item named by a reference not found while the file was built.
