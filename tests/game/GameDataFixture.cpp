@@ -28,6 +28,13 @@ void GameDataFixture::SetUp() {
 }
 
 void GameDataFixture::TearDown() {
+    // What loads that keep their data left behind.
+    TNewList* all = FDb->ListAllObjects();
+    std::vector<TSuperXalObject*> left;
+    for (int i = 0; i < all->GetCount(); ++i) left.push_back(all->GetItem(i));
+    XalFree(all);
+    for (TSuperXalObject* o : left)
+        if (FDb->IsRegistered(o)) XalFree(o);
     platform::SetDebugSink(nullptr, nullptr);
     platform::SetDebugOutputOn(false);
     XalFreeAndNil(FDm);

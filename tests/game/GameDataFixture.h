@@ -16,6 +16,7 @@ class TQDLDatabase;
 class GameDataFixture : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Releases what is still registered in the database, then the database.
     void TearDown() override;
 
     // Writes a file under the data root ("DataLight/x/y.qdl").

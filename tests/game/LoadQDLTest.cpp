@@ -52,12 +52,6 @@ protected:
     }
     void TearDown() override {
         for (TXalCluster* m : FModules) XalFree(m);
-        // What permanent loads left behind.
-        TNewList* all = FDb->ListAllObjects();
-        std::vector<TSuperXalObject*> left;
-        for (int i = 0; i < all->GetCount(); ++i) left.push_back(all->GetItem(i));
-        XalFree(all);
-        for (TSuperXalObject* o : left) XalFree(o);
         GameDataFixture::TearDown();
     }
     TXalCluster_LoadQDL* Module(const std::string& ns, bool permanent, std::vector<std::string> masks, bool sub = true) {
