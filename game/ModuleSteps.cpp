@@ -31,8 +31,8 @@ const char* SubsystemName(int subsystem) {
 }
 
 std::string PendingStepText(const char* module, const TModuleStep& step) {
-    return std::string("Pending step : ") + module + " : " + step.Name + " (subsystem " + std::to_string(step.Subsystem) +
-           ", " + SubsystemName(step.Subsystem) + ")";
+    return std::string("Pending step : ") + module + " : " + step.Name + " (subsystem " +
+           std::to_string(step.Subsystem) + ", " + SubsystemName(step.Subsystem) + ")";
 }
 
 void RunModuleSteps(TXalCluster& module, std::span<const TModuleStep> steps) {
@@ -51,8 +51,9 @@ const std::vector<TModuleStepTable>& ModuleStepTables() { return Tables(); }
 
 std::vector<std::string> PendingModuleSteps() {
     std::vector<TModuleStepTable> tables = Tables();
-    std::stable_sort(tables.begin(), tables.end(),
-                     [](const TModuleStepTable& a, const TModuleStepTable& b) { return std::strcmp(a.Module, b.Module) < 0; });
+    std::stable_sort(tables.begin(), tables.end(), [](const TModuleStepTable& a, const TModuleStepTable& b) {
+        return std::strcmp(a.Module, b.Module) < 0;
+    });
     std::vector<std::string> r;
     for (const TModuleStepTable& t : tables)
         for (const TModuleStep& s : t.Steps)

@@ -27,7 +27,9 @@ std::string PendingStepText(const char* module, const TModuleStep& step);
 // Runs the steps in order; a step without routine is reported in the developer messages.
 void RunModuleSteps(TXalCluster& module, std::span<const TModuleStep> steps);
 
-// A module's table, known to the listing below. One static registrar per table.
+// A module's table, known to the listing below. One static registrar per table, in the file of
+// the module that runs it: a linker that drops the file drops the module with it, so the
+// listing never names a step the program would not run.
 struct TModuleStepTable {
     const char* Module;
     std::span<const TModuleStep> Steps;

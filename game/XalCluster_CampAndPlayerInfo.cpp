@@ -8,7 +8,9 @@ namespace {
 TXalCluster_CampAndPlayerInfo* gCampAndPlayerInfo = nullptr;
 
 const TModuleStep kSteps[] = {
-    {"DataLight\\GlobalParam\\ColorManager.qdl in namespace Color; Color/ColorManager becomes the colour manager", 7, nullptr},
+    {"DataLight\\GlobalParam\\ColorManager.qdl in namespace Color; Color/ColorManager becomes the colour "
+     "manager",
+     7, nullptr},
     {"the player-information helper list and its two 51 x 51 identity tables", 7, nullptr},
     {"DataLight\\DefaultQDL\\PlayerInfo\\Camp.qdl in namespace Camp", 9, nullptr},
     {"DataLight\\DefaultQDL\\PlayerInfo\\PlayerInfo.qdl in namespace System", 12, nullptr},

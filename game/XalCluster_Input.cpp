@@ -8,13 +8,15 @@ XAL_IMPLEMENT_CLASS(TXalCluster_Input)
 namespace {
 TXalCluster_Input* gInput = nullptr;
 
+void LoadDefaultInput(TXalCluster&) { LoadQDLMasks({TXalCluster_Input::kDefaultInput}); }
+
 const TModuleStep kSteps[] = {
     {"the input-dependent object dispatcher TUserInputDependantObject_Handler", 10, nullptr},
     {"the input-state buffer swapper TUserInputStateBufferSwapper", 10, nullptr},
     {"the mouse interface information TMouseInterfaceInfo, kept in its global", 10, nullptr},
     {"the key table TXalKeyHandler, kept in its global", 10, nullptr},
     {"the key-command handler TXalKeyEventHandler", 10, nullptr},
-    {"DataLight\\DefaultQDL\\Input\\*.qdl and *.qdlZodiGen in namespace DefaultInput", 3, [](TXalCluster&) { LoadQDLMasks({TXalCluster_Input::kDefaultInput}); }},
+    {"DataLight\\DefaultQDL\\Input\\*.qdl and *.qdlZodiGen in namespace DefaultInput", 3, &LoadDefaultInput},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_Input", kSteps};
 }  // namespace

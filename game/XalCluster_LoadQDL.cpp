@@ -63,7 +63,8 @@ void ForgetQDLNamespace(const std::string& ns) {
 TXalCluster_LoadQDL::TXalCluster_LoadQDL(std::string ns, bool permanent, std::string mask)
     : TXalCluster_LoadQDL(std::move(ns), permanent, std::vector<std::string>{std::move(mask)}) {}
 
-TXalCluster_LoadQDL::TXalCluster_LoadQDL(std::string ns, bool permanent, std::vector<std::string> masks, bool subFolders)
+TXalCluster_LoadQDL::TXalCluster_LoadQDL(std::string ns, bool permanent, std::vector<std::string> masks,
+                                         bool subFolders)
     : FLoad{std::move(ns), std::move(masks), subFolders}, FPermanent(permanent) {}
 
 void TXalCluster_LoadQDL::ReleaseResources() {

@@ -8,8 +8,10 @@ XAL_IMPLEMENT_CLASS(TXalCluster_LoadTemplate)
 namespace {
 TXalCluster_LoadTemplate* gLoadTemplate = nullptr;
 
+void LoadTemplates(TXalCluster&) { LoadQDLMasks({{"", {"DataLight\\Template\\*.qdlNoZZGEN"}, true}}); }
+
 const TModuleStep kSteps[] = {
-    {"DataLight\\Template\\*.qdlNoZZGEN outside any namespace, with sub-folders", 3, [](TXalCluster&) { LoadQDLMasks({{"", {"DataLight\\Template\\*.qdlNoZZGEN"}, true}}); }},
+    {"DataLight\\Template\\*.qdlNoZZGEN outside any namespace, with sub-folders", 3, &LoadTemplates},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_LoadTemplate", kSteps};
 }  // namespace

@@ -45,8 +45,9 @@ void TXalCluster_MultiLangueBase::Initialise() {
                          ": texts stay untranslated");
         return;
     }
-    SendDebugMessage("data files: " + std::to_string(TXalFileLoaderQDL::BinaryLoadCount()) + " from their zzGen binary, " +
-                     std::to_string(TXalFileLoaderQDL::SourceLoadCount()) + " parsed from their text");
+    SendDebugMessage("data files: " + std::to_string(TXalFileLoaderQDL::BinaryLoadCount()) +
+                     " from their zzGen binary, " + std::to_string(TXalFileLoaderQDL::SourceLoadCount()) +
+                     " parsed from their text");
     const int count = dico->GetDicoTraduction() ? dico->GetDicoTraduction()->GetCount() : 0;
     SendDebugMessage("loaded " + FDicoIndexFile + " and I18N/DicoEtranger: " + std::to_string(count) +
                      " translations, \"Jouer\" reads \"" + Narrow(dico->Translate("Jouer")) + "\"");

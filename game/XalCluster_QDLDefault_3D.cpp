@@ -9,8 +9,12 @@ XAL_IMPLEMENT_CLASS(TXalCluster_QDLDefault_3D)
 namespace {
 TXalCluster_QDLDefault_3D* gQDLDefault3D = nullptr;
 
+void LoadDefaultsStep(TXalCluster& m) { static_cast<TXalCluster_QDLDefault_3D&>(m).LoadDefaults(); }
+
 const TModuleStep kSteps[] = {
-    {"DataLight\\DefaultQDL\\3D\\*.qdl, 3D\\*.qdlZodiGen and 2D\\*.qdl in namespace Default3D, with sub-folders", 3, [](TXalCluster& m) { static_cast<TXalCluster_QDLDefault_3D&>(m).LoadDefaults(); }},
+    {"DataLight\\DefaultQDL\\3D\\*.qdl, 3D\\*.qdlZodiGen and 2D\\*.qdl in namespace Default3D, with sub-"
+     "folders",
+     3, &LoadDefaultsStep},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_QDLDefault_3D", kSteps};
 }  // namespace

@@ -9,8 +9,11 @@ XAL_IMPLEMENT_CLASS(TXalCluster_QDLDefault_Const)
 namespace {
 TXalCluster_QDLDefault_Const* gQDLDefaultConst = nullptr;
 
+void LoadConstantsStep(TXalCluster& m) { static_cast<TXalCluster_QDLDefault_Const&>(m).LoadConstants(); }
+
 const TModuleStep kSteps[] = {
-    {"DataLight\\DefaultQDL\\System\\*.qdl and *.qdlZodiGen in namespace DefaultConst, with sub-folders", 3, [](TXalCluster& m) { static_cast<TXalCluster_QDLDefault_Const&>(m).LoadConstants(); }},
+    {"DataLight\\DefaultQDL\\System\\*.qdl and *.qdlZodiGen in namespace DefaultConst, with sub-folders",
+     3, &LoadConstantsStep},
     {"the seven animation actions TAnimAction, registered under AnimAction/", 9, nullptr},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_QDLDefault_Const", kSteps};
@@ -38,7 +41,8 @@ void TXalCluster_QDLDefault_Const::AfterShutdown() {
 }
 
 void TXalCluster_QDLDefault_Const::LoadConstants() {
-    LoadQDLMasks({{kNamespace, {"DataLight\\DefaultQDL\\System\\*.qdl", "DataLight\\DefaultQDL\\System\\*.qdlZodiGen"}, true}},
-                 &FLoaded);
+    LoadQDLMasks(
+        {{kNamespace, {"DataLight\\DefaultQDL\\System\\*.qdl", "DataLight\\DefaultQDL\\System\\*.qdlZodiGen"}, true}},
+        &FLoaded);
     SendDebugMessage(std::string(kNamespace) + " : " + std::to_string(FLoaded.size()) + " objects loaded");
 }

@@ -9,10 +9,13 @@ XAL_IMPLEMENT_CLASS(TXalCluster_TemplateInterface2D)
 namespace {
 TXalCluster_TemplateInterface2D* gTemplateInterface2D = nullptr;
 
+void Census(TXalCluster& m) { THeapStatusAnalysor::TakeModuleCensus(m.ClassName()); }
+void LoadInterfaceTemplates(TXalCluster&) { LoadQDLMasks(TXalCluster_TemplateInterface2D::Loads()); }
+
 const TModuleStep kSteps[] = {
-    {"heap census snapshot", 3, [](TXalCluster& m) { THeapStatusAnalysor::TakeModuleCensus(m.ClassName()); }},
-    {"the interface templates, effect templates, common interface data and menu templates", 3, [](TXalCluster&) { LoadQDLMasks(TXalCluster_TemplateInterface2D::Loads()); }},
-    {"heap census snapshot", 3, [](TXalCluster& m) { THeapStatusAnalysor::TakeModuleCensus(m.ClassName()); }},
+    {"heap census snapshot", 3, &Census},
+    {"the interface templates, effect templates, common interface data and menu templates", 3, &LoadInterfaceTemplates},
+    {"heap census snapshot", 3, &Census},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_TemplateInterface2D", kSteps};
 }  // namespace
@@ -35,7 +38,9 @@ const std::vector<TQDLMaskLoad>& TXalCluster_TemplateInterface2D::Loads() {
     static const std::vector<TQDLMaskLoad> loads = {
         {"", {"DataLight\\Interface2D\\Template\\*.qdlnozzgen", "DataLight\\Interface2D\\Template\\*.qdl"}, false},
         {"Effet", {"dataLight\\Effet\\_Template\\*.qdlZoDIGen"}, true},
-        {"LIB/INTERFACE2D", {"DataLight\\Interface2D\\Commun\\*.qdlnozzgen", "DataLight\\Interface2D\\Commun\\*.qdl"}, false},
+        {"LIB/INTERFACE2D",
+         {"DataLight\\Interface2D\\Commun\\*.qdlnozzgen", "DataLight\\Interface2D\\Commun\\*.qdl"},
+         false},
         {"LIB/MENU", {"DataLight\\Interface2D\\MenuTemplate\\*.QdlZoDIGen"}, true},
     };
     return loads;

@@ -9,14 +9,19 @@ TXalCluster_UnitBaliseBase* gUnitBaliseBase = nullptr;
 
 const TModuleStep kSteps[] = {
     {"the debug action TDebugAction, registered as DebugAction", 9, nullptr},
-    {"the seven map-object savers TUBSauvegardorDecors, TUBSauvegardorVignette, TUBSauvegardorVignetteCreationUnit, TUBSauvegardorUnitBalise, TUBSauvegardorVignetteEffet, TUBSauvegardorVignetteIncludeQDL, TUBSauvegardorUnitBaliseCamp", 9, nullptr},
+    {"the seven map-object savers TUBSauvegardorDecors, TUBSauvegardorVignette, "
+     "TUBSauvegardorVignetteCreationUnit, TUBSauvegardorUnitBalise, TUBSauvegardorVignetteEffet, "
+     "TUBSauvegardorVignetteIncludeQDL, TUBSauvegardorUnitBaliseCamp",
+     9, nullptr},
     {"the global object list of the path controller", 7, nullptr},
     {"the global unit list TUnitXalList and two global formation lists", 7, nullptr},
     {"the linear and parabolic trajectory helpers", 9, nullptr},
     {"the global node list of the mobiles", 7, nullptr},
     {"the string object DefaultConst/ObjectStringPV", 9, nullptr},
     {"four component collections of the unit factories", 9, nullptr},
-    {"the unit factories: TCommonHackOnUB and every warrior creator, registered as WarriorKreator/<class name>", 9, nullptr},
+    {"the unit factories: TCommonHackOnUB and every warrior creator, registered as WarriorKreator/<class "
+     "name>",
+     9, nullptr},
     {"the order helper THelperTaskFacetGiveOrderKardun", 9, nullptr},
     {"the cohort helper THelperCohorte", 7, nullptr},
     {"the spatial iterators", 7, nullptr},
