@@ -12,9 +12,9 @@ const TModuleStep kSteps[] = {
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_2D_GraphicScene", kSteps};
 const TModuleStep kShutdownSteps[] = {
-    {"the release of the 2D interface scene", 10, nullptr},
+    {"at shutdown, the release of the 2D interface scene", 10, nullptr},
 };
-const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_2D_GraphicScene (shutdown)", kShutdownSteps};
+const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_2D_GraphicScene", kShutdownSteps};
 }  // namespace
 
 void TXalCluster_2D_GraphicScene::RegisterVarGlobal() { g2DGraphicScene = this; }

@@ -171,12 +171,13 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
         EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 3u : 0u);
-        // Every step logged as waiting is in the listing, once per run.
+        root->Shutdown();
+        // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
+        // all of those of the modules that ran are logged.
         const auto pending = PendingModuleSteps();
         const auto logged = MessagesStartingWith("Pending step : ");
         for (const std::string& m : logged)
             EXPECT_EQ(std::count(pending.begin(), pending.end(), "Pending step : " + m), 1) << m;
-        // On the first run, all of those of the modules that ran.
         if (run == 0) {
             const auto order = RootRunOrder();
             const auto ran = std::count_if(pending.begin(), pending.end(), [&](const std::string& p) {
@@ -186,7 +187,6 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
             });
             EXPECT_EQ(ptrdiff_t(logged.size()), ran);
         }
-        root->Shutdown();
         TNewList* left = db->ListNamespace("DefaultConst", true);
         EXPECT_EQ(left->GetCount(), 0);
         XalFree(left);
@@ -194,7 +194,8 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
     // No data error (a name twice, a parse error); the settings question of an earlier test's
     // quit may come.
     for (const auto& d : dialogs.Headless.Shown())
-        EXPECT_TRUE(d.Text.find("[Phase") == std::string::npos && d.Text.find("Erreur") == std::string::npos) << d.Text;
+        EXPECT_TRUE(d.Text.find("[Phase") == std::string::npos && d.Text.find("Erreur") == std::string::npos)
+            << d.Text;
 }
 
 // A root whose run phase or loop fails as the test says.
