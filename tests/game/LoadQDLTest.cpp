@@ -131,6 +131,22 @@ TEST_F(LoadQDLTest, ShutdownForgetsTheNamespacesTemplatesAndGroupsButNoOtherName
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
 }
 
+// Off until a template outlives the load of the file that defined it: today its parse nodes go
+// with that load, and the first use from another file reads freed memory.
+TEST_F(LoadQDLTest, DISABLED_TemplatesLoadedByOneModuleServeTheFilesOfTheNext) {
+    Write("DataLight/Template/t.qdlNoZZGEN", "template Unit [K = 4] : TMaskThing N = <K> end\n");
+    Write("DataLight/Menu/u.qdl", "object U : Template(Unit) K = 6 end\n");
+    Module("", true, {"DataLight\\Template\\*.qdlNoZZGEN"})->Run();
+    TXalCluster_LoadQDL* menu = Module("LIB/MENU", false, {"DataLight\\Menu\\*.qdl"});
+    menu->Run();
+    EXPECT_EQ(Value("LIB/MENU/U"), 6);
+    menu->Shutdown();
+    // The template outside the namespace stays for the next run.
+    menu->Run();
+    EXPECT_EQ(Value("LIB/MENU/U"), 6);
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+}
+
 TEST_F(LoadQDLTest, MaskLoadsOutsideANamespaceWithoutSubFoldersAndOverAnEmptyFolder) {
     Write("DataLight/Top/e.qdl", "object E : TMaskThing N = 5 end\n");
     Write("DataLight/Top/Sub/f.qdl", "object F : TMaskThing N = 6 end\n");
