@@ -5,9 +5,21 @@
 #include "app/XalCluster_XalvorBase.h"
 #include "app/XalCluster_RealTime.h"
 #include "app/XalCluster_TourInfo.h"
+#include "game/XalCluster_2D.h"
+#include "game/XalCluster_3D.h"
+#include "game/XalCluster_3D_GraphicScene.h"
+#include "game/XalCluster_CampAndPlayerInfo.h"
+#include "game/XalCluster_Input.h"
+#include "game/XalCluster_LoadGameStatistique.h"
+#include "game/XalCluster_LoadTemplate.h"
 #include "game/XalCluster_MultiLangueBase.h"
 #include "game/XalCluster_PrimaryForms.h"
+#include "game/XalCluster_QDLDefault_3D.h"
+#include "game/XalCluster_QDLDefault_Const.h"
 #include "game/XalCluster_RegisterClass_SkullRing.h"
+#include "game/XalCluster_Son.h"
+#include "game/XalCluster_TemplateInterface2D.h"
+#include "game/XalCluster_UnitBaliseBase.h"
 
 namespace {
 template <class T> TXalCluster* Make() { return XalNew<T>(); }
@@ -20,23 +32,23 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {5, "TXalCluster_ReseauBase", "network base", nullptr},
     {6, "TXalCluster_DirectX8Init", "3D device start-up", nullptr},
     {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
-    {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", nullptr},
+    {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", &Make<TXalCluster_CampAndPlayerInfo>},
     {9, "TXalCluster_ConfigForm", "developer configuration form", &Make<TXalCluster_ConfigForm>},
     {10, "TXalCluster_StartWindow", "start window", nullptr},
-    {11, "TXalCluster_QDLDefault_Const", "default constants", nullptr},
-    {12, "TXalCluster_LoadGameStatistique", "game statistics", nullptr},
-    {13, "TXalCluster_Input", "input", nullptr},
+    {11, "TXalCluster_QDLDefault_Const", "default constants", &Make<TXalCluster_QDLDefault_Const>},
+    {12, "TXalCluster_LoadGameStatistique", "game statistics", &Make<TXalCluster_LoadGameStatistique>},
+    {13, "TXalCluster_Input", "input", &Make<TXalCluster_Input>},
     {14, "TXalCluster_3DBase", "3D base", nullptr},
-    {15, "TXalCluster_UnitBaliseBase", "unit base", nullptr},
+    {15, "TXalCluster_UnitBaliseBase", "unit base", &Make<TXalCluster_UnitBaliseBase>},
     {16, "TXalCluster_GameBigModeSkullRing", "the game's big mode", &Make<TXalCluster_GameBigModeSkullRing>},
-    {17, "TXalCluster_Son", "sound", nullptr},
+    {17, "TXalCluster_Son", "sound", &Make<TXalCluster_Son>},
     {18, "TXalCluster_TourInfo", "per-turn information", &Make<TXalCluster_TourInfo>},
-    {19, "TXalCluster_3D", "3D", nullptr},
-    {20, "TXalCluster_2D", "2D, widget toolkit and interface scene", nullptr},
-    {21, "TXalCluster_3D_GraphicScene", "3D graphic scenes", nullptr},
-    {22, "TXalCluster_QDLDefault_3D", "default 3D data", nullptr},
-    {23, "TXalCluster_LoadTemplate", "templates", nullptr},
-    {24, "TXalCluster_TemplateInterface2D", "interface templates", nullptr},
+    {19, "TXalCluster_3D", "3D", &Make<TXalCluster_3D>},
+    {20, "TXalCluster_2D", "2D, widget toolkit and interface scene", &Make<TXalCluster_2D>},
+    {21, "TXalCluster_3D_GraphicScene", "3D graphic scenes", &Make<TXalCluster_3D_GraphicScene>},
+    {22, "TXalCluster_QDLDefault_3D", "default 3D data", &Make<TXalCluster_QDLDefault_3D>},
+    {23, "TXalCluster_LoadTemplate", "templates", &Make<TXalCluster_LoadTemplate>},
+    {24, "TXalCluster_TemplateInterface2D", "interface templates", &Make<TXalCluster_TemplateInterface2D>},
     {25, "TXalCluster_InAndOutGame", "menus, loading and matches", nullptr},
 }};
 }  // namespace

@@ -2,27 +2,10 @@
 // The languages-and-version module: the edition's version information, then the dictionary
 // that translates its mother language into the chosen local one.
 
-#include <cstdint>
 #include <string>
 
 #include "app/XalCluster.h"
-
-// The edition's version and languages ("VersionInfo" in the global parameters). The session
-// layer will own it; until then the language module keeps it.
-class TVersionInfo : public TSuperXalObject {
-    XAL_CLASS(TVersionInfo, TSuperXalObject)
-public:
-    std::string LangueMere;
-    std::string LangueLocale;
-    std::string VersionString;
-    int32_t VersionNumeroMajeur = 0;
-    int32_t VersionNumeroMineur = 0;
-    int32_t PatchNumero = 0;
-    bool UTF7Encoding = false;
-};
-
-// The global version information; nil before the language module ran.
-TVersionInfo* VersionInfo();
+#include "game/VersionInfo.h"
 
 class TXalCluster_MultiLangueBase : public TXalCluster {
     XAL_CLASS(TXalCluster_MultiLangueBase, TXalCluster)
@@ -32,10 +15,17 @@ public:
     TXalCluster_MultiLangueBase() = default;
     TXalCluster_MultiLangueBase(std::string versionFile, std::string dicoIndexFile)
         : FVersionFile(std::move(versionFile)), FDicoIndexFile(std::move(dicoIndexFile)) {}
+    // The version, the language (the version's local one, or a non-empty "-langue"), then the
+    // first dictionary of the index for the version's mother language and that language, both
+    // compared without regard to case. Without one the game runs untranslated, and says so.
     void Initialise() override;
     void AfterShutdown() override;
+
+    // The language chosen by the last run.
+    const std::string& GetLanguage() const { return FLanguage; }
 
 private:
     std::string FVersionFile = kVersionFile;
     std::string FDicoIndexFile = kDicoIndexFile;
+    std::string FLanguage;
 };

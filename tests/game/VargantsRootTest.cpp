@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,13 @@
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/containers/NewList.h"
+#include "game/ModuleSteps.h"
 #include "game/TopLevelModules.h"
 #include "game/XalCluster_SkullRing.h"
 #include "platform/Application.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/model/XALBObjects.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/SystemInfo.h"
@@ -36,6 +41,20 @@
 extern char** environ;
 
 namespace {
+
+// The root, then each filled slot depth first (the 2D module runs its two sub-modules).
+std::vector<std::string> RootRunOrder() {
+    std::vector<std::string> r = {"TXalCluster_SkullRing"};
+    for (const TTopLevelModule& m : TopLevelModules()) {
+        if (!m.Create) continue;
+        r.push_back(m.ClassName);
+        if (std::string(m.ClassName) == "TXalCluster_2D") {
+            r.push_back("TXalCluster_XalWinControl");
+            r.push_back("TXalCluster_2D_GraphicScene");
+        }
+    }
+    return r;
+}
 
 // Runs the program's root with a manual clock, the debug messages collected, and frees what
 // the program never frees (its modules, controller and mode) afterwards.
@@ -99,7 +118,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 16, 18}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -108,11 +127,11 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     auto* root = XalNew<TXalCluster_SkullRing>();
     std::vector<std::string> names;
     for (TXalCluster* m : root->SubClusters()) names.push_back(m->ClassName());
-    EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_XalvorBase_SkullRing", "TXalCluster_RealTime_SkullRing",
-                                               "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                               "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
-                                               "TXalCluster_TourInfo"}));
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 17u);
+    std::vector<std::string> filled;
+    for (const TTopLevelModule& m : TopLevelModules())
+        if (m.Create) filled.push_back(m.ClassName);
+    EXPECT_EQ(names, filled);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 5u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -122,11 +141,7 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
 TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowCloses) {
     CloseAfter(3);
     EXPECT_EQ(RunVargants(), 0);
-    EXPECT_EQ(MessagesStartingWith("Run : "),
-              (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
-                                        "TXalCluster_RealTime_SkullRing", "TXalCluster_RegisterClass_SkullRing",
-                                        "TXalCluster_PrimaryForms", "TXalCluster_MultiLangueBase",
-                                        "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+    EXPECT_EQ(MessagesStartingWith("Run : "), RootRunOrder());
     // The language module loaded the version and the dictionary of the demo data.
     const auto loaded = MessagesStartingWith("loaded ");
     ASSERT_EQ(loaded.size(), 2u);
@@ -138,6 +153,49 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
     EXPECT_NE(TTourInfo::Global(), nullptr);
     EXPECT_EQ(platform::Application().Title(), kVargantsTitle);
     EXPECT_EQ(MessagesStartingWith("Quit : ").back(), "process ends with status 0");
+}
+
+TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyModules) {
+    platform::TScopedDialogs dialogs;
+    auto* root = XalNew<TXalCluster_SkullRing>();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Messages.clear();
+        root->Run();
+        TQDLDatabase* db = TQDLDatabase::Global();
+        ASSERT_NE(db, nullptr);
+        auto* numpad0 = dynamic_cast<TXALBInteger*>(db->FindObject("DefaultConst/VK_NUMPAD_0"));
+        ASSERT_NE(numpad0, nullptr);
+        EXPECT_EQ(numpad0->FValue, 96);
+        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"20 objects loaded"});
+        // The once-only modules did their work on the first run only.
+        EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
+        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 3u : 0u);
+        root->Shutdown();
+        // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
+        // all of those of the modules that ran are logged.
+        const auto pending = PendingModuleSteps();
+        const auto logged = MessagesStartingWith("Pending step : ");
+        for (const std::string& m : logged)
+            EXPECT_EQ(std::count(pending.begin(), pending.end(), "Pending step : " + m), 1) << m;
+        if (run == 0) {
+            const auto order = RootRunOrder();
+            const auto ran = std::count_if(pending.begin(), pending.end(), [&](const std::string& p) {
+                const size_t from = std::string("Pending step : ").size();
+                const std::string module = p.substr(from, p.find(" : ", from) - from);
+                return std::find(order.begin(), order.end(), module) != order.end();
+            });
+            EXPECT_EQ(ptrdiff_t(logged.size()), ran);
+        }
+        TNewList* left = db->ListNamespace("DefaultConst", true);
+        EXPECT_EQ(left->GetCount(), 0);
+        XalFree(left);
+    }
+    // No data error (a name twice, a parse error); the settings question of an earlier test's
+    // quit may come.
+    for (const auto& d : dialogs.Headless.Shown())
+        EXPECT_TRUE(d.Text.find("[Phase") == std::string::npos && d.Text.find("Erreur") == std::string::npos)
+            << d.Text;
 }
 
 // A root whose run phase or loop fails as the test says.
@@ -300,11 +358,9 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         std::vector<std::string> runs;
         for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
             runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
-        EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
-                                                  "TXalCluster_RealTime_SkullRing",
-                                                  "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                                  "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
-                                                  "TXalCluster_TourInfo"}));
+        EXPECT_EQ(runs, RootRunOrder());
+        // The steps that wait for later subsystems are in the log.
+        EXPECT_NE(text.find("Pending step : TXalCluster_Son : "), std::string::npos);
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
         EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;
