@@ -1,22 +1,18 @@
 #include "app/DataCfgReader.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "app/GraphicSettingsStore.h"
 #include "foundation/containers/NewList.h"
-#include "foundation/object/XalException.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/services/XalLogger.h"
-#include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/UserStore.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
-#include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/packs/DataBigFile.h"

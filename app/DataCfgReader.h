@@ -59,7 +59,6 @@ public:
     int SetAsideCount() const { return FSetAside; }
 
 private:
-    class TOpenPack;
     // Renames a damaged pack aside and reports it; the caller holds the lock.
     void SetAside(const std::string& path, const std::string& why);
     std::string LockFileName() const { return GetDataFileName() + ".lock"; }

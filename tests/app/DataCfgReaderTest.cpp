@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/UserStore.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/packs/DataBigFile.h"
@@ -209,6 +210,25 @@ TEST_F(DataCfgReaderTest, InstancesWritingAtOnceLoseNoEntry) {
             EXPECT_TRUE(FReader->ReadUserText("Child" + std::to_string(c) + "_" + std::to_string(e) + ".qdl", text))
                 << c << " " << e;
         }
+}
+
+TEST(DataCfgReaderPlace, EachPackLivesInThePerUserDataFolder) {
+    TTempFolder t;
+    TScopedEnv data("XDG_DATA_HOME", t.Path);
+    TDataCfgReader* readers[] = {XalNew<TDataCfgReader>(), XalNew<TDataGameStatReader>()};
+    EXPECT_EQ(TDataCfgReader::Global(), readers[0]);
+    EXPECT_EQ(TDataGameStatReader::Global(), readers[1]);
+    const char* files[] = {"dataCfg.dat", "dataGameStat.dat"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(readers[i]->GetDataFileName(), platform::UserDataFolder() + files[i]);
+        ASSERT_TRUE(readers[i]->WriteUserText("Some.qdl", std::string("entry ") + files[i]));
+        std::string text;
+        ASSERT_TRUE(readers[i]->ReadUserText("Some.qdl", text));
+        EXPECT_EQ(text, std::string("entry ") + files[i]);
+        EXPECT_TRUE(platform::FileExists(t.Path + "/VargantsArena/" + files[i]));
+    }
+    for (TDataCfgReader* r : readers) XalFree(r);
 }
 
 }  // namespace
