@@ -111,11 +111,26 @@ void TDataCfgReader::SetAside(const std::string& path, const std::string& why) {
     }
     platform::SyncFolder(FolderOf(resolved));
     Report("damaged, set aside as " + bad + " (" + why + ")");
-    platform::ShowMessage("Les réglages enregistrés (" + path + ") étaient endommagés : ils sont mis de côté sous " + bad +
-                          " et les réglages par défaut sont repris.");
+    FPendingReport = "Les réglages enregistrés (" + path + ") étaient endommagés : ils sont mis de côté sous " + bad +
+                     " et les réglages par défaut sont repris.";
+}
+
+// Shown once the lock is released: a dialog waiting for the user must not hold up the other
+// running instances.
+void TDataCfgReader::ShowPendingReport() {
+    if (FPendingReport.empty()) return;
+    const std::string text = std::move(FPendingReport);
+    FPendingReport.clear();
+    platform::ShowMessage(text);
 }
 
 bool TDataCfgReader::ReadUserText(const std::string& name, std::string& text) {
+    const bool found = ReadUserTextLocked(name, text);
+    ShowPendingReport();
+    return found;
+}
+
+bool TDataCfgReader::ReadUserTextLocked(const std::string& name, std::string& text) {
     const std::string path = GetDataFileName();
     if (!platform::FileExists(path)) return false;
     platform::TFileLock lock(LockFileName());
@@ -148,6 +163,12 @@ bool TDataCfgReader::ReadDefaultText(const std::string& name, std::string& text)
 }
 
 bool TDataCfgReader::WriteUserText(const std::string& name, const std::string& text) {
+    const bool written = WriteUserTextLocked(name, text);
+    ShowPendingReport();
+    return written;
+}
+
+bool TDataCfgReader::WriteUserTextLocked(const std::string& name, const std::string& text) {
     const std::string path = GetDataFileName();
     platform::CreateFolders(FolderOf(path));
     platform::TFileLock lock(LockFileName());

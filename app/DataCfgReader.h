@@ -61,9 +61,13 @@ public:
 private:
     // Renames a damaged pack aside and reports it; the caller holds the lock.
     void SetAside(const std::string& path, const std::string& why);
+    void ShowPendingReport();
+    bool ReadUserTextLocked(const std::string& name, std::string& text);
+    bool WriteUserTextLocked(const std::string& name, const std::string& text);
     std::string LockFileName() const { return GetDataFileName() + ".lock"; }
     int FSetAside = 0;
     std::string FDefaultFolder;
+    std::string FPendingReport;  // the user's message about a pack set aside, not shown yet
 
 protected:
     std::string FFileName;  // given by SetDataFileName, else empty

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         GraphicSettingsFixture::SetUp();
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+        EXPECT_NE(root, nullptr) << "the shipped defaults are found through XAL_TEST_SOURCE_DIR";
         FReader = XalNew<TDataCfgReader>();
         FReader->SetDataFileName(FTemp / "dataCfg.dat");
         FReader->SetDefaultFolder(std::string(root ? root : ".") + "/data/Kardun/DataLight/GlobalParam/ConfigDefault/");
