@@ -1,5 +1,14 @@
 #include "app/DiversMetaData.h"
 
+#include <vector>
+
+#include "qdl/db/QDLDatabase_Load.h"
+
+namespace {
+std::vector<TSuperXalObject*> gDiversObjects;
+bool gDiversLoaded = false;
+}  // namespace
+
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TLODCameraMoving)
 void TLODCameraMoving::BindProperties(TPropertyBinder<TLODCameraMoving>& b) {
     b.prop("Active", &TLODCameraMoving::FActive);
@@ -35,4 +44,22 @@ void TDiversMetaData::ReleaseResources() {
     XalFreeAndNil(FOptimCameraMoving);
     XalFreeAndNil(FProfilerMetaData);
     TSuperXalObject::ReleaseResources();
+}
+
+void LoadDiversMetaData() {
+    if (gDiversLoaded) return;
+    gDiversObjects = TQDLDatabase_Load::Global()->LoadFileObjectsNow("DataLight\\GlobalParam\\DiversMetaData.qdl");
+    gDiversLoaded = true;
+}
+
+TDiversMetaData* DiversMetaData() {
+    for (TSuperXalObject* o : gDiversObjects)
+        if (auto* d = dynamic_cast<TDiversMetaData*>(o)) return d;
+    return nullptr;
+}
+
+void ReleaseDiversMetaData() {
+    for (TSuperXalObject* o : gDiversObjects) XalFree(o);
+    gDiversObjects.clear();
+    gDiversLoaded = false;
 }

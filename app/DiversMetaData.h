@@ -43,3 +43,11 @@ public:
     TOptimCameraMoving* FOptimCameraMoving = nullptr;
     TProfilerMetaData* FProfilerMetaData = nullptr;
 };
+
+// Loads "DiversMetaData.qdl" of the global-parameters folder ("DataLight/GlobalParam/") and
+// keeps its objects; later calls keep what the first loaded.
+void LoadDiversMetaData();
+// The loaded constants; nil before LoadDiversMetaData or when the file holds none.
+TDiversMetaData* DiversMetaData();
+// Releases the kept objects (shutdown and tests).
+void ReleaseDiversMetaData();

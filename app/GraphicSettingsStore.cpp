@@ -1,10 +1,9 @@
 #include "app/GraphicSettingsStore.h"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
-#include <sstream>
 
+#include "app/DataCfgReader.h"
 #include "app/GraphicOptionClasses.h"
 #include "foundation/containers/NewList.h"
 #include "platform/FileSystem.h"
@@ -18,22 +17,6 @@ namespace {
 
 IGraphicSettingsStore* gStore = nullptr;
 std::function<bool()> gSettingsMod;
-
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool WriteWhole(const std::string& folder, const std::string& name, const std::string& text) {
-    platform::CreateFolders(folder);
-    std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out);
-}
 
 // The text loader builds and sets values; the checks and corrections each class makes once
 // loaded run here, parts before their holders, each object once.
@@ -53,31 +36,23 @@ void RunLoadedHooks(TSuperXalObject* o, std::vector<TSuperXalObject*>& seen) {
 
 }  // namespace
 
-TFolderGraphicSettingsStore::TFolderGraphicSettingsStore(std::string defaultFolder, std::string userFolder,
-                                                         std::string debugFolder)
-    : FDefault(std::move(defaultFolder)), FUser(std::move(userFolder)), FDebug(std::move(debugFolder)) {
-    if (FDefault.empty()) FDefault = TDirectoryManager::BuildDataRoot() + "DataLight/GlobalParam/ConfigDefault/";
-    if (FUser.empty()) FUser = platform::UserDataFolder() + "Config/";
-    if (FDebug.empty()) FDebug = platform::UserDataFolder();
+bool TDataCfgGraphicSettingsStore::ReadUserFile(const std::string& name, std::string& text) {
+    return TDataCfgReader::Global()->ReadUserText(name, text);
 }
-
-bool TFolderGraphicSettingsStore::ReadUserFile(const std::string& name, std::string& text) {
-    return ReadWhole(FUser + name, text);
+bool TDataCfgGraphicSettingsStore::ReadDefaultFile(const std::string& name, std::string& text) {
+    return TDataCfgReader::Global()->ReadDefaultText(name, text);
 }
-bool TFolderGraphicSettingsStore::ReadDefaultFile(const std::string& name, std::string& text) {
-    return ReadWhole(FDefault + name, text);
+bool TDataCfgGraphicSettingsStore::WriteUserFile(const std::string& name, const std::string& text) {
+    return TDataCfgReader::Global()->WriteUserText(name, text);
 }
-bool TFolderGraphicSettingsStore::WriteUserFile(const std::string& name, const std::string& text) {
-    return WriteWhole(FUser, name, text);
-}
-bool TFolderGraphicSettingsStore::WriteDebugCopy(const std::string& name, const std::string& text) {
-    return WriteWhole(FDebug, name, text);
+bool TDataCfgGraphicSettingsStore::WriteDebugCopy(const std::string& name, const std::string& text) {
+    return platform::CreateFolders(platform::UserDataFolder()) && platform::WriteWholeFile(platform::UserDataFolder() + name, text);
 }
 
 IGraphicSettingsStore& GraphicSettingsStore() {
     if (gStore) return *gStore;
-    static TFolderGraphicSettingsStore folders;
-    return folders;
+    static TDataCfgGraphicSettingsStore pack;
+    return pack;
 }
 void SetGraphicSettingsStore(IGraphicSettingsStore* store) { gStore = store; }
 

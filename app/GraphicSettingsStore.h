@@ -1,7 +1,7 @@
 #pragma once
 // Where the graphic and video settings files live, behind one small interface: the user's
-// copies (kept per user), the shipped defaults, and the developer's text copy. The user
-// settings pack plugs in here; until then a folder store keeps the user's copies as text files.
+// copies (kept per user, in the settings pack), the shipped defaults, and the developer's text
+// copy.
 // The helpers turn a settings text into its first object and an object back into text.
 
 #include <functional>
@@ -24,27 +24,22 @@ public:
     virtual bool WriteDebugCopy(const std::string& name, const std::string& text) = 0;
 };
 
-// Defaults from a folder of the data tree, user copies in another folder.
-class TFolderGraphicSettingsStore : public IGraphicSettingsStore {
+// The user's copies in the settings pack, the defaults from the data tree, the debug copy
+// in the per-user data folder.
+class TDataCfgGraphicSettingsStore : public IGraphicSettingsStore {
 public:
-    // Empty folders: the data root's "DataLight/GlobalParam/ConfigDefault/" and the per-user
-    // data folder's "Config/"; the debug copy goes to the per-user data folder.
-    TFolderGraphicSettingsStore(std::string defaultFolder = {}, std::string userFolder = {}, std::string debugFolder = {});
     bool ReadUserFile(const std::string& name, std::string& text) override;
     bool ReadDefaultFile(const std::string& name, std::string& text) override;
     bool WriteUserFile(const std::string& name, const std::string& text) override;
     bool WriteDebugCopy(const std::string& name, const std::string& text) override;
-
-private:
-    std::string FDefault, FUser, FDebug;
 };
 
-// The installed store (a folder store made on first use when none is installed). Not owned.
+// The installed store (the settings pack's when none is installed). Not owned.
 IGraphicSettingsStore& GraphicSettingsStore();
 void SetGraphicSettingsStore(IGraphicSettingsStore* store);
 
-// Whether the developer asked to edit the shipped presets ("-VideoSettingsMod"). The option
-// table plugs in its answer; off until then.
+// Whether the developer asked to edit the shipped presets ("-VideoSettingsMod"). The engine
+// base plugs in the option's answer; off until then.
 bool VideoSettingsModOn();
 void SetVideoSettingsModSource(std::function<bool()> source);
 

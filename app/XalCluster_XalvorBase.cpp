@@ -3,11 +3,14 @@
 #include <csignal>
 #include <memory>
 
+#include "app/DataCfgReader.h"
+#include "app/GraphicSettingsStore.h"
 #include "app/TemplateInstance.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_Application.h"
 #include "app/XalLigneCommandeQDL.h"
 #include "foundation/containers/XalDico.h"
+#include "foundation/math/D3DVector.h"
 #include "foundation/memory/XalMemMonitor.h"
 #include "foundation/object/EngineSingletons.h"
 #include "foundation/object/XalException.h"
@@ -34,6 +37,7 @@
 #include "qdl/model/XALBBase.h"
 #include "qdl/parsing/ParserState.h"
 #include "qdl/loading/LoadingSingletons.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/packs/DataPackSource.h"
 #include "foundation/services/DicoProfile.h"
 #include "qdl/parsing/QDLParser.h"
@@ -50,6 +54,7 @@ TMultiSingletonCreator* gMultiSingletonCreator = nullptr;
 std::unique_ptr<TXalOperationCounterManager> gOperationCounters;
 bool gNetworkSessionOpen = false;
 TDicoProfile* gDicoProfile = nullptr;  // the inspector's entry, registered in the database
+int64_t gIncrementalProfileStart = 0;
 
 // The data-pack reader is installed with the file sources, so that "-datapacker" finds it.
 void CreateDataSingletons() {
@@ -71,6 +76,11 @@ void RegisterBaseClasses() {
 
 void RaiseBreakpoint() { std::raise(SIGTRAP); }
 
+void CreateLoadingSingletonsAndSettingsReader() {
+    CreateLoadingSingletons();
+    TDataCfgReader::Global();
+}
+
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -90,6 +100,7 @@ void TXalCluster_XalvorBase::ReleaseResources() {
     if (gXalvorBase == this) {
         gXalvorBase = nullptr;
         XalFreeAndNil(gDicoProfile);
+        SetVideoSettingsModSource({});
     }
     inherited::ReleaseResources();
 }
@@ -110,6 +121,7 @@ void TXalCluster_XalvorBase::Initialise() {
     auto* app = dynamic_cast<TXalCluster_Application*>(GetParent());
     SetCommandLineDefaults(app ? app->GetDefaultsVariant() : 0, platform::ProcessArguments(),
                            platform::Application().Title());
+    ApplyFunctionalModuleDirtyOption();
     if (!MultiSingletonCreator()) XalNew<TMultiSingletonCreator>();
     if (TDirectoryManager* dm = DirectoryManager()) {
         // No data pack is built yet: when none can be opened the disk stays the source.
@@ -119,7 +131,9 @@ void TXalCluster_XalvorBase::Initialise() {
             SendDebugMessage(std::string("Data pack not used, data read from disk : ") + e.what());
         }
     }
+    gIncrementalProfileStart = ReadCycleCounterInt();
     if (app) app->AfterCommandLine();
+    ListVectDeg();  // the table of headings by degree, built once here rather than mid-game
     InstallAssertHandlers();
     SendResolvedOptionsToDebug();
 }
@@ -144,7 +158,7 @@ void CreateAllEngineSingletons() {
     TEngineSingletonCreators upper;
     upper.DataSources = &CreateDataSingletons;
     upper.Parser = &CreateParserSingletons;
-    upper.Loading = &CreateLoadingSingletons;
+    upper.Loading = &CreateLoadingSingletonsAndSettingsReader;
     upper.ClassRegistration = &RegisterBaseClasses;
     CreateEngineSingletons(upper);
 }
@@ -231,7 +245,19 @@ void CopyOptionsToGlobals() {
     gXalAssertLevel = o->GetInt("-assertmode");
     ReadMemCounterSwitch();
     SetAssertBreakHook(o->GetBool("-AssertBreak") ? &RaiseBreakpoint : nullptr);
+    // The video presets ask the option each time: the developer may set it later.
+    SetVideoSettingsModSource([] {
+        TXalLigneCommande* options = XalLigneCommande();
+        return options && options->GetBool("-VideoSettingsMod");
+    });
 }
+
+void ApplyFunctionalModuleDirtyOption() {
+    TXalLigneCommande* o = XalLigneCommande();
+    if (o && o->GetBool("-moduleFonctionnelQDLDirty")) TModuleFonctionnelQDL::Global()->SetDirty();
+}
+
+int64_t IncrementalProfileStart() { return gIncrementalProfileStart; }
 
 bool DeveloperCommandsAllowed() {
     const TCFFlags* f = CFFlags();

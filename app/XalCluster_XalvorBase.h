@@ -4,6 +4,7 @@
 // the options into the flags, sets the data root and the collectors' switches, and installs
 // the assertion chain. Everything else reads the options after it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ void SetCommandLineDefaults(int variant, const std::vector<std::string>& args, c
 void LoadConfigIni(const std::string& fileName);
 // The options copied into the flags, the assertion level, the memory counter and the breakpoint.
 void CopyOptionsToGlobals();
+// The functional-module loader starts dirty when "-moduleFonctionnelQDLDirty" is on.
+void ApplyFunctionalModuleDirtyOption();
+// The processor counter when the engine base made its incremental profile group.
+int64_t IncrementalProfileStart();
 
 // Developer commands ("-devmode" or "-debug") are allowed only outside network sessions.
 bool DeveloperCommandsAllowed();

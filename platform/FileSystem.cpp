@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,17 +278,69 @@ bool ReadWholeFile(std::string_view path, std::string& bytes) {
     return ok;
 }
 
+namespace {
+int gWholeFileFailStep = 0;
+// True when the test hook makes this step fail.
+bool InjectedFailure(int step) { return gWholeFileFailStep == step; }
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+void FailWholeFileStepForTest(int step) { gWholeFileFailStep = step; }
+
+bool SyncFolder(std::string_view folder) {
+    const std::string f = ResolvePath(folder);
+    const int fd = ::open(f.empty() ? "." : f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     const std::string p = ResolvePath(path);
     if (p.empty()) return false;
     const std::string tmp = p + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), p.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = !InjectedFailure(1);
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += size_t(n);
+    }
+    // The bytes reach the disk before the name points at them: a crash leaves the old file
+    // or the new one, never an empty one.
+    ok = ok && !InjectedFailure(2) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && !InjectedFailure(3) && std::rename(tmp.c_str(), p.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncFolder(FolderOf(p));
+    return true;
+}
+
+TFileLock::TFileLock(std::string_view path) {
+    const std::string p = ResolvePath(path);
+    FFd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (FFd < 0) return;
+    while (::flock(FFd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        ::close(FFd);
+        FFd = -1;
+        return;
+    }
+}
+
+TFileLock::~TFileLock() {
+    if (FFd >= 0) ::close(FFd);  // closing the descriptor releases the lock
 }
 
 std::vector<TFolderEntry> ListFolder(std::string_view folder) {

@@ -62,8 +62,29 @@ bool CreateFolders(std::string_view path);
 
 std::FILE* OpenFile(std::string_view path, const char* mode);
 bool ReadWholeFile(std::string_view path, std::string& bytes);
-// Writes through a temporary file renamed over the target.
+// Writes through a temporary file, flushed to the disk, renamed over the target, and the
+// folder flushed: after a crash the target holds the old bytes or the new ones.
 bool WriteWholeFile(std::string_view path, std::string_view bytes);
+// Test support: step 1 (write), 2 (flush) or 3 (rename) of every later WriteWholeFile fails;
+// 0 none.
+void FailWholeFileStepForTest(int step);
+// Flushes a folder's entries (a rename in it) to the disk.
+bool SyncFolder(std::string_view folder);
+
+// An advisory lock held on a lock file (created when missing) for the life of the object:
+// the processes that take it on the same file run one after the other. Without one (the
+// file cannot be opened) nothing waits and Locked answers false.
+class TFileLock {
+public:
+    explicit TFileLock(std::string_view path);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    bool Locked() const { return FFd >= 0; }
+
+private:
+    int FFd = -1;
+};
 
 struct TFolderEntry {
     std::string Name;

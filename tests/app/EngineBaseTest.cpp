@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GraphicSettingsStore.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_XalvorBase.h"
 #include "foundation/services/CFFlags.h"
@@ -17,6 +18,7 @@
 #include "platform/UserStore.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/parsing/QDLParser.h"
 
 namespace {
@@ -39,6 +41,7 @@ protected:
         SetDebugMessagesOn(false);
         SetAssertBreakHook(nullptr);
         SetNetworkSessionOpen(false);
+        SetVideoSettingsModSource({});
     }
     void Resolve(std::vector<std::string> args, int variant = 0, const std::string& program = "vargants") {
         if (TXalLigneCommande* o = XalLigneCommande()) XalFree(o);
@@ -121,12 +124,30 @@ TEST_F(EngineOptions, CommandLinesResolveAsTheStartRulesSay) {
              EXPECT_EQ(Value("-datapacker"), "1");
              EXPECT_EQ(Value("-fullscreen"), "1");
          }},
+        // The video presets follow the option, and only when the arguments are trusted.
+        {{"-directx=1", "-VideoSettingsMod=1"}, [](const TCFFlags&) { EXPECT_TRUE(VideoSettingsModOn()); }},
+        {{"-VideoSettingsMod=1"}, [](const TCFFlags&) { EXPECT_FALSE(VideoSettingsModOn()); }},
+        {{"-directx=1"}, [](const TCFFlags&) { EXPECT_FALSE(VideoSettingsModOn()); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Program) + (c.Args.empty() ? "" : " " + c.Args.back()));
         Resolve(c.Args, c.Variant, c.Program);
         c.Check(*Flags);
         gXalAssertLevel = 999;
+    }
+}
+
+TEST_F(EngineOptions, TheFunctionalModuleLoaderMadeBeforeTheOptionsStartsDirtyWhenAsked) {
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        // Made among the singletons, before the options exist.
+        if (TXalLigneCommande* o = XalLigneCommande()) XalFree(o);
+        TModuleFonctionnelQDL* loader = TModuleFonctionnelQDL::Global();
+        EXPECT_FALSE(loader->IsDirty());
+        Resolve({"-directx=1", asked ? "-moduleFonctionnelQDLDirty=1" : "-moduleFonctionnelQDLDirty=0"});
+        ApplyFunctionalModuleDirtyOption();
+        EXPECT_EQ(loader->IsDirty(), asked);
+        XalFree(loader);
     }
 }
 

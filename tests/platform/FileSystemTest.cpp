@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 
@@ -152,4 +155,66 @@ TEST(FileSystem, PlainComponentsAreSingleSafeNames) {
     for (const char* ok : {"Save1.sav", "Arène", "a..b", ".hidden"}) EXPECT_TRUE(IsPlainComponent(ok)) << ok;
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "/abs"}) EXPECT_FALSE(IsPlainComponent(bad)) << bad;
     EXPECT_FALSE(IsPlainComponent(std::string_view("a\0b", 3)));
+}
+
+TEST(FileSystem, AWholeFileWriteFailingAtAnyStepKeepsTheOldFile) {
+    TTempFolder t;
+    const std::string f = t / "settings.bin";
+    ASSERT_TRUE(WriteWholeFile(f, "old"));
+    for (int step : {1, 2, 3}) {
+        SCOPED_TRACE(step);
+        FailWholeFileStepForTest(step);
+        const bool wrote = WriteWholeFile(f, "new bytes");
+        FailWholeFileStepForTest(0);
+        EXPECT_FALSE(wrote);
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(f, bytes));
+        EXPECT_EQ(bytes, "old");
+        // Nothing half-written is left beside it.
+        EXPECT_EQ(ListFolder(t.Path).size(), 1u);
+    }
+    ASSERT_TRUE(WriteWholeFile(f, "new bytes"));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(f, bytes));
+    EXPECT_EQ(bytes, "new bytes");
+}
+
+TEST(FileSystem, AFileLockMakesOtherProcessesWait) {
+    TTempFolder t;
+    const std::string lockFile = t / "pack.lock", log = t / "order.txt";
+    int toChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        // Wait until the parent holds the lock, then ask for it.
+        if (::read(toChild[0], &c, 1) != 1) ::_exit(2);
+        {
+            TFileLock lock(lockFile);
+            std::FILE* out = std::fopen(log.c_str(), "a");
+            if (!out) ::_exit(3);
+            std::fputs("child\n", out);
+            std::fclose(out);
+        }
+        ::_exit(0);
+    }
+    {
+        TFileLock lock(lockFile);
+        ASSERT_TRUE(lock.Locked());
+        ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+        ::usleep(200 * 1000);  // the child is blocked meanwhile
+        std::FILE* out = std::fopen(log.c_str(), "a");
+        ASSERT_NE(out, nullptr);
+        std::fputs("parent\n", out);
+        std::fclose(out);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    std::string order;
+    ASSERT_TRUE(ReadWholeFile(log, order));
+    EXPECT_EQ(order, "parent\nchild\n");
 }
