@@ -37,6 +37,7 @@
 #include "platform/TempFolder.h"
 #include "app/XalAssertHandler.h"
 #include "platform/Dialog.h"
+#include "platform/forms/FormService.h"
 
 extern char** environ;
 
@@ -118,7 +119,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -131,7 +132,7 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     for (const TTopLevelModule& m : TopLevelModules())
         if (m.Create) filled.push_back(m.ClassName);
     EXPECT_EQ(names, filled);
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 5u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 4u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -258,6 +259,8 @@ std::string FindOnPath(const std::string& program) {
 TEST_F(VargantsRoot, WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed) {
     if (!std::getenv("VARGANTS_XVFB_CHILD")) GTEST_SKIP() << "runs only inside the virtual display test";
     ASSERT_TRUE(platform::HasDisplay());
+    // The start window and the splash are answered here: this test is about the main window.
+    platform::forms::TScopedForms forms;
     StepHooks().SwapInput = [this] {
         if (++Steps == 1) {
             ASSERT_TRUE(platform::Application().HasMainWindow());
