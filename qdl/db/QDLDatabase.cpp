@@ -11,6 +11,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/parsing/ClassCast.h"
 #include "qdl/parsing/ParseResultInfo.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/parsing/QDLNesting.h"
@@ -75,6 +76,19 @@ private:
 };
 
 const std::string kNoName;
+
+// Names compared without regard to the case of a to z.
+struct THashAZ {
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 1469598103934665603ull;
+        for (char c : s) h = (h ^ uint8_t(XalUpperAZ(c))) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+struct TSameAZ {
+    bool operator()(std::string_view a, std::string_view b) const { return XalSameTextAZ(a, b); }
+};
+using TSeenNames = std::unordered_set<std::string_view, THashAZ, TSameAZ>;
 }  // namespace
 
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
@@ -110,60 +124,62 @@ void TDatabaseElement::operator delete(void* p, size_t size) { gElementCells.Fre
 // ---- object to name ----
 // Both indexes answer look-ups only (walks follow the entry dictionary), so they grow past
 // their initial size rather than let a file of a million names make every look-up a long walk.
-TMapObjToName::TMapObjToName(int expected)
-    : FDico(XalNew<TObjectToIntegerDico>(DicoHashSizeFor(expected))), FNames(XalNew<TNewStringList>()) {
-    FDico->SetGrowing(true);
-}
+TMapObjToName::TMapObjToName(int expected) : FIndex(size_t(expected > 0 ? expected : 0)), FNames(XalNew<TNewStringList>()) {}
 
 void TMapObjToName::ReleaseResources() {
-    XalFreeAndNil(FDico);
+    FIndex.Clear();
     XalFreeAndNil(FNames);
     TSuperXalObject::ReleaseResources();
 }
 
-void TMapObjToName::Add(const TSuperXalObject* o, const std::string& name) { FDico->Add(o, FNames->Add(name)); }
+void TMapObjToName::Add(const TSuperXalObject* o, const std::string& name) {
+    int32_t newest = -1;
+    if (!FIndex.Find(o, newest)) newest = -1;
+    int32_t at;
+    if (!FFreeSlots.empty()) {
+        at = FFreeSlots.back();
+        FFreeSlots.pop_back();
+        FNames->PutString(int(at), name);
+    } else {
+        at = int32_t(FNames->Add(name));
+        if (FOlder.size() <= size_t(at)) FOlder.resize(size_t(at) + 1, -1);
+    }
+    FOlder[size_t(at)] = newest;
+    FIndex.Set(o, at);
+}
 
 const std::string& TMapObjToName::GetName(const TSuperXalObject* o) {
-    intptr_t i = 0;
-    return FDico->Find(o, i) ? FNames->GetString(int(i)) : kNoName;
+    int32_t i = 0;
+    return FIndex.Find(o, i) ? FNames->GetString(int(i)) : kNoName;
+}
+
+void TMapObjToName::Unlink(const TSuperXalObject* o, int32_t at, int32_t newer) {
+    const int32_t older = FOlder[size_t(at)];
+    if (newer >= 0) FOlder[size_t(newer)] = older;
+    else if (older >= 0) FIndex.Set(o, older);
+    else FIndex.Erase(o);
+    FOlder[size_t(at)] = -1;
+    FNames->PutString(int(at), std::string());
+    FFreeSlots.push_back(at);
 }
 
 void TMapObjToName::Remove(const TSuperXalObject* o) {
-    intptr_t i = 0;
-    if (!FDico->Find(o, i)) return;
-    FNames->PutString(int(i), std::string());
-    FDico->Remove(o);
+    int32_t i = 0;
+    if (FIndex.Find(o, i)) Unlink(o, i, -1);
 }
 
-bool TMapObjToName::Contains(const TSuperXalObject* o) {
-    intptr_t i = 0;
-    return FDico->Find(o, i);
-}
+bool TMapObjToName::Contains(const TSuperXalObject* o) { return FIndex.Contains(o); }
 
 bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name) {
-    intptr_t i = 0;
-    if (!FDico->Find(o, i)) return false;
-    if (FNames->GetString(int(i)) == name) {
-        Remove(o);
-        return Contains(o);
-    }
-    // An older name of an object registered several times: take all its keys off (newest
-    // first) and put back the others, oldest first, so that their order stays.
-    FWork.clear();
-    while (FDico->Find(o, i)) {
-        FWork.push_back(i);
-        FDico->Remove(o);
-    }
-    size_t skip = FWork.size();
-    for (size_t k = 0; k < FWork.size(); ++k)
-        if (FNames->GetString(int(FWork[k])) == name) {
-            skip = k;
+    int32_t i = 0;
+    if (!FIndex.Find(o, i)) return false;
+    // The newest of the object's names equal to `name` goes; the others keep their order.
+    for (int32_t newer = -1; i >= 0; newer = i, i = FOlder[size_t(i)])
+        if (FNames->GetString(int(i)) == name) {
+            Unlink(o, i, newer);
             break;
         }
-    if (skip < FWork.size()) FNames->PutString(int(FWork[skip]), std::string());
-    for (size_t k = FWork.size(); k-- > 0;)
-        if (k != skip) FDico->Add(o, FWork[k]);
-    return FWork.size() > (skip < FWork.size() ? 1u : 0u);
+    return FIndex.Contains(o);
 }
 
 // ---- content ----
@@ -724,21 +740,21 @@ void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, 
 
 void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
     if (!document) return;
-    // Hashed: a file of a million objects asks a million times.
-    std::unordered_set<std::string> seen, seenTemplates;
-    auto noted = [](std::unordered_set<std::string>& set, const std::string& name) {
-        return !name.empty() && !set.insert(XalUpperAZ(name)).second;
-    };
-    auto already = [&](const std::string& name) { return noted(seen, name); };
+    // Hashed: a file of a million objects asks a million times. The names are the nodes' own,
+    // which live as long as the document.
     TNewList* nodes = document->GetNodeList();
+    TSeenNames seen, seenTemplates;
+    seen.reserve(size_t(nodes->GetCount()));
+    auto noted = [](TSeenNames& set, const std::string& name) { return !name.empty() && !set.insert(name).second; };
+    auto already = [&](const std::string& name) { return noted(seen, name); };
     for (int i = 0; i < nodes->GetCount(); ++i) {
         TSuperXalObject* item = nodes->GetItem(i);
-        if (auto* ns = dynamic_cast<TMemQDLNamespace*>(item)) {
+        if (auto* ns = XalClassCast<TMemQDLNamespace>(item)) {
             // A namespace declaration puts the objects after it in that namespace.
             SetNamespaceNode(ns);
             continue;
         }
-        if (auto* tmpl = dynamic_cast<TMemQDLTemplate*>(item)) {
+        if (auto* tmpl = XalClassCast<TMemQDLTemplate>(item)) {
             if (noted(seenTemplates, tmpl->GetName())) {
                 ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + tmpl->GetName() + "\" est défini plusieurs fois\"");
                 // Nobody holds the skipped template: it goes with the parse's other nodes.
@@ -749,7 +765,7 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             TQDLTemplateTable::Ensure()->Add(tmpl->GetName(), tmpl);
             continue;
         }
-        auto* obj = dynamic_cast<TMemQDLObject*>(item);
+        auto* obj = XalClassCast<TMemQDLObject>(item);
         if (!obj) continue;
         if (already(obj->GetName())) {
             ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + obj->GetName() + "\" est défini plusieurs fois\"");

@@ -13,6 +13,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/BuiltObject.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/containers/PointerIndexMap.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/text/XalStringBuffer.h"
 
@@ -40,8 +41,11 @@ public:
     bool Dropped = false;
 };
 
-// Object addresses to their registered names. The name list only grows: a removal blanks the
-// name and drops the object's key, so indexes already handed out stay valid.
+// Object addresses to their registered names. A removal blanks the name and drops the object's
+// key; the blank slot takes the next name, so loading and unloading the same files again and
+// again keeps the list at the most names ever registered at once. The index is keyed by the
+// address itself and grows with the objects; each name links to the object's previous one, so
+// an object's names are a chain from its newest.
 class TMapObjToName : public TSuperXalObject {
     XAL_CLASS(TMapObjToName, TSuperXalObject)
 public:
@@ -60,13 +64,20 @@ public:
     bool RemoveEntry(const TSuperXalObject* o, std::string_view name);
     bool Contains(const TSuperXalObject* o);
 
-    TObjectToIntegerDico* GetDico() const { return FDico; }
     TNewStringList* GetNames() const { return FNames; }
+    // Objects indexed.
+    size_t ObjectCount() const { return FIndex.Size(); }
+    size_t Capacity() const { return FIndex.Capacity(); }
 
 private:
-    TObjectToIntegerDico* FDico = nullptr;
+    // Unlinks the name at `at` from its object's chain; `newer` is the name before it in the
+    // chain, -1 when it is the newest.
+    void Unlink(const TSuperXalObject* o, int32_t at, int32_t newer);
+
+    TPointerIndexMap FIndex;        // object to the index of its newest name
     TNewStringList* FNames = nullptr;
-    std::vector<intptr_t> FWork;  // an object's indexes while one of several is dropped
+    std::vector<int32_t> FOlder;    // per name: the object's previous name, -1 for none
+    std::vector<int32_t> FFreeSlots;  // blanked names, taken again first
 };
 
 // The entries: full names to elements (newest of a name in front), and objects to names.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/memory/HeapArena.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
@@ -41,6 +42,7 @@ void TQDLDesallocList_MemQDLObj::Clear() {
     for (TSuperXalObject** b : FBlocks) delete[] b;
     FBlocks.clear();
     FNodeCount = 0;
+    ++FClearCount;
     TNewList::Clear();
 }
 
@@ -51,6 +53,7 @@ void TQDLDesallocList_MemQDLObj::ReleaseResources() {
 
 // ---- the parse context ----
 namespace {
+constexpr size_t kMaxSpareElements = 512;
 // The innermost running parse's context; each links to the one it interrupted.
 TQDLParseContext* gCurrentContext = nullptr;
 // While a free list releases its nodes, owners leave their owned nodes to it. A property of
@@ -61,7 +64,7 @@ bool ElementCleanupHook(SSYaccStackElement* e) {
     TQDLParseContext* context = TQDLParseContext::Current();
     if (!context) return false;
     if (context->MakingCounterpart()) e->SetHeldByModel(true);
-    return context->Add(e);
+    return context->AddElement(e);
 }
 
 // Releases the list's nodes, but for those in the keep set when `honourKeeps` is set.
@@ -105,6 +108,7 @@ TQDLParseContext::~TQDLParseContext() {
         }
     ReleaseUnkept(FNodes);
     XalFree(FNodes);
+    for (SSYaccStackElement* e : FSpare) XalFree(e);
 }
 
 TQDLParseContext* TQDLParseContext::Current() { return gCurrentContext; }
@@ -112,6 +116,17 @@ TQDLParseContext* TQDLParseContext::Current() { return gCurrentContext; }
 bool TQDLParseContext::Add(TSuperXalObject* o) {
     if (!o || FNodes->Suspended || (!IsQDLParseRunning() && FAdoptDepth == 0)) return false;
     FNodes->Add(o);
+    return true;
+}
+
+bool TQDLParseContext::AddElement(SSYaccStackElement* e) {
+    if (!Add(e)) return false;
+    if (FEntriesClear != FNodes->GetClearCount()) {
+        FNewElements.clear();
+        FStillLive.clear();
+        FEntriesClear = FNodes->GetClearCount();
+    }
+    FNewElements.push_back(FNodes->GetCount() - 1);
     return true;
 }
 
@@ -127,23 +142,38 @@ bool TQDLParseContext::DropKeep(TSuperXalObject* o) {
 }
 
 void TQDLParseContext::ReleaseSpentElements(const std::vector<const SSYaccStackElement*>& live) {
+    if (FEntriesClear != FNodes->GetClearCount()) return;  // the entries went with the list
     const int n = FNodes->GetCount();
+    // Only the entries recorded as elements are looked at: no class test per entry.
     std::vector<int> entries;
     entries.swap(FStillLive);
-    for (int i = FSweptUpTo; i < n; ++i) entries.push_back(i);
+    entries.insert(entries.end(), FNewElements.begin(), FNewElements.end());
+    FNewElements.clear();
     ++gReleasingParseList;
     for (int i : entries) {
-        auto* e = XalClassCast<SSYaccStackElement>(FNodes->GetItem(i));
+        if (i >= n) continue;
+        auto* e = static_cast<SSYaccStackElement*>(FNodes->GetItem(i));
         if (!e || e->IsHeldByModel() || TSuperXalObjectFlaged::IsKept(e)) continue;
         if (std::find(live.begin(), live.end(), e) != live.end()) {
             FStillLive.push_back(i);  // looked at again next time
             continue;
         }
         FNodes->SetItem(i, nullptr);
+        if (FSpareClass && e->GetClassType() == FSpareClass && FSpare.size() < kMaxSpareElements && !XalSystemAllocMode()) {
+            e->ResetForReuse();
+            FSpare.push_back(e);
+            continue;
+        }
         XalFree(e);
     }
     --gReleasingParseList;
-    FSweptUpTo = n;
+}
+
+SSYaccStackElement* TQDLParseContext::TakeSpareElement() {
+    if (FSpare.empty()) return nullptr;
+    SSYaccStackElement* e = FSpare.back();
+    FSpare.pop_back();
+    return e;
 }
 
 bool IsQDLParseRunning() { return TParserState::Global()->IsQDLParse(); }

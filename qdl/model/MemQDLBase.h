@@ -213,12 +213,15 @@ public:
     void SetItem(int i, TSuperXalObject* o) { FBlocks[size_t(i) / kBlockSize][size_t(i) & (kBlockSize - 1)] = o; }
     // Forgets the nodes (never releases them).
     void Clear() override;
+    // How many times the list was emptied: indexes taken before a change mean nothing after.
+    int GetClearCount() const { return FClearCount; }
 
 private:
     static constexpr int kBlockSize = 4096;
     void NewBlock();
     std::vector<TSuperXalObject**> FBlocks;
     int FNodeCount = 0;
+    int FClearCount = 0;
 };
 
 // What one parse owns: the free list of its nodes, the objects to keep once it ends (its
@@ -238,6 +241,15 @@ public:
     // Adds `o` to the list while the parse runs or a scope adopts into it, unless suspended.
     // A model node added must be told (SetInParseList): callers know its class.
     bool Add(TSuperXalObject* o);
+    // The same for a parse element, which the release of spent elements then looks at.
+    bool AddElement(SSYaccStackElement* e);
+    // A spent plain element, reset, for the parser to hand out again; nil when none waits.
+    // Spent elements of the plain class wait here instead of being released (never in the
+    // system-allocator mode, where the sanitizer must see each one die), up to a few hundred;
+    // the context releases those left when it ends.
+    SSYaccStackElement* TakeSpareElement();
+    // The exact class of the elements that wait (the parser's plain element).
+    void SetSpareClass(TXalClassRef c) { FSpareClass = c; }
     void KeepAfter(TSuperXalObject* o);
     // True when `o` was pending here (and is no longer).
     bool DropKeep(TSuperXalObject* o);
@@ -259,8 +271,13 @@ private:
     std::vector<TSuperXalObject*> FKeepPending;
     int FAdoptDepth = 0;
     int FCounterpartDepth = 0;
-    int FSweptUpTo = 0;  // the list's entries before this one were looked at already
-    std::vector<int> FStillLive;  // entries passed over because the stack still held them
+    // The list's entries that hold parse elements not yet looked at, and those passed over
+    // because the stack still held them; valid while the list's clear count is FEntriesClear.
+    std::vector<int> FNewElements;
+    std::vector<int> FStillLive;
+    int FEntriesClear = 0;
+    std::vector<SSYaccStackElement*> FSpare;
+    TXalClassRef FSpareClass = nullptr;
     TQDLParseContext* FOuter;
 };
 

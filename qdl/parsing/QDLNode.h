@@ -34,6 +34,10 @@ public:
     void RegisterFlaged() override { TSuperXalObjectFlaged::RegisterFlaged(); }
 
     TSuperXalObject* GetMemNode() override;
+    void ResetForReuse() override {
+        SSYaccStackElement::ResetForReuse();
+        FMemNode = nullptr;
+    }
     // Makes `m` the node's counterpart (a model node building its parse counterpart).
     void SetMemNode(TSuperXalObject* m) { FMemNode = m; }
     bool HasMemNode() const { return FMemNode != nullptr; }

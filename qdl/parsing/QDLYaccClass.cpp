@@ -84,7 +84,16 @@ bool TQDLYaccClass::Parse() {
     return r;
 }
 
-SSYaccStackElement* TQDLYaccClass::NewElement() { return XalNew<TQDLYaccStackElement>(); }
+SSYaccStackElement* TQDLYaccClass::NewElement() {
+    if (TQDLParseContext* context = TQDLParseContext::Current()) {
+        context->SetSpareClass(XalClassOf<TQDLYaccStackElement>());
+        if (SSYaccStackElement* e = context->TakeSpareElement()) {
+            e->OnCreated();
+            return e;
+        }
+    }
+    return XalNew<TQDLYaccStackElement>();
+}
 
 void TQDLYaccClass::ReleaseSpentElements() {
     TQDLParseContext* context = TQDLParseContext::Current();

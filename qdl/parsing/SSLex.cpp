@@ -1,6 +1,10 @@
 #include "qdl/parsing/SSLex.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "foundation/memory/HeapArena.h"
+#include "qdl/parsing/ClassCast.h"
 
 #include "qdl/parsing/SSException.h"
 #include "qdl/parsing/SSLexConsumer.h"
@@ -10,14 +14,50 @@
 XAL_IMPLEMENT_CLASS(SSLexLexeme)
 XAL_IMPLEMENT_CLASS(SSLex)
 
+namespace {
+// A text makes one lexeme per token and drops most of them a few tokens later: the spare list
+// serves the next tokens from the lexemes just dropped, their text buffers included. It fills
+// only while a lexer is open, and is emptied when the last one closes.
+constexpr size_t kMaxSpareLexemes = 256;
+std::vector<SSLexLexeme*> gSpareLexemes;
+int gOpenLexers = 0;
+
+void FreeSpareLexemes() {
+    std::vector<SSLexLexeme*> spare;
+    spare.swap(gSpareLexemes);
+    for (SSLexLexeme* l : spare) XalFree(l);
+}
+}  // namespace
+
 void SSReleaseLexeme(SSLexLexeme*& l) {
     SSLexLexeme* p = l;
     l = nullptr;
-    if (p && p->Release()) XalFree(p);
+    if (!p || !p->Release()) return;
+    if (gOpenLexers > 0 && gSpareLexemes.size() < kMaxSpareLexemes && !XalSystemAllocMode() &&
+        p->GetClassType() == XalClassOf<SSLexLexeme>()) {
+        if (p->Text.capacity() > 1024) std::string().swap(p->Text);  // a long string's buffer goes
+        else p->Text.clear();
+        p->Line = p->Offset = p->Length = p->Token = 0;
+        p->SetRefCount(0);
+        gSpareLexemes.push_back(p);
+        return;
+    }
+    XalFree(p);
+}
+
+SSLexLexeme* SSNewLexeme() {
+    if (gSpareLexemes.empty()) return XalNew<SSLexLexeme>();
+    SSLexLexeme* l = gSpareLexemes.back();
+    gSpareLexemes.pop_back();
+    return l;
 }
 
 void SSLex::Open(SSLexConsumer* consumer, SSLexTable* table) {
     if (!table || table->ListCount() == 0) throw SSException(SSException::TableMissing);
+    if (!FOpen) {
+        FOpen = true;
+        ++gOpenLexers;
+    }
     FConsumer = consumer;
     FTable = table;
     if (!FModes) FModes = XalNew<SSStack>();
@@ -27,6 +67,10 @@ void SSLex::Open(SSLexConsumer* consumer, SSLexTable* table) {
 }
 
 void SSLex::ReleaseResources() {
+    if (FOpen) {
+        FOpen = false;
+        if (--gOpenLexers == 0) FreeSpareLexemes();
+    }
     XalFreeAndNil(FModes);
     TSuperXalObject::ReleaseResources();
 }
@@ -41,7 +85,7 @@ bool SSLex::TokenName(int32_t, std::string& name) const {
 }
 
 SSLexLexeme* SSLex::MakeLexeme(int32_t token) {
-    auto* l = XalNew<SSLexLexeme>();
+    SSLexLexeme* l = SSNewLexeme();
     l->Text.assign(FConsumer->TokenStart(), FConsumer->TokenLength());
     l->Length = int32_t(FConsumer->TokenLength());
     l->Line = FConsumer->Line();

@@ -33,8 +33,12 @@ private:
     int32_t FRefCount = 0;
 };
 
-// Drops one reference of `l` and releases it when that was the last; sets `l` to nil.
+// Drops one reference of `l` and releases it when that was the last; sets `l` to nil. While a
+// lexer is open, a released lexeme waits on a short spare list for the next token instead
+// (never in the system-allocator mode, where each must die at once for the sanitizer).
 void SSReleaseLexeme(SSLexLexeme*& l);
+// A lexeme from the spare list, else a new one.
+SSLexLexeme* SSNewLexeme();
 
 class SSLex : public TSuperXalObject {
     XAL_CLASS(SSLex, TSuperXalObject)
@@ -62,6 +66,7 @@ public:
 private:
     void ApplyModeChange(uint32_t flags, uint32_t mode);
 
+    bool FOpen = false;  // counted among the open lexers
     SSLexConsumer* FConsumer = nullptr;
     SSLexTable* FTable = nullptr;
     SSLexExpressionList* FList = nullptr;

@@ -41,6 +41,15 @@ void SSYaccStackElement::OnCreated() {
     if (gCleanupHook && TParserState::Global()->IsQDLParse()) FClaimed = gCleanupHook(this);
 }
 
+void SSYaccStackElement::ResetForReuse() {
+    SSReleaseLexeme(FLexeme);
+    XalFreeAndNil(FObject);
+    FState = 0;
+    FClaimed = false;
+    FOwnedByParser = false;
+    FHeldByModel = false;
+}
+
 void SSYaccStackElement::SetLexeme(SSLexLexeme* l) {
     if (l) l->AddRef();
     SSReleaseLexeme(FLexeme);

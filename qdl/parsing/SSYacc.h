@@ -24,6 +24,9 @@ public:
 
     // Called once built (not while building for load): a parse may take the element over.
     virtual void OnCreated();
+    // Back to the state of a new element, so a parse can hand it out again in place of
+    // releasing it and making another; OnCreated is called again by whoever hands it out.
+    virtual void ResetForReuse();
 
     SSLexLexeme* GetLexeme() const { return FLexeme; }
     // Holds one reference of `l` (the previous one is dropped).

@@ -56,7 +56,8 @@ protected:
 
 TEST_F(QDLDatabaseTest, DictionariesAreSizedForTwoThousandNames) {
     EXPECT_EQ(FDb->GetContent()->GetDico()->GetHashSize(), 967);
-    EXPECT_EQ(FDb->GetContent()->GetMap()->GetDico()->GetHashSize(), 967);
+    // The object index answers look-ups only: it starts with room for the expected count.
+    EXPECT_GE(FDb->GetContent()->GetMap()->Capacity(), 2u * 2000u);
 }
 
 TEST_F(QDLDatabaseTest, ObjectUnderSeveralNamesKeepsItsMarkUntilTheLastOneGoes) {
@@ -95,9 +96,8 @@ TEST_F(QDLDatabaseTest, ReleasingAnObjectRemovesItsOwnEntriesOnly) {
     EXPECT_EQ(FDb->GetContent()->Count(), 2u);
 }
 
-TEST_F(QDLDatabaseTest, ObjectToNameMapBlanksRemovedNamesAndOnlyGrows) {
+TEST_F(QDLDatabaseTest, ObjectToNameMapBlanksRemovedNamesAndReusesTheirSlots) {
     auto* map = XalNew<TMapObjToName>(300);
-    EXPECT_EQ(map->GetDico()->GetHashSize(), 311);
     auto* a = XalNew<TIntegerObject>(1);
     auto* b = XalNew<TIntegerObject>(2);
     map->Add(a, "A");
@@ -108,8 +108,8 @@ TEST_F(QDLDatabaseTest, ObjectToNameMapBlanksRemovedNamesAndOnlyGrows) {
     ASSERT_EQ(map->GetNames()->GetCount(), 2);
     EXPECT_EQ(map->GetNames()->GetString(0), "");
     map->Remove(a);  // unknown now: nothing
-    map->Add(a, "C");
-    EXPECT_EQ(map->GetNames()->GetCount(), 3);
+    map->Add(a, "C");  // takes the blank slot
+    EXPECT_EQ(map->GetNames()->GetCount(), 2);
     EXPECT_EQ(map->GetName(a), "C");
 
     // Dropping an older name of an object leaves its newest in front.
@@ -120,7 +120,18 @@ TEST_F(QDLDatabaseTest, ObjectToNameMapBlanksRemovedNamesAndOnlyGrows) {
     EXPECT_TRUE(map->RemoveEntry(b, "B3"));
     EXPECT_EQ(map->GetName(b), "B");
     EXPECT_FALSE(map->RemoveEntry(b, "B"));
-    EXPECT_EQ(map->GetNames()->GetCount(), 5);
+    EXPECT_EQ(map->GetNames()->GetCount(), 4);
+    EXPECT_EQ(map->ObjectCount(), 1u);  // a
+
+    // Registering and dropping the same names again and again keeps the list's size.
+    for (int round = 0; round < 50; ++round) {
+        map->Add(b, "X");
+        map->Add(b, "Y");
+        map->Remove(b);
+        map->Remove(b);
+    }
+    EXPECT_EQ(map->GetNames()->GetCount(), 4);
+    EXPECT_FALSE(map->Contains(b));
     XalFree(a);
     XalFree(b);
     XalFree(map);

@@ -1,0 +1,91 @@
+#include "foundation/containers/PointerIndexMap.h"
+
+#include <bit>
+
+namespace {
+constexpr size_t kMinSlots = 16;
+
+unsigned ShiftFor(size_t slots) { return unsigned(64 - std::countr_zero(slots)); }
+}  // namespace
+
+TPointerIndexMap::TPointerIndexMap(size_t expected) {
+    size_t slots = kMinSlots;
+    while (slots < expected * 2) slots *= 2;
+    FSlots.resize(slots);
+    FShift = ShiftFor(slots);
+}
+
+bool TPointerIndexMap::Find(const void* key, int32_t& index) const {
+    if (!key) return false;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        const TSlot& s = FSlots[i];
+        if (s.Key == key) {
+            index = s.Index;
+            return true;
+        }
+        if (!s.Key) return false;
+    }
+}
+
+void TPointerIndexMap::Set(const void* key, int32_t index) {
+    if (!key) return;
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        TSlot& s = FSlots[i];
+        if (s.Key == key) {
+            s.Index = index;
+            return;
+        }
+        if (!s.Key) {
+            s.Key = key;
+            s.Index = index;
+            ++FCount;
+            return;
+        }
+    }
+}
+
+bool TPointerIndexMap::Erase(const void* key) {
+    if (!key) return false;
+    const size_t mask = FSlots.size() - 1;
+    size_t i = Home(key);
+    while (FSlots[i].Key != key) {
+        if (!FSlots[i].Key) return false;
+        i = (i + 1) & mask;
+    }
+    // Moves back every later slot of the run that may sit at the hole, so that no probe
+    // meets an empty slot before its key.
+    for (size_t j = (i + 1) & mask; FSlots[j].Key; j = (j + 1) & mask) {
+        const size_t home = Home(FSlots[j].Key);
+        // The slot may move to i when i lies cyclically in [home, j).
+        const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+        if (movable) {
+            FSlots[i] = FSlots[j];
+            i = j;
+        }
+    }
+    FSlots[i] = TSlot{};
+    --FCount;
+    return true;
+}
+
+void TPointerIndexMap::Clear() {
+    for (TSlot& s : FSlots) s = TSlot{};
+    FCount = 0;
+}
+
+void TPointerIndexMap::Grow() {
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    FSlots.resize(old.size() * 2);
+    FShift = ShiftFor(FSlots.size());
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+        if (!s.Key) continue;
+        size_t i = Home(s.Key);
+        while (FSlots[i].Key) i = (i + 1) & mask;
+        FSlots[i] = s;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Addresses to 32-bit indexes in one open-addressed table (linear probing, removal by
+// shifting back, so no tombstones): a look-up hashes the address itself, never a text made
+// from it, and the table doubles before it is half full. For indexes that only answer
+// look-ups; the order of the slots means nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TPointerIndexMap {
+public:
+    explicit TPointerIndexMap(size_t expected = 0);
+
+    // The index of `key`; false when absent.
+    bool Find(const void* key, int32_t& index) const;
+    bool Contains(const void* key) const {
+        int32_t i;
+        return Find(key, i);
+    }
+    // Adds the key, or replaces its index. A nil key is refused (it marks empty slots).
+    void Set(const void* key, int32_t index);
+    // True when the key was present.
+    bool Erase(const void* key);
+    size_t Size() const { return FCount; }
+    size_t Capacity() const { return FSlots.size(); }
+    void Clear();
+
+private:
+    struct TSlot {
+        const void* Key = nullptr;
+        int32_t Index = 0;
+    };
+    size_t Home(const void* key) const {
+        // Objects are at least 16-byte aligned: the low bits carry nothing.
+        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> FShift);
+    }
+    void Grow();
+
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
+    unsigned FShift = 64;
+};

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/containers/PointerIndexMap.h"
+
+namespace {
+const void* Addr(uintptr_t i) { return reinterpret_cast<const void*>(0x10000 + i * 16); }
+}  // namespace
+
+// Random adds, replacements and removals over a small key range, so that runs of colliding
+// keys form, wrap around the end of the table and are cut in the middle; every step is checked
+// against a standard map.
+TEST(PointerIndexMap, AgreesWithAStandardMapThroughGrowthAndRemovals) {
+    for (size_t expected : {0u, 3u, 1000u}) {
+        TPointerIndexMap map(expected);
+        std::unordered_map<const void*, int32_t> ref;
+        std::mt19937 rng(uint32_t(expected) + 7);
+        for (int step = 0; step < 20000; ++step) {
+            const void* k = Addr(rng() % 600);
+            if (rng() % 3 == 0) {
+                EXPECT_EQ(map.Erase(k), ref.erase(k) == 1);
+            } else {
+                map.Set(k, step);
+                ref[k] = step;
+            }
+            ASSERT_EQ(map.Size(), ref.size());
+        }
+        for (uintptr_t i = 0; i < 600; ++i) {
+            int32_t v = -1;
+            auto it = ref.find(Addr(i));
+            ASSERT_EQ(map.Find(Addr(i), v), it != ref.end()) << i;
+            if (it != ref.end()) {
+                EXPECT_EQ(v, it->second);
+            }
+        }
+        EXPECT_LE(map.Size() * 2, map.Capacity());
+    }
+}
+
+TEST(PointerIndexMap, NilKeyIsNeverStoredAndClearEmpties) {
+    TPointerIndexMap map;
+    int32_t v = 0;
+    map.Set(nullptr, 1);
+    EXPECT_FALSE(map.Find(nullptr, v));
+    EXPECT_FALSE(map.Erase(nullptr));
+    map.Set(Addr(1), 5);
+    map.Clear();
+    EXPECT_EQ(map.Size(), 0u);
+    EXPECT_FALSE(map.Contains(Addr(1)));
+}
