@@ -1,0 +1,61 @@
+#include "app/forms/fmSkullRingOption.h"
+
+#include "app/OptionGraphic_General.h"
+#include "app/forms/SkullRingOptionGraphique_Advanced.h"
+#include "app/forms/SkullRingOptionGraphique_Expert.h"
+#include "app/forms/SkullRingOptionGraphique_General.h"
+
+TfmSkullRingOption::TfmSkullRingOption() {
+    Ok1_Btn.Caption = Ok2_Btn.Caption = Ok3_Btn.Caption = "Ok";
+    Cancel1_Btn.Caption = Cancel2_Btn.Caption = Cancel3_Btn.Caption = "Cancel";
+    for (B* b : {&Ok1_Btn, &Ok2_Btn, &Ok3_Btn}) b->OnClick = [this](auto&) { Ok(); };
+    for (B* b : {&Cancel1_Btn, &Cancel2_Btn, &Cancel3_Btn}) b->OnClick = [this](auto&) { Cancel(); };
+    General = XalNew<TSkullRingOptionGraphique_General>();
+    Advanced = XalNew<TSkullRingOptionGraphique_Advanced>();
+    Expert = XalNew<TSkullRingOptionGraphique_Expert>();
+    General->Create(*this);
+    Advanced->Create(*this);
+    Expert->Create(*this);
+    PrepareConfiguration(true);
+}
+
+TfmSkullRingOption::~TfmSkullRingOption() {
+    XalFree(General);
+    XalFree(Advanced);
+    XalFree(Expert);
+}
+
+void TfmSkullRingOption::PrepareConfiguration(bool refresh) {
+    if (!CurrentGraphicConfig()) LoadGraphicConfig();
+    if (!CurrentGraphicConfig()) {
+        SetCurrentGraphicConfig(XalNew<TOptionGraphic_General>());
+        for (B* b : {&Cancel1_Btn, &Cancel2_Btn, &Cancel3_Btn}) b->Enabled = false;
+    }
+    if (refresh) FillPages();
+}
+
+void TfmSkullRingOption::FillPages() {
+    TOptionGraphic_General* g = CurrentGraphicConfig();
+    General->Fill(*this, *g);
+    Advanced->Fill(*this, *g);
+    Expert->Fill(*this, *g);
+}
+
+void TfmSkullRingOption::WritePages() {
+    TOptionGraphic_General* g = CurrentGraphicConfig();
+    General->Write(*this, *g);
+    Advanced->Write(*this, *g);
+    Expert->Write(*this, *g);
+}
+
+void TfmSkullRingOption::Ok() {
+    if (!CurrentGraphicConfig()) PrepareConfiguration(false);
+    WritePages();
+    SaveGraphicConfig(CurrentGraphicConfig());
+    Result = TResult::Ok;
+}
+
+void TfmSkullRingOption::Cancel() {
+    PrepareConfiguration(false);
+    Result = TResult::Cancel;
+}
