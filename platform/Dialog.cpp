@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/TextCase.h"
+#include "platform/forms/FormService.h"
 
 namespace platform {
 
@@ -120,7 +121,53 @@ void THeadlessDialogs::Log(const TDialogRequest& request, TDialogAnswer answer) 
     std::fflush(stderr);
 }
 
+bool TDialogService::Input(const TInputRequest&, std::string& value) {
+    (void)value;
+    return true;
+}
+
+void THeadlessDialogs::ScriptInput(std::initializer_list<std::optional<std::string>> texts) {
+    for (const auto& t : texts) FInputScript.push_back(t);
+}
+
+bool THeadlessDialogs::Input(const TInputRequest& request, std::string& value) {
+    FInputs.push_back(request);
+    std::optional<std::string> answer = request.Value;
+    if (!FInputScript.empty()) {
+        answer = FInputScript.front();
+        FInputScript.pop_front();
+    }
+    if (!FQuiet) {
+        std::fprintf(stderr, "[input] %s\n%s\n[input answer] %s\n", request.Caption.c_str(), request.Prompt.c_str(),
+                     answer ? ("\"" + *answer + "\"").c_str() : "Cancel");
+        std::fflush(stderr);
+    }
+    if (!answer) return false;
+    value = *answer;
+    return true;
+}
+
 // ---- SDL ----
+
+bool TSdlDialogs::Input(const TInputRequest& request, std::string& value) {
+    forms::TForm form("InputBox", request.Caption.empty() ? kProgramTitle : request.Caption);
+    form.Width = 360;
+    form.Height = 110;
+    form.Add<forms::TLabel>("Prompt", request.Prompt);
+    auto& edit = form.Add<forms::TEdit>("Value", "##value", request.Value);
+    edit.Width = 340;
+    auto& ok = form.Add<forms::TButton>("OK", "OK", forms::TModalResult::Ok);
+    ok.Default = true;
+    ok.Width = 80;
+    auto& cancel = form.Add<forms::TButton>("Cancel", "Cancel", forms::TModalResult::Cancel);
+    cancel.Cancel = true;
+    cancel.Width = 80;
+    cancel.SameLine = true;
+    form.HeadlessAnswers = {"OK"};
+    if (forms::ShowModal(form) != forms::TModalResult::Ok) return false;
+    value = edit.Text;
+    return true;
+}
 
 TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     struct TButton {
@@ -202,6 +249,14 @@ TDialogAnswer AskAbortIgnore(const std::string& caption, const std::string& text
 
 TDialogAnswer AskAbortRetryIgnore(const std::string& caption, const std::string& text) {
     return ShowDialog(TDialogIcon::Error, TDialogButtons::AbortRetryIgnore, caption, text);
+}
+
+bool InputBox(const std::string& caption, const std::string& prompt, std::string& value) {
+    TInputRequest r;
+    r.Caption = caption;
+    r.Prompt = prompt;
+    r.Value = value;
+    return Dialogs().Input(r, value);
 }
 
 bool AskYesNo(const std::string& caption, const std::string& text) {

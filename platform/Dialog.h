@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,20 @@ struct TDialogRequest {
     bool SystemModal = false;
 };
 
+// An input box: a prompt, an edit holding `Value`, OK and Cancel.
+struct TInputRequest {
+    std::string Caption;
+    std::string Prompt;
+    std::string Value;
+};
+
 class TDialogService {
 public:
     virtual ~TDialogService() = default;
     virtual TDialogAnswer Show(const TDialogRequest& request) = 0;
+    // True with the edited text in `value` on OK; false (value unchanged) on Cancel. The base
+    // accepts the proposed text without asking.
+    virtual bool Input(const TInputRequest& request, std::string& value);
 };
 
 // Logs each dialog to stderr and answers without waiting. The answer is the first scripted
@@ -59,6 +70,13 @@ public:
     void ClearShown() { FShown.clear(); }
     void SetQuiet(bool quiet) { FQuiet = quiet; }
 
+    // Input boxes take the scripted texts in order (std::nullopt: Cancel), then accept the
+    // proposed text.
+    bool Input(const TInputRequest& request, std::string& value) override;
+    void ScriptInput(std::initializer_list<std::optional<std::string>> texts);
+    size_t InputScriptLeft() const { return FInputScript.size(); }
+    const std::vector<TInputRequest>& Inputs() const { return FInputs; }
+
     static TDialogAnswer DefaultAnswer(TDialogButtons buttons);
 
 protected:
@@ -67,15 +85,19 @@ protected:
 private:
     std::deque<TDialogAnswer> FScript;
     std::vector<TDialogRequest> FShown;
+    std::deque<std::optional<std::string>> FInputScript;
+    std::vector<TInputRequest> FInputs;
     TDialogAnswer FPolicy = TDialogAnswer::Ok;
     bool FHasPolicy = false;
     bool FQuiet = false;
 };
 
 // SDL2 message boxes; falls back to the headless answer when SDL cannot show one.
+// Input boxes are forms drawn by the form service.
 class TSdlDialogs : public TDialogService {
 public:
     TDialogAnswer Show(const TDialogRequest& request) override;
+    bool Input(const TInputRequest& request, std::string& value) override;
 
 private:
     THeadlessDialogs FFallback;
@@ -109,6 +131,8 @@ void ShowMessage(const std::string& text);
 TDialogAnswer AskAbortIgnore(const std::string& caption, const std::string& text);
 TDialogAnswer AskAbortRetryIgnore(const std::string& caption, const std::string& text);
 bool AskYesNo(const std::string& caption, const std::string& text);
+// The input box: true with the text in `value` on OK; `value` is also the proposed text.
+bool InputBox(const std::string& caption, const std::string& prompt, std::string& value);
 
 // The title of message boxes that have no caption of their own.
 extern const char* const kProgramTitle;

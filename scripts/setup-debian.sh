@@ -9,7 +9,8 @@ PACKAGES=(
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev libbackward-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev
-  xvfb xauth
+  libimgui-dev
+  xvfb xauth libgl1-mesa-dri
 )
 
 missing=()

@@ -1,0 +1,148 @@
+#include "platform/forms/FormService.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "platform/forms/ImGuiForms.h"
+
+namespace platform::forms {
+
+namespace {
+
+TFormService* gService = nullptr;
+THeadlessForms* gDefaultHeadless = nullptr;
+TImGuiForms* gDefaultImGui = nullptr;
+
+TFormService& DefaultService() {
+    if (HasDisplay()) {
+        if (!gDefaultImGui) gDefaultImGui = new TImGuiForms();
+        return *gDefaultImGui;
+    }
+    if (!gDefaultHeadless) gDefaultHeadless = new THeadlessForms();
+    return *gDefaultHeadless;
+}
+
+// A form answered more often than this is closed: a click that never ends it must not loop.
+constexpr int kMaxAnswers = 64;
+
+}  // namespace
+
+THeadlessForms::THeadlessForms() {
+    const char* v = std::getenv("VARGANTS_FORM_ANSWERS");
+    if (!v) return;
+    std::string all = v;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string item = all.substr(start, end - start);
+        const size_t eq = item.find('=');
+        if (eq != std::string::npos && eq > 0) {
+            std::vector<std::string> controls;
+            const std::string list = item.substr(eq + 1);
+            size_t from = 0;
+            while (from <= list.size()) {
+                size_t bar = list.find('|', from);
+                if (bar == std::string::npos) bar = list.size();
+                if (bar > from) controls.push_back(list.substr(from, bar - from));
+                from = bar + 1;
+            }
+            SetPolicy(item.substr(0, eq), std::move(controls));
+        }
+        start = end + 1;
+    }
+}
+
+void THeadlessForms::Log(const std::string& line) {
+    FAnswered.push_back(line);
+    if (FQuiet) return;
+    std::fprintf(stderr, "[form] %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+void THeadlessForms::Answer(TForm& form, const std::function<bool()>& finished) {
+    // The default answers, once each, after the scripted ones.
+    std::deque<std::string> defaults;
+    std::string defaultSource = "default";
+    auto p = FPolicy.find(form.Name());
+    if (p != FPolicy.end()) {
+        defaults.assign(p->second.begin(), p->second.end());
+        defaultSource = "policy";
+    } else {
+        defaults.assign(form.HeadlessAnswers.begin(), form.HeadlessAnswers.end());
+    }
+    for (int n = 0; n < kMaxAnswers && !finished(); ++n) {
+        if (Application().Terminated() || !form.Visible()) return;
+        TFormAnswer a;
+        std::string source;
+        if (!FScript.empty() && (FScript.front().Form.empty() || FScript.front().Form == form.Name())) {
+            a = std::move(FScript.front());
+            FScript.pop_front();
+            source = "scripted";
+        } else if (!defaults.empty()) {
+            a.Click = defaults.front();
+            defaults.pop_front();
+            source = defaultSource;
+            // A default that cannot be used is passed over quietly: the next one may answer.
+            const TControl* c = form.Find(a.Click);
+            if (!c || !c->IsUsable()) continue;
+        } else {
+            Log(form.Name() + ": closed (nothing else answers it)");
+            form.Close();
+            return;
+        }
+        if (a.Before) a.Before(form);
+        if (!a.Click.empty()) {
+            const bool clicked = form.Click(a.Click);
+            Log(form.Name() + ": \"" + a.Click + "\" (" + source + (clicked ? ")" : ", not usable)"));
+        } else if (a.Result != TModalResult::None) {
+            form.ModalResult = a.Result;
+            Log(form.Name() + ": " + ModalResultName(a.Result) + " (" + source + ")");
+        } else {
+            Log(form.Name() + ": closed (" + source + ")");
+            form.Close();
+        }
+    }
+    if (!finished() && form.Visible()) form.Close();
+}
+
+TModalResult THeadlessForms::ShowModal(TForm& form) {
+    FShown.push_back(form.Name());
+    form.ModalResult = TModalResult::None;
+    form.Show();
+    Answer(form, [&] { return form.ModalResult != TModalResult::None; });
+    if (form.ModalResult == TModalResult::None) form.ModalResult = TModalResult::Cancel;
+    form.Hide();
+    return form.ModalResult;
+}
+
+void THeadlessForms::RunUntil(TForm& form, const std::function<bool()>& done) {
+    FShown.push_back(form.Name());
+    if (!form.Visible()) form.Show();
+    Answer(form, done);
+}
+
+void THeadlessForms::ShowModeless(TForm& form) {
+    FShown.push_back(form.Name());
+    if (!FQuiet) {
+        std::fprintf(stderr, "[form] %s: shown while the program works\n", form.Name().c_str());
+        std::fflush(stderr);
+    }
+    form.Show();
+}
+
+void THeadlessForms::Hide(TForm& form) { form.Hide(); }
+
+TFormService& Forms() { return gService ? *gService : DefaultService(); }
+void SetFormService(TFormService* service) { gService = service; }
+
+TScopedForms::TScopedForms() : FPrevious(&Forms()) {
+    SetFormService(&Headless);
+    Headless.SetQuiet(true);
+}
+
+TScopedForms::~TScopedForms() { SetFormService(FPrevious); }
+
+}  // namespace platform::forms

@@ -1,0 +1,49 @@
+#pragma once
+// The form service of a display: each shown form gets an SDL window with an OpenGL 3.3 context
+// and a Dear ImGui context of its own. The view only draws the model and forwards input: what
+// the user does is queued during the frame and applied through the model's operations after
+// it, so an event that opens another form never runs inside a frame.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/FormService.h"
+
+namespace platform::forms {
+
+class TImGuiForms : public TFormService {
+public:
+    TImGuiForms();
+    ~TImGuiForms() override;
+
+    TModalResult ShowModal(TForm& form) override;
+    void RunUntil(TForm& form, const std::function<bool()>& done) override;
+    void ShowModeless(TForm& form) override;
+    void Hide(TForm& form) override;
+
+    // Opens the form's window, draws `frames` frames, applies what they queued and closes the
+    // window; false with the reason when no window could be opened (tests on a display).
+    bool DrawFrames(TForm& form, int frames, std::string* error = nullptr);
+    // The title of the open window of the form ("" when none).
+    std::string WindowTitle(const TForm& form) const;
+
+private:
+    struct TWindow;
+    TWindow* Open(TForm& form, bool modeless, std::string* error);
+    void CloseWindow(TForm& form);
+    TWindow* Find(const TForm& form) const;
+    TWindow* Active() const;
+    void Pump();
+    void Draw(TWindow& w);
+    void RunActions();
+    void Loop(TForm& form, const std::function<bool()>& finished);
+
+    std::vector<std::unique_ptr<TWindow>> FWindows;
+    std::vector<std::function<void()>> FActions;
+    THeadlessForms FFallback;
+    bool FVideo = false;
+};
+
+}  // namespace platform::forms

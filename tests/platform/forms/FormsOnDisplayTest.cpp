@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "platform/forms/ImGuiForms.h"
+#include "platform/forms/FormOnDisplay.h"
+
+using namespace platform::forms;
+
+// Every kind of control in one window, so the view draws each at least once.
+TEST(FormsOnDisplay, EveryControlDraws) {
+    TForm form("Everything", "Every control");
+    form.Width = 480;
+    form.Height = 520;
+    form.Add<TLabel>("Label", "A label");
+    form.Add<TButton>("Ok", "OK", TModalResult::Ok).Default = true;
+    form.Add<TButton>("Off", "Disabled").Enabled = false;
+    form.Add<TCheckBox>("Box", "A box", true).SameLine = true;
+    form.Add<TRadioGroup>("Radio", "Choices", std::vector<std::string>{"One", "Two", "Thrée"}).SetItemIndex(1);
+    auto& combo = form.Add<TComboBox>("Combo", "Combo", std::vector<std::string>{"a", "b"});
+    combo.SetItemIndex(0);
+    form.Add<TComboBox>("Free", "Free combo", std::vector<std::string>{"x"}).Editable = true;
+    form.Add<TListBox>("List", "List", std::vector<std::string>{"l1", "l2", "l3"}).Rows = 2;
+    form.Add<TEdit>("Edit", "Edit", "text");
+    form.Add<TNumberEdit>("Int", "Integer", 5, 0, 10);
+    form.Add<TNumberEdit>("Real", "Real", 0.5, 0, 1).Decimals = 2;
+    form.Add<TTrackBar>("Track", "Track", 0, 100, 33);
+    auto& group = form.Add<TGroupBox>("Group", "Group");
+    group.Add<TCheckBox>("Inner", "Inner box");
+    form.Add<TMemo>("Memo", "Memo", "line one\nline two").Height = 60;
+    auto& picture = form.Add<TImage>("Picture");
+    picture.SetPicture(2, 2, std::vector<uint8_t>(16, 200));
+    xal_test::ExpectFormDraws(form);
+}
+
+TEST(FormsOnDisplay, BorderlessFormWithEmptyPictureDraws) {
+    TForm form("Bare", "Bare");
+    form.Borderless = true;
+    form.Width = 200;
+    form.Height = 100;
+    auto& picture = form.Add<TImage>("Picture");
+    picture.Width = 200;
+    picture.Height = 100;
+    xal_test::ExpectFormDraws(form);
+}
