@@ -54,12 +54,6 @@ namespace {
 
 TMainOptionGraphicStaticInformation* Settings() { return TMainOptionGraphicStaticInformation::Current(); }
 
-TPresetNameQuery gNameQuery;
-
-bool AskPresetName(std::string& name) {
-    return gNameQuery && gNameQuery("Enter a preset name", "User preset name", name);
-}
-
 platform::TDialogAnswer Ask(platform::TDialogIcon icon, platform::TDialogButtons buttons, const char* text) {
     return platform::ShowDialog(icon, buttons, platform::kProgramTitle, text);
 }
@@ -74,18 +68,16 @@ void UnbindAllPresets() {
 
 }  // namespace
 
-void SetPresetNameQuery(TPresetNameQuery query) { gNameQuery = std::move(query); }
-
 void TMainOptionGraphicForForm::UpdateLayout() {
     if (!FWindow) return;
     TfmOptionGraphic& w = *FWindow;
-    w.ClientWidth = TfmOptionGraphic::kWidth;
+    w.Width = TfmOptionGraphic::kWidth;
     TOptionGraphicForFormDetail* p = Settings() ? Settings()->FindPresetOnly(SelectedPresetName) : nullptr;
     const bool open = Modify || ExpandAll;
     const bool detailed = open && p && p->UseCustom;
-    w.ClientHeight = !open ? TfmOptionGraphic::kHeightPresetsOnly
+    w.Height = !open ? TfmOptionGraphic::kHeightPresetsOnly
                            : detailed ? TfmOptionGraphic::kHeightDetailed : TfmOptionGraphic::kHeightBasic;
-    for (settingsform::TGroupBox* g : {&w.MiscGroup, &w.TextureGroup, &w.LightingGroup, &w.TerrainAndWaterGroup, &w.ModelsGroup})
+    for (platform::forms::TGroupBox* g : {&w.MiscGroup, &w.TextureGroup, &w.LightingGroup, &w.TerrainAndWaterGroup, &w.ModelsGroup})
         g->Visible = detailed;
     w.BasicSettingsGroup.Visible = open && !detailed;
 }
@@ -192,7 +184,7 @@ void TMainOptionGraphicForForm::SavePresetAs() {
     TOptionGraphicForFormDetail* selected = GetSelectedPreset();
     if (!s || !selected) return;
     std::string name = selected->Name;
-    if (!AskPresetName(name) || name.empty()) {
+    if (!platform::InputBox("Enter a preset name", "User preset name", name) || name.empty()) {
         Modify = false;
         return;
     }

@@ -2,7 +2,6 @@
 // The controller of the video-settings window: the selected preset, display mode and full
 // screen, committed into the video settings. What start-up needs runs without a window.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,10 +46,6 @@ public:
     bool ExpandAll = false;
     bool Modify = false;
 };
-
-// Asks the player for a text, pre-filled; false on Cancel.
-using TPresetNameQuery = std::function<bool(const std::string& caption, const std::string& prompt, std::string& text)>;
-void SetPresetNameQuery(TPresetNameQuery query);
 
 inline constexpr const char* kNewPresetName = "New preset";
 

@@ -104,7 +104,7 @@ void TOptionGraphicForFormLighting::XalLoaded() {
 void TOptionGraphicForFormTerrainAndWater::ShowInWindow() {
     TfmOptionGraphic& w = *FWindow;
     const bool on = !IsLocked();
-    const std::pair<settingsform::TCheckBox*, bool> boxes[] = {
+    const std::pair<platform::forms::TCheckBox*, bool> boxes[] = {
         {&w.GroundDetailTexturesCB, GroundDetailTextures}, {&w.WaterReflectionsCB, WaterReflections},
         {&w.WaterWaveDetailCB, WaterWaveDetail},           {&w.TransparentWaterCB, TransparentWater},
         {&w.TrueReflectionsCB, TrueReflections}};

@@ -110,10 +110,10 @@ void TOptionGraphicForFormCustom::SetLightingForSave(TOptionGraphicForFormLighti
 namespace {
 
 struct TTopicControls {
-    settingsform::TTrackBar* Slider;
-    settingsform::TCheckBox* Custom;
-    settingsform::TLabel* Speed;
-    settingsform::TLabel* Detail;
+    platform::forms::TTrackBar* Slider;
+    platform::forms::TCheckBox* Custom;
+    platform::forms::TLabel* Speed;
+    platform::forms::TLabel* Detail;
 };
 
 TTopicControls ControlsOf(TfmOptionGraphic& w, TOptionGraphicForFormCustom::TTopic t) {
@@ -187,8 +187,8 @@ void TOptionGraphicForFormCustom::ShowInWindow() {
     w.TrilinearFilteringCB.Checked = TrilinearFiltering;
     w.AnimatedMouseCursorsCB.Checked = AnimatedMouseCursors;
     w.AllowBigMouseCursorsCB.Checked = AllowBigMouseCursors;
-    for (settingsform::TControl* c : {static_cast<settingsform::TControl*>(&w.TrilinearFilteringCB), static_cast<settingsform::TControl*>(&w.AnimatedMouseCursorsCB),
-                                      static_cast<settingsform::TControl*>(&w.AllowBigMouseCursorsCB), static_cast<settingsform::TControl*>(&w.MiscLabel)})
+    for (platform::forms::TControl* c : {static_cast<platform::forms::TControl*>(&w.TrilinearFilteringCB), static_cast<platform::forms::TControl*>(&w.AnimatedMouseCursorsCB),
+                                      static_cast<platform::forms::TControl*>(&w.AllowBigMouseCursorsCB), static_cast<platform::forms::TControl*>(&w.MiscLabel)})
         c->Enabled = on;
     for (TTopic t : kTopics) EffectiveTopic(*this, t)->Bind(FWindow, this);
 }

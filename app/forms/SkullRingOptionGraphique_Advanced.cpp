@@ -7,10 +7,7 @@
 
 XAL_IMPLEMENT_CLASS(TSkullRingOptionGraphique_Advanced)
 
-void TSkullRingOptionGraphique_Advanced::Create(TfmSkullRingOption& w) {
-    w.AnimatedMouseCursorCB.Caption = "Animated mouse cursor";
-    w.TrilinearFilteringCB.Caption = "Trilinear filtering";
-}
+void TSkullRingOptionGraphique_Advanced::Create(TfmSkullRingOption&) {}
 
 void TSkullRingOptionGraphique_Advanced::Fill(TfmSkullRingOption& w, TOptionGraphic_General& g) {
     if (g.OptionGraphic_Divers) w.AnimatedMouseCursorCB.Checked = !g.OptionGraphic_Divers->DoNotUseMouseCursorAnimation;

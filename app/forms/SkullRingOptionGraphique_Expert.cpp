@@ -29,31 +29,13 @@ int CorrectRenderTargetWidth(int v) {
 }
 
 void TSkullRingOptionGraphique_Expert::Create(TfmSkullRingOption& w) {
-    w.ShadowClippingCB.Caption = "Shadow clipping";
-    w.CharacterShadowsCB.Caption = "Character shadows";
-    w.CharacterShadowsDynamicCB.Caption = "Dynamic";
-    w.BuildingShadowsCB.Caption = "Building shadows";
-    w.BuildingShadowsDynamicCB.Caption = "Dynamic";
-    w.RenderTargetCountSE.Caption = "Render target count";
-    w.RenderTargetWidthSE.Caption = "Render target resolution";
-    w.RenderTargetBitDepthSE.Caption = "Render target bit depth";
-    w.ShadowFadingCB.Caption = "Shadow fading";
-    w.RefreshShadowsEveryFrameCB.Caption = "debug : refresh shadows every frame";
-    w.NoShadowCullingCB.Caption = "debug : do not use shadow culling";
-    w.DynamicLightingCB.Caption = "Dynamic lighting";
-    w.DynamicLightMaxCountSE.Caption = "Maximum dynamic lights";
     w.DynamicLightMaxCountSE.Min = 0;
     w.DynamicLightMaxCountSE.Max = 8;
-    w.NoSunlightCB.Caption = "debug : do not use sunlight";
-    w.Cursors64x64CB.Caption = "64x64 Cursors enabled";
-    w.InShadowAttenuationCB.Caption = "In shadow attenuation";
-    w.Prefer16BitTexturesCB.Caption = "Prefer 16bit textures";
-    w.SuperUserModeButton.Caption = "Super user interface";
     // Opens the property inspector, which the developer tools provide; off until they do.
     w.SuperUserModeButton.Enabled = false;
-    for (settingsform::TNumberEdit* n : {&w.RenderTargetCountSE, &w.RenderTargetWidthSE, &w.RenderTargetBitDepthSE})
+    for (platform::forms::TNumberEdit* n : {&w.RenderTargetCountSE, &w.RenderTargetWidthSE, &w.RenderTargetBitDepthSE})
         n->OnChange = [this, &w](auto&) { Correct(w); };
-    for (settingsform::TCheckBox* c : {&w.CharacterShadowsCB, &w.BuildingShadowsCB}) c->OnClick = [this, &w](auto&) { Correct(w); };
+    for (platform::forms::TCheckBox* c : {&w.CharacterShadowsCB, &w.BuildingShadowsCB}) c->OnClick = [this, &w](auto&) { Correct(w); };
 }
 
 void TSkullRingOptionGraphique_Expert::Fill(TfmSkullRingOption& w, TOptionGraphic_General& g) {

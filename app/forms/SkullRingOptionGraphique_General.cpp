@@ -18,7 +18,7 @@ namespace {
 // Model, texture, animation, effects for the levels "Very high" .. "Very low".
 constexpr int kLevelTable[5][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 1, 1, 2}, {2, 1, 1, 3}, {2, 2, 2, 4}};
 
-settingsform::TComboBox* const* QualityCombos(TfmSkullRingOption& w, settingsform::TComboBox* (&out)[4]) {
+platform::forms::TComboBox* const* QualityCombos(TfmSkullRingOption& w, platform::forms::TComboBox* (&out)[4]) {
     out[0] = &w.ModelQualityCB;
     out[1] = &w.TextureQualityCB;
     out[2] = &w.AnimationQualityCB;
@@ -27,7 +27,7 @@ settingsform::TComboBox* const* QualityCombos(TfmSkullRingOption& w, settingsfor
 }
 
 // A stored index outside the items shows the nearest item.
-void ShowIndex(settingsform::TComboBox& c, int i) {
+void ShowIndex(platform::forms::TComboBox& c, int i) {
     c.SetItemIndex(c.Items.empty() ? -1 : std::clamp(i, 0, int(c.Items.size()) - 1));
 }
 
@@ -38,11 +38,8 @@ void TSkullRingOptionGraphique_General::Create(TfmSkullRingOption& w) {
     w.FXQualityCB.Items = {"Very high", "High", "Medium", "Low", "Very low"};
     w.NiveauDetailCB.Items = {"Very high", "High", "Medium", "Low", "Very low", "Custom", "Expert"};
     w.ResolutionCB.Items = platform::DisplayModeTexts();
-    w.FullScreenCB.Caption = "Full screen";
-    w.GammaTB.Caption = "Brightness";
     w.GammaTB.Min = 0;
     w.GammaTB.Max = kGammaSteps;
-    w.InfoConfigBtn.Caption = "Info";
     w.NiveauDetailCB.OnChange = [this, &w](auto&) { ApplyLevel(w); };
     w.InfoConfigBtn.OnClick = [](auto&) {
         const platform::TMachineFacts f = platform::MachineFacts();
@@ -71,7 +68,7 @@ void TSkullRingOptionGraphique_General::Fill(TfmSkullRingOption& w, TOptionGraph
         ShowIndex(w.TextureQualityCB, n->TextureQuality);
         ShowIndex(w.AnimationQualityCB, n->AnimationQuality);
         ShowIndex(w.FXQualityCB, n->FXQuality);
-        settingsform::TComboBox* c[4];
+        platform::forms::TComboBox* c[4];
         QualityCombos(w, c);
         for (int i = 0; i < 4; ++i) FStored[i] = c[i]->ItemIndex();
     }
@@ -81,7 +78,7 @@ void TSkullRingOptionGraphique_General::Fill(TfmSkullRingOption& w, TOptionGraph
 }
 
 void TSkullRingOptionGraphique_General::ApplyLevel(TfmSkullRingOption& w) {
-    settingsform::TComboBox* c[4];
+    platform::forms::TComboBox* c[4];
     QualityCombos(w, c);
     const int level = w.NiveauDetailCB.ItemIndex();
     if (level >= VeryHigh && level <= VeryLow) {
@@ -117,7 +114,7 @@ void TSkullRingOptionGraphique_General::Write(TfmSkullRingOption& w, TOptionGrap
     if (!g.NiveauDeDetail) g.NiveauDeDetail = XalNew<TOptionGraphic_NiveauDeDetail>();
     TOptionGraphic_NiveauDeDetail& n = *g.NiveauDeDetail;
     // A combo that shows no item ("Expert" clears them) keeps what was stored.
-    const std::pair<settingsform::TComboBox*, int32_t*> fields[] = {{&w.NiveauDetailCB, &n.DetailQuality},
+    const std::pair<platform::forms::TComboBox*, int32_t*> fields[] = {{&w.NiveauDetailCB, &n.DetailQuality},
                                                                     {&w.ModelQualityCB, &n.ModelQuality},
                                                                     {&w.TextureQualityCB, &n.TextureQuality},
                                                                     {&w.AnimationQualityCB, &n.AnimationQuality},

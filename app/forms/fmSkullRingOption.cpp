@@ -4,10 +4,15 @@
 #include "app/forms/SkullRingOptionGraphique_Advanced.h"
 #include "app/forms/SkullRingOptionGraphique_Expert.h"
 #include "app/forms/SkullRingOptionGraphique_General.h"
+#include "platform/forms/FormService.h"
 
-TfmSkullRingOption::TfmSkullRingOption() {
-    Ok1_Btn.Caption = Ok2_Btn.Caption = Ok3_Btn.Caption = "Ok";
-    Cancel1_Btn.Caption = Cancel2_Btn.Caption = Cancel3_Btn.Caption = "Cancel";
+TfmSkullRingOption::TfmSkullRingOption() : TForm("fmSkullRingOption", "Video settings") {
+    Width = 520;
+    Height = 720;
+    Ok1_Btn.Default = true;
+    Cancel1_Btn.Cancel = true;
+    // Unattended, nothing is changed; OK when there is no Cancel.
+    HeadlessAnswers = {"Cancel1_Btn", "Ok1_Btn"};
     for (B* b : {&Ok1_Btn, &Ok2_Btn, &Ok3_Btn}) b->OnClick = [this](auto&) { Ok(); };
     for (B* b : {&Cancel1_Btn, &Cancel2_Btn, &Cancel3_Btn}) b->OnClick = [this](auto&) { Cancel(); };
     General = XalNew<TSkullRingOptionGraphique_General>();
@@ -52,10 +57,13 @@ void TfmSkullRingOption::Ok() {
     if (!CurrentGraphicConfig()) PrepareConfiguration(false);
     WritePages();
     SaveGraphicConfig(CurrentGraphicConfig());
-    Result = TResult::Ok;
 }
 
 void TfmSkullRingOption::Cancel() {
     PrepareConfiguration(false);
-    Result = TResult::Cancel;
+}
+
+void ShowSkullRingOptionWindow() {
+    TfmSkullRingOption window;
+    platform::forms::ShowModal(window);
 }

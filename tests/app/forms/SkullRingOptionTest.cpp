@@ -37,7 +37,7 @@ TEST_F(SkullRingOptionTest, LowLocksTheQualitiesAndOkTurnsThemIntoSwitches) {
     EXPECT_EQ(w.ResolutionCB.Items[size_t(w.ResolutionCB.ItemIndex())], "800x600x32");
     EXPECT_FALSE(w.FullScreenCB.Checked);
     ASSERT_TRUE(w.NiveauDetailCB.InputIndex(TSkullRingOptionGraphique_General::Low));
-    const settingsform::TComboBox* combos[] = {&w.ModelQualityCB, &w.TextureQualityCB, &w.AnimationQualityCB, &w.FXQualityCB};
+    const platform::forms::TComboBox* combos[] = {&w.ModelQualityCB, &w.TextureQualityCB, &w.AnimationQualityCB, &w.FXQualityCB};
     const int want[] = {2, 1, 1, 3};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(combos[i]->ItemIndex(), want[i]) << i;
@@ -46,7 +46,7 @@ TEST_F(SkullRingOptionTest, LowLocksTheQualitiesAndOkTurnsThemIntoSwitches) {
     ASSERT_TRUE(w.ResolutionCB.InputIndex(w.ResolutionCB.ItemIndex() + 1));
     ASSERT_TRUE(w.FullScreenCB.InputChecked(true));
     ASSERT_TRUE(w.Ok2_Btn.Click());
-    EXPECT_EQ(w.Result, TfmSkullRingOption::TResult::Ok);
+    EXPECT_EQ(w.ModalResult, platform::forms::TModalResult::Ok);
     const TOptionGraphic_Config& d = *g.OptionGraphic_Detail;
     EXPECT_EQ(d.LodASEMin, 1);
     EXPECT_FALSE(d.UseSpecular);
@@ -164,7 +164,7 @@ TEST_F(SkullRingOptionTest, WithoutAnyConfigurationADefaultIsUsedAndCancelIsOff)
     EXPECT_TRUE(w.TrilinearFilteringCB.Checked);
     ASSERT_TRUE(w.TrilinearFilteringCB.InputChecked(false));
     ASSERT_TRUE(w.Cancel2_Btn.Click());
-    EXPECT_EQ(w.Result, TfmSkullRingOption::TResult::Cancel);
+    EXPECT_EQ(w.ModalResult, platform::forms::TModalResult::Cancel);
     EXPECT_EQ(FStore.Writes, writes);
     EXPECT_TRUE(CurrentGraphicConfig()->OptionGraphic_Detail->UseTrilinear);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "../GraphicSettingsFixture.h"
 #include "app/MainOptionGraphicForForm.h"
@@ -8,6 +9,7 @@
 #include "app/OptionGraphicForFormDetail.h"
 #include "app/forms/fmOptionGraphic.h"
 #include "foundation/containers/NewList.h"
+#include "platform/forms/FormService.h"
 
 namespace {
 
@@ -43,16 +45,9 @@ protected:
     void SetUp() override {
         GraphicSettingsFixture::SetUp();
         FStore.Default[kVideoSettingsFile] = kSettings;
-        SetPresetNameQuery([this](const std::string&, const std::string&, std::string& text) {
-            if (FNames.empty()) return false;
-            text = FNames.front();
-            FNames.erase(FNames.begin());
-            return true;
-        });
     }
     void TearDown() override {
         Close();
-        SetPresetNameQuery({});
         GraphicSettingsFixture::TearDown();
     }
     // The window with its controller, as "Video settings" opens it.
@@ -84,7 +79,7 @@ protected:
 
     TfmOptionGraphic FWindow;
     TMainOptionGraphicForForm* FController = nullptr;
-    std::vector<std::string> FNames;
+    void Name(std::optional<std::string> name) { FDialogs.Headless.ScriptInput({std::move(name)}); }
 };
 
 TEST_F(VideoSettingsWindowTest, OpensOnTheChosenPresetAndMode) {
@@ -112,18 +107,18 @@ TEST_F(VideoSettingsWindowTest, LayoutFollowsModifyAndDetailedSettings) {
         return w.MiscGroup.Visible && w.TextureGroup.Visible && w.LightingGroup.Visible && w.TerrainAndWaterGroup.Visible &&
                w.ModelsGroup.Visible;
     };
-    EXPECT_EQ(w.ClientWidth, 592);
-    EXPECT_EQ(w.ClientHeight, 207);
+    EXPECT_EQ(w.Width, 592);
+    EXPECT_EQ(w.Height, 207);
     EXPECT_FALSE(w.BasicSettingsGroup.Visible);
 
     Choose("Custom : Mine");
     ASSERT_TRUE(w.ModifySettingsBtn.Click());
-    EXPECT_EQ(w.ClientHeight, 308);
+    EXPECT_EQ(w.Height, 308);
     EXPECT_TRUE(w.BasicSettingsGroup.Visible);
     EXPECT_FALSE(detailGroups());
 
     ASSERT_TRUE(w.CustomSettingsCB.InputChecked(true));
-    EXPECT_EQ(w.ClientHeight, 624);
+    EXPECT_EQ(w.Height, 624);
     EXPECT_FALSE(w.BasicSettingsGroup.Visible);
     EXPECT_TRUE(detailGroups());
     // The preset now has its own copy of the shared level it used.
@@ -133,12 +128,15 @@ TEST_F(VideoSettingsWindowTest, LayoutFollowsModifyAndDetailedSettings) {
 
     // A built-in preset shows presets and display only.
     Choose("Preset : Low");
-    EXPECT_EQ(w.ClientHeight, 207);
+    EXPECT_EQ(w.Height, 207);
 }
 
 TEST_F(VideoSettingsWindowTest, EditsReachTheUserPresetAndNeverTheSharedLevels) {
     TfmOptionGraphic& w = Open();
     Choose("Custom : Own");
+    // The detail groups show only once asked for.
+    EXPECT_FALSE(w.ModelsCustomCB.InputChecked(true));
+    ASSERT_TRUE(w.ModifySettingsBtn.Click());
     ASSERT_TRUE(w.ModelsCustomCB.InputChecked(true));
     ASSERT_TRUE(w.ModelQualityTB.InputPosition(0));
     ASSERT_TRUE(w.AnimationQualityTB.InputPosition(0));
@@ -161,7 +159,7 @@ TEST_F(VideoSettingsWindowTest, SaveAsRefusesBuiltInNamesAndCopiesWhatTheWindowS
     // " LAST SETTINGS THAT WORKED" is rewritten at every clean quit: refused even when absent.
     for (const char* name : {"High", kLastGoodSettingsName}) {
         FDialogs.Headless.ClearShown();
-        FNames = {name};
+        Name(name);
         ASSERT_TRUE(w.SavePresetBtn.Click());
         ASSERT_EQ(DialogTexts().size(), 1u) << name;
         EXPECT_EQ(DialogTexts()[0], "This name is already used by a built-in preset. Choose another one.");
@@ -170,7 +168,7 @@ TEST_F(VideoSettingsWindowTest, SaveAsRefusesBuiltInNamesAndCopiesWhatTheWindowS
     }
 
     // A built-in preset is copied as a user preset, which carries the edits shown.
-    FNames = {"Mine too"};
+    Name("Mine too");
     ASSERT_TRUE(w.SavePresetBtn.Click());
     TOptionGraphicForFormDetail* copy = Selected();
     EXPECT_EQ(copy->Name, "Mine too");
@@ -181,16 +179,16 @@ TEST_F(VideoSettingsWindowTest, SaveAsRefusesBuiltInNamesAndCopiesWhatTheWindowS
 
     // Its own name again: a warning, nothing else. Another user preset's: asked first.
     FDialogs.Headless.ClearShown();
-    FNames = {"Mine too"};
+    Name("Mine too");
     w.SavePresetBtn.Click();
     EXPECT_EQ(DialogTexts(), std::vector<std::string>{"The preset is already saved under this name."});
     FDialogs.Headless.Script({A::No});
-    FNames = {"Mine"};
+    Name("Mine");
     w.SavePresetBtn.Click();
     EXPECT_EQ(Selected()->Name, "Mine too");
     EXPECT_EQ(S::Current()->FindPresetOnly("Mine")->ClockFrequency, 1200);
     FDialogs.Headless.Script({A::Yes});
-    FNames = {"Mine"};
+    Name("Mine");
     w.SavePresetBtn.Click();
     EXPECT_EQ(Selected()->Name, "Mine");
     EXPECT_EQ(Selected()->ClockFrequency, 0);
@@ -199,6 +197,7 @@ TEST_F(VideoSettingsWindowTest, SaveAsRefusesBuiltInNamesAndCopiesWhatTheWindowS
 
     // Cancel changes nothing.
     const std::vector<std::string> now = PresetNames();
+    Name(std::nullopt);
     w.SavePresetBtn.Click();
     EXPECT_EQ(PresetNames(), now);
 }
@@ -208,10 +207,10 @@ TEST_F(VideoSettingsWindowTest, NewPresetIsRenamedInPlaceBySaveAs) {
     ASSERT_TRUE(w.NewPresetBtn.Click());
     EXPECT_EQ(Selected()->Name, "New preset");
     EXPECT_TRUE(FController->Modify);
-    EXPECT_EQ(w.ClientHeight, 308);
+    EXPECT_EQ(w.Height, 308);
     ASSERT_TRUE(w.NewPresetBtn.Click());
     const size_t count = PresetNames().size();
-    FNames = {"Evening"};
+    Name("Evening");
     w.SavePresetBtn.Click();
     EXPECT_EQ(Selected()->Name, "Evening");
     EXPECT_EQ(PresetNames().size(), count);
@@ -220,6 +219,7 @@ TEST_F(VideoSettingsWindowTest, NewPresetIsRenamedInPlaceBySaveAs) {
 TEST_F(VideoSettingsWindowTest, DeletingTheSelectedUserPresetSelectsANewAutomaticOne) {
     TfmOptionGraphic& w = Open();
     Choose("Custom : Own");
+    ASSERT_TRUE(w.ModifySettingsBtn.Click());
     ASSERT_TRUE(w.ModelsCustomCB.InputChecked(true));
     ASSERT_TRUE(w.DeletePresetBtn.Visible);
 
@@ -246,19 +246,19 @@ TEST_F(VideoSettingsWindowTest, SettingsModDisablesNothingAndShowsTheExtraContro
     // Built-in "Low" is selected.
     EXPECT_TRUE(FController->ExpandAll);
     EXPECT_TRUE(w.ExpandAllCB.Visible);
-    EXPECT_EQ(w.ClientHeight, 308);
-    for (const settingsform::TControl* c :
-         std::initializer_list<const settingsform::TControl*>{&w.BuiltInCB, &w.HardwareEdit, &w.ClockEdit, &w.DeletePresetBtn,
+    EXPECT_EQ(w.Height, 308);
+    for (const platform::forms::TControl* c :
+         std::initializer_list<const platform::forms::TControl*>{&w.BuiltInCB, &w.HardwareEdit, &w.ClockEdit, &w.DeletePresetBtn,
                                                               &w.ModifySettingsBtn})
         EXPECT_TRUE(c->IsUsable()) << c->Caption;
-    for (const settingsform::TControl* c : std::initializer_list<const settingsform::TControl*>{
+    for (const platform::forms::TControl* c : std::initializer_list<const platform::forms::TControl*>{
              &w.CustomSettingsCB, &w.DetailTB, &w.TerrainAndWaterTB, &w.ModelsTB, &w.TextureTB, &w.LightingTB,
              &w.ModelsCustomCB, &w.TrilinearFilteringCB, &w.GroundDetailTexturesCB, &w.ModelQualityTB,
              &w.TextureQualityTB, &w.Force16BitTexturesCB, &w.DynamicLightCountSpinEdit, &w.ShadowQualityTB,
              &w.SpecularLightingCB})
         EXPECT_TRUE(c->Enabled) << c->Caption;
     ASSERT_TRUE(w.ExpandAllCB.InputChecked(false));
-    EXPECT_EQ(w.ClientHeight, 207);
+    EXPECT_EQ(w.Height, 207);
 }
 
 TEST_F(VideoSettingsWindowTest, RevertingToBasicSettingsAnsweredNoKeepsTheBox) {
@@ -306,6 +306,31 @@ TEST_F(VideoSettingsWindowTest, CommitKeepsTheControllerThatCommitsTwice) {
     EXPECT_TRUE(S::Current()->NotFirstRun);
     (void)w;
     FController = nullptr;  // the settings own it now
+}
+
+// Opened from a button: OK commits and the configuration follows; Cancel drops the change.
+TEST_F(VideoSettingsWindowTest, OpenedFromAButtonOkCommitsAndCancelDrops) {
+    platform::forms::TScopedForms forms;
+    auto choose = [](const char* item) {
+        return [item](platform::forms::TForm& f) {
+            auto& combo = f.Get<platform::forms::TComboBox>("PresetCombo");
+            ASSERT_TRUE(combo.InputItem(item));
+        };
+    };
+    forms.Headless.Script({"fmOptionGraphic", "CancelBtn", platform::forms::TModalResult::None, choose("Preset : High")});
+    ShowVideoSettingsWindow();
+    EXPECT_EQ(S::Current()->CurrentSettingsName, "Low");
+    EXPECT_FALSE(S::Current()->AskToReloadLastGoodSettings);
+    EXPECT_EQ(FStore.User[kVideoSettingsFile].find("AskToReloadLastGoodSettings = True"), std::string::npos);
+
+    forms.Headless.Script({"fmOptionGraphic", "OkBtn", platform::forms::TModalResult::None, choose("Preset : High")});
+    ShowVideoSettingsWindow();
+    EXPECT_EQ(S::Current()->CurrentSettingsName, "High");
+    EXPECT_TRUE(S::Current()->NotFirstRun);
+    EXPECT_FALSE(S::Current()->AskToReloadLastGoodSettings);
+    EXPECT_NE(FStore.User[kVideoSettingsFile].find("CurrentSettingsName = 'High'"), std::string::npos);
+    ASSERT_NE(CurrentGraphicConfig(), nullptr);
+    EXPECT_EQ(forms.Headless.Answered().size(), 2u);
 }
 
 }  // namespace
