@@ -18,12 +18,12 @@ namespace {
 // Model, texture, animation, effects for the levels "Very high" .. "Very low".
 constexpr int kLevelTable[5][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 1, 1, 2}, {2, 1, 1, 3}, {2, 2, 2, 4}};
 
-platform::forms::TComboBox* const* QualityCombos(TfmSkullRingOption& w, platform::forms::TComboBox* (&out)[4]) {
+// Model, texture, animation and effects, in the order of the level table.
+void QualityCombos(TfmSkullRingOption& w, platform::forms::TComboBox* (&out)[4]) {
     out[0] = &w.ModelQualityCB;
     out[1] = &w.TextureQualityCB;
     out[2] = &w.AnimationQualityCB;
     out[3] = &w.FXQualityCB;
-    return out;
 }
 
 // A stored index outside the items shows the nearest item.
