@@ -5,9 +5,26 @@
 #include "app/OptionGraphicForFormDetail.h"
 #include "app/OptionGraphic_General.h"
 #include "app/QuitGame.h"
+#include "app/forms/fmDBConfigForm.h"
+#include "app/forms/fmVeryFirstWindow.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "platform/Application.h"
+#include "platform/forms/FormService.h"
 #include "foundation/services/XalLogger.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_ConfigForm)
+
+namespace {
+TXalCluster_ConfigForm* gModule = nullptr;
+}
+
+TXalCluster_ConfigForm* TXalCluster_ConfigForm::Global() { return gModule; }
+void TXalCluster_ConfigForm::RegisterVarGlobal() { gModule = this; }
+
+void TXalCluster_ConfigForm::ReleaseResources() {
+    if (gModule == this) gModule = nullptr;
+    inherited::ReleaseResources();
+}
 
 void TXalCluster_ConfigForm::Initialise() {
     inherited::Initialise();
@@ -18,6 +35,18 @@ void TXalCluster_ConfigForm::Initialise() {
         if (TOptionGraphicForFormDetail* p = s->GetCurrentPreset())
             SendDebugMessage("Video settings : " + p->Name + " at " + s->GetCurrentResolutionString() +
                              (s->FullScreen ? " full screen" : " in a window"));
+    const TXalLigneCommande* o = XalLigneCommande();
+    if (!o || !o->GetBool("-configform")) return;
+    HideSplash();
+    TfmDBConfigForm launcher;
+    launcher.OnDone = [this] { Done = true; };
+    platform::forms::Forms().RunUntil(launcher, [this] { return Done; });
+    platform::forms::Forms().Hide(launcher);
+    if (platform::Application().Terminated()) {
+        if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current()) s->SaveWithoutQuestion();
+        SendDebugMessage("Launcher closed : the program ends");
+        platform::Halt(0);
+    }
 }
 
 void TXalCluster_ConfigForm::AfterShutdown() {

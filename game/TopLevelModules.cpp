@@ -5,6 +5,7 @@
 #include "app/XalCluster_XalvorBase.h"
 #include "app/XalCluster_RealTime.h"
 #include "app/XalCluster_TourInfo.h"
+#include "app/forms/XalCluster_StartWindow.h"
 #include "game/XalCluster_MultiLangueBase.h"
 #include "game/XalCluster_PrimaryForms.h"
 #include "game/XalCluster_RegisterClass_SkullRing.h"
@@ -22,7 +23,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
     {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", nullptr},
     {9, "TXalCluster_ConfigForm", "developer configuration form", &Make<TXalCluster_ConfigForm>},
-    {10, "TXalCluster_StartWindow", "start window", nullptr},
+    {10, "TXalCluster_StartWindow", "start window", &Make<TXalCluster_StartWindow>},
     {11, "TXalCluster_QDLDefault_Const", "default constants", nullptr},
     {12, "TXalCluster_LoadGameStatistique", "game statistics", nullptr},
     {13, "TXalCluster_Input", "input", nullptr},

@@ -4,6 +4,8 @@
 #include "app/ProgramRun.h"
 #include "app/QuitGame.h"
 #include "app/TaskControler.h"
+#include "app/forms/BinaryVersion.h"
+#include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
@@ -42,12 +44,19 @@ void TXalCluster_SkullRing::RegisterVarGlobal() {
 }
 
 void TXalCluster_SkullRing::ReleaseResources() {
-    if (gRoot == this) gRoot = nullptr;
+    if (gRoot == this) {
+        gRoot = nullptr;
+        ReleaseSplash();
+        if (TBinaryVersion* v = TBinaryVersion::Global()) XalFree(v);
+    }
     inherited::ReleaseResources();
 }
 
 void TXalCluster_SkullRing::DeclareSubClusters() {
     inherited::DeclareSubClusters();
+    if (!TBinaryVersion::Global()) XalNew<TBinaryVersion>();
+    // The splash stays while the modules come up, until a window of theirs replaces it.
+    ShowSplash();
     for (const TTopLevelModule& m : TopLevelModules()) {
         if (m.Create) AddSubCluster(m.Create());
         else SendDebugMessage("Empty slot " + std::to_string(m.Slot) + " : " + m.ClassName + " (" + m.Role + ")");
@@ -56,6 +65,7 @@ void TXalCluster_SkullRing::DeclareSubClusters() {
 
 void TXalCluster_SkullRing::Initialise() {
     inherited::Initialise();
+    HideSplash();
     if (CalqueSystem()) XalNew<TTurnReport>(CalqueSystem(), this);
 }
 

@@ -9,12 +9,14 @@ class TXalCluster_SkullRing : public TXalCluster_Application {
 public:
     TXalCluster_SkullRing();
     // The global, and the random generator seeded from the milliseconds of the time of day.
+    // Releasing the root also frees the splash and the build's version.
     void RegisterVarGlobal() override;
     void ReleaseResources() override;
     static TXalCluster_SkullRing* Global();
 
+    // The build's version first, then the splash, then the top-level modules.
     void DeclareSubClusters() override;
-    // A turn report in the developer messages once a second.
+    // Start-up is over: the splash goes. A turn report in the developer messages once a second.
     void Initialise() override;
     // The application's second phase; whatever escapes it ends the process in order, as a failure.
     void SecondPhase() override;

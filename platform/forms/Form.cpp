@@ -15,7 +15,9 @@ void Walk(const std::vector<std::unique_ptr<TControl>>& controls, const std::fun
 
 TForm::TForm(std::string name, std::string caption) : Caption(std::move(caption)), FName(std::move(name)) {}
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    if (ViewRelease) ViewRelease();
+}
 
 void TForm::Adopt(std::unique_ptr<TControl> c) {
     TControl* top = c.get();

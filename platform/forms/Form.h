@@ -83,6 +83,8 @@ public:
     // Set by the view while the form has a window: told of every change of the visible flag,
     // so hiding a form inside an event hides its window at once.
     std::function<void(bool visible)> ViewVisibility;
+    // Set by the view while the form has a window: a form destroyed first takes its window along.
+    std::function<void()> ViewRelease;
 
 private:
     void Adopt(std::unique_ptr<TControl> c);

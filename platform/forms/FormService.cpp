@@ -95,8 +95,11 @@ void THeadlessForms::Answer(TForm& form, const std::function<bool()>& finished) 
         }
         if (a.Before) a.Before(form);
         if (!a.Click.empty()) {
-            const bool clicked = form.Click(a.Click);
-            Log(form.Name() + ": \"" + a.Click + "\" (" + source + (clicked ? ")" : ", not usable)"));
+            // Logged before the click: what the click opens is logged after it.
+            const TControl* c = form.Find(a.Click);
+            const bool usable = c && c->IsUsable();
+            Log(form.Name() + ": \"" + a.Click + "\" (" + source + (usable ? ")" : ", not usable)"));
+            if (usable) form.Click(a.Click);
         } else if (a.Result != TModalResult::None) {
             form.ModalResult = a.Result;
             Log(form.Name() + ": " + ModalResultName(a.Result) + " (" + source + ")");

@@ -158,6 +158,7 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
         if (visible) SDL_ShowWindow(native);
         else SDL_HideWindow(native);
     };
+    form.ViewRelease = [this, &form] { CloseWindow(form); };
     FWindows.push_back(std::move(w));
     return FWindows.back().get();
 }
@@ -167,6 +168,7 @@ void TImGuiForms::CloseWindow(TForm& form) {
     if (it == FWindows.end()) return;
     TWindow& w = **it;
     form.ViewVisibility = nullptr;
+    form.ViewRelease = nullptr;
     w.MakeCurrent();
     for (auto& [image, tex] : w.Textures) w.Fn.DeleteTextures(1, &tex.Id);
     ImGui_ImplOpenGL3_Shutdown();
@@ -366,6 +368,14 @@ void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, TActio
 
 void TImGuiForms::Draw(TWindow& w) {
     w.MakeCurrent();
+    // The model may change its caption or size (a layout that grows): the window follows.
+    if (w.Form->Caption != SDL_GetWindowTitle(w.Window)) SDL_SetWindowTitle(w.Window, w.Form->Caption.c_str());
+    if (!w.Form->Resizable) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w.Window, &width, &height);
+        if (width != std::max(w.Form->Width, 1) || height != std::max(w.Form->Height, 1))
+            SDL_SetWindowSize(w.Window, std::max(w.Form->Width, 1), std::max(w.Form->Height, 1));
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();

@@ -32,6 +32,7 @@
 #include "platform/TempFolder.h"
 #include "app/XalAssertHandler.h"
 #include "platform/Dialog.h"
+#include "platform/forms/FormService.h"
 
 extern char** environ;
 
@@ -99,7 +100,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 16, 18}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 10, 16, 18}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -110,9 +111,9 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     for (TXalCluster* m : root->SubClusters()) names.push_back(m->ClassName());
     EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_XalvorBase_SkullRing", "TXalCluster_RealTime_SkullRing",
                                                "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                               "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
+                                               "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_StartWindow", "TXalCluster_GameBigModeSkullRing",
                                                "TXalCluster_TourInfo"}));
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 17u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 16u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -126,7 +127,7 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
               (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
                                         "TXalCluster_RealTime_SkullRing", "TXalCluster_RegisterClass_SkullRing",
                                         "TXalCluster_PrimaryForms", "TXalCluster_MultiLangueBase",
-                                        "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+                                        "TXalCluster_ConfigForm", "TXalCluster_StartWindow", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
     // The language module loaded the version and the dictionary of the demo data.
     const auto loaded = MessagesStartingWith("loaded ");
     ASSERT_EQ(loaded.size(), 2u);
@@ -200,6 +201,8 @@ std::string FindOnPath(const std::string& program) {
 TEST_F(VargantsRoot, WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed) {
     if (!std::getenv("VARGANTS_XVFB_CHILD")) GTEST_SKIP() << "runs only inside the virtual display test";
     ASSERT_TRUE(platform::HasDisplay());
+    // The start window and the splash are answered here: this test is about the main window.
+    platform::forms::TScopedForms forms;
     StepHooks().SwapInput = [this] {
         if (++Steps == 1) {
             ASSERT_TRUE(platform::Application().HasMainWindow());
@@ -303,7 +306,7 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         EXPECT_EQ(runs, (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
                                                   "TXalCluster_RealTime_SkullRing",
                                                   "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
-                                                  "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
+                                                  "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_StartWindow", "TXalCluster_GameBigModeSkullRing",
                                                   "TXalCluster_TourInfo"}));
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;

@@ -1,0 +1,6 @@
+#include "app/forms/ShellWindowHooks.h"
+
+TShellWindowHooks& ShellWindowHooks() {
+    static TShellWindowHooks hooks;
+    return hooks;
+}
