@@ -1,6 +1,7 @@
 #include "app/forms/fmSkullRingOption.h"
 
 #include "app/OptionGraphic_General.h"
+#include "app/forms/ShellWindowHooks.h"
 #include "app/forms/SkullRingOptionGraphique_Advanced.h"
 #include "app/forms/SkullRingOptionGraphique_Expert.h"
 #include "app/forms/SkullRingOptionGraphique_General.h"
@@ -37,6 +38,8 @@ void TfmSkullRingOption::PrepareConfiguration(bool refresh) {
         for (B* b : {&Cancel1_Btn, &Cancel2_Btn, &Cancel3_Btn}) b->Enabled = false;
     }
     if (refresh) FillPages();
+    // The window saves the sound settings with the graphic ones.
+    if (IISoundSettings* sound = ShellWindowHooks().SoundSettings) sound->EnsureLoaded();
 }
 
 void TfmSkullRingOption::FillPages() {
@@ -57,6 +60,7 @@ void TfmSkullRingOption::Ok() {
     if (!CurrentGraphicConfig()) PrepareConfiguration(false);
     WritePages();
     SaveGraphicConfig(CurrentGraphicConfig());
+    if (IISoundSettings* sound = ShellWindowHooks().SoundSettings) sound->Save();
 }
 
 void TfmSkullRingOption::Cancel() {

@@ -7,12 +7,34 @@
 #include "app/XalDirectXResolution.h"
 #include "app/forms/SkullRingOptionGraphique_Expert.h"
 #include "app/forms/SkullRingOptionGraphique_General.h"
+#include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "platform/forms/FormService.h"
 
 namespace {
 
+// Sound settings that count their loads and saves.
+class TCountingSound : public IISoundSettings {
+public:
+    void EnsureLoaded() override { ++Loads; }
+    double GetVolumeMaster() const override { return 1; }
+    void SetVolumeMaster(double) override {}
+    double GetVolumePCM() const override { return 1; }
+    void SetVolumePCM(double) override {}
+    double GetVolumeMusic() const override { return 1; }
+    void SetVolumeMusic(double) override {}
+    bool GetLod() const override { return false; }
+    void SetLod(bool) override {}
+    void Save() override { ++Saves; }
+    int Loads = 0, Saves = 0;
+};
+
 class SkullRingOptionTest : public GraphicSettingsFixture {
 protected:
+    void TearDown() override {
+        ShellWindowHooks() = TShellWindowHooks();
+        GraphicSettingsFixture::TearDown();
+    }
     // A current configuration with every switch the quality rules touch at its "best".
     TOptionGraphic_General& Config() {
         auto* g = XalNew<TOptionGraphic_General>();
@@ -167,6 +189,23 @@ TEST_F(SkullRingOptionTest, WithoutAnyConfigurationADefaultIsUsedAndCancelIsOff)
     EXPECT_EQ(w.ModalResult, platform::forms::TModalResult::Cancel);
     EXPECT_EQ(FStore.Writes, writes);
     EXPECT_TRUE(CurrentGraphicConfig()->OptionGraphic_Detail->UseTrilinear);
+}
+
+// Opened modally, the window saves the sound settings with the graphic ones on OK only.
+TEST_F(SkullRingOptionTest, OpenedModallyItSavesSoundAndGraphicsOnOkOnly) {
+    TCountingSound sound;
+    ShellWindowHooks().SoundSettings = &sound;
+    Config();
+    platform::forms::TScopedForms forms;
+    forms.Headless.Script({"fmSkullRingOption", "Cancel2_Btn", platform::forms::TModalResult::None, {}});
+    ShowSkullRingOptionWindow();
+    EXPECT_EQ(sound.Saves, 0);
+    EXPECT_EQ(FStore.User.count(kGraphicConfigFile), 0u);
+    forms.Headless.Script({"fmSkullRingOption", "Ok3_Btn", platform::forms::TModalResult::None, {}});
+    ShowSkullRingOptionWindow();
+    EXPECT_EQ(sound.Loads, 3);  // at each opening, and again by Cancel
+    EXPECT_EQ(sound.Saves, 1);
+    EXPECT_EQ(FStore.User.count(kGraphicConfigFile), 1u);
 }
 
 }  // namespace
