@@ -11,6 +11,9 @@
 #include "app/OptionGraphic_General.h"
 #include "app/QuitGame.h"
 #include "app/XalDirectXResolution.h"
+#include "app/forms/SkullRingOptionGraphique_Advanced.h"
+#include "app/forms/SkullRingOptionGraphique_Expert.h"
+#include "app/forms/SkullRingOptionGraphique_General.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -35,6 +38,9 @@ const std::vector<TXalClassRef>& GraphicOptionClassList() {
         TOptionGraphicForFormDetail::StaticClass(),
         TMainOptionGraphicStaticInformation::StaticClass(),
         TMainOptionGraphicForForm::StaticClass(),
+        TSkullRingOptionGraphique_General::StaticClass(),
+        TSkullRingOptionGraphique_Advanced::StaticClass(),
+        TSkullRingOptionGraphique_Expert::StaticClass(),
     };
     return classes;
 }

@@ -8,6 +8,7 @@
 #include "app/OptionGraphicForFormCustom.h"
 #include "app/OptionGraphicForFormDetail.h"
 #include "app/OptionGraphic_General.h"
+#include "app/forms/fmOptionGraphic.h"
 #include "foundation/containers/NewList.h"
 #include "platform/DisplayModes.h"
 
@@ -300,11 +301,16 @@ void TMainOptionGraphicStaticInformation::SetMainOptionGraphicForForm(TMainOptio
 }
 
 void TMainOptionGraphicStaticInformation::ShowVideoSettings(bool atStartUp) {
+    // From a button the player sees the window; at start-up only the question can come up.
+    if (!atStartUp) {
+        ShowVideoSettingsWindow();
+        return;
+    }
     LoadVideoSettings();
     TMainOptionGraphicStaticInformation* s = gSettings;
-    if (!atStartUp || s->AskToReloadLastGoodSettings) {
+    if (s->AskToReloadLastGoodSettings) {
         auto* form = XalNew<TMainOptionGraphicForForm>();
-        // Without a window the choice is committed as at start-up.
+        // The question's answer is committed without showing the window.
         form->Unbind();
         form->Commit();
         s->AskToReloadLastGoodSettings = true;

@@ -8,19 +8,40 @@
 #include "foundation/object/SuperXalObject.h"
 
 class TNewList;
+class TfmOptionGraphic;
 
 class TOptionGraphicForForm : public TSuperXalObject {
     XAL_CLASS(TOptionGraphicForForm, TSuperXalObject)
 public:
     TOptionGraphicForForm() = default;
+    // A bound object reads the window back before it goes, so no control keeps its handlers.
+    void ReleaseResources() override;
 
+    // The window side. Each level shows itself in the "Video settings" window, reads itself
+    // back when unbound, and forwards layout and refresh requests up to the controller.
+    virtual void UpdateLayout();
+    virtual void ShowInWindow() {}
+    virtual void ReadFromWindow() {}
     virtual bool IsReadOnly() const { return IsAPreset; }
+    virtual void Refresh();
+
+    // Shows the object in `window` under `parent` (nil for the controller).
+    void Bind(TfmOptionGraphic* window, TOptionGraphicForForm* parent);
+    // Reads the window back once, then forgets window and parent.
+    void Unbind();
+    bool IsBound() const { return FBound; }
+    TfmOptionGraphic* Window() const { return FWindow; }
+
     // Never with the settings-mod flag; else the parent's lock or the own read-only state.
     bool IsLocked() const;
     // The object that shows this one in the window (none for the window's controller).
     TOptionGraphicForForm* Parent = nullptr;
 
     bool IsAPreset = false;
+
+protected:
+    TfmOptionGraphic* FWindow = nullptr;
+    bool FBound = false;
 };
 
 // Releases a held level unless it is a shared element.
@@ -36,6 +57,8 @@ class TOptionGraphicForFormTerrainAndWater : public TOptionGraphicForForm {
     XAL_CLASS(TOptionGraphicForFormTerrainAndWater, TOptionGraphicForForm)
 public:
     TOptionGraphicForFormTerrainAndWater() = default;
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
     bool GroundDetailTextures = false, WaterReflections = false, WaterWaveDetail = false, TransparentWater = false,
          TrueReflections = false;
 };
@@ -45,6 +68,8 @@ class TOptionGraphicForFormModels : public TOptionGraphicForForm {
 public:
     TOptionGraphicForFormModels() = default;
     void XalLoaded() override;
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
     int32_t ModelQualityDegrade = 0;      // 0 best .. 2
     int32_t AnimationQualityDegrade = 0;  // 0 best .. 1
 };
@@ -54,6 +79,8 @@ class TOptionGraphicForFormTexture : public TOptionGraphicForForm {
 public:
     TOptionGraphicForFormTexture() = default;
     void XalLoaded() override;
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
     int32_t TextureDegrade = 0;  // 0 best .. 2
     bool Force16BitTextures = false;
 };
@@ -63,6 +90,8 @@ class TOptionGraphicForFormLighting : public TOptionGraphicForForm {
 public:
     TOptionGraphicForFormLighting() = default;
     void XalLoaded() override;
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
     int32_t DynamicLightCount = 1;  // 1 .. 8
     bool UseDynamicShadows = false;
     int32_t ShadowQualityDegrade = 0;  // 0 best .. 2

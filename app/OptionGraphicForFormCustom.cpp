@@ -1,6 +1,8 @@
 #include "app/OptionGraphicForFormCustom.h"
 
 #include "app/MainOptionGraphicStaticInformation.h"
+#include "app/forms/fmOptionGraphic.h"
+#include "foundation/containers/NewList.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ void TOptionGraphicForFormCustom::BindProperties(TPropertyBinder<TOptionGraphicF
 }
 
 void TOptionGraphicForFormCustom::ReleaseResources() {
+    // Read back while the topics it shows are still held.
+    if (IsBound()) Unbind();
     ReleaseHeldLevel(FTerrainAndWater);
     ReleaseHeldLevel(FModels);
     ReleaseHeldLevel(FTexture);
@@ -100,3 +104,121 @@ void TOptionGraphicForFormCustom::SetTerrainAndWaterForSave(TOptionGraphicForFor
 void TOptionGraphicForFormCustom::SetModelsForSave(TOptionGraphicForFormModels* o) { TakeOwn(FModels, o); }
 void TOptionGraphicForFormCustom::SetTextureForSave(TOptionGraphicForFormTexture* o) { TakeOwn(FTexture, o); }
 void TOptionGraphicForFormCustom::SetLightingForSave(TOptionGraphicForFormLighting* o) { TakeOwn(FLighting, o); }
+
+// ---- the window side ----
+
+namespace {
+
+struct TTopicControls {
+    platform::forms::TTrackBar* Slider;
+    platform::forms::TCheckBox* Custom;
+    platform::forms::TLabel* Speed;
+    platform::forms::TLabel* Detail;
+};
+
+TTopicControls ControlsOf(TfmOptionGraphic& w, TOptionGraphicForFormCustom::TTopic t) {
+    using K = TOptionGraphicForFormCustom::TTopic;
+    switch (t) {
+        case K::TerrainAndWater:
+            return {&w.TerrainAndWaterTB, &w.TerrainAndWaterCustomCB, &w.TerrainAndWaterSpeedLabel, &w.TerrainAndWaterDetailLabel};
+        case K::Models: return {&w.ModelsTB, &w.ModelsCustomCB, &w.ModelsSpeedLabel, &w.ModelsDetailLabel};
+        case K::Texture: return {&w.TextureTB, &w.TextureCustomCB, &w.TextureSpeedLabel, &w.TextureDetailLabel};
+        case K::Lighting: break;
+    }
+    return {&w.LightingTB, &w.LightingCustomCB, &w.LightingSpeedLabel, &w.LightingDetailLabel};
+}
+
+constexpr TOptionGraphicForFormCustom::TTopic kTopics[] = {
+    TOptionGraphicForFormCustom::TTopic::TerrainAndWater, TOptionGraphicForFormCustom::TTopic::Models,
+    TOptionGraphicForFormCustom::TTopic::Texture, TOptionGraphicForFormCustom::TTopic::Lighting};
+
+}  // namespace
+
+namespace {
+
+struct TTopicState {
+    bool* UseCustom;
+    int32_t* Index;
+    TNewList* List;
+    TOptionGraphicForForm* Held;
+};
+
+TTopicState StateOf(TOptionGraphicForFormCustom& c, TOptionGraphicForFormCustom::TTopic t) {
+    using K = TOptionGraphicForFormCustom::TTopic;
+    switch (t) {
+        case K::TerrainAndWater:
+            return {&c.TerrainAndWaterUseCustom, &c.TerrainAndWaterPreset, ListOf(&S::TerrainAndWaterPresets), c.FTerrainAndWater};
+        case K::Models: return {&c.ModelsUseCustom, &c.ModelsPreset, ListOf(&S::ModelsPresets), c.FModels};
+        case K::Texture: return {&c.TextureUseCustom, &c.TexturePreset, ListOf(&S::TexturePresets), c.FTexture};
+        case K::Lighting: break;
+    }
+    return {&c.LightingUseCustom, &c.LightingPreset, ListOf(&S::LightingPresets), c.FLighting};
+}
+
+TOptionGraphicForForm* EffectiveTopic(TOptionGraphicForFormCustom& c, TOptionGraphicForFormCustom::TTopic t) {
+    using K = TOptionGraphicForFormCustom::TTopic;
+    switch (t) {
+        case K::TerrainAndWater: return c.GetTerrainAndWater();
+        case K::Models: return c.GetModels();
+        case K::Texture: return c.GetTexture();
+        case K::Lighting: break;
+    }
+    return c.GetLighting();
+}
+
+}  // namespace
+
+void TOptionGraphicForFormCustom::ShowInWindow() {
+    TfmOptionGraphic& w = *FWindow;
+    const bool on = !IsLocked();
+    for (TTopic t : kTopics) {
+        TTopicControls k = ControlsOf(w, t);
+        TTopicState st = StateOf(*this, t);
+        EffectiveTopic(*this, t);  // clamps a stored index to its list
+        SetTrackRange(*k.Slider, 0, st.List ? st.List->GetCount() - 1 : 0);
+        k.Slider->SetPosition(*st.Index);
+        k.Custom->Checked = *st.UseCustom;
+        k.Custom->Enabled = on;
+        k.Slider->Enabled = !*st.UseCustom && on;
+        k.Speed->Enabled = k.Detail->Enabled = k.Slider->Enabled;
+        k.Slider->OnChange = [this, t](auto&) { TopicChanged(t); };
+        k.Custom->OnClick = [this, t](auto&) { TopicChanged(t); };
+    }
+    w.TrilinearFilteringCB.Checked = TrilinearFiltering;
+    w.AnimatedMouseCursorsCB.Checked = AnimatedMouseCursors;
+    w.AllowBigMouseCursorsCB.Checked = AllowBigMouseCursors;
+    for (platform::forms::TControl* c : {static_cast<platform::forms::TControl*>(&w.TrilinearFilteringCB), static_cast<platform::forms::TControl*>(&w.AnimatedMouseCursorsCB),
+                                      static_cast<platform::forms::TControl*>(&w.AllowBigMouseCursorsCB), static_cast<platform::forms::TControl*>(&w.MiscLabel)})
+        c->Enabled = on;
+    for (TTopic t : kTopics) EffectiveTopic(*this, t)->Bind(FWindow, this);
+}
+
+void TOptionGraphicForFormCustom::TopicChanged(TTopic t) {
+    if (!FBound) return;
+    TfmOptionGraphic& w = *FWindow;
+    TTopicControls k = ControlsOf(w, t);
+    TTopicState st = StateOf(*this, t);
+    if (st.Held && st.Held->IsBound()) st.Held->Unbind();
+    *st.UseCustom = k.Custom->Checked;
+    *st.Index = k.Slider->Position();
+    k.Slider->Enabled = !*st.UseCustom && !IsLocked();
+    k.Speed->Enabled = k.Detail->Enabled = k.Slider->Enabled;
+    EffectiveTopic(*this, t)->Bind(FWindow, this);
+    UpdateLayout();
+}
+
+void TOptionGraphicForFormCustom::ReadFromWindow() {
+    TfmOptionGraphic& w = *FWindow;
+    if (!IsLocked()) {
+        TrilinearFiltering = w.TrilinearFilteringCB.Checked;
+        AnimatedMouseCursors = w.AnimatedMouseCursorsCB.Checked;
+        AllowBigMouseCursors = w.AllowBigMouseCursorsCB.Checked;
+    }
+    for (TTopic t : kTopics) {
+        TTopicControls k = ControlsOf(w, t);
+        k.Slider->OnChange = nullptr;
+        k.Custom->OnClick = nullptr;
+        TTopicState st = StateOf(*this, t);
+        if (st.Held && st.Held->IsBound()) st.Held->Unbind();
+    }
+}

@@ -9,6 +9,8 @@ class TOptionGraphicForFormCustom : public TOptionGraphicForForm {
 public:
     TOptionGraphicForFormCustom() = default;
     void ReleaseResources() override;
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
 
     TOptionGraphicForFormTerrainAndWater* GetTerrainAndWater();
     TOptionGraphicForFormModels* GetModels();
@@ -33,6 +35,10 @@ public:
     bool TrilinearFiltering = false, AllowBigMouseCursors = false, AnimatedMouseCursors = false;
     int32_t TerrainAndWaterPreset = 0, ModelsPreset = 0, TexturePreset = 0, LightingPreset = 0;
     bool TerrainAndWaterUseCustom = false, ModelsUseCustom = false, TextureUseCustom = false, LightingUseCustom = false;
+
+    enum class TTopic { TerrainAndWater, Models, Texture, Lighting };
+    // A topic's slider or "Custom" box changed: the topic's effective level follows them.
+    void TopicChanged(TTopic topic);
 
     // The levels held now (shared or own); read through the accessors above.
     TOptionGraphicForFormTerrainAndWater* FTerrainAndWater = nullptr;

@@ -14,6 +14,10 @@ public:
     TOptionGraphicForFormDetail() = default;
     void ReleaseResources() override;
     bool IsReadOnly() const override { return IsABuiltInPreset && IsAPreset; }
+    void ShowInWindow() override;
+    void ReadFromWindow() override;
+    // A slider, box or clock change: the preset and its effective custom settings follow them.
+    void Apply();
 
     TOptionGraphicForFormCustom* GetOptionGraphicForFormCustom();
     TOptionGraphicForFormCustom* GetCustomEffective() const;

@@ -5,7 +5,9 @@
 #include "app/OptionGraphicForFormDetail.h"
 #include "app/OptionGraphic_General.h"
 #include "app/QuitGame.h"
+#include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmDBConfigForm.h"
+#include "app/forms/fmSkullRingOption.h"
 #include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "platform/Application.h"
@@ -30,6 +32,8 @@ void TXalCluster_ConfigForm::Initialise() {
     inherited::Initialise();
     RegisterGraphicOptionClasses();
     InstallGraphicSettingsQuitHook();
+    // The launcher's "Old vidéo" button opens the older options window.
+    if (!ShellWindowHooks().ShowOldOptionsWindow) ShellWindowHooks().ShowOldOptionsWindow = ShowSkullRingOptionWindow;
     TMainOptionGraphicStaticInformation::ShowVideoSettings(true);
     if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current())
         if (TOptionGraphicForFormDetail* p = s->GetCurrentPreset())
@@ -52,6 +56,7 @@ void TXalCluster_ConfigForm::Initialise() {
 void TXalCluster_ConfigForm::AfterShutdown() {
     // The quit has stored the settings by now; nothing is left to store them again.
     QuitHooks().StoreGraphicSettings = nullptr;
+    ShellWindowHooks().ShowOldOptionsWindow = nullptr;
     TMainOptionGraphicStaticInformation::ReleaseVideoSettings();
     ReleaseCurrentGraphicConfig();
     inherited::AfterShutdown();
