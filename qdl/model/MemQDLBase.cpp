@@ -195,15 +195,14 @@ void KeepAfterParse(TSuperXalObject* o) {
 }
 
 // Marks `roots` kept and moves what that newly keeps (the roots too, unless `rootsStay`) from the
-// parse's list to the load instance's own, released with the instance.
-static void HandOverNewlyKept(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance,
+// parse's list to `own`, whose holder releases them.
+static void HandOverNewlyKept(TQDLDesallocList_MemQDLObj* list, TQDLDesallocList_MemQDLObj* own,
                               const std::vector<TSuperXalObject*>& roots, bool rootsStay) {
     std::unordered_set<const TSuperXalObject*> keptBefore;
     if (rootsStay) keptBefore.insert(roots.begin(), roots.end());
     for (int i = 0; i < list->GetCount(); ++i)
         if (TSuperXalObject* o = list->GetItem(i); o && TSuperXalObjectFlaged::IsKept(o)) keptBefore.insert(o);
     for (TSuperXalObject* o : roots) MarkKept(o);
-    TQDLDesallocList_MemQDLObj* own = instance->GetAdoptedNodes();
     for (int i = 0; i < list->GetCount(); ++i) {
         TSuperXalObject* o = list->GetItem(i);
         if (!o || !TSuperXalObjectFlaged::IsKept(o) || keptBefore.count(o)) continue;
@@ -220,7 +219,8 @@ namespace {
 void AdoptCorrectorNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     const std::vector<TMemQDLBase*> nodes = instance->TakeNodesToAdopt();
     if (nodes.empty()) return;
-    HandOverNewlyKept(list, instance, std::vector<TSuperXalObject*>(nodes.begin(), nodes.end()), false);
+    HandOverNewlyKept(list, instance->GetAdoptedNodes(), std::vector<TSuperXalObject*>(nodes.begin(), nodes.end()),
+                      false);
 }
 }  // namespace
 
@@ -231,26 +231,26 @@ void ReleaseAdoptedNodes(TQDLDesallocList_MemQDLObj* list) {
 }
 
 namespace {
-// The trees of the templates this parse read outlive it, but nothing else owns their elements
-// and values (a template body holds its elements without owning them, and the same typed value
-// may sit in several trees): what the templates alone keep leaves the parse's list for the load
-// instance's own, released with the instance after the templates of its text.
-void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
+// The trees of the templates this parse read outlive it and its load instance (the template
+// table serves later files), but nothing else owns their elements and values (a template body
+// holds its elements without owning them, and the same typed value may sit in several trees):
+// what the templates alone keep leaves the parse's list for one list the templates share,
+// released with the last of them.
+void KeepPendingTemplates(TQDLDesallocList_MemQDLObj* list) {
     TQDLParseContext* context = TQDLParseContext::Current();
     if (!context || context->Nodes() != list) return;
     std::vector<TSuperXalObject*> pending = context->TakeKeepPending();
-    if (!instance || pending.empty()) {
-        for (TSuperXalObject* o : pending) MarkKept(o);
-        return;
-    }
-    HandOverNewlyKept(list, instance, pending, true);
+    if (pending.empty()) return;
+    auto* own = XalNew<TQDLDesallocList_MemQDLObj>();
+    HandOverNewlyKept(list, own, pending, true);
+    ShareTemplateNodes(pending, own);
 }
 }  // namespace
 
 void FreeParseNodes(TQDLDesallocList_MemQDLObj* list, TQDLLoadInstance* instance) {
     if (!list) return;
     TSuperXalObjectFlaged::SetInLoadRelease(true);
-    KeepPendingTemplates(list, instance);
+    KeepPendingTemplates(list);
     if (instance) AdoptCorrectorNodes(list, instance);
     ReleaseUnkept(list);
     TSuperXalObjectFlaged::FreeKeepSet();

@@ -78,7 +78,16 @@ void TMemQDLTemplate::ReleaseResources() {
         XalFree(c);
     }
     FCounterpart = nullptr;
+    // The tree goes after the body that points into it.
+    std::shared_ptr<TQDLDesallocList_MemQDLObj> tree = std::move(FTreeNodes);
     TMemQDLObject::ReleaseResources();
+    tree.reset();
+}
+
+void ShareTemplateNodes(const std::vector<TSuperXalObject*>& templates, TQDLDesallocList_MemQDLObj* nodes) {
+    std::shared_ptr<TQDLDesallocList_MemQDLObj> shared(nodes, &ReleaseAdoptedNodes);
+    for (TSuperXalObject* o : templates)
+        if (auto* t = XalClassCast<TMemQDLTemplate>(o)) t->FTreeNodes = shared;
 }
 
 void TMemQDLTemplate::RegisterFlaged() {

@@ -4,6 +4,7 @@
 // by its arguments, followed by its own assignments. A template may start its instances as
 // copies of a prototype object, or derive from another template whose body goes in front.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ protected:
     std::string FullFileName;
     mutable TNewList* FScratchList = nullptr;
     TNewStringList* FNameStack;
+    // The nodes of the tree that only the templates of this template's parse keep, shared with
+    // those templates: the body outlives the load that read it, as long as one of them lives.
+    std::shared_ptr<TQDLDesallocList_MemQDLObj> FTreeNodes;
+    friend void ShareTemplateNodes(const std::vector<TSuperXalObject*>&, TQDLDesallocList_MemQDLObj*);
 };
 
 // Instances start as copies of the published properties of a prototype object.
@@ -105,6 +110,10 @@ public:
 protected:
     std::string HeaderLine() const override;
 };
+
+// Gives `nodes`, what the templates of one parse alone keep, to those of `templates` that are
+// templates, together: the list goes with the last of them (at once when there is none).
+void ShareTemplateNodes(const std::vector<TSuperXalObject*>& templates, TQDLDesallocList_MemQDLObj* nodes);
 
 // Adds the template to the instance's dependency packet (nil-safe).
 void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance);

@@ -131,9 +131,9 @@ TEST_F(LoadQDLTest, ShutdownForgetsTheNamespacesTemplatesAndGroupsButNoOtherName
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
 }
 
-// Off until a template outlives the load of the file that defined it: today its parse nodes go
-// with that load, and the first use from another file reads freed memory.
-TEST_F(LoadQDLTest, DISABLED_TemplatesLoadedByOneModuleServeTheFilesOfTheNext) {
+// A template outlives the load of the file that defined it: its tree stays whole for the files
+// that later modules load.
+TEST_F(LoadQDLTest, TemplatesLoadedByOneModuleServeTheFilesOfTheNext) {
     Write("DataLight/Template/t.qdlNoZZGEN", "template Unit [K = 4] : TMaskThing N = <K> end\n");
     Write("DataLight/Menu/u.qdl", "object U : Template(Unit) K = 6 end\n");
     Module("", true, {"DataLight\\Template\\*.qdlNoZZGEN"})->Run();
