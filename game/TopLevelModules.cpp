@@ -5,6 +5,7 @@
 #include "app/XalCluster_XalvorBase.h"
 #include "app/XalCluster_RealTime.h"
 #include "app/XalCluster_TourInfo.h"
+#include "game/XalCluster_InAndOutGame.h"
 #include "game/XalCluster_MultiLangueBase.h"
 #include "game/XalCluster_PrimaryForms.h"
 #include "game/XalCluster_RegisterClass_SkullRing.h"
@@ -37,7 +38,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {22, "TXalCluster_QDLDefault_3D", "default 3D data", nullptr},
     {23, "TXalCluster_LoadTemplate", "templates", nullptr},
     {24, "TXalCluster_TemplateInterface2D", "interface templates", nullptr},
-    {25, "TXalCluster_InAndOutGame", "menus, loading and matches", nullptr},
+    {25, "TXalCluster_InAndOutGame", "menus, loading and matches", &Make<TXalCluster_InAndOutGame>},
 }};
 }  // namespace
 

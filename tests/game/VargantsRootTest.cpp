@@ -99,7 +99,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 16, 18}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 9, 16, 18, 25}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -111,8 +111,8 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     EXPECT_EQ(names, (std::vector<std::string>{"TXalCluster_XalvorBase_SkullRing", "TXalCluster_RealTime_SkullRing",
                                                "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
                                                "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
-                                               "TXalCluster_TourInfo"}));
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 17u);
+                                               "TXalCluster_TourInfo", "TXalCluster_InAndOutGame"}));
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 16u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -126,7 +126,10 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
               (std::vector<std::string>{"TXalCluster_SkullRing", "TXalCluster_XalvorBase_SkullRing",
                                         "TXalCluster_RealTime_SkullRing", "TXalCluster_RegisterClass_SkullRing",
                                         "TXalCluster_PrimaryForms", "TXalCluster_MultiLangueBase",
-                                        "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo"}));
+                                        "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing", "TXalCluster_TourInfo",
+                                        // the game: the mouse cursors, then the intro, whose loop the window closed
+                                        "TXalCluster_InAndOutGame", "TXalCluster_LoadQDL", "TXalCluster_FreeInterface2D",
+                                        "TXalCluster_LoadQDL"}));
     // The language module loaded the version and the dictionary of the demo data.
     const auto loaded = MessagesStartingWith("loaded ");
     ASSERT_EQ(loaded.size(), 2u);
@@ -140,21 +143,18 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
     EXPECT_EQ(MessagesStartingWith("Quit : ").back(), "process ends with status 0");
 }
 
-// A root whose run phase or loop fails as the test says.
+// A root whose run phase or loop fails as the test says. The game runs inside the run phase
+// (the last module never returns), so the failures come before the modules run.
 class TFailingRoot : public TXalCluster_SkullRing {
     XAL_CLASS(TFailingRoot, TXalCluster_SkullRing)
 public:
-    void Initialise() override {
-        inherited::Initialise();
+    void BeforeSubClusters() override {
+        inherited::BeforeSubClusters();
         if (Fail == "run") throw std::runtime_error("run phase broke");
         if (Fail == "quit") throw EQuitGame("Exit to windows", 0);
+        // Every step fails: the intro drops it, the menus' loop takes the critical failure.
         if (Fail == "step")
             StepHooks().SwapInput = [] { throw std::runtime_error("step broke"); };
-    }
-    // The handler of the loop fails too: what escapes the second phase.
-    void OnCriticalFailure(const std::exception& e) override {
-        if (Fail == "step") throw std::logic_error(e.what());
-        inherited::OnCriticalFailure(e);
     }
     static inline std::string Fail;
 };
@@ -166,7 +166,7 @@ TEST_F(VargantsRoot, NothingEscapesAndOnlyTheUsersQuitEndsWithZero) {
         int Status;
         bool CriticalBox;
     };
-    const TCase cases[] = {{"run", 1, true}, {"quit", 0, false}, {"step", 1, false}};
+    const TCase cases[] = {{"run", 1, true}, {"quit", 0, false}, {"step", 1, true}};
     for (const TCase& c : cases) {
         platform::TScopedDialogs dialogs;
         TFailingRoot::Fail = c.Fail;
@@ -283,10 +283,10 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
-        // Wait until it steps, then interrupt it.
+        // Wait until it steps in the intro's loop, then interrupt it.
         bool stepping = false;
         for (int i = 0; i < 600 && !stepping; ++i) {
-            stepping = ReadFile(out).find("Step : turn") != std::string::npos;
+            stepping = ReadFile(out).find("Loop : M3D/INTRO") != std::string::npos;
             if (!stepping) ::usleep(50000);
         }
         ::kill(pid, sig);
@@ -304,7 +304,9 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
                                                   "TXalCluster_RealTime_SkullRing",
                                                   "TXalCluster_RegisterClass_SkullRing", "TXalCluster_PrimaryForms",
                                                   "TXalCluster_MultiLangueBase", "TXalCluster_ConfigForm", "TXalCluster_GameBigModeSkullRing",
-                                                  "TXalCluster_TourInfo"}));
+                                                  "TXalCluster_TourInfo", "TXalCluster_InAndOutGame",
+                                                  "TXalCluster_LoadQDL", "TXalCluster_FreeInterface2D",
+                                                  "TXalCluster_LoadQDL"}));
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
         EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;

@@ -1,0 +1,22 @@
+#include "game/XalClusterMapAndUnit.h"
+
+#include "game/PendingStepStub.h"
+#include "game/XalCluster_2D_GraphicScene_Load.h"
+#include "game/XalCluster_GameWorld.h"
+#include "game/XalCluster_GameWorld_MapInfo.h"
+#include "game/XalCluster_ShowTournamentLand.h"
+
+XAL_IMPLEMENT_CLASS(TXalClusterMapAndUnit)
+
+void TXalClusterMapAndUnit::DeclareSubClusters() {
+    inherited::DeclareSubClusters();
+    AddSubCluster(XalNew<TXalCluster_GameWorld_MapInfo>());
+    AddSubCluster(XalNew<TXalCluster_2D_GraphicScene_Load>());
+    AddSubCluster(XalNew<TXalCluster_GameWorld>());
+    AddSubCluster(XalNew<TXalCluster_ShowTournamentLand>());
+}
+
+void TXalClusterMapAndUnit::Initialise() {
+    inherited::Initialise();
+    RunPendingStep("network: after the game world");
+}
