@@ -1,12 +1,18 @@
 #include "game/XalClusterMapAndUnit.h"
 
-#include "game/PendingStepStub.h"
+#include "game/ModuleSteps.h"
 #include "game/XalCluster_2D_GraphicScene_Load.h"
 #include "game/XalCluster_GameWorld.h"
 #include "game/XalCluster_GameWorld_MapInfo.h"
 #include "game/XalCluster_ShowTournamentLand.h"
 
 XAL_IMPLEMENT_CLASS(TXalClusterMapAndUnit)
+
+namespace {
+// The last of the map's modules, after the world and its display.
+const TModuleStep kSteps[] = {{"TXalCluster_ReseauAfterGameWorld", 12, nullptr}};
+const TModuleStepRegistrar kRegistrar{"TXalClusterMapAndUnit", kSteps};
+}  // namespace
 
 void TXalClusterMapAndUnit::DeclareSubClusters() {
     inherited::DeclareSubClusters();
@@ -18,5 +24,5 @@ void TXalClusterMapAndUnit::DeclareSubClusters() {
 
 void TXalClusterMapAndUnit::Initialise() {
     inherited::Initialise();
-    RunPendingStep("network: after the game world");
+    RunModuleSteps(*this, kSteps);
 }

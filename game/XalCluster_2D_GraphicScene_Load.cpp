@@ -22,7 +22,7 @@ void TXalCluster_2D_GraphicScene_Load::ReleaseResources() {
 
 void TXalCluster_2D_GraphicScene_Load::Initialise() {
     inherited::Initialise();
-    LoadMasksInNamespace(kNamespace, {kMask}, true, &FLoaded);
+    LoadQDLMasks({{kNamespace, {kMask}, true}}, &FLoaded);
 }
 
 void TXalCluster_2D_GraphicScene_Load::AfterShutdown() {
@@ -30,7 +30,8 @@ void TXalCluster_2D_GraphicScene_Load::AfterShutdown() {
     TXalGCModes& modes = XalGCModes();
     const bool immediate = modes.ImmediateFree;
     modes.ImmediateFree = true;
-    UndoNamespaceLoad(kNamespace, FLoaded);
+    ReleaseQDLObjects(FLoaded);
+    ForgetQDLNamespace(kNamespace);
     modes.ImmediateFree = immediate;
     inherited::AfterShutdown();
 }

@@ -2,7 +2,7 @@
 // The interface of a map, loaded for every map and released with it.
 
 #include "app/XalCluster.h"
-#include "game/NamespaceLoads.h"
+#include "game/XalCluster_LoadQDL.h"
 
 class TXalCluster_2D_GraphicScene_Load : public TXalCluster {
     XAL_CLASS(TXalCluster_2D_GraphicScene_Load, TXalCluster)
@@ -16,8 +16,8 @@ public:
 
     void Initialise() override;
     void AfterShutdown() override;
-    const TLoadedObjects& GetLoaded() const { return FLoaded; }
+    const TObjectVector& GetLoaded() const { return FLoaded; }
 
 private:
-    TLoadedObjects FLoaded;
+    TObjectVector FLoaded;
 };

@@ -3,7 +3,7 @@
 #include "app/TaskControlerKardun.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
-#include "game/PendingStepStub.h"
+#include "game/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -11,6 +11,18 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_FreeInterface2D)
 void TXalCluster_FreeInterface2D::BindProperties(TPropertyBinder<TXalCluster_FreeInterface2D>& b) {
     b.readonly("RequestQuitASAP", &TXalCluster_FreeInterface2D::GetRequestQuitASAP);
 }
+
+namespace {
+const TModuleStep kOpenSteps[] = {
+    {"note the interface scene's frame count", 10, nullptr},
+    {"open the main frame as the top frame", 10, nullptr},
+};
+const TModuleStep kCloseSteps[] = {
+    {"close the modal control, empty the modal pile, pop the frames opened since", 10, nullptr},
+};
+const TModuleStepRegistrar kOpenRegistrar{"TXalCluster_FreeInterface2D", kOpenSteps};
+const TModuleStepRegistrar kCloseRegistrar{"TXalCluster_FreeInterface2D", kCloseSteps};
+}  // namespace
 
 void TXalCluster_FreeInterface2D::DeclareSubClusters() {
     inherited::DeclareSubClusters();
@@ -41,10 +53,10 @@ void TXalCluster_FreeInterface2D::Initialise() {
     const std::string frame = FNamespace + "/MainFrame";
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!db || !db->FindObject(frame)) SendDebugMessage(ClassName() + " : no frame " + frame);
-    RunPendingStep("interface scene: open " + frame + " as the top frame");
+    RunModuleSteps(*this, kOpenSteps);
     FQuitRequested = false;
     if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetRenderingSuspended(false);
     SendDebugMessage("Loop : " + FNamespace);
     RunLoop();
-    RunPendingStep("interface scene: close the modal control and the frames opened since");
+    RunModuleSteps(*this, kCloseSteps);
 }

@@ -3,26 +3,45 @@
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
 #include "game/NewCarteEnvironment.h"
-#include "game/PendingStepStub.h"
+#include "game/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_GameWorld)
 
+namespace {
+void Environment(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).ApplyEnvironment(); }
+void MacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).LoadMacroBlockGraph(); }
+void ForgetMacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).UnloadMacroBlockGraph(); }
+
+const TModuleStep kRunSteps[] = {
+    {"TGameWorld from CarteInfo/MapInfo, its four preparation steps", 7, nullptr},
+    {"THelperSpiraleGameWorld and THelperAltitude", 7, nullptr},
+    {"preload the map's resources (-ressourceMap)", 9, nullptr},
+    {"scanner-tree root", 7, nullptr},
+    {"TPathControlerKardun over TPathControlerCaseOccupationKardun", 7, nullptr},
+    {"the map's lighting (Environment.qdl)", 3, &Environment},
+    {"sun light of the map's lighting", 5, nullptr},
+    {"path cells of every case", 7, nullptr},
+    {"MacroBlockGraph.qdl when the map has one", 3, &MacroBlocks},
+    {"macro-block graph, path cache, path controller on macro-blocks", 7, nullptr},
+    {"floors of the game world", 7, nullptr},
+    {"expanded-case reduction task", 7, nullptr},
+    {"TTaskTestManager when none exists", 13, nullptr},
+};
+const TModuleStep kShutdownSteps[] = {
+    {"kill the expanded-case reduction task", 7, nullptr},
+    {"release the path controller, scanner tree, helpers and game world", 7, nullptr},
+    {"forget the namespace MacroBlockGraph", 3, &ForgetMacroBlocks},
+};
+const TModuleStepRegistrar kRunRegistrar{"TXalCluster_GameWorld", kRunSteps};
+const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_GameWorld", kShutdownSteps};
+}  // namespace
+
 void TXalCluster_GameWorld::Initialise() {
     inherited::Initialise();
-    RunPendingStep("game world: create from CarteInfo/MapInfo and prepare");
-    RunPendingStep("game world: spiral-search and altitude helpers");
-    RunPendingStep("game world: preload the map's resources");
-    RunPendingStep("game world: scanner tree");
-    RunPendingStep("game world: path controller");
-    ApplyEnvironment();
-    RunPendingStep("game world: path cells of every case");
-    LoadMacroBlockGraph();
-    RunPendingStep("game world: floors");
-    RunPendingStep("game world: expanded-case reduction task");
-    RunPendingStep("game world: automated-test manager");
+    RunModuleSteps(*this, kRunSteps);
 }
 
 void TXalCluster_GameWorld::ApplyEnvironment() {
@@ -41,7 +60,6 @@ void TXalCluster_GameWorld::ApplyEnvironment() {
         FSun.Diffuse = ScaleArgb(env->SoleilCouleur, 0.5f);
         FSun.Specular = 0;
         FSun.Ambient = ScaleArgb(env->AmbiantCouleur, 0.5f);
-        RunPendingStep("sun light: direction, diffuse, specular and ambient of the map");
     } else {
         SendDebugMessage("Game world : no TNewCarteEnvironment in " + file);
     }
@@ -58,14 +76,16 @@ void TXalCluster_GameWorld::LoadMacroBlockGraph() {
     TDirectoryManager* dm = DirectoryManager();
     FMacroBlocks = dm && dm->FileExists(file);
     if (!FMacroBlocks) return;
-    LoadMasksInNamespace(kMacroBlockNamespace, {file}, false, &FMacroBlockObjects);
-    RunPendingStep("game world: macro-block graph, its path cache, path controller on macro-blocks");
+    LoadQDLMasks({{kMacroBlockNamespace, {file}, false}}, &FMacroBlockObjects);
+}
+
+void TXalCluster_GameWorld::UnloadMacroBlockGraph() {
+    ReleaseQDLObjects(FMacroBlockObjects);
+    ForgetQDLNamespace(kMacroBlockNamespace);
+    FMacroBlocks = false;
 }
 
 void TXalCluster_GameWorld::AfterShutdown() {
-    RunPendingStep("game world: kill the reduction task");
-    RunPendingStep("game world: release the path controller, scanner tree, helpers and world");
-    UndoNamespaceLoad(kMacroBlockNamespace, FMacroBlockObjects);
-    FMacroBlocks = false;
+    RunModuleSteps(*this, kShutdownSteps);
     inherited::AfterShutdown();
 }

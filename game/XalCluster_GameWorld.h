@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/XalCluster.h"
-#include "game/NamespaceLoads.h"
+#include "game/XalCluster_LoadQDL.h"
 
 class TXalCluster_GameWorld : public TXalCluster {
     XAL_CLASS(TXalCluster_GameWorld, TXalCluster)
@@ -26,11 +26,14 @@ public:
     const TSun& GetSun() const { return FSun; }
     bool HasMacroBlocks() const { return FMacroBlocks; }
 
-private:
+    // Steps of the tables.
     void ApplyEnvironment();
     void LoadMacroBlockGraph();
+    void UnloadMacroBlockGraph();
+
+private:
 
     TSun FSun;
     bool FMacroBlocks = false;
-    TLoadedObjects FMacroBlockObjects;
+    TObjectVector FMacroBlockObjects;
 };

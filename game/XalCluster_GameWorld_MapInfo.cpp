@@ -6,10 +6,11 @@ XAL_IMPLEMENT_CLASS(TXalCluster_GameWorld_MapInfo)
 
 void TXalCluster_GameWorld_MapInfo::Initialise() {
     inherited::Initialise();
-    LoadMasksInNamespace(kNamespace, {MapToPlayFolder() + kFileName}, false, &FLoaded);
+    LoadQDLMasks({{kNamespace, {MapToPlayFolder() + kFileName}, false}}, &FLoaded);
 }
 
 void TXalCluster_GameWorld_MapInfo::AfterShutdown() {
-    UndoNamespaceLoad(kNamespace, FLoaded);
+    ReleaseQDLObjects(FLoaded);
+    ForgetQDLNamespace(kNamespace);
     inherited::AfterShutdown();
 }

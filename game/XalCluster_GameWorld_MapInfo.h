@@ -3,7 +3,7 @@
 // with the map.
 
 #include "app/XalCluster.h"
-#include "game/NamespaceLoads.h"
+#include "game/XalCluster_LoadQDL.h"
 
 class TXalCluster_GameWorld_MapInfo : public TXalCluster {
     XAL_CLASS(TXalCluster_GameWorld_MapInfo, TXalCluster)
@@ -12,8 +12,8 @@ public:
     static constexpr const char* kFileName = "Map.QDL";
     void Initialise() override;
     void AfterShutdown() override;
-    const TLoadedObjects& GetLoaded() const { return FLoaded; }
+    const TObjectVector& GetLoaded() const { return FLoaded; }
 
 private:
-    TLoadedObjects FLoaded;
+    TObjectVector FLoaded;
 };

@@ -15,7 +15,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
 #include "game/MatchFolders.h"
-#include "game/PendingStepStub.h"
+#include "game/ModuleSteps.h"
 #include "game/XalCluster_FreeInterface2D.h"
 #include "game/XalCluster_InitInGame.h"
 #include "game/XalCluster_LoadMenuInterface2D.h"
@@ -43,6 +43,15 @@ std::string ExceptionClassName(const std::exception& e) {
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(raw);
 }
+
+const TModuleStep kStartSteps[] = {{"close and free the splash window", 3, nullptr}};
+const TModuleStep kMinimiseSteps[] = {{"TXalDirectX8Init.MinimizeWindow", 4, nullptr}};
+// Filled with the save manager: refreshes the save index and saves as "PanicSave" without a
+// screenshot.
+const TModuleStep kPanicSaveSteps[] = {{"panic save \"PanicSave\"", 12, nullptr}};
+const TModuleStepRegistrar kStartRegistrar{"TXalCluster_InAndOutGame", kStartSteps};
+const TModuleStepRegistrar kMinimiseRegistrar{"TXalCluster_InAndOutGame", kMinimiseSteps};
+const TModuleStepRegistrar kPanicSaveRegistrar{"TXalCluster_InAndOutGame", kPanicSaveSteps};
 
 std::string LastStep(const std::string& name) {
     const size_t slash = name.find_last_of('/');
@@ -226,7 +235,11 @@ void TXalCluster_InAndOutGame::Initialise() {
             XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&TXalCluster_InAndOutGame::OnQuitToMenu>(this));
     if (TQDLDatabase* db = TQDLDatabase::Global())
         if (!db->IsRegistered(this)) db->AddObject(kDatabaseName, this);
-    RunPendingStep("splash window closed");
+    // Every module's table is known by now: the log says once what later subsystems still owe.
+    const std::vector<std::string> waiting = PendingModuleSteps();
+    SendDebugMessage("Steps still waiting for later subsystems : " + std::to_string(waiting.size()));
+    for (const std::string& w : waiting) SendDebugMessage("Waiting : " + w.substr(w.find(" : ") + 3));
+    RunModuleSteps(*this, kStartSteps);
 
     bool menusFirst = true;
     std::string map;
@@ -294,13 +307,13 @@ void TXalCluster_InAndOutGame::Play() {
 void TXalCluster_InAndOutGame::OnCriticalFailure(const std::exception& e) {
     const std::string message = e.what();
     if (FInMatch) {
-        RunPendingStep("device window minimised");
+        RunModuleSteps(*this, kMinimiseSteps);
         const platform::TDialogAnswer answer = platform::ShowDialog(
             platform::TDialogIcon::Error, platform::TDialogButtons::YesNo, "Critical Failure",
             "Critical Failure with message : " + message + "\nDo you wish to try to save your game ?\nThe game will quit after.");
         if (answer == platform::TDialogAnswer::Yes) {
-            if (RunPendingStep("panic save")) platform::ShowMessage("Panic save done !");
-            else SendDebugMessage("Panic save : no save manager");
+            RunModuleSteps(*this, kPanicSaveSteps);
+            if (kPanicSaveSteps[0].Run) platform::ShowMessage("Panic save done !");
         }
     } else {
         ShowCriticalFailure(message);

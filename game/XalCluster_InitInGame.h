@@ -11,5 +11,9 @@ public:
     static constexpr const char* kMenuStatMask = "DataLight\\Interface2D\\Stat\\*.qdl";
     void DeclareSubClusters() override;
     void BeforeSubClusters() override;
+    void ReleaseResources() override;
     void Initialise() override;
+
+private:
+    TXalCluster* FMenuStat = nullptr;
 };

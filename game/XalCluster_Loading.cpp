@@ -2,11 +2,21 @@
 
 #include "app/TaskControlerKardun.h"
 #include "foundation/services/XalLogger.h"
-#include "game/NamespaceLoads.h"
-#include "game/PendingStepStub.h"
+#include "game/XalCluster_LoadQDL.h"
+#include "game/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_Loading)
+
+namespace {
+const TModuleStep kSteps[] = {
+    {"show the loading frame as the interface scene's modal frame", 10, nullptr},
+    {"TCalqueIMContainer.DrawFrame, one frame at once", 5, nullptr},
+    {"TXalD3DDeviceEncapsulor.Present", 4, nullptr},
+    {"close the interface scene's modal control", 10, nullptr},
+};
+const TModuleStepRegistrar kRegistrar{"TXalCluster_Loading", kSteps};
+}  // namespace
 
 void TXalCluster_Loading::Initialise() {
     inherited::Initialise();
@@ -16,12 +26,9 @@ void TXalCluster_Loading::Initialise() {
     TSuperXalObject* frame = db ? db->FindObject(name) : nullptr;
     if (!frame && db) {
         // Loaded on demand, once: the loading screens stay for the life of the program.
-        LoadMasksInNamespace(kNamespace, {kMask}, true, nullptr);
+        LoadQDLMasks({{kNamespace, {kMask}}});
         frame = db->FindObject(name);
     }
     if (!frame) SendDebugMessage("Loading screen : no frame " + name);
-    RunPendingStep("interface scene: show " + name + " as the modal frame");
-    RunPendingStep("draw one frame");
-    RunPendingStep("present the frame");
-    RunPendingStep("interface scene: close the modal control");
+    RunModuleSteps(*this, kSteps);
 }

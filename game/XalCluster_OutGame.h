@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/XalCluster.h"
-#include "game/NamespaceLoads.h"
+#include "game/XalCluster_LoadQDL.h"
 
 class TXalNotifyEventObject_WithEvent;
 
@@ -25,5 +25,5 @@ private:
     void OnQuitGame(TSuperXalObject* sender, int32_t value);
 
     TXalNotifyEventObject_WithEvent* FQuitGame = nullptr;
-    TLoadedObjects FLoaded[3];
+    TObjectVector FLoaded[3];
 };
