@@ -100,6 +100,7 @@ protected:
     }
     void TearDown() override {
         gOnRun = nullptr;
+        TXalCluster_InAndOutGame::SaveIndex() = nullptr;
         StepHooks() = {};
         for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
         if (TXalCluster_Application* root = TXalCluster_Application::Global()) FreeClusterTree(root);
@@ -179,6 +180,18 @@ TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {
         // A name that is no installed map changes nothing: the match goes on.
         {"PlayMap refused", "0", [] { EXPECT_FALSE(Game().PlayMap("..\\Duel")); }, inMatch},
         {"EndMatch", "0", [] { Game().EndMatch(); }, Then(Then(inMatch, leaveMap), {"run map Duel", "run objects"})},
+        // Saves only through the save index: none refuses, a known save switches to its map.
+        {"LoadSavedGame without index", "0", [] { EXPECT_FALSE(Game().LoadSavedGame("Save1")); }, inMatch},
+        {"LoadSavedGame", "0",
+         [] {
+             TXalCluster_InAndOutGame::SaveIndex() = [](const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& e) {
+                 e = {name, name + ".dat", "15"};
+                 return name == "Save1";
+             };
+             EXPECT_FALSE(Game().LoadSavedGame("Save2"));
+             EXPECT_TRUE(Game().LoadSavedGame("Save1"));
+         },
+         Then(Then(inMatch, leaveMap), {"run map 15", "run objects"})},
         {"PlayMap in the menus", "1", [] { EXPECT_TRUE(Game().PlayMap("15")); },
          Then(kStart, {"run menus", "shut menus", "run loading", "shut loading", "run init", "run map 15", "run objects"})},
     };
