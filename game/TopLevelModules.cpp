@@ -10,6 +10,7 @@
 #include "game/XalCluster_3D.h"
 #include "game/XalCluster_3D_GraphicScene.h"
 #include "game/XalCluster_CampAndPlayerInfo.h"
+#include "game/XalCluster_InAndOutGame.h"
 #include "game/XalCluster_Input.h"
 #include "game/XalCluster_LoadGameStatistique.h"
 #include "game/XalCluster_LoadTemplate.h"
@@ -50,7 +51,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {22, "TXalCluster_QDLDefault_3D", "default 3D data", &Make<TXalCluster_QDLDefault_3D>},
     {23, "TXalCluster_LoadTemplate", "templates", &Make<TXalCluster_LoadTemplate>},
     {24, "TXalCluster_TemplateInterface2D", "interface templates", &Make<TXalCluster_TemplateInterface2D>},
-    {25, "TXalCluster_InAndOutGame", "menus, loading and matches", nullptr},
+    {25, "TXalCluster_InAndOutGame", "menus, loading and matches", &Make<TXalCluster_InAndOutGame>},
 }};
 }  // namespace
 

@@ -49,6 +49,9 @@ std::vector<std::string> RootRunOrder() {
     for (const TTopLevelModule& m : TopLevelModules()) {
         if (!m.Create) continue;
         r.push_back(m.ClassName);
+        // The game: the mouse cursors, then the intro, whose loop the window closes.
+        if (std::string(m.ClassName) == "TXalCluster_InAndOutGame")
+            r.insert(r.end(), {"TXalCluster_LoadQDL", "TXalCluster_FreeInterface2D", "TXalCluster_LoadQDL"});
         if (std::string(m.ClassName) == "TXalCluster_2D") {
             r.push_back("TXalCluster_XalWinControl");
             r.push_back("TXalCluster_2D_GraphicScene");
@@ -119,7 +122,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -132,7 +135,7 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     for (const TTopLevelModule& m : TopLevelModules())
         if (m.Create) filled.push_back(m.ClassName);
     EXPECT_EQ(names, filled);
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 4u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 3u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -162,7 +165,10 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Messages.clear();
-        root->Run();
+        // The last module runs the game's loop and never returns: the others run as the root
+        // would run them.
+        const auto& modules = root->SubClusters();
+        for (size_t m = 0; m + 1 < modules.size(); ++m) modules[m]->Run();
         TQDLDatabase* db = TQDLDatabase::Global();
         ASSERT_NE(db, nullptr);
         auto* numpad0 = dynamic_cast<TXALBInteger*>(db->FindObject("DefaultConst/VK_NUMPAD_0"));
@@ -172,7 +178,7 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
         EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 3u : 0u);
-        root->Shutdown();
+        for (size_t m = modules.size() - 1; m-- > 0;) modules[m]->Shutdown();
         // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
         // all of those of the modules that ran are logged.
         const auto pending = PendingModuleSteps();
@@ -180,7 +186,8 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         for (const std::string& m : logged)
             EXPECT_EQ(std::count(pending.begin(), pending.end(), "Pending step : " + m), 1) << m;
         if (run == 0) {
-            const auto order = RootRunOrder();
+            auto order = RootRunOrder();
+            order.erase(std::find(order.begin(), order.end(), "TXalCluster_InAndOutGame"), order.end());
             const auto ran = std::count_if(pending.begin(), pending.end(), [&](const std::string& p) {
                 const size_t from = std::string("Pending step : ").size();
                 const std::string module = p.substr(from, p.find(" : ", from) - from);
@@ -199,21 +206,18 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
             << d.Text;
 }
 
-// A root whose run phase or loop fails as the test says.
+// A root whose run phase or loop fails as the test says. The game runs inside the run phase
+// (the last module never returns), so the failures come before the modules run.
 class TFailingRoot : public TXalCluster_SkullRing {
     XAL_CLASS(TFailingRoot, TXalCluster_SkullRing)
 public:
-    void Initialise() override {
-        inherited::Initialise();
+    void BeforeSubClusters() override {
+        inherited::BeforeSubClusters();
         if (Fail == "run") throw std::runtime_error("run phase broke");
         if (Fail == "quit") throw EQuitGame("Exit to windows", 0);
+        // Every step fails: the intro drops it, the menus' loop takes the critical failure.
         if (Fail == "step")
             StepHooks().SwapInput = [] { throw std::runtime_error("step broke"); };
-    }
-    // The handler of the loop fails too: what escapes the second phase.
-    void OnCriticalFailure(const std::exception& e) override {
-        if (Fail == "step") throw std::logic_error(e.what());
-        inherited::OnCriticalFailure(e);
     }
     static inline std::string Fail;
 };
@@ -225,7 +229,7 @@ TEST_F(VargantsRoot, NothingEscapesAndOnlyTheUsersQuitEndsWithZero) {
         int Status;
         bool CriticalBox;
     };
-    const TCase cases[] = {{"run", 1, true}, {"quit", 0, false}, {"step", 1, false}};
+    const TCase cases[] = {{"run", 1, true}, {"quit", 0, false}, {"step", 1, true}};
     for (const TCase& c : cases) {
         platform::TScopedDialogs dialogs;
         TFailingRoot::Fail = c.Fail;
@@ -344,10 +348,10 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
-        // Wait until it steps, then interrupt it.
+        // Wait until it steps in the intro's loop, then interrupt it.
         bool stepping = false;
         for (int i = 0; i < 600 && !stepping; ++i) {
-            stepping = ReadFile(out).find("Step : turn") != std::string::npos;
+            stepping = ReadFile(out).find("Loop : M3D/INTRO") != std::string::npos;
             if (!stepping) ::usleep(50000);
         }
         ::kill(pid, sig);
