@@ -193,7 +193,22 @@ TXalLoaderStamp TXalFileLoader::SourceStamp(const std::string& sourcePath) const
     return MakeLoaderStamp(Sources()->FileAge(sourcePath), VersionTag());
 }
 
-void TXalFileLoader::PrepareJob(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp* preset) {
+void TXalFileLoader::Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory) {
+    PrepareJob(job, name, nullptr, sourceInMemory);
+}
+
+void TXalFileLoader::LoadWithStamp(const std::string& name, const TXalLoaderStamp& stamp, bool sourceInMemory,
+                                   TNewXalFileLoader* job) {
+    PrepareJob(job, name, &stamp, sourceInMemory);
+}
+
+void TXalFileLoader::ReleaseJob(TNewXalFileLoader* job) {
+    job->ReleaseStream();
+    job->EndMemoryTransaction();
+}
+
+void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name, const TXalLoaderStamp* preset,
+                                bool sourceInMemory) {
     job->BeginMemoryTransaction();
     job->ReleaseStream();
     job->RequestedName = name;
@@ -210,36 +225,82 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoaderQDL* job, const std::string& na
         job->FromPack = source && source->IsDataPack() ? 1 : 0;
         OpenGenerated(job);
         if (!job->Stream) {
-            UseSource(job, preset);
+            UseSource(job, preset, sourceInMemory);
         } else if (!SkipDateCheck() && !job->FromPack) {
-            CompareStamp(job, preset);
+            CompareStamp(job, preset, sourceInMemory);
         } else {
             job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
         }
     } else {
-        UseSource(job, preset);
+        UseSource(job, preset, sourceInMemory);
     }
 }
 
-void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
+std::string TXalFileLoader::ApplyAlternateExtension(const std::string& sourcePath) const {
+    if (!HasAlternateExtension() || Sources()->FileExists(sourcePath)) return sourcePath;
+    return RemoveFileExt(sourcePath) + "." + GetAlternateExtension();
+}
+
+void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
     job->NeedsRegeneration = 1;
     job->FromSource = 1;
-    TSuperDataFatComponent* source = nullptr;
-    if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
+    if (!sourceInMemory) {
+        job->SourcePath = ApplyAlternateExtension(job->SourcePath);
+        TSuperDataFatComponent* source = nullptr;
+        if (Sources()->FindSourceOf(job->SourcePath, source)) {
+            job->FileSource = source;
+        } else if (AsksForMissingSource()) {
+            const std::string fallback = GetDefaultFileName();
+            if (TXalFileLoader_Utils::Global()->AskForDefaultFile(job->SourcePath, fallback)) {
+                job->SourcePath = fallback;
+                job->DefaultUsed = 1;
+            }
+            if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
+        }
+    }
     job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
 }
 
-void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
-    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
+    const bool required = TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired;
+    if (preset) job->Stamp = *preset;
+    else if (sourceInMemory && !required) job->Stamp = MakeLoaderStamp(-1, VersionTag());
+    else job->Stamp = SourceStamp(ApplyAlternateExtension(job->SourcePath));
+    const uint8_t* p = job->Stream->Memory();
+    const size_t size = size_t(job->Stream->GetSize());
     TGeneratedHeader h;
     std::string why;
-    if (!ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h)) why = "en-tete endommage";
-    else if (h.VersionTag != LoaderStampTag(job->Stamp)) why = "version " + h.VersionTag + " au lieu de " + LoaderStampTag(job->Stamp);
-    else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp))
-        why = "source modifiee";
+    // A marker holds the stamp only; other generated files must hold sound sizes too.
+    if (size < size_t(kGeneratedHeaderSize)) why = "en-tete tronque";
+    else if (NeedsWholeHeader() && !ReadGeneratedHeader(p, size, h)) why = "en-tete endommage";
+    if (why.empty()) {
+        ReadGeneratedStamp(p, size, h);
+        const std::string tag = LoaderStampTag(job->Stamp);
+        if (sourceInMemory) {
+            if (required && h.VersionTag != tag) why = "version " + h.VersionTag + " au lieu de " + tag;
+        } else if (h.VersionTag != tag) {
+            why = "version " + h.VersionTag + " au lieu de " + tag;
+        } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
+            why = "source modifiee";
+        }
+    }
     if (why.empty()) return;
     job->NeedsRegeneration = 1;
     SendDebugMessage("Fichier genere perime (" + why + ") : " + job->GeneratedPath);
+}
+
+bool TXalFileLoader::IsUpToDate(const std::string& name) {
+    TNewXalFileLoader* job = CreateLoaderJob();
+    bool upToDate = false;
+    try {
+        PrepareJob(job, name, nullptr);
+        upToDate = !job->MustGenerate();
+    } catch (...) {
+        XalFree(job);
+        throw;
+    }
+    XalFree(job);
+    return upToDate;
 }
 
 void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
@@ -331,6 +392,8 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     TSuperDataFatComponent* source = nullptr;
     job->Stream = Sources()->OpenFileFrom(name, source);
 }
+
+void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(); }
 
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
     if (IsGeneratedInPack(name)) return true;
