@@ -11,6 +11,7 @@
 #include "qdl/db/QDLTransactionManager.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/RessourceListFile.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TVersionInfo)
@@ -55,6 +56,7 @@ void TXalCluster_MultiLangueBase::Initialise() {
     }
     SendDebugMessage("loaded " + FVersionFile + ": VersionInfo \"" + gVersionInfo->VersionString + "\", languages " +
                      gVersionInfo->LangueMere + " -> " + gVersionInfo->LangueLocale);
+    SendDebugMessage("resource list Demo: " + std::to_string(PreloadResourceList("Demo")) + " resources preloaded");
     std::string language = gVersionInfo->LangueLocale;
     std::string option;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-langue", option);

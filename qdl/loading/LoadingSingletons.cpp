@@ -8,6 +8,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/DirectoryManagerData.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/XalFileLoaderBMP.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
@@ -26,6 +27,7 @@ void CreateLoadingSingletons() {
     TQDLDatabase_FileRequired::Global();
     TXalFileLoader_Utils::Global();
     TXalFileLoaderQDL::DefaultKind();
+    TXalFileLoaderBMP::Global();
     InstallTranslationTextReader();
     // The text writer, whose saves name shared objects through the binary side's manager.
     CreateQDLTextSaveSingletons();
