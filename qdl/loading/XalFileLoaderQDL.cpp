@@ -226,7 +226,9 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name,
         OpenGenerated(job);
         if (!job->Stream) {
             UseSource(job, preset, sourceInMemory);
-        } else if (!SkipDateCheck() && !job->FromPack) {
+        } else if (!SkipDateCheck() && (!job->FromPack || (!sourceInMemory && Sources()->FileExists(job->SourcePath)))) {
+            // A pack that carries the text beside its binary is held to the stamp like the
+            // folders; a pack without sources is taken as it is.
             CompareStamp(job, preset, sourceInMemory);
         } else {
             job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
@@ -377,12 +379,14 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     job->ReleaseStream();
     TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
     if (packer->IsPacking()) {
+        // While a pack is made, only what it holds counts: a cache left in the folders is not
+        // the pack's.
         if (std::unique_ptr<TStream> packed = packer->ReadPackedFile(job->GeneratedPath)) {
             auto* stream = new TXalMemoryStream();
             stream->CopyFromStream(*packed);
             job->Stream = stream;
-            return;
         }
+        return;
     }
     std::string name = job->GeneratedPath;
     if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-useDPqdlbin")) {
@@ -396,14 +400,15 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
 void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(); }
 
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
-    if (IsGeneratedInPack(name)) return true;
+    if (IsGeneratedInPack(name) && !Sources()->FileExists(GetSourceFileName(name))) return true;
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L")) return true;
     TNewXalFileLoaderQDL* job = CreateJob();
     bool upToDate = false;
     try {
         PrepareJob(job, name, nullptr);
-        if (!job->NeedsRegeneration && ChecksDependencies() && TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
+        if (!job->NeedsRegeneration && !job->FromPack && ChecksDependencies() &&
+            TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
             !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
             job->NeedsRegeneration = 1;
         upToDate = !job->MustGenerate();
@@ -516,6 +521,13 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
         }
         try {
             SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
+            // A pack being made takes the binaries only: its files are never checked against
+            // dependency lists, and nothing is written beside the tree being packed.
+            if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) {
+                XalFree(binary);
+                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
+                continue;
+            }
             const std::string folder = GeneratedFolderOf(job->FileSource);
             r->Dependencies->WriteDependencyFiles(folder + r->SourceName,
                                                   folder + TXalFileLoader_Utils::DependencyFileName(r->GeneratedName), "");
