@@ -8,6 +8,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/DirectoryManagerData.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/QDLSaveBinaryForms.h"
 #include "qdl/loading/XalFileLoaderBMP.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/save/QDLDatabase_Save.h"
@@ -31,5 +32,6 @@ void CreateLoadingSingletons() {
     InstallTranslationTextReader();
     // The text writer, whose saves name shared objects through the binary side's manager.
     CreateQDLTextSaveSingletons();
+    TQDLDatabase_Save::Global()->SetBinaryForms(&QDLSaveBinaryForms());
     TQDLDatabase_Save::SetSavedObjectManagerFactory(&CreateSavedObjectListManager);
 }

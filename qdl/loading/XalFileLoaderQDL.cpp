@@ -20,6 +20,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
 XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDL)
@@ -46,11 +47,26 @@ std::string GeneratedNameOfText(std::string_view name) {
     return TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(std::string(name));
 }
 
-// The readable twin of a regenerated binary: its objects as text.
-std::string DumpText(const std::vector<TSuperXalObject*>& objects) {
-    std::string text;
-    for (TSuperXalObject* o : objects) text += "// " + std::string(o ? o->ClassName() : "nil") + " " + GetQDLName(o) + "\n";
-    return text;
+// The readable twin of a regenerated binary: its objects as the text writer's dump writes
+// them, names relative to the job's namespace and references as the text had them.
+void WriteBinTxt(TNewXalFileLoaderQDL* job, const TQDLBinToGenerate& r, const std::string& folder) {
+    // Without the program's writer (tools, tests) one serves this dump and goes.
+    const bool ownSaver = !TQDLDatabase_Save::Global();
+    TQDLDatabase_Save* saver = ownSaver ? XalNew<TQDLDatabase_Save>() : TQDLDatabase_Save::Global();
+    const std::string dump = platform::ResolvePath(platform::ToSlashes(folder + RemoveFileExt(r.GeneratedName) + ".qdlBinTxt"));
+    auto* list = XalNew<TNewList>();
+    for (TSuperXalObject* o : r.Objects) list->Add(o);
+    const std::string ns = job->Namespace == "@ERREUR QMR@" ? std::string() : job->Namespace;
+    try {
+        if (!saver->WriteBinTxtDump(dump, list, ns, job->GetLoadInstance()))
+            SendDebugMessage("Texte du binaire non ecrit : " + dump);
+    } catch (...) {
+        XalFree(list);
+        if (ownSaver) XalFree(saver);
+        throw;
+    }
+    XalFree(list);
+    if (ownSaver) XalFree(saver);
 }
 }  // namespace
 
@@ -531,10 +547,7 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
             const std::string folder = GeneratedFolderOf(job->FileSource);
             r->Dependencies->WriteDependencyFiles(folder + r->SourceName,
                                                   folder + TXalFileLoader_Utils::DependencyFileName(r->GeneratedName), "");
-            if (WantsBinTxtDump()) {
-                const std::string dump = platform::ResolvePath(platform::ToSlashes(folder + RemoveFileExt(r->GeneratedName) + ".qdlBinTxt"));
-                platform::WriteWholeFile(dump, DumpText(r->Objects));
-            }
+            if (WantsBinTxtDump()) WriteBinTxt(job, *r, folder);
         } catch (...) {
             XalFree(binary);
             throw;
