@@ -9,6 +9,7 @@
 #include "qdl/files/DirectoryManagerData.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/loading/QDLSaveBinaryForms.h"
+#include "qdl/loading/SuperVargantsRessourcePreCharger.h"
 #include "qdl/loading/XalFileLoaderBMP.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/save/QDLDatabase_Save.h"
@@ -29,6 +30,7 @@ void CreateLoadingSingletons() {
     TXalFileLoader_Utils::Global();
     TXalFileLoaderQDL::DefaultKind();
     TXalFileLoaderBMP::Global();
+    if (!TSuperVargantsRessourcePreCharger::Global()) XalNew<TSuperVargantsRessourcePreCharger>();
     InstallTranslationTextReader();
     // The text writer, whose saves name shared objects through the binary side's manager.
     CreateQDLTextSaveSingletons();
