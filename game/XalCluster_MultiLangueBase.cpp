@@ -9,6 +9,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/RessourceListFile.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_MultiLangueBase)
@@ -35,6 +36,7 @@ void TXalCluster_MultiLangueBase::Initialise() {
     SendDebugMessage("loaded " + FVersionFile + ": VersionInfo \"" + version->VersionString + "\", languages " +
                      version->LangueMere + " -> " + version->LangueLocale);
     FLanguage = version->LangueLocale;
+    SendDebugMessage("resource list Demo: " + std::to_string(PreloadResourceList("Demo")) + " resources preloaded");
     std::string option;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-langue", option);
     if (!option.empty()) FLanguage = option;

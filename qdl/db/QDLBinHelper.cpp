@@ -10,6 +10,7 @@
 #include "qdl/model/XALBObjects.h"
 #include "qdl/binary/RessourceStore.h"
 #include "qdl/binary/XalBuffer.h"
+#include "qdl/loading/XalRessource.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/MD_QDL.h"
 #include "qdl/packs/DataBigFile.h"
@@ -186,6 +187,11 @@ const std::vector<TXalClassRef>& QDLClassList() {
         TQDLBinHelper::StaticClass(),
         TGroupeSemantique::StaticClass(),
         TDependencyFile::StaticClass(),
+        TXalRessource::StaticClass(),
+        TRessourceList::StaticClass(),
+        TXalRessourceHooked::StaticClass(),
+        TXalRessourceTexture::StaticClass(),
+        TXalRessourceBitmap::StaticClass(),
     };
     return list;
 }

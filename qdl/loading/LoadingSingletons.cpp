@@ -8,6 +8,9 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/DirectoryManagerData.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
+#include "qdl/loading/QDLSaveBinaryForms.h"
+#include "qdl/loading/SuperVargantsRessourcePreCharger.h"
+#include "qdl/loading/XalFileLoaderBMP.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
@@ -26,8 +29,11 @@ void CreateLoadingSingletons() {
     TQDLDatabase_FileRequired::Global();
     TXalFileLoader_Utils::Global();
     TXalFileLoaderQDL::DefaultKind();
+    TXalFileLoaderBMP::Global();
+    if (!TSuperVargantsRessourcePreCharger::Global()) XalNew<TSuperVargantsRessourcePreCharger>();
     InstallTranslationTextReader();
     // The text writer, whose saves name shared objects through the binary side's manager.
     CreateQDLTextSaveSingletons();
+    TQDLDatabase_Save::Global()->SetBinaryForms(&QDLSaveBinaryForms());
     TQDLDatabase_Save::SetSavedObjectManagerFactory(&CreateSavedObjectListManager);
 }

@@ -20,6 +20,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
 XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDL)
@@ -46,11 +47,26 @@ std::string GeneratedNameOfText(std::string_view name) {
     return TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(std::string(name));
 }
 
-// The readable twin of a regenerated binary: its objects as text.
-std::string DumpText(const std::vector<TSuperXalObject*>& objects) {
-    std::string text;
-    for (TSuperXalObject* o : objects) text += "// " + std::string(o ? o->ClassName() : "nil") + " " + GetQDLName(o) + "\n";
-    return text;
+// The readable twin of a regenerated binary: its objects as the text writer's dump writes
+// them, names relative to the job's namespace and references as the text had them.
+void WriteBinTxt(TNewXalFileLoaderQDL* job, const TQDLBinToGenerate& r, const std::string& folder) {
+    // Without the program's writer (tools, tests) one serves this dump and goes.
+    const bool ownSaver = !TQDLDatabase_Save::Global();
+    TQDLDatabase_Save* saver = ownSaver ? XalNew<TQDLDatabase_Save>() : TQDLDatabase_Save::Global();
+    const std::string dump = platform::ResolvePath(platform::ToSlashes(folder + RemoveFileExt(r.GeneratedName) + ".qdlBinTxt"));
+    auto* list = XalNew<TNewList>();
+    for (TSuperXalObject* o : r.Objects) list->Add(o);
+    const std::string ns = job->Namespace == "@ERREUR QMR@" ? std::string() : job->Namespace;
+    try {
+        if (!saver->WriteBinTxtDump(dump, list, ns, job->GetLoadInstance()))
+            SendDebugMessage("Texte du binaire non ecrit : " + dump);
+    } catch (...) {
+        XalFree(list);
+        if (ownSaver) XalFree(saver);
+        throw;
+    }
+    XalFree(list);
+    if (ownSaver) XalFree(saver);
 }
 }  // namespace
 
@@ -193,7 +209,22 @@ TXalLoaderStamp TXalFileLoader::SourceStamp(const std::string& sourcePath) const
     return MakeLoaderStamp(Sources()->FileAge(sourcePath), VersionTag());
 }
 
-void TXalFileLoader::PrepareJob(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp* preset) {
+void TXalFileLoader::Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory) {
+    PrepareJob(job, name, nullptr, sourceInMemory);
+}
+
+void TXalFileLoader::LoadWithStamp(const std::string& name, const TXalLoaderStamp& stamp, bool sourceInMemory,
+                                   TNewXalFileLoader* job) {
+    PrepareJob(job, name, &stamp, sourceInMemory);
+}
+
+void TXalFileLoader::ReleaseJob(TNewXalFileLoader* job) {
+    job->ReleaseStream();
+    job->EndMemoryTransaction();
+}
+
+void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name, const TXalLoaderStamp* preset,
+                                bool sourceInMemory) {
     job->BeginMemoryTransaction();
     job->ReleaseStream();
     job->RequestedName = name;
@@ -210,36 +241,84 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoaderQDL* job, const std::string& na
         job->FromPack = source && source->IsDataPack() ? 1 : 0;
         OpenGenerated(job);
         if (!job->Stream) {
-            UseSource(job, preset);
-        } else if (!SkipDateCheck() && !job->FromPack) {
-            CompareStamp(job, preset);
+            UseSource(job, preset, sourceInMemory);
+        } else if (!SkipDateCheck() && (!job->FromPack || (!sourceInMemory && Sources()->FileExists(job->SourcePath)))) {
+            // A pack that carries the text beside its binary is held to the stamp like the
+            // folders; a pack without sources is taken as it is.
+            CompareStamp(job, preset, sourceInMemory);
         } else {
             job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
         }
     } else {
-        UseSource(job, preset);
+        UseSource(job, preset, sourceInMemory);
     }
 }
 
-void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
+std::string TXalFileLoader::ApplyAlternateExtension(const std::string& sourcePath) const {
+    if (!HasAlternateExtension() || Sources()->FileExists(sourcePath)) return sourcePath;
+    return RemoveFileExt(sourcePath) + "." + GetAlternateExtension();
+}
+
+void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
     job->NeedsRegeneration = 1;
     job->FromSource = 1;
-    TSuperDataFatComponent* source = nullptr;
-    if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
+    if (!sourceInMemory) {
+        job->SourcePath = ApplyAlternateExtension(job->SourcePath);
+        TSuperDataFatComponent* source = nullptr;
+        if (Sources()->FindSourceOf(job->SourcePath, source)) {
+            job->FileSource = source;
+        } else if (AsksForMissingSource()) {
+            const std::string fallback = GetDefaultFileName();
+            if (TXalFileLoader_Utils::Global()->AskForDefaultFile(job->SourcePath, fallback)) {
+                job->SourcePath = fallback;
+                job->DefaultUsed = 1;
+            }
+            if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
+        }
+    }
     job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
 }
 
-void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset) {
-    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
+    const bool required = TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired;
+    if (preset) job->Stamp = *preset;
+    else if (sourceInMemory && !required) job->Stamp = MakeLoaderStamp(-1, VersionTag());
+    else job->Stamp = SourceStamp(ApplyAlternateExtension(job->SourcePath));
+    const uint8_t* p = job->Stream->Memory();
+    const size_t size = size_t(job->Stream->GetSize());
     TGeneratedHeader h;
     std::string why;
-    if (!ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h)) why = "en-tete endommage";
-    else if (h.VersionTag != LoaderStampTag(job->Stamp)) why = "version " + h.VersionTag + " au lieu de " + LoaderStampTag(job->Stamp);
-    else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp))
-        why = "source modifiee";
+    // A marker holds the stamp only; other generated files must hold sound sizes too.
+    if (size < size_t(kGeneratedHeaderSize)) why = "en-tete tronque";
+    else if (NeedsWholeHeader() && !ReadGeneratedHeader(p, size, h)) why = "en-tete endommage";
+    if (why.empty()) {
+        ReadGeneratedStamp(p, size, h);
+        const std::string tag = LoaderStampTag(job->Stamp);
+        if (sourceInMemory) {
+            if (required && h.VersionTag != tag) why = "version " + h.VersionTag + " au lieu de " + tag;
+        } else if (h.VersionTag != tag) {
+            why = "version " + h.VersionTag + " au lieu de " + tag;
+        } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
+            why = "source modifiee";
+        }
+    }
     if (why.empty()) return;
     job->NeedsRegeneration = 1;
     SendDebugMessage("Fichier genere perime (" + why + ") : " + job->GeneratedPath);
+}
+
+bool TXalFileLoader::IsUpToDate(const std::string& name) {
+    TNewXalFileLoader* job = CreateLoaderJob();
+    bool upToDate = false;
+    try {
+        PrepareJob(job, name, nullptr);
+        upToDate = !job->MustGenerate();
+    } catch (...) {
+        XalFree(job);
+        throw;
+    }
+    XalFree(job);
+    return upToDate;
 }
 
 void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
@@ -316,12 +395,14 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     job->ReleaseStream();
     TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
     if (packer->IsPacking()) {
+        // While a pack is made, only what it holds counts: a cache left in the folders is not
+        // the pack's.
         if (std::unique_ptr<TStream> packed = packer->ReadPackedFile(job->GeneratedPath)) {
             auto* stream = new TXalMemoryStream();
             stream->CopyFromStream(*packed);
             job->Stream = stream;
-            return;
         }
+        return;
     }
     std::string name = job->GeneratedPath;
     if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-useDPqdlbin")) {
@@ -332,15 +413,18 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     job->Stream = Sources()->OpenFileFrom(name, source);
 }
 
+void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(); }
+
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
-    if (IsGeneratedInPack(name)) return true;
+    if (IsGeneratedInPack(name) && !Sources()->FileExists(GetSourceFileName(name))) return true;
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L")) return true;
     TNewXalFileLoaderQDL* job = CreateJob();
     bool upToDate = false;
     try {
         PrepareJob(job, name, nullptr);
-        if (!job->NeedsRegeneration && ChecksDependencies() && TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
+        if (!job->NeedsRegeneration && !job->FromPack && ChecksDependencies() &&
+            TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
             !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
             job->NeedsRegeneration = 1;
         upToDate = !job->MustGenerate();
@@ -453,13 +537,17 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
         }
         try {
             SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
+            // A pack being made takes the binaries only: its files are never checked against
+            // dependency lists, and nothing is written beside the tree being packed.
+            if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) {
+                XalFree(binary);
+                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
+                continue;
+            }
             const std::string folder = GeneratedFolderOf(job->FileSource);
             r->Dependencies->WriteDependencyFiles(folder + r->SourceName,
                                                   folder + TXalFileLoader_Utils::DependencyFileName(r->GeneratedName), "");
-            if (WantsBinTxtDump()) {
-                const std::string dump = platform::ResolvePath(platform::ToSlashes(folder + RemoveFileExt(r->GeneratedName) + ".qdlBinTxt"));
-                platform::WriteWholeFile(dump, DumpText(r->Objects));
-            }
+            if (WantsBinTxtDump()) WriteBinTxt(job, *r, folder);
         } catch (...) {
             XalFree(binary);
             throw;

@@ -121,18 +121,27 @@ public:
     void AfterConstruction() override;
 
     virtual TNewXalFileLoaderQDL* CreateJob() { return XalNew<TNewXalFileLoaderQDL>(); }
+    // A job of the kind's own job class (the data-language kinds: CreateJob's).
+    virtual TNewXalFileLoader* CreateLoaderJob() { return XalNew<TNewXalFileLoader>(); }
     // Fills the job: its names, the generated file when one is found (read into the job's
     // stream and compared with the stamp) or else the source, and whether to regenerate.
     // `prepare` is the caller's flag.
     virtual void Prepare(TNewXalFileLoaderQDL* job, const std::string& name, bool prepare);
     // Prepare with a stamp given by the caller instead of the source's.
     void PrepareWithStamp(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp& stamp);
+    // The same for a job of any kind. `sourceInMemory`: the caller holds the source already, so
+    // it is neither looked for nor asked for, and the stamp counts only while data sources are
+    // required.
+    virtual void Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory = false);
+    void LoadWithStamp(const std::string& name, const TXalLoaderStamp& stamp, bool sourceInMemory, TNewXalFileLoader* job);
+    // Ends what Load began: the job's stream and its memory transaction.
+    virtual void ReleaseJob(TNewXalFileLoader* job);
     // Reads what Prepare chose into the job's load instance.
-    virtual void LoadJob(TNewXalFileLoaderQDL* job) = 0;
+    virtual void LoadJob(TNewXalFileLoaderQDL* job) { (void)job; }
     // The data names a mask matches in every file source, sorted and without repeats.
     virtual void FindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names);
-    // Whether the file's cached form can be used as it is.
-    virtual bool IsUpToDate(const std::string& name) = 0;
+    // Whether the file's cached form can be used as it is: a throw-away job tells.
+    virtual bool IsUpToDate(const std::string& name);
     // Writes the job's generated file (header data: headerSize bytes, nil for zeros).
     void SaveGenerated(TNewXalFileLoader* job, const void* headerData, int32_t plainSize, const void* data,
                        int32_t headerSize = kGeneratedHeaderSize);
@@ -150,7 +159,16 @@ public:
     virtual std::string GetGeneratedFolderName() const { return "zzGen"; }
     virtual std::string GetVersionTag() const { return "Default"; }
     virtual std::string GetSourceExtension() const { return {}; }
-    virtual std::string GetGeneratedExtension() const = 0;
+    virtual std::string GetGeneratedExtension() const { return {}; }
+    // The file loaded in place of a missing source when the user agrees; empty: none.
+    virtual std::string GetDefaultFileName() const { return {}; }
+    // A second extension of the source, tried when the source path does not exist.
+    virtual bool HasAlternateExtension() const { return false; }
+    virtual std::string GetAlternateExtension() const { return {}; }
+    // Whether a missing source is put to the user (default file, retry or abort). The
+    // data-language kinds leave a missing file to the loading driver, which reports it as a
+    // recoverable error.
+    virtual bool AsksForMissingSource() const { return true; }
     // The name's folder, the generated folder, the file name less its extension:
     // Data\Foo\bar.qdl gives Data\Foo\zzGen\bar.
     std::string GetGeneratedPath(const std::string& name) const;
@@ -168,11 +186,18 @@ public:
     bool SourceMissingOrChanged(const std::string& name, int32_t date) const;
 
 protected:
-    void PrepareJob(TNewXalFileLoaderQDL* job, const std::string& name, const TXalLoaderStamp* preset);
+    void PrepareJob(TNewXalFileLoader* job, const std::string& name, const TXalLoaderStamp* preset,
+                    bool sourceInMemory = false);
     // Sets the job's stamp and whether the generated file in its stream is stale.
-    void CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset);
-    void UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset);
+    void CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory = false);
+    void UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory = false);
+    // The source path with the alternate extension when the kind has one and the path does not
+    // exist.
+    std::string ApplyAlternateExtension(const std::string& sourcePath) const;
     TXalLoaderStamp SourceStamp(const std::string& sourcePath) const;
+    // Whether a generated file must carry the whole 48-byte header (sizes included) to be used;
+    // marker files hold only the stamp.
+    virtual bool NeedsWholeHeader() const { return true; }
 
 private:
     std::string FVersionTag;
@@ -188,6 +213,9 @@ public:
     static TXalFileLoaderQDL* DefaultKind();
 
     void LoadJob(TNewXalFileLoaderQDL* job) override;
+    TNewXalFileLoader* CreateLoaderJob() override { return CreateJob(); }
+    bool AsksForMissingSource() const override { return false; }
+    void ReleaseJob(TNewXalFileLoader* job) override;
     std::string GetVersionTag() const override { return "35 QMR"; }
     std::string GetSourceExtension() const override { return "qdl"; }
     std::string GetGeneratedExtension() const override { return "qdlBin"; }

@@ -8,7 +8,10 @@
 #include "foundation/services/XalLZO.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "qdl/files/NewMultiDat.h"
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
 #include "qdl/files/DataFatComponent.h"
@@ -57,6 +60,37 @@ bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& h) {
     h.HeaderSize = GetInt(p + 44);
     return h.PlainSize >= 0 && h.PackedSize >= 0 && h.HeaderSize >= kGeneratedHeaderSize &&
            uint64_t(h.HeaderSize) + uint64_t(h.PackedSize) <= size;
+}
+
+bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& h) {
+    if (!data || size < 30) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    h.SourceDate = GetInt(p);
+    const char* tag = reinterpret_cast<const char*>(p + 4);
+    h.VersionTag.assign(tag, strnlen(tag, kVersionTagMax + 1));
+    return true;
+}
+
+namespace {
+// The folder of a data name with its separator, and its file name less the extension.
+void SplitName(const std::string& name, std::string& folder, std::string& base) {
+    const size_t sep = name.find_last_of("\\/");
+    folder = sep == std::string::npos ? std::string() : name.substr(0, sep);
+    base = RemoveFileExt(sep == std::string::npos ? name : name.substr(sep + 1));
+}
+}  // namespace
+
+std::string WavInfoFileName(const std::string& name) {
+    std::string folder, base;
+    SplitName(name, folder, base);
+    return folder + "\\ZZGEN\\" + base + ".wav.info.qdl";
+}
+
+std::string OggLodFileName(const std::string& name, int n) {
+    std::string folder, base;
+    SplitName(name, folder, base);
+    const std::string k = std::to_string(n);
+    return folder + "\\zzGen_" + k + "\\" + base + "Lod" + k + ".ogg";
 }
 
 std::string GeneratedFolderOf(TSuperDataFatComponent* source) {
@@ -154,6 +188,32 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
         XalFree(f);
     }
     return ok;
+}
+
+bool TXalFileLoader_Utils::AskForDefaultFile(const std::string& sourcePath, const std::string& defaultPath) {
+    TNewMultiDat* sources = TNewMultiDat::Global();
+    const bool hasDefault = !defaultPath.empty() && sources->FileExists(defaultPath);
+    std::string text = "Le fichier [" + sourcePath + "] n'existe pas.";
+    if (hasDefault) text += "\r\nFichier par defaut : [" + defaultPath + "].";
+    if (hasDefault) {
+        if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->GetBool("-NoWarningDialog")) return true;
+    }
+    for (;;) {
+        const platform::TDialogAnswer answer = platform::ShowDialog(
+            platform::TDialogIcon::Error,
+            hasDefault ? platform::TDialogButtons::AbortRetryIgnore : platform::TDialogButtons::AbortRetry,
+            platform::kProgramTitle, text);
+        if (answer == platform::TDialogAnswer::Ignore && hasDefault) return true;
+        if (answer == platform::TDialogAnswer::Retry) {
+            platform::ClearFolderCache();
+            if (sources->FileExists(sourcePath)) return false;
+            // Without a user nobody mends the tree between two answers: a retry that has no
+            // scripted answer after it would ask for ever.
+            auto* headless = dynamic_cast<platform::THeadlessDialogs*>(&platform::Dialogs());
+            if (!headless || headless->ScriptLeft() > 0) continue;
+        }
+        throw EQuitGame(text, 1, true);
+    }
 }
 
 void TXalFileLoader_Utils::WriteExistMarker(const std::string& markerName) {

@@ -33,6 +33,13 @@ struct TGeneratedHeader {
 // False when the bytes cannot be a generated file: shorter than a header, or sizes that are
 // negative or reach past the end of the data.
 bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& header);
+// Only the stamp part (source date and version tag); false when shorter than 30 bytes.
+bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& header);
+
+// Files that the sound kinds keep beside a source: folder\ZZGEN\name.wav.info.qdl and
+// folder\zzGen_n\nameLodn.ogg.
+std::string WavInfoFileName(const std::string& name);
+std::string OggLodFileName(const std::string& name, int n);
 
 class TXalFileLoader_Utils : public TSuperXalObjectSingleton {
     XAL_CLASS(TXalFileLoader_Utils, TSuperXalObjectSingleton)
@@ -60,6 +67,12 @@ public:
     // True when the dependency list of the generated path exists in `folder` (ending with a
     // separator) and every file it names still has its recorded age.
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
+
+    // Asks what to do about a missing source: true to load the default file instead, false
+    // when the source exists after a retry. Abort (or nothing left to retry without a user)
+    // stops the program with exit status 1 (EQuitGame). With -NoWarningDialog an existing
+    // default is taken without asking.
+    bool AskForDefaultFile(const std::string& sourcePath, const std::string& defaultPath);
 
     // The 4-byte marker (the int32 999) that stands for a source in data-pack mode.
     void WriteExistMarker(const std::string& markerName);

@@ -1,15 +1,29 @@
 #include "qdl/packs/DataTreePacker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/FileUtils.h"
 #include "foundation/text/TextCase.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_DataPackerEnabler.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
 #include "qdl/packs/DataBigFile.h"
+#include "qdl/packs/DataBigFilePack.h"
+#include "qdl/parsing/QDLParser.h"
 
 namespace {
 bool Skipped(const std::string& folderPath) {
@@ -22,7 +36,120 @@ bool Skipped(const std::string& folderPath) {
 
 struct TPackedFile {
     std::string Key, Name, Path;
+    int32_t Age = 0;
 };
+
+bool IsDataLanguageText(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && XalSameTextAZ(std::string_view(name).substr(dot + 1), "qdl");
+}
+
+// Releases what the loads made. An object that another one holds through an owning property
+// (with the items of an owned list) goes with its holder, not on its own.
+void ReleaseLoaded(const std::vector<TSuperXalObject*>& loaded) {
+    std::vector<TSuperXalObject*> objects;
+    std::unordered_set<TSuperXalObject*> seen, held;
+    auto add = [&](TSuperXalObject* o) {
+        if (o && seen.insert(o).second) objects.push_back(o);
+    };
+    for (TSuperXalObject* o : loaded) add(o);
+    if (TQDLDatabase* db = TQDLDatabase::Global()) {
+        TNewList* all = db->ListAllObjects();
+        for (int i = 0; i < all->GetCount(); ++i) add(all->GetItem(i));
+        XalFree(all);
+    }
+    for (TSuperXalObject* o : objects)
+        for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
+            if (p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
+            TSuperXalObject* v = p->Accessor->GetObj(o);
+            if (!v) continue;
+            held.insert(v);
+            if (auto* list = dynamic_cast<TSuperNewList_TSuperXalObject*>(v))
+                for (int k = 0; k < list->GetCount(); ++k) held.insert(list->GetItem(k));
+        }
+    for (TSuperXalObject* o : objects)
+        if (!held.count(o)) XalFree(o);
+}
+
+// The pack as the loading driver writes into it, with each binary's stamp given the date its
+// text has in the pack (the driver stamps it with the date on disk, which the pack may not
+// keep), so that the loader finds the pair in step.
+class TStampingPack : public TDataBigFilePack {
+public:
+    using TDataBigFilePack::TDataBigFilePack;
+    void AddEntry(const std::string& name, TStream& content) override {
+        // A file that raised an error (a class this tool does not know, a bad value) made a
+        // binary without what failed: the text stays the only form.
+        if (Dialogs && Dialogs->Shown().size() > ShownBefore) {
+            std::fprintf(stderr, "%s: not packed, its text had errors\n", name.c_str());
+            return;
+        }
+        auto it = TextAges.find(XalUpperAZ(name));
+        if (it == TextAges.end() || content.GetSize() < kGeneratedHeaderSize) {
+            TDataBigFilePack::AddEntry(name, content);
+            return;
+        }
+        TMemoryStream copy;
+        copy.CopyFrom(content, 0);
+        const uint32_t age = uint32_t(it->second);
+        for (int i = 0; i < 4; ++i) copy.Memory()[i] = uint8_t(age >> (8 * i));
+        copy.SetPosition(0);
+        TDataBigFilePack::AddEntry(name, copy);
+    }
+    // Upper-cased generated name -> packed date of its text.
+    std::unordered_map<std::string, int32_t> TextAges;
+    // The dialogs of the packing, and how many there were when the current file began.
+    const platform::THeadlessDialogs* Dialogs = nullptr;
+    size_t ShownBefore = 0;
+};
+
+// Loads every data-language text of the tree through the loading driver while the pack takes
+// the generated files, so each binary is the one a start would write. The driver reads the
+// texts from the folders and the binaries from the pack only, so a cache left in the folders
+// plays no part. A file may use what earlier files define; all is released at the end. No
+// dialog is shown: a file that fails stays text only.
+void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector<TPackedFile>& files) {
+    platform::TScopedDialogs quiet;
+    if (!FindRegisteredClass("TFileInfo")) RegisterDataLanguageClasses();
+    const bool ownParser = !TQDLParser::Global();
+    if (ownParser) XalNew<TQDLParser>();
+    const bool ownDb = !TQDLDatabase::Global();
+    if (ownDb) XalNew<TQDLDatabase>();
+    TDirectoryManager* dm = nullptr;
+    if (!DirectoryManager() || platform::ToSlashes(DirectoryManager()->GetRoot()) != base)
+        dm = TDirectoryManager::CreateOnRoot(base);
+    TStampingPack target(pack);
+    target.Dialogs = &quiet.Headless;
+    for (const TPackedFile& f : files)
+        if (IsDataLanguageText(f.Name))
+            target.TextAges[XalUpperAZ(TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(f.Name))] = f.Age;
+    TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
+    packer->BeginPacking(&target, std::string());
+    std::vector<TSuperXalObject*> loaded;
+    auto end = [&] {
+        packer->EndPacking();
+        ReleaseLoaded(loaded);
+        XalFree(dm);
+        if (ownDb) XalFree(TQDLDatabase::Global());
+        if (ownParser) XalFree(TQDLParser::Global());
+    };
+    try {
+        for (const TPackedFile& f : files) {
+            if (!IsDataLanguageText(f.Name)) continue;
+            target.ShownBefore = quiet.Headless.Shown().size();
+            try {
+                TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(f.Name);
+                loaded.insert(loaded.end(), objects.begin(), objects.end());
+            } catch (const EXalError& e) {
+                std::fprintf(stderr, "%s: no binary (%s)\n", f.Name.c_str(), e.what());
+            }
+        }
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+}
 }  // namespace
 
 int PackDataTree(const std::string& root, const std::string& packFile, const TDataTreePackOptions& options) {
@@ -44,7 +171,7 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
             if (full == packPath || full == besidePath) return;
             std::string name = path.substr(std::min(path.size(), base.size()));
             std::replace(name.begin(), name.end(), '/', '\\');
-            files.push_back({XalUpperAZ(name), name, path});
+            files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0});
         },
         [](const std::string& folder) { return !Skipped(folder); });
     std::sort(files.begin(), files.end(), [](const TPackedFile& a, const TPackedFile& b) {
@@ -58,9 +185,9 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
             if (!platform::ReadWholeFile(f.Path, bytes)) throw EStreamError("cannot read \"" + f.Path + "\"");
             TMemoryStream s;
             if (!bytes.empty()) s.WriteBuffer(bytes.data(), bytes.size());
-            const int32_t age = options.KeepDates ? GetFileDate(f.Path) : 0;
-            pack->AddEntry(f.Name, s, age, 0, enumTypeCryptage::etcSimpleCryptage, false);
+            pack->AddEntry(f.Name, s, f.Age, 0, enumTypeCryptage::etcSimpleCryptage, false);
         }
+        if (options.Binaries) PackBinaries(pack, base, files);
         pack->Flush();
     } catch (...) {
         XalFree(pack);

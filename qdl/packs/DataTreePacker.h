@@ -11,8 +11,13 @@ struct TDataTreePackOptions {
     // Record each file's date (packed DOS date-time); 0 for every entry otherwise, which
     // makes the pack independent of when the files were written.
     bool KeepDates = true;
+    // Also store the cached binary of every data-language file that parses on its own (with
+    // the classes of the data language and what earlier files of the tree define), under its
+    // "zzGen" name, stamped with the packed date of its text so that the loader takes it while
+    // the pack's text is the one it was made from. Files that do not parse stay text only.
+    bool Binaries = false;
 };
 
 // Writes `packFile` anew (a pack already there is replaced once the new one is complete)
-// and returns the number of entries. EStreamError or EDataPackError when it cannot.
+// and returns the number of entries (binaries not counted). EStreamError or EDataPackError when it cannot.
 int PackDataTree(const std::string& root, const std::string& packFile, const TDataTreePackOptions& options = {});

@@ -1,5 +1,7 @@
-// Packs a data tree into a data pack:  xal_packdata [--no-dates] <data root> <pack file>
-// The build runs it to make Data01.dat beside the game from data/Kardun.
+// Packs a data tree into a data pack:  xal_packdata [--no-dates] [--texts-only] <data root> <pack file>
+// The build runs it to make Data01.dat beside the game from data/Kardun. Unless told
+// --texts-only, the pack also carries the cached binary of each data-language file that parses
+// with the data language's own classes, so that a start from the pack reads binaries.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,13 +11,15 @@
 
 int main(int argc, char** argv) {
     TDataTreePackOptions options;
+    options.Binaries = true;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--no-dates") == 0) {
-        options.KeepDates = false;
-        first = 2;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--no-dates") == 0) options.KeepDates = false;
+        else if (std::strcmp(argv[first], "--texts-only") == 0) options.Binaries = false;
+        else break;
     }
     if (argc - first != 2) {
-        std::fprintf(stderr, "usage: xal_packdata [--no-dates] <data root> <pack file>\n");
+        std::fprintf(stderr, "usage: xal_packdata [--no-dates] [--texts-only] <data root> <pack file>\n");
         return 2;
     }
     try {

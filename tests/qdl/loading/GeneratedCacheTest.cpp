@@ -138,6 +138,10 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     EXPECT_NE(deps.find("a.qdl"), std::string::npos);
     EXPECT_NE(deps.find("b.qdl"), std::string::npos);
     EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    // The readable twin: the objects as text, the reference as the source wrote it.
+    const std::string twin = ReadFile("Data/Units/zzGen/a.qdlBinTxt");
+    for (const char* part : {"A: TCacheThing", "Count = 7", "Other = B", "'anonymous one'"})
+        EXPECT_NE(twin.find(part), std::string::npos) << part << " in\n" << twin;
 
     // New text under the old date: only a load from the binary still reads "one".
     WriteSource("Data/Units/a.qdl", A("two"), kOld);

@@ -1,0 +1,23 @@
+#include "qdl/loading/RessourceListFile.h"
+
+#include "foundation/services/XalLogger.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/loading/XalRessource.h"
+
+std::string ResourceListFileName(const std::string& name) { return "Data\\RessourceList\\Ressource" + name + ".QDL"; }
+
+int PreloadResourceList(const std::string& name, std::vector<TSuperXalObject*>* loaded) {
+    const std::string file = ResourceListFileName(name);
+    if (!TXalFileLoaderQDL::DefaultKind()->FileAvailable(file)) return -1;
+    const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(file);
+    if (loaded) loaded->insert(loaded->end(), objects.begin(), objects.end());
+    int count = 0;
+    for (TSuperXalObject* o : objects)
+        if (auto* list = dynamic_cast<TRessourceList*>(o)) {
+            list->PreLoadAll();
+            count += list->GetCount();
+        }
+    SendDebugMessage("Ressources prechargees de " + file + " : " + std::to_string(count));
+    return count;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The resource lists that data keeps per map object ("Data\RessourceList\Ressource<name>.QDL")
+// and their pre-loading before play.
+
+#include <string>
+#include <vector>
+
+class TSuperXalObject;
+
+// "Data\RessourceList\Ressource" + name + ".QDL".
+std::string ResourceListFileName(const std::string& name);
+// When the list file of the name is available (its source or its cached binary), loads it and
+// pre-loads every resource of every resource list in it. Answers how many resources were
+// pre-loaded, -1 when there is no such file. The objects the file made are appended to
+// `loaded` when given (they stay in the database either way).
+int PreloadResourceList(const std::string& name, std::vector<TSuperXalObject*>* loaded = nullptr);
