@@ -17,7 +17,7 @@ fail() {
     exit 1
 }
 
-# run SIGNAL [options...]: starts the program, waits until its main loop steps, then sends
+# run SIGNAL [options...]: starts the program, waits until the intro's loop runs, then sends
 # the signal and waits for the end.
 run() {
     sig=$1
@@ -26,7 +26,7 @@ run() {
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 "$@" > "$log" 2>&1 &
     pid=$!
     tries=0
-    until grep -q "Step : turn" "$log"; do
+    until grep -q "Loop : M3D/INTRO" "$log"; do
         tries=$((tries + 1))
         if [ $tries -gt 600 ] || ! kill -0 $pid 2>/dev/null; then
             kill -KILL $pid 2>/dev/null
