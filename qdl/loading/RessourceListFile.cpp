@@ -10,8 +10,12 @@ std::string ResourceListFileName(const std::string& name) { return "Data\\Ressou
 int PreloadResourceList(const std::string& name, std::vector<TSuperXalObject*>* loaded) {
     const std::string file = ResourceListFileName(name);
     if (!TXalFileLoaderQDL::DefaultKind()->FileAvailable(file)) return -1;
-    const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(file);
-    if (loaded) loaded->insert(loaded->end(), objects.begin(), objects.end());
+    // Everything the file built, the entries inside the lists too: the caller that releases
+    // what was loaded needs them all.
+    TNewXalFileLoaderQDL* job = nullptr;
+    const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(file, false, job);
+    if (loaded && job) job->AddLoadedTo(*loaded);
+    XalFree(job);
     int count = 0;
     for (TSuperXalObject* o : objects)
         if (auto* list = dynamic_cast<TRessourceList*>(o)) {
