@@ -56,8 +56,13 @@ void ReleaseQDLObjects(TObjectVector& objects) {
 void ForgetQDLNamespace(const std::string& ns) {
     if (ns.empty()) return;
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->RemoveNamespace(ns);
-    if (TQDLTemplateTable* t = TQDLTemplateTable::Global()) t->RemoveNamespace(ns);
-    if (TQDLGroupeSemantiqueTable* g = TQDLGroupeSemantiqueTable::Global()) g->RemoveNamespace(ns);
+    // The templates and groups of the namespace were the namespace's alone: nothing else
+    // releases them.
+    std::vector<TSuperXalObject*> definitions;
+    if (TQDLTemplateTable* t = TQDLTemplateTable::Global()) definitions = t->TakeNamespace(ns);
+    if (TQDLGroupeSemantiqueTable* g = TQDLGroupeSemantiqueTable::Global())
+        for (TSuperXalObject* o : g->TakeNamespace(ns)) definitions.push_back(o);
+    for (TSuperXalObject* o : definitions) XalFree(o);
 }
 
 TXalCluster_LoadQDL::TXalCluster_LoadQDL(std::string ns, bool permanent, std::string mask)

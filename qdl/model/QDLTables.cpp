@@ -71,6 +71,22 @@ void TQDLCommonTable::RemoveNamespace(const std::string& ns) {
     for (const std::string& k : doomed) Remove(k);
 }
 
+std::vector<TSuperXalObject*> TQDLCommonTable::TakeNamespace(const std::string& ns) {
+    std::vector<TSuperXalObject*> taken;
+    if (!FDico) return taken;
+    std::vector<std::string> doomed;
+    FDico->ForEachNode([&](TStDictNode* n) {
+        if (TQDLDatabase::IsInNamespace(n->Key(), ns, true)) doomed.emplace_back(n->Key());
+        return true;
+    });
+    for (const std::string& k : doomed) {
+        if (TSuperXalObject* o = FindKey(k); o && std::find(taken.begin(), taken.end(), o) == taken.end())
+            taken.push_back(o);
+        Remove(k);
+    }
+    return taken;
+}
+
 int TQDLCommonTable::GetCount() const { return FDico ? FDico->GetCount() : 0; }
 
 TNewStringList* TQDLCommonTable::GetKeys() {

@@ -36,6 +36,9 @@ public:
     TSuperXalObject* FindFrom(const std::string& name, const std::string& ns);
     // Removes every key lying in the namespace (whole steps, without regard to case).
     void RemoveNamespace(const std::string& ns);
+    // Removes the keys lying in the namespace like RemoveNamespace and hands over the objects
+    // they named, each once: the caller that undoes a namespace releases them.
+    std::vector<TSuperXalObject*> TakeNamespace(const std::string& ns);
 
     int GetCount() const;
     // A new list of the keys (upper-cased) with their objects.
