@@ -229,8 +229,15 @@ bool HasDisplay() {
 TDialogService& Dialogs() { return gService ? *gService : DefaultService(); }
 void SetDialogService(TDialogService* service) { gService = service; }
 
+namespace {
+uint64_t gErrorDialogs = 0;
+}
+
+uint64_t ErrorDialogsShown() { return gErrorDialogs; }
+
 TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
                          const std::string& text) {
+    if (icon == TDialogIcon::Error) ++gErrorDialogs;
     TDialogRequest r;
     r.Icon = icon;
     r.Buttons = buttons;

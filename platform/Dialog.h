@@ -5,6 +5,7 @@
 // no display, when VARGANTS_HEADLESS is set, and in the test suites.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <optional>
@@ -124,6 +125,9 @@ private:
     TDialogService* FPrevious;
 };
 
+// How many error boxes the program has shown so far: a job compares it before and after
+// its work to know whether the user let an error go.
+uint64_t ErrorDialogsShown();
 TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
                          const std::string& text);
 // An information box with one OK button, captioned with the program's title.

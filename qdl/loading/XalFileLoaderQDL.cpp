@@ -9,6 +9,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/TextCase.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "qdl/binary/QDLBinToGenerate.h"
@@ -130,6 +131,7 @@ TNewXalFileLoaderQDL* TNewXalFileLoaderQDL::CreateForFile(const std::string& nam
 void TNewXalFileLoaderQDL::LoadInNamespace(TXalFileLoader* kind) {
     if (TQDLDatabase* db = TQDLDatabase::Global()) Namespace = db->GetCurrentNamespace();
     Kind = kind;
+    FErrorsBefore = platform::ErrorDialogsShown();
     kind->LoadJob(this);
 }
 
@@ -139,7 +141,12 @@ void TNewXalFileLoaderQDL::Resolve() {
 
 void TNewXalFileLoaderQDL::WriteRegenerations() {
     auto* kind = dynamic_cast<TXalFileLoaderQDL*>(Kind);
-    if (kind && !FQueue.empty()) {
+    // A load whose errors the user let go built its objects without what failed: a binary of
+    // them would drop that part silently at every later start, so the text stays the form read.
+    const bool errors = platform::ErrorDialogsShown() != FErrorsBefore || (FInstance && FInstance->HasFailed());
+    if (kind && !FQueue.empty() && errors)
+        SendDebugMessage("Pas de binaire pour " + RequestedName + " : son chargement a eu des erreurs");
+    else if (kind && !FQueue.empty()) {
         ++gRegenerating;
         try {
             kind->RunRegenerations(this);

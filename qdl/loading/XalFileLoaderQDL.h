@@ -94,6 +94,7 @@ public:
 private:
     void ReleaseQueue();
     TQDLLoadInstance* FInstance = nullptr;  // owned
+    uint64_t FErrorsBefore = 0;  // error boxes shown before the load began
     std::vector<TQDLBinToGenerate*> FQueue;
 };
 

@@ -149,6 +149,26 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     EXPECT_EQ(ReadFile(kBinA), image);
 }
 
+TEST_F(GeneratedCacheTest, ALoadWhoseErrorTheUserLetGoWritesNoBinaryAndAsksAgainNextTime) {
+    // An unknown property: the box is shown and the rest of the object loads.
+    WriteSource("Data/Units/c.qdl", "object C : TCacheThing Count = 3 Colour = 5 end\n", kOld);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const size_t shown = FDialogs.Headless.Shown().size();
+        TQDLDatabase_Load::Global()->LoadFileObjectsNow("Data\\Units\\c.qdl");
+        auto* c = dynamic_cast<TCacheThing*>(FDb->FindObject("C"));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->FCount, 3);
+        EXPECT_EQ(FDialogs.Headless.Shown().size(), shown + 1);
+        EXPECT_TRUE(ReadFile("Data/Units/zzGen/c.qdlBin").empty());
+        EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\c.qdl"));
+        FreeAll();
+    }
+    // A clean load of another file still writes its binary.
+    EXPECT_EQ(LoadA(), "one");
+    EXPECT_FALSE(ReadFile(kBinA).empty());
+}
+
 TEST_F(GeneratedCacheTest, AFileLoadedInANamespaceRegistersTheSameNamesFromItsBinary) {
     for (const char* from : {"text", "binary"}) {
         SCOPED_TRACE(from);
