@@ -1,4 +1,4 @@
-// fuzz-libs: xal_platform
+// fuzz-libs: xal_foundation xal_platform
 // fuzz-sources: app/forms/RtfText.cpp
 // The read-me's rich-text reader on arbitrary bytes: text (valid UTF-8) no longer than the
 // limit allows, nothing else. Seed corpus: fuzz/corpus/rtf.

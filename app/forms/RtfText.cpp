@@ -5,26 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/text/WideStringList.h"
+
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
+// A nul would end the text wherever it is shown.
+void AppendText(std::string& out, uint32_t cp) { AppendUtf8(out, cp == 0 ? 0xFFFD : cp); }
 
 // Windows-1252 bytes 0x80 … 0x9F; the rest of the upper half is Latin-1.
 constexpr uint16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -58,7 +44,7 @@ std::string PlainText(std::string_view s, size_t maxOutput) {
             out.append(s.substr(i, n));
             i += n;
         } else {
-            AppendUtf8(out, FromCp1252(c));
+            AppendText(out, FromCp1252(c));
             ++i;
         }
     }
@@ -104,7 +90,7 @@ std::string RtfToText(std::string_view rtf, size_t maxOutput) {
             --skip;
             return;
         }
-        if (!stack.back().Hidden) AppendUtf8(out, cp);
+        if (!stack.back().Hidden) AppendText(out, cp);
     };
     size_t i = 0;
     const size_t n = rtf.size();

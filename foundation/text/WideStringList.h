@@ -21,6 +21,8 @@ class TWideStringList;
 std::u16string Utf8ToWide(std::string_view s);
 // Unpaired surrogates become U+FFFD.
 std::string WideToUtf8(std::u16string_view s);
+// One code point in UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
 // Case-insensitive through the fixed collation; -1, 0 or 1.
 int CompareWideCollated(std::u16string_view a, std::u16string_view b);
 
