@@ -251,6 +251,14 @@ void TMemQDLName::AssignToProperty(const TQDLAssignment& a) {
     }
     TQDLDatabase* db = Db();
     TBuiltObject found = db ? db->ResolveInCurrentNamespace(Name) : TBuiltObject();
+    // Templates live in their own table: a property that holds one names it from there.
+    if (!found && p && p->Kind == TXalPropKind::Object && !p->OwnsObject() && p->ObjectClass &&
+        p->ObjectClass->InheritsFrom(TMemQDLTemplate::StaticClass()))
+        if (TQDLTemplateTable* t = TQDLTemplateTable::Global())
+            if (TSuperXalObject* tpl = t->Find(Name)) {
+                StoreObjectProperty(a, p, TBuiltObject::Borrowed(tpl));
+                return;
+            }
     if (found) {
         if (a.Instance && !IsForTemplateInstance()) a.Instance->AddNameDependency(Name, found.Get(), found.IsOwned());
         SetFromNamedValue(a, std::move(found), Name);

@@ -25,19 +25,17 @@ TEST(TemplateInstance, BuildsItsObjectFromTheTemplateWithItsParametersOrTheDefau
         "template T [STEPS = 3, ON = false] : TLODCameraMoving\n"
         "  NBToursPourMiseEnPlace = <STEPS> Active = <ON> FacteurMultiplicateur = 2.5\n"
         "end\n"
-        "object Given : TTemplateInstance ParameterMap = MAP[('STEPS', 7), ('ON', true)] end\n"
-        "object Defaults : TTemplateInstance end\n"
+        "object Given : TTemplateInstance XalTemplate = T ParameterMap = MAP[('STEPS', 7), ('ON', true)] end\n"
+        "object Defaults : TTemplateInstance XalTemplate = T end\n"
         "object NoTemplate : TTemplateInstance end\n");
-    // Templates live in their own table, out of reach of a property reference: given here, then
-    // the load notification again.
+    // The data name the template: the property takes it from the template table and the load
+    // notification builds the object.
     auto* tmpl = dynamic_cast<TMemQDLTemplate*>(TQDLTemplateTable::Global()->Find("T"));
     ASSERT_NE(tmpl, nullptr);
     for (const char* name : {"Given", "Defaults"}) {
         auto* ti = dynamic_cast<TTemplateInstance*>(db->FindObject(name));
         ASSERT_NE(ti, nullptr);
-        EXPECT_EQ(ti->GetCreatedObject(), nullptr);
-        ti->FXalTemplate = tmpl;
-        ti->XalLoaded();
+        EXPECT_EQ(ti->FXalTemplate, tmpl);
     }
     struct TCase {
         const char* Name;
