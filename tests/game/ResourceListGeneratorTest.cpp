@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/object/SuperXalObject.h"
 #include "game/ResourceListGenerator.h"
+#include "qdl/db/QDLDatabase.h"
+#include "tests/game/GameDataFixture.h"
 #include "platform/FileSystem.h"
 #include "qdl/loading/XalRessource.h"
 
@@ -25,8 +28,10 @@ public:
     std::vector<std::string> Textures;
     std::vector<TFakeUnitType*> Uses;
     int Enumerated = 0;
+    std::function<void()> OnEnumerate;
     void EnumerateRessources(TNewList* list) override {
         ++Enumerated;
+        if (OnEnumerate) OnEnumerate();
         auto* resources = static_cast<TRessourceList*>(list);
         for (const std::string& t : Textures) TXalRessource::AddToList(TXalRessource::StaticClass(), resources, "tex/" + t);
         for (const TFakeUnitType* u : Uses) TXalRessource::AddToList(TXalRessource::StaticClass(), resources, "type:" + u->Name);
@@ -190,5 +195,38 @@ TEST_F(ResourceListGenerator, EmptyingTheRootNeverFollowsLinksOutOfIt) {
     EXPECT_GT(TResourceListGenerator::EmptyFolder((Root / "root-link").string()), 0);
     EXPECT_TRUE(fs::exists(outside / "deep" / "keep.txt"));
 }
+
+// With the database: output names are database names without namespace, and the all-objects
+// pass lists what every registered object names, with the pass flag up while it enumerates.
+class ResourceListGeneratorWithDatabase : public GameDataFixture {};
+
+TEST_F(ResourceListGeneratorWithDatabase, NamesComeFromTheDatabaseAndTheAllObjectsPassListsRegisteredObjects) {
+    InstallPropertyCopier();
+    ResourceGenerationSources() = {};
+    const std::string root = FTemp.Path + "/gen/";
+    TResourceListGenerator g(root);
+    auto* warrior = XalNew<TFakeUnitType>();
+    warrior->Textures = {"warrior.tga"};
+    auto* banner = XalNew<TFakeUnitType>();
+    banner->Textures = {"banner.tga"};
+    std::vector<bool> flagSeen;
+    banner->OnEnumerate = [&] { flagSeen.push_back(g.InAllObjectsPass()); };
+    FDb->AddObject("Units/Warrior", warrior);
+    FDb->AddObject("Decor/Banner", banner);
+    ResourceGenerationSources().WorldUnitTypes = [&] { return std::vector<TSuperXalObject*>{warrior}; };
+    g.GenerateResourceFiles();
+    ResourceGenerationSources() = {};
+
+    std::string typeFile, allObjects;
+    EXPECT_TRUE(platform::ReadWholeFile(root + "TypeWarrior/RessourceWarrior.QDL", typeFile));
+    EXPECT_NE(typeFile.find("warrior.tga"), std::string::npos);
+    ASSERT_TRUE(platform::ReadWholeFile(root + "QDLDatabase/AllObjects.QDL", allObjects));
+    // The warrior was visited in its round already: the pass lists only the banner.
+    EXPECT_NE(allObjects.find("banner.tga"), std::string::npos);
+    EXPECT_EQ(allObjects.find("warrior.tga"), std::string::npos);
+    EXPECT_EQ(flagSeen, std::vector<bool>{true});
+    EXPECT_FALSE(g.InAllObjectsPass());
+}
+
 
 }  // namespace
