@@ -60,11 +60,18 @@ bool TDataFatComponent_RealDisk::FileExists(std::string_view name, void*& entryI
 }
 
 int32_t TDataFatComponent_RealDisk::FileAge(std::string_view name, void*) {
+    int32_t age = -1;
+    return FindFileAge(name, age) ? age : -1;
+}
+
+bool TDataFatComponent_RealDisk::FindFileAge(std::string_view name, int32_t& age) {
     std::string p;
-    if (!DiskPathOf(name, p)) return -1;
+    if (!DiskPathOf(name, p)) return false;
     const platform::TFileStatus s = StatusOf(p);
+    if (!s.Exists || s.IsFolder) return false;
     // The same packed local date as GetFileDate, from the status already read.
-    return s.Exists && !s.IsFolder ? int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix))) : -1;
+    age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    return true;
 }
 
 int32_t TDataFatComponent_RealDisk::FileSize(std::string_view name, void*) {
