@@ -26,6 +26,12 @@ bool TSuperDataFatComponent::FileExists(std::string_view, void*& entryInfo) {
     return false;
 }
 int32_t TSuperDataFatComponent::FileAge(std::string_view, void*) { return 0; }
+bool TSuperDataFatComponent::FindFileAge(std::string_view name, int32_t& age) {
+    void* info = nullptr;
+    if (!FileExists(name, info)) return false;
+    age = FileAge(name, info);
+    return true;
+}
 int32_t TSuperDataFatComponent::FileSize(std::string_view, void*) { return 0; }
 TXalMemoryStream* TSuperDataFatComponent::OpenStream(std::string_view name, void*) {
     throw EDataFileNotFound(std::string(name), "no file source has it");

@@ -39,6 +39,8 @@ public:
     virtual bool FileExists(std::string_view name, void*& entryInfo);
     // Packed DOS date-time; asked only after FileExists said yes.
     virtual int32_t FileAge(std::string_view name, void* entryInfo);
+    // FileExists then FileAge in one question; false when the source does not have the file.
+    virtual bool FindFileAge(std::string_view name, int32_t& age);
     virtual int32_t FileSize(std::string_view name, void* entryInfo);
     // The whole file in a new stream owned by the caller (release it with XalFree);
     // EDataFileNotFound when the source does not have it.

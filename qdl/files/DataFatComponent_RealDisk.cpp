@@ -1,9 +1,12 @@
 #include "qdl/files/DataFatComponent_RealDisk.h"
 
+#include <climits>
+
 #include "foundation/services/FileUtils.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "foundation/text/TextCase.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "qdl/files/PileCurrentDir.h"
 #include "qdl/files/VirtualFileStream.h"
@@ -21,6 +24,12 @@ std::string ToDataName(const std::string& diskPath, const std::string& root) {
 }
 
 TPileCurrentDir& Disk() { return *TPileCurrentDir::Global(); }
+
+// A path from DiskPathOf below an absolute root is already whole and resolved: one status
+// read answers existence, date and size without resolving it again through the current folder.
+platform::TFileStatus StatusOf(const std::string& diskPath) {
+    return platform::GetFileStatus(!diskPath.empty() && diskPath[0] == '/' ? diskPath : Disk().Resolve(diskPath));
+}
 }  // namespace
 
 TDataFatComponent_RealDisk* TDataFatComponent_RealDisk::CreateOnFolder(std::string_view folder) {
@@ -45,29 +54,52 @@ bool TDataFatComponent_RealDisk::DiskPathOf(std::string_view name, std::string& 
 bool TDataFatComponent_RealDisk::FileExists(std::string_view name, void*& entryInfo) {
     entryInfo = nullptr;
     std::string p;
-    return DiskPathOf(name, p) && Disk().FileExists(p);
+    if (!DiskPathOf(name, p)) return false;
+    const platform::TFileStatus s = StatusOf(p);
+    return s.Exists && !s.IsFolder;
 }
 
 int32_t TDataFatComponent_RealDisk::FileAge(std::string_view name, void*) {
+    int32_t age = -1;
+    return FindFileAge(name, age) ? age : -1;
+}
+
+bool TDataFatComponent_RealDisk::FindFileAge(std::string_view name, int32_t& age) {
     std::string p;
-    return DiskPathOf(name, p) ? Disk().FileAge(p) : -1;
+    if (!DiskPathOf(name, p)) return false;
+    const platform::TFileStatus s = StatusOf(p);
+    if (!s.Exists || s.IsFolder) return false;
+    // The same packed local date as GetFileDate, from the status already read.
+    age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    return true;
 }
 
 int32_t TDataFatComponent_RealDisk::FileSize(std::string_view name, void*) {
     std::string p;
-    return DiskPathOf(name, p) ? Disk().FileSize(p) : -1;
+    if (!DiskPathOf(name, p)) return -1;
+    const platform::TFileStatus s = StatusOf(p);
+    if (!s.Exists || s.IsFolder) return -1;
+    return int32_t(s.Size > INT32_MAX ? INT32_MAX : s.Size);
 }
 
 TXalMemoryStream* TDataFatComponent_RealDisk::OpenStream(std::string_view name, void*) {
     std::string p;
     if (!DiskPathOf(name, p)) throw EDataFileNotFound(std::string(name), "the name leaves the data root");
-    if (!Disk().FileExists(p)) throw EDataFileNotFound(std::string(name), p);
-    return Disk().LoadToStream(p);
+    const platform::TFileStatus s = StatusOf(p);
+    if (!s.Exists || s.IsFolder) throw EDataFileNotFound(std::string(name), p);
+    if (p[0] != '/') return Disk().LoadToStream(p);
+    try {
+        return TXalMemoryStream::CreateFromFile(p);
+    } catch (const EStreamError& e) {
+        throw EDataFileNotFound(p, e.what());
+    }
 }
 
 bool TDataFatComponent_RealDisk::DirectoryExists(std::string_view name) {
     std::string p;
-    return DiskPathOf(name, p) && Disk().DirectoryExists(p);
+    if (!DiskPathOf(name, p)) return false;
+    const platform::TFileStatus s = StatusOf(p);
+    return s.Exists && s.IsFolder;
 }
 
 void TDataFatComponent_RealDisk::FindFiles(TNewStringList* list, std::string_view mask, bool recursive) {

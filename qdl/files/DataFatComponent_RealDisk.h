@@ -14,6 +14,7 @@ public:
     void FindFilesIn(TNewStringList* list, std::string_view folder, std::string_view fileName) override;
     bool FileExists(std::string_view name, void*& entryInfo) override;
     int32_t FileAge(std::string_view name, void* entryInfo) override;
+    bool FindFileAge(std::string_view name, int32_t& age) override;
     int32_t FileSize(std::string_view name, void* entryInfo) override;
     TXalMemoryStream* OpenStream(std::string_view name, void* entryInfo) override;
     bool DirectoryExists(std::string_view name) override;

@@ -115,9 +115,12 @@ bool TNewMultiDat::FileExists(std::string_view name) const {
 }
 
 int32_t TNewMultiDat::FileAge(std::string_view name) const {
-    void* info;
-    TSuperDataFatComponent* s = FindSource(name, info);
-    return s ? s->FileAge(name, info) : -1;
+    // The first source that has the file dates it, as FindSource would pick it.
+    for (int i = 0; i < GetSourceCount(); ++i) {
+        int32_t age = -1;
+        if (GetSource(i)->FindFileAge(name, age)) return age;
+    }
+    return -1;
 }
 
 int32_t TNewMultiDat::FileSize(std::string_view name) const {

@@ -73,10 +73,8 @@ bool TPileCurrentDir::FileExists(std::string_view path) const { return platform:
 
 bool TPileCurrentDir::DirectoryExists(std::string_view path) const { return platform::FolderExists(Resolve(path)); }
 
-int32_t TPileCurrentDir::FileAge(std::string_view path) const {
-    const std::string p = Resolve(path);
-    return platform::FileExists(p) ? GetFileDate(p) : -1;
-}
+// GetFileDate answers -1 for a missing file or a folder itself: one status read.
+int32_t TPileCurrentDir::FileAge(std::string_view path) const { return GetFileDate(Resolve(path)); }
 
 int32_t TPileCurrentDir::FileSize(std::string_view path) const {
     const int64_t n = platform::FileSize(Resolve(path));
