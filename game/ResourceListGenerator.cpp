@@ -107,16 +107,7 @@ std::string TResourceListGenerator::NameOf(const TSuperXalObject* o) const {
 bool TResourceListGenerator::Save(TSuperXalObject* list, const std::string& relative) {
     const std::string path = FRoot + relative;
     platform::CreateFolders(fs::path(path).parent_path().string());
-    const bool ownSaver = !TQDLDatabase_Save::Global();
-    TQDLDatabase_Save* saver = ownSaver ? XalNew<TQDLDatabase_Save>() : TQDLDatabase_Save::Global();
-    bool saved = false;
-    try {
-        saved = saver->SaveObject(path, list);
-    } catch (...) {
-        if (ownSaver) XalFree(saver);
-        throw;
-    }
-    if (ownSaver) XalFree(saver);
+    const bool saved = TQDLDatabase_Save::SaveObjectWithAnySaver(path, list);
     if (!saved) SendDebugMessage("Liste de ressources non ecrite : " + path);
     return saved;
 }

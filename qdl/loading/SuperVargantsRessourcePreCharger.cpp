@@ -63,18 +63,14 @@ std::string TSuperVargantsRessourcePreCharger::SaveList(const std::string& modeN
     auto* list = XalNew<TNewStringList>();
     for (const auto& [name, size] : files) list->Add(name + " @ " + std::to_string(size));
     const std::string path = platform::UserDataFolder() + "Mode Generation PreCharger/" + modeName + ".qdl";
-    const bool ownSaver = !TQDLDatabase_Save::Global();
-    TQDLDatabase_Save* saver = ownSaver ? XalNew<TQDLDatabase_Save>() : TQDLDatabase_Save::Global();
     bool saved = false;
     try {
-        saved = saver->SaveObject(path, list);
+        saved = TQDLDatabase_Save::SaveObjectWithAnySaver(path, list);
     } catch (...) {
         XalFree(list);
-        if (ownSaver) XalFree(saver);
         throw;
     }
     XalFree(list);
-    if (ownSaver) XalFree(saver);
     FFiles.clear();
     FKeys.clear();
     return saved ? path : std::string();

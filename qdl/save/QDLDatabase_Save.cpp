@@ -987,3 +987,16 @@ TColBlock* TQDLDatabase_Save::WriteExtraProperties(TSuperXalObject* o, const TXa
     }
     return out.release();
 }
+
+bool TQDLDatabase_Save::SaveObjectWithAnySaver(const std::string& fileName, TSuperXalObject* o) {
+    if (TQDLDatabase_Save* saver = Global()) return saver->SaveObject(fileName, o);
+    auto* saver = XalNew<TQDLDatabase_Save>();
+    try {
+        const bool saved = saver->SaveObject(fileName, o);
+        XalFree(saver);
+        return saved;
+    } catch (...) {
+        XalFree(saver);
+        throw;
+    }
+}

@@ -79,6 +79,9 @@ public:
 
     // The writer (nil until one is made). Making one installs the root object's text hook.
     static TQDLDatabase_Save* Global();
+    // SaveObject through the program's saver, or a saver made for this one save when there is
+    // none yet.
+    static bool SaveObjectWithAnySaver(const std::string& fileName, TSuperXalObject* o);
 
     // ---- saving; file names are full paths; `written` receives every object written ----
     // True when the file was written. A failure is shown (ReportSaveError) and answered false;
