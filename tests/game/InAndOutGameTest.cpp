@@ -25,6 +25,7 @@
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/TempFolder.h"
+#include "tests/game/ProgramRunCleanup.h"
 
 namespace {
 
@@ -101,18 +102,9 @@ protected:
     void TearDown() override {
         gOnRun = nullptr;
         TXalCluster_InAndOutGame::SaveIndex() = nullptr;
-        StepHooks() = {};
-        for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
-        if (TXalCluster_Application* root = TXalCluster_Application::Global()) FreeClusterTree(root);
-        if (TTaskControler* c = TaskControler()) XalFree(c);
-        ReleaseTaskProfiles();
-        DoneProfileCategories();
+        FreeWhatAProgramRunLeaves(TXalCluster_Application::Global());
         XalFreeAndNil(Flags);
-        platform::SetDebugSink(nullptr, nullptr);
-        platform::SetDebugOutputOn(false);
-        platform::Application().Reset();
-        platform::SetClock(nullptr);
-        FreeAssertHandlers();
+        ResetPlatformAfterAProgramRun();
     }
 
     // Runs the program with the options; `actions` run at the start of the numbered steps.

@@ -35,6 +35,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/SystemInfo.h"
 #include "platform/TempFolder.h"
+#include "tests/game/ProgramRunCleanup.h"
 #include "app/XalAssertHandler.h"
 #include "platform/Dialog.h"
 #include "platform/forms/FormService.h"
@@ -79,18 +80,9 @@ protected:
         Flags = XalNew<TCFFlags>();
     }
     void TearDown() override {
-        StepHooks() = {};
-        for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
-        if (TXalCluster_SkullRing* root = TXalCluster_SkullRing::Global()) FreeClusterTree(root);
-        if (TTaskControler* c = TaskControler()) XalFree(c);
-        ReleaseTaskProfiles();
-        DoneProfileCategories();
+        FreeWhatAProgramRunLeaves(TXalCluster_SkullRing::Global());
         XalFreeAndNil(Flags);
-        platform::SetDebugSink(nullptr, nullptr);
-        platform::SetDebugOutputOn(false);
-        platform::Application().Reset();
-        platform::SetClock(nullptr);
-        FreeAssertHandlers();
+        ResetPlatformAfterAProgramRun();
     }
     // Closes the window after `steps` steps.
     void CloseAfter(int steps) {

@@ -1,0 +1,31 @@
+#pragma once
+// What a test that runs the program's root frees afterwards: the program never frees its
+// modules, controller, profiles and handlers, and leaves the platform's hooks set.
+
+#include "app/ProgramRun.h"
+#include "app/TaskControlerKardun.h"
+#include "app/XalAssertHandler.h"
+#include "app/XalCluster.h"
+#include "foundation/memory/XalGC.h"
+#include "foundation/services/XalProfile.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+inline void FreeWhatAProgramRunLeaves(TXalCluster* root) {
+    StepHooks() = {};
+    // Killed tasks are released by the collector before their layers go.
+    for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    if (root) FreeClusterTree(root);
+    if (TTaskControler* c = TaskControler()) XalFree(c);
+    ReleaseTaskProfiles();
+    DoneProfileCategories();
+}
+
+inline void ResetPlatformAfterAProgramRun() {
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(false);
+    platform::Application().Reset();
+    platform::SetClock(nullptr);
+    FreeAssertHandlers();
+}
