@@ -363,8 +363,7 @@ void TCipher::EncodeStream(TStream& source, TStream& dest, int64_t size) { Ciphe
 void TCipher::DecodeStream(TStream& source, TStream& dest, int64_t size) { CipherStream(source, dest, false, size); }
 
 // ---- protection actions ----
-void TCipher::BeginCoding(TProtectAction action) {
-    RequireInitialized();
+void TCipher::PrepareFeedback(TProtectAction action) {
     if (action == TProtectAction::ptaWipe) {
         std::array<uint8_t, kMaxBlock> noise{};
         RandomXorBuffer(TimeSeed(), noise.data(), FBlockSize);
@@ -372,17 +371,16 @@ void TCipher::BeginCoding(TProtectAction action) {
     } else if (action != TProtectAction::ptaCalc) {
         ResetFeedback();
     }
+}
+
+void TCipher::BeginCoding(TProtectAction action) {
+    RequireInitialized();
+    PrepareFeedback(action);
     TProtection::BeginCoding(action);
 }
 
 void TCipher::EndCoding(TProtectAction action) {
-    if (action == TProtectAction::ptaWipe) {
-        std::array<uint8_t, kMaxBlock> noise{};
-        RandomXorBuffer(TimeSeed(), noise.data(), FBlockSize);
-        XorBuffers(FFeedback.data(), noise.data(), size_t(FBlockSize), FFeedback.data());
-    } else if (action != TProtectAction::ptaCalc) {
-        ResetFeedback();
-    }
+    PrepareFeedback(action);
     TProtection::EndCoding(action);
 }
 

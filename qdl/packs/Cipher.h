@@ -106,6 +106,9 @@ protected:
 private:
     int32_t CheckKeySize(int32_t length);
     void RequireInitialized() const;
+    // Around a protection action: a wipe scrambles the feedback, a calculation keeps it, any
+    // other action starts from the initial vector.
+    void PrepareFeedback(TProtectAction action);
     void Code(const uint8_t* source, uint8_t* dest, int64_t length, bool encode);
     void CodeTail(const uint8_t* source, uint8_t* dest, int64_t length, bool encode);
     void CipherStream(TStream& source, TStream& dest, bool encode, int64_t size);
