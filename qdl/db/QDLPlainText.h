@@ -1,0 +1,23 @@
+#pragma once
+// The direct reader of plain data texts. Most data files only declare objects whose properties
+// take literal values (numbers, strings, booleans, names, VECTOR and INTEGERLIST values) and
+// nested objects. For such a text the parse tree and the in-memory model are pure overhead: the
+// direct reader checks the whole text first, then builds its objects straight into the
+// database through the same assignment routines the model uses. Any other text (templates,
+// expressions, constants, headers, groups, the lexer's rarer corners, syntax errors) is left
+// untouched for the parser, which also gives the error messages.
+
+#include <string>
+
+class TQDLLoadInstance;
+
+enum class TPlainTextLoad {
+    NotPlain,  // nothing was done: the parser loads the text
+    Loaded,    // the text's objects are built (data errors shown as the parser's path shows them)
+};
+
+TPlainTextLoad LoadPlainQDLText(const std::string& text, TQDLLoadInstance* instance);
+
+// On by default. Tests turn it off to load the same text through the parser and compare.
+void SetPlainQDLReaderEnabled(bool enabled);
+bool PlainQDLReaderEnabled();
