@@ -1,4 +1,5 @@
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLPlainText.h"
 
 #include <algorithm>
 #include <locale>
@@ -711,42 +712,85 @@ void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* no
     if (instance) instance->AddLoadedObject(clone);
 }
 
-TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+TSuperXalObject* TQDLDatabase::BuildNamed(const std::string& name, TQDLLoadInstance* instance, bool addAnonymous,
+                                          TObjectBuilder build, void* context) {
     TQDLNestingGuard guard(instance ? instance->FileName : std::string());
-    PushNamespace(node->GetName());
+    PushNamespace(name);
     TSuperXalObject* o = nullptr;
     try {
-        // What the node built goes to the database and the load instance below.
-        o = node->BuildObject(nullptr, instance).Release();
+        // What was built goes to the database and the load instance below.
+        o = build(context).Release();
     } catch (...) {
         PopNamespace();
         throw;
     }
     PopNamespace();
-    RegisterBuiltObject(node, o, addAnonymous, instance);
+    RegisterBuiltObject(name, o, addAnonymous, instance);
     return o;
 }
 
-void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance) {
+namespace {
+struct TNodeBuild {
+    TMemQDLObject* Node;
+    TQDLLoadInstance* Instance;
+};
+TBuiltObject BuildFromNode(void* context) {
+    auto* c = static_cast<TNodeBuild*>(context);
+    return c->Node->BuildObject(nullptr, c->Instance);
+}
+}  // namespace
+
+TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+    TNodeBuild c{node, instance};
+    return BuildNamed(node->GetName(), instance, addAnonymous, BuildFromNode, &c);
+}
+
+void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject* o, bool addAnonymous,
+                                       TQDLLoadInstance* instance) {
     if (!o) return;
-    if (!node->GetName().empty()) {
+    if (!name.empty()) {
         if (instance) instance->AddNamedObject(o);
-        AddObjectInCurrentNamespace(node->GetName(), o, 1, instance ? instance->FileName : std::string());
+        AddObjectInCurrentNamespace(name, o, 1, instance ? instance->FileName : std::string());
     } else if (addAnonymous && instance) {
         instance->AddTopLevelObject(o);
     }
     if (instance) instance->AddLoadedObject(o);
 }
 
+struct TQDLTopLevelObjects::TSeen {
+    TSeenNames Names;
+};
+
+TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected)
+    : FDb(db), FInstance(instance), FSeen(new TSeen) {
+    // Hashed: a file of a million objects asks a million times.
+    FSeen->Names.reserve(expected);
+}
+
+TQDLTopLevelObjects::~TQDLTopLevelObjects() { delete FSeen; }
+
+void TQDLTopLevelObjects::Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context) {
+    if (!name.empty() && !FSeen->Names.insert(name).second) {
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
+        return;
+    }
+    // A class that cannot be built stops that object only.
+    try {
+        const std::string n(name);
+        TSuperXalObject* built = FDb->BuildNamed(n, FInstance, true, build, context);
+        // The driver puts the named ones after the anonymous top-level objects.
+        if (built && FInstance && !n.empty()) FInstance->NamedTopLevelObjects.push_back(built);
+    } catch (const std::exception& e) {
+        ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+    }
+}
+
 void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
     if (!document) return;
-    // Hashed: a file of a million objects asks a million times. The names are the nodes' own,
-    // which live as long as the document.
+    // The names are the nodes' own, which live as long as the document.
     TNewList* nodes = document->GetNodeList();
-    TSeenNames seen, seenTemplates;
-    seen.reserve(size_t(nodes->GetCount()));
-    auto noted = [](TSeenNames& set, const std::string& name) { return !name.empty() && !set.insert(name).second; };
-    auto already = [&](const std::string& name) { return noted(seen, name); };
+    TQDLTopLevelObjects objects(this, instance, size_t(nodes->GetCount()));
+    TSeenNames seenTemplates;
     for (int i = 0; i < nodes->GetCount(); ++i) {
         TSuperXalObject* item = nodes->GetItem(i);
         if (auto* ns = XalClassCast<TMemQDLNamespace>(item)) {
@@ -755,7 +799,7 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             continue;
         }
         if (auto* tmpl = XalClassCast<TMemQDLTemplate>(item)) {
-            if (noted(seenTemplates, tmpl->GetName())) {
+            if (!tmpl->GetName().empty() && !seenTemplates.insert(tmpl->GetName()).second) {
                 ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + tmpl->GetName() + "\" est défini plusieurs fois\"");
                 // Nobody holds the skipped template: it goes with the parse's other nodes.
                 DropKeepAfterParse(tmpl);
@@ -765,19 +809,9 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             TQDLTemplateTable::Ensure()->Add(tmpl->GetName(), tmpl);
             continue;
         }
-        auto* obj = XalClassCast<TMemQDLObject>(item);
-        if (!obj) continue;
-        if (already(obj->GetName())) {
-            ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + obj->GetName() + "\" est défini plusieurs fois\"");
-            continue;
-        }
-        // A class that cannot be built stops that object only.
-        try {
-            TSuperXalObject* built = BuildNamedObject(obj, instance, true);
-            // The driver puts the named ones after the anonymous top-level objects.
-            if (built && instance && !obj->GetName().empty()) instance->NamedTopLevelObjects.push_back(built);
-        } catch (const std::exception& e) {
-            ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+        if (auto* obj = XalClassCast<TMemQDLObject>(item)) {
+            TNodeBuild c{obj, instance};
+            objects.Build(obj->GetName(), BuildFromNode, &c);
         }
     }
     ResetCurrentNamespace();
@@ -793,6 +827,7 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
 }
 
 bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, TQDLParseFailure& failure) {
+    if (PlainQDLReaderEnabled() && LoadPlainQDLText(text, instance) == TPlainTextLoad::Loaded) return true;
     TQDLParser* parser = TQDLParser::Global();
     if (!parser) parser = XalNew<TQDLParser>();
     TQDLDatabase* db = TQDLDatabase::Global();
