@@ -757,20 +757,58 @@ void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject*
     if (instance) instance->AddLoadedObject(o);
 }
 
+// Open addressing on the names' hashes: a file of a million objects asks a million times, and a
+// node per name would cost more than the asking.
 struct TQDLTopLevelObjects::TSeen {
-    TSeenNames Names;
+    struct TSlot {
+        size_t Hash = 0;
+        std::string_view Name;  // empty: a free slot
+    };
+    std::vector<TSlot> Slots;
+    size_t Count = 0;
+
+    explicit TSeen(size_t expected) {
+        size_t n = 16;
+        while (n < expected * 2) n *= 2;
+        Slots.resize(n);
+    }
+
+    // False when the name was already there.
+    bool Insert(std::string_view name) {
+        if ((Count + 1) * 2 > Slots.size()) Grow();
+        const size_t h = THashAZ{}(name);
+        const size_t mask = Slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            TSlot& s = Slots[i];
+            if (s.Name.empty()) {
+                s = {h, name};
+                ++Count;
+                return true;
+            }
+            if (s.Hash == h && XalSameTextAZ(s.Name, name)) return false;
+        }
+    }
+
+    void Grow() {
+        std::vector<TSlot> old(Slots.size() * 2);
+        old.swap(Slots);
+        const size_t mask = Slots.size() - 1;
+        for (const TSlot& s : old) {
+            if (s.Name.empty()) continue;
+            size_t i = s.Hash & mask;
+            while (!Slots[i].Name.empty()) i = (i + 1) & mask;
+            Slots[i] = s;
+        }
+    }
 };
 
 TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected)
-    : FDb(db), FInstance(instance), FSeen(new TSeen) {
-    // Hashed: a file of a million objects asks a million times.
-    FSeen->Names.reserve(expected);
-}
+    : FDb(db), FInstance(instance), FSeen(new TSeen(expected)) {}
 
 TQDLTopLevelObjects::~TQDLTopLevelObjects() { delete FSeen; }
 
 void TQDLTopLevelObjects::Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context) {
-    if (!name.empty() && !FSeen->Names.insert(name).second) {
+    if (!name.empty() && !FSeen->Insert(name)) {
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
         return;
     }

@@ -1,5 +1,6 @@
 #include "qdl/db/QDLPlainText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -26,34 +27,10 @@ bool gEnabled = true;
 // Deeper texts go to the parser, which bounds nesting with its own message.
 constexpr int kMaxObjectDepth = 100;
 
-// One step of a checked text, in text order. An object is followed by its members and its End;
-// an assignment of a nested object by that object.
-enum class TKind : uint8_t {
-    Object,     // A: name (may be empty), B: class name, N: the index after its End
-    End,
-    Namespace,  // A: name, I: visibility (0 public, 1 private)
-    Int,        // A: property, I: a value within 32 bits
-    Int64,      // A: property, I
-    Float,      // A: property, I: index in Floats
-    String,     // A: property, I: index in Strings
-    Bool,       // A: property, I: 0 or 1
-    Name,       // A: property, B: the name
-    Vector,     // A: property, I: index of three in Vectors
-    IntList,    // A: property, I: first index in Ints, N: count
-    ObjectValue,  // A: property; the object follows
-};
-
 struct TSpan {
-    uint32_t Off = 0, Len = 0;
-};
-
-struct TOp {
-    explicit TOp(TKind k) : Kind(k) {}
-    TKind Kind;
-    int32_t Line = 0;
-    TSpan A, B;
-    int64_t I = 0;
-    uint32_t N = 0;
+    const char* Data = nullptr;
+    uint32_t Len = 0;
+    std::string_view View() const { return {Data, Len}; }
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -66,11 +43,11 @@ enum class TWord : uint8_t { Name, Object, End, True, False, Vector, IntegerList
 
 TWord ClassifyWord(std::string_view w) {
     struct TKeyword {
-        const char* Text;
+        std::string_view Text;
         bool AnyCase;
         TWord Word;
     };
-    static const TKeyword kKeywords[] = {
+    static constexpr TKeyword kKeywords[] = {
         {"object", true, TWord::Object},         {"end", true, TWord::End},
         {"TRUE", true, TWord::True},             {"FALSE", true, TWord::False},
         {"VECTOR", false, TWord::Vector},        {"INTEGERLIST", false, TWord::IntegerList},
@@ -91,31 +68,81 @@ TWord ClassifyWord(std::string_view w) {
         {"BYTEPACKET", false, TWord::OtherKeyword}, {"TRIPLEINT", false, TWord::OtherKeyword},
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
     };
-    if (w.size() < 2 || w.size() > 17) return TWord::Name;
+    if (w.size() < 2 || w.size() > 17 || !IsAlpha(w[0])) return TWord::Name;
+    const char first = char(w[0] & ~0x20);
     for (const TKeyword& k : kKeywords) {
-        if (std::strlen(k.Text) != w.size()) continue;
+        if (k.Text.size() != w.size() || char(k.Text[0] & ~0x20) != first) continue;
         if (k.AnyCase ? XalSameTextAZ(w, k.Text) : w == k.Text) return k.Word;
     }
     return TWord::Name;
 }
 
-// Checks the whole text and records it as steps; false as soon as the text leaves the plain
-// subset, with nothing done outside this object.
-class TPlainScan {
+// Reads a plain text twice: first to check that all of it is plain, touching nothing else, then
+// to build its objects while reading it again, in the order the parser's model would build
+// them. Building uses the memory phase's own routines.
+class TPlainReader {
 public:
-    explicit TPlainScan(const std::string& text) : FBegin(text.data()), FAt(text.data()), FEnd(text.data() + text.size()) {}
+    explicit TPlainReader(const std::string& text) : FBegin(text.data()), FEnd(text.data() + text.size()) {}
 
-    bool Run() {
+    bool Check() {
         if (size_t(FEnd - FBegin) >= std::numeric_limits<uint32_t>::max()) return false;
+        Rewind();
+        return Items();
+    }
+
+    void Build(TQDLDatabase* db, TQDLLoadInstance* instance) {
+        FDb = db;
+        FInstance = instance;
+        FBuilding = true;
+        Rewind();
+        TQDLTopLevelObjects objects(db, instance, FTopLevelObjects);
+        FTopLevel = &objects;
+        Items();
+        FTopLevel = nullptr;
+        db->ResetCurrentNamespace();
+    }
+
+private:
+    struct TMark {
+        const char* At = nullptr;
+        int32_t Line = 0;
+        int Depth = 0;
+    };
+
+    // What an object's header said, and whether its members were read.
+    struct THeader {
+        explicit THeader(TPlainReader* r) : Reader(r) {}
+        TPlainReader* Reader;
+        TSpan Name, Class;
+        TMark Body;
+        bool Read = false;
+    };
+
+    void Rewind() {
+        FAt = FBegin;
+        FLine = 1;
+        FDepth = 0;
+    }
+
+    TMark Mark() const { return {FAt, FLine, FDepth}; }
+    // Back to a mark, with the nesting count it had: a walk left by an exception has not counted
+    // its levels down.
+    void Seek(TMark m) {
+        FAt = m.At;
+        FLine = m.Line;
+        FDepth = m.Depth;
+    }
+
+    bool Items() {
         for (;;) {
             if (!Space()) return false;
             if (FAt == FEnd) return true;
             TSpan w;
             if (!Word(w)) return false;
-            switch (ClassifyWord(View(w))) {
+            switch (ClassifyWord(w.View())) {
             case TWord::Object:
-                ++TopLevelObjects;
-                if (!ObjectDecl()) return false;
+                if (!FBuilding) ++FTopLevelObjects;
+                if (!TopLevelObject()) return false;
                 break;
             case TWord::Namespace:
                 if (!NamespaceDecl()) return false;
@@ -126,16 +153,6 @@ public:
         }
     }
 
-    std::string_view View(TSpan s) const { return {FBegin + s.Off, s.Len}; }
-
-    std::vector<TOp> Ops;
-    std::vector<long double> Floats;
-    std::vector<std::string> Strings;
-    std::vector<float> Vectors;
-    std::vector<int32_t> Ints;
-    size_t TopLevelObjects = 0;
-
-private:
     // Skips blanks and comments, counting lines.
     bool Space() {
         while (FAt < FEnd) {
@@ -172,7 +189,7 @@ private:
             if (*FAt == '<' || *FAt == '>') return false;
             ++FAt;
         }
-        out = Span(start, FAt);
+        out = {start, uint32_t(FAt - start)};
         return true;
     }
 
@@ -182,48 +199,129 @@ private:
         return true;
     }
 
-    TSpan Span(const char* from, const char* to) const { return {uint32_t(from - FBegin), uint32_t(to - from)}; }
-
     bool NamespaceDecl() {
         TSpan w;
         if (!Space() || !Word(w)) return false;
-        const TWord v = ClassifyWord(View(w));
+        const TWord v = ClassifyWord(w.View());
         if (v != TWord::Public && v != TWord::Private) return false;
         TSpan name;
-        if (!Space() || !Word(name) || ClassifyWord(View(name)) != TWord::Name) return false;
-        TOp op(TKind::Namespace);
-        op.A = name;
-        op.I = v == TWord::Private ? 1 : 0;
-        Ops.push_back(op);
+        if (!Space() || !Word(name) || ClassifyWord(name.View()) != TWord::Name) return false;
+        if (FBuilding) {
+            // A namespace declaration puts the objects after it in that namespace; the node goes
+            // with the load's other parse nodes.
+            auto* ns = XalNew<TMemQDLNamespace>();
+            ns->Name = std::string(name.View());
+            ns->Visibility = v == TWord::Private ? 1 : 0;
+            FDb->SetNamespaceNode(ns);
+        }
         return true;
     }
 
-    // After "object": [name] ":" class members "end".
-    bool ObjectDecl() {
-        if (++FDepth > kMaxObjectDepth) return false;
-        TOp op(TKind::Object);
-        op.Line = FLine;
+    // After "object": [name] ":" class.
+    bool Header(THeader& h) {
         if (!Space() || FAt == FEnd) return false;
-        if (*FAt != ':') {
-            if (!Word(op.A) || ClassifyWord(View(op.A)) != TWord::Name) return false;
+        if (*FAt != ':' && (!Word(h.Name) || ClassifyWord(h.Name.View()) != TWord::Name)) return false;
+        if (!Punct(':') || !Space() || !Word(h.Class) || ClassifyWord(h.Class.View()) != TWord::Name) return false;
+        h.Body = Mark();
+        return true;
+    }
+
+    bool TopLevelObject() {
+        THeader h(this);
+        if (!Header(h)) return false;
+        if (!FBuilding) return Members(nullptr, nullptr, std::string());
+        FTopLevel->Build(h.Name.View(), BuildObject, &h);
+        return SkipUnread(h);
+    }
+
+    // The members of an object that was refused or whose building stopped half-way are read
+    // again, without building.
+    bool SkipUnread(const THeader& h) {
+        if (h.Read) return true;
+        Seek(h.Body);
+        const bool building = std::exchange(FBuilding, false);
+        const bool ok = Members(nullptr, nullptr, std::string());
+        FBuilding = building;
+        return ok;
+    }
+
+    static TBuiltObject BuildObject(void* context) {
+        auto* h = static_cast<THeader*>(context);
+        return h->Reader->Object(*h);
+    }
+
+    TBuiltObject Object(THeader& h) {
+        const std::string name(h.Name.View());
+        TXalClassRef cls = FindRegisteredClass(h.Class.View());
+        if (!cls) {
+            const std::string why = WhyNotCreatable(h.Class.View());
+            ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + name + "] : " + (why.empty() ? "classe inconnue" : why));
+            return {};
         }
-        if (!Punct(':') || !Space() || !Word(op.B) || ClassifyWord(View(op.B)) != TWord::Name) return false;
-        const size_t at = Ops.size();
-        Ops.push_back(op);
+        TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
+        MarkKept(o.Get());
+        if (Members(o.Get(), cls, name)) h.Read = true;
+        return o;
+    }
+
+    // A nested object after its "object" keyword, registered under its name when it has one;
+    // nil when it was not built.
+    bool Nested(TBuiltObject& out) {
+        THeader h(this);
+        if (!Header(h)) return false;
+        if (!FBuilding) return Members(nullptr, nullptr, std::string());
+        try {
+            out = HeldByLoad(FDb->BuildNamed(std::string(h.Name.View()), FInstance, false, BuildObject, &h), FInstance);
+        } catch (...) {
+            SkipUnread(h);
+            throw;
+        }
+        return SkipUnread(h);
+    }
+
+    // Members up to "end"; built into `target` when building and `target` is not nil.
+    bool Members(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName) {
+        if (++FDepth > kMaxObjectDepth) return false;
         for (;;) {
             TSpan w;
             if (!Space() || !Word(w)) return false;
             const int32_t line = FLine;
-            const TWord kind = ClassifyWord(View(w));
+            const TWord kind = ClassifyWord(w.View());
             if (kind == TWord::End) break;
             if (kind == TWord::Object) {
-                if (!ObjectDecl()) return false;
+                TBuiltObject member;
+                if (!FBuilding || !target) {
+                    const bool building = std::exchange(FBuilding, false);
+                    const bool ok = Nested(member);
+                    FBuilding = building;
+                    if (!ok) return false;
+                    continue;
+                }
+                try {
+                    // A named member object belongs to the database, an anonymous one to the load.
+                    if (!Nested(member)) return false;
+                    member.Release();
+                } catch (const std::exception&) {
+                }
                 continue;
             }
-            if (kind != TWord::Name || !Punct('=') || !Value(w, line)) return false;
+            if (kind != TWord::Name || !Punct('=')) return false;
+            if (!FBuilding || !target) {
+                const bool building = std::exchange(FBuilding, false);
+                const bool ok = Value(nullptr);
+                FBuilding = building;
+                if (!ok) return false;
+                continue;
+            }
+            const TQDLAssignment a{target, cls, std::string(w.View()), objectName, nullptr, FInstance, line};
+            // One failing assignment is shown and leaves its property as it was; the others are
+            // still made.
+            try {
+                if (!Value(&a)) return false;
+            } catch (const std::exception& x) {
+                ShowAssignmentError(a, x.what());
+            }
         }
-        Ops.push_back(TOp(TKind::End));
-        Ops[at].N = uint32_t(Ops.size());
         --FDepth;
         return true;
     }
@@ -231,7 +329,6 @@ private:
     // A number with an optional sign written against it. The lexer's longest match decides what
     // follows: a name character right after a number would start another token.
     bool Number(bool& isFloat, int64_t& integer, long double& real) {
-        const char* start = FAt;
         const bool negative = *FAt == '-';
         if (*FAt == '-' || *FAt == '+') ++FAt;
         const char* digits = FAt;
@@ -252,7 +349,6 @@ private:
             isFloat = true;
         }
         if (FAt < FEnd && (IsNameChar(*FAt) || *FAt == '$' || *FAt == '@' || *FAt == '"' || *FAt == '\'')) return false;
-        (void)start;
         if (isFloat) {
             long double v = 0;
             const auto r = std::from_chars(digits, FAt, v, std::chars_format::general);
@@ -269,19 +365,22 @@ private:
         return true;
     }
 
-    bool String(std::string& out) {
+    bool NumberAhead() const {
+        return FAt < FEnd && (IsDigit(*FAt) || ((*FAt == '-' || *FAt == '+') && FAt + 1 < FEnd && IsDigit(FAt[1])));
+    }
+
+    bool String(std::string* out) {
         const char quote = *FAt++;
-        out.clear();
         for (;;) {
             const char* start = FAt;
             while (FAt < FEnd && *FAt != quote && *FAt != '\0' && (quote == '\'' || *FAt != '\n')) ++FAt;
             if (FAt == FEnd || *FAt != quote) return false;
             if (quote == '\'') CountLines(start, FAt);
-            out.append(start, size_t(FAt - start));
+            if (out) out->append(start, size_t(FAt - start));
             ++FAt;
             // A doubled quote stands for one.
             if (FAt < FEnd && *FAt == quote) {
-                out += quote;
+                if (out) *out += quote;
                 ++FAt;
                 continue;
             }
@@ -289,229 +388,117 @@ private:
         }
     }
 
-    bool Value(TSpan prop, int32_t line) {
+    // A value after "="; assigned by `a` when building (`a` is nil otherwise).
+    bool Value(const TQDLAssignment* a) {
         if (!Space() || FAt == FEnd) return false;
-        TOp op(TKind::Int);
-        op.A = prop;
-        op.Line = line;
-        const char c = *FAt;
-        if (IsDigit(c) || ((c == '-' || c == '+') && FAt + 1 < FEnd && IsDigit(FAt[1]))) {
+        if (NumberAhead()) {
             bool isFloat = false;
             int64_t i = 0;
             long double f = 0;
             if (!Number(isFloat, i, f)) return false;
-            if (isFloat) {
-                op.Kind = TKind::Float;
-                op.I = int64_t(Floats.size());
-                Floats.push_back(f);
-            } else {
-                op.Kind = i >= INT32_MIN && i <= INT32_MAX ? TKind::Int : TKind::Int64;
-                op.I = i;
-            }
-            Ops.push_back(op);
+            if (!a) return true;
+            if (isFloat) SetFloatPropertyChecked(a->Target, a->PropName, f, a->ObjectName);
+            else if (i >= INT32_MIN && i <= INT32_MAX) SetIntegerPropertyChecked(a->Target, a->PropName, int32_t(i), a->ObjectName);
+            else SetInt64PropertyChecked(a->Target, a->PropName, i, a->ObjectName);
             return true;
         }
-        if (c == '"' || c == '\'') {
+        if (*FAt == '"' || *FAt == '\'') {
+            if (!a) return String(nullptr);
             std::string s;
-            if (!String(s)) return false;
-            op.Kind = TKind::String;
-            op.I = int64_t(Strings.size());
-            Strings.push_back(std::move(s));
-            Ops.push_back(op);
+            if (!String(&s)) return false;
+            SetStringPropertyChecked(a->Target, a->PropName, s, a->ObjectName);
             return true;
         }
         TSpan w;
         if (!Word(w)) return false;
-        switch (ClassifyWord(View(w))) {
+        switch (ClassifyWord(w.View())) {
         case TWord::True:
         case TWord::False:
-            op.Kind = TKind::Bool;
-            op.I = ClassifyWord(View(w)) == TWord::True ? 1 : 0;
-            Ops.push_back(op);
+            if (a) SetBooleanPropertyChecked(a->Target, a->PropName, ClassifyWord(w.View()) == TWord::True, a->ObjectName);
             return true;
-        case TWord::Name: {
+        case TWord::Name:
+            if (a) {
+                AssignNameToProperty(*a, std::string(w.View()), false);
+                return true;
+            }
             // A semantic group's symbol stands for its value: the parser's business.
-            if (TGroupeSemantique* g = FindSemanticGroup(std::string(View(w))); g && g->GetData()) return false;
-            op.Kind = TKind::Name;
-            op.B = w;
-            Ops.push_back(op);
+            if (TGroupeSemantique* g = FindSemanticGroup(std::string(w.View())); g && g->GetData()) return false;
             return true;
-        }
         case TWord::Vector: {
-            op.Kind = TKind::Vector;
-            op.I = int64_t(Vectors.size());
+            float v[3];
             if (!Punct('[')) return false;
             for (int k = 0; k < 3; ++k) {
-                if ((k > 0 && !Punct(',')) || !Space() || FAt == FEnd) return false;
+                if ((k > 0 && !Punct(',')) || !Space() || !NumberAhead()) return false;
                 bool isFloat = false;
                 int64_t i = 0;
                 long double f = 0;
                 if (!Number(isFloat, i, f)) return false;
-                Vectors.push_back(isFloat ? float(f) : float(static_cast<long double>(i)));
+                v[k] = isFloat ? float(f) : float(static_cast<long double>(i));
             }
             if (!Punct(']')) return false;
-            Ops.push_back(op);
+            if (a) SetVectorPropertyChecked(a->Target, a->PropName, v, a->ObjectName);
             return true;
         }
-        case TWord::IntegerList: {
-            op.Kind = TKind::IntList;
-            op.I = int64_t(Ints.size());
-            if (!Punct('[') || !Space() || FAt == FEnd) return false;
-            if (*FAt != ']') {
-                for (;;) {
-                    if (!Space() || FAt == FEnd) return false;
-                    bool isFloat = false;
-                    int64_t i = 0;
-                    long double f = 0;
-                    if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
-                    Ints.push_back(int32_t(i));
-                    if (!Space() || FAt == FEnd) return false;
-                    if (*FAt == ']') break;
-                    if (*FAt != ',') return false;
-                    ++FAt;
-                }
-            }
-            ++FAt;
-            op.N = uint32_t(Ints.size() - size_t(op.I));
-            Ops.push_back(op);
+        case TWord::IntegerList:
+            return IntegerList(a);
+        case TWord::Object: {
+            TBuiltObject built;
+            if (!Nested(built)) return false;
+            if (a) AssignBuiltObjectToProperty(*a, std::move(built));
             return true;
         }
-        case TWord::Object:
-            op.Kind = TKind::ObjectValue;
-            Ops.push_back(op);
-            return ObjectDecl();
         default:
             return false;
         }
     }
 
+    bool IntegerList(const TQDLAssignment* a) {
+        const TXalPropInfo* p = nullptr;
+        TIntegerList* l = nullptr;
+        TBuiltObject list;
+        // The property is looked for before the list is made, as for any built list.
+        if (a && (p = a->Target->GetClassType()->FindProperty(a->PropName)) != nullptr) {
+            l = XalNew<TIntegerList>();
+            list = TBuiltObject::Owned(l);
+        }
+        if (!Punct('[') || !Space() || FAt == FEnd) return false;
+        if (*FAt != ']') {
+            for (;;) {
+                if (!Space() || !NumberAhead()) return false;
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
+                if (l) l->Add(int32_t(i));
+                if (!Space() || FAt == FEnd) return false;
+                if (*FAt == ']') break;
+                if (*FAt != ',') return false;
+                ++FAt;
+            }
+        }
+        ++FAt;
+        if (!a) return true;
+        if (!p) ShowPropertyNotFound(a->Target, a->PropName, a->ObjectName);
+        else StoreObjectProperty(*a, p, std::move(list));
+        return true;
+    }
+
     const char* FBegin;
-    const char* FAt;
     const char* FEnd;
+    const char* FAt = nullptr;
     int32_t FLine = 1;
     int FDepth = 0;
-};
-
-// Builds the checked text's objects through the memory phase's own routines, in the order the
-// parser's model would.
-class TPlainBuild {
-public:
-    TPlainBuild(const TPlainScan& scan, TQDLDatabase* db, TQDLLoadInstance* instance)
-        : S(scan), FDb(db), FInstance(instance) {}
-
-    void Document() {
-        TQDLTopLevelObjects objects(FDb, FInstance, S.TopLevelObjects);
-        size_t at = 0;
-        while (at < S.Ops.size()) {
-            const TOp& op = S.Ops[at];
-            if (op.Kind == TKind::Namespace) {
-                // A namespace declaration puts the objects after it in that namespace; the node
-                // goes with the load's other parse nodes.
-                auto* ns = XalNew<TMemQDLNamespace>();
-                ns->Name = std::string(S.View(op.A));
-                ns->Visibility = uint8_t(op.I);
-                FDb->SetNamespaceNode(ns);
-                ++at;
-                continue;
-            }
-            TAt c{this, at};
-            objects.Build(S.View(op.A), BuildAt, &c);
-            at = op.N;
-        }
-        FDb->ResetCurrentNamespace();
-    }
-
-private:
-    struct TAt {
-        TPlainBuild* Build;
-        size_t Index;
-    };
-
-    static TBuiltObject BuildAt(void* context) {
-        auto* c = static_cast<TAt*>(context);
-        return c->Build->Object(c->Index);
-    }
-
-    TBuiltObject Object(size_t at) {
-        const TOp& op = S.Ops[at];
-        const std::string name(S.View(op.A));
-        TXalClassRef cls = FindRegisteredClass(S.View(op.B));
-        if (!cls) {
-            const std::string why = WhyNotCreatable(S.View(op.B));
-            ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + name + "] : " + (why.empty() ? "classe inconnue" : why));
-            return {};
-        }
-        TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
-        MarkKept(o.Get());
-        Fill(o.Get(), cls, name, at + 1);
-        return o;
-    }
-
-    // A nested object, registered under its name when it has one.
-    TBuiltObject Nested(size_t at) {
-        TAt c{this, at};
-        return HeldByLoad(FDb->BuildNamed(std::string(S.View(S.Ops[at].A)), FInstance, false, BuildAt, &c), FInstance);
-    }
-
-    void Fill(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName, size_t at) {
-        while (S.Ops[at].Kind != TKind::End) {
-            const TOp& op = S.Ops[at];
-            if (op.Kind == TKind::Object) {
-                try {
-                    // A named member object belongs to the database, an anonymous one to the load.
-                    Nested(at).Release();
-                } catch (const std::exception&) {
-                }
-                at = op.N;
-                continue;
-            }
-            const TQDLAssignment a{target, cls, std::string(S.View(op.A)), objectName, nullptr, FInstance, op.Line};
-            // One failing assignment is shown and leaves its property as it was; the others are
-            // still made.
-            try {
-                Assign(a, op, at);
-            } catch (const std::exception& x) {
-                ShowAssignmentError(a, x.what());
-            }
-            at = op.Kind == TKind::ObjectValue ? S.Ops[at + 1].N : at + 1;
-        }
-    }
-
-    void Assign(const TQDLAssignment& a, const TOp& op, size_t at) {
-        switch (op.Kind) {
-        case TKind::Int: SetIntegerPropertyChecked(a.Target, a.PropName, int32_t(op.I), a.ObjectName); break;
-        case TKind::Int64: SetInt64PropertyChecked(a.Target, a.PropName, op.I, a.ObjectName); break;
-        case TKind::Float: SetFloatPropertyChecked(a.Target, a.PropName, S.Floats[size_t(op.I)], a.ObjectName); break;
-        case TKind::String: SetStringPropertyChecked(a.Target, a.PropName, S.Strings[size_t(op.I)], a.ObjectName); break;
-        case TKind::Bool: SetBooleanPropertyChecked(a.Target, a.PropName, op.I != 0, a.ObjectName); break;
-        case TKind::Name: AssignNameToProperty(a, std::string(S.View(op.B)), false); break;
-        case TKind::Vector: SetVectorPropertyChecked(a.Target, a.PropName, &S.Vectors[size_t(op.I)], a.ObjectName); break;
-        case TKind::IntList: {
-            const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
-            if (!p) {
-                ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
-                break;
-            }
-            auto* l = XalNew<TIntegerList>();
-            TBuiltObject list = TBuiltObject::Owned(l);
-            for (uint32_t k = 0; k < op.N; ++k) l->Add(S.Ints[size_t(op.I) + k]);
-            StoreObjectProperty(a, p, std::move(list));
-            break;
-        }
-        case TKind::ObjectValue: AssignBuiltObjectToProperty(a, Nested(at + 1)); break;
-        default: break;
-        }
-    }
-
-    const TPlainScan& S;
-    TQDLDatabase* FDb;
-    TQDLLoadInstance* FInstance;
+    size_t FTopLevelObjects = 0;
+    bool FBuilding = false;
+    TQDLDatabase* FDb = nullptr;
+    TQDLLoadInstance* FInstance = nullptr;
+    TQDLTopLevelObjects* FTopLevel = nullptr;
 };
 }  // namespace
 
 TPlainTextLoad LoadPlainQDLText(const std::string& text, TQDLLoadInstance* instance) {
-    TPlainScan scan(text);
-    if (!scan.Run()) return TPlainTextLoad::NotPlain;
+    TPlainReader reader(text);
+    if (!reader.Check()) return TPlainTextLoad::NotPlain;
     // What the parser's path would create on its first use.
     TQDLParser* parser = TQDLParser::Global();
     if (!parser) parser = XalNew<TQDLParser>();
@@ -521,7 +508,7 @@ TPlainTextLoad LoadPlainQDLText(const std::string& text, TQDLLoadInstance* insta
     parser->ResetSemanticGroups();
     BeginParseCleanup();
     try {
-        TPlainBuild(scan, db, instance).Document();
+        reader.Build(db, instance);
     } catch (...) {
         DiscardKeepAfterParse();
         EndParseCleanup();
