@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,6 +409,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("XAL_BENCH_KEEP_MEMORY")) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, -1);
+    }
     char self[4096];
     if (const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1); len > 0) gSelf.assign(self, size_t(len));
     if (argc == 2 && std::strncmp(argv[1], "--peak-load=", 12) == 0) {

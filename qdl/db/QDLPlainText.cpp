@@ -68,11 +68,26 @@ TWord ClassifyWord(std::string_view w) {
         {"BYTEPACKET", false, TWord::OtherKeyword}, {"TRIPLEINT", false, TWord::OtherKeyword},
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
     };
-    if (w.size() < 2 || w.size() > 17 || !IsAlpha(w[0])) return TWord::Name;
+    constexpr size_t kLongest = 17;
+    // The keywords of each length: every word of the text is asked.
+    struct TByLength {
+        const TKeyword* Of[kLongest + 1][8] = {};
+        TByLength() {
+            for (const TKeyword& k : kKeywords)
+                for (const TKeyword*& slot : Of[k.Text.size()])
+                    if (!slot) {
+                        slot = &k;
+                        break;
+                    }
+        }
+    };
+    static const TByLength byLength;
+    if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
     const char first = char(w[0] & ~0x20);
-    for (const TKeyword& k : kKeywords) {
-        if (k.Text.size() != w.size() || char(k.Text[0] & ~0x20) != first) continue;
-        if (k.AnyCase ? XalSameTextAZ(w, k.Text) : w == k.Text) return k.Word;
+    for (const TKeyword* k : byLength.Of[w.size()]) {
+        if (!k) break;
+        if (char(k->Text[0] & ~0x20) != first) continue;
+        if (k->AnyCase ? XalSameTextAZ(w, k->Text) : w == k->Text) return k->Word;
     }
     return TWord::Name;
 }
@@ -351,8 +366,10 @@ private:
         if (FAt < FEnd && (IsNameChar(*FAt) || *FAt == '$' || *FAt == '@' || *FAt == '"' || *FAt == '\'')) return false;
         if (isFloat) {
             long double v = 0;
-            const auto r = std::from_chars(digits, FAt, v, std::chars_format::general);
-            if (r.ec != std::errc() || r.ptr != FAt) return false;
+            if (!ShortDecimal(digits, FAt, v)) {
+                const auto r = std::from_chars(digits, FAt, v, std::chars_format::general);
+                if (r.ec != std::errc() || r.ptr != FAt) return false;
+            }
             real = negative ? -v : v;
             return true;
         }
@@ -362,6 +379,28 @@ private:
             v = v * 10 + uint64_t(*p - '0');
         }
         integer = negative ? -int64_t(v) : int64_t(v);
+        return true;
+    }
+
+    // "digits.digits" of at most 19 digits, without exponent: the digits as an integer over a
+    // power of ten, both exact in the extended type, so the one division rounds correctly, as
+    // the general reading does.
+    static bool ShortDecimal(const char* from, const char* to, long double& out) {
+        static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                                  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = -1;
+        for (const char* p = from; p < to; ++p) {
+            if (*p == '.') {
+                fraction = 0;
+                continue;
+            }
+            if (!IsDigit(*p) || ++digits > 19) return false;
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+            if (fraction >= 0) ++fraction;
+        }
+        if (fraction < 0) return false;
+        out = static_cast<long double>(mantissa) / kPowers[fraction];
         return true;
     }
 
