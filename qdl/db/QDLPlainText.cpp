@@ -33,10 +33,24 @@ struct TSpan {
     std::string_view View() const { return {Data, Len}; }
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameStart(char c) { return IsAlpha(c) || c == '_' || c == '.' || c == '<'; }
-bool IsNameChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '_' || c == '.' || c == '/' || c == '<' || c == '>'; }
+// Character classes of the lexer's name and number tokens, one table look-up each.
+enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8 };
+struct TCharClasses {
+    uint8_t Of[256] = {};
+    constexpr TCharClasses() {
+        for (int c = '0'; c <= '9'; ++c) Of[c] = kClassDigit | kClassName;
+        for (int c = 'A'; c <= 'Z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
+        for (int c = 'a'; c <= 'z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
+        for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
+        for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
+    }
+};
+constexpr TCharClasses kCharClasses;
+bool Is(char c, uint8_t cls) { return (kCharClasses.Of[uint8_t(c)] & cls) != 0; }
+bool IsDigit(char c) { return Is(c, kClassDigit); }
+bool IsAlpha(char c) { return Is(c, kClassAlpha); }
+bool IsNameStart(char c) { return Is(c, kClassNameStart); }
+bool IsNameChar(char c) { return Is(c, kClassName); }
 
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t { Name, Object, End, True, False, Vector, IntegerList, Namespace, Public, Private, OtherKeyword };
@@ -367,6 +381,7 @@ private:
         if (isFloat) {
             long double v = 0;
             if (!ShortDecimal(digits, FAt, v)) {
+                // Out of the extended range: the parser refuses it.
                 const auto r = std::from_chars(digits, FAt, v, std::chars_format::general);
                 if (r.ec != std::errc() || r.ptr != FAt) return false;
             }
