@@ -75,6 +75,20 @@ const std::vector<TRow>& Rows() {
          "object A : TModelThing Int = INTEGERLIST[1] Items = INTEGERLIST[1, 2] Singles = INTEGERLIST[4] "
          "Child = INTEGERLIST[5] end",
          "result: loaded"},
+        {"vector into other extra fields", TShape::Plain,
+         "object A : TModelThing Corner = VECTOR[1, 2, 3] Transform = VECTOR[1, 2, 3] Ambient = VECTOR[1, 2, 3] "
+         "Position = VECTOR[-1, 2e1, -3.5] end",
+         "Position = VECTOR[-1.0, 20.0, -3.5]"},
+        {"scalars into extra fields", TShape::Plain,
+         "object A : TModelThing Tint = 5 Packet = 'x' Position = 3 Cell = INTEGERLIST[1, 2, 3] end", "dialog:"},
+        {"integer list extremes", TShape::Plain, "object A : TModelThing Ints = INTEGERLIST[-2147483648, 2147483647, 0] end",
+         "INTEGERLIST[-2147483648,2147483647,0]"},
+        {"zeros and leading zeros", TShape::Plain, "object A : TModelThing Int = 007 Big = -0 Picky = 0 Float = -0.0 end",
+         "Int = 7"},
+        {"floats beyond double", TShape::Either,
+         "object A : TModelThing Float = 1e400 When = -1e-400 end object B : TModelThing Float = "
+         "123456789012345678901234567890.5 end",
+         "Float = 1.2345678901234568e+29"},
         {"setter that refuses", TShape::Plain, "object A : TModelThing Picky = -3 Int = 1 end", "Picky refuse"},
 
         // ---- names ----
@@ -100,6 +114,18 @@ const std::vector<TRow>& Rows() {
          "object A : TModelThing object Inner : TModelThing Int = 2 end end "
          "object B : TModelThing Child = A/Inner Int = A/Inner.Int Owner = A/Nope end",
          "A/Inner"},
+
+        {"self member values", TShape::Plain, "object A : TModelThing Child = A.Child Int = A.Int Text = 'x' end",
+         "resolution dialog:"},
+        {"long paths and dotted chains", TShape::Plain, "object A : TModelThing Child = a/b/c/d Int = X.Y.Z end",
+         "unresolved: [a/b/c/d] [X.Y.Z]"},
+        {"names that look like numbers", TShape::Either, "object A : TModelThing Float = .5 Child = A/ end",
+         "unresolved: [.5] [A/]"},
+        {"names with underscores and digits", TShape::Plain,
+         "object _a1 : TModelThing Int = 1 end object End2 : TModelThing Child = _A1 Owner = True end", "Child = _a1"},
+        {"declared path and dotted names", TShape::Either,
+         "object A/B : TModelThing Int = 1 end object A.C : TModelThing end object D : TModelThing Child = A/B end",
+         "A/B -> #0"},
 
         // ---- objects ----
         {"unknown class", TShape::Plain,
@@ -134,6 +160,12 @@ const std::vector<TRow>& Rows() {
          "object A : TModelThing Int = 1 Int = 2 Part = object : TModelThing end Part = object : TModelThing Int = 3 end end",
          "Int = 2"},
 
+        {"named object in an anonymous one", TShape::Plain,
+         "object : TModelThing Part = object P : TModelThing Child = P end end", "appartient deja"},
+        {"named value found from its owner", TShape::Plain,
+         "object A : TModelThing Owner = object B : TModelThing end Child = B end", "Child = A/B"},
+        {"nested objects into lists and maps", TShape::Plain,
+         "object A : TModelThing Items = object : TModelThing end Dico = object : TModelThing end end", "TXalDico"},
         // ---- the text itself ----
         {"comments everywhere", TShape::Plain,
          "{lead} object {a} A {b} : {c} TModelThing // line\n Int {d} = {e} 4 // x\n{multi\nline} Text = 'x' "
@@ -146,6 +178,16 @@ const std::vector<TRow>& Rows() {
          "Flag = True"},
         {"class name in odd case", TShape::Plain, "object A : tmodelthing Int = 1 end", "result: loaded"},
         {"error lines", TShape::Plain, "object A : TModelThing\n  Int = 1\n\n  Int = 'x'\n  Nope = 2\nend\n", "ligne 4"},
+        {"keywords inside strings", TShape::Plain,
+         "object A : TModelThing Text = '{not a comment} // nor this' end object B : TModelThing Text = 'end object C : X' end",
+         "{not a comment} // nor this"},
+        {"tabs", TShape::Plain, "object\tA\t:\tTModelThing\tInt\t=\t1\tend", "Int = 1"},
+        {"bytes beyond ASCII in strings", TShape::Plain, "object A : TModelThing Text = 'h\xc3\xa9llo \xe9' end",
+         "Text = 'h\xc3\xa9llo \xe9'"},
+        {"bytes the lexer skips", TShape::Either,
+         "object \xc3\x89lan : TModelThing Int = 1; Text = 'a' end} object B : TModelThing end", "lan -> #0"},
+        {"a nul byte", TShape::Either, std::string("object A : TModelThing Int = 1 end\0object B : TModelThing end", 61),
+         "loaded 2"},
         {"empty text", TShape::Either, "", "result: loaded"},
         {"only comments", TShape::Either, "// nothing\n{ here }", "result: loaded"},
 
@@ -172,6 +214,19 @@ const std::vector<TRow>& Rows() {
          "object A : TModelThing Big = 123456789012345678901234567890 Int = 1 end", "result: failed"},
         {"list words in lower case", TShape::NotPlain, "object A : TModelThing Ints = integerlist[1] end",
          "result: failed"},
+        {"int below 64 bits", TShape::NotPlain, "object A : TModelThing Big = -9223372036854775809 end",
+         "result: failed"},
+        {"integer list item beyond 32 bits", TShape::NotPlain, "object A : TModelThing Ints = INTEGERLIST[4294967296] end",
+         "list item is not an integer"},
+        {"integer list of floats", TShape::NotPlain, "object A : TModelThing Ints = INTEGERLIST[1.5] end",
+         "list item is not an integer"},
+        {"short vector", TShape::NotPlain, "object A : TModelThing Position = VECTOR[1, 2] end", "result: failed"},
+        {"line end in a double-quoted string", TShape::NotPlain, "object A : TModelThing Text = \"a\nb\" end",
+         "result: failed"},
+        {"strings side by side", TShape::NotPlain, "object A : TModelThing Text = 'a' 'b' end", "result: failed"},
+        {"nested comment", TShape::NotPlain, "object A : TModelThing {a {b} c} Int = 1 end", "result: failed"},
+        {"float without decimals", TShape::NotPlain, "object A : TModelThing When = 1. end", "result: failed"},
+        {"unary plus", TShape::Either, "object A : TModelThing Int = +5 end", "Int = 5"},
         {"missing end", TShape::NotPlain, "object A : TModelThing Int = 1", "result: failed"},
         {"nil", TShape::NotPlain, "object B : TModelThing end object A : TModelThing Child = B Child = nil end",
          "result: loaded"},
