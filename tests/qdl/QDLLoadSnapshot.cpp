@@ -99,7 +99,8 @@ public:
             const TEndDump ending{pass == 1 ? dump : nullptr};
             for (size_t i = 0; i < FInstance->LoadedObjects.size(); ++i) {
                 TSuperXalObject* o = FInstance->LoadedObjects[i];
-                out += "  #" + std::to_string(i) + " " + o->ClassName() + " [" + FDb->GetObjectName(o) + "]\n";
+                out += "  #" + std::to_string(i) + " " + o->ClassName() + " [" + FDb->GetObjectName(o) + "] flags " +
+                       std::to_string(o->GetFlags()) + "\n";
                 auto* one = XalNew<TNewList>();
                 one->Add(o);
                 std::string text;
