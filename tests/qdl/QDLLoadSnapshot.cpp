@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/XalClass.h"
 #include "platform/Dialog.h"
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/db/QDLPlainText.h"
-#include "qdl/model/QDLTables.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "qdl/save/QDLDatabase_SaveQDLBinTxtHelper.h"
@@ -75,6 +75,17 @@ public:
         return o->ClassName() + " [" + FDb->GetObjectName(o) + "]";
     }
 
+    // Which object each object property holds: the saved text shows an anonymous one by its
+    // content only, and two objects may have the same.
+    std::string Links(TSuperXalObject* o) const {
+        std::string out;
+        for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
+            if (p->Kind != TXalPropKind::Object || !p->Accessor) continue;
+            if (TSuperXalObject* v = p->Accessor->GetObj(o)) out += " " + p->Name + "=" + Label(v);
+        }
+        return out;
+    }
+
     void List(std::string& out, const char* title, const std::vector<TSuperXalObject*>& list) const {
         out += title;
         out += ":";
@@ -100,7 +111,7 @@ public:
             for (size_t i = 0; i < FInstance->LoadedObjects.size(); ++i) {
                 TSuperXalObject* o = FInstance->LoadedObjects[i];
                 out += "  #" + std::to_string(i) + " " + o->ClassName() + " [" + FDb->GetObjectName(o) + "] flags " +
-                       std::to_string(o->GetFlags()) + "\n";
+                       std::to_string(o->GetFlags()) + (pass == 0 ? Links(o) : std::string()) + "\n";
                 auto* one = XalNew<TNewList>();
                 one->Add(o);
                 std::string text;
@@ -153,7 +164,9 @@ private:
 };
 
 void Dialogs(std::string& out, const char* title, platform::THeadlessDialogs& dialogs) {
-    for (const platform::TDialogRequest& d : dialogs.Shown()) out += std::string(title) + ": " + Visible(d.Text) + "\n";
+    for (const platform::TDialogRequest& d : dialogs.Shown())
+        out += std::string(title) + ": " + Visible(d.Text) + " (caption [" + d.Caption + "] icon " +
+               std::to_string(int(d.Icon)) + " buttons " + std::to_string(int(d.Buttons)) + ")\n";
     dialogs.ClearShown();
 }
 
