@@ -16,9 +16,10 @@ enum class TQDLLoadPath {
 
 // Loads `text` along `path` into a database made for the call (there must be none yet), after
 // `prelude` was loaded through the parser into the same database (its objects stand for other
-// files' objects). Resolves the references as the loading driver does, writes the snapshot,
-// then releases everything the loads made. The data classes (TModelThing among them) are
-// registered on the first call. Dialogs are answered with their defaults and recorded.
+// files' objects). Resolves the references as the loading driver does (collecting the names it
+// cannot find instead of showing them), writes the snapshot, then releases everything the loads
+// made. The data classes (TModelThing among them) are registered on the first call. Dialogs are
+// answered with their defaults and recorded.
 std::string SnapshotQDLLoad(const std::string& text, TQDLLoadPath path, const std::string& prelude = {});
 
 // The answer a snapshot records: "loaded", "failed <where and why>", "not plain", "exception ...".
