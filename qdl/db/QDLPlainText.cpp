@@ -388,12 +388,14 @@ private:
             real = negative ? -v : v;
             return true;
         }
+        // The smallest 64-bit integer is written as a sign and 2^63.
+        const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
         uint64_t v = 0;
         for (const char* p = digits; p < FAt; ++p) {
-            if (v > (uint64_t(INT64_MAX) - uint64_t(*p - '0')) / 10) return false;  // the parser says why
+            if (v > (limit - uint64_t(*p - '0')) / 10) return false;  // the parser says why
             v = v * 10 + uint64_t(*p - '0');
         }
-        integer = negative ? -int64_t(v) : int64_t(v);
+        integer = negative ? int64_t(0 - v) : int64_t(v);
         return true;
     }
 

@@ -204,7 +204,7 @@ const std::vector<TRow>& Rows() {
         {"expression", TShape::NotPlain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
         {"constant", TShape::NotPlain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
         {"header", TShape::NotPlain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
-        {"namespace", TShape::NotPlain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
+        {"namespace", TShape::Plain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
         {"syntax error", TShape::NotPlain, "object A : TModelThing Int = end", "result: failed"},
         {"syntax error after plain objects", TShape::NotPlain,
          "object A : TModelThing Int = 1 end object B : TModelThing Int = = 2 end", "result: failed"},
