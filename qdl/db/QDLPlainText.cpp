@@ -147,6 +147,21 @@ private:
         bool Read = false;
     };
 
+    // Once the text is checked, a word is only one of the keywords a plain text uses, or a name:
+    // the building reading tells them apart by length first.
+    TWord Classify(std::string_view w) const {
+        if (!FBuilding) return ClassifyWord(w);
+        switch (w.size()) {
+        case 3: return XalSameTextAZ(w, "end") ? TWord::End : TWord::Name;
+        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
+        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
+        case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
+        case 9: return XalSameTextAZ(w, "NAMESPACE") ? TWord::Namespace : TWord::Name;
+        case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
+        default: return TWord::Name;
+        }
+    }
+
     void Rewind() {
         FAt = FBegin;
         FLine = 1;
@@ -168,7 +183,7 @@ private:
             if (FAt == FEnd) return true;
             TSpan w;
             if (!Word(w)) return false;
-            switch (ClassifyWord(w.View())) {
+            switch (Classify(w.View())) {
             case TWord::Object:
                 if (!FBuilding) ++FTopLevelObjects;
                 if (!TopLevelObject()) return false;
@@ -249,8 +264,8 @@ private:
     // After "object": [name] ":" class.
     bool Header(THeader& h) {
         if (!Space() || FAt == FEnd) return false;
-        if (*FAt != ':' && (!Word(h.Name) || ClassifyWord(h.Name.View()) != TWord::Name)) return false;
-        if (!Punct(':') || !Space() || !Word(h.Class) || ClassifyWord(h.Class.View()) != TWord::Name) return false;
+        if (*FAt != ':' && (!Word(h.Name) || Classify(h.Name.View()) != TWord::Name)) return false;
+        if (!Punct(':') || !Space() || !Word(h.Class) || Classify(h.Class.View()) != TWord::Name) return false;
         h.Body = Mark();
         return true;
     }
@@ -315,7 +330,7 @@ private:
             TSpan w;
             if (!Space() || !Word(w)) return false;
             const int32_t line = FLine;
-            const TWord kind = ClassifyWord(w.View());
+            const TWord kind = Classify(w.View());
             if (kind == TWord::End) break;
             if (kind == TWord::Object) {
                 TBuiltObject member;
@@ -467,10 +482,11 @@ private:
         }
         TSpan w;
         if (!Word(w)) return false;
-        switch (ClassifyWord(w.View())) {
+        const TWord word = Classify(w.View());
+        switch (word) {
         case TWord::True:
         case TWord::False:
-            if (a) SetBooleanPropertyChecked(a->Target, a->PropName, ClassifyWord(w.View()) == TWord::True, a->ObjectName);
+            if (a) SetBooleanPropertyChecked(a->Target, a->PropName, word == TWord::True, a->ObjectName);
             return true;
         case TWord::Name:
             if (a) {
