@@ -285,10 +285,17 @@ private:
     bool SkipUnread(const THeader& h) {
         if (h.Read) return true;
         Seek(h.Body);
-        const bool building = std::exchange(FBuilding, false);
-        const bool ok = Members(nullptr, nullptr, std::string());
-        FBuilding = building;
-        return ok;
+        return WithoutBuilding([&] { return Members(nullptr, nullptr, std::string()); });
+    }
+
+    // Reads on with building off, then puts it back.
+    template <class F> bool WithoutBuilding(F&& read) {
+        struct TRestore {
+            bool& Flag;
+            bool Was;
+            ~TRestore() { Flag = Was; }
+        } restore{FBuilding, std::exchange(FBuilding, false)};
+        return read();
     }
 
     static TBuiltObject BuildObject(void* context) {
@@ -337,10 +344,7 @@ private:
             if (kind == TWord::Object) {
                 TBuiltObject member;
                 if (!FBuilding || !target) {
-                    const bool building = std::exchange(FBuilding, false);
-                    const bool ok = Nested(member);
-                    FBuilding = building;
-                    if (!ok) return false;
+                    if (!WithoutBuilding([&] { return Nested(member); })) return false;
                     continue;
                 }
                 try {
@@ -353,10 +357,7 @@ private:
             }
             if (kind != TWord::Name || !Punct('=')) return false;
             if (!FBuilding || !target) {
-                const bool building = std::exchange(FBuilding, false);
-                const bool ok = Value(nullptr);
-                FBuilding = building;
-                if (!ok) return false;
+                if (!WithoutBuilding([&] { return Value(nullptr); })) return false;
                 continue;
             }
             const TQDLAssignment a{target, cls, std::string(w.View()), objectName, nullptr, FInstance, line};
