@@ -321,6 +321,8 @@ void BM_LoadObjects(benchmark::State& state) {
         XalFree(instance);
     }
     RunTextToObjects(state, LoadText(n));
+    // What this size kept goes back, so the other benchmarks run on the heap they would have.
+    malloc_trim(0);
     state.counters["ns/object"] = benchmark::Counter(double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                                                benchmark::Counter::kInvert);
 }
