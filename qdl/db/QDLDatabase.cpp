@@ -1,9 +1,11 @@
 #include "qdl/db/QDLDatabase.h"
 
 #include <algorithm>
+#include <bit>
 #include <locale>
 #include <regex>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/object/QDLDatabaseHook.h"
@@ -77,18 +79,56 @@ private:
 
 const std::string kNoName;
 
-// Names compared without regard to the case of a to z.
-struct THashAZ {
-    size_t operator()(std::string_view s) const {
+// The names a document has defined, compared without regard to the case of a to z, in one
+// open-addressed table of views: a file of a million objects asks a million times, and a heap
+// node per name cost more than the question. Answers like a standard set's insert.
+class TSeenNames {
+public:
+    void reserve(size_t n) {
+        if (n + n / 3 >= FSlots.size()) Rehash(std::bit_ceil(n + n / 3 + 1));
+    }
+    std::pair<std::string_view, bool> insert(std::string_view name) {
+        if ((FCount + 1) * 4 > FSlots.size() * 3) Rehash(FSlots.empty() ? 64 : FSlots.size() * 2);
+        const uint32_t h = Hash(name);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            TSlot& s = FSlots[i];
+            if (!s.Text) {
+                s = TSlot{name.data() ? name.data() : "", uint32_t(name.size()), h};
+                ++FCount;
+                return {name, true};
+            }
+            const std::string_view seen(s.Text, s.Length);
+            if (s.Hash == h && XalSameTextAZ(seen, name)) return {seen, false};
+        }
+    }
+
+private:
+    struct TSlot {
+        const char* Text = nullptr;  // nil: empty
+        uint32_t Length = 0;
+        uint32_t Hash = 0;
+    };
+    static uint32_t Hash(std::string_view s) {
         uint64_t h = 1469598103934665603ull;
         for (char c : s) h = (h ^ uint8_t(XalUpperAZ(c))) * 1099511628211ull;
-        return size_t(h);
+        return uint32_t(h ^ (h >> 32));
     }
+    void Rehash(size_t slots) {
+        std::vector<TSlot> old(slots);
+        old.swap(FSlots);
+        const size_t mask = FSlots.size() - 1;
+        for (const TSlot& s : old) {
+            if (!s.Text) continue;
+            size_t i = s.Hash & mask;
+            while (FSlots[i].Text) i = (i + 1) & mask;
+            FSlots[i] = s;
+        }
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
 };
-struct TSameAZ {
-    bool operator()(std::string_view a, std::string_view b) const { return XalSameTextAZ(a, b); }
-};
-using TSeenNames = std::unordered_set<std::string_view, THashAZ, TSameAZ>;
 }  // namespace
 
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
@@ -186,7 +226,7 @@ bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name)
 // The entry dictionary grows too: up to the expected count its buckets, and so the order of
 // walks, are those of the fixed size; past it, look-ups stay short.
 TDatabaseContent::TDatabaseContent(int expected)
-    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {
+    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FObjects(size_t(expected > 0 ? expected : 0)) {
     FDico->SetGrowing(true);
 }
 
@@ -203,29 +243,40 @@ void TDatabaseContent::ReleaseResources() {
     for (TDatabaseElement* e : FDeferred) XalFree(e);
     FDeferred.clear();
     XalFreeAndNil(FDico);
-    XalFreeAndNil(FMap);
+    FObjects.Clear();
     TSuperXalObject::ReleaseResources();
 }
 
 void TDatabaseContent::Add(TDatabaseElement* e) {
     FDico->Add(e->Nom, e);
-    if (e->Object) FMap->Add(e->Object, e->Nom);
+    if (e->Object) {
+        e->OlderOfObject = Newest(e->Object);
+        FObjects.Set(e->Object, e);
+    }
+}
+
+const std::string& TDatabaseContent::GetName(const TSuperXalObject* o) const {
+    const TDatabaseElement* e = Newest(o);
+    return e ? e->Nom : kNoName;
+}
+
+bool TDatabaseContent::Unlink(TDatabaseElement* e) {
+    TDatabaseElement* newer = nullptr;
+    TDatabaseElement* at = Newest(e->Object);
+    while (at && at != e) {
+        newer = at;
+        at = at->OlderOfObject;
+    }
+    if (at) {
+        if (newer) newer->OlderOfObject = e->OlderOfObject;
+        else if (e->OlderOfObject) FObjects.Set(e->Object, e->OlderOfObject);
+        else FObjects.Erase(e->Object);
+        e->OlderOfObject = nullptr;
+    }
+    return FObjects.Contains(e->Object);
 }
 
 TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
-
-TDatabaseElement* TDatabaseContent::FindOwnEntry(std::string_view name, const TSuperXalObject* o) {
-    TDatabaseElement* newest = Find(name);
-    if (!newest || newest->Object == o) return newest;
-    // A shadowed registration: walk the name's chain (the key buffer still holds its key).
-    const TXalStringBuffer& key = TStDictionary::KeyBuffer();
-    const uint32_t b = TStDictionary::HashText(key.GetData(), key.GetLength(), FDico->GetHashSize());
-    for (TStDictNode* n = FDico->BucketHead(int(b)); n; n = n->Next) {
-        auto* e = static_cast<TDatabaseElement*>(n->Data);
-        if (e->Object == o && n->Key() == key.View()) return e;
-    }
-    return nullptr;
-}
 
 void TDatabaseContent::Dispose(TDatabaseElement* e) {
     if (FWalkDepth > 0) {
@@ -247,21 +298,14 @@ void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
     if (Find(e->Nom) == e) FDico->DeleteByName(e->Nom);
     else FDico->RemoveByObject(e);
     // Bit 0 stays while the object keeps another name.
-    if (e->Object && !FMap->RemoveEntry(e->Object, e->Nom)) e->Object->SetInQDLDatabase(false);
+    if (e->Object && !Unlink(e)) e->Object->SetInQDLDatabase(false);
     Dispose(e);
 }
 
 void TDatabaseContent::Remove(std::string_view name) { RemoveElement(Find(name)); }
 
 void TDatabaseContent::RemoveObject(TSuperXalObject* o) {
-    while (FMap->Contains(o)) {
-        TDatabaseElement* e = FindOwnEntry(FMap->GetName(o), o);
-        if (!e) {
-            FMap->Remove(o);  // a name without its entry: never made by Add, dropped all the same
-            continue;
-        }
-        RemoveElement(e);
-    }
+    while (TDatabaseElement* e = Newest(o)) RemoveElement(e);
     o->SetInQDLDatabase(false);
 }
 
