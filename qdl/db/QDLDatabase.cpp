@@ -295,8 +295,7 @@ void TDatabaseContent::EndWalk() {
 
 void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
     if (!e || e->Dropped) return;
-    if (Find(e->Nom) == e) FDico->DeleteByName(e->Nom);
-    else FDico->RemoveByObject(e);
+    FDico->RemoveByNameAndData(e->Nom, e);
     // Bit 0 stays while the object keeps another name.
     if (e->Object && !Unlink(e)) e->Object->SetInQDLDatabase(false);
     Dispose(e);
