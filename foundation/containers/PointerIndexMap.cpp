@@ -28,26 +28,34 @@ template <class V> bool TPointerKeyMap<V>::Find(const void* key, V& value) const
     }
 }
 
-template <class V> void TPointerKeyMap<V>::Set(const void* key, V value) {
-    if (!key) return;
+template <class V> void TPointerKeyMap<V>::Set(const void* key, V value) { Replace(key, value); }
+
+template <class V> V TPointerKeyMap<V>::Replace(const void* key, V value) {
+    if (!key) return V{};
     if ((FCount + 1) * 2 > FSlots.size()) Grow();
     const size_t mask = FSlots.size() - 1;
     for (size_t i = Home(key);; i = (i + 1) & mask) {
         TSlot& s = FSlots[i];
         if (s.Key == key) {
+            const V old = s.Value;
             s.Value = value;
-            return;
+            return old;
         }
         if (!s.Key) {
             s.Key = key;
             s.Value = value;
             ++FCount;
-            return;
+            return V{};
         }
     }
 }
 
 template <class V> bool TPointerKeyMap<V>::Erase(const void* key) {
+    V value;
+    return Take(key, value);
+}
+
+template <class V> bool TPointerKeyMap<V>::Take(const void* key, V& value) {
     if (!key) return false;
     const size_t mask = FSlots.size() - 1;
     size_t i = Home(key);
@@ -55,6 +63,7 @@ template <class V> bool TPointerKeyMap<V>::Erase(const void* key) {
         if (!FSlots[i].Key) return false;
         i = (i + 1) & mask;
     }
+    value = FSlots[i].Value;
     // Moves back every later slot of the run that may sit at the hole, so that no probe
     // meets an empty slot before its key.
     for (size_t j = (i + 1) & mask; FSlots[j].Key; j = (j + 1) & mask) {

@@ -20,8 +20,13 @@ public:
     }
     // Adds the key, or replaces its value. A nil key is refused (it marks empty slots).
     void Set(const void* key, V value);
+    // Set in one probe, answering the value replaced (a value-initialised V when the key was
+    // absent).
+    V Replace(const void* key, V value);
     // True when the key was present.
     bool Erase(const void* key);
+    // Erase in one probe, giving the value the key had; false (value untouched) when absent.
+    bool Take(const void* key, V& value);
     size_t Size() const { return FCount; }
     size_t Capacity() const { return FSlots.size(); }
     void Clear();

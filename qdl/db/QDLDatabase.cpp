@@ -249,10 +249,7 @@ void TDatabaseContent::ReleaseResources() {
 
 void TDatabaseContent::Add(TDatabaseElement* e) {
     FDico->Add(e->Nom, e);
-    if (e->Object) {
-        e->OlderOfObject = Newest(e->Object);
-        FObjects.Set(e->Object, e);
-    }
+    if (e->Object) e->OlderOfObject = static_cast<TDatabaseElement*>(FObjects.Replace(e->Object, e));
 }
 
 const std::string& TDatabaseContent::GetName(const TSuperXalObject* o) const {
@@ -304,7 +301,17 @@ void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
 void TDatabaseContent::Remove(std::string_view name) { RemoveElement(Find(name)); }
 
 void TDatabaseContent::RemoveObject(TSuperXalObject* o) {
-    while (TDatabaseElement* e = Newest(o)) RemoveElement(e);
+    // The whole chain goes, newest first: the object's key leaves the index once.
+    void* newest = nullptr;
+    if (FObjects.Take(o, newest)) {
+        for (auto* e = static_cast<TDatabaseElement*>(newest); e;) {
+            TDatabaseElement* older = e->OlderOfObject;
+            e->OlderOfObject = nullptr;
+            FDico->RemoveByNameAndData(e->Nom, e);
+            Dispose(e);
+            e = older;
+        }
+    }
     o->SetInQDLDatabase(false);
 }
 
@@ -369,6 +376,10 @@ void TQDLDatabase::ReleaseResources() {
 TQDLDatabase* TQDLDatabase::Global() { return gDatabase; }
 
 void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+    AddEntryView(fullName, o, flag, file);
+}
+
+void TQDLDatabase::AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
     auto* e = XalNew<TDatabaseElement>();
     e->Flag = flag;
     e->Object = o;
@@ -397,7 +408,7 @@ bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalO
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
         return false;
     }
-    AddEntry(full.ToString(), o, flag, file);
+    AddEntryView(full.View(), o, flag, file);
     return true;
 }
 

@@ -257,6 +257,8 @@ public:
     TDatabaseContent* GetContent() const { return FContent; }
 
 private:
+    // AddEntry from a view (a work buffer's), without a string made for the call.
+    void AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file);
     TBuiltObject FindPath(std::string_view text);
     TBuiltObject FindRelative(std::string_view name, std::string_view ns);
     // Chooses the entries of the walk's namespace.
