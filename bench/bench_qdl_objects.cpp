@@ -4,12 +4,15 @@
 // document to objects against nlohmann-json parsing the same data into its DOM; and loads of
 // 1k to 1M small objects, whose time per object should stay flat. After the runs a summary
 // gives, from the medians, the QDL/JSON time ratio, ns per object at each size and the peak
-// memory per input byte (measured once per text in a child process).
+// memory per input byte (measured once per text in a child process, with the time of that first
+// load).
 
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,6 +311,15 @@ const std::string& LoadText(int n) {
 void BM_LoadObjects(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
+    // One load first, untimed, so that every size is measured in a process that has already
+    // loaded that much, as the small sizes are after their first iterations: the first touch of
+    // fresh memory is measured apart (the cold figure of the summary).
+    {
+        auto* instance = XalNew<TQDLLoadInstance>();
+        LoadQDLText(LoadText(n), instance);
+        for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+        XalFree(instance);
+    }
     RunTextToObjects(state, LoadText(n));
     state.counters["ns/object"] = benchmark::Counter(double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                                                benchmark::Counter::kInvert);
@@ -325,29 +337,41 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// The peak resident growth of one load of `text` in this process, in bytes; -1 when it cannot
-// be read or the load fails.
-double PeakLoadBytesHere(const std::string& text) {
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The peak resident growth of one load of `text` in this process, in bytes, and the CPU time
+// of that first load; bytes -1 when it cannot be read or the load fails.
+struct TColdLoad {
+    double PeakBytes = -1;
+    double Seconds = -1;
+};
+TColdLoad ColdLoadHere(const std::string& text) {
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the present size
     const long before = StatusKb("VmRSS:");
     auto* instance = XalNew<TQDLLoadInstance>();
     std::string message;
-    if (!LoadQDLText(text, instance, &message) || before < 0) return -1;
-    return double(StatusKb("VmHWM:") - before) * 1024.0;
+    const double start = CpuSeconds();
+    if (!LoadQDLText(text, instance, &message) || before < 0) return {};
+    const double seconds = CpuSeconds() - start;
+    return {double(StatusKb("VmHWM:") - before) * 1024.0, seconds};
 }
 
 // The same in a new process, so the memory that earlier runs left to the allocators does not
 // hide the peak. `which` is "realistic" or an object count.
 std::string gSelf;
-double PeakLoadBytes(const std::string& which) {
-    if (gSelf.empty()) return -1;
-    const std::string command = "'" + gSelf + "' --peak-load=" + which;
+TColdLoad ColdLoad(const std::string& which) {
+    if (gSelf.empty()) return {};
+    const std::string command = "'" + gSelf + "' --cold-load=" + which;
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    double bytes = -1;
-    if (std::fscanf(p, "%lf", &bytes) != 1) bytes = -1;
+    if (!p) return {};
+    TColdLoad r;
+    if (std::fscanf(p, "%lf %lf", &r.PeakBytes, &r.Seconds) != 2) r = {};
     pclose(p);
-    return bytes;
+    return r;
 }
 
 const std::string& PeakText(const std::string& which) { return which == "realistic" ? Text() : LoadText(std::atoi(which.c_str())); }
@@ -391,14 +415,15 @@ public:
             const double per = t / n * 1e9;
             lo = lo > 0 ? std::min(lo, per) : per;
             hi = std::max(hi, per);
-            const double peak = PeakLoadBytes(std::to_string(n));
-            std::printf("  load %7d objects: %8.1f ms, %7.0f ns/object, peak %.1f bytes per input byte\n", n, t * 1e3,
-                        per, peak / double(LoadText(n).size()));
+            const TColdLoad cold = ColdLoad(std::to_string(n));
+            std::printf("  load %7d objects: %8.1f ms, %7.0f ns/object; first load in a new process %7.0f ns/object, "
+                        "peak %.1f bytes per input byte\n",
+                        n, t * 1e3, per, cold.Seconds / n * 1e9, cold.PeakBytes / double(LoadText(n).size()));
         }
         if (lo > 0) std::printf("  ns/object, slowest size over fastest: %.2f (target <= 1.5)\n", hi / lo);
         if (Median("BM_QDLTextToObjects") > 0)
             std::printf("  realistic text (%.1f MB): peak %.1f bytes per input byte (target <= 20)\n",
-                        double(Text().size()) / 1e6, PeakLoadBytes("realistic") / double(Text().size()));
+                        double(Text().size()) / 1e6, ColdLoad("realistic").PeakBytes / double(Text().size()));
     }
 
 private:
@@ -408,12 +433,20 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays in the process, as in a game that loads file after file: the timed
+    // loads then measure the loader, not the system's handing out of fresh pages (which the
+    // first load in a new process pays, printed beside). XAL_BENCH_RETURN_MEMORY=1 turns it off.
+    if (!std::getenv("XAL_BENCH_RETURN_MEMORY")) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, -1);
+    }
     char self[4096];
     if (const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1); len > 0) gSelf.assign(self, size_t(len));
-    if (argc == 2 && std::strncmp(argv[1], "--peak-load=", 12) == 0) {
+    if (argc == 2 && std::strncmp(argv[1], "--cold-load=", 12) == 0) {
         Setup();
         const std::string& text = PeakText(argv[1] + 12);
-        std::printf("%.0f\n", PeakLoadBytesHere(text));
+        const TColdLoad r = ColdLoadHere(text);
+        std::printf("%.0f %.6f\n", r.PeakBytes, r.Seconds);
         return 0;
     }
     // Runs are interleaved unless the command line says otherwise, so a slow spell of the

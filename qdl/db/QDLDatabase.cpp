@@ -1,11 +1,10 @@
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLPlainText.h"
 
 #include <algorithm>
-#include <bit>
 #include <locale>
 #include <regex>
-#include <utility>
-#include <vector>
+#include <unordered_set>
 
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/object/QDLDatabaseHook.h"
@@ -79,56 +78,18 @@ private:
 
 const std::string kNoName;
 
-// The names a document has defined, compared without regard to the case of a to z, in one
-// open-addressed table of views: a file of a million objects asks a million times, and a heap
-// node per name cost more than the question. Answers like a standard set's insert.
-class TSeenNames {
-public:
-    void reserve(size_t n) {
-        if (n + n / 3 >= FSlots.size()) Rehash(std::bit_ceil(n + n / 3 + 1));
-    }
-    std::pair<std::string_view, bool> insert(std::string_view name) {
-        if ((FCount + 1) * 4 > FSlots.size() * 3) Rehash(FSlots.empty() ? 64 : FSlots.size() * 2);
-        const uint32_t h = Hash(name);
-        const size_t mask = FSlots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            TSlot& s = FSlots[i];
-            if (!s.Text) {
-                s = TSlot{name.data() ? name.data() : "", uint32_t(name.size()), h};
-                ++FCount;
-                return {name, true};
-            }
-            const std::string_view seen(s.Text, s.Length);
-            if (s.Hash == h && XalSameTextAZ(seen, name)) return {seen, false};
-        }
-    }
-
-private:
-    struct TSlot {
-        const char* Text = nullptr;  // nil: empty
-        uint32_t Length = 0;
-        uint32_t Hash = 0;
-    };
-    static uint32_t Hash(std::string_view s) {
+// Names compared without regard to the case of a to z.
+struct THashAZ {
+    size_t operator()(std::string_view s) const {
         uint64_t h = 1469598103934665603ull;
         for (char c : s) h = (h ^ uint8_t(XalUpperAZ(c))) * 1099511628211ull;
-        return uint32_t(h ^ (h >> 32));
+        return size_t(h);
     }
-    void Rehash(size_t slots) {
-        std::vector<TSlot> old(slots);
-        old.swap(FSlots);
-        const size_t mask = FSlots.size() - 1;
-        for (const TSlot& s : old) {
-            if (!s.Text) continue;
-            size_t i = s.Hash & mask;
-            while (FSlots[i].Text) i = (i + 1) & mask;
-            FSlots[i] = s;
-        }
-    }
-
-    std::vector<TSlot> FSlots;
-    size_t FCount = 0;
 };
+struct TSameAZ {
+    bool operator()(std::string_view a, std::string_view b) const { return XalSameTextAZ(a, b); }
+};
+using TSeenNames = std::unordered_set<std::string_view, THashAZ, TSameAZ>;
 }  // namespace
 
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
@@ -765,42 +726,123 @@ void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* no
     if (instance) instance->AddLoadedObject(clone);
 }
 
-TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+TSuperXalObject* TQDLDatabase::BuildNamed(const std::string& name, TQDLLoadInstance* instance, bool addAnonymous,
+                                          TObjectBuilder build, void* context) {
     TQDLNestingGuard guard(instance ? instance->FileName : std::string());
-    PushNamespace(node->GetName());
+    PushNamespace(name);
     TSuperXalObject* o = nullptr;
     try {
-        // What the node built goes to the database and the load instance below.
-        o = node->BuildObject(nullptr, instance).Release();
+        // What was built goes to the database and the load instance below.
+        o = build(context).Release();
     } catch (...) {
         PopNamespace();
         throw;
     }
     PopNamespace();
-    RegisterBuiltObject(node, o, addAnonymous, instance);
+    RegisterBuiltObject(name, o, addAnonymous, instance);
     return o;
 }
 
-void TQDLDatabase::RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance) {
+namespace {
+struct TNodeBuild {
+    TMemQDLObject* Node;
+    TQDLLoadInstance* Instance;
+};
+TBuiltObject BuildFromNode(void* context) {
+    auto* c = static_cast<TNodeBuild*>(context);
+    return c->Node->BuildObject(nullptr, c->Instance);
+}
+}  // namespace
+
+TSuperXalObject* TQDLDatabase::BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous) {
+    TNodeBuild c{node, instance};
+    return BuildNamed(node->GetName(), instance, addAnonymous, BuildFromNode, &c);
+}
+
+void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject* o, bool addAnonymous,
+                                       TQDLLoadInstance* instance) {
     if (!o) return;
-    if (!node->GetName().empty()) {
+    if (!name.empty()) {
         if (instance) instance->AddNamedObject(o);
-        AddObjectInCurrentNamespace(node->GetName(), o, 1, instance ? instance->FileName : std::string());
+        AddObjectInCurrentNamespace(name, o, 1, instance ? instance->FileName : std::string());
     } else if (addAnonymous && instance) {
         instance->AddTopLevelObject(o);
     }
     if (instance) instance->AddLoadedObject(o);
 }
 
+// Open addressing on the names' hashes: a file of a million objects asks a million times, and a
+// node per name would cost more than the asking.
+struct TQDLTopLevelObjects::TSeen {
+    struct TSlot {
+        size_t Hash = 0;
+        std::string_view Name;  // empty: a free slot
+    };
+    std::vector<TSlot> Slots;
+    size_t Count = 0;
+
+    explicit TSeen(size_t expected) {
+        size_t n = 16;
+        while (n < expected * 2) n *= 2;
+        Slots.resize(n);
+    }
+
+    // False when the name was already there.
+    bool Insert(std::string_view name) {
+        if ((Count + 1) * 2 > Slots.size()) Grow();
+        const size_t h = THashAZ{}(name);
+        const size_t mask = Slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            TSlot& s = Slots[i];
+            if (s.Name.empty()) {
+                s = {h, name};
+                ++Count;
+                return true;
+            }
+            if (s.Hash == h && XalSameTextAZ(s.Name, name)) return false;
+        }
+    }
+
+    void Grow() {
+        std::vector<TSlot> old(Slots.size() * 2);
+        old.swap(Slots);
+        const size_t mask = Slots.size() - 1;
+        for (const TSlot& s : old) {
+            if (s.Name.empty()) continue;
+            size_t i = s.Hash & mask;
+            while (!Slots[i].Name.empty()) i = (i + 1) & mask;
+            Slots[i] = s;
+        }
+    }
+};
+
+TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected)
+    : FDb(db), FInstance(instance), FSeen(new TSeen(expected)) {}
+
+TQDLTopLevelObjects::~TQDLTopLevelObjects() { delete FSeen; }
+
+void TQDLTopLevelObjects::Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context) {
+    if (!name.empty() && !FSeen->Insert(name)) {
+        ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
+        return;
+    }
+    // A class that cannot be built stops that object only.
+    try {
+        const std::string n(name);
+        TSuperXalObject* built = FDb->BuildNamed(n, FInstance, true, build, context);
+        // The driver puts the named ones after the anonymous top-level objects.
+        if (built && FInstance && !n.empty()) FInstance->NamedTopLevelObjects.push_back(built);
+    } catch (const std::exception& e) {
+        ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+    }
+}
+
 void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) {
     if (!document) return;
-    // Hashed: a file of a million objects asks a million times. The names are the nodes' own,
-    // which live as long as the document.
+    // The names are the nodes' own, which live as long as the document.
     TNewList* nodes = document->GetNodeList();
-    TSeenNames seen, seenTemplates;
-    seen.reserve(size_t(nodes->GetCount()));
-    auto noted = [](TSeenNames& set, const std::string& name) { return !name.empty() && !set.insert(name).second; };
-    auto already = [&](const std::string& name) { return noted(seen, name); };
+    TQDLTopLevelObjects objects(this, instance, size_t(nodes->GetCount()));
+    TSeenNames seenTemplates;
     for (int i = 0; i < nodes->GetCount(); ++i) {
         TSuperXalObject* item = nodes->GetItem(i);
         if (auto* ns = XalClassCast<TMemQDLNamespace>(item)) {
@@ -809,7 +851,7 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             continue;
         }
         if (auto* tmpl = XalClassCast<TMemQDLTemplate>(item)) {
-            if (noted(seenTemplates, tmpl->GetName())) {
+            if (!tmpl->GetName().empty() && !seenTemplates.insert(tmpl->GetName()).second) {
                 ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + tmpl->GetName() + "\" est défini plusieurs fois\"");
                 // Nobody holds the skipped template: it goes with the parse's other nodes.
                 DropKeepAfterParse(tmpl);
@@ -819,19 +861,9 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
             TQDLTemplateTable::Ensure()->Add(tmpl->GetName(), tmpl);
             continue;
         }
-        auto* obj = XalClassCast<TMemQDLObject>(item);
-        if (!obj) continue;
-        if (already(obj->GetName())) {
-            ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + obj->GetName() + "\" est défini plusieurs fois\"");
-            continue;
-        }
-        // A class that cannot be built stops that object only.
-        try {
-            TSuperXalObject* built = BuildNamedObject(obj, instance, true);
-            // The driver puts the named ones after the anonymous top-level objects.
-            if (built && instance && !obj->GetName().empty()) instance->NamedTopLevelObjects.push_back(built);
-        } catch (const std::exception& e) {
-            ShowMemoryPhaseError(std::string("[Phase mémoire]\r") + e.what());
+        if (auto* obj = XalClassCast<TMemQDLObject>(item)) {
+            TNodeBuild c{obj, instance};
+            objects.Build(obj->GetName(), BuildFromNode, &c);
         }
     }
     ResetCurrentNamespace();
@@ -847,6 +879,7 @@ bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, std::strin
 }
 
 bool LoadQDLText(const std::string& text, TQDLLoadInstance* instance, TQDLParseFailure& failure) {
+    if (PlainQDLReaderEnabled() && LoadPlainQDLText(text, instance) == TPlainTextLoad::Loaded) return true;
     TQDLParser* parser = TQDLParser::Global();
     if (!parser) parser = XalNew<TQDLParser>();
     TQDLDatabase* db = TQDLDatabase::Global();

@@ -249,10 +249,17 @@ public:
     // The memory phase: builds and registers the document's objects.
     void BuildDocument(TMemQDL* document, TQDLLoadInstance* instance);
     TSuperXalObject* BuildNamedObject(TMemQDLObject* node, TQDLLoadInstance* instance, bool addAnonymous);
+    // What builds one object's value, given its context; the caller of BuildNamed registers it.
+    using TObjectBuilder = TBuiltObject (*)(void* context);
+    // Builds an object with its name pushed on the namespace stack, then registers it: a named
+    // one in the database and the instance's named list, an anonymous one in the instance's
+    // top-level list when `addAnonymous`.
+    TSuperXalObject* BuildNamed(const std::string& name, TQDLLoadInstance* instance, bool addAnonymous,
+                                TObjectBuilder build, void* context);
     // Fills a copy made for an inherited block and registers it under the node's name.
     void FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
                              TSuperXalObject* father);
-    void RegisterBuiltObject(TMemQDLObject* node, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance);
+    void RegisterBuiltObject(const std::string& name, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance);
 
     TDatabaseContent* GetContent() const { return FContent; }
 
@@ -292,6 +299,25 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
 void ShowMemoryPhaseError(const std::string& text);
+
+// The top-level objects of one text, built in their order: a name the text already gave is
+// refused with its message, and an object whose building fails shows its message; the others
+// are still built.
+class TQDLTopLevelObjects {
+public:
+    TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected);
+    ~TQDLTopLevelObjects();
+    TQDLTopLevelObjects(const TQDLTopLevelObjects&) = delete;
+    TQDLTopLevelObjects& operator=(const TQDLTopLevelObjects&) = delete;
+    // `name` must outlive this object.
+    void Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context);
+
+private:
+    struct TSeen;
+    TQDLDatabase* FDb;
+    TQDLLoadInstance* FInstance;
+    TSeen* FSeen;
+};
 
 // Parses a QDL text and builds its objects into the database (the loading driver's memory phase
 // for one text). False when the parse failed; `message` then holds its line, offset and text.

@@ -1,10 +1,597 @@
 #include "qdl/db/QDLPlainText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/object/XalClass.h"
+#include "foundation/text/TextCase.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/model/MemQDLBase.h"
+#include "qdl/model/MemQDLObject.h"
+#include "qdl/model/QDLTables.h"
+#include "qdl/parsing/QDLConstTable.h"
+#include "qdl/parsing/QDLParser.h"
+
 namespace {
 bool gEnabled = true;
+
+// Deeper texts go to the parser, which bounds nesting with its own message.
+constexpr int kMaxObjectDepth = 100;
+
+struct TSpan {
+    const char* Data = nullptr;
+    uint32_t Len = 0;
+    std::string_view View() const { return {Data, Len}; }
+};
+
+// Character classes of the lexer's name and number tokens, one table look-up each.
+enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8 };
+struct TCharClasses {
+    uint8_t Of[256] = {};
+    constexpr TCharClasses() {
+        for (int c = '0'; c <= '9'; ++c) Of[c] = kClassDigit | kClassName;
+        for (int c = 'A'; c <= 'Z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
+        for (int c = 'a'; c <= 'z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
+        for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
+        for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
+    }
+};
+constexpr TCharClasses kCharClasses;
+bool Is(char c, uint8_t cls) { return (kCharClasses.Of[uint8_t(c)] & cls) != 0; }
+bool IsDigit(char c) { return Is(c, kClassDigit); }
+bool IsAlpha(char c) { return Is(c, kClassAlpha); }
+bool IsNameStart(char c) { return Is(c, kClassNameStart); }
+bool IsNameChar(char c) { return Is(c, kClassName); }
+
+// The words the lexer reads as keywords rather than names.
+enum class TWord : uint8_t { Name, Object, End, True, False, Vector, IntegerList, Namespace, Public, Private, OtherKeyword };
+
+TWord ClassifyWord(std::string_view w) {
+    struct TKeyword {
+        std::string_view Text;
+        bool AnyCase;
+        TWord Word;
+    };
+    static constexpr TKeyword kKeywords[] = {
+        {"object", true, TWord::Object},         {"end", true, TWord::End},
+        {"TRUE", true, TWord::True},             {"FALSE", true, TWord::False},
+        {"VECTOR", false, TWord::Vector},        {"INTEGERLIST", false, TWord::IntegerList},
+        {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
+        {"PRIVATE", true, TWord::Private},       {"or", true, TWord::OtherKeyword},
+        {"and", true, TWord::OtherKeyword},      {"not", true, TWord::OtherKeyword},
+        {"div", true, TWord::OtherKeyword},      {"HEADER", true, TWord::OtherKeyword},
+        {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
+        {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
+        {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::OtherKeyword},
+        {"STRINGLIST", true, TWord::OtherKeyword}, {"template", true, TWord::OtherKeyword},
+        {"map", true, TWord::OtherKeyword},      {"GroupPrototype", true, TWord::OtherKeyword},
+        {"inherited", true, TWord::OtherKeyword}, {"nil", true, TWord::OtherKeyword},
+        {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::OtherKeyword},
+        {"RGBA", false, TWord::OtherKeyword},    {"D3DRGB", false, TWord::OtherKeyword},
+        {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::OtherKeyword},
+        {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::OtherKeyword},
+        {"BYTEPACKET", false, TWord::OtherKeyword}, {"TRIPLEINT", false, TWord::OtherKeyword},
+        {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
+    };
+    constexpr size_t kLongest = 17;
+    // The keywords of each length: every word of the text is asked.
+    struct TByLength {
+        const TKeyword* Of[kLongest + 1][8] = {};
+        TByLength() {
+            for (const TKeyword& k : kKeywords)
+                for (const TKeyword*& slot : Of[k.Text.size()])
+                    if (!slot) {
+                        slot = &k;
+                        break;
+                    }
+        }
+    };
+    static const TByLength byLength;
+    if (w.size() < 2 || w.size() > kLongest || !IsAlpha(w[0])) return TWord::Name;
+    const char first = char(w[0] & ~0x20);
+    for (const TKeyword* k : byLength.Of[w.size()]) {
+        if (!k) break;
+        if (char(k->Text[0] & ~0x20) != first) continue;
+        if (k->AnyCase ? XalSameTextAZ(w, k->Text) : w == k->Text) return k->Word;
+    }
+    return TWord::Name;
+}
+
+// Reads a plain text twice: first to check that all of it is plain, touching nothing else, then
+// to build its objects while reading it again, in the order the parser's model would build
+// them. Building uses the memory phase's own routines.
+class TPlainReader {
+public:
+    explicit TPlainReader(const std::string& text) : FBegin(text.data()), FEnd(text.data() + text.size()) {}
+
+    bool Check() {
+        if (size_t(FEnd - FBegin) >= std::numeric_limits<uint32_t>::max()) return false;
+        Rewind();
+        return Items();
+    }
+
+    void Build(TQDLDatabase* db, TQDLLoadInstance* instance) {
+        FDb = db;
+        FInstance = instance;
+        FBuilding = true;
+        Rewind();
+        TQDLTopLevelObjects objects(db, instance, FTopLevelObjects);
+        FTopLevel = &objects;
+        Items();
+        FTopLevel = nullptr;
+        db->ResetCurrentNamespace();
+    }
+
+private:
+    struct TMark {
+        const char* At = nullptr;
+        int32_t Line = 0;
+        int Depth = 0;
+    };
+
+    // What an object's header said, and whether its members were read.
+    struct THeader {
+        explicit THeader(TPlainReader* r) : Reader(r) {}
+        TPlainReader* Reader;
+        TSpan Name, Class;
+        TMark Body;
+        bool Read = false;
+    };
+
+    // Once the text is checked, a word is only one of the keywords a plain text uses, or a name:
+    // the building reading tells them apart by length first.
+    TWord Classify(std::string_view w) const {
+        if (!FBuilding) return ClassifyWord(w);
+        switch (w.size()) {
+        case 3: return XalSameTextAZ(w, "end") ? TWord::End : TWord::Name;
+        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
+        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
+        case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
+        case 9: return XalSameTextAZ(w, "NAMESPACE") ? TWord::Namespace : TWord::Name;
+        case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
+        default: return TWord::Name;
+        }
+    }
+
+    void Rewind() {
+        FAt = FBegin;
+        FLine = 1;
+        FDepth = 0;
+    }
+
+    TMark Mark() const { return {FAt, FLine, FDepth}; }
+    // Back to a mark, with the nesting count it had: a walk left by an exception has not counted
+    // its levels down.
+    void Seek(TMark m) {
+        FAt = m.At;
+        FLine = m.Line;
+        FDepth = m.Depth;
+    }
+
+    bool Items() {
+        for (;;) {
+            if (!Space()) return false;
+            if (FAt == FEnd) return true;
+            TSpan w;
+            if (!Word(w)) return false;
+            switch (Classify(w.View())) {
+            case TWord::Object:
+                if (!FBuilding) ++FTopLevelObjects;
+                if (!TopLevelObject()) return false;
+                break;
+            case TWord::Namespace:
+                if (!NamespaceDecl()) return false;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+
+    // Skips blanks and comments, counting lines.
+    bool Space() {
+        while (FAt < FEnd) {
+            const char c = *FAt;
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++FAt;
+            } else if (c == '\n') {
+                ++FLine;
+                ++FAt;
+            } else if (c == '{') {
+                const char* close = static_cast<const char*>(std::memchr(FAt, '}', size_t(FEnd - FAt)));
+                if (!close) return false;
+                CountLines(FAt, close);
+                FAt = close + 1;
+            } else if (c == '/' && FAt + 1 < FEnd && FAt[1] == '/') {
+                const char* nl = static_cast<const char*>(std::memchr(FAt, '\n', size_t(FEnd - FAt)));
+                FAt = nl ? nl : FEnd;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    void CountLines(const char* from, const char* to) {
+        for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(to - p)))) != nullptr; ++p) ++FLine;
+    }
+
+    bool Word(TSpan& out) {
+        if (FAt == FEnd || !IsNameStart(*FAt)) return false;
+        const char* start = FAt;
+        while (FAt < FEnd && IsNameChar(*FAt)) {
+            // Angle brackets are template parameters.
+            if (*FAt == '<' || *FAt == '>') return false;
+            ++FAt;
+        }
+        out = {start, uint32_t(FAt - start)};
+        return true;
+    }
+
+    bool Punct(char c) {
+        if (!Space() || FAt == FEnd || *FAt != c) return false;
+        ++FAt;
+        return true;
+    }
+
+    bool NamespaceDecl() {
+        TSpan w;
+        if (!Space() || !Word(w)) return false;
+        const TWord v = ClassifyWord(w.View());
+        if (v != TWord::Public && v != TWord::Private) return false;
+        TSpan name;
+        if (!Space() || !Word(name) || ClassifyWord(name.View()) != TWord::Name) return false;
+        if (FBuilding) {
+            // A namespace declaration puts the objects after it in that namespace; the node goes
+            // with the load's other parse nodes.
+            auto* ns = XalNew<TMemQDLNamespace>();
+            ns->Name = std::string(name.View());
+            ns->Visibility = v == TWord::Private ? 1 : 0;
+            FDb->SetNamespaceNode(ns);
+        }
+        return true;
+    }
+
+    // After "object": [name] ":" class.
+    bool Header(THeader& h) {
+        if (!Space() || FAt == FEnd) return false;
+        if (*FAt != ':' && (!Word(h.Name) || Classify(h.Name.View()) != TWord::Name)) return false;
+        if (!Punct(':') || !Space() || !Word(h.Class) || Classify(h.Class.View()) != TWord::Name) return false;
+        h.Body = Mark();
+        return true;
+    }
+
+    bool TopLevelObject() {
+        THeader h(this);
+        if (!Header(h)) return false;
+        if (!FBuilding) return Members(nullptr, nullptr, std::string());
+        FTopLevel->Build(h.Name.View(), BuildObject, &h);
+        return SkipUnread(h);
+    }
+
+    // The members of an object that was refused or whose building stopped half-way are read
+    // again, without building.
+    bool SkipUnread(const THeader& h) {
+        if (h.Read) return true;
+        Seek(h.Body);
+        const bool building = std::exchange(FBuilding, false);
+        const bool ok = Members(nullptr, nullptr, std::string());
+        FBuilding = building;
+        return ok;
+    }
+
+    static TBuiltObject BuildObject(void* context) {
+        auto* h = static_cast<THeader*>(context);
+        return h->Reader->Object(*h);
+    }
+
+    TBuiltObject Object(THeader& h) {
+        const std::string name(h.Name.View());
+        TXalClassRef cls = FindRegisteredClass(h.Class.View());
+        if (!cls) {
+            const std::string why = WhyNotCreatable(h.Class.View());
+            ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + name + "] : " + (why.empty() ? "classe inconnue" : why));
+            return {};
+        }
+        TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
+        MarkKept(o.Get());
+        if (Members(o.Get(), cls, name)) h.Read = true;
+        return o;
+    }
+
+    // A nested object after its "object" keyword, registered under its name when it has one;
+    // nil when it was not built.
+    bool Nested(TBuiltObject& out) {
+        THeader h(this);
+        if (!Header(h)) return false;
+        if (!FBuilding) return Members(nullptr, nullptr, std::string());
+        try {
+            out = HeldByLoad(FDb->BuildNamed(std::string(h.Name.View()), FInstance, false, BuildObject, &h), FInstance);
+        } catch (...) {
+            SkipUnread(h);
+            throw;
+        }
+        return SkipUnread(h);
+    }
+
+    // Members up to "end"; built into `target` when building and `target` is not nil.
+    bool Members(TSuperXalObject* target, TXalClassRef cls, const std::string& objectName) {
+        if (++FDepth > kMaxObjectDepth) return false;
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const int32_t line = FLine;
+            const TWord kind = Classify(w.View());
+            if (kind == TWord::End) break;
+            if (kind == TWord::Object) {
+                TBuiltObject member;
+                if (!FBuilding || !target) {
+                    const bool building = std::exchange(FBuilding, false);
+                    const bool ok = Nested(member);
+                    FBuilding = building;
+                    if (!ok) return false;
+                    continue;
+                }
+                try {
+                    // A named member object belongs to the database, an anonymous one to the load.
+                    if (!Nested(member)) return false;
+                    member.Release();
+                } catch (const std::exception&) {
+                }
+                continue;
+            }
+            if (kind != TWord::Name || !Punct('=')) return false;
+            if (!FBuilding || !target) {
+                const bool building = std::exchange(FBuilding, false);
+                const bool ok = Value(nullptr);
+                FBuilding = building;
+                if (!ok) return false;
+                continue;
+            }
+            const TQDLAssignment a{target, cls, std::string(w.View()), objectName, nullptr, FInstance, line};
+            // One failing assignment is shown and leaves its property as it was; the others are
+            // still made.
+            try {
+                if (!Value(&a)) return false;
+            } catch (const std::exception& x) {
+                ShowAssignmentError(a, x.what());
+            }
+        }
+        --FDepth;
+        return true;
+    }
+
+    // A number with an optional sign written against it. The lexer's longest match decides what
+    // follows: a name character right after a number would start another token.
+    bool Number(bool& isFloat, int64_t& integer, long double& real) {
+        const bool negative = *FAt == '-';
+        if (*FAt == '-' || *FAt == '+') ++FAt;
+        const char* digits = FAt;
+        while (FAt < FEnd && IsDigit(*FAt)) ++FAt;
+        if (FAt == digits) return false;
+        isFloat = false;
+        if (FAt + 1 < FEnd && *FAt == '.' && IsDigit(FAt[1])) {
+            FAt += 2;
+            while (FAt < FEnd && IsDigit(*FAt)) ++FAt;
+            isFloat = true;
+        }
+        if (FAt < FEnd && (*FAt == 'E' || *FAt == 'e')) {
+            const char* q = FAt + 1;
+            if (q < FEnd && (*q == '+' || *q == '-')) ++q;
+            if (q >= FEnd || !IsDigit(*q)) return false;
+            while (q < FEnd && IsDigit(*q)) ++q;
+            FAt = q;
+            isFloat = true;
+        }
+        if (FAt < FEnd && (IsNameChar(*FAt) || *FAt == '$' || *FAt == '@' || *FAt == '"' || *FAt == '\'')) return false;
+        if (isFloat) {
+            long double v = 0;
+            if (!ShortDecimal(digits, FAt, v)) {
+                // Out of the extended range: the parser refuses it.
+                const auto r = std::from_chars(digits, FAt, v, std::chars_format::general);
+                if (r.ec != std::errc() || r.ptr != FAt) return false;
+            }
+            real = negative ? -v : v;
+            return true;
+        }
+        // The smallest 64-bit integer is written as a sign and 2^63.
+        const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+        uint64_t v = 0;
+        for (const char* p = digits; p < FAt; ++p) {
+            if (v > (limit - uint64_t(*p - '0')) / 10) return false;  // the parser says why
+            v = v * 10 + uint64_t(*p - '0');
+        }
+        integer = negative ? int64_t(0 - v) : int64_t(v);
+        return true;
+    }
+
+    // "digits.digits" of at most 19 digits, without exponent: the digits as an integer over a
+    // power of ten, both exact in the extended type, so the one division rounds correctly, as
+    // the general reading does.
+    static bool ShortDecimal(const char* from, const char* to, long double& out) {
+        static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                                  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = -1;
+        for (const char* p = from; p < to; ++p) {
+            if (*p == '.') {
+                fraction = 0;
+                continue;
+            }
+            if (!IsDigit(*p) || ++digits > 19) return false;
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+            if (fraction >= 0) ++fraction;
+        }
+        if (fraction < 0) return false;
+        out = static_cast<long double>(mantissa) / kPowers[fraction];
+        return true;
+    }
+
+    bool NumberAhead() const {
+        return FAt < FEnd && (IsDigit(*FAt) || ((*FAt == '-' || *FAt == '+') && FAt + 1 < FEnd && IsDigit(FAt[1])));
+    }
+
+    bool String(std::string* out) {
+        const char quote = *FAt++;
+        for (;;) {
+            const char* start = FAt;
+            while (FAt < FEnd && *FAt != quote && *FAt != '\0' && (quote == '\'' || *FAt != '\n')) ++FAt;
+            if (FAt == FEnd || *FAt != quote) return false;
+            if (quote == '\'') CountLines(start, FAt);
+            if (out) out->append(start, size_t(FAt - start));
+            ++FAt;
+            // A doubled quote stands for one.
+            if (FAt < FEnd && *FAt == quote) {
+                if (out) *out += quote;
+                ++FAt;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    // A value after "="; assigned by `a` when building (`a` is nil otherwise).
+    bool Value(const TQDLAssignment* a) {
+        if (!Space() || FAt == FEnd) return false;
+        if (NumberAhead()) {
+            bool isFloat = false;
+            int64_t i = 0;
+            long double f = 0;
+            if (!Number(isFloat, i, f)) return false;
+            if (!a) return true;
+            if (isFloat) SetFloatPropertyChecked(a->Target, a->PropName, f, a->ObjectName);
+            else if (i >= INT32_MIN && i <= INT32_MAX) SetIntegerPropertyChecked(a->Target, a->PropName, int32_t(i), a->ObjectName);
+            else SetInt64PropertyChecked(a->Target, a->PropName, i, a->ObjectName);
+            return true;
+        }
+        if (*FAt == '"' || *FAt == '\'') {
+            if (!a) return String(nullptr);
+            std::string s;
+            if (!String(&s)) return false;
+            SetStringPropertyChecked(a->Target, a->PropName, s, a->ObjectName);
+            return true;
+        }
+        TSpan w;
+        if (!Word(w)) return false;
+        const TWord word = Classify(w.View());
+        switch (word) {
+        case TWord::True:
+        case TWord::False:
+            if (a) SetBooleanPropertyChecked(a->Target, a->PropName, word == TWord::True, a->ObjectName);
+            return true;
+        case TWord::Name:
+            if (a) {
+                AssignNameToProperty(*a, std::string(w.View()), false);
+                return true;
+            }
+            // A semantic group's symbol stands for its value: the parser's business.
+            if (TGroupeSemantique* g = FindSemanticGroup(std::string(w.View())); g && g->GetData()) return false;
+            return true;
+        case TWord::Vector: {
+            float v[3];
+            if (!Punct('[')) return false;
+            for (int k = 0; k < 3; ++k) {
+                if ((k > 0 && !Punct(',')) || !Space() || !NumberAhead()) return false;
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!Number(isFloat, i, f)) return false;
+                v[k] = isFloat ? float(f) : float(static_cast<long double>(i));
+            }
+            if (!Punct(']')) return false;
+            if (a) SetVectorPropertyChecked(a->Target, a->PropName, v, a->ObjectName);
+            return true;
+        }
+        case TWord::IntegerList:
+            return IntegerList(a);
+        case TWord::Object: {
+            TBuiltObject built;
+            if (!Nested(built)) return false;
+            if (a) AssignBuiltObjectToProperty(*a, std::move(built));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool IntegerList(const TQDLAssignment* a) {
+        const TXalPropInfo* p = nullptr;
+        TIntegerList* l = nullptr;
+        TBuiltObject list;
+        // The property is looked for before the list is made, as for any built list.
+        if (a && (p = a->Target->GetClassType()->FindProperty(a->PropName)) != nullptr) {
+            l = XalNew<TIntegerList>();
+            list = TBuiltObject::Owned(l);
+        }
+        if (!Punct('[') || !Space() || FAt == FEnd) return false;
+        if (*FAt != ']') {
+            for (;;) {
+                if (!Space() || !NumberAhead()) return false;
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
+                if (l) l->Add(int32_t(i));
+                if (!Space() || FAt == FEnd) return false;
+                if (*FAt == ']') break;
+                if (*FAt != ',') return false;
+                ++FAt;
+            }
+        }
+        ++FAt;
+        if (!a) return true;
+        if (!p) ShowPropertyNotFound(a->Target, a->PropName, a->ObjectName);
+        else StoreObjectProperty(*a, p, std::move(list));
+        return true;
+    }
+
+    const char* FBegin;
+    const char* FEnd;
+    const char* FAt = nullptr;
+    int32_t FLine = 1;
+    int FDepth = 0;
+    size_t FTopLevelObjects = 0;
+    bool FBuilding = false;
+    TQDLDatabase* FDb = nullptr;
+    TQDLLoadInstance* FInstance = nullptr;
+    TQDLTopLevelObjects* FTopLevel = nullptr;
+};
 }  // namespace
 
-TPlainTextLoad LoadPlainQDLText(const std::string&, TQDLLoadInstance*) { return TPlainTextLoad::NotPlain; }
+TPlainTextLoad LoadPlainQDLText(const std::string& text, TQDLLoadInstance* instance) {
+    TPlainReader reader(text);
+    if (!reader.Check()) return TPlainTextLoad::NotPlain;
+    // What the parser's path would create on its first use.
+    TQDLParser* parser = TQDLParser::Global();
+    if (!parser) parser = XalNew<TQDLParser>();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) db = XalNew<TQDLDatabase>();
+    // A parse starts a new list of semantic groups; a plain text has none.
+    parser->ResetSemanticGroups();
+    BeginParseCleanup();
+    try {
+        reader.Build(db, instance);
+    } catch (...) {
+        DiscardKeepAfterParse();
+        EndParseCleanup();
+        if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
+        throw;
+    }
+    FreeParseNodes(CurrentParseCleanup(), instance);
+    EndParseCleanup();
+    if (TQDLConstTable* c = TQDLConstTable::Global()) c->Clear();
+    return TPlainTextLoad::Loaded;
+}
 
 void SetPlainQDLReaderEnabled(bool enabled) { gEnabled = enabled; }
 bool PlainQDLReaderEnabled() { return gEnabled; }

@@ -533,13 +533,17 @@ void TMemXALBExtended::SetToProperty(TSuperXalObject* t, const std::string& p, c
     SetFloatPropertyChecked(t, p, FValue, o);
 }
 
-void TMemXALBBoolean::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
+void SetBooleanPropertyChecked(TSuperXalObject* t, const std::string& p, bool v, const std::string& o) {
     const TXalPropInfo* info = FindProp(t, p, o, "un booleen");
     if (!info) return;
     RequireWritable(info);
-    if (info->Kind == TXalPropKind::Boolean || info->Kind == TXalPropKind::Enumeration) AssignOrdProp(t, info, FValue ? 1 : 0);
-    else if (info->Kind == TXalPropKind::Variant) SetPropValueFromVariant(t, info, TXalVariant::FromBool(FValue));
+    if (info->Kind == TXalPropKind::Boolean || info->Kind == TXalPropKind::Enumeration) AssignOrdProp(t, info, v ? 1 : 0);
+    else if (info->Kind == TXalPropKind::Variant) SetPropValueFromVariant(t, info, TXalVariant::FromBool(v));
     else RefuseKind("un booleen", info);
+}
+
+void TMemXALBBoolean::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
+    SetBooleanPropertyChecked(t, p, FValue, o);
 }
 
 void TMemXALBString::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
@@ -577,9 +581,13 @@ void SetExtraRaw(TSuperXalObject* t, const std::string& p, const std::string& o,
 }
 }  // namespace
 
-void TMemXALBVector::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
-    float v[3] = {FValue.x, FValue.y, FValue.z};
+void SetVectorPropertyChecked(TSuperXalObject* t, const std::string& p, const float v[3], const std::string& o) {
     SetExtraRaw(t, p, o, v, "un vecteur", {TXalExtraKind::Vector});
+}
+
+void TMemXALBVector::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {
+    const float v[3] = {FValue.x, FValue.y, FValue.z};
+    SetVectorPropertyChecked(t, p, v, o);
 }
 
 void TMemXALBRGB::SetToProperty(TSuperXalObject* t, const std::string& p, const std::string& o) const {

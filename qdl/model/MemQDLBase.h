@@ -166,6 +166,10 @@ void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propNam
 // range is refused with the message.
 void SetInt64PropertyChecked(TSuperXalObject* target, const std::string& propName, int64_t v, const std::string& objectName);
 void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propName, const std::string& v, const std::string& objectName);
+void SetBooleanPropertyChecked(TSuperXalObject* target, const std::string& propName, bool v, const std::string& objectName);
+// Into an extra property of the vector kind.
+void SetVectorPropertyChecked(TSuperXalObject* target, const std::string& propName, const float v[3],
+                              const std::string& objectName);
 // Stores an object into the published object property `p` of the assignment's target. A
 // property that owns its value takes over an object the caller owns, or an anonymous one the
 // load holds, and releases the one it replaces; it refuses any other object (a database

@@ -92,11 +92,6 @@ const TXalPropInfo* PublishedProp(TSuperXalObject* target, const std::string& na
     return target ? target->GetClassType()->FindProperty(name) : nullptr;
 }
 
-// What the load holds (what it built, or a database object) is borrowed; without a load, an
-// anonymous object is the caller's.
-TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance) {
-    return (instance || (o && o->IsInQDLDatabase())) ? TBuiltObject::Borrowed(o) : TBuiltObject::Owned(o);
-}
 
 // An item for a built list or map, which holds its items without owning them: what the caller
 // would own goes to the load instead, released with it.
@@ -227,6 +222,10 @@ void TMemQDLElementFatherLink::AssignToProperty(const TQDLAssignment& a) {
 
 void TMemQDLElementFatherLink::WriteText(TNewStringList* lines) { lines->Add(Name + " = @FatherLink@"); }
 
+TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance) {
+    return (instance || (o && o->IsInQDLDatabase())) ? TBuiltObject::Borrowed(o) : TBuiltObject::Owned(o);
+}
+
 // ---- names ----
 TSuperXalObject* TMemQDLName::CreateValue() {
     auto* n = XalNew<TQDLNameNode>();
@@ -241,7 +240,9 @@ TBuiltObject TMemQDLName::BuildObject(TSuperXalObject*, TQDLLoadInstance*) {
     return db ? db->ResolveInCurrentNamespace(Name) : TBuiltObject();
 }
 
-void TMemQDLName::AssignToProperty(const TQDLAssignment& a) {
+void TMemQDLName::AssignToProperty(const TQDLAssignment& a) { AssignNameToProperty(a, Name, IsForTemplateInstance()); }
+
+void AssignNameToProperty(const TQDLAssignment& a, const std::string& Name, bool forTemplateInstance) {
     const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
         if (const TXalExtraPropInfo* x = FindExtraProperty(a.Target, a.PropName); x && x->Kind == TXalExtraKind::ClassRef) {
@@ -260,9 +261,9 @@ void TMemQDLName::AssignToProperty(const TQDLAssignment& a) {
                 return;
             }
     if (found) {
-        if (a.Instance && !IsForTemplateInstance()) a.Instance->AddNameDependency(Name, found.Get(), found.IsOwned());
+        if (a.Instance && !forTemplateInstance) a.Instance->AddNameDependency(Name, found.Get(), found.IsOwned());
         SetFromNamedValue(a, std::move(found), Name);
-        if (a.Instance && !IsForTemplateInstance()) a.Instance->NoteDottedProperty(a.Target, a.PropName, Name);
+        if (a.Instance && !forTemplateInstance) a.Instance->NoteDottedProperty(a.Target, a.PropName, Name);
         return;
     }
     if (p) {
@@ -340,8 +341,9 @@ void TMemQDLObject::FillObject(TSuperXalObject* target, TXalClassRef cls, const 
     if (ObjectContent) ObjectContent->FillObject(target, cls, objectName, father, instance);
 }
 
-void TMemQDLObject::AssignToProperty(const TQDLAssignment& a) {
-    TBuiltObject built = BuildNested(this, a.Instance);
+void TMemQDLObject::AssignToProperty(const TQDLAssignment& a) { AssignBuiltObjectToProperty(a, BuildNested(this, a.Instance)); }
+
+void AssignBuiltObjectToProperty(const TQDLAssignment& a, TBuiltObject built) {
     if (!built) return;
     if (auto* d = XalClassCast<TXalQDLDynamic>(built.Get())) {
         d->AssignTo(a.Target, a.PropName, a.ObjectName);

@@ -283,3 +283,13 @@ extern template class TMemQDLList<TMemSingleList, TSingleList, TQDLSingleListNod
 // Sets a property from what a name gave: an object is stored by the ownership rule, a typed
 // value is copied in.
 void SetFromNamedValue(const TQDLAssignment& a, TBuiltObject found, const std::string& name);
+// A name as a value: what it names in the database (recorded as a dependency), a template, an
+// enumeration or Boolean value, or, when nothing has that name yet, a corrector that sets the
+// property once it exists. A template instance's names record no dependency.
+void AssignNameToProperty(const TQDLAssignment& a, const std::string& name, bool forTemplateInstance);
+// A nested object built for a property: stored by the ownership rule, or handed to a dynamic
+// value that assigns itself.
+void AssignBuiltObjectToProperty(const TQDLAssignment& a, TBuiltObject built);
+// What the load holds (what it built, or a database object) is borrowed; without a load, an
+// anonymous object is the caller's.
+TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance);

@@ -1,0 +1,20 @@
+// fuzz-libs: xal_qdl
+// fuzz-sources: tests/qdl/QDLTestThing.cpp tests/qdl/QDLLoadSnapshot.cpp
+// The direct reader of plain QDL texts against the parser: every input is loaded through the
+// parser, with the reader on and with the reader alone, and the run stops on the first input
+// whose loads leave different objects, names, messages or answers. Seed corpus:
+// fuzz/corpus/qdl_plain, dictionary fuzz/qdl_plain.dict (the test suite replays the seeds).
+#include <cstdio>
+#include <string>
+
+#include "tests/qdl/QDLLoadSnapshot.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string diff = DiffReaderAndParser(text);
+    if (!diff.empty()) {
+        std::fprintf(stderr, "The direct reader and the parser differ on this text:\n%s\n%s", text.c_str(), diff.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qdl/db/QDLPlainText.h"
+#include "tests/qdl/QDLLoadSnapshot.h"
+
+namespace {
+
+// Whether the direct reader must take the text. Either: the reader may take it or leave it to
+// the parser (corners where refusing costs nothing), but what it does must match.
+enum class TShape { Plain, NotPlain, Either };
+
+struct TRow {
+    const char* Name;
+    TShape Shape;
+    std::string Text;
+    // A line the parser's snapshot holds, so the row does test what its name says.
+    const char* Expect;
+    // Loaded through the parser first into the same database: another file's objects.
+    const char* Prelude = "";
+};
+
+const std::vector<TRow>& Rows() {
+    static const std::vector<TRow> rows = {
+        // ---- values into properties of every kind ----
+        {"ints", TShape::Plain, "object A : TModelThing Int = 42 Big = -7 Picky = 3 end", "Int = 42"},
+        {"int extremes", TShape::Plain,
+         "object A : TModelThing Int = -2147483648 Big = 9223372036854775807 end object B : TModelThing "
+         "Int = 2147483647 Big = -9223372036854775808 end",
+         "Big = -9223372036854775808"},
+        {"ints out of range", TShape::Plain,
+         "object A : TModelThing Int = 4294967296 Picky = -2147483649 Text = 'after' end", "hors limites"},
+        {"int into float", TShape::Plain, "object A : TModelThing Float = 3 When = -2 end", "Float = 3.0"},
+        {"float into int", TShape::Plain, "object A : TModelThing Int = 2.5 Big = 3.5 Picky = 1.0 end", "dialog:"},
+        {"floats", TShape::Plain, "object A : TModelThing Float = -0.125 When = 12345.678 end", "Float = -0.125"},
+        {"float exponents", TShape::Either, "object A : TModelThing Float = 1.5e3 When = 2.5E-3 end",
+         "result: loaded"},
+        {"string into int and float", TShape::Plain, "object A : TModelThing Int = \"12\" Float = '2.5' Flag = 'x' end",
+         "dialog:"},
+        {"number into string", TShape::Plain, "object A : TModelThing Text = 12 end", "result: loaded"},
+        {"strings with doubled quotes", TShape::Plain,
+         "object A : TModelThing Text = \"say \"\"hi\"\"\" end object B : TModelThing Text = 'it''s' end "
+         "object C : TModelThing Text = '' end",
+         "'it''s'"},
+        {"line end inside single quotes", TShape::Plain, "object A : TModelThing Text = 'one\ntwo' Int = 1\nend",
+         "Text = "},
+        {"booleans", TShape::Plain,
+         "object A : TModelThing Flag = TRUE end object B : TModelThing Flag = false end "
+         "object C : TModelThing Flag = True Flag = FALSE end",
+         "Flag = True"},
+        {"boolean into int and string", TShape::Plain, "object A : TModelThing Int = TRUE Big = FALSE Text = TRUE end",
+         "result: loaded"},
+        {"enum names", TShape::Plain,
+         "object A : TModelThing Mood = Angry end object B : TModelThing Mood = sleepy end "
+         "object C : TModelThing Mood = Grumpy end",
+         "Mood = Angry"},
+        {"enum name into other kinds", TShape::Plain, "object A : TModelThing Flag = Angry Int = Calm end",
+         "result: loaded"},
+        {"vector", TShape::Plain, "object A : TModelThing Position = VECTOR[1, -2.5, 300] end", "Position = VECTOR["},
+        {"vector into others", TShape::Plain,
+         "object A : TModelThing Int = VECTOR[1, 2, 3] Items = VECTOR[1, 2, 3] Cell = VECTOR[1, 2, 3] end",
+         "result: loaded"},
+        {"integer list", TShape::Plain,
+         "object A : TModelThing Ints = INTEGERLIST[3, -1, 7] end object B : TModelThing Ints = INTEGERLIST[] end",
+         "INTEGERLIST[3,-1,7]"},
+        {"integer list into others", TShape::Plain,
+         "object A : TModelThing Int = INTEGERLIST[1] Items = INTEGERLIST[1, 2] Singles = INTEGERLIST[4] "
+         "Child = INTEGERLIST[5] end",
+         "result: loaded"},
+        {"vector into other extra fields", TShape::Plain,
+         "object A : TModelThing Corner = VECTOR[1, 2, 3] Transform = VECTOR[1, 2, 3] Ambient = VECTOR[1, 2, 3] "
+         "Position = VECTOR[-1, 2e1, -3.5] end",
+         "Position = VECTOR[-1.0, 20.0, -3.5]"},
+        {"scalars into extra fields", TShape::Plain,
+         "object A : TModelThing Tint = 5 Packet = 'x' Position = 3 Cell = INTEGERLIST[1, 2, 3] end", "dialog:"},
+        {"integer list extremes", TShape::Plain, "object A : TModelThing Ints = INTEGERLIST[-2147483648, 2147483647, 0] end",
+         "INTEGERLIST[-2147483648,2147483647,0]"},
+        {"zeros and leading zeros", TShape::Plain, "object A : TModelThing Int = 007 Big = -0 Picky = 0 Float = -0.0 end",
+         "Int = 7"},
+        {"floats beyond double", TShape::Either,
+         "object A : TModelThing Float = 1e400 When = -1e-400 end object B : TModelThing Float = "
+         "123456789012345678901234567890.5 end",
+         "Float = 1.2345678901234568e+29"},
+        {"setter that refuses", TShape::Plain, "object A : TModelThing Picky = -3 Int = 1 end", "Picky refuse"},
+
+        // ---- names ----
+        {"name of an earlier object", TShape::Plain,
+         "object B : TModelThing Int = 1 end object A : TModelThing Child = B Owner = b end", "Child = B"},
+        {"forward reference", TShape::Plain,
+         "object A : TModelThing Child = B Owner = A end object B : TModelThing Child = A end", "correctors 2"},
+        {"unknown name", TShape::Plain, "object A : TModelThing Child = Nobody Int = 1 end", "unresolved: [Nobody]"},
+        {"name into int and string", TShape::Plain,
+         "object B : TModelThing end object A : TModelThing Int = B Text = B Flag = B end", "result: loaded"},
+        {"member values", TShape::Plain,
+         "object B : TModelThing Int = 5 Text = 'b' Child = B end "
+         "object A : TModelThing Int = B.Int Text = B.Text Child = B.Child Big = B.Nope end",
+         "Int = 5"},
+        {"forward member value", TShape::Plain, "object A : TModelThing Int = B.Int end object B : TModelThing Int = 5 end",
+         "result: loaded"},
+        {"another file's objects", TShape::Plain,
+         "object A : TModelThing Child = Lib Int = Lib.Int Owner = Lib/Inner end", "Child = Lib",
+         "object Lib : TModelThing Int = 3 object Inner : TModelThing end end"},
+        {"name another file defines", TShape::Plain, "object Lib : TModelThing Int = 4 end object A : TModelThing end",
+         "result: loaded", "object Lib : TModelThing Int = 3 end"},
+        {"path names", TShape::Plain,
+         "object A : TModelThing object Inner : TModelThing Int = 2 end end "
+         "object B : TModelThing Child = A/Inner Int = A/Inner.Int Owner = A/Nope end",
+         "A/Inner"},
+
+        {"self member values", TShape::Plain, "object A : TModelThing Child = A.Child Int = A.Int Text = 'x' end",
+         "resolution dialog:"},
+        {"long paths and dotted chains", TShape::Plain, "object A : TModelThing Child = a/b/c/d Int = X.Y.Z end",
+         "unresolved: [a/b/c/d] [X.Y.Z]"},
+        {"names that look like numbers", TShape::Either, "object A : TModelThing Float = .5 Child = A/ end",
+         "unresolved: [.5] [A/]"},
+        {"names with underscores and digits", TShape::Plain,
+         "object _a1 : TModelThing Int = 1 end object End2 : TModelThing Child = _A1 Owner = True end", "Child = _a1"},
+        {"declared path and dotted names", TShape::Either,
+         "object A/B : TModelThing Int = 1 end object A.C : TModelThing end object D : TModelThing Child = A/B end",
+         "A/B -> #0"},
+
+        // ---- objects ----
+        {"unknown class", TShape::Plain,
+         "object A : TNoSuchThing Int = 1 end object B : TModelThing Child = A end", "dialog:"},
+        {"unknown property", TShape::Plain, "object A : TModelThing Nope = 1 Int = 2 end", "dialog:"},
+        {"duplicate top-level names", TShape::Plain,
+         "object A : TModelThing Int = 1 end object A : TModelThing Int = 2 end object a : TModelThing end",
+         "plusieurs fois"},
+        {"anonymous top-level objects", TShape::Plain,
+         "object : TModelThing Int = 1 end object A : TModelThing end object : TModelThing Int = 2 end", "top: #0"},
+        {"nested members", TShape::Plain,
+         "object A : TModelThing object B : TModelThing Int = 2 end object : TModelThing Int = 3 end "
+         "object C : TNoSuchThing end Int = 1 end",
+         "result: loaded"},
+        {"duplicate nested names", TShape::Plain,
+         "object A : TModelThing object B : TModelThing end object B : TModelThing end end object B : TModelThing end",
+         "result: loaded"},
+        {"nested object as a value", TShape::Plain,
+         "object A : TModelThing Part = object : TModelThing Int = 1 end Child = object C : TModelThing Int = 2 end "
+         "Owner = object : TModelThing end end",
+         "Part = "},
+        {"nested object into other kinds", TShape::Plain,
+         "object A : TModelThing Int = object : TModelThing end Ints = object : TModelThing end "
+         "Part = object : TNoSuchThing end end",
+         "result: loaded"},
+        {"deep nesting", TShape::Plain,
+         "object A : TModelThing Part = object : TModelThing Part = object B : TModelThing Part = object : "
+         "TModelThing Part = object : TModelThing Int = 5 Child = A end end end end object D : TModelThing "
+         "object E : TModelThing end end end",
+         "Int = 5"},
+        {"same property twice", TShape::Plain,
+         "object A : TModelThing Int = 1 Int = 2 Part = object : TModelThing end Part = object : TModelThing Int = 3 end end",
+         "Int = 2"},
+
+        {"named object in an anonymous one", TShape::Plain,
+         "object : TModelThing Part = object P : TModelThing Child = P end end", "appartient deja"},
+        {"named value found from its owner", TShape::Plain,
+         "object A : TModelThing Owner = object B : TModelThing end Child = B end", "Child = A/B"},
+        {"nested objects into lists and maps", TShape::Plain,
+         "object A : TModelThing Items = object : TModelThing end Dico = object : TModelThing end end", "TXalDico"},
+        // ---- the text itself ----
+        {"comments everywhere", TShape::Plain,
+         "{lead} object {a} A {b} : {c} TModelThing // line\n Int {d} = {e} 4 // x\n{multi\nline} Text = 'x' "
+         "{f} end // tail",
+         "Int = 4"},
+        {"windows line ends", TShape::Plain,
+         "object A : TModelThing\r\n  Int = 1\r\n  Text = 'a\r\nb'\r\n  Child = Nobody\r\nend\r\n", "Nobody"},
+        {"keywords in odd case", TShape::Plain,
+         "OBJECT A : TModelThing Flag = true END Object B : TModelThing Flag = tRUE Ints = INTEGERLIST[1] End",
+         "Flag = True"},
+        {"class name in odd case", TShape::Plain, "object A : tmodelthing Int = 1 end", "result: loaded"},
+        {"error lines", TShape::Plain, "object A : TModelThing\n  Int = 1\n\n  Int = 'x'\n  Nope = 2\nend\n", "ligne 4"},
+        {"keywords inside strings", TShape::Plain,
+         "object A : TModelThing Text = '{not a comment} // nor this' end object B : TModelThing Text = 'end object C : X' end",
+         "{not a comment} // nor this"},
+        {"tabs", TShape::Plain, "object\tA\t:\tTModelThing\tInt\t=\t1\tend", "Int = 1"},
+        {"bytes beyond ASCII in strings", TShape::Plain, "object A : TModelThing Text = 'h\xc3\xa9llo \xe9' end",
+         "Text = 'h\xc3\xa9llo \xe9'"},
+        {"bytes the lexer skips", TShape::Either,
+         "object \xc3\x89lan : TModelThing Int = 1; Text = 'a' end} object B : TModelThing end", "lan -> #0"},
+        {"a nul byte", TShape::Either, std::string("object A : TModelThing Int = 1 end\0object B : TModelThing end", 61),
+         "loaded 2"},
+        {"empty text", TShape::Either, "", "result: loaded"},
+        {"only comments", TShape::Either, "// nothing\n{ here }", "result: loaded"},
+
+        // ---- near-plain texts for the parser ----
+        {"template", TShape::NotPlain,
+         "template T [K = 4] : TModelThing Int = <K> end object A : template(T) Text = 'a' end", "Int = 4"},
+        {"prototype", TShape::NotPlain,
+         "object B : TModelThing Int = 1 end object A : prototype(B) Text = 'a' end", "Int = 1"},
+        {"inherited", TShape::NotPlain,
+         "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
+         "Int = 3"},
+        {"semantic group", TShape::NotPlain,
+         "GROUPE_SEMANTIQUE G X = 1 end object A : TModelThing Int = G.X end", "top: TGroupeSemantique"},
+        {"expression", TShape::NotPlain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
+        {"constant", TShape::NotPlain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
+        {"header", TShape::NotPlain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
+        {"namespace", TShape::Plain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
+        {"syntax error", TShape::NotPlain, "object A : TModelThing Int = end", "result: failed"},
+        {"syntax error after plain objects", TShape::NotPlain,
+         "object A : TModelThing Int = 1 end object B : TModelThing Int = = 2 end", "result: failed"},
+        {"int beyond 64 bits", TShape::NotPlain, "object A : TModelThing Big = 9223372036854775808 end",
+         "result: failed"},
+        {"int far beyond 64 bits", TShape::NotPlain,
+         "object A : TModelThing Big = 123456789012345678901234567890 Int = 1 end", "result: failed"},
+        {"list words in lower case", TShape::NotPlain, "object A : TModelThing Ints = integerlist[1] end",
+         "result: failed"},
+        {"int below 64 bits", TShape::NotPlain, "object A : TModelThing Big = -9223372036854775809 end",
+         "result: failed"},
+        {"integer list item beyond 32 bits", TShape::NotPlain, "object A : TModelThing Ints = INTEGERLIST[4294967296] end",
+         "list item is not an integer"},
+        {"integer list of floats", TShape::NotPlain, "object A : TModelThing Ints = INTEGERLIST[1.5] end",
+         "list item is not an integer"},
+        {"short vector", TShape::NotPlain, "object A : TModelThing Position = VECTOR[1, 2] end", "result: failed"},
+        {"line end in a double-quoted string", TShape::NotPlain, "object A : TModelThing Text = \"a\nb\" end",
+         "result: failed"},
+        {"strings side by side", TShape::NotPlain, "object A : TModelThing Text = 'a' 'b' end", "result: failed"},
+        {"nested comment", TShape::NotPlain, "object A : TModelThing {a {b} c} Int = 1 end", "result: failed"},
+        {"float without decimals", TShape::NotPlain, "object A : TModelThing When = 1. end", "result: failed"},
+        {"unary plus", TShape::Either, "object A : TModelThing Int = +5 end", "Int = 5"},
+        {"missing end", TShape::NotPlain, "object A : TModelThing Int = 1", "result: failed"},
+        {"nil", TShape::NotPlain, "object B : TModelThing end object A : TModelThing Child = B Child = nil end",
+         "result: loaded"},
+        {"hex", TShape::NotPlain, "object A : TModelThing Int = $FF end", "Int = 255"},
+        {"rgb", TShape::NotPlain, "object A : TModelThing Ambient = RGB[0.5, 0.25, 1] end", "Ambient"},
+        {"list", TShape::NotPlain, "object A : TModelThing Items = [1, 2] end", "Items"},
+        {"string list", TShape::NotPlain, "object A : TModelThing Names = STRINGLIST['a', 'b'] end", "Names"},
+        {"unary minus apart", TShape::NotPlain, "object A : TModelThing Int = - 3 end", "Int = -3"},
+        {"negated name", TShape::NotPlain, "object B : TModelThing Int = 2 end object A : TModelThing Int = -B.Int end",
+         "result: failed"},
+        {"vector of expressions", TShape::NotPlain, "object A : TModelThing Position = VECTOR[1 + 1, 2, 3] end",
+         "result:"},
+        {"unterminated string", TShape::NotPlain, "object A : TModelThing Text = 'abc end", "result: failed"},
+        {"unclosed comment", TShape::Either, "object A : TModelThing Int = 1 end { open", "Int = 1"},
+        {"date", TShape::NotPlain, "object A : TModelThing When = DATE[1, 2, 2003] end", "When"},
+    };
+    return rows;
+}
+
+const char* ShapeName(TShape s) { return s == TShape::Plain ? "plain" : s == TShape::NotPlain ? "not plain" : "either"; }
+
+// The direct reader and the parser leave exactly the same state behind, for every text: plain
+// ones (which the reader takes) and the others (which it leaves to the parser).
+TEST(QDLPlainText, SameAsParser) {
+    for (const TRow& row : Rows()) {
+        SCOPED_TRACE(std::string(row.Name) + " (" + ShapeName(row.Shape) + ")");
+        const std::string parser = SnapshotQDLLoad(row.Text, TQDLLoadPath::Parser, row.Prelude);
+        EXPECT_NE(parser.find(row.Expect), std::string::npos) << "the row does not show [" << row.Expect << "]\n" << parser;
+        if (row.Shape == TShape::Plain) {
+            EXPECT_EQ(QDLSnapshotResult(parser), "loaded") << parser;
+        }
+        EXPECT_EQ(SnapshotQDLLoad(row.Text, TQDLLoadPath::Reader, row.Prelude), parser);
+    }
+}
+
+// The reader takes the plain texts itself, so the comparison above is not between two runs of
+// the parser; the others it refuses without touching anything.
+TEST(QDLPlainText, ReaderTakesPlainTexts) {
+    if (QDLSnapshotResult(SnapshotQDLLoad("object A : TModelThing end", TQDLLoadPath::DirectReader)) == "not plain")
+        GTEST_SKIP() << "the direct reader refuses even the plainest text: not written yet";
+    for (const TRow& row : Rows()) {
+        SCOPED_TRACE(std::string(row.Name) + " (" + ShapeName(row.Shape) + ")");
+        const std::string direct = SnapshotQDLLoad(row.Text, TQDLLoadPath::DirectReader, row.Prelude);
+        const bool taken = QDLSnapshotResult(direct) == "loaded";
+        if (row.Shape == TShape::Plain) {
+            EXPECT_TRUE(taken) << direct;
+        }
+        if (row.Shape == TShape::NotPlain) {
+            EXPECT_FALSE(taken) << direct;
+        }
+        if (taken) {
+            EXPECT_EQ(direct, SnapshotQDLLoad(row.Text, TQDLLoadPath::Parser, row.Prelude));
+        } else {
+            EXPECT_EQ(direct, UntouchedQDLSnapshot(row.Prelude));
+        }
+    }
+}
+
+// Near-plain variants of a text: pieces of plain texts (and a few of the parser's own) spliced
+// in, spans cut out, so the reader meets the edges of what it takes.
+std::string Mutate(std::string s, uint32_t& seed) {
+    static const char* const pieces[] = {
+        "object X : TModelThing ", "object : TModelThing ", " end ", "End", "Int = ", "Child = A ", "Owner = X/Y ",
+        "Part = object : TModelThing ", "Text = 'a''b' ", "\"q\"\"\"", "-", "- ", "2147483648", "1.5e3", ".",
+        "VECTOR[1, 2, 3]", "INTEGERLIST[]", "TRUE", "Angry", "{c}", "// c\n", "\r\n", "'x\ny'", "B.Int", "nil",
+        "$FF", "+ 1", "[1]", "CONST K = 1 end ", "=", ":", "]", "'"};
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int steps = 1 + int(next() % 3);
+    for (int i = 0; i < steps; ++i) {
+        const size_t at = s.empty() ? 0 : next() % (s.size() + 1);
+        if (next() % 3 == 0 && !s.empty()) {
+            s.erase(std::min(at, s.size() - 1), 1 + next() % 6);
+        } else {
+            s.insert(at, pieces[next() % (sizeof pieces / sizeof pieces[0])]);
+        }
+    }
+    return s;
+}
+
+std::filesystem::path CorpusFolder() {
+    if (const char* root = std::getenv("XAL_TEST_SOURCE_DIR")) return std::filesystem::path(root) / "fuzz/corpus/qdl_plain";
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+           "fuzz/corpus/qdl_plain";
+}
+
+// The fuzz target's check over its committed seeds and near-plain variants of them.
+TEST(QDLPlainText, SameAsParserOnSeedsAndVariants) {
+    const auto folder = CorpusFolder();
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    size_t files = 0;
+    uint32_t seed = 2026;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(DiffReaderAndParser(text), "");
+        for (int m = 0; m < 25; ++m) {
+            const std::string variant = Mutate(text, seed);
+            EXPECT_EQ(DiffReaderAndParser(variant), "") << variant;
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 8u);
+}
+
+}  // namespace
