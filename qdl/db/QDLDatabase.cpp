@@ -772,34 +772,45 @@ void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject*
 }
 
 // Open addressing on the names' hashes: a file of a million objects asks a million times, and a
-// node per name would cost more than the asking.
+// node per name would cost more than the asking. A slot is 8 bytes (hash and index of the name
+// in a list filled in order): the probe of every new name misses the cache, and a small table
+// misses it less.
 struct TQDLTopLevelObjects::TSeen {
     struct TSlot {
-        size_t Hash = 0;
-        std::string_view Name;  // empty: a free slot
+        uint32_t Hash = 0;
+        uint32_t Index = 0;  // 1 + the name's place in Names; 0: a free slot
     };
     std::vector<TSlot> Slots;
-    size_t Count = 0;
+    std::vector<std::string_view> Names;
 
     explicit TSeen(size_t expected) {
         size_t n = 16;
         while (n < expected * 2) n *= 2;
         Slots.resize(n);
+        Names.reserve(expected);
     }
+
+    static uint32_t Hash(std::string_view name) {
+        const uint64_t h = THashAZ{}(name);
+        return uint32_t((h ^ (h >> 32)) * 0x9E3779B1u);
+    }
+
+    // The hash's high bits pick the slot (the table's size is a power of two).
+    size_t Home(uint32_t h) const { return size_t((uint64_t(h) * Slots.size()) >> 32); }
 
     // False when the name was already there.
     bool Insert(std::string_view name) {
-        if ((Count + 1) * 2 > Slots.size()) Grow();
-        const size_t h = THashAZ{}(name);
+        if ((Names.size() + 1) * 2 > Slots.size()) Grow();
+        const uint32_t h = Hash(name);
         const size_t mask = Slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
+        for (size_t i = Home(h);; i = (i + 1) & mask) {
             TSlot& s = Slots[i];
-            if (s.Name.empty()) {
-                s = {h, name};
-                ++Count;
+            if (!s.Index) {
+                Names.push_back(name);
+                s = {h, uint32_t(Names.size())};
                 return true;
             }
-            if (s.Hash == h && XalSameTextAZ(s.Name, name)) return false;
+            if (s.Hash == h && XalSameTextAZ(Names[s.Index - 1], name)) return false;
         }
     }
 
@@ -808,9 +819,9 @@ struct TQDLTopLevelObjects::TSeen {
         old.swap(Slots);
         const size_t mask = Slots.size() - 1;
         for (const TSlot& s : old) {
-            if (s.Name.empty()) continue;
-            size_t i = s.Hash & mask;
-            while (!Slots[i].Name.empty()) i = (i + 1) & mask;
+            if (!s.Index) continue;
+            size_t i = Home(s.Hash);
+            while (Slots[i].Index) i = (i + 1) & mask;
             Slots[i] = s;
         }
     }
