@@ -771,69 +771,64 @@ void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject*
     if (instance) instance->AddLoadedObject(o);
 }
 
-// Open addressing on the names' hashes: a file of a million objects asks a million times, and a
-// node per name would cost more than the asking. A slot is 8 bytes (hash and index of the name
-// in a list filled in order): the probe of every new name misses the cache, and a small table
-// misses it less.
-struct TQDLTopLevelObjects::TSeen {
-    struct TSlot {
-        uint32_t Hash = 0;
-        uint32_t Index = 0;  // 1 + the name's place in Names; 0: a free slot
-    };
-    std::vector<TSlot> Slots;
-    std::vector<std::string_view> Names;
-
-    explicit TSeen(size_t expected) {
-        size_t n = 16;
-        while (n < expected * 2) n *= 2;
-        Slots.resize(n);
-        Names.reserve(expected);
-    }
-
-    static uint32_t Hash(std::string_view name) {
-        const uint64_t h = THashAZ{}(name);
-        return uint32_t((h ^ (h >> 32)) * 0x9E3779B1u);
-    }
-
-    // The hash's high bits pick the slot (the table's size is a power of two).
-    size_t Home(uint32_t h) const { return size_t((uint64_t(h) * Slots.size()) >> 32); }
-
-    // False when the name was already there.
-    bool Insert(std::string_view name) {
-        if ((Names.size() + 1) * 2 > Slots.size()) Grow();
-        const uint32_t h = Hash(name);
-        const size_t mask = Slots.size() - 1;
-        for (size_t i = Home(h);; i = (i + 1) & mask) {
-            TSlot& s = Slots[i];
-            if (!s.Index) {
-                Names.push_back(name);
-                s = {h, uint32_t(Names.size())};
-                return true;
-            }
-            if (s.Hash == h && XalSameTextAZ(Names[s.Index - 1], name)) return false;
-        }
-    }
-
-    void Grow() {
-        std::vector<TSlot> old(Slots.size() * 2);
-        old.swap(Slots);
-        const size_t mask = Slots.size() - 1;
-        for (const TSlot& s : old) {
-            if (!s.Index) continue;
-            size_t i = Home(s.Hash);
-            while (Slots[i].Index) i = (i + 1) & mask;
-            Slots[i] = s;
-        }
-    }
+namespace {
+struct TNameKey {
+    uint32_t Hash;
+    uint32_t Index;
 };
 
-TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected)
-    : FDb(db), FInstance(instance), FSeen(new TSeen(expected)) {}
+// Marks, within keys of one hash in text order, those whose name an earlier one gave.
+void MarkRepeatsAmong(TNameKey* first, TNameKey* last, const std::vector<std::string_view>& names,
+                      std::vector<bool>& repeated) {
+    auto lessAZ = [&](const TNameKey& x, const TNameKey& y) {
+        const std::string_view a = names[x.Index], b = names[y.Index];
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (XalUpperAZ(a[i]) != XalUpperAZ(b[i])) return XalUpperAZ(a[i]) < XalUpperAZ(b[i]);
+        return a.size() < b.size();
+    };
+    // Many keys of one hash are many copies of a name, or a text made to collide: sorted by name
+    // (stable, so the first given stays first), they cost no more than their number.
+    std::stable_sort(first, last, lessAZ);
+    for (TNameKey* k = first + 1; k < last; ++k)
+        if (!names[k->Index].empty() && XalSameTextAZ(names[k->Index], names[(k - 1)->Index])) repeated[k->Index] = true;
+}
+}  // namespace
 
-TQDLTopLevelObjects::~TQDLTopLevelObjects() { delete FSeen; }
+// Sorts the names' hashes rather than probing a table: a file of a million objects then reads
+// memory in order instead of missing the cache once a name.
+std::vector<bool> FindRepeatedNames(const std::vector<std::string_view>& names) {
+    const size_t n = names.size();
+    std::vector<bool> repeated(n, false);
+    if (n < 2 || n > UINT32_MAX) return repeated;
+    std::vector<TNameKey> keys(n), spare(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = {uint32_t(THashAZ{}(names[i])), uint32_t(i)};
+    // Least significant byte first; each pass keeps the order of equal bytes, so equal hashes
+    // end up in text order.
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t count[257] = {};
+        for (const TNameKey& k : keys) ++count[((k.Hash >> shift) & 0xFF) + 1];
+        for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+        for (const TNameKey& k : keys) spare[count[(k.Hash >> shift) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
+    for (size_t s = 0; s < n;) {
+        size_t e = s + 1;
+        while (e < n && keys[e].Hash == keys[s].Hash) ++e;
+        if (e - s > 1) MarkRepeatsAmong(keys.data() + s, keys.data() + e, names, repeated);
+        s = e;
+    }
+    return repeated;
+}
 
-void TQDLTopLevelObjects::Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context) {
-    if (!name.empty() && !FSeen->Insert(name)) {
+TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance,
+                                         const std::vector<std::string_view>& names)
+    : FDb(db), FInstance(instance), FNames(names), FRepeated(FindRepeatedNames(names)) {}
+
+void TQDLTopLevelObjects::BuildNext(TQDLDatabase::TObjectBuilder build, void* context) {
+    const size_t at = FNext++;
+    if (at >= FNames.size()) return;
+    const std::string_view name = FNames[at];
+    if (FRepeated[at]) {
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
         return;
     }
@@ -852,7 +847,13 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
     if (!document) return;
     // The names are the nodes' own, which live as long as the document.
     TNewList* nodes = document->GetNodeList();
-    TQDLTopLevelObjects objects(this, instance, size_t(nodes->GetCount()));
+    std::vector<std::string_view> names;
+    for (int i = 0; i < nodes->GetCount(); ++i) {
+        TSuperXalObject* item = nodes->GetItem(i);
+        if (XalClassCast<TMemQDLNamespace>(item) || XalClassCast<TMemQDLTemplate>(item)) continue;
+        if (auto* obj = XalClassCast<TMemQDLObject>(item)) names.push_back(obj->GetName());
+    }
+    TQDLTopLevelObjects objects(this, instance, names);
     TSeenNames seenTemplates;
     for (int i = 0; i < nodes->GetCount(); ++i) {
         TSuperXalObject* item = nodes->GetItem(i);
@@ -874,7 +875,7 @@ void TQDLDatabase::BuildDocument(TMemQDL* document, TQDLLoadInstance* instance) 
         }
         if (auto* obj = XalClassCast<TMemQDLObject>(item)) {
             TNodeBuild c{obj, instance};
-            objects.Build(obj->GetName(), BuildFromNode, &c);
+            objects.BuildNext(BuildFromNode, &c);
         }
     }
     ResetCurrentNamespace();

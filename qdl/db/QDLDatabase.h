@@ -300,23 +300,26 @@ void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
 void ShowMemoryPhaseError(const std::string& text);
 
+// The places of the names that were already given earlier in `names`, without regard to case;
+// empty names are never repeats.
+std::vector<bool> FindRepeatedNames(const std::vector<std::string_view>& names);
+
 // The top-level objects of one text, built in their order: a name the text already gave is
 // refused with its message, and an object whose building fails shows its message; the others
 // are still built.
 class TQDLTopLevelObjects {
 public:
-    TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, size_t expected);
-    ~TQDLTopLevelObjects();
-    TQDLTopLevelObjects(const TQDLTopLevelObjects&) = delete;
-    TQDLTopLevelObjects& operator=(const TQDLTopLevelObjects&) = delete;
-    // `name` must outlive this object.
-    void Build(std::string_view name, TQDLDatabase::TObjectBuilder build, void* context);
+    // `names`: every top-level object's name in text order; they must outlive this object.
+    TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, const std::vector<std::string_view>& names);
+    // Builds the next object of `names`.
+    void BuildNext(TQDLDatabase::TObjectBuilder build, void* context);
 
 private:
-    struct TSeen;
     TQDLDatabase* FDb;
     TQDLLoadInstance* FInstance;
-    TSeen* FSeen;
+    const std::vector<std::string_view>& FNames;
+    std::vector<bool> FRepeated;
+    size_t FNext = 0;
 };
 
 // Parses a QDL text and builds its objects into the database (the loading driver's memory phase

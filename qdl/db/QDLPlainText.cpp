@@ -124,7 +124,7 @@ public:
         FInstance = instance;
         FBuilding = true;
         Rewind();
-        TQDLTopLevelObjects objects(db, instance, FTopLevelObjects);
+        TQDLTopLevelObjects objects(db, instance, FTopLevelNames);
         FTopLevel = &objects;
         Items();
         FTopLevel = nullptr;
@@ -185,7 +185,6 @@ private:
             if (!Word(w)) return false;
             switch (Classify(w.View())) {
             case TWord::Object:
-                if (!FBuilding) ++FTopLevelObjects;
                 if (!TopLevelObject()) return false;
                 break;
             case TWord::Namespace:
@@ -273,8 +272,11 @@ private:
     bool TopLevelObject() {
         THeader h(this);
         if (!Header(h)) return false;
-        if (!FBuilding) return Members(nullptr, nullptr, std::string());
-        FTopLevel->Build(h.Name.View(), BuildObject, &h);
+        if (!FBuilding) {
+            FTopLevelNames.push_back(h.Name.View());
+            return Members(nullptr, nullptr, std::string());
+        }
+        FTopLevel->BuildNext(BuildObject, &h);
         return SkipUnread(h);
     }
 
@@ -560,7 +562,7 @@ private:
     const char* FAt = nullptr;
     int32_t FLine = 1;
     int FDepth = 0;
-    size_t FTopLevelObjects = 0;
+    std::vector<std::string_view> FTopLevelNames;  // of the checking reading
     bool FBuilding = false;
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;
