@@ -8,46 +8,54 @@ constexpr size_t kMinSlots = 16;
 unsigned ShiftFor(size_t slots) { return unsigned(64 - std::countr_zero(slots)); }
 }  // namespace
 
-TPointerIndexMap::TPointerIndexMap(size_t expected) {
+template <class V> TPointerKeyMap<V>::TPointerKeyMap(size_t expected) {
     size_t slots = kMinSlots;
     while (slots < expected * 2) slots *= 2;
     FSlots.resize(slots);
     FShift = ShiftFor(slots);
 }
 
-bool TPointerIndexMap::Find(const void* key, int32_t& index) const {
+template <class V> bool TPointerKeyMap<V>::Find(const void* key, V& value) const {
     if (!key) return false;
     const size_t mask = FSlots.size() - 1;
     for (size_t i = Home(key);; i = (i + 1) & mask) {
         const TSlot& s = FSlots[i];
         if (s.Key == key) {
-            index = s.Index;
+            value = s.Value;
             return true;
         }
         if (!s.Key) return false;
     }
 }
 
-void TPointerIndexMap::Set(const void* key, int32_t index) {
-    if (!key) return;
+template <class V> void TPointerKeyMap<V>::Set(const void* key, V value) { Replace(key, value); }
+
+template <class V> V TPointerKeyMap<V>::Replace(const void* key, V value) {
+    if (!key) return V{};
     if ((FCount + 1) * 2 > FSlots.size()) Grow();
     const size_t mask = FSlots.size() - 1;
     for (size_t i = Home(key);; i = (i + 1) & mask) {
         TSlot& s = FSlots[i];
         if (s.Key == key) {
-            s.Index = index;
-            return;
+            const V old = s.Value;
+            s.Value = value;
+            return old;
         }
         if (!s.Key) {
             s.Key = key;
-            s.Index = index;
+            s.Value = value;
             ++FCount;
-            return;
+            return V{};
         }
     }
 }
 
-bool TPointerIndexMap::Erase(const void* key) {
+template <class V> bool TPointerKeyMap<V>::Erase(const void* key) {
+    V value;
+    return Take(key, value);
+}
+
+template <class V> bool TPointerKeyMap<V>::Take(const void* key, V& value) {
     if (!key) return false;
     const size_t mask = FSlots.size() - 1;
     size_t i = Home(key);
@@ -55,6 +63,7 @@ bool TPointerIndexMap::Erase(const void* key) {
         if (!FSlots[i].Key) return false;
         i = (i + 1) & mask;
     }
+    value = FSlots[i].Value;
     // Moves back every later slot of the run that may sit at the hole, so that no probe
     // meets an empty slot before its key.
     for (size_t j = (i + 1) & mask; FSlots[j].Key; j = (j + 1) & mask) {
@@ -71,12 +80,12 @@ bool TPointerIndexMap::Erase(const void* key) {
     return true;
 }
 
-void TPointerIndexMap::Clear() {
+template <class V> void TPointerKeyMap<V>::Clear() {
     for (TSlot& s : FSlots) s = TSlot{};
     FCount = 0;
 }
 
-void TPointerIndexMap::Grow() {
+template <class V> void TPointerKeyMap<V>::Grow() {
     std::vector<TSlot> old;
     old.swap(FSlots);
     FSlots.resize(old.size() * 2);
@@ -89,3 +98,6 @@ void TPointerIndexMap::Grow() {
         FSlots[i] = s;
     }
 }
+
+template class TPointerKeyMap<int32_t>;
+template class TPointerKeyMap<void*>;

@@ -1,27 +1,32 @@
 #pragma once
-// Addresses to 32-bit indexes in one open-addressed table (linear probing, removal by
-// shifting back, so no tombstones): a look-up hashes the address itself, never a text made
-// from it, and the table doubles before it is half full. For indexes that only answer
-// look-ups; the order of the slots means nothing.
+// Addresses to values (32-bit indexes, or addresses) in one open-addressed table (linear
+// probing, removal by shifting back, so no tombstones): a look-up hashes the address itself,
+// never a text made from it, and the table doubles before it is half full. For indexes that
+// only answer look-ups; the order of the slots means nothing.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class TPointerIndexMap {
+template <class V> class TPointerKeyMap {
 public:
-    explicit TPointerIndexMap(size_t expected = 0);
+    explicit TPointerKeyMap(size_t expected = 0);
 
-    // The index of `key`; false when absent.
-    bool Find(const void* key, int32_t& index) const;
+    // The value of `key`; false when absent.
+    bool Find(const void* key, V& value) const;
     bool Contains(const void* key) const {
-        int32_t i;
-        return Find(key, i);
+        V v;
+        return Find(key, v);
     }
-    // Adds the key, or replaces its index. A nil key is refused (it marks empty slots).
-    void Set(const void* key, int32_t index);
+    // Adds the key, or replaces its value. A nil key is refused (it marks empty slots).
+    void Set(const void* key, V value);
+    // Set in one probe, answering the value replaced (a value-initialised V when the key was
+    // absent).
+    V Replace(const void* key, V value);
     // True when the key was present.
     bool Erase(const void* key);
+    // Erase in one probe, giving the value the key had; false (value untouched) when absent.
+    bool Take(const void* key, V& value);
     size_t Size() const { return FCount; }
     size_t Capacity() const { return FSlots.size(); }
     void Clear();
@@ -29,7 +34,7 @@ public:
 private:
     struct TSlot {
         const void* Key = nullptr;
-        int32_t Index = 0;
+        V Value{};
     };
     size_t Home(const void* key) const {
         // Objects are at least 16-byte aligned: the low bits carry nothing.
@@ -42,3 +47,11 @@ private:
     size_t FCount = 0;
     unsigned FShift = 64;
 };
+
+extern template class TPointerKeyMap<int32_t>;
+extern template class TPointerKeyMap<void*>;
+
+// Addresses to indexes.
+using TPointerIndexMap = TPointerKeyMap<int32_t>;
+// Addresses to addresses.
+using TPointerMap = TPointerKeyMap<void*>;

@@ -122,7 +122,7 @@ TXalStringBuffer& TStDictionary::PointerKey(const void* p) {
     return k;
 }
 
-uint32_t TStDictionary::HashText(const char* key, int length, int buckets) {
+uint32_t TStDictionary::FullHash(const char* key, int length) {
     // FNV-1a. A xor of bytes rotated by their position leaves names that differ only in a
     // numeric suffix in a few hundred buckets, whatever the table size; this spreads them.
     uint32_t h = 2166136261u;
@@ -130,7 +130,7 @@ uint32_t TStDictionary::HashText(const char* key, int length, int buckets) {
         h ^= static_cast<unsigned char>(key[i]);
         h *= 16777619u;
     }
-    return h % uint32_t(buckets);
+    return h;
 }
 
 void TStDictionary::SetHashSize(int n) {
@@ -145,7 +145,7 @@ void TStDictionary::SetHashSize(int n) {
     for (int b = 0; b < oldSize; ++b) {
         for (TStDictNode* node = old[b]; node;) {
             TStDictNode* next = node->Next;
-            const uint32_t nb = HashText(node->Name.data(), int(node->Name.size()), n);
+            const uint32_t nb = node->Hash % uint32_t(n);
             node->Next = FBuckets[nb];
             FBuckets[nb] = node;
             node = next;
@@ -163,15 +163,19 @@ void TStDictionary::AddKeyData(const char* key, int length, void* data) {
         node->Data = data;
         node->Name.assign(key, size_t(length));
     }
-    const uint32_t b = HashText(key, length, FHashSize);
+    node->Hash = FullHash(key, length);
+    const uint32_t b = node->Hash % uint32_t(FHashSize);
     node->Next = FBuckets[b];
     FBuckets[b] = node;
     ++FCount;
-    if (FGrowing && FCount > 2 * FHashSize) Grow();
+    if (FGrowing && FCount > (FGrown ? 1 : 2) * FHashSize) Grow();
 }
 
 void TStDictionary::Grow() {
-    const int n = FHashSize * 4 + 1;
+    // Past the first size the chains stay under one node on average: a look-up of an absent
+    // key (every registration asks one) reads each node of its chain, each a cache miss.
+    const int n = FGrown ? FHashSize * 2 + 1 : FHashSize * 4 + 1;
+    FGrown = true;
     TStDictNode** old = FBuckets;
     const int oldSize = FHashSize;
     FBuckets = new TStDictNode*[size_t(n)]();
@@ -182,7 +186,7 @@ void TStDictionary::Grow() {
     for (int b = 0; b < oldSize; ++b) {
         for (TStDictNode* node = old[b]; node;) {
             TStDictNode* next = node->Next;
-            const uint32_t nb = HashText(node->Name.data(), int(node->Name.size()), n);
+            const uint32_t nb = node->Hash % uint32_t(n);
             node->Next = nullptr;
             if (tails[nb]) tails[nb]->Next = node;
             else FBuckets[nb] = node;
@@ -198,10 +202,12 @@ void TStDictionary::AddByName(std::string_view name, void* data) { AddKey(NameKe
 void TStDictionary::AddByPointer(const void* p, void* data) { AddKey(PointerKey(p), data); }
 
 TStDictNode* TStDictionary::FindNode(const char* key, int length, uint32_t& bucket, TStDictNode*& prev) const {
-    bucket = HashText(key, length, FHashSize);
+    const uint32_t h = FullHash(key, length);
+    bucket = h % uint32_t(FHashSize);
     prev = nullptr;
     for (TStDictNode* n = FBuckets[bucket]; n; prev = n, n = n->Next) {
-        if (n->Name.size() == size_t(length) && std::memcmp(n->Name.data(), key, size_t(length)) == 0) return n;
+        if (n->Hash == h && n->Name.size() == size_t(length) && std::memcmp(n->Name.data(), key, size_t(length)) == 0)
+            return n;
     }
     return nullptr;
 }
@@ -278,6 +284,33 @@ void TStDictionary::RemoveByObject(void* data) {
             n = next;
         }
     }
+}
+
+bool TStDictionary::RemoveByNameAndData(std::string_view name, void* data) {
+    const TXalStringBuffer& key = NameKey(name);
+    uint32_t b;
+    TStDictNode* prev;
+    TStDictNode* newest = FindNode(key.GetData(), key.GetLength(), b, prev);
+    if (!newest) return false;
+    TStDictNode* n = newest;
+    if (newest->Data != data) {
+        if (prev) {  // the look-up's move to the front
+            prev->Next = newest->Next;
+            newest->Next = FBuckets[b];
+            FBuckets[b] = newest;
+        }
+        // The older nodes of the key lie behind the newest in the same chain.
+        prev = newest;
+        for (n = newest->Next; n; prev = n, n = n->Next)
+            if (n->Data == data && n->Hash == newest->Hash && n->Name == newest->Name) break;
+        if (!n) return false;
+    }
+    if (prev) prev->Next = n->Next;
+    else FBuckets[b] = n->Next;
+    --FCount;
+    FreeNode(n);
+    DoDisposeData(data);
+    return true;
 }
 
 TStDictNode* TStDictionary::Iterate(TIterateFunc fn, void* extra) {

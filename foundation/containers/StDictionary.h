@@ -125,6 +125,9 @@ public:
 
     TStDictNode* Next = nullptr;
     std::string Name;  // its own copy of the key; NameLength is Name.size()
+    // The key's full hash: a look-up skips the nodes of other keys without reading their
+    // names, and a resize rehashes no text.
+    uint32_t Hash = 0;
 };
 
 class TStDictionary : public TStContainer {
@@ -149,14 +152,17 @@ public:
     // Puts the name, upper-cased for a to z, or the pointer key into the shared buffer.
     static TXalStringBuffer& NameKey(std::string_view name);
     static TXalStringBuffer& PointerKey(const void* p);
-    static uint32_t HashText(const char* key, int length, int buckets);
+    static uint32_t HashText(const char* key, int length, int buckets) { return FullHash(key, length) % uint32_t(buckets); }
+    // The hash before its reduction to a bucket.
+    static uint32_t FullHash(const char* key, int length);
 
     int GetHashSize() const { return FHashSize; }
     // Rebuilds the chains over n buckets; data are never disposed. n <= 0 raises code 53.
     void SetHashSize(int n);
-    // With growth on, the buckets multiply whenever the nodes outnumber them twice, so that a
-    // look-up stays short however many keys come; for indexes whose iteration order nobody
-    // reads. Nodes of one key keep their order (the newest stays the one found).
+    // With growth on, the buckets multiply by four once the nodes outnumber them twice, then
+    // double whenever the nodes outnumber them, so that a look-up stays short however many keys
+    // come; for indexes whose iteration order nobody reads past their first size. Nodes of one
+    // key keep their order (the newest stays the one found).
     void SetGrowing(bool on) { FGrowing = on; }
     bool IsGrowing() const { return FGrowing; }
 
@@ -183,6 +189,10 @@ public:
     // Deletes every node whose datum is `data`, each node itself (never another node of
     // the same key).
     void RemoveByObject(void* data);
+    // Deletes the node of the name whose datum is `data` (one walk of one chain, where
+    // RemoveByObject walks them all). When it is not the name's newest node, the newest moves to
+    // the front of its bucket first, as a look-up does. False when no such node exists.
+    bool RemoveByNameAndData(std::string_view name, void* data);
 
     // Buckets in ascending order, each chain from its head. The next node is taken before
     // the call, so `fn` may delete the node it is given. Answers the node that stopped the
@@ -220,5 +230,6 @@ protected:
     int FHashSize = 0;
     TStDictNode** FBuckets = nullptr;
     bool FGrowing = false;
+    bool FGrown = false;  // past its first size
     TXalClassRef FNodeClass = nullptr;
 };

@@ -20,17 +20,18 @@ void TDependencyPacket::ReleaseResources() {
     TSuperXalObject::ReleaseResources();
 }
 
-void TDependencyPacket::AddOnce(TNewList* list, std::vector<std::string>& files, TSuperXalObject* item,
-                                const std::string& sourceFile) {
-    if (!item || list->IndexOf(item) >= 0) return;
+void TDependencyPacket::AddOnce(TNewList* list, TPointerIndexMap& kept, std::vector<std::string>& files,
+                                TSuperXalObject* item, const std::string& sourceFile) {
+    if (!item || kept.Contains(item)) return;
+    kept.Set(item, int32_t(list->GetCount()));
     list->Add(item);
     files.push_back(sourceFile);
     if (!sourceFile.empty() && FFiles->IndexOf(sourceFile) < 0) FFiles->Add(sourceFile);
 }
 
-void TDependencyPacket::AddDatabaseEntry(TSuperXalObject* e, const std::string& f) { AddOnce(FEntries, FEntryFiles, e, f); }
-void TDependencyPacket::AddSemanticGroup(TSuperXalObject* g, const std::string& f) { AddOnce(FGroups, FGroupFiles, g, f); }
-void TDependencyPacket::AddTemplate(TSuperXalObject* t, const std::string& f) { AddOnce(FTemplates, FTemplateFiles, t, f); }
+void TDependencyPacket::AddDatabaseEntry(TSuperXalObject* e, const std::string& f) { AddOnce(FEntries, FEntryIndex, FEntryFiles, e, f); }
+void TDependencyPacket::AddSemanticGroup(TSuperXalObject* g, const std::string& f) { AddOnce(FGroups, FGroupIndex, FGroupFiles, g, f); }
+void TDependencyPacket::AddTemplate(TSuperXalObject* t, const std::string& f) { AddOnce(FTemplates, FTemplateIndex, FTemplateFiles, t, f); }
 
 void TDependencyPacket::WriteDependencyFiles(const std::string& source, const std::string& listPath,
                                              const std::string& debugPath) const {

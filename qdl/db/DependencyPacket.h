@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/containers/PointerIndexMap.h"
 #include "foundation/text/NewStringList.h"
 
 class TDependencyPacket : public TSuperXalObject {
@@ -34,11 +35,15 @@ public:
     void WriteDependencyFiles(const std::string& source, const std::string& listPath, const std::string& debugPath) const;
 
 private:
-    void AddOnce(TNewList* list, std::vector<std::string>& files, TSuperXalObject* item, const std::string& sourceFile);
+    void AddOnce(TNewList* list, TPointerIndexMap& kept, std::vector<std::string>& files, TSuperXalObject* item,
+                 const std::string& sourceFile);
     TNewList* FEntries;
     TNewList* FGroups;
     TNewList* FTemplates;
     TNewStringList* FFiles;
     // The source file of each item, by list and position.
     std::vector<std::string> FEntryFiles, FGroupFiles, FTemplateFiles;
+    // The items of each list by address: a file that refers to thousands of entries asks once
+    // per reference, and a scan of the list made that grow with the square of the count.
+    TPointerIndexMap FEntryIndex, FGroupIndex, FTemplateIndex;
 };

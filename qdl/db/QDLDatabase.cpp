@@ -187,7 +187,7 @@ bool TMapObjToName::RemoveEntry(const TSuperXalObject* o, std::string_view name)
 // The entry dictionary grows too: up to the expected count its buckets, and so the order of
 // walks, are those of the fixed size; past it, look-ups stay short.
 TDatabaseContent::TDatabaseContent(int expected)
-    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FMap(XalNew<TMapObjToName>(expected)) {
+    : FDico(XalNew<TXalDico>(DicoHashSizeFor(expected))), FObjects(size_t(expected > 0 ? expected : 0)) {
     FDico->SetGrowing(true);
 }
 
@@ -204,29 +204,37 @@ void TDatabaseContent::ReleaseResources() {
     for (TDatabaseElement* e : FDeferred) XalFree(e);
     FDeferred.clear();
     XalFreeAndNil(FDico);
-    XalFreeAndNil(FMap);
+    FObjects.Clear();
     TSuperXalObject::ReleaseResources();
 }
 
 void TDatabaseContent::Add(TDatabaseElement* e) {
     FDico->Add(e->Nom, e);
-    if (e->Object) FMap->Add(e->Object, e->Nom);
+    if (e->Object) e->OlderOfObject = static_cast<TDatabaseElement*>(FObjects.Replace(e->Object, e));
+}
+
+const std::string& TDatabaseContent::GetName(const TSuperXalObject* o) const {
+    const TDatabaseElement* e = Newest(o);
+    return e ? e->Nom : kNoName;
+}
+
+bool TDatabaseContent::Unlink(TDatabaseElement* e) {
+    TDatabaseElement* newer = nullptr;
+    TDatabaseElement* at = Newest(e->Object);
+    while (at && at != e) {
+        newer = at;
+        at = at->OlderOfObject;
+    }
+    if (at) {
+        if (newer) newer->OlderOfObject = e->OlderOfObject;
+        else if (e->OlderOfObject) FObjects.Set(e->Object, e->OlderOfObject);
+        else FObjects.Erase(e->Object);
+        e->OlderOfObject = nullptr;
+    }
+    return FObjects.Contains(e->Object);
 }
 
 TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
-
-TDatabaseElement* TDatabaseContent::FindOwnEntry(std::string_view name, const TSuperXalObject* o) {
-    TDatabaseElement* newest = Find(name);
-    if (!newest || newest->Object == o) return newest;
-    // A shadowed registration: walk the name's chain (the key buffer still holds its key).
-    const TXalStringBuffer& key = TStDictionary::KeyBuffer();
-    const uint32_t b = TStDictionary::HashText(key.GetData(), key.GetLength(), FDico->GetHashSize());
-    for (TStDictNode* n = FDico->BucketHead(int(b)); n; n = n->Next) {
-        auto* e = static_cast<TDatabaseElement*>(n->Data);
-        if (e->Object == o && n->Key() == key.View()) return e;
-    }
-    return nullptr;
-}
 
 void TDatabaseContent::Dispose(TDatabaseElement* e) {
     if (FWalkDepth > 0) {
@@ -245,23 +253,25 @@ void TDatabaseContent::EndWalk() {
 
 void TDatabaseContent::RemoveElement(TDatabaseElement* e) {
     if (!e || e->Dropped) return;
-    if (Find(e->Nom) == e) FDico->DeleteByName(e->Nom);
-    else FDico->RemoveByObject(e);
+    FDico->RemoveByNameAndData(e->Nom, e);
     // Bit 0 stays while the object keeps another name.
-    if (e->Object && !FMap->RemoveEntry(e->Object, e->Nom)) e->Object->SetInQDLDatabase(false);
+    if (e->Object && !Unlink(e)) e->Object->SetInQDLDatabase(false);
     Dispose(e);
 }
 
 void TDatabaseContent::Remove(std::string_view name) { RemoveElement(Find(name)); }
 
 void TDatabaseContent::RemoveObject(TSuperXalObject* o) {
-    while (FMap->Contains(o)) {
-        TDatabaseElement* e = FindOwnEntry(FMap->GetName(o), o);
-        if (!e) {
-            FMap->Remove(o);  // a name without its entry: never made by Add, dropped all the same
-            continue;
+    // The whole chain goes, newest first: the object's key leaves the index once.
+    void* newest = nullptr;
+    if (FObjects.Take(o, newest)) {
+        for (auto* e = static_cast<TDatabaseElement*>(newest); e;) {
+            TDatabaseElement* older = e->OlderOfObject;
+            e->OlderOfObject = nullptr;
+            FDico->RemoveByNameAndData(e->Nom, e);
+            Dispose(e);
+            e = older;
         }
-        RemoveElement(e);
     }
     o->SetInQDLDatabase(false);
 }
@@ -327,6 +337,10 @@ void TQDLDatabase::ReleaseResources() {
 TQDLDatabase* TQDLDatabase::Global() { return gDatabase; }
 
 void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+    AddEntryView(fullName, o, flag, file);
+}
+
+void TQDLDatabase::AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
     auto* e = XalNew<TDatabaseElement>();
     e->Flag = flag;
     e->Object = o;
@@ -355,7 +369,7 @@ bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalO
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
         return false;
     }
-    AddEntry(full.ToString(), o, flag, file);
+    AddEntryView(full.View(), o, flag, file);
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
     std::string FullFileName;
     // Removed while a walk held it: it is freed when the walk ends, and skipped until then.
     bool Dropped = false;
+    // The object's registration before this one (the content's chain of an object's names,
+    // newest first); nil for its first.
+    TDatabaseElement* OlderOfObject = nullptr;
 };
 
 // Object addresses to their registered names. A removal blanks the name and drops the object's
@@ -80,7 +83,9 @@ private:
     std::vector<int32_t> FFreeSlots;  // blanked names, taken again first
 };
 
-// The entries: full names to elements (newest of a name in front), and objects to names.
+// The entries: full names to elements (newest of a name in front), and objects to their
+// newest element, whose chain holds the object's older ones: an object's name is its element's
+// own, never a copy.
 class TDatabaseContent : public TSuperXalObject {
     XAL_CLASS(TDatabaseContent, TSuperXalObject)
 public:
@@ -98,8 +103,8 @@ public:
     // Removes the entries of `o` only (the newest registration of a name may be another object).
     void RemoveObject(TSuperXalObject* o);
     // The name of the newest registration of `o`; empty when none.
-    const std::string& GetName(const TSuperXalObject* o) { return FMap->GetName(o); }
-    bool Contains(const TSuperXalObject* o) { return FMap->Contains(o); }
+    const std::string& GetName(const TSuperXalObject* o) const;
+    bool Contains(const TSuperXalObject* o) const { return FObjects.Contains(o); }
     // Entry count, shadowed registrations included.
     size_t Count() const { return size_t(FDico->GetCount()); }
     // The entries in the dictionary's order (buckets, each chain from its head).
@@ -110,14 +115,20 @@ public:
     void EndWalk();
 
     TXalDico* GetDico() const { return FDico; }
-    TMapObjToName* GetMap() const { return FMap; }
+    // Room of the object index (it grows with the objects).
+    size_t ObjectIndexCapacity() const { return FObjects.Capacity(); }
 
 private:
-    TDatabaseElement* FindOwnEntry(std::string_view name, const TSuperXalObject* o);
+    TDatabaseElement* Newest(const TSuperXalObject* o) const {
+        void* e = nullptr;
+        return FObjects.Find(o, e) ? static_cast<TDatabaseElement*>(e) : nullptr;
+    }
+    // Takes `e` out of its object's chain; true when the object keeps another entry.
+    bool Unlink(TDatabaseElement* e);
     void Dispose(TDatabaseElement* e);
 
     TXalDico* FDico = nullptr;
-    TMapObjToName* FMap = nullptr;
+    TPointerMap FObjects;  // object to its newest element
     int FWalkDepth = 0;
     std::vector<TDatabaseElement*> FDeferred;
 };
@@ -253,6 +264,8 @@ public:
     TDatabaseContent* GetContent() const { return FContent; }
 
 private:
+    // AddEntry from a view (a work buffer's), without a string made for the call.
+    void AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file);
     TBuiltObject FindPath(std::string_view text);
     TBuiltObject FindRelative(std::string_view name, std::string_view ns);
     // Chooses the entries of the walk's namespace.

@@ -242,7 +242,8 @@ void TQDLLoadInstance::SetDependencyPacket(TDependencyPacket* packet) {
 void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
     TQDLDatabase* db = Db();
     if (!db || !registered) return;
-    const std::string name = db->GetObjectName(registered);
+    // The content's own string, no copy: the look-up below changes no name.
+    const std::string& name = db->GetContent()->GetName(registered);
     if (name.empty()) return;
     if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName);
 }

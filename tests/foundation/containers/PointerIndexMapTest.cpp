@@ -11,7 +11,7 @@ namespace {
 const void* Addr(uintptr_t i) { return reinterpret_cast<const void*>(0x10000 + i * 16); }
 }  // namespace
 
-// Random adds, replacements and removals over a small key range, so that runs of colliding
+// Random adds, replacements and removals (each kind both ways) over a small key range, so that runs of colliding
 // keys form, wrap around the end of the table and are cut in the middle; every step is checked
 // against a standard map.
 TEST(PointerIndexMap, AgreesWithAStandardMapThroughGrowthAndRemovals) {
@@ -21,11 +21,23 @@ TEST(PointerIndexMap, AgreesWithAStandardMapThroughGrowthAndRemovals) {
         std::mt19937 rng(uint32_t(expected) + 7);
         for (int step = 0; step < 20000; ++step) {
             const void* k = Addr(rng() % 600);
-            if (rng() % 3 == 0) {
-                EXPECT_EQ(map.Erase(k), ref.erase(k) == 1);
-            } else {
-                map.Set(k, step);
-                ref[k] = step;
+            auto it = ref.find(k);
+            const int32_t was = it == ref.end() ? -7 : it->second;
+            switch (rng() % 6) {
+                case 0: EXPECT_EQ(map.Erase(k), ref.erase(k) == 1); break;
+                case 1: {  // the removal that gives the value back
+                    int32_t v = -7;
+                    EXPECT_EQ(map.Take(k, v), ref.erase(k) == 1);
+                    EXPECT_EQ(v, was);
+                    break;
+                }
+                case 2:  // the set that answers the value it replaces (0 when new)
+                    EXPECT_EQ(map.Replace(k, step), was == -7 ? 0 : was);
+                    ref[k] = step;
+                    break;
+                default:
+                    map.Set(k, step);
+                    ref[k] = step;
             }
             ASSERT_EQ(map.Size(), ref.size());
         }

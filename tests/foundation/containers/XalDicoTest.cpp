@@ -167,6 +167,35 @@ TEST(XalDico, GrowingDictionaryKeepsNewestFirstAndItsSizeUntilItFills) {
     XalFree(second);
 }
 
+TEST(XalDico, RemoveByNameAndDataTakesThatNodeOnlyAndMovesTheNewestFirst) {
+    auto* d = XalNew<TXalDico>(1);  // one bucket: every key shares the chain
+    TSuperXalObject* older = NewObj();
+    TSuperXalObject* newer = NewObj();
+    TSuperXalObject* other = NewObj();
+    d->Add("a", older);
+    d->Add("b", other);
+    d->Add("A", newer);
+    d->Add("c", other);
+    EXPECT_EQ(Chain(*d, "A"), (std::vector<std::string>{"C", "A", "B", "A"}));
+    // A shadowed node: the name's newest moves to the front, as a look-up would, and only the
+    // node of that datum goes.
+    EXPECT_TRUE(d->RemoveByNameAndData("a", older));
+    EXPECT_EQ(Chain(*d, "A"), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(d->Find("a"), newer);
+    EXPECT_FALSE(d->RemoveByNameAndData("a", older));  // gone already
+    EXPECT_FALSE(d->RemoveByNameAndData("b", newer));  // another name's datum: B was looked up
+    EXPECT_FALSE(d->RemoveByNameAndData("zz", newer));
+    EXPECT_EQ(Chain(*d, "A"), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(d->GetCount(), 3);
+    // The newest itself.
+    EXPECT_TRUE(d->RemoveByNameAndData("A", newer));
+    EXPECT_EQ(d->Find("a"), nullptr);
+    EXPECT_EQ(Chain(*d, "A"), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(d->GetCount(), 2);
+    XalFree(d);
+    for (TSuperXalObject* o : {older, newer, other}) XalFree(o);
+}
+
 TEST(XalDico, LookupMovesTheNodeToTheFrontOfItsBucket) {
     auto* d = XalNew<TXalDico>(1);  // one bucket: every key shares the chain
     TSuperXalObject* o = NewObj();

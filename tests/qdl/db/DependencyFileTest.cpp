@@ -68,6 +68,25 @@ TEST_F(DependencyFileTest, AListHoldsTheSourceFirstThenEachOtherFileOnceAndReads
     EXPECT_EQ(lines, 4u);
 }
 
+TEST_F(DependencyFileTest, APacketKeepsEachItemOnceInItsOrderWithItsFirstFile) {
+    auto* packet = XalNew<TDependencyPacket>();
+    TSuperXalObject* a = Item();
+    TSuperXalObject* b = Item();
+    packet->AddDatabaseEntry(a, Path("other.qdl"));
+    packet->AddDatabaseEntry(b, Path("third.qdl"));
+    packet->AddDatabaseEntry(a, Path("third.qdl"));  // again: kept once, with its first file
+    packet->AddDatabaseEntry(nullptr, Path("src.qdl"));
+    packet->AddTemplate(a, "");  // another kind keeps its own items
+    TNewList* entries = packet->GetDatabaseEntries();
+    ASSERT_EQ(entries->GetCount(), 2);
+    EXPECT_EQ(entries->GetItem(0), a);
+    EXPECT_EQ(entries->GetItem(1), b);
+    EXPECT_EQ(packet->GetTemplates()->GetCount(), 1);
+    ASSERT_EQ(packet->GetSourceFiles()->GetCount(), 2);
+    EXPECT_EQ(packet->GetSourceFiles()->GetString(0), Path("other.qdl"));
+    XalFree(packet);
+}
+
 TEST_F(DependencyFileTest, AFileIsUpToDateWhileItKeepsItsRecordedAge) {
     auto* touched = XalNew<TDependencyFile>(Path("other.qdl"));
     ASSERT_TRUE(platform::SetModifiedTime(Path("other.qdl"), 1000000000));

@@ -57,7 +57,7 @@ protected:
 TEST_F(QDLDatabaseTest, DictionariesAreSizedForTwoThousandNames) {
     EXPECT_EQ(FDb->GetContent()->GetDico()->GetHashSize(), 967);
     // The object index answers look-ups only: it starts with room for the expected count.
-    EXPECT_GE(FDb->GetContent()->GetMap()->Capacity(), 2u * 2000u);
+    EXPECT_GE(FDb->GetContent()->ObjectIndexCapacity(), 2u * 2000u);
 }
 
 TEST_F(QDLDatabaseTest, ObjectUnderSeveralNamesKeepsItsMarkUntilTheLastOneGoes) {
