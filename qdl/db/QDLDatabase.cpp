@@ -728,17 +728,17 @@ void TQDLDatabase::FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* no
 
 TSuperXalObject* TQDLDatabase::BuildNamed(const std::string& name, TQDLLoadInstance* instance, bool addAnonymous,
                                           TObjectBuilder build, void* context) {
-    TQDLNestingGuard guard(instance ? instance->FileName : std::string());
+    TQDLNestingGuard guard(instance ? instance->FileName : kNoName);
     PushNamespace(name);
     TSuperXalObject* o = nullptr;
     try {
         // What was built goes to the database and the load instance below.
         o = build(context).Release();
     } catch (...) {
-        PopNamespace();
+        FNameStack->DeleteLast();
         throw;
     }
-    PopNamespace();
+    FNameStack->DeleteLast();
     RegisterBuiltObject(name, o, addAnonymous, instance);
     return o;
 }
@@ -764,7 +764,7 @@ void TQDLDatabase::RegisterBuiltObject(const std::string& name, TSuperXalObject*
     if (!o) return;
     if (!name.empty()) {
         if (instance) instance->AddNamedObject(o);
-        AddObjectInCurrentNamespace(name, o, 1, instance ? instance->FileName : std::string());
+        AddObjectInCurrentNamespace(name, o, 1, instance ? instance->FileName : kNoName);
     } else if (addAnonymous && instance) {
         instance->AddTopLevelObject(o);
     }
