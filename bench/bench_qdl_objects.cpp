@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -182,8 +183,15 @@ void BM_QDLParseTree(benchmark::State& state) {
 BENCHMARK(BM_QDLParseTree)->Unit(benchmark::kMillisecond);
 
 // Loads `text` into objects once per iteration; the release of the objects is not timed.
+long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void RunTextToObjects(benchmark::State& state, const std::string& text) {
     int64_t objects = 0;
+    const long faults = MinorFaults();
     for (auto _ : state) {
         auto* instance = XalNew<TQDLLoadInstance>();
         std::string message;
@@ -196,6 +204,9 @@ void RunTextToObjects(benchmark::State& state, const std::string& text) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+    // Fresh pages touched by the timed loads (and the untimed releases between them).
+    state.counters["faults/load"] = benchmark::Counter(double(MinorFaults() - faults),
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 void BM_QDLTextToObjects(benchmark::State& state) {

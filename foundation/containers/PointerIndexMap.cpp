@@ -1,18 +1,14 @@
 #include "foundation/containers/PointerIndexMap.h"
 
-#include <bit>
-
 namespace {
 constexpr size_t kMinSlots = 16;
-
-unsigned ShiftFor(size_t slots) { return unsigned(64 - std::countr_zero(slots)); }
 }  // namespace
 
 template <class V> TPointerKeyMap<V>::TPointerKeyMap(size_t expected) {
     size_t slots = kMinSlots;
     while (slots < expected * 2) slots *= 2;
     FSlots.resize(slots);
-    FShift = ShiftFor(slots);
+    FMask = slots - 1;
 }
 
 template <class V> bool TPointerKeyMap<V>::Find(const void* key, V& value) const {
@@ -85,11 +81,19 @@ template <class V> void TPointerKeyMap<V>::Clear() {
     FCount = 0;
 }
 
-template <class V> void TPointerKeyMap<V>::Grow() {
+template <class V> void TPointerKeyMap<V>::Grow() { Rehash(FSlots.size() * 2); }
+
+template <class V> void TPointerKeyMap<V>::Reserve(size_t more) {
+    size_t slots = FSlots.size();
+    while ((FCount + more) * 2 > slots) slots *= 2;
+    if (slots != FSlots.size()) Rehash(slots);
+}
+
+template <class V> void TPointerKeyMap<V>::Rehash(size_t slots) {
     std::vector<TSlot> old;
     old.swap(FSlots);
-    FSlots.resize(old.size() * 2);
-    FShift = ShiftFor(FSlots.size());
+    FSlots.resize(slots);
+    FMask = FSlots.size() - 1;
     const size_t mask = FSlots.size() - 1;
     for (const TSlot& s : old) {
         if (!s.Key) continue;

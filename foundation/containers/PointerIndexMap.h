@@ -27,6 +27,8 @@ public:
     bool Erase(const void* key);
     // Erase in one probe, giving the value the key had; false (value untouched) when absent.
     bool Take(const void* key, V& value);
+    // Room for `more` keys beyond those held, made in one rehash.
+    void Reserve(size_t more);
     size_t Size() const { return FCount; }
     size_t Capacity() const { return FSlots.size(); }
     void Clear();
@@ -37,15 +39,20 @@ private:
         V Value{};
     };
     size_t Home(const void* key) const {
-        // Objects are at least 16-byte aligned: the low bits carry nothing.
-        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> FShift);
+        // The keys of one 4 KB span of addresses take neighbouring slots in address order
+        // (objects are at least 16-byte aligned), each span from a hashed start: objects
+        // registered in the order the cells handed them out then walk the table, where a hash
+        // of every address would miss the cache on each of them in a large index.
+        const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(key));
+        const uint64_t span = ((a >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
+        return size_t((span + ((a & 0xFFF) >> 4)) & FMask);
     }
     void Grow();
+    void Rehash(size_t slots);
 
     std::vector<TSlot> FSlots;
     size_t FCount = 0;
-    unsigned FShift = 64;
+    size_t FMask = 0;
 };
 
 extern template class TPointerKeyMap<int32_t>;

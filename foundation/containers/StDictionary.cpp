@@ -125,12 +125,21 @@ TXalStringBuffer& TStDictionary::PointerKey(const void* p) {
 uint32_t TStDictionary::FullHash(const char* key, int length) {
     // FNV-1a. A xor of bytes rotated by their position leaves names that differ only in a
     // numeric suffix in a few hundred buckets, whatever the table size; this spreads them.
-    uint32_t h = 2166136261u;
+    uint32_t h = kHashSeed;
     for (int i = 0; i < length; ++i) {
         h ^= static_cast<unsigned char>(key[i]);
         h *= 16777619u;
     }
     return h;
+}
+
+uint32_t TStDictionary::NameHash(std::string_view name, uint32_t hash) {
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        hash ^= u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
 void TStDictionary::SetHashSize(int n) {
@@ -174,7 +183,23 @@ void TStDictionary::AddKeyData(const char* key, int length, void* data) {
 void TStDictionary::Grow() {
     // Past the first size the chains stay under one node on average: a look-up of an absent
     // key (every registration asks one) reads each node of its chain, each a cache miss.
-    const int n = FGrown ? FHashSize * 2 + 1 : FHashSize * 4 + 1;
+    Rebucket(FGrown ? int64_t(FHashSize) * 2 + 1 : int64_t(FHashSize) * 4 + 1);
+}
+
+void TStDictionary::Reserve(int64_t more) {
+    if (!FGrowing || more <= 0) return;
+    // The size the growth steps would reach once that many more keys had come, in one rehash.
+    int64_t n = FHashSize;
+    bool grown = FGrown;
+    while (FCount + more > (grown ? 1 : 2) * n && n < INT32_MAX / 4) {
+        n = grown ? n * 2 + 1 : n * 4 + 1;
+        grown = true;
+    }
+    if (n != FHashSize) Rebucket(n);
+}
+
+void TStDictionary::Rebucket(int64_t size) {
+    const int n = int(size);
     FGrown = true;
     TStDictNode** old = FBuckets;
     const int oldSize = FHashSize;
@@ -195,6 +220,15 @@ void TStDictionary::Grow() {
         }
     }
     delete[] old;
+}
+
+void TStDictionary::Prefetch(uint32_t hash, bool chain) const {
+    TStDictNode* const* bucket = &FBuckets[hash % uint32_t(FHashSize)];
+    if (!chain) {
+        __builtin_prefetch(bucket);
+    } else if (const TStDictNode* head = *bucket) {
+        __builtin_prefetch(&head->Hash);
+    }
 }
 
 void TStDictionary::AddByName(std::string_view name, void* data) { AddKey(NameKey(name), data); }

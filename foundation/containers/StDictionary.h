@@ -155,6 +155,10 @@ public:
     static uint32_t HashText(const char* key, int length, int buckets) { return FullHash(key, length) % uint32_t(buckets); }
     // The hash before its reduction to a bucket.
     static uint32_t FullHash(const char* key, int length);
+    static constexpr uint32_t kHashSeed = 2166136261u;
+    // FullHash of the name's key (upper-cased for a to z), going on from `hash`, the hash of
+    // the text before it: the hash of a joined key without building it.
+    static uint32_t NameHash(std::string_view name, uint32_t hash = kHashSeed);
 
     int GetHashSize() const { return FHashSize; }
     // Rebuilds the chains over n buckets; data are never disposed. n <= 0 raises code 53.
@@ -165,6 +169,13 @@ public:
     // key keep their order (the newest stays the one found).
     void SetGrowing(bool on) { FGrowing = on; }
     bool IsGrowing() const { return FGrowing; }
+    // A growing dictionary takes now the size it would reach once `more` keys had come, so a
+    // bulk of additions rehashes once (no effect on other dictionaries).
+    void Reserve(int64_t more);
+    // Asks the processor to bring the bucket of a key with that FullHash into the cache, or,
+    // with `chain`, the first node of that bucket: a bulk of look-ups whose keys are known
+    // ahead then waits for the memory once, not once per key. Only a hint; changes nothing.
+    void Prefetch(uint32_t hash, bool chain) const;
 
     // New node at the head of the key's bucket; no duplicate check. The key is used as it is.
     void AddKey(const TXalStringBuffer& key, void* data) { AddKeyData(key.GetData(), key.GetLength(), data); }
@@ -226,6 +237,7 @@ protected:
     void DropAllNodes(bool dispose);
 
     void Grow();
+    void Rebucket(int64_t size);
 
     int FHashSize = 0;
     TStDictNode** FBuckets = nullptr;

@@ -213,6 +213,11 @@ void TDatabaseContent::Add(TDatabaseElement* e) {
     if (e->Object) e->OlderOfObject = static_cast<TDatabaseElement*>(FObjects.Replace(e->Object, e));
 }
 
+void TDatabaseContent::Reserve(size_t more) {
+    FDico->Reserve(int64_t(more));
+    FObjects.Reserve(more);
+}
+
 const std::string& TDatabaseContent::GetName(const TSuperXalObject* o) const {
     const TDatabaseElement* e = Newest(o);
     return e ? e->Nom : kNoName;
@@ -372,6 +377,18 @@ bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalO
     AddEntryView(full.View(), o, flag, file);
     return true;
 }
+
+void TQDLDatabase::ReserveNames(size_t count) { FContent->Reserve(count); }
+
+uint32_t TQDLDatabase::NameHashHere(std::string_view name) const {
+    TXalStringBuffer& ns = Work(wbCurrent);
+    CurrentNamespaceToBuffer(ns);
+    uint32_t h = TStDictionary::kHashSeed;
+    if (ns.GetLength() > 0) h = TStDictionary::NameHash("/", TStDictionary::NameHash(ns.View(), h));
+    return TStDictionary::NameHash(name, h);
+}
+
+void TQDLDatabase::PrefetchName(uint32_t hash, bool chain) const { FContent->GetDico()->Prefetch(hash, chain); }
 
 void TQDLDatabase::RemoveName(std::string_view fullName) { FContent->Remove(fullName); }
 
@@ -822,11 +839,29 @@ std::vector<bool> FindRepeatedNames(const std::vector<std::string_view>& names) 
 
 TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance,
                                          const std::vector<std::string_view>& names)
-    : FDb(db), FInstance(instance), FNames(names), FRepeated(FindRepeatedNames(names)) {}
+    : FDb(db), FInstance(instance), FNames(names), FRepeated(FindRepeatedNames(names)) {
+    // A large text registers its names into a database that may hold many more: each one's
+    // bucket and chain is a cache miss unless asked for ahead, and every growth a rehash.
+    db->ReserveNames(names.size());
+    for (size_t i = 0; i < kAhead && i < names.size(); ++i) {
+        FAheadHash[i] = db->NameHashHere(names[i]);
+        db->PrefetchName(FAheadHash[i], false);
+    }
+}
+
+void TQDLTopLevelObjects::Prefetch(size_t at) {
+    // The buckets kAhead names on, the first nodes of those half way.
+    if (const size_t b = at + kAhead; b < FNames.size()) {
+        FAheadHash[b % kAhead] = FDb->NameHashHere(FNames[b]);
+        FDb->PrefetchName(FAheadHash[b % kAhead], false);
+    }
+    if (const size_t c = at + kAhead / 2; c < FNames.size()) FDb->PrefetchName(FAheadHash[c % kAhead], true);
+}
 
 void TQDLTopLevelObjects::BuildNext(TQDLDatabase::TObjectBuilder build, void* context) {
     const size_t at = FNext++;
     if (at >= FNames.size()) return;
+    Prefetch(at);
     const std::string_view name = FNames[at];
     if (FRepeated[at]) {
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");

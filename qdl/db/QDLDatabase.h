@@ -115,6 +115,7 @@ public:
     void EndWalk();
 
     TXalDico* GetDico() const { return FDico; }
+    void Reserve(size_t more);
     // Room of the object index (it grows with the objects).
     size_t ObjectIndexCapacity() const { return FObjects.Capacity(); }
 
@@ -260,6 +261,12 @@ public:
     void FillInheritedObject(TSuperXalObject* clone, TMemQDLObject* node, TQDLLoadInstance* instance,
                              TSuperXalObject* father);
     void RegisterBuiltObject(const std::string& name, TSuperXalObject* o, bool addAnonymous, TQDLLoadInstance* instance);
+    // Room for `count` more names, made at once before a text's objects are registered.
+    void ReserveNames(size_t count);
+    // The look-up hash of `name` registered in the current namespace, and the hint that a
+    // registration under that hash comes soon (the bucket, or with `chain` its first node).
+    uint32_t NameHashHere(std::string_view name) const;
+    void PrefetchName(uint32_t hash, bool chain) const;
 
     TDatabaseContent* GetContent() const { return FContent; }
 
@@ -320,6 +327,10 @@ private:
     const std::vector<std::string_view>& FNames;
     std::vector<bool> FRepeated;
     size_t FNext = 0;
+    // The look-up hashes of the names just ahead, whose registrations are prefetched.
+    static constexpr size_t kAhead = 16;
+    uint32_t FAheadHash[kAhead] = {};
+    void Prefetch(size_t at);
 };
 
 // Parses a QDL text and builds its objects into the database (the loading driver's memory phase

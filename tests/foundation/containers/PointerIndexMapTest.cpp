@@ -53,6 +53,29 @@ TEST(PointerIndexMap, AgreesWithAStandardMapThroughGrowthAndRemovals) {
     }
 }
 
+// Room made ahead takes the keys without another rehash, whatever was held before; keys packed
+// 16 bytes apart across several 4 KB spans all stay found.
+TEST(PointerIndexMap, ReserveMakesRoomOnceForTheKeysToCome) {
+    for (size_t held : {0u, 5u, 700u}) {
+        TPointerIndexMap map;
+        for (uintptr_t i = 0; i < held; ++i) map.Set(Addr(i * 3), int32_t(i));
+        map.Reserve(5000);
+        const size_t capacity = map.Capacity();
+        EXPECT_GE(capacity, (held + 5000) * 2);
+        for (uintptr_t i = 0; i < 5000; ++i) map.Set(Addr(100000 + i), int32_t(i));
+        EXPECT_EQ(map.Capacity(), capacity);
+        int32_t v = -1;
+        for (uintptr_t i = 0; i < 5000; i += 7) {
+            ASSERT_TRUE(map.Find(Addr(100000 + i), v));
+            EXPECT_EQ(v, int32_t(i));
+        }
+        if (held > 0) {
+            ASSERT_TRUE(map.Find(Addr((held - 1) * 3), v));
+            EXPECT_EQ(v, int32_t(held - 1));
+        }
+    }
+}
+
 TEST(PointerIndexMap, NilKeyIsNeverStoredAndClearEmpties) {
     TPointerIndexMap map;
     int32_t v = 0;

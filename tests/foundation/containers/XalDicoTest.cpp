@@ -167,6 +167,42 @@ TEST(XalDico, GrowingDictionaryKeepsNewestFirstAndItsSizeUntilItFills) {
     XalFree(second);
 }
 
+TEST(XalDico, ReserveGrowsAGrowingDictionaryOnceAndNoOtherKind) {
+    auto* fixed = XalNew<TXalDico>(DicoHashSizeFor(2000));
+    fixed->Reserve(100000);  // a dictionary whose iteration order counts keeps its size
+    EXPECT_EQ(fixed->GetHashSize(), 967);
+    XalFree(fixed);
+
+    auto* d = XalNew<TXalDico>(DicoHashSizeFor(2000));
+    d->SetGrowing(true);
+    auto* first = XalNew<TSuperXalObject>();
+    auto* second = XalNew<TSuperXalObject>();
+    d->Add("Twice", first);
+    d->Add("TWICE", second);
+    d->Reserve(20000);
+    const int size = d->GetHashSize();
+    EXPECT_GE(size, 20002);
+    for (int i = 0; i < 20000; ++i) d->Add("Key" + std::to_string(i), first);
+    EXPECT_EQ(d->GetHashSize(), size);  // the additions rehashed nothing more
+    EXPECT_EQ(d->Find("twice"), second);
+    d->DeleteByName("twice");
+    EXPECT_EQ(d->Find("twice"), first);
+    EXPECT_EQ(d->Find("KEY19999"), first);
+    XalFree(d);
+    XalFree(first);
+    XalFree(second);
+}
+
+// The hash of a joined key, made piece by piece from the texts as written, is the look-up's own.
+TEST(XalDico, NameHashOfThePiecesIsTheHashOfTheUpperCasedKey) {
+    const std::string key = "UI/Menu_2/Élan";
+    TXalStringBuffer& k = TStDictionary::NameKey(key);
+    const uint32_t whole = TStDictionary::FullHash(k.GetData(), k.GetLength());
+    EXPECT_EQ(TStDictionary::NameHash(key), whole);
+    EXPECT_EQ(TStDictionary::NameHash("Élan", TStDictionary::NameHash("/", TStDictionary::NameHash("ui/menu_2"))), whole);
+    EXPECT_NE(TStDictionary::NameHash("UI/Menu_2/élan"), whole);  // only a to z are folded
+}
+
 TEST(XalDico, RemoveByNameAndDataTakesThatNodeOnlyAndMovesTheNewestFirst) {
     auto* d = XalNew<TXalDico>(1);  // one bucket: every key shares the chain
     TSuperXalObject* older = NewObj();
