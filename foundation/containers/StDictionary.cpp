@@ -163,21 +163,56 @@ void TStDictionary::SetHashSize(int n) {
     delete[] old;
 }
 
-void TStDictionary::AddKeyData(const char* key, int length, void* data) {
-    TStDictNode* node;
-    if (!FNodeClass || FNodeClass == TStDictNode::StaticClass()) {
-        node = XalNew<TStDictNode>(key, length, data);
-    } else {
-        node = static_cast<TStDictNode*>(FNodeClass->Create());
-        node->Data = data;
-        node->Name.assign(key, size_t(length));
-    }
-    node->Hash = FullHash(key, length);
-    const uint32_t b = node->Hash % uint32_t(FHashSize);
+TStDictNode* TStDictionary::NewNode(void* data) const {
+    auto* node = !FNodeClass || FNodeClass == TStDictNode::StaticClass() ? XalNew<TStDictNode>()
+                                                                          : static_cast<TStDictNode*>(FNodeClass->Create());
+    node->Data = data;
+    return node;
+}
+
+void TStDictionary::LinkNode(TStDictNode* node, uint32_t hash) {
+    node->Hash = hash;
+    const uint32_t b = hash % uint32_t(FHashSize);
     node->Next = FBuckets[b];
     FBuckets[b] = node;
     ++FCount;
     if (FGrowing && FCount > (FGrown ? 1 : 2) * FHashSize) Grow();
+}
+
+void TStDictionary::AddKeyData(const char* key, int length, void* data) {
+    TStDictNode* node = NewNode(data);
+    node->Name.assign(key, size_t(length));
+    LinkNode(node, FullHash(key, length));
+}
+
+void TStDictionary::AddNameData(std::string_view name, uint32_t hash, void* data) {
+    TStDictNode* node = NewNode(data);
+    node->Name.assign(name);
+    for (char& c : node->Name)
+        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    LinkNode(node, hash);
+}
+
+bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& data) {
+    const uint32_t b = hash % uint32_t(FHashSize);
+    TStDictNode* prev = nullptr;
+    for (TStDictNode* n = FBuckets[b]; n; prev = n, n = n->Next) {
+        if (n->Hash != hash || n->Name.size() != name.size()) continue;
+        size_t i = 0;
+        for (; i < name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            if (n->Name[i] != char(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) break;
+        }
+        if (i < name.size()) continue;
+        if (prev) {
+            prev->Next = n->Next;
+            n->Next = FBuckets[b];
+            FBuckets[b] = n;
+        }
+        data = n->Data;
+        return true;
+    }
+    return false;
 }
 
 void TStDictionary::Grow() {

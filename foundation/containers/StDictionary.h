@@ -183,6 +183,11 @@ public:
     void AddByName(std::string_view name, void* data);
     void AddByPointer(const void* p, void* data);
 
+    // FindKeyData and AddKeyData of a name as written, upper-cased for a to z on the way (no
+    // shared key buffer), with its NameHash computed once by the caller for both.
+    bool FindNameData(std::string_view name, uint32_t hash, void*& data);
+    void AddNameData(std::string_view name, uint32_t hash, void* data);
+
     // The newest node of the key, moved to the front of its bucket. The key is used as it is.
     bool FindKey(const TXalStringBuffer& key, void*& data) { return FindKeyData(key.GetData(), key.GetLength(), data); }
     bool FindKeyData(const char* key, int length, void*& data);
@@ -238,6 +243,8 @@ protected:
 
     void Grow();
     void Rebucket(int64_t size);
+    TStDictNode* NewNode(void* data) const;
+    void LinkNode(TStDictNode* node, uint32_t hash);
 
     int FHashSize = 0;
     TStDictNode** FBuckets = nullptr;

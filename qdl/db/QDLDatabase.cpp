@@ -208,8 +208,8 @@ void TDatabaseContent::ReleaseResources() {
     TSuperXalObject::ReleaseResources();
 }
 
-void TDatabaseContent::Add(TDatabaseElement* e) {
-    FDico->Add(e->Nom, e);
+void TDatabaseContent::Add(TDatabaseElement* e, uint32_t hash) {
+    FDico->AddNameData(e->Nom, hash, e);
     if (e->Object) e->OlderOfObject = static_cast<TDatabaseElement*>(FObjects.Replace(e->Object, e));
 }
 
@@ -240,6 +240,11 @@ bool TDatabaseContent::Unlink(TDatabaseElement* e) {
 }
 
 TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
+
+TDatabaseElement* TDatabaseContent::Find(std::string_view name, uint32_t hash) {
+    void* e = nullptr;
+    return FDico->FindNameData(name, hash, e) ? static_cast<TDatabaseElement*>(e) : nullptr;
+}
 
 void TDatabaseContent::Dispose(TDatabaseElement* e) {
     if (FWalkDepth > 0) {
@@ -345,13 +350,14 @@ void TQDLDatabase::AddEntry(const std::string& fullName, TSuperXalObject* o, uin
     AddEntryView(fullName, o, flag, file);
 }
 
-void TQDLDatabase::AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+void TQDLDatabase::AddEntryView(std::string_view fullName, uint32_t hash, TSuperXalObject* o, uint8_t flag,
+                                const std::string& file) {
     auto* e = XalNew<TDatabaseElement>();
     e->Flag = flag;
     e->Object = o;
     e->Nom = fullName;
     e->FullFileName = file;
-    FContent->Add(e);
+    FContent->Add(e, hash);
     if (o) o->SetInQDLDatabase(true);
 }
 
@@ -370,11 +376,13 @@ bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalO
     CurrentNamespaceToBuffer(full);
     if (full.GetLength() > 0) full.AppendChar('/');
     full.AppendText(name);
-    if (FContent->Find(full.View())) {
+    // One hash for the look-up and the addition.
+    const uint32_t hash = TStDictionary::NameHash(full.View());
+    if (FContent->Find(full.View(), hash)) {
         ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
         return false;
     }
-    AddEntryView(full.View(), o, flag, file);
+    AddEntryView(full.View(), hash, o, flag, file);
     return true;
 }
 

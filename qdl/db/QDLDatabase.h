@@ -93,9 +93,12 @@ public:
     explicit TDatabaseContent(int expected = EXPECTED_NAMES);
     void ReleaseResources() override;
 
-    void Add(TDatabaseElement* e);
+    void Add(TDatabaseElement* e) { Add(e, TStDictionary::NameHash(e->Nom)); }
+    // With the NameHash of its name already computed.
+    void Add(TDatabaseElement* e, uint32_t hash);
     // The newest entry of the name; nil when absent.
     TDatabaseElement* Find(std::string_view name);
+    TDatabaseElement* Find(std::string_view name, uint32_t hash);
     // Removes and releases the newest entry of the name (an older one comes back).
     void Remove(std::string_view name);
     // Removes that entry only, newest of its name or not.
@@ -272,7 +275,10 @@ public:
 
 private:
     // AddEntry from a view (a work buffer's), without a string made for the call.
-    void AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file);
+    void AddEntryView(std::string_view fullName, TSuperXalObject* o, uint8_t flag, const std::string& file) {
+        AddEntryView(fullName, TStDictionary::NameHash(fullName), o, flag, file);
+    }
+    void AddEntryView(std::string_view fullName, uint32_t hash, TSuperXalObject* o, uint8_t flag, const std::string& file);
     TBuiltObject FindPath(std::string_view text);
     TBuiltObject FindRelative(std::string_view name, std::string_view ns);
     // Chooses the entries of the walk's namespace.

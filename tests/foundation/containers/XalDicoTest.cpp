@@ -203,6 +203,27 @@ TEST(XalDico, NameHashOfThePiecesIsTheHashOfTheUpperCasedKey) {
     EXPECT_NE(TStDictionary::NameHash("UI/Menu_2/élan"), whole);  // only a to z are folded
 }
 
+// A name added or looked up as written, hash given, is the same entry as through the key buffer.
+TEST(XalDico, NamesTakenAsWrittenMeetTheKeyedOnes) {
+    auto* d = XalNew<TXalDico>(1);  // one chain: the comparison, not the bucket, tells names apart
+    auto* a = XalNew<TSuperXalObject>();
+    auto* b = XalNew<TSuperXalObject>();
+    d->AddNameData("ui/Menu", TStDictionary::NameHash("ui/Menu"), a);
+    d->Add("UI/Menu2", b);
+    EXPECT_EQ(d->Find("UI/MENU"), a);
+    void* found = nullptr;
+    EXPECT_TRUE(d->FindNameData("Ui/menu2", TStDictionary::NameHash("Ui/menu2"), found));
+    EXPECT_EQ(found, b);
+    EXPECT_FALSE(d->FindNameData("ui/menu3", TStDictionary::NameHash("ui/menu3"), found));
+    EXPECT_FALSE(d->FindNameData("ui/men", TStDictionary::NameHash("ui/men"), found));
+    EXPECT_EQ(Chain(*d, "X"), (std::vector<std::string>{"UI/MENU2", "UI/MENU"}));  // the last found first
+    d->AddNameData("UI/menu", TStDictionary::NameHash("UI/menu"), b);  // the newest of the name
+    EXPECT_EQ(d->Find("ui/menu"), b);
+    XalFree(d);
+    XalFree(a);
+    XalFree(b);
+}
+
 TEST(XalDico, RemoveByNameAndDataTakesThatNodeOnlyAndMovesTheNewestFirst) {
     auto* d = XalNew<TXalDico>(1);  // one bucket: every key shares the chain
     TSuperXalObject* older = NewObj();
