@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 
 XAL_IMPLEMENT_CLASS(TStContainer)
 XAL_IMPLEMENT_CLASS(TStNode)
@@ -135,8 +136,7 @@ uint32_t TStDictionary::FullHash(const char* key, int length) {
 
 uint32_t TStDictionary::NameHash(std::string_view name, uint32_t hash) {
     for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        hash ^= u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+        hash ^= static_cast<unsigned char>(XalUpperAZ(c));
         hash *= 16777619u;
     }
     return hash;
@@ -188,8 +188,7 @@ void TStDictionary::AddKeyData(const char* key, int length, void* data) {
 void TStDictionary::AddNameData(std::string_view name, uint32_t hash, void* data) {
     TStDictNode* node = NewNode(data);
     node->Name.assign(name);
-    for (char& c : node->Name)
-        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    for (char& c : node->Name) c = XalUpperAZ(c);
     LinkNode(node, hash);
 }
 
@@ -199,16 +198,9 @@ bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& da
     for (TStDictNode* n = FBuckets[b]; n; prev = n, n = n->Next) {
         if (n->Hash != hash || n->Name.size() != name.size()) continue;
         size_t i = 0;
-        for (; i < name.size(); ++i) {
-            const auto c = static_cast<unsigned char>(name[i]);
-            if (n->Name[i] != char(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) break;
-        }
+        while (i < name.size() && n->Name[i] == XalUpperAZ(name[i])) ++i;
         if (i < name.size()) continue;
-        if (prev) {
-            prev->Next = n->Next;
-            n->Next = FBuckets[b];
-            FBuckets[b] = n;
-        }
+        MoveToFront(n, prev, b);
         data = n->Data;
         return true;
     }
@@ -286,13 +278,16 @@ bool TStDictionary::FindKeyData(const char* key, int length, void*& data) {
     TStDictNode* prev;
     TStDictNode* n = FindNode(key, length, b, prev);
     if (!n) return false;
-    if (prev) {
-        prev->Next = n->Next;
-        n->Next = FBuckets[b];
-        FBuckets[b] = n;
-    }
+    MoveToFront(n, prev, b);
     data = n->Data;
     return true;
+}
+
+void TStDictionary::MoveToFront(TStDictNode* n, TStDictNode* prev, uint32_t bucket) {
+    if (!prev) return;
+    prev->Next = n->Next;
+    n->Next = FBuckets[bucket];
+    FBuckets[bucket] = n;
 }
 
 bool TStDictionary::Exists(std::string_view name) {
@@ -363,11 +358,7 @@ bool TStDictionary::RemoveByNameAndData(std::string_view name, void* data) {
     if (!newest) return false;
     TStDictNode* n = newest;
     if (newest->Data != data) {
-        if (prev) {  // the look-up's move to the front
-            prev->Next = newest->Next;
-            newest->Next = FBuckets[b];
-            FBuckets[b] = newest;
-        }
+        MoveToFront(newest, prev, b);  // as the look-up does
         // The older nodes of the key lie behind the newest in the same chain.
         prev = newest;
         for (n = newest->Next; n; prev = n, n = n->Next)

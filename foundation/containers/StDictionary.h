@@ -245,6 +245,8 @@ protected:
     void Rebucket(int64_t size);
     TStDictNode* NewNode(void* data) const;
     void LinkNode(TStDictNode* node, uint32_t hash);
+    // A found node goes to the front of its bucket (prev: the node before it, nil at the front).
+    void MoveToFront(TStDictNode* n, TStDictNode* prev, uint32_t bucket);
 
     int FHashSize = 0;
     TStDictNode** FBuckets = nullptr;
