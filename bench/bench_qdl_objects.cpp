@@ -391,6 +391,80 @@ const std::string& PeakText(const std::string& which) { return which == "realist
 
 // ---- the summary ----
 
+// ---- paired rounds ----
+// The machine may run slower for seconds at a time (other guests on the same host), so medians
+// of runs made at different moments can compare different speeds. A round times every case
+// back to back and keeps the ratios; the figures are the medians of the rounds' ratios.
+
+// CPU seconds of one load of `text`; the release is not timed.
+double TimedLoad(const std::string& text) {
+    auto* instance = XalNew<TQDLLoadInstance>();
+    const double start = CpuSeconds();
+    LoadQDLText(text, instance);
+    const double seconds = CpuSeconds() - start;
+    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    XalFree(instance);
+    return seconds;
+}
+
+double TimedJson(const std::string& text) {
+    const double start = CpuSeconds();
+    nlohmann::json doc = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(doc.size());
+    const double seconds = CpuSeconds() - start;
+    doc = nullptr;
+    return seconds;
+}
+
+double MedianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Each round: the document three times each way, alternating; then every size of the object
+// loads, each repeated up to about 300,000 objects, in ascending order one round and
+// descending the next.
+void PrintPairedRounds(bool document, bool sizes) {
+    constexpr int kRounds = 5;
+    std::vector<double> docRatios, spreads;
+    std::map<int, std::vector<double>> perObject;
+    for (int r = 0; r < kRounds; ++r) {
+        if (document) {
+            double qdl = 0, json = 0;
+            for (int k = 0; k < 3; ++k) {
+                qdl += TimedLoad(ParserBenchTexts().Qdl);
+                json += TimedJson(ParserBenchTexts().Json);
+            }
+            docRatios.push_back(qdl / json);
+        }
+        if (sizes) {
+            std::vector<int> order{1000, 10000, 100000, 1000000};
+            if (r % 2) std::reverse(order.begin(), order.end());
+            double lo = 0, hi = 0;
+            for (int n : order) {
+                const int times = std::max(1, 300000 / n);
+                double t = 0;
+                for (int k = 0; k < times; ++k) t += TimedLoad(LoadText(n));
+                const double per = t / (double(n) * times);
+                perObject[n].push_back(per);
+                lo = lo > 0 ? std::min(lo, per) : per;
+                hi = std::max(hi, per);
+            }
+            spreads.push_back(hi / lo);
+        }
+    }
+    std::printf("Paired rounds (%d; each compares cases timed back to back; medians of the rounds' ratios)\n", kRounds);
+    if (document) std::printf("  document QDL/JSON time ratio %.2f (target <= 1.0)\n", MedianOf(docRatios));
+    if (sizes) {
+        std::printf("  ns/object by size:");
+        for (const auto& [n, v] : perObject) std::printf(" %d: %.0f", n, MedianOf(v) * 1e9);
+        std::printf("\n  ns/object, slowest size over fastest: %.2f (target <= 1.5)\n", MedianOf(spreads));
+    }
+}
+
+
 // Keeps every run's time per iteration, and prints the summary after the console output. The
 // loads run on one thread, so the summary reads CPU time: on a shared machine, wall time
 // mostly measures the other processes.
@@ -406,11 +480,7 @@ public:
     // The median time of a benchmark in seconds; 0 when it did not run.
     double Median(const std::string& name) const {
         auto it = FTimes.find(name);
-        if (it == FTimes.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t m = v.size() / 2;
-        return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+        return it == FTimes.end() ? 0 : MedianOf(it->second);
     }
 
     void PrintSummary() const {
@@ -437,6 +507,10 @@ public:
         if (Median("BM_QDLTextToObjects") > 0)
             std::printf("  realistic text (%.1f MB): peak %.1f bytes per input byte (target <= 20)\n",
                         double(Text().size()) / 1e6, ColdLoad("realistic").PeakBytes / double(Text().size()));
+        bool sizes = true;
+        for (int n : {1000, 10000, 100000, 1000000}) sizes = sizes && Median("BM_LoadObjects/" + std::to_string(n)) > 0;
+        const bool document = qdl > 0 && json > 0;
+        if (document || sizes) PrintPairedRounds(document, sizes);
     }
 
 private:
