@@ -126,9 +126,16 @@ public:
         Rewind();
         TQDLTopLevelObjects objects(db, instance, FTopLevelNames);
         FTopLevel = &objects;
+        // The namespace a declaration set ends with the text, however the building ends: its
+        // node goes with the parse's nodes.
+        struct TEnd {
+            TPlainReader* Reader;
+            ~TEnd() {
+                Reader->FTopLevel = nullptr;
+                Reader->FDb->ResetCurrentNamespace();
+            }
+        } end{this};
         Items();
-        FTopLevel = nullptr;
-        db->ResetCurrentNamespace();
     }
 
 private:
@@ -251,7 +258,17 @@ private:
         if (!Space() || !Word(name) || ClassifyWord(name.View()) != TWord::Name) return false;
         if (FBuilding) {
             // A namespace declaration puts the objects after it in that namespace; the node goes
-            // with the load's other parse nodes.
+            // with the load's other parse nodes, which take it only while a parse or an
+            // adoption runs.
+            struct TAdoption {
+                TQDLParseContext* Context = TQDLParseContext::Current();
+                TAdoption() {
+                    if (Context) Context->EnterAdoption();
+                }
+                ~TAdoption() {
+                    if (Context) Context->LeaveAdoption();
+                }
+            } adoption;
             auto* ns = XalNew<TMemQDLNamespace>();
             ns->Name = std::string(name.View());
             ns->Visibility = v == TWord::Private ? 1 : 0;
