@@ -860,8 +860,15 @@ TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* ins
 void TQDLTopLevelObjects::Prefetch(size_t at) {
     // The buckets kAhead names on, the first nodes of those half way.
     if (const size_t b = at + kAhead; b < FNames.size()) {
-        FAheadHash[b % kAhead] = FDb->NameHashHere(FNames[b]);
-        FDb->PrefetchName(FAheadHash[b % kAhead], false);
+        const uint32_t h = FAheadHash[b % kAhead] = FDb->NameHashHere(FNames[b]);
+        FDb->PrefetchName(h, false);
+        // Its named children register under its name.
+        if (FChildStart && b < FChildStart->size()) {
+            const size_t end = b + 1 < FChildStart->size() ? (*FChildStart)[b + 1] : FChildNames->size();
+            const uint32_t below = TStDictionary::NameHash("/", h);
+            for (size_t c = (*FChildStart)[b]; c < end && c < FChildNames->size(); ++c)
+                FDb->PrefetchName(TStDictionary::NameHash((*FChildNames)[c], below), false);
+        }
     }
     if (const size_t c = at + kAhead / 2; c < FNames.size()) FDb->PrefetchName(FAheadHash[c % kAhead], true);
 }

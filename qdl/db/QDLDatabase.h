@@ -324,6 +324,13 @@ class TQDLTopLevelObjects {
 public:
     // `names`: every top-level object's name in text order; they must outlive this object.
     TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* instance, const std::vector<std::string_view>& names);
+    // The names of the named objects right inside each top-level object, when the reader knows
+    // them ahead: those of object i are names[start[i]] up to names[start[i + 1]] (or the end).
+    // Only their registrations are prefetched; both must outlive this object.
+    void SetChildNames(const std::vector<uint32_t>* start, const std::vector<std::string_view>* names) {
+        FChildStart = start;
+        FChildNames = names;
+    }
     // Builds the next object of `names`.
     void BuildNext(TQDLDatabase::TObjectBuilder build, void* context);
 
@@ -336,6 +343,8 @@ private:
     // The look-up hashes of the names just ahead, whose registrations are prefetched.
     static constexpr size_t kAhead = 16;
     uint32_t FAheadHash[kAhead] = {};
+    const std::vector<uint32_t>* FChildStart = nullptr;
+    const std::vector<std::string_view>* FChildNames = nullptr;
     void Prefetch(size_t at);
 };
 

@@ -116,7 +116,10 @@ public:
     bool Check() {
         if (size_t(FEnd - FBegin) >= std::numeric_limits<uint32_t>::max()) return false;
         Rewind();
-        return Items();
+        FChecking = true;
+        const bool plain = Items();
+        FChecking = false;
+        return plain;
     }
 
     void Build(TQDLDatabase* db, TQDLLoadInstance* instance) {
@@ -125,6 +128,7 @@ public:
         FBuilding = true;
         Rewind();
         TQDLTopLevelObjects objects(db, instance, FTopLevelNames);
+        objects.SetChildNames(&FChildStart, &FChildNames);
         FTopLevel = &objects;
         // The namespace a declaration set ends with the text, however the building ends: its
         // node goes with the parse's nodes.
@@ -291,6 +295,7 @@ private:
         if (!Header(h)) return false;
         if (!FBuilding) {
             FTopLevelNames.push_back(h.Name.View());
+            FChildStart.push_back(uint32_t(FChildNames.size()));
             return Members(nullptr, nullptr, std::string());
         }
         FTopLevel->BuildNext(BuildObject, &h);
@@ -339,7 +344,12 @@ private:
     bool Nested(TBuiltObject& out) {
         THeader h(this);
         if (!Header(h)) return false;
-        if (!FBuilding) return Members(nullptr, nullptr, std::string());
+        if (!FBuilding) {
+            // The checking reading notes the names right inside a top-level object, whose
+            // registrations the building reading asks for ahead.
+            if (FChecking && FDepth == 1 && h.Name.Len > 0) FChildNames.push_back(h.Name.View());
+            return Members(nullptr, nullptr, std::string());
+        }
         try {
             out = HeldByLoad(FDb->BuildNamed(std::string(h.Name.View()), FInstance, false, BuildObject, &h), FInstance);
         } catch (...) {
@@ -581,6 +591,10 @@ private:
     int32_t FLine = 1;
     int FDepth = 0;
     std::vector<std::string_view> FTopLevelNames;  // of the checking reading
+    // The named objects right inside each top-level one, in order, and where each one's start.
+    std::vector<std::string_view> FChildNames;
+    std::vector<uint32_t> FChildStart;
+    bool FChecking = false;
     bool FBuilding = false;
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;
