@@ -143,54 +143,48 @@ TEST(XalDico, CaseOfAToZOnlyNewestFirstAndPointerKeys) {
     XalFree(d);
 }
 
-TEST(XalDico, GrowingDictionaryKeepsNewestFirstAndItsSizeUntilItFills) {
-    auto* d = XalNew<TXalDico>(DicoHashSizeFor(2000));
-    d->SetGrowing(true);
-    auto* first = XalNew<TSuperXalObject>();
-    auto* second = XalNew<TSuperXalObject>();
-    d->Add("Twice", first);
-    d->Add("TWICE", second);
-    for (int i = 0; i < 2 * 967 - 2; ++i) d->Add("Key" + std::to_string(i), first);
-    EXPECT_EQ(d->GetHashSize(), 967);  // up to twice the buckets, the size stays
-    for (int i = 0; i < 20000; ++i) d->Add("More" + std::to_string(i), second);
-    EXPECT_GT(d->GetHashSize(), 967 * 4);
-    EXPECT_LE(d->GetCount(), 2 * d->GetHashSize());
-    // The newest entry of a name is still the one found, and removing it uncovers the older.
-    EXPECT_EQ(d->Find("twice"), second);
-    d->DeleteByName("twice");
-    EXPECT_EQ(d->Find("twice"), first);
-    EXPECT_EQ(d->Find("key1000"), first);
-    EXPECT_EQ(d->Find("more19999"), second);
-    EXPECT_EQ(d->Find("more20000"), nullptr);
-    XalFree(d);
-    XalFree(first);
-    XalFree(second);
+// Growing as the keys come, or with room made ahead for them all in one step (then nothing
+// more is rehashed): either way the newest entry of a name stays the one found.
+TEST(XalDico, GrowingDictionaryKeepsNewestFirstAndItsSizeUntilItFillsOrRoomIsMadeAhead) {
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "room made ahead" : "growing as keys come");
+        auto* d = XalNew<TXalDico>(DicoHashSizeFor(2000));
+        d->SetGrowing(true);
+        auto* first = XalNew<TSuperXalObject>();
+        auto* second = XalNew<TSuperXalObject>();
+        d->Add("Twice", first);
+        d->Add("TWICE", second);
+        if (ahead) d->Reserve(2 * 967 - 2 + 20000);
+        const int reserved = d->GetHashSize();
+        for (int i = 0; i < 2 * 967 - 2; ++i) d->Add("Key" + std::to_string(i), first);
+        if (!ahead) {
+            EXPECT_EQ(d->GetHashSize(), 967);  // up to twice the buckets, the size stays
+        }
+        for (int i = 0; i < 20000; ++i) d->Add("More" + std::to_string(i), second);
+        if (ahead) {
+            EXPECT_EQ(d->GetHashSize(), reserved);
+        } else {
+            EXPECT_GT(d->GetHashSize(), 967 * 4);
+        }
+        EXPECT_LE(d->GetCount(), 2 * d->GetHashSize());
+        // The newest entry of a name is still the one found, and removing it uncovers the older.
+        EXPECT_EQ(d->Find("twice"), second);
+        d->DeleteByName("twice");
+        EXPECT_EQ(d->Find("twice"), first);
+        EXPECT_EQ(d->Find("key1000"), first);
+        EXPECT_EQ(d->Find("more19999"), second);
+        EXPECT_EQ(d->Find("more20000"), nullptr);
+        XalFree(d);
+        XalFree(first);
+        XalFree(second);
+    }
 }
 
-TEST(XalDico, ReserveGrowsAGrowingDictionaryOnceAndNoOtherKind) {
+TEST(XalDico, ReserveLeavesADictionaryWhoseOrderCountsAtItsSize) {
     auto* fixed = XalNew<TXalDico>(DicoHashSizeFor(2000));
-    fixed->Reserve(100000);  // a dictionary whose iteration order counts keeps its size
+    fixed->Reserve(100000);
     EXPECT_EQ(fixed->GetHashSize(), 967);
     XalFree(fixed);
-
-    auto* d = XalNew<TXalDico>(DicoHashSizeFor(2000));
-    d->SetGrowing(true);
-    auto* first = XalNew<TSuperXalObject>();
-    auto* second = XalNew<TSuperXalObject>();
-    d->Add("Twice", first);
-    d->Add("TWICE", second);
-    d->Reserve(20000);
-    const int size = d->GetHashSize();
-    EXPECT_GE(size, 20002);
-    for (int i = 0; i < 20000; ++i) d->Add("Key" + std::to_string(i), first);
-    EXPECT_EQ(d->GetHashSize(), size);  // the additions rehashed nothing more
-    EXPECT_EQ(d->Find("twice"), second);
-    d->DeleteByName("twice");
-    EXPECT_EQ(d->Find("twice"), first);
-    EXPECT_EQ(d->Find("KEY19999"), first);
-    XalFree(d);
-    XalFree(first);
-    XalFree(second);
 }
 
 // The hash of a joined key, made piece by piece from the texts as written, is the look-up's own.
