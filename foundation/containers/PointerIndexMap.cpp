@@ -13,8 +13,7 @@ template <class V> TPointerKeyMap<V>::TPointerKeyMap(size_t expected) {
 
 template <class V> bool TPointerKeyMap<V>::Find(const void* key, V& value) const {
     if (!key) return false;
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
+    for (size_t i = Home(key);; i = (i + 1) & FMask) {
         const TSlot& s = FSlots[i];
         if (s.Key == key) {
             value = s.Value;
@@ -29,8 +28,7 @@ template <class V> void TPointerKeyMap<V>::Set(const void* key, V value) { Repla
 template <class V> V TPointerKeyMap<V>::Replace(const void* key, V value) {
     if (!key) return V{};
     if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
+    for (size_t i = Home(key);; i = (i + 1) & FMask) {
         TSlot& s = FSlots[i];
         if (s.Key == key) {
             const V old = s.Value;
@@ -53,16 +51,15 @@ template <class V> bool TPointerKeyMap<V>::Erase(const void* key) {
 
 template <class V> bool TPointerKeyMap<V>::Take(const void* key, V& value) {
     if (!key) return false;
-    const size_t mask = FSlots.size() - 1;
     size_t i = Home(key);
     while (FSlots[i].Key != key) {
         if (!FSlots[i].Key) return false;
-        i = (i + 1) & mask;
+        i = (i + 1) & FMask;
     }
     value = FSlots[i].Value;
     // Moves back every later slot of the run that may sit at the hole, so that no probe
     // meets an empty slot before its key.
-    for (size_t j = (i + 1) & mask; FSlots[j].Key; j = (j + 1) & mask) {
+    for (size_t j = (i + 1) & FMask; FSlots[j].Key; j = (j + 1) & FMask) {
         const size_t home = Home(FSlots[j].Key);
         // The slot may move to i when i lies cyclically in [home, j).
         const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
@@ -94,11 +91,10 @@ template <class V> void TPointerKeyMap<V>::Rehash(size_t slots) {
     old.swap(FSlots);
     FSlots.resize(slots);
     FMask = FSlots.size() - 1;
-    const size_t mask = FSlots.size() - 1;
     for (const TSlot& s : old) {
         if (!s.Key) continue;
         size_t i = Home(s.Key);
-        while (FSlots[i].Key) i = (i + 1) & mask;
+        while (FSlots[i].Key) i = (i + 1) & FMask;
         FSlots[i] = s;
     }
 }

@@ -851,25 +851,25 @@ TQDLTopLevelObjects::TQDLTopLevelObjects(TQDLDatabase* db, TQDLLoadInstance* ins
     // A large text registers its names into a database that may hold many more: each one's
     // bucket and chain is a cache miss unless asked for ahead, and every growth a rehash.
     db->ReserveNames(names.size());
-    for (size_t i = 0; i < kAhead && i < names.size(); ++i) {
-        FAheadHash[i] = db->NameHashHere(names[i]);
-        db->PrefetchName(FAheadHash[i], false);
+    for (size_t i = 0; i < kAhead; ++i) Ahead(i);
+}
+
+void TQDLTopLevelObjects::Ahead(size_t b) {
+    if (b >= FNames.size()) return;
+    const uint32_t h = FAheadHash[b % kAhead] = FDb->NameHashHere(FNames[b]);
+    FDb->PrefetchName(h, false);
+    // Its named children register under its name.
+    if (FChildStart && b < FChildStart->size()) {
+        const size_t end = b + 1 < FChildStart->size() ? (*FChildStart)[b + 1] : FChildNames->size();
+        const uint32_t below = TStDictionary::NameHash("/", h);
+        for (size_t c = (*FChildStart)[b]; c < end && c < FChildNames->size(); ++c)
+            FDb->PrefetchName(TStDictionary::NameHash((*FChildNames)[c], below), false);
     }
 }
 
 void TQDLTopLevelObjects::Prefetch(size_t at) {
     // The buckets kAhead names on, the first nodes of those half way.
-    if (const size_t b = at + kAhead; b < FNames.size()) {
-        const uint32_t h = FAheadHash[b % kAhead] = FDb->NameHashHere(FNames[b]);
-        FDb->PrefetchName(h, false);
-        // Its named children register under its name.
-        if (FChildStart && b < FChildStart->size()) {
-            const size_t end = b + 1 < FChildStart->size() ? (*FChildStart)[b + 1] : FChildNames->size();
-            const uint32_t below = TStDictionary::NameHash("/", h);
-            for (size_t c = (*FChildStart)[b]; c < end && c < FChildNames->size(); ++c)
-                FDb->PrefetchName(TStDictionary::NameHash((*FChildNames)[c], below), false);
-        }
-    }
+    Ahead(at + kAhead);
     if (const size_t c = at + kAhead / 2; c < FNames.size()) FDb->PrefetchName(FAheadHash[c % kAhead], true);
 }
 

@@ -345,6 +345,8 @@ private:
     uint32_t FAheadHash[kAhead] = {};
     const std::vector<uint32_t>* FChildStart = nullptr;
     const std::vector<std::string_view>* FChildNames = nullptr;
+    // Hashes name b and asks for its bucket and its children's.
+    void Ahead(size_t b);
     void Prefetch(size_t at);
 };
 

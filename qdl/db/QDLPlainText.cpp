@@ -264,15 +264,7 @@ private:
             // A namespace declaration puts the objects after it in that namespace; the node goes
             // with the load's other parse nodes, which take it only while a parse or an
             // adoption runs.
-            struct TAdoption {
-                TQDLParseContext* Context = TQDLParseContext::Current();
-                TAdoption() {
-                    if (Context) Context->EnterAdoption();
-                }
-                ~TAdoption() {
-                    if (Context) Context->LeaveAdoption();
-                }
-            } adoption;
+            TAdoptIntoParseCleanup adoption;
             auto* ns = XalNew<TMemQDLNamespace>();
             ns->Name = std::string(name.View());
             ns->Visibility = v == TWord::Private ? 1 : 0;
