@@ -92,7 +92,6 @@ const TXalPropInfo* PublishedProp(TSuperXalObject* target, const std::string& na
     return target ? target->GetClassType()->FindProperty(name) : nullptr;
 }
 
-
 // An item for a built list or map, which holds its items without owning them: what the caller
 // would own goes to the load instead, released with it.
 TSuperXalObject* ItemHeldByLoad(TBuiltObject b, TQDLLoadInstance* instance) {
