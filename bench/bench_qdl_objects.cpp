@@ -182,13 +182,30 @@ void BM_QDLParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_QDLParseTree)->Unit(benchmark::kMillisecond);
 
-// Loads `text` into objects once per iteration; the release of the objects is not timed.
 long MinorFaults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
 }
 
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of one load of `text`; the release is not timed.
+double TimedLoad(const std::string& text) {
+    auto* instance = XalNew<TQDLLoadInstance>();
+    const double start = CpuSeconds();
+    LoadQDLText(text, instance);
+    const double seconds = CpuSeconds() - start;
+    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    XalFree(instance);
+    return seconds;
+}
+
+// Loads `text` into objects once per iteration; the release of the objects is not timed.
 void RunTextToObjects(benchmark::State& state, const std::string& text) {
     int64_t objects = 0;
     const long faults = MinorFaults();
@@ -325,12 +342,7 @@ void BM_LoadObjects(benchmark::State& state) {
     // One load first, untimed, so that every size is measured in a process that has already
     // loaded that much, as the small sizes are after their first iterations: the first touch of
     // fresh memory is measured apart (the cold figure of the summary).
-    {
-        auto* instance = XalNew<TQDLLoadInstance>();
-        LoadQDLText(LoadText(n), instance);
-        for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
-        XalFree(instance);
-    }
+    TimedLoad(LoadText(n));
     RunTextToObjects(state, LoadText(n));
     // What this size kept goes back, so the other benchmarks run on the heap they would have.
     malloc_trim(0);
@@ -348,12 +360,6 @@ long StatusKb(const char* field) {
     while (std::getline(in, line))
         if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
     return -1;
-}
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The peak resident growth of one load of `text` in this process, in bytes, and the CPU time
@@ -389,23 +395,10 @@ TColdLoad ColdLoad(const std::string& which) {
 
 const std::string& PeakText(const std::string& which) { return which == "realistic" ? Text() : LoadText(std::atoi(which.c_str())); }
 
-// ---- the summary ----
-
 // ---- paired rounds ----
 // The machine may run slower for seconds at a time (other guests on the same host), so medians
 // of runs made at different moments can compare different speeds. A round times every case
 // back to back and keeps the ratios; the figures are the medians of the rounds' ratios.
-
-// CPU seconds of one load of `text`; the release is not timed.
-double TimedLoad(const std::string& text) {
-    auto* instance = XalNew<TQDLLoadInstance>();
-    const double start = CpuSeconds();
-    LoadQDLText(text, instance);
-    const double seconds = CpuSeconds() - start;
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
-    XalFree(instance);
-    return seconds;
-}
 
 double TimedJson(const std::string& text) {
     const double start = CpuSeconds();
@@ -464,6 +457,8 @@ void PrintPairedRounds(bool document, bool sizes) {
     }
 }
 
+
+// ---- the summary ----
 
 // Keeps every run's time per iteration, and prints the summary after the console output. The
 // loads run on one thread, so the summary reads CPU time: on a shared machine, wall time
