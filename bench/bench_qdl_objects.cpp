@@ -420,7 +420,7 @@ double MedianOf(std::vector<double> v) {
 // loads, each repeated up to about 300,000 objects, in ascending order one round and
 // descending the next.
 void PrintPairedRounds(bool document, bool sizes) {
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 7;
     std::vector<double> docRatios, spreads;
     std::map<int, std::vector<double>> perObject;
     for (int r = 0; r < kRounds; ++r) {
@@ -531,14 +531,19 @@ int main(int argc, char** argv) {
         std::printf("%.0f %.6f\n", r.PeakBytes, r.Seconds);
         return 0;
     }
-    // Runs are interleaved unless the command line says otherwise, so a slow spell of the
-    // machine does not fall on one benchmark only.
+    // Unless the command line says otherwise, every benchmark runs three times and the runs are
+    // interleaved, so a slow spell of the machine falls on one run of several benchmarks rather
+    // than on the only run of one; the summary takes the medians.
     std::vector<char*> args(argv, argv + argc);
-    bool interleavingGiven = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) interleavingGiven = true;
+    const auto given = [&](const char* option) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], option, std::strlen(option)) == 0) return true;
+        return false;
+    };
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleavingGiven) args.push_back(interleave);
+    static char repeat[] = "--benchmark_repetitions=3";
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!given("--benchmark_repetitions")) args.push_back(repeat);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;

@@ -192,19 +192,26 @@ void TStDictionary::AddNameData(std::string_view name, uint32_t hash, void* data
     LinkNode(node, hash);
 }
 
-bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& data) {
-    const uint32_t b = hash % uint32_t(FHashSize);
-    TStDictNode* prev = nullptr;
-    for (TStDictNode* n = FBuckets[b]; n; prev = n, n = n->Next) {
+TStDictNode* TStDictionary::FindNameNode(std::string_view name, uint32_t hash, uint32_t& bucket, TStDictNode*& prev) const {
+    bucket = hash % uint32_t(FHashSize);
+    prev = nullptr;
+    for (TStDictNode* n = FBuckets[bucket]; n; prev = n, n = n->Next) {
         if (n->Hash != hash || n->Name.size() != name.size()) continue;
         size_t i = 0;
         while (i < name.size() && n->Name[i] == XalUpperAZ(name[i])) ++i;
-        if (i < name.size()) continue;
-        MoveToFront(n, prev, b);
-        data = n->Data;
-        return true;
+        if (i == name.size()) return n;
     }
-    return false;
+    return nullptr;
+}
+
+bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& data) {
+    uint32_t b;
+    TStDictNode* prev;
+    TStDictNode* n = FindNameNode(name, hash, b, prev);
+    if (!n) return false;
+    MoveToFront(n, prev, b);
+    data = n->Data;
+    return true;
 }
 
 void TStDictionary::Grow() {
@@ -351,10 +358,9 @@ void TStDictionary::RemoveByObject(void* data) {
 }
 
 bool TStDictionary::RemoveByNameAndData(std::string_view name, void* data) {
-    const TXalStringBuffer& key = NameKey(name);
     uint32_t b;
     TStDictNode* prev;
-    TStDictNode* newest = FindNode(key.GetData(), key.GetLength(), b, prev);
+    TStDictNode* newest = FindNameNode(name, NameHash(name), b, prev);
     if (!newest) return false;
     TStDictNode* n = newest;
     if (newest->Data != data) {

@@ -187,6 +187,8 @@ public:
     // shared key buffer), with its NameHash computed once by the caller for both.
     bool FindNameData(std::string_view name, uint32_t hash, void*& data);
     void AddNameData(std::string_view name, uint32_t hash, void* data);
+    // Find of a name as written, without the copy into the key buffer.
+    bool FindName(std::string_view name, void*& data) { return FindNameData(name, NameHash(name), data); }
 
     // The newest node of the key, moved to the front of its bucket. The key is used as it is.
     bool FindKey(const TXalStringBuffer& key, void*& data) { return FindKeyData(key.GetData(), key.GetLength(), data); }
@@ -237,6 +239,8 @@ public:
 
 protected:
     TStDictNode* FindNode(const char* key, int length, uint32_t& bucket, TStDictNode*& prev) const;
+    // The same for a name as written, by its NameHash.
+    TStDictNode* FindNameNode(std::string_view name, uint32_t hash, uint32_t& bucket, TStDictNode*& prev) const;
     void DeleteKeyData(const char* key, int length);
     void FreeNode(TStDictNode* n);
     void DropAllNodes(bool dispose);

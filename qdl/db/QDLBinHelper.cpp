@@ -131,7 +131,7 @@ void RegisterClassArray(const std::vector<TXalClassRef>& classes) {
 TXalClassRef FindRegisteredClass(std::string_view name) {
     if (!gClassDico) return nullptr;
     void* data = nullptr;
-    if (!gClassDico->FindKey(TStDictionary::NameKey(name), data)) return nullptr;
+    if (!gClassDico->FindName(name, data)) return nullptr;
     return static_cast<TXalClassRef>(data);
 }
 

@@ -239,7 +239,10 @@ bool TDatabaseContent::Unlink(TDatabaseElement* e) {
     return FObjects.Contains(e->Object);
 }
 
-TDatabaseElement* TDatabaseContent::Find(std::string_view name) { return static_cast<TDatabaseElement*>(FDico->Find(name)); }
+TDatabaseElement* TDatabaseContent::Find(std::string_view name) {
+    void* e = nullptr;
+    return FDico->FindName(name, e) ? static_cast<TDatabaseElement*>(e) : nullptr;
+}
 
 TDatabaseElement* TDatabaseContent::Find(std::string_view name, uint32_t hash) {
     void* e = nullptr;

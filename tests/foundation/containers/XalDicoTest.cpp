@@ -213,6 +213,9 @@ TEST(XalDico, NamesTakenAsWrittenMeetTheKeyedOnes) {
     EXPECT_EQ(Chain(*d, "X"), (std::vector<std::string>{"UI/MENU2", "UI/MENU"}));  // the last found first
     d->AddNameData("UI/menu", TStDictionary::NameHash("UI/menu"), b);  // the newest of the name
     EXPECT_EQ(d->Find("ui/menu"), b);
+    EXPECT_TRUE(d->FindName("Ui/MENU", found));
+    EXPECT_EQ(found, b);
+    EXPECT_FALSE(d->FindName("ui/menu3", found));
     XalFree(d);
     XalFree(a);
     XalFree(b);
