@@ -207,11 +207,8 @@ TStDictNode* TStDictionary::FindNameNode(std::string_view name, uint32_t hash, u
 bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& data) {
     uint32_t b;
     TStDictNode* prev;
-    TStDictNode* n = FindNameNode(name, hash, b, prev);
-    if (!n) return false;
-    MoveToFront(n, prev, b);
-    data = n->Data;
-    return true;
+    TStDictNode* n = FindNameNode(name, hash, b, prev);  // fills b and prev: not an argument beside them
+    return Hit(n, prev, b, data);
 }
 
 void TStDictionary::Grow() {
@@ -283,9 +280,13 @@ TStDictNode* TStDictionary::FindNode(const char* key, int length, uint32_t& buck
 bool TStDictionary::FindKeyData(const char* key, int length, void*& data) {
     uint32_t b;
     TStDictNode* prev;
-    TStDictNode* n = FindNode(key, length, b, prev);
+    TStDictNode* n = FindNode(key, length, b, prev);  // fills b and prev: not an argument beside them
+    return Hit(n, prev, b, data);
+}
+
+bool TStDictionary::Hit(TStDictNode* n, TStDictNode* prev, uint32_t bucket, void*& data) {
     if (!n) return false;
-    MoveToFront(n, prev, b);
+    MoveToFront(n, prev, bucket);
     data = n->Data;
     return true;
 }

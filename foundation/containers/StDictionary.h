@@ -241,6 +241,8 @@ protected:
     TStDictNode* FindNode(const char* key, int length, uint32_t& bucket, TStDictNode*& prev) const;
     // The same for a name as written, by its NameHash.
     TStDictNode* FindNameNode(std::string_view name, uint32_t hash, uint32_t& bucket, TStDictNode*& prev) const;
+    // A found node moves to the front of its bucket and gives its datum; false for none.
+    bool Hit(TStDictNode* n, TStDictNode* prev, uint32_t bucket, void*& data);
     void DeleteKeyData(const char* key, int length);
     void FreeNode(TStDictNode* n);
     void DropAllNodes(bool dispose);
