@@ -119,6 +119,20 @@ void ShowMemoryPhaseError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
 }
 
+const std::string& TDatabaseElement::FullFileName() const { return FFile ? *FFile : kNoName; }
+
+void TDatabaseElement::SetFullFileName(const std::string& file) {
+    if (file.empty()) {
+        FFile = nullptr;
+        return;
+    }
+    // A load registers its objects one after another from the same file.
+    static std::unordered_set<std::string> files;
+    static const std::string* last = nullptr;
+    if (!last || *last != file) last = &*files.insert(file).first;
+    FFile = last;
+}
+
 void* TDatabaseElement::operator new(size_t size) { return gElementCells.Alloc(size); }
 void TDatabaseElement::operator delete(void* p, size_t size) { gElementCells.Free(p, size); }
 
@@ -359,7 +373,7 @@ void TQDLDatabase::AddEntryView(std::string_view fullName, uint32_t hash, TSuper
     e->Flag = flag;
     e->Object = o;
     e->Nom = fullName;
-    e->FullFileName = file;
+    e->SetFullFileName(file);
     FContent->Add(e, hash);
     if (o) o->SetInQDLDatabase(true);
 }

@@ -36,12 +36,18 @@ public:
     uint8_t Flag = 0;                   // the caller's; kept and copied, never read here
     TSuperXalObject* Object = nullptr;  // not owned
     std::string Nom;
-    std::string FullFileName;
+    // The file the entry came from; empty when none.
+    const std::string& FullFileName() const;
+    // Thousands of entries share each file name: they hold one copy of it, kept for the process.
+    void SetFullFileName(const std::string& file);
     // Removed while a walk held it: it is freed when the walk ends, and skipped until then.
     bool Dropped = false;
     // The object's registration before this one (the content's chain of an object's names,
     // newest first); nil for its first.
     TDatabaseElement* OlderOfObject = nullptr;
+
+private:
+    const std::string* FFile = nullptr;
 };
 
 // Object addresses to their registered names. A removal blanks the name and drops the object's

@@ -245,7 +245,7 @@ void TQDLLoadInstance::AddDatabaseDependency(TSuperXalObject* registered) {
     // The content's own string, no copy: the look-up below changes no name.
     const std::string& name = db->GetContent()->GetName(registered);
     if (name.empty()) return;
-    if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName);
+    if (TDatabaseElement* e = db->FindEntry(name)) GetDependencyPacket()->AddDatabaseEntry(e, e->FullFileName());
 }
 
 void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObject* found, bool memberValue) {

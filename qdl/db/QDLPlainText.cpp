@@ -34,7 +34,7 @@ struct TSpan {
 };
 
 // Character classes of the lexer's name and number tokens, one table look-up each.
-enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8 };
+enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16 };
 struct TCharClasses {
     uint8_t Of[256] = {};
     constexpr TCharClasses() {
@@ -43,6 +43,9 @@ struct TCharClasses {
         for (int c = 'a'; c <= 'z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
         for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
         for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
+        // Name characters other than the template parameters' angle brackets.
+        for (int c = 0; c < 256; ++c)
+            if ((Of[c] & kClassName) && c != '<' && c != '>') Of[c] |= kClassPlainName;
     }
 };
 constexpr TCharClasses kCharClasses;
@@ -51,6 +54,13 @@ bool IsDigit(char c) { return Is(c, kClassDigit); }
 bool IsAlpha(char c) { return Is(c, kClassAlpha); }
 bool IsNameStart(char c) { return Is(c, kClassNameStart); }
 bool IsNameChar(char c) { return Is(c, kClassName); }
+
+// The first character from `p` on outside the class. The scans run on a local pointer: on the
+// reader's own, every character would be stored and read back (a char may alias it).
+const char* SkipClass(const char* p, const char* end, uint8_t cls) {
+    while (p < end && Is(*p, cls)) ++p;
+    return p;
+}
 
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t { Name, Object, End, True, False, Vector, IntegerList, Namespace, Public, Private, OtherKeyword };
@@ -209,26 +219,35 @@ private:
 
     // Skips blanks and comments, counting lines.
     bool Space() {
-        while (FAt < FEnd) {
-            const char c = *FAt;
+        const char* p = FAt;
+        const char* const end = FEnd;
+        int lines = 0;
+        bool closed = true;
+        while (p < end) {
+            const char c = *p;
             if (c == ' ' || c == '\t' || c == '\r') {
-                ++FAt;
+                ++p;
             } else if (c == '\n') {
-                ++FLine;
-                ++FAt;
+                ++lines;
+                ++p;
             } else if (c == '{') {
-                const char* close = static_cast<const char*>(std::memchr(FAt, '}', size_t(FEnd - FAt)));
-                if (!close) return false;
-                CountLines(FAt, close);
-                FAt = close + 1;
-            } else if (c == '/' && FAt + 1 < FEnd && FAt[1] == '/') {
-                const char* nl = static_cast<const char*>(std::memchr(FAt, '\n', size_t(FEnd - FAt)));
-                FAt = nl ? nl : FEnd;
+                const char* close = static_cast<const char*>(std::memchr(p, '}', size_t(end - p)));
+                if (!close) {
+                    closed = false;
+                    break;
+                }
+                CountLines(p, close);
+                p = close + 1;
+            } else if (c == '/' && p + 1 < end && p[1] == '/') {
+                const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+                p = nl ? nl : end;
             } else {
-                return true;
+                break;
             }
         }
-        return true;
+        FAt = p;
+        FLine += lines;
+        return closed;
     }
 
     void CountLines(const char* from, const char* to) {
@@ -238,11 +257,9 @@ private:
     bool Word(TSpan& out) {
         if (FAt == FEnd || !IsNameStart(*FAt)) return false;
         const char* start = FAt;
-        while (FAt < FEnd && IsNameChar(*FAt)) {
-            // Angle brackets are template parameters.
-            if (*FAt == '<' || *FAt == '>') return false;
-            ++FAt;
-        }
+        FAt = SkipClass(FAt, FEnd, kClassPlainName);
+        // Angle brackets are template parameters.
+        if (FAt < FEnd && (*FAt == '<' || *FAt == '>')) return false;
         out = {start, uint32_t(FAt - start)};
         return true;
     }
@@ -398,12 +415,12 @@ private:
         const bool negative = *FAt == '-';
         if (*FAt == '-' || *FAt == '+') ++FAt;
         const char* digits = FAt;
-        while (FAt < FEnd && IsDigit(*FAt)) ++FAt;
+        FAt = SkipClass(FAt, FEnd, kClassDigit);
         if (FAt == digits) return false;
         isFloat = false;
         if (FAt + 1 < FEnd && *FAt == '.' && IsDigit(FAt[1])) {
             FAt += 2;
-            while (FAt < FEnd && IsDigit(*FAt)) ++FAt;
+            FAt = SkipClass(FAt, FEnd, kClassDigit);
             isFloat = true;
         }
         if (FAt < FEnd && (*FAt == 'E' || *FAt == 'e')) {
@@ -466,7 +483,9 @@ private:
         const char quote = *FAt++;
         for (;;) {
             const char* start = FAt;
-            while (FAt < FEnd && *FAt != quote && *FAt != '\0' && (quote == '\'' || *FAt != '\n')) ++FAt;
+            const char* q = FAt;
+            while (q < FEnd && *q != quote && *q != '\0' && (quote == '\'' || *q != '\n')) ++q;
+            FAt = q;
             if (FAt == FEnd || *FAt != quote) return false;
             if (quote == '\'') CountLines(start, FAt);
             if (out) out->append(start, size_t(FAt - start));

@@ -504,7 +504,7 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
             for (TSuperXalObject* o : *list) {
                 const std::string entryName = o ? db->GetObjectName(o) : std::string();
                 if (entryName.empty()) continue;
-                if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName.empty()) e->FullFileName = name;
+                if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName().empty()) e->SetFullFileName(name);
             }
     if (resolve) {
         instance->ResolveReferences();

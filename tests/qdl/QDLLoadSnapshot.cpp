@@ -139,7 +139,7 @@ public:
         FDb->GetContent()->CollectEntries(entries);
         out += "database:\n";
         for (TDatabaseElement* e : entries)
-            out += "  " + e->Nom + " -> " + Label(e->Object) + " file [" + e->FullFileName + "]" +
+            out += "  " + e->Nom + " -> " + Label(e->Object) + " file [" + e->FullFileName() + "]" +
                    (e->Dropped ? " dropped" : "") + "\n";
     }
 

@@ -96,6 +96,23 @@ TEST_F(QDLDatabaseTest, ReleasingAnObjectRemovesItsOwnEntriesOnly) {
     EXPECT_EQ(FDb->GetContent()->Count(), 2u);
 }
 
+TEST_F(QDLDatabaseTest, EntriesOfOneFileShareItsName) {
+    TSuperXalObject* o = Add("NoFile");
+    std::string file = "Kardun/Units/Warriors.qdl";
+    FDb->AddEntry("A", o, 0, file);
+    FDb->AddEntry("B", o, 0, "Kardun/Units/Archers.qdl");
+    FDb->AddEntry("C", o, 0, file);
+    file = "changed";  // the entries hold their own copy
+    TDatabaseElement* a = FDb->FindEntry("a");
+    TDatabaseElement* c = FDb->FindEntry("c");
+    EXPECT_EQ(a->FullFileName(), "Kardun/Units/Warriors.qdl");
+    EXPECT_EQ(FDb->FindEntry("b")->FullFileName(), "Kardun/Units/Archers.qdl");
+    EXPECT_EQ(&a->FullFileName(), &c->FullFileName());
+    EXPECT_EQ(FDb->FindEntry("NoFile")->FullFileName(), "");
+    c->SetFullFileName("");
+    EXPECT_EQ(c->FullFileName(), "");
+}
+
 TEST_F(QDLDatabaseTest, ObjectToNameMapBlanksRemovedNamesAndReusesTheirSlots) {
     auto* map = XalNew<TMapObjToName>(300);
     auto* a = XalNew<TIntegerObject>(1);
