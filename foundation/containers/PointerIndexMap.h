@@ -29,6 +29,10 @@ public:
     bool Take(const void* key, V& value);
     // Room for `more` keys beyond those held, made in one rehash.
     void Reserve(size_t more);
+    // Asks the processor for the key's home slot, which a Set or Replace soon will write.
+    void Prefetch(const void* key) const {
+        if (!FSlots.empty()) __builtin_prefetch(&FSlots[Home(key)], 1);
+    }
     size_t Size() const { return FCount; }
     size_t Capacity() const { return FSlots.size(); }
     void Clear();

@@ -125,6 +125,7 @@ public:
 
     TXalDico* GetDico() const { return FDico; }
     void Reserve(size_t more);
+    void PrefetchObject(const TSuperXalObject* o) const { FObjects.Prefetch(o); }
     // Room of the object index (it grows with the objects).
     size_t ObjectIndexCapacity() const { return FObjects.Capacity(); }
 
@@ -276,6 +277,8 @@ public:
     // registration under that hash comes soon (the bucket, or with `chain` its first node).
     uint32_t NameHashHere(std::string_view name) const;
     void PrefetchName(uint32_t hash, bool chain) const;
+    // The object index's slot for `o`, written when `o` is registered.
+    void PrefetchObject(const TSuperXalObject* o) const { FContent->PrefetchObject(o); }
 
     TDatabaseContent* GetContent() const { return FContent; }
 

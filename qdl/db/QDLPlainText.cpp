@@ -343,6 +343,8 @@ private:
             return {};
         }
         TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
+        // A named object's index slot is written once its members are read: asked for now.
+        if (h.Name.Len > 0) FDb->PrefetchObject(o.Get());
         MarkKept(o.Get());
         if (Members(o.Get(), cls, name)) h.Read = true;
         return o;
