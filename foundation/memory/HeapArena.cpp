@@ -140,6 +140,7 @@ void* TXalHeapArena::AllocSlow(size_t size) {
         if (void* head = FFree[cls]) {
             xal_mem::Unpoison(head, sz);
             FFree[cls] = *static_cast<void**>(head);
+            PrefetchHead(cls);
             --FStats.FreeChunks;
             FStats.FreeBytes -= sz;
             p = head;

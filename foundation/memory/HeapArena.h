@@ -49,6 +49,7 @@ public:
                 const size_t sz = size_t(cls + 1) * 16;
                 xal_mem::Unpoison(head, sz);
                 FFree[cls] = *static_cast<void**>(head);
+                PrefetchHead(cls);
                 Count(sz);
                 --FStats.FreeChunks;
                 FStats.FreeBytes -= sz;
@@ -92,6 +93,10 @@ private:
         TChunk* Next;
     };
     void* AllocSlow(size_t size);
+    // A free list runs in the order its blocks were freed, which after a while of mixed work is
+    // scattered over the arena: reading each block's link when it is taken would wait on memory
+    // once per allocation. The new head's link is asked for as the old one goes.
+    void PrefetchHead(int cls) const { __builtin_prefetch(FFree[cls]); }
     void FreeSlow(void* p, size_t size);
     void Count(size_t sz) {
         ++FStats.Allocations;
