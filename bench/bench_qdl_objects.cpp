@@ -531,7 +531,7 @@ int main(int argc, char** argv) {
         std::printf("%.0f %.6f\n", r.PeakBytes, r.Seconds);
         return 0;
     }
-    // Unless the command line says otherwise, every benchmark runs three times and the runs are
+    // Unless the command line says otherwise, every benchmark runs five times and the runs are
     // interleaved, so a slow spell of the machine falls on one run of several benchmarks rather
     // than on the only run of one; the summary takes the medians.
     std::vector<char*> args(argv, argv + argc);
@@ -541,7 +541,7 @@ int main(int argc, char** argv) {
         return false;
     };
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char repeat[] = "--benchmark_repetitions=3";
+    static char repeat[] = "--benchmark_repetitions=5";
     if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
     if (!given("--benchmark_repetitions")) args.push_back(repeat);
     int n = int(args.size());
