@@ -207,7 +207,7 @@ TStDictNode* TStDictionary::FindNameNode(std::string_view name, uint32_t hash, u
 bool TStDictionary::FindNameData(std::string_view name, uint32_t hash, void*& data) {
     uint32_t b;
     TStDictNode* prev;
-    TStDictNode* n = FindNameNode(name, hash, b, prev);  // fills b and prev: not an argument beside them
+    TStDictNode* n = FindNameNode(name, hash, b, prev);  // sets b and prev: Hit reads them
     return Hit(n, prev, b, data);
 }
 
@@ -280,7 +280,7 @@ TStDictNode* TStDictionary::FindNode(const char* key, int length, uint32_t& buck
 bool TStDictionary::FindKeyData(const char* key, int length, void*& data) {
     uint32_t b;
     TStDictNode* prev;
-    TStDictNode* n = FindNode(key, length, b, prev);  // fills b and prev: not an argument beside them
+    TStDictNode* n = FindNode(key, length, b, prev);  // sets b and prev: Hit reads them
     return Hit(n, prev, b, data);
 }
 

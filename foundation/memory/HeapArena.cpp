@@ -137,16 +137,8 @@ void* TXalHeapArena::AllocSlow(size_t size) {
         FStats.DirectBytes += sz;
     } else {
         sz = ClassSize(cls);
-        if (void* head = FFree[cls]) {
-            xal_mem::Unpoison(head, sz);
-            FFree[cls] = *static_cast<void**>(head);
-            PrefetchHead(cls);
-            --FStats.FreeChunks;
-            FStats.FreeBytes -= sz;
-            p = head;
-        } else {
-            p = Carve(sz);
-        }
+        p = TakeFree(cls, sz);
+        if (!p) p = Carve(sz);
     }
     Count(sz);
     return p;

@@ -45,14 +45,9 @@ public:
         XalCheckOwningThread("a heap arena");
         if (size <= 256 && !FPlatform) {
             const int cls = size ? int((size + 15) / 16) - 1 : 0;
-            if (void* head = FFree[cls]) {
-                const size_t sz = size_t(cls + 1) * 16;
-                xal_mem::Unpoison(head, sz);
-                FFree[cls] = *static_cast<void**>(head);
-                PrefetchHead(cls);
+            const size_t sz = size_t(cls + 1) * 16;
+            if (void* head = TakeFree(cls, sz)) {
                 Count(sz);
-                --FStats.FreeChunks;
-                FStats.FreeBytes -= sz;
                 return head;
             }
         }
@@ -93,10 +88,21 @@ private:
         TChunk* Next;
     };
     void* AllocSlow(size_t size);
-    // A free list runs in the order its blocks were freed, which after a while of mixed work is
-    // scattered over the arena: reading each block's link when it is taken would wait on memory
-    // once per allocation. The new head's link is asked for as the old one goes.
-    void PrefetchHead(int cls) const { __builtin_prefetch(FFree[cls]); }
+    // The head of the class's free list, taken off it; nil when the list is empty.
+    void* TakeFree(int cls, size_t sz) {
+        void* head = FFree[cls];
+        if (!head) return nullptr;
+        xal_mem::Unpoison(head, sz);
+        FFree[cls] = *static_cast<void**>(head);
+        // A free list runs in the order its blocks were freed, which after a while of mixed
+        // work is scattered over the arena: reading each block's link when it is taken would
+        // wait on memory once per allocation. The new head's link is asked for as the old one
+        // goes.
+        __builtin_prefetch(FFree[cls]);
+        --FStats.FreeChunks;
+        FStats.FreeBytes -= sz;
+        return head;
+    }
     void FreeSlow(void* p, size_t size);
     void Count(size_t sz) {
         ++FStats.Allocations;

@@ -253,11 +253,6 @@ bool TDatabaseContent::Unlink(TDatabaseElement* e) {
     return FObjects.Contains(e->Object);
 }
 
-TDatabaseElement* TDatabaseContent::Find(std::string_view name) {
-    void* e = nullptr;
-    return FDico->FindName(name, e) ? static_cast<TDatabaseElement*>(e) : nullptr;
-}
-
 TDatabaseElement* TDatabaseContent::Find(std::string_view name, uint32_t hash) {
     void* e = nullptr;
     return FDico->FindNameData(name, hash, e) ? static_cast<TDatabaseElement*>(e) : nullptr;

@@ -103,7 +103,7 @@ public:
     // With the NameHash of its name already computed.
     void Add(TDatabaseElement* e, uint32_t hash);
     // The newest entry of the name; nil when absent.
-    TDatabaseElement* Find(std::string_view name);
+    TDatabaseElement* Find(std::string_view name) { return Find(name, TStDictionary::NameHash(name)); }
     TDatabaseElement* Find(std::string_view name, uint32_t hash);
     // Removes and releases the newest entry of the name (an older one comes back).
     void Remove(std::string_view name);
