@@ -23,6 +23,9 @@ run() {
     sig=$1
     shift
     pass=$((pass + 1))
+    # Emptied here, not by the background start's redirection: that one may come after the
+    # first look below, which would then find the previous run's loop and signal too early.
+    : > "$log"
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 "$@" > "$log" 2>&1 &
     pid=$!
     tries=0
