@@ -25,7 +25,7 @@
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
 XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDL)
-XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDLList)
+XAL_IMPLEMENT_CLASS(TNewXalFileLoaderList)
 XAL_IMPLEMENT_CLASS(TXalFileLoader)
 XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL)
 XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL_NoQDLBinTxt)
@@ -181,22 +181,22 @@ std::vector<TSuperXalObject*> TNewXalFileLoaderQDL::TakeResults() {
 bool TNewXalFileLoaderQDL::IsRegenerating() { return gRegenerating > 0; }
 
 // ---- job lists ----
-void TNewXalFileLoaderQDLList::FreeWithJobs() {
+void TNewXalFileLoaderList::FreeWithJobs() {
     for (TNewXalFileLoaderQDL* job : Jobs) XalFree(job);
     Jobs.clear();
     XalFree(this);
 }
 
-void TNewXalFileLoaderQDLList::ResolveAll() {
+void TNewXalFileLoaderList::ResolveAll() {
     for (TNewXalFileLoaderQDL* job : Jobs) job->Resolve();
 }
-void TNewXalFileLoaderQDLList::WriteRegenerationsAll() {
+void TNewXalFileLoaderList::WriteRegenerationsAll() {
     for (TNewXalFileLoaderQDL* job : Jobs) job->WriteRegenerations();
 }
-void TNewXalFileLoaderQDLList::AddLoadedToAll(std::vector<TSuperXalObject*>& out) {
+void TNewXalFileLoaderList::AddLoadedToAll(std::vector<TSuperXalObject*>& out) {
     for (TNewXalFileLoaderQDL* job : Jobs) job->AddLoadedTo(out);
 }
-void TNewXalFileLoaderQDLList::FinishAll(const TQDLLoadCallback& callback) {
+void TNewXalFileLoaderList::FinishAll(const TQDLLoadCallback& callback) {
     for (TNewXalFileLoaderQDL* job : Jobs) job->Finish(callback);
 }
 
