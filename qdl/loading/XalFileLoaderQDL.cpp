@@ -307,6 +307,12 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
             why = "version " + h.VersionTag + " au lieu de " + tag;
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
+        } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
+                   LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath)) {
+            // Dates count in two-second steps: a source dated in the step its generated file
+            // was written in may have changed after it, unseen. It is built again; once the
+            // step is over the dates tell.
+            why = "source datee du moment ou le fichier genere fut ecrit";
         }
     }
     if (why.empty()) return;
