@@ -7,6 +7,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
@@ -115,6 +116,21 @@ void TDataCfgReader::SetAside(const std::string& path, const std::string& why) {
                      " et les réglages par défaut sont repris.";
 }
 
+std::string TDataCfgReader::EntryAsideName(const std::string& name) const {
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/' || c == '\\') c = '_';
+    return GetDataFileName() + "." + file + ".bad";
+}
+
+bool TDataCfgReader::KeepEntryAside(const std::string& name, const std::string& text, const std::string& why) {
+    const std::string aside = EntryAsideName(name);
+    const bool kept = platform::WriteWholeFile(aside, text);
+    if (kept) Report("the copy of " + name + " does not load (" + why + "), kept aside as " + aside + ", default taken");
+    else Report("the copy of " + name + " does not load (" + why + ") and could not be kept aside as " + aside);
+    return kept;
+}
+
 // Shown once the lock is released: a dialog waiting for the user must not hold up the other
 // running instances.
 void TDataCfgReader::ShowPendingReport() {
@@ -178,8 +194,11 @@ bool TDataCfgReader::WriteUserTextLocked(const std::string& name, const std::str
     if (platform::FileExists(path)) {
         try {
             TPackHolder old{TDataBigFile::CreateOnFile(path)};
+            // Names read back from a pack are upper case: the entry replaced must not stay as
+            // a second, dead copy.
             for (const TFileInfo* r : old.Pack->GetFatComponent()->ByPosition())
-                if (r->FileName != EntryName(name)) entries.emplace_back(r->FileName, EntryText(old.Pack, r->FileName));
+                if (!XalSameTextAZ(r->FileName, EntryName(name)))
+                    entries.emplace_back(r->FileName, EntryText(old.Pack, r->FileName));
         } catch (const EDataPackError& e) {
             entries.clear();
             SetAside(path, e.what());
@@ -211,8 +230,10 @@ TNewList* TDataCfgReader::Load(const std::string& name, bool& usedDefault, const
     std::vector<TSuperXalObject*> objects;
     std::string text, message;
     usedDefault = false;
-    bool loaded = !forceDefault && ReadUserText(name, text) && LoadText(text, ns, objects, message);
-    if (!loaded && !message.empty()) Report("the copy of " + name + " does not load, default taken : " + message);
+    const bool hasCopy = !forceDefault && ReadUserText(name, text);
+    const bool loaded = hasCopy && LoadText(text, ns, objects, message);
+    // The default is about to be written over the user's copy: keep that copy first.
+    if (hasCopy && !loaded) KeepEntryAside(name, text, message);
     if (!loaded) {
         if (!ReadDefaultText(name, text)) {
             Report("no default " + DefaultName(name));

@@ -9,7 +9,8 @@
 // the whole new pack beside it, flushes it, renames it over the old one and flushes the
 // folder, while holding an advisory lock so that several running instances do not lose each
 // other's entries. A pack that cannot be read is renamed aside ("<pack>.bad"), reported
-// once, and the defaults take its place.
+// once, and the defaults take its place; an entry that no longer loads is kept aside as
+// "<pack>.<setting>.bad" before its default is written over it.
 
 #include <string>
 
@@ -41,6 +42,12 @@ public:
     // Adds or replaces the entry; false (reported to the debug output) when the pack could
     // not be written, which leaves the pack on disk as it was.
     bool WriteUserText(const std::string& name, const std::string& text);
+
+    // A copy of the setting that no longer loads, kept beside the pack as
+    // "<pack>.<name>.bad" before the default replaces it; the log says where. False (and
+    // logged) when it could not be written.
+    bool KeepEntryAside(const std::string& name, const std::string& text, const std::string& why);
+    std::string EntryAsideName(const std::string& name) const;
 
     // ---- objects ----
     // A new list of the loaded objects (the caller owns the list and the objects), from the

@@ -60,8 +60,7 @@ void RegisterGraphicOptionClasses() {
 void InstallGraphicSettingsQuitHook() {
     QuitHooks().StoreGraphicSettings = [](bool worked) {
         TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current();
-        if (!s) return;
-        if (worked) s->QuitCleanly();
-        else s->SaveAskingAtNextStart();
+        if (!s) return false;
+        return worked ? s->QuitCleanly() : s->SaveAskingAtNextStart();
     };
 }

@@ -45,6 +45,10 @@ bool TDataCfgGraphicSettingsStore::ReadDefaultFile(const std::string& name, std:
 bool TDataCfgGraphicSettingsStore::WriteUserFile(const std::string& name, const std::string& text) {
     return TDataCfgReader::Global()->WriteUserText(name, text);
 }
+bool TDataCfgGraphicSettingsStore::KeepDamagedUserFile(const std::string& name, const std::string& text,
+                                                       const std::string& why) {
+    return TDataCfgReader::Global()->KeepEntryAside(name, text, why);
+}
 bool TDataCfgGraphicSettingsStore::WriteDebugCopy(const std::string& name, const std::string& text) {
     return platform::CreateFolders(platform::UserDataFolder()) && platform::WriteWholeFile(platform::UserDataFolder() + name, text);
 }
@@ -87,7 +91,9 @@ TSuperXalObject* LoadSettingsFirstObject(const std::string& name, TXalClassRef c
     IGraphicSettingsStore& store = GraphicSettingsStore();
     std::string text;
     if (!forceDefault && store.ReadUserFile(name, text)) {
-        if (TSuperXalObject* o = FirstObjectOfText(text, cls, message)) return o;
+        std::string why;
+        if (TSuperXalObject* o = FirstObjectOfText(text, cls, &why)) return o;
+        store.KeepDamagedUserFile(name, text, why);
     }
     if (!store.ReadDefaultFile(name, text)) {
         if (message) *message = "no default " + name;

@@ -19,6 +19,9 @@ public:
     // False when no default ships under that name.
     virtual bool ReadDefaultFile(const std::string& name, std::string& text) = 0;
     virtual bool WriteUserFile(const std::string& name, const std::string& text) = 0;
+    // Keeps the user's copy that no longer loads (`why`) where the user can find it, before
+    // the default is written over it; says where in the log.
+    virtual bool KeepDamagedUserFile(const std::string& name, const std::string& text, const std::string& why) = 0;
     // The readable copy a developer asked for ("-VideoSettingsMod"), kept in the per-user
     // data folder rather than beside the program.
     virtual bool WriteDebugCopy(const std::string& name, const std::string& text) = 0;
@@ -31,6 +34,7 @@ public:
     bool ReadUserFile(const std::string& name, std::string& text) override;
     bool ReadDefaultFile(const std::string& name, std::string& text) override;
     bool WriteUserFile(const std::string& name, const std::string& text) override;
+    bool KeepDamagedUserFile(const std::string& name, const std::string& text, const std::string& why) override;
     bool WriteDebugCopy(const std::string& name, const std::string& text) override;
 };
 
@@ -44,7 +48,7 @@ bool VideoSettingsModOn();
 void SetVideoSettingsModSource(std::function<bool()> source);
 
 // Loads the user's copy of the file (the default when the user has none, or when forced, which
-// also writes the default over the user's copy). Answers the first object the text makes,
+// also writes the default over the user's copy; a copy that does not load is kept aside first). Answers the first object the text makes,
 // owned by the caller, or nil when no text loads (the error is in `message`).
 TSuperXalObject* LoadSettingsFirstObject(const std::string& name, TXalClassRef cls, bool forceDefault,
                                          std::string* message = nullptr);

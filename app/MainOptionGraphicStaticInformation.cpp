@@ -177,14 +177,15 @@ void TMainOptionGraphicStaticInformation::ReleaseVideoSettings() {
     XalFree(s);
 }
 
-void TMainOptionGraphicStaticInformation::SaveVideoSettings() {
+bool TMainOptionGraphicStaticInformation::SaveVideoSettings() {
     const std::string kept = CurrentSettingsName;
     // An automatic preset is detected again at the next start rather than remembered.
     if (TOptionGraphicForFormDetail* p = FindPresetOnly(kept); p && p->IsAutomatic) CurrentSettingsName.clear();
     const std::string text = SettingsText(this, "VideoSettings");
     CurrentSettingsName = kept;
-    GraphicSettingsStore().WriteUserFile(kVideoSettingsFile, text);
+    const bool written = GraphicSettingsStore().WriteUserFile(kVideoSettingsFile, text);
     if (SettingsMod) GraphicSettingsStore().WriteDebugCopy(kVideoSettingsDebugFile, text);
+    return written;
 }
 
 TOptionGraphicForFormDetail* TMainOptionGraphicStaticInformation::FindPresetOnly(const std::string& name) const {
@@ -267,20 +268,20 @@ void TMainOptionGraphicStaticInformation::StoreLastGoodSettings() {
     AddPreset(copy);
 }
 
-void TMainOptionGraphicStaticInformation::QuitCleanly() {
+bool TMainOptionGraphicStaticInformation::QuitCleanly() {
     StoreLastGoodSettings();
     AskToReloadLastGoodSettings = false;
-    SaveVideoSettings();
+    return SaveVideoSettings();
 }
 
-void TMainOptionGraphicStaticInformation::SaveAskingAtNextStart() {
+bool TMainOptionGraphicStaticInformation::SaveAskingAtNextStart() {
     AskToReloadLastGoodSettings = true;
-    SaveVideoSettings();
+    return SaveVideoSettings();
 }
 
-void TMainOptionGraphicStaticInformation::SaveWithoutQuestion() {
+bool TMainOptionGraphicStaticInformation::SaveWithoutQuestion() {
     AskToReloadLastGoodSettings = false;
-    SaveVideoSettings();
+    return SaveVideoSettings();
 }
 
 void TMainOptionGraphicStaticInformation::SetCurrentResolutionString(const std::string& text) {

@@ -52,7 +52,8 @@ public:
     // The start-up (or the settings window's) choice turned into the graphic configuration.
     static void ShowVideoSettings(bool atStartUp);
 
-    void SaveVideoSettings();
+    // False when the user's copy could not be written.
+    bool SaveVideoSettings();
     // The preset of that exact name; an unknown name gives a freshly detected preset.
     TOptionGraphicForFormDetail* FindPreset(const std::string& name);
     TOptionGraphicForFormDetail* GetCurrentPreset();
@@ -65,9 +66,10 @@ public:
     std::vector<std::pair<std::string, TOptionGraphicForFormDetail*>> FillPresetList() const;
     void CreateAutomaticPreset();
     void StoreLastGoodSettings();
-    void QuitCleanly();
-    void SaveAskingAtNextStart();
-    void SaveWithoutQuestion();
+    // Each answers SaveVideoSettings.
+    bool QuitCleanly();
+    bool SaveAskingAtNextStart();
+    bool SaveWithoutQuestion();
 
     const std::string& GetCurrentResolutionString() const { return FCurrentResolutionString; }
     // Parsed against the display's modes: text that names no listed mode takes the nearest.

@@ -32,9 +32,17 @@ void QuitGameInOrder(const EQuitGame& e) {
     ReleaseForQuit();
     const TQuitHooks& h = QuitHooks();
     const bool worked = e.Code() != 0;
-    SendDebugMessage(worked ? "Quit : graphic settings recorded as working"
-                            : "Quit : next start asks about the last working settings");
-    if (h.StoreGraphicSettings) h.StoreGraphicSettings(worked);
+    if (!h.StoreGraphicSettings) {
+        SendDebugMessage("Quit : graphic settings (nothing to do)");
+    } else if (h.StoreGraphicSettings(worked)) {
+        SendDebugMessage(worked ? "Quit : graphic settings recorded as working"
+                                : "Quit : next start asks about the last working settings");
+    } else {
+        // The quit goes on: the settings of the previous run stay in force.
+        const std::string failure = "Quit : the graphic settings could not be recorded";
+        SendDebugMessage(failure);
+        if (TXalLogger* log = XalLogger()) log->Log(failure);
+    }
     platform::TApplication& app = platform::Application();
     app.PostQuitMessage(0);
     app.ProcessMessages();

@@ -13,7 +13,8 @@ struct TQuitHooks {
     std::function<void()> ReleaseDevice;
     std::function<void()> StopUserInput;
     // true: the settings in use worked (code 1); false: ask at the next start (code 0).
-    std::function<void(bool worked)> StoreGraphicSettings;
+    // Answers whether the settings were written.
+    std::function<bool(bool worked)> StoreGraphicSettings;
 };
 TQuitHooks& QuitHooks();
 

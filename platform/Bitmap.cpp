@@ -99,14 +99,15 @@ struct TChannel {
 };
 
 // Palette indices of a run-length image, decoded into `out` (width * height, bottom row
-// first); a run or a jump beyond the picture is refused rather than clipped.
+// first). Common writers end a row with a run that goes past the width (padding): those
+// pixels are dropped. Only a pixel above the top row is refused; a jump writes nothing.
 void DecodeRle(const uint8_t* p, size_t n, int bits, int32_t width, int32_t height, std::vector<uint8_t>& out) {
     size_t i = 0;
     int64_t x = 0, y = 0;
     auto need = [&](size_t k) { if (i + k > n) Bad("run-length data ends before its end mark"); };
     auto put = [&](uint8_t v) {
-        if (x >= width || y >= height) Bad("run-length data runs outside the picture");
-        out[size_t(y) * size_t(width) + size_t(x)] = v;
+        if (y >= height) Bad("run-length data runs outside the picture");
+        if (x < width) out[size_t(y) * size_t(width) + size_t(x)] = v;
         ++x;
     };
     while (true) {
@@ -129,7 +130,6 @@ void DecodeRle(const uint8_t* p, size_t n, int bits, int32_t width, int32_t heig
             x += p[i];
             y += p[i + 1];
             i += 2;
-            if (x > width || y > height) Bad("run-length jump outside the picture");
             break;
         default: {  // literal pixels, padded to a 16-bit boundary
             const size_t bytes = bits == 8 ? value : (size_t(value) + 1) / 2;

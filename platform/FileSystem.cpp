@@ -301,11 +301,19 @@ bool SyncFolder(std::string_view folder) {
     return ok;
 }
 
+int CreateTempFile(const std::string& path) {
+    // Only the name goes: unlink removes a planted link, never what it points at.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+int ReopenTempFile(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); }
+
 bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     const std::string p = ResolvePath(path);
     if (p.empty()) return false;
     const std::string tmp = p + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = CreateTempFile(tmp);
     if (fd < 0) return false;
     bool ok = !InjectedFailure(1);
     for (size_t done = 0; ok && done < bytes.size();) {
@@ -329,7 +337,7 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes) {
 
 TFileLock::TFileLock(std::string_view path) {
     const std::string p = ResolvePath(path);
-    FFd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    FFd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (FFd < 0) return;
     while (::flock(FFd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;

@@ -62,12 +62,22 @@ bool CreateFolders(std::string_view path);
 
 std::FILE* OpenFile(std::string_view path, const char* mode);
 bool ReadWholeFile(std::string_view path, std::string& bytes);
-// Writes through a temporary file, flushed to the disk, renamed over the target, and the
-// folder flushed: after a crash the target holds the old bytes or the new ones.
+// Writes through a temporary file (CreateTempFile), flushed to the disk, renamed over the
+// target, and the folder flushed: after a crash the target holds the old bytes or the new
+// ones.
 bool WriteWholeFile(std::string_view path, std::string_view bytes);
 // Test support: step 1 (write), 2 (flush) or 3 (rename) of every later WriteWholeFile fails;
 // 0 none.
 void FailWholeFileStepForTest(int step);
+// Creates the temporary file of a write that is then renamed over its target. `path` is a
+// path as the system names it (resolved). A stale file of an interrupted write, or a link
+// planted in its place, is removed first, and the file is created anew without following a
+// link or taking a file made meanwhile (O_EXCL | O_NOFOLLOW). A descriptor open for reading
+// and writing, or -1 with errno set.
+int CreateTempFile(const std::string& path);
+// Opens for reading and writing a temporary file that CreateTempFile made, never through a
+// link; -1 with errno set.
+int ReopenTempFile(const std::string& path);
 // Flushes a folder's entries (a rename in it) to the disk.
 bool SyncFolder(std::string_view folder);
 

@@ -166,9 +166,11 @@ bool TUserStore::Read(std::string_view key, std::string_view name, std::string& 
 }
 
 bool TUserStore::Write(std::string_view key, std::string_view name, std::string_view value) {
-    // Names that would not read back are refused rather than stored wrongly.
+    // Names that would not read back are refused rather than stored wrongly: a line that
+    // starts with ";" or "#" is a comment, one that starts with "[" and ends with "]" a key.
     if (key.empty() || name.empty() || key.find_first_of("[]\r\n") != std::string_view::npos ||
-        name.find_first_of("=\r\n") != std::string_view::npos || Trim(name) != name || Trim(key) != key)
+        name.find_first_of("=\r\n") != std::string_view::npos || name.find_first_of(";#[") == 0 ||
+        Trim(name) != name || Trim(key) != key)
         return false;
     TKey* k = FindKey(key);
     if (!k) {

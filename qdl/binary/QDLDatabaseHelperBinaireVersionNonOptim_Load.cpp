@@ -1,6 +1,7 @@
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "foundation/containers/FormationListBase.h"
@@ -306,6 +307,13 @@ void SetOrdinal(TSuperXalObject* o, const TXalPropInfo* p, int64_t v) {
     Guarded(p->Name, [&] { p->Accessor->SetOrd(o, v); });
 }
 
+// The integer tag carries 32 bits; an unsigned 32-bit field reads them as unsigned. The 64-bit
+// tag that older writers used for its upper half is read as it stands.
+int64_t Int32For(const TXalPropInfo* p, int32_t v) {
+    if (v < 0 && p->OrdMin == 0 && p->OrdMax == int64_t(UINT32_MAX)) return int64_t(uint32_t(v));
+    return v;
+}
+
 void SetFloat(TSuperXalObject* o, const TXalPropInfo* p, double v) {
     if (!p->IsFloat()) Stale("property [" + p->Name + "] of " + Described(o) + " is not a float any more");
     Guarded(p->Name, [&] { p->Accessor->SetFloat(o, v); });
@@ -316,7 +324,7 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
                                                                   TSuperXalObject* father) {
     auto what = [p] { return "property [" + p->Name + "]"; };
     switch (tag) {
-        case QDLBIN_TAG_INTEGER: SetOrdinal(o, p, x.C.ReadInt32()); return;
+        case QDLBIN_TAG_INTEGER: SetOrdinal(o, p, Int32For(p, x.C.ReadInt32())); return;
         case QDLBIN_TAG_BYTE: SetOrdinal(o, p, x.C.ReadByte()); return;
         case QDLBIN_TAG_WORD: SetOrdinal(o, p, x.C.ReadWord()); return;
         case QDLBIN_TAG_INT64: SetOrdinal(o, p, x.C.ReadInt64()); return;

@@ -1,6 +1,7 @@
 #include "qdl/binary/QDLUniversal_Save.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/containers/FormationListBase.h"
@@ -81,6 +82,11 @@ void TQDLUniversal_Save::WriteOrdinal(const TQDLBinHead& head, int64_t v, TQDLUn
     } else if (v >= INT32_MIN && v <= INT32_MAX) {
         s.WriteHead(QDLBIN_TAG_INTEGER, head);
         s.WriteInt32(int32_t(v));
+    } else if (v <= int64_t(UINT32_MAX) && head.Published && head.Published->OrdMax == int64_t(UINT32_MAX)) {
+        // An unsigned 32-bit field (a pack's checksum) is a 32-bit integer to the format: its
+        // bits go under the integer tag, and the reader takes them back by the field's range.
+        s.WriteHead(QDLBIN_TAG_INTEGER, head);
+        s.WriteInt32(int32_t(uint32_t(v)));
     } else {
         // Beyond 32 bits (an unsigned 32-bit field): the 64-bit tag keeps every bit.
         s.WriteHead(QDLBIN_TAG_INT64, head);

@@ -69,16 +69,17 @@ void TDependencyFile::XalLoaded() {
     if (!FConverted) ConvertAge();
 }
 
-bool TDependencyFile::IsUpToDate(const std::string& context) {
+bool TDependencyFile::IsUpToDate(const std::string& context, int32_t listAge) {
     if (!FConverted) ConvertAge();
     const int32_t now = DependencyFileAge(FullFileName);
-    const bool ok = FullFileName.empty() || now == FFileAge;
+    const bool racy = !FullFileName.empty() && listAge != -1 && FFileAge == listAge;
+    const bool ok = FullFileName.empty() || (now == FFileAge && !racy);
     if (FFileAge == -1 || now == -1 || FullFileName.empty())
         SendDebugMessage(context + "Erreur de calcul du FichierAJour d'un TDependencyFile : FileAge =[" + std::to_string(FFileAge) +
                          "] CurrentFileAge =[" + std::to_string(now) + "] FullFileName =[" + FullFileName + "]");
     if (!ok)
         SendDebugMessage("Dependency check failed : " + FullFileName + " (maintenant =" + std::to_string(now) +
-                         ", avant =" + std::to_string(FFileAge) + ") " + context);
+                         ", avant =" + std::to_string(FFileAge) + (racy ? ", date de la liste" : "") + ") " + context);
     return ok;
 }
 

@@ -17,8 +17,10 @@ public:
     explicit TDependencyFile(const std::string& fileName);
     void XalLoaded() override;
     // True when the file still has the recorded age (or no file is named). `context` leads the
-    // debug messages.
-    bool IsUpToDate(const std::string& context);
+    // debug messages. `listAge`, the age of the list itself when known: a file recorded with
+    // that age may have changed after it was recorded, within the same two seconds, and is
+    // not taken as up to date.
+    bool IsUpToDate(const std::string& context, int32_t listAge = -1);
     int32_t GetFileAge() const { return FFileAge; }
 
     // Published: what a dependency list holds.

@@ -197,7 +197,7 @@ TObjectVector TQDLDatabase_Load::LoadFileObjectsNow(const std::string& name) {
 }
 
 // ---- masks ----
-TNewXalFileLoaderQDLList* TQDLDatabase_Load::LoadFileListKeepJobs(const std::vector<std::string>& masks, bool recursive,
+TNewXalFileLoaderList* TQDLDatabase_Load::LoadFileListKeepJobs(const std::vector<std::string>& masks, bool recursive,
                                                                   TObjectVector* result, const TQDLLoadCallback& callback) {
     TXalFileLoaderQDL* kind = TXalFileLoaderQDL::DefaultKind();
     std::vector<std::string> names;
@@ -219,7 +219,7 @@ TNewXalFileLoaderQDLList* TQDLDatabase_Load::LoadFileListKeepJobs(const std::vec
             }
 
     const bool queued = InTransaction();
-    auto* list = XalNew<TNewXalFileLoaderQDLList>();
+    auto* list = XalNew<TNewXalFileLoaderList>();
     try {
         for (const std::string& n : names) {
             TNewXalFileLoaderQDL* job = TNewXalFileLoaderQDL::CreateForFile(n);
@@ -241,7 +241,7 @@ TNewXalFileLoaderQDLList* TQDLDatabase_Load::LoadFileListKeepJobs(const std::vec
     return list;
 }
 
-TNewXalFileLoaderQDLList* TQDLDatabase_Load::LoadFilesKeepJobs(const std::string& mask, bool recursive,
+TNewXalFileLoaderList* TQDLDatabase_Load::LoadFilesKeepJobs(const std::string& mask, bool recursive,
                                                                TObjectVector* result, const TQDLLoadCallback& callback) {
     return LoadFileListKeepJobs({mask}, recursive, result, callback);
 }
@@ -249,7 +249,7 @@ TNewXalFileLoaderQDLList* TQDLDatabase_Load::LoadFilesKeepJobs(const std::string
 void TQDLDatabase_Load::LoadFileListCollect(const std::vector<std::string>& masks, bool recursive, TObjectVector* result,
                                             const TQDLLoadCallback& callback) {
     const bool queued = InTransaction();
-    TNewXalFileLoaderQDLList* list = LoadFileListKeepJobs(masks, recursive, result, callback);
+    TNewXalFileLoaderList* list = LoadFileListKeepJobs(masks, recursive, result, callback);
     if (queued) XalFree(list);  // the jobs belong to the transaction
     else list->FreeWithJobs();
 }

@@ -15,7 +15,7 @@ class TStream;
 
 class TNewList;
 class TNewXalFileLoaderQDL;
-class TNewXalFileLoaderQDLList;
+class TNewXalFileLoaderList;
 class TXalFileLoader;
 
 // How other subsystems load a stream without knowing the driver.
@@ -49,9 +49,9 @@ public:
                              const TQDLLoadCallback& callback = {});
     // The job list is the caller's: inside a transaction its jobs are queued, so only the list
     // is released (FreeWithJobs outside one).
-    TNewXalFileLoaderQDLList* LoadFilesKeepJobs(const std::string& mask, bool recursive, TObjectVector* result,
+    TNewXalFileLoaderList* LoadFilesKeepJobs(const std::string& mask, bool recursive, TObjectVector* result,
                                                 const TQDLLoadCallback& callback = {});
-    TNewXalFileLoaderQDLList* LoadFileListKeepJobs(const std::vector<std::string>& masks, bool recursive,
+    TNewXalFileLoaderList* LoadFileListKeepJobs(const std::vector<std::string>& masks, bool recursive,
                                                    TObjectVector* result, const TQDLLoadCallback& callback = {});
     // The same with the namespace pushed for the names the files define.
     void LoadFileInNamespace(const std::string& ns, const std::string& name, const TQDLLoadCallback& callback = {});

@@ -25,7 +25,7 @@
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
 XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDL)
-XAL_IMPLEMENT_CLASS(TNewXalFileLoaderQDLList)
+XAL_IMPLEMENT_CLASS(TNewXalFileLoaderList)
 XAL_IMPLEMENT_CLASS(TXalFileLoader)
 XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL)
 XAL_IMPLEMENT_CLASS(TXalFileLoaderQDL_NoQDLBinTxt)
@@ -181,22 +181,22 @@ std::vector<TSuperXalObject*> TNewXalFileLoaderQDL::TakeResults() {
 bool TNewXalFileLoaderQDL::IsRegenerating() { return gRegenerating > 0; }
 
 // ---- job lists ----
-void TNewXalFileLoaderQDLList::FreeWithJobs() {
+void TNewXalFileLoaderList::FreeWithJobs() {
     for (TNewXalFileLoaderQDL* job : Jobs) XalFree(job);
     Jobs.clear();
     XalFree(this);
 }
 
-void TNewXalFileLoaderQDLList::ResolveAll() {
+void TNewXalFileLoaderList::ResolveAll() {
     for (TNewXalFileLoaderQDL* job : Jobs) job->Resolve();
 }
-void TNewXalFileLoaderQDLList::WriteRegenerationsAll() {
+void TNewXalFileLoaderList::WriteRegenerationsAll() {
     for (TNewXalFileLoaderQDL* job : Jobs) job->WriteRegenerations();
 }
-void TNewXalFileLoaderQDLList::AddLoadedToAll(std::vector<TSuperXalObject*>& out) {
+void TNewXalFileLoaderList::AddLoadedToAll(std::vector<TSuperXalObject*>& out) {
     for (TNewXalFileLoaderQDL* job : Jobs) job->AddLoadedTo(out);
 }
-void TNewXalFileLoaderQDLList::FinishAll(const TQDLLoadCallback& callback) {
+void TNewXalFileLoaderList::FinishAll(const TQDLLoadCallback& callback) {
     for (TNewXalFileLoaderQDL* job : Jobs) job->Finish(callback);
 }
 
@@ -307,6 +307,12 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
             why = "version " + h.VersionTag + " au lieu de " + tag;
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
+        } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
+                   LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath)) {
+            // Dates count in two-second steps: a source dated in the step its generated file
+            // was written in may have changed after it, unseen. It is built again; once the
+            // step is over the dates tell.
+            why = "source datee du moment ou le fichier genere fut ecrit";
         }
     }
     if (why.empty()) return;

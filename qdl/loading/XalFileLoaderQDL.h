@@ -99,8 +99,8 @@ private:
 };
 
 // Jobs in the order they were started; each phase runs for every job before the next phase.
-class TNewXalFileLoaderQDLList : public TSuperXalObject {
-    XAL_CLASS(TNewXalFileLoaderQDLList, TSuperXalObject)
+class TNewXalFileLoaderList : public TSuperXalObject {
+    XAL_CLASS(TNewXalFileLoaderList, TSuperXalObject)
 public:
     // The jobs are not released with the list; FreeWithJobs releases them.
     void FreeWithJobs();

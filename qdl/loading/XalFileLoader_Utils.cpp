@@ -183,8 +183,9 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
     }
     std::vector<TDependencyFile*> files;
     bool ok = ReadDependencyList(path, files) && !files.empty();
+    const int32_t listAge = GetFileDate(path);
     for (TDependencyFile* f : files) {
-        if (ok && !f->IsUpToDate(listName + " : ")) ok = false;
+        if (ok && !f->IsUpToDate(listName + " : ", listAge)) ok = false;
         XalFree(f);
     }
     return ok;

@@ -164,9 +164,9 @@ void TDBFComponent::ReleaseResources() {
     TSuperXalObject::ReleaseResources();
 }
 
-void TDBFComponent::OpenForWrite(const std::string& path, bool create) {
+void TDBFComponent::OpenForWrite(const std::string& path, TDataPackFile::TMode mode) {
     if (FWriteStream) return;
-    FWriteStream = new TDataPackFile(path, create ? TDataPackFile::TMode::CreateOrTruncate : TDataPackFile::TMode::ReadWrite);
+    FWriteStream = new TDataPackFile(path, mode);
 }
 
 void TDBFComponent::CloseWrite() {
@@ -184,6 +184,11 @@ void TDataBigFile::ReleaseResources() {
 }
 
 std::string TDataBigFile::WritePath() const { return FFresh ? GetFileName() + ".new" : GetFileName(); }
+
+TDataPackFile::TMode TDataBigFile::WriteMode() const {
+    if (!FFresh) return TDataPackFile::TMode::ReadWrite;
+    return FBesideStarted ? TDataPackFile::TMode::ReopenTemp : TDataPackFile::TMode::CreateTemp;
+}
 
 TDataBigFile* TDataBigFile::CreateNew(const std::string& fileName) {
     auto* pack = XalNew<TDataBigFile>();
@@ -349,7 +354,7 @@ void TDataBigFile::WriteEntry(const std::string& name, int32_t age, enumTypeCryp
         position = end;
     if (position + int64_t(stored.size()) > kMaxStored) throw EXalWriteError("the data pack \"" + GetFileName() + "\" is full");
 
-    FPack->OpenForWrite(WritePath(), FFresh && !FBesideStarted);
+    FPack->OpenForWrite(WritePath(), WriteMode());
     if (FFresh) FBesideStarted = true;
     if (!stored.empty()) FPack->FWriteStream->WriteAt(position, stored.data(), stored.size());
 
@@ -390,8 +395,7 @@ void TDataBigFile::WriteTable() {
         throw EXalWriteError("the data pack \"" + GetFileName() + "\" is full");
 
     {
-        TDataPackFile f(WritePath(), FFresh && !FBesideStarted ? TDataPackFile::TMode::CreateOrTruncate
-                                                                : TDataPackFile::TMode::ReadWrite);
+        TDataPackFile f(WritePath(), WriteMode());
         if (FFresh) FBesideStarted = true;
         f.WriteAt(p, stored.data(), stored.size());
         f.Sync();  // the table and the entries before it reach the disk before the header

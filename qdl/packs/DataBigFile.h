@@ -35,8 +35,8 @@ public:
     std::string FPackFileName;
     TDataPackFile* FWriteStream = nullptr;  // open for writing, or nil
 
-    // Opens the file being written (read-write; created when new) and keeps it open.
-    void OpenForWrite(const std::string& path, bool create);
+    // Opens the file being written and keeps it open.
+    void OpenForWrite(const std::string& path, TDataPackFile::TMode mode);
     void CloseWrite();
 };
 
@@ -96,6 +96,7 @@ private:
     // The file that writes go to: the pack, or the file beside it while a new pack has not
     // been flushed once.
     std::string WritePath() const;
+    TDataPackFile::TMode WriteMode() const;
     std::string ReadPath() const { return FFresh && FBesideStarted ? WritePath() : GetFileName(); }
     bool OverlapsCommitted(int64_t position, int64_t size) const;
     void Commit(int64_t tablePosition, int64_t tableSize);

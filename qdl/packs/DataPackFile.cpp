@@ -24,15 +24,14 @@ void TDataPackFile::CountWriteStep(const char* what) {
 }
 
 TDataPackFile::TDataPackFile(const std::string& path, TMode mode) : FPath(platform::ResolvePath(path)) {
-    int flags = O_CLOEXEC;
     switch (mode) {
-        case TMode::Read: flags |= O_RDONLY; break;
-        case TMode::ReadWrite: flags |= O_RDWR; break;
-        case TMode::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case TMode::Read: FFd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC); break;
+        case TMode::ReadWrite: FFd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC); break;
+        case TMode::CreateTemp: FFd = platform::CreateTempFile(FPath); break;
+        case TMode::ReopenTemp: FFd = platform::ReopenTempFile(FPath); break;
     }
-    FFd = ::open(FPath.c_str(), flags, 0644);
     if (FFd < 0) {
-        const std::string verb = mode == TMode::CreateOrTruncate ? "create" : "open";
+        const std::string verb = mode == TMode::CreateTemp ? "create" : "open";
         throw EStreamError("cannot " + verb + " the data pack \"" + path + "\": " + Reason());
     }
     struct stat st {};

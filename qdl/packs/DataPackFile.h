@@ -18,7 +18,9 @@ public:
 
 class TDataPackFile {
 public:
-    enum class TMode { Read, ReadWrite, CreateOrTruncate };
+    // CreateTemp and ReopenTemp: the file written beside a pack before it is renamed over it
+    // (platform::CreateTempFile, ReopenTempFile).
+    enum class TMode { Read, ReadWrite, CreateTemp, ReopenTemp };
     // EStreamError when the file cannot be opened or created.
     TDataPackFile(const std::string& path, TMode mode);
     ~TDataPackFile();

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/DataCfgReader.h"
 #include "app/DiversMetaData.h"
 #include "foundation/containers/NewList.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
@@ -182,6 +184,70 @@ TEST_F(DataCfgReaderTest, ADamagedPackIsSetAsideReportedOnceAndReplacedByTheDefa
         EXPECT_FALSE(usedDefault);
         ASSERT_EQ(FDialogs.Headless.Shown().size(), 1u);
         EXPECT_NE(FDialogs.Headless.Shown()[0].Text.find("dataCfg.dat.bad"), std::string::npos);
+    }
+}
+
+// A copy that no longer loads is kept beside the pack before the default replaces it, and the
+// log says where.
+TEST_F(DataCfgReaderTest, ACopyThatNoLongerLoadsIsKeptAsideBeforeTheDefaultReplacesIt) {
+    std::vector<std::string> log;
+    platform::SetDebugOutputOn(true);
+    platform::SetDebugSink([](std::string_view, std::string_view text, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+    }, &log);
+    const std::string damaged = "object : TLODCameraMoving NBToursPourMiseEnPlace = end\n";
+    ASSERT_TRUE(FReader->WriteUserText("GraphicConfig.qdl", damaged));
+    bool usedDefault = false;
+    EXPECT_EQ(LodSteps(usedDefault), 4);
+    EXPECT_TRUE(usedDefault);
+    const std::string aside = Pack() + ".GraphicConfig.qdl.bad";
+    EXPECT_EQ(FReader->EntryAsideName("GraphicConfig.qdl"), aside);
+    std::string kept;
+    ASSERT_TRUE(platform::ReadWholeFile(aside, kept));
+    EXPECT_EQ(kept, damaged);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(aside) != std::string::npos; }));
+    // The default is the user's copy now; the pack itself was sound and stays in place.
+    EXPECT_EQ(LodSteps(usedDefault), 4);
+    EXPECT_FALSE(usedDefault);
+    EXPECT_FALSE(platform::FileExists(Pack() + ".bad"));
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(false);
+}
+
+// Names read back from the pack are upper case; the entry a write replaces must go, not stay
+// behind as dead bytes.
+TEST_F(DataCfgReaderTest, RewritingASettingKeepsNoDeadCopyOfIt) {
+    SaveLodSteps(1);
+    ASSERT_TRUE(FReader->WriteUserText("VideoSettings.qdl", kVideoDefault));
+    const int64_t size = platform::GetFileStatus(Pack()).Size;
+    for (int steps = 2; steps <= 4; ++steps) {
+        SCOPED_TRACE(steps);
+        SaveLodSteps(steps);
+        EXPECT_EQ(platform::GetFileStatus(Pack()).Size, size);
+        bool usedDefault = true;
+        EXPECT_EQ(LodSteps(usedDefault), steps);
+        EXPECT_FALSE(usedDefault);
+    }
+    TDataBigFile* pack = TDataBigFile::CreateOnFile(Pack());
+    EXPECT_EQ(pack->GetFatComponent()->Count(), 2);
+    XalFree(pack);
+}
+
+// The pack is written beside itself first: a link planted there is removed, never written
+// through.
+TEST_F(DataCfgReaderTest, ALinkPlantedWhereThePackIsWrittenFirstIsNotFollowed) {
+    const std::string victim = FTemp / "victim.txt";
+    ASSERT_TRUE(platform::WriteWholeFile(victim, "precious"));
+    for (bool packExists : {false, true}) {
+        SCOPED_TRACE(packExists);
+        ASSERT_EQ(::symlink(victim.c_str(), (Pack() + ".new").c_str()), 0);
+        SaveLodSteps(packExists ? 6 : 5);
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(victim, bytes));
+        EXPECT_EQ(bytes, "precious");
+        bool usedDefault = true;
+        EXPECT_EQ(LodSteps(usedDefault), packExists ? 6 : 5);
+        EXPECT_FALSE(platform::FileExists(Pack() + ".new"));
     }
 }
 

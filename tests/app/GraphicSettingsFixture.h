@@ -29,11 +29,15 @@ public:
         ++Writes;
         return true;
     }
+    bool KeepDamagedUserFile(const std::string& name, const std::string& text, const std::string&) override {
+        Aside[name] = text;
+        return true;
+    }
     bool WriteDebugCopy(const std::string& name, const std::string& text) override {
         Debug[name] = text;
         return true;
     }
-    std::map<std::string, std::string> User, Default, Debug;
+    std::map<std::string, std::string> User, Default, Debug, Aside;
     int Writes = 0;
 
 private:

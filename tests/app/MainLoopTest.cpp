@@ -9,6 +9,7 @@
 #include "app/XalClusterWithApplicationRun.h"
 #include "app/XalClusterWithApplicationRun_Vargants.h"
 #include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 
 namespace {
@@ -192,7 +193,10 @@ TEST_F(OrderlyQuit, ReleasesInOrderStoresTheSettingsAndEndsWithTheRightStatus) {
     QuitHooks().ReleaseSound = [&] { steps.push_back("sound"); };
     QuitHooks().ReleaseDevice = [&] { steps.push_back("device"); };
     QuitHooks().StopUserInput = [&] { steps.push_back("input"); };
-    QuitHooks().StoreGraphicSettings = [&](bool worked) { steps.push_back(worked ? "worked" : "ask"); };
+    QuitHooks().StoreGraphicSettings = [&](bool worked) {
+        steps.push_back(worked ? "worked" : "ask");
+        return true;
+    };
     struct TCase {
         EQuitGame Quit;
         const char* Settings;
@@ -213,10 +217,38 @@ TEST_F(OrderlyQuit, ReleasesInOrderStoresTheSettingsAndEndsWithTheRightStatus) {
     }
 }
 
+// The log says the settings were recorded only once they were; a failed write is said as such
+// and the quit goes on.
+TEST_F(OrderlyQuit, TheSettingsAreLoggedAsRecordedOnlyAfterTheWriteWorked) {
+    std::vector<std::string> log;
+    platform::SetDebugOutputOn(true);
+    platform::SetDebugSink([](std::string_view, std::string_view text, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+    }, &log);
+    auto quitLog = [&](bool written, int code) {
+        log.clear();
+        QuitHooks().StoreGraphicSettings = [&log, written](bool) {
+            log.push_back("write");
+            return written;
+        };
+        EXPECT_EQ(QuitStatus(EQuitGame("window closed", code)), 0);
+        platform::Application().Reset();
+        std::vector<std::string> settings;
+        for (const std::string& l : log)
+            if (l == "write" || l.find("settings") != std::string::npos) settings.push_back(l);
+        return settings;
+    };
+    EXPECT_EQ(quitLog(true, 1), (std::vector<std::string>{"write", "Quit : graphic settings recorded as working"}));
+    EXPECT_EQ(quitLog(true, 0), (std::vector<std::string>{"write", "Quit : next start asks about the last working settings"}));
+    EXPECT_EQ(quitLog(false, 1), (std::vector<std::string>{"write", "Quit : the graphic settings could not be recorded"}));
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(false);
+}
+
 TEST_F(OrderlyQuit, GameLoopModuleQuitsInOrderOnAClosedWindow) {
     auto* m = XalNew<TXalClusterWithApplicationRun_Vargants>();
     bool settings = false;
-    QuitHooks().StoreGraphicSettings = [&](bool worked) { settings = worked; };
+    QuitHooks().StoreGraphicSettings = [&](bool worked) { return settings = worked; };
     platform::Application().PostWindowClose();
     int status = -1;
     try {

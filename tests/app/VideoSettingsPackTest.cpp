@@ -1,14 +1,19 @@
 // The video settings kept in the user's settings pack, from the shipped defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "GraphicSettingsFixture.h"
 #include "app/DataCfgReader.h"
 #include "app/OptionGraphicForFormDetail.h"
+#include "app/QuitGame.h"
+#include "foundation/object/XalException.h"
+#include "platform/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "qdl/packs/DataPackFile.h"
 
 namespace {
 
@@ -68,6 +73,46 @@ TEST_F(VideoSettingsPackTest, TheFirstStartFillsThePackAnOutdatedCopyIsReplacedA
     ASSERT_TRUE(FReader->ReadUserText(kVideoSettingsFile, stored));
     EXPECT_EQ(stored, shipped);
     EXPECT_TRUE(DialogTexts().empty());
+}
+
+// A copy the program can no longer read is not lost: it is kept beside the pack, and the log
+// says where, before the default replaces it.
+TEST_F(VideoSettingsPackTest, ACopyThatNoLongerLoadsIsKeptAsideAndTheLogSaysWhere) {
+    const std::string damaged = "object V : TMainOptionGraphicStaticInformation CurrentSettingsName = end";
+    ASSERT_TRUE(FReader->WriteUserText(kVideoSettingsFile, damaged));
+    S* s = Restart();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->VideoSettingsVersion, kVideoSettingsVersion);
+    const std::string aside = FReader->EntryAsideName(kVideoSettingsFile);
+    std::string kept;
+    ASSERT_TRUE(platform::ReadWholeFile(aside, kept));
+    EXPECT_EQ(kept, damaged);
+    EXPECT_TRUE(std::any_of(FDebug.begin(), FDebug.end(), [&](const std::string& l) { return l.find(aside) != std::string::npos; }));
+    std::string stored, shipped;
+    ASSERT_TRUE(FReader->ReadUserText(kVideoSettingsFile, stored));
+    ASSERT_TRUE(FReader->ReadDefaultText(kVideoSettingsFile, shipped));
+    EXPECT_EQ(stored, shipped);
+}
+
+// The quit says the settings were recorded only when they were.
+TEST_F(VideoSettingsPackTest, AQuitWhoseSettingsWriteFailsSaysSo) {
+    ASSERT_NE(Restart(), nullptr);
+    InstallGraphicSettingsQuitHook();
+    for (bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        FDebug.clear();
+        TDataPackFile::FailNthWriteForTest(fail ? 1 : 0);
+        try {
+            QuitGameInOrder(EQuitGame("window closed", 1));
+        } catch (const platform::TProcessHalt&) {
+        }
+        TDataPackFile::FailNthWriteForTest(0);
+        platform::Application().Reset();
+        auto said = [&](const char* text) { return std::find(FDebug.begin(), FDebug.end(), text) != FDebug.end(); };
+        EXPECT_EQ(said("Quit : graphic settings recorded as working"), !fail);
+        EXPECT_EQ(said("Quit : the graphic settings could not be recorded"), fail);
+    }
+    QuitHooks() = {};
 }
 
 }  // namespace

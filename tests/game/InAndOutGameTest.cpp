@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ProgramRun.h"
+#include "app/QuitGame.h"
 #include "app/TaskControlerKardun.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_Application.h"
@@ -197,7 +198,14 @@ TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {
 
 TEST_F(InAndOutGame, TheMenusQuitSignalIsTheUsersQuit) {
     // "Exit to windows" as the menus' data fires it: code 1, the settings in use worked.
+    int stored = -1;
+    QuitHooks().StoreGraphicSettings = [&stored](bool worked) {
+        stored = worked;
+        return true;
+    };
     EXPECT_EQ(Run({}, {{2, [] { throw EQuitGame("Exit to windows", 1); }}}), 0);
+    QuitHooks().StoreGraphicSettings = nullptr;
+    EXPECT_EQ(stored, 1);
     EXPECT_TRUE(HasMessage("Quit : graphic settings recorded as working"));
 }
 

@@ -130,6 +130,32 @@ TEST(BitmapReader, RunLengthImages) {
     ExpectRow(four, 0, std::vector<TBitmapRGB>(8, kBlack));
 }
 
+TEST(BitmapReader, RunLengthRowsPaddedPastTheWidthKeepTheirPicture) {
+    TBytes pal(256 * 4, 0);
+    pal[1 * 4 + 2] = 255;  // 1 red
+    pal[2 * 4 + 1] = 255;  // 2 green
+    struct TCase {
+        const char* Name;
+        int Bits;
+        TBytes Data;
+    };
+    // A 3 x 2 picture: bottom row red, red, green; top row all green. Each row is written
+    // wider than the picture, as common writers pad it.
+    const TCase cases[] = {
+        {"runs of 8 bits", 8, {2, 1, 2, 2, 0, 0, 4, 2, 0, 1}},
+        {"literals of 8 bits", 8, {0, 4, 1, 1, 2, 9, 0, 0, 0, 4, 2, 2, 2, 2, 0, 1}},
+        {"4 bits", 4, {0, 4, 0x11, 0x22, 0, 0, 6, 0x22, 0, 1}},
+        {"a jump past the width, then the next row", 8, {0, 3, 1, 1, 2, 0, 0, 2, 5, 0, 0, 0, 3, 2, 0, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TBytes palette(pal.begin(), pal.begin() + (c.Bits == 8 ? 1024 : 64));
+        TBitmapImage img = Read(File(Info(40, 3, 2, uint16_t(c.Bits), c.Bits == 8 ? 1 : 2), palette, c.Data));
+        ExpectRow(img, 1, {kRed, kRed, kGreen});
+        ExpectRow(img, 0, {kGreen, kGreen, kGreen});
+    }
+}
+
 TEST(BitmapReader, DamagedRunLengthDataIsRefused) {
     const TBytes pal(256 * 4, 0);
     struct TCase {
@@ -138,10 +164,8 @@ TEST(BitmapReader, DamagedRunLengthDataIsRefused) {
         TBytes Data;
     };
     const TCase cases[] = {
-        {"run past the row", 4, 1, {5, 1, 0, 1}},
-        {"literal past the row", 2, 1, {0, 3, 1, 1, 1, 0, 0, 1}},
         {"rows past the picture", 2, 1, {0, 0, 2, 1, 0, 1}},
-        {"jump outside", 2, 2, {0, 2, 3, 0, 0, 1}},
+        {"jump above the picture, then a pixel", 2, 2, {0, 2, 0, 2, 1, 1, 0, 1}},
         {"no end mark", 4, 1, {2, 1}},
         {"literal cut short", 8, 1, {0, 6, 1, 1}},
         {"huge picture, tiny data", 30000, 30000, {0, 1}},

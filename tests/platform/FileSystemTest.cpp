@@ -179,6 +179,51 @@ TEST(FileSystem, AWholeFileWriteFailingAtAnyStepKeepsTheOldFile) {
     EXPECT_EQ(bytes, "new bytes");
 }
 
+// A link planted where a write puts its temporary file (or a stale file of an interrupted
+// write) is removed, never written through: what it points at keeps its bytes.
+TEST(FileSystem, TemporaryFilesNeverFollowAPlantedLink) {
+    TTempFolder t;
+    const std::string victim = t / "victim.txt";
+    ASSERT_TRUE(WriteWholeFile(victim, "precious"));
+    const std::string target = t / "settings.bin";
+    const std::string tmp = target + ".tmp" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), tmp.c_str()), 0);
+    ASSERT_TRUE(WriteWholeFile(target, "new bytes"));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(victim, bytes));
+    EXPECT_EQ(bytes, "precious");
+    ASSERT_TRUE(ReadWholeFile(target, bytes));
+    EXPECT_EQ(bytes, "new bytes");
+
+    // The helper itself: a link, a dangling link and a stale file all give way to a new,
+    // empty file; a link in place of a file to reopen is refused.
+    const std::string beside = t / "pack.dat.new";
+    for (const char* planted : {"link", "dangling", "stale"}) {
+        SCOPED_TRACE(planted);
+        ::unlink(beside.c_str());
+        const std::string kind = planted;
+        if (kind == "link") {
+            ASSERT_EQ(::symlink(victim.c_str(), beside.c_str()), 0);
+        } else if (kind == "dangling") {
+            ASSERT_EQ(::symlink((t / "nowhere").c_str(), beside.c_str()), 0);
+        } else {
+            ASSERT_TRUE(WriteWholeFile(beside, "old entries"));
+        }
+        const int fd = CreateTempFile(beside);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        ASSERT_TRUE(ReadWholeFile(beside, bytes));
+        EXPECT_EQ(bytes, "x");
+        EXPECT_FALSE(FileExists(t / "nowhere"));
+        ASSERT_TRUE(ReadWholeFile(victim, bytes));
+        EXPECT_EQ(bytes, "precious");
+    }
+    ::unlink(beside.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), beside.c_str()), 0);
+    EXPECT_LT(ReopenTempFile(beside), 0);
+}
+
 TEST(FileSystem, AFileLockMakesOtherProcessesWait) {
     TTempFolder t;
     const std::string lockFile = t / "pack.lock", log = t / "order.txt";

@@ -73,9 +73,27 @@ TEST(UserStore, RoundTripUnderATempHome) {
     ASSERT_TRUE(ReadWholeFile(UserStoreFile(), text));
     EXPECT_NE(text.find("[Software\\Xalvor Systems\\Kardun]\nExeLocation=/opt/vargants/\n"), std::string::npos);
 
-    // Names that could not be read back are refused.
-    EXPECT_FALSE(store.Write(key, "a=b", "x"));
-    EXPECT_FALSE(store.Write("bad]key", "a", "x"));
+    // Names that could not be read back are refused, and the file keeps what it had; names
+    // that only hold those characters further in read back.
+    ASSERT_TRUE(ReadWholeFile(UserStoreFile(), text));
+    const std::pair<const char*, const char*> refused[] = {
+        {"Software\\K", "a=b"},  {"Software\\K", ";comment"}, {"Software\\K", "#comment"},
+        {"Software\\K", "[Key"}, {"Software\\K", "two\nlines"}, {"Software\\K", "cr\r"},
+        {"bad]key", "a"},          {"", "a"},                     {"Software\\K", ""},
+    };
+    for (const auto& [k, n] : refused) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(store.Write(k, n, "x]"));
+    }
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(UserStoreFile(), after));
+    EXPECT_EQ(after, text);
+    for (const char* n : {"a;b", "a#b", "a[b]", "x"}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(store.Write("Software\\K", n, n));
+        ASSERT_TRUE(TUserStore().Read("Software\\K", n, v));
+        EXPECT_EQ(v, n);
+    }
 }
 
 TEST(UserStore, DamagedFilesReadWithoutHarm) {

@@ -554,6 +554,52 @@ TEST_F(QDLBinaryFormTest, StaleAndDamagedBinariesLeaveNothingBehind) {
     }
 }
 
+// An unsigned 32-bit field (a pack's checksum) is a 32-bit integer to the format: its upper
+// half travels under the integer tag as a negative number. The 64-bit tag of earlier writers
+// still reads.
+TEST_F(QDLBinaryFormTest, AnUnsigned32BitFieldTravelsUnderTheIntegerTag) {
+    constexpr uint32_t kCrcOfAbc = 0xCADBBE3D;  // -891568579 as a signed 32-bit integer
+    auto* t = XalNew<TBinThing>();
+    t->FWide = kCrcOfAbc;
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({t});
+    const std::vector<uint8_t> bytes = StreamBytes(s);
+    XalFree(s);
+    XalFree(t);
+    // The record's first value: tag, property index, then the value's bits.
+    int32_t record[5];
+    ASSERT_GE(bytes.size(), 12 + sizeof record);
+    std::memcpy(record, bytes.data() + 12, sizeof record);
+    EXPECT_EQ(record[2], 0);
+    EXPECT_EQ(record[4], -891568579);
+    ASSERT_FALSE(ReadBack(bytes).Stale);
+    ASSERT_EQ(FInstance->TopLevelObjects.size(), 1u);
+    EXPECT_EQ(static_cast<TBinThing*>(FInstance->TopLevelObjects[0])->FWide, kCrcOfAbc);
+    ReleaseLoaded();
+
+    auto wide = [] { return TBinBuilder().Class(0, "TBinThing").Prop(0, 0, "Wide").R({15, 0}).RS("N"); };
+    struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        uint32_t Want;
+    } cases[] = {
+        {"integer tag", wide().R({0, 0, -891568579, 18}).Bytes(), kCrcOfAbc},
+        {"64-bit tag", wide().R({31, 0, -891568579, 0, 18}).Bytes(), kCrcOfAbc},
+        {"integer tag, all bits", wide().R({0, 0, -1, 18}).Bytes(), 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TQDLBinReadResult r = ReadBack(c.Bytes);
+        ASSERT_FALSE(r.Stale) << r.Reason;
+        ASSERT_NE(Thing("N"), nullptr);
+        EXPECT_EQ(Thing("N")->FWide, c.Want);
+        ReleaseLoaded();
+    }
+    // A signed field still refuses a value beyond its range.
+    const TQDLBinReadResult r = ReadBack(Named().R({31, 0, 0, 1, 18}).Bytes());
+    EXPECT_TRUE(r.Stale);
+    EXPECT_NE(r.Reason.find("does not fit property [Int]"), std::string::npos) << r.Reason;
+}
+
 // Every byte of a rich binary changed in turn, and every shorter length: a clear answer each
 // time, never a crash or a read out of bounds (the sanitizers watch), and nothing left behind
 // by a refused read.

@@ -181,6 +181,26 @@ TEST_F(GeneratedCacheTest, AFileLoadedInANamespaceRegistersTheSameNamesFromItsBi
     }
 }
 
+// Dates count in two-second steps: a text edited in the step its binary (or the binary's
+// dependency list) was written in keeps the date the binary holds. Such a binary is rebuilt
+// rather than trusted, and one written in a later step is read again.
+TEST_F(GeneratedCacheTest, ATextDatedInTheTwoSecondsItsBinaryWasWrittenIsReadAgain) {
+    for (const char* written : {kBinA, kDepA}) {
+        SCOPED_TRACE(written);
+        WriteSource("Data/Units/a.qdl", A("one"), kOld);
+        platform::DeleteFileAt(Path(kBinA));
+        EXPECT_EQ(LoadA(), "one");
+        ASSERT_TRUE(platform::SetModifiedTime(Path(written), kOld + 1));
+        platform::ClearFolderCache();
+        // The edit comes within the same two seconds.
+        WriteSource("Data/Units/a.qdl", A("two"), kOld);
+        EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+        EXPECT_EQ(LoadA(), "two");
+        EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+        EXPECT_NE(PlainBinaryOfA().find("two"), std::string::npos);
+    }
+}
+
 TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
     struct TCase {
         const char* Name;

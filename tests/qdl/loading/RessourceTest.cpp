@@ -195,6 +195,9 @@ TEST_F(RessourceTest, TheDemoDataPreloadsItsResourceList) {
         const std::string to = FRoot + rel;
         platform::CreateFolders(to.substr(0, to.rfind('/')));
         std::filesystem::copy_file(TDirectoryManager::BuildDataRoot() + rel, to);
+        // Dated as a data tree is, before its caches: a source dated in the two seconds its
+        // cache was written in is taken as possibly changed.
+        ASSERT_TRUE(platform::SetModifiedTime(to, 1700000000));
     }
     platform::ClearFolderCache();
     const std::string targa = Read("Data/Textures/Damier.tga");

@@ -19,6 +19,7 @@
 #include "qdl/packs/Cipher_Blowfish.h"
 #include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataPackKeys.h"
+#include "qdl/packs/DataPackTableCodec.h"
 
 namespace {
 
@@ -140,6 +141,35 @@ TEST(DataBigFile, AddEntryAnswersAddedSameOrReplaced) {
     EXPECT_EQ(Add(pack.P, "a.txt", "second"), 2);
     EXPECT_EQ(Read(pack.P, "a.txt"), "second");
     EXPECT_EQ(pack->GetFatComponent()->Count(), 1);
+}
+
+// "abc" sums to 0xCADBBE3D: the table carries it as the format's integer rule has it, a
+// negative 32-bit integer under the integer tag, and the pack opens again with it.
+TEST(DataBigFile, AChecksumOfTheUpperHalfIsWrittenAsA32BitInteger) {
+    struct TRecordingCodec : IDataPackTableCodec {
+        std::string Save(const TDataFatComponent& t) override { return Plain = TDataPackQDLTableCodec().Save(t); }
+        void Load(const uint8_t* d, size_t n, TDataFatComponent& t) override { TDataPackQDLTableCodec().Load(d, n, t); }
+        std::string Plain;
+    } codec;
+    struct TInstall {
+        explicit TInstall(IDataPackTableCodec* c) { SetDataPackTableCodec(c); }
+        ~TInstall() { SetDataPackTableCodec(nullptr); }
+    } install(&codec);
+    TTempFolder dir;
+    {
+        TPack pack(TDataBigFile::CreateNew(dir / "p.dat"));
+        Add(pack.P, "abc.txt", "abc");
+        pack->Flush();
+    }
+    const std::string crc = {'\x3D', '\xBE', '\xDB', '\xCA'};
+    const size_t at = codec.Plain.find(crc);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 8u);
+    EXPECT_EQ(codec.Plain.substr(at - 8, 4), std::string(4, '\0'));  // the integer tag
+    TPack back(TDataBigFile::CreateOnFile(dir / "p.dat"));
+    ASSERT_NE(back->FindEntry("abc.txt"), nullptr);
+    EXPECT_EQ(back->FindEntry("abc.txt")->XalvorCRC, 0xCADBBE3Du);
+    EXPECT_EQ(Read(back.P, "abc.txt"), "abc");
 }
 
 TEST(DataBigFile, ReplacingTheLastEntryByMoreAppendsAndLeavesAGap) {
