@@ -23,6 +23,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/loading/LoadingContext.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
@@ -37,13 +38,7 @@ XAL_IMPLEMENT_CLASS(TQDLDatabase_FileRequired)
 XAL_IMPLEMENT_CLASS(TModuleFonctionnelQDL)
 
 namespace {
-// The data-language kinds, each made once and kept here by its set-up.
-struct TQDLLoaderKinds {
-    TXalFileLoaderQDL* Default = nullptr;
-    TXalFileLoaderQDL_NoQDLBinTxt* NoBinTxt = nullptr;
-    TXalFileLoaderQDL_DependencyQDL* Dependency = nullptr;
-    TXalFileLoaderQDL_NoDependency* NoDependency = nullptr;
-} gKinds;
+TQDLLoadingContext& Kinds() { return QDLLoadingContext(); }
 TModuleFonctionnelQDL* gModule = nullptr;
 TQDLDatabase_FileRequired* gFileRequired = nullptr;
 int gRegenerating = 0;
@@ -383,19 +378,19 @@ std::string TXalFileLoader::GetGeneratedPath(const std::string& name) const {
 }
 
 void TXalFileLoaderQDL::RegisterVarGlobal() {
-    gKinds.Default = this;
+    Kinds().DefaultKind = this;
     TNewMultiDat::SetGeneratedNameHook(&GeneratedNameOfText);
 }
 
 void TXalFileLoaderQDL::ReleaseResources() {
-    if (gKinds.Default == this) {
-        gKinds.Default = nullptr;
+    if (Kinds().DefaultKind == this) {
+        Kinds().DefaultKind = nullptr;
         TNewMultiDat::SetGeneratedNameHook(nullptr);
     }
     TXalFileLoader::ReleaseResources();
 }
 
-TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() { return gKinds.Default ? gKinds.Default : XalNew<TXalFileLoaderQDL>(); }
+TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() { return Kinds().DefaultKind ? Kinds().DefaultKind : XalNew<TXalFileLoaderQDL>(); }
 
 namespace {
 void EnsureDependencyFileClass() {
@@ -404,27 +399,27 @@ void EnsureDependencyFileClass() {
 }  // namespace
 
 void TXalFileLoaderQDL_NoQDLBinTxt::RegisterVarGlobal() {
-    gKinds.NoBinTxt = this;
+    Kinds().NoBinTxtKind = this;
     EnsureDependencyFileClass();
 }
 void TXalFileLoaderQDL_NoQDLBinTxt::ReleaseResources() {
-    if (gKinds.NoBinTxt == this) gKinds.NoBinTxt = nullptr;
+    if (Kinds().NoBinTxtKind == this) Kinds().NoBinTxtKind = nullptr;
     TXalFileLoaderQDL::ReleaseResources();
 }
 TXalFileLoaderQDL_NoQDLBinTxt* TXalFileLoaderQDL_NoQDLBinTxt::Global() {
-    return gKinds.NoBinTxt ? gKinds.NoBinTxt : XalNew<TXalFileLoaderQDL_NoQDLBinTxt>();
+    return Kinds().NoBinTxtKind ? Kinds().NoBinTxtKind : XalNew<TXalFileLoaderQDL_NoQDLBinTxt>();
 }
 
 void TXalFileLoaderQDL_DependencyQDL::RegisterVarGlobal() {
-    gKinds.Dependency = this;
+    Kinds().DependencyKind = this;
     EnsureDependencyFileClass();
 }
 void TXalFileLoaderQDL_DependencyQDL::ReleaseResources() {
-    if (gKinds.Dependency == this) gKinds.Dependency = nullptr;
+    if (Kinds().DependencyKind == this) Kinds().DependencyKind = nullptr;
     TXalFileLoaderQDL_NoQDLBinTxt::ReleaseResources();
 }
 TXalFileLoaderQDL_DependencyQDL* TXalFileLoaderQDL_DependencyQDL::Global() {
-    return gKinds.Dependency ? gKinds.Dependency : XalNew<TXalFileLoaderQDL_DependencyQDL>();
+    return Kinds().DependencyKind ? Kinds().DependencyKind : XalNew<TXalFileLoaderQDL_DependencyQDL>();
 }
 
 TQDLLoadInstance* TXalFileLoaderQDL_DependencyQDL::ParseSource(const std::string& name) {
@@ -462,13 +457,13 @@ void TXalFileLoaderQDL_DependencyQDL::RunRegenerations(TNewXalFileLoaderQDL* job
     if (!TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) TXalFileLoaderQDL::RunRegenerations(job);
 }
 
-void TXalFileLoaderQDL_NoDependency::RegisterVarGlobal() { gKinds.NoDependency = this; }
+void TXalFileLoaderQDL_NoDependency::RegisterVarGlobal() { Kinds().NoDependencyKind = this; }
 void TXalFileLoaderQDL_NoDependency::ReleaseResources() {
-    if (gKinds.NoDependency == this) gKinds.NoDependency = nullptr;
+    if (Kinds().NoDependencyKind == this) Kinds().NoDependencyKind = nullptr;
     TXalFileLoaderQDL::ReleaseResources();
 }
 TXalFileLoaderQDL_NoDependency* TXalFileLoaderQDL_NoDependency::Global() {
-    return gKinds.NoDependency ? gKinds.NoDependency : XalNew<TXalFileLoaderQDL_NoDependency>();
+    return Kinds().NoDependencyKind ? Kinds().NoDependencyKind : XalNew<TXalFileLoaderQDL_NoDependency>();
 }
 
 bool IsDependencyListName(const std::string& name) {
