@@ -398,10 +398,7 @@ void EnsureDependencyFileClass() {
 }
 }  // namespace
 
-void TXalFileLoaderQDL_NoQDLBinTxt::RegisterVarGlobal() {
-    Kinds().NoBinTxtKind = this;
-    EnsureDependencyFileClass();
-}
+void TXalFileLoaderQDL_NoQDLBinTxt::RegisterVarGlobal() { Kinds().NoBinTxtKind = this; }
 void TXalFileLoaderQDL_NoQDLBinTxt::ReleaseResources() {
     if (Kinds().NoBinTxtKind == this) Kinds().NoBinTxtKind = nullptr;
     TXalFileLoaderQDL::ReleaseResources();
@@ -410,9 +407,13 @@ TXalFileLoaderQDL_NoQDLBinTxt* TXalFileLoaderQDL_NoQDLBinTxt::Global() {
     return Kinds().NoBinTxtKind ? Kinds().NoBinTxtKind : XalNew<TXalFileLoaderQDL_NoQDLBinTxt>();
 }
 
-void TXalFileLoaderQDL_DependencyQDL::RegisterVarGlobal() {
-    Kinds().DependencyKind = this;
+void TXalFileLoaderQDL_DependencyQDL::RegisterVarGlobal() { Kinds().DependencyKind = this; }
+
+void TXalFileLoaderQDL_DependencyQDL::LoadJob(TNewXalFileLoaderQDL* job) {
+    // Registered when a list is first read rather than when the kind is made: the kinds come
+    // before the ordered class lists, whose order numbers the classes.
     EnsureDependencyFileClass();
+    TXalFileLoaderQDL::LoadJob(job);
 }
 void TXalFileLoaderQDL_DependencyQDL::ReleaseResources() {
     if (Kinds().DependencyKind == this) Kinds().DependencyKind = nullptr;
@@ -436,8 +437,10 @@ TQDLLoadInstance* TXalFileLoaderQDL_DependencyQDL::ParseSource(const std::string
     instance->FileName = name;
     std::string message;
     bool ok = false;
+    std::string text = std::move(file.Text);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     try {
-        ok = LoadQDLText(file.Text, instance, &message);
+        ok = LoadQDLText(text, instance, &message);
     } catch (...) {
         XalFree(instance);
         throw;

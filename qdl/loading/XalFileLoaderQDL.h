@@ -250,8 +250,7 @@ protected:
     virtual TQDLLoadInstance* ParseSource(const std::string& name);
 };
 
-// Never writes the readable dump of its binaries. Dependency lists are loaded through its
-// descendant, so its set-up also makes sure their class can be built by name.
+// Never writes the readable dump of its binaries.
 class TXalFileLoaderQDL_NoQDLBinTxt : public TXalFileLoaderQDL {
     XAL_CLASS(TXalFileLoaderQDL_NoQDLBinTxt, TXalFileLoaderQDL)
 public:
@@ -277,6 +276,8 @@ public:
         return GetGeneratedPath(name) + ".Q$D$LBin";
     }
     bool ChecksDependencies() const override { return false; }
+    // Makes sure the class of the list's entries can be built by name, then loads.
+    void LoadJob(TNewXalFileLoaderQDL* job) override;
     // A pack being made takes no list nor its cache: its files are never checked.
     void RunRegenerations(TNewXalFileLoaderQDL* job) override;
 
