@@ -220,7 +220,8 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFirstObject(
     return FirstAndRelease(ReadFile(fileName));
 }
 
-TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFirstObjectFromStream(const TXalMemoryStream& stream) {
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFirstObjectFromStream(
+    const TXalMemoryStream& stream) {
     return FirstAndRelease(ReadNamed(stream.Memory(), size_t(stream.GetSize()), kStreamDescription));
 }
 

@@ -390,11 +390,14 @@ void TXalFileLoaderQDL::ReleaseResources() {
     TXalFileLoader::ReleaseResources();
 }
 
-TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() { return Kinds().DefaultKind ? Kinds().DefaultKind : XalNew<TXalFileLoaderQDL>(); }
+TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() {
+    return Kinds().DefaultKind ? Kinds().DefaultKind : XalNew<TXalFileLoaderQDL>();
+}
 
 namespace {
 void EnsureDependencyFileClass() {
-    if (!FindRegisteredClass(TDependencyFile::StaticClass()->ClassName())) RegisterClassArray({TDependencyFile::StaticClass()});
+    if (!FindRegisteredClass(TDependencyFile::StaticClass()->ClassName()))
+        RegisterClassArray({TDependencyFile::StaticClass()});
 }
 }  // namespace
 
@@ -474,7 +477,9 @@ bool IsDependencyListName(const std::string& name) {
     return dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L");
 }
 
-TQDLLoadInstance* TXalFileLoaderQDL::ParseSource(const std::string& name) { return TQDLDatabase_Load::Global()->ParseFile(name); }
+TQDLLoadInstance* TXalFileLoaderQDL::ParseSource(const std::string& name) {
+    return TQDLDatabase_Load::Global()->ParseFile(name);
+}
 
 std::string TXalFileLoaderQDL::GetGeneratedFileName(const std::string& name) const {
     const size_t dot = name.rfind('.');

@@ -185,29 +185,36 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
     }
     // The list is a data file of its own kind, read from its cache when it has one; loading it
     // checks nothing itself.
-    TModuleFonctionnelQDL* module = TModuleFonctionnelQDL::Global();
-    const bool wasSuspended = module->IsDependencyCheckSuspended();
-    module->SuspendDependencyCheck();
+    struct TSuspended {
+        TModuleFonctionnelQDL* Module = TModuleFonctionnelQDL::Global();
+        bool Was = Module->IsDependencyCheckSuspended();
+        TSuspended() { Module->SuspendDependencyCheck(); }
+        ~TSuspended() {
+            if (!Was) Module->ResumeDependencyCheck();
+        }
+    };
     TNewXalFileLoaderQDL* job = nullptr;
     TObjectVector top;
     bool ok = false;
-    try {
-        // All phases at once, also inside a load transaction: the list is released right here.
-        top = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(listName, false, job,
-                                                                  TXalFileLoaderQDL_DependencyQDL::Global());
-        ok = !top.empty();
-        for (TSuperXalObject* o : top) {
-            auto* f = dynamic_cast<TDependencyFile*>(o);
-            if (!f || !f->IsUpToDate(listName + " : ")) {
-                ok = false;
-                break;
+    {
+        TSuspended suspended;
+        try {
+            // All phases at once, also inside a load transaction: the list is released right here.
+            top = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(listName, false, job,
+                                                                      TXalFileLoaderQDL_DependencyQDL::Global());
+            ok = !top.empty();
+            for (TSuperXalObject* o : top) {
+                auto* f = dynamic_cast<TDependencyFile*>(o);
+                if (!f || !f->IsUpToDate(listName + " : ")) {
+                    ok = false;
+                    break;
+                }
             }
+        } catch (const EXalError& e) {
+            SendDebugMessage("Liste de dependances illisible : " + listName + " : " + e.what());
+            ok = false;
         }
-    } catch (const EXalError& e) {
-        SendDebugMessage("Liste de dependances illisible : " + listName + " : " + e.what());
-        ok = false;
     }
-    if (!wasSuspended) module->ResumeDependencyCheck();
     std::unordered_set<TSuperXalObject*> built(top.begin(), top.end());
     if (job && job->GetLoadInstance())
         for (TSuperXalObject* o : job->GetLoadInstance()->LoadedObjects) built.insert(o);

@@ -9,7 +9,9 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCipherManager)
 void TCipherManager::BindProperties(TPropertyBinder<TCipherManager>& b) {
     b.prop("Algorithm", &TCipherManager::GetAlgorithm, &TCipherManager::SetAlgorithm);
     b.readonly("Description", &TCipherManager::GetDescription).stored(false);
-    b.prop("Mode", &TCipherManager::GetMode, &TCipherManager::SetMode).enums(CipherModeEnumInfo()).def(TCipherMode::cmCTS);
+    b.prop("Mode", &TCipherManager::GetMode, &TCipherManager::SetMode)
+        .enums(CipherModeEnumInfo())
+        .def(TCipherMode::cmCTS);
     b.prop("HashManager", &TCipherManager::GetHashManager, &TCipherManager::SetHashManager);
 }
 XAL_MARK_INTERNAL(TCipherManager)
@@ -79,8 +81,13 @@ void TCipherManager::InitKey(const std::string& passPhrase, const uint8_t* vecto
     c->InitKey(passPhrase, vector);
 }
 
-void TCipherManager::EncodeBuffer(const void* source, void* dest, int64_t length) { GetCipher()->EncodeBuffer(source, dest, length); }
-void TCipherManager::DecodeBuffer(const void* source, void* dest, int64_t length) { GetCipher()->DecodeBuffer(source, dest, length); }
+void TCipherManager::EncodeBuffer(const void* source, void* dest, int64_t length) {
+    GetCipher()->EncodeBuffer(source, dest, length);
+}
+
+void TCipherManager::DecodeBuffer(const void* source, void* dest, int64_t length) {
+    GetCipher()->DecodeBuffer(source, dest, length);
+}
 
 void TCipherManager::EncodeStream(TStream& source, TStream& dest, int64_t size) {
     TScopedProtectionProgress progress(OnProgress);

@@ -57,7 +57,8 @@ std::string THashManager::GetDescription() const {
 }
 
 std::string THashManager::CalcBuffer(const void* data, int64_t length) const {
-    return THash::CalcBytes(FHashClass, std::string_view(static_cast<const char*>(data), size_t(length > 0 ? length : 0)));
+    const size_t n = length > 0 ? size_t(length) : 0;
+    return THash::CalcBytes(FHashClass, std::string_view(static_cast<const char*>(data), n));
 }
 
 std::string THashManager::CalcText(std::string_view text, int32_t formatId) const {

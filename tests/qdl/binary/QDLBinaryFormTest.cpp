@@ -656,7 +656,8 @@ TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDama
             read();
             ADD_FAILURE() << "read " << where;
         } catch (const EQDLBinError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("[" + where + "] damaged binary: the data is cut short", 0), 0u) << e.what();
+            const std::string expected = "[" + where + "] damaged binary: the data is cut short";
+            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
         }
         EXPECT_EQ(FDb->GetContent()->Count(), names);
         EXPECT_EQ(Thing("A"), nullptr);

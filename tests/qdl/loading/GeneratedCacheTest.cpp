@@ -201,7 +201,8 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
          }},
         {"no dependency list", [](GeneratedCacheTest& t) { platform::DeleteFileAt(t.Path(kDepA)); }},
         // The list is the cache's own file: one that does not parse costs a rebuild, no dialog.
-        {"dependency list damaged", [](GeneratedCacheTest& t) { t.WriteFile(kDepA, "object : TDependencyFile FullFileName = 'a"); }},
+        {"dependency list damaged",
+         [](GeneratedCacheTest& t) { t.WriteFile(kDepA, "object : TDependencyFile FullFileName = 'a"); }},
         {"damaged header size",
          [](GeneratedCacheTest& t) {
              std::string image = t.ReadFile(kBinA);
