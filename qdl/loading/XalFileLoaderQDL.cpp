@@ -604,6 +604,12 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
     return instance;
 }
 
+TQDLLoadInstance* TXalFileLoaderQDL::LoadGeneratedResolved(const TXalMemoryStream* stream, bool& invalid,
+                                                            const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return LoadGenerated(stream, invalid, name, name, db ? db->GetCurrentNamespace() : std::string(), true);
+}
+
 void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     job->FromSource = 1;
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);

@@ -238,6 +238,9 @@ public:
     // the binary is stale or damaged (then nil).
     TQDLLoadInstance* LoadGenerated(const TXalMemoryStream* stream, bool& invalid, const std::string& description,
                                     const std::string& name, const std::string& ns, bool resolve);
+    // The same for the binaries other subsystems keep of their own: read in the current
+    // namespace, references resolved and load notifications sent.
+    TQDLLoadInstance* LoadGeneratedResolved(const TXalMemoryStream* stream, bool& invalid, const std::string& name);
 
     uint8_t Force = 0;
     // Files read from their binary and files parsed since the start (for the start-up report).

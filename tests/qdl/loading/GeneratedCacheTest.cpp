@@ -334,4 +334,29 @@ TEST_F(GeneratedCacheTest, WithUseDPqdlbinOnTheDataPackBinaryIsReadInsteadOfTheC
     if (ownOptions) XalFree(options);
 }
 
+
+TEST_F(GeneratedCacheTest, ABinaryKeptByAnotherSubsystemLoadsResolvedOrReportsItselfInvalid) {
+    EXPECT_EQ(LoadA(), "one");
+    const std::string image = ReadFile(kBinA);
+    TQDLDatabase_Load::Global()->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    for (size_t size : {image.size(), image.size() - 5}) {
+        SCOPED_TRACE(size);
+        auto* stream = new TXalMemoryStream(int64_t(size));
+        std::memcpy(stream->Memory(), image.data(), size);
+        bool invalid = false;
+        TQDLLoadInstance* instance = TXalFileLoaderQDL::DefaultKind()->LoadGeneratedResolved(stream, invalid, "a.qdl");
+        XalFree(stream);
+        EXPECT_EQ(invalid, instance == nullptr);
+        if (!instance) continue;
+        auto* a = dynamic_cast<TCacheThing*>(FDb->FindObject("A"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->FOther, FDb->FindObject("B"));
+        for (TSuperXalObject* o : instance->LoadedObjects) FLoaded.insert(o);
+        XalFree(instance);
+        FreeAll();
+        TQDLDatabase_Load::Global()->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    }
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+}
+
 }  // namespace
