@@ -252,10 +252,7 @@ void CopyOptionsToGlobals() {
     });
 }
 
-void ApplyFunctionalModuleDirtyOption() {
-    TXalLigneCommande* o = XalLigneCommande();
-    if (o && o->GetBool("-moduleFonctionnelQDLDirty")) TModuleFonctionnelQDL::Global()->SetDirty();
-}
+void ApplyFunctionalModuleDirtyOption() { ApplyLoadingOptions(); }
 
 int64_t IncrementalProfileStart() { return gIncrementalProfileStart; }
 

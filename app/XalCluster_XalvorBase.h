@@ -66,7 +66,8 @@ void SetCommandLineDefaults(int variant, const std::vector<std::string>& args, c
 void LoadConfigIni(const std::string& fileName);
 // The options copied into the flags, the assertion level, the memory counter and the breakpoint.
 void CopyOptionsToGlobals();
-// The functional-module loader starts dirty when "-moduleFonctionnelQDLDirty" is on.
+// The functional-module loader starts dirty when "-moduleFonctionnelQDLDirty" is on; the
+// recording of opened files follows "-enregistrePreCharger".
 void ApplyFunctionalModuleDirtyOption();
 // The processor counter when the engine base made its incremental profile group.
 int64_t IncrementalProfileStart();

@@ -85,6 +85,7 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-UseRamDisk", "0", "0"},
     {"-NoPoolAllocator", "1", "1"},
     {"-useDPqdlbin", "0", "0"},
+    {"-enregistrePreCharger", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

@@ -11,6 +11,7 @@
 #include "foundation/text/NewStringList.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/DirectoryManager.h"
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/QDLPropertyAccess.h"
 
@@ -175,6 +176,65 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFromStream(c
     instance->ResolveCorrectors();
     if (loaded) *loaded = instance->LoadedObjects;
     return instance->TopLevelObjects.empty() ? nullptr : instance->TopLevelObjects.front();
+}
+
+TQDLLoadInstance* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadNamed(const void* data, size_t size,
+                                                                         const std::string& description) {
+    auto* instance = XalNew<TQDLLoadInstance>(description);
+    try {
+        ReadStreamOrThrow(data, size, instance);
+    } catch (const EQDLBinError& e) {
+        XalFree(instance);
+        throw EQDLBinError("[" + description + "] " + e.what(), e.IsStale());
+    } catch (...) {
+        XalFree(instance);
+        throw;
+    }
+    return instance;
+}
+
+TQDLLoadInstance* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadFile(const std::string& fileName) {
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) dm = TDirectoryManager::Create(false);
+    TXalMemoryStream* stream = dm->OpenFile(fileName);
+    TQDLLoadInstance* instance = nullptr;
+    try {
+        instance = ReadNamed(stream->Memory(), size_t(stream->GetSize()), fileName);
+    } catch (...) {
+        XalFree(stream);
+        throw;
+    }
+    XalFree(stream);
+    instance->FileName = fileName;
+    return instance;
+}
+
+namespace {
+TSuperXalObject* FirstAndRelease(TQDLLoadInstance* instance) {
+    TSuperXalObject* first = instance->GetFirstObject();
+    XalFree(instance);
+    return first;
+}
+}  // namespace
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFirstObject(const std::string& fileName) {
+    return FirstAndRelease(ReadFile(fileName));
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadFirstObjectFromStream(
+    const TXalMemoryStream& stream) {
+    return FirstAndRelease(ReadNamed(stream.Memory(), size_t(stream.GetSize()), kStreamDescription));
+}
+
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::LoadStreamIntoDatabase(const TXalMemoryStream& stream) {
+    TQDLLoadInstance* instance = ReadNamed(stream.Memory(), size_t(stream.GetSize()), kStreamDescription);
+    try {
+        instance->ResolveReferences();
+    } catch (...) {
+        XalFree(instance);
+        throw;
+    }
+    XalFree(instance);
 }
 
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size) {

@@ -84,7 +84,25 @@ public:
     TSuperXalObject* LoadFromStream(const TXalMemoryStream& stream, TQDLLoadInstance* instance,
                                     std::vector<TSuperXalObject*>* loaded = nullptr);
 
+    // ---- whole files and streams ----
+    // In each, a stale or damaged binary raises EQDLBinError naming the file (or "A partir
+    // d'un memory stream") and leaves nothing behind; a missing file raises the directory
+    // manager's error.
+    // A new instance described by the data name, filled from the file found through the
+    // directory manager; the caller's.
+    TQDLLoadInstance* ReadFile(const std::string& fileName);
+    // The file's first top-level object (nil when it has none), the caller's. References are
+    // not resolved and no notification is sent; the file's other objects stay as a load
+    // leaves them (named ones in the database).
+    TSuperXalObject* LoadFirstObject(const std::string& fileName);
+    TSuperXalObject* LoadFirstObjectFromStream(const TXalMemoryStream& stream);
+    // Read, then references resolved: what it builds is reached through the database.
+    void LoadStreamIntoDatabase(const TXalMemoryStream& stream);
+    static constexpr const char* kStreamDescription = "A partir d'un memory stream";
+
 protected:
+    // ReadStreamOrThrow into a new instance described by `description`, which the errors name.
+    TQDLLoadInstance* ReadNamed(const void* data, size_t size, const std::string& description);
     // What a form changes in a read before it starts (the network form registers no names).
     virtual void PrepareContext(TContext& x);
     void Run(TContext& x, size_t size);

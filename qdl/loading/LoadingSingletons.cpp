@@ -1,5 +1,6 @@
 #include "qdl/loading/LoadingSingletons.h"
 
+#include "foundation/services/XalLigneCommande.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase.h"
@@ -29,6 +30,9 @@ void CreateLoadingSingletons() {
     TQDLDatabase_FileRequired::Global();
     TXalFileLoader_Utils::Global();
     TXalFileLoaderQDL::DefaultKind();
+    TXalFileLoaderQDL_NoDependency::Global();
+    TXalFileLoaderQDL_NoQDLBinTxt::Global();
+    TXalFileLoaderQDL_DependencyQDL::Global();
     TXalFileLoaderBMP::Global();
     if (!TSuperVargantsRessourcePreCharger::Global()) XalNew<TSuperVargantsRessourcePreCharger>();
     InstallTranslationTextReader();
@@ -36,4 +40,12 @@ void CreateLoadingSingletons() {
     CreateQDLTextSaveSingletons();
     TQDLDatabase_Save::Global()->SetBinaryForms(&QDLSaveBinaryForms());
     TQDLDatabase_Save::SetSavedObjectManagerFactory(&CreateSavedObjectListManager);
+}
+
+void ApplyLoadingOptions() {
+    TXalLigneCommande* options = XalLigneCommande();
+    if (!options) return;
+    if (options->GetBool("-moduleFonctionnelQDLDirty")) TModuleFonctionnelQDL::Global()->SetDirty();
+    if (TSuperVargantsRessourcePreCharger* recorder = TSuperVargantsRessourcePreCharger::Global())
+        recorder->SetRecording(options->GetBool(TSuperVargantsRessourcePreCharger::kRecordOption));
 }

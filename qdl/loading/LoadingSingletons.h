@@ -7,3 +7,7 @@ void CreateDataSourceAndDatabaseSingletons();
 // The loaded-list check, the loading driver (with its transaction manager), the loader kinds
 // and the generated-file cache, and the text writer.
 void CreateLoadingSingletons();
+// What the data layer takes from the options once the command line and its defaults are read
+// (the singletons above are made before): the loading phases' dirty mark and the recording of
+// opened files.
+void ApplyLoadingOptions();

@@ -13,7 +13,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/db/DependencyFile.h"
 #include "qdl/db/DependencyPacket.h"
+#include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
 #include "qdl/db/QDLDatabase_Load.h"
@@ -21,6 +23,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/loading/LoadingContext.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
@@ -35,7 +38,7 @@ XAL_IMPLEMENT_CLASS(TQDLDatabase_FileRequired)
 XAL_IMPLEMENT_CLASS(TModuleFonctionnelQDL)
 
 namespace {
-TXalFileLoaderQDL* gDefaultKind = nullptr;
+TQDLLoadingContext& Kinds() { return QDLLoadingContext(); }
 TModuleFonctionnelQDL* gModule = nullptr;
 TQDLDatabase_FileRequired* gFileRequired = nullptr;
 int gRegenerating = 0;
@@ -381,19 +384,108 @@ std::string TXalFileLoader::GetGeneratedPath(const std::string& name) const {
 }
 
 void TXalFileLoaderQDL::RegisterVarGlobal() {
-    gDefaultKind = this;
+    Kinds().DefaultKind = this;
     TNewMultiDat::SetGeneratedNameHook(&GeneratedNameOfText);
 }
 
 void TXalFileLoaderQDL::ReleaseResources() {
-    if (gDefaultKind == this) {
-        gDefaultKind = nullptr;
+    if (Kinds().DefaultKind == this) {
+        Kinds().DefaultKind = nullptr;
         TNewMultiDat::SetGeneratedNameHook(nullptr);
     }
     TXalFileLoader::ReleaseResources();
 }
 
-TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() { return gDefaultKind ? gDefaultKind : XalNew<TXalFileLoaderQDL>(); }
+TXalFileLoaderQDL* TXalFileLoaderQDL::DefaultKind() {
+    return Kinds().DefaultKind ? Kinds().DefaultKind : XalNew<TXalFileLoaderQDL>();
+}
+
+namespace {
+void EnsureDependencyFileClass() {
+    if (!FindRegisteredClass(TDependencyFile::StaticClass()->ClassName()))
+        RegisterClassArray({TDependencyFile::StaticClass()});
+}
+}  // namespace
+
+void TXalFileLoaderQDL_NoQDLBinTxt::RegisterVarGlobal() { Kinds().NoBinTxtKind = this; }
+void TXalFileLoaderQDL_NoQDLBinTxt::ReleaseResources() {
+    if (Kinds().NoBinTxtKind == this) Kinds().NoBinTxtKind = nullptr;
+    TXalFileLoaderQDL::ReleaseResources();
+}
+TXalFileLoaderQDL_NoQDLBinTxt* TXalFileLoaderQDL_NoQDLBinTxt::Global() {
+    return Kinds().NoBinTxtKind ? Kinds().NoBinTxtKind : XalNew<TXalFileLoaderQDL_NoQDLBinTxt>();
+}
+
+void TXalFileLoaderQDL_DependencyQDL::RegisterVarGlobal() { Kinds().DependencyKind = this; }
+
+void TXalFileLoaderQDL_DependencyQDL::LoadJob(TNewXalFileLoaderQDL* job) {
+    // Registered when a list is first read rather than when the kind is made: the kinds come
+    // before the ordered class lists, whose order numbers the classes.
+    EnsureDependencyFileClass();
+    TXalFileLoaderQDL::LoadJob(job);
+}
+void TXalFileLoaderQDL_DependencyQDL::ReleaseResources() {
+    if (Kinds().DependencyKind == this) Kinds().DependencyKind = nullptr;
+    TXalFileLoaderQDL_NoQDLBinTxt::ReleaseResources();
+}
+TXalFileLoaderQDL_DependencyQDL* TXalFileLoaderQDL_DependencyQDL::Global() {
+    return Kinds().DependencyKind ? Kinds().DependencyKind : XalNew<TXalFileLoaderQDL_DependencyQDL>();
+}
+
+TQDLLoadInstance* TXalFileLoaderQDL_DependencyQDL::ParseSource(const std::string& name) {
+    // A list is the cache's own file: one that cannot be read is out of date, not the user's
+    // business.
+    TLoaderTextFile file;
+    try {
+        LoaderReadText(name, file);
+    } catch (const EXalError& e) {
+        SendDebugMessage("Liste de dependances illisible : " + name + " : " + e.what());
+        return nullptr;
+    }
+    auto* instance = XalNew<TQDLLoadInstance>(file.FullPath);
+    instance->FileName = name;
+    std::string message;
+    bool ok = false;
+    std::string text = std::move(file.Text);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    try {
+        ok = LoadQDLText(text, instance, &message);
+    } catch (...) {
+        XalFree(instance);
+        throw;
+    }
+    if (!ok) {
+        SendDebugMessage("Liste de dependances illisible : " + file.FullPath + " : " + message);
+        XalFree(instance);
+        return nullptr;
+    }
+    instance->TopLevelObjects.insert(instance->TopLevelObjects.end(), instance->NamedTopLevelObjects.begin(),
+                                     instance->NamedTopLevelObjects.end());
+    instance->NamedTopLevelObjects.clear();
+    return instance;
+}
+
+void TXalFileLoaderQDL_DependencyQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
+    if (!TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) TXalFileLoaderQDL::RunRegenerations(job);
+}
+
+void TXalFileLoaderQDL_NoDependency::RegisterVarGlobal() { Kinds().NoDependencyKind = this; }
+void TXalFileLoaderQDL_NoDependency::ReleaseResources() {
+    if (Kinds().NoDependencyKind == this) Kinds().NoDependencyKind = nullptr;
+    TXalFileLoaderQDL::ReleaseResources();
+}
+TXalFileLoaderQDL_NoDependency* TXalFileLoaderQDL_NoDependency::Global() {
+    return Kinds().NoDependencyKind ? Kinds().NoDependencyKind : XalNew<TXalFileLoaderQDL_NoDependency>();
+}
+
+bool IsDependencyListName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L");
+}
+
+TQDLLoadInstance* TXalFileLoaderQDL::ParseSource(const std::string& name) {
+    return TQDLDatabase_Load::Global()->ParseFile(name);
+}
 
 std::string TXalFileLoaderQDL::GetGeneratedFileName(const std::string& name) const {
     const size_t dot = name.rfind('.');
@@ -418,7 +510,7 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
         return;
     }
     std::string name = job->GeneratedPath;
-    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-useDPqdlbin")) {
+    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->GetBool("-useDPqdlbin")) {
         const std::string dp = RemoveFileExt(name) + ".dpQdlBin";
         if (Sources()->FileExists(dp)) name = dp;
     }
@@ -430,8 +522,7 @@ void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(
 
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
     if (IsGeneratedInPack(name) && !Sources()->FileExists(GetSourceFileName(name))) return true;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && XalSameTextAZ(name.substr(dot + 1), "Q$D$L")) return true;
+    if (IsDependencyListName(name)) return true;
     TNewXalFileLoaderQDL* job = CreateJob();
     bool upToDate = false;
     try {
@@ -519,11 +610,17 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
     return instance;
 }
 
+TQDLLoadInstance* TXalFileLoaderQDL::LoadGeneratedResolved(const TXalMemoryStream* stream, bool& invalid,
+                                                            const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    return LoadGenerated(stream, invalid, name, name, db ? db->GetCurrentNamespace() : std::string(), true);
+}
+
 void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     job->FromSource = 1;
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
     job->ReleaseStream();
-    job->SetLoadInstance(TQDLDatabase_Load::Global()->ParseFile(job->RequestedName));
+    job->SetLoadInstance(ParseSource(job->RequestedName));
     ++gSourceLoads;
     TQDLLoadInstance* instance = job->GetLoadInstance();
     if (!instance || ForceGeneration() || job->FromPack) return;
@@ -558,8 +655,15 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
                 continue;
             }
             const std::string folder = GeneratedFolderOf(job->FileSource);
-            r->Dependencies->WriteDependencyFiles(folder + r->SourceName,
-                                                  folder + TXalFileLoader_Utils::DependencyFileName(r->GeneratedName), "");
+            // A dependency list has no list of its own: nothing but its text makes it.
+            if (!IsDependencyListName(r->SourceName)) {
+                const std::string list = TXalFileLoader_Utils::DependencyFileName(r->GeneratedName);
+                r->Dependencies->WriteDependencyFiles(folder + r->SourceName, folder + list, "");
+                // The list's own cache is older than its new text; within the date's two-second
+                // step its stamp could still pass, so it goes now.
+                platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(
+                    folder + TXalFileLoaderQDL_DependencyQDL::Global()->GetGeneratedFileName(list))));
+            }
             if (WantsBinTxtDump()) WriteBinTxt(job, *r, folder);
         } catch (...) {
             XalFree(binary);
@@ -587,7 +691,7 @@ TQDLDatabase_FileRequired* TQDLDatabase_FileRequired::Global() {
 // ---- loading phases ----
 void TModuleFonctionnelQDL::AfterConstruction() {
     TSuperXalObjectSingleton::AfterConstruction();
-    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-moduleFonctionnelQDLDirty")) FDirty = 1;
+    if (TXalLigneCommande* cl = XalLigneCommande(); cl && cl->GetBool("-moduleFonctionnelQDLDirty")) FDirty = 1;
 }
 void TModuleFonctionnelQDL::RegisterVarGlobal() { gModule = this; }
 void TModuleFonctionnelQDL::ReleaseResources() {

@@ -238,26 +238,40 @@ public:
     // the binary is stale or damaged (then nil).
     TQDLLoadInstance* LoadGenerated(const TXalMemoryStream* stream, bool& invalid, const std::string& description,
                                     const std::string& name, const std::string& ns, bool resolve);
+    // The same for the binaries other subsystems keep of their own: read in the current
+    // namespace, references resolved and load notifications sent.
+    TQDLLoadInstance* LoadGeneratedResolved(const TXalMemoryStream* stream, bool& invalid, const std::string& name);
 
     uint8_t Force = 0;
     // Files read from their binary and files parsed since the start (for the start-up report).
     static int BinaryLoadCount();
     static int SourceLoadCount();
+
+protected:
+    // The requested file's text parsed into a new instance; nil when it does not parse and
+    // nothing is to be built (the loading driver's dialogs decide for the standard kind).
+    virtual TQDLLoadInstance* ParseSource(const std::string& name);
 };
 
 // Never writes the readable dump of its binaries.
 class TXalFileLoaderQDL_NoQDLBinTxt : public TXalFileLoaderQDL {
     XAL_CLASS(TXalFileLoaderQDL_NoQDLBinTxt, TXalFileLoaderQDL)
 public:
-    void RegisterVarGlobal() override {}
-    void ReleaseResources() override { TXalFileLoader::ReleaseResources(); }
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalFileLoaderQDL_NoQDLBinTxt* Global();  // made on first use
     bool WantsBinTxtDump() const override { return false; }
 };
 
-// Loads dependency lists.
+// Loads dependency lists (".dependency.Q$D$L" beside a binary), cached as ".Q$D$LBin". It
+// never checks dependencies itself, writes no dependency list of a list, and a list that does
+// not parse makes no dialog: it only counts as out of date.
 class TXalFileLoaderQDL_DependencyQDL : public TXalFileLoaderQDL_NoQDLBinTxt {
     XAL_CLASS(TXalFileLoaderQDL_DependencyQDL, TXalFileLoaderQDL_NoQDLBinTxt)
 public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalFileLoaderQDL_DependencyQDL* Global();  // made on first use
     std::string GetVersionTag() const override { return "35 QMRRud 1"; }
     std::string GetSourceExtension() const override { return "Q$D$L"; }
     std::string GetGeneratedExtension() const override { return "Q$D$LBin"; }
@@ -265,16 +279,27 @@ public:
         return GetGeneratedPath(name) + ".Q$D$LBin";
     }
     bool ChecksDependencies() const override { return false; }
+    // Makes sure the class of the list's entries can be built by name, then loads.
+    void LoadJob(TNewXalFileLoaderQDL* job) override;
+    // A pack being made takes no list nor its cache: its files are never checked.
+    void RunRegenerations(TNewXalFileLoaderQDL* job) override;
+
+protected:
+    TQDLLoadInstance* ParseSource(const std::string& name) override;
 };
 
 // Never checks dependency lists.
 class TXalFileLoaderQDL_NoDependency : public TXalFileLoaderQDL {
     XAL_CLASS(TXalFileLoaderQDL_NoDependency, TXalFileLoaderQDL)
 public:
-    void RegisterVarGlobal() override {}
-    void ReleaseResources() override { TXalFileLoader::ReleaseResources(); }
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalFileLoaderQDL_NoDependency* Global();  // made on first use
     bool ChecksDependencies() const override { return false; }
 };
+
+// True for the name of a dependency list (its extension is "Q$D$L", in any case).
+bool IsDependencyListName(const std::string& name);
 
 // Whether data sources are expected to exist: dependency lists are checked only while they
 // are, and a generated file of a source in memory is compared by tag only then.

@@ -1,6 +1,7 @@
 #include "qdl/loading/XalFileLoader_Utils.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/object/XalException.h"
@@ -15,7 +16,9 @@
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
 #include "qdl/files/DataFatComponent.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
 
 XAL_IMPLEMENT_CLASS(TXalFileLoader_Utils)
 
@@ -176,18 +179,48 @@ std::string TXalFileLoader_Utils::DependencyFileName(const std::string& generate
 
 bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath) {
     const std::string listName = DependencyFileName(generatedPath);
-    const std::string path = DiskPath(folder, listName);
-    if (!platform::FileExists(path)) {
+    if (!platform::FileExists(DiskPath(folder, listName))) {
         SendDebugMessage("Pas de liste de dependances : " + listName);
         return false;
     }
-    std::vector<TDependencyFile*> files;
-    bool ok = ReadDependencyList(path, files) && !files.empty();
-    const int32_t listAge = GetFileDate(path);
-    for (TDependencyFile* f : files) {
-        if (ok && !f->IsUpToDate(listName + " : ", listAge)) ok = false;
-        XalFree(f);
+    // The list is a data file of its own kind, read from its cache when it has one; loading it
+    // checks nothing itself.
+    struct TSuspended {
+        TModuleFonctionnelQDL* Module = TModuleFonctionnelQDL::Global();
+        bool Was = Module->IsDependencyCheckSuspended();
+        TSuspended() { Module->SuspendDependencyCheck(); }
+        ~TSuspended() {
+            if (!Was) Module->ResumeDependencyCheck();
+        }
+    };
+    const int32_t listAge = GetFileDate(DiskPath(folder, listName));
+    TNewXalFileLoaderQDL* job = nullptr;
+    TObjectVector top;
+    bool ok = false;
+    {
+        TSuspended suspended;
+        try {
+            // All phases at once, also inside a load transaction: the list is released right here.
+            top = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(listName, false, job,
+                                                                      TXalFileLoaderQDL_DependencyQDL::Global());
+            ok = !top.empty();
+            for (TSuperXalObject* o : top) {
+                auto* f = dynamic_cast<TDependencyFile*>(o);
+                if (!f || !f->IsUpToDate(listName + " : ", listAge)) {
+                    ok = false;
+                    break;
+                }
+            }
+        } catch (const EXalError& e) {
+            SendDebugMessage("Liste de dependances illisible : " + listName + " : " + e.what());
+            ok = false;
+        }
     }
+    std::unordered_set<TSuperXalObject*> built(top.begin(), top.end());
+    if (job && job->GetLoadInstance())
+        for (TSuperXalObject* o : job->GetLoadInstance()->LoadedObjects) built.insert(o);
+    for (TSuperXalObject* o : built) XalFree(o);
+    XalFree(job);
     return ok;
 }
 

@@ -15,6 +15,7 @@ bool BlankName(const std::string& s) { return s.find_first_not_of(" \t") == std:
 }  // namespace
 
 void SetProtectionProgress(TProtectionProgress handler) { gProgress = handler; }
+TProtectionProgress GetProtectionProgress() { return gProgress; }
 void ReportProtectionProgress(int64_t position, int64_t total) {
     if (gProgress) gProgress(position, total);
 }

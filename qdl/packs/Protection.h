@@ -29,6 +29,7 @@ public:
 // like the registries: the framework is for the game thread only.
 using TProtectionProgress = void (*)(int64_t position, int64_t total);
 void SetProtectionProgress(TProtectionProgress handler);
+TProtectionProgress GetProtectionProgress();
 void ReportProtectionProgress(int64_t position, int64_t total);
 
 // Streams are worked through in pieces of this size.

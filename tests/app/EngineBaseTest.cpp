@@ -18,6 +18,7 @@
 #include "platform/UserStore.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/loading/SuperVargantsRessourcePreCharger.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/parsing/QDLParser.h"
 
@@ -137,15 +138,27 @@ TEST_F(EngineOptions, CommandLinesResolveAsTheStartRulesSay) {
     }
 }
 
-TEST_F(EngineOptions, TheFunctionalModuleLoaderMadeBeforeTheOptionsStartsDirtyWhenAsked) {
+TEST_F(EngineOptions, TheDataSingletonsMadeBeforeTheOptionsFollowThemOnceRead) {
     for (bool asked : {false, true}) {
         SCOPED_TRACE(asked);
         // Made among the singletons, before the options exist.
         if (TXalLigneCommande* o = XalLigneCommande()) XalFree(o);
         TModuleFonctionnelQDL* loader = TModuleFonctionnelQDL::Global();
+        TSuperVargantsRessourcePreCharger* recorder = TSuperVargantsRessourcePreCharger::Global();
+        const bool ownRecorder = !recorder;
+        if (ownRecorder) recorder = XalNew<TSuperVargantsRessourcePreCharger>();
         EXPECT_FALSE(loader->IsDirty());
-        Resolve({"-directx=1", asked ? "-moduleFonctionnelQDLDirty=1" : "-moduleFonctionnelQDLDirty=0"});
+        EXPECT_FALSE(recorder->IsRecording());
+        const std::string value = asked ? "1" : "0";
+        Resolve({"-directx=1", "-moduleFonctionnelQDLDirty=" + value, "-enregistrePreCharger=" + value});
         ApplyFunctionalModuleDirtyOption();
+        EXPECT_EQ(loader->IsDirty(), asked);
+        EXPECT_EQ(recorder->IsRecording(), asked);
+        XalFree(loader);
+        if (ownRecorder) XalFree(recorder);
+        else recorder->SetRecording(false);
+        // Made once the options are read, the loader takes the option's value, not its presence.
+        loader = TModuleFonctionnelQDL::Global();
         EXPECT_EQ(loader->IsDirty(), asked);
         XalFree(loader);
     }

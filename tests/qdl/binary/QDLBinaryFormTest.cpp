@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Load.h"
+#include "qdl/files/DataFatComponent.h"
+#include "qdl/files/DirectoryManager.h"
 #include "qdl/binary/QDLBinFixture.h"
 #include "qdl/binary/DevNameManager.h"
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
@@ -648,6 +654,73 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
     }
     TReseauQDLBin_Load::Global()->SetClassAllowList(nullptr);
     EXPECT_GT(refused, int(network.size() / 2));
+}
+
+
+// Reads of whole files and streams, as the data pack's table and later subsystems make them.
+TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDamaged) {
+    // A refers forward to B: only a read that resolves fills it.
+    ASSERT_TRUE(Load("object A : TBinThing Int = 1 Child = B end\nobject B : TBinThing Int = 5 end\n")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> good = WriteLoaded();
+    ReleaseLoaded();
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/";
+    ASSERT_TRUE(platform::CreateFolders(root + "Data/Config"));
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Data/Config/good.bin", std::string(good.begin(), good.end())));
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Data/Config/cut.bin", std::string(good.begin(), good.end() - 3)));
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    auto* reader = TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global();
+    auto releaseNamed = [&] {
+        for (const char* n : {"A", "B"}) XalFree(Thing(n));
+    };
+
+    auto* a = dynamic_cast<TBinThing*>(reader->LoadFirstObject("Data\\Config\\good.bin"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, Thing("A"));
+    EXPECT_EQ(a->FInt, 1);
+    EXPECT_EQ(a->FChild, nullptr);
+    ASSERT_NE(Thing("B"), nullptr);
+    releaseNamed();
+
+    // The streams handed over are the callers' (XalFree).
+    auto streamOf = [](const std::vector<uint8_t>& bytes, size_t n) {
+        auto* s = new TXalMemoryStream(int64_t(n));
+        if (n) std::memcpy(s->Memory(), bytes.data(), n);
+        return s;
+    };
+    TXalMemoryStream* stream = streamOf(good, good.size());
+    reader->LoadStreamIntoDatabase(*stream);
+    XalFree(stream);
+    ASSERT_NE(Thing("A"), nullptr);
+    EXPECT_EQ(Thing("A")->FChild, Thing("B"));
+    releaseNamed();
+
+    const size_t names = FDb->GetContent()->Count();
+    auto expectRefused = [&](const std::function<void()>& read, const std::string& where) {
+        try {
+            read();
+            ADD_FAILURE() << "read " << where;
+        } catch (const EQDLBinError& e) {
+            const std::string expected = "[" + where + "] damaged binary: the data is cut short";
+            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(FDb->GetContent()->Count(), names);
+        EXPECT_EQ(Thing("A"), nullptr);
+    };
+    expectRefused([&] { reader->LoadFirstObject("Data\\Config\\cut.bin"); }, "Data\\Config\\cut.bin");
+    TXalMemoryStream* cut = streamOf(good, good.size() - 3);
+    expectRefused([&] { reader->LoadFirstObjectFromStream(*cut); }, "A partir d'un memory stream");
+    expectRefused([&] { reader->LoadStreamIntoDatabase(*cut); }, "A partir d'un memory stream");
+    XalFree(cut);
+    EXPECT_THROW(reader->LoadFirstObject("Data\\Config\\none.bin"), EDataFileNotFound);
+
+    // A binary of no object answers none.
+    const std::vector<uint8_t> nothing = WriteLoaded();
+    TXalMemoryStream* empty = streamOf(nothing, nothing.size());
+    EXPECT_EQ(reader->LoadFirstObjectFromStream(*empty), nullptr);
+    XalFree(empty);
+    XalFree(dm);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
@@ -219,6 +220,9 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
              t.WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld + 100);
          }},
         {"no dependency list", [](GeneratedCacheTest& t) { platform::DeleteFileAt(t.Path(kDepA)); }},
+        // The list is the cache's own file: one that does not parse costs a rebuild, no dialog.
+        {"dependency list damaged",
+         [](GeneratedCacheTest& t) { t.WriteFile(kDepA, "object : TDependencyFile FullFileName = 'a"); }},
         {"damaged header size",
          [](GeneratedCacheTest& t) {
              std::string image = t.ReadFile(kBinA);
@@ -270,6 +274,109 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
         EXPECT_EQ(LoadA(), "two");
         EXPECT_TRUE(FDialogs.Headless.Shown().empty());
     }
+}
+
+TEST_F(GeneratedCacheTest, TheDependencyListIsADataFileOfItsOwnKindCachedBesideIt) {
+    EXPECT_EQ(LoadA(), "one");
+    ASSERT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    // Reading the list made its binary, stamped by its own kind; a list has neither a readable
+    // twin nor a list of its own.
+    const std::string image = ReadFile("Data/Units/zzGen/zzGen/a.dependency.Q$D$LBin");
+    TGeneratedHeader h;
+    ASSERT_TRUE(ReadGeneratedHeader(image.data(), image.size(), h));
+    EXPECT_EQ(h.VersionTag, "35 QMRRud 1");
+    EXPECT_EQ(h.SourceDate, TNewMultiDat::Global()->FileAge("Data\\Units\\zzGen\\a.dependency.Q$D$L"));
+    EXPECT_FALSE(platform::FileExists(Path("Data/Units/zzGen/zzGen/a.dependency.qdlBinTxt")));
+    EXPECT_FALSE(platform::FileExists(Path("Data/Units/zzGen/zzGen/a.dependency.dependency.Q$D$L")));
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\zzGen\\a.dependency.Q$D$L"));
+
+    // Rewriting the list drops its binary: written within the same two seconds, the old one
+    // would pass its stamp and answer with the old ages.
+    WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld + 100);
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_EQ(LoadA(), "one");
+    EXPECT_FALSE(platform::FileExists(Path("Data/Units/zzGen/zzGen/a.dependency.Q$D$LBin")));
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+}
+
+TEST_F(GeneratedCacheTest, TheOtherKindsWriteNoTwinOrCheckNoList) {
+    TQDLDatabase_Load* load = TQDLDatabase_Load::Global();
+    load->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    TNewXalFileLoaderQDL* job = nullptr;
+    for (TSuperXalObject* o : load->LoadFileObjectsWithJob("Data\\Units\\a.qdl", false, job,
+                                                           TXalFileLoaderQDL_NoQDLBinTxt::Global()))
+        FLoaded.insert(o);
+    XalFree(job);
+    FreeAll();
+    EXPECT_FALSE(ReadFile(kBinA).empty());
+    EXPECT_FALSE(ReadFile(kDepA).empty());
+    EXPECT_FALSE(platform::FileExists(Path("Data/Units/zzGen/a.qdlBinTxt")));
+
+    // A changed dependency: the standard kind rebuilds, the kind without lists keeps the binary.
+    WriteSource("Data/Units/a.qdl", A("two"), kOld);
+    WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld + 100);
+    EXPECT_TRUE(TXalFileLoaderQDL_NoDependency::Global()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    load->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    for (TSuperXalObject* o : load->LoadFileObjectsWithJob("Data\\Units\\a.qdl", false, job,
+                                                           TXalFileLoaderQDL_NoDependency::Global()))
+        FLoaded.insert(o);
+    XalFree(job);
+    auto* a = dynamic_cast<TCacheThing*>(FDb->FindObject("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FText, "one");
+    FreeAll();
+    EXPECT_EQ(LoadA(), "two");
+}
+
+TEST_F(GeneratedCacheTest, WithUseDPqdlbinOnTheDataPackBinaryIsReadInsteadOfTheCache) {
+    // Two binaries of the same stamp: the ".dpQdlBin" one made from other text.
+    WriteSource("Data/Units/a.qdl", A("pack"), kOld);
+    EXPECT_EQ(LoadA(), "pack");
+    WriteFile("Data/Units/zzGen/a.dpQdlBin", ReadFile(kBinA));
+    platform::DeleteFileAt(Path(kBinA));
+    WriteSource("Data/Units/a.qdl", A("one"), kOld);
+    EXPECT_EQ(LoadA(), "one");
+
+    const bool ownOptions = !XalLigneCommande();
+    TXalLigneCommande* options = ownOptions ? XalNew<TXalLigneCommande>() : XalLigneCommande();
+    options->Declare({"-useDPqdlbin"});
+    const struct {
+        const char* Value;
+        const char* Read;
+    } cases[] = {{"", "one"}, {"0", "one"}, {"1", "pack"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        options->SetValue("-useDPqdlbin", c.Value);
+        EXPECT_EQ(LoadA(), c.Read);
+    }
+    options->SetValue("-useDPqdlbin", "0");
+    if (ownOptions) XalFree(options);
+}
+
+
+TEST_F(GeneratedCacheTest, ABinaryKeptByAnotherSubsystemLoadsResolvedOrReportsItselfInvalid) {
+    EXPECT_EQ(LoadA(), "one");
+    const std::string image = ReadFile(kBinA);
+    TQDLDatabase_Load::Global()->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    for (size_t size : {image.size(), image.size() - 5}) {
+        SCOPED_TRACE(size);
+        auto* stream = new TXalMemoryStream(int64_t(size));
+        std::memcpy(stream->Memory(), image.data(), size);
+        bool invalid = false;
+        TQDLLoadInstance* instance = TXalFileLoaderQDL::DefaultKind()->LoadGeneratedResolved(stream, invalid, "a.qdl");
+        XalFree(stream);
+        EXPECT_EQ(invalid, instance == nullptr);
+        if (!instance) continue;
+        auto* a = dynamic_cast<TCacheThing*>(FDb->FindObject("A"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->FOther, FDb->FindObject("B"));
+        for (TSuperXalObject* o : instance->LoadedObjects) FLoaded.insert(o);
+        XalFree(instance);
+        FreeAll();
+        TQDLDatabase_Load::Global()->LoadFileObjectsNow("Data\\Units\\b.qdl");
+    }
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "qdl/QDLLoadFixture.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
+#include "foundation/containers/NewList.h"
+#include "qdl/loading/LoadingContext.h"
 #include "qdl/loading/RessourceListFile.h"
 #include "qdl/loading/XalFileLoaderBMP.h"
 #include "qdl/loading/XalRessource.h"
@@ -216,6 +218,22 @@ TEST_F(RessourceTest, TheDemoDataPreloadsItsResourceList) {
     EXPECT_TRUE(list->Ressource(1)->CanPreLod);
     EXPECT_EQ(list->Ressource(1)->GetPath(), "Data\\Textures\\Palette.bmp");
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+}
+
+
+// Terrain characteristic objects add themselves to one list made at engine start; the list
+// only refers to them.
+TEST(CaracRegistry, OneListMadeOnceThatOwnsNothing) {
+    EXPECT_EQ(CaracRegistry(), nullptr);
+    TNewList* list = CreateCaracRegistry();
+    EXPECT_EQ(CreateCaracRegistry(), list);
+    EXPECT_EQ(CaracRegistry(), list);
+    auto* carac = XalNew<TXalRessource>("Data\\Terrain\\dalle.qdl");
+    list->Add(carac);
+    ReleaseCaracRegistry();
+    EXPECT_EQ(CaracRegistry(), nullptr);
+    EXPECT_EQ(carac->GetPath(), "Data\\Terrain\\dalle.qdl");
+    XalFree(carac);
 }
 
 }  // namespace
