@@ -3,9 +3,9 @@
 #include <csignal>
 #include <memory>
 
+#include "app/AppClassList.h"
 #include "app/DataCfgReader.h"
 #include "app/GraphicSettingsStore.h"
-#include "app/TemplateInstance.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_Application.h"
 #include "app/XalLigneCommandeQDL.h"
@@ -71,7 +71,7 @@ void CreateParserSingletons() {
 void RegisterBaseClasses() {
     RegisterDataLanguageClasses();
     if (!XalRegedit()) XalNew<TXalRegedit>();
-    RegisterClassArray({TXalLigneCommandeQDL::StaticClass(), TTemplateInstance::StaticClass()});
+    RegisterAppClasses();
 }
 
 void RaiseBreakpoint() { std::raise(SIGTRAP); }
@@ -166,7 +166,6 @@ void CreateAllEngineSingletons() {
 // ---- options ----
 
 void LoadConfigIni(const std::string& fileName) {
-    RegisterClassArray({TXalLigneCommandeQDL::StaticClass()});
     const bool absolute = !fileName.empty() && fileName[0] == '/';
     const std::string path = absolute ? fileName : GetExeDir() + fileName;
     std::string text;

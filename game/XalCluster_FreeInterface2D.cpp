@@ -3,7 +3,7 @@
 #include "app/TaskControlerKardun.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
 

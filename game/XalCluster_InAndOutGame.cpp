@@ -15,7 +15,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
 #include "game/MatchFolders.h"
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_FreeInterface2D.h"
 #include "game/XalCluster_InitInGame.h"
 #include "game/XalCluster_LoadMenuInterface2D.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/object/XalException.h"
 #include "foundation/object/XalNotifyEventObject.h"
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_OutGame)

@@ -25,7 +25,7 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/containers/NewList.h"
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/TopLevelModules.h"
 #include "game/XalCluster_SkullRing.h"
 #include "platform/Application.h"
