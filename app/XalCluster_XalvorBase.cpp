@@ -6,9 +6,11 @@
 #include "app/AppClassList.h"
 #include "app/DataCfgReader.h"
 #include "app/GraphicSettingsStore.h"
+#include "app/ModuleSteps.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_Application.h"
 #include "app/XalLigneCommandeQDL.h"
+#include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/memory/XalMemMonitor.h"
@@ -81,6 +83,12 @@ void CreateLoadingSingletonsAndSettingsReader() {
     TDataCfgReader::Global();
 }
 
+const TModuleStep kSkullRingSteps[] = {
+    {"the global list in which the terrain characteristics register", 6},
+    {"TMobile among the classes the object-dependency analyser skips", 7},
+};
+const TModuleStepRegistrar kSkullRingRegistrar{"TXalCluster_XalvorBase_SkullRing", kSkullRingSteps};
+
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -136,6 +144,12 @@ void TXalCluster_XalvorBase::Initialise() {
     ListVectDeg();  // the table of headings by degree, built once here rather than mid-game
     InstallAssertHandlers();
     SendResolvedOptionsToDebug();
+}
+
+void TXalCluster_XalvorBase_SkullRing::Initialise() {
+    inherited::Initialise();
+    UpdateSplash();
+    RunModuleSteps(*this, kSkullRingSteps);
 }
 
 // ---- singletons ----

@@ -239,6 +239,9 @@ void TXalCluster_InAndOutGame::Initialise() {
     const std::vector<std::string> waiting = PendingModuleSteps();
     SendDebugMessage("Steps still waiting for later subsystems : " + std::to_string(waiting.size()));
     for (const std::string& w : waiting) SendDebugMessage("Waiting : " + w.substr(w.find(" : ") + 3));
+    // A binding that fills no row would leave its step waiting without a word.
+    if (const TModuleStepRegistry* steps = ProgramSteps())
+        for (const std::string& p : StepBindingProblems(*steps)) SendDebugMessage(p);
     RunModuleSteps(*this, kStartSteps);
 
     bool menusFirst = true;
