@@ -23,10 +23,12 @@ run() {
     sig=$1
     shift
     pass=$((pass + 1))
+    # The last run's log would answer the wait below before this run has even started.
+    rm -f "$log"
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 "$@" > "$log" 2>&1 &
     pid=$!
     tries=0
-    until grep -q "Loop : M3D/INTRO" "$log"; do
+    until grep -qs "Loop : M3D/INTRO" "$log"; do
         tries=$((tries + 1))
         if [ $tries -gt 600 ] || ! kill -0 $pid 2>/dev/null; then
             kill -KILL $pid 2>/dev/null
