@@ -22,7 +22,7 @@
 //     }
 //
 // and one line in the root's list of library registrations (game/LibraryRegistration.cpp).
-// ModuleStepsExample.cpp beside this header is that recipe, compiled with the library.
+// tests/example_steps/ is that recipe as a library of its own, built and run by the tests.
 
 #include <map>
 #include <span>
