@@ -22,16 +22,16 @@ XAL_MARK_INTERNAL(TSuperTaskControler)
 namespace {
 // The display statistics by name, in the order of TTaskControler::TStat.
 constexpr const char* kAffichNames[TTaskControler::StatCount] = {
-    "AffichDureeDuTour",   "AffichDureeDuTourInfo", "AffichDureeDuRender",    "AffichDureeDuReseau",
-    "AffichDureeDuPrior",  "AffichDureeDuNonPausable", "AffichDureeDuSystem", "AffichDureeAutre",
-    "AffichDureeDuVeryFast", "AffichDureeDuIA",     "AffichDureeDuFreeSound", "AffichDureeDuFreeD1",
-    "AffichDureeDuFreeD2", "AffichDureeDuFreeD3"};
+    "AffichDureeDuTour",      "AffichDureeDuTourInfo",    "AffichDureeDuRender", "AffichDureeDuReseau",
+    "AffichDureeDuPrior",     "AffichDureeDuNonPausable", "AffichDureeDuSystem", "AffichDureeAutre",
+    "AffichDureeDuVeryFast",  "AffichDureeDuIA",          "AffichDureeDuFreeSound", "AffichDureeDuFreeD1",
+    "AffichDureeDuFreeD2",    "AffichDureeDuFreeD3"};
 constexpr const char* kAffichMaxNames[TTaskControler::StatCount] = {
-    "AffichMaxDureeDuTour",    "AffichMaxDureeDuTourInfo",    "AffichMaxDureeDuRender",
-    "AffichMaxDureeDuReseau",  "AffichMaxDureeDuPrior",       "AffichMaxDureeDuNonPausable",
-    "AffichMaxDureeDuSystem",  "AffichMaxDureeAutre",         "AffichMaxDureeDuVeryFast",
-    "AffichMaxDureeDuIA",      "AffichMaxDureeDuFreeSound",   "AffichMaxDureeDuFreeD1",
-    "AffichMaxDureeDuFreeD2",  "AffichMaxDureeDuFreeD3"};
+    "AffichMaxDureeDuTour",     "AffichMaxDureeDuTourInfo",    "AffichMaxDureeDuRender",
+    "AffichMaxDureeDuReseau",   "AffichMaxDureeDuPrior",       "AffichMaxDureeDuNonPausable",
+    "AffichMaxDureeDuSystem",   "AffichMaxDureeAutre",         "AffichMaxDureeDuVeryFast",
+    "AffichMaxDureeDuIA",       "AffichMaxDureeDuFreeSound",   "AffichMaxDureeDuFreeD1",
+    "AffichMaxDureeDuFreeD2",   "AffichMaxDureeDuFreeD3"};
 
 template <size_t... I> void BindStatistics(TPropertyBinder<TTaskControler>& b, std::index_sequence<I...>) {
     using T = TTaskControler;

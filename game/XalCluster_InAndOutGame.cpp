@@ -6,6 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/ModuleSteps.h"
 #include "app/QuitGame.h"
 #include "app/TaskControlerKardun.h"
 #include "foundation/object/XalException.h"
@@ -15,7 +16,6 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
 #include "game/MatchFolders.h"
-#include "app/ModuleSteps.h"
 #include "game/XalCluster_FreeInterface2D.h"
 #include "game/XalCluster_InitInGame.h"
 #include "game/XalCluster_LoadMenuInterface2D.h"

@@ -1,7 +1,7 @@
 #include "game/XalCluster_LoadObjets3D.h"
 
-#include "foundation/services/XalLogger.h"
 #include "app/ModuleSteps.h"
+#include "foundation/services/XalLogger.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
 
