@@ -16,6 +16,9 @@ std::vector<TModuleStepTable>& Tables() {
 }  // namespace
 
 void TModuleStepRegistry::Bind(std::string_view name, int subsystem, TModuleStepRoutine routine) {
+    if (!routine)
+        throw EXalError("Step [" + std::string(name) + "] bound to no routine by subsystem " +
+                        std::to_string(subsystem));
     const auto it = FBindings.find(name);
     if (it == FBindings.end()) {
         FBindings.emplace(std::string(name), TBinding{subsystem, routine});

@@ -49,6 +49,7 @@ public:
     };
     // Binds `name` for `subsystem`. Binding the same routine again is harmless; another routine
     // for a bound name means two libraries claim one step: EXalError naming both subsystems.
+    // A nil routine would fill nothing while looking bound: EXalError too.
     void Bind(std::string_view name, int subsystem, TModuleStepRoutine routine);
     // nil when the name is not bound.
     const TBinding* Find(std::string_view name) const;

@@ -82,6 +82,7 @@ TEST(ModuleSteps, AStepClaimedTwiceAndABindingThatFillsNothingAreFaults) {
     registry.Bind("TBoundByName", 3, &BoundLast);  // the same binding again: harmless
     EXPECT_THROW(registry.Bind("TBoundByName", 3, &Other), EXalError);
     EXPECT_THROW(registry.Bind("TBoundByName", 5, &BoundLast), EXalError);
+    EXPECT_THROW(registry.Bind("TWaiting", 10, nullptr), EXalError);
     EXPECT_TRUE(StepBindingProblems(registry).empty());
 
     registry.Bind("TWaitng", 10, &Other);  // misspelt
