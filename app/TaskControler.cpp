@@ -1,6 +1,7 @@
 #include "app/TaskControler.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/CalqueTask.h"
 #include "app/TimeInfoStatistique.h"
@@ -18,6 +19,28 @@ void TSuperTaskControler::BindProperties(TPropertyBinder<TSuperTaskControler>& b
 }
 XAL_MARK_INTERNAL(TSuperTaskControler)
 
+namespace {
+// The display statistics by name, in the order of TTaskControler::TStat.
+constexpr const char* kAffichNames[TTaskControler::StatCount] = {
+    "AffichDureeDuTour",      "AffichDureeDuTourInfo",    "AffichDureeDuRender", "AffichDureeDuReseau",
+    "AffichDureeDuPrior",     "AffichDureeDuNonPausable", "AffichDureeDuSystem", "AffichDureeAutre",
+    "AffichDureeDuVeryFast",  "AffichDureeDuIA",          "AffichDureeDuFreeSound", "AffichDureeDuFreeD1",
+    "AffichDureeDuFreeD2",    "AffichDureeDuFreeD3"};
+constexpr const char* kAffichMaxNames[TTaskControler::StatCount] = {
+    "AffichMaxDureeDuTour",     "AffichMaxDureeDuTourInfo",    "AffichMaxDureeDuRender",
+    "AffichMaxDureeDuReseau",   "AffichMaxDureeDuPrior",       "AffichMaxDureeDuNonPausable",
+    "AffichMaxDureeDuSystem",   "AffichMaxDureeAutre",         "AffichMaxDureeDuVeryFast",
+    "AffichMaxDureeDuIA",       "AffichMaxDureeDuFreeSound",   "AffichMaxDureeDuFreeD1",
+    "AffichMaxDureeDuFreeD2",   "AffichMaxDureeDuFreeD3"};
+
+template <size_t... I> void BindStatistics(TPropertyBinder<TTaskControler>& b, std::index_sequence<I...>) {
+    using T = TTaskControler;
+    (b.readonly(kAffichNames[I], &T::GetStatOf<T::TStat(I)>), ...);
+    b.readonly("AffichMaxNombreRunParTour", &T::GetAffichMaxNombreRunParTour);
+    (b.readonly(kAffichMaxNames[I], &T::GetStatMaxOf<T::TStat(I)>), ...);
+}
+}  // namespace
+
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTaskControler)
 void TTaskControler::BindProperties(TPropertyBinder<TTaskControler>& b) {
     using T = TTaskControler;
@@ -31,7 +54,8 @@ void TTaskControler::BindProperties(TPropertyBinder<TTaskControler>& b) {
     b.prop("DebitEntrant_OctetsParSecondes", &T::GetDebitEntrant, &T::SetDebitEntrant);
     b.prop("DebitSortant_OctetsParSecondes", &T::GetDebitSortant, &T::SetDebitSortant);
     b.readonly("AffichNombreRunParTour", &T::GetAffichNombreRunParTour);
-    b.readonly("AffichMaxNombreRunParTour", &T::GetAffichMaxNombreRunParTour);
+    BindStatistics(b, std::make_index_sequence<StatCount>());
+    b.readonly("TimeInfoStatistique", &T::GetTimeInfoStatistique);
 }
 XAL_MARK_INTERNAL(TTaskControler)
 

@@ -87,6 +87,9 @@ public:
     void CountExecutedTask() { ++FExecutedTasks; ++FExecutedThisStep; }
     float GetStat(TStat s) const { return FStatShown[s]; }
     float GetStatMax(TStat s) const { return FStatMaxShown[s]; }
+    // One getter per statistic, for its published property.
+    template <TStat S> float GetStatOf() const { return FStatShown[S]; }
+    template <TStat S> float GetStatMaxOf() const { return FStatMaxShown[S]; }
     float GetAffichNombreRunParTour() const { return FRunsShown; }
     int32_t GetAffichMaxNombreRunParTour() const { return FMaxRunsShown; }
     // Other code may add to the AI, sound and free accumulators.

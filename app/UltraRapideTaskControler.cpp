@@ -5,6 +5,7 @@
 #include "foundation/services/MicroTimer.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/XalUtils.h"
+#include "qdl/files/NewMultiDat.h"
 
 XAL_IMPLEMENT_CLASS(TUltraRapideTask)
 XAL_IMPLEMENT_CLASS(TUltraRapideTaskControler)
@@ -12,6 +13,11 @@ XAL_IMPLEMENT_CLASS(TUltraRapideTaskControler)
 namespace {
 TUltraRapideTaskControler* gUltraRapide = nullptr;
 TXalProfile* gCurrentLayerProfile = nullptr;
+
+// Between file reads: a long load keeps the cursor and the sound served.
+void RunBetweenFileReads() {
+    if (gUltraRapide) gUltraRapide->Run();
+}
 }  // namespace
 
 TXalProfile* CurrentLayerProfile() { return gCurrentLayerProfile; }
@@ -28,12 +34,16 @@ TUltraRapideTaskControler* TUltraRapideTaskControler::Global() { return gUltraRa
 void TUltraRapideTaskControler::AfterConstruction() {
     inherited::AfterConstruction();
     gUltraRapide = this;
+    TNewMultiDat::SetUltraRapidTasks(&RunBetweenFileReads);
 }
 
 void TUltraRapideTaskControler::ReleaseResources() {
     for (TUltraRapideTask*& t : FTasks) XalFreeAndNil(t);
     FTasks.clear();
-    if (gUltraRapide == this) gUltraRapide = nullptr;
+    if (gUltraRapide == this) {
+        gUltraRapide = nullptr;
+        TNewMultiDat::SetUltraRapidTasks(nullptr);
+    }
     inherited::ReleaseResources();
 }
 

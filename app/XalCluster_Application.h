@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/ModuleSteps.h"
 #include "app/XalClusterWithApplicationRun.h"
 
 class TXalCluster_Application : public TXalClusterWithApplicationRun {
@@ -28,11 +29,14 @@ public:
     void RunProgram();
 
     const std::string& GetTitle() const { return FTitle; }
+    // The start-up step routines the libraries bound for this program's module tables.
+    TModuleStepRegistry& Steps() { return FSteps; }
     bool GetSeveralInstancesAllowed() const { return FSeveralInstancesAllowed; }
 
 private:
     std::string FTitle;
     bool FSeveralInstancesAllowed = true;
+    TModuleStepRegistry FSteps;
 };
 
 // Ends the process (status 1) with "Une instance seulement" when another instance of the

@@ -3,12 +3,14 @@
 #include <csignal>
 #include <memory>
 
+#include "app/AppClassList.h"
 #include "app/DataCfgReader.h"
 #include "app/GraphicSettingsStore.h"
-#include "app/TemplateInstance.h"
+#include "app/ModuleSteps.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_Application.h"
 #include "app/XalLigneCommandeQDL.h"
+#include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/memory/XalMemMonitor.h"
@@ -71,7 +73,7 @@ void CreateParserSingletons() {
 void RegisterBaseClasses() {
     RegisterDataLanguageClasses();
     if (!XalRegedit()) XalNew<TXalRegedit>();
-    RegisterClassArray({TXalLigneCommandeQDL::StaticClass(), TTemplateInstance::StaticClass()});
+    RegisterAppClasses();
 }
 
 void RaiseBreakpoint() { std::raise(SIGTRAP); }
@@ -80,6 +82,12 @@ void CreateLoadingSingletonsAndSettingsReader() {
     CreateLoadingSingletons();
     TDataCfgReader::Global();
 }
+
+const TModuleStep kSkullRingSteps[] = {
+    {"the global list in which the terrain characteristics register", 6},
+    {"TMobile among the classes the object-dependency analyser skips", 7},
+};
+const TModuleStepRegistrar kSkullRingRegistrar{"TXalCluster_XalvorBase_SkullRing", kSkullRingSteps};
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -138,6 +146,12 @@ void TXalCluster_XalvorBase::Initialise() {
     SendResolvedOptionsToDebug();
 }
 
+void TXalCluster_XalvorBase_SkullRing::Initialise() {
+    inherited::Initialise();
+    UpdateSplash();
+    RunModuleSteps(*this, kSkullRingSteps);
+}
+
 // ---- singletons ----
 
 TXalRegedit::TXalRegedit() { gRegedit = this; }
@@ -166,7 +180,6 @@ void CreateAllEngineSingletons() {
 // ---- options ----
 
 void LoadConfigIni(const std::string& fileName) {
-    RegisterClassArray({TXalLigneCommandeQDL::StaticClass()});
     const bool absolute = !fileName.empty() && fileName[0] == '/';
     const std::string path = absolute ? fileName : GetExeDir() + fileName;
     std::string text;

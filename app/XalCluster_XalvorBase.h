@@ -29,8 +29,13 @@ public:
     virtual void CreateOperationCounterManager();
 };
 
+// The game's engine base: the base work, then the splash is brought up to date while the
+// rest of the tree builds, and the steps of later subsystems (the terrain characteristics'
+// global list, the mobiles kept out of the object-dependency analysis) run by name.
 class TXalCluster_XalvorBase_SkullRing : public TXalCluster_XalvorBase {
     XAL_CLASS(TXalCluster_XalvorBase_SkullRing, TXalCluster_XalvorBase)
+public:
+    void Initialise() override;
 };
 
 // The registry-like store of the engine: kept in its global, nothing more yet.

@@ -1,6 +1,6 @@
 #include "game/XalClusterMapAndUnit.h"
 
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_2D_GraphicScene_Load.h"
 #include "game/XalCluster_GameWorld.h"
 #include "game/XalCluster_GameWorld_MapInfo.h"

@@ -1,7 +1,7 @@
 #include "game/XalCluster_3D.h"
 
 #include "app/DebugInfoInFileContainer.h"
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_3D)
 

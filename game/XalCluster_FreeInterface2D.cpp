@@ -1,9 +1,9 @@
 #include "game/XalCluster_FreeInterface2D.h"
 
+#include "app/ModuleSteps.h"
 #include "app/TaskControlerKardun.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
-#include "game/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
 

@@ -1,9 +1,9 @@
 #include "game/XalCluster_GameWorld.h"
 
+#include "app/ModuleSteps.h"
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
 #include "game/NewCarteEnvironment.h"
-#include "game/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"

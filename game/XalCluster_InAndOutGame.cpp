@@ -6,6 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/ModuleSteps.h"
 #include "app/QuitGame.h"
 #include "app/TaskControlerKardun.h"
 #include "foundation/object/XalException.h"
@@ -15,7 +16,6 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
 #include "game/MatchFolders.h"
-#include "game/ModuleSteps.h"
 #include "game/XalCluster_FreeInterface2D.h"
 #include "game/XalCluster_InitInGame.h"
 #include "game/XalCluster_LoadMenuInterface2D.h"
@@ -239,6 +239,9 @@ void TXalCluster_InAndOutGame::Initialise() {
     const std::vector<std::string> waiting = PendingModuleSteps();
     SendDebugMessage("Steps still waiting for later subsystems : " + std::to_string(waiting.size()));
     for (const std::string& w : waiting) SendDebugMessage("Waiting : " + w.substr(w.find(" : ") + 3));
+    // A binding that fills no row would leave its step waiting without a word.
+    if (const TModuleStepRegistry* steps = ProgramSteps())
+        for (const std::string& p : StepBindingProblems(*steps)) SendDebugMessage(p);
     RunModuleSteps(*this, kStartSteps);
 
     bool menusFirst = true;

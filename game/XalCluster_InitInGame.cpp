@@ -1,6 +1,6 @@
 #include "game/XalCluster_InitInGame.h"
 
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 #include "game/XalCluster_UnitBalise.h"
 

@@ -1,6 +1,6 @@
 #include "game/XalCluster_LoadGameStatistique.h"
 
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadGameStatistique)
 

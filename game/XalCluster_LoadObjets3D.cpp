@@ -1,7 +1,7 @@
 #include "game/XalCluster_LoadObjets3D.h"
 
+#include "app/ModuleSteps.h"
 #include "foundation/services/XalLogger.h"
-#include "game/ModuleSteps.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
 

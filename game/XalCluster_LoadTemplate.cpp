@@ -1,6 +1,6 @@
 #include "game/XalCluster_LoadTemplate.h"
 
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadTemplate)

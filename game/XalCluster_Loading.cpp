@@ -1,9 +1,9 @@
 #include "game/XalCluster_Loading.h"
 
+#include "app/ModuleSteps.h"
 #include "app/TaskControlerKardun.h"
 #include "foundation/services/XalLogger.h"
 #include "game/XalCluster_LoadQDL.h"
-#include "game/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_Loading)

@@ -1,8 +1,8 @@
 #include "game/XalCluster_OutGame.h"
 
+#include "app/ModuleSteps.h"
 #include "foundation/object/XalException.h"
 #include "foundation/object/XalNotifyEventObject.h"
-#include "game/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_OutGame)

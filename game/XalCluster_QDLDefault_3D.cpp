@@ -1,7 +1,7 @@
 #include "game/XalCluster_QDLDefault_3D.h"
 
+#include "app/ModuleSteps.h"
 #include "foundation/services/XalLogger.h"
-#include "game/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_QDLDefault_3D)

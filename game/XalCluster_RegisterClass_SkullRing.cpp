@@ -1,5 +1,10 @@
 #include "game/XalCluster_RegisterClass_SkullRing.h"
 #include "game/XalCluster_MultiLangueBase.h"
+#include "game/NewCarteEnvironment.h"
+#include "game/VersionInfo.h"
+#include "game/XalCluster_FreeInterface2D.h"
+#include "game/XalCluster_InAndOutGame.h"
+#include "game/XalCluster_OutGame.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -398,6 +403,7 @@ constexpr TBoundClass kBound[] = {
     {"TXalNotifyEventObject_WithEvent", &TXalNotifyEventObject_WithEvent::StaticClass},
     {"TXalNotifyEventObject_NoEventForQDL", &TXalNotifyEventObject_NoEventForQDL::StaticClass},
     {"TXalHeapStatus", &TXalHeapStatus::StaticClass},
+    {"TNewCarteEnvironment", &TNewCarteEnvironment::StaticClass},
     {"TVersionInfo", &TVersionInfo::StaticClass},
     {"TNewDicoEtranger", &TNewDicoEtranger::StaticClass},
     {"TDicoEtrangerIndex", &TDicoEtrangerIndex::StaticClass},
@@ -459,7 +465,28 @@ int RegisterGameClasses() {
         bound += int(classes.size());
         RegisterClassArray(classes);
     }
+    // The groups name them all; this keeps a class of the game's own registered should a
+    // group lose its name.
+    RegisterClassArray(GameClassList());
     return bound;
+}
+
+const std::vector<TXalClassRef>& GameClassList() {
+    static const std::vector<TXalClassRef> list = {
+        TNewCarteEnvironment::StaticClass(),
+        TVersionInfo::StaticClass(),
+    };
+    return list;
+}
+
+const std::vector<TXalClassRef>& GameInternalClassList() {
+    // Modules that interface data reaches through the database (their events), never builds.
+    static const std::vector<TXalClassRef> list = {
+        TXalCluster_FreeInterface2D::StaticClass(),
+        TXalCluster_OutGame::StaticClass(),
+        TXalCluster_InAndOutGame::StaticClass(),
+    };
+    return list;
 }
 
 std::vector<std::string> PendingClassNames() {

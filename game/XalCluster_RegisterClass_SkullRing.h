@@ -23,5 +23,9 @@ std::vector<std::string> ClassGroupNames(int group);
 // Registers the fourteen groups in order through RegisterClassArray; answers how many of the
 // registered names are bound to a class of the program.
 int RegisterGameClasses();
+// The classes of the game's own library that data may name, in registration order, and those
+// that publish properties but that data never builds (for the registry self-test).
+const std::vector<TXalClassRef>& GameClassList();
+const std::vector<TXalClassRef>& GameInternalClassList();
 // The distinct names not bound to a class yet, in first-seen order.
 std::vector<std::string> PendingClassNames();

@@ -10,6 +10,7 @@
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
+#include "game/LibraryRegistration.h"
 #include "game/TopLevelModules.h"
 #include "platform/Application.h"
 
@@ -54,6 +55,8 @@ void TXalCluster_SkullRing::ReleaseResources() {
 
 void TXalCluster_SkullRing::DeclareSubClusters() {
     inherited::DeclareSubClusters();
+    // Before any module exists: the listing of pending steps is right from the first line.
+    RegisterLibrarySteps(Steps());
     if (!TBinaryVersion::Global()) XalNew<TBinaryVersion>();
     // The splash stays while the modules come up, until a window of theirs replaces it.
     ShowSplash();

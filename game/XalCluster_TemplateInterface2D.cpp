@@ -1,7 +1,7 @@
 #include "game/XalCluster_TemplateInterface2D.h"
 
+#include "app/ModuleSteps.h"
 #include "foundation/memory/HeapStatusAnalysor.h"
-#include "game/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_TemplateInterface2D)

@@ -1,6 +1,6 @@
 #include "game/XalCluster_UnitBalise.h"
 
-#include "game/ModuleSteps.h"
+#include "app/ModuleSteps.h"
 #include "game/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLTransactionManager.h"
@@ -35,7 +35,7 @@ const TModuleStep kSteps[] = {
     {"unit-type list and THelperTypeWarriorAfterXalLoad", 9, nullptr},
     {"effects and unit types", 3, &LoadEffectsAndUnitTypes},
     {"TSoldatCarac", 9, nullptr},
-    {"LoadDiversMetaData", 12, nullptr},
+    {"LoadDiversMetaData", 3},
     {"Usine.qdl and the unit factories", 9, nullptr},
     {"TFogOfWarManager, TOptionIA, THelperPorteeDeTir", 9, nullptr},
     {"in-game update data kind", 12, nullptr},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/forms/ShellWindowHooks.h"
+#include "platform/Application.h"
 #include "platform/forms/FormService.h"
 
 using namespace platform::forms;
@@ -59,6 +60,10 @@ void ShowSplash() {
 
 void HideSplash() {
     if (gSplash && gSplash->Visible()) Forms().Hide(*gSplash);
+}
+
+void UpdateSplash() {
+    if (gSplash && gSplash->Visible()) platform::Application().ProcessMessages();
 }
 
 TfmVeryFirstWindow* Splash() { return gSplash.get(); }

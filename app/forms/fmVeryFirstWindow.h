@@ -28,6 +28,9 @@ private:
 // follow it or when start-up is over.
 void ShowSplash();
 void HideSplash();
+// Lets the platform handle what is pending (the splash's drawing among it) while the splash
+// is up; nothing otherwise.
+void UpdateSplash();
 // Null while no splash exists.
 TfmVeryFirstWindow* Splash();
 // Frees the splash (end of start-up, tests).

@@ -217,22 +217,25 @@ std::vector<TXalClassRef> DataLanguageClassLists() {
     return all;
 }
 
-std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
-    const std::vector<TXalClassRef> listed = DataLanguageClassLists();
+std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef),
+                                          const std::vector<TXalClassRef>& upperListed,
+                                          const std::vector<TXalClassRef>& upperInternal) {
+    std::vector<TXalClassRef> listed = DataLanguageClassLists();
+    listed.insert(listed.end(), upperListed.begin(), upperListed.end());
+    std::vector<TXalClassRef> internal = FoundationInternalClassList();
+    for (const auto* l : {&QDLInternalClassList(), &upperInternal}) internal.insert(internal.end(), l->begin(), l->end());
     std::vector<TXalClassRef> covered = listed;
-    for (const auto* l : {&FoundationInternalClassList(), &QDLInternalClassList()})
-        covered.insert(covered.end(), l->begin(), l->end());
+    covered.insert(covered.end(), internal.begin(), internal.end());
     std::vector<std::string> problems = XalCheckClasses(XalAllClasses(), covered, exemptFromLists);
     // A second entry would be ignored at registration, so it only hides a misplaced line.
     std::unordered_map<TXalClassRef, int> seen;
     for (TXalClassRef c : listed)
         if (++seen[c] == 2) problems.push_back(c->ClassName() + " appears more than once in the class lists");
-    for (const auto* l : {&FoundationInternalClassList(), &QDLInternalClassList()})
-        for (TXalClassRef c : *l) {
-            if (seen.count(c)) problems.push_back(c->ClassName() + " is both registered and listed as internal");
-            if (c->IsAbstract() || c->Properties().empty())
-                problems.push_back(c->ClassName() + " is listed as internal but data could not build it anyway");
-        }
+    for (TXalClassRef c : internal) {
+        if (seen.count(c)) problems.push_back(c->ClassName() + " is both registered and listed as internal");
+        if (c->IsAbstract() || c->Properties().empty())
+            problems.push_back(c->ClassName() + " is listed as internal but data could not build it anyway");
+    }
     return problems;
 }
 

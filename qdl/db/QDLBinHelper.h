@@ -89,6 +89,10 @@ const std::vector<TXalClassRef>& QDLInternalClassList();
 // The class lists of the foundation and the data language, concatenated in start-up order.
 std::vector<TXalClassRef> DataLanguageClassLists();
 // The registry self-test: every descriptor of the program (XalCheckClasses) against the class
-// and internal lists, plus no class twice in the lists and none both registered and internal. One line per problem; empty when sound. Tests and a
-// debug start-up call it; `exemptFromLists` spares classes that only a test program defines.
-std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef) = nullptr);
+// and internal lists, plus no class twice in the lists and none both registered and internal.
+// One line per problem; empty when sound. Tests and a debug start-up call it;
+// `exemptFromLists` spares classes that only a test program defines. The libraries above the
+// data language add their own lists through `upperListed` and `upperInternal`.
+std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef) = nullptr,
+                                          const std::vector<TXalClassRef>& upperListed = {},
+                                          const std::vector<TXalClassRef>& upperInternal = {});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppClassList.h"
 #include "app/GraphicSettingsStore.h"
 #include "app/XalAssertHandler.h"
 #include "app/XalCluster_XalvorBase.h"
@@ -30,7 +31,10 @@ protected:
     void SetUp() override {
         // What the engine's singletons set up before the options are read.
         static bool registered = false;
-        if (!registered) RegisterDataLanguageClasses();
+        if (!registered) {
+            RegisterDataLanguageClasses();
+            RegisterAppClasses();
+        }
         registered = true;
         Flags = XalNew<TCFFlags>();
         if (!TQDLParser::Global()) XalNew<TQDLParser>();

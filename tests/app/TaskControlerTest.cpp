@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include "AppTestSupport.h"
+#include "platform/TempFolder.h"
+#include "qdl/files/DataFatComponent_RealDisk.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/files/NewMultiDat.h"
 #include "app/TaskMicroControler.h"
 #include "app/TimeInfoStatistique.h"
 #include "app/UltraRapideTaskControler.h"
@@ -228,6 +234,33 @@ TEST_F(TaskControler, UltraRapidGuardIsClearedWhenAListenerRaises) {
     XalFree(p);
 }
 
+// A long load reads file after file without a step: the file sources poll the ultra-rapid tasks
+// between reads while the controller exists, and stop once it is gone.
+TEST_F(TaskControler, UltraRapidTasksRunBetweenFileReads) {
+    TTempFolder dir;
+    std::ofstream(dir / "Unit.qdl") << "x";
+    auto* files = XalNew<TNewMultiDat>();
+    files->AddSource(TDataFatComponent_RealDisk::CreateOnFolder(dir.Path));
+    TPoller* p = XalNew<TPoller>();
+    Ctl->GetUltraRapide()->AddTask(p, 15000);
+    for (int read = 0; read < 3; ++read) {
+        Clock.AdvanceMs(20);
+        XalFree(files->OpenFile("Unit.qdl"));
+    }
+    EXPECT_EQ(p->Calls, 3);
+    // Within its period the task is not called again, however many files are read.
+    XalFree(files->OpenFile("Unit.qdl"));
+    EXPECT_EQ(p->Calls, 3);
+
+    for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    XalFreeAndNil(Ctl);
+    Clock.AdvanceMs(20);
+    XalFree(files->OpenFile("Unit.qdl"));
+    EXPECT_EQ(p->Calls, 3);
+    XalFree(files);
+    XalFree(p);
+}
+
 TEST_F(TaskControler, LayersAreCreatedInOrderWithTheirChildren) {
     std::vector<std::string> names;
     for (TCalqueTask* l : Ctl->Layers()) names.push_back(l->GetName());
@@ -237,6 +270,42 @@ TEST_F(TaskControler, LayersAreCreatedInOrderWithTheirChildren) {
     EXPECT_EQ(CalqueMain()->Children()[1], CalqueEffets());
     EXPECT_FALSE(CalqueReseau()->IsPausable());
     EXPECT_EQ(NonPausableTaskLayer(), CalqueNonPausable());
+}
+
+// Every 20 steps the accumulated step lengths, divided by 20, are published by name, the maxima
+// beside them; the accumulators then start again from 0.
+TEST_F(TaskControler, StatisticsArePublishedByNameAsTwentyStepAverages) {
+    TRecordingTask* task = NewTask(CalqueMain(), "every turn");
+    task->Then = [](TRecordingTask* t) { t->ScheduleIn(1); };
+    auto window = [](int from) {  // mean and maximum of the step lengths in ms, steps from .. from + 19
+        double sum = 0, max = 0;
+        for (int n = from; n < from + 20; ++n) {
+            const double ms = (1.0 - std::pow(0.8, n)) * 50.0;  // the smoothed ratio from 0, in ms
+            sum += ms;
+            max = std::max(max, ms);
+        }
+        return std::pair<double, double>{sum / 20, max};
+    };
+    StepFor(Ctl, 50, 19);
+    EXPECT_EQ(GetFloatProp(Ctl, "AffichDureeDuTour"), 0.0);
+    StepFor(Ctl, 50);
+    auto [mean, max] = window(1);
+    EXPECT_NEAR(GetFloatProp(Ctl, "AffichDureeDuTour"), mean, 1e-3);
+    EXPECT_NEAR(GetFloatProp(Ctl, "AffichMaxDureeDuTour"), max, 1e-3);
+    EXPECT_FLOAT_EQ(float(GetFloatProp(Ctl, "AffichNombreRunParTour")), 1.0f);
+    EXPECT_EQ(GetOrdProp(Ctl, "AffichMaxNombreRunParTour"), 1);
+    // Nothing fills the AI, sound and free accumulators yet; other code may.
+    for (const char* name : {"AffichDureeDuIA", "AffichMaxDureeDuFreeD3", "AffichDureeAutre", "AffichMaxDureeDuVeryFast"})
+        EXPECT_GE(GetFloatProp(Ctl, name), 0.0) << name;
+    EXPECT_EQ(GetObjectProp(Ctl, "TimeInfoStatistique"), Ctl->GetTimeInfoStatistique());
+
+    // The next window counts only its own steps.
+    Ctl->AddToStat(TTaskControler::StatIA, 40.0f);
+    StepFor(Ctl, 50, 20);
+    std::tie(mean, max) = window(21);
+    EXPECT_NEAR(GetFloatProp(Ctl, "AffichDureeDuTour"), mean, 1e-3);
+    EXPECT_NEAR(GetFloatProp(Ctl, "AffichMaxDureeDuTour"), max, 1e-3);
+    EXPECT_FLOAT_EQ(float(GetFloatProp(Ctl, "AffichDureeDuIA")), 2.0f);
 }
 
 TEST(TimeInfoStatistique, MeanAfterNPlusTwoSamplesAndStepsPerSecond) {

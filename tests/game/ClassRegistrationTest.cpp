@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
 #include "foundation/text/TextCase.h"
+#include "app/AppClassList.h"
+#include "app/XalLigneCommandeQDL.h"
+#include "game/LibraryRegistration.h"
 #include "game/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 
@@ -79,6 +83,28 @@ TEST(ClassRegistration, EveryBoundNameBuildsInAnyCaseAndRegisteringAgainAddsNoth
     EXPECT_EQ(std::count(pending.begin(), pending.end(), "TSoundCanal"), 1);
     EXPECT_EQ(RegisterGameClasses(), bound);
     EXPECT_EQ(RegisteredClasses().size(), registered);
+}
+
+bool DefinedByATest(TXalClassRef c) {
+    const std::string file = c->Origin().SourceFile;
+    return file.find("tests/") != std::string::npos;
+}
+
+// This program links every library whole: every descriptor of each is checked, those of the
+// framework and the game included.
+TEST(ClassRegistration, EveryDescriptorOfEveryLibraryPassesTheRegistryChecks) {
+    const std::vector<std::string> problems = ProgramRegistrySelfTest(&DefinedByATest);
+    std::string text;
+    for (const std::string& p : problems) text += p + "\n";
+    EXPECT_TRUE(problems.empty()) << text;
+
+    // The self-test did see the upper libraries' classes.
+    const auto& all = XalAllClasses();
+    const std::unordered_set<TXalClassRef> enrolled(all.begin(), all.end());
+    for (const auto* list : {&AppClassList(), &AppInternalClassList(), &GameClassList(), &GameInternalClassList()})
+        for (TXalClassRef c : *list) EXPECT_TRUE(enrolled.count(c)) << c->ClassName();
+    // The engine base's list leads with the option file's class, read right after registration.
+    EXPECT_EQ(AppClassList().front(), TXalLigneCommandeQDL::StaticClass());
 }
 
 }  // namespace

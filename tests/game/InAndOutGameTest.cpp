@@ -19,6 +19,8 @@
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
+#include "app/forms/fmVeryFirstWindow.h"
+#include "game/LibraryRegistration.h"
 #include "game/XalCluster_InAndOutGame.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -76,6 +78,9 @@ public:
     TLoopRoot() : TXalCluster_Application("Vargants Arena", true) {}
     void DeclareSubClusters() override {
         inherited::DeclareSubClusters();
+        // As the game's root does: the libraries' steps, and the splash while the tree comes up.
+        RegisterLibrarySteps(Steps());
+        ShowSplash();
         AddSubCluster(XalNew<TXalCluster_XalvorBase_SkullRing>());
         AddSubCluster(XalNew<TXalCluster_RealTime_SkullRing>());
         AddSubCluster(XalNew<TRecordingInAndOutGame>());
@@ -104,6 +109,7 @@ protected:
         gOnRun = nullptr;
         TXalCluster_InAndOutGame::SaveIndex() = nullptr;
         FreeWhatAProgramRunLeaves(TXalCluster_Application::Global());
+        ReleaseSplash();
         XalFreeAndNil(Flags);
         ResetPlatformAfterAProgramRun();
     }
@@ -149,9 +155,17 @@ TLog Then(TLog a, const TLog& b) {
 }
 
 TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatchQuitsWithZero) {
-    EXPECT_EQ(Run({"-StartWindow=0", "-map=Duel"}, {{3, Close}}), 0);
+    // No start window takes the splash's place: the game closes it before its first phase.
+    bool splashInMatch = true;
+    EXPECT_EQ(Run({"-StartWindow=0", "-map=Duel"}, {{2, [&] { splashInMatch = Splash() != nullptr; }}, {3, Close}}), 0);
+    EXPECT_FALSE(splashInMatch);
     EXPECT_EQ(gLog, Then(kStart, {"run loading", "shut loading", "run init", "run map Duel", "run objects"}));
     EXPECT_TRUE(HasMessage("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)"));
+    EXPECT_FALSE(HasMessage("Pending step : TRecordingInAndOutGame : close and free the splash window "
+                            "(subsystem 3, application framework and game shell)"));
+    // The game's engine base names the later subsystems' part of its work.
+    EXPECT_TRUE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
+                           "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameBigMode.h"
+#include "app/ModuleSteps.h"
 #include "app/ProgramRun.h"
 #include "app/QuitGame.h"
 #include "app/TaskControlerKardun.h"
@@ -25,7 +26,6 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/containers/NewList.h"
-#include "game/ModuleSteps.h"
 #include "game/TopLevelModules.h"
 #include "game/XalCluster_SkullRing.h"
 #include "platform/Application.h"

@@ -1,0 +1,18 @@
+#include "app/AppSteps.h"
+
+#include "app/DiversMetaData.h"
+#include "app/ModuleSteps.h"
+#include "app/forms/fmVeryFirstWindow.h"
+
+namespace {
+void LoadTheDiversMetaData(TXalCluster&) { LoadDiversMetaData(); }
+
+// The game's own windows are up by now; without a start window the splash would stay up for
+// the whole game.
+void CloseSplash(TXalCluster&) { ReleaseSplash(); }
+}  // namespace
+
+void RegisterAppSteps(TModuleStepRegistry& steps) {
+    steps.Bind("LoadDiversMetaData", 3, &LoadTheDiversMetaData);
+    steps.Bind("close and free the splash window", 3, &CloseSplash);
+}
