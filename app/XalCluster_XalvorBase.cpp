@@ -38,6 +38,7 @@
 #include "qdl/model/QDLTables.h"
 #include "qdl/model/XALBBase.h"
 #include "qdl/parsing/ParserState.h"
+#include "qdl/loading/LoadingContext.h"
 #include "qdl/loading/LoadingSingletons.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/packs/DataPackSource.h"
@@ -83,8 +84,10 @@ void CreateLoadingSingletonsAndSettingsReader() {
     TDataCfgReader::Global();
 }
 
+void MakeCaracRegistry(TXalCluster&) { CreateCaracRegistry(); }
+
 const TModuleStep kSkullRingSteps[] = {
-    {"the global list in which the terrain characteristics register", 6},
+    {"the global list in which the terrain characteristics register", 2, &MakeCaracRegistry},
     {"TMobile among the classes the object-dependency analyser skips", 7},
 };
 const TModuleStepRegistrar kSkullRingRegistrar{"TXalCluster_XalvorBase_SkullRing", kSkullRingSteps};
@@ -108,6 +111,7 @@ void TXalCluster_XalvorBase::ReleaseResources() {
     if (gXalvorBase == this) {
         gXalvorBase = nullptr;
         XalFreeAndNil(gDicoProfile);
+        ReleaseCaracRegistry();
         SetVideoSettingsModSource({});
     }
     inherited::ReleaseResources();
