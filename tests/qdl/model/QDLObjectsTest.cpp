@@ -1009,4 +1009,34 @@ TEST_F(QDLOperatorsTest, ResultsOfTheOperators) {
     EXPECT_TRUE(copy.Texts.empty()) << copy.Texts.front();
 }
 
+
+// An operation on members is kept as a node until the build; written back as text, it reads
+// back to the same values.
+TEST_F(QDLOperatorsTest, OperationsOnMembersWriteTextThatReadsBack) {
+    const std::string text = "object A : TModelThing Int = M.Int % 3 Flag = not M.Flag or M.Flag Big = M.Big div 2 end";
+    BeginParseCleanup();
+    auto* result = XalNew<TParseResultInfo>();
+    ASSERT_TRUE(TQDLParser::Global()->ParseQDLText(text, result, nullptr));
+    auto* doc = dynamic_cast<TMemQDL*>(result->Document);
+    ASSERT_TRUE(doc && doc->GetNodeList()->GetCount() == 1);
+    auto* lines = XalNew<TNewStringList>();
+    dynamic_cast<TMemQDLBase*>(doc->GetNodeList()->GetItem(0))->WriteText(lines);
+    // The lines joined, blanks collapsed.
+    std::string written;
+    for (int i = 0; i < lines->GetCount(); ++i)
+        for (char ch : " " + lines->GetString(i))
+            if (ch != ' ' || (!written.empty() && written.back() != ' ')) written += ch;
+    XalFree(lines);
+    XalFree(result);
+    EndParseCleanup();
+    EXPECT_EQ(written, "object A: TModelThing Int = M.Int % 3 Flag = not M.Flag or M.Flag Big = M.Big div 2 end");
+
+    const size_t from = written.find("Int =");
+    const TOutcome o = Run(written.substr(from, written.size() - 4 - from));
+    EXPECT_TRUE(o.Texts.empty()) << o.Texts.front();
+    EXPECT_EQ(o.Int, -1);
+    EXPECT_TRUE(o.Flag);
+    EXPECT_EQ(o.Big, 2147483648LL);
+}
+
 }  // namespace
