@@ -1,5 +1,6 @@
 #include "qdl/db/Corrector.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLPropertyAccess.h"
 
 XAL_IMPLEMENT_CLASS(TCorrector)
@@ -136,14 +138,20 @@ void TListCorrector::Correct() {
 
 TAdvancedListCorrector::TAdvancedListCorrector(TNewList* list, const std::string& ns, int position, TMemQDLBase* node,
                                                TSuperXalObject* father)
-    : TListCorrector(list, std::string(), ns, position), Node(node), Father(father) {
+    : TListCorrector(list, std::string(), ns, position), Node(node), Father(father),
+      Templates(TemplatesBeingInstantiated()) {
     if (auto* named = dynamic_cast<TMemQDLObject*>(node)) Name = named->GetName();
 }
 
 void TAdvancedListCorrector::Correct() {
     if (!GetList() || !Node) return;
+    // An instance of a template that was being built when the item was met was refused then,
+    // with its message: building it again would start that same instance over.
+    if (auto* inst = dynamic_cast<TMemQDLObjectWithTemplate*>(Node))
+        if (std::find(Templates.begin(), Templates.end(), inst->FindTemplate()) != Templates.end()) return;
     TQDLDatabase* db = Db();
     if (!db) return;
+    TTemplateInstantiationScope chain(Templates);
     TSuperXalObject* o = nullptr;
     db->SetForcedNamespace(Namespace);
     // An object node finds its own name on top of the stack, as when first built.

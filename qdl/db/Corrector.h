@@ -11,6 +11,7 @@
 #include "foundation/object/SuperXalObject.h"
 
 class TMemQDLBase;
+class TMemQDLTemplate;
 class TNewList;
 class TQDLLoadInstance;
 class TXalDico;
@@ -98,7 +99,8 @@ protected:
 };
 
 // A list item whose node built nothing (a prototype or template defined later): the node is
-// built again once the file is built.
+// built again once the file is built, inside the templates whose instances were being built
+// when it was met, so that an instance nested in its own template stops there too.
 class TAdvancedListCorrector : public TListCorrector {
     XAL_CLASS(TAdvancedListCorrector, TListCorrector)
 public:
@@ -108,6 +110,7 @@ public:
 
     TMemQDLBase* Node = nullptr;  // kept by the load instance until it goes
     TSuperXalObject* Father = nullptr;
+    std::vector<const TMemQDLTemplate*> Templates;
 };
 
 // A property named by a reference not found while the file was built.

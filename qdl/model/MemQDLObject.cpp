@@ -496,13 +496,14 @@ void TMemQDLBinaryOperation::RegisterFlaged() {
 }
 
 namespace {
-const char* OperatorText(uint8_t k) {
-    switch (k) {
-        case OP_PLUS: return "+";
-        case OP_MINUS: return "-";
-        case OP_MULT: return "*";
-        default: return "div";
-    }
+// A value goes by its kind's class, whether it was written in the text or read from a member.
+std::string OperandClassName(TSuperXalObject* o) {
+    const TXalClassRef cls = o->GetClassType();
+#define XAL_KIND_CLASS_NAME(Kind, Typed, Mem, ...) \
+    if (cls == Typed::StaticClass() || cls == Mem::StaticClass()) return Typed::StaticClass()->ClassName();
+    XAL_QDL_VALUE_KINDS(XAL_KIND_CLASS_NAME)
+#undef XAL_KIND_CLASS_NAME
+    return o->ClassName();
 }
 
 std::string DescribeQDLOperand(TSuperXalObject* o) {
@@ -510,7 +511,7 @@ std::string DescribeQDLOperand(TSuperXalObject* o) {
     std::string name = Db() ? Db()->GetObjectName(o) : std::string();
     if (name.empty())
         if (auto* v = XalClassCast<TXALBBase>(o)) name = v->GetAsQDLText();
-    return "[" + name + "] de type [" + o->ClassName() + "]";
+    return "[" + name + "] de type [" + OperandClassName(o) + "]";
 }
 
 // The operand as a value: operations evaluated, names resolved.
@@ -533,72 +534,41 @@ TBuiltObject ResolveOperand(TSuperXalObject* op, TQDLLoadInstance* instance) {
 
 TXALBBase* TMemQDLBinaryOperation::Evaluate(TQDLLoadInstance* instance) {
     const TBuiltObject first = ResolveOperand(Op1, instance);
-    const TBuiltObject second = ResolveOperand(Op2, instance);
+    const TBuiltObject second = OperationKind == OP_NOT ? TBuiltObject() : ResolveOperand(Op2, instance);
     TSuperXalObject* a = first.Get();
     TSuperXalObject* b = second.Get();
-    TXALBBase* r = nullptr;
-    {
-        auto* sa = XalClassCast<TXALBString>(a);
-        auto* sb = XalClassCast<TXALBString>(b);
-        auto* ia = XalClassCast<TXALBInteger>(a);
-        auto* ib = XalClassCast<TXALBInteger>(b);
-        auto* fa = XalClassCast<TXALBExtended>(a);
-        auto* fb = XalClassCast<TXALBExtended>(b);
-        auto* ja = XalClassCast<TXALBInt64>(a);
-        auto* jb = XalClassCast<TXALBInt64>(b);
-        if (sa && sb) {
-            if (OperationKind == OP_PLUS) {
-                auto* v = XalNew<TMemXALBString>();
-                v->FValue = sa->FValue + sb->FValue;
-                r = v;
+    const TQDLOperand r = QDLApplyOperator(OperationKind, TQDLOperand::FromValue(a), TQDLOperand::FromValue(b));
+    switch (r.Kind) {
+        case TQDLOperand::Integer:
+            if (r.FitsInt32()) {
+                auto* v = XalNew<TMemXALBInteger>();
+                v->FValue = int32_t(r.Int);
+                return v;
+            } else {
+                auto* v = XalNew<TMemXALBInt64>();
+                v->FValue = r.Int;
+                return v;
             }
-        } else if (ia && ib) {
-            const int32_t x = ia->FValue, y = ib->FValue;
-            int32_t z = 0;
-            switch (OperationKind) {
-                case OP_PLUS: z = int32_t(uint32_t(x) + uint32_t(y)); break;
-                case OP_MINUS: z = int32_t(uint32_t(x) - uint32_t(y)); break;
-                case OP_MULT: z = int32_t(uint32_t(x) * uint32_t(y)); break;
-                default: z = QDLIntegerDiv(x, y); break;
-            }
-            auto* v = XalNew<TMemXALBInteger>();
-            v->FValue = z;
-            r = v;
-        } else if ((ia || ja) && (ib || jb)) {
-            // A 64-bit operand makes the operation 64-bit, where an overflow is an error.
-            const int64_t x = ia ? ia->FValue : ja->FValue, y = ib ? ib->FValue : jb->FValue;
-            int64_t z = 0;
-            bool overflow = false;
-            switch (OperationKind) {
-                case OP_PLUS: overflow = __builtin_add_overflow(x, y, &z); break;
-                case OP_MINUS: overflow = __builtin_sub_overflow(x, y, &z); break;
-                case OP_MULT: overflow = __builtin_mul_overflow(x, y, &z); break;
-                default: z = QDLInt64Div(x, y); break;
-            }
-            if (overflow) throw EQDLValueError("64-bit integer overflow: " + std::to_string(x) + " and " + std::to_string(y));
-            auto* v = XalNew<TMemXALBInt64>();
-            v->FValue = z;
-            r = v;
-        } else if ((ia || ja || fa) && (ib || jb || fb)) {
-            const long double x = ia ? ia->FValue : ja ? static_cast<long double>(ja->FValue) : fa->FValue;
-            const long double y = ib ? ib->FValue : jb ? static_cast<long double>(jb->FValue) : fb->FValue;
-            long double z = 0;
-            switch (OperationKind) {
-                case OP_PLUS: z = x + y; break;
-                case OP_MINUS: z = x - y; break;
-                case OP_MULT: z = x * y; break;
-                default: z = x / y; break;
-            }
+        case TQDLOperand::Float: {
             auto* v = XalNew<TMemXALBExtended>();
-            v->FValue = z;
-            r = v;
+            v->FValue = r.FloatValue;
+            return v;
         }
-        if (!r)
-            platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
-                                 "Combinaison de deux types non compatibles: : " + DescribeQDLOperand(a) +
-                                     OperatorText(OperationKind) + DescribeQDLOperand(b));
+        case TQDLOperand::String: {
+            auto* v = XalNew<TMemXALBString>();
+            v->FValue = r.Text;
+            return v;
+        }
+        case TQDLOperand::Boolean: {
+            auto* v = XalNew<TMemXALBBoolean>();
+            v->FValue = r.Bool;
+            return v;
+        }
+        default: break;
     }
-    return r;
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
+                         QDLIncompatibleOperandsMessage(OperationKind, DescribeQDLOperand(a), DescribeQDLOperand(b)));
+    return nullptr;
 }
 
 void TMemQDLBinaryOperation::AssignToProperty(const TQDLAssignment& a) {
@@ -609,13 +579,13 @@ void TMemQDLBinaryOperation::AssignToProperty(const TQDLAssignment& a) {
 }
 
 void TMemQDLBinaryOperation::WriteText(TNewStringList* lines) {
-    WriteNodeOrValue(Op1, lines);
-    switch (OperationKind) {
-        case OP_PLUS: lines->Add(" + "); break;
-        case OP_MINUS: lines->Add(" - "); break;
-        case OP_MULT: lines->Add(" * "); break;
-        default: lines->Add(" div "); break;
+    if (OperationKind == OP_NOT) {
+        lines->Add("not ");
+        WriteNodeOrValue(Op1, lines);
+        return;
     }
+    WriteNodeOrValue(Op1, lines);
+    lines->Add(std::string(" ") + QDLOperatorText(OperationKind) + " ");
     WriteNodeOrValue(Op2, lines);
 }
 

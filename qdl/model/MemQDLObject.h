@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qdl/model/MemQDLBase.h"
+#include "qdl/model/QDLOperators.h"
 
 class TMemQDLObjectContent;
 class TDependencyPacket;
@@ -177,8 +178,6 @@ public:
     TMemQDLGroupPrototypeContent* Content = nullptr;  // owned
 };
 
-enum TEnumOperationKind : uint8_t { OP_PLUS = 0, OP_MINUS = 1, OP_MULT = 2, OP_DIV = 3 };
-
 class TMemQDLBinaryOperation : public TMemQDLBase {
     XAL_CLASS(TMemQDLBinaryOperation, TMemQDLBase)
 public:
@@ -187,7 +186,8 @@ public:
     void AssignToProperty(const TQDLAssignment& a) override;
     TSuperXalObject* CreateValue() override;
     void WriteText(TNewStringList* lines) override;
-    // A new in-memory typed value, or nil (with the incompatible-types message).
+    // A new in-memory typed value, or nil (with the incompatible-types message). Op2 is nil
+    // for OP_NOT.
     TXALBBase* Evaluate(TQDLLoadInstance* instance);
     uint8_t OperationKind = OP_PLUS;
     TSuperXalObject* Op1 = nullptr;

@@ -41,6 +41,15 @@ std::vector<const TMemQDLTemplate*> gExpanding;
 std::vector<const TMemQDLTemplate*> gInstantiating;
 }  // namespace
 
+std::vector<const TMemQDLTemplate*> TemplatesBeingInstantiated() { return gInstantiating; }
+
+TTemplateInstantiationScope::TTemplateInstantiationScope(const std::vector<const TMemQDLTemplate*>& chain)
+    : FSaved(gInstantiating) {
+    gInstantiating.insert(gInstantiating.end(), chain.begin(), chain.end());
+}
+
+TTemplateInstantiationScope::~TTemplateInstantiationScope() { gInstantiating = std::move(FSaved); }
+
 void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance) {
     if (tmpl && instance) instance->GetDependencyPacket()->AddTemplate(tmpl, tmpl->GetFullFileName());
 }

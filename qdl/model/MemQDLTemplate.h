@@ -115,5 +115,21 @@ protected:
 // templates, together: the list goes with the last of them (at once when there is none).
 void ShareTemplateNodes(const std::vector<TSuperXalObject*>& templates, TQDLDesallocList_MemQDLObj* nodes);
 
+// The templates whose instances are being built, outermost first.
+std::vector<const TMemQDLTemplate*> TemplatesBeingInstantiated();
+
+// Makes `chain` the templates being built while it lives: a build resumed after the file is
+// read (a list item built again) keeps the guard of the build that first met it.
+class TTemplateInstantiationScope {
+public:
+    explicit TTemplateInstantiationScope(const std::vector<const TMemQDLTemplate*>& chain);
+    ~TTemplateInstantiationScope();
+    TTemplateInstantiationScope(const TTemplateInstantiationScope&) = delete;
+    TTemplateInstantiationScope& operator=(const TTemplateInstantiationScope&) = delete;
+
+private:
+    std::vector<const TMemQDLTemplate*> FSaved;
+};
+
 // Adds the template to the instance's dependency packet (nil-safe).
 void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance);

@@ -58,8 +58,10 @@ TBuiltObject GetPropertyAsValueEx(const TSuperXalObject* o, std::string_view nam
     if (const TXalPropInfo* p = Published(o, name)) {
         switch (p->Kind) {
             case TXalPropKind::Integer:
-            case TXalPropKind::Enumeration:
-            case TXalPropKind::Boolean: made = TXALBInteger::CreateValue(int32_t(p->Accessor->GetOrd(o))); break;
+            case TXalPropKind::Enumeration: made = TXALBInteger::CreateValue(int32_t(p->Accessor->GetOrd(o))); break;
+            // Read as what they hold, so that an operation on a member gives what it gives on a literal.
+            case TXalPropKind::Boolean: made = TXALBBoolean::CreateValue(p->Accessor->GetOrd(o) != 0); break;
+            case TXalPropKind::Int64: made = TXALBInt64::CreateValue(p->Accessor->GetOrd(o)); break;
             case TXalPropKind::Single:
             case TXalPropKind::Double: made = TXALBExtended::CreateValue(p->Accessor->GetFloat(o)); break;
             case TXalPropKind::String: made = TXALBString::CreateValue(p->Accessor->GetStr(o)); break;
@@ -113,12 +115,23 @@ TXalVariant GetPropertyAsVariant(const TSuperXalObject* o, std::string_view name
 bool SetPropertyFromValue(TSuperXalObject* o, const TXalPropInfo* p, const TSuperXalObject* value) {
     if (!o || !p || !p->CanWrite()) return false;
     auto* v = XalClassCast<TXALBBase>(value);
+    auto* wide = XalClassCast<TXALBInt64>(v);
     if (IsIntOrEnum(p->Kind)) {
         if (auto* i = XalClassCast<TXALBInteger>(v)) p->Accessor->SetOrd(o, i->FValue);
         else if (auto* b = XalClassCast<TXALBBoolean>(v)) p->Accessor->SetOrd(o, b->FValue ? 1 : 0);
+        // A 64-bit value only when it fits: never cut.
+        else if (wide && p->Kind == TXalPropKind::Integer && wide->FValue >= p->OrdMin && wide->FValue <= p->OrdMax)
+            p->Accessor->SetOrd(o, wide->FValue);
+        else return false;
+    } else if (p->Kind == TXalPropKind::Int64) {
+        int64_t n = 0;
+        if (auto* i = XalClassCast<TXALBInteger>(v)) p->Accessor->SetOrd(o, i->FValue);
+        else if (wide) p->Accessor->SetOrd(o, wide->FValue);
+        else if (auto* f = XalClassCast<TXALBExtended>(v); f && ExtendedToInt64(f->FValue, n)) p->Accessor->SetOrd(o, n);
         else return false;
     } else if (p->IsFloat()) {
         if (auto* i = XalClassCast<TXALBInteger>(v)) p->Accessor->SetFloat(o, double(i->FValue));
+        else if (wide) p->Accessor->SetFloat(o, double(wide->FValue));
         else if (v) p->Accessor->SetFloat(o, v->GetAsExtended());
         else return false;
     } else if (p->Kind == TXalPropKind::String) {

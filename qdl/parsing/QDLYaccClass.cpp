@@ -11,6 +11,7 @@
 #include "qdl/db/DependencyPacket.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/QDLOperators.h"
 #include "qdl/parsing/SSLex.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/parsing/QDLNesting.h"
@@ -236,112 +237,103 @@ void TQDLYaccClass::RegisterSemanticGroup(TQDLGroupeSemantiqueNode* group, std::
     path.resize(entry);
 }
 
-SSYaccStackElement* TQDLYaccClass::Fold(int production) {
-    TQDLYaccStackElement* a = Operand(E(0));
-    TQDLYaccStackElement* b = Operand(E(2));
-    auto* sa = XalClassCast<TQDLStringNode>(a);
-    auto* sb = XalClassCast<TQDLStringNode>(b);
-    auto* ia = XalClassCast<TQDLIntegerDecNode>(a);
-    auto* ib = XalClassCast<TQDLIntegerDecNode>(b);
-    auto* fa = XalClassCast<TQDLFloatNode>(a);
-    auto* fb = XalClassCast<TQDLFloatNode>(b);
-    auto* ba = XalClassCast<TQDLBooleanNode>(a);
-    auto* bb = XalClassCast<TQDLBooleanNode>(b);
-    auto integer = [](int32_t v) {
-        auto* n = XalNew<TQDLIntegerDecNode>();
-        n->Value = v;
-        return n;
-    };
-    auto floating = [](long double v) {
-        auto* n = XalNew<TQDLFloatNode>();
-        n->Value = v;
-        return n;
-    };
-    const bool numeric = (ia || fa) && (ib || fb);
-    // Operands beyond 32 bits are computed in 64 bits, where an overflow is an error.
-    auto wide = [](const TQDLIntegerDecNode* n) { return n->OnlyNegated || n->Value < INT32_MIN || n->Value > INT32_MAX; };
-    if (ia && ib && (wide(ia) || wide(ib)) && production >= 23 && production <= 27) {
-        if (ia->OnlyNegated || ib->OnlyNegated) throw EQDLValueError("9223372036854775808 is out of the 64-bit range");
-        const int64_t x = ia->Value, y = ib->Value;
-        int64_t z = 0;
-        bool overflow = false;
-        switch (production) {
-            case 23: overflow = __builtin_add_overflow(x, y, &z); break;
-            case 24: overflow = __builtin_sub_overflow(x, y, &z); break;
-            case 25: overflow = __builtin_mul_overflow(x, y, &z); break;
-            case 26: z = QDLInt64Div(x, y); break;
-            default: z = QDLInt64Mod(x, y); break;
-        }
-        if (overflow) throw EQDLValueError("64-bit integer overflow: " + std::to_string(x) + " and " + std::to_string(y));
-        auto* n = XalNew<TQDLIntegerDecNode>();
-        n->Value = z;
-        return n;
-    }
+namespace {
+uint8_t OperationOfProduction(int production) {
     switch (production) {
-    case 23:
-        if (sa && sb) {
-            // A sum of many strings grows one node in place rather than copying at each term.
-            if (sa == E(0) && !sa->HasMemNode()) {
-                sa->Text += sb->Text;
-                return sa;
-            }
-            auto* n = XalNew<TQDLStringNode>();
-            n->Text = sa->Text + sb->Text;
+        case 28: return OP_NOT;
+        case 29: return OP_AND;
+        case 30: return OP_OR;
+        default: return uint8_t(production - 23);  // 23 to 27: plus, minus, times, div, modulo
+    }
+}
+
+// The operand a literal node stands for; Other for a name or an operation left for the build.
+// `takeText` moves a string's text out of the node instead of copying it.
+TQDLOperand NodeOperand(TQDLYaccStackElement* e, bool takeText = false) {
+    TQDLOperand r;
+    if (auto* i = XalClassCast<TQDLIntegerDecNode>(e)) {
+        if (i->OnlyNegated) throw EQDLValueError("9223372036854775808 is out of the 64-bit range");
+        r.Kind = TQDLOperand::Integer;
+        r.Int = i->Value;
+    } else if (auto* f = XalClassCast<TQDLFloatNode>(e)) {
+        r.Kind = TQDLOperand::Float;
+        r.FloatValue = f->Value;
+    } else if (auto* s = XalClassCast<TQDLStringNode>(e)) {
+        r.Kind = TQDLOperand::String;
+        r.Text = takeText ? std::move(s->Text) : s->Text;
+    } else if (auto* b = XalClassCast<TQDLBooleanNode>(e)) {
+        r.Kind = TQDLOperand::Boolean;
+        r.Bool = b->Value;
+    }
+    return r;
+}
+
+TQDLYaccStackElement* NodeOfResult(TQDLOperand&& r) {
+    switch (r.Kind) {
+        case TQDLOperand::Integer: {
+            auto* n = XalNew<TQDLIntegerDecNode>();
+            n->Value = r.Int;
             return n;
         }
-        if (ia && ib) return integer(int32_t(uint32_t(ia->GetAsInteger()) + uint32_t(ib->GetAsInteger())));
-        if (numeric) return floating(a->GetAsFloat() + b->GetAsFloat());
+        case TQDLOperand::Float: {
+            auto* n = XalNew<TQDLFloatNode>();
+            n->Value = r.FloatValue;
+            return n;
+        }
+        case TQDLOperand::String: {
+            auto* n = XalNew<TQDLStringNode>();
+            n->Text = std::move(r.Text);
+            return n;
+        }
+        case TQDLOperand::Boolean: {
+            auto* n = XalNew<TQDLBooleanNode>();
+            n->Value = r.Bool;
+            return n;
+        }
+        default: return nullptr;
+    }
+}
+}  // namespace
+
+SSYaccStackElement* TQDLYaccClass::Fold(int production) {
+    const uint8_t op = OperationOfProduction(production);
+    const bool unary = op == OP_NOT;
+    TQDLYaccStackElement* first = E(unary ? 1 : 0);
+    TQDLYaccStackElement* second = unary ? nullptr : E(2);
+    TQDLYaccStackElement* a = Operand(first);
+    TQDLYaccStackElement* b = unary ? nullptr : Operand(second);
+    // Lists are joined here only: the build has no list operands.
+    if (op == OP_PLUS)
         if (auto *la = XalClassCast<TQDLAnyListNode>(a), *lb = XalClassCast<TQDLAnyListNode>(b); la && lb) {
             auto* n = XalNew<TQDLAnyListNode>();
             n->Items()->AddList(la->Items());
             n->Items()->AddList(lb->Items());
             return n;
         }
-        break;
-    case 24:
-        if (ia && ib) return integer(int32_t(uint32_t(ia->GetAsInteger()) - uint32_t(ib->GetAsInteger())));
-        if (numeric) return floating(a->GetAsFloat() - b->GetAsFloat());
-        break;
-    case 25:
-        if (ia && ib) return integer(int32_t(uint32_t(ia->GetAsInteger()) * uint32_t(ib->GetAsInteger())));
-        if (numeric) return floating(a->GetAsFloat() * b->GetAsFloat());
-        break;
-    case 26:
-        if (ia && ib) return integer(QDLIntegerDiv(ia->GetAsInteger(), ib->GetAsInteger()));
-        if (numeric) return floating(a->GetAsFloat() / b->GetAsFloat());
-        break;
-    case 27:
-        if (ia && ib) return integer(QDLIntegerMod(ia->GetAsInteger(), ib->GetAsInteger()));
-        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", "Modulo de deux types non compatibles !");
-        return NewElement();
-    case 29:
-    case 30: {
-        if (ba && bb) {
-            auto* n = XalNew<TQDLBooleanNode>();
-            n->Value = production == 29 ? (ba->Value && bb->Value) : (ba->Value || bb->Value);
-            return n;
-        }
-        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
-                             production == 29 ? "AND entre deux types non compatibles !" : "OR entre deux types non compatibles !");
-        return NewElement();
+    // A sum of many strings grows one node in place rather than copying at each term.
+    auto* sa = XalClassCast<TQDLStringNode>(a);
+    if (op == OP_PLUS && sa && sa == first && !sa->HasMemNode() && XalClassCast<TQDLStringNode>(b)) {
+        TQDLOperand sum = QDLApplyOperator(op, NodeOperand(a, true), NodeOperand(b));
+        sa->Text = std::move(sum.Text);
+        return sa;
     }
-    default:
-        break;
-    }
+    // The build evaluates, or reports, what the operator does not take here.
+    if (TQDLYaccStackElement* n = NodeOfResult(QDLApplyOperator(op, NodeOperand(a), b ? NodeOperand(b) : TQDLOperand())))
+        return n;
     // An operation on names is built, not folded: its depth is bounded like any nesting.
-    auto depthOf = [](TQDLYaccStackElement* e) { auto* b = XalClassCast<TQDLBinaryOperationNode>(e); return b ? b->Depth : 0; };
-    const int depth = 1 + std::max(depthOf(E(0)), depthOf(E(2)));
+    auto depthOf = [](TQDLYaccStackElement* e) { auto* o = XalClassCast<TQDLBinaryOperationNode>(e); return o ? o->Depth : 0; };
+    const int depth = 1 + std::max(depthOf(first), depthOf(second));
     if (depth > kQDLMaxNesting) {
         const int line = GetLookahead() ? GetLookahead()->Line : 0;
         throw SSException(SSException::NestingTooDeep, QDLNestingMessage(GetFileName(), line), line,
                           GetLookahead() ? GetLookahead()->Offset : 0);
     }
-    auto* op = XalNew<TQDLBinaryOperationNode>();
-    op->Depth = depth;
-    op->Kind = uint8_t(production - 23);
-    op->Op1 = Conv(E(0));
-    op->Op2 = Conv(E(2));
-    return op;
+    auto* node = XalNew<TQDLBinaryOperationNode>();
+    node->Depth = depth;
+    node->Kind = op;
+    node->Op1 = Conv(first);
+    node->Op2 = unary ? nullptr : Conv(second);
+    return node;
 }
 
 SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
@@ -456,19 +448,8 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         n->Value = E(3);
         return n;
     }
-    case 23: case 24: case 25: case 26: case 27: case 29: case 30:
+    case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30:
         return Fold(production);
-    case 28: {
-        auto* b = XalClassCast<TQDLBooleanNode>(E(1)->GetOperandNode());
-        if (!b) throw EQDLValueError("'not' needs a boolean");
-        if (b == E(1)) {
-            b->Value = !b->Value;
-            return b;
-        }
-        auto* n = XalNew<TQDLBooleanNode>();
-        n->Value = !b->Value;
-        return n;
-    }
     case 31: case 38: case 93: case 99: case 106: case 107: case 108: case 119: case 120:
         return E(1);
     case 21: case 32: case 33: case 34: case 35: case 49: case 60: case 74: case 98: case 122: case 126: case 130: case 131:

@@ -31,6 +31,8 @@ public:
 
 private:
     TQDLYaccStackElement* E(int k) const;
+    // An operation of the expression grammar: folded when its operands are literals the
+    // operator takes, else left to the build as an operation node.
     SSYaccStackElement* Fold(int production);
     void RecordConstant(TQDLYaccStackElement* member);
     // Makes a group object for every symbol of the block, nested blocks included. `path` is

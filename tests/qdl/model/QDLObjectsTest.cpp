@@ -52,7 +52,6 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
         {"negative", "object A : TModelThing Int = -7 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -7); }},
         {"hex", "object A : TModelThing Int = $FFFFFFFF end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -1); }},
         {"min int", "object A : TModelThing Int = -2147483648 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, INT32_MIN); }},
-        {"wrap", "object A : TModelThing Int = 2147483647 + 1 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, INT32_MIN); }},
         {"64-bit as float", "object A : TModelThing Big = 4294967296 end", [](TModelThing* a) { EXPECT_EQ(a->FBig, 4294967296LL); }},
         {"precedence", "object A : TModelThing Int = 2 + 3 * 4 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, 14); }},
         {"div", "object A : TModelThing Int = -7 div 2 end", [](TModelThing* a) { EXPECT_EQ(a->FInt, -3); }},
@@ -153,6 +152,10 @@ TEST_F(QDLObjectsTest, SixtyFourBitValuesReachPropertiesExactly) {
         {"Big = 4294967296 * 2147483647 + 4294967295", INT64_MAX},
         {"Big = 9223372036854775807 - 1", INT64_MAX - 1},
         {"Big = 2147483647", INT32_MAX},
+        // Integers are exact past 32 bits, written or computed.
+        {"Big = 2147483647 + 1", int64_t(INT32_MAX) + 1},
+        {"Big = -2147483648 div -1", int64_t(INT32_MAX) + 1},
+        {"Big = O.Int + 1", int64_t(INT32_MAX) + 1},
         // Computed while building: a 64-bit constant and another object's property.
         {"Big = K * O.Int + (K - 1)", INT64_MAX},
         {"Big = K + O.Int + 0.25", (int64_t(1) << 32) + INT32_MAX},
@@ -312,7 +315,7 @@ TEST_F(QDLObjectsTest, DataErrorsKeepTheirTextsAndGoOn) {
     EXPECT_EQ(Thing("A")->FInt, 1);
 
     FDialogs.Headless.ClearShown();
-    ASSERT_TRUE(Load("object B : TModelThing Text = 'a' - 1 Int = 7 % 2.0 end")) << FMessage;
+    ASSERT_TRUE(Load("object B : TModelThing Int = 7 % 2.0 Text = 'a' - 1 end")) << FMessage;
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0], "Modulo de deux types non compatibles !");
     EXPECT_EQ(Texts()[1].rfind("Combinaison de deux types non compatibles: : ", 0), 0u);
@@ -456,7 +459,6 @@ TEST_F(QDLObjectsTest, ErrorsInsideReductionsFailTheParseCleanly) {
         "object A : TModelThing When = DATE[31, 2, 2004] end",
         "object A : TModelThing When = DATE[1, 13, 2004] end",
         "object A : TModelThing Int = 1 div 0 end",
-        "object A : TModelThing Int = -2147483648 div -1 end",
         "object A : TModelThing Int = 5 % 0 end",
         "object A : TModelThing Int = 99999999999999999999 end",
         "object A : TModelThing Int = $123456789 end",
@@ -846,4 +848,195 @@ TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
         EXPECT_EQ(GetHeapStatistics(1).Allocated, before);
     }
 }
+}  // namespace
+
+namespace {
+
+// What a text made of object A, and what it said.
+struct TOutcome {
+    bool Parsed = false;
+    std::string ParseMessage;
+    int32_t Int = 0;
+    int64_t Big = 0;
+    double Float = 0;
+    std::string Text;
+    bool Flag = false;
+    std::vector<std::string> Texts;
+};
+
+class QDLOperatorsTest : public QDLObjectsTest {
+protected:
+    // M holds one operand of every kind the operators take.
+    void SetUp() override {
+        QDLObjectsTest::SetUp();
+        ASSERT_TRUE(Load("object M : TModelThing Int = -7 Big = 4294967296 Float = 2.5 Text = 'ab' Flag = TRUE end"))
+            << FMessage;
+    }
+
+    TOutcome Run(const std::string& body) {
+        FDialogs.Headless.ClearShown();
+        TOutcome r;
+        r.Parsed = Load("object A : TModelThing " + body + " end");
+        r.ParseMessage = FMessage;
+        if (TModelThing* a = Thing("A")) {
+            r.Int = a->FInt;
+            r.Big = a->FBig;
+            r.Float = a->FFloat;
+            r.Text = a->FText;
+            r.Flag = a->FFlag;
+            FDb->RemoveName("A");
+        }
+        r.Texts = Texts();
+        return r;
+    }
+};
+
+struct TOperandKind {
+    const char* Literal;
+    const char* Member;  // the same value, read from M
+};
+
+const TOperandKind kOperands[] = {
+    {"-7", "M.Int"}, {"4294967296", "M.Big"}, {"2.5", "M.Float"}, {"'ab'", "M.Text"}, {"TRUE", "M.Flag"},
+};
+
+// Every operator over every pair of operand kinds, assigned to a property of each kind: written
+// with literals (folded by the parser) and with either operand naming a member (evaluated while
+// building), it sets the same values and says the same things. An error the parser meets fails
+// its parse; the build gives the same text for the assignment it fails.
+TEST_F(QDLOperatorsTest, LiteralsAndMembersGiveTheSameResultsAndMessages) {
+    const char* binary[] = {"+", "-", "*", "div", "%", "and", "or"};
+    auto body = [](const std::string& e) {
+        return "Int = " + e + " Big = " + e + " Float = " + e + " Text = " + e + " Flag = " + e;
+    };
+    auto same = [](const TOutcome& literal, const TOutcome& member) {
+        if (!literal.Parsed) {
+            // "... n'est pas affectee : <why>" for each property, <why> being the parse's message.
+            ASSERT_TRUE(member.Parsed) << member.ParseMessage;
+            ASSERT_EQ(member.Texts.size(), 5u);
+            for (const std::string& t : member.Texts) {
+                const size_t at = t.find("n'est pas affectee : ");
+                ASSERT_NE(at, std::string::npos) << t;
+                EXPECT_NE(literal.ParseMessage.find(t.substr(at + 21)), std::string::npos) << literal.ParseMessage << "\n" << t;
+            }
+            return;
+        }
+        ASSERT_TRUE(member.Parsed) << member.ParseMessage;
+        EXPECT_EQ(member.Int, literal.Int);
+        EXPECT_EQ(member.Big, literal.Big);
+        EXPECT_EQ(member.Float, literal.Float);
+        EXPECT_EQ(member.Text, literal.Text);
+        EXPECT_EQ(member.Flag, literal.Flag);
+        EXPECT_EQ(member.Texts, literal.Texts);
+    };
+    int failedParses = 0;
+    for (const char* op : binary)
+        for (const TOperandKind& a : kOperands)
+            for (const TOperandKind& b : kOperands) {
+                const std::string lit = std::string(a.Literal) + " " + op + " " + b.Literal;
+                SCOPED_TRACE(lit);
+                const TOutcome literal = Run(body(lit));
+                failedParses += !literal.Parsed;
+                same(literal, Run(body(std::string(a.Member) + " " + op + " " + b.Literal)));
+                same(literal, Run(body(std::string(a.Literal) + " " + op + " " + b.Member)));
+            }
+    for (const TOperandKind& a : kOperands) {
+        SCOPED_TRACE(std::string("not ") + a.Literal);
+        same(Run(body(std::string("not ") + a.Literal)), Run(body(std::string("not ") + a.Member)));
+    }
+    EXPECT_EQ(failedParses, 1);  // 4294967296 * 4294967296 leaves 64 bits
+}
+
+// What the operators give, on literals and on members alike.
+TEST_F(QDLOperatorsTest, ResultsOfTheOperators) {
+    const struct {
+        const char* Body;  // L and R stand for the operands, written as in Literal or as in Member
+        const char* Left;
+        const char* Right;
+        std::function<void(const TOutcome&)> Check;
+    } cases[] = {
+        {"Big = L * R", "4294967296", "2", [](const TOutcome& o) { EXPECT_EQ(o.Big, 8589934592LL); }},
+        {"Int = L % R", "-7", "2", [](const TOutcome& o) { EXPECT_EQ(o.Int, -1); }},
+        {"Int = L div R", "-7", "2", [](const TOutcome& o) { EXPECT_EQ(o.Int, -3); }},
+        {"Big = L + R", "4294967296", "-7", [](const TOutcome& o) { EXPECT_EQ(o.Big, 4294967289LL); }},
+        {"Big = L % R", "4294967296", "-7", [](const TOutcome& o) { EXPECT_EQ(o.Big, 4294967296LL % -7); }},
+        {"Float = L - R", "-7", "2.5", [](const TOutcome& o) { EXPECT_DOUBLE_EQ(o.Float, -9.5); }},
+        {"Float = L div R", "2.5", "-7", [](const TOutcome& o) { EXPECT_DOUBLE_EQ(o.Float, 2.5 / -7); }},
+        {"Text = L + R", "'ab'", "'ab'", [](const TOutcome& o) { EXPECT_EQ(o.Text, "abab"); }},
+        {"Flag = L and not R", "TRUE", "TRUE", [](const TOutcome& o) { EXPECT_FALSE(o.Flag); }},
+        {"Flag = L or R", "FALSE", "TRUE", [](const TOutcome& o) { EXPECT_TRUE(o.Flag); }},
+        // A 32-bit sum that leaves 32 bits is refused by a 32-bit property, never wrapped.
+        {"Int = L + R Text = 'after'", "2147483647", "-7 * -1 - 6", [](const TOutcome& o) {
+             EXPECT_EQ(o.Int, 0);
+             EXPECT_EQ(o.Text, "after");
+             ASSERT_EQ(o.Texts.size(), 1u);
+             EXPECT_NE(o.Texts[0].find("la valeur [2147483648] est hors limites"), std::string::npos) << o.Texts[0];
+         }},
+        {"Int = L % R", "-7", "2.5", [](const TOutcome& o) {
+             ASSERT_EQ(o.Texts.size(), 1u);
+             EXPECT_EQ(o.Texts[0], "Modulo de deux types non compatibles !");
+         }},
+        {"Flag = L and R", "-7", "TRUE", [](const TOutcome& o) {
+             ASSERT_EQ(o.Texts.size(), 1u);
+             EXPECT_EQ(o.Texts[0], "AND entre deux types non compatibles !");
+         }},
+        {"Text = L - R", "'ab'", "2.5", [](const TOutcome& o) {
+             ASSERT_EQ(o.Texts.size(), 1u);
+             EXPECT_EQ(o.Texts[0], "Combinaison de deux types non compatibles: : ['ab'] de type [TXALBString]-[2.5] de type "
+                                   "[TXALBExtended]");
+         }},
+    };
+    auto member = [](const std::string& literal) -> std::string {
+        for (const TOperandKind& k : kOperands)
+            if (literal == k.Literal) return k.Member;
+        return literal;  // no member holds it: stays written
+    };
+    auto fill = [](std::string body, const std::string& l, const std::string& r) {
+        body.replace(body.find('L'), 1, l);
+        body.replace(body.find('R'), 1, r);
+        return body;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body + std::string(" with ") + c.Left + ", " + c.Right);
+        const TOutcome literal = Run(fill(c.Body, c.Left, c.Right));
+        ASSERT_TRUE(literal.Parsed) << literal.ParseMessage;
+        c.Check(literal);
+        c.Check(Run(fill(c.Body, member(c.Left), member(c.Right))));
+    }
+    // A 64-bit member reads whole.
+    const TOutcome copy = Run("Big = M.Big");
+    EXPECT_EQ(copy.Big, 4294967296LL);
+    EXPECT_TRUE(copy.Texts.empty()) << copy.Texts.front();
+}
+
+
+// An operation on members is kept as a node until the build; written back as text, it reads
+// back to the same values.
+TEST_F(QDLOperatorsTest, OperationsOnMembersWriteTextThatReadsBack) {
+    const std::string text = "object A : TModelThing Int = M.Int % 3 Flag = not M.Flag or M.Flag Big = M.Big div 2 end";
+    BeginParseCleanup();
+    auto* result = XalNew<TParseResultInfo>();
+    ASSERT_TRUE(TQDLParser::Global()->ParseQDLText(text, result, nullptr));
+    auto* doc = dynamic_cast<TMemQDL*>(result->Document);
+    ASSERT_TRUE(doc && doc->GetNodeList()->GetCount() == 1);
+    auto* lines = XalNew<TNewStringList>();
+    dynamic_cast<TMemQDLBase*>(doc->GetNodeList()->GetItem(0))->WriteText(lines);
+    // The lines joined, blanks collapsed.
+    std::string written;
+    for (int i = 0; i < lines->GetCount(); ++i)
+        for (char ch : " " + lines->GetString(i))
+            if (ch != ' ' || (!written.empty() && written.back() != ' ')) written += ch;
+    XalFree(lines);
+    XalFree(result);
+    EndParseCleanup();
+    EXPECT_EQ(written, "object A: TModelThing Int = M.Int % 3 Flag = not M.Flag or M.Flag Big = M.Big div 2 end");
+
+    const size_t from = written.find("Int =");
+    const TOutcome o = Run(written.substr(from, written.size() - 4 - from));
+    EXPECT_TRUE(o.Texts.empty()) << o.Texts.front();
+    EXPECT_EQ(o.Int, -1);
+    EXPECT_TRUE(o.Flag);
+    EXPECT_EQ(o.Big, 2147483648LL);
+}
+
 }  // namespace

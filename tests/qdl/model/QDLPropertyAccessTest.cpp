@@ -89,6 +89,7 @@ struct TAccessFixture : ::testing::Test {
 TEST_F(TAccessFixture, PropertiesReadAsValues) {
     S->FFlag = true;
     S->FInt = -4;
+    S->FBig = -9007199254740993;
     S->FFloat = 0.25;
     S->FText = "it's";
     S->FChild = S;
@@ -104,12 +105,12 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
         std::string text;
     };
     const std::vector<TRow> rows = {
-        {"flag", TXALBInteger::StaticClass(), true, "1"},  // Booleans read as integers
+        {"flag", TXALBBoolean::StaticClass(), true, "TRUE"},
         {"Int", TXALBInteger::StaticClass(), true, "-4"},
         {"Speed", TXALBInteger::StaticClass(), true, "0"},
         {"Float", TXALBExtended::StaticClass(), true, "0.25"},
         {"Text", TXALBString::StaticClass(), true, "'it''s'"},
-        {"Big", nullptr, false, ""},
+        {"Big", TXALBInt64::StaticClass(), true, "-9007199254740993"},
         {"Letter", nullptr, false, ""},
         {"Speeds", nullptr, false, ""},
         {"Var", nullptr, false, ""},

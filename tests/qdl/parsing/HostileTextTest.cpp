@@ -172,3 +172,42 @@ TEST_F(HostileTextTest, AChainOfTemplatesPastTheBoundStopsWithAMessage) {
 }
 
 }  // namespace
+namespace {
+
+// A template whose list holds an instance of itself, directly or through another template: the
+// item is refused once, with the chain, and the load ends (a list corrector building the item
+// again would start the same instance over and over).
+TEST_F(HostileTextTest, ATemplateListingAnInstanceOfItselfIsRefusedOnceAndTheLoadEnds) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Message;
+        bool FirstItemBuilt;
+    } cases[] = {
+        {"itself", "template T : TDeepThing Items = [object : Template(T) end] end\nobject X : Template(T) end\n",
+         "[Phase mémoire]\rLe template [T] se contient lui-même : T -> T\rL'objet [] n'est pas construit", false},
+        {"through another",
+         "template T : TDeepThing Int = 1 Items = [object : Template(U) end] end\n"
+         "template U : TDeepThing Int = 2 Items = [object : Template(T) end] end\n"
+         "object X : Template(T) end\n",
+         "[Phase mémoire]\rLe template [T] se contient lui-même : T -> U -> T\rL'objet [] n'est pas construit", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Load(c.Text)) << FMessage;
+        EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+        TDeepThing* x = Thing("X");
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(x->FItems, nullptr);
+        ASSERT_EQ(x->FItems->GetCount(), 1);
+        EXPECT_EQ(x->FItems->GetItem(0) != nullptr, c.FirstItemBuilt);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], c.Message);
+        TearDownLoad();
+        FDialogs.Headless.ClearShown();
+        SetUpLoad(TDeepThing::StaticClass());
+    }
+}
+
+}  // namespace
