@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "render/core/images/DXTCompression.h"
 #include "render/core/images/Targa.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperDXSurface)
@@ -31,6 +32,8 @@ int32_t CheckedCount(int32_t width, int32_t height) {
 }
 
 int32_t BytesOfFormat(uint32_t format) {
+    // The table gives the block formats' bits per block, not per pixel: no surface holds them.
+    if (BlockBits(format) != 0) return 0;
     const TD3DPixelFormatInfo* info = D3DPixelFormatDico()->GetByCode(format);
     return info && info->BitCount % 8 == 0 ? info->BitCount / 8 : 0;
 }
