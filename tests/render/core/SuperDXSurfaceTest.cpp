@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/containers/XalFastBitmap.h"
+#include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/files/DirectoryManager.h"
 #include "render/core/images/Colours.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
@@ -200,4 +204,27 @@ TEST(SuperDXSurface, LoadedSurfaceMustHoldItsPixels) {
         }
         XalFree(s);
     }
+}
+
+// Saved into the data tree, its folders made; a write that fails is shown, not raised.
+TEST(SuperDXSurface, SaveToTGAWritesOrShowsTheFailure) {
+    TTempFolder tmp;
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(tmp.Path + "/");
+    platform::TScopedDialogs dialogs;
+    TDXSurface* s = XalNew<TDXSurface>(4, 4, uint32_t(kD3DFmtA8R8G8B8));
+    s->SetPixel(1, 1, 0x80FF0000u);
+    s->SaveToTGA("Shots/a.tga");
+    EXPECT_TRUE(TargaFileHasRealAlpha(tmp / "Shots/a.tga"));
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+
+    // A file where the folder should be: the write fails.
+    platform::WriteWholeFile(tmp / "File", "x");
+    s->SaveToTGA("File/b.tga");
+    ASSERT_EQ(dialogs.Headless.Shown().size(), 1u);
+    const platform::TDialogRequest& r = dialogs.Headless.Last();
+    EXPECT_EQ(r.Icon, platform::TDialogIcon::Error);
+    EXPECT_EQ(r.Text, "Impossible de sauvegarder le fichier [" + tmp.Path + "/File/b.tga].\n"
+                      "Verifiez si il n'est pas en lecture seule.");
+    XalFree(s);
+    XalFree(dm);
 }
