@@ -7,7 +7,9 @@
 
 #include "foundation/containers/XalFastBitmap.h"
 #include "foundation/services/FileUtils.h"
+#include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
+#include "qdl/files/DirectoryManager.h"
 #include "platform/Stream.h"
 #include "render/core/images/BitmapResizer.h"
 
@@ -390,4 +392,35 @@ bool TargaFileHasRealAlpha(const std::string& name) {
 void TargaFillAlphaOpaque(TTarga& targa) {
     TBitmapImage& a = targa.AlphaBitmap();
     for (int32_t y = 0; y < a.Height(); ++y) std::memset(a.Scanline(y), 255, size_t(a.Stride()));
+}
+
+bool ReadDataTargaRgba(const std::string& dataPath, int& width, int& height, std::vector<uint8_t>& rgba) {
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) return false;
+    TXalMemoryStream* stream = nullptr;
+    TTarga* t = XalNew<TTarga>();
+    bool ok = false;
+    try {
+        stream = dm->OpenFile(dataPath);
+        stream->SetPosition(0);
+        t->LoadFromStream(*stream);
+        width = t->Width();
+        height = t->Height();
+        rgba.resize(size_t(width) * size_t(height) * 4);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t c = t->GetArgb(x, y);
+                uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                p[0] = uint8_t(c >> 16);
+                p[1] = uint8_t(c >> 8);
+                p[2] = uint8_t(c);
+                p[3] = uint8_t(c >> 24);
+            }
+        ok = true;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    XalFree(stream);
+    XalFree(t);
+    return ok;
 }

@@ -169,3 +169,7 @@ private:
     TTargaType FTargaType = ttTrueColorImage;
     TTargaColorDepthType FColorDepth = cd32bit;
 };
+
+// A Targa of the data tree (through the directory manager) as RGBA bytes, rows top first; false
+// when it is missing or unreadable. Fits the start windows' picture reader.
+bool ReadDataTargaRgba(const std::string& dataPath, int& width, int& height, std::vector<uint8_t>& rgba);

@@ -6,6 +6,7 @@
 
 #include "platform/Stream.h"
 #include "platform/TempFolder.h"
+#include "qdl/files/DirectoryManager.h"
 #include "render/core/images/Targa.h"
 
 namespace {
@@ -299,4 +300,21 @@ TEST(TargaImage, LinkedSettingsStayConsistent) {
     EXPECT_EQ(c->Height, 5);
     XalFree(pic);
     XalFree(c);
+}
+
+TEST(Targa, DataTreePicturesAsRgbaForTheStartWindows) {
+    TTempFolder tmp;
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(tmp.Path + "/");
+    TTarga* t = TTarga::CreateSize(2, 1);
+    t->SetArgb(1, 0, 0x80102030u);
+    t->SaveToFile(tmp / "pic.tga");
+    XalFree(t);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(ReadDataTargaRgba("pic.tga", w, h, rgba));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{0, 0, 0, 255, 0x10, 0x20, 0x30, 0x80}));
+    EXPECT_FALSE(ReadDataTargaRgba("none.tga", w, h, rgba));
+    XalFree(dm);
 }
