@@ -39,34 +39,3 @@ uint32_t ArgbFromVector(const TArgbVector& rgb, int alpha) {
 TArgbVector ArgbToVector(uint32_t colour) {
     return {float(ArgbR(colour)) / 255.0f, float(ArgbG(colour)) / 255.0f, float(ArgbB(colour)) / 255.0f};
 }
-
-namespace {
-template <class F> uint32_t PerChannel(uint32_t a, uint32_t b, F f) {
-    return ArgbPack(f(ArgbR(a), ArgbR(b)), f(ArgbG(a), ArgbG(b)), f(ArgbB(a), ArgbB(b)), f(ArgbA(a), ArgbA(b)));
-}
-}  // namespace
-
-uint32_t ArgbAdd(uint32_t a, uint32_t b) {
-    return PerChannel(a, b, [](int x, int y) { return x + y > 255 ? 255 : x + y; });
-}
-
-uint32_t ArgbSub(uint32_t a, uint32_t b) {
-    return PerChannel(a, b, [](int x, int y) { return x - y < 0 ? 0 : x - y; });
-}
-
-uint32_t ArgbModulate(uint32_t a, uint32_t b) {
-    return PerChannel(a, b, [](int x, int y) { return (x * y) >> 8; });
-}
-
-uint32_t ArgbScale(uint32_t colour, float f) {
-    const long s = std::lround(f * 255.0f);
-    auto c = [s](int x) { return ArgbClamp255(int((s * x) >> 8)); };
-    return ArgbPack(c(ArgbR(colour)), c(ArgbG(colour)), c(ArgbB(colour)), c(ArgbA(colour)));
-}
-
-uint32_t ArgbLerp(uint32_t a, uint32_t b, float t) { return ArgbAdd(ArgbScale(a, 1.0f - t), ArgbScale(b, t)); }
-
-float RgbLength(uint32_t colour) {
-    const float r = float(ArgbR(colour)), g = float(ArgbG(colour)), b = float(ArgbB(colour));
-    return std::sqrt(r * r + g * g + b * b);
-}

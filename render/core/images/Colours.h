@@ -2,6 +2,7 @@
 // Colour words and their helpers. Three layouts meet here: the Windows colour (red in bits
 // 0-7, green 8-15, blue 16-23), the RGB word 0x00RRGGBB and the ARGB word 0xAARRGGBB.
 
+#include <cmath>
 #include <cstdint>
 
 // ---- Windows colours, RGB and ARGB words ----
@@ -44,14 +45,31 @@ struct TArgbVector {
 // Each of the three from 0 ... 1 to round(x * 255), clamped; alpha clamped.
 uint32_t ArgbFromVector(const TArgbVector& rgb, int alpha);
 TArgbVector ArgbToVector(uint32_t colour);
-// Per channel, alpha too: a + b at most 255; a - b at least 0; (a * b) shr 8.
-uint32_t ArgbAdd(uint32_t a, uint32_t b);
-uint32_t ArgbSub(uint32_t a, uint32_t b);
-uint32_t ArgbModulate(uint32_t a, uint32_t b);
+// Per channel, alpha too: a + b at most 255; a - b at least 0; (a * b) shr 8. Inline: the
+// texture coder uses them per block.
+inline uint32_t ArgbAdd(uint32_t a, uint32_t b) {
+    auto add = [](int x, int y) { return x + y > 255 ? 255 : x + y; };
+    return ArgbPack(add(ArgbR(a), ArgbR(b)), add(ArgbG(a), ArgbG(b)), add(ArgbB(a), ArgbB(b)), add(ArgbA(a), ArgbA(b)));
+}
+inline uint32_t ArgbSub(uint32_t a, uint32_t b) {
+    auto sub = [](int x, int y) { return x - y < 0 ? 0 : x - y; };
+    return ArgbPack(sub(ArgbR(a), ArgbR(b)), sub(ArgbG(a), ArgbG(b)), sub(ArgbB(a), ArgbB(b)), sub(ArgbA(a), ArgbA(b)));
+}
+inline uint32_t ArgbModulate(uint32_t a, uint32_t b) {
+    auto mul = [](int x, int y) { return (x * y) >> 8; };
+    return ArgbPack(mul(ArgbR(a), ArgbR(b)), mul(ArgbG(a), ArgbG(b)), mul(ArgbB(a), ArgbB(b)), mul(ArgbA(a), ArgbA(b)));
+}
 // s = round(f * 255); per channel, alpha too, (s * c) shr 8, clamped.
-uint32_t ArgbScale(uint32_t colour, float f);
-uint32_t ArgbLerp(uint32_t a, uint32_t b, float t);
-float RgbLength(uint32_t colour);
+inline uint32_t ArgbScale(uint32_t colour, float f) {
+    const long s = std::lround(f * 255.0f);
+    auto c = [s](int x) { return ArgbClamp255(int((s * x) >> 8)); };
+    return ArgbPack(c(ArgbR(colour)), c(ArgbG(colour)), c(ArgbB(colour)), c(ArgbA(colour)));
+}
+inline uint32_t ArgbLerp(uint32_t a, uint32_t b, float t) { return ArgbAdd(ArgbScale(a, 1.0f - t), ArgbScale(b, t)); }
+inline float RgbLength(uint32_t colour) {
+    const float r = float(ArgbR(colour)), g = float(ArgbG(colour)), b = float(ArgbB(colour));
+    return std::sqrt(r * r + g * g + b * b);
+}
 // 5:6:5 words: the low bits stay zero on the way out (no replication), truncation on the way in.
 constexpr uint32_t R5G6B5ToArgb(uint32_t v, int alpha) {
     return uint32_t(ArgbClamp255(alpha)) << 24 | (v >> 11 & 31) << 19 | (v >> 5 & 63) << 10 | (v & 31) << 3;

@@ -1,7 +1,13 @@
 #include "render/core/images/DXTCompression.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Bitmap.h"
 #include "render/core/images/Colours.h"
@@ -47,6 +53,74 @@ bool IsDXTCode(uint32_t fourCC) { return BlockBits(fourCC) != 0; }
 
 }  // namespace
 
+// Indices, pixel by pixel: alpha below the threshold gives 3, any other pixel the first nearest
+// palette entry (RgbDistance2) to its colour biased down by (4, 2, 4), since the palette's low
+// bits are zero. Equal pixels get equal indices, so each is searched on its own.
+uint32_t DXTNearestIndicesPlain(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        uint32_t index = 3;
+        if (int(p >> 24) >= threshold) {
+            const int r = std::max(ArgbR(p) - 4, 0), g = std::max(ArgbG(p) - 2, 0), b = std::max(ArgbB(p) - 4, 0);
+            const uint32_t biased = ArgbPack(r, g, b, 255);
+            int best = RgbDistance2(biased, palette[0]);
+            index = 0;
+            for (int k = 1; k < paletteSize; ++k) {
+                const int d = RgbDistance2(biased, palette[k]);
+                if (d < best) {
+                    best = d;
+                    index = uint32_t(k);
+                }
+            }
+        }
+        indices |= index << (2 * i);
+    }
+    return indices;
+}
+
+#if defined(__SSE2__)
+// The same four pixels at a time: channels and differences fit 16 bits, so each distance is
+// two multiply-adds of 16-bit pairs.
+uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    auto clampLow = [](__m128i x) { return _mm_andnot_si128(_mm_srai_epi32(x, 31), x); };
+    uint32_t indices = 0;
+    for (int group = 0; group < 4; ++group) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + group * 4));
+        const __m128i r = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_set1_epi32(4)));
+        const __m128i g = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 8), byte), _mm_set1_epi32(2)));
+        const __m128i b = clampLow(_mm_sub_epi32(_mm_and_si128(p, byte), _mm_set1_epi32(4)));
+        __m128i best = _mm_setzero_si128(), index = _mm_setzero_si128();
+        for (int k = 0; k < paletteSize; ++k) {
+            const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(ArgbR(palette[k])));
+            const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(ArgbG(palette[k])));
+            const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(ArgbB(palette[k]))), low16);
+            const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
+            const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
+            if (k == 0) {
+                best = d;
+                continue;
+            }
+            const __m128i nearer = _mm_cmplt_epi32(d, best);
+            best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
+            index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
+        }
+        const __m128i transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
+        index = _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
+        indices |= (lanes[0] | lanes[1] << 2 | lanes[2] << 4 | lanes[3] << 6) << (8 * group);
+    }
+    return indices;
+}
+#else
+uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    return DXTNearestIndicesPlain(pixels, palette, paletteSize, threshold);
+}
+#endif
+
 int BlockBits(uint32_t fourCC) {
     switch (fourCC) {
     case kFourCC_DXT1: return 64;
@@ -64,20 +138,49 @@ void TMacroBlockCompressorDXT1::Analyse(const uint32_t* pixels) {
     int n = 0, r = 0, g = 0, b = 0;
     for (int i = 0; i < 16; ++i) {
         const uint32_t p = pixels[i];
-        if (ArgbA(p) < FAlphaThreshold) {
+        if (int(p >> 24) < FAlphaThreshold) {
             FThreeColour = true;
             continue;
         }
         const uint32_t c = p | kOpaque;
         ++n;
-        r += ArgbR(c);
-        g += ArgbG(c);
-        b += ArgbB(c);
+        r += int(c >> 16 & 255);
+        g += int(c >> 8 & 255);
+        b += int(c & 255);
         if (FDistinctCount == 0 || FDistinct[FDistinctCount - 1] != c) FDistinct[FDistinctCount++] = c;
     }
     FAllTransparent = n == 0;
-    FAverage = n == 0 ? pixels[0] : ArgbPack(r / n, g / n, b / n, 255);
+    if (n == 0) {
+        FAverage = pixels[0];
+        return;
+    }
+    // Sums stay below 2^12 and n at most 16: multiplying by ceil(2^20 / n) and shifting gives
+    // the exact quotient, without three divisions per block.
+    static constexpr uint32_t kInverse[17] = {0,          1u << 20,   524288,     349526,     262144,     209716,
+                                              174763,     149797,     131072,     116509,     104858,     95326,
+                                              87382,      80660,      74899,      69906,      65536};
+    const uint32_t inv = kInverse[n];
+    FAverage = ArgbPack(int((uint32_t(r) * inv) >> 20), int((uint32_t(g) * inv) >> 20), int((uint32_t(b) * inv) >> 20), 255);
 }
+
+namespace {
+// The first of the colours farthest from `from` (RgbDistance2).
+uint32_t Farthest(const uint32_t* colours, int count, uint32_t from) {
+    const int fr = ArgbR(from), fg = ArgbG(from), fb = ArgbB(from);
+    int best = -1;
+    uint32_t found = colours[0];
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = colours[i];
+        const int dr = ArgbR(c) - fr, dg = ArgbG(c) - fg, db = ArgbB(c) - fb;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d > best) {
+            best = d;
+            found = c;
+        }
+    }
+    return found;
+}
+}  // namespace
 
 void TMacroBlockCompressorDXT1::CompressBlock(const uint32_t* pixels, uint8_t* block) {
     Analyse(pixels);
@@ -92,24 +195,8 @@ void TMacroBlockCompressorDXT1::CompressBlock(const uint32_t* pixels, uint8_t* b
         // opaque pixels decode to (dark fringes on cut-outs).
         e0 = e1 = FDistinct[0];
     } else {
-        int best = -1;
-        e0 = FDistinct[0];
-        for (int i = 0; i < FDistinctCount; ++i) {
-            const int d = RgbDistance2(FDistinct[i], FAverage);
-            if (d > best) {
-                best = d;
-                e0 = FDistinct[i];
-            }
-        }
-        best = -1;
-        e1 = FDistinct[0];
-        for (int i = 0; i < FDistinctCount; ++i) {
-            const int d = RgbDistance2(FDistinct[i], e0);
-            if (d > best) {
-                best = d;
-                e1 = FDistinct[i];
-            }
-        }
+        e0 = Farthest(FDistinct, FDistinctCount, FAverage);
+        e1 = Farthest(FDistinct, FDistinctCount, e0);
     }
 
     // Quantise, and pull apart two colours that fell on one 5:6:5 value.
@@ -140,34 +227,7 @@ void TMacroBlockCompressorDXT1::CompressBlock(const uint32_t* pixels, uint8_t* b
     }
     FPaletteSize = MakePalette(FColour0, FColour1, !FThreeColour, FPalette);
 
-    // Indices: the palette's low bits are zero, so each pixel is compared biased down.
-    uint32_t indices = 0;
-    uint32_t previous = 0;
-    uint32_t previousIndex = 0;
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t p = pixels[i];
-        uint32_t index;
-        if (i > 0 && p == previous) {
-            index = previousIndex;
-        } else if (ArgbA(p) < FAlphaThreshold) {
-            index = 3;
-        } else {
-            const int r = ArgbR(p) - 4, g = ArgbG(p) - 2, b = ArgbB(p) - 4;
-            const uint32_t biased = ArgbPack(r < 0 ? 0 : r, g < 0 ? 0 : g, b < 0 ? 0 : b, 255);
-            int best = RgbDistance2(biased, FPalette[0]);
-            index = 0;
-            for (int k = 1; k < FPaletteSize; ++k) {
-                const int d = RgbDistance2(biased, FPalette[k]);
-                if (d < best) {
-                    best = d;
-                    index = uint32_t(k);
-                }
-            }
-        }
-        indices |= index << (2 * i);
-        previous = p;
-        previousIndex = index;
-    }
+    const uint32_t indices = DXTNearestIndices(pixels, FPalette, FPaletteSize, FAlphaThreshold);
     Put16(block, FColour0);
     Put16(block + 2, FColour1);
     for (int k = 0; k < 4; ++k) block[4 + k] = uint8_t(indices >> (8 * k));
@@ -248,16 +308,14 @@ void TDXTCTextureMipMapLevel::CompressFrom(TSuperDXSurface& surface) {
     const size_t colourAt = dxt1 ? 0 : 8;
     TMacroBlockCompressorDXT1 coder(dxt1 ? 64 : 0);
     uint32_t pixels[16];
+    const bool dxt3 = FPixelFormat == kFourCC_DXT3;
+    // One pass: the alpha block of a DXT3 level depends on its own pixels only.
     for (int32_t by = 0; by < FHeight / 4; ++by)
         for (int32_t bx = 0; bx < FWidth / 4; ++bx) {
             surface.ReadBlock(bx, by, pixels);
-            coder.CompressBlock(pixels, Block(bx, by) + colourAt);
-        }
-    if (FPixelFormat != kFourCC_DXT3) return;
-    for (int32_t by = 0; by < FHeight / 4; ++by)
-        for (int32_t bx = 0; bx < FWidth / 4; ++bx) {
-            surface.ReadBlock(bx, by, pixels);
-            TMacroBlockCompressorExplicitAlpha::CompressBlock(pixels, Block(bx, by));
+            uint8_t* block = Block(bx, by);
+            coder.CompressBlock(pixels, block + colourAt);
+            if (dxt3) TMacroBlockCompressorExplicitAlpha::CompressBlock(pixels, block);
         }
 }
 

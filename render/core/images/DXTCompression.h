@@ -19,6 +19,12 @@ constexpr uint32_t kFourCC_DXT5 = 0x35545844u;
 // 64 for DXT1, 128 for DXT2 to DXT5, 0 for any other code.
 int BlockBits(uint32_t fourCC);
 
+// The 2-bit indices of 16 pixels (pixel i at bits 2i) against a palette of 3 or 4 entries: 3 for
+// alpha below the threshold, else the first nearest entry to the colour biased down by
+// (4, 2, 4). The second is the plain form the first (vectorised where it can be) must match.
+uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int alphaThreshold);
+uint32_t DXTNearestIndicesPlain(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int alphaThreshold);
+
 // The colour-block coder of one level.
 class TMacroBlockCompressorDXT1 {
 public:

@@ -191,3 +191,22 @@ TEST(DXT, LoadedLevelMustHoldItsBlocks) {
         XalFree(level);
     }
 }
+
+// The vectorised index search gives the plain search's indices, ties and biases included.
+TEST(DXT, FastIndexSearchMatchesThePlainOne) {
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        uint32_t pixels[16], palette[4];
+        for (uint32_t& p : pixels) p = next();
+        if (round % 3 == 0)
+            for (uint32_t& p : pixels) p &= 0xFF070307u;  // near black: the bias clamps at 0
+        for (uint32_t& c : palette) c = R5G6B5ToArgb(next() >> 16, 255);
+        if (round % 5 == 0) palette[1] = palette[0];  // ties go to the first entry
+        const int size = 3 + round % 2;
+        const int threshold = round % 4 == 0 ? 0 : 64;
+        ASSERT_EQ(DXTNearestIndices(pixels, palette, size, threshold),
+                  DXTNearestIndicesPlain(pixels, palette, size, threshold))
+            << round;
+    }
+}
