@@ -77,7 +77,8 @@ void Put16(std::string& out, uint32_t v) {
 }  // namespace
 
 TTarga::TTarga(int32_t width, int32_t height) {
-    if (width < 0 || height < 0 || width > TBitmapImage::kMaxSide || height > TBitmapImage::kMaxSide)
+    if (width < 0 || height < 0 || width > TBitmapImage::kMaxSide || height > TBitmapImage::kMaxSide ||
+        int64_t(width) * height > kMaxPixels)
         throw ETargaError("Targa size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
     Blank(FBitmap, FAlphaBitmap, width, height);
 }
