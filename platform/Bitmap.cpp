@@ -24,7 +24,8 @@ int64_t PaddedRow(int64_t width, int bits) { return ((width * bits + 31) / 32) *
 }  // namespace
 
 void TBitmapImage::SetSize(int32_t width, int32_t height, int bitsPerPixel) {
-    if (bitsPerPixel != 8 && bitsPerPixel != 24) throw EBitmapError("bitmaps hold 8 or 24 bits per pixel");
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        throw EBitmapError("bitmaps hold 8, 16, 24 or 32 bits per pixel");
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) throw EBitmapError("bitmap size out of range");
     FWidth = width;
     FHeight = height;
@@ -50,16 +51,27 @@ void TBitmapImage::CheckInside(int32_t x, int32_t y) const {
 TBitmapRGB TBitmapImage::GetPixel(int32_t x, int32_t y) const {
     CheckInside(x, y);
     const uint8_t* p = Scanline(y);
-    if (FBitsPerPixel == 8) return FPalette[p[x]];
-    p += size_t(x) * 3;
+    switch (FBitsPerPixel) {
+    case 8: return FPalette[p[x]];
+    case 16: {
+        const uint16_t v = Get16(p + size_t(x) * 2);
+        return {uint8_t(((v >> 10) & 31) << 3), uint8_t(((v >> 5) & 31) << 3), uint8_t((v & 31) << 3)};
+    }
+    case 32: p += size_t(x) * 4; break;
+    default: p += size_t(x) * 3; break;
+    }
     return {p[2], p[1], p[0]};
 }
 
 void TBitmapImage::SetPixel(int32_t x, int32_t y, TBitmapRGB c) {
     CheckInside(x, y);
     uint8_t* p = Scanline(y);
-    if (FBitsPerPixel == 24) {
-        p += size_t(x) * 3;
+    if (FBitsPerPixel == 16) {
+        Put16(p + size_t(x) * 2, uint32_t(c.b >> 3) | uint32_t(c.g >> 3) << 5 | uint32_t(c.r >> 3) << 10);
+        return;
+    }
+    if (FBitsPerPixel == 24 || FBitsPerPixel == 32) {
+        p += size_t(x) * size_t(FBitsPerPixel / 8);
         p[0] = c.b;
         p[1] = c.g;
         p[2] = c.r;

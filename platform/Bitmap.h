@@ -2,8 +2,10 @@
 // A device-independent bitmap with direct pixel access and our own reader and writer of
 // Windows BMP images. It holds 8-bit images with a palette or 24-bit ones, and reads every
 // common BMP form into one of them: 1, 4 and 8 bits with a palette (RLE4 and RLE8 too), 16
-// and 32 bits with or without bit-field masks, 24 bits, the 12-byte header included. Rows are
-// kept top down without padding; the file form is bottom up with rows padded to 4 bytes.
+// and 32 bits with or without bit-field masks, 24 bits, the 12-byte header included. Made in
+// memory it may also hold 16 bits (5:5:5, bit 15 unused) or 32 bits (B, G, R and a fourth byte
+// kept as it is written), saved as such. Rows are kept top down without padding; the file form
+// is bottom up with rows padded to 4 bytes.
 
 #include <cstdint>
 #include <stdexcept>
@@ -27,7 +29,7 @@ public:
     // Pictures larger than this on a side are refused as damaged.
     static constexpr int32_t kMaxSide = 32768;
 
-    // bitsPerPixel 8 or 24; the pixels are zero, the palette of an 8-bit image a grey ramp.
+    // bitsPerPixel 8, 16, 24 or 32; the pixels are zero, the palette of an 8-bit image a grey ramp.
     void SetSize(int32_t width, int32_t height, int bitsPerPixel);
     void Clear();
 
@@ -37,13 +39,15 @@ public:
     bool IsEmpty() const { return FWidth == 0 || FHeight == 0; }
     // Bytes per row of Scanline (no padding).
     int32_t Stride() const { return FWidth * (FBitsPerPixel / 8); }
-    // Row y from the top: B, G, R per pixel at 24 bits, palette indices at 8.
+    // Row y from the top: B, G, R per pixel at 24 bits, B, G, R, X at 32, little-endian
+    // 5:5:5 words at 16 (blue in bits 0-4), palette indices at 8.
     uint8_t* Scanline(int32_t y) { return FPixels.data() + size_t(y) * size_t(Stride()); }
     const uint8_t* Scanline(int32_t y) const { return FPixels.data() + size_t(y) * size_t(Stride()); }
 
     // Colour at (x, y), through the palette at 8 bits; out of range raises EBitmapError.
     TBitmapRGB GetPixel(int32_t x, int32_t y) const;
-    // At 8 bits the nearest palette entry is stored.
+    // At 8 bits the nearest palette entry is stored; at 16 each channel keeps its top 5 bits;
+    // at 32 the fourth byte is left as it is.
     void SetPixel(int32_t x, int32_t y, TBitmapRGB c);
 
     // 256 entries for 8-bit images, none otherwise.

@@ -9,6 +9,7 @@ PACKAGES=(
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev libbackward-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev
+  libstb-dev
   libimgui-dev
   xvfb xauth libgl1-mesa-dri
 )

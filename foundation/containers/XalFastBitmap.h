@@ -9,6 +9,11 @@
 
 class TStream;
 class TMemoryStream;
+class TXalBitmap;
+
+// Copies the pixels of the area both pictures cover, converting between depths; an 8-bit
+// target takes the nearest palette entries.
+void CopyBitmapPixels(const TBitmapImage& source, TBitmapImage& target);
 
 // A device-independent bitmap with direct pixel access.
 class TXalFastBitmap : public TSuperXalObject {
@@ -17,6 +22,15 @@ public:
     TXalFastBitmap() = default;
     // Reads a Windows BMP file; EStreamError or EBitmapError when it cannot.
     explicit TXalFastBitmap(const std::string& path) { LoadFromFile(path); }
+
+    // Blank pictures of the given depth: 16 bits is the 5:5:5 layout.
+    void Create16(int32_t width, int32_t height) { FImage.SetSize(width, height, 16); }
+    void Create24(int32_t width, int32_t height) { FImage.SetSize(width, height, 24); }
+    void Create32(int32_t width, int32_t height) { FImage.SetSize(width, height, 32); }
+    // Pixel copies with a bitmap of the same size (the common area when the sizes differ),
+    // converted between the two depths.
+    void CopyFromBitmap(const TXalBitmap& bitmap);
+    void CopyToBitmap(TXalBitmap& bitmap) const;
 
     TBitmapImage& Image() { return FImage; }
     const TBitmapImage& Image() const { return FImage; }
@@ -42,6 +56,11 @@ private:
 class TXalBitmap : public TSuperXalObject {
     XAL_CLASS(TXalBitmap, TSuperXalObject)
 public:
+    // Runs BeforeRelease, whether the bitmap is then freed at once or by the collector.
+    void ReleaseResources() override;
+    // What a subclass must do while the bitmap is still whole; nothing here.
+    virtual void BeforeRelease() {}
+
     TBitmapImage& Image() { return FImage; }
     const TBitmapImage& Image() const { return FImage; }
     int32_t Width() const { return FImage.Width(); }

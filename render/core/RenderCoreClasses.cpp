@@ -1,0 +1,25 @@
+#include "render/core/RenderCoreClasses.h"
+
+#include "qdl/db/QDLBinHelper.h"
+#include "render/core/images/BitmapResizer.h"
+#include "render/core/images/DXTCompression.h"
+#include "render/core/images/SuperDXSurface.h"
+
+const std::vector<TXalClassRef>& RenderCoreClassList() {
+    static const std::vector<TXalClassRef> classes = {
+        TXalBitmapResizer::StaticClass(),
+        TXalBitmapResizer_Box::StaticClass(),
+        TXalBitmapResizer_Triangle::StaticClass(),
+        TXalBitmapResizer_Hermite::StaticClass(),
+        TXalBitmapResizer_Bell::StaticClass(),
+        TXalBitmapResizer_BSpline::StaticClass(),
+        TXalBitmapResizer_Lanczos3::StaticClass(),
+        TXalBitmapResizer_Mitchell::StaticClass(),
+        TSuperDXSurface::StaticClass(),
+        TDXSurface::StaticClass(),
+        TDXTCTextureMipMapLevel::StaticClass(),
+    };
+    return classes;
+}
+
+void RegisterRenderCoreClasses() { RegisterClassArray(RenderCoreClassList()); }

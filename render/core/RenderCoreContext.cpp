@@ -1,0 +1,6 @@
+#include "render/core/RenderCoreContext.h"
+
+TRenderCoreContext& RenderCoreContext() {
+    static TRenderCoreContext context;
+    return context;
+}

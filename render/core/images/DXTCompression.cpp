@@ -1,0 +1,339 @@
+#include "render/core/images/DXTCompression.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/Bitmap.h"
+#include "render/core/images/Colours.h"
+#include "render/core/images/SuperDXSurface.h"
+#include "render/core/images/Targa.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDXTCTextureMipMapLevel)
+void TDXTCTextureMipMapLevel::BindProperties(TPropertyBinder<TDXTCTextureMipMapLevel>& b) {
+    b.prop("Published_PixelFormat", &TDXTCTextureMipMapLevel::GetPixelFormat, &TDXTCTextureMipMapLevel::SetPixelFormat);
+    b.prop("Published_Width", &TDXTCTextureMipMapLevel::GetWidth, &TDXTCTextureMipMapLevel::SetWidth);
+    b.prop("Published_Height", &TDXTCTextureMipMapLevel::GetHeight, &TDXTCTextureMipMapLevel::SetHeight);
+    b.prop("Published_MipLevel", &TDXTCTextureMipMapLevel::GetMipLevel, &TDXTCTextureMipMapLevel::SetMipLevel);
+}
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Both modes' palettes from the two endpoint words.
+int MakePalette(uint16_t colour0, uint16_t colour1, bool fourColour, uint32_t* palette) {
+    const uint32_t c0 = R5G6B5ToArgb(colour0, 255), c1 = R5G6B5ToArgb(colour1, 255);
+    palette[0] = c0;
+    palette[1] = c1;
+    if (fourColour) {
+        palette[2] = ArgbPack((2 * ArgbR(c0) + ArgbR(c1) + 1) / 3, (2 * ArgbG(c0) + ArgbG(c1) + 1) / 3,
+                              (2 * ArgbB(c0) + ArgbB(c1) + 1) / 3, 255);
+        palette[3] = ArgbPack((ArgbR(c0) + 2 * ArgbR(c1) + 1) / 3, (ArgbG(c0) + 2 * ArgbG(c1) + 1) / 3,
+                              (ArgbB(c0) + 2 * ArgbB(c1) + 1) / 3, 255);
+        return 4;
+    }
+    palette[2] = ArgbPack((ArgbR(c0) + ArgbR(c1)) >> 1, (ArgbG(c0) + ArgbG(c1)) >> 1, (ArgbB(c0) + ArgbB(c1)) >> 1, 255);
+    palette[3] = 0;
+    return 3;
+}
+
+bool IsDXTCode(uint32_t fourCC) { return BlockBits(fourCC) != 0; }
+
+}  // namespace
+
+// Indices, pixel by pixel: alpha below the threshold gives 3, any other pixel the first nearest
+// palette entry (RgbDistance2) to its colour biased down by (4, 2, 4), since the palette's low
+// bits are zero. Equal pixels get equal indices, so each is searched on its own.
+uint32_t DXTNearestIndicesPlain(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        uint32_t index = 3;
+        if (int(p >> 24) >= threshold) {
+            const int r = std::max(ArgbR(p) - 4, 0), g = std::max(ArgbG(p) - 2, 0), b = std::max(ArgbB(p) - 4, 0);
+            const uint32_t biased = ArgbPack(r, g, b, 255);
+            int best = RgbDistance2(biased, palette[0]);
+            index = 0;
+            for (int k = 1; k < paletteSize; ++k) {
+                const int d = RgbDistance2(biased, palette[k]);
+                if (d < best) {
+                    best = d;
+                    index = uint32_t(k);
+                }
+            }
+        }
+        indices |= index << (2 * i);
+    }
+    return indices;
+}
+
+#if defined(__SSE2__)
+// The same four pixels at a time: channels and differences fit 16 bits, so each distance is
+// two multiply-adds of 16-bit pairs.
+uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    auto clampLow = [](__m128i x) { return _mm_andnot_si128(_mm_srai_epi32(x, 31), x); };
+    uint32_t indices = 0;
+    for (int group = 0; group < 4; ++group) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + group * 4));
+        const __m128i r = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_set1_epi32(4)));
+        const __m128i g = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 8), byte), _mm_set1_epi32(2)));
+        const __m128i b = clampLow(_mm_sub_epi32(_mm_and_si128(p, byte), _mm_set1_epi32(4)));
+        __m128i best = _mm_setzero_si128(), index = _mm_setzero_si128();
+        for (int k = 0; k < paletteSize; ++k) {
+            const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(ArgbR(palette[k])));
+            const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(ArgbG(palette[k])));
+            const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(ArgbB(palette[k]))), low16);
+            const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
+            const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
+            if (k == 0) {
+                best = d;
+                continue;
+            }
+            const __m128i nearer = _mm_cmplt_epi32(d, best);
+            best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
+            index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
+        }
+        const __m128i transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
+        index = _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
+        indices |= (lanes[0] | lanes[1] << 2 | lanes[2] << 4 | lanes[3] << 6) << (8 * group);
+    }
+    return indices;
+}
+#else
+uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
+    return DXTNearestIndicesPlain(pixels, palette, paletteSize, threshold);
+}
+#endif
+
+int BlockBits(uint32_t fourCC) {
+    switch (fourCC) {
+    case kFourCC_DXT1: return 64;
+    case kFourCC_DXT2:
+    case kFourCC_DXT3:
+    case kFourCC_DXT4:
+    case kFourCC_DXT5: return 128;
+    default: return 0;
+    }
+}
+
+void TMacroBlockCompressorDXT1::Analyse(const uint32_t* pixels) {
+    FThreeColour = false;
+    FDistinctCount = 0;
+    int n = 0, r = 0, g = 0, b = 0;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        if (int(p >> 24) < FAlphaThreshold) {
+            FThreeColour = true;
+            continue;
+        }
+        const uint32_t c = p | kOpaque;
+        ++n;
+        r += int(c >> 16 & 255);
+        g += int(c >> 8 & 255);
+        b += int(c & 255);
+        if (FDistinctCount == 0 || FDistinct[FDistinctCount - 1] != c) FDistinct[FDistinctCount++] = c;
+    }
+    FAllTransparent = n == 0;
+    if (n == 0) {
+        FAverage = pixels[0];
+        return;
+    }
+    // Sums stay below 2^12 and n at most 16: multiplying by ceil(2^20 / n) and shifting gives
+    // the exact quotient, without three divisions per block.
+    static constexpr uint32_t kInverse[17] = {0,          1u << 20,   524288,     349526,     262144,     209716,
+                                              174763,     149797,     131072,     116509,     104858,     95326,
+                                              87382,      80660,      74899,      69906,      65536};
+    const uint32_t inv = kInverse[n];
+    FAverage = ArgbPack(int((uint32_t(r) * inv) >> 20), int((uint32_t(g) * inv) >> 20), int((uint32_t(b) * inv) >> 20), 255);
+}
+
+namespace {
+// The first of the colours farthest from `from` (RgbDistance2).
+uint32_t Farthest(const uint32_t* colours, int count, uint32_t from) {
+    const int fr = ArgbR(from), fg = ArgbG(from), fb = ArgbB(from);
+    int best = -1;
+    uint32_t found = colours[0];
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = colours[i];
+        const int dr = ArgbR(c) - fr, dg = ArgbG(c) - fg, db = ArgbB(c) - fb;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d > best) {
+            best = d;
+            found = c;
+        }
+    }
+    return found;
+}
+}  // namespace
+
+void TMacroBlockCompressorDXT1::CompressBlock(const uint32_t* pixels, uint8_t* block) {
+    Analyse(pixels);
+
+    // Endpoints.
+    uint32_t e0, e1;
+    if (FAllTransparent) {
+        e0 = pixels[0];
+        e1 = pixels[15];
+    } else if (FDistinctCount == 1) {
+        // The one opaque colour, never a transparent pixel's: its colour would be what the
+        // opaque pixels decode to (dark fringes on cut-outs).
+        e0 = e1 = FDistinct[0];
+    } else {
+        e0 = Farthest(FDistinct, FDistinctCount, FAverage);
+        e1 = Farthest(FDistinct, FDistinctCount, e0);
+    }
+
+    // Quantise, and pull apart two colours that fell on one 5:6:5 value.
+    uint32_t q0 = ArgbToR5G6B5(e0 | kOpaque), q1 = ArgbToR5G6B5(e1 | kOpaque);
+    if (q0 == q1 && (e0 & 0xFFFFFFu) != (e1 & 0xFFFFFFu) && !FThreeColour && q0 != 65535) {
+        const uint32_t h = R5G6B5ToArgb(q0, 255);
+        const bool e0Near = RgbDistance2(e0, h) <= RgbDistance2(e1, h);
+        const uint32_t nearC = e0Near ? e0 : e1, farC = e0Near ? e1 : e0;
+        const uint32_t d = ArgbSub(farC, h);
+        const float length = RgbLength(d);
+        if (length > 0) {
+            const uint32_t moved = ArgbAdd(h, ArgbScale(d, 15.0f / length));
+            q0 = ArgbToR5G6B5(nearC | kOpaque);
+            q1 = ArgbToR5G6B5(moved | kOpaque);
+        }
+    }
+
+    // Order: colour0 > colour1 selects four colours, colour0 <= colour1 three.
+    if (q0 == q1 && !FThreeColour) {
+        FColour0 = uint16_t(q0 | 1);
+        FColour1 = uint16_t(q0 & ~1u);
+    } else if (!FThreeColour) {
+        FColour0 = uint16_t(q0 > q1 ? q0 : q1);
+        FColour1 = uint16_t(q0 > q1 ? q1 : q0);
+    } else {
+        FColour0 = uint16_t(q0 < q1 ? q0 : q1);
+        FColour1 = uint16_t(q0 < q1 ? q1 : q0);
+    }
+    FPaletteSize = MakePalette(FColour0, FColour1, !FThreeColour, FPalette);
+
+    const uint32_t indices = DXTNearestIndices(pixels, FPalette, FPaletteSize, FAlphaThreshold);
+    Put16(block, FColour0);
+    Put16(block + 2, FColour1);
+    for (int k = 0; k < 4; ++k) block[4 + k] = uint8_t(indices >> (8 * k));
+}
+
+void TMacroBlockCompressorDXT1::DecodeBlock(const uint8_t* block, uint32_t* pixels) {
+    const uint16_t c0 = Get16(block), c1 = Get16(block + 2);
+    const bool fourColour = c0 > c1;
+    uint32_t palette[4];
+    MakePalette(c0, c1, fourColour, palette);
+    const uint32_t indices = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 |
+                             uint32_t(block[7]) << 24;
+    for (int i = 0; i < 16; ++i) pixels[i] = palette[indices >> (2 * i) & 3];
+}
+
+void TMacroBlockCompressorExplicitAlpha::CompressBlock(const uint32_t* pixels, uint8_t* block) {
+    for (int y = 0; y < 4; ++y) {
+        uint32_t word = 0;
+        for (int x = 0; x < 4; ++x) word |= uint32_t(ArgbA(pixels[y * 4 + x]) >> 4) << (4 * x);
+        Put16(block + 2 * y, word);
+    }
+}
+
+void TMacroBlockCompressorExplicitAlpha::DecodeBlock(const uint8_t* block, uint32_t* pixels) {
+    for (int y = 0; y < 4; ++y) {
+        const uint16_t word = Get16(block + 2 * y);
+        for (int x = 0; x < 4; ++x) {
+            uint32_t& p = pixels[y * 4 + x];
+            p = (p & 0x00FFFFFFu) | uint32_t(word >> (4 * x) & 15) << 28;
+        }
+    }
+}
+
+namespace {
+int32_t CheckedBlockCount(int32_t width, int32_t height, uint32_t fourCC) {
+    if (!IsDXTCode(fourCC)) throw EXalError("pixel format " + std::to_string(fourCC) + " is not a DXT format");
+    if (width < 0 || height < 0 || width > TBitmapImage::kMaxSide || height > TBitmapImage::kMaxSide ||
+        int64_t(width) * height > TTarga::kMaxPixels)
+        throw EXalError("DXT level size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
+    return ((width + 3) / 4) * ((height + 3) / 4);
+}
+}  // namespace
+
+TDXTCTextureMipMapLevel::TDXTCTextureMipMapLevel(int32_t width, int32_t height, int32_t mipLevel, uint32_t fourCC)
+    : TStandardAllocSystemDataBuffer(CheckedBlockCount(width, height, fourCC)),
+      FPixelFormat(fourCC),
+      FWidth(width),
+      FHeight(height),
+      FMipLevel(mipLevel) {}
+
+void TDXTCTextureMipMapLevel::SetPixelFormat(uint32_t fourCC) {
+    if (!IsCompressed() && GetBuffer() && BlockBits(fourCC) != BlockBits(FPixelFormat))
+        throw EXalError(ClassName() + ": the format of a level in use cannot change its block size");
+    FPixelFormat = fourCC;
+}
+
+void TDXTCTextureMipMapLevel::XalLoaded() {
+    const std::string what = ClassName() + " of " + std::to_string(FWidth) + " x " + std::to_string(FHeight);
+    int32_t count = 0;
+    try {
+        count = CheckedBlockCount(FWidth, FHeight, FPixelFormat);
+    } catch (const EXalError& e) {
+        throw EXalReadError(what + ": " + e.what());
+    }
+    if (GetNbElement() != count)
+        throw EXalReadError(what + ": the buffer holds " + std::to_string(GetNbElement()) + " blocks where " +
+                            std::to_string(count) + " are expected");
+    inherited::XalLoaded();
+}
+
+void TDXTCTextureMipMapLevel::CompressFrom(TSuperDXSurface& surface) {
+    if (surface.GetWidth() != FWidth || surface.GetHeight() != FHeight || surface.BytesPerPixel() != 4)
+        throw EXalError("CompressFrom: the surface is not a 32-bit one of " + std::to_string(FWidth) + " x " +
+                        std::to_string(FHeight));
+    SetCompressed(false);
+    surface.SetCompressed(false);
+    const bool dxt1 = FPixelFormat == kFourCC_DXT1;
+    const size_t colourAt = dxt1 ? 0 : 8;
+    TMacroBlockCompressorDXT1 coder(dxt1 ? 64 : 0);
+    uint32_t pixels[16];
+    const bool dxt3 = FPixelFormat == kFourCC_DXT3;
+    // One pass: the alpha block of a DXT3 level depends on its own pixels only.
+    for (int32_t by = 0; by < FHeight / 4; ++by)
+        for (int32_t bx = 0; bx < FWidth / 4; ++bx) {
+            surface.ReadBlock(bx, by, pixels);
+            uint8_t* block = Block(bx, by);
+            coder.CompressBlock(pixels, block + colourAt);
+            if (dxt3) TMacroBlockCompressorExplicitAlpha::CompressBlock(pixels, block);
+        }
+}
+
+void TDXTCTextureMipMapLevel::DecompressTo(TSuperDXSurface& surface) {
+    if (surface.GetWidth() != FWidth || surface.GetHeight() != FHeight)
+        throw EXalError("DecompressTo: the surface is not one of " + std::to_string(FWidth) + " x " +
+                        std::to_string(FHeight));
+    SetCompressed(false);
+    surface.SetCompressed(false);
+    const bool explicitAlpha = FPixelFormat == kFourCC_DXT2 || FPixelFormat == kFourCC_DXT3;
+    const size_t colourAt = FPixelFormat == kFourCC_DXT1 ? 0 : 8;
+    uint32_t pixels[16];
+    for (int32_t by = 0; by < FHeight / 4; ++by)
+        for (int32_t bx = 0; bx < FWidth / 4; ++bx) {
+            const uint8_t* block = Block(bx, by);
+            TMacroBlockCompressorDXT1::DecodeBlock(block + colourAt, pixels);
+            if (explicitAlpha) TMacroBlockCompressorExplicitAlpha::DecodeBlock(block, pixels);
+            surface.WriteBlock(bx, by, pixels);
+        }
+    surface.Touch();
+}
