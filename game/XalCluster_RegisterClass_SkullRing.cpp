@@ -18,6 +18,7 @@
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/model/XALBObjects.h"
+#include "render/core/RenderCoreClasses.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
 
@@ -425,6 +426,9 @@ TXalClassRef BoundClass(std::string_view name) {
     static const std::unordered_map<std::string, TXalClassRef> byName = [] {
         std::unordered_map<std::string, TXalClassRef> m;
         for (const TBoundClass& b : kBound) m.emplace(XalUpperAZ(b.Name), b.Class());
+        // A library's own list names its classes: the groups take them in their order without
+        // the game naming each one again.
+        for (TXalClassRef c : RenderCoreClassList()) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
     const auto it = byName.find(XalUpperAZ(name));
@@ -465,8 +469,9 @@ int RegisterGameClasses() {
         bound += int(classes.size());
         RegisterClassArray(classes);
     }
-    // The groups name them all; this keeps a class of the game's own registered should a
-    // group lose its name.
+    // The groups name them all; this keeps a class of the game's own, or of a library's list,
+    // registered should a group lose its name.
+    RegisterRenderCoreClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }
