@@ -146,11 +146,16 @@ TXalMemoryStream* TDataFatComponent::OpenStream(std::string_view name) const {
 }
 
 bool TDataFatComponent::DirectoryExists(std::string_view name) {
-    TNewStringList* found = XalNew<TNewStringList>();
-    FindFiles(found, NormalizeName(name) + "\\*.*", true);
-    const bool any = found->GetCount() > 0;
-    XalFree(found);
-    return any;
+    // A folder is there when an entry lies below it. The name is taken as it stands: a "*"
+    // or "?" from outside (a map's name) is a character, never a mask.
+    std::string folder = NormalizeName(name);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty()) folder += '\\';
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& n = Record(i)->FileName;
+        if (n.size() > folder.size() && XalSameTextAZ(std::string_view(n).substr(0, folder.size()), folder)) return true;
+    }
+    return false;
 }
 
 namespace {
