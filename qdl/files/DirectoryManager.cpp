@@ -13,6 +13,8 @@
 #include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "platform/UserStore.h"
+#include "qdl/files/DataFatComponent_GeneratedCache.h"
 #include "qdl/files/DataFatComponent_RamDisk.h"
 #include "qdl/files/DataFatComponent_RealDisk.h"
 #include "qdl/files/DirectoryManagerData.h"
@@ -170,9 +172,21 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     DetachSources();
     list.ReleaseAllSources();
     list.AddSource(source);
+    // What the loaders generate from the pack is written and found again in the user's cache.
+    list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(platform::UserCacheFolder()));
     void* info;
     FDemoMode = source->FileExists(kDemoMarker, info) ? 1 : 0;
     list.SetDataPackMode(true);
+}
+
+std::string TDirectoryManager::GeneratedRootFor(TSuperDataFatComponent* source) const {
+    if (source && !source->IsDataPack()) {
+        std::string root = source->GetRootFolder();
+        if (!root.empty()) return root;
+    }
+    // A pack is never written, nor the data tree or the program's folder beside it.
+    if ((source && source->IsDataPack()) || Sources().IsDataPackMode()) return platform::UserCacheFolder();
+    return FRoot;
 }
 
 void TDirectoryManager::SetRoot(std::string_view path) {
