@@ -31,6 +31,8 @@ public:
 
 private:
     TQDLYaccStackElement* E(int k) const;
+    // The line of the k-th right-hand symbol's lexeme; 0 when it has none.
+    int32_t LexemeLine(int k) const;
     SSYaccStackElement* Fold(int production);
     void RecordConstant(TQDLYaccStackElement* member);
     // Makes a group object for every symbol of the block, nested blocks included. `path` is
