@@ -110,6 +110,7 @@ void TDirectoryManager::CreateSources(const std::string& root) {
     TNewMultiDat& list = Sources();
     list.ReleaseAllSources();
     list.SetDataPackMode(false);
+    FGeneratedCache.clear();
     FRamDisk = TDataFatComponent_RamDisk::CreateOn(root, kRamDiskKilobytes);
     list.AddSource(FRamDisk);
     FRealDisk = TDataFatComponent_RealDisk::CreateOnFolder(root);
@@ -172,8 +173,12 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     DetachSources();
     list.ReleaseAllSources();
     list.AddSource(source);
-    // What the loaders generate from the pack is written and found again in the user's cache.
-    list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(platform::UserCacheFolder()));
+    // What the loaders generate from the pack is written and found again in the user's cache,
+    // in a folder of that pack's own: the pack's dates may all be alike (a pack made without
+    // them), so only its contents tell a binary made from another pack.
+    const std::string tag = source->ContentTag();
+    FGeneratedCache = platform::UserCacheFolder() + (tag.empty() ? std::string("Pack") : "Pack-" + tag) + "/";
+    list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
     void* info;
     FDemoMode = source->FileExists(kDemoMarker, info) ? 1 : 0;
     list.SetDataPackMode(true);
@@ -185,7 +190,8 @@ std::string TDirectoryManager::GeneratedRootFor(TSuperDataFatComponent* source) 
         if (!root.empty()) return root;
     }
     // A pack is never written, nor the data tree or the program's folder beside it.
-    if ((source && source->IsDataPack()) || Sources().IsDataPackMode()) return platform::UserCacheFolder();
+    if ((source && source->IsDataPack()) || Sources().IsDataPackMode())
+        return FGeneratedCache.empty() ? platform::UserCacheFolder() : FGeneratedCache;
     return FRoot;
 }
 

@@ -154,18 +154,23 @@ void SetTreeWritable(const std::string& root, bool writable) {
 }
 
 // The data tree may be shared, read-only or gone, and the program's folder too: what the
-// loaders make of the pack's texts goes to the user's cache folder, read again from there.
+// loaders make of the pack's texts goes to the user's cache folder, read again from there
+// while the pack is the same.
 TEST_F(PackedBinariesTest, TextsFromThePackAreCachedInTheUsersCacheFolderAlone) {
     const std::string program = FTemp.Path + "/Program/";
     platform::CreateFolders(program);
     const std::string packFile = program + "Data01.dat";
-    PackDataTree(FRoot, packFile);  // texts only
+    TDataTreePackOptions textsOnly;
+    textsOnly.KeepDates = false;  // as the build packs: every date alike
+    PackDataTree(FRoot, packFile, textsOnly);
     const std::string cache = FTemp.Path + "/cache";
     TScopedEnv env("XDG_CACHE_HOME", cache);
     const std::vector<std::string> before = TreeOf(FTemp.Path, cache);
     SetTreeWritable(FRoot, false);
     SetTreeWritable(program, false);
     FDm->UseDataPackAt(packFile);
+    const std::string packCache = FDm->GeneratedRootFor(nullptr);
+    EXPECT_EQ(packCache.rfind(cache + "/VargantsArena/Pack-", 0), 0u) << packCache;
 
     int texts = TXalFileLoaderQDL::SourceLoadCount();
     int binaries = TXalFileLoaderQDL::BinaryLoadCount();
@@ -175,9 +180,9 @@ TEST_F(PackedBinariesTest, TextsFromThePackAreCachedInTheUsersCacheFolderAlone) 
     SetTreeWritable(program, true);
     EXPECT_EQ(TreeOf(FTemp.Path, cache), before);
     for (const char* f : {"c.qdlBin", "b.qdlBin", "c.dependency.Q$D$L"})
-        EXPECT_TRUE(platform::FileExists(cache + "/VargantsArena/Data/Units/zzGen/" + f)) << f;
+        EXPECT_TRUE(platform::FileExists(packCache + "Data/Units/zzGen/" + f)) << f;
     // The cache answers generated names only: a data file put there is not seen.
-    ASSERT_TRUE(platform::WriteWholeFile(cache + "/VargantsArena/Data/Units/extra.qdl", "object X : TBinPackThing end\n"));
+    ASSERT_TRUE(platform::WriteWholeFile(packCache + "Data/Units/extra.qdl", "object X : TBinPackThing end\n"));
     platform::ClearFolderCache();
     EXPECT_FALSE(TNewMultiDat::Global()->FileExists("Data\\Units\\extra.qdl"));
     EXPECT_FALSE(FDm->DirectoryExists("Data\\Units\\zzGen"));
@@ -189,6 +194,19 @@ TEST_F(PackedBinariesTest, TextsFromThePackAreCachedInTheUsersCacheFolderAlone) 
     EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount() - texts, 0);
     EXPECT_EQ(TXalFileLoaderQDL::BinaryLoadCount() - binaries, 2);
     EXPECT_EQ(TreeOf(FTemp.Path, cache), before);
+
+    // Another pack with the same dates and one text changed: nothing cached for the first
+    // one stands in for it.
+    TDirectoryManager* again = TDirectoryManager::CreateOnRoot(FRoot);
+    XalFree(FDm);
+    FDm = again;
+    SetTreeWritable(FRoot, true);
+    Write("Data/Units/c.qdl", "object C : TBinPackThing Text = 'new c' Other = B end\n");
+    SetTreeWritable(program, true);
+    PackDataTree(FRoot, packFile, textsOnly);
+    FDm->UseDataPackAt(packFile);
+    EXPECT_NE(FDm->GeneratedRootFor(nullptr), packCache);
+    EXPECT_EQ(LoadC(), "new c->b");
 }
 
 TEST_F(PackedBinariesTest, ATextChangedInThePackIsReadInPlaceOfItsStaleBinary) {
