@@ -187,8 +187,14 @@ void LoadConfigIni(const std::string& fileName) {
     const bool absolute = !fileName.empty() && fileName[0] == '/';
     const std::string path = absolute ? fileName : GetExeDir() + fileName;
     std::string text;
-    if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) {
+    if (!platform::FileExists(path)) {
         platform::ShowMessage("Fichier Config Ini non trouvé (" + path + ")");
+        return;
+    }
+    // The name comes from outside: a device or a huge file must not be read until memory ends.
+    std::string why;
+    if (!platform::ReadRegularFile(path, kConfigIniMaxBytes, text, why)) {
+        platform::ShowMessage("Fichier Config Ini illisible (" + path + ") : " + why);
         return;
     }
     TXalLigneCommande* options = XalLigneCommande();

@@ -67,8 +67,10 @@ void CreateAllEngineSingletons();
 // defaults, then the copy into the flags and the globals.
 void SetCommandLineDefaults(int variant, const std::vector<std::string>& args, const std::string& title);
 // Gives each option named in the configuration file its value where it has none. A file not
-// found: a message box, and the defaults stand. A relative name is taken in the program's folder.
+// found, or not a regular file of at most kConfigIniMaxBytes: a message box, and the defaults
+// stand. A relative name is taken in the program's folder.
 void LoadConfigIni(const std::string& fileName);
+constexpr size_t kConfigIniMaxBytes = 1024 * 1024;
 // The options copied into the flags, the assertion level, the memory counter and the breakpoint.
 void CopyOptionsToGlobals();
 // The functional-module loader starts dirty when "-moduleFonctionnelQDLDirty" is on; the

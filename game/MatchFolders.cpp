@@ -7,7 +7,7 @@ bool IsSingleNameComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return false;
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || u < 0x20 || u == 0x7F) return false;
     }
     return true;
 }

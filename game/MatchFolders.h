@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// One non-empty path component: no separator, no drive colon, no control character, not "."
-// nor "..".
+// One non-empty path component: no separator, no drive colon, no control character, no
+// mask character ("*", "?": the name goes into the loaders' masks), not "." nor "..".
 bool IsSingleNameComponent(std::string_view name);
 
 // The folder of a map in the data tree: the maps path, "Map" and the name, ending with "\".

@@ -278,6 +278,35 @@ bool ReadWholeFile(std::string_view path, std::string& bytes) {
     return ok;
 }
 
+bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, std::string& why) {
+    bytes.clear();
+    const std::string p = ResolvePath(path);
+    // Non-blocking: opening a pipe with no writer must not wait.
+    const int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot be opened";
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) why = "cannot be read";
+    else if (!S_ISREG(st.st_mode)) ok = false, why = "not a regular file";
+    else if (uint64_t(st.st_size) > maxBytes) ok = false, why = "larger than " + std::to_string(maxBytes) + " bytes";
+    // The file may grow while it is read: never take more than the limit.
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false, why = "cannot be read";
+        if (n <= 0) break;
+        if (bytes.size() + size_t(n) > maxBytes) ok = false, why = "larger than " + std::to_string(maxBytes) + " bytes";
+        else bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
 namespace {
 int gWholeFileFailStep = 0;
 // True when the test hook makes this step fail.

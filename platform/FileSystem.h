@@ -62,6 +62,10 @@ bool CreateFolders(std::string_view path);
 
 std::FILE* OpenFile(std::string_view path, const char* mode);
 bool ReadWholeFile(std::string_view path, std::string& bytes);
+// Reads a file named from outside (a command-line option, a stored setting): only a regular
+// file of at most `maxBytes` bytes, so that a device, a pipe or a huge file neither hangs nor
+// fills the memory. False with the reason in `why` otherwise.
+bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, std::string& why);
 // Writes through a temporary file (CreateTempFile), flushed to the disk, renamed over the
 // target, and the folder flushed: after a crash the target holds the old bytes or the new
 // ones.

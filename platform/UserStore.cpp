@@ -87,6 +87,8 @@ std::string UserDataFolder() {
     return f;
 }
 
+std::string UserCacheFolder() { return EnvFolder("XDG_CACHE_HOME", ".cache"); }
+
 std::string UserStoreFile() { return UserConfigFolder() + "settings.ini"; }
 
 TUserStore::TUserStore(std::string file) : FFile(std::move(file)) { Reload(); }

@@ -22,6 +22,9 @@ std::string UserConfigFolder();
 // $XDG_DATA_HOME/VargantsArena/ (else $HOME/.local/share/VargantsArena/), with a trailing
 // "/": what the program would write beside itself goes here. Created on demand.
 std::string UserDataFolder();
+// $XDG_CACHE_HOME/VargantsArena/ (else $HOME/.cache/VargantsArena/), with a trailing "/":
+// files the program makes from its data and can make again. Not created here.
+std::string UserCacheFolder();
 // The store's file: UserConfigFolder() + "settings.ini".
 std::string UserStoreFile();
 

@@ -79,7 +79,11 @@ void TCorrector::ReportError(const std::string& text) {
         Failed = 1;
         return;
     }
-    TCorrectorError::Global()->ShowError(text, this);
+    TCorrectorError::Global()->ShowError(GetReportPlace() + text, this);
+}
+
+std::string TCorrector_With_QDLLoadInstance::GetReportPlace() const {
+    return LoadInstance ? MemoryPhasePlace(LoadInstance->FileName, GetReportLine()) : std::string();
 }
 
 TCorrectorError* TCorrectorError::Global() {
@@ -205,7 +209,7 @@ void TNameCorrector::Correct() {
     try {
         SetFromNamedValue(a, std::move(o), Name);
     } catch (const std::exception& x) {
-        ShowAssignmentError(a, x.what());
+        ShowAssignmentError(a, x);
     }
     RegisterDotted(Name, Namespace, LoadInstance);
 }

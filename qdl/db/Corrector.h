@@ -27,6 +27,8 @@ public:
     void ReportError(const std::string& text);
     // The name a failure is reported under when errors are collected instead of shown.
     virtual std::string GetReportName() const { return {}; }
+    // "Fichier [file] ligne n : " of what the corrector stands for; empty when not known.
+    virtual std::string GetReportPlace() const { return {}; }
     // The object the corrector writes into; nil once it was released (then it writes nothing).
     TSuperXalObject* GetTarget() const { return FTarget; }
 
@@ -71,6 +73,9 @@ class TCorrector_With_QDLLoadInstance : public TCorrector {
     XAL_CLASS(TCorrector_With_QDLLoadInstance, TCorrector)
 public:
     TQDLLoadInstance* LoadInstance = nullptr;
+    // The load's file, and the line when the corrector knows it.
+    std::string GetReportPlace() const override;
+    virtual int32_t GetReportLine() const { return 0; }
 
 protected:
     // The object the reference names, looked up from its namespace; a value the lookup made
@@ -121,6 +126,7 @@ public:
     TNameCorrector(TSuperXalObject* target, const std::string& propName, const std::string& name, const std::string& ns);
     void Correct() override;
     std::string GetReportName() const override { return Name; }
+    int32_t GetReportLine() const override { return Line; }
 
     std::string PropName;
     std::string Name;

@@ -116,7 +116,12 @@ void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out) {
 }
 
 void ShowMemoryPhaseError(const std::string& text) {
-    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, "", text);
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortIgnore, platform::kProgramTitle, text);
+}
+
+std::string MemoryPhasePlace(const std::string& file, int32_t line) {
+    if (file.empty() && line <= 0) return {};
+    return "Fichier [" + file + "]" + (line > 0 ? " ligne " + std::to_string(line) : std::string()) + " : ";
 }
 
 const std::string& TDatabaseElement::FullFileName() const { return FFile ? *FFile : kNoName; }
@@ -390,8 +395,10 @@ bool TQDLDatabase::AddObjectInCurrentNamespace(std::string_view name, TSuperXalO
     full.AppendText(name);
     // One hash for the look-up and the addition.
     const uint32_t hash = TStDictionary::NameHash(full.View());
-    if (FContent->Find(full.View(), hash)) {
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + full.ToString() + "] est en double dans la BD");
+    if (TDatabaseElement* there = FContent->Find(full.View(), hash)) {
+        const std::string first = there->FullFileName();
+        ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(file, 0) + "L'objet [" + full.ToString() +
+                             "] est en double dans la BD" + (first.empty() ? std::string() : " (deja dans [" + first + "])"));
         return false;
     }
     AddEntryView(full.View(), hash, o, flag, file);
@@ -891,7 +898,8 @@ void TQDLTopLevelObjects::BuildNext(TQDLDatabase::TObjectBuilder build, void* co
     Prefetch(at);
     const std::string_view name = FNames[at];
     if (FRepeated[at]) {
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
+        ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(FInstance ? FInstance->FileName : kNoName, 0) +
+                             "L'objet : \"" + std::string(name) + "\" est défini plusieurs fois\"");
         return;
     }
     // A class that cannot be built stops that object only.

@@ -321,6 +321,9 @@ TSuperXalObject* SearchFromNamespace(std::string_view name, std::string_view ns,
 void NormaliseQDLPathTo(std::string_view path, TXalStringBuffer& out);
 // Data errors of the memory phase: an error box with Abort and Ignore; loading goes on.
 void ShowMemoryPhaseError(const std::string& text);
+// "Fichier [file] ligne n : ", the place a memory-phase message names ("Fichier [file] : "
+// when the line is not known, nothing when neither is).
+std::string MemoryPhasePlace(const std::string& file, int32_t line);
 
 // The places of the names that were already given earlier in `names`, without regard to case;
 // empty names are never repeats.

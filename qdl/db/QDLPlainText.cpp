@@ -164,6 +164,7 @@ private:
         explicit THeader(TPlainReader* r) : Reader(r) {}
         TPlainReader* Reader;
         TSpan Name, Class;
+        int32_t Line = 0;  // of the class name, as the parser reports it
         TMark Body;
         bool Read = false;
     };
@@ -295,6 +296,7 @@ private:
         if (!Space() || FAt == FEnd) return false;
         if (*FAt != ':' && (!Word(h.Name) || Classify(h.Name.View()) != TWord::Name)) return false;
         if (!Punct(':') || !Space() || !Word(h.Class) || Classify(h.Class.View()) != TWord::Name) return false;
+        h.Line = FLine;
         h.Body = Mark();
         return true;
     }
@@ -339,7 +341,8 @@ private:
         TXalClassRef cls = FindRegisteredClass(h.Class.View());
         if (!cls) {
             const std::string why = WhyNotCreatable(h.Class.View());
-            ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + name + "] : " + (why.empty() ? "classe inconnue" : why));
+            ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(FInstance ? FInstance->FileName : std::string(), h.Line) +
+                                 "L'objet [" + name + "] : " + (why.empty() ? "classe inconnue" : why));
             return {};
         }
         TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
@@ -404,7 +407,7 @@ private:
             try {
                 if (!Value(&a)) return false;
             } catch (const std::exception& x) {
-                ShowAssignmentError(a, x.what());
+                ShowAssignmentError(a, x);
             }
         }
         --FDepth;
@@ -593,7 +596,7 @@ private:
         }
         ++FAt;
         if (!a) return true;
-        if (!p) ShowPropertyNotFound(a->Target, a->PropName, a->ObjectName);
+        if (!p) RefuseUnknownProperty(a->Target, a->PropName, a->ObjectName);
         else StoreObjectProperty(*a, p, std::move(list));
         return true;
     }

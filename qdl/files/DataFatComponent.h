@@ -47,6 +47,9 @@ public:
     virtual TXalMemoryStream* OpenStream(std::string_view name, void* entryInfo);
     virtual bool DirectoryExists(std::string_view name);
     virtual bool IsDataPack() const { return false; }
+    // A short text that changes whenever the source's contents change (a data pack's table
+    // tells it without reading the entries); empty when the source cannot tell.
+    virtual std::string ContentTag() const { return {}; }
     virtual std::string GetRootFolder() const { return {}; }
     // A streamed view owned by the caller; nil from the base.
     virtual TVirtualFileStream* OpenVirtualStream(std::string_view name, void* entryInfo);

@@ -108,10 +108,18 @@ TXalMemoryStream* TDataFatComponent_RamDisk::OpenStream(std::string_view name, v
 }
 
 bool TDataFatComponent_RamDisk::DirectoryExists(std::string_view name) {
-    TNewStringList* found = XalNew<TNewStringList>();
-    FindFiles(found, std::string(name) + "\\*", true);
-    const bool any = found->GetCount() > 0;
-    XalFree(found);
+    if (!FCache) return false;
+    // A folder is there when a cached file lies below it; the name is literal, never a mask.
+    std::string folder = KeyOf(name);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty()) folder += '\\';
+    TNewStringList* names = FCache->ListNames();
+    bool any = false;
+    for (int i = 0; i < names->GetCount() && !any; ++i) {
+        const std::string n = KeyOf(names->GetString(i));
+        any = n.size() > folder.size() && StartsWithCI(n, folder);
+    }
+    XalFree(names);
     return any;
 }
 

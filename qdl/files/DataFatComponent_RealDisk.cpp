@@ -34,9 +34,13 @@ platform::TFileStatus StatusOf(const std::string& diskPath) {
 
 TDataFatComponent_RealDisk* TDataFatComponent_RealDisk::CreateOnFolder(std::string_view folder) {
     TDataFatComponent_RealDisk* d = XalNew<TDataFatComponent_RealDisk>();
-    d->FRootFolder = platform::ResolvePath(folder);
-    if (d->FRootFolder.empty() || d->FRootFolder.back() != '/') d->FRootFolder += '/';
+    d->InitRoot(folder);
     return d;
+}
+
+void TDataFatComponent_RealDisk::InitRoot(std::string_view folder) {
+    FRootFolder = platform::ResolvePath(folder);
+    if (FRootFolder.empty() || FRootFolder.back() != '/') FRootFolder += '/';
 }
 
 bool TDataFatComponent_RealDisk::DiskPathOf(std::string_view name, std::string& path) const {

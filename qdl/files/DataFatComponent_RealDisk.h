@@ -25,6 +25,9 @@ public:
     // the root. A full path that begins with the root is taken as the name after it.
     bool DiskPathOf(std::string_view name, std::string& path) const;
 
+protected:
+    void InitRoot(std::string_view folder);
+
 private:
     std::string FRootFolder;  // native, ending in "/"
 };

@@ -13,6 +13,8 @@
 #include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "platform/UserStore.h"
+#include "qdl/files/DataFatComponent_GeneratedCache.h"
 #include "qdl/files/DataFatComponent_RamDisk.h"
 #include "qdl/files/DataFatComponent_RealDisk.h"
 #include "qdl/files/DirectoryManagerData.h"
@@ -108,6 +110,7 @@ void TDirectoryManager::CreateSources(const std::string& root) {
     TNewMultiDat& list = Sources();
     list.ReleaseAllSources();
     list.SetDataPackMode(false);
+    FGeneratedCache.clear();
     FRamDisk = TDataFatComponent_RamDisk::CreateOn(root, kRamDiskKilobytes);
     list.AddSource(FRamDisk);
     FRealDisk = TDataFatComponent_RealDisk::CreateOnFolder(root);
@@ -170,9 +173,26 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     DetachSources();
     list.ReleaseAllSources();
     list.AddSource(source);
+    // What the loaders generate from the pack is written and found again in the user's cache,
+    // in a folder of that pack's own: the pack's dates may all be alike (a pack made without
+    // them), so only its contents tell a binary made from another pack.
+    const std::string tag = source->ContentTag();
+    FGeneratedCache = platform::UserCacheFolder() + (tag.empty() ? std::string("Pack") : "Pack-" + tag) + "/";
+    list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
     void* info;
     FDemoMode = source->FileExists(kDemoMarker, info) ? 1 : 0;
     list.SetDataPackMode(true);
+}
+
+std::string TDirectoryManager::GeneratedRootFor(TSuperDataFatComponent* source) const {
+    if (source && !source->IsDataPack()) {
+        std::string root = source->GetRootFolder();
+        if (!root.empty()) return root;
+    }
+    // A pack is never written, nor the data tree or the program's folder beside it.
+    if ((source && source->IsDataPack()) || Sources().IsDataPackMode())
+        return FGeneratedCache.empty() ? platform::UserCacheFolder() : FGeneratedCache;
+    return FRoot;
 }
 
 void TDirectoryManager::SetRoot(std::string_view path) {

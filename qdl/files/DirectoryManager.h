@@ -46,7 +46,9 @@ public:
 
     void ReleaseResources() override;
 
-    // Replaces every source by the data pack "Data01.dat" of the program's folder. The data-pack
+    // Replaces every source by the data pack "Data01.dat" of the program's folder, followed by
+    // the user's cache of the files generated from it (a folder per pack contents below
+    // platform::UserCacheFolder). The data-pack
     // layer installs its reader with SetDataPackOpener; without one this raises EXalError and
     // the sources stay as they were.
     void UseDataPack();
@@ -59,6 +61,11 @@ public:
     static constexpr const char* kDemoMarker = "DataLight\\ModeDemo\\demo.demo";
     // The root of the layout's full paths and of the path helpers; the sources keep theirs.
     void SetRoot(std::string_view path);
+
+    // The folder where the files generated from data of `source` go, ending with a separator:
+    // beside the source's own files on a disk; the pack's folder in the user's cache for a
+    // data pack, and for any data in data-pack mode; else the data root.
+    std::string GeneratedRootFor(TSuperDataFatComponent* source) const;
 
     bool FileExists(std::string_view name) const;
     bool DirectoryExists(std::string_view name) override;
@@ -119,6 +126,7 @@ private:
     TDataFatComponent_RealDisk* FRealDisk = nullptr;
     TDirectoryManagerData* FLayout = nullptr;
     uint8_t FCacheToRamDisk = 0;
+    std::string FGeneratedCache;  // of the data pack in use; empty outside data-pack mode
 };
 
 // The global directory manager; nil before one is created.

@@ -36,6 +36,8 @@ void LoaderFindFiles(const std::string& mask, bool recursive, std::vector<std::s
 
 std::string LoaderDataRoot() { return Manager()->GetRoot(); }
 
+std::string LoaderGeneratedRoot(TSuperDataFatComponent* source) { return Manager()->GeneratedRootFor(source); }
+
 std::string LoaderFullPath(const std::string& name) {
     std::string path = LoaderDataRoot() + name;
     for (char& c : path)

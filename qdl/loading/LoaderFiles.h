@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class TSuperDataFatComponent;
+
 struct TLoaderTextFile {
     std::string Text;
     std::string Folder;    // where the file was found, ending with a separator
@@ -18,5 +20,9 @@ void LoaderReadText(const std::string& name, TLoaderTextFile& file);
 void LoaderFindFiles(const std::string& mask, bool recursive, std::vector<std::string>& names);
 // The data root, ending with a separator.
 std::string LoaderDataRoot();
+// Where files generated from data of `source` are written and found (nil: data of no known
+// source), ending with a separator: never a data pack's folder nor, in data-pack mode, the
+// data tree.
+std::string LoaderGeneratedRoot(TSuperDataFatComponent* source);
 // The data root followed by the name, with "/" separators.
 std::string LoaderFullPath(const std::string& name);

@@ -345,10 +345,9 @@ void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
 
 void TXalFileLoader::SaveGenerated(TNewXalFileLoader* job, const void* headerData, int32_t plainSize, const void* data,
                                    int32_t headerSize) {
-    // A generated file found in a pack is never rewritten there: it goes beside the source.
-    TSuperDataFatComponent* source = job->FileSource && !job->FileSource->IsDataPack() ? job->FileSource : nullptr;
-    TXalFileLoader_Utils::Global()->WriteGeneratedFile(source, headerData, headerSize, data, plainSize, job->LoaderValue,
-                                                       job->Stamp, job->GeneratedPath);
+    // A pack is never rewritten: what is generated from it goes to the user's cache folder.
+    TXalFileLoader_Utils::Global()->WriteGeneratedFile(job->FileSource, headerData, headerSize, data, plainSize,
+                                                       job->LoaderValue, job->Stamp, job->GeneratedPath);
 }
 
 bool TXalFileLoader::FileAvailable(const std::string& name) const {
@@ -655,10 +654,14 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
                 continue;
             }
             const std::string folder = GeneratedFolderOf(job->FileSource);
+            // A text read from a pack has no disk path: it is dated through the sources.
+            TSuperDataFatComponent* textSource = nullptr;
+            const bool packed = Sources()->FindSourceOf(r->SourceName, textSource) && textSource->IsDataPack();
             // A dependency list has no list of its own: nothing but its text makes it.
             if (!IsDependencyListName(r->SourceName)) {
                 const std::string list = TXalFileLoader_Utils::DependencyFileName(r->GeneratedName);
-                r->Dependencies->WriteDependencyFiles(folder + r->SourceName, folder + list, "");
+                r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName,
+                                                      folder + list, "");
                 // The list's own cache is older than its new text; within the date's two-second
                 // step its stamp could still pass, so it goes now.
                 platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(

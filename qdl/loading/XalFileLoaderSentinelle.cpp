@@ -17,7 +17,9 @@ void TXalFileLoaderSentinelle::WriteSentinel(const std::string& sourceName) {
     const TXalLoaderStamp stamp = MakeLoaderStamp(TNewMultiDat::Global()->FileAge(sourceName), VersionTag());
     char marker[kGeneratedHeaderSize] = {};
     std::memcpy(marker, stamp.data(), 30);
-    const std::string path = platform::ResolvePath(LoaderFullPath(name));
+    TSuperDataFatComponent* source = nullptr;
+    TNewMultiDat::Global()->FindSourceOf(sourceName, source);
+    const std::string path = platform::ResolvePath(platform::ToSlashes(LoaderGeneratedRoot(source) + name));
     ForceFolderOf(path);
     if (!platform::WriteWholeFile(path, std::string_view(marker, sizeof marker)))
         XalRaiseWriteError("Impossible d'ecrire le marqueur [" + path + "]");

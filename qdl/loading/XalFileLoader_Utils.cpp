@@ -97,8 +97,7 @@ std::string OggLodFileName(const std::string& name, int n) {
 }
 
 std::string GeneratedFolderOf(TSuperDataFatComponent* source) {
-    std::string folder = source ? source->GetRootFolder() : std::string();
-    if (folder.empty()) folder = LoaderDataRoot();
+    std::string folder = LoaderGeneratedRoot(source);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
 }
@@ -253,7 +252,7 @@ bool TXalFileLoader_Utils::AskForDefaultFile(const std::string& sourcePath, cons
 void TXalFileLoader_Utils::WriteExistMarker(const std::string& markerName) {
     uint8_t bytes[4];
     PutInt(bytes, 999);
-    const std::string path = DiskPath(LoaderDataRoot(), markerName);
+    const std::string path = DiskPath(GeneratedFolderOf(nullptr), markerName);
     ForceFolderOf(path);
     if (!platform::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes), 4)))
         XalRaiseWriteError("Impossible d'ecrire le marqueur [" + path + "]");
@@ -261,5 +260,5 @@ void TXalFileLoader_Utils::WriteExistMarker(const std::string& markerName) {
 }
 
 void TXalFileLoader_Utils::EnsureExistMarker(const std::string& markerName) {
-    if (!platform::FileExists(DiskPath(LoaderDataRoot(), markerName))) WriteExistMarker(markerName);
+    if (!platform::FileExists(DiskPath(GeneratedFolderOf(nullptr), markerName))) WriteExistMarker(markerName);
 }

@@ -79,6 +79,6 @@ public:
     void EnsureExistMarker(const std::string& markerName);
 };
 
-// Where a generated file of a data name goes: the folder of its file source (the data root
-// when none), ending with a separator.
+// Where a generated file of a data name goes, ending with a separator: the folder of its disk
+// source; the user's cache folder for data from a pack (LoaderGeneratedRoot).
 std::string GeneratedFolderOf(TSuperDataFatComponent* source);

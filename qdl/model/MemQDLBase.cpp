@@ -359,9 +359,12 @@ void TMemQDLBase::FillObject(TSuperXalObject*, TXalClassRef, const std::string&,
 TMemQDLBase* TMemQDLBase::CloneForTemplate(TNewList*, TSuperXalObject*) { return nullptr; }
 
 // ---- helpers ----
-void ShowPropertyNotFound(const TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
-    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
-                         PropertyNotFoundMessage(objectName, propName, target ? target->ClassName() : std::string()));
+EQDLPropertyNotFound::EQDLPropertyNotFound(const std::string& objectName, const std::string& propName,
+                                           const std::string& className)
+    : EQDLAssignError(PropertyNotFoundMessage(objectName, propName, className)) {}
+
+void RefuseUnknownProperty(const TSuperXalObject* target, const std::string& propName, const std::string& objectName) {
+    throw EQDLPropertyNotFound(objectName, propName, target ? target->ClassName() : std::string());
 }
 
 namespace {
@@ -383,7 +386,7 @@ const TXalPropInfo* FindProp(TSuperXalObject* target, const std::string& propNam
     const TXalPropInfo* p = target ? target->GetClassType()->FindProperty(propName) : nullptr;
     if (p || !target) return p;
     if (FindExtraProperty(target, propName)) throw EQDLAssignError(std::string(what) + " ne va pas dans cette propriete");
-    ShowPropertyNotFound(target, propName, objectName);
+    RefuseUnknownProperty(target, propName, objectName);
     return nullptr;
 }
 
@@ -492,13 +495,19 @@ void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltO
 
 std::string AssignmentErrorMessage(const std::string& file, int32_t line, const std::string& objectName,
                                    const std::string& className, const std::string& propName, const std::string& why) {
-    return "[Phase mémoire]\rFichier [" + file + "] ligne " + std::to_string(line) + " : la propriete [" + propName +
+    return "[Phase mémoire]\r" + MemoryPhasePlace(file, line) + "la propriete [" + propName +
            "] de l'objet [" + objectName + "] de type [" + className + "] n'est pas affectee : " + why;
 }
 
-void ShowAssignmentError(const TQDLAssignment& a, const std::string& why) {
-    ShowMemoryPhaseError(AssignmentErrorMessage(a.Instance ? a.Instance->FileName : std::string(), a.Line, a.ObjectName,
-                                                a.Target ? a.Target->ClassName() : std::string(), a.PropName, why));
+void ShowAssignmentError(const TQDLAssignment& a, const std::exception& error) {
+    const std::string file = a.Instance ? a.Instance->FileName : std::string();
+    if (dynamic_cast<const EQDLPropertyNotFound*>(&error)) {
+        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, platform::kProgramTitle,
+                             MemoryPhasePlace(file, a.Line) + error.what());
+        return;
+    }
+    ShowMemoryPhaseError(AssignmentErrorMessage(file, a.Line, a.ObjectName, a.Target ? a.Target->ClassName() : std::string(),
+                                                a.PropName, error.what()));
 }
 
 std::string FormatFloatDot13(double x) { return FormatFloatFixedDot(x, 13); }
@@ -566,7 +575,7 @@ const TXalExtraPropInfo* ExtraFor(TSuperXalObject* t, const std::string& p, cons
     const TXalExtraPropInfo* x = t ? FindExtraProperty(t, p) : nullptr;
     if (!x) {
         if (const TXalPropInfo* published = t ? t->GetClassType()->FindProperty(p) : nullptr) RefuseKind(what, published);
-        if (t) ShowPropertyNotFound(t, p, o);
+        if (t) RefuseUnknownProperty(t, p, o);
         return nullptr;
     }
     for (TXalExtraKind k : kinds)

@@ -42,6 +42,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An assignment to a property the object does not have. The body running it shows
+// PropertyNotFoundMessage with the file and line in a box with an OK button, and goes on.
+class EQDLPropertyNotFound : public EQDLAssignError {
+public:
+    EQDLPropertyNotFound(const std::string& objectName, const std::string& propName, const std::string& className);
+};
+
 // Marks a parse-tree or run-time typed value as one of the in-memory model.
 class IIXalMemValue : public virtual IIXalUnknown {};
 
@@ -157,8 +164,9 @@ public:
 };
 
 // ---- helpers of the property setters ----
-// The error box with an OK button and PropertyNotFoundMessage; loading goes on.
-void ShowPropertyNotFound(const TSuperXalObject* target, const std::string& propName, const std::string& objectName);
+// Raises EQDLPropertyNotFound: the property is not one of the target's.
+[[noreturn]] void RefuseUnknownProperty(const TSuperXalObject* target, const std::string& propName,
+                                        const std::string& objectName);
 void SetIntegerPropertyChecked(TSuperXalObject* target, const std::string& propName, int32_t v, const std::string& objectName);
 // A float into a 64-bit integer property is rounded; one beyond its range is refused with the message.
 void SetFloatPropertyChecked(TSuperXalObject* target, const std::string& propName, long double v, const std::string& objectName);
@@ -179,7 +187,9 @@ void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltO
 // The memory-phase text of a failed assignment, and its message box.
 std::string AssignmentErrorMessage(const std::string& file, int32_t line, const std::string& objectName,
                                    const std::string& className, const std::string& propName, const std::string& why);
-void ShowAssignmentError(const TQDLAssignment& a, const std::string& why);
+// The box of an assignment that failed with `error`, naming its file and line; an unknown
+// property's box has an OK button only.
+void ShowAssignmentError(const TQDLAssignment& a, const std::exception& error);
 // "0.#############".
 std::string FormatFloatDot13(double x);
 // A node's own lines, or a typed value's QDL text as one line.

@@ -116,7 +116,7 @@ void StoreBuilt(const TQDLAssignment& a, TBuiltObject value) {
         SetObjectExtraProp(a.Target, x, value.Get());
         return;
     }
-    ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+    RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void SetFromNamedValue(const TQDLAssignment& a, TBuiltObject found, const std::s
         return;
     }
     if (!p && !FindExtraProperty(a.Target, a.PropName)) {
-        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+        RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
         return;
     }
     if (!SetPropertyByName(a.Target, a.PropName, found.Get()))
@@ -165,7 +165,7 @@ TBuiltObject NewOfDeclaredClass(TSuperXalObject* target, const std::string& prop
 void AssignBuiltList(TMemQDLBase* node, const TQDLAssignment& a) {
     const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+        RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
         return;
     }
     StoreObjectProperty(a, p, node->BuildObject(a.Father, a.Instance));
@@ -211,7 +211,7 @@ TSuperXalObject* TMemQDLElementFatherLink::CreateValue() {
 void TMemQDLElementFatherLink::AssignToProperty(const TQDLAssignment& a) {
     const TXalPropInfo* p = PublishedProp(a.Target, Name);
     if (!p) {
-        ShowPropertyNotFound(a.Target, Name, a.ObjectName);
+        RefuseUnknownProperty(a.Target, Name, a.ObjectName);
         return;
     }
     // The father owns its children, never the other way round.
@@ -278,7 +278,7 @@ void AssignNameToProperty(const TQDLAssignment& a, const std::string& Name, bool
             a.Instance->AddNameCorrector(db->GetCurrentNamespace(), Name, a.PropName, a.Target, a.ObjectName, a.Line);
         return;
     }
-    ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+    RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
 }
 
 // ---- objects ----
@@ -326,7 +326,8 @@ TBuiltObject TMemQDLObject::BuildObject(TSuperXalObject* father, TQDLLoadInstanc
     TXalClassRef cls = GetClassRef();
     if (!cls) {
         const std::string why = WhyNotCreatable(GetClassName());
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet [" + Name + "] : " + (why.empty() ? "classe inconnue" : why));
+        ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(instance ? instance->FileName : std::string(), Line) +
+                             "L'objet [" + Name + "] : " + (why.empty() ? "classe inconnue" : why));
         return {};
     }
     TBuiltObject o = TBuiltObject::Owned(cls->CreateForCopy());
@@ -349,7 +350,7 @@ void AssignBuiltObjectToProperty(const TQDLAssignment& a, TBuiltObject built) {
         return;
     }
     if (const TXalPropInfo* p = PublishedProp(a.Target, a.PropName)) StoreObjectProperty(a, p, std::move(built));
-    else ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+    else RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
 }
 
 void TMemQDLInheritedObject::WriteText(TNewStringList* lines) {
@@ -369,7 +370,7 @@ TBuiltObject TMemQDLInheritedObject::BuildObject(TSuperXalObject* father, TQDLLo
 void TMemQDLInheritedObject::AssignToProperty(const TQDLAssignment& a) {
     const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+        RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
         return;
     }
     TSuperXalObject* held = GetObjPropByName(a.Target, a.PropName);
@@ -408,7 +409,8 @@ TBuiltObject TMemQDLObjectWithPrototype::BuildObject(TSuperXalObject* father, TQ
     TBuiltObject proto = db->ResolveInCurrentNamespace(NameOfPrototype);
     db->PushNamespace(Name);
     if (!proto) {
-        ShowMemoryPhaseError("[Phase mémoire]\rL'objet prototype [" + NameOfPrototype + "] est introuvable dans la BD");
+        ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(instance ? instance->FileName : std::string(), Line) +
+                             "L'objet prototype [" + NameOfPrototype + "] est introuvable dans la BD");
         return {};
     }
     if (instance && !proto.IsOwned()) instance->AddDatabaseDependency(proto.Get());
@@ -449,7 +451,7 @@ void TMemQDLObjectContent::FillObject(TSuperXalObject* target, TXalClassRef cls,
             try {
                 e->AssignToProperty(a);
             } catch (const std::exception& x) {
-                ShowAssignmentError(a, x.what());
+                ShowAssignmentError(a, x);
             }
         } else if (auto* o = XalClassCast<TMemQDLObject>(item)) {
             try {
@@ -766,7 +768,7 @@ TBuiltObject TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* in
 void TMemDoubletList::AssignToProperty(const TQDLAssignment& a) {
     const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
     if (!p) {
-        ShowPropertyNotFound(a.Target, a.PropName, a.ObjectName);
+        RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
         return;
     }
     TXalDico* dico = (p->ObjectClass && p->ObjectClass->InheritsFrom(TXalDico::StaticClass()) && p->ObjectClass != TXalDico::StaticClass())

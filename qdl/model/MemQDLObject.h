@@ -97,6 +97,9 @@ public:
 
     const std::string& GetName() const { return Name; }
     void SetName(const std::string& n) { Name = n; }
+    // The line of its header in its text, for messages; 0 when unknown (a copy made for a
+    // template's use).
+    int32_t Line = 0;
     const std::string& GetNameOfClass() const { return NameOfClass; }
     // Resolves the class reference at once; an unregistered name leaves it nil.
     void SetNameOfClass(const std::string& n);

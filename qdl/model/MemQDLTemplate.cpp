@@ -352,7 +352,8 @@ TBuiltObject TMemQDLObjectWithTemplate::BuildObject(TSuperXalObject* father, TQD
     TMemQDLTemplate* t = FindTemplate();
     if (!t) {
         SendDebugMessage("Template " + NameOfTemplate + " devrait exister !! (QMR)");
-        ShowMemoryPhaseError(MissingTemplateMessage(NameOfTemplate));
+        ShowMemoryPhaseError("[Phase mémoire]\r" + MemoryPhasePlace(instance ? instance->FileName : std::string(), Line) +
+                             "Le template [" + NameOfTemplate + "] est introuvable ");
         return {};
     }
     AddTemplateDependency(t, instance);

@@ -1,6 +1,7 @@
 #include "qdl/packs/DataFatComponent.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalMemoryStream.h"
@@ -146,11 +147,16 @@ TXalMemoryStream* TDataFatComponent::OpenStream(std::string_view name) const {
 }
 
 bool TDataFatComponent::DirectoryExists(std::string_view name) {
-    TNewStringList* found = XalNew<TNewStringList>();
-    FindFiles(found, NormalizeName(name) + "\\*.*", true);
-    const bool any = found->GetCount() > 0;
-    XalFree(found);
-    return any;
+    // A folder is there when an entry lies below it. The name is taken as it stands: a "*"
+    // or "?" from outside (a map's name) is a character, never a mask.
+    std::string folder = NormalizeName(name);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty()) folder += '\\';
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& n = Record(i)->FileName;
+        if (n.size() > folder.size() && XalSameTextAZ(std::string_view(n).substr(0, folder.size()), folder)) return true;
+    }
+    return false;
 }
 
 namespace {
@@ -228,6 +234,24 @@ void TDataFatComponent::FindFilesIn(TNewStringList* list, std::string_view folde
 }
 
 std::string TDataFatComponent::GetRootFolder() const { return GetExeDir(); }
+
+std::string TDataFatComponent::ContentTag() const {
+    std::string bytes;
+    auto put = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes += char(uint8_t(v >> (8 * i)));
+    };
+    for (int i = 0; i < Count(); ++i) {
+        const TFileInfo* r = Record(i);
+        bytes += XalUpperAZ(r->FileName);
+        bytes += '\0';
+        put(r->XalvorCRC);
+        put(uint32_t(r->SizeNonCompressed));
+        put(uint32_t(r->XalFichierAge));
+    }
+    char tag[9];
+    std::snprintf(tag, sizeof tag, "%08X", unsigned(ComputeCRC(bytes.data(), bytes.size())));
+    return tag;
+}
 
 TStream* TDataFatComponent::OpenVirtualStream(std::string_view name) const {
     if (!FOwner) throw EDataPackError("the table of no data pack cannot read \"" + std::string(name) + "\"");

@@ -92,6 +92,9 @@ public:
     // Each name once.
     void FindLoaderFiles(TNewStringList* list, std::string_view mask, bool recursive);
     bool IsDataPack() const override { return true; }
+    // Eight hex digits: the CRC of every record's name, checksum, plain size and date, in
+    // table order.
+    std::string ContentTag() const override;
     std::string GetRootFolder() const override;
     TVirtualFileStream* OpenVirtualStream(std::string_view name, void* entryInfo) override;
 

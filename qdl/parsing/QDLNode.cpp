@@ -257,6 +257,7 @@ void TQDLObjectNode::AfterConstruction() {
 TSuperXalObject* TQDLObjectNode::ToMemNode() {
     auto* o = XalNew<TMemQDLObject>();
     o->SetName(ObjectName);
+    o->Line = Line;
     o->SetNameOfClass(ClassName);
     o->SetObjectContent(Body);
     return o;
@@ -265,6 +266,7 @@ TSuperXalObject* TQDLObjectNode::ToMemNode() {
 TSuperXalObject* TQDLInheritedObjectNode::ToMemNode() {
     auto* o = XalNew<TMemQDLInheritedObject>();
     o->SetName(ObjectName);
+    o->Line = Line;
     o->SetNameOfClass(ClassName);
     o->SetObjectContent(Body);
     return o;
@@ -277,6 +279,7 @@ TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
             RecordGroupDependency(g, nullptr);
             auto* o = XalNew<TMemQDLObject>();
             o->SetName(ObjectName);
+            o->Line = Line;
             o->SetNameOfClass(proto->GetClassName());
             if (!Body) Body = XalNew<TMemQDLObjectContent>();
             if (TMemQDLObjectContent* c = proto->GetObjectContent())
@@ -287,6 +290,7 @@ TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
     }
     auto* o = XalNew<TMemQDLObjectWithPrototype>();
     o->SetName(ObjectName);
+    o->Line = Line;
     o->SetObjectContent(Body);
     o->NameOfPrototype = PrototypeName;
     return o;
@@ -295,6 +299,7 @@ TSuperXalObject* TQDLPrototypeObjectNode::ToMemNode() {
 TSuperXalObject* TQDLObjectWithTemplateNode::ToMemNode() {
     auto* o = XalNew<TMemQDLObjectWithTemplate>();
     o->SetName(ObjectName);
+    o->Line = Line;
     o->SetNameOfClass(ClassName);
     o->SetObjectContent(Body);
     o->NameOfTemplate = TemplateName;

@@ -291,6 +291,7 @@ public:
     std::string ObjectName;
     std::string ClassName;
     TMemQDLObjectContent* Body = nullptr;
+    int32_t Line = 0;  // of the header, for messages
 };
 class TQDLInheritedObjectNode : public TQDLObjectNode {
     XAL_QDL_NODE(TQDLInheritedObjectNode, TQDLObjectNode)

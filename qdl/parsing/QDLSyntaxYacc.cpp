@@ -4,9 +4,30 @@
 
 XAL_IMPLEMENT_CLASS(TQDLSyntaxYacc)
 
+const SSLexLexeme* TQDLSyntaxYacc::OpenString() const {
+    const SSYaccStack* stack = GetStack();
+    if (!stack || !GetLexer()) return nullptr;
+    std::string name;
+    for (size_t i = stack->Count(); i-- > 0;) {
+        const SSLexLexeme* l = stack->Element(i)->GetLexeme();
+        if (!l || !GetLexer()->TokenName(l->Token, name)) continue;
+        if (name == "STRINGEND") return nullptr;
+        if (name == "STRINGSTART") return l;
+    }
+    return nullptr;
+}
+
 bool TQDLSyntaxYacc::OnError(int32_t state, SSLexLexeme* lookahead) {
     SetErrorPosition(lookahead->Line, lookahead->Offset);
     SetMessageText(ExpectedSymbols(state));
+    // A string left open runs to the end of the text (single quotes span lines): the place to
+    // look at is where it opened.
+    if (lookahead->Token == kEndOfTextToken) {
+        if (const SSLexLexeme* open = OpenString()) {
+            SetErrorPosition(open->Line, open->Offset);
+            SetMessageText("Chaine non terminee : elle commence ici et court jusqu'a la fin du texte");
+        }
+    }
     SyncError();
     return true;
 }

@@ -19,6 +19,8 @@ public:
     TSuperXalObject* GetResult() override { return nullptr; }
 
 protected:
+    // The lexeme that opened a string still open at the top of the stack; nil when none is.
+    const SSLexLexeme* OpenString() const;
     // Elements the parser still owns and no one references, ready to be used again.
     void Recycle(SSYaccStackElement* e);
 

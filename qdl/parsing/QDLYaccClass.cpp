@@ -138,6 +138,11 @@ TSuperXalObject* TQDLYaccClass::GetResult() { return FDocument; }
 
 TQDLYaccStackElement* TQDLYaccClass::E(int k) const { return As<TQDLYaccStackElement>(ElementFromProduction(k)); }
 
+int32_t TQDLYaccClass::LexemeLine(int k) const {
+    const SSLexLexeme* l = E(k) ? E(k)->GetLexeme() : nullptr;
+    return l ? l->Line : 0;
+}
+
 void TQDLYaccClass::ReadVector3(int first, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = float(Operand(E(first + 2 * i))->GetAsFloat());
 }
@@ -547,6 +552,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         auto* n = XalNew<TQDLObjectNode>();
         n->ObjectName = E(1)->GetLexemeText();
         n->ClassName = E(3)->GetLexemeText();
+        n->Line = LexemeLine(3);
         if (auto* body = As<TQDLObjectContentNode>(E(4))) n->Body->ElementList->AddList(body->List);
         return n;
     }
@@ -555,6 +561,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         n->ObjectName = E(1)->GetLexemeText();
         n->ClassName = "Bidon_Prototype";
         n->PrototypeName = E(5)->GetLexemeText();
+        n->Line = LexemeLine(5);
         if (auto* body = As<TQDLObjectContentNode>(E(7))) n->Body->ElementList->AddList(body->List);
         return n;
     }
@@ -562,6 +569,7 @@ SSYaccStackElement* TQDLYaccClass::Reduce(int32_t production, int32_t) {
         auto* n = XalNew<TQDLObjectWithTemplateNode>();
         n->ObjectName = E(1)->GetLexemeText();
         n->TemplateName = E(5)->GetLexemeText();
+        n->Line = LexemeLine(5);
         if (auto* body = As<TQDLObjectContentNode>(E(7))) n->Body->ElementList->AddList(body->List);
         return n;
     }

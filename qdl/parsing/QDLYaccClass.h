@@ -31,6 +31,8 @@ public:
 
 private:
     TQDLYaccStackElement* E(int k) const;
+    // The line of the k-th right-hand symbol's lexeme; 0 when it has none.
+    int32_t LexemeLine(int k) const;
     // An operation of the expression grammar: folded when its operands are literals the
     // operator takes, else left to the build as an operation node.
     SSYaccStackElement* Fold(int production);

@@ -153,7 +153,7 @@ SSLexLexeme* SSYacc::RawLexeme() {
     FEndOfText = true;
     FEndLexeme = XalNew<SSLexLexeme>();
     FEndLexeme->Text = "eof";
-    FEndLexeme->Token = -1;
+    FEndLexeme->Token = kEndOfTextToken;
     // Where the text ends, so an unfinished construct is reported at its true place.
     if (FLexer) {
         FEndLexeme->Line = FLexer->Line();

@@ -85,6 +85,8 @@ private:
 class SSYacc : public TSuperXalObject {
     XAL_CLASS(SSYacc, TSuperXalObject)
 public:
+    // The token of the lexeme that stands for the end of the text.
+    static constexpr int32_t kEndOfTextToken = -1;
     SSYacc() = default;
     // Create(Lexer, Table): SSException(TableMissing) without a table. Neither is owned.
     void Open(SSLex* lexer, SSYaccTable* table);

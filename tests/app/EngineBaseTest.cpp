@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <string>
@@ -207,6 +209,43 @@ TEST_F(EngineOptions, AMissingOrBrokenConfigurationFileIsReportedAndTheDefaultsS
     Resolve({"-initfile=" + broken});
     EXPECT_FALSE(Flags->FEditor);
     EXPECT_GE(Dialogs.Headless.Shown().size(), 2u);
+}
+
+// A name from the command line or the store may be a device, a pipe or a huge file: each is
+// refused at once with its reason, never read until memory runs out or a writer comes.
+TEST_F(EngineOptions, AConfigurationFileIsReadOnlyWhenARegularFileOfAtMostOneMegabyte) {
+    const std::string fifo = Home / "fifo.qdl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = Home / "big.qdl";
+    std::string text = "object Config : TXalLigneCommandeQDL Dico = MAP[('-Editor', 1)] end\n";
+    text.resize(kConfigIniMaxBytes + 1, ' ');
+    std::ofstream(big) << text;
+    const std::string edge = Home / "edge.qdl";
+    text.resize(kConfigIniMaxBytes);
+    std::ofstream(edge) << text;
+    struct TCase {
+        std::string File;
+        const char* Why;  // empty: read
+    };
+    for (const TCase& c : {TCase{"/dev/zero", "not a regular file"}, TCase{fifo, "not a regular file"},
+                           TCase{big, "larger than 1048576 bytes"}, TCase{edge, ""}}) {
+        SCOPED_TRACE(c.File);
+        Dialogs.Headless.ClearShown();
+        Resolve({"-initfile=" + c.File});
+        EXPECT_EQ(Flags->FEditor, !*c.Why);
+        if (*c.Why) {
+            ASSERT_EQ(Dialogs.Headless.Shown().size(), 1u);
+            EXPECT_EQ(Dialogs.Headless.Last().Text, "Fichier Config Ini illisible (" + c.File + ") : " + c.Why);
+        } else {
+            EXPECT_TRUE(Dialogs.Headless.Shown().empty());
+        }
+    }
+    // The stored setting is read the same way.
+    ASSERT_TRUE(platform::WriteUserValue("Software\\Xalvor Systems\\Vargants Arena", "InitFile", "/dev/zero"));
+    Dialogs.Headless.ClearShown();
+    Resolve({});
+    EXPECT_FALSE(Flags->FEditor);
+    EXPECT_EQ(Dialogs.Headless.Shown().size(), 1u);
 }
 
 TEST_F(EngineOptions, DeveloperCommandsNeedDevModeOrDebugAndNoNetworkSession) {

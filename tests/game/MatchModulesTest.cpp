@@ -176,6 +176,7 @@ TEST_F(MatchModules, OutsideNamesStayInTheirFolders) {
         {"Arena", true, true},   {"ARENA", true, true},     {"Nope", true, false},  {"", false, false},
         {".", false, false},     {"..", false, false},      {"../Secret", false, false}, {"..\\Secret", false, false},
         {"C:Arena", false, false}, {"/etc", false, false},  {"Are\nna", false, false},   {"Arène", true, false},
+        {"*", false, false},     {"A*", false, false},      {"Ar?na", false, false},
     };
     for (const TName& n : names) {
         EXPECT_EQ(IsSingleNameComponent(n.Name), n.Single) << n.Name;

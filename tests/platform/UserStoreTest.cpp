@@ -13,6 +13,8 @@ TEST(UserStore, FoldersFollowXdgAndHome) {
     {
         TScopedEnv cfg("XDG_CONFIG_HOME", t / "cfg");
         TScopedEnv data("XDG_DATA_HOME", t / "data");
+        TScopedEnv cache("XDG_CACHE_HOME", t / "cache");
+        EXPECT_EQ(UserCacheFolder(), t / "cache/VargantsArena/");
         EXPECT_EQ(UserConfigFolder(), t / "cfg/VargantsArena/");
         EXPECT_EQ(UserDataFolder(), t / "data/VargantsArena/");
         EXPECT_TRUE(FolderExists(t / "data/VargantsArena"));
@@ -39,6 +41,8 @@ TEST(UserStore, RelativeOrMissingHomeFallsBackToThePasswordDatabase) {
     }
     // An absolute HOME still wins over the database, a relative XDG folder is skipped.
     TScopedEnv absolute("HOME", t.Path);
+    TScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(UserCacheFolder(), t / ".cache/VargantsArena/");
     EXPECT_EQ(UserConfigFolder(), t / ".config/VargantsArena/");
     EXPECT_EQ(UserDataFolder(), t / ".local/share/VargantsArena/");
 }

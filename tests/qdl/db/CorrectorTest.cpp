@@ -83,11 +83,14 @@ TEST_F(CorrectorTest, UnresolvedNamesAreReportedInQueueOrderAndIgnoreMarksTheIns
     FDb->PushNamespace("Zone");
     ASSERT_TRUE(Load("object A : TCorrThing Other = Nowhere Items = [Gone] end")) << FMessage;
     FDb->PopNamespace();
+    FInstance->FileName = "Data\\a.qdl";
     FDialogs.Headless.Script({platform::TDialogAnswer::Ignore, platform::TDialogAnswer::Ignore});
     FInstance->ResolveReferences();
-    // Looked up from the object being filled, inside the namespace.
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"L'objet <Nowhere> dans le namespace <Zone/A> est introuvable dans la BD",
-                                                 "L'objet <Gone> dans le namespace <Zone/A> est introuvable dans la BD"}));
+    // Looked up from the object being filled, inside the namespace; each names its file, and
+    // the line of a property's reference.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Fichier [Data\\a.qdl] ligne 1 : L'objet <Nowhere> dans le namespace <Zone/A> est introuvable dans la BD",
+                           "Fichier [Data\\a.qdl] : L'objet <Gone> dans le namespace <Zone/A> est introuvable dans la BD"}));
     EXPECT_EQ(FDialogs.Headless.Last().Buttons, platform::TDialogButtons::AbortIgnore);
     EXPECT_TRUE(FInstance->HasFailed());
     // Ignore leaves the places as they were.

@@ -240,6 +240,14 @@ const std::vector<TRow>& Rows() {
         {"vector of expressions", TShape::NotPlain, "object A : TModelThing Position = VECTOR[1 + 1, 2, 3] end",
          "result:"},
         {"unterminated string", TShape::NotPlain, "object A : TModelThing Text = 'abc end", "result: failed"},
+        // ---- data errors name the file and the line ----
+        {"unknown properties", TShape::Plain,
+         "object A : TModelThing\n  Int = 1\n  VersionStrin = 'x'\n  Child = object : TModelThing\n    Nope = 2 end\nend\n",
+         "Fichier [plain.qdl] ligne 5 : \\r\\nPropriete [Nope]"},
+        {"unregistered classes", TShape::Plain,
+         "object A : TModelThing Int = 1 end\nobject B :\n  TVersionInf Int = 2 end\n"
+         "object C : TModelThing Child = object :\n TVersionInf end end\n",
+         "Fichier [plain.qdl] ligne 5 : L'objet []"},
         {"unclosed comment", TShape::Either, "object A : TModelThing Int = 1 end { open", "Int = 1"},
         {"date", TShape::NotPlain, "object A : TModelThing When = DATE[1, 2, 2003] end", "When"},
     };

@@ -387,7 +387,7 @@ TEST_F(DirectoryManagerTest, ADataPackReplacesTheDiskAndAnswersDataLanguageLooku
     TDirectoryManager::SetDataPackOpener(nullptr);
     TNewMultiDat* list = TNewMultiDat::Global();
     EXPECT_TRUE(list->IsDataPackMode());
-    EXPECT_EQ(list->GetSourceCount(), 1);
+    EXPECT_EQ(list->GetSourceCount(), 2);  // and the cache of what is generated from it
     EXPECT_TRUE(FDm->IsDemoMode());
     EXPECT_TRUE(list->IsInDataPack("data\\units\\zzgen\\beta.qdlbin"));
     EXPECT_FALSE(FDm->FileExists("Data\\zzGen\\Alpha.qdl"));

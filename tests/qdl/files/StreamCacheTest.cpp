@@ -110,6 +110,16 @@ TEST_F(StreamCacheTest, TheStartUpRamDiskHoldsThirtyTwoMegabytes) {
     XalFree(r);
 }
 
+TEST_F(StreamCacheTest, RamDiskFolderNamesAreLiteral) {
+    TDataFatComponent_RamDisk* r = TDataFatComponent_RamDisk::CreateOn("/nowhere", 1);
+    r->GetCache()->AddStream("Data\\Cartes\\MapArena\\Map.qdl", Bytes(4));
+    for (const char* folder : {"Data\\Cartes\\MapArena", "data/cartes/", "\\Data"}) EXPECT_TRUE(r->DirectoryExists(folder)) << folder;
+    for (const char* folder : {"*", "Data\\Cartes\\Map*", "Data\\Cartes\\MapAren?", "Data\\Cartes\\MapAren",
+                               "Data\\Cartes\\MapArena\\Map.qdl"})
+        EXPECT_FALSE(r->DirectoryExists(folder)) << folder;
+    XalFree(r);
+}
+
 TEST(FileStampTest, AgeLittleEndianThenTextAndAZero) {
     EXPECT_EQ(FillFileStamp(0x11223344, "ab"), std::string("\x44\x33\x22\x11" "ab\0", 7));
     EXPECT_EQ(FillFileStamp(-1, ""), std::string("\xFF\xFF\xFF\xFF\0", 5));

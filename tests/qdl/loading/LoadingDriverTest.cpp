@@ -237,7 +237,7 @@ TEST_F(LoadingDriverTest, ANamespaceLoadRegistersUnderItAndLeavesTheContextClear
     EXPECT_EQ(FDb->GetCurrentNamespace(), "");
     // B was not loaded: the reference was reported from where A looked it up.
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(Texts()[0], "L'objet <B> dans le namespace <Zone/A> est introuvable dans la BD");
+    EXPECT_EQ(Texts()[0], "Fichier [Data\\Units\\a.qdl] ligne 1 : L'objet <B> dans le namespace <Zone/A> est introuvable dans la BD");
 }
 
 TEST_F(LoadingDriverTest, ALoadWithItsJobRunsAtOnceEvenInsideATransaction) {

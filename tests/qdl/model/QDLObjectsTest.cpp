@@ -287,31 +287,44 @@ TEST_F(QDLObjectsTest, InheritedAndPrototypeObjects) {
     EXPECT_EQ(Thing("Zone/Copy")->FInt, 5);
     EXPECT_EQ(Thing("Zone/Copy")->FText, "z");
 
-    // A missing prototype is named, and the object is not registered.
-    ASSERT_TRUE(Load("object Lost : prototype(Nowhere) end")) << FMessage;
+    // A missing prototype is named with its place, and the object is not registered.
+    FInstance->FileName = "proto.qdl";
+    ASSERT_TRUE(Load("object Lost :\n prototype(Nowhere) end")) << FMessage;
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rL'objet prototype [Nowhere] est introuvable dans la BD");
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rFichier [proto.qdl] ligne 2 : L'objet prototype [Nowhere] est introuvable dans la BD");
     EXPECT_EQ(FDb->FindObject("Lost"), nullptr);
 }
 
+// Each data error names its file and line (where the text gives one), under the program's
+// caption, and the load goes on.
 TEST_F(QDLObjectsTest, DataErrorsKeepTheirTextsAndGoOn) {
-    ASSERT_TRUE(Load("object A : TModelThing Int = 1 Missing = 2 Text = 'ok' end\n"
-                     "object A : TModelThing end\n"))
+    FInstance->FileName = "Data\\errors.qdl";
+    ASSERT_TRUE(Load("object A : TModelThing\n  Int = 1\n  Missing = 2\n  Text = 'ok'\n"
+                     "  Child = object : TModelThing VersionStrin = 3 end\nend\n"
+                     "object A : TModelThing end\n"
+                     "object V :\n  TVersionInf Int = 1 end\n"))
         << FMessage;
     TModelThing* a = Thing("A");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->FText, "ok");  // the element after the missing one is still set
+    ASSERT_NE(a->FChild, nullptr);
     const auto texts = Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "\r\nPropriete [Missing] non trouvee dans l'object [A] de type [TModelThing]");
-    EXPECT_EQ(texts[1].rfind("[Phase mémoire]", 0), 0u);
-    EXPECT_NE(texts[1].find("L'objet : \"A\""), std::string::npos);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "Fichier [Data\\errors.qdl] ligne 3 : \r\nPropriete [Missing] non trouvee dans l'object [A] de type [TModelThing]");
+    EXPECT_EQ(texts[1], "Fichier [Data\\errors.qdl] ligne 5 : \r\nPropriete [VersionStrin] non trouvee dans l'object [] de type [TModelThing]");
+    EXPECT_EQ(texts[2], "[Phase mémoire]\rFichier [Data\\errors.qdl] : L'objet : \"A\" est défini plusieurs fois\"");
+    EXPECT_EQ(texts[3], "[Phase mémoire]\rFichier [Data\\errors.qdl] ligne 9 : L'objet [V] : Cannot get class [TVersionInf]: it is not registered");
+    EXPECT_EQ(FDb->FindObject("V"), nullptr);
+    for (const platform::TDialogRequest& d : FDialogs.Headless.Shown()) EXPECT_EQ(d.Caption, platform::kProgramTitle) << d.Text;
+    // An unknown property is only told: OK goes on, there is nothing to abort.
+    EXPECT_EQ(FDialogs.Headless.Shown()[0].Buttons, platform::TDialogButtons::Ok);
 
-    // A second file with the same name: the database refuses the duplicate.
+    // A second file with the same name: the database refuses the duplicate, naming both files.
     FDialogs.Headless.ClearShown();
+    FInstance->FileName = "Data\\again.qdl";
     ASSERT_TRUE(Load("object A : TModelThing Int = 5 end")) << FMessage;
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rL'objet [A] est en double dans la BD");
+    EXPECT_EQ(Texts()[0], "[Phase mémoire]\rFichier [Data\\again.qdl] : L'objet [A] est en double dans la BD (deja dans [Data\\errors.qdl])");
     EXPECT_EQ(Thing("A")->FInt, 1);
 
     FDialogs.Headless.ClearShown();

@@ -331,8 +331,8 @@ TEST_F(QDLTemplateTest, DataErrorsAreReportedAndBuildNothing) {
         std::vector<std::string> Messages;
     };
     const std::vector<TErr> cases = {
-        {"missing template", "object X : Template(Nowhere) end",
-         {"[Phase mémoire]\rLe template [Nowhere] est introuvable "}},
+        {"missing template", "object X :\n Template(Nowhere) end",
+         {"[Phase mémoire]\rFichier [errors.qdl] ligne 2 : Le template [Nowhere] est introuvable "}},
         {"missing base", "template D : template(Gone) end object X : Template(D) end",
          {"[Phase mémoire]\rLe template [Gone] est introuvable \rL'objet [X] n'est pas construit"}},
         {"missing prototype", "template D : prototype(Gone) end object X : Template(D) end",
@@ -343,6 +343,7 @@ TEST_F(QDLTemplateTest, DataErrorsAreReportedAndBuildNothing) {
         {"derived from itself", "template T1 : template(T1) end object X : Template(T1) end",
          {"[Phase mémoire]\rLe template [T1] dérive de lui-même : T1 -> T1\rL'objet [X] n'est pas construit"}},
     };
+    FInstance->FileName = "errors.qdl";
     for (const TErr& c : cases) {
         SCOPED_TRACE(c.Name);
         FDialogs.Headless.ClearShown();

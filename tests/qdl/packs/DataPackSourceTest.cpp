@@ -141,13 +141,18 @@ TEST_F(DataPackSourceTest, ATreeReadThroughItsPackGivesWhatTheFoldersGive) {
 
     TNewMultiDat* list = TNewMultiDat::Global();
     EXPECT_TRUE(list->IsDataPackMode());
-    EXPECT_EQ(list->GetSourceCount(), 1);
+    ASSERT_EQ(list->GetSourceCount(), 2);  // the pack, then the cache of what is generated from it
+    EXPECT_TRUE(list->GetSource(0)->IsDataPack());
     EXPECT_TRUE(FDm->IsDemoMode());
     EXPECT_TRUE(list->IsInDataPack("data/units/NOTES.TXT"));
     EXPECT_EQ(ReadData("\\Data\\Units\\notes.txt"), "notes");
     EXPECT_EQ(list->FileSize("Data\\Units\\notes.txt"), 5);
-    EXPECT_TRUE(FDm->DirectoryExists("Data\\Units\\Deep"));
-    EXPECT_FALSE(FDm->DirectoryExists("Data\\Units\\zzGen"));
+    // Folder names are literal: a star or a question mark from outside is no mask.
+    for (const char* folder : {"Data\\Units\\Deep", "\\data\\UNITS\\", "DataLight"})
+        EXPECT_TRUE(FDm->DirectoryExists(folder)) << folder;
+    for (const char* folder : {"Data\\Units\\zzGen", "*", "Data\\*", "Data\\Units\\D*", "Data\\Unit?", "Data\\Units\\Dee",
+                               "Data\\Units\\notes.txt"})
+        EXPECT_FALSE(FDm->DirectoryExists(folder)) << folder;
     EXPECT_EQ(LoadAll(), fromFolders);
     TNewStringList* packList = FDm->ListFiles("Data\\*.*", true);
     std::vector<std::string> expected;

@@ -2,6 +2,7 @@
 // changed in the pack makes its binary stale, and files that do not load alone stay text only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -131,6 +132,81 @@ TEST_F(PackedBinariesTest, AStartFromThePackReadsTheBinariesWhileTheirTextsAreUn
     EXPECT_EQ(LoadC(), "c->b");
     EXPECT_EQ(TXalFileLoaderQDL::BinaryLoadCount() - binaries, 2);
     EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount() - texts, 0);
+}
+
+// Every file and folder below `root` but those below `skip`.
+std::vector<std::string> TreeOf(const std::string& root, const std::string& skip) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string p = e.path().string();
+        if (p.rfind(skip, 0) != 0) out.push_back(p + "@" + std::to_string(e.is_regular_file() ? e.file_size() : 0));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void SetTreeWritable(const std::string& root, bool writable) {
+    namespace fs = std::filesystem;
+    const auto perms = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const auto how = writable ? fs::perm_options::add : fs::perm_options::remove;
+    fs::permissions(root, perms, how);
+    for (const auto& e : fs::recursive_directory_iterator(root)) fs::permissions(e.path(), perms, how);
+}
+
+// The data tree may be shared, read-only or gone, and the program's folder too: what the
+// loaders make of the pack's texts goes to the user's cache folder, read again from there
+// while the pack is the same.
+TEST_F(PackedBinariesTest, TextsFromThePackAreCachedInTheUsersCacheFolderAlone) {
+    const std::string program = FTemp.Path + "/Program/";
+    platform::CreateFolders(program);
+    const std::string packFile = program + "Data01.dat";
+    TDataTreePackOptions textsOnly;
+    textsOnly.KeepDates = false;  // as the build packs: every date alike
+    PackDataTree(FRoot, packFile, textsOnly);
+    const std::string cache = FTemp.Path + "/cache";
+    TScopedEnv env("XDG_CACHE_HOME", cache);
+    const std::vector<std::string> before = TreeOf(FTemp.Path, cache);
+    SetTreeWritable(FRoot, false);
+    SetTreeWritable(program, false);
+    FDm->UseDataPackAt(packFile);
+    const std::string packCache = FDm->GeneratedRootFor(nullptr);
+    EXPECT_EQ(packCache.rfind(cache + "/VargantsArena/Pack-", 0), 0u) << packCache;
+
+    int texts = TXalFileLoaderQDL::SourceLoadCount();
+    int binaries = TXalFileLoaderQDL::BinaryLoadCount();
+    EXPECT_EQ(LoadC(), "c->b");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount() - texts, 2);
+    SetTreeWritable(FRoot, true);
+    SetTreeWritable(program, true);
+    EXPECT_EQ(TreeOf(FTemp.Path, cache), before);
+    for (const char* f : {"c.qdlBin", "b.qdlBin", "c.dependency.Q$D$L"})
+        EXPECT_TRUE(platform::FileExists(packCache + "Data/Units/zzGen/" + f)) << f;
+    // The cache answers generated names only: a data file put there is not seen.
+    ASSERT_TRUE(platform::WriteWholeFile(packCache + "Data/Units/extra.qdl", "object X : TBinPackThing end\n"));
+    platform::ClearFolderCache();
+    EXPECT_FALSE(TNewMultiDat::Global()->FileExists("Data\\Units\\extra.qdl"));
+    EXPECT_FALSE(FDm->DirectoryExists("Data\\Units\\zzGen"));
+
+    // The next start takes the cached binaries while the pack's texts are unchanged.
+    texts = TXalFileLoaderQDL::SourceLoadCount();
+    binaries = TXalFileLoaderQDL::BinaryLoadCount();
+    EXPECT_EQ(LoadC(), "c->b");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount() - texts, 0);
+    EXPECT_EQ(TXalFileLoaderQDL::BinaryLoadCount() - binaries, 2);
+    EXPECT_EQ(TreeOf(FTemp.Path, cache), before);
+
+    // Another pack with the same dates and one text changed: nothing cached for the first
+    // one stands in for it.
+    TDirectoryManager* again = TDirectoryManager::CreateOnRoot(FRoot);
+    XalFree(FDm);
+    FDm = again;
+    SetTreeWritable(FRoot, true);
+    Write("Data/Units/c.qdl", "object C : TBinPackThing Text = 'new c' Other = B end\n");
+    SetTreeWritable(program, true);
+    PackDataTree(FRoot, packFile, textsOnly);
+    FDm->UseDataPackAt(packFile);
+    EXPECT_NE(FDm->GeneratedRootFor(nullptr), packCache);
+    EXPECT_EQ(LoadC(), "new c->b");
 }
 
 TEST_F(PackedBinariesTest, ATextChangedInThePackIsReadInPlaceOfItsStaleBinary) {

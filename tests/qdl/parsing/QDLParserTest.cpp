@@ -50,7 +50,7 @@ const char* const kAfterValue =
     "Symbols attendus : <Name> ou <]> ou <,> ou <)> ou <+> ou <-> ou <*> ou <%> ou <or> ou <and> ou </> ou "
     "<end> ou <OBJECT> ou <inherited> ou <GROUPE_SEMANTIQUE>";
 // Both kinds of string share their parts in the grammar.
-const char* const kInString = "Symbols attendus : <STRINGPART> ou <Hyphen> ou <STRINGEND> ou <APOS>";
+const char* const kInString = "Chaine non terminee : elle commence ici et court jusqu'a la fin du texte";
 
 struct TParseCase {
     const char* Text;
@@ -102,10 +102,13 @@ const TParseCase kParseCases[] = {
     {"]", false, 1, 1, nullptr},
     {"X = 1", false, 1, 1, nullptr},
 
-    // the text ends inside a construct: reported where it ends
+    // the text ends inside a construct: reported where it ends, or where a string left open
+    // began (single quotes span lines: the end of the text says nothing of where to look)
     {"object O : T", false, 1, 13, nullptr},
-    {"object O : T X = \"abc", false, 1, 22, kInString},
-    {"object O : T X = 'ab\ncd", false, 2, 3, kInString},
+    {"object O : T X = 'abc'", false, 1, 23, nullptr},
+    {"object O : T X = \"abc", false, 1, 18, kInString},
+    {"object O : T X = 'ab\ncd", false, 1, 18, kInString},
+    {"object O : T\n  X = 1\n  Y = 'it''s\n  Z = 2\nend\n", false, 3, 7, kInString},
     {"object O : T X = 1 { unterminated\ncomment", false, 2, 8, nullptr},
 
     // lexical error: the lexer's place and text
