@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/files/NewMultiDat.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDependencyFile)
@@ -69,10 +70,22 @@ void TDependencyFile::XalLoaded() {
     if (!FConverted) ConvertAge();
 }
 
+namespace {
+// A text of a data pack cannot change under its pack, and another pack gets a cache folder of
+// its own: its date needs no two-second doubt.
+bool IsPackedDataName(const std::string& fullFileName) {
+    const std::string path = platform::ToSlashes(fullFileName);
+    if (path.empty() || path.front() == '/' || (path.size() > 1 && path[1] == ':')) return false;
+    TSuperDataFatComponent* source = nullptr;
+    return TNewMultiDat::Global()->FindSourceOf(fullFileName, source) && source && source->IsDataPack();
+}
+}  // namespace
+
 bool TDependencyFile::IsUpToDate(const std::string& context, int32_t listAge) {
     if (!FConverted) ConvertAge();
     const int32_t now = DependencyFileAge(FullFileName);
-    const bool racy = !FullFileName.empty() && listAge != -1 && FFileAge == listAge;
+    const bool racy =
+        !FullFileName.empty() && listAge != -1 && FFileAge == listAge && !IsPackedDataName(FullFileName);
     const bool ok = FullFileName.empty() || (now == FFileAge && !racy);
     if (FFileAge == -1 || now == -1 || FullFileName.empty())
         SendDebugMessage(context + "Erreur de calcul du FichierAJour d'un TDependencyFile : FileAge =[" + std::to_string(FFileAge) +

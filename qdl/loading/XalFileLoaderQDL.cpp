@@ -289,6 +289,13 @@ void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* pr
     job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
 }
 
+namespace {
+bool SourceIsPacked(const std::string& sourcePath) {
+    TSuperDataFatComponent* source = nullptr;
+    return Sources()->FindSourceOf(sourcePath, source) && source && source->IsDataPack();
+}
+}  // namespace
+
 void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
     const bool required = TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired;
     if (preset) job->Stamp = *preset;
@@ -311,10 +318,12 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
         } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
-                   LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath)) {
+                   LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath) &&
+                   !SourceIsPacked(job->SourcePath)) {
             // Dates count in two-second steps: a source dated in the step its generated file
             // was written in may have changed after it, unseen. It is built again; once the
-            // step is over the dates tell.
+            // step is over the dates tell. A packed text cannot change under its pack, and
+            // another pack has a cache folder of its own.
             why = "source datee du moment ou le fichier genere fut ecrit";
         }
     }
@@ -559,7 +568,8 @@ void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
         return;
     }
     SendDebugMessage("Chargement du binaire " + job->GeneratedPath);
-    ++gBinaryLoads;
+    // The counts are of data files: a dependency list is the loader's own bookkeeping.
+    if (!IsDependencyListName(job->RequestedName)) ++gBinaryLoads;
     job->SetLoadInstance(instance);
 }
 
@@ -620,7 +630,7 @@ void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
     job->ReleaseStream();
     job->SetLoadInstance(ParseSource(job->RequestedName));
-    ++gSourceLoads;
+    if (!IsDependencyListName(job->RequestedName)) ++gSourceLoads;
     TQDLLoadInstance* instance = job->GetLoadInstance();
     if (!instance || ForceGeneration() || job->FromPack) return;
     const TQDLBinToGenerate::TStamp stamp = job->Stamp;

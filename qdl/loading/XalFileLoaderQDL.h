@@ -243,7 +243,8 @@ public:
     TQDLLoadInstance* LoadGeneratedResolved(const TXalMemoryStream* stream, bool& invalid, const std::string& name);
 
     uint8_t Force = 0;
-    // Files read from their binary and files parsed since the start (for the start-up report).
+    // Data files read from their binary and parsed since the start (for the start-up report);
+    // dependency lists are not counted.
     static int BinaryLoadCount();
     static int SourceLoadCount();
 
