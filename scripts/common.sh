@@ -63,10 +63,10 @@ xal_ccache_env() {
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 }
 
-# Runs a command as a named phase and prints its wall time and the CPU time (user + system) of
-# everything it started. The command runs in a subshell, with `set -e` when the caller has it
-# (a function called after `||` would lose it). Arguments: the phase's name, the command and its
-# arguments; the status is the command's.
+# CI's time per phase. xal_phase runs a command as a named phase and prints its wall time and
+# the CPU time (user + system) of everything it started. The command runs in a subshell, with
+# `set -e` when the caller has it (a function called after `||` would lose it). Arguments: the
+# phase's name, the command and its arguments; the status is the command's.
 XAL_PHASES=()
 xal_cpu_seconds() {
   # The shell's finished children, user and system (fields 16 and 17 of its stat, in ticks);
