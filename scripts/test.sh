@@ -4,7 +4,8 @@
 #  1. AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors: the libraries, the
 #     program, the test programs and the benchmarks;
 #  2. one run of the program from that build under the sanitizers;
-#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage);
+#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and
+#     gcc's warnings over the sources of the libraries, the program and the tools (as errors);
 #  4. the whole test suite (each test program one process, or a few shards);
 #  5. the data-language tests again with the system allocator.
 # Each step prints its wall time and the CPU time it used (user + system), and the run ends
@@ -60,6 +61,25 @@ fuzz_build() {
   echo "Fuzz targets built"
 }
 
+# gcc builds the release program (run.sh): its front end reads every source of the libraries,
+# the program and the tools, warnings as errors, without making code (most of what a build
+# costs). Unused functions, which it reports only when making code, clang reports.
+gcc_warnings() {
+  cmake -S . -B build/gcc-warnings -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/cmake/gcc-syntax-only.sh" \
+        -DCMAKE_C_COMPILER_LAUNCHER="$PWD/cmake/gcc-syntax-only.sh" -DCMAKE_BUILD_TYPE=Debug \
+        -DXAL_BUILD_TESTS=OFF -DXAL_BUILD_BENCH=OFF -DXAL_WERROR="$werror" > /dev/null
+  # The object files of the sources, and no link but the table generator's: not the generated
+  # parse tables (data), nor the program's entry point (its objects wait for the data pack,
+  # which a linked packer makes).
+  local objects
+  objects=$(ninja -C build/gcc-warnings -t targets all |
+            sed -n 's|^\([a-z]*/CMakeFiles/[^:]*\.o\): .*|\1|p' | grep -v -e 'QDLParseTables' -e '/vargants\.dir/')
+  # shellcheck disable=SC2086
+  ninja -C build/gcc-warnings -j "$XAL_JOBS" $objects
+  echo "gcc finds nothing to warn about"
+}
+
 run_ctest() {
   cd build/asan
   ctest --output-on-failure --no-label-summary --no-tests=error -j "$XAL_JOBS" --timeout 900 "$@"
@@ -82,6 +102,7 @@ xal_phase build build
 if [ "$full" = 1 ]; then
   xal_phase "smoke run" smoke_run
   xal_phase "fuzz build" fuzz_build
+  xal_phase "gcc warnings" gcc_warnings
 fi
 xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
 xal_phase "system-allocator tests" system_alloc_tests ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
