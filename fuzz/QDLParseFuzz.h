@@ -24,7 +24,9 @@
 
 // Parses `data` as QDL text. Any outcome but a crash, a hang or an exception that escapes is fine.
 inline int XalFuzzQDLParse(const uint8_t* data, size_t size) {
-    static TQDLParser* parser = XalNew<TQDLParser>();
+    // The process's parser when it has one (the test suite's fixtures keep one): a second one
+    // would take its place as the global parser and orphan it.
+    TQDLParser* parser = TQDLParser::Global() ? TQDLParser::Global() : XalNew<TQDLParser>();
     TParseResultInfo* result = XalNew<TParseResultInfo>();
     const bool ok = parser->ParseString(std::string(reinterpret_cast<const char*>(data), size), result);
     // A failure always says where.

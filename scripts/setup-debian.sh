@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev libbackward-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev

@@ -1,55 +1,108 @@
 #!/usr/bin/env bash
-# Installs what is missing, then checks everything a change must pass:
-#  1. gcc, AddressSanitizer + UndefinedBehaviorSanitizer: the libraries, the program, the test
-#     programs and the benchmarks, warnings as errors;
+# Installs what is missing, then checks everything a change must pass, in one clang tree
+# (build/asan):
+#  1. AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors: the libraries, the
+#     program, the test programs and the benchmarks;
 #  2. one run of the program from that build under the sanitizers;
-#  3. clang, warnings as errors: the libFuzzer targets;
-#  4. the whole test suite.
+#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and
+#     gcc's warnings over the sources of the libraries, the program and the tools (as errors);
+#  4. the whole test suite (each test program one process, or a few shards);
+#  5. the data-language tests again with the system allocator.
+# Each step prints its wall time and the CPU time it used (user + system), and the run ends
+# with the list of them.
 # A first argument -jN sets the number of jobs (else $XAL_JOBS, else one per core). Other
-# arguments go to ctest and run only the matching tests (`-R UserStore`), skipping steps 2 and 3.
+# arguments go to ctest and run only the matching tests (`-R test_platform`), skipping steps 2
+# and 3; googletest's GTEST_FILTER picks cases inside them. A pattern that matches no test fails.
 # XAL_WERROR=OFF lets warnings pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 xal_read_jobs "$@"
 xal_prepare scripts/test.sh -j "$XAL_JOBS" ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+xal_ccache_env
 
-# Paths hashed relative to the checkout, so every clone and worktree shares one cache.
-export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 werror=${XAL_WERROR:-ON}
 full=1
 if [ ${#XAL_ARGS[@]} -gt 0 ]; then full=0; fi
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXAL_SANITIZE=ON -DXAL_BUILD_TESTS=ON \
-      -DXAL_BUILD_BENCH=ON -DXAL_WERROR="$werror"
-cmake --build build/asan -j "$XAL_JOBS"
+# clang: it builds this tree in about half the time gcc takes, and libFuzzer needs it anyway.
+build() {
+  # A tree an earlier version of this script built with gcc starts again.
+  if [ -f build/asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/asan/CMakeCache.txt; then
+    echo "build/asan was built with another compiler: starting it again with clang"
+    rm -rf build/asan
+  fi
+  cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DXAL_SANITIZE=ON -DXAL_BUILD_FUZZ=ON -DXAL_BUILD_TESTS=ON \
+        -DXAL_BUILD_BENCH=ON -DXAL_WERROR="$werror"
+  cmake --build build/asan -j "$XAL_JOBS"
+}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-if [ "$full" = 1 ]; then
-  # The program starts, reports, steps until interrupted and then quits in order with 0, its
-  # per-user files in a folder of its own.
+# The program starts, reports, steps until interrupted and then quits in order with 0, its
+# per-user files in a folder of its own.
+smoke_run() {
   smoke=$(mktemp -d)
   trap 'rm -rf "$smoke"' EXIT
-  HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data VARGANTS_HEADLESS=1 \
-    timeout --preserve-status -s INT 5 build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
+  HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data XDG_CACHE_HOME=$smoke/cache \
+    VARGANTS_HEADLESS=1 timeout --preserve-status -s INT 5 \
+    build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
     { cat "$smoke/out.txt"; echo "vargants failed" >&2; exit 1; }
   grep -q "memory layer" "$smoke/out.txt" || { cat "$smoke/out.txt"; echo "vargants printed no report" >&2; exit 1; }
   grep -q "Quit : process ends with status 0" "$smoke/out.txt" ||
     { cat "$smoke/out.txt"; echo "vargants did not quit in order" >&2; exit 1; }
   echo "Smoke run of vargants passed"
+}
 
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXAL_BUILD_FUZZ=ON \
-    -DXAL_WERROR="$werror" -DXAL_BUILD_TESTS=OFF -DXAL_BUILD_BENCH=OFF
-  cmake --build build/fuzz -j "$XAL_JOBS"
-  echo "Fuzz targets built with clang"
-fi
+fuzz_build() {
+  cmake --build build/asan -j "$XAL_JOBS" --target xal_fuzz_targets
+  echo "Fuzz targets built"
+}
 
-cd build/asan
-ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+# gcc builds the release program (run.sh): its front end reads every source of the libraries,
+# the program and the tools, warnings as errors, without making code (most of what a build
+# costs). Unused functions, which it reports only when making code, clang reports.
+gcc_warnings() {
+  cmake -S . -B build/gcc-warnings -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/cmake/gcc-syntax-only.sh" \
+        -DCMAKE_C_COMPILER_LAUNCHER="$PWD/cmake/gcc-syntax-only.sh" -DCMAKE_BUILD_TYPE=Debug \
+        -DXAL_BUILD_TESTS=OFF -DXAL_BUILD_BENCH=OFF -DXAL_WERROR="$werror" > /dev/null
+  # The object files of the sources, and no link but the table generator's: not the generated
+  # parse tables (data), nor the program's entry point (its objects wait for the data pack,
+  # which a linked packer makes).
+  local objects
+  objects=$(ninja -C build/gcc-warnings -t targets all |
+            sed -n 's|^\([a-z]*/CMakeFiles/[^:]*\.o\): .*|\1|p' | grep -v -e 'QDLParseTables' -e '/vargants\.dir/')
+  # shellcheck disable=SC2086
+  ninja -C build/gcc-warnings -j "$XAL_JOBS" $objects
+  echo "gcc finds nothing to warn about"
+}
+
+run_ctest() {
+  cd build/asan
+  ctest --output-on-failure --no-label-summary --no-tests=error -j "$XAL_JOBS" --timeout 900 "$@"
+}
+
 # The data-language tests again with every object, cell and block taken from the system
-# allocator, so the leak check sees what arena chunks hide.
-XAL_SYSTEM_ALLOC=1 ctest --output-on-failure --no-label-summary -j "$XAL_JOBS" --timeout 600 -L '^test_qdl$' \
-  ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+# allocator, so the leak check sees what arena chunks hide. With test arguments, only when
+# they select some of them.
+system_alloc_tests() {
+  if [ $# -gt 0 ] && (cd build/asan && ctest -N -L '^test_qdl$' "$@") | grep -q '^Total Tests: 0$'; then
+    echo "No data-language test selected"
+    return 0
+  fi
+  XAL_SYSTEM_ALLOC=1 run_ctest -L '^test_qdl$' "$@"
+}
+
+# The times of the phases so far, also when one fails and ends the run.
+trap xal_phase_summary EXIT
+xal_phase build build
+if [ "$full" = 1 ]; then
+  xal_phase "smoke run" smoke_run
+  xal_phase "fuzz build" fuzz_build
+  xal_phase "gcc warnings" gcc_warnings
+fi
+xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+xal_phase "system-allocator tests" system_alloc_tests ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}

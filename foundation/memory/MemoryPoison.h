@@ -4,7 +4,16 @@
 
 #include <cstddef>
 
+// gcc says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define XAL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XAL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(XAL_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 namespace xal_mem {
 inline void Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }

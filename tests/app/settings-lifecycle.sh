@@ -23,10 +23,10 @@ run() {
     sig=$1
     shift
     pass=$((pass + 1))
-    # Emptied here, not by the background start's redirection: that one may come after the
-    # first look below, which would then find the previous run's loop and signal too early.
+    # Emptied here, not by the program's redirection: the wait below must not find the
+    # previous run's lines before the new program has started.
     : > "$log"
-    VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 "$@" > "$log" 2>&1 &
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 "$@" >> "$log" 2>&1 &
     pid=$!
     tries=0
     until grep -q "Loop : M3D/INTRO" "$log"; do

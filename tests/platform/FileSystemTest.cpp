@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,23 @@ TEST(FileSystem, TemporaryFilesNeverFollowAPlantedLink) {
     EXPECT_LT(ReopenTempFile(beside), 0);
 }
 
+namespace {
+
+// Whether the kernel lists a lock request of `pid` that waits ("->" in /proc/locks), polled
+// until it does or about ten seconds have passed.
+bool WaitsForALock(pid_t pid) {
+    const std::string who = " " + std::to_string(pid) + " ";
+    for (int i = 0; i < 10000; ++i) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("->") != std::string::npos && line.find(who) != std::string::npos) return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+}  // namespace
+
 TEST(FileSystem, AFileLockMakesOtherProcessesWait) {
     TTempFolder t;
     const std::string lockFile = t / "pack.lock", log = t / "order.txt";
@@ -248,7 +266,7 @@ TEST(FileSystem, AFileLockMakesOtherProcessesWait) {
         TFileLock lock(lockFile);
         ASSERT_TRUE(lock.Locked());
         ASSERT_EQ(::write(toChild[1], "x", 1), 1);
-        ::usleep(200 * 1000);  // the child is blocked meanwhile
+        EXPECT_TRUE(WaitsForALock(child)) << "the other process never waited for the lock";
         std::FILE* out = std::fopen(log.c_str(), "a");
         ASSERT_NE(out, nullptr);
         std::fputs("parent\n", out);

@@ -262,7 +262,8 @@ public:
 };
 
 TEST(DataPackerEnablerTest, LevelsNestAndEntriesLoseTheBaseFolder) {
-    auto* packer = XalNew<TQDLDatabase_DataPackerEnabler>();
+    // The process's one enabler: a second would take its place and orphan it.
+    auto* packer = TQDLDatabase_DataPackerEnabler::Global();
     TFakePack pack;
     TMemoryStream content;
     packer->WritePackedFile("C:\\Data\\zzGen\\a.qdlBin", content);  // not packing: nothing

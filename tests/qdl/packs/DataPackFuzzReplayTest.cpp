@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "fuzz/DataPackFuzz.h"
@@ -19,34 +22,39 @@ std::filesystem::path CorpusFolder() {
            "fuzz/corpus/datapack";
 }
 
-// Flips, cuts and insertions in the manner of the fuzzer, over each seed of the corpus.
+// Each seed of the corpus, then a fixed number of flips, cuts and insertions in the manner of
+// the fuzzer, taken in turn from the seeds (in name order): the replay costs the same however
+// the corpus grows.
 TEST(FuzzReplay, DataPackCorpusAndMutations) {
     const auto folder = CorpusFolder();
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        XalFuzzDataPack(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        uint32_t seed = uint32_t(bytes.size()) * 2654435761u + uint32_t(files);
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        };
-        for (int m = 0; m < 60; ++m) {
-            std::string s = bytes;
-            const size_t at = 1 + next() % (s.size() - 1);
-            switch (next() % 4) {
-                case 0: s[at] = char(next()); break;
-                case 1: s.resize(at); break;
-                case 2: s.insert(at, std::string(1 + next() % 8, char(next()))); break;
-                default: s[at] ^= char(1u << (next() % 8)); break;
-            }
-            XalFuzzDataPack(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-        }
-        ++files;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> seeds;
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        XalFuzzDataPack(reinterpret_cast<const uint8_t*>(seeds.back().data()), seeds.back().size());
     }
-    EXPECT_GE(files, 2u);
+    EXPECT_GE(seeds.size(), 2u);
+    uint32_t seed = 2654435761u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (size_t m = 0; m < 240 && !seeds.empty(); ++m) {
+        std::string s = seeds[m % seeds.size()];
+        if (s.size() < 2) continue;  // nothing past the first byte to change
+        const size_t at = 1 + next() % (s.size() - 1);
+        switch (next() % 4) {
+            case 0: s[at] = char(next()); break;
+            case 1: s.resize(at); break;
+            case 2: s.insert(at, std::string(1 + next() % 8, char(next()))); break;
+            default: s[at] ^= char(1u << (next() % 8)); break;
+        }
+        XalFuzzDataPack(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
 }
 
 // A table in the binary form may hold only a table and its entries: anything else it names

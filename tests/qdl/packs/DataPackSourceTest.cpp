@@ -260,7 +260,8 @@ TEST(DataPackerEnablerOnAPack, GeneratedFilesGoIntoThePackUnderTheirNamesBelowTh
     TTempFolder temp;
     const std::string packFile = temp.Path + "/Gen.dat";
     TDataBigFile* pack = TDataBigFile::CreateNew(packFile);
-    auto* packer = XalNew<TQDLDatabase_DataPackerEnabler>();
+    // The process's one enabler: a second would take its place and orphan it.
+    auto* packer = TQDLDatabase_DataPackerEnabler::Global();
     packer->BeginPacking(pack, "/base/Kardun/");
     TMemoryStream content;
     content.WriteBuffer("binary", 6);

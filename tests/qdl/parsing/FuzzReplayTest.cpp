@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "fuzz/QDLBinFuzz.h"
 #include "fuzz/QDLParseFuzz.h"
@@ -36,22 +39,38 @@ std::string Mutate(std::string s, uint32_t& seed) {
     return s;
 }
 
+// The corpus's files in name order, so that every run replays the same mutations.
+std::vector<std::string> ReadCorpus(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> inputs;
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        inputs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return inputs;
+}
+
+// Each input once, then a fixed number of mutations taken in turn from the inputs: the replay
+// costs the same however the corpus grows. The long searches are the fuzz targets' job.
+template <typename Run>
+void ReplayWithMutations(const std::vector<std::string>& inputs, int mutations, uint32_t seed, Run run) {
+    for (const std::string& bytes : inputs) run(bytes, bytes);
+    for (int m = 0; m < mutations && !inputs.empty(); ++m) {
+        const std::string& bytes = inputs[size_t(m) % inputs.size()];
+        run(bytes, Mutate(bytes, seed));
+    }
+}
+
 TEST(FuzzReplay, QDLParseCorpusAndMutations) {
     const auto folder = CorpusFolder();
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        XalFuzzQDLParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        uint32_t seed = uint32_t(bytes.size()) * 2654435761u + uint32_t(files);
-        for (int m = 0; m < 40; ++m) {
-            const std::string mutated = Mutate(bytes, seed);
-            XalFuzzQDLParse(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
-        }
-        ++files;
-    }
-    EXPECT_GE(files, 10u);
+    const std::vector<std::string> inputs = ReadCorpus(folder);
+    EXPECT_GE(inputs.size(), 10u);
+    ReplayWithMutations(inputs, 1500, 2654435761u, [](const std::string&, const std::string& text) {
+        XalFuzzQDLParse(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    });
 }
 
 // The binary readers over the committed seeds, the seeds made from texts now, and mutations of
@@ -68,22 +87,13 @@ TEST(FuzzReplay, QDLBinCorpusAndMutations) {
         }
     }
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        inputs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ++files;
-    }
-    EXPECT_GE(files, 6u);
-    uint32_t seed = 12345;
-    for (const std::string& bytes : inputs) {
-        XalFuzzQDLBin(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        for (int m = 0; m < 60; ++m) {
-            std::string mutated = Mutate(bytes, seed);
-            if (!mutated.empty()) mutated[0] = bytes.empty() ? 0 : bytes[0];  // keep the form
-            XalFuzzQDLBin(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
-        }
-    }
+    const std::vector<std::string> corpus = ReadCorpus(folder);
+    EXPECT_GE(corpus.size(), 6u);
+    inputs.insert(inputs.end(), corpus.begin(), corpus.end());
+    ReplayWithMutations(inputs, 800, 12345, [](const std::string& original, std::string mutated) {
+        if (!mutated.empty()) mutated[0] = original.empty() ? 0 : original[0];  // keep the form
+        XalFuzzQDLBin(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
+    });
 }
 
 }  // namespace
