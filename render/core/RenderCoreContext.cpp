@@ -1,0 +1,6 @@
+#include "render/core/RenderCoreContext.h"
+
+TRenderCoreContext& RenderCore() {
+    static TRenderCoreContext context;
+    return context;
+}
