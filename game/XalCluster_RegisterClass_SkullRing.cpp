@@ -17,6 +17,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "render/core/RenderCoreClasses.h"
 #include "qdl/model/XALBObjects.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
@@ -457,6 +458,8 @@ std::vector<std::string> ClassGroupNames(int group) {
 }
 
 int RegisterGameClasses() {
+    // The engine's own classes before the game's, which derive from them.
+    RegisterRenderCoreClasses();
     int bound = 0;
     for (const TClassGroup& g : kGroups) {
         std::vector<TXalClassRef> classes;

@@ -2,10 +2,16 @@
 // The 3D engine core's singletons, in one place: each is set by its own construction and
 // cleared by its own release.
 
+#include <memory>
+
+#include "render/core/NewDirectXForm.h"
+
 class TXalDirectX8Init;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
+    // The device's window, made with the owner by the 3D device start-up.
+    std::unique_ptr<TfmNewDirectXForm> DeviceForm;
 };
 
 TRenderCoreContext& RenderCore();
