@@ -7,11 +7,14 @@
 #include "render/core/NewDirectXForm.h"
 
 class TXalDirectX8Init;
+struct TSurfaceFactoryTable;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
     // The device's window, made with the owner by the 3D device start-up.
     std::unique_ptr<TfmNewDirectXForm> DeviceForm;
+    std::unique_ptr<TSurfaceFactoryTable> SurfaceFactories;
+    ~TRenderCoreContext();
 };
 
 TRenderCoreContext& RenderCore();
