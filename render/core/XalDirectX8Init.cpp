@@ -388,7 +388,9 @@ void TXalDirectX8Init::FallBack(const TModeRequest& failed) {
     if (FLastWorking && !(*FLastWorking == failed)) candidates.push_back(*FLastWorking);
     candidates.push_back({640, 480, 16, true});
     for (const TModeRequest& c : candidates) {
-        SendRaw("Change Mode failed : back to the last mode that worked " + ModeWords(c, " "));
+        SendRaw(std::string("Change Mode failed : back to ") +
+                (FLastWorking && c == *FLastWorking ? "the last mode that worked " : "the small window ") +
+                ModeWords(c, " "));
         try {
             KillInstance();
             Attempt(AdjustRequest(c), true);
