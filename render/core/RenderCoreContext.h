@@ -7,10 +7,17 @@
 #include "render/core/NewDirectXForm.h"
 
 class TXalDirectX8Init;
+class TD3DEngine_Option;
+class TTypeCarteVideo;
+class IIVideoCardSubModes;
 struct TSurfaceFactoryTable;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
+    TD3DEngine_Option* EngineOption = nullptr;
+    TTypeCarteVideo* CardType = nullptr;
+    // The render-state layer's handlers the card workarounds change (nil until it exists).
+    IIVideoCardSubModes* CardSubModes = nullptr;
     // The device's window, made with the owner by the 3D device start-up.
     std::unique_ptr<TfmNewDirectXForm> DeviceForm;
     std::unique_ptr<TSurfaceFactoryTable> SurfaceFactories;
