@@ -8,6 +8,7 @@
 
 class TXalDirectX8Init;
 class TD3DEngine_Option;
+class TXalD3DDeviceEncapsulor;
 class TTypeCarteVideo;
 class IIVideoCardSubModes;
 struct TSurfaceFactoryTable;
@@ -15,6 +16,7 @@ struct TSurfaceFactoryTable;
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
     TD3DEngine_Option* EngineOption = nullptr;
+    TXalD3DDeviceEncapsulor* Encapsulor = nullptr;
     TTypeCarteVideo* CardType = nullptr;
     // The render-state layer's handlers the card workarounds change (nil until it exists).
     IIVideoCardSubModes* CardSubModes = nullptr;
