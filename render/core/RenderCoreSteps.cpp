@@ -7,12 +7,16 @@
 #include "platform/device/GraphicsBackend.h"
 #include "render/core/NewDirectXForm.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
 
 namespace {
 
 void CreateWithForm(TXalCluster&) { StartDirectX8Init(); }
 void Release(TXalCluster&) { ReleaseDirectX8Init(); }
+void PresentThroughTheWrapper(TXalCluster&) {
+    if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Present();
+}
 void MinimizeWindow(TXalCluster&) {
     if (TXalDirectX8Init* init = XalDirectX8Init()) init->MinimizeWindow();
 }
@@ -33,8 +37,11 @@ void StartDirectX8Init(const std::string& backend) {
     // The main loop presents through the owner until the device wrapper takes the hook over.
     if (!StepHooks().PresentFrame)
         StepHooks().PresentFrame = [] {
-            if (TXalDirectX8Init* i = XalDirectX8Init())
+            if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) {
+                w->Present();
+            } else if (TXalDirectX8Init* i = XalDirectX8Init()) {
                 if (i->XalDirectX8ApplicationInstance() && i->PresentFrame() != 0) i->MarkModeFailed();
+            }
         };
     QuitHooks().ReleaseDevice = [] {
         if (TXalDirectX8Init* i = XalDirectX8Init()) i->ReleaseDevice();
@@ -53,4 +60,5 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("TXalDirectX8Init.CreateWithForm", 4, &CreateWithForm);
     steps.Bind("TXalDirectX8Init.Release", 4, &Release);
     steps.Bind("TXalDirectX8Init.MinimizeWindow", 4, &MinimizeWindow);
+    steps.Bind("TXalD3DDeviceEncapsulor.Present", 4, &PresentThroughTheWrapper);
 }
