@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// "null", or "" for the default of the run (the null backend until the OpenGL one exists).
+// "null", "gl", or "" for the default of the run: the null backend until the OpenGL one draws
+// the game's frames.
 // Nil for an unknown name.
 std::shared_ptr<IGraphicsSystem> OpenGraphicsSystem(const std::string& backend = "");
 
