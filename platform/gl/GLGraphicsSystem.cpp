@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/device/ForwardingDevice.h"
+#include "platform/gl/GLWindow.h"
 
 namespace platform {
 
@@ -52,17 +53,15 @@ struct TGlFunctions {
 // The device's window and context; the recording and the resources stay the null device's.
 class TGLDevice : public TForwardingDevice {
 public:
-    TGLDevice(std::unique_ptr<IDevice> inner, SDL_Window* window, SDL_GLContext context, const TGlFunctions& gl,
-              const TPresentParameters& pp, bool ownsVideo)
-        : TForwardingDevice(std::move(inner)), FWindow(window), FContext(context), FGl(gl), FParams(pp),
-          FOwnsVideo(ownsVideo) {
+    TGLDevice(std::unique_ptr<IDevice> inner, const TGLWindow& window, const TGlFunctions& gl,
+              const TPresentParameters& pp)
+        : TForwardingDevice(std::move(inner)), FGLWindow(window), FWindow(window.Window),
+          FContext(static_cast<SDL_GLContext>(window.Context)), FGl(gl), FParams(pp) {
         FGl.Viewport(0, 0, int(pp.BackBufferWidth), int(pp.BackBufferHeight));
     }
     ~TGLDevice() override {
-        SDL_GL_MakeCurrent(FWindow, nullptr);
-        SDL_GL_DeleteContext(FContext);
-        SDL_DestroyWindow(FWindow);
-        if (FOwnsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        CloseGLWindow(FGLWindow);
+        StopVideoForWindows();
     }
 
     TDeviceResult Clear(uint32_t count, const TDeviceRect* rects, uint32_t flags, uint32_t color, float z,
@@ -131,11 +130,11 @@ private:
         return same;
     }
 
+    TGLWindow FGLWindow;
     SDL_Window* FWindow;
     SDL_GLContext FContext;
     TGlFunctions FGl;
     TPresentParameters FParams;
-    bool FOwnsVideo;
 };
 
 }  // namespace
@@ -155,27 +154,27 @@ TDeviceResult TGLGraphicsSystem::CreateDevice(uint32_t adapter, uint32_t deviceT
     std::unique_ptr<IDevice> inner;
     TDeviceResult r = TNullGraphicsSystem::CreateDevice(adapter, deviceType, focusWindow, behaviorFlags, params, inner);
     if (r != kDeviceOk) return r;
-    const bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!wasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kErrNotAvailable;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, params.AutoDepthStencilFormat == kFmtD16 ? 16 : 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, params.MultiSampleType >= 2 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, params.MultiSampleType >= 2 ? int(params.MultiSampleType) : 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-    SDL_Window* window = SDL_CreateWindow("Vargants Arena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          int(params.BackBufferWidth), int(params.BackBufferHeight), flags);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    std::string why;
+    if (!StartVideoForWindows(why)) return kErrNotAvailable;
+    TGLWindowRequest request;
+    request.Caption = "Vargants Arena";
+    request.Width = int(params.BackBufferWidth);
+    request.Height = int(params.BackBufferHeight);
+    request.FullScreen = !params.Windowed;
+    request.DepthBits = params.AutoDepthStencilFormat == kFmtD16 ? 16 : 24;
+    request.Samples = int(params.MultiSampleType);
+    TGLWindow window;
     TGlFunctions gl;
-    if (!context || SDL_GL_MakeCurrent(window, context) != 0 || !gl.Load()) {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        if (!wasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!OpenGLWindow(request, window, why)) {
+        StopVideoForWindows();
         return kErrNotAvailable;
     }
-    out = std::make_unique<TGLDevice>(std::move(inner), window, context, gl, params, !wasUp);
+    if (!gl.Load()) {
+        CloseGLWindow(window);
+        StopVideoForWindows();
+        return kErrNotAvailable;
+    }
+    out = std::make_unique<TGLDevice>(std::move(inner), window, gl, params);
     return kDeviceOk;
 }
 
