@@ -326,6 +326,12 @@ void TXalDirectX8Init::MeasureBorders() {
 
 void TXalDirectX8Init::KillInstance() { XalFreeAndNil(FInstance); }
 
+void TXalDirectX8Init::DropPartialInstance() {
+    // Dependants restored before the failure hold objects of that device: they let go first.
+    if (FInstance) ReleaseDependants();
+    KillInstance();
+}
+
 TModeRequest TXalDirectX8Init::AdjustRequest(TModeRequest r) {
     TDirectX8AdapterInfo* a = FAdapters.front();
     if (r.Windowed) {
@@ -360,7 +366,7 @@ void TXalDirectX8Init::ChangeMode(int width, int height, int bitDepth, bool wind
                 ++FFailedAttempts;
                 Send("Change mode attempt failed : " + std::to_string(FFailedAttempts));
                 FModeFailed = true;
-                KillInstance();
+                DropPartialInstance();
                 if (FFailedAttempts >= kMaxAttempts) {
                     SendRaw(std::string("Change Mode failed :") + e.what() + ". Giving up. :(");
                     throw;
@@ -377,7 +383,7 @@ void TXalDirectX8Init::ChangeMode(int width, int height, int bitDepth, bool wind
     } catch (const std::exception& e) {
         SendRaw(std::string("Unknown exception : ") + e.what() + "in TXalDirectX8Init.ChangeMode");
         FModeFailed = true;
-        KillInstance();
+        DropPartialInstance();
         FallBack(used);
         throw EDirectX8InitFailed(std::string("Unknown exception : ") + e.what());
     }
@@ -401,7 +407,7 @@ void TXalDirectX8Init::FallBack(const TModeRequest& failed) {
         } catch (const std::exception& e) {
             SendRaw(std::string("Change Mode failed :") + e.what());
             FModeFailed = true;
-            KillInstance();
+            DropPartialInstance();
         }
     }
 }

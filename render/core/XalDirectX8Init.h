@@ -196,6 +196,7 @@ private:
     [[noreturn]] void FatalInitError(const std::string& message);
     void MeasureBorders();
     void KillInstance();
+    void DropPartialInstance();
     TModeRequest AdjustRequest(TModeRequest r);
     // Steps 5 to 13 of one attempt (request already adjusted).
     void Attempt(const TModeRequest& r, bool adjustForm);

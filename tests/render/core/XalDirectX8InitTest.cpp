@@ -386,3 +386,42 @@ TEST_F(DirectX8InitTest, PresentAndLossGoThroughTheRunningDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fails its first restoration with an exception of no known kind, after taking a texture.
+class TThrowingHolder : public TTextureHolder {
+public:
+    TThrowingHolder() : TTextureHolder(nullptr, 1) {}
+    void RestoreDeviceObjects() override {
+        TTextureHolder::RestoreDeviceObjects();
+        if (Throws) {
+            Throws = false;
+            throw std::runtime_error("boom");
+        }
+    }
+    bool Throws = false;
+};
+
+TEST_F(DirectX8InitTest, AnUnexpectedExceptionFallsBackToTheLastModeAndIsReported) {
+    Make();
+    auto* holder = XalNew<TThrowingHolder>();
+    Init->ChangeMode(800, 600, 32, true, true);
+    holder->Throws = true;
+    try {
+        Init->ChangeMode(1024, 768, 32, true, true);
+        FAIL() << "no failure";
+    } catch (const EDirectX8InitFailed& e) {
+        EXPECT_STREQ(e.what(), "Unknown exception : boom");
+    }
+    EXPECT_TRUE(Said("Unknown exception : boomin TXalDirectX8Init.ChangeMode"));
+    ASSERT_TRUE(Init->XalDirectX8ApplicationInstance());
+    EXPECT_EQ(Init->GetResolution()->Width(), 800);
+    // The texture taken on the failed device was given back before that device went.
+    EXPECT_EQ(System->LiveDeviceCount(), 1);
+    XalFree(holder);
+    Init->ReleaseDevice();
+    EXPECT_EQ(System->LiveResourceCount(), 0);
+}
+
+}  // namespace
