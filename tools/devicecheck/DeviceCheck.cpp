@@ -43,13 +43,13 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
         else if (StartsWith(a, "--fail=")) {
-            std::string spec = a.substr(7);
+            std::string failure = a.substr(7);
             int times = TXalDirectX8Init::kMaxAttempts;
-            if (size_t colon = spec.find(':'); colon != std::string::npos) {
-                times = std::atoi(spec.c_str() + colon + 1);
-                spec.resize(colon);
+            if (size_t colon = failure.find(':'); colon != std::string::npos) {
+                times = std::atoi(failure.c_str() + colon + 1);
+                failure.resize(colon);
             }
-            o.Failures.push_back({spec, times});
+            o.Failures.push_back({failure, times});
         } else {
             std::cerr << "devicecheck: unknown argument " << a << "\n";
             return false;
