@@ -6,13 +6,18 @@
 #include "game/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/RenderCoreClasses.h"
+#include "render/core/RenderCoreSteps.h"
 
-void RegisterLibrarySteps(TModuleStepRegistry& steps) { RegisterAppSteps(steps); }
+void RegisterLibrarySteps(TModuleStepRegistry& steps) {
+    RegisterAppSteps(steps);
+    RegisterRenderCoreSteps(steps);
+}
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
     std::vector<TXalClassRef> listed = AppClassList();
     std::vector<TXalClassRef> internal = AppInternalClassList();
     listed.insert(listed.end(), RenderCoreClassList().begin(), RenderCoreClassList().end());
+    internal.insert(internal.end(), RenderCoreInternalClassList().begin(), RenderCoreInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

@@ -10,6 +10,7 @@
 #include "game/XalCluster_3D.h"
 #include "game/XalCluster_3D_GraphicScene.h"
 #include "game/XalCluster_CampAndPlayerInfo.h"
+#include "game/XalCluster_DirectX8Init.h"
 #include "game/XalCluster_InAndOutGame.h"
 #include "game/XalCluster_Input.h"
 #include "game/XalCluster_LoadGameStatistique.h"
@@ -32,7 +33,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {3, "TXalCluster_RegisterClass_SkullRing", "class registration", &Make<TXalCluster_RegisterClass_SkullRing>},
     {4, "TXalCluster_PrimaryForms", "main window", &Make<TXalCluster_PrimaryForms>},
     {5, "TXalCluster_ReseauBase", "network base", nullptr},
-    {6, "TXalCluster_DirectX8Init", "3D device start-up", nullptr},
+    {6, "TXalCluster_DirectX8Init", "3D device start-up", &Make<TXalCluster_DirectX8Init>},
     {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
     {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", &Make<TXalCluster_CampAndPlayerInfo>},
     {9, "TXalCluster_ConfigForm", "developer configuration form", &Make<TXalCluster_ConfigForm>},

@@ -17,6 +17,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "render/core/RenderCoreClasses.h"
 #include "qdl/model/XALBObjects.h"
 #include "render/core/RenderCoreClasses.h"
 

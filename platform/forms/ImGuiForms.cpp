@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/Application.h"
+#include "platform/gl/GLWindow.h"
 
 namespace platform::forms {
 
@@ -114,34 +115,28 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
         return w;
     }
     if (!FVideo) {
-        // Our own handlers turn SIGINT and SIGTERM into a termination; SDL must not take them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // Closing a form's window is that form's business, never a quit of the program.
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video: ") + SDL_GetError());
+        std::string why;
+        if (!StartVideoForWindows(why)) return fail(why);
         FVideo = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-    if (form.Borderless) flags |= SDL_WINDOW_BORDERLESS;
-    if (form.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     auto w = std::make_unique<TWindow>();
     w->Form = &form;
     w->Modeless = modeless;
-    w->Window = SDL_CreateWindow(form.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 std::max(form.Width, 1), std::max(form.Height, 1), flags);
-    if (!w->Window) return fail(std::string("no window: ") + SDL_GetError());
-    w->Gl = SDL_GL_CreateContext(w->Window);
-    if (!w->Gl || !w->Fn.Load()) {
-        const std::string why = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
-        if (w->Gl) SDL_GL_DeleteContext(w->Gl);
-        SDL_DestroyWindow(w->Window);
-        return fail(why);
+    TGLWindowRequest request;
+    request.Caption = form.Caption;
+    request.Width = form.Width;
+    request.Height = form.Height;
+    request.Borderless = form.Borderless;
+    request.Resizable = form.Resizable;
+    TGLWindow gl;
+    std::string why;
+    if (!OpenGLWindow(request, gl, why)) return fail(why);
+    w->Window = gl.Window;
+    w->Gl = static_cast<SDL_GLContext>(gl.Context);
+    if (!w->Fn.Load()) {
+        CloseGLWindow(gl);
+        return fail("no OpenGL 3.3 context: its entry points are missing");
     }
-    SDL_GL_MakeCurrent(w->Window, w->Gl);
     SDL_GL_SetSwapInterval(1);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     w->Gui = ImGui::CreateContext();
@@ -180,7 +175,7 @@ void TImGuiForms::CloseWindow(TForm& form) {
     FWindows.erase(it);
     if (!FWindows.empty()) FWindows.back()->MakeCurrent();
     if (FWindows.empty() && FVideo) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideoForWindows();
         FVideo = false;
     }
 }

@@ -1,12 +1,14 @@
 #include "render/core/RenderCoreClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "render/core/D3DEngine_Option.h"
 #include "render/core/images/BitmapResizer.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
-    static const std::vector<TXalClassRef> classes = {
+    static const std::vector<TXalClassRef> list = {
+        TD3DEngine_Option::StaticClass(),
         TXalBitmapResizer::StaticClass(),
         TXalBitmapResizer_Box::StaticClass(),
         TXalBitmapResizer_Triangle::StaticClass(),
@@ -19,7 +21,12 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TDXSurface::StaticClass(),
         TDXTCTextureMipMapLevel::StaticClass(),
     };
-    return classes;
+    return list;
+}
+
+const std::vector<TXalClassRef>& RenderCoreInternalClassList() {
+    static const std::vector<TXalClassRef> list = {};
+    return list;
 }
 
 void RegisterRenderCoreClasses() { RegisterClassArray(RenderCoreClassList()); }

@@ -1,10 +1,12 @@
 #pragma once
-// The classes of the 3D engine core that data names, in registration order.
+// The classes of the 3D engine core that data may name, in registration order (after the
+// application framework's), and those it never names.
 
 #include <vector>
 
 #include "foundation/object/XalClass.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList();
-// Registers them with the data language.
+const std::vector<TXalClassRef>& RenderCoreInternalClassList();
+// Registers RenderCoreClassList; registering again adds nothing.
 void RegisterRenderCoreClasses();

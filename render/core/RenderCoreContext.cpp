@@ -1,6 +1,10 @@
 #include "render/core/RenderCoreContext.h"
 
-TRenderCoreContext& RenderCoreContext() {
+#include "render/core/DirectDrawSurfaceFactory.h"
+
+TRenderCoreContext::~TRenderCoreContext() = default;
+
+TRenderCoreContext& RenderCore() {
     static TRenderCoreContext context;
     return context;
 }

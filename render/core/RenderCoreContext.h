@@ -1,11 +1,32 @@
 #pragma once
-// The state of the 3D engine core library that outlives any one object: one context.
+// The 3D engine core's singletons and shared state, in one place: each singleton is set by its
+// own construction and cleared by its own release.
 
+#include <memory>
+
+#include "render/core/NewDirectXForm.h"
+
+class TXalDirectX8Init;
+class TD3DEngine_Option;
+class TXalD3DDeviceEncapsulor;
+class TTypeCarteVideo;
+class IIVideoCardSubModes;
 class TXalBitmapResizer;
+struct TSurfaceFactoryTable;
 
 struct TRenderCoreContext {
-    // One per filter, by filter index (nil until made).
+    TXalDirectX8Init* DirectX8Init = nullptr;
+    TD3DEngine_Option* EngineOption = nullptr;
+    TXalD3DDeviceEncapsulor* Encapsulor = nullptr;
+    TTypeCarteVideo* CardType = nullptr;
+    // The render-state layer's handlers the card workarounds change (nil until it exists).
+    IIVideoCardSubModes* CardSubModes = nullptr;
+    // The device's window, made with the owner by the 3D device start-up.
+    std::unique_ptr<TfmNewDirectXForm> DeviceForm;
+    std::unique_ptr<TSurfaceFactoryTable> SurfaceFactories;
+    // One bitmap resizer per filter, by filter index (nil until made).
     TXalBitmapResizer* Resizers[7] = {};
+    ~TRenderCoreContext();
 };
 
-TRenderCoreContext& RenderCoreContext();
+TRenderCoreContext& RenderCore();

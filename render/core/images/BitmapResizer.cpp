@@ -110,12 +110,12 @@ uint8_t ToByte(float v) { return uint8_t(std::clamp(int(std::lround(v)), 0, 255)
 
 void TXalBitmapResizer::RegisterVarGlobal() {
     const int i = GetFilterIndex();
-    if (i >= 0 && i < kFilterCount) RenderCoreContext().Resizers[i] = this;
+    if (i >= 0 && i < kFilterCount) RenderCore().Resizers[i] = this;
 }
 
 void TXalBitmapResizer::ReleaseResources() {
     const int i = GetFilterIndex();
-    if (i >= 0 && i < kFilterCount && RenderCoreContext().Resizers[i] == this) RenderCoreContext().Resizers[i] = nullptr;
+    if (i >= 0 && i < kFilterCount && RenderCore().Resizers[i] == this) RenderCore().Resizers[i] = nullptr;
     inherited::ReleaseResources();
 }
 
@@ -130,7 +130,7 @@ double TXalBitmapResizer::SupportRadius() const {
 }
 
 void CreateResizers() {
-    TRenderCoreContext& c = RenderCoreContext();
+    TRenderCoreContext& c = RenderCore();
     if (!c.Resizers[0]) XalNew<TXalBitmapResizer_Box>();
     if (!c.Resizers[1]) XalNew<TXalBitmapResizer_Triangle>();
     if (!c.Resizers[2]) XalNew<TXalBitmapResizer_Hermite>();
@@ -141,13 +141,13 @@ void CreateResizers() {
 }
 
 void ReleaseResizers() {
-    for (TXalBitmapResizer*& r : RenderCoreContext().Resizers) XalFreeAndNil(r);
+    for (TXalBitmapResizer*& r : RenderCore().Resizers) XalFreeAndNil(r);
 }
 
 TXalBitmapResizer* BitmapResizer(int filterIndex) {
     if (filterIndex < 0 || filterIndex >= TXalBitmapResizer::kFilterCount) return nullptr;
     CreateResizers();
-    return RenderCoreContext().Resizers[filterIndex];
+    return RenderCore().Resizers[filterIndex];
 }
 
 void ResampleImage(const TBitmapImage& source, TBitmapImage& target, int filterIndex) {

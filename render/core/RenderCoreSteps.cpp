@@ -1,0 +1,64 @@
+#include "render/core/RenderCoreSteps.h"
+
+#include "app/ModuleSteps.h"
+#include "app/QuitGame.h"
+#include "app/TaskControlerKardun.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/device/GraphicsBackend.h"
+#include "render/core/NewDirectXForm.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/XalDirectX8Init.h"
+
+namespace {
+
+void CreateWithForm(TXalCluster&) { StartDirectX8Init(); }
+void Release(TXalCluster&) { ReleaseDirectX8Init(); }
+void PresentThroughTheWrapper(TXalCluster&) {
+    if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Present();
+}
+void MinimizeWindow(TXalCluster&) {
+    if (TXalDirectX8Init* init = XalDirectX8Init()) init->MinimizeWindow();
+}
+
+}  // namespace
+
+void StartDirectX8Init(const std::string& backend) {
+    TRenderCoreContext& rc = RenderCore();
+    if (rc.DirectX8Init) return;
+    rc.DeviceForm = std::make_unique<TfmNewDirectXForm>();
+    auto* init = XalNew<TXalDirectX8Init>();
+    init->CreateWithForm(rc.DeviceForm.get(), platform::OpenGraphicsSystem(backend));
+    for (size_t i = 0; i < init->AdapterCount(); ++i) {
+        TDirectX8AdapterInfo* a = init->GetAdapterInfo(i);
+        SendDebugMessage("DirectX8Init - Adapter " + std::to_string(i) + " : " + a->Description + " (" +
+                         a->DriverName + ", " + init->GraphicsSystem()->BackendName() + ")");
+    }
+    // The main loop presents through the owner until the device wrapper takes the hook over.
+    if (!StepHooks().PresentFrame)
+        StepHooks().PresentFrame = [] {
+            if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) {
+                w->Present();
+            } else if (TXalDirectX8Init* i = XalDirectX8Init()) {
+                if (i->XalDirectX8ApplicationInstance() && i->PresentFrame() != 0) i->MarkModeFailed();
+            }
+        };
+    QuitHooks().ReleaseDevice = [] {
+        if (TXalDirectX8Init* i = XalDirectX8Init()) i->ReleaseDevice();
+    };
+}
+
+void ReleaseDirectX8Init() {
+    TRenderCoreContext& rc = RenderCore();
+    XalFree(rc.DirectX8Init);
+    rc.DeviceForm.reset();
+    QuitHooks().ReleaseDevice = nullptr;
+    StepHooks().PresentFrame = nullptr;
+}
+
+void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
+    steps.Bind("TXalDirectX8Init.CreateWithForm", 4, &CreateWithForm);
+    steps.Bind("TXalDirectX8Init.Release", 4, &Release);
+    steps.Bind("TXalDirectX8Init.MinimizeWindow", 4, &MinimizeWindow);
+    steps.Bind("TXalD3DDeviceEncapsulor.Present", 4, &PresentThroughTheWrapper);
+}

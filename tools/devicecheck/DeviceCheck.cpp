@@ -1,0 +1,185 @@
+// Opens the graphics device the way the game does and reports what happened:
+//   devicecheck --list                         adapters and display modes
+//   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
+//               [--shot=out.tga]
+// The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
+// next N calls of that name fail on the null backend (5 by default: one whole request).
+// --shot clears the back buffer, presents, and saves it as an uncompressed 32-bit Targa.
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/XalDirectXResolution.h"
+#include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
+#include "platform/device/NullDevice.h"
+#include "render/core/RenderCoreSteps.h"
+#include "render/core/XalDirectX8Init.h"
+
+namespace {
+
+struct TOptions {
+    bool List = false;
+    bool FullScreen = false;
+    std::string Backend;
+    std::string Mode = "800x600x32";
+    std::vector<std::pair<std::string, int>> Failures;
+    std::string Shot;
+};
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+bool ParseArgs(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--list") o.List = true;
+        else if (a == "--fullscreen") o.FullScreen = true;
+        else if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
+        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
+        else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
+        else if (StartsWith(a, "--fail=")) {
+            std::string failure = a.substr(7);
+            int times = TXalDirectX8Init::kMaxAttempts;
+            if (size_t colon = failure.find(':'); colon != std::string::npos) {
+                times = std::atoi(failure.c_str() + colon + 1);
+                failure.resize(colon);
+            }
+            o.Failures.push_back({failure, times});
+        } else {
+            std::cerr << "devicecheck: unknown argument " << a << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bottom-up rows of BGRA, as the Targa format stores them by default.
+bool WriteTarga(const std::string& path, uint32_t width, uint32_t height, const platform::TLockedRect& bits,
+                uint32_t format) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    uint8_t header[18] = {};
+    header[2] = 2;  // uncompressed true colour
+    header[12] = uint8_t(width);
+    header[13] = uint8_t(width >> 8);
+    header[14] = uint8_t(height);
+    header[15] = uint8_t(height >> 8);
+    header[16] = 32;
+    header[17] = 8;  // alpha bits
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    const auto* base = static_cast<const uint8_t*>(bits.Bits);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (uint32_t y = height; y-- > 0;) {
+        const uint8_t* src = base + size_t(y) * bits.Pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t c;
+            if (format == platform::kFmtR5G6B5) {
+                uint16_t p;
+                std::memcpy(&p, src + x * 2, 2);
+                c = 0xFF000000u | uint32_t((p >> 11) & 0x1F) << 19 | uint32_t((p >> 5) & 0x3F) << 10 |
+                    uint32_t(p & 0x1F) << 3;
+            } else {
+                std::memcpy(&c, src + x * 4, 4);
+                if (format == platform::kFmtX8R8G8B8) c |= 0xFF000000u;
+            }
+            std::memcpy(&row[x * 4], &c, 4);  // little-endian ARGB is BGRA in memory
+        }
+        out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+    }
+    return bool(out);
+}
+
+int SaveShot(TXalDirectX8Init* init, const std::string& path) {
+    platform::IDevice* d = init->XalDirectX8ApplicationInstance()->Device();
+    platform::TDeviceSurface* back = nullptr;
+    if (d->GetBackBuffer(0, back) != platform::kDeviceOk) return 1;
+    platform::TSurfaceDesc desc = back->GetDesc();
+    platform::TDeviceSurface* image = nullptr;
+    int rc = 1;
+    if (d->CreateImageSurface(desc.Width, desc.Height, desc.Format, image) == platform::kDeviceOk &&
+        d->CopyRects(back, nullptr, 0, image, nullptr) == platform::kDeviceOk) {
+        platform::TLockedRect lr;
+        if (image->LockRect(lr, nullptr, platform::kLockReadOnly) == platform::kDeviceOk) {
+            rc = WriteTarga(path, desc.Width, desc.Height, lr, desc.Format) ? 0 : 1;
+            image->UnlockRect();
+        }
+    }
+    if (image) image->Release();
+    back->Release();
+    if (rc == 0) std::cout << "saved " << path << " (" << desc.Width << "x" << desc.Height << ")\n";
+    else std::cerr << "devicecheck: could not save " << path << "\n";
+    return rc;
+}
+
+int Run(const TOptions& o) {
+    StartDirectX8Init(o.Backend);
+    TXalDirectX8Init* init = XalDirectX8Init();
+    if (o.List) {
+        for (size_t i = 0; i < init->AdapterCount(); ++i) {
+            TDirectX8AdapterInfo* a = init->GetAdapterInfo(i);
+            std::cout << "adapter " << i << ": " << a->Description << " [" << a->DriverName << "] on "
+                      << init->GraphicsSystem()->BackendName() << " backend, "
+                      << a->HardwareDeviceInfo->GetInfoDeviceType() << "\n";
+        }
+        std::vector<std::string> modes;
+        init->ListDisplayModes(modes, true);
+        for (const std::string& m : modes) std::cout << "  " << m << "\n";
+        return 0;
+    }
+    if (!o.Failures.empty()) {
+        auto* null = dynamic_cast<platform::TNullGraphicsSystem*>(init->GraphicsSystem());
+        if (!null) {
+            std::cerr << "devicecheck: --fail needs the null backend\n";
+            return 2;
+        }
+        for (const auto& [name, times] : o.Failures) null->FailCall(name, platform::kErrInvalidCall, times);
+    }
+    platform::TDisplayMode mode;
+    if (!platform::ParseModeText(o.Mode, mode)) {
+        std::cerr << "devicecheck: bad mode " << o.Mode << "\n";
+        return 2;
+    }
+    int rc = 0;
+    try {
+        init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, !o.FullScreen, true);
+    } catch (const EDirectX8InitFailed& e) {
+        std::cout << "mode change failed: " << e.what() << "\n";
+        rc = 1;
+    }
+    TXalDirectXResolutionReadOnly* r = init->GetResolution();
+    if (!r) {
+        std::cout << "no device\n";
+        return 1;
+    }
+    std::cout << "running " << r->Width() << "x" << r->Height() << "x" << r->BitDepth()
+              << (r->Windowed() ? " window" : " full screen") << "\n";
+    platform::IDevice* d = init->XalDirectX8ApplicationInstance()->Device();
+    d->Clear(0, nullptr, platform::kClearTarget | platform::kClearZBuffer, 0xFF2060A0u, 1.0f, 0);
+    d->BeginScene();
+    d->EndScene();
+    if (!o.Shot.empty() && SaveShot(init, o.Shot) != 0) rc = 1;
+    if (init->PresentFrame() != platform::kDeviceOk) rc = 1;
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions o;
+    if (!ParseArgs(argc, argv, o)) return 2;
+    platform::SetDebugOutputOn(true);
+    int rc;
+    try {
+        rc = Run(o);
+    } catch (const EQuitGame& e) {
+        std::cerr << e.what() << "\n";
+        rc = 1;
+    }
+    ReleaseDirectX8Init();
+    return rc;
+}
