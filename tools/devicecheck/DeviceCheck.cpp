@@ -1,10 +1,11 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--shot=out.tga]
+//               [--shot=out.tga] [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
 // --shot clears the back buffer, presents, and saves it as an uncompressed 32-bit Targa.
+// --no-wait skips the pauses between failed attempts (a clock that moves only when told).
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "app/XalDirectXResolution.h"
 #include "foundation/object/XalException.h"
+#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
 #include "platform/device/NullDevice.h"
@@ -30,6 +32,7 @@ struct TOptions {
     std::string Mode = "800x600x32";
     std::vector<std::pair<std::string, int>> Failures;
     std::string Shot;
+    bool NoWait = false;
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -39,6 +42,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         std::string a = argv[i];
         if (a == "--list") o.List = true;
         else if (a == "--fullscreen") o.FullScreen = true;
+        else if (a == "--no-wait") o.NoWait = true;
         else if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
         else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
@@ -173,6 +177,8 @@ int main(int argc, char** argv) {
     TOptions o;
     if (!ParseArgs(argc, argv, o)) return 2;
     platform::SetDebugOutputOn(true);
+    platform::TManualClock still;
+    if (o.NoWait) platform::SetClock(&still);
     int rc;
     try {
         rc = Run(o);
@@ -181,5 +187,6 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     ReleaseDirectX8Init();
+    platform::SetClock(nullptr);
     return rc;
 }
