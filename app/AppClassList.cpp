@@ -1,11 +1,11 @@
 #include "app/AppClassList.h"
 
-#include "app/CalqueTaskGestionCharge.h"
-#include "app/DiversMetaData.h"
-#include "app/GraphicOptionClasses.h"
-#include "app/TaskControlerKardun.h"
-#include "app/TemplateInstance.h"
-#include "app/XalLigneCommandeQDL.h"
+#include "app/graphics/GraphicOptionClasses.h"
+#include "app/settings/DiversMetaData.h"
+#include "app/settings/TemplateInstance.h"
+#include "app/settings/XalLigneCommandeQDL.h"
+#include "app/tasks/CalqueTaskGestionCharge.h"
+#include "app/tasks/TaskControlerKardun.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& AppClassList() {

@@ -1,8 +1,8 @@
 #include "app/AppSteps.h"
 
-#include "app/DiversMetaData.h"
-#include "app/ModuleSteps.h"
 #include "app/forms/fmVeryFirstWindow.h"
+#include "app/modules/ModuleSteps.h"
+#include "app/settings/DiversMetaData.h"
 
 namespace {
 void LoadTheDiversMetaData(TXalCluster&) { LoadDiversMetaData(); }

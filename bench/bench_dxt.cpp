@@ -29,7 +29,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "app/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "platform/Stream.h"
 #include "render/core/images/Colours.h"
 #include "render/core/images/DXTCompression.h"

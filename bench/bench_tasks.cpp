@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "app/CalqueTask.h"
-#include "app/TaskControler.h"
-#include "app/TaskMicroControler.h"
-#include "app/TaskRealTimeSorter.h"
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskControler.h"
+#include "app/tasks/TaskMicroControler.h"
+#include "app/tasks/TaskRealTimeSorter.h"
 #include "foundation/services/Task.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/AppClassList.h"
 #include "app/AppSteps.h"
-#include "app/ModuleSteps.h"
-#include "game/XalCluster_RegisterClass_SkullRing.h"
+#include "app/modules/ModuleSteps.h"
+#include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/RenderCoreClasses.h"
 #include "render/core/RenderCoreSteps.h"

@@ -1,18 +1,18 @@
 // vargants: the game's entry point. It grows into the game with every subsystem.
 #include <cstdio>
 
+#include "foundation/containers/NewList.h"
 #include "foundation/memory/BlocMemManager.h"
-#include "foundation/services/EarlySwitchReader.h"
 #include "foundation/memory/HeapArena.h"
 #include "foundation/memory/MemoryPageAllocator.h"
-#include "foundation/containers/NewList.h"
 #include "foundation/memory/PileAlloc.h"
-#include "foundation/services/StartupSwitches.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalMemMonitor.h"
+#include "foundation/services/EarlySwitchReader.h"
+#include "foundation/services/StartupSwitches.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
-#include "game/XalCluster_SkullRing.h"
+#include "game/modules/XalCluster_SkullRing.h"
 #include "platform/SystemInfo.h"
 
 namespace {

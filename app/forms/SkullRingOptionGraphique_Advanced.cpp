@@ -1,9 +1,9 @@
 #include "app/forms/SkullRingOptionGraphique_Advanced.h"
 
-#include "app/OptionGraphic_Config.h"
-#include "app/OptionGraphic_Divers.h"
-#include "app/OptionGraphic_General.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
 
 XAL_IMPLEMENT_CLASS(TSkullRingOptionGraphique_Advanced)
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/OptionGraphic_Compatibility.h"
-#include "app/OptionGraphic_Divers.h"
-#include "app/OptionGraphic_General.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "app/graphics/OptionGraphic_Compatibility.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
 
 XAL_IMPLEMENT_CLASS(TSkullRingOptionGraphique_Expert)
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/OptionGraphic_Config.h"
-#include "app/OptionGraphic_General.h"
-#include "app/XalDirectXResolution.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/graphics/XalDirectXResolution.h"
 #include "platform/Dialog.h"
 #include "platform/DisplayModes.h"
 #include "platform/MachineFacts.h"

@@ -3,7 +3,7 @@
 // splash and start-up waits until a choice lets it go on. Closing the window ends the process
 // with status 0.
 
-#include "app/XalCluster.h"
+#include "app/modules/XalCluster.h"
 
 class TXalCluster_StartWindow : public TXalCluster {
     XAL_CLASS(TXalCluster_StartWindow, TXalCluster)

@@ -1,10 +1,10 @@
 #include "app/forms/fmDBConfigForm.h"
 
-#include "app/MainOptionGraphicStaticInformation.h"
 #include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmOptionSound.h"
 #include "app/forms/fmStartWindow.h"
 #include "app/forms/fmVersionInfo.h"
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
 #include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "platform/Application.h"

@@ -1,8 +1,8 @@
 #include "app/forms/fmOptionGraphic.h"
 
-#include "app/MainOptionGraphicForForm.h"
-#include "app/MainOptionGraphicStaticInformation.h"
-#include "app/OptionGraphic_General.h"
+#include "app/graphics/MainOptionGraphicForForm.h"
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
+#include "app/graphics/OptionGraphic_General.h"
 #include "platform/forms/FormService.h"
 
 TfmOptionGraphic::TfmOptionGraphic() : TForm("fmOptionGraphic", "Video settings") {

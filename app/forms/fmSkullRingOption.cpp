@@ -1,10 +1,10 @@
 #include "app/forms/fmSkullRingOption.h"
 
-#include "app/OptionGraphic_General.h"
 #include "app/forms/ShellWindowHooks.h"
 #include "app/forms/SkullRingOptionGraphique_Advanced.h"
 #include "app/forms/SkullRingOptionGraphique_Expert.h"
 #include "app/forms/SkullRingOptionGraphique_General.h"
+#include "app/graphics/OptionGraphic_General.h"
 #include "platform/forms/FormService.h"
 
 TfmSkullRingOption::TfmSkullRingOption() : TForm("fmSkullRingOption", "Video settings") {

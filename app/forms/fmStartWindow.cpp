@@ -1,9 +1,9 @@
 #include "app/forms/fmStartWindow.h"
 
-#include "app/MainOptionGraphicStaticInformation.h"
 #include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmOptionSound.h"
 #include "app/forms/fmReadMeFirst.h"
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Application.h"

@@ -1,6 +1,6 @@
 #include "render/core/DirectDrawSurfaceFactory.h"
 
-#include "app/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalDirectX8Init.h"
 

@@ -1,8 +1,8 @@
 #include "render/core/RenderCoreSteps.h"
 
-#include "app/ModuleSteps.h"
-#include "app/QuitGame.h"
-#include "app/TaskControlerKardun.h"
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/QuitGame.h"
+#include "app/tasks/TaskControlerKardun.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/device/GraphicsBackend.h"
 #include "render/core/NewDirectXForm.h"

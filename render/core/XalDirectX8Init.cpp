@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/D3DPixelFormatDico.h"
-#include "app/OptionGraphic_Compatibility.h"
-#include "app/OptionGraphic_Divers.h"
-#include "app/OptionGraphic_General.h"
-#include "app/XalDirectXResolution.h"
+#include "app/graphics/D3DPixelFormatDico.h"
+#include "app/graphics/OptionGraphic_Compatibility.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/graphics/XalDirectXResolution.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Application.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/D3DPixelFormatInfo.h"
+#include "app/graphics/D3DPixelFormatInfo.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalException.h"
 #include "platform/device/Device.h"

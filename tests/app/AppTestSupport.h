@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CalqueTask.h"
-#include "app/TaskControler.h"
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskControler.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/Task.h"

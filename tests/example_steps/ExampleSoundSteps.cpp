@@ -1,7 +1,7 @@
 #include "ExampleSoundSteps.h"
 
-#include "app/ModuleSteps.h"
-#include "app/XalCluster.h"
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/XalCluster.h"
 #include "foundation/services/XalLogger.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/TextCase.h"
 #include "app/AppClassList.h"
-#include "app/XalLigneCommandeQDL.h"
+#include "app/settings/XalLigneCommandeQDL.h"
+#include "foundation/text/TextCase.h"
 #include "game/LibraryRegistration.h"
-#include "game/XalCluster_RegisterClass_SkullRing.h"
+#include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ModuleSteps.h"
-#include "app/XalCluster.h"
-#include "app/XalCluster_Application.h"
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/XalCluster.h"
+#include "app/modules/XalCluster_Application.h"
 #include "foundation/object/XalException.h"
 #include "game/LibraryRegistration.h"
-#include "game/XalCluster_Son.h"
+#include "game/modules/XalCluster_Son.h"
 #include "platform/DebugOutput.h"
 #include "tests/example_steps/ExampleSoundSteps.h"
 

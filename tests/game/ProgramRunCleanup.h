@@ -2,10 +2,10 @@
 // What a test that runs the program's root frees afterwards: the program never frees its
 // modules, controller, profiles and handlers, and leaves the platform's hooks set.
 
-#include "app/ProgramRun.h"
-#include "app/TaskControlerKardun.h"
-#include "app/XalAssertHandler.h"
-#include "app/XalCluster.h"
+#include "app/modules/ProgramRun.h"
+#include "app/modules/XalCluster.h"
+#include "app/settings/XalAssertHandler.h"
+#include "app/tasks/TaskControlerKardun.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/XalProfile.h"
 #include "platform/Application.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/XalDirectXResolution.h"
+#include "app/graphics/XalDirectXResolution.h"
 #include "foundation/object/XalException.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"

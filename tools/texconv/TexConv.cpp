@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"

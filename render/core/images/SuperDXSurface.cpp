@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "foundation/containers/XalFastBitmap.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/GraphicSettingsFixture.h"
-#include "app/QuitGame.h"
-#include "app/XalCluster_ConfigForm.h"
+#include "app/graphics/GraphicSettingsFixture.h"
+#include "app/modules/QuitGame.h"
+#include "app/modules/XalCluster_ConfigForm.h"
 #include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "platform/Application.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/GraphicSettingsFixture.h"
-#include "app/MainOptionGraphicForForm.h"
 #include "app/forms/fmOptionGraphic.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "app/graphics/GraphicSettingsFixture.h"
+#include "app/graphics/MainOptionGraphicForForm.h"
 #include "platform/forms/FormOnDisplay.h"
 
 namespace {

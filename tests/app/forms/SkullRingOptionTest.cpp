@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "../GraphicSettingsFixture.h"
-#include "app/OptionGraphic_Compatibility.h"
-#include "app/OptionGraphic_Config.h"
-#include "app/OptionGraphic_Divers.h"
-#include "app/XalDirectXResolution.h"
+#include "app/graphics/GraphicSettingsFixture.h"
+#include "app/forms/ShellWindowHooks.h"
 #include "app/forms/SkullRingOptionGraphique_Expert.h"
 #include "app/forms/SkullRingOptionGraphique_General.h"
-#include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmSkullRingOption.h"
+#include "app/graphics/OptionGraphic_Compatibility.h"
+#include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/XalDirectXResolution.h"
 #include "platform/forms/FormService.h"
 
 namespace {

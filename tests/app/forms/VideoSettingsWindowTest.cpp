@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "../GraphicSettingsFixture.h"
-#include "app/MainOptionGraphicForForm.h"
-#include "app/OptionGraphicForFormCustom.h"
-#include "app/OptionGraphicForFormDetail.h"
+#include "app/graphics/GraphicSettingsFixture.h"
 #include "app/forms/fmOptionGraphic.h"
+#include "app/graphics/MainOptionGraphicForForm.h"
+#include "app/graphics/OptionGraphicForFormCustom.h"
+#include "app/graphics/OptionGraphicForFormDetail.h"
 #include "foundation/containers/NewList.h"
 #include "platform/forms/FormService.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "platform/Clock.h"
 #include "platform/device/NullDevice.h"
 #include "render/core/DirectDrawSurfaceFactory.h"

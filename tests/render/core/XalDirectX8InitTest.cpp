@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/D3DPixelFormatDico.h"
-#include "app/XalDirectXResolution.h"
+#include "app/graphics/D3DPixelFormatDico.h"
+#include "app/graphics/XalDirectXResolution.h"
 #include "foundation/object/XalException.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"

@@ -1,0 +1,13 @@
+#include "app/settings/XalLigneCommandeQDL.h"
+
+#include "foundation/containers/XalDico.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalLigneCommandeQDL)
+void TXalLigneCommandeQDL::BindProperties(TPropertyBinder<TXalLigneCommandeQDL>& b) {
+    b.prop("Dico", &TXalLigneCommandeQDL::FDico).owned();
+}
+
+void TXalLigneCommandeQDL::ReleaseResources() {
+    XalFreeAndNil(FDico);
+    TSuperXalObject::ReleaseResources();
+}

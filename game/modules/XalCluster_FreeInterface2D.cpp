@@ -1,0 +1,62 @@
+#include "game/modules/XalCluster_FreeInterface2D.h"
+
+#include "app/modules/ModuleSteps.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "foundation/object/XalNotifyEventObject.h"
+#include "foundation/services/XalLogger.h"
+#include "game/modules/XalCluster_LoadQDL.h"
+#include "qdl/db/QDLDatabase.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_FreeInterface2D)
+void TXalCluster_FreeInterface2D::BindProperties(TPropertyBinder<TXalCluster_FreeInterface2D>& b) {
+    b.readonly("RequestQuitASAP", &TXalCluster_FreeInterface2D::GetRequestQuitASAP);
+}
+
+namespace {
+const TModuleStep kOpenSteps[] = {
+    {"note the interface scene's frame count", 10, nullptr},
+    {"open the main frame as the top frame", 10, nullptr},
+};
+const TModuleStep kCloseSteps[] = {
+    {"close the modal control, empty the modal pile, pop the frames opened since", 10, nullptr},
+};
+const TModuleStepRegistrar kOpenRegistrar{"TXalCluster_FreeInterface2D", kOpenSteps};
+const TModuleStepRegistrar kCloseRegistrar{"TXalCluster_FreeInterface2D", kCloseSteps};
+}  // namespace
+
+void TXalCluster_FreeInterface2D::DeclareSubClusters() {
+    inherited::DeclareSubClusters();
+    FLoad = XalNew<TXalCluster_LoadQDL>(FNamespace, false, FMask);
+}
+
+void TXalCluster_FreeInterface2D::ReleaseResources() {
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (db->IsRegistered(this)) db->ForgetObject(this);
+    if (FLoad) {
+        FLoad->Shutdown();
+        XalFreeAndNil(FLoad);
+    }
+    XalFreeAndNil(FRequestQuitASAP);
+    inherited::ReleaseResources();
+}
+
+void TXalCluster_FreeInterface2D::OnRequestQuitASAP(TSuperXalObject*, int32_t) { RequestQuit(); }
+
+void TXalCluster_FreeInterface2D::Initialise() {
+    inherited::Initialise();
+    if (GetCurrentRun() == 0) {
+        FRequestQuitASAP = XalNew<TXalNotifyEventObject_WithEvent>(
+            TXalNotifyEvent::Of<&TXalCluster_FreeInterface2D::OnRequestQuitASAP>(this));
+        if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject(FNamespace + "/XalCluster", this);
+        FLoad->Run();
+    }
+    const std::string frame = FNamespace + "/MainFrame";
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || !db->FindObject(frame)) SendDebugMessage(ClassName() + " : no frame " + frame);
+    RunModuleSteps(*this, kOpenSteps);
+    FQuitRequested = false;
+    if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetRenderingSuspended(false);
+    SendDebugMessage("Loop : " + FNamespace);
+    RunLoop();
+    RunModuleSteps(*this, kCloseSteps);
+}

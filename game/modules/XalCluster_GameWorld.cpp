@@ -1,0 +1,91 @@
+#include "game/modules/XalCluster_GameWorld.h"
+
+#include "app/modules/ModuleSteps.h"
+#include "foundation/services/XalLogger.h"
+#include "game/MatchFolders.h"
+#include "game/NewCarteEnvironment.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+
+XAL_IMPLEMENT_CLASS(TXalCluster_GameWorld)
+
+namespace {
+void Environment(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).ApplyEnvironment(); }
+void MacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).LoadMacroBlockGraph(); }
+void ForgetMacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).UnloadMacroBlockGraph(); }
+
+const TModuleStep kRunSteps[] = {
+    {"TGameWorld from CarteInfo/MapInfo, its four preparation steps", 7, nullptr},
+    {"THelperSpiraleGameWorld and THelperAltitude", 7, nullptr},
+    {"preload the map's resources (-ressourceMap)", 9, nullptr},
+    {"scanner-tree root", 7, nullptr},
+    {"TPathControlerKardun over TPathControlerCaseOccupationKardun", 7, nullptr},
+    {"the map's lighting (Environment.qdl)", 3, &Environment},
+    {"sun light of the map's lighting", 5, nullptr},
+    {"path cells of every case", 7, nullptr},
+    {"MacroBlockGraph.qdl when the map has one", 3, &MacroBlocks},
+    {"macro-block graph, path cache, path controller on macro-blocks", 7, nullptr},
+    {"floors of the game world", 7, nullptr},
+    {"expanded-case reduction task", 7, nullptr},
+    {"TTaskTestManager when none exists", 13, nullptr},
+};
+const TModuleStep kShutdownSteps[] = {
+    {"kill the expanded-case reduction task", 7, nullptr},
+    {"release the path controller, scanner tree, helpers and game world", 7, nullptr},
+    {"forget the namespace MacroBlockGraph", 3, &ForgetMacroBlocks},
+};
+const TModuleStepRegistrar kRunRegistrar{"TXalCluster_GameWorld", kRunSteps};
+const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_GameWorld", kShutdownSteps};
+}  // namespace
+
+void TXalCluster_GameWorld::Initialise() {
+    inherited::Initialise();
+    RunModuleSteps(*this, kRunSteps);
+}
+
+void TXalCluster_GameWorld::ApplyEnvironment() {
+    TQDLDatabase_Load* load = TQDLDatabase_Load::Global();
+    if (!load || !TQDLDatabase::Global()) return;
+    const std::string file = MapToPlayFolder() + TNewCarteEnvironment::kFileName;
+    TObjectVector loaded;
+    load->LoadFile(file, &loaded);
+    TNewCarteEnvironment* env = nullptr;
+    for (TSuperXalObject* o : loaded)
+        if (!env) env = dynamic_cast<TNewCarteEnvironment*>(o);
+    if (env) {
+        FSun.Direction[0] = env->SoleilDirectionX;
+        FSun.Direction[1] = env->SoleilDirectionY;
+        FSun.Direction[2] = env->SoleilDirectionZ;
+        FSun.Diffuse = ScaleArgb(env->SoleilCouleur, 0.5f);
+        FSun.Specular = 0;
+        FSun.Ambient = ScaleArgb(env->AmbiantCouleur, 0.5f);
+    } else {
+        SendDebugMessage("Game world : no TNewCarteEnvironment in " + file);
+    }
+    // The lighting was only read: it goes with its name.
+    TQDLDatabase* db = TQDLDatabase::Global();
+    for (TSuperXalObject* o : loaded) {
+        if (db->IsRegistered(o)) db->ForgetObject(o);
+        XalFree(o);
+    }
+}
+
+void TXalCluster_GameWorld::LoadMacroBlockGraph() {
+    const std::string file = MapToPlayFolder() + kMacroBlockFile;
+    TDirectoryManager* dm = DirectoryManager();
+    FMacroBlocks = dm && dm->FileExists(file);
+    if (!FMacroBlocks) return;
+    LoadQDLMasks({{kMacroBlockNamespace, {file}, false}}, &FMacroBlockObjects);
+}
+
+void TXalCluster_GameWorld::UnloadMacroBlockGraph() {
+    ReleaseQDLObjects(FMacroBlockObjects);
+    ForgetQDLNamespace(kMacroBlockNamespace);
+    FMacroBlocks = false;
+}
+
+void TXalCluster_GameWorld::AfterShutdown() {
+    RunModuleSteps(*this, kShutdownSteps);
+    inherited::AfterShutdown();
+}

@@ -1,0 +1,325 @@
+#include "game/modules/XalCluster_InAndOutGame.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/QuitGame.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "foundation/object/XalException.h"
+#include "foundation/object/XalNotifyEventObject.h"
+#include "foundation/services/CommandLineOptions.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/text/XalUtils.h"
+#include "game/MatchFolders.h"
+#include "game/modules/XalClusterMapAndUnit.h"
+#include "game/modules/XalCluster_FreeInterface2D.h"
+#include "game/modules/XalCluster_InitInGame.h"
+#include "game/modules/XalCluster_LoadMenuInterface2D.h"
+#include "game/modules/XalCluster_LoadObjets3D.h"
+#include "game/modules/XalCluster_LoadQDL.h"
+#include "game/modules/XalCluster_Loading.h"
+#include "game/modules/XalCluster_OutGame.h"
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLDatabase.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_InAndOutGame)
+void TXalCluster_InAndOutGame::BindProperties(TPropertyBinder<TXalCluster_InAndOutGame>& b) {
+    b.readonly("PlayMapInSender", &TXalCluster_InAndOutGame::GetPlayMapInSender);
+    b.readonly("QuitToMenu", &TXalCluster_InAndOutGame::GetQuitToMenu);
+}
+
+namespace {
+TXalCluster_InAndOutGame* gInAndOutGame = nullptr;
+
+std::string ExceptionClassName(const std::exception& e) {
+    const char* raw = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(raw);
+}
+
+const TModuleStep kStartSteps[] = {{"close and free the splash window", 3, nullptr}};
+const TModuleStep kMinimiseSteps[] = {{"TXalDirectX8Init.MinimizeWindow", 4, nullptr}};
+// Filled with the save manager: refreshes the save index and saves as "PanicSave" without a
+// screenshot.
+const TModuleStep kPanicSaveSteps[] = {{"panic save \"PanicSave\"", 12, nullptr}};
+const TModuleStepRegistrar kStartRegistrar{"TXalCluster_InAndOutGame", kStartSteps};
+const TModuleStepRegistrar kMinimiseRegistrar{"TXalCluster_InAndOutGame", kMinimiseSteps};
+const TModuleStepRegistrar kPanicSaveRegistrar{"TXalCluster_InAndOutGame", kPanicSaveSteps};
+
+std::string LastStep(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+}  // namespace
+
+TXalCluster_InAndOutGame* TXalCluster_InAndOutGame::Global() { return gInAndOutGame; }
+
+TXalCluster_InAndOutGame::TMapNameOfSender& TXalCluster_InAndOutGame::MapNameOfSender() {
+    static TMapNameOfSender f;
+    return f;
+}
+
+TXalCluster_InAndOutGame::TSaveIndexLookup& TXalCluster_InAndOutGame::SaveIndex() {
+    static TSaveIndexLookup f;
+    return f;
+}
+
+void TXalCluster_InAndOutGame::RegisterVarGlobal() {
+    inherited::RegisterVarGlobal();
+    gInAndOutGame = this;
+}
+
+void TXalCluster_InAndOutGame::ReleaseResources() {
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (db->IsRegistered(this)) db->ForgetObject(this);
+    for (TXalCluster** p : {&FMouse, &FIntro, &FMenuInterface, &FOutGame, &FInitInGame, &FMapAndUnit, &FObjets3D,
+                            &FFirstLoading, &FLoading}) {
+        FreeClusterTree(*p);
+        *p = nullptr;
+    }
+    XalFreeAndNil(FPlayMapInSender);
+    XalFreeAndNil(FQuitToMenuEvent);
+    if (gInAndOutGame == this) gInAndOutGame = nullptr;
+    inherited::ReleaseResources();
+}
+
+TXalCluster* TXalCluster_InAndOutGame::CreatePhase(TPhase phase) {
+    switch (phase) {
+        case TPhase::Mouse:
+            return XalNew<TXalCluster_LoadQDL>("M3D/MOUSE", false, "DataLight\\Interface2D\\Mouse\\*.qdl");
+        case TPhase::Intro:
+            return XalNew<TXalCluster_FreeInterface2D>("M3D/INTRO", "DataLight\\Interface2D\\Intro\\*.qdl");
+        case TPhase::MenuInterface: return XalNew<TXalCluster_LoadMenuInterface2D>();
+        case TPhase::OutGame: return XalNew<TXalCluster_OutGame>();
+        case TPhase::InitInGame: return XalNew<TXalCluster_InitInGame>();
+        case TPhase::MapAndUnit: return XalNew<TXalClusterMapAndUnit>();
+        case TPhase::Objets3D: return XalNew<TXalCluster_LoadObjets3D>();
+        case TPhase::FirstLoading: return XalNew<TXalCluster_Loading>("MainFrame_FirstLoading");
+        case TPhase::Loading: return XalNew<TXalCluster_Loading>("MainFrame");
+    }
+    return nullptr;
+}
+
+TXalCluster* TXalCluster_InAndOutGame::GetPhase(TPhase phase) const {
+    switch (phase) {
+        case TPhase::Mouse: return FMouse;
+        case TPhase::Intro: return FIntro;
+        case TPhase::MenuInterface: return FMenuInterface;
+        case TPhase::OutGame: return FOutGame;
+        case TPhase::InitInGame: return FInitInGame;
+        case TPhase::MapAndUnit: return FMapAndUnit;
+        case TPhase::Objets3D: return FObjets3D;
+        case TPhase::FirstLoading: return FFirstLoading;
+        case TPhase::Loading: return FLoading;
+    }
+    return nullptr;
+}
+
+void TXalCluster_InAndOutGame::DeclareSubClusters() {
+    FOutGame = CreatePhase(TPhase::OutGame);
+    FInitInGame = CreatePhase(TPhase::InitInGame);
+    FMapAndUnit = CreatePhase(TPhase::MapAndUnit);
+    FObjets3D = CreatePhase(TPhase::Objets3D);
+    FMenuInterface = CreatePhase(TPhase::MenuInterface);
+    FMouse = CreatePhase(TPhase::Mouse);
+    FIntro = CreatePhase(TPhase::Intro);
+    inherited::DeclareSubClusters();
+}
+
+// ---- requests ----
+
+const std::string& TXalCluster_InAndOutGame::GetMapToPlay() const { return MapToPlay(); }
+
+bool TXalCluster_InAndOutGame::SetMapToPlay(const std::string& name) {
+    if (!IsInstalledMap(name)) {
+        SendDebugMessage("Map \"" + name + "\" refused: not an installed map");
+        return false;
+    }
+    MapToPlay() = name;
+    return true;
+}
+
+bool TXalCluster_InAndOutGame::PlayMap(const std::string& name) {
+    if (!SetMapToPlay(name)) return false;
+    FEndOfLoop = true;
+    FPlayRequested = true;
+    if (!SameTextCI(name, FMapPlaying)) FMapChange = true;
+    return true;
+}
+
+void TXalCluster_InAndOutGame::QuitToMenu() {
+    FBackToMenu = true;
+    FMapChange = true;
+    FEndOfLoop = true;
+}
+
+void TXalCluster_InAndOutGame::EndMatch() { FEndOfLoop = true; }
+
+bool TXalCluster_InAndOutGame::LoadSavedGame(const std::string& saveName) {
+    TSaveEntry entry;
+    if (!SaveIndex() || !SaveIndex()(saveName, entry)) {
+        SendDebugMessage("Saved game \"" + saveName + "\" refused: not in the save index");
+        return false;
+    }
+    if (!IsSingleNameComponent(entry.Folder) || !IsSingleNameComponent(entry.PackName)) {
+        SendDebugMessage("Saved game \"" + saveName + "\" refused: its folder or pack is not a single name");
+        return false;
+    }
+    if (!SetMapToPlay(entry.MapName)) return false;
+    if (auto* objets = dynamic_cast<TXalCluster_LoadObjets3D*>(FObjets3D))
+        objets->SetSavedGame(entry.Folder, entry.PackName);
+    FEndOfLoop = true;
+    FPlayRequested = true;
+    if (!SameTextCI(entry.MapName, FMapPlaying)) FMapChange = true;
+    return true;
+}
+
+void TXalCluster_InAndOutGame::OnPlayMapInSender(TSuperXalObject* sender, int32_t) {
+    std::string name;
+    if (MapNameOfSender()) name = MapNameOfSender()(sender);
+    else if (sender) name = LastStep(GetQDLName(sender));
+    PlayMap(name);
+}
+
+void TXalCluster_InAndOutGame::OnQuitToMenu(TSuperXalObject*, int32_t) { QuitToMenu(); }
+
+void TXalCluster_InAndOutGame::ClearRequests() { FPlayRequested = FBackToMenu = FMapChange = FEndOfLoop = false; }
+
+bool TXalCluster_InAndOutGame::ShouldStopLoop() {
+    if (FInMatch && (FBackToMenu || FMapChange || FEndOfLoop)) return true;
+    return FInMenus && FPlayRequested;
+}
+
+// ---- the loop ----
+
+void TXalCluster_InAndOutGame::QuitIfTerminated() {
+    // The steps quit by themselves; a window closed while nothing stepped (a load, a loading
+    // screen) is seen here and is the user's quit all the same.
+    if (platform::Application().Terminated()) QuitGameInOrder(EQuitGame("Application terminated outside a step", 1));
+}
+
+void TXalCluster_InAndOutGame::RunPhase(TXalCluster* phase) {
+    if (phase) phase->Run();
+    QuitIfTerminated();
+}
+
+void TXalCluster_InAndOutGame::ShutPhase(TXalCluster* phase) {
+    if (phase) phase->Shutdown();
+    QuitIfTerminated();
+}
+
+void TXalCluster_InAndOutGame::RunAndShutLoading(TXalCluster* loading) {
+    RunPhase(loading);
+    ShutPhase(loading);
+}
+
+void TXalCluster_InAndOutGame::RunLoopAndCheck() {
+    RunLoop();
+    QuitIfTerminated();
+}
+
+void TXalCluster_InAndOutGame::Initialise() {
+    inherited::Initialise();
+    if (!FPlayMapInSender)
+        FPlayMapInSender = XalNew<TXalNotifyEventObject_WithEvent>(
+            TXalNotifyEvent::Of<&TXalCluster_InAndOutGame::OnPlayMapInSender>(this));
+    if (!FQuitToMenuEvent)
+        FQuitToMenuEvent =
+            XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&TXalCluster_InAndOutGame::OnQuitToMenu>(this));
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (!db->IsRegistered(this)) db->AddObject(kDatabaseName, this);
+    // Every module's table is known by now: the log says once what later subsystems still owe.
+    const std::vector<std::string> waiting = PendingModuleSteps();
+    SendDebugMessage("Steps still waiting for later subsystems : " + std::to_string(waiting.size()));
+    for (const std::string& w : waiting) SendDebugMessage("Waiting : " + w.substr(w.find(" : ") + 3));
+    // A binding that fills no row would leave its step waiting without a word.
+    if (const TModuleStepRegistry* steps = ProgramSteps())
+        for (const std::string& p : StepBindingProblems(*steps)) SendDebugMessage(p);
+    RunModuleSteps(*this, kStartSteps);
+
+    bool menusFirst = true;
+    std::string map;
+    if (TXalLigneCommande* cl = XalLigneCommande()) {
+        menusFirst = cl->GetBool(kStartWindowOption);
+        cl->GetValue("-map", map);
+    }
+    if (!map.empty()) SetMapToPlay(map);
+
+    if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
+    if (!FLoading) FLoading = CreatePhase(TPhase::Loading);
+
+    RunPhase(FMouse);
+    RunPhase(FIntro);
+    RunAndShutLoading(FFirstLoading);
+    RunPhase(FMenuInterface);
+
+    for (bool first = true;; first = false) {
+        if (!first || menusFirst) ShowMenus();
+        RunAndShutLoading(FLoading);
+        ClearRequests();
+        RunPhase(FInitInGame);
+        PlayMaps();
+        ShutPhase(FInitInGame);
+    }
+}
+
+void TXalCluster_InAndOutGame::ShowMenus() {
+    FInMenus = true;
+    ClearRequests();
+    RunPhase(FOutGame);
+    RunLoopAndCheck();
+    ShutPhase(FOutGame);
+    FInMenus = FInMatch = false;
+}
+
+void TXalCluster_InAndOutGame::PlayMaps() {
+    do {
+        FMapPlaying = MapToPlay();
+        if (!IsInstalledMap(FMapPlaying)) {
+            // Nothing to load: back to the menus, which wait for the player's choice.
+            SendDebugMessage("No installed map to play (\"" + FMapPlaying + "\"): back to the menus");
+            FMapPlaying.clear();
+            return;
+        }
+        RunPhase(FMapAndUnit);
+        Play();
+        RunAndShutLoading(FLoading);
+        ShutPhase(FMapAndUnit);
+        FMapPlaying.clear();
+    } while (!(FMapChange && FBackToMenu));
+}
+
+void TXalCluster_InAndOutGame::Play() {
+    FInMatch = true;
+    ClearRequests();
+    do {
+        RunPhase(FObjets3D);
+        RunLoopAndCheck();
+        ShutPhase(FObjets3D);
+    } while (!FEndOfLoop);
+    FInMatch = FInMenus = false;
+}
+
+void TXalCluster_InAndOutGame::OnCriticalFailure(const std::exception& e) {
+    const std::string message = e.what();
+    if (FInMatch) {
+        RunModuleSteps(*this, kMinimiseSteps);
+        const platform::TDialogAnswer answer = platform::ShowDialog(
+            platform::TDialogIcon::Error, platform::TDialogButtons::YesNo, "Critical Failure",
+            "Critical Failure with message : " + message + "\nDo you wish to try to save your game ?\nThe game will quit after.");
+        if (answer == platform::TDialogAnswer::Yes) {
+            RunModuleSteps(*this, kPanicSaveSteps);
+            if (kPanicSaveSteps[0].Run) platform::ShowMessage("Panic save done !");
+        }
+    } else {
+        ShowCriticalFailure(message);
+    }
+    QuitGameInOrder(EQuitGame("Exception de type [" + ExceptionClassName(e) + "] de message : [" + message + "]", 0, true));
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The game's last top-level module: its run phase is the game and never returns. It shows the
+// intro, then loops over the menus, the loading screen, the match set-up and the maps until
+// the program quits. The phase modules are fields, not sub-modules: each is run and shut down
+// again at every pass, so a shut-down phase leaves nothing behind for the next one.
+//
+// Interface data reaches the module through the database ("M3D/SYSTEM/XalCluster_InAndOutGame")
+// and fires its events; the requests only set flags that the running loop reads at its next
+// step (ShouldStopLoop). The process ends only through the orderly quit.
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "app/modules/XalClusterWithApplicationRun_Vargants.h"
+
+class TXalCluster_Loading;
+class TXalCluster_LoadObjets3D;
+class TXalNotifyEventObject_WithEvent;
+
+class TXalCluster_InAndOutGame : public TXalClusterWithApplicationRun_Vargants {
+    XAL_CLASS(TXalCluster_InAndOutGame, TXalClusterWithApplicationRun_Vargants)
+public:
+    static constexpr const char* kDatabaseName = "M3D/SYSTEM/XalCluster_InAndOutGame";
+
+    enum class TPhase { Mouse, Intro, MenuInterface, OutGame, InitInGame, MapAndUnit, Objets3D, FirstLoading, Loading };
+
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalCluster_InAndOutGame* Global();
+
+    void DeclareSubClusters() override;
+    // The game; never returns (the process ends through the orderly quit).
+    void Initialise() override;
+    bool ShouldStopLoop() override;
+    // An exception other than EQuitGame escaped a menu or match loop: the panic save is offered
+    // in a match, then the program quits in order after a failure.
+    void OnCriticalFailure(const std::exception& e) override;
+
+    // ---- requests (interface data, effects, saves) ----
+    // Plays `name` next. Refused, and reported, unless it names an installed map.
+    bool PlayMap(const std::string& name);
+    // Ends the match and goes back to the menus.
+    void QuitToMenu();
+    // Ends the match; the same map is loaded again.
+    void EndMatch();
+    // Plays a saved game found in the save index; refused, and reported, when the index does
+    // not know it.
+    bool LoadSavedGame(const std::string& saveName);
+
+    TXalNotifyEventObject_WithEvent* GetPlayMapInSender() const { return FPlayMapInSender; }
+    TXalNotifyEventObject_WithEvent* GetQuitToMenu() const { return FQuitToMenuEvent; }
+
+    const std::string& GetMapToPlay() const;
+    // Sets the map to play without a request (start-up, the command line); same checks as PlayMap.
+    bool SetMapToPlay(const std::string& name);
+    // The map being played; empty outside a map.
+    const std::string& GetMapPlaying() const { return FMapPlaying; }
+    bool IsInMatch() const { return FInMatch; }
+    bool IsInMenus() const { return FInMenus; }
+    bool IsPlayRequested() const { return FPlayRequested; }
+    bool IsBackToMenu() const { return FBackToMenu; }
+    bool IsMapChange() const { return FMapChange; }
+    bool IsEndOfLoop() const { return FEndOfLoop; }
+
+    // How a sender of PlayMapInSender carries the map name (the interface's controls say);
+    // nil: the sender's name in the database after its last "/".
+    using TMapNameOfSender = std::function<std::string(TSuperXalObject* sender)>;
+    static TMapNameOfSender& MapNameOfSender();
+
+    // A saved game as the save index describes it.
+    struct TSaveEntry {
+        std::string Folder;
+        std::string PackName;
+        std::string MapName;
+    };
+    // The save index: fills the entry and answers true when it knows the save. Nil until the
+    // sessions fill it.
+    using TSaveIndexLookup = std::function<bool(const std::string& saveName, TSaveEntry& entry)>;
+    static TSaveIndexLookup& SaveIndex();
+
+    TXalCluster* GetPhase(TPhase phase) const;
+
+protected:
+    // Builds one phase module (tests replace them). The loading screens come from here too.
+    virtual TXalCluster* CreatePhase(TPhase phase);
+
+private:
+    void OnPlayMapInSender(TSuperXalObject* sender, int32_t value);
+    void OnQuitToMenu(TSuperXalObject* sender, int32_t value);
+    void ClearRequests();
+    // Runs the phase; a termination seen while it ran ends the program in order.
+    void RunPhase(TXalCluster* phase);
+    void ShutPhase(TXalCluster* phase);
+    void RunAndShutLoading(TXalCluster* loading);
+    void RunLoopAndCheck();
+    void QuitIfTerminated();
+    void ShowMenus();
+    void PlayMaps();
+    void Play();
+
+    bool FPlayRequested = false;
+    bool FBackToMenu = false;
+    bool FMapChange = false;
+    bool FEndOfLoop = false;
+    bool FInMatch = false;
+    bool FInMenus = false;
+    std::string FMapPlaying;
+
+    TXalCluster* FMouse = nullptr;
+    TXalCluster* FIntro = nullptr;
+    TXalCluster* FMenuInterface = nullptr;
+    TXalCluster* FOutGame = nullptr;
+    TXalCluster* FInitInGame = nullptr;
+    TXalCluster* FMapAndUnit = nullptr;
+    TXalCluster* FObjets3D = nullptr;
+    TXalCluster* FFirstLoading = nullptr;
+    TXalCluster* FLoading = nullptr;
+    TXalNotifyEventObject_WithEvent* FPlayMapInSender = nullptr;
+    TXalNotifyEventObject_WithEvent* FQuitToMenuEvent = nullptr;
+};

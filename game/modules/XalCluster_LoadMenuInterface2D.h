@@ -1,0 +1,11 @@
+#pragma once
+// The interfaces every menu and match shares (dialog boxes, messages, load, save and quit
+// menus), loaded once into their namespaces.
+
+#include "app/modules/XalCluster.h"
+
+class TXalCluster_LoadMenuInterface2D : public TXalCluster {
+    XAL_CLASS(TXalCluster_LoadMenuInterface2D, TXalCluster)
+public:
+    void Initialise() override;
+};

@@ -1,0 +1,91 @@
+#include "game/modules/XalCluster_LoadObjets3D.h"
+
+#include "app/modules/ModuleSteps.h"
+#include "foundation/services/XalLogger.h"
+
+XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
+
+namespace {
+const TModuleStep kMapSteps[] = {
+    {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
+    {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
+    {"release earlier units, load the map's Objets3D, prepare the camps", 12, nullptr},
+    {"tournament editor window (-Editor)", 13, nullptr},
+    {"the starting point's Objets3D", 12, nullptr},
+    {"editor hook of decor meshes", 13, nullptr},
+    {"the map's default effect folder", 8, nullptr},
+    {"the effect maps of the player's choices", 8, nullptr},
+    {"TLoadEffetMap.LaunchMains", 8, nullptr},
+    {"replay-run message and host synchronisation", 12, nullptr},
+};
+const TModuleStep kSaveSteps[] = {
+    {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
+    {"the save's pack or folder as a file source", 12, nullptr},
+    {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, nullptr},
+    {"the save's effect map, its orders resumed", 8, nullptr},
+    {"remove the save's file source", 12, nullptr},
+};
+const TModuleStep kShutdownSteps[] = {
+    {"close the interface scene's controls", 10, nullptr},
+    {"per-camp map data and player-information helpers", 9, nullptr},
+    {"unload the effect maps, release TLoadEffetMap", 8, nullptr},
+    {"release the units of saves and TLoadObjets3D", 12, nullptr},
+    {"reset the unit-identifier database", 7, nullptr},
+    {"clean-up message of the game-parameter synchronisation", 12, nullptr},
+};
+const TModuleStepRegistrar kMapRegistrar{"TXalCluster_LoadObjets3D", kMapSteps};
+const TModuleStepRegistrar kSaveRegistrar{"TXalCluster_LoadObjets3D", kSaveSteps};
+const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_LoadObjets3D", kShutdownSteps};
+}  // namespace
+
+TXalCluster_LoadObjets3D::TChoicesSource& TXalCluster_LoadObjets3D::Choices() {
+    static TChoicesSource source;
+    return source;
+}
+
+bool TXalCluster_LoadObjets3D::SetSavedGame(const std::string& folder, const std::string& packName) {
+    if (!IsSingleNameComponent(folder) || !IsSingleNameComponent(packName)) {
+        SendDebugMessage("Saved game refused: \"" + folder + "\", \"" + packName + "\" are not single names");
+        return false;
+    }
+    FSavedGame = true;
+    FSaveFolder = folder;
+    FSavePack = packName;
+    return true;
+}
+
+void TXalCluster_LoadObjets3D::Initialise() {
+    inherited::Initialise();
+    FLoadedFolders.clear();
+    if (FSavedGame) {
+        LoadSave();
+        FSavedGame = false;
+        FSaveFolder.clear();
+        FSavePack.clear();
+    } else {
+        LoadMap();
+    }
+}
+
+void TXalCluster_LoadObjets3D::LoadMap() {
+    // The folders the steps will load, the player's choices checked first.
+    const std::string f = MapToPlayFolder();
+    FLoadedFolders.push_back(f + "Objets3D");
+    std::vector<std::string> rejected;
+    const TMatchChoices choices = CheckMatchChoices(f, Choices() ? Choices()() : TMatchChoices{}, &rejected);
+    for (const std::string& r : rejected) SendDebugMessage("Map objects : " + r);
+    const std::string starting = StartingPointObjectsFolder(f, choices);
+    if (!starting.empty()) FLoadedFolders.push_back(starting);
+    for (const TEffetMapFolder& e : EffetMapFolders(f, choices)) FLoadedFolders.push_back(e.Folder);
+    RunModuleSteps(*this, kMapSteps);
+}
+
+void TXalCluster_LoadObjets3D::LoadSave() {
+    FLoadedFolders.push_back(FSaveFolder + "\\Objets3D");
+    RunModuleSteps(*this, kSaveSteps);
+}
+
+void TXalCluster_LoadObjets3D::AfterShutdown() {
+    RunModuleSteps(*this, kShutdownSteps);
+    inherited::AfterShutdown();
+}

@@ -1,0 +1,34 @@
+#include "game/modules/XalCluster_Loading.h"
+
+#include "app/modules/ModuleSteps.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "foundation/services/XalLogger.h"
+#include "game/modules/XalCluster_LoadQDL.h"
+#include "qdl/db/QDLDatabase.h"
+
+XAL_IMPLEMENT_CLASS(TXalCluster_Loading)
+
+namespace {
+const TModuleStep kSteps[] = {
+    {"show the loading frame as the interface scene's modal frame", 10, nullptr},
+    {"TCalqueIMContainer.DrawFrame, one frame at once", 5, nullptr},
+    {"TXalD3DDeviceEncapsulor.Present", 4, nullptr},
+    {"close the interface scene's modal control", 10, nullptr},
+};
+const TModuleStepRegistrar kRegistrar{"TXalCluster_Loading", kSteps};
+}  // namespace
+
+void TXalCluster_Loading::Initialise() {
+    inherited::Initialise();
+    if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetRenderingSuspended(false);
+    const std::string name = std::string(kNamespace) + "/" + FFrameName;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    TSuperXalObject* frame = db ? db->FindObject(name) : nullptr;
+    if (!frame && db) {
+        // Loaded on demand, once: the loading screens stay for the life of the program.
+        LoadQDLMasks({{kNamespace, {kMask}}});
+        frame = db->FindObject(name);
+    }
+    if (!frame) SendDebugMessage("Loading screen : no frame " + name);
+    RunModuleSteps(*this, kSteps);
+}

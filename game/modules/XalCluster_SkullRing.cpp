@@ -1,0 +1,98 @@
+#include "game/modules/XalCluster_SkullRing.h"
+
+#include "app/forms/BinaryVersion.h"
+#include "app/forms/fmVeryFirstWindow.h"
+#include "app/modules/ProgramRun.h"
+#include "app/modules/QuitGame.h"
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskControler.h"
+#include "foundation/object/XalException.h"
+#include "foundation/services/Task.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/text/XalUtils.h"
+#include "game/LibraryRegistration.h"
+#include "game/TopLevelModules.h"
+#include "platform/Application.h"
+
+XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
+
+namespace {
+TXalCluster_SkullRing* gRoot = nullptr;
+
+// Says once a second (of the non-pausable clock) that the program is stepping.
+class TTurnReport : public TTask {
+    XAL_CLASS(TTurnReport, TTask)
+public:
+    using TTask::TTask;
+    void Execute() override {
+        if (const TTaskControler* c = TaskControler())
+            SendDebugMessage("Step : turn " + std::to_string(c->GetNoTour()) + ", " +
+                             std::to_string(c->GetRefreshRate()) + " turns a second");
+        ScheduleAt(1.0);
+    }
+};
+XAL_IMPLEMENT_CLASS(TTurnReport)
+}  // namespace
+
+TXalCluster_SkullRing* TXalCluster_SkullRing::Global() { return gRoot; }
+
+TXalCluster_SkullRing::TXalCluster_SkullRing() : TXalCluster_Application(kVargantsTitle, true) {}
+
+void TXalCluster_SkullRing::RegisterVarGlobal() {
+    inherited::RegisterVarGlobal();
+    gRoot = this;
+    RandomizeFromClock();
+}
+
+void TXalCluster_SkullRing::ReleaseResources() {
+    if (gRoot == this) {
+        gRoot = nullptr;
+        ReleaseSplash();
+        if (TBinaryVersion* v = TBinaryVersion::Global()) XalFree(v);
+    }
+    inherited::ReleaseResources();
+}
+
+void TXalCluster_SkullRing::DeclareSubClusters() {
+    inherited::DeclareSubClusters();
+    // Before any module exists: the listing of pending steps is right from the first line.
+    RegisterLibrarySteps(Steps());
+    if (!TBinaryVersion::Global()) XalNew<TBinaryVersion>();
+    // The splash stays while the modules come up, until a window of theirs replaces it.
+    ShowSplash();
+    for (const TTopLevelModule& m : TopLevelModules()) {
+        if (m.Create) AddSubCluster(m.Create());
+        else SendDebugMessage("Empty slot " + std::to_string(m.Slot) + " : " + m.ClassName + " (" + m.Role + ")");
+    }
+}
+
+void TXalCluster_SkullRing::Initialise() {
+    inherited::Initialise();
+    HideSplash();
+    if (CalqueSystem()) XalNew<TTurnReport>(CalqueSystem(), this);
+}
+
+void TXalCluster_SkullRing::SecondPhase() {
+    try {
+        inherited::SecondPhase();
+    } catch (const platform::TProcessHalt&) {
+        throw;
+    } catch (...) {
+        ReleaseForQuit();
+        platform::TApplication& app = platform::Application();
+        app.PostQuitMessage(0);
+        app.ProcessMessages();
+        platform::Halt(1);
+    }
+}
+
+void TXalCluster_SkullRing::OnQuitGame(const EQuitGame& e) { QuitGameInOrder(e); }
+
+void TXalCluster_SkullRing::OnCriticalFailure(const std::exception& e) {
+    ShowCriticalFailure(e.what());
+    QuitGameInOrder(EQuitGame(e.what(), 0, true));
+}
+
+int RunVargants() {
+    return RunProgramInOrder([] { return XalNew<TXalCluster_SkullRing>(); });
+}
