@@ -68,6 +68,7 @@ TSuperNewList::~TSuperNewList() {
 }
 
 void TSuperNewList::ReleaseResources() {
+    XalFreeOwnedItems(this);
     Clear();
     TSuperXalContainer::ReleaseResources();
 }

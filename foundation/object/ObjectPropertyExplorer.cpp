@@ -109,6 +109,107 @@ TXalContainerCloneFn XalContainerCloneOf(const TSuperXalObject* o) {
     return e ? e->Clone : nullptr;
 }
 
+// ---- owned items ----
+namespace {
+std::vector<TSuperXalObject*> HeldItems(TSuperXalObject* container) {
+    std::vector<TSuperXalObject*> items;
+    XalForEachContainerItem(
+        container, [](TSuperXalObject* item, void* ctx) { static_cast<std::vector<TSuperXalObject*>*>(ctx)->push_back(item); },
+        &items);
+    return items;
+}
+}  // namespace
+
+void XalFreeOwnedItems(TSuperXalObject* container) {
+    auto* c = dynamic_cast<TSuperXalContainer*>(container);
+    if (!c || !c->HasOwnedItems()) return;
+    std::vector<TSuperXalObject*> owned = c->TakeOwnedItems();
+    // Only what the container still holds: an adopted item taken out since is someone else's.
+    // Referred items are compared by address, never looked at.
+    std::unordered_set<TSuperXalObject*> adopted(owned.begin(), owned.end());
+    std::vector<TSuperXalObject*> doomed;
+    for (TSuperXalObject* item : HeldItems(container))
+        if (adopted.erase(item)) doomed.push_back(item);
+    // Emptied first: an item's release may look at the container.
+    c->Clear();
+    // A nested list or map goes with the items it owns in turn.
+    for (TSuperXalObject* item : doomed) XalFree(item);
+}
+
+TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwnership items) {
+    TXalContainerKind kind;
+    if (!container || !XalContainerKindOf(container, kind)) return nullptr;
+    if (kind != TXalContainerKind::ObjectList && kind != TXalContainerKind::Dico) return nullptr;
+    const auto* src = static_cast<const TSuperXalContainer*>(container);
+    const bool owned = items == TXalItemOwnership::Owns && src->HasOwnedItems();
+    // The source's own items are copied, the items it refers to are shared.
+    auto copyItem = [src, owned](TSuperXalObject* item, TSuperXalContainer* into) -> TSuperXalObject* {
+        if (!owned || !src->OwnsItem(item)) return item;
+        TSuperXalObject* c = XalCopyContainer(item, TXalItemOwnership::Owns);
+        if (!c) c = item->Clone();
+        into->AdoptItem(c);
+        return c;
+    };
+    if (kind == TXalContainerKind::ObjectList) {
+        const auto* list = static_cast<const TSuperNewList*>(container);
+        // The plain list copy shares the items.
+        TSuperNewList* copy = list->TSuperNewList::Clone();
+        if (!owned) return copy;
+        try {
+            for (int i = 0; i < copy->GetCount(); ++i)
+                copy->Put(i, copyItem(static_cast<TSuperXalObject*>(list->GetItem(i)), copy));
+        } catch (...) {
+            XalFree(copy);
+            throw;
+        }
+        return copy;
+    }
+    auto* copy = static_cast<TXalDico*>(container->GetClassType()->CreateForCopy());
+    auto* dico = const_cast<TXalDico*>(static_cast<const TXalDico*>(container));
+    if (!owned) {
+        copy->Assign(*dico);
+        return copy;
+    }
+    try {
+        dico->ForEachNode([&](TStDictNode* n) {
+            copy->Add(n->Name, copyItem(static_cast<TSuperXalObject*>(n->Data), copy));
+            return true;
+        });
+    } catch (...) {
+        XalFree(copy);
+        throw;
+    }
+    return copy;
+}
+
+void XalHandOverOwnedItems(TSuperXalObject* from, TSuperXalObject* to) {
+    auto* f = dynamic_cast<TSuperXalContainer*>(from);
+    auto* t = dynamic_cast<TSuperXalContainer*>(to);
+    if (!f || !t || f == t || !f->HasOwnedItems()) return;
+    std::vector<TSuperXalObject*> held = HeldItems(to);
+    const std::unordered_set<TSuperXalObject*> kept(held.begin(), held.end());
+    std::vector<TSuperXalObject*> owned = f->TakeOwnedItems();
+    std::vector<TSuperXalObject*> rest;
+    for (TSuperXalObject* item : owned) {
+        if (kept.count(item)) t->AdoptItem(item);
+        else rest.push_back(item);
+    }
+    // What `to` did not keep stays `from`'s, released with it.
+    for (TSuperXalObject* item : rest) f->AdoptItem(item);
+}
+
+void XalReleaseOwnedProperties(TSuperXalObject* o, TXalClassRef declaredBy) {
+    if (!o) return;
+    for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
+        if (p->Owner != declaredBy || p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
+        TSuperXalObject* v = p->Accessor->GetObj(o);
+        if (!v || v->IsInQDLDatabase()) continue;
+        // A setter that releases what it replaces releases the value itself.
+        if (p->CanWrite()) p->Accessor->SetObj(o, nullptr);
+        if (p->Ownership != TXalOwnership::OwnsBySetter || !p->CanWrite()) XalFree(v);
+    }
+}
+
 // ---- explorer ----
 void TObjectPropertyExplorer::ExploreOnce(O o) {
     if (!o || !FVisited.insert(o).second) return;

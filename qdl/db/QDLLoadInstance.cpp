@@ -14,6 +14,8 @@
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLTables.h"
+#include "qdl/model/XALBBase.h"
+#include "qdl/parsing/ClassCast.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/model/MemQDLObject.h"
 
@@ -48,17 +50,25 @@ void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string
     AddCorrector(c);
 }
 
-void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
-    AddCorrector(XalNew<TListCorrector>(list, name, ns, position));
+void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name,
+                                         bool ownsItems) {
+    auto* c = XalNew<TListCorrector>(list, name, ns, position);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
 void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
-                                                TSuperXalObject* father) {
-    AddCorrector(XalNew<TAdvancedListCorrector>(list, ns, position, node, father));
+                                                TSuperXalObject* father, bool ownsItems) {
+    auto* c = XalNew<TAdvancedListCorrector>(list, ns, position, node, father);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
-void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
-    AddCorrector(XalNew<TDicoCorrector>(dico, key, name, ns));
+void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name,
+                                        bool ownsItems) {
+    auto* c = XalNew<TDicoCorrector>(dico, key, name, ns);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
 void TQDLLoadInstance::AddBinaryFixUp(TNotationPointee_LoadQDLBin_Common* f) {
@@ -262,21 +272,17 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
 }
 
-TSuperXalObject* TQDLLoadInstance::CopyValueForBuiltList(TSuperXalObject* v) {
-    // The copy must not join a parse's free list, which would release it under the list.
-    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
-    const uint8_t suspended = parse ? parse->Suspended : 0;
-    SuspendParseCleanup(true);
-    TSuperXalObject* copy = nullptr;
-    try {
-        copy = v->Clone();
-    } catch (...) {
-        if (parse) parse->Suspended = suspended;
-        throw;
+void TQDLLoadInstance::TakeBackObjects(TSuperXalObject* container) {
+    auto* c = dynamic_cast<TSuperXalContainer*>(container);
+    if (!c) return;
+    for (TSuperXalObject* item : c->TakeOwnedItems()) {
+        if (XalClassCast<TXALBBase>(item)) {
+            c->AdoptItem(item);
+        } else if (!FOwnedByContainers.erase(item)) {
+            // A nested list or map made for it: it keeps the values it owns.
+            AddLoadedObject(item);
+        }
     }
-    if (parse) parse->Suspended = suspended;
-    FHeldValues.push_back(copy);
-    return copy;
 }
 
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
@@ -298,8 +304,7 @@ void TQDLLoadInstance::ReleaseResources() {
     if (FReferences) FReferences->ClearAndFree();
     XalFreeAndNil(FReferences);
     FNodesToAdopt.clear();
-    for (TSuperXalObject* v : FHeldValues) XalFree(v);
-    FHeldValues.clear();
+    FOwnedByContainers.clear();
     ReleaseAdoptedNodes(FAdopted);
     FAdopted = nullptr;
     XalFreeAndNil(FPacket);
@@ -312,6 +317,7 @@ void ReleaseLoadedText(TQDLLoadInstance* instance) {
     for (TSuperXalObject* o : instance->TopLevelObjects)
         if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
             definitions.push_back(o);
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!instance->IsOwnedByContainer(o)) XalFree(o);
     for (TSuperXalObject* o : definitions) XalFree(o);
 }
