@@ -139,7 +139,10 @@ void XalFreeOwnedItems(TSuperXalObject* container) {
 TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwnership items) {
     TXalContainerKind kind;
     if (!container || !XalContainerKindOf(container, kind)) return nullptr;
-    if (kind != TXalContainerKind::ObjectList && kind != TXalContainerKind::Dico) return nullptr;
+    // Only the foundation's lists and maps: another registered container copies its own way.
+    const auto* list = dynamic_cast<const TSuperNewList*>(container);
+    const auto* map = dynamic_cast<const TXalDico*>(container);
+    if (!(kind == TXalContainerKind::ObjectList && list) && !(kind == TXalContainerKind::Dico && map)) return nullptr;
     const auto* src = static_cast<const TSuperXalContainer*>(container);
     const bool owned = items == TXalItemOwnership::Owns && src->HasOwnedItems();
     // The source's own items are copied, the items it refers to are shared.
@@ -150,8 +153,7 @@ TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwne
         into->AdoptItem(c);
         return c;
     };
-    if (kind == TXalContainerKind::ObjectList) {
-        const auto* list = static_cast<const TSuperNewList*>(container);
+    if (list) {
         // The plain list copy shares the items.
         TSuperNewList* copy = list->TSuperNewList::Clone();
         if (!owned) return copy;
@@ -165,7 +167,7 @@ TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwne
         return copy;
     }
     auto* copy = static_cast<TXalDico*>(container->GetClassType()->CreateForCopy());
-    auto* dico = const_cast<TXalDico*>(static_cast<const TXalDico*>(container));
+    auto* dico = const_cast<TXalDico*>(map);
     if (!owned) {
         copy->Assign(*dico);
         return copy;

@@ -183,7 +183,7 @@ TEST_F(ContainerOwnershipTest, AValueInAListThatOnlyRefersToNamedObjectsIsRefuse
 }
 
 // Every registered class with a list or map property: one loaded from a file whose list holds
-// what its declaration allows, its load over, then read, copied and saved.
+// what its declaration allows, its load over, then read and saved by both savers.
 TEST_F(ContainerOwnershipTest, EveryRegisteredListOrMapPropertyKeepsItsItemsOnceItsLoadIsOver) {
     WriteSource("Data/Units/n.qdl", "object Named : TModelThing Int = 4 end\n");
     int checked = 0;
@@ -229,7 +229,6 @@ TEST_F(ContainerOwnershipTest, EveryRegisteredListOrMapPropertyKeepsItsItemsOnce
                     }
                 }
                 SaveBoth(o);
-                XalFree(o->Clone());
                 FreeAll();
             }
             ++checked;

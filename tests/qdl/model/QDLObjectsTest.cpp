@@ -215,7 +215,6 @@ TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
         XalFree(back);
         XalFree(node);
     }
-    items->Clear();
 }
 
 TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
