@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/containers/NewList.h"
@@ -125,11 +127,22 @@ std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
 }
 
 void TQDLLoadInstance::SendLoadNotifications(const TQDLLoadCallback& callback) {
+    // A holder's notification may release an object its list owns (a preset list drops what
+    // does not belong there): those objects are watched, and one released is notified no more.
+    std::unordered_map<TSuperXalObject*, std::unique_ptr<TXalReleaseSpy>> spies;
+    for (TSuperXalObject* o : FOwnedByContainers) spies.emplace(o, std::make_unique<TXalReleaseSpy>(o));
+    auto alive = [&spies](TSuperXalObject* o) {
+        auto it = spies.find(o);
+        return it == spies.end() || !it->second->Released();
+    };
     // By index: a notification may build and load more objects into this instance.
-    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->XalLoaded();
-    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->ReservedHook29();
+    for (size_t i = 0; i < LoadedObjects.size(); ++i)
+        if (alive(LoadedObjects[i])) LoadedObjects[i]->XalLoaded();
+    for (size_t i = 0; i < LoadedObjects.size(); ++i)
+        if (alive(LoadedObjects[i])) LoadedObjects[i]->ReservedHook29();
     if (callback)
-        for (size_t i = 0; i < LoadedObjects.size(); ++i) callback(LoadedObjects[i]);
+        for (size_t i = 0; i < LoadedObjects.size(); ++i)
+            if (alive(LoadedObjects[i])) callback(LoadedObjects[i]);
 }
 
 std::vector<TSuperXalObject*> TQDLLoadInstance::TakeObjectList() {

@@ -14,6 +14,7 @@
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "qdl/ContainerOwnershipWalk.h"
 #include "qdl/QDLLoadFixture.h"
 #include "qdl/QDLTestThing.h"
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
@@ -182,60 +183,12 @@ TEST_F(ContainerOwnershipTest, AValueInAListThatOnlyRefersToNamedObjectsIsRefuse
     EXPECT_NE(shown.back().find("Refs"), std::string::npos) << shown.back();
 }
 
-// Every registered class with a list or map property: one loaded from a file whose list holds
-// what its declaration allows, its load over, then read and saved by both savers.
+// Every class linked in with a list or map property keeps its items once its load is over.
 TEST_F(ContainerOwnershipTest, EveryRegisteredListOrMapPropertyKeepsItsItemsOnceItsLoadIsOver) {
-    WriteSource("Data/Units/n.qdl", "object Named : TModelThing Int = 4 end\n");
-    int checked = 0;
-    std::set<std::string> seen;
-    for (TXalClassRef cls : XalAllClasses()) {
-        // Data names every class but the internal ones.
-        if (cls->IsAbstract() || cls->IsInternal()) continue;
-        for (const TXalPropInfo* p : cls->Properties()) {
-            if (p->Kind != TXalPropKind::Object || !p->ObjectClass || !p->CanWrite() || p->Special) continue;
-            const bool isList = p->ObjectClass->InheritsFrom(TSuperNewList_TSuperXalObject::StaticClass()) &&
-                                !p->ObjectClass->InheritsFrom(TFormationListBase::StaticClass());
-            const bool isMap = p->ObjectClass->InheritsFrom(TXalDico::StaticClass());
-            if (!isList && !isMap) continue;
-            SCOPED_TRACE(cls->ClassName() + "." + p->Name);
-            if (FindRegisteredClass(cls->ClassName()) != cls) RegisterClassForQDL(cls);
-            seen.insert(cls->ClassName() + "." + p->Name);
-            // Item ownership means nothing for a container the holder does not own.
-            EXPECT_TRUE(p->OwnsObject() || !p->OwnsItems());
-            std::string items = p->OwnsItems() ? "1, 'two', object : TModelThing Int = 9 end, Named" : "Named";
-            std::string value = isList ? "[" + items + "]"
-                                       : (p->OwnsItems() ? "MAP[('k', 1), ('o', object : TModelThing Int = 9 end), ('n', Named)]"
-                                                         : "MAP[('n', Named)]");
-            const std::string file = "Data/Units/c" + std::to_string(checked) + ".qdl";
-            WriteSource(file, "object C" + std::to_string(checked) + " : " + cls->ClassName() + " " + p->Name + " = " +
-                                  value + " end\n");
-            std::string dosName = file;
-            for (char& c : dosName)
-                if (c == '/') c = '\\';
-            for (int pass = 0; pass < 2; ++pass) {  // text, then binary
-                LoadFile("Data\\Units\\n.qdl");
-                LoadFile(dosName);
-                TSuperXalObject* o = FDb->FindObject("C" + std::to_string(checked));
-                ASSERT_NE(o, nullptr);
-                TSuperXalObject* c = GetObjectProp(o, p->Name);
-                if (!c) continue;  // the class replaces what data gives (a setter of its own)
-                std::vector<TSuperXalObject*> held;
-                XalForEachContainerItem(
-                    c, [](TSuperXalObject* item, void* ctx) { static_cast<std::vector<TSuperXalObject*>*>(ctx)->push_back(item); },
-                    &held);
-                for (TSuperXalObject* item : held) {
-                    if (item) {
-                        EXPECT_FALSE(item->ClassName().empty());
-                    }
-                }
-                SaveBoth(o);
-                FreeAll();
-            }
-            ++checked;
-        }
-    }
+    const std::set<std::string> seen = container_walk::WalkListAndMapProperties("TModelThing");
     for (const char* known : {"TModelThing.Items", "TModelThing.Dico", "TNewDicoEtranger.DicoTraduction",
-                              "TDicoEtrangerIndex.DicoEtrangerEntryList", "TProfileAnalysor.ProfileList_Mauvais"})
+                              "TDicoEtrangerIndex.DicoEtrangerEntryList", "TProfileAnalysor.ProfileList_Mauvais",
+                              "TRefersThing.Refs"})
         EXPECT_TRUE(seen.count(known)) << known;
 }
 
