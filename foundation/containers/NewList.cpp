@@ -68,7 +68,7 @@ TSuperNewList::~TSuperNewList() {
 }
 
 void TSuperNewList::ReleaseResources() {
-    XalFreeOwnedItems(this);
+    if (HasOwnedItems()) XalFreeOwnedItems(this);
     Clear();
     TSuperXalContainer::ReleaseResources();
 }

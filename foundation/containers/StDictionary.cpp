@@ -96,7 +96,7 @@ void TStDictionary::AfterConstruction() {
 
 void TStDictionary::ReleaseResources() {
     if (FNodeProtection <= 0) {
-        XalFreeOwnedItems(this);
+        if (HasOwnedItems()) XalFreeOwnedItems(this);
         Clear();
     }
     delete[] FBuckets;

@@ -1,6 +1,8 @@
 #include "foundation/object/ObjectPropertyExplorer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
@@ -113,6 +115,11 @@ TXalContainerCloneFn XalContainerCloneOf(const TSuperXalObject* o) {
 namespace {
 std::vector<TSuperXalObject*> HeldItems(TSuperXalObject* container) {
     std::vector<TSuperXalObject*> items;
+    if (auto* list = dynamic_cast<TSuperNewList*>(container)) {
+        items.reserve(size_t(list->GetCount()));
+        for (int i = 0; i < list->GetCount(); ++i) items.push_back(static_cast<TSuperXalObject*>(list->GetItem(i)));
+        return items;
+    }
     XalForEachContainerItem(
         container, [](TSuperXalObject* item, void* ctx) { static_cast<std::vector<TSuperXalObject*>*>(ctx)->push_back(item); },
         &items);
@@ -123,17 +130,39 @@ std::vector<TSuperXalObject*> HeldItems(TSuperXalObject* container) {
 void XalFreeOwnedItems(TSuperXalObject* container) {
     auto* c = dynamic_cast<TSuperXalContainer*>(container);
     if (!c || !c->HasOwnedItems()) return;
-    std::vector<TSuperXalObject*> owned = c->TakeOwnedItems();
     // Only what the container still holds: an adopted item taken out since is someone else's.
-    // Referred items are compared by address, never looked at.
-    std::unordered_set<TSuperXalObject*> adopted(owned.begin(), owned.end());
-    std::vector<TSuperXalObject*> doomed;
-    for (TSuperXalObject* item : HeldItems(container))
-        if (adopted.erase(item)) doomed.push_back(item);
+    // Referred items are compared by address, never looked at. The record is short for most
+    // lists: the items found move to its end, without a table of their own.
+    std::vector<TSuperXalObject*> owned = c->TakeOwnedItems();
+    size_t live = owned.size();
+    auto take = [&owned, &live](TSuperXalObject* item) {
+        for (size_t k = 0; k < live; ++k)
+            if (owned[k] == item) {
+                std::swap(owned[k], owned[--live]);
+                return;
+            }
+    };
+    if (owned.size() <= 16) {
+        if (auto* list = dynamic_cast<TSuperNewList*>(container)) {
+            for (int i = 0; i < list->GetCount() && live > 0; ++i) take(static_cast<TSuperXalObject*>(list->GetItem(i)));
+        } else {
+            for (TSuperXalObject* item : HeldItems(container)) take(item);
+        }
+    } else {
+        std::sort(owned.begin(), owned.end());
+        owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+        std::vector<TSuperXalObject*> held = HeldItems(container);
+        std::sort(held.begin(), held.end());
+        std::vector<TSuperXalObject*> doomed;
+        std::set_intersection(owned.begin(), owned.end(), held.begin(), held.end(), std::back_inserter(doomed));
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+        owned.swap(doomed);
+        live = 0;
+    }
     // Emptied first: an item's release may look at the container.
     c->Clear();
     // A nested list or map goes with the items it owns in turn.
-    for (TSuperXalObject* item : doomed) XalFree(item);
+    for (size_t k = live; k < owned.size(); ++k) XalFree(owned[k]);
 }
 
 TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwnership items) {

@@ -14,7 +14,10 @@ void TSuperXalContainer::FreeWithItems(TSuperXalContainer* container) {
 
 void TSuperXalContainer::AdoptItem(TSuperXalObject* item) {
     if (!item) return;
-    if (!FOwned) FOwned = new std::vector<TSuperXalObject*>();
+    if (!FOwned) {
+        FOwned = new std::vector<TSuperXalObject*>();
+        FOwned->reserve(4);  // most lists own a few values: one allocation
+    }
     FOwned->push_back(item);
 }
 
