@@ -51,7 +51,7 @@ void THostileUnit::BindProperties(TPropertyBinder<THostileUnit>& b) {
     b.prop("Text", &THostileUnit::FText);
     b.prop("Child", &THostileUnit::FChild);
     b.prop("Ints", &THostileUnit::FInts).owned();
-    b.prop("Items", &THostileUnit::FItems).owned();
+    b.prop("Items", &THostileUnit::FItems).owned().items(TXalItemOwnership::Owns);
 }
 
 namespace {

@@ -200,7 +200,8 @@ double TimedLoad(const std::string& text) {
     const double start = CpuSeconds();
     LoadQDLText(text, instance);
     const double seconds = CpuSeconds() - start;
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!instance->IsOwnedByContainer(o)) XalFree(o);
     XalFree(instance);
     return seconds;
 }
@@ -215,7 +216,8 @@ void RunTextToObjects(benchmark::State& state, const std::string& text) {
         if (!LoadQDLText(text, instance, &message)) state.SkipWithError(message.c_str());
         objects += int64_t(instance->LoadedObjects.size());
         state.PauseTiming();
-        for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : instance->LoadedObjects)
+            if (!instance->IsOwnedByContainer(o)) XalFree(o);
         XalFree(instance);
         state.ResumeTiming();
     }

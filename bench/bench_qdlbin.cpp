@@ -57,7 +57,7 @@ void TBinBenchUnit::BindProperties(TPropertyBinder<TBinBenchUnit>& b) {
     b.prop("Active", &TBinBenchUnit::FActive);
     b.prop("Ref", &TBinBenchUnit::FRef);
     b.prop("Ids", &TBinBenchUnit::FIds).owned();
-    b.prop("Items", &TBinBenchUnit::FItems).owned();
+    b.prop("Items", &TBinBenchUnit::FItems).owned().items(TXalItemOwnership::Owns);
 }
 
 namespace {

@@ -24,28 +24,27 @@ int LevelIndex(TNewList* list, double level) {
     return std::clamp(RoundEven((count - 1) * level), 0, std::max(0, count - 1));
 }
 
+// Every item of a preset list is the list's own: loaded anonymous presets the loader gave it,
+// copies of named ones (the database's), and the presets made here.
 template <class T> void EnsureList(TNewList*& list) {
     if (!list) list = XalNew<TNewList>();
-    if (list->GetCount() == 0) list->Add(XalNew<T>());
     for (int i = list->GetCount() - 1; i >= 0; --i) {
         TSuperXalObject* item = list->GetItem(i);
         auto* o = dynamic_cast<T*>(item);
-        // Only objects of the list's own class may stand in a preset list.
+        // Only objects of the list's own class may stand in a preset list: what else the data
+        // wrote goes (released when the list owned it; a named object is the database's).
         if (!o) {
             list->Delete(i);
-            // A preset object of another level is ours to release; plain values written in
-            // the list (numbers, strings) belong to the load that made them, named objects
-            // to the database.
-            if (dynamic_cast<TOptionGraphicForForm*>(item) && !item->IsInQDLDatabase()) XalFree(item);
+            if (list->ForgetOwnedItem(item)) XalFree(item);
             continue;
         }
-        // The list releases its elements: a named object (the database's) or one listed twice
-        // stands in as a copy of its own.
-        bool again = item->IsInQDLDatabase();
+        // A named object or one listed twice stands in as a copy of its own.
+        bool again = !list->OwnsItem(item);
         for (int j = 0; j < i && !again; ++j) again = list->GetItem(j) == item;
         if (again) {
             o = static_cast<T*>(o->Clone());
             list->SetItem(i, o);
+            list->AdoptItem(o);
         }
         o->IsAPreset = true;
     }
@@ -53,13 +52,8 @@ template <class T> void EnsureList(TNewList*& list) {
         auto* o = XalNew<T>();
         o->IsAPreset = true;
         list->Add(o);
+        list->AdoptItem(o);
     }
-}
-
-void FreeList(TNewList*& list) {
-    if (!list) return;
-    list->ClearAndFree();
-    XalFreeAndNil(list);
 }
 
 }  // namespace
@@ -97,12 +91,12 @@ THardwareLevels ComputeHardwareLevels(const platform::TMachineFacts& f, int clk)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMainOptionGraphicStaticInformation)
 void TMainOptionGraphicStaticInformation::BindProperties(TPropertyBinder<TMainOptionGraphicStaticInformation>& b) {
     using C = TMainOptionGraphicStaticInformation;
-    b.prop("DetailPresets", &C::DetailPresets).owned();
-    b.prop("CustomPresets", &C::CustomPresets).owned();
-    b.prop("TerrainAndWaterPresets", &C::TerrainAndWaterPresets).owned();
-    b.prop("ModelsPresets", &C::ModelsPresets).owned();
-    b.prop("TexturePresets", &C::TexturePresets).owned();
-    b.prop("LightingPresets", &C::LightingPresets).owned();
+    b.prop("DetailPresets", &C::DetailPresets).owned().items(TXalItemOwnership::Owns);
+    b.prop("CustomPresets", &C::CustomPresets).owned().items(TXalItemOwnership::Owns);
+    b.prop("TerrainAndWaterPresets", &C::TerrainAndWaterPresets).owned().items(TXalItemOwnership::Owns);
+    b.prop("ModelsPresets", &C::ModelsPresets).owned().items(TXalItemOwnership::Owns);
+    b.prop("TexturePresets", &C::TexturePresets).owned().items(TXalItemOwnership::Owns);
+    b.prop("LightingPresets", &C::LightingPresets).owned().items(TXalItemOwnership::Owns);
     b.prop("CurrentSettingsName", &C::CurrentSettingsName);
     b.prop("CurrentResolutionString", &C::GetCurrentResolutionString, &C::SetCurrentResolutionString);
     b.prop("FullScreen", &C::FullScreen);
@@ -130,13 +124,14 @@ void TMainOptionGraphicStaticInformation::XalLoaded() {
 void TMainOptionGraphicStaticInformation::ReleaseResources() {
     if (gSettings == this) gSettings = nullptr;
     XalFreeAndNil(FForm);
-    // Presets first: they hold the shared levels below, which they never release.
-    FreeList(DetailPresets);
-    FreeList(CustomPresets);
-    FreeList(TerrainAndWaterPresets);
-    FreeList(ModelsPresets);
-    FreeList(TexturePresets);
-    FreeList(LightingPresets);
+    // Presets first: they hold the shared levels below, which they never release. Each list
+    // goes with the presets it owns.
+    XalFreeAndNil(DetailPresets);
+    XalFreeAndNil(CustomPresets);
+    XalFreeAndNil(TerrainAndWaterPresets);
+    XalFreeAndNil(ModelsPresets);
+    XalFreeAndNil(TexturePresets);
+    XalFreeAndNil(LightingPresets);
     TSuperXalObjectSingleton::ReleaseResources();
 }
 
@@ -212,11 +207,12 @@ void TMainOptionGraphicStaticInformation::AddPreset(TOptionGraphicForFormDetail*
     if (!DetailPresets) DetailPresets = XalNew<TNewList>();
     preset->IsAPreset = true;
     DetailPresets->Add(preset);
+    DetailPresets->AdoptItem(preset);
 }
 
 void TMainOptionGraphicStaticInformation::RemovePreset(TOptionGraphicForFormDetail* preset) {
     if (!preset || !DetailPresets) return;
-    if (DetailPresets->Remove(preset) >= 0) XalFree(preset);
+    if (DetailPresets->Remove(preset) >= 0 && DetailPresets->ForgetOwnedItem(preset)) XalFree(preset);
 }
 
 void TMainOptionGraphicStaticInformation::RemovePresetNamed(const std::string& name) {

@@ -35,10 +35,10 @@ void TOptionGraphicForFormCustom::BindProperties(TPropertyBinder<TOptionGraphicF
     b.prop("OptionGraphicForFormModels_UseCustom", &C::ModelsUseCustom);
     b.prop("OptionGraphicForFormTexture_UseCustom", &C::TextureUseCustom);
     b.prop("OptionGraphicForFormLighting_UseCustom", &C::LightingUseCustom);
-    b.prop("OptionGraphicForFormTerrainAndWater_ForSave", &C::GetTerrainAndWaterForSave, &C::SetTerrainAndWaterForSave).owned(true);
-    b.prop("OptionGraphicForFormModels_ForSave", &C::GetModelsForSave, &C::SetModelsForSave).owned(true);
-    b.prop("OptionGraphicForFormTexture_ForSave", &C::GetTextureForSave, &C::SetTextureForSave).owned(true);
-    b.prop("OptionGraphicForFormLighting_ForSave", &C::GetLightingForSave, &C::SetLightingForSave).owned(true);
+    b.prop("OptionGraphicForFormTerrainAndWater_ForSave", &C::GetTerrainAndWaterForSave, &C::SetTerrainAndWaterForSave).owned(TXalOwnership::OwnsBySetter);
+    b.prop("OptionGraphicForFormModels_ForSave", &C::GetModelsForSave, &C::SetModelsForSave).owned(TXalOwnership::OwnsBySetter);
+    b.prop("OptionGraphicForFormTexture_ForSave", &C::GetTextureForSave, &C::SetTextureForSave).owned(TXalOwnership::OwnsBySetter);
+    b.prop("OptionGraphicForFormLighting_ForSave", &C::GetLightingForSave, &C::SetLightingForSave).owned(TXalOwnership::OwnsBySetter);
     b.readonly("OptionGraphicForFormTerrainAndWater", &C::GetTerrainAndWaterEffective).special();
     b.readonly("OptionGraphicForFormModels", &C::GetModelsEffective).special();
     b.readonly("OptionGraphicForFormTexture", &C::GetTextureEffective).special();

@@ -18,7 +18,7 @@ void TOptionGraphicForFormDetail::BindProperties(TPropertyBinder<TOptionGraphicF
     b.prop("IsABuiltInPreset", &C::IsABuiltInPreset);
     b.prop("OptionGraphicForFormCustom_UseCustom", &C::UseCustom);
     b.prop("OptionGraphicForFormCustomPreset", &C::CustomPreset);
-    b.prop("OptionGraphicForFormCustom_ForSave", &C::GetCustomForSave, &C::SetCustomForSave).owned(true);
+    b.prop("OptionGraphicForFormCustom_ForSave", &C::GetCustomForSave, &C::SetCustomForSave).owned(TXalOwnership::OwnsBySetter);
     b.readonly("OptionGraphicForFormCustom", &C::GetCustomEffective).special();
 }
 

@@ -40,12 +40,18 @@ void TOptionGraphic_Compatibility::BindProperties(TPropertyBinder<TOptionGraphic
     b.prop("RenderTarget16BitNotSupported", &C::RenderTarget16BitNotSupported);
     b.prop("FrameBufferX8R8G8B8NotSupported", &C::FrameBufferX8R8G8B8NotSupported);
     b.prop("FrameBufferR5G6B5NotSupported", &C::FrameBufferR5G6B5NotSupported);
-    b.prop("DXT1CompatibilityChain", &C::DXT1CompatibilityChain).owned();
-    b.prop("DXT3CompatibilityChain", &C::DXT3CompatibilityChain).owned();
-    b.prop("A8R8G8B8CompatibilityChain", &C::A8R8G8B8CompatibilityChain).owned();
-    b.prop("A4RAG4B4CompatibilityChain", &C::A4RAG4B4CompatibilityChain).owned();
-    b.prop("A1R5GB5CompatibilityChain", &C::A1R5GB5CompatibilityChain).owned();
-    b.prop("DoNotUseTextureFormats", &C::DoNotUseTextureFormats).owned();
+    b.prop("DXT1CompatibilityChain", &C::DXT1CompatibilityChain).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
+    b.prop("DXT3CompatibilityChain", &C::DXT3CompatibilityChain).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
+    b.prop("A8R8G8B8CompatibilityChain", &C::A8R8G8B8CompatibilityChain).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
+    b.prop("A4RAG4B4CompatibilityChain", &C::A4RAG4B4CompatibilityChain).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
+    b.prop("A1R5GB5CompatibilityChain", &C::A1R5GB5CompatibilityChain).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
+    b.prop("DoNotUseTextureFormats", &C::DoNotUseTextureFormats).owned()
+        .items(TXalItemOwnership::Refers);  // the pixel formats are named objects
     b.prop("DoNotUseBumpTextures", &C::DoNotUseBumpTextures);
     b.prop("DoNotUseRenderTargets", &C::DoNotUseRenderTargets);
     b.prop("ForceMaxTextureWidth", &C::ForceMaxTextureWidth);

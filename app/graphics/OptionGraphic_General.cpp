@@ -30,7 +30,7 @@ void ReleaseCurrentGraphicConfig() {
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOptionGraphic_General)
 void TOptionGraphic_General::BindProperties(TPropertyBinder<TOptionGraphic_General>& b) {
     using C = TOptionGraphic_General;
-    b.prop("Resolution", &C::GetResolution, &C::SetResolution).owned(true);
+    b.prop("Resolution", &C::GetResolution, &C::SetResolution).owned(TXalOwnership::OwnsBySetter);
     b.prop("OptionGraphic_Detail", &C::OptionGraphic_Detail).owned();
     b.prop("GammaValue", &C::GammaValue);
     b.prop("NiveauDeDetail", &C::NiveauDeDetail).owned();

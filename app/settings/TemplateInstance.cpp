@@ -14,12 +14,12 @@
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTemplateInstance)
 void TTemplateInstance::BindProperties(TPropertyBinder<TTemplateInstance>& b) {
     b.prop("XalTemplate", &TTemplateInstance::FXalTemplate);
-    b.prop("ParameterMap", &TTemplateInstance::FParameterMap).owned();
+    b.prop("ParameterMap", &TTemplateInstance::FParameterMap).owned().items(TXalItemOwnership::Owns);
 }
 
 void TTemplateInstance::ReleaseResources() {
     XalFreeAndNil(FCreatedObject);
-    XalFreeAndNil(FParameterMap);
+    XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObject::ReleaseResources();
 }
 

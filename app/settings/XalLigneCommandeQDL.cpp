@@ -4,10 +4,10 @@
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalLigneCommandeQDL)
 void TXalLigneCommandeQDL::BindProperties(TPropertyBinder<TXalLigneCommandeQDL>& b) {
-    b.prop("Dico", &TXalLigneCommandeQDL::FDico).owned();
+    b.prop("Dico", &TXalLigneCommandeQDL::FDico).owned().items(TXalItemOwnership::Owns);
 }
 
 void TXalLigneCommandeQDL::ReleaseResources() {
-    XalFreeAndNil(FDico);
+    XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObject::ReleaseResources();
 }

@@ -18,7 +18,8 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDicoEtrangerIndex)
 void TDicoEtrangerIndex::BindProperties(TPropertyBinder<TDicoEtrangerIndex>& b) {
     b.prop("DicoEtrangerEntryList", &TDicoEtrangerIndex::GetDicoEtrangerEntryList,
            &TDicoEtrangerIndex::SetDicoEtrangerEntryList)
-        .owned(true);
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewDicoEtranger)
@@ -26,18 +27,14 @@ void TNewDicoEtranger::BindProperties(TPropertyBinder<TNewDicoEtranger>& b) {
     b.prop("LangueLocale", &TNewDicoEtranger::LangueLocale);
     b.prop("LangueMere", &TNewDicoEtranger::LangueMere);
     b.prop("UseUTF7Encoding", &TNewDicoEtranger::UseUTF7Encoding);
-    b.prop("DicoTraduction", &TNewDicoEtranger::GetDicoTraduction, &TNewDicoEtranger::SetDicoTraduction).owned(true);
+    b.prop("DicoTraduction", &TNewDicoEtranger::GetDicoTraduction, &TNewDicoEtranger::SetDicoTraduction)
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 
 namespace {
 TNewDicoEtranger* gDico = nullptr;
 TTranslationTextFn gTextReader = nullptr;
-
-void FreeListAndItems(TNewList*& list) {
-    if (!list) return;
-    list->ClearAndFree();
-    XalFreeAndNil(list);
-}
 }  // namespace
 
 TNewDicoEtranger* GetDicoEtranger() { return gDico; }
@@ -47,12 +44,12 @@ void SetTranslationTextReader(TTranslationTextFn fn) { gTextReader = fn; }
 // ---- TDicoEtrangerIndex ----
 void TDicoEtrangerIndex::SetDicoEtrangerEntryList(TNewList* list) {
     if (list == FEntries) return;
-    FreeListAndItems(FEntries);
+    XalFreeAndNil(FEntries);  // with the entries it owns
     FEntries = list;
 }
 
 void TDicoEtrangerIndex::ReleaseResources() {
-    FreeListAndItems(FEntries);
+    XalFreeAndNil(FEntries);  // with the entries it owns
     TSuperXalObject::ReleaseResources();
 }
 
@@ -77,26 +74,13 @@ TNewDicoEtranger::TNewDicoEtranger() {
 
 void TNewDicoEtranger::XalLoaded() {
     TSuperXalObject::XalLoaded();
-    // A load holds the values of the maps it builds and releases them with itself; the
-    // dictionary outlives the load and releases its values, so it keeps copies of its own.
-    if (FDicoTraduction && !FOwnsLoadedValues) {
-        FDicoTraduction->ForEachNode([](TStDictNode* n) {
-            if (n->Data) n->Data = static_cast<TSuperXalObject*>(n->Data)->Clone();
-            return true;
-        });
-        FOwnsLoadedValues = true;
-    }
     FDateFormat = (XalSameTextAZ(LangueLocale, "UK") || XalSameTextAZ(LangueLocale, "US")) ? "mm/dd/yy" : "dd/mm/yy";
 }
 
 void TNewDicoEtranger::SetDicoTraduction(TXalDico* dico) {
     if (dico == FDicoTraduction) return;
-    if (FDicoTraduction) {
-        FDicoTraduction->ClearAndFree();
-        XalFreeAndNil(FDicoTraduction);
-    }
+    XalFreeAndNil(FDicoTraduction);  // with the values it owns
     FDicoTraduction = dico;
-    FOwnsLoadedValues = false;
 }
 
 void TNewDicoEtranger::ReleaseResources() {

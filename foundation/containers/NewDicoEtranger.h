@@ -35,7 +35,7 @@ class TNewDicoEtranger : public TSuperXalObject {
 public:
     // Both languages "DEV", unless created for loading.
     TNewDicoEtranger();
-    // Picks the date format of the local language, and takes copies of the loaded values.
+    // Picks the date format of the local language.
     void XalLoaded() override;
     void ReleaseResources() override;
 
@@ -55,7 +55,6 @@ public:
 
 private:
     TXalDico* FDicoTraduction = nullptr;
-    bool FOwnsLoadedValues = false;  // the values are copies made once the load ended
     std::string FDateFormat = "dd/mm/yy";
 };
 

@@ -68,6 +68,7 @@ TSuperNewList::~TSuperNewList() {
 }
 
 void TSuperNewList::ReleaseResources() {
+    if (HasOwnedItems()) XalFreeOwnedItems(this);
     Clear();
     TSuperXalContainer::ReleaseResources();
 }

@@ -4,7 +4,9 @@
 // Items are pointer-sized. Three rules the rest of the program relies on:
 //  - a list of capacity 1 keeps its only item inline and allocates no array;
 //  - a list created in the pile takes its item array from the pile and reserves 64 slots;
-//  - a list never owns its items: Clear forgets them, ClearAndFree releases them.
+//  - a list owns none of its items but those it adopted (a list property that owns its items,
+//    see TSuperXalContainer): Clear forgets them, ClearAndFree releases them all, and releasing
+//    the list releases the adopted ones it still holds.
 // Indexes are not range-tested: callers keep them within 0..GetCount()-1.
 
 #include <cstdint>

@@ -95,7 +95,10 @@ void TStDictionary::AfterConstruction() {
 }
 
 void TStDictionary::ReleaseResources() {
-    if (FNodeProtection <= 0) Clear();
+    if (FNodeProtection <= 0) {
+        if (HasOwnedItems()) XalFreeOwnedItems(this);
+        Clear();
+    }
     delete[] FBuckets;
     FBuckets = nullptr;
     FHashSize = 0;

@@ -1,6 +1,8 @@
 #include "foundation/object/ObjectPropertyExplorer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
@@ -107,6 +109,136 @@ void XalForEachContainerItem(TSuperXalObject* container, TXalItemVisitFn visit, 
 TXalContainerCloneFn XalContainerCloneOf(const TSuperXalObject* o) {
     const TContainerEntry* e = ContainerOf(o);
     return e ? e->Clone : nullptr;
+}
+
+// ---- owned items ----
+namespace {
+std::vector<TSuperXalObject*> HeldItems(TSuperXalObject* container) {
+    std::vector<TSuperXalObject*> items;
+    if (auto* list = dynamic_cast<TSuperNewList*>(container)) {
+        items.reserve(size_t(list->GetCount()));
+        for (int i = 0; i < list->GetCount(); ++i) items.push_back(static_cast<TSuperXalObject*>(list->GetItem(i)));
+        return items;
+    }
+    XalForEachContainerItem(
+        container, [](TSuperXalObject* item, void* ctx) { static_cast<std::vector<TSuperXalObject*>*>(ctx)->push_back(item); },
+        &items);
+    return items;
+}
+}  // namespace
+
+void XalFreeOwnedItems(TSuperXalObject* container) {
+    auto* c = dynamic_cast<TSuperXalContainer*>(container);
+    if (!c || !c->HasOwnedItems()) return;
+    // Only what the container still holds: an adopted item taken out since is someone else's.
+    // Referred items are compared by address, never looked at. The record is short for most
+    // lists: the items found move to its end, without a table of their own.
+    std::vector<TSuperXalObject*> owned = c->TakeOwnedItems();
+    size_t live = owned.size();
+    auto take = [&owned, &live](TSuperXalObject* item) {
+        for (size_t k = 0; k < live; ++k)
+            if (owned[k] == item) {
+                std::swap(owned[k], owned[--live]);
+                return;
+            }
+    };
+    if (owned.size() <= 16) {
+        if (auto* list = dynamic_cast<TSuperNewList*>(container)) {
+            for (int i = 0; i < list->GetCount() && live > 0; ++i) take(static_cast<TSuperXalObject*>(list->GetItem(i)));
+        } else {
+            for (TSuperXalObject* item : HeldItems(container)) take(item);
+        }
+    } else {
+        std::sort(owned.begin(), owned.end());
+        owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+        std::vector<TSuperXalObject*> held = HeldItems(container);
+        std::sort(held.begin(), held.end());
+        std::vector<TSuperXalObject*> doomed;
+        std::set_intersection(owned.begin(), owned.end(), held.begin(), held.end(), std::back_inserter(doomed));
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+        owned.swap(doomed);
+        live = 0;
+    }
+    // Emptied first: an item's release may look at the container.
+    c->Clear();
+    // A nested list or map goes with the items it owns in turn.
+    for (size_t k = live; k < owned.size(); ++k) XalFree(owned[k]);
+}
+
+TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwnership items) {
+    TXalContainerKind kind;
+    if (!container || !XalContainerKindOf(container, kind)) return nullptr;
+    // Only the foundation's lists and maps: another registered container copies its own way.
+    const auto* list = dynamic_cast<const TSuperNewList*>(container);
+    const auto* map = dynamic_cast<const TXalDico*>(container);
+    if (!(kind == TXalContainerKind::ObjectList && list) && !(kind == TXalContainerKind::Dico && map)) return nullptr;
+    const auto* src = static_cast<const TSuperXalContainer*>(container);
+    const bool owned = items == TXalItemOwnership::Owns && src->HasOwnedItems();
+    // The source's own items are copied, the items it refers to are shared.
+    auto copyItem = [src, owned](TSuperXalObject* item, TSuperXalContainer* into) -> TSuperXalObject* {
+        if (!owned || !src->OwnsItem(item)) return item;
+        TSuperXalObject* c = XalCopyContainer(item, TXalItemOwnership::Owns);
+        if (!c) c = item->Clone();
+        into->AdoptItem(c);
+        return c;
+    };
+    if (list) {
+        // The plain list copy shares the items.
+        TSuperNewList* copy = list->TSuperNewList::Clone();
+        if (!owned) return copy;
+        try {
+            for (int i = 0; i < copy->GetCount(); ++i)
+                copy->Put(i, copyItem(static_cast<TSuperXalObject*>(list->GetItem(i)), copy));
+        } catch (...) {
+            XalFree(copy);
+            throw;
+        }
+        return copy;
+    }
+    auto* copy = static_cast<TXalDico*>(container->GetClassType()->CreateForCopy());
+    auto* dico = const_cast<TXalDico*>(map);
+    if (!owned) {
+        copy->Assign(*dico);
+        return copy;
+    }
+    try {
+        dico->ForEachNode([&](TStDictNode* n) {
+            copy->Add(n->Name, copyItem(static_cast<TSuperXalObject*>(n->Data), copy));
+            return true;
+        });
+    } catch (...) {
+        XalFree(copy);
+        throw;
+    }
+    return copy;
+}
+
+void XalHandOverOwnedItems(TSuperXalObject* from, TSuperXalObject* to) {
+    auto* f = dynamic_cast<TSuperXalContainer*>(from);
+    auto* t = dynamic_cast<TSuperXalContainer*>(to);
+    if (!f || !t || f == t || !f->HasOwnedItems()) return;
+    std::vector<TSuperXalObject*> held = HeldItems(to);
+    const std::unordered_set<TSuperXalObject*> kept(held.begin(), held.end());
+    std::vector<TSuperXalObject*> owned = f->TakeOwnedItems();
+    std::vector<TSuperXalObject*> rest;
+    for (TSuperXalObject* item : owned) {
+        if (kept.count(item)) t->AdoptItem(item);
+        else rest.push_back(item);
+    }
+    // What `to` did not keep stays `from`'s, released with it.
+    for (TSuperXalObject* item : rest) f->AdoptItem(item);
+}
+
+void XalReleaseOwnedProperties(TSuperXalObject* o, TXalClassRef declaredBy) {
+    if (!o) return;
+    for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
+        if (p->Owner != declaredBy || p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
+        TSuperXalObject* v = p->Accessor->GetObj(o);
+        if (!v || v->IsInQDLDatabase()) continue;
+        // A setter that releases what it replaces releases the value itself.
+        if (p->CanWrite()) p->Accessor->SetObj(o, nullptr);
+        if (p->Ownership != TXalOwnership::OwnsBySetter || !p->CanWrite()) XalFree(v);
+    }
 }
 
 // ---- explorer ----

@@ -110,7 +110,12 @@ void TPublishedPropertyCopier::SetObject(TSuperXalObject* v, TRule rule, P p) {
         XalStoreObjectProp(FDestination, d, inProgress ? inProgress : v);
         return;
     }
-    TSuperXalObject* copy = rule == TRule::Reference ? CopyReference(v) : rule == TRule::Plain ? PlainCopy(v) : v;
+    // A list or map whose items the property owns gets copies of the items it owns, for the
+    // copy to own; the named objects it refers to are shared.
+    TSuperXalObject* copy = v && d->OwnsItems() && !v->IsInQDLDatabase() && !inProgress
+                                ? XalCopyContainer(v, TXalItemOwnership::Owns)
+                                : nullptr;
+    if (!copy) copy = rule == TRule::Reference ? CopyReference(v) : rule == TRule::Plain ? PlainCopy(v) : v;
     if (copy && copy == v) {
         TXalContainerCloneFn clone = XalContainerCloneOf(v);
         copy = clone ? clone(v) : v->Clone(nullptr);

@@ -18,7 +18,7 @@
 //     void TFoo::BindProperties(TPropertyBinder<TFoo>& b) {
 //         b.prop("Duree", &TFoo::GetDuree, &TFoo::SetDuree).def(1.0).stored(&TFoo::IsDureeStored);
 //         b.prop("Count", &TFoo::FCount);
-//         b.prop("Items", &TFoo::FItems).owned();  // TFoo releases its list
+//         b.prop("Items", &TFoo::FItems).owned().items(TXalItemOwnership::Owns);  // the list and its values
 //     }
 // A class that data may name then goes at the end of its subsystem's class list (the order
 // fixes the network numbers); one that data never names but that can be built and publishes
@@ -73,6 +73,16 @@ enum class TXalOwnership : uint8_t {
     Refers,        // someone else owns the value: storing or replacing it releases nothing
     Owns,          // the holder releases its value when it goes; whoever replaces it releases the old one
     OwnsBySetter,  // as Owns, but the property's setter itself releases the value it replaces
+};
+
+// Who releases the items of the list or map that a published container property holds. A
+// container that owns its items adopts the values made for it (literal values, anonymous objects,
+// containers nested in it, which own theirs in turn) and releases them with itself; a named
+// database object is always only referred to, the database owns it. Loaders, copiers, savers and
+// release read this one choice.
+enum class TXalItemOwnership : uint8_t {
+    Refers,  // every item lives elsewhere (named database objects): the container releases none
+    Owns,    // the container owns every item that is not a named database object
 };
 
 // Names of an enumeration's values, index = value - MinValue. Write them once per enumeration.
@@ -152,6 +162,7 @@ public:
     double FloatDefault = 0;
     bool Special = false;                  // skipped by the plain copier and the savers' walkers
     TXalOwnership Ownership = TXalOwnership::Refers;  // object properties
+    TXalItemOwnership Items = TXalItemOwnership::Refers;  // list and map properties
     std::shared_ptr<TXalPropAccessor> Accessor;
     bool (*StoredFn)(const TSuperXalObject*, const void* ctx) = nullptr;
     std::shared_ptr<void> StoredCtx;
@@ -164,6 +175,7 @@ public:
     bool IsFloat() const { return Kind == TXalPropKind::Single || Kind == TXalPropKind::Double; }
     bool CanWrite() const { return Accessor && Accessor->CanWrite(); }
     bool OwnsObject() const { return Ownership != TXalOwnership::Refers; }
+    bool OwnsItems() const { return Items == TXalItemOwnership::Owns; }
 };
 
 // What the declaring macro knows of the C++ class behind a descriptor, so the registry
@@ -300,10 +312,28 @@ TXalVariant GetPropValue(const TSuperXalObject* o, std::string_view name);
 void SetPropValue(TSuperXalObject* o, std::string_view name, const TXalVariant& v);
 
 // Stores `v` into the object property `p` of `o`. A property that owns its value releases the
-// one it held, unless its setter did, the value stays, or it is a named database object (the
-// database owns those). False, storing nothing, for a read-only property, a property of another
-// kind, or a value of a class the property does not take.
+// one it held (with the items it owns), unless its setter did, the value stays, or it is a named
+// database object (the database owns those). False, storing nothing, for a read-only property, a
+// property of another kind, or a value of a class the property does not take.
 bool XalStoreObjectProp(TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* v);
+
+// Releases the items a list or map owns (those adopted for it and still held; nested lists and
+// maps with the items they own in turn) and empties it. Its other items are only referred to:
+// they are never looked at. A list or map does this itself when it is released. Nil-safe.
+void XalFreeOwnedItems(TSuperXalObject* container);
+// A copy of a list or map for a property that owns it: with Owns, every item the source owns is
+// copied for the copy to own (nested lists and maps with their items), the items it refers to
+// are shared; with Refers, the copy holds the same items. Nil for anything but an object list
+// or a map.
+TSuperXalObject* XalCopyContainer(const TSuperXalObject* container, TXalItemOwnership items);
+// After a setter copied the list or map `from` into `to` (an extra property keeps a list of its
+// own): the items `from` owned and `to` holds become `to`'s, the others are released with
+// `from`. Nothing when `to` is `from` or no container.
+void XalHandOverOwnedItems(TSuperXalObject* from, TSuperXalObject* to);
+// Releases what the properties declared by `declaredBy` own in `o` (a list or map with the
+// items it owns) and leaves them nil: a class calls it from its ReleaseResources, so release
+// follows the declarations.
+void XalReleaseOwnedProperties(TSuperXalObject* o, TXalClassRef declaredBy);
 
 // ---- binding machinery ----
 namespace xal_detail {
@@ -455,10 +485,15 @@ public:
     // A set over the enumeration `e`, held as a 32-bit mask.
     TPropBuilder& asSet(const TXalEnumInfo& e) { FProp.Kind = TXalPropKind::Set; FProp.EnumInfo = &e; return *this; }
     TPropBuilder& special() { FProp.Special = true; return *this; }
-    // The holder owns the object it holds (releases it when it goes). With `setterReleases`,
-    // the setter also releases the value it replaces; otherwise whoever replaces it does.
-    TPropBuilder& owned(bool setterReleases = false) {
-        FProp.Ownership = setterReleases ? TXalOwnership::OwnsBySetter : TXalOwnership::Owns;
+    // The holder owns the object it holds (releases it when it goes): with Owns whoever replaces
+    // the value releases the old one, with OwnsBySetter the property's setter itself does.
+    TPropBuilder& owned(TXalOwnership how = TXalOwnership::Owns) {
+        FProp.Ownership = how;
+        return *this;
+    }
+    // Whether the list or map the property holds owns its items or only refers to them.
+    TPropBuilder& items(TXalItemOwnership how) {
+        FProp.Items = how;
         return *this;
     }
     TXalPropInfo& info() { return FProp; }

@@ -13,8 +13,9 @@ void TAuditProfileMauvais::BindProperties(TPropertyBinder<TAuditProfileMauvais>&
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProfileAnalysor)
 void TProfileAnalysor::BindProperties(TPropertyBinder<TProfileAnalysor>& b) {
-    b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory).owned();
-    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst).owned();
+    // The profiles are the program's; the entries of the worst ones are the list's own.
+    b.prop("ProfileList_WithHistory", &TProfileAnalysor::FWithHistory).owned().items(TXalItemOwnership::Refers);
+    b.prop("ProfileList_Mauvais", &TProfileAnalysor::FWorst).owned().items(TXalItemOwnership::Owns);
     b.prop("ZZ_HistoryAll", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryAll);
     b.prop("ZZ_HistoryNone", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetHistoryNone);
     b.prop("Monitor_PlusLongs", &TProfileAnalysor::GetTrigger, &TProfileAnalysor::SetMonitorPlusLongs);
@@ -43,24 +44,27 @@ void TProfileAnalysor::SetHistoryOnAll(bool on) {
 }
 
 void TProfileAnalysor::ClearWorst() {
-    if (FWorst) FWorst->ClearAndFree();
+    XalFreeOwnedItems(FWorst);
+    if (FWorst) FWorst->Clear();
 }
 
 void TProfileAnalysor::ForgetProfile(const TXalProfile* p) {
     if (FWithHistory) FWithHistory->Remove(p);
     if (!FWorst) return;
     for (int32_t i = FWorst->GetCount(); i-- > 0;)
-        if (GetWorst(i)->FProfile == p) {
+        if (auto* w = dynamic_cast<TAuditProfileMauvais*>(FWorst->GetItem(i)); w && w->FProfile == p) {
             TSuperXalObject* a = FWorst->GetItem(i);
             FWorst->Delete(i);
-            XalFree(a);
+            if (FWorst->ForgetOwnedItem(a)) XalFree(a);
         }
 }
 
 void TProfileAnalysor::MonitorPlusLongs() {
     ClearWorst();
     for (int32_t i = 0; i < FWithHistory->Count(); ++i) {
-        TXalProfile* p = FWithHistory->GetItem(i);
+        // Data may have put anything in the list: only profiles are measured.
+        auto* p = dynamic_cast<TXalProfile*>(FWithHistory->TNewList::GetItem(i));
+        if (!p) continue;
         const float x = p->GetHistoryMax();
         if (!(x > 0)) continue;
         if (FWorst->GetCount() < kMaxWorst) {
@@ -68,7 +72,7 @@ void TProfileAnalysor::MonitorPlusLongs() {
         } else if (x > GetWorst(FWorst->GetCount() - 1)->FPire) {
             TSuperXalObject* last = FWorst->Last();
             FWorst->DeleteLast();
-            XalFree(last);
+            if (FWorst->ForgetOwnedItem(last)) XalFree(last);
             InsertWorst(p, x);
         }
     }
@@ -81,4 +85,5 @@ void TProfileAnalysor::InsertWorst(TXalProfile* p, float x) {
     int32_t at = 0;
     while (at < FWorst->GetCount() && !(GetWorst(at)->FPire < x)) ++at;
     FWorst->Insert(at, entry);
+    FWorst->AdoptItem(entry);
 }

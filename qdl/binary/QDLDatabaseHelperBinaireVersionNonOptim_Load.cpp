@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
@@ -75,10 +76,15 @@ bool ExtraWritable(const TSuperXalObject* o, const TXalExtraPropInfo* x) {
     return x->Accessor && (x->Accessor->Field(o) != nullptr || x->Accessor->HasSetter());
 }
 
-template <class T> TSuperXalObject* Held(TContext& x, T* v) {
-    x.Instance->HoldValueForBuiltList(v);
-    return v;
+// A value made for a container: the container's own when it owns its items; a container that
+// only refers to named objects has no owner for it.
+TSuperXalObject* Held(TSuperXalObject* v, bool ownsItems) {
+    if (ownsItems) return v;
+    const std::string cls = v->ClassName();
+    XalFree(v);
+    Stale("a value [" + cls + "] in a list or map that refers to its items");
 }
+
 }  // namespace
 
 TQDLDatabaseHelperBinaireVersionNonOptim_Load::~TQDLDatabaseHelperBinaireVersionNonOptim_Load() {
@@ -138,8 +144,10 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void
     const size_t named = instance->NamedObjects.size();
     auto rollback = [&] {
         // What the read made goes, newest first; named objects leave the database as they go.
+        // A list or map releases the objects it owns (or did, when it was given up).
         auto& l = instance->LoadedObjects;
-        for (size_t i = l.size(); i > loaded; --i) XalFree(l[i - 1]);
+        for (size_t i = l.size(); i > loaded; --i)
+            if (!instance->IsOwnedByContainer(l[i - 1])) XalFree(l[i - 1]);
         l.resize(loaded);
         instance->TopLevelObjects.resize(std::min(top, instance->TopLevelObjects.size()));
         instance->NamedObjects.resize(std::min(named, instance->NamedObjects.size()));
@@ -446,12 +454,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             return;
         }
         case QDLBIN_TAG_OBJECTLIST: {
-            TOwned v(ReadList(x, o, nullptr));
+            TOwned v(ReadList(x, o, nullptr, p->OwnsItems()));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_DICO: {
-            TOwned v(ReadDictionary(x, o));
+            TOwned v(ReadDictionary(x, o, p->OwnsItems()));
             StoreInto(x, o, p, v);
             return;
         }
@@ -549,9 +557,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
         case QDLBIN_TAG_OBJECTLIST: {
             need(TXalExtraKind::ObjectList);
             std::vector<std::pair<int, std::string>> names;
-            TOwned list(ReadList(x, o, &names));
+            TOwned list(ReadList(x, o, &names, true));
+            x.Instance->TakeBackObjects(list.Get());
             Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
-            // The setter copied the list: names not found yet are corrected in the list it keeps.
+            // The setter copied the list: the values it owned go to the list the property keeps,
+            // and names not found yet are corrected there.
+            XalHandOverOwnedItems(list.Get(), GetObjectExtraProp(o, p));
             if (!names.empty()) {
                 auto* kept = dynamic_cast<TNewList*>(GetObjectExtraProp(o, p));
                 if (kept && kept != list.Get())
@@ -570,7 +581,7 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
 
 // ---- items and containers ----
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContext& x, TSuperXalObject* owner, std::string* name,
-                                                                         bool* isName) {
+                                                                         bool* isName, bool ownsItems) {
     TDepthGuard depth(x);
     *isName = false;
     const int tag = ReadTag(x);
@@ -580,61 +591,61 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             const int32_t v = x.C.ReadInt32();
             auto* r = XalNew<TMemXALBInteger>();
             r->FValue = v;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_BYTE:
         case QDLBIN_TAG_WORD: {
             const int32_t v = tag == QDLBIN_TAG_BYTE ? x.C.ReadByte() : x.C.ReadWord();
             auto* r = XalNew<TMemXALBInteger>();
             r->FValue = v;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_INT64: {
             const int64_t v = x.C.ReadInt64();
             auto* r = XalNew<TMemXALBInt64>();
             r->FValue = v;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_FLOAT:
         case QDLBIN_TAG_EXTENDED: {
             const long double v = tag == QDLBIN_TAG_FLOAT ? x.C.ReadSingle() : x.C.ReadExtended();
             auto* r = XalNew<TMemXALBExtended>();
             r->FValue = v;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_BOOLEAN: {
             const uint8_t b = x.C.ReadByte();
             if (b > 1) Damaged("a Boolean of value " + std::to_string(b));
             auto* r = XalNew<TMemXALBBoolean>();
             r->FValue = b != 0;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_STRING: {
             // A typed value writes its text with a 32-bit length in every form.
             std::string v = x.C.ReadString32();
             auto* r = XalNew<TMemXALBString>();
             r->FValue = std::move(v);
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_DATE: {
             const double v = x.C.ReadDouble();
             auto* r = XalNew<TMemXALBDate>();
             r->FValue = v;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_VERTEX: {
             uint32_t w[8];
             x.C.ReadRaw(w, sizeof w);
             auto* r = XalNew<TMemXALBVertex>();
             std::copy(w, w + 8, r->FValue);
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_VECTOR: {
             float f[3];
             x.C.ReadRaw(f, sizeof f);
             auto* r = XalNew<TMemXALBVector>();
             r->FValue = {f[0], f[1], f[2]};
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_MATRIX: {
             float f[16];
@@ -642,14 +653,14 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             auto* r = XalNew<TMemXALBMatrix4x4>();
             static_assert(sizeof r->FValue.m == sizeof f);
             std::memcpy(r->FValue.m, f, sizeof f);
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_TRIPLEINT: {
             int32_t v[3];
             x.C.ReadRaw(v, sizeof v);
             auto* r = XalNew<TMemXALBTripleInteger>();
             std::copy(v, v + 3, r->FValue);
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_RGB:
         case QDLBIN_TAG_RGBA: {
@@ -657,19 +668,19 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             x.C.ReadRaw(f, sizeof f);
             TXALBRGB* r = tag == QDLBIN_TAG_RGB ? static_cast<TXALBRGB*>(XalNew<TMemXALBRGB>()) : XalNew<TMemXALBRGBA>();
             std::copy(f, f + 4, r->FValue);
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_D3DCOLOR_NOALPHA: {
             const uint32_t c = x.C.ReadUInt24();
             auto* r = XalNew<TMemXALBD3DRGB>();
             r->FColor = c;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_D3DCOLOR: {
             const uint32_t c = uint32_t(x.C.ReadInt32());
             auto* r = XalNew<TMemXALBD3DRGBA>();
             r->FColor = c;
-            return Held(x, r);
+            return Held(r, ownsItems);
         }
         case QDLBIN_TAG_BYTEPACKET:
         case QDLBIN_TAG_COUNTED_BYTEPACKET: {
@@ -677,7 +688,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 1);
             const uint8_t* bytes = x.C.Take(size_t(n));
             auto* r = XalNew<TMemBytePacket>();
-            x.Instance->HoldValueForBuiltList(r);
+            Held(r, ownsItems);
             r->AllocBytes(n);
             if (n) std::memcpy(r->Bytes(), bytes, size_t(n));
             r->ElementCount = elements;
@@ -689,20 +700,22 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
         case QDLBIN_TAG_OBJECTLIST:
         case QDLBIN_TAG_DICO:
         case QDLBIN_TAG_FORMATIONLIST: {
+            // A nested container owns its items as the one it stands in does.
             TSuperXalObject* c = tag == QDLBIN_TAG_INTEGERLIST  ? ReadIntegerList(x)
                                  : tag == QDLBIN_TAG_SINGLELIST ? ReadSingleList(x)
                                  : tag == QDLBIN_TAG_STRINGLIST ? ReadStringList(x)
-                                 : tag == QDLBIN_TAG_OBJECTLIST ? static_cast<TSuperXalObject*>(ReadList(x, owner, nullptr))
-                                 : tag == QDLBIN_TAG_DICO       ? static_cast<TSuperXalObject*>(ReadDictionary(x, owner))
+                                 : tag == QDLBIN_TAG_OBJECTLIST ? static_cast<TSuperXalObject*>(ReadList(x, owner, nullptr, ownsItems))
+                                 : tag == QDLBIN_TAG_DICO       ? static_cast<TSuperXalObject*>(ReadDictionary(x, owner, ownsItems))
                                                                 : ReadFormationList(x, owner);
-            // Lists and maps hold their items without owning them: the load holds them.
-            x.Instance->AddLoadedObject(c);
+            if (!ownsItems) x.Instance->AddLoadedObject(c);
             return c;
         }
         case QDLBIN_TAG_ANONYMOUS_OBJECT: {
             x.C.Pos -= TagSize();
             TSuperXalObject* o = ReadObject(x, owner, true);
+            // Notified with the other loaded objects; released by its container when it owns it.
             x.Instance->AddLoadedObject(o);
+            if (ownsItems) x.Instance->NoteOwnedByContainer(o);
             return o;
         }
         case QDLBIN_TAG_NAMEREF:
@@ -716,7 +729,8 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
 }
 
 TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, TSuperXalObject* owner,
-                                                                  std::vector<std::pair<int, std::string>>* names) {
+                                                                  std::vector<std::pair<int, std::string>>* names,
+                                                                  bool ownsItems) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize());
     TOwned list(XalNew<TNewList>());
@@ -724,15 +738,18 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
     for (int32_t i = 0; i < n; ++i) {
         std::string name;
         bool isName = false;
-        l->Add(ReadItem(x, owner, &name, &isName));
+        // Every item read is made for the list; names come later, through correctors.
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        l->Add(item);
+        if (ownsItems) l->AdoptItem(item);
         if (!isName) continue;
         if (names) names->emplace_back(i, name);
-        else x.Instance->AddListCorrector(l, i, CurrentNamespace(x), name);
+        else x.Instance->AddListCorrector(l, i, CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TNewList*>(list.Release());
 }
 
-TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner) {
+TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() + 1);
     TOwned dico(XalNew<TXalDico>(std::clamp(2 * n, 16, 65536)));
@@ -741,8 +758,10 @@ TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext
         const std::string key = ReadString(x);
         std::string name;
         bool isName = false;
-        d->Add(key, ReadItem(x, owner, &name, &isName));
-        if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name);
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        d->Add(key, item);
+        if (ownsItems) d->AdoptItem(item);
+        if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TXalDico*>(dico.Release());
 }
@@ -752,7 +771,8 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadFormationLis
     if (!cls->InheritsFrom(TFormationListBase::StaticClass()) || cls->IsAbstract())
         Damaged("class [" + cls->ClassName() + "] is not a formation list");
     std::vector<std::pair<int, std::string>> names;  // a formation list holds no names
-    TOwned items(ReadList(x, owner, &names));
+    // Its members are killable objects: the load holds them, as before they join the list.
+    TOwned items(ReadList(x, owner, &names, false));
     TOwned f(cls->Create());
     auto* formation = static_cast<TFormationListBase*>(f.Get());
     auto* l = static_cast<TNewList*>(items.Get());

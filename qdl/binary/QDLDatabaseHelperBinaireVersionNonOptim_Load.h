@@ -111,12 +111,16 @@ protected:
     void ReadProperties(TContext& x, TSuperXalObject* o, TSuperXalObject* father);
     void ReadPublished(TContext& x, int tag, TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* father);
     void ReadExtra(TContext& x, int tag, TSuperXalObject* o, const TXalExtraPropInfo* p);
-    // An item's value; nil for the nil tag and for a name (then `name` holds it).
-    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName);
+    // An item's value; nil for the nil tag and for a name (then `name` holds it). `ownsItems`:
+    // the container being read owns what is made for it (values, anonymous objects, nested
+    // containers, which own theirs in turn); otherwise a value makes the binary stale (the text
+    // loader refuses one there) and an anonymous object goes to the load.
+    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems);
     // With `names`, the items given by name are answered there (position, name) instead of
     // queued as correctors of this list.
-    TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names);
-    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner);
+    TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names,
+                       bool ownsItems);
+    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems);
     TSuperXalObject* ReadFormationList(TContext& x, TSuperXalObject* owner);
     TSuperXalObject* ReadIntegerList(TContext& x);
     TSuperXalObject* ReadSingleList(TContext& x);

@@ -111,32 +111,40 @@ TListCorrector::TListCorrector(TNewList* list, const std::string& name, const st
     SetTarget(list);
 }
 
-TSuperXalObject* TCorrector_With_QDLLoadInstance::FindReferenced(const std::string& name, const std::string& ns) {
+TSuperXalObject* TCorrector_With_QDLLoadInstance::FindReferenced(const std::string& name, const std::string& ns, bool keepMade,
+                                                                 bool* made) {
     TQDLDatabase* db = Db();
     TBuiltObject o = db ? db->FindInNamespace(name, ns) : TBuiltObject();
     if (!o) {
         ReportError(CorrectorNotFoundText(name, ns));
         return nullptr;
     }
-    const bool made = o.IsOwned();
+    const bool isMade = o.IsOwned();
     TSuperXalObject* found = o.Release();
-    if (made && LoadInstance) LoadInstance->AddLoadedObject(found);
+    if (isMade && LoadInstance && !keepMade) LoadInstance->AddLoadedObject(found);
+    if (made) *made = isMade;
     return found;
 }
 
 TNewList* TListCorrector::GetList() const { return static_cast<TNewList*>(GetTarget()); }
 
-void TListCorrector::PutInList(TSuperXalObject* o) {
+void TListCorrector::PutInList(TSuperXalObject* o, bool owned) {
     TNewList* list = GetList();
-    if (list && Position >= 0 && Position < list->GetCount()) list->SetItem(Position, o);
+    if (list && Position >= 0 && Position < list->GetCount()) {
+        list->SetItem(Position, o);
+        if (owned) list->AdoptItem(o);
+        return;
+    }
+    // Nowhere to go: what the list would have owned has no other owner.
+    if (owned) XalFree(o);
 }
 
 void TListCorrector::Correct() {
     if (!GetList()) return;  // the list is gone: nothing waits for the name
-    // Lists hold their items without owning them.
-    TSuperXalObject* item = FindReferenced(Name, Namespace);
+    bool made = false;
+    TSuperXalObject* item = FindReferenced(Name, Namespace, OwnsItems, &made);
     if (!item) return;
-    PutInList(item);
+    PutInList(item, made && OwnsItems);
     RegisterDotted(Name, Namespace, LoadInstance);
 }
 
@@ -171,13 +179,19 @@ void TAdvancedListCorrector::Correct() {
     }
     if (isObject) db->PopNamespace();
     if (o) {
-        PutInList(o);
         // Named relative to the namespace the item was first met in.
         if (!Name.empty()) {
             db->AddObjectRelative(Name, o, 1);
             if (LoadInstance) LoadInstance->AddNamedObject(o);
         }
-        if (LoadInstance) LoadInstance->AddLoadedObject(o);
+        // A list that owns its items keeps an anonymous one; the load holds the others. Both
+        // get their load notifications.
+        const bool kept = OwnsItems && !o->IsInQDLDatabase();
+        if (LoadInstance) {
+            LoadInstance->AddLoadedObject(o);
+            if (kept) LoadInstance->NoteOwnedByContainer(o);
+        }
+        PutInList(o, kept);
     }
     db->ClearForcedNamespace();
     if (!o) ReportError(CorrectorNotFoundText(Name, Namespace));
@@ -240,8 +254,10 @@ TXalDico* TDicoCorrector::GetDico() const { return static_cast<TXalDico*>(GetTar
 void TDicoCorrector::Correct() {
     TXalDico* dico = GetDico();
     if (!dico) return;
-    TSuperXalObject* value = FindReferenced(Name, Namespace);
+    bool made = false;
+    TSuperXalObject* value = FindReferenced(Name, Namespace, OwnsItems, &made);
     if (!value) return;
     dico->AddOrReplace(Key, value);
+    if (made && OwnsItems) dico->AdoptItem(value);
     RegisterDotted(Name, Namespace, LoadInstance);
 }

@@ -81,7 +81,10 @@ protected:
     // The object the reference names, looked up from its namespace; a value the lookup made
     // (a dotted name ending on a plain value) goes with the load. Nil, after the error box,
     // when nothing has the name.
-    TSuperXalObject* FindReferenced(const std::string& name, const std::string& ns);
+    // A value made for the name (a member's value) goes to the load, unless `keepMade` says the
+    // caller's container owns it.
+    TSuperXalObject* FindReferenced(const std::string& name, const std::string& ns, bool keepMade = false,
+                                    bool* made = nullptr);
 };
 
 // A list item named by a reference not found while the file was built.
@@ -97,10 +100,13 @@ public:
     std::string Name;
     std::string Namespace;
     int Position = 0;
+    // The list owns its items: a value made for it stays in it, never with the load.
+    bool OwnsItems = false;
 
 protected:
-    // Puts the object at the position, when the list still has it.
-    void PutInList(TSuperXalObject* o);
+    // Puts the object at the position, when the list still has it; `owned`: the list owns it
+    // (released here when the position is gone).
+    void PutInList(TSuperXalObject* o, bool owned);
 };
 
 // A list item whose node built nothing (a prototype or template defined later): the node is
@@ -163,4 +169,6 @@ public:
     std::string Key;
     std::string Name;
     std::string Namespace;
+    // The map owns its values: a value made for it stays in it, never with the load.
+    bool OwnsItems = false;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/containers/NewList.h"
@@ -14,6 +16,8 @@
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLTables.h"
+#include "qdl/model/XALBBase.h"
+#include "qdl/parsing/ClassCast.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "qdl/model/MemQDLObject.h"
 
@@ -48,17 +52,25 @@ void TQDLLoadInstance::AddNameCorrector(const std::string& ns, const std::string
     AddCorrector(c);
 }
 
-void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name) {
-    AddCorrector(XalNew<TListCorrector>(list, name, ns, position));
+void TQDLLoadInstance::AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name,
+                                         bool ownsItems) {
+    auto* c = XalNew<TListCorrector>(list, name, ns, position);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
 void TQDLLoadInstance::AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
-                                                TSuperXalObject* father) {
-    AddCorrector(XalNew<TAdvancedListCorrector>(list, ns, position, node, father));
+                                                TSuperXalObject* father, bool ownsItems) {
+    auto* c = XalNew<TAdvancedListCorrector>(list, ns, position, node, father);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
-void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name) {
-    AddCorrector(XalNew<TDicoCorrector>(dico, key, name, ns));
+void TQDLLoadInstance::AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name,
+                                        bool ownsItems) {
+    auto* c = XalNew<TDicoCorrector>(dico, key, name, ns);
+    c->OwnsItems = ownsItems;
+    AddCorrector(c);
 }
 
 void TQDLLoadInstance::AddBinaryFixUp(TNotationPointee_LoadQDLBin_Common* f) {
@@ -115,11 +127,22 @@ std::vector<std::string> TQDLLoadInstance::ResolveCorrectors() {
 }
 
 void TQDLLoadInstance::SendLoadNotifications(const TQDLLoadCallback& callback) {
+    // A holder's notification may release an object its list owns (a preset list drops what
+    // does not belong there): those objects are watched, and one released is notified no more.
+    std::unordered_map<TSuperXalObject*, std::unique_ptr<TXalReleaseSpy>> spies;
+    for (TSuperXalObject* o : FOwnedByContainers) spies.emplace(o, std::make_unique<TXalReleaseSpy>(o));
+    auto alive = [&spies](TSuperXalObject* o) {
+        auto it = spies.find(o);
+        return it == spies.end() || !it->second->Released();
+    };
     // By index: a notification may build and load more objects into this instance.
-    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->XalLoaded();
-    for (size_t i = 0; i < LoadedObjects.size(); ++i) LoadedObjects[i]->ReservedHook29();
+    for (size_t i = 0; i < LoadedObjects.size(); ++i)
+        if (alive(LoadedObjects[i])) LoadedObjects[i]->XalLoaded();
+    for (size_t i = 0; i < LoadedObjects.size(); ++i)
+        if (alive(LoadedObjects[i])) LoadedObjects[i]->ReservedHook29();
     if (callback)
-        for (size_t i = 0; i < LoadedObjects.size(); ++i) callback(LoadedObjects[i]);
+        for (size_t i = 0; i < LoadedObjects.size(); ++i)
+            if (alive(LoadedObjects[i])) callback(LoadedObjects[i]);
 }
 
 std::vector<TSuperXalObject*> TQDLLoadInstance::TakeObjectList() {
@@ -262,21 +285,17 @@ void TQDLLoadInstance::AddNameDependency(const std::string& name, TSuperXalObjec
     if (!holder.IsOwned()) AddDatabaseDependency(holder.Get());
 }
 
-TSuperXalObject* TQDLLoadInstance::CopyValueForBuiltList(TSuperXalObject* v) {
-    // The copy must not join a parse's free list, which would release it under the list.
-    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
-    const uint8_t suspended = parse ? parse->Suspended : 0;
-    SuspendParseCleanup(true);
-    TSuperXalObject* copy = nullptr;
-    try {
-        copy = v->Clone();
-    } catch (...) {
-        if (parse) parse->Suspended = suspended;
-        throw;
+void TQDLLoadInstance::TakeBackObjects(TSuperXalObject* container) {
+    auto* c = dynamic_cast<TSuperXalContainer*>(container);
+    if (!c) return;
+    for (TSuperXalObject* item : c->TakeOwnedItems()) {
+        if (XalClassCast<TXALBBase>(item)) {
+            c->AdoptItem(item);
+        } else if (!FOwnedByContainers.erase(item)) {
+            // A nested list or map made for it: it keeps the values it owns.
+            AddLoadedObject(item);
+        }
     }
-    if (parse) parse->Suspended = suspended;
-    FHeldValues.push_back(copy);
-    return copy;
 }
 
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
@@ -298,8 +317,7 @@ void TQDLLoadInstance::ReleaseResources() {
     if (FReferences) FReferences->ClearAndFree();
     XalFreeAndNil(FReferences);
     FNodesToAdopt.clear();
-    for (TSuperXalObject* v : FHeldValues) XalFree(v);
-    FHeldValues.clear();
+    FOwnedByContainers.clear();
     ReleaseAdoptedNodes(FAdopted);
     FAdopted = nullptr;
     XalFreeAndNil(FPacket);
@@ -312,6 +330,7 @@ void ReleaseLoadedText(TQDLLoadInstance* instance) {
     for (TSuperXalObject* o : instance->TopLevelObjects)
         if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
             definitions.push_back(o);
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!instance->IsOwnedByContainer(o)) XalFree(o);
     for (TSuperXalObject* o : definitions) XalFree(o);
 }

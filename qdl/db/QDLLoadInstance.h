@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -34,11 +35,14 @@ public:
     void AfterConstruction() override;
     void ReleaseResources() override;
     void AddLoadedObject(TSuperXalObject* o) { LoadedObjects.push_back(o); }
-    // A copy of the typed value `v` for a built list or map to hold: lists hold their items
-    // without owning them, so the copy belongs to the instance and goes with it.
-    TSuperXalObject* CopyValueForBuiltList(TSuperXalObject* v);
-    // A typed value made for a built list or map (the binary reader's), held the same way.
-    void HoldValueForBuiltList(TSuperXalObject* v) { FHeldValues.push_back(v); }
+    // A loaded object that a list or map owns: it stays among the loaded objects (it gets its
+    // load notifications), but its container releases it, never ReleaseLoadedText.
+    void NoteOwnedByContainer(TSuperXalObject* o) { FOwnedByContainers.insert(o); }
+    bool IsOwnedByContainer(TSuperXalObject* o) const { return FOwnedByContainers.count(o) != 0; }
+    // For a list an extra property copies (it declares nothing of its items): the container
+    // keeps the typed values made for it, the objects and lists in it are the load's again, as
+    // anything a property only refers to.
+    void TakeBackObjects(TSuperXalObject* container);
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
 
@@ -47,14 +51,17 @@ public:
     // A property to set once the file is built, from a name not found yet.
     void AddNameCorrector(const std::string& ns, const std::string& name, const std::string& propName,
                           TSuperXalObject* target, const std::string& objectName = {}, int32_t line = 0);
-    // A list item named by a reference not found yet.
-    void AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name);
+    // A list item named by a reference not found yet. `ownsItems`: the list owns its items, so
+    // a value made for it stays in it.
+    void AddListCorrector(TNewList* list, int position, const std::string& ns, const std::string& name,
+                          bool ownsItems = false);
     // A list item whose node built nothing yet (a prototype or template defined later): the
     // node is built again once the file is built.
     void AddAdvancedListCorrector(TNewList* list, int position, const std::string& ns, TMemQDLBase* node,
-                                  TSuperXalObject* father);
+                                  TSuperXalObject* father, bool ownsItems = false);
     // A map value named by a reference not found yet.
-    void AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name);
+    void AddDicoCorrector(TXalDico* dico, const std::string& key, const std::string& ns, const std::string& name,
+                          bool ownsItems = false);
     // A fix-up of the binary reader (owned; run after the correctors).
     void AddBinaryFixUp(TNotationPointee_LoadQDLBin_Common* f);
     int GetCorrectorCount() const { return int(FCorrectors.size()); }
@@ -124,7 +131,7 @@ public:
 private:
     bool FindReference(const std::string& key, std::string& name);
     void AddReference(const std::string& key, TSuperXalObject* record);
-    std::vector<TSuperXalObject*> FHeldValues;  // owned: the copies held by built lists
+    std::unordered_set<TSuperXalObject*> FOwnedByContainers;
     std::vector<TCorrector_With_QDLLoadInstance*> FCorrectors;
     std::vector<TNotationPointee_LoadQDLBin_Common*> FFixUps;
     TXalDico* FReferences = nullptr;  // the reference records, owned with them
@@ -133,8 +140,9 @@ private:
     TQDLDesallocList_MemQDLObj* FAdopted = nullptr;
 };
 
-// Releases what one loaded text made: the built objects, and the semantic groups and templates
-// among the top-level objects (they belong to the text that defined them). An anonymous
+// Releases what one loaded text made: the built objects (but those a list or map owns, which
+// go with it), and the semantic groups and templates among the top-level objects (they belong
+// to the text that defined them). An anonymous
 // top-level object is also a built one: the top-level list is read while all are alive, and
 // each object goes once. The instance itself stays to its owner.
 void ReleaseLoadedText(TQDLLoadInstance* instance);

@@ -62,8 +62,11 @@ void AddResourcesFromArray(TXalClassRef cls, TRessourceList* list, const std::st
 TRessourceList::TRessourceList() : FSequence(NextSequenceNumber()) {}
 
 void TRessourceList::ReleaseResources() {
-    if (FOwnsItems)
+    if (FOwnsItems) {
+        // Every item is the list's: those a load made for it too, released once here.
+        TakeOwnedItems();
         for (int i = 0; i < GetCount(); ++i) XalFree(GetItem(i));
+    }
     TNewList::ReleaseResources();
 }
 

@@ -398,8 +398,8 @@ void RequireWritable(const TXalPropInfo* p) {
     if (!p->CanWrite()) throw EQDLAssignError("la propriete est en lecture seule");
 }
 
-// An anonymous object the load built and holds leaves the load's objects (a property that owns
-// its value takes it over); false when the load does not hold it.
+}  // namespace
+
 bool TakeFromLoad(TQDLLoadInstance* instance, TSuperXalObject* o) {
     if (!instance || o->IsInQDLDatabase()) return false;
     auto& loaded = instance->LoadedObjects;
@@ -409,7 +409,6 @@ bool TakeFromLoad(TQDLLoadInstance* instance, TSuperXalObject* o) {
     loaded.erase(std::next(it).base());
     return true;
 }
-}  // namespace
 
 void SetIntegerPropertyChecked(TSuperXalObject* target, const std::string& propName, int32_t v, const std::string& objectName) {
     const TXalPropInfo* p = FindProp(target, propName, objectName, "un entier");

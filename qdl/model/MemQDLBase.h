@@ -184,6 +184,9 @@ void SetVectorPropertyChecked(TSuperXalObject* target, const std::string& propNa
 // object, another's). A property that refers leaves an owned value to the load instance.
 // Raises EQDLAssignError when the property takes no such object.
 void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject value);
+// An anonymous object the load built and holds leaves the load's objects (a property or a
+// container that owns it takes it over); false when the load does not hold it.
+bool TakeFromLoad(TQDLLoadInstance* instance, TSuperXalObject* o);
 // The memory-phase text of a failed assignment, and its message box.
 std::string AssignmentErrorMessage(const std::string& file, int32_t line, const std::string& objectName,
                                    const std::string& className, const std::string& propName, const std::string& why);

@@ -44,7 +44,7 @@ void TMemQDLElement::BindProperties(TPropertyBinder<TMemQDLElement>& b) {
 }
 void TMemQDLName::BindProperties(TPropertyBinder<TMemQDLName>& b) { b.prop("Name", &TMemQDLName::Name); }
 void TMemQDLObject::BindProperties(TPropertyBinder<TMemQDLObject>& b) {
-    b.prop("ObjectContent", &TMemQDLObject::GetObjectContent, &TMemQDLObject::SetObjectContent).owned(true);
+    b.prop("ObjectContent", &TMemQDLObject::GetObjectContent, &TMemQDLObject::SetObjectContent).owned(TXalOwnership::OwnsBySetter);
     b.prop("Name", &TMemQDLObject::GetName, &TMemQDLObject::SetName);
     b.prop("NameOfClass", &TMemQDLObject::GetNameOfClass, &TMemQDLObject::SetNameOfClass);
 }
@@ -52,7 +52,11 @@ void TMemQDLObjectWithPrototype::BindProperties(TPropertyBinder<TMemQDLObjectWit
     b.prop("NameOfPrototype", &TMemQDLObjectWithPrototype::NameOfPrototype);
 }
 void TMemQDLObjectContent::BindProperties(TPropertyBinder<TMemQDLObjectContent>& b) {
-    b.prop("ElementList", &TMemQDLObjectContent::GetElementList, &TMemQDLObjectContent::SetElementList).owned(true);
+    // A node's lists hold nodes of the parse, which they do not own; values data gives them
+    // through these properties are theirs.
+    b.prop("ElementList", &TMemQDLObjectContent::GetElementList, &TMemQDLObjectContent::SetElementList)
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 void TMemQDLBinaryOperation::BindProperties(TPropertyBinder<TMemQDLBinaryOperation>& b) {
     b.prop("OperationKind", &TMemQDLBinaryOperation::OperationKind);
@@ -60,19 +64,23 @@ void TMemQDLBinaryOperation::BindProperties(TPropertyBinder<TMemQDLBinaryOperati
     b.prop("Op2", &TMemQDLBinaryOperation::Op2);
 }
 void TMemAnyList::BindProperties(TPropertyBinder<TMemAnyList>& b) {
-    b.prop("AnyList", &TMemAnyList::GetAnyList, &TMemAnyList::SetAnyList).owned(true);
+    b.prop("AnyList", &TMemAnyList::GetAnyList, &TMemAnyList::SetAnyList)
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 void TMemDoubletList::BindProperties(TPropertyBinder<TMemDoubletList>& b) {
-    b.prop("DoubletList", &TMemDoubletList::GetDoubletList, &TMemDoubletList::SetDoubletList).owned(true);
+    b.prop("DoubletList", &TMemDoubletList::GetDoubletList, &TMemDoubletList::SetDoubletList)
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 void TMemStringList::BindProperties(TPropertyBinder<TMemStringList>& b) {
-    b.prop("StringList", &TMemStringList::GetStringList, &TMemStringList::SetStringList).owned(true);
+    b.prop("StringList", &TMemStringList::GetStringList, &TMemStringList::SetStringList).owned(TXalOwnership::OwnsBySetter);
 }
 void TMemIntegerList::BindProperties(TPropertyBinder<TMemIntegerList>& b) {
-    b.prop("IntegerList", &TMemIntegerList::GetIntegerList, &TMemIntegerList::SetIntegerList).owned(true);
+    b.prop("IntegerList", &TMemIntegerList::GetIntegerList, &TMemIntegerList::SetIntegerList).owned(TXalOwnership::OwnsBySetter);
 }
 void TMemSingleList::BindProperties(TPropertyBinder<TMemSingleList>& b) {
-    b.prop("SingleList", &TMemSingleList::GetSingleList, &TMemSingleList::SetSingleList).owned(true);
+    b.prop("SingleList", &TMemSingleList::GetSingleList, &TMemSingleList::SetSingleList).owned(TXalOwnership::OwnsBySetter);
 }
 
 // Owned lists are replaced: the old one goes, the new one is taken over.
@@ -113,7 +121,10 @@ void StoreBuilt(const TQDLAssignment& a, TBuiltObject value) {
         return;
     }
     if (const TXalExtraPropInfo* x = FindExtraProperty(a.Target, a.PropName); x && XalExtraKindIsObject(x->Kind)) {
+        if (a.Instance) a.Instance->TakeBackObjects(value.Get());
         SetObjectExtraProp(a.Target, x, value.Get());
+        // The property keeps a copy of the list: the values the built list owned go with it.
+        XalHandOverOwnedItems(value.Get(), GetObjectExtraProp(a.Target, x));
         return;
     }
     RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
@@ -665,65 +676,138 @@ void TMemAnyList::WriteText(TNewStringList* lines) {
 }
 
 namespace {
-// One item of a built list or map, which holds its items without owning them. Without an
-// object, `Unbuilt` or `Unresolved` says what a corrector may still fill in once the file is read.
+// One item of a built list or map. Without an object, `Unbuilt` or `Unresolved` says what a
+// corrector may still fill in once the file is read.
 struct THeldItem {
     TSuperXalObject* Object = nullptr;
+    bool Owned = false;  // made for the container, which owns it
     TMemQDLBase* Unbuilt = nullptr;
     const TMemQDLName* Unresolved = nullptr;
 };
 
-THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLDatabase* db) {
+// A copy of the typed value `v` for a container that owns it. The copy must not join a
+// parse's free list, which would release it under the container.
+TSuperXalObject* CopyValueForContainer(TSuperXalObject* v) {
+    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
+    const uint8_t suspended = parse ? parse->Suspended : 0;
+    SuspendParseCleanup(true);
+    TSuperXalObject* copy = nullptr;
+    try {
+        copy = v->Clone();
+    } catch (...) {
+        if (parse) parse->Suspended = suspended;
+        throw;
+    }
+    if (parse) parse->Suspended = suspended;
+    return copy;
+}
+
+[[noreturn]] void RefuseValueInReferringContainer(const std::string& what) {
+    throw EQDLAssignError("[" + what + "] est une valeur : les elements de cette liste sont des objets nommes de la base, "
+                          "qu'elle designe sans les posseder");
+}
+
+std::string ValueText(TSuperXalObject* v) {
+    if (auto* x = XalClassCast<TXALBBase>(v)) return x->GetAsQDLText();
+    return v ? v->ClassName() : std::string("nil");
+}
+
+// What a value made for the container becomes: the container's own when it owns its items;
+// otherwise a typed value is refused (it would have no owner) and a container or an anonymous
+// object stays with the load, as anything a property only refers to.
+TSuperXalObject* MadeItem(TBuiltObject b, bool ownsItems, TQDLLoadInstance* instance, bool& owned) {
+    owned = false;
+    if (!b.IsOwned()) return b.Release();
+    if (!ownsItems) {
+        if (XalClassCast<TXALBBase>(b.Get())) RefuseValueInReferringContainer(ValueText(b.Get()));
+        return ItemHeldByLoad(std::move(b), instance);
+    }
+    owned = true;
+    return b.Release();
+}
+
+// An object node built for the container: an anonymous object is the container's when the
+// container owns its items (it stays among the loaded objects for its notifications); a named
+// one is the database's.
+TSuperXalObject* NestedItem(TMemQDLObject* node, bool ownsItems, TQDLLoadInstance* instance, bool& owned) {
+    TBuiltObject b = BuildNested(node, instance);
+    TSuperXalObject* o = b.Get();
+    owned = ownsItems && o && (b.IsOwned() || !o->IsInQDLDatabase());
+    if (owned && !b.IsOwned() && instance) instance->NoteOwnedByContainer(o);
+    return b.Release();
+}
+
+THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLDatabase* db, bool ownsItems) {
     THeldItem r;
     if (!item || XalClassCast<TMemQDLNil>(item)) return r;
     if (auto* o = XalClassCast<TMemQDLObject>(item)) {
-        r.Object = BuildNested(o, instance).Release();
+        r.Object = NestedItem(o, ownsItems, instance, r.Owned);
         if (!r.Object) r.Unbuilt = o;
     } else if (auto* nm = XalClassCast<TMemQDLName>(item)) {
         TBuiltObject found = db ? db->ResolveInCurrentNamespace(nm->Name) : TBuiltObject();
         if (found && instance) instance->AddNameDependency(nm->Name, found.Get(), found.IsOwned());
-        r.Object = ItemHeldByLoad(std::move(found), instance);
+        r.Object = MadeItem(std::move(found), ownsItems, instance, r.Owned);
         if (!r.Object) r.Unresolved = nm;
+    } else if (auto* list = XalClassCast<TMemAnyList>(item)) {
+        // A nested list owns its items as the container it stands in does.
+        TBuiltObject l = TBuiltObject::Owned(XalNew<TNewList>());
+        list->FillList(static_cast<TNewList*>(l.Get()), instance, ownsItems);
+        r.Object = MadeItem(std::move(l), ownsItems, instance, r.Owned);
+    } else if (auto* map = XalClassCast<TMemDoubletList>(item)) {
+        TBuiltObject d = TBuiltObject::Owned(XalNew<TXalDico>(2048));
+        map->FillDico(static_cast<TXalDico*>(d.Get()), instance, ownsItems);
+        r.Object = MadeItem(std::move(d), ownsItems, instance, r.Owned);
     } else if (auto* node = XalClassCast<TMemQDLBase>(item)) {
-        r.Object = ItemHeldByLoad(node->BuildObject(nullptr, instance), instance);
+        r.Object = MadeItem(node->BuildObject(nullptr, instance), ownsItems, instance, r.Owned);
         if (!r.Object) r.Unbuilt = node;
-    } else if (instance) {
-        r.Object = instance->CopyValueForBuiltList(item);
+    } else if (!ownsItems) {
+        RefuseValueInReferringContainer(ValueText(item));
     } else {
-        MarkKept(item);
-        r.Object = item;
+        r.Object = CopyValueForContainer(item);
+        r.Owned = true;
     }
     return r;
 }
+
+// Whether a list built for the property owns the values made for it. Only a published list
+// property may refer to its items without owning them; a list that ends elsewhere (refused by a
+// property of another kind, or copied by an extra property) is built as a value of its own.
+bool DeclaresOwnedItems(TSuperXalObject* target, const std::string& propName) {
+    const TXalPropInfo* p = PublishedProp(target, propName);
+    return !p || p->Kind != TXalPropKind::Object || p->OwnsItems();
+}
 }  // namespace
 
-void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance) {
+void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance, bool ownsItems) {
     TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
-        const THeldItem r = BuildHeldItem(FItems->GetItem(i), instance, db);
+        const THeldItem r = BuildHeldItem(FItems->GetItem(i), instance, db, ownsItems);
+        const int position = list->Add(r.Object);
+        if (r.Owned) list->AdoptItem(r.Object);
         if (auto* nm = dynamic_cast<TMemQDLName*>(FItems->GetItem(i)); nm && instance)
-            instance->NoteDottedListItem(list, list->GetCount(), nm->Name);
+            instance->NoteDottedListItem(list, position, nm->Name);
         if (instance && db) {
             if (r.Unresolved)
-                instance->AddListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), r.Unresolved->Name);
+                instance->AddListCorrector(list, position, db->GetCurrentNamespace(), r.Unresolved->Name, ownsItems);
             else if (r.Unbuilt)
-                instance->AddAdvancedListCorrector(list, list->GetCount(), db->GetCurrentNamespace(), r.Unbuilt, nullptr);
+                instance->AddAdvancedListCorrector(list, position, db->GetCurrentNamespace(), r.Unbuilt, nullptr, ownsItems);
         }
-        list->Add(r.Object);
     }
 }
 
+// A list built as a value of its own is its caller's, with the values made for it.
 TBuiltObject TMemAnyList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance) {
     auto* l = XalNew<TNewList>();
     TBuiltObject r = TBuiltObject::Owned(l);
-    FillList(l, instance);
+    FillList(l, instance, true);
     return r;
 }
 
 void TMemAnyList::AssignToProperty(const TQDLAssignment& a) {
     TBuiltObject list = NewOfDeclaredClass(a.Target, a.PropName, TNewList::StaticClass());
-    FillList(static_cast<TNewList*>(list.Get()), a.Instance);
+    const bool owns = DeclaresOwnedItems(a.Target, a.PropName);
+    FillList(static_cast<TNewList*>(list.Get()), a.Instance, owns);
     StoreBuilt(a, std::move(list));
 }
 
@@ -742,7 +826,7 @@ void TMemDoubletList::WriteText(TNewStringList* lines) {
     lines->Add("]");
 }
 
-void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
+void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance, bool ownsItems) {
     TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
     for (int i = 0; i < FItems->GetCount(); ++i) {
@@ -751,17 +835,19 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance) {
         std::string key;
         if (auto* k = XalClassCast<TXALBBase>(d->Key)) key = k->GetAsRawText();
         else if (auto* kn = XalClassCast<TMemQDLName>(d->Key)) key = kn->Name;
-        const THeldItem r = BuildHeldItem(d->Value, instance, db);
-        if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value); nm && instance) instance->NoteDottedDicoValue(dico, key, nm->Name);
-        if (r.Unresolved && instance && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), r.Unresolved->Name);
+        const THeldItem r = BuildHeldItem(d->Value, instance, db, ownsItems);
         dico->Add(key, r.Object);
+        if (r.Owned) dico->AdoptItem(r.Object);
+        if (auto* nm = dynamic_cast<TMemQDLName*>(d->Value); nm && instance) instance->NoteDottedDicoValue(dico, key, nm->Name);
+        if (r.Unresolved && instance && db)
+            instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), r.Unresolved->Name, ownsItems);
     }
 }
 
 TBuiltObject TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance) {
     auto* dico = XalNew<TXalDico>(2048);
     TBuiltObject r = TBuiltObject::Owned(dico);
-    FillDico(dico, instance);
+    FillDico(dico, instance, true);
     return r;
 }
 
@@ -775,7 +861,7 @@ void TMemDoubletList::AssignToProperty(const TQDLAssignment& a) {
                          ? static_cast<TXalDico*>(p->ObjectClass->Create())
                          : XalNew<TXalDico>(2048);
     TBuiltObject value = TBuiltObject::Owned(dico);
-    FillDico(dico, a.Instance);
+    FillDico(dico, a.Instance, p->OwnsItems());
     StoreObjectProperty(a, p, std::move(value));
 }
 

@@ -238,7 +238,10 @@ public:
     void WriteText(TNewStringList* lines) override;
     TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
-    void FillList(TNewList* list, TQDLLoadInstance* instance);
+    // Fills `list` with the items built from the nodes. `ownsItems`: the list owns the values made
+    // for it (copies of literal values, anonymous objects, nested lists and maps, which own theirs
+    // in turn); otherwise it only refers to named objects and a value is refused.
+    void FillList(TNewList* list, TQDLLoadInstance* instance, bool ownsItems);
 };
 
 class TMemDoubletList : public TMemQDLList<TMemDoubletList, TNewList, TQDLDoubletListNode> {
@@ -249,7 +252,8 @@ public:
     void WriteText(TNewStringList* lines) override;
     TBuiltObject BuildObject(TSuperXalObject* father, TQDLLoadInstance* instance) override;
     TMemQDLBase* CloneForTemplate(TNewList* arguments, TSuperXalObject* tmpl) override;
-    void FillDico(TXalDico* dico, TQDLLoadInstance* instance);
+    // As FillList, for a map's values.
+    void FillDico(TXalDico* dico, TQDLLoadInstance* instance, bool ownsItems);
 };
 
 class TMemStringList : public TMemQDLList<TMemStringList, TNewStringList, TQDLStringListNode> {

@@ -58,10 +58,12 @@ void AddTemplateDependency(TMemQDLTemplate* tmpl, TQDLLoadInstance* instance) {
 void TMemQDLTemplate::BindProperties(TPropertyBinder<TMemQDLTemplate>& b) {
     b.prop("FullFileName", &TMemQDLTemplate::GetFullFileName, &TMemQDLTemplate::SetFullFileName);
     b.prop("NameListWithOptValue", &TMemQDLTemplate::NameListWithOptValue).owned();
-    // The setter takes the given list over (and releases it once read).
+    // The setter takes the given list over (and releases it once read); the values the list
+    // owned become the template's.
     b.prop("SpecialNameListWithOptValue_ObjectList", &TMemQDLTemplate::GetSpecialNameListWithOptValue_ObjectList,
            &TMemQDLTemplate::SetSpecialNameListWithOptValue_ObjectList)
-        .owned(true);
+        .owned(TXalOwnership::OwnsBySetter)
+        .items(TXalItemOwnership::Owns);
 }
 
 TMemQDLTemplate::TMemQDLTemplate()
@@ -79,6 +81,8 @@ void TMemQDLTemplate::ReleaseResources() {
     if (TQDLTemplateTable* t = TQDLTemplateTable::Global(); t && t->GetDico()) t->GetDico()->RemoveByObject(this);
     DropKeepAfterParse(this);
     XalFreeAndNil(NameListWithOptValue);
+    for (TSuperXalObject* v : FOwnedDefaults) XalFree(v);
+    FOwnedDefaults.clear();
     XalFreeAndNil(FScratchList);
     XalFreeAndNil(FNameStack);
     // The counterpart and its default elements were made on no free list: they are ours.
@@ -176,6 +180,8 @@ void TMemQDLTemplate::SetSpecialNameListWithOptValue_ObjectList(TNewList* list) 
     if (!list) return;
     for (int i = 0; NameListWithOptValue && i < list->GetCount() && i < NameListWithOptValue->GetCount(); ++i)
         NameListWithOptValue->PutObject(i, list->GetItem(i));
+    // Defaults the list owned stay with the template as long as it lives.
+    for (TSuperXalObject* v : list->TakeOwnedItems()) FOwnedDefaults.push_back(v);
     // Drop the cached defaults: they are made again from the new values.
     if (auto* c = XalClassCast<TQDLObjectContentNodeForTemplate>(FCounterpart)) {
         for (int i = 0; i < c->List->GetCount(); ++i) XalFree(c->List->GetItem(i));

@@ -60,6 +60,8 @@ protected:
     std::string FullFileName;
     mutable TNewList* FScratchList = nullptr;
     TNewStringList* FNameStack;
+    // Default values data gave through the list view: the template's own.
+    std::vector<TSuperXalObject*> FOwnedDefaults;
     // The nodes of the tree that only the templates of this template's parse keep, shared with
     // those templates: the body outlives the load that read it, as long as one of them lives.
     std::shared_ptr<TQDLDesallocList_MemQDLObj> FTreeNodes;

@@ -180,7 +180,7 @@ void TQDLGroupeSemantiqueTable::Dump(TNewStringList* lines) {
 void TGroupeSemantique::BindProperties(TPropertyBinder<TGroupeSemantique>& b) {
     b.prop("FullFileName", &TGroupeSemantique::FullFileName);
     b.prop("GSName", &TGroupeSemantique::GSName);
-    b.prop("Data", &TGroupeSemantique::GetData, &TGroupeSemantique::SetData).owned(true);
+    b.prop("Data", &TGroupeSemantique::GetData, &TGroupeSemantique::SetData).owned(TXalOwnership::OwnsBySetter);
 }
 
 TGroupeSemantique::TGroupeSemantique(TSuperXalObject* data, const std::string& fileName, const std::string& groupName)

@@ -16,7 +16,7 @@
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TDataFatComponent)
 void TDataFatComponent::BindProperties(TPropertyBinder<TDataFatComponent>& b) {
     b.prop("Version", &TDataFatComponent::GetVersion, &TDataFatComponent::SetVersion);
-    b.prop("FileInfoList", &TDataFatComponent::GetFileInfoList, &TDataFatComponent::SetFileInfoList).owned(true);
+    b.prop("FileInfoList", &TDataFatComponent::GetFileInfoList, &TDataFatComponent::SetFileInfoList).owned(TXalOwnership::OwnsBySetter);
 }
 
 void TDataFatComponent::AfterConstruction() {

@@ -11,11 +11,11 @@ void TModelThing::BindProperties(TPropertyBinder<TModelThing>& b) {
     b.prop("Mood", &TModelThing::FMood).enums(XalEnumInfo<TMood>());
     b.prop("Child", &TModelThing::FChild);
     b.prop("Owner", &TModelThing::FOwner);
-    b.prop("Items", &TModelThing::FItems).owned();
+    b.prop("Items", &TModelThing::FItems).owned().items(TXalItemOwnership::Owns);
     b.prop("Names", &TModelThing::FNames).owned();
     b.prop("Ints", &TModelThing::FInts).owned();
     b.prop("Singles", &TModelThing::FSingles).owned();
-    b.prop("Dico", &TModelThing::FMap).owned();
+    b.prop("Dico", &TModelThing::FMap).owned().items(TXalItemOwnership::Owns);
     b.prop("Picky", &TModelThing::GetPicky, &TModelThing::SetPicky);
     b.prop("Part", &TModelThing::FPart).owned();
 }
@@ -34,12 +34,7 @@ void TModelThing::RegisterQDLTypeInfo(TXalClassRef) {
 }
 
 void TModelThing::ReleaseResources() {
-    XalFreeAndNil(FItems);
-    XalFreeAndNil(FNames);
-    XalFreeAndNil(FInts);
-    XalFreeAndNil(FSingles);
-    XalFreeAndNil(FMap);
-    XalFreeAndNil(FPart);
+    XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObjectFlaged::ReleaseResources();
 }
 

@@ -9,6 +9,7 @@
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_Divers.h"
 #include "app/graphics/XalDirectXResolution.h"
+#include "app/modules/QuitGame.h"
 #include "foundation/containers/NewList.h"
 
 namespace {
@@ -309,6 +310,44 @@ TEST_F(OptionGraphicTest, PixelFormatTableAnswersByCodeAndName) {
     EXPECT_TRUE(D3DFMT_A8R8G8B8()->IsSupportedAsRenderTarget());
     dico->InvalidateAll();
     EXPECT_FALSE(D3DFMT_A8R8G8B8()->IsSupportedAsRenderTarget());
+}
+
+}  // namespace
+
+namespace {
+
+// A user file whose format chain holds a number, as a hand edit makes it: the chain only refers
+// to the named formats, so the value is refused (it has no owner) and the defaults stand. The
+// configuration then maps its formats and goes through the option window's save and the quit
+// path's save after the load that read it is over.
+TEST_F(OptionGraphicTest, AValueInAFormatChainIsRefusedAndTheConfigurationStillMapsAndSaves) {
+    FStore.User[kGraphicConfigFile] =
+        "object G : TOptionGraphic_General OptionGraphic_Compatibility = object : TOptionGraphic_Compatibility "
+        "DXT1CompatibilityChain = [5] DXT3CompatibilityChain = [XalD3DFormat/XalD3DFMT_A8R8G8B8] "
+        "A8R8G8B8CompatibilityChain = [XalD3DFormat/XalD3DFMT_A4R4G4B4] "
+        "A4RAG4B4CompatibilityChain = [XalD3DFormat/XalD3DFMT_A8R8G8B8] "
+        "A1R5GB5CompatibilityChain = [XalD3DFormat/XalD3DFMT_A1R5G5B5] end end";
+    ASSERT_TRUE(LoadGraphicConfig());
+    TOptionGraphic_General* g = CurrentGraphicConfig();
+    ASSERT_TRUE(g && g->OptionGraphic_Compatibility);
+    EXPECT_EQ(Names(g->OptionGraphic_Compatibility->DXT1CompatibilityChain),
+              (std::vector<std::string>{"A1R5G5B5", "A4R4G4B4", "A8R8G8B8"}));
+    const std::vector<std::string> shown = DialogTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("[5]"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("DXT1CompatibilityChain"), std::string::npos) << shown[0];
+
+    g->OptionGraphic_Compatibility->CreateCompatibilityCaps({2048, 2048, true});
+    ASSERT_TRUE(SaveGraphicConfig(g));
+    EXPECT_NE(FStore.User[kGraphicConfigFile].find("XalD3DFMT_A4R4G4B4"), std::string::npos)
+        << FStore.User[kGraphicConfigFile];
+
+    TMainOptionGraphicStaticInformation::LoadVideoSettings();
+    InstallGraphicSettingsQuitHook();
+    const int writes = FStore.Writes;
+    QuitHooks().StoreGraphicSettings(true);
+    QuitHooks().StoreGraphicSettings = nullptr;
+    EXPECT_EQ(FStore.Writes, writes + 1);
 }
 
 }  // namespace

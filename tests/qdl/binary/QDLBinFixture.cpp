@@ -22,11 +22,11 @@ void TBinThing::BindProperties(TPropertyBinder<TBinThing>& b) {
     b.prop("Child", &TBinThing::FChild);
     b.prop("Owned", &TBinThing::FOwned).owned();
     b.prop("Owner", &TBinThing::FOwner);
-    b.prop("Items", &TBinThing::FItems).owned();
+    b.prop("Items", &TBinThing::FItems).owned().items(TXalItemOwnership::Owns);
     b.prop("Names", &TBinThing::FNames).owned();
     b.prop("Ints", &TBinThing::FInts).owned();
     b.prop("Singles", &TBinThing::FSingles).owned();
-    b.prop("Dico", &TBinThing::FMap).owned();
+    b.prop("Dico", &TBinThing::FMap).owned().items(TXalItemOwnership::Owns);
 }
 
 void TBinThing::RegisterQDLTypeInfo(TXalClassRef) {
@@ -62,7 +62,10 @@ void TBinThing::ReleaseResources() {
 TXALBBytePacket* TBinThing::GetPacket() const {
     return FBytes.empty() ? nullptr : TXALBBytePacket::CreateFromData(FBytes.data(), int32_t(FBytes.size()));
 }
-void TBinThing::SetPacket(TXALBBytePacket* p) { FBytes.assign(p->Bytes(), p->Bytes() + p->Size()); }
+void TBinThing::SetPacket(TXALBBytePacket* p) {
+    if (p) FBytes.assign(p->Bytes(), p->Bytes() + p->Size());
+    else FBytes.clear();
+}
 
 TXALBBytePacket* TBinThing::GetCounted() const {
     if (FCountedBytes.empty()) return nullptr;
@@ -71,6 +74,11 @@ TXALBBytePacket* TBinThing::GetCounted() const {
     return p;
 }
 void TBinThing::SetCounted(TXALBBytePacket* p) {
+    if (!p) {
+        FCountedBytes.clear();
+        FCountedElements = 0;
+        return;
+    }
     FCountedBytes.assign(p->Bytes(), p->Bytes() + p->Size());
     FCountedElements = p->ElementCount;
 }

@@ -216,7 +216,8 @@ TEST_F(QDLBinaryFormTest, TheNetworkFormRoundTripsThroughTheRegistryNumbers) {
     ASSERT_NE(copy, a);
     CheckEveryKind(copy, other);
     reader->SetClassAllowList(nullptr);
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!instance->IsOwnedByContainer(o)) XalFree(o);
     XalFree(instance);
 }
 

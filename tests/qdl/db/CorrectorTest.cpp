@@ -47,7 +47,7 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCorrThing)
 void TCorrThing::BindProperties(TPropertyBinder<TCorrThing>& b) {
     b.prop("Text", &TCorrThing::FText);
     b.prop("Other", &TCorrThing::FOther);
-    b.prop("Items", &TCorrThing::FItems).owned();
+    b.prop("Items", &TCorrThing::FItems).owned().items(TXalItemOwnership::Owns);
 }
 
 namespace {

@@ -218,7 +218,6 @@ TEST_F(QDLObjectsTest, ValueKindsRoundTripThroughParseNodes) {
         XalFree(back);
         XalFree(node);
     }
-    items->Clear();
 }
 
 TEST_F(QDLObjectsTest, ObjectsNestListsMapsAndReferences) {
@@ -637,11 +636,10 @@ TEST_F(QDLObjectsTest, ListsReplacedThroughOwningSettersGoOnce) {
     auto* z = dynamic_cast<TMemAnyList*>(FDb->FindObject("Z"));
     ASSERT_TRUE(z && z->GetAnyList());
     ASSERT_EQ(z->GetAnyList()->GetCount(), 1);
-    // The values a built list holds are the load's: they go with the load instance.
-    z->GetAnyList()->Clear();
+    // The values data gave are the lists' own: they go with them.
     auto* c = dynamic_cast<TMemQDLObjectContent*>(FDb->FindObject("C"));
     ASSERT_TRUE(c && c->GetElementList());
-    c->GetElementList()->Clear();
+    EXPECT_EQ(c->GetElementList()->GetCount(), 1);
 }
 
 TEST_F(QDLObjectsTest, VertexTextRoundTripKeepsBits) {
@@ -848,7 +846,8 @@ TEST_F(QDLObjectsTest, LoadingATextAgainUsesNoMoreObjectMemory) {
         std::string message;
         LoadQDLText(text, inst, &message);
         inst->ResolveCorrectors();
-        for (TSuperXalObject* o : inst->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : inst->LoadedObjects)
+            if (!inst->IsOwnedByContainer(o)) XalFree(o);
         for (TSuperXalObject* o : inst->TopLevelObjects)
             if (dynamic_cast<TGroupeSemantique*>(o)) XalFree(o);
         XalFree(inst);

@@ -124,7 +124,8 @@ TEST_F(QDLTemplateTest, InstancesTakeArgumentsThenDefaults) {
         TTemplateThing* x = Thing("X");
         ASSERT_NE(x, nullptr);
         c.Check(x);
-        for (TSuperXalObject* o : FInstance->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : FInstance->LoadedObjects)
+            if (!FInstance->IsOwnedByContainer(o)) XalFree(o);
         FInstance->LoadedObjects.clear();
         for (TSuperXalObject* o : FInstance->TopLevelObjects)
             if (dynamic_cast<TMemQDLTemplate*>(o)) XalFree(o);
@@ -280,7 +281,8 @@ TEST_F(QDLTemplateTest, InstanceCopiesGoWithTheParseNodes) {
         auto* other = XalNew<TQDLLoadInstance>();
         ASSERT_TRUE(LoadQDLText("object X : Template(T) N = 5 end object Y : Template(T) end", other, &FMessage)) << FMessage;
         EXPECT_EQ(Thing("X/Part")->FArmor, 6);
-        for (TSuperXalObject* o : other->LoadedObjects) XalFree(o);
+        for (TSuperXalObject* o : other->LoadedObjects)
+            if (!other->IsOwnedByContainer(o)) XalFree(o);
         XalFree(other);
     };
     cycle();

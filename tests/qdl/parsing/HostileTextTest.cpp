@@ -35,7 +35,7 @@ void TDeepThing::BindProperties(TPropertyBinder<TDeepThing>& b) {
     b.prop("Int", &TDeepThing::FInt);
     b.prop("Text", &TDeepThing::FText);
     b.prop("Child", &TDeepThing::FChild);
-    b.prop("Items", &TDeepThing::FItems).owned();
+    b.prop("Items", &TDeepThing::FItems).owned().items(TXalItemOwnership::Owns);
     b.prop("Ints", &TDeepThing::FInts).owned();
 }
 

@@ -132,11 +132,11 @@ void TSaveThing::BindProperties(TPropertyBinder<TSaveThing>& b) {
     b.prop("Child", &TSaveThing::FChild).owned();
     b.prop("Ref", &TSaveThing::FRef);
     b.prop("Owner", &TSaveThing::FOwner);
-    b.prop("Items", &TSaveThing::FItems).owned();
+    b.prop("Items", &TSaveThing::FItems).owned().items(TXalItemOwnership::Owns);
     b.prop("Names", &TSaveThing::FNames).owned();
     b.prop("Ints", &TSaveThing::FInts).owned();
     b.prop("Singles", &TSaveThing::FSingles).owned();
-    b.prop("Dico", &TSaveThing::FMap).owned();
+    b.prop("Dico", &TSaveThing::FMap).owned().items(TXalItemOwnership::Owns);
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TFoo)
@@ -144,7 +144,7 @@ void TFoo::BindProperties(TPropertyBinder<TFoo>& b) {
     b.prop("Count", &TFoo::FCount);
     b.prop("Label", &TFoo::FLabel);
     b.prop("Child", &TFoo::FChild).owned();
-    b.prop("Items", &TFoo::FItems).owned();
+    b.prop("Items", &TFoo::FItems).owned().items(TXalItemOwnership::Owns);
     b.prop("Names", &TFoo::FNames).owned();
 }
 
