@@ -139,8 +139,7 @@ TApplication& Application() {
 }
 
 void SleepMs(int ms) {
-    if (ms <= 0 || dynamic_cast<TManualClock*>(&Clock())) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) Clock().SleepNs(int64_t(ms) * 1000000);
 }
 
 bool SetIdlePriority(bool on) {

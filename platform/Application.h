@@ -90,7 +90,7 @@ private:
 // The one application object.
 TApplication& Application();
 
-// Sleeps through the clock: a manual clock (tests) never sleeps.
+// Sleeps through the clock: a manual clock (tests) never sleeps, at most moves its time.
 void SleepMs(int ms);
 // Sleep mode: the process runs at idle priority (SCHED_IDLE) while on; off gives the normal
 // policy back. A raised nice value could not be undone without privileges, hence the policy.
