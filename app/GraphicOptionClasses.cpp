@@ -64,4 +64,7 @@ void InstallGraphicSettingsQuitHook() {
         if (worked) s->QuitCleanly();
         else s->SaveAskingAtNextStart();
     };
+    QuitHooks().KeepGraphicSettings = [] {
+        if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current()) s->SaveWithoutQuestion();
+    };
 }

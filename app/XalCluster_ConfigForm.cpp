@@ -46,16 +46,13 @@ void TXalCluster_ConfigForm::Initialise() {
     launcher.OnDone = [this] { Done = true; };
     platform::forms::Forms().RunUntil(launcher, [this] { return Done; });
     platform::forms::Forms().Hide(launcher);
-    if (platform::Application().Terminated()) {
-        if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current()) s->SaveWithoutQuestion();
-        SendDebugMessage("Launcher closed : the program ends");
-        platform::Halt(0);
-    }
+    if (platform::Application().Terminated()) QuitBeforeTheGame("launcher closed, the program ends");
 }
 
 void TXalCluster_ConfigForm::AfterShutdown() {
     // The quit has stored the settings by now; nothing is left to store them again.
     QuitHooks().StoreGraphicSettings = nullptr;
+    QuitHooks().KeepGraphicSettings = nullptr;
     ShellWindowHooks().ShowOldOptionsWindow = nullptr;
     TMainOptionGraphicStaticInformation::ReleaseVideoSettings();
     ReleaseCurrentGraphicConfig();
