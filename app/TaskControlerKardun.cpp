@@ -1,6 +1,7 @@
 #include "app/TaskControlerKardun.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/CalqueTask.h"
 #include "app/CalqueTaskGestionCharge.h"
@@ -87,7 +88,19 @@ void TTaskControlerKardun::UpdateAndDraw() {
 
 void TTaskControlerKardun::Present() {
     UnderProfile(TTaskProfileSlot::Affich, [this] {
-        if (!FRenderingSuspended && StepHooks().PresentFrame) StepHooks().PresentFrame();
+        if (StepHooks().PresentFrame) {
+            if (!FRenderingSuspended) StepHooks().PresentFrame();
+            return;
+        }
+        // Nothing draws the game yet: the main window is cleared, never left with old pixels.
+        if (!FToldNothingDrawn) {
+            FToldNothingDrawn = true;
+            std::fprintf(stderr, "%s: the game's loop runs, but no match is played yet: nothing draws into the "
+                                 "main window, which stays black. Close it or press Ctrl-C to quit.\n",
+                         platform::Application().Title().c_str());
+            std::fflush(stderr);
+        }
+        platform::Application().PresentMainWindow();
     });
 }
 

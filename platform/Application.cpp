@@ -48,6 +48,9 @@ bool TApplication::CreateMainWindow(const std::string& caption) {
     if (FWindow || !HasDisplay()) return true;
     // Our own handlers turn SIGINT and SIGTERM into a termination; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's plain pixels (PresentMainWindow) go through the window system itself: an
+    // accelerated framebuffer would bind GL contexts of its own under the forms' ones.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     FSdlVideo = true;
     FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
@@ -58,6 +61,17 @@ bool TApplication::CreateMainWindow(const std::string& caption) {
 std::string TApplication::MainWindowCaption() const {
     if (FWindow) return SDL_GetWindowTitle(AsWindow(FWindow));
     return FMainFormCaption;
+}
+
+void TApplication::PresentMainWindow() {
+    if (!FWindow) return;
+    SDL_Window* w = AsWindow(FWindow);
+    if (SDL_GetWindowFlags(w) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(w);
+    ++FMainWindowFrames;
 }
 
 void TApplication::ProcessMessages() {
@@ -124,6 +138,7 @@ void TApplication::Run() {
 void TApplication::Reset() {
     if (FWindow) SDL_DestroyWindow(AsWindow(FWindow));
     FWindow = nullptr;
+    FMainWindowFrames = 0;
     if (FSdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     FSdlVideo = false;
     FPosted.clear();

@@ -50,6 +50,11 @@ public:
     std::string MainWindowCaption() const;
     const std::string& MainFormCaption() const { return FMainFormCaption; }
     void* NativeWindow() const { return FWindow; }
+    // Until a renderer draws into the main window, it is cleared and shown each frame, so it
+    // never keeps the pixels of the windows that were above it. Nothing without a window.
+    void PresentMainWindow();
+    // Frames presented by PresentMainWindow (tests).
+    int64_t MainWindowFrames() const { return FMainWindowFrames; }
 
     // Handles every pending message: window events, posted messages, signals received.
     void ProcessMessages();
@@ -82,6 +87,7 @@ private:
     std::vector<std::pair<int, THandler>> FHandlers;
     int FNextHandlerId = 1;
     void* FWindow = nullptr;
+    int64_t FMainWindowFrames = 0;
     bool FSdlVideo = false;
     bool FInitialized = false;
     bool FTerminated = false;

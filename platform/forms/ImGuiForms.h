@@ -35,8 +35,14 @@ private:
     void CloseWindow(TForm& form);
     TWindow* Find(const TForm& form) const;
     TWindow* Active() const;
-    void Pump();
+    // True when events came.
+    bool Pump();
     void Draw(TWindow& w);
+    void DrawAll();
+    // Measures the form again and sizes its window (before the window exists when `opening`).
+    void Relayout(TWindow& w, bool opening);
+    void WaitForEvent(int ms);
+    static constexpr int kQuickFrameMs = 10, kIdleFrameMs = 100;
     void RunActions();
     void Loop(TForm& form, const std::function<bool()>& finished);
 

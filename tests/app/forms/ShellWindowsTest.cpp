@@ -256,7 +256,7 @@ TEST_F(StartWindowModule, HeadlessFirstRunSeesTheReadMeThenGoesOnSolo) {
     EXPECT_TRUE(Module->Done);
     EXPECT_FALSE(Splash()->Visible());
     EXPECT_EQ(Forms.Headless.Answered(),
-              (std::vector<std::string>{"StartWindow: \"Read Me First\" (default)", "ReadMeFirst: closed (nothing else answers it)",
+              (std::vector<std::string>{"StartWindow: \"Read Me First\" (default)", "ReadMeFirst: \"OK\" (default)",
                                         "StartWindow: \"Solo game\" (default)"}));
 }
 
