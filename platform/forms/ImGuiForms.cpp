@@ -687,6 +687,12 @@ bool TImGuiForms::DrawFrames(TForm& form, int frames, std::string* error) {
         if (TWindow* w = Find(form)) Draw(*w);
         RunActions();
     }
+    if (TWindow* w = Find(form)) {
+        SDL_GetWindowSize(w->Window, &FLastDrawn.Width, &FLastDrawn.Height);
+        const TFormSize screen = ScreenOf(w->Window);
+        FLastDrawn.ScreenWidth = screen.Width;
+        FLastDrawn.ScreenHeight = screen.Height;
+    }
     CloseWindow(form);
     form.Hide();
     return true;

@@ -28,6 +28,11 @@ public:
     bool DrawFrames(TForm& form, int frames, std::string* error = nullptr);
     // The title of the open window of the form ("" when none).
     std::string WindowTitle(const TForm& form) const;
+    // The client size of the window DrawFrames drew last, and the usable screen it was on.
+    struct TDrawnWindow {
+        int Width = 0, Height = 0, ScreenWidth = 0, ScreenHeight = 0;
+    };
+    const TDrawnWindow& LastDrawn() const { return FLastDrawn; }
 
 private:
     struct TWindow;
@@ -49,6 +54,7 @@ private:
     std::vector<std::unique_ptr<TWindow>> FWindows;
     std::vector<std::function<void()>> FActions;
     THeadlessForms FFallback;
+    TDrawnWindow FLastDrawn;
     bool FVideo = false;
 };
 
