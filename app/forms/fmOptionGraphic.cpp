@@ -10,6 +10,8 @@ TfmOptionGraphic::TfmOptionGraphic() : TForm("fmOptionGraphic", "Video settings"
     Height = kHeightPresetsOnly;
     OkBtn.Default = true;
     CancelBtn.Cancel = true;
+    OkBtn.Width = CancelBtn.Width = 90;
+    CancelBtn.SameLine = true;
     // Unattended, the window keeps the choice it opened with.
     HeadlessAnswers = {"OkBtn"};
     PresetCombo.Width = 300;

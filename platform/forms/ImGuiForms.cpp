@@ -138,6 +138,9 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (form.Borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (form.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    // A modal form stays above the window it answers for: the form under it, else the main window.
+    SDL_Window* owner = nullptr;
+    if (!modeless) owner = Active() ? Active()->Window : static_cast<SDL_Window*>(Application().NativeWindow());
     auto w = std::make_unique<TWindow>();
     w->Form = &form;
     w->Modeless = modeless;
@@ -145,6 +148,8 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
     w->Window = SDL_CreateWindow(form.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  w->Layout.Window.Width, w->Layout.Window.Height, flags);
     if (!w->Window) return fail(std::string("no window: ") + SDL_GetError());
+    if (owner) SDL_SetWindowModalFor(w->Window, owner);
+    SDL_RaiseWindow(w->Window);
     w->Gl = SDL_GL_CreateContext(w->Window);
     if (!w->Gl || !w->Fn.Load()) {
         const std::string why = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
@@ -201,6 +206,8 @@ bool TImGuiForms::Pump() {
     bool any = false;
     while (SDL_PollEvent(&e)) {
         any = true;
+
+
         const Uint32 id = EventWindowId(e);
         TWindow* target = nullptr;
         for (const auto& w : FWindows)
@@ -220,7 +227,11 @@ bool TImGuiForms::Pump() {
             active->MakeCurrent();
             ImGui_ImplSDL2_ProcessEvent(&e);
         }
+        // A key or button pressed gets a frame of its own: its release, in the same batch,
+        // would otherwise undo it before any frame saw it.
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) return true;
     }
+    // Only with the queue empty: the application's own pass takes every event left.
     Application().ProcessMessages();
     return any;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include "platform/forms/ImGuiForms.h"
 #include "platform/forms/FormOnDisplay.h"
@@ -40,4 +41,32 @@ TEST(FormsOnDisplay, BorderlessFormWithEmptyPictureDraws) {
     picture.Width = 200;
     picture.Height = 100;
     xal_test::ExpectFormDraws(form);
+}
+
+// Return and Escape reach the form through the window, even pressed and released between two
+// frames.
+TEST(FormsOnDisplay, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::pair<SDL_Scancode, TModalResult> cases[] = {{SDL_SCANCODE_RETURN, TModalResult::Ok},
+                                                           {SDL_SCANCODE_ESCAPE, TModalResult::Cancel}};
+    for (auto [key, result] : cases) {
+        TForm form("Keys", "Keys");
+        auto& ok = form.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        ok.Default = true;
+        form.Add<TButton>("Cancel", "Cancel", TModalResult::Cancel).Cancel = true;
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = key;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        platform::forms::TImGuiForms host;
+        std::string error;
+        ASSERT_TRUE(host.DrawFrames(form, 4, &error)) << error;
+        EXPECT_EQ(form.ModalResult, result) << SDL_GetScancodeName(key);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
