@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "platform/Application.h"
@@ -88,6 +89,10 @@ struct TImGuiForms::TWindow {
         SDL_GL_MakeCurrent(Window, Gl);
         ImGui::SetCurrentContext(Gui);
     }
+};
+
+struct TImGuiForms::TPending {
+    std::deque<SDL_Event> Events;
 };
 
 TImGuiForms::TImGuiForms() = default;
@@ -202,12 +207,17 @@ void TImGuiForms::CloseWindow(TForm& form) {
 }
 
 bool TImGuiForms::Pump() {
+    // Every event is taken from SDL at once (the application's own pass below would take what is
+    // left), then handed on in order up to the first key or button pressed: a press gets a frame
+    // of its own, as its release in the same batch would otherwise undo it before a frame saw it.
+    if (!FPending) FPending = std::make_unique<TPending>();
     SDL_Event e;
+    while (SDL_PollEvent(&e)) FPending->Events.push_back(e);
     bool any = false;
-    while (SDL_PollEvent(&e)) {
+    while (!FPending->Events.empty()) {
+        e = FPending->Events.front();
+        FPending->Events.pop_front();
         any = true;
-
-
         const Uint32 id = EventWindowId(e);
         TWindow* target = nullptr;
         for (const auto& w : FWindows)
@@ -227,11 +237,8 @@ bool TImGuiForms::Pump() {
             active->MakeCurrent();
             ImGui_ImplSDL2_ProcessEvent(&e);
         }
-        // A key or button pressed gets a frame of its own: its release, in the same batch,
-        // would otherwise undo it before any frame saw it.
-        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) return true;
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) break;
     }
-    // Only with the queue empty: the application's own pass takes every event left.
     Application().ProcessMessages();
     return any;
 }
@@ -632,7 +639,8 @@ void TImGuiForms::Loop(TForm& form, const std::function<bool()>& finished) {
         DrawAll();
         if (!FActions.empty()) quickFrames = 3;
         RunActions();
-        WaitForEvent(quickFrames > 0 ? kQuickFrameMs : kIdleFrameMs);
+        const bool waiting = FPending && !FPending->Events.empty();
+        if (!waiting) WaitForEvent(quickFrames > 0 ? kQuickFrameMs : kIdleFrameMs);
         if (quickFrames > 0) --quickFrames;
     }
 }

@@ -51,6 +51,9 @@ private:
     void RunActions();
     void Loop(TForm& form, const std::function<bool()>& finished);
 
+    struct TPending;
+    // Events taken from SDL and not handed on yet.
+    std::unique_ptr<TPending> FPending;
     std::vector<std::unique_ptr<TWindow>> FWindows;
     std::vector<std::function<void()>> FActions;
     THeadlessForms FFallback;
