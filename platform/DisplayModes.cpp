@@ -30,8 +30,6 @@ bool ParsePositive(const std::string& text, size_t from, size_t to, int& out) {
 std::vector<TDisplayMode> SdlModes() {
     std::vector<TDisplayMode> r;
     const bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    // SDL must leave SIGINT and SIGTERM to the application's own handlers (Application.h).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!wasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return r;
     const int n = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < n; ++i) {

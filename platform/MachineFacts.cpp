@@ -30,8 +30,6 @@ std::string Text(const unsigned char* s) { return s ? reinterpret_cast<const cha
 
 bool ProbeOpenGL(TMachineFacts& f) {
     const bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    // SDL must leave SIGINT and SIGTERM to the application's own handlers (Application.h).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!wasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool ok = false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -416,13 +416,16 @@ namespace {
 void DrawForm(TForm& form, int footerHeight, TActions& actions, const TTextureFn& texture) {
     const auto& controls = form.Controls();
     const size_t foot = FooterStart(form);
-    ImGui::PushItemWidth(kItemWidth);
     const float reserve = foot < controls.size() ? float(footerHeight) + ImGui::GetStyle().ItemSpacing.y : 0.0f;
+    // Each window, the child too, starts its own item widths: set in both, as when measuring.
     if (foot > 0) {
         ImGui::BeginChild("##body", ImVec2(0, -reserve), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::PushItemWidth(kItemWidth);
         DrawControls(controls, 0, foot, actions, texture, false);
+        ImGui::PopItemWidth();
         ImGui::EndChild();
     }
+    ImGui::PushItemWidth(kItemWidth);
     DrawControls(controls, foot, controls.size(), actions, texture, false);
     ImGui::PopItemWidth();
 }
