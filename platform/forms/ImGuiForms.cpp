@@ -84,6 +84,7 @@ struct TImGuiForms::TWindow {
     std::map<const TImage*, TTexture> Textures;
     std::string LayoutKey;
     TFormLayout Layout;
+    int64_t Frames = 0;
 
     void MakeCurrent() const {
         SDL_GL_MakeCurrent(Window, Gl);
@@ -111,6 +112,11 @@ TImGuiForms::TWindow* TImGuiForms::Active() const {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it)
         if (!(*it)->Modeless) return it->get();
     return nullptr;
+}
+
+int64_t TImGuiForms::FramesDrawn(const TForm& form) const {
+    const TWindow* w = Find(form);
+    return w ? w->Frames : 0;
 }
 
 std::string TImGuiForms::WindowTitle(const TForm& form) const {
@@ -600,6 +606,7 @@ void TImGuiForms::Draw(TWindow& w) {
     w.Fn.Clear(kGlColorBufferBit);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(w.Window);
+    ++w.Frames;
 }
 
 void TImGuiForms::RunActions() {

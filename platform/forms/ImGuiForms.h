@@ -33,6 +33,8 @@ public:
         int Width = 0, Height = 0, ScreenWidth = 0, ScreenHeight = 0;
     };
     const TDrawnWindow& LastDrawn() const { return FLastDrawn; }
+    // Frames drawn so far in the form's open window (0 when it has none).
+    int64_t FramesDrawn(const TForm& form) const;
 
 private:
     struct TWindow;

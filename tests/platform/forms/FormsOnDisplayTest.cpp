@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include "platform/Application.h"
 #include "platform/forms/ImGuiForms.h"
 #include "platform/forms/FormOnDisplay.h"
 
@@ -69,4 +70,28 @@ TEST(FormsOnDisplay, ReturnAndEscapePressTheDefaultAndCancelButtons) {
         EXPECT_EQ(form.ModalResult, result) << SDL_GetScancodeName(key);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// While one form runs, the others still shown (a picture shown while the program works, the form
+// under a modal one) and the main window behind them are drawn on every frame.
+TEST(FormsOnDisplay, EveryVisibleWindowIsDrawnEachFrame) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    {
+        platform::forms::TImGuiForms host;
+        TForm below("Below", "Below");
+        below.Add<TLabel>("L", "shown while the program works");
+        host.ShowModeless(below);
+        const int64_t before = host.FramesDrawn(below);
+        TForm running("Running", "Running");
+        running.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 5; });
+        EXPECT_EQ(host.FramesDrawn(running), 5);
+        EXPECT_GE(host.FramesDrawn(below) - before, host.FramesDrawn(running));
+        EXPECT_GE(platform::Application().MainWindowFrames(), host.FramesDrawn(running));
+        host.Hide(running);
+        host.Hide(below);
+    }
+    platform::Application().Reset();
 }
