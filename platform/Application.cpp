@@ -64,7 +64,7 @@ std::string TApplication::MainWindowCaption() const {
 }
 
 void TApplication::PresentMainWindow() {
-    if (!FWindow) return;
+    if (!FWindow || FMainWindowRendered) return;
     SDL_Window* w = AsWindow(FWindow);
     if (SDL_GetWindowFlags(w) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w);
@@ -139,6 +139,7 @@ void TApplication::Reset() {
     if (FWindow) SDL_DestroyWindow(AsWindow(FWindow));
     FWindow = nullptr;
     FMainWindowFrames = 0;
+    FMainWindowRendered = false;
     if (FSdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     FSdlVideo = false;
     FPosted.clear();

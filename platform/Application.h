@@ -51,8 +51,10 @@ public:
     const std::string& MainFormCaption() const { return FMainFormCaption; }
     void* NativeWindow() const { return FWindow; }
     // Until a renderer draws into the main window, it is cleared and shown each frame, so it
-    // never keeps the pixels of the windows that were above it. Nothing without a window.
+    // never keeps the pixels of the windows that were above it. Nothing without a window, nor
+    // once a renderer has said it draws there (its pixels then go through its own context).
     void PresentMainWindow();
+    void SetMainWindowRendered(bool rendered) { FMainWindowRendered = rendered; }
     // Frames presented by PresentMainWindow (tests).
     int64_t MainWindowFrames() const { return FMainWindowFrames; }
 
@@ -88,6 +90,7 @@ private:
     int FNextHandlerId = 1;
     void* FWindow = nullptr;
     int64_t FMainWindowFrames = 0;
+    bool FMainWindowRendered = false;
     bool FSdlVideo = false;
     bool FInitialized = false;
     bool FTerminated = false;

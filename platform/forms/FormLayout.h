@@ -2,7 +2,8 @@
 // How big a form's window is. The controls are measured as the view draws them (Dear ImGui,
 // its default font; no display needed), and the window takes the larger of the form's own size
 // and its content, within the screen. The buttons that end the form (its footer) always stay
-// in view below the rest, which scrolls when the screen is too small for it.
+// in view below the rest, which scrolls when the screen is too small for it. Implemented with the
+// view that draws the forms (ImGuiForms.cpp), so measuring and drawing cannot drift apart.
 
 #include <cstddef>
 
