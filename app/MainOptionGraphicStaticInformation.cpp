@@ -8,7 +8,6 @@
 #include "app/OptionGraphicForFormCustom.h"
 #include "app/OptionGraphicForFormDetail.h"
 #include "app/OptionGraphic_General.h"
-#include "app/forms/fmOptionGraphic.h"
 #include "foundation/containers/NewList.h"
 #include "platform/DisplayModes.h"
 
@@ -300,10 +299,16 @@ void TMainOptionGraphicStaticInformation::SetMainOptionGraphicForForm(TMainOptio
     FForm = form;
 }
 
+TVideoSettingsEvents& VideoSettingsEvents() {
+    static TVideoSettingsEvents events;
+    return events;
+}
+
 void TMainOptionGraphicStaticInformation::ShowVideoSettings(bool atStartUp) {
-    // From a button the player sees the window; at start-up only the question can come up.
+    // From a button the player sees the window (whoever listens shows it); at start-up only the
+    // question can come up.
     if (!atStartUp) {
-        ShowVideoSettingsWindow();
+        if (VideoSettingsEvents().WindowWanted) VideoSettingsEvents().WindowWanted();
         return;
     }
     LoadVideoSettings();

@@ -7,6 +7,7 @@
 #include "app/QuitGame.h"
 #include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmDBConfigForm.h"
+#include "app/forms/fmOptionGraphic.h"
 #include "app/forms/fmSkullRingOption.h"
 #include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/services/XalLigneCommande.h"
@@ -34,6 +35,8 @@ void TXalCluster_ConfigForm::Initialise() {
     InstallGraphicSettingsQuitHook();
     // The launcher's "Old vidéo" button opens the older options window.
     if (!ShellWindowHooks().ShowOldOptionsWindow) ShellWindowHooks().ShowOldOptionsWindow = ShowSkullRingOptionWindow;
+    // "Video settings" and "Vidéo" ask the settings, which raise; the window listens.
+    ListenForVideoSettingsWindow();
     TMainOptionGraphicStaticInformation::ShowVideoSettings(true);
     if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current())
         if (TOptionGraphicForFormDetail* p = s->GetCurrentPreset())
@@ -53,6 +56,7 @@ void TXalCluster_ConfigForm::AfterShutdown() {
     // The quit has stored the settings by now; nothing is left to store them again.
     QuitHooks().StoreGraphicSettings = nullptr;
     QuitHooks().KeepGraphicSettings = nullptr;
+    VideoSettingsEvents().WindowWanted = nullptr;
     ShellWindowHooks().ShowOldOptionsWindow = nullptr;
     TMainOptionGraphicStaticInformation::ReleaseVideoSettings();
     ReleaseCurrentGraphicConfig();

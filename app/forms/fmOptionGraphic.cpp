@@ -49,3 +49,5 @@ void ShowVideoSettingsWindow() {
     if (!CurrentGraphicConfig()) SetCurrentGraphicConfig(XalNew<TOptionGraphic_General>());
     CurrentGraphicConfig()->FillFromVideoPreset(S::Current());
 }
+
+void ListenForVideoSettingsWindow() { VideoSettingsEvents().WindowWanted = ShowVideoSettingsWindow; }

@@ -120,3 +120,5 @@ public:
 // the choice, any other close drops what was changed; either way the graphic configuration
 // follows the chosen preset.
 void ShowVideoSettingsWindow();
+// The window listens for the settings' WindowWanted (the modules that show windows install it).
+void ListenForVideoSettingsWindow();

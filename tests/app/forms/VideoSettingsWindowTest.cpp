@@ -363,4 +363,17 @@ TEST_F(VideoSettingsWindowTest, OpenedFromAButtonOkCommitsAndCancelDrops) {
     EXPECT_EQ(forms.Headless.Answered().size(), 2u);
 }
 
+// A button asks the settings for their window: they raise the event, and only a listening
+// window opens.
+TEST_F(VideoSettingsWindowTest, FromAButtonTheSettingsRaiseAndTheWindowListens) {
+    platform::forms::TScopedForms forms;
+    VideoSettingsEvents() = {};
+    S::ShowVideoSettings(false);
+    EXPECT_TRUE(forms.Headless.Shown().empty());
+    ListenForVideoSettingsWindow();
+    S::ShowVideoSettings(false);
+    EXPECT_EQ(forms.Headless.Shown(), (std::vector<std::string>{"fmOptionGraphic"}));
+    VideoSettingsEvents() = {};
+}
+
 }  // namespace
