@@ -95,9 +95,11 @@ void TTaskControlerKardun::Present() {
         // Nothing draws the game yet: the main window is cleared, never left with old pixels.
         if (!FToldNothingDrawn) {
             FToldNothingDrawn = true;
-            std::fprintf(stderr, "%s: the game's loop runs, but no match is played yet: nothing draws into the "
-                                 "main window, which stays black. Close it or press Ctrl-C to quit.\n",
-                         platform::Application().Title().c_str());
+            const platform::TApplication& app = platform::Application();
+            std::fprintf(stderr, "%s: the game's loop runs, but no match is played yet%s\n", app.Title().c_str(),
+                         app.HasMainWindow() ? ": nothing draws into the main window, which stays black. Close it "
+                                               "or press Ctrl-C to quit."
+                                             : ". Press Ctrl-C to quit.");
             std::fflush(stderr);
         }
         platform::Application().PresentMainWindow();
