@@ -74,16 +74,17 @@ void TApplication::PresentMainWindow() {
     ++FMainWindowFrames;
 }
 
-void TApplication::ProcessMessages() {
+void TApplication::ProcessMessages(bool windowEvents) {
     if (gSignalled) {
         gSignalled = 0;
         Terminate();
     }
-    if (FSdlVideo) {
+    if (FSdlVideo && windowEvents) {
         SDL_Event e;
+        const Uint32 main = FWindow ? SDL_GetWindowID(AsWindow(FWindow)) : 0;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) HandleMessage({kMsgClose, 0, 0});
-            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == main)
                 HandleMessage({kMsgClose, 0, 0});
         }
     }

@@ -58,8 +58,10 @@ public:
     // Frames presented by PresentMainWindow (tests).
     int64_t MainWindowFrames() const { return FMainWindowFrames; }
 
-    // Handles every pending message: window events, posted messages, signals received.
-    void ProcessMessages();
+    // Handles every pending message: window events (unless another loop takes them, as the
+    // forms' does), posted messages, signals received. Only the main window's closing, or a
+    // quit, closes the application.
+    void ProcessMessages(bool windowEvents = true);
     // One message. The base terminates on kMsgClose and kMsgQuit, then hands the message to
     // the handlers installed by other subsystems (input). True when handled.
     virtual bool HandleMessage(const TAppMessage& message);

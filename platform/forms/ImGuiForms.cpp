@@ -230,8 +230,10 @@ bool TImGuiForms::Pump() {
             if (id && SDL_GetWindowID(w->Window) == id) target = w.get();
         TWindow* active = Active();
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (!target) Application().HandleMessage({kMsgClose, 0, 0});
-            else if (target == active) {
+            SDL_Window* main = static_cast<SDL_Window*>(Application().NativeWindow());
+            // A window already gone (its close arriving late) closes nothing.
+            if (!target && main && id == SDL_GetWindowID(main)) Application().HandleMessage({kMsgClose, 0, 0});
+            else if (target && target == active) {
                 TForm* f = target->Form;
                 FActions.push_back([f] { f->Close(); });
             }
@@ -245,7 +247,8 @@ bool TImGuiForms::Pump() {
         }
         if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) break;
     }
-    Application().ProcessMessages();
+    // Signals and posted messages; the window events are all ours to hand on.
+    Application().ProcessMessages(false);
     return any;
 }
 
