@@ -95,3 +95,36 @@ TEST(FormsOnDisplay, EveryVisibleWindowIsDrawnEachFrame) {
     }
     platform::Application().Reset();
 }
+
+// A close for a window that is gone (a form's, arriving late) ends nothing, whichever loop takes
+// it; the main window's close ends the program.
+TEST(FormsOnDisplay, OnlyTheMainWindowsCloseEndsTheProgram) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    const Uint32 mainId = SDL_GetWindowID(static_cast<SDL_Window*>(platform::Application().NativeWindow()));
+    auto pushClose = [](Uint32 id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    {
+        platform::forms::TImGuiForms host;
+        TForm running("Running", "Running");
+        running.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        pushClose(mainId + 1000);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 3; });
+        EXPECT_FALSE(platform::Application().Terminated());
+        pushClose(mainId + 1000);
+        platform::Application().ProcessMessages();
+        EXPECT_FALSE(platform::Application().Terminated());
+        pushClose(mainId);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 100; });
+        EXPECT_TRUE(platform::Application().Terminated());
+        EXPECT_LT(host.FramesDrawn(running), 100);
+        host.Hide(running);
+    }
+    platform::Application().Reset();
+}
