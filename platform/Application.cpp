@@ -48,6 +48,9 @@ bool TApplication::CreateMainWindow(const std::string& caption) {
     if (FWindow || !HasDisplay()) return true;
     // Our own handlers turn SIGINT and SIGTERM into a termination; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's plain pixels (PresentMainWindow) go through the window system itself: an
+    // accelerated framebuffer would bind GL contexts of its own under the forms' ones.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     FSdlVideo = true;
     FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
@@ -60,16 +63,28 @@ std::string TApplication::MainWindowCaption() const {
     return FMainFormCaption;
 }
 
-void TApplication::ProcessMessages() {
+void TApplication::PresentMainWindow() {
+    if (!FWindow || FMainWindowRendered) return;
+    SDL_Window* w = AsWindow(FWindow);
+    if (SDL_GetWindowFlags(w) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(w);
+    ++FMainWindowFrames;
+}
+
+void TApplication::ProcessMessages(bool windowEvents) {
     if (gSignalled) {
         gSignalled = 0;
         Terminate();
     }
-    if (FSdlVideo) {
+    if (FSdlVideo && windowEvents) {
         SDL_Event e;
+        const Uint32 main = FWindow ? SDL_GetWindowID(AsWindow(FWindow)) : 0;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) HandleMessage({kMsgClose, 0, 0});
-            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == main)
                 HandleMessage({kMsgClose, 0, 0});
         }
     }
@@ -124,6 +139,8 @@ void TApplication::Run() {
 void TApplication::Reset() {
     if (FWindow) SDL_DestroyWindow(AsWindow(FWindow));
     FWindow = nullptr;
+    FMainWindowFrames = 0;
+    FMainWindowRendered = false;
     if (FSdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     FSdlVideo = false;
     FPosted.clear();
@@ -139,8 +156,7 @@ TApplication& Application() {
 }
 
 void SleepMs(int ms) {
-    if (ms <= 0 || dynamic_cast<TManualClock*>(&Clock())) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) Clock().SleepNs(int64_t(ms) * 1000000);
 }
 
 bool SetIdlePriority(bool on) {

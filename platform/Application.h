@@ -50,9 +50,18 @@ public:
     std::string MainWindowCaption() const;
     const std::string& MainFormCaption() const { return FMainFormCaption; }
     void* NativeWindow() const { return FWindow; }
+    // Until a renderer draws into the main window, it is cleared and shown each frame, so it
+    // never keeps the pixels of the windows that were above it. Nothing without a window, nor
+    // once a renderer has said it draws there (its pixels then go through its own context).
+    void PresentMainWindow();
+    void SetMainWindowRendered(bool rendered) { FMainWindowRendered = rendered; }
+    // Frames presented by PresentMainWindow (tests).
+    int64_t MainWindowFrames() const { return FMainWindowFrames; }
 
-    // Handles every pending message: window events, posted messages, signals received.
-    void ProcessMessages();
+    // Handles every pending message: window events (unless another loop takes them, as the
+    // forms' does), posted messages, signals received. Only the main window's closing, or a
+    // quit, closes the application.
+    void ProcessMessages(bool windowEvents = true);
     // One message. The base terminates on kMsgClose and kMsgQuit, then hands the message to
     // the handlers installed by other subsystems (input). True when handled.
     virtual bool HandleMessage(const TAppMessage& message);
@@ -82,6 +91,8 @@ private:
     std::vector<std::pair<int, THandler>> FHandlers;
     int FNextHandlerId = 1;
     void* FWindow = nullptr;
+    int64_t FMainWindowFrames = 0;
+    bool FMainWindowRendered = false;
     bool FSdlVideo = false;
     bool FInitialized = false;
     bool FTerminated = false;
@@ -90,7 +101,7 @@ private:
 // The one application object.
 TApplication& Application();
 
-// Sleeps through the clock: a manual clock (tests) never sleeps.
+// Sleeps through the clock: a manual clock (tests) never sleeps, at most moves its time.
 void SleepMs(int ms);
 // Sleep mode: the process runs at idle priority (SCHED_IDLE) while on; off gives the normal
 // policy back. A raised nice value could not be undone without privileges, hence the policy.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 
@@ -22,6 +23,10 @@ TLocalDateTime TSystemClock::LocalNow() const {
     TLocalDateTime t = LocalTimeOf(ms / 1000);
     t.Millisecond = int(ms % 1000);
     return t;
+}
+
+void TSystemClock::SleepNs(int64_t ns) {
+    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 TLocalDateTime LocalTimeOf(int64_t unixSeconds) {

@@ -25,6 +25,8 @@ public:
     virtual int64_t NowNs() const = 0;
     // The local wall-clock date and time.
     virtual TLocalDateTime LocalNow() const = 0;
+    // Waits `ns` nanoseconds of this clock.
+    virtual void SleepNs(int64_t ns) = 0;
 };
 
 // steady_clock and the system's local time.
@@ -32,9 +34,11 @@ class TSystemClock : public TClock {
 public:
     int64_t NowNs() const override;
     TLocalDateTime LocalNow() const override;
+    void SleepNs(int64_t ns) override;
 };
 
-// A clock that moves only when told to.
+// A clock that moves only when told to. A sleep returns at once; with SleepsMoveTime it also
+// moves the clock by the time slept, so a test sees how long a loop would have waited.
 class TManualClock : public TClock {
 public:
     int64_t NowNs() const override { return FNowNs; }
@@ -43,6 +47,10 @@ public:
     void AdvanceMs(int64_t ms) { FNowNs += ms * 1000000; }
     void SetNowNs(int64_t ns) { FNowNs = ns; }
     void SetLocalNow(const TLocalDateTime& t) { FLocal = t; }
+    void SleepNs(int64_t ns) override {
+        if (SleepsMoveTime && ns > 0) FNowNs += ns;
+    }
+    bool SleepsMoveTime = false;
 
 private:
     int64_t FNowNs = 0;

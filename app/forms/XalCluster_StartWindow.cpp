@@ -1,5 +1,6 @@
 #include "app/forms/XalCluster_StartWindow.h"
 
+#include "app/modules/QuitGame.h"
 #include "app/forms/fmStartWindow.h"
 #include "app/forms/fmVeryFirstWindow.h"
 #include "foundation/services/CommandLineOptions.h"
@@ -33,8 +34,6 @@ void TXalCluster_StartWindow::Initialise() {
     platform::forms::Forms().RunUntil(window, [this] { return Done; });
     // Hidden either way: hiding releases its picture.
     platform::forms::Forms().Hide(window);
-    if (platform::Application().Terminated()) {
-        SendDebugMessage("Start window closed : the program ends");
-        platform::Halt(0);
-    }
+    // Closed, or Ctrl-C while it is up: a clean end, which the next start must not take for a crash.
+    if (platform::Application().Terminated()) QuitBeforeTheGame("start window closed, the program ends");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The start-window module: when the start-window switch is on, the start window replaces the
 // splash and start-up waits until a choice lets it go on. Closing the window ends the process
-// with status 0.
+// with status 0, the video settings stored as after a clean end.
 
 #include "app/modules/XalCluster.h"
 

@@ -1,15 +1,13 @@
 #include "app/forms/fmOptionGraphic.h"
 
-#include "app/graphics/MainOptionGraphicForForm.h"
-#include "app/graphics/MainOptionGraphicStaticInformation.h"
-#include "app/graphics/OptionGraphic_General.h"
-#include "platform/forms/FormService.h"
 
 TfmOptionGraphic::TfmOptionGraphic() : TForm("fmOptionGraphic", "Video settings") {
     Width = kWidth;
     Height = kHeightPresetsOnly;
     OkBtn.Default = true;
     CancelBtn.Cancel = true;
+    OkBtn.Width = CancelBtn.Width = 90;
+    CancelBtn.SameLine = true;
     // Unattended, the window keeps the choice it opened with.
     HeadlessAnswers = {"OkBtn"};
     PresetCombo.Width = 300;
@@ -21,29 +19,4 @@ void TfmOptionGraphic::DisconnectAll() {
         c.OnClick = nullptr;
         c.OnChange = nullptr;
     });
-}
-
-void ShowVideoSettingsWindow() {
-    using S = TMainOptionGraphicStaticInformation;
-    S::LoadVideoSettings();
-    TfmOptionGraphic window;
-    // May ask whether to go back to the last settings that worked.
-    auto* controller = XalNew<TMainOptionGraphicForForm>();
-    controller->Bind(&window, nullptr);
-    const platform::forms::TModalResult result = platform::forms::ShowModal(window);
-    controller->Unbind();
-    window.DisconnectAll();
-    if (result == platform::forms::TModalResult::Ok) {
-        controller->Commit();  // the settings keep the controller
-        S* s = S::Current();
-        s->AskToReloadLastGoodSettings = true;
-        s->SaveVideoSettings();
-        s->AskToReloadLastGoodSettings = false;
-    } else {
-        XalFree(controller);
-        S::ReloadVideoSettings();
-        S::Current()->SaveWithoutQuestion();
-    }
-    if (!CurrentGraphicConfig()) SetCurrentGraphicConfig(XalNew<TOptionGraphic_General>());
-    CurrentGraphicConfig()->FillFromVideoPreset(S::Current());
 }

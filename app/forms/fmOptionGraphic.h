@@ -1,7 +1,7 @@
 #pragma once
 // The "Video settings" window as a form model: every control the controller and the presets
-// fill and read back. The controller (TMainOptionGraphicForForm) decides; the form service
-// draws it.
+// fill and read back. The controller (TMainOptionGraphicForForm) decides and opens it; the form
+// service draws it. It knows nothing of the settings.
 
 #include <algorithm>
 #include <string>
@@ -115,8 +115,3 @@ public:
     B& OkBtn = Add<B>("OkBtn", "OK", R::Ok);
     B& CancelBtn = Add<B>("CancelBtn", "Cancel", R::Cancel);
 };
-
-// "Video settings" opened from a button (the start window, the developer launcher): OK commits
-// the choice, any other close drops what was changed; either way the graphic configuration
-// follows the chosen preset.
-void ShowVideoSettingsWindow();

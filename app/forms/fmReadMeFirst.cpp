@@ -15,6 +15,12 @@ TfmReadMeFirst::TfmReadMeFirst(const std::string& folder)
     Resizable = true;
     FText = &Add<TMemo>("RichEdit", "");
     FText->ReadOnly = true;
+    // A way out that is not the window's close box; Return and Escape press it too.
+    auto& ok = Add<TButton>("OK", "OK", TModalResult::Ok);
+    ok.Default = true;
+    ok.Cancel = true;
+    ok.Width = 90;
+    HeadlessAnswers = {"OK"};
     const std::string path = (folder.empty() ? GetExeDir() : folder) + kFileName;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;

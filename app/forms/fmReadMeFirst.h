@@ -1,6 +1,7 @@
 #pragma once
-// The read-me window: "ReadMe.rtf" from the program's folder shown as text. A missing file
-// leaves it empty; a damaged one shows what could be read; a huge one its beginning.
+// The read-me window: "ReadMe.rtf" from the program's folder shown as text, and "OK" below it.
+// A missing file leaves it empty; a damaged one shows what could be read; a huge one its
+// beginning.
 
 #include <string>
 

@@ -65,6 +65,9 @@ TfmVersionInfo::TfmVersionInfo() : TForm("VersionInfo", "VersionInfo") {
             b->OnChange = [value](TControl& self) { static_cast<TCheckBox&>(self).Checked = value; };
         }
     });
-    Add<TButton>("OK", "OK", TModalResult::Ok).Default = true;
+    auto& ok = Add<TButton>("OK", "OK", TModalResult::Ok);
+    ok.Default = true;
+    ok.Cancel = true;  // the window only shows: Escape closes it as well
+    ok.Width = 90;
     HeadlessAnswers = {"OK"};
 }

@@ -63,4 +63,7 @@ void InstallGraphicSettingsQuitHook() {
         if (!s) return false;
         return worked ? s->QuitCleanly() : s->SaveAskingAtNextStart();
     };
+    QuitHooks().KeepGraphicSettings = [] {
+        if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current()) s->SaveWithoutQuestion();
+    };
 }

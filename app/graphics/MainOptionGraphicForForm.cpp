@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
+#include "app/graphics/OptionGraphicForFormDetail.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/settings/GraphicSettingsStore.h"
 #include "app/forms/fmOptionGraphic.h"
 #include "app/graphics/MainOptionGraphicStaticInformation.h"
 #include "app/graphics/OptionGraphicForFormDetail.h"
@@ -9,6 +13,7 @@
 #include "foundation/containers/NewList.h"
 #include "platform/Dialog.h"
 #include "platform/DisplayModes.h"
+#include "platform/forms/FormService.h"
 
 XAL_IMPLEMENT_CLASS(TMainOptionGraphicForForm)
 
@@ -254,3 +259,32 @@ void TMainOptionGraphicForForm::AutoSettings() {
     SelectedPresetName = s->CurrentSettingsName;
     Refresh();
 }
+
+// ---- opening the window ----
+
+void ShowVideoSettingsWindow() {
+    using S = TMainOptionGraphicStaticInformation;
+    S::LoadVideoSettings();
+    TfmOptionGraphic window;
+    // May ask whether to go back to the last settings that worked.
+    auto* controller = XalNew<TMainOptionGraphicForForm>();
+    controller->Bind(&window, nullptr);
+    const platform::forms::TModalResult result = platform::forms::ShowModal(window);
+    controller->Unbind();
+    window.DisconnectAll();
+    if (result == platform::forms::TModalResult::Ok) {
+        controller->Commit();  // the settings keep the controller
+        S* s = S::Current();
+        s->AskToReloadLastGoodSettings = true;
+        s->SaveVideoSettings();
+        s->AskToReloadLastGoodSettings = false;
+    } else {
+        XalFree(controller);
+        S::ReloadVideoSettings();
+        S::Current()->SaveWithoutQuestion();
+    }
+    if (!CurrentGraphicConfig()) SetCurrentGraphicConfig(XalNew<TOptionGraphic_General>());
+    CurrentGraphicConfig()->FillFromVideoPreset(S::Current());
+}
+
+void ListenForVideoSettingsWindow() { VideoSettingsEvents().WindowWanted = ShowVideoSettingsWindow; }

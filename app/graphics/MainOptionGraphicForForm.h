@@ -47,6 +47,13 @@ public:
     bool Modify = false;
 };
 
+// "Video settings" opened from a button (the start window, the developer launcher): OK commits
+// the choice, any other close drops what was changed; either way the graphic configuration
+// follows the chosen preset.
+void ShowVideoSettingsWindow();
+// The window listens for the settings' WindowWanted (the modules that show windows install it).
+void ListenForVideoSettingsWindow();
+
 inline constexpr const char* kNewPresetName = "New preset";
 
 inline constexpr const char* kLastGoodSettingsQuestion =

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/forms/fmOptionGraphic.h"
 #include "app/graphics/MainOptionGraphicForForm.h"
 #include "app/graphics/OptionGraphicForFormCustom.h"
 #include "app/graphics/OptionGraphicForFormDetail.h"
@@ -297,10 +296,16 @@ void TMainOptionGraphicStaticInformation::SetMainOptionGraphicForForm(TMainOptio
     FForm = form;
 }
 
+TVideoSettingsEvents& VideoSettingsEvents() {
+    static TVideoSettingsEvents events;
+    return events;
+}
+
 void TMainOptionGraphicStaticInformation::ShowVideoSettings(bool atStartUp) {
-    // From a button the player sees the window; at start-up only the question can come up.
+    // From a button the player sees the window (whoever listens shows it); at start-up only the
+    // question can come up.
     if (!atStartUp) {
-        ShowVideoSettingsWindow();
+        if (VideoSettingsEvents().WindowWanted) VideoSettingsEvents().WindowWanted();
         return;
     }
     LoadVideoSettings();

@@ -3,6 +3,7 @@
 // screen, and the mark that asks, after a bad ending, whether to return to the last settings
 // that worked. Kept per user as "VideoSettings.qdl".
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,13 @@ THardwareLevels ComputeHardwareLevels(const platform::TMachineFacts& facts, int 
 // The clock rounded to a multiple of 50 MHz, halves to even.
 int RoundedClock(double mhz);
 
+// What the video settings tell the windows that show them: the settings raise, a window listens.
+struct TVideoSettingsEvents {
+    // ShowVideoSettings(false): the player asked for the settings window. Empty: nothing shows.
+    std::function<void()> WindowWanted;
+};
+TVideoSettingsEvents& VideoSettingsEvents();
+
 class TMainOptionGraphicStaticInformation : public TSuperXalObjectSingleton {
     XAL_CLASS(TMainOptionGraphicStaticInformation, TSuperXalObjectSingleton)
 public:
@@ -49,7 +57,8 @@ public:
     static void ReloadVideoSettings();
     // Releases the video settings (end of the program, tests).
     static void ReleaseVideoSettings();
-    // The start-up (or the settings window's) choice turned into the graphic configuration.
+    // At start-up, the stored choice (or, after a bad ending, the answer to the question)
+    // turned into the graphic configuration; otherwise WindowWanted is raised.
     static void ShowVideoSettings(bool atStartUp);
 
     // False when the user's copy could not be written.

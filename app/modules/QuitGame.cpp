@@ -51,6 +51,14 @@ void QuitGameInOrder(const EQuitGame& e) {
     platform::Halt(status);
 }
 
+void QuitBeforeTheGame(const std::string& why) {
+    SendDebugMessage("Quit : " + why);
+    const TQuitHooks& h = QuitHooks();
+    Step("graphic settings kept, the next start asks nothing", h.KeepGraphicSettings);
+    SendDebugMessage("Quit : process ends with status 0");
+    platform::Halt(0);
+}
+
 void ShowCriticalFailure(const std::string& message) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "Critical Failure",
                          "Critical Failure with message : " + message);

@@ -15,6 +15,8 @@ struct TQuitHooks {
     // true: the settings in use worked (code 1); false: ask at the next start (code 0).
     // Answers whether the settings were written.
     std::function<bool(bool worked)> StoreGraphicSettings;
+    // A quit before the game used the settings: they are stored and the next start asks nothing.
+    std::function<void()> KeepGraphicSettings;
 };
 TQuitHooks& QuitHooks();
 
@@ -23,6 +25,9 @@ int ExitStatusOf(const EQuitGame& e);
 // Sound, device and input hand-over released, settings stored, quit message posted, messages
 // processed once, then the process ends (platform::Halt) with ExitStatusOf(e).
 [[noreturn]] void QuitGameInOrder(const EQuitGame& e);
+// A quit the user asked for before the game began (a start-up window closed, Ctrl-C while it is
+// up): the settings are kept as a clean end, then the process ends with status 0.
+[[noreturn]] void QuitBeforeTheGame(const std::string& why);
 // The releases of the quit without the settings (the handler of the root's second phase).
 void ReleaseForQuit();
 // "Critical Failure with message : " and the message, in an error box.

@@ -1,5 +1,11 @@
 #include "app/modules/XalCluster_ConfigForm.h"
 
+#include "app/graphics/GraphicOptionClasses.h"
+#include "app/graphics/MainOptionGraphicForForm.h"
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
+#include "app/graphics/OptionGraphicForFormDetail.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/modules/QuitGame.h"
 #include "app/forms/ShellWindowHooks.h"
 #include "app/forms/fmDBConfigForm.h"
 #include "app/forms/fmSkullRingOption.h"
@@ -34,6 +40,8 @@ void TXalCluster_ConfigForm::Initialise() {
     InstallGraphicSettingsQuitHook();
     // The launcher's "Old vidéo" button opens the older options window.
     if (!ShellWindowHooks().ShowOldOptionsWindow) ShellWindowHooks().ShowOldOptionsWindow = ShowSkullRingOptionWindow;
+    // "Video settings" and "Vidéo" ask the settings, which raise; the window listens.
+    ListenForVideoSettingsWindow();
     TMainOptionGraphicStaticInformation::ShowVideoSettings(true);
     if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current())
         if (TOptionGraphicForFormDetail* p = s->GetCurrentPreset())
@@ -46,16 +54,14 @@ void TXalCluster_ConfigForm::Initialise() {
     launcher.OnDone = [this] { Done = true; };
     platform::forms::Forms().RunUntil(launcher, [this] { return Done; });
     platform::forms::Forms().Hide(launcher);
-    if (platform::Application().Terminated()) {
-        if (TMainOptionGraphicStaticInformation* s = TMainOptionGraphicStaticInformation::Current()) s->SaveWithoutQuestion();
-        SendDebugMessage("Launcher closed : the program ends");
-        platform::Halt(0);
-    }
+    if (platform::Application().Terminated()) QuitBeforeTheGame("launcher closed, the program ends");
 }
 
 void TXalCluster_ConfigForm::AfterShutdown() {
     // The quit has stored the settings by now; nothing is left to store them again.
     QuitHooks().StoreGraphicSettings = nullptr;
+    QuitHooks().KeepGraphicSettings = nullptr;
+    VideoSettingsEvents().WindowWanted = nullptr;
     ShellWindowHooks().ShowOldOptionsWindow = nullptr;
     TMainOptionGraphicStaticInformation::ReleaseVideoSettings();
     ReleaseCurrentGraphicConfig();

@@ -12,6 +12,7 @@
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperTaskControler)
 void TSuperTaskControler::BindProperties(TPropertyBinder<TSuperTaskControler>& b) {
@@ -207,7 +208,7 @@ void TTaskControler::Step() {
 
     TXalProfile::Start(autre);
     TXalProfile::Stop(FNoIdleProfile);
-    RunIdle();
+    RunIdle(tourStart);
     TXalProfile::Stop(tour);
     const int64_t tourTicks = ReadCycleCounterInt() - tourStart;
 
@@ -216,7 +217,7 @@ void TTaskControler::Step() {
     UpdateStatistics();
 }
 
-void TTaskControler::RunIdle() {
+void TTaskControler::RunIdle(int64_t tourStart) {
     TXalProfile* idle = GetTaskProfile(TTaskProfileSlot::Idle);
     TXalProfile::Start(idle);
     if (FUseIntelligentDureeTour && FUltraRapide) {
@@ -228,6 +229,11 @@ void TTaskControler::RunIdle() {
             now = later;
         }
     }
+    // A turn lasts at least its nominal length: the rest of it is slept, never spun, so a
+    // loop with little to do leaves the processor alone.
+    const int64_t left = tourStart + FTicksPerTurn - ReadCycleCounterInt();
+    const double ticksPerNs = CycleTicksPerMicrosecond() / 1000.0;
+    if (left > 0 && ticksPerNs > 0) platform::Clock().SleepNs(int64_t(double(left) / ticksPerNs));
     TXalProfile::Stop(idle);
 }
 

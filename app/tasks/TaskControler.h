@@ -4,7 +4,8 @@
 // children, "DARE Non Pausable", "DARE System"), measures the step, smooths that measure and
 // advances the three clocks (game, real, non-pausable) that the flags object publishes.
 // A turn is one step; its nominal length is fixed at creation (50 000 microseconds: 20 a
-// second), and every duration the game uses is scaled from DureeTourPrecedentEnSec.
+// second), and every duration the game uses is scaled from DureeTourPrecedentEnSec. A step
+// that ends early sleeps to its nominal length, inside the measured turn.
 
 #include <cstdint>
 #include <string>
@@ -122,7 +123,9 @@ protected:
 private:
     void UpdateTurnDuration(int64_t tourTicks);
     void UpdateStatistics();
-    void RunIdle();
+    // The idle part of the turn that began at `tourStart` (cycle ticks): the ultra-rapid tasks in
+    // intelligent mode, then a sleep to the turn's nominal end.
+    void RunIdle(int64_t tourStart);
 
     int32_t FTurnMicroseconds = 50000;
     int32_t FTurnsPerSecond = 20;

@@ -1,6 +1,7 @@
 #include "app/tasks/TaskControlerKardun.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/CalqueTaskGestionCharge.h"
@@ -87,7 +88,20 @@ void TTaskControlerKardun::UpdateAndDraw() {
 
 void TTaskControlerKardun::Present() {
     UnderProfile(TTaskProfileSlot::Affich, [this] {
-        if (!FRenderingSuspended && StepHooks().PresentFrame) StepHooks().PresentFrame();
+        if (StepHooks().PresentFrame && !FRenderingSuspended) StepHooks().PresentFrame();
+        // Nothing draws the game into the main window yet (the device may present elsewhere, or
+        // nowhere): the window is cleared, never left with old pixels, until a renderer says it
+        // draws there.
+        if (!FToldNothingDrawn) {
+            FToldNothingDrawn = true;
+            const platform::TApplication& app = platform::Application();
+            std::fprintf(stderr, "%s: the game's loop runs, but no match is played yet%s\n", app.Title().c_str(),
+                         app.HasMainWindow() ? ": nothing draws into the main window, which stays black. Close it "
+                                               "or press Ctrl-C to quit."
+                                             : ". Press Ctrl-C to quit.");
+            std::fflush(stderr);
+        }
+        platform::Application().PresentMainWindow();
     });
 }
 

@@ -35,6 +35,8 @@ public:
     // goes no further; otherwise the input snapshots swap.
     void PrepareInput() override;
     void UpdateAndDraw() override;
+    // The device's present (not while rendering is suspended); without a device the main window
+    // is cleared and shown, and the first such turn says on stderr that no match is played yet.
     void Present() override;
     // A requested full collection, "DARE CalqueTourInfo", then the current big mode's layer.
     void RunTourInfo() override;
@@ -60,6 +62,7 @@ public:
 
 private:
     bool FRenderingSuspended = true;
+    bool FToldNothingDrawn = false;
     TCalqueTask* FAudit = nullptr;
     TCalqueTask* FTourInfo = nullptr;
     TCalqueTask* FIAMicroDecideur = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/forms/ImGuiForms.h"
 
+
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -7,10 +8,14 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/forms/FormLayout.h"
 #include "platform/gl/GLWindow.h"
 
 namespace platform::forms {
@@ -42,6 +47,10 @@ struct TGl {
                TexImage2D;
     }
 };
+// Controls that do not give their width get this one, so no width depends on the window's.
+constexpr float kItemWidth = 200.0f;
+constexpr float kLeastMemoWidth = 300.0f, kLeastMemoHeight = 150.0f;
+
 constexpr unsigned kGlColorBufferBit = 0x4000, kGlTexture2D = 0x0DE1, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401,
                    kGlTexMinFilter = 0x2801, kGlTexMagFilter = 0x2800, kGlLinear = 0x2601;
 
@@ -74,11 +83,18 @@ struct TImGuiForms::TWindow {
         uint32_t Version = 0;
     };
     std::map<const TImage*, TTexture> Textures;
+    std::string LayoutKey;
+    TFormLayout Layout;
+    int64_t Frames = 0;
 
     void MakeCurrent() const {
         SDL_GL_MakeCurrent(Window, Gl);
         ImGui::SetCurrentContext(Gui);
     }
+};
+
+struct TImGuiForms::TPending {
+    std::deque<SDL_Event> Events;
 };
 
 TImGuiForms::TImGuiForms() = default;
@@ -97,6 +113,11 @@ TImGuiForms::TWindow* TImGuiForms::Active() const {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it)
         if (!(*it)->Modeless) return it->get();
     return nullptr;
+}
+
+int64_t TImGuiForms::FramesDrawn(const TForm& form) const {
+    const TWindow* w = Find(form);
+    return w ? w->Frames : 0;
 }
 
 std::string TImGuiForms::WindowTitle(const TForm& form) const {
@@ -119,13 +140,17 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
         if (!StartVideoForWindows(why)) return fail(why);
         FVideo = true;
     }
+    // A modal form stays above the window it answers for: the form under it, else the main window.
+    SDL_Window* owner = nullptr;
+    if (!modeless) owner = Active() ? Active()->Window : static_cast<SDL_Window*>(Application().NativeWindow());
     auto w = std::make_unique<TWindow>();
     w->Form = &form;
     w->Modeless = modeless;
+    Relayout(*w, true);
     TGLWindowRequest request;
     request.Caption = form.Caption;
-    request.Width = form.Width;
-    request.Height = form.Height;
+    request.Width = w->Layout.Window.Width;
+    request.Height = w->Layout.Window.Height;
     request.Borderless = form.Borderless;
     request.Resizable = form.Resizable;
     TGLWindow gl;
@@ -133,6 +158,8 @@ TImGuiForms::TWindow* TImGuiForms::Open(TForm& form, bool modeless, std::string*
     if (!OpenGLWindow(request, gl, why)) return fail(why);
     w->Window = gl.Window;
     w->Gl = static_cast<SDL_GLContext>(gl.Context);
+    if (owner) SDL_SetWindowModalFor(w->Window, owner);
+    SDL_RaiseWindow(w->Window);
     if (!w->Fn.Load()) {
         CloseGLWindow(gl);
         return fail("no OpenGL 3.3 context: its entry points are missing");
@@ -180,17 +207,28 @@ void TImGuiForms::CloseWindow(TForm& form) {
     }
 }
 
-void TImGuiForms::Pump() {
+bool TImGuiForms::Pump() {
+    // Every event is taken from SDL at once (the application's own pass below would take what is
+    // left), then handed on in order up to the first key or button pressed: a press gets a frame
+    // of its own, as its release in the same batch would otherwise undo it before a frame saw it.
+    if (!FPending) FPending = std::make_unique<TPending>();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PollEvent(&e)) FPending->Events.push_back(e);
+    bool any = false;
+    while (!FPending->Events.empty()) {
+        e = FPending->Events.front();
+        FPending->Events.pop_front();
+        any = true;
         const Uint32 id = EventWindowId(e);
         TWindow* target = nullptr;
         for (const auto& w : FWindows)
             if (id && SDL_GetWindowID(w->Window) == id) target = w.get();
         TWindow* active = Active();
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (!target) Application().HandleMessage({kMsgClose, 0, 0});
-            else if (target == active) {
+            SDL_Window* main = static_cast<SDL_Window*>(Application().NativeWindow());
+            // A window already gone (its close arriving late) closes nothing.
+            if (!target && main && id == SDL_GetWindowID(main)) Application().HandleMessage({kMsgClose, 0, 0});
+            else if (target && target == active) {
                 TForm* f = target->Form;
                 FActions.push_back([f] { f->Close(); });
             }
@@ -202,26 +240,38 @@ void TImGuiForms::Pump() {
             active->MakeCurrent();
             ImGui_ImplSDL2_ProcessEvent(&e);
         }
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) break;
     }
-    Application().ProcessMessages();
+    // Signals and posted messages; the window events are all ours to hand on.
+    Application().ProcessMessages(false);
+    return any;
 }
 
 namespace {
 
 using TActions = std::vector<std::function<void()>>;
 
-void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, TActions& actions,
-                  const std::function<ImTextureID(TImage&)>& texture);
+using TTextureFn = std::function<ImTextureID(TImage&)>;
 
-void DrawControl(TControl& c, TActions& actions, const std::function<ImTextureID(TImage&)>& texture) {
-    const float width = float(c.Width);
+void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t from, size_t to, TActions& actions,
+                  const TTextureFn& texture, bool measuring);
+
+// `measuring`: drawn in a window as large as it likes, to see how much room the controls take;
+// sizes that fill the window (negative widths, a memo without a size) then take their least.
+void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool measuring) {
+    float width = float(c.Width);
+    if (measuring && width < 0) width = 0;
     if (width > 0 && c.Kind() != TControlKind::Button && c.Kind() != TControlKind::Group) ImGui::SetNextItemWidth(width);
     const char* label = c.Caption.c_str();
     switch (c.Kind()) {
         case TControlKind::Label: ImGui::TextUnformatted(label); break;
-        case TControlKind::Button:
+        case TControlKind::Button: {
+            // A button is never narrower than its caption.
+            const float least = ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+            if (width > 0 && width < least) width = least;
             if (ImGui::Button(label, ImVec2(width, float(c.Height)))) actions.push_back([&c] { c.Click(); });
             break;
+        }
         case TControlKind::CheckBox: {
             auto& box = static_cast<TCheckBox&>(c);
             bool v = box.Checked;
@@ -306,7 +356,8 @@ void DrawControl(TControl& c, TActions& actions, const std::function<ImTextureID
         }
         case TControlKind::Memo: {
             auto& memo = static_cast<TMemo&>(c);
-            const ImVec2 size(width > 0 ? width : -1.0f, c.Height > 0 ? float(c.Height) : -1.0f);
+            ImVec2 size(width > 0 ? width : -1.0f, c.Height > 0 ? float(c.Height) : -1.0f);
+            if (measuring) size = ImVec2(size.x > 0 ? size.x : kLeastMemoWidth, size.y > 0 ? size.y : kLeastMemoHeight);
             if (!c.Caption.empty()) ImGui::TextUnformatted(label);
             if (memo.ReadOnly) {
                 ImGui::BeginChild("##memo", size, true);
@@ -337,7 +388,7 @@ void DrawControl(TControl& c, TActions& actions, const std::function<ImTextureID
                 ImGui::Separator();
             }
             ImGui::Indent();
-            DrawControls(group.Children(), actions, texture);
+            DrawControls(group.Children(), 0, group.Children().size(), actions, texture, measuring);
             ImGui::Unindent();
             ImGui::EndGroup();
             break;
@@ -346,14 +397,15 @@ void DrawControl(TControl& c, TActions& actions, const std::function<ImTextureID
     if (!c.Hint.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.Hint.c_str());
 }
 
-void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, TActions& actions,
-                  const std::function<ImTextureID(TImage&)>& texture) {
-    for (const auto& c : controls) {
+void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t from, size_t to, TActions& actions,
+                  const TTextureFn& texture, bool measuring) {
+    for (size_t i = from; i < to && i < controls.size(); ++i) {
+        const auto& c = controls[i];
         if (!c->Visible) continue;
-        if (c->SameLine) ImGui::SameLine();
+        if (c->SameLine && i > from) ImGui::SameLine();
         ImGui::PushID(c.get());
         ImGui::BeginDisabled(!c->Enabled);
-        DrawControl(*c, actions, texture);
+        DrawControl(*c, actions, texture, measuring);
         ImGui::EndDisabled();
         ImGui::PopID();
     }
@@ -361,16 +413,156 @@ void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, TActio
 
 }  // namespace
 
+namespace {
+
+// The form's controls in the window's ImGui frame: the body in a child that scrolls when it has
+// less room than it needs, the footer below it. `footerHeight` is the footer's measured height.
+void DrawForm(TForm& form, int footerHeight, TActions& actions, const TTextureFn& texture) {
+    const auto& controls = form.Controls();
+    const size_t foot = FooterStart(form);
+    const float reserve = foot < controls.size() ? float(footerHeight) + ImGui::GetStyle().ItemSpacing.y : 0.0f;
+    // Each window, the child too, starts its own item widths: set in both, as when measuring.
+    if (foot > 0) {
+        ImGui::BeginChild("##body", ImVec2(0, -reserve), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::PushItemWidth(kItemWidth);
+        DrawControls(controls, 0, foot, actions, texture, false);
+        ImGui::PopItemWidth();
+        ImGui::EndChild();
+    }
+    ImGui::PushItemWidth(kItemWidth);
+    DrawControls(controls, foot, controls.size(), actions, texture, false);
+    ImGui::PopItemWidth();
+}
+
+// What changes the room the controls need: their captions, sizes and visibility.
+std::string LayoutKey(const TForm& form) {
+    std::string key = std::to_string(form.Width) + "x" + std::to_string(form.Height);
+    form.ForEach([&key](TControl& c) {
+        key += c.Visible ? '|' : '-';
+        key += c.Caption;
+        key += ':' + std::to_string(c.Width) + 'x' + std::to_string(c.Height);
+    });
+    return key;
+}
+
+TFormSize ScreenOf(SDL_Window* window) {
+    const int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return {1024, 768};
+    return {r.w, r.h};
+}
+
+}  // namespace
+
+size_t FooterStart(const TForm& form) {
+    const auto& controls = form.Controls();
+    size_t start = controls.size();
+    while (start > 0) {
+        const auto* b = dynamic_cast<const TButton*>(controls[start - 1].get());
+        if (!b || !b->Visible || !(b->ModalResult != TModalResult::None || b->Default || b->Cancel)) break;
+        --start;
+    }
+    return start;
+}
+
+TFormSize RoomOnScreen(const TForm& form, TFormSize screen) {
+    // The window manager's title bar and borders, as most draw them.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    if (form.Borderless) return screen;
+    return {std::max(screen.Width - kFrameWidth, 1), std::max(screen.Height - kFrameHeight, 1)};
+}
+
+TFormLayout FitForm(const TForm& form, TFormSize content, int footerHeight, TFormSize screen) {
+    constexpr int kScrollbar = 14;  // ImGui's default scroll-bar width
+    const TFormSize room = RoomOnScreen(form, screen);
+    TFormLayout l;
+    l.Content = content;
+    l.FooterHeight = footerHeight;
+    l.Window.Height = std::min(std::max(form.Height, content.Height), room.Height);
+    int width = std::max(form.Width, content.Width);
+    l.Scrolls = content.Height > l.Window.Height;
+    if (l.Scrolls) width = std::max(form.Width, content.Width + kScrollbar);
+    l.Window.Width = std::min(width, room.Width);
+    if (content.Width > l.Window.Width) l.Scrolls = true;
+    l.Window.Width = std::max(l.Window.Width, 1);
+    l.Window.Height = std::max(l.Window.Height, 1);
+    return l;
+}
+
+TFormLayout LayOutForm(const TForm& form, TFormSize screen) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(16384, 16384);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int atlasWidth = 0, atlasHeight = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    if (form.Borderless) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##measure", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PushItemWidth(kItemWidth);
+    const auto& controls = form.Controls();
+    const size_t foot = FooterStart(form);
+    TActions ignored;
+    const TTextureFn texture = [](TImage&) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)); };
+    ImVec2 body(0, 0), footer(0, 0);
+    if (foot > 0) {
+        ImGui::BeginGroup();
+        DrawControls(controls, 0, foot, ignored, texture, true);
+        ImGui::EndGroup();
+        body = ImGui::GetItemRectSize();
+    }
+    if (foot < controls.size()) {
+        ImGui::BeginGroup();
+        DrawControls(controls, foot, controls.size(), ignored, texture, true);
+        ImGui::EndGroup();
+        footer = ImGui::GetItemRectSize();
+    }
+    ImGui::PopItemWidth();
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    const float spacing = foot > 0 && foot < controls.size() ? ImGui::GetStyle().ItemSpacing.y : 0.0f;
+    ImGui::End();
+    if (form.Borderless) ImGui::PopStyleVar();
+    ImGui::EndFrame();
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    const auto up = [](float v) { return int(std::ceil(v)); };
+    const TFormSize content{up(std::max(body.x, footer.x) + 2 * pad.x), up(body.y + spacing + footer.y + 2 * pad.y)};
+    return FitForm(form, content, up(footer.y), screen);
+}
+
+void TImGuiForms::Relayout(TWindow& w, bool opening) {
+    w.LayoutKey = LayoutKey(*w.Form);
+    w.Layout = LayOutForm(*w.Form, ScreenOf(opening ? nullptr : w.Window));
+    if (!w.Window) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.Window, &width, &height);
+    if (width == w.Layout.Window.Width && height == w.Layout.Window.Height) return;
+    SDL_SetWindowSize(w.Window, w.Layout.Window.Width, w.Layout.Window.Height);
+    // A window that grew keeps its whole frame on the screen.
+    const int display = std::max(SDL_GetWindowDisplayIndex(w.Window), 0);
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(w.Window, &top, &left, &bottom, &right);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.Window, &x, &y);
+    const int nx = std::max(std::min(x, r.x + r.w - w.Layout.Window.Width - right), r.x + left);
+    const int ny = std::max(std::min(y, r.y + r.h - w.Layout.Window.Height - bottom), r.y + top);
+    if (nx != x || ny != y) SDL_SetWindowPosition(w.Window, nx, ny);
+}
+
 void TImGuiForms::Draw(TWindow& w) {
     w.MakeCurrent();
-    // The model may change its caption or size (a layout that grows): the window follows.
+    // The model may change its caption or layout (a window that grows): the window follows.
     if (w.Form->Caption != SDL_GetWindowTitle(w.Window)) SDL_SetWindowTitle(w.Window, w.Form->Caption.c_str());
-    if (!w.Form->Resizable) {
-        int width = 0, height = 0;
-        SDL_GetWindowSize(w.Window, &width, &height);
-        if (width != std::max(w.Form->Width, 1) || height != std::max(w.Form->Height, 1))
-            SDL_SetWindowSize(w.Window, std::max(w.Form->Width, 1), std::max(w.Form->Height, 1));
-    }
+    if (LayoutKey(*w.Form) != w.LayoutKey) Relayout(w, false);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -394,10 +586,12 @@ void TImGuiForms::Draw(TWindow& w) {
         }
         return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex.Id));
     };
-    DrawControls(w.Form->Controls(), FActions, texture);
+    DrawForm(*w.Form, w.Layout.FooterHeight, FActions, texture);
     if (!w.Modeless && !io.WantTextInput) {
         TForm* f = w.Form;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) FActions.push_back([f] { f->PressEnter(); });
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))
+            FActions.push_back([f] { f->PressEnter(); });
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
             FActions.push_back([f] { f->PressEscape(); });
     }
@@ -410,6 +604,7 @@ void TImGuiForms::Draw(TWindow& w) {
     w.Fn.Clear(kGlColorBufferBit);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(w.Window);
+    ++w.Frames;
 }
 
 void TImGuiForms::RunActions() {
@@ -420,17 +615,51 @@ void TImGuiForms::RunActions() {
     }
 }
 
+void TImGuiForms::DrawAll() {
+    // Every visible window each frame: a form under a modal one, the splash and the main window
+    // behind them keep their pictures. Only the active form takes input.
+    TWindow* active = Active();
+    for (size_t i = 0; i < FWindows.size(); ++i) {
+        TWindow& w = *FWindows[i];
+        if (!w.Form->Visible() || (SDL_GetWindowFlags(w.Window) & SDL_WINDOW_HIDDEN)) continue;
+        if (&w == active) {
+            Draw(w);
+        } else {
+            TActions ignored;
+            ignored.swap(FActions);
+            Draw(w);
+            ignored.swap(FActions);
+        }
+    }
+    Application().PresentMainWindow();
+}
+
 void TImGuiForms::Loop(TForm& form, const std::function<bool()>& finished) {
+    // Frames follow what happens: a few quick ones after input or a change, then one in a while,
+    // so a window nobody touches costs next to nothing.
+    int quickFrames = 3;
     while (!finished() && form.Visible() && !Application().Terminated()) {
-        Pump();
+        if (Pump()) quickFrames = 3;
+        if (!FActions.empty()) quickFrames = 3;
         RunActions();
         if (finished() || !form.Visible() || Application().Terminated()) break;
-        TWindow* w = Find(form);
-        if (!w) break;
-        Draw(*w);
+        if (!Find(form)) break;
+        DrawAll();
+        if (!FActions.empty()) quickFrames = 3;
         RunActions();
-        SleepMs(10);
+        const bool waiting = FPending && !FPending->Events.empty();
+        if (!waiting) WaitForEvent(quickFrames > 0 ? kQuickFrameMs : kIdleFrameMs);
+        if (quickFrames > 0) --quickFrames;
     }
+}
+
+void TImGuiForms::WaitForEvent(int ms) {
+    // Through the clock when it is not the system's (tests): never blocks then.
+    if (dynamic_cast<TManualClock*>(&Clock())) {
+        SleepMs(ms);
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, ms);
 }
 
 TModalResult TImGuiForms::ShowModal(TForm& form) {
@@ -484,6 +713,12 @@ bool TImGuiForms::DrawFrames(TForm& form, int frames, std::string* error) {
         Pump();
         if (TWindow* w = Find(form)) Draw(*w);
         RunActions();
+    }
+    if (TWindow* w = Find(form)) {
+        SDL_GetWindowSize(w->Window, &FLastDrawn.Width, &FLastDrawn.Height);
+        const TFormSize screen = ScreenOf(w->Window);
+        FLastDrawn.ScreenWidth = screen.Width;
+        FLastDrawn.ScreenHeight = screen.Height;
     }
     CloseWindow(form);
     form.Hide();

@@ -28,6 +28,13 @@ public:
     bool DrawFrames(TForm& form, int frames, std::string* error = nullptr);
     // The title of the open window of the form ("" when none).
     std::string WindowTitle(const TForm& form) const;
+    // The client size of the window DrawFrames drew last, and the usable screen it was on.
+    struct TDrawnWindow {
+        int Width = 0, Height = 0, ScreenWidth = 0, ScreenHeight = 0;
+    };
+    const TDrawnWindow& LastDrawn() const { return FLastDrawn; }
+    // Frames drawn so far in the form's open window (0 when it has none).
+    int64_t FramesDrawn(const TForm& form) const;
 
 private:
     struct TWindow;
@@ -35,14 +42,24 @@ private:
     void CloseWindow(TForm& form);
     TWindow* Find(const TForm& form) const;
     TWindow* Active() const;
-    void Pump();
+    // True when events came.
+    bool Pump();
     void Draw(TWindow& w);
+    void DrawAll();
+    // Measures the form again and sizes its window (before the window exists when `opening`).
+    void Relayout(TWindow& w, bool opening);
+    void WaitForEvent(int ms);
+    static constexpr int kQuickFrameMs = 10, kIdleFrameMs = 100;
     void RunActions();
     void Loop(TForm& form, const std::function<bool()>& finished);
 
+    struct TPending;
+    // Events taken from SDL and not handed on yet.
+    std::unique_ptr<TPending> FPending;
     std::vector<std::unique_ptr<TWindow>> FWindows;
     std::vector<std::function<void()>> FActions;
     THeadlessForms FFallback;
+    TDrawnWindow FLastDrawn;
     bool FVideo = false;
 };
 

@@ -264,7 +264,11 @@ TEST_F(VargantsRoot, WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed) 
             ASSERT_TRUE(platform::Application().HasMainWindow());
             EXPECT_EQ(platform::Application().MainWindowCaption(), kVargantsTitle);
         }
-        if (Steps == 3) platform::Application().PostWindowClose();
+        if (Steps == 3) {
+            // Nothing draws the game yet: each turn before this one cleared and showed the window.
+            EXPECT_EQ(platform::Application().MainWindowFrames(), 2);
+            platform::Application().PostWindowClose();
+        }
     };
     EXPECT_EQ(RunVargants(), 0);
     EXPECT_EQ(Steps, 3);

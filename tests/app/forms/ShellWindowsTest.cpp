@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/TempFolder.h"
+#include "platform/forms/FormLayout.h"
 #include "platform/forms/FormService.h"
 
 using namespace platform::forms;
@@ -116,6 +117,61 @@ TEST_F(ShellWindows, ReadMeShowsTheFileAsTextOrNothing) {
     std::ofstream(Home / "ReadMe.rtf") << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Bienvenue \\'e0 {\\b Vargants}\\par Fin}";
     TfmReadMeFirst read(Home / "");
     EXPECT_EQ(read.Text(), "Bienvenue \xC3\xA0 Vargants\nFin");
+}
+
+// Each window whole on a common screen: nothing scrolls, no caption is cut, the buttons that
+// end it stand below the rest; on a small screen what does not fit scrolls above those buttons.
+// Return and Escape press its default and cancel buttons.
+TEST_F(ShellWindows, EachWindowFitsTheScreenWithItsButtonsInView) {
+    FillHooks(false);
+    TfmStartWindow start;
+    TfmReadMeFirst readMe(Home / "");
+    TfmVersionInfo version;
+    TfmDBConfigForm launcher;
+    TfmOptionSound sound;
+    struct TCase {
+        TForm* form;
+        std::vector<std::string> footer;
+        // Whether the key presses a button, and the form's result then.
+        bool enterPresses;
+        TModalResult enter;
+        bool escapePresses;
+        TModalResult escape;
+    };
+    using R = TModalResult;
+    const TCase cases[] = {
+        {&start, {}, false, R::None, false, R::None},
+        {&readMe, {"OK"}, true, R::Ok, true, R::Ok},
+        {&version, {"OK"}, true, R::Ok, true, R::Ok},
+        {&launcher, {}, true, R::None, false, R::None},  // Return: "Go"
+        {&sound, {"OK", "Cancel"}, true, R::Ok, true, R::Cancel},
+    };
+    for (const TCase& c : cases) {
+        TForm& f = *c.form;
+        std::vector<std::string> footer;
+        for (size_t i = FooterStart(f); i < f.Controls().size(); ++i) footer.push_back(f.Controls()[i]->Name());
+        EXPECT_EQ(footer, c.footer) << f.Name();
+
+        const TFormLayout common = LayOutForm(f, {1280, 800});
+        EXPECT_FALSE(common.Scrolls) << f.Name();
+        EXPECT_GE(common.Window.Width, common.Content.Width) << f.Name();
+        EXPECT_GE(common.Window.Height, common.Content.Height) << f.Name();
+        const TFormLayout small = LayOutForm(f, {640, 480});
+        const TFormSize room = RoomOnScreen(f, {640, 480});
+        EXPECT_LE(small.Window.Width, room.Width) << f.Name();
+        EXPECT_LE(small.Window.Height, room.Height) << f.Name();
+        if (!c.footer.empty()) {
+            EXPECT_EQ(small.FooterHeight, common.FooterHeight) << f.Name();
+        }
+
+        f.ModalResult = TModalResult::None;
+        EXPECT_EQ(f.PressEnter(), c.enterPresses) << f.Name();
+        EXPECT_EQ(f.ModalResult, c.enter) << f.Name();
+        f.ModalResult = TModalResult::None;
+        EXPECT_EQ(f.PressEscape(), c.escapePresses) << f.Name();
+        EXPECT_EQ(f.ModalResult, c.escape) << f.Name();
+    }
+    EXPECT_TRUE(launcher.Done()) << "Return pressed \"Go\"";
 }
 
 TEST_F(ShellWindows, CancelledIdentityShowsTheWindowAgainAndKeepsTheMap) {
@@ -256,7 +312,7 @@ TEST_F(StartWindowModule, HeadlessFirstRunSeesTheReadMeThenGoesOnSolo) {
     EXPECT_TRUE(Module->Done);
     EXPECT_FALSE(Splash()->Visible());
     EXPECT_EQ(Forms.Headless.Answered(),
-              (std::vector<std::string>{"StartWindow: \"Read Me First\" (default)", "ReadMeFirst: closed (nothing else answers it)",
+              (std::vector<std::string>{"StartWindow: \"Read Me First\" (default)", "ReadMeFirst: \"OK\" (default)",
                                         "StartWindow: \"Solo game\" (default)"}));
 }
 

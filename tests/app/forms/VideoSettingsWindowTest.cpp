@@ -9,6 +9,7 @@
 #include "app/graphics/OptionGraphicForFormCustom.h"
 #include "app/graphics/OptionGraphicForFormDetail.h"
 #include "foundation/containers/NewList.h"
+#include "platform/forms/FormLayout.h"
 #include "platform/forms/FormService.h"
 
 namespace {
@@ -129,6 +130,35 @@ TEST_F(VideoSettingsWindowTest, LayoutFollowsModifyAndDetailedSettings) {
     // A built-in preset shows presets and display only.
     Choose("Preset : Low");
     EXPECT_EQ(w.Height, 207);
+}
+
+// Every layout of the window within the screen, OK and Cancel below what scrolls; on a
+// common screen the presets alone and the basic slider show whole.
+TEST_F(VideoSettingsWindowTest, EachLayoutFitsTheScreenWithOkAndCancelInView) {
+    using platform::forms::TFormSize;
+    TfmOptionGraphic& w = Open();
+    ASSERT_EQ(platform::forms::FooterStart(w), w.Controls().size() - 2);
+    ASSERT_EQ(w.Controls().back().get(), &w.CancelBtn);
+    auto check = [&w](const char* layout, bool wholeOnCommonScreen) {
+        for (TFormSize screen : {TFormSize{1280, 800}, TFormSize{1024, 768}, TFormSize{800, 600}}) {
+            const auto l = platform::forms::LayOutForm(w, screen);
+            const TFormSize room = platform::forms::RoomOnScreen(w, screen);
+            EXPECT_LE(l.Window.Height, room.Height) << layout << " on " << screen.Height;
+            EXPECT_LE(l.Window.Width, room.Width) << layout << " on " << screen.Width;
+            EXPECT_GE(l.Window.Width, TfmOptionGraphic::kWidth) << layout;
+            EXPECT_GT(l.FooterHeight, 0) << layout;
+            if (screen.Width == 1280 && wholeOnCommonScreen) {
+                EXPECT_FALSE(l.Scrolls) << layout;
+                EXPECT_GE(l.Window.Height, l.Content.Height) << layout;
+            }
+        }
+    };
+    check("presets and display", true);
+    Choose("Custom : Mine");
+    ASSERT_TRUE(w.ModifySettingsBtn.Click());
+    check("basic settings", true);
+    ASSERT_TRUE(w.CustomSettingsCB.InputChecked(true));
+    check("detailed settings", false);
 }
 
 TEST_F(VideoSettingsWindowTest, EditsReachTheUserPresetAndNeverTheSharedLevels) {
@@ -331,6 +361,19 @@ TEST_F(VideoSettingsWindowTest, OpenedFromAButtonOkCommitsAndCancelDrops) {
     EXPECT_NE(FStore.User[kVideoSettingsFile].find("CurrentSettingsName = 'High'"), std::string::npos);
     ASSERT_NE(CurrentGraphicConfig(), nullptr);
     EXPECT_EQ(forms.Headless.Answered().size(), 2u);
+}
+
+// A button asks the settings for their window: they raise the event, and only a listening
+// window opens.
+TEST_F(VideoSettingsWindowTest, FromAButtonTheSettingsRaiseAndTheWindowListens) {
+    platform::forms::TScopedForms forms;
+    VideoSettingsEvents() = {};
+    S::ShowVideoSettings(false);
+    EXPECT_TRUE(forms.Headless.Shown().empty());
+    ListenForVideoSettingsWindow();
+    S::ShowVideoSettings(false);
+    EXPECT_EQ(forms.Headless.Shown(), (std::vector<std::string>{"fmOptionGraphic"}));
+    VideoSettingsEvents() = {};
 }
 
 }  // namespace

@@ -52,6 +52,14 @@ if grep -q "^\[dialog\]" "$log"; then fail "the first start asked something"; fi
 run INT
 if asked; then fail "asked after a clean quit"; fi
 
+# The start window closed without an answer ends the program before the game: a clean end.
+pass=$((pass + 1))
+VARGANTS_FORM_ANSWERS="StartWindow=" VARGANTS_HEADLESS=1 "$exe" -directx=1 -noxaldebug=0 > "$log" 2>&1 ||
+    fail "closing the start window ended with status $?"
+grep -qi "start window closed" "$log" || fail "the start window was not closed"
+run INT
+if asked; then fail "asked after the start window was closed"; fi
+
 run KILL
 export VARGANTS_DIALOG_ANSWER=yes
 run INT -VideoSettingsMod=1

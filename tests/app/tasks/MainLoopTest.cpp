@@ -125,7 +125,8 @@ class TLoopModule : public TXalClusterWithApplicationRun {
 public:
     void OnQuitGame(const EQuitGame& e) override { Ended = "quit " + std::to_string(e.Code()); }
     void OnCriticalFailure(const std::exception& e) override { Ended = std::string("failure ") + e.what(); }
-    bool ShouldStopLoop() override { return ++Asked > StopAfter; }
+    bool ShouldStopLoop() override { return ++Asked > StopAfter || (Stop && Stop()); }
+    std::function<bool()> Stop;
     std::string Ended;
     int Asked = 0;
     int StopAfter = 1000000;
@@ -161,6 +162,35 @@ TEST_F(MainLoop, ExceptionsOfAStepGoToTheirHandlersAndEndTheLoop) {
     m->RunLoop();
     EXPECT_EQ(m->Ended, "quit 1");
     XalFree(m);
+}
+
+// Turns run in one second of the clock, the loop's sleeps moving it, while each turn's work
+// lasts `workMs`: an idle loop waits for its next turn instead of spinning, and a late turn
+// does not wait at all.
+TEST_F(MainLoop, TurnsPerSecondFollowTheTurnLengthNotTheSpeedOfTheMachine) {
+    Clock.SleepsMoveTime = true;
+    int workMs = 0;
+    auto* work = XalNew<TRecordingTask>(CalqueMain(), "work", nullptr);
+    work->Then = [this, &workMs](TRecordingTask* self) {
+        Clock.AdvanceMs(workMs);
+        self->ScheduleIn(1);
+    };
+    const std::pair<int, int> cases[] = {{0, 20}, {1, 20}, {49, 20}, {50, 20}, {80, 13}};
+    for (auto [ms, turns] : cases) {
+        workMs = ms;
+        auto* m = XalNew<TLoopModule>();
+        m->StopAfter = 1000;  // a spinning loop ends too
+        const int64_t start = Clock.NowNs();
+        const int firstTurn = Ctl->GetNoTour();
+        m->Stop = [&] { return Clock.NowNs() - start >= 1000000000; };
+        m->RunLoop();
+        EXPECT_EQ(Ctl->GetNoTour() - firstTurn, turns) << ms << " ms of work a turn";
+        XalFree(m);
+    }
+    workMs = 0;
+    // Idle turns last their nominal length, so the game's clock keeps pace with the real one.
+    for (int i = 0; i < 40; ++i) Ctl->Step();
+    EXPECT_NEAR(Ctl->GetSmoothedRatio(), 1.0f, 0.01f);
 }
 
 TEST(MainLoopWithoutControler, RunsTheApplicationsOwnLoopUntilTerminated) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <SDL.h>
 
+#include "platform/Application.h"
 #include "platform/forms/ImGuiForms.h"
 #include "platform/forms/FormOnDisplay.h"
 
@@ -40,4 +42,86 @@ TEST(FormsOnDisplay, BorderlessFormWithEmptyPictureDraws) {
     picture.Width = 200;
     picture.Height = 100;
     xal_test::ExpectFormDraws(form);
+}
+
+// Return and Escape reach the form through the window, even pressed and released between two
+// frames.
+TEST(FormsOnDisplay, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::pair<SDL_Scancode, TModalResult> cases[] = {{SDL_SCANCODE_RETURN, TModalResult::Ok},
+                                                           {SDL_SCANCODE_ESCAPE, TModalResult::Cancel}};
+    for (auto [key, result] : cases) {
+        TForm form("Keys", "Keys");
+        auto& ok = form.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        ok.Default = true;
+        form.Add<TButton>("Cancel", "Cancel", TModalResult::Cancel).Cancel = true;
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = key;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        platform::forms::TImGuiForms host;
+        std::string error;
+        ASSERT_TRUE(host.DrawFrames(form, 4, &error)) << error;
+        EXPECT_EQ(form.ModalResult, result) << SDL_GetScancodeName(key);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// While one form runs, the others still shown (a picture shown while the program works, the form
+// under a modal one) and the main window behind them are drawn on every frame.
+TEST(FormsOnDisplay, EveryVisibleWindowIsDrawnEachFrame) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    {
+        platform::forms::TImGuiForms host;
+        TForm below("Below", "Below");
+        below.Add<TLabel>("L", "shown while the program works");
+        host.ShowModeless(below);
+        const int64_t before = host.FramesDrawn(below);
+        TForm running("Running", "Running");
+        running.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 5; });
+        EXPECT_EQ(host.FramesDrawn(running), 5);
+        EXPECT_GE(host.FramesDrawn(below) - before, host.FramesDrawn(running));
+        EXPECT_GE(platform::Application().MainWindowFrames(), host.FramesDrawn(running));
+        host.Hide(running);
+        host.Hide(below);
+    }
+    platform::Application().Reset();
+}
+
+// While a form runs, a close for a window that is gone (a form's, arriving late) ends nothing;
+// the main window's close ends the program.
+TEST(FormsOnDisplay, OnlyTheMainWindowsCloseEndsTheProgram) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    const Uint32 mainId = SDL_GetWindowID(static_cast<SDL_Window*>(platform::Application().NativeWindow()));
+    auto pushClose = [](Uint32 id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    {
+        platform::forms::TImGuiForms host;
+        TForm running("Running", "Running");
+        running.Add<TButton>("Ok", "OK", TModalResult::Ok);
+        pushClose(mainId + 1000);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 3; });
+        EXPECT_FALSE(platform::Application().Terminated());
+        pushClose(mainId);
+        host.RunUntil(running, [&] { return host.FramesDrawn(running) >= 100; });
+        EXPECT_TRUE(platform::Application().Terminated());
+        EXPECT_LT(host.FramesDrawn(running), 100);
+        host.Hide(running);
+    }
+    platform::Application().Reset();
 }
