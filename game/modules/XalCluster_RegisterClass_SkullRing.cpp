@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/AppClassList.h"
 #include "app/settings/DiversMetaData.h"
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/math/XalSingleTableComponent.h"
@@ -423,13 +424,19 @@ constexpr TBoundClass kBound[] = {
     {"TOptimCameraMoving", &TOptimCameraMoving::StaticClass},
 };
 
+const std::vector<TXalClassRef>& DataLanguageClassListsOnce() {
+    static const std::vector<TXalClassRef> lists = DataLanguageClassLists();
+    return lists;
+}
+
 TXalClassRef BoundClass(std::string_view name) {
     static const std::unordered_map<std::string, TXalClassRef> byName = [] {
         std::unordered_map<std::string, TXalClassRef> m;
         for (const TBoundClass& b : kBound) m.emplace(XalUpperAZ(b.Name), b.Class());
-        // A library's own list names its classes: the groups take them in their order without
-        // the game naming each one again.
-        for (TXalClassRef c : RenderCoreClassList()) m.emplace(XalUpperAZ(c->ClassName()), c);
+        // Each library's own list names its classes: the groups take them in their order
+        // without the game naming each one again.
+        for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList()})
+            for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
     const auto it = byName.find(XalUpperAZ(name));

@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 #include "qdl/QDLLoadFixture.h"
+#include "qdl/QDLTestThing.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/XalFileLoaderSentinelle.h"
@@ -50,7 +51,9 @@ constexpr int64_t kOld = 1700000000;
 class FileLoaderKindsTest : public QDLLoadFixture {
 public:
     void SetUp() override {
-        SetUpLoad(TTestSentinelKind::StaticClass());
+        // The kinds load no data of their own: a plain data class stands for the fixture's, so
+        // no loader class is registered without its base.
+        SetUpLoad(TModelThing::StaticClass());
         FRoot = FTemp.Path + "/Kardun/";
         Write("Data/Sons/boom.wav", "RIFF", kOld);
         Write("Data/Default/vide.tga", "default", kOld);
