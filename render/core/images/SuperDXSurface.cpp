@@ -240,55 +240,50 @@ void TSuperDXSurface::ConvertTo(TSuperDXSurface& target) {
         }
 }
 
-void TSuperDXSurface::FromImage(const TBitmapImage& image) {
-    if (FBytesPerPixel != 4) return;
-    SetCompressed(false);
-    const int32_t w = std::min(FWidth, image.Width()), h = std::min(FHeight, image.Height());
-    for (int32_t y = 0; y < FHeight; ++y) {
-        uint32_t* row = GetRow32(y);
-        for (int32_t x = 0; x < FWidth; ++x) {
-            if (x < w && y < h) {
-                const TBitmapRGB c = ColourOf(image, x, y);
-                row[x] = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-            } else {
-                row[x] = 0;
-            }
-        }
-    }
-    Touch();
-}
-
-void TSuperDXSurface::AlphaFromImage(const TBitmapImage& image) {
-    if (FBytesPerPixel != 4) return;
-    SetCompressed(false);
-    const int32_t w = std::min(FWidth, image.Width()), h = std::min(FHeight, image.Height());
-    for (int32_t y = 0; y < FHeight; ++y) {
-        uint32_t* row = GetRow32(y);
-        for (int32_t x = 0; x < FWidth; ++x) {
-            const uint32_t a = x < w && y < h ? RedOf(image, x, y) : 0;
-            row[x] = (row[x] & 0x00FFFFFFu) | a << 24;
-        }
-    }
-}
-
-void TSuperDXSurface::BumpFromImage(const TBitmapImage& image) {
-    if (FBytesPerPixel != 2) return;
+// Visits every pixel of the surface, with whether the picture covers it (its common area):
+// the three copies from a picture share the walk and differ only in what a pixel takes.
+template <typename TPixelFn>
+void TSuperDXSurface::EachPixelFromImage(const TBitmapImage& image, int32_t bytesPerPixel, TPixelFn pixel) {
+    if (FBytesPerPixel != bytesPerPixel) return;
     SetCompressed(false);
     const int32_t w = std::min(FWidth, image.Width()), h = std::min(FHeight, image.Height());
     for (int32_t y = 0; y < FHeight; ++y) {
         uint8_t* row = GetRow(y);
-        for (int32_t x = 0; x < FWidth; ++x) {
-            uint8_t* p = row + size_t(x) * 2;
-            if (x < w && y < h) {
-                const TBitmapRGB c = ColourOf(image, x, y);
-                p[0] = uint8_t(int(c.r) - 127);
-                p[1] = uint8_t(int(c.g) - 127);
-            } else {
-                p[0] = p[1] = 0;
-            }
-        }
+        for (int32_t x = 0; x < FWidth; ++x) pixel(row + size_t(x) * size_t(bytesPerPixel), x, y, x < w && y < h);
     }
     Touch();
+}
+
+void TSuperDXSurface::FromImage(const TBitmapImage& image) {
+    EachPixelFromImage(image, 4, [&](uint8_t* p, int32_t x, int32_t y, bool covered) {
+        uint32_t v = 0;
+        if (covered) {
+            const TBitmapRGB c = ColourOf(image, x, y);
+            v = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        }
+        std::memcpy(p, &v, 4);
+    });
+}
+
+void TSuperDXSurface::AlphaFromImage(const TBitmapImage& image) {
+    EachPixelFromImage(image, 4, [&](uint8_t* p, int32_t x, int32_t y, bool covered) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = (v & 0x00FFFFFFu) | uint32_t(covered ? RedOf(image, x, y) : 0) << 24;
+        std::memcpy(p, &v, 4);
+    });
+}
+
+void TSuperDXSurface::BumpFromImage(const TBitmapImage& image) {
+    EachPixelFromImage(image, 2, [&](uint8_t* p, int32_t x, int32_t y, bool covered) {
+        if (covered) {
+            const TBitmapRGB c = ColourOf(image, x, y);
+            p[0] = uint8_t(int(c.r) - 127);
+            p[1] = uint8_t(int(c.g) - 127);
+        } else {
+            p[0] = p[1] = 0;
+        }
+    });
 }
 
 void TSuperDXSurface::FromFastBitmap(const TXalFastBitmap& bitmap) { FromImage(bitmap.Image()); }

@@ -95,6 +95,8 @@ public:
     void AlphaToImage(TBitmapImage& image);
 
 protected:
+    template <typename TPixelFn>
+    void EachPixelFromImage(const TBitmapImage& image, int32_t bytesPerPixel, TPixelFn pixel);
     void SetFormatFacts();
     void CheckBlock(int32_t bx, int32_t by) const;
 
