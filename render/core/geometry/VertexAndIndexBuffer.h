@@ -71,6 +71,9 @@ class TVertexAndIndexBuffer : public TSuperXalObjectWithEntierForAlgorithme, pub
 public:
     TVertexAndIndexBuffer() = default;
     TVertexAndIndexBuffer(TXalTypeVertex* type, int32_t indexCapacity, int32_t vertexCapacity);
+    // The vertex memory is counted global memory: a buffer that never went through its release
+    // (one on the stack) still gives it back.
+    ~TVertexAndIndexBuffer() override { FreeStorage(); }
     void ReleaseResources() override;
     int64_t GetMemorySize() const override;
     static void RegisterQDLTypeInfo(TXalClassRef self);
