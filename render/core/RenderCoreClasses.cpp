@@ -6,6 +6,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/core/geometry/VideoManagors.h"
 #include "render/core/geometry/XalTypeVertex.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
@@ -51,6 +52,11 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TMesh_VertexConvertor::StaticClass(),
         TMesh_VertexModificator::StaticClass(),
         TMesh_TriangleModificator::StaticClass(),
+        TXalVBSystem::StaticClass(),
+        TXalIBSystem::StaticClass(),
+        TSuperXalObjectWithRefCounter::StaticClass(),
+        TNewXalVertexBuffer::StaticClass(),
+        TNewXalIndexBuffer::StaticClass(),
     };
     return list;
 }

@@ -35,6 +35,11 @@ struct TRenderCoreContext {
     TXalTypeVertex* VertexTypes[9] = {};
     TVBVideoManagor* VBManagor = nullptr;
     TIBVideoManagor* IBManagor = nullptr;
+    // Bytes and live objects of the geometry buffers' system and video copies.
+    struct {
+        int64_t SystemVBBytes = 0, SystemIBBytes = 0, VideoVBBytes = 0, VideoIBBytes = 0;
+        int32_t SystemVBObjects = 0, SystemIBObjects = 0, VideoVBObjects = 0, VideoIBObjects = 0;
+    } GeometryCounters;
     ~TRenderCoreContext();
 };
 
