@@ -2,6 +2,7 @@
 
 #include "qdl/db/QDLDatabase.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/geometry/IndexAndVertexArrayContainer.h"
 #include "render/core/geometry/VertexClippingRegionMapping.h"
 #include "render/core/geometry/XalVertexBuffer.h"
@@ -209,6 +210,10 @@ TVertexClippingRegionMapping* TXalTypeVertex_Small_L_Vertex::CreateClippingRegio
 
 TXalTypeVertex* TypeVertex(TVertexTypeKind kind) { return RenderCore().VertexTypes[int(kind)]; }
 
+void CollectVertexStatistics(int32_t& processed, int32_t& noVB, int32_t& vb) {
+    TXalTypeVertex::CollectFrameStatistics(processed, noVB, vb);
+}
+
 // ---- start-up and release ----
 void CreateVertexClassesAndTypes() {
     static const char kClassPrefix[] = "M3D/SYSTEM/VERTEXTYPE/MACNEWXALD3DVERTEX/";
@@ -235,10 +240,12 @@ void CreateVertexClassesAndTypes() {
     XalNew<TXalTypeVertex_L_Vertex>("XalTypeVertex_L_Vertex", lVertex, tl);
     XalNew<TXalTypeVertex_Tex2_Vertex>("XalTypeVertex_Tex2_Vertex", terrain, tt2);
     XalNew<TXalTypeVertex_Small_L_Vertex>("XalTypeVertex_Small_L_Vertex", smallL, tl);
+    if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Hooks.TakeVertexStatistics = &CollectVertexStatistics;
 }
 
 void ReleaseVertexClassesAndTypes() {
     TRenderCoreContext& rc = RenderCore();
+    if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Hooks.TakeVertexStatistics = nullptr;
     for (int i = int(TVertexTypeKind::Count) - 1; i >= 0; --i) XalFree(rc.VertexTypes[i]);
     TQDLDatabase* db = TQDLDatabase::Global();
     for (int i = int(TVertexClassKind::Count) - 1; i >= 0; --i) {

@@ -191,7 +191,10 @@ protected:
 
 // The instance of a type (nil until the 3D base start-up makes them).
 TXalTypeVertex* TypeVertex(TVertexTypeKind kind);
+// The sums the device wrapper takes at the end of a scene (its vertex-statistics hook).
+void CollectVertexStatistics(int32_t& processed, int32_t& noVB, int32_t& vb);
 // The vertex classes and the nine types, in the start-up order, registered under
-// "M3D/SYSTEM/VERTEXTYPE/"; the release frees them newest first.
+// "M3D/SYSTEM/VERTEXTYPE/"; the release frees them newest first. The running wrapper's
+// vertex-statistics hook is filled here.
 void CreateVertexClassesAndTypes();
 void ReleaseVertexClassesAndTypes();

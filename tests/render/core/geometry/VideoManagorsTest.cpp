@@ -177,4 +177,19 @@ TEST_F(VideoManagorsTest, IndexManagerEvictsTheOldestStamp) {
     EXPECT_EQ(IB->TotalVideoMemUsed, 0);
 }
 
+TEST_F(VideoManagorsTest, EndSceneTakesTheDrawingTypesStatistics) {
+    Type->CountVBDraw(30, 10);
+    TypeVertex(TVertexTypeKind::Small_L_Vertex)->CountNoVBDraw(6, 2);
+    TypeVertex(TVertexTypeKind::D3DVector)->CountVBDraw(1000, 1000);  // not a drawing type
+    W->BeginScene();
+    W->EndScene();
+    EXPECT_EQ(W->NbVertexVBDrawed, 30);
+    EXPECT_EQ(W->NbVertexNoVBDrawed, 6);
+    EXPECT_EQ(Type->NbVertexVBDrawed, 30);
+    EXPECT_EQ(Type->NbTriangleVBDrawed, 10);
+    W->BeginScene();
+    W->EndScene();
+    EXPECT_EQ(W->NbVertexVBDrawed, 0);
+}
+
 }  // namespace
