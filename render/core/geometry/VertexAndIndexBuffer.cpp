@@ -384,9 +384,21 @@ void TVertexAndIndexBuffer::SetIndexArrayBytes(const uint8_t* bytes, size_t leng
     if (NbIndexUsed < 0 || length != size_t(NbIndexUsed) * 2)
         throw EVertexAndIndexBufferError("TVertexAndIndexBuffer: Published_IndexArray holds " + std::to_string(length) +
                                          " bytes for " + std::to_string(NbIndexUsed) + " indices");
+    // The vertex array comes first in data: indices must stay within its vertices.
+    if (FVertexSize > 0)
+        for (size_t i = 0; i < length / 2; ++i) {
+            const uint16_t index = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+            if (index >= NbVertexUsed) ThrowIndexBeyond(int32_t(i), index);
+        }
     FIndexCapacity = NbIndexUsed;
     FIndices.assign(size_t(NbIndexUsed), 0);
     if (length) std::memcpy(FIndices.data(), bytes, length);
+}
+
+void TVertexAndIndexBuffer::ThrowIndexBeyond(int32_t i, uint16_t index) const {
+    throw EVertexAndIndexBufferError("TVertexAndIndexBuffer: index " + std::to_string(i) + " is " +
+                                     std::to_string(index) + ", beyond the " + std::to_string(NbVertexUsed) +
+                                     " vertices");
 }
 
 void TVertexAndIndexBuffer::XalLoaded() {
@@ -396,10 +408,7 @@ void TVertexAndIndexBuffer::XalLoaded() {
                                          std::to_string(NbIndexUsed) + " without the arrays that hold them");
     if (FVertexSize > 0)
         for (int32_t i = 0; i < NbIndexUsed; ++i)
-            if (FIndices[size_t(i)] >= NbVertexUsed)
-                throw EVertexAndIndexBufferError("TVertexAndIndexBuffer: index " + std::to_string(i) + " is " +
-                                                 std::to_string(FIndices[size_t(i)]) + ", beyond the " +
-                                                 std::to_string(NbVertexUsed) + " vertices");
+            if (FIndices[size_t(i)] >= NbVertexUsed) ThrowIndexBeyond(i, FIndices[size_t(i)]);
 }
 
 // ---- bounding box ----

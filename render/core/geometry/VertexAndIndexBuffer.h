@@ -149,6 +149,7 @@ public:
 
 private:
     void FreeStorage();
+    [[noreturn]] void ThrowIndexBeyond(int32_t i, uint16_t index) const;
     void AllocVertices(int32_t capacity);
     // Refuses (after an assertion) an operation that would pass a capacity.
     bool Fits(int64_t vertices, int64_t indices, const char* what) const;

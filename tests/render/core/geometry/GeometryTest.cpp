@@ -238,8 +238,7 @@ TEST_F(VertexTypesTest, DamagedArraysAreLoadErrors) {
     b.NbIndexUsed = 3;
     EXPECT_THROW(b.SetIndexArrayBytes(bytes, 4), EVertexAndIndexBufferError);
     const uint16_t beyond[3] = {0, 1, 3};
-    b.SetIndexArrayBytes(reinterpret_cast<const uint8_t*>(beyond), 6);
-    EXPECT_THROW(b.XalLoaded(), EVertexAndIndexBufferError);
+    EXPECT_THROW(b.SetIndexArrayBytes(reinterpret_cast<const uint8_t*>(beyond), 6), EVertexAndIndexBufferError);
     const uint16_t fine[3] = {0, 1, 2};
     b.SetIndexArrayBytes(reinterpret_cast<const uint8_t*>(fine), 6);
     EXPECT_NO_THROW(b.XalLoaded());
