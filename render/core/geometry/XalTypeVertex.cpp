@@ -48,6 +48,8 @@ XAL_MARK_INTERNAL(TXalTypeVertex_Small_L_Vertex_ColorModifior)
 
 namespace {
 const char kTypePrefix[] = "M3D/SYSTEM/VERTEXTYPE/";
+// Vertices that never need clipping (D3DUSAGE_DONOTCLIP).
+constexpr uint32_t kUsageDoNotClip = 0x20;
 
 void LerpFloats(const void* a, const void* b, float t, void* r, std::initializer_list<int> offsets) {
     for (int o : offsets) WriteF(r, o, ReadF(a, o) + t * (ReadF(b, o) - ReadF(a, o)));
@@ -115,7 +117,7 @@ bool TXalTypeVertex::CreateVertexBuffer(int32_t count, bool mayClip, bool dynami
     IDevice* d = RunningDevice();
     if (!d || count <= 0 || GetVertexSize() <= 0) return false;
     uint32_t usage = kUsageWriteOnly;
-    if (!mayClip) usage |= 0x20;  // do not clip
+    if (!mayClip) usage |= kUsageDoNotClip;
     if (dynamic) usage |= kUsageDynamic;
     if (d->CreateVertexBuffer(uint32_t(count) * uint32_t(GetVertexSize()), usage, VertexDesc, kPoolDefault, out) !=
         kDeviceOk) {

@@ -88,8 +88,9 @@ uint8_t* TXalVertexBuffer::LockBytes(uint32_t offset, uint32_t size, uint32_t fl
         return bytes;
     }
     if (r == kDeviceOk) {
+        // Locked, but the device is lost: give the lock back and fail as the device says.
         DeviceBuffer->Unlock();
-        if (r == kDeviceOk) r = kErrDeviceLost;
+        r = kErrDeviceLost;
     }
     ReportLockFailure(label, r);
     ReleaseD3DBuffer();

@@ -121,6 +121,41 @@ TEST_F(VertexTypesTest, LerpCopiesEqualColoursAndBlendsDifferentOnes) {
     EXPECT_EQ(ReadU(sr, 12), LerpARGB(0xFF000000, 0xFF0000FF, 0.25f));
 }
 
+TEST_F(VertexTypesTest, LerpTablePerType) {
+    struct Row {
+        TVertexTypeKind kind;
+        std::vector<int> floats, colours;
+    } rows[] = {
+        {TVertexTypeKind::Vertex, {0, 4, 8, 12, 16, 20, 24, 28}, {}},
+        {TVertexTypeKind::L_Vertex, {0, 4, 8, 24, 28}, {16, 20}},
+        {TVertexTypeKind::T_L_Vertex, {0, 4, 8, 12, 24, 28}, {16, 20}},
+        {TVertexTypeKind::T_L_LineList_Vertex, {0, 4, 8, 12, 24, 28}, {16, 20}},
+        {TVertexTypeKind::Tex2_Vertex, {0, 4, 8, 16, 20, 24, 28}, {12}},
+        {TVertexTypeKind::T_Tex2_Vertex, {0, 4, 8, 12, 20, 24, 28, 32}, {16}},
+        {TVertexTypeKind::Small_L_Vertex, {0, 4, 8, 16, 20, 24}, {12}},
+        {TVertexTypeKind::D3DVector, {0, 4, 8}, {}},
+        {TVertexTypeKind::D3DRWHVector, {0, 4, 8, 12}, {}},
+    };
+    for (const Row& r : rows) {
+        TXalTypeVertex* t = T(r.kind);
+        uint8_t a[36] = {}, b[36] = {}, out[36] = {};
+        for (int o : r.floats) {
+            WriteF(a, o, 1);
+            WriteF(b, o, 5);
+        }
+        for (int o : r.colours) {
+            WriteU(a, o, 0x80FF4020);
+            WriteU(b, o, 0x80FF4020);
+        }
+        t->LerpVertex(a, b, 0.25f, out);
+        for (int o : r.floats) EXPECT_EQ(ReadF(out, o), 2.f) << t->Name() << " offset " << o;
+        for (int o : r.colours) EXPECT_EQ(ReadU(out, o), 0x80FF4020u) << t->Name() << " equal colours are copied";
+        EXPECT_EQ(r.floats.size() * 4 + r.colours.size() * 4 + (r.kind == TVertexTypeKind::L_Vertex ? 4 : 0),
+                  size_t(t->GetVertexSize()))
+            << t->Name() << ": every word of the layout is accounted for";
+    }
+}
+
 TEST_F(VertexTypesTest, MappingOrientationPairsTheSameVertexDifferences) {
     TXalTypeVertex* s = T(TVertexTypeKind::Small_L_Vertex);
     uint8_t a[28] = {}, b[28] = {}, c[28] = {};
