@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 
+#include "foundation/memory/BlocMemManager.h"
 #include "foundation/memory/SystemDataBuffer.h"
 #include "render/core/DirectXGraphicDependantObject.h"
 #include "render/core/geometry/XalVertexBuffer.h"
@@ -20,6 +21,8 @@ class TIBVideoManagor;
 // ---- system copies ----
 class TXalVBSystem : public TSystemDataBuffer {
     XAL_CLASS(TXalVBSystem, TSystemDataBuffer)
+    // Static meshes make them by the thousand.
+    XAL_CELL_ALLOCATED(TXalVBSystem, TCellPages::Page4K)
 public:
     TXalVBSystem() = default;
     TXalVBSystem(int32_t count, TXalTypeVertex* type, bool mayClip)
@@ -107,6 +110,8 @@ public:
 // ---- static mesh buffers ----
 class TNewXalVertexBuffer : public TSuperXalObjectWithRefCounter {
     XAL_CLASS(TNewXalVertexBuffer, TSuperXalObjectWithRefCounter)
+    // Static meshes make them by the thousand.
+    XAL_CELL_ALLOCATED(TNewXalVertexBuffer, TCellPages::Page4K)
 public:
     TNewXalVertexBuffer() = default;
     TNewXalVertexBuffer(int32_t count, TXalTypeVertex* type, bool mayClip);
@@ -125,6 +130,8 @@ public:
 
 class TNewXalIndexBuffer : public TSuperXalObjectWithRefCounter {
     XAL_CLASS(TNewXalIndexBuffer, TSuperXalObjectWithRefCounter)
+    // Static meshes make them by the thousand.
+    XAL_CELL_ALLOCATED(TNewXalIndexBuffer, TCellPages::Page4K)
 public:
     TNewXalIndexBuffer() = default;
     explicit TNewXalIndexBuffer(int32_t count);
