@@ -411,6 +411,11 @@ void TTriangleClipperRectangleBaseSurMappingQuicker::ClipFrom(int32_t firstIndex
     std::fill(std::begin(DistancesAsked), std::end(DistancesAsked), 0);
     if (!FMapping || !FSource) return;
     FSourceCount = FSource->NbVertexUsed;
+    // The scratch slots follow at most `capacity` source vertices.
+    if (FSourceCount > FCapacity) {
+        FOverflowed = true;
+        return;
+    }
     FCache.assign(size_t(FSourceCount + kScratchSlots), TRecord{});
     const int32_t triangles = FSource->NbIndexUsed / 3;
     const int32_t first = std::max(firstIndex, 0) / 3;
