@@ -5,6 +5,9 @@
 #include "render/core/images/BitmapResizer.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
+#include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -20,6 +23,40 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TSuperDXSurface::StaticClass(),
         TDXSurface::StaticClass(),
         TDXTCTextureMipMapLevel::StaticClass(),
+        TMacVirtualRecord::StaticClass(),
+        TSuperMacNewXalD3DVertex::StaticClass(),
+        TMacNewXalD3DVertexCommun::StaticClass(),
+        TMacNewXalD3DVertex::StaticClass(),
+        TMacNewXalLVertex::StaticClass(),
+        TMacNewXalTLVertex::StaticClass(),
+        TMacNewXalVertexTerrain::StaticClass(),
+        TMacNewXalVertex_T_Tex2::StaticClass(),
+        TMacNewXalVertex_Small_L::StaticClass(),
+        TMacNewXalVertex_D3DVector::StaticClass(),
+        TMacNewXalVertex_D3DRWHVector::StaticClass(),
+        TXalTypeVertex::StaticClass(),
+        TXalTypeVertex_Vertex_SameSizeD3DVertex::StaticClass(),
+        TXalTypeVertex_D3DRWHVector::StaticClass(),
+        TXalTypeVertex_D3DVector::StaticClass(),
+        TXalTypeVertex_T_L_Vertex::StaticClass(),
+        TXalTypeVertex_T_L_LineList_Vertex::StaticClass(),
+        TXalTypeVertex_T_Tex2_Vertex::StaticClass(),
+        TXalTypeVertex_Vertex::StaticClass(),
+        TXalTypeVertex_L_Vertex::StaticClass(),
+        TXalTypeVertex_Tex2_Vertex::StaticClass(),
+        TXalTypeVertex_Small_L_Vertex::StaticClass(),
+        TSuperXalObjectWithEntierForAlgorithme::StaticClass(),
+        TVertexAndIndexBuffer::StaticClass(),
+        TMachineBoundingBox::StaticClass(),
+        TMesh_Manipulator::StaticClass(),
+        TMesh_VertexConvertor::StaticClass(),
+        TMesh_VertexModificator::StaticClass(),
+        TMesh_TriangleModificator::StaticClass(),
+        TXalVBSystem::StaticClass(),
+        TXalIBSystem::StaticClass(),
+        TSuperXalObjectWithRefCounter::StaticClass(),
+        TNewXalVertexBuffer::StaticClass(),
+        TNewXalIndexBuffer::StaticClass(),
     };
     return list;
 }

@@ -13,6 +13,10 @@ class TTypeCarteVideo;
 class IIVideoCardSubModes;
 class TXalBitmapResizer;
 struct TSurfaceFactoryTable;
+class TSuperMacNewXalD3DVertex;
+class TXalTypeVertex;
+class TVBVideoManagor;
+class TIBVideoManagor;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -26,6 +30,16 @@ struct TRenderCoreContext {
     std::unique_ptr<TSurfaceFactoryTable> SurfaceFactories;
     // One bitmap resizer per filter, by filter index (nil until made).
     TXalBitmapResizer* Resizers[7] = {};
+    // Geometry: the vertex classes and vertex types by kind, the buffer managers (nil until made).
+    TSuperMacNewXalD3DVertex* VertexClasses[8] = {};
+    TXalTypeVertex* VertexTypes[9] = {};
+    TVBVideoManagor* VBManagor = nullptr;
+    TIBVideoManagor* IBManagor = nullptr;
+    // Bytes and live objects of the geometry buffers' system and video copies.
+    struct {
+        int64_t SystemVBBytes = 0, SystemIBBytes = 0, VideoVBBytes = 0, VideoIBBytes = 0;
+        int32_t SystemVBObjects = 0, SystemIBObjects = 0, VideoVBObjects = 0, VideoIBObjects = 0;
+    } GeometryCounters;
     ~TRenderCoreContext();
 };
 

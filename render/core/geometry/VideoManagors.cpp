@@ -1,0 +1,431 @@
+#include "render/core/geometry/VideoManagors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/Clock.h"
+#include "qdl/db/QDLDatabase.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/XalDirectX8Init.h"
+#include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/core/geometry/XalTypeVertex.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalVBSystem)
+void TXalVBSystem::BindProperties(TPropertyBinder<TXalVBSystem>& b) {
+    b.prop("Published_XalTypeVertex", &TXalVBSystem::Published_XalTypeVertex);
+    b.prop("MayClip", &TXalVBSystem::MayClip);
+}
+XAL_IMPLEMENT_CLASS(TXalIBSystem)
+XAL_IMPLEMENT_CLASS(TSuperXalObjectWithRefCounter)
+XAL_IMPLEMENT_CLASS(TXalVBVideo)
+XAL_IMPLEMENT_CLASS(TXalIBVideo)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewXalVertexBuffer)
+void TNewXalVertexBuffer::BindProperties(TPropertyBinder<TNewXalVertexBuffer>& b) {
+    b.prop("Published_System", &TNewXalVertexBuffer::Published_System);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewXalIndexBuffer)
+void TNewXalIndexBuffer::BindProperties(TPropertyBinder<TNewXalIndexBuffer>& b) {
+    b.prop("Published_System", &TNewXalIndexBuffer::Published_System);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TVBVideoManagor)
+void TVBVideoManagor::BindProperties(TPropertyBinder<TVBVideoManagor>& b) {
+    b.prop("ForceReloadAll", &TVBVideoManagor::ForceReloadAll);
+    b.prop("TotalVideoMemUsed", &TVBVideoManagor::TotalVideoMemUsed);
+    b.prop("TotalVideoMemAvailable", &TVBVideoManagor::TotalVideoMemAvailable);
+    b.prop("DebitAGPLastSeconde", &TVBVideoManagor::DebitAGPLastSeconde);
+    b.prop("TotalTransfertMB", &TVBVideoManagor::TotalTransfertMB);
+    b.prop("TotalVideoMemUsedLastSecondeKB", &TVBVideoManagor::TotalVideoMemUsedLastSecondeKB);
+    b.prop("Charge", &TVBVideoManagor::Charge);
+    b.prop("NbMeshDiviseur", &TVBVideoManagor::NbMeshDiviseur);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TIBVideoManagor)
+void TIBVideoManagor::BindProperties(TPropertyBinder<TIBVideoManagor>& b) {
+    b.prop("ForceReloadAll", &TIBVideoManagor::ForceReloadAll);
+    b.prop("TotalVideoMemUsed", &TIBVideoManagor::TotalVideoMemUsed);
+    b.prop("TotalVideoMemAvailable", &TIBVideoManagor::TotalVideoMemAvailable);
+    b.prop("TotalTransfertMB", &TIBVideoManagor::TotalTransfertMB);
+    b.prop("TotalVideoMemUsedLastSecondeKB", &TIBVideoManagor::TotalVideoMemUsedLastSecondeKB);
+}
+XAL_MARK_INTERNAL(TXalVBVideo)
+XAL_MARK_INTERNAL(TXalIBVideo)
+XAL_MARK_INTERNAL(TVBVideoManagor)
+XAL_MARK_INTERNAL(TIBVideoManagor)
+
+namespace {
+auto& Counters() { return RenderCore().GeometryCounters; }
+int32_t CurrentStep() {
+    TCFFlags* f = CFFlags();
+    return f ? f->FStepCount : 0;
+}
+bool InRecovery() {
+    TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+    return w && w->IsInRecoveryState;
+}
+TXalDirectX8ApplicationInstance* RunningInstance() {
+    TXalDirectX8Init* init = XalDirectX8Init();
+    return init ? init->XalDirectX8ApplicationInstance() : nullptr;
+}
+constexpr double kPeriodSeconds = 0.5;
+}  // namespace
+
+// ---- system copies ----
+void TXalVBSystem::AllocBuffer() {
+    FVertices = XalNew<TVertexAndIndexBuffer>();
+    FVertices->CreateVertices(Published_XalTypeVertex, FNbElement);
+    FCounted = GetSizeInBytes();
+    Counters().SystemVBBytes += FCounted;
+    ++Counters().SystemVBObjects;
+}
+void TXalVBSystem::FreeBuffer() {
+    if (!FVertices) return;
+    Counters().SystemVBBytes -= FCounted;
+    --Counters().SystemVBObjects;
+    FCounted = 0;
+    XalFreeAndNil(FVertices);
+}
+void* TXalVBSystem::GetBuffer() const { return FVertices ? FVertices->GetVertex(0) : nullptr; }
+int32_t TXalVBSystem::GetElementSize() const {
+    return Published_XalTypeVertex ? std::max(Published_XalTypeVertex->GetVertexSize(), 0) : 0;
+}
+
+void TXalIBSystem::AllocBuffer() {
+    FIndices = XalNew<TVertexAndIndexBuffer>();
+    FIndices->CreateIndices(FNbElement);
+    FCounted = GetSizeInBytes();
+    Counters().SystemIBBytes += FCounted;
+    ++Counters().SystemIBObjects;
+}
+void TXalIBSystem::FreeBuffer() {
+    if (!FIndices) return;
+    Counters().SystemIBBytes -= FCounted;
+    --Counters().SystemIBObjects;
+    FCounted = 0;
+    XalFreeAndNil(FIndices);
+}
+void* TXalIBSystem::GetBuffer() const { return FIndices ? FIndices->GetIndices() : nullptr; }
+
+// ---- static mesh buffers ----
+TNewXalVertexBuffer::TNewXalVertexBuffer(int32_t count, TXalTypeVertex* type, bool mayClip)
+    : Published_System(XalNew<TXalVBSystem>(count, type, mayClip)) {}
+
+void TNewXalVertexBuffer::ReleaseResources() {
+    XalFreeAndNil(Video);
+    XalFreeAndNil(Published_System);
+    TSuperXalObjectWithRefCounter::ReleaseResources();
+}
+
+TNewXalVertexBuffer* TNewXalVertexBuffer::CreateCopy(const TNewXalVertexBuffer& other) {
+    auto* b = XalNew<TNewXalVertexBuffer>(other.GetCount(), other.GetTypeVertex(), other.GetClipAble());
+    if (other.Published_System) b->Published_System->CopyFrom(*other.Published_System);
+    return b;
+}
+
+TNewXalIndexBuffer::TNewXalIndexBuffer(int32_t count) : Published_System(XalNew<TXalIBSystem>(count)) {}
+
+void TNewXalIndexBuffer::ReleaseResources() {
+    XalFreeAndNil(Video);
+    XalFreeAndNil(Published_System);
+    TSuperXalObjectWithRefCounter::ReleaseResources();
+}
+
+TNewXalIndexBuffer* TNewXalIndexBuffer::CreateCopy(const TNewXalIndexBuffer& other) {
+    auto* b = XalNew<TNewXalIndexBuffer>(other.GetCount());
+    if (other.Published_System) b->Published_System->CopyFrom(*other.Published_System);
+    return b;
+}
+
+bool TNewXalIndexBuffer::SameContent(const TNewXalIndexBuffer& other) const {
+    if (GetCount() != other.GetCount()) return false;
+    return GetCount() == 0 || std::memcmp(GetIndices(), other.GetIndices(), size_t(GetByteSize())) == 0;
+}
+
+// ---- video copies ----
+TXalVBVideo::TXalVBVideo(TNewXalVertexBuffer* owner, TVBVideoManagor* managor)
+    : TXalVertexBuffer(owner->GetCount(), owner->GetTypeVertex(), owner->GetClipAble()), Owner(owner),
+      Managor(managor) {}
+
+void TXalVBVideo::AfterConstruction() {
+    TXalVertexBuffer::AfterConstruction();
+    if (!Valid) return;
+    Counted = true;
+    Counters().VideoVBBytes += ByteSize();
+    ++Counters().VideoVBObjects;
+    uint8_t* p = Lock();
+    if (!p) return;  // invalid now; the manager frees it
+    std::memcpy(p, Owner->GetVertices(), size_t(ByteSize()));
+    Unlock();
+}
+
+void TXalVBVideo::ReleaseResources() {
+    if (Counted) {
+        Counters().VideoVBBytes -= ByteSize();
+        --Counters().VideoVBObjects;
+        Counted = false;
+    }
+    if (Managor) {
+        if (InBudget) Managor->TotalVideoMemUsed -= ByteSize();
+        if (Linked) Managor->FList.erase(Node);
+    }
+    InBudget = Linked = false;
+    if (Owner && Owner->Video == this) Owner->Video = nullptr;
+    TXalVertexBuffer::ReleaseResources();
+}
+
+TXalIBVideo::TXalIBVideo(TNewXalIndexBuffer* owner, TIBVideoManagor* managor)
+    : TXalIndexBuffer(owner->GetCount(), false), Owner(owner), Managor(managor) {}
+
+void TXalIBVideo::AfterConstruction() {
+    TXalIndexBuffer::AfterConstruction();
+    if (!Valid) return;
+    Counted = true;
+    Counters().VideoIBBytes += ByteSize();
+    ++Counters().VideoIBObjects;
+    uint16_t* p = Lock();
+    if (!p) return;
+    std::memcpy(p, Owner->GetIndices(), size_t(ByteSize()));
+    Unlock();
+}
+
+void TXalIBVideo::ReleaseResources() {
+    if (Counted) {
+        Counters().VideoIBBytes -= ByteSize();
+        --Counters().VideoIBObjects;
+        Counted = false;
+    }
+    if (Managor) {
+        if (InBudget) Managor->TotalVideoMemUsed -= ByteSize();
+        if (Linked) Managor->FList.erase(Node);
+    }
+    InBudget = Linked = false;
+    if (Owner && Owner->Video == this) Owner->Video = nullptr;
+    TXalIndexBuffer::ReleaseResources();
+}
+
+// ---- vertex manager ----
+TVBVideoManagor::TVBVideoManagor() = default;
+
+void TVBVideoManagor::AfterConstruction() {
+    TDirectXGraphicDependantObject::AfterConstruction();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject("M3D/SYSTEM/VertexBufferManagor", this);
+    RenderCore().VBManagor = this;
+    if (TXalDirectX8ApplicationInstance* i = RunningInstance()) TotalVideoMemAvailable = i->VBMemoryToUse;
+    FPeriodStart = platform::MonotonicSeconds();
+}
+
+void TVBVideoManagor::ReleaseResources() {
+    FreeAll();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
+    if (RenderCore().VBManagor == this) RenderCore().VBManagor = nullptr;
+    TDirectXGraphicDependantObject::ReleaseResources();
+}
+
+void TVBVideoManagor::ReleaseDeviceObjects() {
+    TDirectXGraphicDependantObject::ReleaseDeviceObjects();
+    FreeAll();
+}
+
+void TVBVideoManagor::RestoreDeviceObjects() {
+    TDirectXGraphicDependantObject::RestoreDeviceObjects();
+    FPeriodTransfer = 0;
+    if (TXalDirectX8ApplicationInstance* i = RunningInstance()) TotalVideoMemAvailable = i->VBMemoryToUse;
+}
+
+void TVBVideoManagor::FreeAll() {
+    while (!FList.empty()) XalFree(FList.front());
+}
+
+int64_t TVBVideoManagor::Evict(int64_t bytes) {
+    int64_t freed = 0;
+    while (!FList.empty() && freed < bytes) {
+        TXalVBVideo* victim = FList.front();
+        freed += victim->ByteSize();
+        XalFree(victim);
+    }
+    return freed;
+}
+
+bool TVBVideoManagor::MakeResident(TNewXalVertexBuffer* buffer) {
+    if (!buffer || buffer->GetCount() <= 0) return false;
+    if (ForceReloadAll) {
+        FreeAll();
+        ForceReloadAll = false;
+    }
+    const int64_t size = buffer->GetByteSize();
+    while (!buffer->Video && !InRecovery()) {
+        if (TotalVideoMemAvailable < TotalVideoMemUsed) Evict(size);
+        auto* video = XalNew<TXalVBVideo>(buffer, this);
+        video->Node = FList.insert(FList.end(), video);
+        video->Linked = true;
+        if (video->Valid) {
+            buffer->Video = video;
+            ++FUploadsThisFrame;
+            ++FTotalUploads;
+            FPeriodTransfer += size;
+            TotalVideoMemUsed += size;
+            video->InBudget = true;
+            break;
+        }
+        XalFree(video);
+        // Nothing left to free: the device cannot hold it now; this draw goes without it.
+        if (Evict(size) == 0) {
+            SendDebugMessage("VBVideoManagor MakeResident : no video buffer of " + std::to_string(size) +
+                             " bytes even with nothing left to evict");
+            return false;
+        }
+    }
+    TXalVBVideo* video = buffer->Video;
+    if (!video) return false;
+    if (video->LastUse < FPeriodStartStep) FPeriodDistinct += size;
+    const int32_t step = CurrentStep();
+    if (video->LastUse < step || video->LastUse < 0) {
+        FList.splice(FList.end(), FList, video->Node);
+        video->LastUse = step;
+        FBytesThisFrame += size;
+    }
+    return true;
+}
+
+void TVBVideoManagor::BeginFrame() {
+    FUploadsPrevFrame = FUploadsThisFrame;
+    FBytesPrevFrame = FBytesThisFrame;
+    FUploadsThisFrame = 0;
+    FBytesThisFrame = 0;
+    const double now = platform::MonotonicSeconds();
+    if (now - FPeriodStart <= kPeriodSeconds) return;
+    DebitAGPLastSeconde = float(FPeriodTransfer);
+    TotalVideoMemUsedLastSecondeKB = float(FPeriodDistinct) / 1024.f;
+    TotalTransfertMB += float(FPeriodTransfer) / 1048576.f;
+    const int64_t transfer = FPeriodTransfer;
+    FPeriodStart = now;
+    FPeriodStartStep = CurrentStep();
+    FPeriodTransfer = FPeriodDistinct = 0;
+    Charge = TotalVideoMemAvailable > 0 ? float(transfer) * 10.f / float(TotalVideoMemAvailable) : 0.f;
+    if (Charge > 0.5f) {
+        ++NbMeshDiviseur;
+        SendDebugMessage("VBVideoManagor Increment NbMeshDiviseur : " + std::to_string(NbMeshDiviseur));
+        FCalmPeriods = 0;
+    } else if (++FCalmPeriods > 3 && NbMeshDiviseur > 1) {
+        --NbMeshDiviseur;
+        SendDebugMessage("VBVideoManagor Decrement NbMeshDiviseur : " + std::to_string(NbMeshDiviseur));
+        FCalmPeriods = 0;
+    }
+}
+
+// ---- index manager ----
+TIBVideoManagor::TIBVideoManagor() = default;
+
+void TIBVideoManagor::AfterConstruction() {
+    TDirectXGraphicDependantObject::AfterConstruction();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject("M3D/SYSTEM/IndexBufferManagor", this);
+    RenderCore().IBManagor = this;
+    if (TXalDirectX8ApplicationInstance* i = RunningInstance()) {
+        TotalVideoMemAvailable = i->IBMemoryToUse;
+        if (i->Device()) MakeDynamic();
+    }
+    FPeriodStart = platform::MonotonicSeconds();
+}
+
+void TIBVideoManagor::MakeDynamic() {
+    XalFreeAndNil(FDynamic);
+    FDynamic = XalNew<TXalDynamicIndexBuffer>(kDynamicIndices, false);
+}
+
+void TIBVideoManagor::ReleaseResources() {
+    FreeAll();
+    XalFreeAndNil(FDynamic);
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
+    if (RenderCore().IBManagor == this) RenderCore().IBManagor = nullptr;
+    TDirectXGraphicDependantObject::ReleaseResources();
+}
+
+void TIBVideoManagor::ReleaseDeviceObjects() {
+    TDirectXGraphicDependantObject::ReleaseDeviceObjects();
+    FreeAll();
+    XalFreeAndNil(FDynamic);
+}
+
+void TIBVideoManagor::RestoreDeviceObjects() {
+    TDirectXGraphicDependantObject::RestoreDeviceObjects();
+    FPeriodTransfer = 0;
+    if (TXalDirectX8ApplicationInstance* i = RunningInstance()) TotalVideoMemAvailable = i->IBMemoryToUse;
+    MakeDynamic();
+}
+
+void TIBVideoManagor::FreeAll() {
+    while (!FList.empty()) XalFree(FList.front());
+}
+
+int64_t TIBVideoManagor::Evict(int64_t bytes) {
+    int64_t freed = 0;
+    while (!FList.empty() && freed < bytes) {
+        auto oldest = FList.begin();
+        for (auto it = FList.begin(); it != FList.end(); ++it)
+            if ((*it)->LastUse < (*oldest)->LastUse) oldest = it;
+        freed += (*oldest)->ByteSize();
+        XalFree(*oldest);
+    }
+    return freed;
+}
+
+bool TIBVideoManagor::MakeResident(TNewXalIndexBuffer* buffer) {
+    if (!buffer || buffer->GetCount() <= 0) return false;
+    if (ForceReloadAll) {
+        FreeAll();
+        ForceReloadAll = false;
+    }
+    const int64_t size = buffer->GetByteSize();
+    while (!buffer->Video && !InRecovery()) {
+        if (TotalVideoMemAvailable < TotalVideoMemUsed) Evict(size);
+        auto* video = XalNew<TXalIBVideo>(buffer, this);
+        video->Node = FList.insert(FList.begin(), video);
+        video->Linked = true;
+        if (video->Valid) {
+            buffer->Video = video;
+            ++FUploadsThisFrame;
+            ++FTotalUploads;
+            FPeriodTransfer += size;
+            TotalVideoMemUsed += size;
+            video->InBudget = true;
+            break;
+        }
+        XalFree(video);
+        if (Evict(size) == 0) {
+            SendDebugMessage("IBVideoManagor MakeResident : no index buffer of " + std::to_string(size) +
+                             " bytes even with nothing left to evict");
+            return false;
+        }
+    }
+    TXalIBVideo* video = buffer->Video;
+    if (!video) return false;
+    if (video->LastUse < FPeriodStartStep) FPeriodDistinct += size;
+    const int32_t step = CurrentStep();
+    if (video->LastUse < step || video->LastUse < 0) {
+        video->LastUse = step;
+        FBytesThisFrame += size;
+    }
+    return true;
+}
+
+void TIBVideoManagor::BeginFrame() {
+    FUploadsPrevFrame = FUploadsThisFrame;
+    FBytesPrevFrame = FBytesThisFrame;
+    FUploadsThisFrame = 0;
+    FBytesThisFrame = 0;
+    const double now = platform::MonotonicSeconds();
+    if (now - FPeriodStart <= kPeriodSeconds) return;
+    TotalVideoMemUsedLastSecondeKB = float(FPeriodDistinct) / 1024.f;
+    TotalTransfertMB += float(FPeriodTransfer) / 1048576.f;
+    FPeriodStart = now;
+    FPeriodStartStep = CurrentStep();
+    FPeriodTransfer = FPeriodDistinct = 0;
+}
+
+float TIBVideoManagor::GaugeValue() const {
+    if (FUploadsThisFrame > 0) return 1.f;
+    return TotalVideoMemAvailable > 0 ? float(FBytesPrevFrame) * 0.8f / float(TotalVideoMemAvailable) : 0.f;
+}
+
+TVBVideoManagor* VBVideoManagor() { return RenderCore().VBManagor; }
+TIBVideoManagor* IBVideoManagor() { return RenderCore().IBManagor; }
