@@ -9,6 +9,7 @@
 // The recorded state is shared by the system, its devices and their resources, so any of them
 // may outlive the others.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +94,14 @@ private:
 
 // The bytes a null resource keeps (nil when the resource is not a null one).
 std::vector<uint8_t>* NullResourceBytes(TDeviceResource* r, uint32_t level = 0);
+// What a backend that keeps its copies of the null resources' bytes needs: the resource's number
+// in the call log (0 when not a null one), a count that changes whenever its bytes may have been
+// written (write locks, copies, clears, updates), the texture whose level a surface is (nil for a
+// surface of its own), and a call with the number of each resource as it is freed.
+uint32_t NullResourceId(TDeviceResource* r);
+uint64_t NullResourceVersion(TDeviceResource* r);
+TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level);
+void SetNullResourceFreed(IDevice* nullDevice, std::function<void(uint32_t)> hook);
 // The presentation parameters a null device was made with.
 const TPresentParameters* NullDevicePresentParameters(IDevice* d);
 

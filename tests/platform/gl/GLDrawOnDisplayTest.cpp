@@ -1,0 +1,467 @@
+// Pixels drawn by the OpenGL backend and read back: each row of a table is one drawn quad.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/gl/GLGraphicsSystem.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t W = 32, H = 32;
+
+// Render states and stage states by their engine numbers.
+enum : uint32_t {
+    ZEnable = 7, FillMode = 8, ShadeMode = 9, ZWrite = 14, AlphaTestEnable = 15, SrcBlend = 19, DestBlend = 20,
+    CullMode = 22, ZFunc = 23, AlphaRef = 24, AlphaFunc = 25, BlendEnable = 27, FogEnable = 28, SpecularEnable = 29,
+    FogColor = 34, FogTableMode = 35, FogStart = 36, FogEnd = 37, FogDensity = 38, ZBias = 47, TFactor = 60,
+    Lighting = 137, Ambient = 139
+};
+enum : uint32_t {
+    ColorOp = 1, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, Bump00, Bump01, Bump10, Bump11, TexCoordIndex,
+    AddressU = 13, AddressV, BorderColor, MagFilter, MinFilter, MipFilter, TexTransformFlags = 24
+};
+enum : uint32_t { ArgDiffuse = 0, ArgCurrent, ArgTexture, ArgTFactor, ArgSpecular };
+enum : uint32_t {
+    OpDisable = 1, OpSelect1, OpSelect2, OpModulate, OpModulate2x, OpModulate4x, OpAdd, OpAddSigned, OpBumpEnvMap = 22
+};
+
+[[maybe_unused]] uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Pre-transformed, coloured, with a specular colour and one coordinate set.
+struct TRhwVertex {
+    float X, Y, Z, Rhw;
+    uint32_t Diffuse, Specular;
+    float U, V;
+};
+// Positions with a normal and one coordinate set.
+struct TLitVertex {
+    float X, Y, Z, NX, NY, NZ, U, V;
+};
+// Positions, diffuse, two coordinate sets.
+struct TTwoSetVertex {
+    float X, Y, Z;
+    uint32_t Diffuse;
+    float U0, V0, U1, V1;
+};
+
+int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+bool Near(uint32_t a, uint32_t b, int tol) {
+    for (int s : {0, 8, 16})
+        if (std::abs(Channel(a, s) - Channel(b, s)) > tol) return false;
+    return true;
+}
+std::string Hex(uint32_t c) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%06X", c & 0xFFFFFF);
+    return b;
+}
+#define EXPECT_COLOR(actual, expected, tol) \
+    EXPECT_PRED3(Near, actual, expected, tol) << Hex(actual) << " against " << Hex(expected)
+
+class GLDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display";
+        TPresentParameters pp;
+        pp.BackBufferWidth = W;
+        pp.BackBufferHeight = H;
+        pp.BackBufferFormat = kFmtX8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.Windowed = true;
+        pp.EnableAutoDepthStencil = true;
+        pp.AutoDepthStencilFormat = kFmtD24X8;
+        ASSERT_EQ(Sys.CreateDevice(0, kDevTypeHal, 0, kCreateHardwareVertexProcessing, pp, D), kDeviceOk);
+        ASSERT_EQ(D->CreateIndexBuffer(12, kUsageWriteOnly, kFmtIndex16, kPoolManaged, Ib), kDeviceOk);
+        uint8_t* p = nullptr;
+        ASSERT_EQ(Ib->Lock(0, 0, p, 0), kDeviceOk);
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(p, quad, sizeof quad);
+        Ib->Unlock();
+        D->SetIndices(Ib, 0);
+        D->SetRenderState(Lighting, 0);
+        D->SetRenderState(CullMode, 1);
+        Clear(0xFF000000u);
+    }
+    void TearDown() override {
+        if (!D) return;
+        D->SetIndices(nullptr, 0);
+        D->SetStreamSource(0, nullptr, 0);
+        for (uint32_t s = 0; s < 3; ++s) D->SetTexture(s, nullptr);
+        for (TDeviceResource* r : Owned) r->Release();
+        Owned.clear();
+        Ib->Release();
+        // Every owner released what it made: no GL object is left for it.
+        EXPECT_EQ(GLResourceObjectCount(D.get()), 0);
+        D.reset();
+        EXPECT_EQ(Sys.LiveResourceCount(), 0);
+    }
+    template <class T> T* Own(T* r) {
+        Owned.push_back(r);
+        return r;
+    }
+    void Clear(uint32_t color) { ASSERT_EQ(D->Clear(0, nullptr, kClearTarget | kClearZBuffer, color, 1.0f, 0), kDeviceOk); }
+
+    // Four vertices as a quad (two triangles, clockwise on the screen).
+    template <class V> TDeviceResult Draw(uint32_t fvf, const V (&v)[4]) {
+        TDeviceVertexBuffer* vb = nullptr;
+        if (D->CreateVertexBuffer(sizeof v, kUsageWriteOnly, fvf, kPoolManaged, vb) != kDeviceOk) return kErrFail;
+        Own(vb);
+        uint8_t* p = nullptr;
+        vb->Lock(0, 0, p, 0);
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        D->SetStreamSource(0, vb, sizeof(V));
+        D->SetVertexShader(fvf);
+        return D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2);
+    }
+    // A pre-transformed rectangle covering pixels [x0, x1) × [y0, y1), texel for pixel.
+    TDeviceResult Rect(float x0, float y0, float x1, float y1, uint32_t diffuse = 0xFFFFFFFFu, float z = 0.5f,
+                       uint32_t specular = 0, float u1 = 1, float v1 = 1) {
+        const TRhwVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, diffuse, specular, 0, 0},
+                                 {x1 - 0.5f, y0 - 0.5f, z, 1, diffuse, specular, u1, 0},
+                                 {x1 - 0.5f, y1 - 0.5f, z, 1, diffuse, specular, u1, v1},
+                                 {x0 - 0.5f, y1 - 0.5f, z, 1, diffuse, specular, 0, v1}};
+        return Draw(0x1C4, v);
+    }
+    TDeviceResult Full(uint32_t diffuse = 0xFFFFFFFFu) { return Rect(0, 0, W, H, diffuse); }
+
+    // A texture from ARGB texels of each level, rows top first.
+    TDeviceTexture* Texture(uint32_t w, uint32_t h, uint32_t format, const std::vector<std::vector<uint8_t>>& levels) {
+        TDeviceTexture* t = nullptr;
+        EXPECT_EQ(D->CreateTexture(w, h, uint32_t(levels.size()), 0, format, kPoolManaged, t), kDeviceOk);
+        for (uint32_t l = 0; t && l < levels.size(); ++l) {
+            TLockedRect lr;
+            EXPECT_EQ(t->LockRect(l, lr, nullptr, 0), kDeviceOk);
+            std::memcpy(lr.Bits, levels[l].data(), levels[l].size());
+            t->UnlockRect(l);
+        }
+        return t ? Own(t) : nullptr;
+    }
+    static std::vector<uint8_t> Argb(std::initializer_list<uint32_t> texels) {
+        std::vector<uint8_t> b(texels.size() * 4);
+        size_t i = 0;
+        for (uint32_t t : texels) std::memcpy(&b[4 * i++], &t, 4);
+        return b;
+    }
+    static std::vector<uint8_t> Solid(uint32_t w, uint32_t h, uint32_t argb) {
+        std::vector<uint8_t> b(size_t(w) * h * 4);
+        for (size_t i = 0; i < b.size(); i += 4) std::memcpy(&b[i], &argb, 4);
+        return b;
+    }
+
+    std::vector<uint8_t> Shot() {
+        TDeviceSurface* back = nullptr;
+        EXPECT_EQ(D->GetBackBuffer(0, back), kDeviceOk);
+        TDeviceSurface* image = nullptr;
+        EXPECT_EQ(D->CreateImageSurface(W, H, kFmtX8R8G8B8, image), kDeviceOk);
+        EXPECT_EQ(D->CopyRects(back, nullptr, 0, image, nullptr), kDeviceOk);
+        std::vector<uint8_t> bytes = *NullResourceBytes(image);
+        image->Release();
+        back->Release();
+        return bytes;
+    }
+    uint32_t At(uint32_t x, uint32_t y) {
+        std::vector<uint8_t> b = Shot();
+        uint32_t c;
+        std::memcpy(&c, b.data() + (size_t(y) * W + x) * 4, 4);
+        return c & 0xFFFFFF;
+    }
+
+    TGLGraphicsSystem Sys;
+    std::unique_ptr<IDevice> D;
+    TDeviceIndexBuffer* Ib = nullptr;
+    std::vector<TDeviceResource*> Owned;
+};
+
+TEST_F(GLDraw, PreTransformedQuadMapsTexelToPixelWithTheTopRowFirst) {
+    // 4 × 4 texels, each its own colour, drawn at pixels 4..7: every pixel shows its texel.
+    std::vector<uint32_t> texels;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) texels.push_back(0xFF000000u | (x * 60) << 16 | (y * 60) << 8 | 0x20);
+    std::vector<uint8_t> bytes(texels.size() * 4);
+    std::memcpy(bytes.data(), texels.data(), bytes.size());
+    D->SetTexture(0, Texture(4, 4, kFmtA8R8G8B8, {bytes}));
+    ASSERT_EQ(Rect(4, 4, 8, 8), kDeviceOk);
+    std::vector<uint8_t> shot = Shot();
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            uint32_t c;
+            std::memcpy(&c, shot.data() + (size_t(y + 4) * W + x + 4) * 4, 4);
+            EXPECT_COLOR(c, texels[y * 4 + x], 1) << " at texel " << x << "," << y;
+        }
+    EXPECT_COLOR(At(3, 4), 0, 0);
+    EXPECT_COLOR(At(8, 4), 0, 0);
+}
+
+TEST_F(GLDraw, ColourAndAlphaOperationsOnTexelDiffuseAndFactor) {
+    D->SetTexture(0, Texture(1, 1, kFmtA8R8G8B8, {Argb({0x80804020u})}));
+    D->SetRenderState(TFactor, 0xFF2040FFu);
+    struct TRow {
+        uint32_t Op, Arg1, Arg2, Expected;
+    } rows[] = {
+        {OpSelect1, ArgTexture, ArgDiffuse, 0x804020},
+        {OpSelect2, ArgTexture, ArgDiffuse, 0x406080},
+        {OpSelect1, ArgTFactor, ArgDiffuse, 0x2040FF},
+        {OpModulate, ArgTexture, ArgDiffuse, 0x201810},   // 0x80*0x40, 0x40*0x60, 0x20*0x80 / 255
+        {OpModulate2x, ArgTexture, ArgDiffuse, 0x403020},
+        {OpAdd, ArgTexture, ArgDiffuse, 0xC0A0A0},
+        {OpAddSigned, ArgTexture, ArgDiffuse, 0x412121},
+        {OpModulate, ArgTexture, ArgTFactor, 0x101020},
+        {OpSelect1, ArgTexture | 0x10, ArgDiffuse, 0x7FBFDF},  // complement
+    };
+    for (const TRow& r : rows) {
+        D->SetTextureStageState(0, ColorOp, r.Op);
+        D->SetTextureStageState(0, ColorArg1, r.Arg1);
+        D->SetTextureStageState(0, ColorArg2, r.Arg2);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Full(0xFF406080u), kDeviceOk);
+        EXPECT_COLOR(At(5, 5), r.Expected, 2) << " op " << r.Op << " args " << r.Arg1 << "," << r.Arg2;
+    }
+    // Alpha operations: seen through blending onto white, src alpha × colour.
+    D->SetRenderState(BlendEnable, 1);
+    D->SetRenderState(SrcBlend, 5);
+    D->SetRenderState(DestBlend, 6);
+    D->SetTextureStageState(0, ColorOp, OpSelect2);
+    struct TAlphaRow {
+        uint32_t Op, Arg1, Arg2, Expected;
+    } alphas[] = {
+        {OpSelect1, ArgTexture, ArgDiffuse, 0x7F7F7F},   // texel alpha 0x80 over white, black source
+        {OpSelect2, ArgTexture, ArgDiffuse, 0x000000},   // diffuse alpha 0xFF
+        {OpModulate, ArgTexture, ArgTFactor, 0x7F7F7F},  // 0x80 × 0xFF
+        {OpSelect1, ArgDiffuse, ArgTexture, 0xBFBFBF},   // diffuse alpha 0x40
+    };
+    for (const TAlphaRow& r : alphas) {
+        D->SetTextureStageState(0, AlphaOp, r.Op);
+        D->SetTextureStageState(0, AlphaArg1, r.Arg1);
+        D->SetTextureStageState(0, AlphaArg2, r.Arg2);
+        Clear(0xFFFFFFFFu);
+        const uint32_t diffuse = r.Arg1 == ArgDiffuse ? 0x40000000u : 0xFF000000u;
+        ASSERT_EQ(Full(diffuse), kDeviceOk);
+        EXPECT_COLOR(At(5, 5), r.Expected, 2) << " alpha op " << r.Op;
+    }
+}
+
+TEST_F(GLDraw, BlendFactorsOnAKnownBackground) {
+    // Source 0x80 40 C0 with alpha 0x40 over background 0x40 80 FF.
+    const uint32_t src = 0x408040C0u;
+    struct TRow {
+        uint32_t Src, Dest, Expected;
+    } rows[] = {
+        {2, 1, 0x8040C0},   // ONE, ZERO
+        {1, 2, 0x4080FF},   // ZERO, ONE
+        {5, 6, 0x5070EF},   // SRCALPHA, INVSRCALPHA
+        {2, 2, 0xC0C0FF},   // ONE, ONE
+        {3, 1, 0x4010 << 8 | 0x90},  // SRCCOLOR × SRC
+        {1, 4, 0x20603F},   // ZERO, INVSRCCOLOR
+        {9, 1, 0x2020C0},   // DESTCOLOR × SRC
+    };
+    D->SetRenderState(BlendEnable, 1);
+    for (const TRow& r : rows) {
+        D->SetRenderState(SrcBlend, r.Src);
+        D->SetRenderState(DestBlend, r.Dest);
+        Clear(0xFF4080FFu);
+        ASSERT_EQ(Full(src), kDeviceOk);
+        EXPECT_COLOR(At(3, 3), r.Expected, 2) << " blend " << r.Src << "," << r.Dest;
+    }
+}
+
+TEST_F(GLDraw, AlphaTestFunctionsAgainstTheReference) {
+    D->SetRenderState(AlphaTestEnable, 1);
+    D->SetRenderState(AlphaRef, 0x80);
+    D->SetTextureStageState(0, AlphaOp, OpSelect1);
+    D->SetTextureStageState(0, AlphaArg1, ArgDiffuse);
+    // Per function: is alpha 0x7F, 0x80, 0x81 drawn?
+    struct TRow {
+        uint32_t Func;
+        bool Below, Equal, Above;
+    } rows[] = {{1, false, false, false}, {2, true, false, false}, {3, false, true, false}, {4, true, true, false},
+                {5, false, false, true},  {6, true, false, true},  {7, false, true, true},  {8, true, true, true}};
+    for (const TRow& r : rows) {
+        D->SetRenderState(AlphaFunc, r.Func);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Rect(0, 0, 4, 4, 0x7FFFFFFFu), kDeviceOk);
+        ASSERT_EQ(Rect(4, 0, 8, 4, 0x80FFFFFFu), kDeviceOk);
+        ASSERT_EQ(Rect(8, 0, 12, 4, 0x81FFFFFFu), kDeviceOk);
+        std::vector<uint8_t> s = Shot();
+        auto drawn = [&](uint32_t x) { return s[(size_t(1) * W + x) * 4] != 0; };
+        EXPECT_EQ(drawn(1), r.Below) << " func " << r.Func;
+        EXPECT_EQ(drawn(5), r.Equal) << " func " << r.Func;
+        EXPECT_EQ(drawn(9), r.Above) << " func " << r.Func;
+    }
+}
+
+TEST_F(GLDraw, DepthFunctionsWriteAndBiasWithOverlappingQuads) {
+    D->SetRenderState(ZEnable, 1);
+    // A red quad at depth 0.5, then a green one at the given depth with the given function.
+    struct TRow {
+        uint32_t Func;
+        float Z;
+        bool GreenWins;
+    } rows[] = {{2, 0.4f, true}, {2, 0.6f, false}, {2, 0.5f, false}, {4, 0.5f, true},
+                {5, 0.6f, true}, {3, 0.5f, true},  {1, 0.1f, false}, {8, 0.9f, true}};
+    for (const TRow& r : rows) {
+        Clear(0xFF000000u);
+        D->SetRenderState(ZFunc, 4);
+        ASSERT_EQ(Rect(0, 0, W, H, 0xFFFF0000u, 0.5f), kDeviceOk);
+        D->SetRenderState(ZFunc, r.Func);
+        ASSERT_EQ(Rect(0, 0, W, H, 0xFF00FF00u, r.Z), kDeviceOk);
+        EXPECT_COLOR(At(4, 4), r.GreenWins ? 0x00FF00u : 0xFF0000u, 1) << " func " << r.Func << " z " << r.Z;
+    }
+    // Without depth writes the second quad is tested against the clear, not the first.
+    D->SetRenderState(ZFunc, 2);
+    Clear(0xFF000000u);
+    D->SetRenderState(ZWrite, 0);
+    ASSERT_EQ(Rect(0, 0, W, H, 0xFFFF0000u, 0.5f), kDeviceOk);
+    ASSERT_EQ(Rect(0, 0, W, H, 0xFF00FF00u, 0.6f), kDeviceOk);
+    EXPECT_COLOR(At(4, 4), 0x00FF00u, 1);
+    D->SetRenderState(ZWrite, 1);
+}
+
+TEST_F(GLDraw, BiasDrawsACoplanarQuadInFront) {
+    D->SetRenderState(ZEnable, 1);
+    D->SetRenderState(ZFunc, 2);  // LESS: an equal depth loses without bias
+    const TLitVertex red[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                               {1, -1, 0.5f, 0, 0, -1, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    D->SetRenderState(TFactor, 0xFFFF0000u);
+    D->SetTextureStageState(0, ColorOp, OpSelect1);
+    D->SetTextureStageState(0, ColorArg1, ArgTFactor);
+    ASSERT_EQ(Draw(0x112, red), kDeviceOk);
+    D->SetRenderState(TFactor, 0xFF00FF00u);
+    ASSERT_EQ(Draw(0x112, red), kDeviceOk);
+    EXPECT_COLOR(At(8, 8), 0xFF0000u, 1);
+    D->SetRenderState(ZBias, 4);
+    ASSERT_EQ(Draw(0x112, red), kDeviceOk);
+    EXPECT_COLOR(At(8, 8), 0x00FF00u, 1);
+}
+
+TEST_F(GLDraw, WindingsCullAsTheDeviceAndWireFrameDrawsEdgesOnly) {
+    // Clockwise on the screen: the front face.
+    const TRhwVertex cw[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}, {W, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                              {W, H, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}, {0, H, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+    const TRhwVertex ccw[4] = {cw[0], cw[3], cw[2], cw[1]};
+    struct TRow {
+        uint32_t Cull;
+        bool ClockwiseDrawn, CounterDrawn;
+    } rows[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    for (const TRow& r : rows) {
+        D->SetRenderState(CullMode, r.Cull);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x1C4, cw), kDeviceOk);
+        EXPECT_EQ(At(8, 8) != 0, r.ClockwiseDrawn) << " cull " << r.Cull;
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x1C4, ccw), kDeviceOk);
+        EXPECT_EQ(At(8, 8) != 0, r.CounterDrawn) << " cull " << r.Cull;
+    }
+    D->SetRenderState(CullMode, 1);
+    D->SetRenderState(FillMode, 2);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Rect(4, 4, 28, 28), kDeviceOk);
+    EXPECT_COLOR(At(20, 10), 0, 0);  // inside, off the diagonal
+    EXPECT_NE(At(12, 4) | At(12, 3) | At(12, 5), 0u);  // on the top edge
+}
+
+TEST_F(GLDraw, EachTextureFormatSamplesToItsColour) {
+    auto two = [](uint16_t v) {
+        std::vector<uint8_t> b(2);
+        std::memcpy(b.data(), &v, 2);
+        return b;
+    };
+    // A DXT1 block of one colour (pure 5-6-5 red both ends, every index 0).
+    std::vector<uint8_t> dxt1 = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    // DXT3: explicit alpha 0xF for every texel, then a colour block of pure blue.
+    std::vector<uint8_t> dxt3(16, 0xFF);
+    const uint8_t blue[8] = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0};
+    std::memcpy(dxt3.data() + 8, blue, 8);
+    struct TRow {
+        uint32_t Format, Size;
+        std::vector<uint8_t> Bytes;
+        uint32_t Expected;
+    } rows[] = {
+        {kFmtA8R8G8B8, 1, Argb({0xFF123456u}), 0x123456},
+        {kFmtX8R8G8B8, 1, Argb({0x00654321u}), 0x654321},
+        {kFmtR5G6B5, 1, two(0xF81F), 0xFF00FF},
+        {kFmtA1R5G5B5, 1, two(0xFC00), 0xFF0000},
+        {kFmtA4R4G4B4, 1, two(0xF0F0), 0x00FF00},
+        {FourCC("DXT1"), 4, dxt1, 0xFF0000},
+        {FourCC("DXT3"), 4, dxt3, 0x0000FF},
+    };
+    for (const TRow& r : rows) {
+        if (IsCompressedFormat(r.Format) &&
+            Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, r.Format) != kDeviceOk)
+            continue;
+        D->SetTexture(0, Texture(r.Size, r.Size, r.Format, {r.Bytes}));
+        Clear(0xFF000000u);
+        ASSERT_EQ(Full(), kDeviceOk);
+        EXPECT_COLOR(At(5, 5), r.Expected, 4) << " format " << r.Format;
+    }
+    // X8R8G8B8's unused byte is opaque, whatever it holds: blended as alpha 1.
+    D->SetRenderState(BlendEnable, 1);
+    D->SetRenderState(SrcBlend, 5);
+    D->SetRenderState(DestBlend, 6);
+    D->SetTexture(0, Texture(1, 1, kFmtX8R8G8B8, {Argb({0x00FF0000u})}));
+    Clear(0xFF0000FFu);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0xFF0000u, 1);
+}
+
+TEST_F(GLDraw, WithoutCompressedTexturesTheFormatTestsAnswerNo) {
+    const uint32_t dxt1 = FourCC("DXT1");
+    Sys.SetCompressedTextures(false);
+    EXPECT_NE(Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, dxt1), kDeviceOk);
+    EXPECT_EQ(Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, kFmtA8R8G8B8), kDeviceOk);
+    Sys.SetCompressedTextures(true);
+    EXPECT_EQ(Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, dxt1), kDeviceOk);
+}
+
+TEST_F(GLDraw, AddressingFilteringAndMipChoice) {
+    // Two texels, black then white; the quad's u runs 0 .. 1.25 over 32 pixels, so its last
+    // pixels sample beyond the edge.
+    D->SetTexture(0, Texture(2, 1, kFmtX8R8G8B8, {Argb({0xFF000000u, 0xFFFFFFFFu})}));
+    struct TRow {
+        uint32_t Address;
+        uint32_t Expected;  // at u ≈ 1.23
+    } rows[] = {{1, 0x000000}, {2, 0xFFFFFF}, {3, 0xFFFFFF}, {4, 0x00FF00}};
+    D->SetTextureStageState(0, BorderColor, 0xFF00FF00u);
+    for (const TRow& r : rows) {
+        D->SetTextureStageState(0, AddressU, r.Address);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Rect(0, 0, W, H, 0xFFFFFFFFu, 0.5f, 0, 1.25f, 1), kDeviceOk);
+        EXPECT_COLOR(At(31, 5), r.Expected, 2) << " address " << r.Address;
+    }
+    // Point against linear at the middle of the quad (u = 0.5 between the two texels).
+    D->SetTextureStageState(0, AddressU, 3);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Rect(0, 0, W, H), kDeviceOk);
+    const uint32_t point = At(15, 5);
+    EXPECT_TRUE(point == 0 || point == 0xFFFFFF) << Hex(point);
+    D->SetTextureStageState(0, MagFilter, 2);
+    D->SetTextureStageState(0, MinFilter, 2);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Rect(0, 0, W, H), kDeviceOk);
+    EXPECT_COLOR(At(16, 5), 0x808080u, 24);
+    // Mip levels of distinct colours: a 32 × 32 chain drawn into 4 × 4 pixels takes level 3.
+    D->SetTextureStageState(0, MipFilter, 1);
+    D->SetTexture(0, Texture(32, 32, kFmtX8R8G8B8,
+                             {Solid(32, 32, 0xFFFF0000u), Solid(16, 16, 0xFF00FF00u), Solid(8, 8, 0xFF0000FFu),
+                              Solid(4, 4, 0xFFFFFF00u), Solid(2, 2, 0xFF00FFFFu), Solid(1, 1, 0xFFFFFFFFu)}));
+    Clear(0xFF000000u);
+    ASSERT_EQ(Rect(0, 0, 32, 32), kDeviceOk);
+    ASSERT_EQ(Rect(0, 0, 4, 4), kDeviceOk);
+    EXPECT_COLOR(At(20, 20), 0xFF0000u, 1);
+    EXPECT_COLOR(At(1, 1), 0xFFFF00u, 1);
+    // Without mip filtering the top level is used whatever the size.
+    D->SetTextureStageState(0, MipFilter, 0);
+    ASSERT_EQ(Rect(0, 0, 4, 4), kDeviceOk);
+    EXPECT_COLOR(At(1, 1), 0xFF0000u, 1);
+}
+
+}  // namespace
