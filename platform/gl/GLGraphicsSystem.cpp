@@ -809,8 +809,9 @@ private:
         if (bias) {
             FGl.Enable(GL_POLYGON_OFFSET_FILL);
             FGl.Enable(GL_POLYGON_OFFSET_LINE);
-            // A higher bias draws nearer.
-            FGl.PolygonOffset(-float(bias), -float(bias) * 64);
+            // A higher bias draws nearer, each step a coarse one (a single depth unit is lost
+            // in the rounding of some rasterisers).
+            FGl.PolygonOffset(-float(bias), -float(bias) * 16);
         } else {
             FGl.Disable(GL_POLYGON_OFFSET_FILL);
             FGl.Disable(GL_POLYGON_OFFSET_LINE);

@@ -30,7 +30,7 @@ enum : uint32_t {
     OpDisable = 1, OpSelect1, OpSelect2, OpModulate, OpModulate2x, OpModulate4x, OpAdd, OpAddSigned, OpBumpEnvMap = 22
 };
 
-[[maybe_unused]] uint32_t Bits(float f) {
+uint32_t Bits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
@@ -462,6 +462,210 @@ TEST_F(GLDraw, AddressingFilteringAndMipChoice) {
     D->SetTextureStageState(0, MipFilter, 0);
     ASSERT_EQ(Rect(0, 0, 4, 4), kDeviceOk);
     EXPECT_COLOR(At(1, 1), 0xFF0000u, 1);
+}
+
+
+// A quad facing the viewer at depth z, filling the screen through a projection whose w is the
+// depth (so fog and projected coordinates see the distance).
+TDeviceMatrix DepthAsW() {
+    TDeviceMatrix m;
+    m.M[2][2] = 0.5f;
+    m.M[2][3] = 1;
+    m.M[3][3] = 0;
+    return m;
+}
+void FacingQuad(float z, TLitVertex (&v)[4]) {
+    const float c[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i) v[i] = {c[i][0] * z, c[i][1] * z, z, 0, 0, -1, (c[i][0] + 1) / 2, (1 - c[i][1]) / 2};
+}
+
+TEST_F(GLDraw, LightsDirectionalPointAndSpecular) {
+    D->SetTransform(kTransformProjection, DepthAsW());
+    TLitVertex q[4];
+    FacingQuad(0.5f, q);
+    D->SetRenderState(Lighting, 1);
+    TDeviceMaterial m;
+    m.Diffuse = m.Ambient = m.Specular = {1, 1, 1, 1};
+    m.Power = 1;
+    D->SetMaterial(m);
+    D->SetRenderState(Ambient, 0x00202020u);
+    // A directional light of half intensity: N·L scales it, the ambient adds.
+    struct TDir {
+        float X, Z;
+        uint32_t Expected;
+    } dirs[] = {{0, 1, 0xA0A0A0}, {0.8660254f, 0.5f, 0x606060}, {0, -1, 0x202020}};
+    for (const TDir& r : dirs) {
+        TDeviceLight l;
+        l.Type = 3;
+        l.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+        l.Direction = {r.X, 0, r.Z};
+        D->SetLight(0, l);
+        D->LightEnable(0, true);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+        EXPECT_COLOR(At(16, 16), r.Expected, 2) << " direction " << r.X << "," << r.Z;
+    }
+    D->SetRenderState(Ambient, 0);
+    // A point light at the eye. Lighting is per vertex: the corners, 0.866 away, see it at
+    // N·L = 0.577, and every pixel shows that.
+    struct TPoint {
+        float Range, A0, A1;
+        uint32_t Expected;
+    } points[] = {{2, 1, 0, 0x939393}, {0.8f, 1, 0, 0x000000}, {2, 0, 4, 0x2A2A2A}};
+    for (const TPoint& r : points) {
+        TDeviceLight l;
+        l.Type = 1;
+        l.Diffuse = {1, 1, 1, 1};
+        l.Range = r.Range;
+        l.Attenuation0 = r.A0;
+        l.Attenuation1 = r.A1;
+        D->SetLight(0, l);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+        EXPECT_COLOR(At(16, 16), r.Expected, 3) << " range " << r.Range << " attenuation " << r.A0 << "," << r.A1;
+    }
+    // Specular only: a light along the view shines back at the eye when specular is on (the
+    // corners' half vectors, local viewer, give N·H = 0.888).
+    TDeviceLight l;
+    l.Type = 3;
+    l.Specular = {0.5f, 0.5f, 0.5f, 1};
+    l.Direction = {0, 0, 1};
+    D->SetLight(0, l);
+    for (uint32_t on : {0u, 1u}) {
+        D->SetRenderState(SpecularEnable, on);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+        EXPECT_COLOR(At(16, 16), on ? 0x717171u : 0u, 2) << " specular " << on;
+    }
+}
+
+TEST_F(GLDraw, PixelFogAtKnownDepths) {
+    D->SetRenderState(FogEnable, 1);
+    D->SetRenderState(FogColor, 0xFFFF0000u);
+    D->SetRenderState(FogStart, Bits(0));
+    D->SetRenderState(FogEnd, Bits(4));
+    D->SetRenderState(FogDensity, Bits(0.5f));
+    // A white quad at distance 1 / rhw; green and blue show how much of it is left.
+    struct TRow {
+        uint32_t Mode;
+        float Rhw;
+        int Left;
+    } rows[] = {{3, 1, 191}, {3, 0.5f, 128}, {3, 0.2f, 0}, {1, 0.5f, 94}, {2, 0.5f, 94}, {2, 1, 199}};
+    for (const TRow& r : rows) {
+        D->SetRenderState(FogTableMode, r.Mode);
+        const TRhwVertex v[4] = {{0, 0, 0.5f, r.Rhw, 0xFFFFFFFFu, 0, 0, 0}, {W, 0, 0.5f, r.Rhw, 0xFFFFFFFFu, 0, 0, 0},
+                                 {W, H, 0.5f, r.Rhw, 0xFFFFFFFFu, 0, 0, 0}, {0, H, 0.5f, r.Rhw, 0xFFFFFFFFu, 0, 0, 0}};
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x1C4, v), kDeviceOk);
+        const uint32_t c = At(8, 8);
+        EXPECT_EQ(Channel(c, 16), 255) << " mode " << r.Mode;
+        EXPECT_NEAR(Channel(c, 8), r.Left, 2) << " mode " << r.Mode << " rhw " << r.Rhw;
+    }
+}
+
+TEST_F(GLDraw, ARenderTargetUsedAsATextureKeepsItsTopUp) {
+    TDeviceTexture* target = nullptr;
+    ASSERT_EQ(D->CreateTexture(W, H, 1, kUsageRenderTarget, kFmtX8R8G8B8, kPoolDefault, target), kDeviceOk);
+    Own(target);
+    TDeviceSurface* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level), kDeviceOk);
+    TDeviceSurface* back = nullptr;
+    ASSERT_EQ(D->GetBackBuffer(0, back), kDeviceOk);
+    TDeviceSurface* depth = nullptr;
+    ASSERT_EQ(D->GetDepthStencilSurface(depth), kDeviceOk);
+    ASSERT_EQ(D->SetRenderTarget(level, nullptr), kDeviceOk);
+    Clear(0xFF0000FFu);
+    // Red over the top half; the clockwise quad is drawn with culling on, as in the window.
+    D->SetRenderState(CullMode, 3);
+    ASSERT_EQ(Rect(0, 0, W, H / 2, 0xFFFF0000u), kDeviceOk);
+    // Read back from the target itself: its top is red.
+    TDeviceSurface* image = nullptr;
+    ASSERT_EQ(D->CreateImageSurface(W, H, kFmtX8R8G8B8, image), kDeviceOk);
+    ASSERT_EQ(D->CopyRects(level, nullptr, 0, image, nullptr), kDeviceOk);
+    uint32_t top, bottom;
+    std::memcpy(&top, NullResourceBytes(image)->data() + (2 * W + 2) * 4, 4);
+    std::memcpy(&bottom, NullResourceBytes(image)->data() + (28 * W + 2) * 4, 4);
+    EXPECT_COLOR(top, 0xFF0000u, 1);
+    EXPECT_COLOR(bottom, 0x0000FFu, 1);
+    image->Release();
+    // Drawn as a texture into the window: v = 0 samples the red top.
+    ASSERT_EQ(D->SetRenderTarget(back, depth), kDeviceOk);
+    D->SetTexture(0, target);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 3), 0xFF0000u, 1);
+    EXPECT_COLOR(At(5, 28), 0x0000FFu, 1);
+    level->Release();
+    back->Release();
+    depth->Release();
+}
+
+TEST_F(GLDraw, BumpOffsetAndProjectedCoordinates) {
+    // Stage 1 samples black on its left half, white on its right; stage 0's offsets move it.
+    D->SetTexture(1, Texture(2, 1, kFmtX8R8G8B8, {Argb({0xFF000000u, 0xFFFFFFFFu})}));
+    D->SetTextureStageState(1, TexCoordIndex, 0);
+    D->SetTextureStageState(1, ColorOp, OpSelect1);
+    D->SetTextureStageState(1, ColorArg1, ArgTexture);
+    D->SetTextureStageState(1, AddressU, 3);
+    D->SetTextureStageState(0, ColorOp, OpBumpEnvMap);
+    D->SetTextureStageState(0, Bump00, Bits(1));
+    D->SetTextureStageState(0, Bump11, Bits(1));
+    for (int8_t du : {int8_t(0), int8_t(64)}) {
+        uint16_t texel = uint16_t(uint8_t(du));  // U in the low byte, V in the high one
+        std::vector<uint8_t> b(2);
+        std::memcpy(b.data(), &texel, 2);
+        D->SetTexture(0, Texture(1, 1, kFmtV8U8, {b}));
+        Clear(0xFF000000u);
+        ASSERT_EQ(Full(), kDeviceOk);
+        EXPECT_COLOR(At(5, 5), du ? 0xFFFFFFu : 0u, 2) << " du " << int(du);
+    }
+    D->SetTexture(1, nullptr);
+    D->SetTextureStageState(1, ColorOp, OpDisable);
+    // A projected coordinate from the camera-space position: u = 0.5 x / z + 0.5.
+    D->SetTransform(kTransformProjection, DepthAsW());
+    D->SetTexture(0, Texture(2, 1, kFmtX8R8G8B8, {Argb({0xFF000000u, 0xFFFFFFFFu})}));
+    D->SetTextureStageState(0, ColorOp, OpSelect1);
+    D->SetTextureStageState(0, ColorArg1, ArgTexture);
+    D->SetTextureStageState(0, TexCoordIndex, 0x20000);
+    D->SetTextureStageState(0, TexTransformFlags, 3 | 256);
+    TDeviceMatrix t;
+    t.M[0][0] = 0.5f;
+    t.M[1][1] = -0.5f;
+    t.M[2][0] = 0.5f;
+    t.M[2][1] = 0.5f;
+    t.M[2][2] = 1;
+    t.M[3][3] = 0;
+    D->SetTransform(kTransformTexture0, t);
+    TLitVertex q[4];
+    FacingQuad(2, q);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+    EXPECT_COLOR(At(8, 16), 0u, 1);
+    EXPECT_COLOR(At(24, 16), 0xFFFFFFu, 1);
+}
+
+TEST_F(GLDraw, AFailedShaderReportsItsKeyAndDrawsNothingAndUnknownValuesAreReportedOnce) {
+    GLBreakNextShader(D.get());
+    EXPECT_NE(Full(0xFFFF0000u), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0u, 0);
+    std::vector<std::string> p = GLDeviceProblems(D.get());
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].find("state key [fvf=452"), std::string::npos) << p[0];
+    EXPECT_NE(p[0].find("error"), std::string::npos) << p[0];  // the driver's log
+    // Another key still draws.
+    D->SetRenderState(TFactor, 0xFF00FF00u);
+    D->SetTextureStageState(0, ColorOp, 99);
+    D->SetTextureStageState(0, ColorArg1, ArgTFactor);
+    ASSERT_EQ(Full(), kDeviceOk);
+    ASSERT_EQ(Full(), kDeviceOk);
+    D->SetRenderState(SrcBlend, 77);
+    D->SetRenderState(BlendEnable, 1);
+    ASSERT_EQ(Full(), kDeviceOk);
+    ASSERT_EQ(Full(), kDeviceOk);
+    p = GLDeviceProblems(D.get());
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NE(p[1].find("colour operation 99"), std::string::npos) << p[1];
+    EXPECT_NE(p[2].find("blend factor 77"), std::string::npos) << p[2];
 }
 
 }  // namespace
