@@ -1,10 +1,12 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--shot=out.tga] [--no-wait]
+//               [--scene=quads] [--shot=out.tga] [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
-// --shot clears the back buffer, presents, and saves it as an uncompressed 32-bit Targa.
+// --scene=quads draws a textured, lit, fogged quad beside blended particles and bump-mapped
+// water in place of the plain cleared frame.
+// --shot saves the frame, before it is presented, as an uncompressed 32-bit Targa.
 // --no-wait skips the pauses between failed attempts (a clock that moves only when told).
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "platform/device/NullDevice.h"
 #include "render/core/RenderCoreSteps.h"
 #include "render/core/XalDirectX8Init.h"
+#include "tools/devicecheck/QuadsScene.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ struct TOptions {
     std::string Mode = "800x600x32";
     std::vector<std::pair<std::string, int>> Failures;
     std::string Shot;
+    std::string Scene;
     bool NoWait = false;
 };
 
@@ -46,6 +50,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
         else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
+        else if (StartsWith(a, "--scene=")) o.Scene = a.substr(8);
         else if (StartsWith(a, "--fail=")) {
             std::string failure = a.substr(7);
             int times = TXalDirectX8Init::kMaxAttempts;
@@ -163,9 +168,20 @@ int Run(const TOptions& o) {
     std::cout << "running " << r->Width() << "x" << r->Height() << "x" << r->BitDepth()
               << (r->Windowed() ? " window" : " full screen") << "\n";
     platform::IDevice* d = init->XalDirectX8ApplicationInstance()->Device();
-    d->Clear(0, nullptr, platform::kClearTarget | platform::kClearZBuffer, 0xFF2060A0u, 1.0f, 0);
-    d->BeginScene();
-    d->EndScene();
+    if (o.Scene == "quads") {
+        std::string why;
+        if (!devicecheck::DrawQuadsScene(d, r->Width(), r->Height(), devicecheck::kSceneAll, why)) {
+            std::cout << "scene failed: " << why << "\n";
+            rc = 1;
+        } else std::cout << "drew the quads scene\n";
+    } else if (!o.Scene.empty()) {
+        std::cerr << "devicecheck: unknown scene " << o.Scene << "\n";
+        return 2;
+    } else {
+        d->Clear(0, nullptr, platform::kClearTarget | platform::kClearZBuffer, 0xFF2060A0u, 1.0f, 0);
+        d->BeginScene();
+        d->EndScene();
+    }
     if (!o.Shot.empty() && SaveShot(init, o.Shot) != 0) rc = 1;
     if (init->PresentFrame() != platform::kDeviceOk) rc = 1;
     return rc;
