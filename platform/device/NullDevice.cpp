@@ -187,7 +187,13 @@ public:
         if (offset > Bytes.size() || size > Bytes.size() - offset) return kErrInvalidCall;
         if (FLocked) return kErrInvalidCall;
         FLocked = true;
-        if (!(flags & kLockReadOnly)) this->Touch();
+        if (!(flags & kLockReadOnly)) {
+            this->Touch();
+            const uint32_t end = size == 0 ? uint32_t(Bytes.size()) : offset + size;
+            WrittenBegin = std::min(WrittenBegin, offset);
+            WrittenEnd = std::max(WrittenEnd, end);
+            if (flags & kLockDiscard) Discarded = true;
+        }
         out = Bytes.data() + offset;
         return kDeviceOk;
     }
@@ -200,6 +206,9 @@ public:
     std::string FKind;
     std::vector<uint8_t> Bytes;
     bool FLocked = false;
+    // The span written since a backend last took it, and whether a lock discarded the contents.
+    uint32_t WrittenBegin = UINT32_MAX, WrittenEnd = 0;
+    bool Discarded = false;
 };
 using TNullVertexBuffer = TNullBuffer<TDeviceVertexBuffer>;
 using TNullIndexBuffer = TNullBuffer<TDeviceIndexBuffer>;
@@ -661,6 +670,21 @@ uint64_t NullResourceVersion(TDeviceResource* r) {
     if (auto* v = AsNull<TNullResource<TDeviceVertexBuffer>>(r)) return v->Version();
     if (auto* i = AsNull<TNullResource<TDeviceIndexBuffer>>(r)) return i->Version();
     return 0;
+}
+
+bool NullBufferTakeWritten(TDeviceResource* r, uint32_t& begin, uint32_t& end, bool& discarded) {
+    auto take = [&](auto* b) {
+        if (!b || b->WrittenBegin >= b->WrittenEnd) return false;
+        begin = b->WrittenBegin;
+        end = b->WrittenEnd;
+        discarded = b->Discarded;
+        b->WrittenBegin = UINT32_MAX;
+        b->WrittenEnd = 0;
+        b->Discarded = false;
+        return true;
+    };
+    if (auto* v = dynamic_cast<TNullVertexBuffer*>(r)) return take(v);
+    return take(dynamic_cast<TNullIndexBuffer*>(r));
 }
 
 TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level) {

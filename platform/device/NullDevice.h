@@ -101,6 +101,9 @@ std::vector<uint8_t>* NullResourceBytes(TDeviceResource* r, uint32_t level = 0);
 uint32_t NullResourceId(TDeviceResource* r);
 uint64_t NullResourceVersion(TDeviceResource* r);
 TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level);
+// The byte span of a buffer written since the last call (false when none), and whether one of
+// those locks discarded the contents; the span is forgotten once taken.
+bool NullBufferTakeWritten(TDeviceResource* buffer, uint32_t& begin, uint32_t& end, bool& discarded);
 void SetNullResourceFreed(IDevice* nullDevice, std::function<void(uint32_t)> hook);
 // The presentation parameters a null device was made with.
 const TPresentParameters* NullDevicePresentParameters(IDevice* d);

@@ -100,7 +100,6 @@ struct TGlTexture {
 
 struct TGlBuffer {
     GLuint Name = 0;
-    uint64_t Version = ~0ull;
     size_t Size = 0;
 };
 
@@ -319,7 +318,11 @@ public:
             case kPrimTriangleFan: mode = GL_TRIANGLE_FAN; count = GLsizei(primitiveCount + 2); break;
             default: Report("primitive type " + std::to_string(type)); return kErrInvalidCall;
         }
-        if (size_t(startIndex + count) * 2 > FIndices->Length()) return kErrInvalidCall;
+        if ((size_t(startIndex) + size_t(count)) * 2 > FIndices->Length()) return kErrInvalidCall;
+        if (!IndicesInside(startIndex, count)) {
+            Report("a draw names vertices past its stream");
+            return kErrInvalidCall;
+        }
         Current();
         const TGLStateKey key = BuildKey();
         const TGlProgram& prog = ProgramFor(key);
@@ -561,17 +564,37 @@ private:
         std::vector<uint8_t>* bytes = NullResourceBytes(res);
         if (!id || !bytes) return false;
         TGlBuffer& b = FBuffers[id];
-        if (!b.Name) FGl.GenBuffers(1, &b.Name);
+        const bool fresh = !b.Name;
+        if (fresh) FGl.GenBuffers(1, &b.Name);
         FGl.BindBuffer(target, b.Name);
-        const uint64_t version = NullResourceVersion(res);
-        if (b.Version != version) {
-            // A fresh store each time the copy changed: the driver orphans the old one, so a
-            // draw in flight keeps what it read.
+        uint32_t begin = 0, end = 0;
+        bool discarded = false;
+        const bool written = NullBufferTakeWritten(res, begin, end, discarded);
+        if (fresh || b.Size != bytes->size() || discarded || (written && begin == 0 && end >= bytes->size())) {
+            // A fresh store: the driver orphans the old one, so a draw in flight keeps what it read.
             FGl.BufferData(target, GLsizeiptr(bytes->size()), bytes->data(), GL_STREAM_DRAW);
-            b.Version = version;
             b.Size = bytes->size();
+        } else if (written) {
+            // Appended or patched in place: only the span the locks wrote.
+            FGl.BufferSubData(target, GLintptr(begin), GLsizeiptr(end - begin), bytes->data() + begin);
         }
         return true;
+    }
+
+    // Every index of the draw, with the base, names a vertex inside the stream: the driver never
+    // reads past a buffer.
+    bool IndicesInside(uint32_t startIndex, GLsizei count) {
+        const std::vector<uint8_t>* ib = NullResourceBytes(FIndices);
+        const std::vector<uint8_t>* vb = NullResourceBytes(FStream);
+        if (!ib || !vb) return false;
+        const size_t vertices = vb->size() / FStride;
+        uint16_t top = 0;
+        for (GLsizei i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, ib->data() + (size_t(startIndex) + size_t(i)) * 2, 2);
+            top = std::max(top, v);
+        }
+        return size_t(top) + FBaseVertex < vertices;
     }
 
     void SetLayout() {

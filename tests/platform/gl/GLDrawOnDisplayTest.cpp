@@ -668,4 +668,134 @@ TEST_F(GLDraw, AFailedShaderReportsItsKeyAndDrawsNothingAndUnknownValuesAreRepor
     EXPECT_NE(p[2].find("blend factor 77"), std::string::npos) << p[2];
 }
 
+
+// Writes a pre-transformed rectangle's four vertices into a locked span.
+void PutRect(uint8_t* p, float x0, float y0, float x1, float y1, uint32_t c) {
+    const TRhwVertex v[4] = {{x0, y0, 0.5f, 1, c, 0, 0, 0}, {x1, y0, 0.5f, 1, c, 0, 0, 0},
+                             {x1, y1, 0.5f, 1, c, 0, 0, 0}, {x0, y1, 0.5f, 1, c, 0, 0, 0}};
+    std::memcpy(p, v, sizeof v);
+}
+
+TEST_F(GLDraw, RangeLocksBaseVertexAndLinesReachTheDraw) {
+    TDeviceVertexBuffer* vb = nullptr;
+    const uint32_t quad = 4 * sizeof(TRhwVertex);
+    ASSERT_EQ(D->CreateVertexBuffer(3 * quad, kUsageDynamic | kUsageWriteOnly, 0x1C4, kPoolDefault, vb), kDeviceOk);
+    Own(vb);
+    uint8_t* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, quad, p, kLockDiscard), kDeviceOk);
+    PutRect(p, 0, 0, 8, 8, 0xFFFF0000u);
+    vb->Unlock();
+    D->SetStreamSource(0, vb, sizeof(TRhwVertex));
+    D->SetVertexShader(0x1C4);
+    ASSERT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2), kDeviceOk);
+    // Appended behind what was drawn: the new quad through the base vertex, the old one intact.
+    ASSERT_EQ(vb->Lock(quad, quad, p, kLockNoOverwrite), kDeviceOk);
+    PutRect(p, 8, 0, 16, 8, 0xFF00FF00u);
+    vb->Unlock();
+    D->SetIndices(Ib, 4);
+    ASSERT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2), kDeviceOk);
+    EXPECT_COLOR(At(3, 3), 0xFF0000u, 0);
+    EXPECT_COLOR(At(11, 3), 0x00FF00u, 0);
+    // Discarded: the first quad's span now holds a blue one.
+    ASSERT_EQ(vb->Lock(0, quad, p, kLockDiscard), kDeviceOk);
+    PutRect(p, 0, 8, 8, 16, 0xFF0000FFu);
+    vb->Unlock();
+    D->SetIndices(Ib, 0);
+    ASSERT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2), kDeviceOk);
+    EXPECT_COLOR(At(3, 11), 0x0000FFu, 0);
+    // A line list: the quad's first two vertices make its top edge.
+    ASSERT_EQ(vb->Lock(2 * quad, quad, p, kLockNoOverwrite), kDeviceOk);
+    PutRect(p, 2, 20, 30, 28, 0xFFFFFFFFu);
+    vb->Unlock();
+    D->SetIndices(Ib, 8);
+    Clear(0xFF000000u);
+    ASSERT_EQ(D->DrawIndexedPrimitive(kPrimLineList, 0, 4, 0, 1), kDeviceOk);
+    EXPECT_NE(At(16, 20), 0u);
+    EXPECT_EQ(At(16, 24), 0u);
+    // Indices past the stream are refused, not handed to the driver.
+    D->SetIndices(Ib, 9);
+    EXPECT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2), kErrInvalidCall);
+    D->SetIndices(Ib, 0);
+    EXPECT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 3), kErrInvalidCall);
+}
+
+TEST_F(GLDraw, LockedLevelsAndUpdatedTexturesAreDrawnAnew) {
+    TDeviceTexture* t = Texture(1, 1, kFmtX8R8G8B8, {Argb({0xFFFF0000u})});
+    D->SetTexture(0, t);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0xFF0000u, 0);
+    TLockedRect lr;
+    ASSERT_EQ(t->LockRect(0, lr, nullptr, 0), kDeviceOk);
+    const uint32_t green = 0xFF00FF00u;
+    std::memcpy(lr.Bits, &green, 4);
+    t->UnlockRect(0);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0x00FF00u, 0);
+    // From a system-memory copy into the drawn texture.
+    TDeviceTexture* staging = nullptr;
+    ASSERT_EQ(D->CreateTexture(1, 1, 1, 0, kFmtX8R8G8B8, kPoolSystemMem, staging), kDeviceOk);
+    Own(staging);
+    ASSERT_EQ(staging->LockRect(0, lr, nullptr, 0), kDeviceOk);
+    const uint32_t blue = 0xFF0000FFu;
+    std::memcpy(lr.Bits, &blue, 4);
+    staging->UnlockRect(0);
+    ASSERT_EQ(D->UpdateTexture(staging, t), kDeviceOk);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0x0000FFu, 0);
+    // A read-only lock changes nothing and uploads nothing.
+    ASSERT_EQ(t->LockRect(0, lr, nullptr, kLockReadOnly), kDeviceOk);
+    t->UnlockRect(0);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0x0000FFu, 0);
+}
+
+TEST_F(GLDraw, SphereMapFromTheCameraSpaceReflection) {
+    // Straight back from a quad facing the eye: the sphere map's centre.
+    D->SetTransform(kTransformProjection, DepthAsW());
+    std::vector<uint32_t> texels(16, 0xFF000000u);
+    texels[2 * 4 + 2] = 0xFFFFFFFFu;  // the texel at (0.5 .. 0.75, 0.5 .. 0.75)
+    std::vector<uint8_t> bytes(64);
+    std::memcpy(bytes.data(), texels.data(), 64);
+    D->SetTexture(0, Texture(4, 4, kFmtX8R8G8B8, {bytes}));
+    D->SetTextureStageState(0, ColorOp, OpSelect1);
+    D->SetTextureStageState(0, TexCoordIndex, 0x30000);
+    D->SetTextureStageState(0, TexTransformFlags, 2);
+    TDeviceMatrix t;
+    t.M[0][0] = 0.5f;
+    t.M[1][1] = -0.5f;
+    t.M[3][0] = 0.55f;  // a little inside the white texel
+    t.M[3][1] = 0.55f;
+    D->SetTransform(kTransformTexture0, t);
+    // The corners' reflections lean outwards symmetrically: the centre's is straight back.
+    TLitVertex q[4];
+    FacingQuad(0.5f, q);
+    ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+    EXPECT_COLOR(At(16, 16), 0xFFFFFFu, 2);
+    // The camera-space normal itself: (0, 0, -1) maps to u = 0.55, v = 0.55 too.
+    D->SetTextureStageState(0, TexCoordIndex, 0x10000);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+    EXPECT_COLOR(At(16, 16), 0xFFFFFFu, 2);
+}
+
+TEST_F(GLDraw, CursorFromASurfaceAndInjectedLoss) {
+    TDeviceSurface* cursor = nullptr;
+    ASSERT_EQ(D->CreateImageSurface(32, 32, kFmtA8R8G8B8, cursor), kDeviceOk);
+    EXPECT_EQ(D->SetCursorProperties(3, 4, cursor), kDeviceOk);
+    D->SetCursorPosition(10, 10, 0);
+    D->ShowCursor(true);
+    EXPECT_TRUE(D->ShowCursor(false));
+    cursor->Release();
+    TDeviceSurface* wrong = nullptr;
+    ASSERT_EQ(D->CreateImageSurface(32, 32, kFmtR5G6B5, wrong), kDeviceOk);
+    EXPECT_EQ(D->SetCursorProperties(0, 0, wrong), kErrInvalidCall);
+    wrong->Release();
+    // A GL context is never lost by itself; the injected loss reaches the engine all the same.
+    Sys.LoseDevice();
+    EXPECT_EQ(D->TestCooperativeLevel(), kErrDeviceLost);
+    EXPECT_EQ(D->Present(nullptr, nullptr, 0), kErrDeviceLost);
+    Sys.RestoreDevice();
+    EXPECT_EQ(D->TestCooperativeLevel(), kDeviceOk);
+}
+
 }  // namespace
