@@ -42,7 +42,7 @@ namespace platform {
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)  \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers) X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)         \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) X(PFNGLGETTEXIMAGEPROC, GetTexImage)                   \
-    X(PFNGLCOLORMASKPROC, ColorMask)
+    X(PFNGLCOLORMASKPROC, ColorMask) X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange) X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
 
 struct TGlApi {
 #define XAL_GL_MEMBER(type, name) type name = nullptr;
