@@ -798,4 +798,64 @@ TEST_F(GLDraw, CursorFromASurfaceAndInjectedLoss) {
     EXPECT_EQ(D->TestCooperativeLevel(), kDeviceOk);
 }
 
+
+TEST_F(GLDraw, FlatShadingTakesTheFirstVertexAndTheViewportBoundsDrawsAndClears) {
+    TRhwVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0, 0}, {W, 0, 0.5f, 1, 0xFF00FF00u, 0, 0, 0},
+                       {W, H, 0.5f, 1, 0xFF0000FFu, 0, 0, 0}, {0, H, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+    D->SetRenderState(ShadeMode, 1);
+    ASSERT_EQ(Draw(0x1C4, v), kDeviceOk);
+    // Both triangles start at vertex 0: red all over.
+    EXPECT_COLOR(At(28, 4), 0xFF0000u, 0);
+    EXPECT_COLOR(At(4, 28), 0xFF0000u, 0);
+    D->SetRenderState(ShadeMode, 2);
+    ASSERT_EQ(Draw(0x1C4, v), kDeviceOk);
+    EXPECT_FALSE(Near(At(28, 4), 0xFF0000u, 8));
+    // A viewport over the lower right quarter: a clear and a full-screen 3D quad stay inside it.
+    Clear(0xFF000000u);
+    ASSERT_EQ(D->SetViewport(TViewport{16, 16, 16, 16, 0, 1}), kDeviceOk);
+    Clear(0xFF0000FFu);
+    EXPECT_COLOR(At(20, 20), 0x0000FFu, 0);
+    EXPECT_COLOR(At(10, 10), 0u, 0);
+    D->SetRenderState(TFactor, 0xFF00FF00u);
+    D->SetTextureStageState(0, ColorOp, OpSelect1);
+    D->SetTextureStageState(0, ColorArg1, ArgTFactor);
+    TLitVertex q[4];
+    FacingQuad(1, q);
+    ASSERT_EQ(Draw(0x112, q), kDeviceOk);
+    EXPECT_COLOR(At(17, 17), 0x00FF00u, 0);
+    EXPECT_COLOR(At(30, 30), 0x00FF00u, 0);
+    EXPECT_COLOR(At(15, 20), 0u, 0);
+    EXPECT_COLOR(At(20, 15), 0u, 0);
+}
+
+TEST_F(GLDraw, ARenderTargetWithItsOwnDepthBuffer) {
+    TDeviceTexture* target = nullptr;
+    ASSERT_EQ(D->CreateTexture(16, 16, 1, kUsageRenderTarget, kFmtA8R8G8B8, kPoolDefault, target), kDeviceOk);
+    Own(target);
+    TDeviceSurface* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level), kDeviceOk);
+    TDeviceSurface* depth = nullptr;
+    ASSERT_EQ(D->CreateDepthStencilSurface(16, 16, kFmtD24S8, 0, depth), kDeviceOk);
+    TDeviceSurface* back = nullptr;
+    TDeviceSurface* backDepth = nullptr;
+    ASSERT_EQ(D->GetBackBuffer(0, back), kDeviceOk);
+    ASSERT_EQ(D->GetDepthStencilSurface(backDepth), kDeviceOk);
+    ASSERT_EQ(D->SetRenderTarget(level, depth), kDeviceOk);
+    D->SetRenderState(ZEnable, 1);
+    ASSERT_EQ(D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0), kDeviceOk);
+    // The near green quad first, the far red one after: the depth buffer keeps green.
+    ASSERT_EQ(Rect(0, 0, 16, 16, 0xFF00FF00u, 0.2f), kDeviceOk);
+    ASSERT_EQ(Rect(0, 0, 16, 16, 0xFFFF0000u, 0.7f), kDeviceOk);
+    ASSERT_EQ(D->SetRenderTarget(back, backDepth), kDeviceOk);
+    D->SetRenderState(ZEnable, 0);
+    D->SetTexture(0, target);
+    Clear(0xFF000000u);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(16, 16), 0x00FF00u, 1);
+    level->Release();
+    depth->Release();
+    back->Release();
+    backDepth->Release();
+}
+
 }  // namespace
