@@ -694,6 +694,10 @@ TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level) {
     return l->Texture();
 }
 
+void LoseNullDevice(IDevice* d) {
+    if (auto* n = dynamic_cast<TNullDevice*>(d)) n->FState->Lost = true;
+}
+
 void SetNullResourceFreed(IDevice* d, std::function<void(uint32_t)> hook) {
     if (auto* n = dynamic_cast<TNullDevice*>(d)) n->FState->Freed = std::move(hook);
 }

@@ -105,6 +105,8 @@ TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level);
 // those locks discarded the contents; the span is forgotten once taken.
 bool NullBufferTakeWritten(TDeviceResource* buffer, uint32_t& begin, uint32_t& end, bool& discarded);
 void SetNullResourceFreed(IDevice* nullDevice, std::function<void(uint32_t)> hook);
+// Loses the device (and its system's others) as LoseDevice does, from the device's side.
+void LoseNullDevice(IDevice* nullDevice);
 // The presentation parameters a null device was made with.
 const TPresentParameters* NullDevicePresentParameters(IDevice* d);
 

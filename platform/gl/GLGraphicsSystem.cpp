@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -128,9 +129,11 @@ bool TexFormatOf(uint32_t f, TTexFormat& out) {
 
 class TGLDevice : public TForwardingDevice {
 public:
-    TGLDevice(std::unique_ptr<IDevice> inner, const TGLWindow& window, const TGlApi& gl, const TPresentParameters& pp)
+    TGLDevice(std::unique_ptr<IDevice> inner, const TGLWindow& window, const TGlApi& gl, const TPresentParameters& pp,
+              int loseAtPresent, std::shared_ptr<bool> lossInjected)
         : TForwardingDevice(std::move(inner)), FGLWindow(window), FWindow(window.Window),
-          FContext(static_cast<SDL_GLContext>(window.Context)), FGl(gl), FParams(pp) {
+          FContext(static_cast<SDL_GLContext>(window.Context)), FGl(gl), FParams(pp), FLoseAtPresent(loseAtPresent),
+          FLossInjected(std::move(lossInjected)) {
         FRs.fill(0);
         FRs[kRsZEnable] = pp.EnableAutoDepthStencil ? 1 : 0;
         FRs[kRsFillMode] = 3;
@@ -393,6 +396,10 @@ public:
     }
 
     TDeviceResult Present(const TDeviceRect* source, const TDeviceRect* dest, uintptr_t window) override {
+        if (FLoseAtPresent > 0 && ++FPresents == FLoseAtPresent) {
+            LoseNullDevice(FInner.get());
+            *FLossInjected = true;
+        }
         TDeviceResult r = FInner->Present(source, dest, window);
         if (r != kDeviceOk) return r;
         Current();
@@ -957,11 +964,13 @@ private:
     std::vector<std::string> FProblems;
     bool FBreakNextShader = false;
     SDL_Cursor* FCursor = nullptr;
+    int FLoseAtPresent = 0, FPresents = 0;
+    std::shared_ptr<bool> FLossInjected;
 };
 
 }  // namespace
 
-TGLGraphicsSystem::TGLGraphicsSystem() {
+TGLGraphicsSystem::TGLGraphicsSystem() : FLossInjected(std::make_shared<bool>(false)) {
     // The facts probe asked GL already: the adapter's description, memory and formats.
     for (TNullAdapter& a : Adapters()) {
         a.DisplayFormats = {kFmtX8R8G8B8, kFmtR5G6B5};
@@ -972,6 +981,8 @@ TGLGraphicsSystem::TGLGraphicsSystem() {
         a.TextureFormats.push_back(kFmtX1R5G5B5);
         a.TextureFormats.push_back(kFmtV8U8);
     }
+    if (const char* v = std::getenv("VARGANTS_GL_S3TC"); v && std::strcmp(v, "0") == 0) SetCompressedTextures(false);
+    if (const char* v = std::getenv("VARGANTS_GL_LOSE_AT_PRESENT")) FLoseAtPresent = std::atoi(v);
 }
 
 void TGLGraphicsSystem::SetCompressedTextures(bool on) {
@@ -986,6 +997,11 @@ void TGLGraphicsSystem::SetCompressedTextures(bool on) {
 TDeviceResult TGLGraphicsSystem::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow,
                                               uint32_t behaviorFlags, TPresentParameters& params,
                                               std::unique_ptr<IDevice>& out) {
+    if (*FLossInjected) {
+        // The engine released the lost device and asks for a new one: that one works.
+        RestoreDevice();
+        *FLossInjected = false;
+    }
     std::unique_ptr<IDevice> inner;
     TDeviceResult r = TNullGraphicsSystem::CreateDevice(adapter, deviceType, focusWindow, behaviorFlags, params, inner);
     if (r != kDeviceOk) return r;
@@ -1014,7 +1030,7 @@ TDeviceResult TGLGraphicsSystem::CreateDevice(uint32_t adapter, uint32_t deviceT
         SetCompressedTextures(false);
         FS3TCWanted = true;  // the wish stays for the next device, which may have it
     }
-    out = std::make_unique<TGLDevice>(std::move(inner), window, gl, params);
+    out = std::make_unique<TGLDevice>(std::move(inner), window, gl, params, FLoseAtPresent, FLossInjected);
     return kDeviceOk;
 }
 

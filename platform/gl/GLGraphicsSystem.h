@@ -6,9 +6,13 @@
 // GL objects when they changed (buffers at a draw, textures when bound), draws with programs
 // generated from the fixed-function states, and reads pixels back into image surfaces.
 //
+// Settings from the environment: VARGANTS_GL_S3TC=0 turns compressed textures off,
+// VARGANTS_GL_LOSE_AT_PRESENT=n loses each device at its n-th Present.
+//
 // One picture convention: row 0 is the top, in textures and render targets alike (targets are
 // drawn upside down in GL so that v = 0 samples their top).
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,17 @@ public:
     // DXT textures through the driver's S3TC (on by default where the driver has it); off, the
     // format tests answer no for them.
     void SetCompressedTextures(bool on);
+    // A GL context is never lost by itself: this loses the device at its n-th Present (0: never)
+    // so that the engine's recovery runs on the real backend; the next device made recovers.
+    void LoseDeviceAtPresent(int n) { FLoseAtPresent = n; }
     // Opens the window and its context; kErrNotAvailable when no display or no context.
     TDeviceResult CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow, uint32_t behaviorFlags,
                                TPresentParameters& params, std::unique_ptr<IDevice>& out) override;
 
 private:
     bool FS3TCWanted = true;
+    int FLoseAtPresent = 0;
+    std::shared_ptr<bool> FLossInjected;  // shared with the devices, which may outlive the system
 };
 
 // The GL objects a GL device holds for the engine's resources (buffers, textures, depth buffers,

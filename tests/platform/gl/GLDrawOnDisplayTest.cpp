@@ -858,4 +858,27 @@ TEST_F(GLDraw, ARenderTargetWithItsOwnDepthBuffer) {
     backDepth->Release();
 }
 
+
+TEST(GLLoss, ASettingLosesTheDeviceAtAPresentAndTheNextDeviceRecovers) {
+    if (!HasDisplay()) GTEST_SKIP() << "no display";
+    TGLGraphicsSystem sys;
+    sys.LoseDeviceAtPresent(2);
+    TPresentParameters pp;
+    pp.BackBufferWidth = 16;
+    pp.BackBufferHeight = 16;
+    pp.BackBufferFormat = kFmtX8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.Windowed = true;
+    std::unique_ptr<IDevice> d;
+    ASSERT_EQ(sys.CreateDevice(0, kDevTypeHal, 0, kCreateHardwareVertexProcessing, pp, d), kDeviceOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, 0), kDeviceOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, 0), kErrDeviceLost);
+    EXPECT_EQ(d->TestCooperativeLevel(), kErrDeviceLost);
+    d.reset();
+    sys.LoseDeviceAtPresent(0);
+    ASSERT_EQ(sys.CreateDevice(0, kDevTypeHal, 0, kCreateHardwareVertexProcessing, pp, d), kDeviceOk);
+    EXPECT_EQ(d->TestCooperativeLevel(), kDeviceOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, 0), kDeviceOk);
+}
+
 }  // namespace
