@@ -90,6 +90,20 @@ const char* const kUniformNames[kUniformCount] = {
 struct TGlProgram {
     GLuint Name = 0;  // 0: the key failed; it draws nothing
     GLint Loc[kUniformCount]{};
+    uint64_t Applied = ~0ull;  // the device's state version its uniforms were last set from
+};
+
+struct TLayoutKey {
+    uint32_t Fvf = 0, Stride = 0;
+    GLuint Buffer = 0;
+    bool operator==(const TLayoutKey&) const = default;
+};
+
+// A stage's sampler as last sent.
+struct TSamplerKey {
+    GLint WrapS = 0, WrapT = 0, Mag = 0, Min = 0;
+    uint32_t Border = 0, Bias = 0;
+    bool operator==(const TSamplerKey&) const = default;
 };
 
 struct TGlTexture {
@@ -173,6 +187,7 @@ public:
         FGl.GenVertexArrays(1, &FVao);
         FGl.BindVertexArray(FVao);
         FGl.GenSamplers(kGLStages, FSamplers);
+        for (int s = 0; s < kGLStages; ++s) FGl.BindSampler(GLuint(s), FSamplers[s]);
         FGl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         FGl.PixelStorei(GL_PACK_ALIGNMENT, 1);
         FGl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -206,17 +221,24 @@ public:
     // ---- states ----
     TDeviceResult SetRenderState(uint32_t state, uint32_t value) override {
         TDeviceResult r = FInner->SetRenderState(state, value);
-        if (r == kDeviceOk && state < kRsCount) FRs[state] = value;
+        if (r == kDeviceOk && state < kRsCount && FRs[state] != value) {
+            FRs[state] = value;
+            ++FStateVersion;
+        }
         return r;
     }
     TDeviceResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
         TDeviceResult r = FInner->SetTextureStageState(stage, type, value);
-        if (r == kDeviceOk && stage < 8 && type < kTssCount) FTss[stage][type] = value;
+        if (r == kDeviceOk && stage < 8 && type < kTssCount && FTss[stage][type] != value) {
+            FTss[stage][type] = value;
+            ++FStateVersion;
+        }
         return r;
     }
     TDeviceResult SetTransform(uint32_t state, const TDeviceMatrix& m) override {
         TDeviceResult r = FInner->SetTransform(state, m);
         if (r != kDeviceOk) return r;
+        ++FStateVersion;
         if (state == kTransformWorld) FWorld = m;
         else if (state == kTransformView) FView = m;
         else if (state == kTransformProjection) FProj = m;
@@ -227,23 +249,24 @@ public:
         TDeviceResult r = FInner->SetViewport(vp);
         if (r != kDeviceOk) return r;
         FViewport = vp;
+        ++FStateVersion;
         Current();
         ApplyViewport();
         return r;
     }
     TDeviceResult SetMaterial(const TDeviceMaterial& m) override {
         TDeviceResult r = FInner->SetMaterial(m);
-        if (r == kDeviceOk) FMaterial = m;
+        if (r == kDeviceOk) FMaterial = m, ++FStateVersion;
         return r;
     }
     TDeviceResult SetLight(uint32_t index, const TDeviceLight& l) override {
         TDeviceResult r = FInner->SetLight(index, l);
-        if (r == kDeviceOk && index < kGLLights) FLights[index] = l;
+        if (r == kDeviceOk && index < kGLLights) FLights[index] = l, ++FStateVersion;
         return r;
     }
     TDeviceResult LightEnable(uint32_t index, bool enable) override {
         TDeviceResult r = FInner->LightEnable(index, enable);
-        if (r == kDeviceOk && index < kGLLights) FLightOn[index] = enable;
+        if (r == kDeviceOk && index < kGLLights) FLightOn[index] = enable, ++FStateVersion;
         return r;
     }
     TDeviceResult SetStreamSource(uint32_t stream, TDeviceVertexBuffer* vb, uint32_t stride) override {
@@ -256,7 +279,7 @@ public:
     }
     TDeviceResult SetVertexShader(uint32_t fvf) override {
         TDeviceResult r = FInner->SetVertexShader(fvf);
-        if (r == kDeviceOk) FFvf = fvf;
+        if (r == kDeviceOk && FFvf != fvf) FFvf = fvf, ++FStateVersion;
         return r;
     }
     TDeviceResult SetIndices(TDeviceIndexBuffer* ib, uint32_t base) override {
@@ -269,7 +292,11 @@ public:
     }
     TDeviceResult SetTexture(uint32_t stage, TDeviceTexture* t) override {
         TDeviceResult r = FInner->SetTexture(stage, t);
-        if (r == kDeviceOk && stage < kGLStages) FStageTexture[stage] = t;
+        if (r == kDeviceOk && stage < kGLStages && FStageTexture[stage] != t) {
+            // Only a stage's having a texture or not changes its program.
+            if (!FStageTexture[stage] != !t) ++FStateVersion;
+            FStageTexture[stage] = t;
+        }
         return r;
     }
 
@@ -290,6 +317,7 @@ public:
         FGl.ClearStencil(GLint(stencil));
         FGl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         FGl.DepthMask(GL_TRUE);
+        ++FStateVersion;  // the masks are the draw's again at the next one
         // A clear without rectangles clears the viewport, as the device's does.
         FGl.Enable(GL_SCISSOR_TEST);
         if (count == 0 || !rects) {
@@ -327,16 +355,33 @@ public:
             return kErrInvalidCall;
         }
         Current();
-        const TGLStateKey key = BuildKey();
-        const TGlProgram& prog = ProgramFor(key);
+        if (FKeyVersion != FStateVersion || !FProgram) {
+            FProgram = &ProgramFor(BuildKey());
+            FKeyVersion = FStateVersion;
+        }
+        TGlProgram& prog = *FProgram;
         if (!prog.Name) return kErrInvalidCall;
         if (!UploadBuffer(FStream, GL_ARRAY_BUFFER) || !UploadBuffer(FIndices, GL_ELEMENT_ARRAY_BUFFER))
             return kErrInvalidCall;
-        SetLayout();
-        FGl.UseProgram(prog.Name);
+        // What did not change since the last draw is not sent again.
+        const TLayoutKey layout{FFvf, FStride, FBuffers[NullResourceId(FStream)].Name};
+        if (!(layout == FLayout)) {
+            SetLayout();
+            FLayout = layout;
+        }
+        if (FUsedProgram != prog.Name) {
+            FGl.UseProgram(prog.Name);
+            FUsedProgram = prog.Name;
+        }
         BindStages(prog);
-        SetUniforms(prog);
-        ApplyFixedStates();
+        if (prog.Applied != FStateVersion) {
+            SetUniforms(prog);
+            prog.Applied = FStateVersion;
+        }
+        if (FFixedApplied != FStateVersion) {
+            ApplyFixedStates();
+            FFixedApplied = FStateVersion;
+        }
         FGl.DrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
                                    reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), GLint(FBaseVertex));
         return r;
@@ -359,6 +404,7 @@ public:
         current->Release();
         if (!back && !fbo) return kErrInvalidCall;
         FFbo = fbo;
+        ++FStateVersion;
         FGl.BindFramebuffer(GL_FRAMEBUFFER, FFbo);
         FTargetWidth = d.Width;
         FTargetHeight = d.Height;
@@ -520,7 +566,7 @@ private:
         return sh;
     }
 
-    const TGlProgram& ProgramFor(const TGLStateKey& key) {
+    TGlProgram& ProgramFor(const TGLStateKey& key) {
         std::string text = key.Text();
         auto it = FPrograms.find(text);
         if (it != FPrograms.end()) return it->second;
@@ -559,6 +605,7 @@ private:
         p.Name = prog;
         for (int u = 0; u < kUniformCount; ++u) p.Loc[u] = FGl.GetUniformLocation(prog, kUniformNames[u]);
         FGl.UseProgram(prog);
+        FUsedProgram = prog;
         FGl.Uniform1i(p.Loc[uTex0], 0);
         FGl.Uniform1i(p.Loc[uTex1], 1);
         FGl.Uniform1i(p.Loc[uTex2], 2);
@@ -657,6 +704,7 @@ private:
         t.Width = levels[0].Width;
         t.Height = levels[0].Height;
         t.Target = (levels[0].Usage & kUsageRenderTarget) != 0;
+        FBoundTexture.fill(~0u);  // the unit it binds on is no longer what the cache says
         FGl.BindTexture(GL_TEXTURE_2D, t.Name);
         FGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1));
         if (f.Opaque) FGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
@@ -697,21 +745,24 @@ private:
         static const GLint kAddress[] = {GL_REPEAT, GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE,
                                          GL_CLAMP_TO_BORDER, GL_MIRRORED_REPEAT};
         for (int s = 0; s < kGLStages; ++s) {
-            FGl.ActiveTexture(GL_TEXTURE0 + GLenum(s));
-            TGlTexture* t = FStageTexture[s] ? TextureFor(FStageTexture[s]) : nullptr;
-            FGl.BindTexture(GL_TEXTURE_2D, t ? t->Name : 0);
-            FGl.BindSampler(GLuint(s), FSamplers[s]);
+            TGlTexture* t = nullptr;
+            if (FStageTexture[s]) {
+                FGl.ActiveTexture(GL_TEXTURE0 + GLenum(s));
+                t = TextureFor(FStageTexture[s]);
+            }
+            const GLuint name = t ? t->Name : 0;
+            if (FBoundTexture[s] != name) {
+                FGl.ActiveTexture(GL_TEXTURE0 + GLenum(s));
+                FGl.BindTexture(GL_TEXTURE_2D, name);
+                FBoundTexture[s] = name;
+            }
+            if (!t) continue;
             const auto& st = FTss[s];
             auto address = [&](uint32_t v) -> GLint {
                 if (v >= 1 && v <= 5) return kAddress[v];
                 Report("texture address " + std::to_string(v));
                 return GL_REPEAT;
             };
-            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_WRAP_S, address(st[kTssAddressU]));
-            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_WRAP_T, address(st[kTssAddressV]));
-            float border[4];
-            ColorOf(st[kTssBorderColor], border);
-            FGl.SamplerParameterfv(FSamplers[s], GL_TEXTURE_BORDER_COLOR, border);
             const bool magLinear = st[kTssMagFilter] >= 2, minLinear = st[kTssMinFilter] >= 2;
             GLint minf;
             switch (st[kTssMipFilter]) {
@@ -719,11 +770,19 @@ private:
                 case 2: minf = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
                 default: minf = minLinear ? GL_LINEAR : GL_NEAREST;
             }
-            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_MIN_FILTER, minf);
-            FGl.SamplerParameterf(FSamplers[s], GL_TEXTURE_LOD_BIAS, AsFloat(st[kTssMipMapLodBias]));
+            const TSamplerKey key{address(st[kTssAddressU]), address(st[kTssAddressV]), magLinear ? GL_LINEAR : GL_NEAREST,
+                                  minf, st[kTssBorderColor], st[kTssMipMapLodBias]};
+            if (key == FSamplerSent[s]) continue;
+            FSamplerSent[s] = key;
+            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_WRAP_S, key.WrapS);
+            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_WRAP_T, key.WrapT);
+            float border[4];
+            ColorOf(key.Border, border);
+            FGl.SamplerParameterfv(FSamplers[s], GL_TEXTURE_BORDER_COLOR, border);
+            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_MAG_FILTER, key.Mag);
+            FGl.SamplerParameteri(FSamplers[s], GL_TEXTURE_MIN_FILTER, key.Min);
+            FGl.SamplerParameterf(FSamplers[s], GL_TEXTURE_LOD_BIAS, AsFloat(key.Bias));
         }
-        FGl.ActiveTexture(GL_TEXTURE0);
     }
 
     void SetUniforms(const TGlProgram& p) {
@@ -908,6 +967,10 @@ private:
     // A null resource was freed: so are the GL objects made for it.
     void Freed(uint32_t id) {
         Current();
+        // GL hands freed names out again: nothing cached may stand for one.
+        FBoundTexture.fill(~0u);
+        FLayout = {};
+        ++FStateVersion;
         if (auto t = FTextures.find(id); t != FTextures.end()) {
             FGl.DeleteTextures(1, &t->second.Name);
             FTextures.erase(t);
@@ -965,6 +1028,13 @@ private:
     bool FBreakNextShader = false;
     SDL_Cursor* FCursor = nullptr;
     int FLoseAtPresent = 0, FPresents = 0;
+    // What the GL context holds already: a draw sends only what changed.
+    uint64_t FStateVersion = 1, FFixedApplied = 0, FKeyVersion = 0;
+    TGlProgram* FProgram = nullptr;  // the program of the state version FKeyVersion
+    TLayoutKey FLayout;
+    GLuint FUsedProgram = 0;
+    std::array<GLuint, kGLStages> FBoundTexture{};
+    std::array<TSamplerKey, kGLStages> FSamplerSent{};
     std::shared_ptr<bool> FLossInjected;
 };
 
