@@ -424,6 +424,8 @@ public:
         if (!bytes || FormatBytesPerPixel(d.Format) != 4 || d.Width != s.Width || d.Height != s.Height) return r;
         GLuint fbo = 0;
         if (!IsBackBuffer(source)) {
+            // Only what GL draws into has pixels newer than the device's copy.
+            if (!(s.Usage & kUsageRenderTarget)) return r;
             fbo = FramebufferFor(source, nullptr);
             if (!fbo) return r;
         }

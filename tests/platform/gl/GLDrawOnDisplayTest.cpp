@@ -747,6 +747,23 @@ TEST_F(GLDraw, LockedLevelsAndUpdatedTexturesAreDrawnAnew) {
     t->UnlockRect(0);
     ASSERT_EQ(Full(), kDeviceOk);
     EXPECT_COLOR(At(5, 5), 0x0000FFu, 0);
+    // Copied out, a plain texture's level gives its bytes and stays the device's copy's: a
+    // later lock still reaches the drawn texture.
+    TDeviceSurface* level = nullptr;
+    TDeviceSurface* image = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, level), kDeviceOk);
+    ASSERT_EQ(D->CreateImageSurface(1, 1, kFmtX8R8G8B8, image), kDeviceOk);
+    ASSERT_EQ(D->CopyRects(level, nullptr, 0, image, nullptr), kDeviceOk);
+    uint32_t copied;
+    std::memcpy(&copied, NullResourceBytes(image)->data(), 4);
+    EXPECT_EQ(copied, blue);
+    image->Release();
+    level->Release();
+    ASSERT_EQ(t->LockRect(0, lr, nullptr, 0), kDeviceOk);
+    std::memcpy(lr.Bits, &green, 4);
+    t->UnlockRect(0);
+    ASSERT_EQ(Full(), kDeviceOk);
+    EXPECT_COLOR(At(5, 5), 0x00FF00u, 0);
 }
 
 TEST_F(GLDraw, SphereMapFromTheCameraSpaceReflection) {
