@@ -569,10 +569,11 @@ private:
     }
 
     TGlProgram& ProgramFor(const TGLStateKey& key) {
-        std::string text = key.Text();
-        auto it = FPrograms.find(text);
+        const std::string packed = key.Packed();
+        auto it = FPrograms.find(packed);
         if (it != FPrograms.end()) return it->second;
-        TGlProgram& p = FPrograms[text];
+        TGlProgram& p = FPrograms[packed];
+        const std::string text = key.Text();
         std::vector<std::string> unknown;
         std::string vs = GLVertexSource(key), fs = GLFragmentSource(key, unknown);
         for (const std::string& u : unknown) Report("unknown state value: " + u);

@@ -1,5 +1,7 @@
 #include "platform/gl/GLShaderGen.h"
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -93,6 +95,37 @@ std::string TGLStateKey::Text() const {
              S(int(k.TexCoordIndex)) + "," + S(int(k.TransformFlags)) + "," + S(k.HasTexture);
     }
     return t;
+}
+
+std::string TGLStateKey::Packed() const {
+    uint32_t v[12 + 9 * kGLStages];
+    size_t n = 0;
+    v[n++] = Fvf;
+    v[n++] = uint32_t(Lighting) | uint32_t(ColorVertex) << 1 | uint32_t(LocalViewer) << 2 | uint32_t(Normalize) << 3 |
+             uint32_t(SpecularEnable) << 4 | uint32_t(Flat) << 5;
+    v[n++] = DiffuseSource;
+    v[n++] = SpecularSource;
+    v[n++] = AmbientSource;
+    v[n++] = EmissiveSource;
+    static_assert(kGLLights == 8, "the lights pack into two words");
+    uint32_t lights[2] = {};
+    std::memcpy(lights, Lights.data(), sizeof lights);
+    v[n++] = lights[0];
+    v[n++] = lights[1];
+    v[n++] = FogMode;
+    v[n++] = AlphaFunc;
+    for (const TGLStageKey& g : Stages) {
+        v[n++] = g.ColorOp;
+        v[n++] = g.ColorArg1;
+        v[n++] = g.ColorArg2;
+        v[n++] = g.AlphaOp;
+        v[n++] = g.AlphaArg1;
+        v[n++] = g.AlphaArg2;
+        v[n++] = g.TexCoordIndex;
+        v[n++] = g.TransformFlags;
+        v[n++] = g.HasTexture;
+    }
+    return std::string(reinterpret_cast<const char*>(v), n * sizeof(uint32_t));
 }
 
 std::string GLVertexSource(const TGLStateKey& k) {

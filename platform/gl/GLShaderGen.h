@@ -38,8 +38,10 @@ struct TGLStateKey {
     uint32_t AlphaFunc = 0;  // 0 off, else the comparison
     std::array<TGLStageKey, kGLStages> Stages{};
 
-    // A compact text naming every field: the cache's key and what a failure reports.
+    // A compact text naming every field: what a failure reports.
     std::string Text() const;
+    // Every field's bytes: the program cache's key (cheaper to make than the text).
+    std::string Packed() const;
 };
 
 // The program's sources; `unknown` receives a line for each state value the generator does not
