@@ -898,4 +898,50 @@ TEST(GLLoss, ASettingLosesTheDeviceAtAPresentAndTheNextDeviceRecovers) {
     EXPECT_EQ(d->Present(nullptr, nullptr, 0), kDeviceOk);
 }
 
+
+TEST_F(GLDraw, MaterialSourcesChooseVertexOrMaterialColours) {
+    struct TColouredLitVertex {
+        float X, Y, Z, NX, NY, NZ;
+        uint32_t Diffuse;
+        float U, V;
+    };
+    const uint32_t c = 0xFF4080C0u;
+    const TColouredLitVertex q[4] = {{-1, 1, 0.5f, 0, 0, -1, c, 0, 0}, {1, 1, 0.5f, 0, 0, -1, c, 1, 0},
+                                     {1, -1, 0.5f, 0, 0, -1, c, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, c, 0, 1}};
+    D->SetRenderState(Lighting, 1);
+    TDeviceMaterial m;
+    m.Diffuse = {1, 0, 0, 1};
+    m.Ambient = {0, 1, 0, 1};
+    D->SetMaterial(m);
+    enum : uint32_t { ColorVertex = 141, DiffuseSource = 145, AmbientSource = 147 };
+    // A full white light along the normals, or a white ambient alone.
+    struct TRow {
+        uint32_t ColorVertexOn, Diffuse, Ambient;
+        bool Light;
+        uint32_t Expected;
+    } rows[] = {
+        {1, 1, 0, true, 0x4080C0},   // diffuse from the vertex
+        {1, 0, 0, true, 0xFF0000},   // diffuse from the material
+        {0, 1, 0, true, 0xFF0000},   // vertex colours off: the material's
+        {1, 1, 1, false, 0x4080C0},  // ambient from the vertex
+        {1, 1, 0, false, 0x00FF00},  // ambient from the material
+    };
+    for (const TRow& r : rows) {
+        D->SetRenderState(ColorVertex, r.ColorVertexOn);
+        D->SetRenderState(DiffuseSource, r.Diffuse);
+        D->SetRenderState(AmbientSource, r.Ambient);
+        TDeviceLight l;
+        l.Type = 3;
+        l.Diffuse = {1, 1, 1, 1};
+        l.Direction = {0, 0, 1};
+        D->SetLight(0, l);
+        D->LightEnable(0, r.Light);
+        D->SetRenderState(Ambient, r.Light ? 0 : 0xFFFFFFFFu);
+        Clear(0xFF000000u);
+        ASSERT_EQ(Draw(0x152, q), kDeviceOk);
+        EXPECT_COLOR(At(16, 16), r.Expected, 1) << " colour vertex " << r.ColorVertexOn << " sources " << r.Diffuse
+                                                << "," << r.Ambient;
+    }
+}
+
 }  // namespace
