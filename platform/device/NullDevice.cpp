@@ -24,7 +24,8 @@ struct TNullDeviceState {
     uint32_t NextId = 1;
     IDevice* Last = nullptr;
     uint64_t NextVersion = 1;
-    std::function<void(uint32_t)> Freed;
+    // Per device that asked: told the number of each resource freed.
+    std::map<const IDevice*, std::function<void(uint32_t)>> Freed;
 
     // Records the call and answers the injected failure, if any.
     TDeviceResult Record(const std::string& name, std::initializer_list<int64_t> args) {
@@ -55,7 +56,7 @@ public:
     }
     ~TNullResource() override {
         --FState->LiveResources;
-        if (FState->Freed) FState->Freed(FId);
+        for (auto& [device, hook] : FState->Freed) hook(FId);
     }
     uint32_t Id() const { return FId; }
     uint64_t Version() const { return FVersion; }
@@ -699,7 +700,10 @@ void LoseNullDevice(IDevice* d) {
 }
 
 void SetNullResourceFreed(IDevice* d, std::function<void(uint32_t)> hook) {
-    if (auto* n = dynamic_cast<TNullDevice*>(d)) n->FState->Freed = std::move(hook);
+    auto* n = dynamic_cast<TNullDevice*>(d);
+    if (!n) return;
+    if (hook) n->FState->Freed[d] = std::move(hook);
+    else n->FState->Freed.erase(d);
 }
 
 }  // namespace platform

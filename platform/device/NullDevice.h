@@ -97,7 +97,8 @@ std::vector<uint8_t>* NullResourceBytes(TDeviceResource* r, uint32_t level = 0);
 // What a backend that keeps its copies of the null resources' bytes needs: the resource's number
 // in the call log (0 when not a null one), a count that changes whenever its bytes may have been
 // written (write locks, copies, clears, updates), the texture whose level a surface is (nil for a
-// surface of its own), and a call with the number of each resource as it is freed.
+// surface of its own), and a call with the number of each resource as it is freed (one hook per
+// device, nil removes it; each device of the system gets every number).
 uint32_t NullResourceId(TDeviceResource* r);
 uint64_t NullResourceVersion(TDeviceResource* r);
 TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level);
