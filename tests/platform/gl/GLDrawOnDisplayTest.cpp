@@ -381,6 +381,8 @@ TEST_F(GLDraw, EachTextureFormatSamplesToItsColour) {
     std::vector<uint8_t> dxt3(16, 0xFF);
     const uint8_t blue[8] = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0};
     std::memcpy(dxt3.data() + 8, blue, 8);
+    // DXT5: interpolated alpha both ends 0xFF, then a colour block of pure green.
+    std::vector<uint8_t> dxt5 = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0};
     struct TRow {
         uint32_t Format, Size;
         std::vector<uint8_t> Bytes;
@@ -393,11 +395,15 @@ TEST_F(GLDraw, EachTextureFormatSamplesToItsColour) {
         {kFmtA4R4G4B4, 1, two(0xF0F0), 0x00FF00},
         {FourCC("DXT1"), 4, dxt1, 0xFF0000},
         {FourCC("DXT3"), 4, dxt3, 0x0000FF},
+        {FourCC("DXT5"), 4, dxt5, 0x00FF00},
     };
     for (const TRow& r : rows) {
+        // Without the driver's S3TC the engine decompresses; the rows have nothing to draw.
         if (IsCompressedFormat(r.Format) &&
-            Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, r.Format) != kDeviceOk)
+            Sys.CheckDeviceFormat(0, kDevTypeHal, kFmtX8R8G8B8, 0, kRTypeTexture, r.Format) != kDeviceOk) {
+            std::printf("no S3TC: format %08X not drawn\n", r.Format);
             continue;
+        }
         D->SetTexture(0, Texture(r.Size, r.Size, r.Format, {r.Bytes}));
         Clear(0xFF000000u);
         ASSERT_EQ(Full(), kDeviceOk);
