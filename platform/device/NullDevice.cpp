@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/DisplayModes.h"
 #include "platform/MachineFacts.h"
@@ -22,6 +23,9 @@ struct TNullDeviceState {
     int LiveDevices = 0;
     uint32_t NextId = 1;
     IDevice* Last = nullptr;
+    uint64_t NextVersion = 1;
+    // Per device that asked: told the number of each resource freed.
+    std::map<const IDevice*, std::function<void(uint32_t)>> Freed;
 
     // Records the call and answers the injected failure, if any.
     TDeviceResult Record(const std::string& name, std::initializer_list<int64_t> args) {
@@ -50,12 +54,18 @@ public:
     explicit TNullResource(std::shared_ptr<TNullDeviceState> s) : FState(std::move(s)), FId(FState->NextId++) {
         ++FState->LiveResources;
     }
-    ~TNullResource() override { --FState->LiveResources; }
+    ~TNullResource() override {
+        --FState->LiveResources;
+        for (auto& [device, hook] : FState->Freed) hook(FId);
+    }
     uint32_t Id() const { return FId; }
+    uint64_t Version() const { return FVersion; }
+    void Touch() { FVersion = FState->NextVersion++; }
 
 protected:
     std::shared_ptr<TNullDeviceState> FState;
     uint32_t FId;
+    uint64_t FVersion = 0;
 };
 
 template <class T> int64_t IdOf(T* r);
@@ -69,6 +79,7 @@ public:
         TDeviceResult r = FState->Record("Surface.LockRect", {FId, rect ? rect->Left : 0, rect ? rect->Top : 0,
                                                               rect ? rect->Right : 0, rect ? rect->Bottom : 0, flags});
         if (r != kDeviceOk) return r;
+        if (!(flags & kLockReadOnly)) Touch();
         int bpp = FormatBytesPerPixel(FDesc.Format);
         out.Pitch = int32_t(FDesc.Width * bpp);
         size_t offset = rect ? size_t(rect->Top) * out.Pitch + size_t(rect->Left) * bpp : 0;
@@ -77,6 +88,7 @@ public:
     }
     TDeviceResult UnlockRect() override { return FState->Record("Surface.UnlockRect", {FId}); }
     void Fill(uint32_t color) {
+        Touch();
         int bpp = FormatBytesPerPixel(FDesc.Format);
         if (bpp == 4)
             for (size_t i = 0; i + 4 <= Bytes.size(); i += 4) std::memcpy(&Bytes[i], &color, 4);
@@ -114,6 +126,7 @@ public:
                                                               rect ? rect->Right : 0, rect ? rect->Bottom : 0, flags});
         if (r != kDeviceOk) return r;
         if (level >= Levels.size()) return kErrInvalidCall;
+        if (!(flags & kLockReadOnly)) Touch();
         const TSurfaceDesc& d = Levels[level];
         if (IsCompressedFormat(d.Format)) {
             out.Pitch = int32_t(FormatLevelBytes(d.Format, d.Width, 4));
@@ -146,6 +159,8 @@ public:
     }
     TDeviceResult UnlockRect() override { return FTexture->UnlockRect(FLevel); }
     std::vector<uint8_t>& LevelBytes() { return FTexture->Bytes[FLevel]; }
+    TNullTexture* Texture() const { return FTexture; }
+    uint32_t Level() const { return FLevel; }
 
 private:
     TNullTexture* FTexture;
@@ -173,6 +188,13 @@ public:
         if (offset > Bytes.size() || size > Bytes.size() - offset) return kErrInvalidCall;
         if (FLocked) return kErrInvalidCall;
         FLocked = true;
+        if (!(flags & kLockReadOnly)) {
+            this->Touch();
+            const uint32_t end = size == 0 ? uint32_t(Bytes.size()) : offset + size;
+            WrittenBegin = std::min(WrittenBegin, offset);
+            WrittenEnd = std::max(WrittenEnd, end);
+            if (flags & kLockDiscard) Discarded = true;
+        }
         out = Bytes.data() + offset;
         return kDeviceOk;
     }
@@ -185,6 +207,9 @@ public:
     std::string FKind;
     std::vector<uint8_t> Bytes;
     bool FLocked = false;
+    // The span written since a backend last took it, and whether a lock discarded the contents.
+    uint32_t WrittenBegin = UINT32_MAX, WrittenEnd = 0;
+    bool Discarded = false;
 };
 using TNullVertexBuffer = TNullBuffer<TDeviceVertexBuffer>;
 using TNullIndexBuffer = TNullBuffer<TDeviceIndexBuffer>;
@@ -355,6 +380,7 @@ public:
         if (!s || !d) return kErrInvalidCall;
         for (size_t i = 0; i < s->Bytes.size() && i < d->Bytes.size(); ++i)
             if (s->Bytes[i].size() == d->Bytes[i].size()) d->Bytes[i] = s->Bytes[i];
+        d->Touch();
         return r;
     }
     TDeviceResult CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample, bool lockable,
@@ -389,6 +415,8 @@ public:
         if (!from || !to || source->GetDesc().Format != dest->GetDesc().Format) return kErrInvalidCall;
         // Whole copies only: the engine copies whole surfaces.
         if (rects == nullptr && from->size() == to->size()) *to = *from;
+        if (auto* l = dynamic_cast<TNullLevelSurface*>(dest)) l->Texture()->Touch();
+        else if (auto* n = dynamic_cast<TNullSurface*>(dest)) n->Touch();
         return r;
     }
     TDeviceResult SetRenderTarget(TDeviceSurface* target, TDeviceSurface* depth) override {
@@ -619,6 +647,63 @@ std::vector<uint8_t>* NullResourceBytes(TDeviceResource* r, uint32_t level) {
 const TPresentParameters* NullDevicePresentParameters(IDevice* d) {
     auto* n = dynamic_cast<TNullDevice*>(d);
     return n ? &n->Params : nullptr;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+template <class T> const T* AsNull(TDeviceResource* r) { return dynamic_cast<const T*>(r); }
+}  // namespace
+
+uint32_t NullResourceId(TDeviceResource* r) {
+    if (auto* t = AsNull<TNullResource<TDeviceTexture>>(r)) return t->Id();
+    if (auto* s = AsNull<TNullResource<TDeviceSurface>>(r)) return s->Id();
+    if (auto* v = AsNull<TNullResource<TDeviceVertexBuffer>>(r)) return v->Id();
+    if (auto* i = AsNull<TNullResource<TDeviceIndexBuffer>>(r)) return i->Id();
+    return 0;
+}
+
+uint64_t NullResourceVersion(TDeviceResource* r) {
+    if (auto* t = AsNull<TNullResource<TDeviceTexture>>(r)) return t->Version();
+    if (auto* s = AsNull<TNullResource<TDeviceSurface>>(r)) return s->Version();
+    if (auto* v = AsNull<TNullResource<TDeviceVertexBuffer>>(r)) return v->Version();
+    if (auto* i = AsNull<TNullResource<TDeviceIndexBuffer>>(r)) return i->Version();
+    return 0;
+}
+
+bool NullBufferTakeWritten(TDeviceResource* r, uint32_t& begin, uint32_t& end, bool& discarded) {
+    auto take = [&](auto* b) {
+        if (!b || b->WrittenBegin >= b->WrittenEnd) return false;
+        begin = b->WrittenBegin;
+        end = b->WrittenEnd;
+        discarded = b->Discarded;
+        b->WrittenBegin = UINT32_MAX;
+        b->WrittenEnd = 0;
+        b->Discarded = false;
+        return true;
+    };
+    if (auto* v = dynamic_cast<TNullVertexBuffer*>(r)) return take(v);
+    return take(dynamic_cast<TNullIndexBuffer*>(r));
+}
+
+TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level) {
+    auto* l = dynamic_cast<TNullLevelSurface*>(s);
+    if (!l) return nullptr;
+    level = l->Level();
+    return l->Texture();
+}
+
+void LoseNullDevice(IDevice* d) {
+    if (auto* n = dynamic_cast<TNullDevice*>(d)) n->FState->Lost = true;
+}
+
+void SetNullResourceFreed(IDevice* d, std::function<void(uint32_t)> hook) {
+    auto* n = dynamic_cast<TNullDevice*>(d);
+    if (!n) return;
+    if (hook) n->FState->Freed[d] = std::move(hook);
+    else n->FState->Freed.erase(d);
 }
 
 }  // namespace platform

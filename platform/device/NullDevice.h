@@ -9,6 +9,7 @@
 // The recorded state is shared by the system, its devices and their resources, so any of them
 // may outlive the others.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +94,20 @@ private:
 
 // The bytes a null resource keeps (nil when the resource is not a null one).
 std::vector<uint8_t>* NullResourceBytes(TDeviceResource* r, uint32_t level = 0);
+// What a backend that keeps its copies of the null resources' bytes needs: the resource's number
+// in the call log (0 when not a null one), a count that changes whenever its bytes may have been
+// written (write locks, copies, clears, updates), the texture whose level a surface is (nil for a
+// surface of its own), and a call with the number of each resource as it is freed (one hook per
+// device, nil removes it; each device of the system gets every number).
+uint32_t NullResourceId(TDeviceResource* r);
+uint64_t NullResourceVersion(TDeviceResource* r);
+TDeviceTexture* NullSurfaceTexture(TDeviceSurface* s, uint32_t& level);
+// The byte span of a buffer written since the last call (false when none), and whether one of
+// those locks discarded the contents; the span is forgotten once taken.
+bool NullBufferTakeWritten(TDeviceResource* buffer, uint32_t& begin, uint32_t& end, bool& discarded);
+void SetNullResourceFreed(IDevice* nullDevice, std::function<void(uint32_t)> hook);
+// Loses the device (and its system's others) as LoseDevice does, from the device's side.
+void LoseNullDevice(IDevice* nullDevice);
 // The presentation parameters a null device was made with.
 const TPresentParameters* NullDevicePresentParameters(IDevice* d);
 

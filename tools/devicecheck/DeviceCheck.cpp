@@ -1,11 +1,14 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--shot=out.tga] [--no-wait] [--scene=geometry]
+//               [--scene=geometry|quads] [--shot=out.tga] [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
-// --shot clears the back buffer, presents, and saves it as an uncompressed 32-bit Targa.
-// --scene=geometry draws the geometry scene (GeometryScene.h) instead of a plain clear.
+// --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
+// resident through the buffer managers and a square cut by the quicker clipper, with the
+// managers' figures; --scene=quads draws a textured, lit, fogged quad beside blended particles
+// and bump-mapped water. Either takes the place of the plain cleared frame.
+// --shot saves the frame, before it is presented, as an uncompressed 32-bit Targa.
 // --no-wait skips the pauses between failed attempts (a clock that moves only when told).
 
 #include <cstdio>
@@ -23,7 +26,8 @@
 #include "platform/device/NullDevice.h"
 #include "render/core/RenderCoreSteps.h"
 #include "render/core/XalDirectX8Init.h"
-#include "GeometryScene.h"
+#include "tools/devicecheck/GeometryScene.h"
+#include "tools/devicecheck/QuadsScene.h"
 
 namespace {
 
@@ -34,8 +38,8 @@ struct TOptions {
     std::string Mode = "800x600x32";
     std::vector<std::pair<std::string, int>> Failures;
     std::string Shot;
-    bool NoWait = false;
     std::string Scene;
+    bool NoWait = false;
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -169,6 +173,12 @@ int Run(const TOptions& o) {
     platform::IDevice* d = init->XalDirectX8ApplicationInstance()->Device();
     if (o.Scene == "geometry") {
         if (DrawGeometryScene(init) != 0) rc = 1;
+    } else if (o.Scene == "quads") {
+        std::string why;
+        if (!devicecheck::DrawQuadsScene(d, r->Width(), r->Height(), devicecheck::kSceneAll, why)) {
+            std::cout << "scene failed: " << why << "\n";
+            rc = 1;
+        } else std::cout << "drew the quads scene\n";
     } else if (!o.Scene.empty()) {
         std::cerr << "devicecheck: unknown scene " << o.Scene << "\n";
         return 2;

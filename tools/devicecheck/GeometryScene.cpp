@@ -1,4 +1,4 @@
-#include "GeometryScene.h"
+#include "tools/devicecheck/GeometryScene.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/DisplayModes.h"
 #include "platform/device/NullDevice.h"
@@ -199,6 +200,83 @@ TEST(NullDevice, ResourcesHeldByTheDeviceGoWithIt) {
     EXPECT_EQ(sys.LiveResourceCount(), 4);  // back buffer, depth, texture, index buffer
     d.reset();
     EXPECT_EQ(sys.LiveResourceCount(), 0);
+}
+
+// What a backend mirroring the bytes learns: which writes happened, where, and what was freed.
+TEST(NullDevice, TellsABackendWhatWasWrittenAndWhatWasFreed) {
+    TNullGraphicsSystem sys;
+    auto d = MakeDevice(sys);
+    auto other = MakeDevice(sys);
+    std::vector<uint32_t> freed, freedOther;
+    SetNullResourceFreed(d.get(), [&](uint32_t id) { freed.push_back(id); });
+    SetNullResourceFreed(other.get(), [&](uint32_t id) { freedOther.push_back(id); });
+    TDeviceVertexBuffer* vb = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(256, kUsageDynamic, 0x1C4, kPoolDefault, vb), kDeviceOk);
+    const uint32_t id = NullResourceId(vb);
+    EXPECT_NE(id, 0u);
+    uint32_t begin = 0, end = 0;
+    bool discarded = false;
+    EXPECT_FALSE(NullBufferTakeWritten(vb, begin, end, discarded));
+    uint8_t* p = nullptr;
+    const uint64_t before = NullResourceVersion(vb);
+    ASSERT_EQ(vb->Lock(64, 32, p, kLockNoOverwrite), kDeviceOk);
+    vb->Unlock();
+    ASSERT_EQ(vb->Lock(128, 16, p, kLockNoOverwrite), kDeviceOk);
+    vb->Unlock();
+    EXPECT_NE(NullResourceVersion(vb), before);
+    // The spans' union, once.
+    ASSERT_TRUE(NullBufferTakeWritten(vb, begin, end, discarded));
+    EXPECT_EQ(begin, 64u);
+    EXPECT_EQ(end, 144u);
+    EXPECT_FALSE(discarded);
+    EXPECT_FALSE(NullBufferTakeWritten(vb, begin, end, discarded));
+    // A read-only lock writes nothing; a discard says so; size 0 is the whole buffer.
+    const uint64_t read = NullResourceVersion(vb);
+    ASSERT_EQ(vb->Lock(0, 0, p, kLockReadOnly), kDeviceOk);
+    vb->Unlock();
+    EXPECT_EQ(NullResourceVersion(vb), read);
+    EXPECT_FALSE(NullBufferTakeWritten(vb, begin, end, discarded));
+    ASSERT_EQ(vb->Lock(0, 0, p, kLockDiscard), kDeviceOk);
+    vb->Unlock();
+    ASSERT_TRUE(NullBufferTakeWritten(vb, begin, end, discarded));
+    EXPECT_EQ(end, 256u);
+    EXPECT_TRUE(discarded);
+    // Textures: level locks, copies and updates each change the version; a level surface names
+    // its texture.
+    TDeviceTexture* t = nullptr;
+    TDeviceTexture* source = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 4, 2, 0, kFmtA8R8G8B8, kPoolManaged, t), kDeviceOk);
+    ASSERT_EQ(d->CreateTexture(4, 4, 2, 0, kFmtA8R8G8B8, kPoolSystemMem, source), kDeviceOk);
+    uint64_t v = NullResourceVersion(t);
+    TLockedRect lr;
+    ASSERT_EQ(t->LockRect(1, lr, nullptr, 0), kDeviceOk);
+    t->UnlockRect(1);
+    EXPECT_NE(NullResourceVersion(t), v);
+    v = NullResourceVersion(t);
+    ASSERT_EQ(d->UpdateTexture(source, t), kDeviceOk);
+    EXPECT_NE(NullResourceVersion(t), v);
+    TDeviceSurface* level = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(1, level), kDeviceOk);
+    uint32_t which = 9;
+    EXPECT_EQ(NullSurfaceTexture(level, which), t);
+    EXPECT_EQ(which, 1u);
+    TDeviceSurface* image = nullptr;
+    ASSERT_EQ(d->CreateImageSurface(2, 2, kFmtA8R8G8B8, image), kDeviceOk);
+    EXPECT_EQ(NullSurfaceTexture(image, which), nullptr);
+    v = NullResourceVersion(t);
+    ASSERT_EQ(d->CopyRects(image, nullptr, 0, level, nullptr), kDeviceOk);
+    EXPECT_NE(NullResourceVersion(t), v);
+    // Every device that asked hears of each freed resource; one that stopped asking does not.
+    SetNullResourceFreed(other.get(), nullptr);
+    vb->Release();
+    EXPECT_EQ(freed, std::vector<uint32_t>{id});
+    EXPECT_TRUE(freedOther.empty());
+    image->Release();
+    level->Release();
+    source->Release();
+    t->Release();
+    EXPECT_EQ(freed.size(), 5u);
+    SetNullResourceFreed(d.get(), nullptr);
 }
 
 TEST(DeviceErrorText, NamesTheKnownResults) {
