@@ -5,6 +5,8 @@
 #include "render/core/images/BitmapResizer.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
+#include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/XalFileLoaderB16.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -20,6 +22,15 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TSuperDXSurface::StaticClass(),
         TDXSurface::StaticClass(),
         TDXTCTextureMipMapLevel::StaticClass(),
+        TMipMapSystemTexture::StaticClass(),
+        TMipMapDXSurfaceContainer::StaticClass(),
+        TMipMappedDXTCTexture::StaticClass(),
+        TNewXalFileLoaderB16::StaticClass(),
+        TXalFileLoaderB16::StaticClass(),
+        TXalFileLoaderB16NoAlpha::StaticClass(),
+        TXalFileLoaderB16For2D::StaticClass(),
+        TXalFileLoaderB16ForMouseCursor::StaticClass(),
+        TXalFileLoader_BumpB16::StaticClass(),
     };
     return list;
 }

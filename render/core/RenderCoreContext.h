@@ -13,6 +13,7 @@ class TTypeCarteVideo;
 class IIVideoCardSubModes;
 class TXalBitmapResizer;
 struct TSurfaceFactoryTable;
+class TXalFileLoaderB16;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -26,6 +27,8 @@ struct TRenderCoreContext {
     std::unique_ptr<TSurfaceFactoryTable> SurfaceFactories;
     // One bitmap resizer per filter, by filter index (nil until made).
     TXalBitmapResizer* Resizers[7] = {};
+    // The texture cache loaders, one per kind (nil until made).
+    TXalFileLoaderB16* TextureLoaders[5] = {};
     ~TRenderCoreContext();
 };
 
