@@ -2,6 +2,7 @@
 // and their fitting to the device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -434,6 +435,27 @@ TEST(BumpMapGenerator, SlopesOfTheBrightnessWrapAtTheEdges) {
     EXPECT_EQ((bump.GetArgb(3, 0) >> 16) & 255, 0u);
     EXPECT_EQ((bump.GetArgb(1, 1) >> 8) & 255, 128u);
     EXPECT_EQ(bump.GetArgb(2, 1) & 255, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo pictures: each makes the format it stands for.
+TEST_F(TextureCacheTest, TheDemoPicturesMakeTheirFormats) {
+    const char* dir = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"Pierre.tga", kFourCC_DXT1}, {"Grille.tga", kFourCC_DXT1}, {"Vitrail.tga", kFourCC_DXT3},
+        {"ToutBlanc.TGA", kFourCC_DXT1}};
+    for (const auto& [file, format] : cases) {
+        SCOPED_TRACE(file);
+        TTarga t;
+        t.LoadFromFile(std::string(dir) + "/data/Kardun/Data/RMTexture2/" + file);
+        TMipMapSystemTexture* tex = TXalFileLoaderB16::Global()->TextureFromTarga(t);
+        EXPECT_EQ(tex->GetPixelFormat(), format);
+        XalFree(tex);
+    }
 }
 
 }  // namespace
