@@ -6,6 +6,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
@@ -31,6 +32,16 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TXalFileLoaderB16For2D::StaticClass(),
         TXalFileLoaderB16ForMouseCursor::StaticClass(),
         TXalFileLoader_BumpB16::StaticClass(),
+        TXalDirect3DTexture::StaticClass(),
+        TXalDirect3DTextureVideo::StaticClass(),
+        TFacadeMipMapSystemTexture::StaticClass(),
+        TDXSurfaceForTextureIm::StaticClass(),
+        TDXSurfaceForTextureImNoAlpha::StaticClass(),
+        TDXSurfaceForTextureImFor2D::StaticClass(),
+        TDXSurfaceForTextureImForMouseCursor::StaticClass(),
+        TDXSurfaceForTextureIM_Bump::StaticClass(),
+        TTextureManagor::StaticClass(),
+        TDXSurfaceForTextureImDico::StaticClass(),
     };
     return list;
 }

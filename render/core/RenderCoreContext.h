@@ -14,6 +14,8 @@ class IIVideoCardSubModes;
 class TXalBitmapResizer;
 struct TSurfaceFactoryTable;
 class TXalFileLoaderB16;
+class TTextureManagor;
+class TDXSurfaceForTextureImDico;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -29,6 +31,8 @@ struct TRenderCoreContext {
     TXalBitmapResizer* Resizers[7] = {};
     // The texture cache loaders, one per kind (nil until made).
     TXalFileLoaderB16* TextureLoaders[5] = {};
+    TTextureManagor* TextureManagor = nullptr;
+    TDXSurfaceForTextureImDico* TextureDico = nullptr;
     ~TRenderCoreContext();
 };
 
