@@ -40,6 +40,8 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TDXSurfaceForTextureImFor2D::StaticClass(),
         TDXSurfaceForTextureImForMouseCursor::StaticClass(),
         TDXSurfaceForTextureIM_Bump::StaticClass(),
+        TDXSurfaceForTextureIM_RenderTarget::StaticClass(),
+        TDXSurfaceForTextureIM_RenderTargetWithZBuffer::StaticClass(),
         TTextureManagor::StaticClass(),
         TDXSurfaceForTextureImDico::StaticClass(),
     };

@@ -2,6 +2,7 @@
 // The 3D engine core's singletons and shared state, in one place: each singleton is set by its
 // own construction and cleared by its own release.
 
+#include <cstdint>
 #include <memory>
 
 #include "render/core/NewDirectXForm.h"
@@ -33,6 +34,8 @@ struct TRenderCoreContext {
     TXalFileLoaderB16* TextureLoaders[5] = {};
     TTextureManagor* TextureManagor = nullptr;
     TDXSurfaceForTextureImDico* TextureDico = nullptr;
+    // The last number given to a render target made without a name.
+    int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();
 };
 

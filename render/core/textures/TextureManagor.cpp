@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/graphics/D3DPixelFormatDico.h"
+#include "app/graphics/D3DPixelFormatInfo.h"
+#include "app/graphics/OptionGraphic_Compatibility.h"
+#include "app/graphics/OptionGraphic_General.h"
 #include "foundation/memory/SystemDataBuffer.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
@@ -28,6 +32,8 @@ XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImNoAlpha)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImFor2D)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImForMouseCursor)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_Bump)
+XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTarget)
+XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTargetWithZBuffer)
 XAL_IMPLEMENT_CLASS(TTextureManagor)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImDico)
 
@@ -301,6 +307,107 @@ TXalDirect3DTexture* TDXSurfaceForTextureIm::CreateFilledSystemTexture(int32_t s
     return t;
 }
 
+// ---- render targets ----
+
+void TDXSurfaceForTextureIM_RenderTarget::ReleaseResources() {
+    ReleaseSurface();
+    TDXSurfaceForTextureIm::ReleaseResources();
+}
+
+void TDXSurfaceForTextureIM_RenderTarget::ReleaseSurface() {
+    if (FSurface) FSurface->Release();
+    FSurface = nullptr;
+    XalFreeAndNil(FTarget);
+}
+
+void TDXSurfaceForTextureIM_RenderTarget::ReleaseDeviceObjects() {
+    ReleaseSurface();
+    TDXSurfaceForTextureIm::ReleaseDeviceObjects();
+}
+
+void TDXSurfaceForTextureIM_RenderTarget::RestoreDeviceObjects() {
+    CreateSurface();
+    TDXSurfaceForTextureIm::RestoreDeviceObjects();
+}
+
+void TDXSurfaceForTextureIM_RenderTarget::Create(const std::string& name, int32_t width, int32_t height, int32_t stage,
+                                                 int32_t bits, bool fitToDevice) {
+    FBitmapFile = name.empty() ? "AutoName_" + std::to_string(++RenderCore().RenderTargetAutoName) : name;
+    FStage = stage;
+    F16Bit = bits == 16;
+    FFit = fitToDevice;
+    FRequestedWidth = width;
+    FRequestedHeight = height;
+    CreateSurface();
+    if (TDXSurfaceForTextureImDico* dico = TextureDico()) dico->Add(this);
+}
+
+void TDXSurfaceForTextureIM_RenderTarget::SetSize(int32_t width, int32_t height) {
+    if (width == FRequestedWidth && height == FRequestedHeight) return;
+    ReleaseSurface();
+    FRequestedWidth = width;
+    FRequestedHeight = height;
+    CreateSurface();
+}
+
+bool TDXSurfaceForTextureIM_RenderTarget::CreateSurface() {
+    ReleaseSurface();
+    int32_t w = FRequestedWidth, h = FRequestedHeight;
+    if (FFit) {
+        int32_t limitW = w, limitH = h;
+        if (TXalDirectX8Init* init = XalDirectX8Init())
+            if (TXalDirectX8ApplicationInstance* app = init->XalDirectX8ApplicationInstance()) {
+                if (app->ScreenWidth > 0) limitW = app->ScreenWidth;
+                if (app->ScreenHeight > 0) limitH = app->ScreenHeight;
+            }
+        if (TOptionGraphic_General* g = CurrentGraphicConfig(); g && g->OptionGraphic_Compatibility)
+            if (TCompatibilityCaps* caps = g->OptionGraphic_Compatibility->GetCompatibilityCaps()) {
+                if (caps->GetInfoMaxTextureWidth() > 0) limitW = std::min(limitW, caps->GetInfoMaxTextureWidth());
+                if (caps->GetInfoMaxTextureHeight() > 0) limitH = std::min(limitH, caps->GetInfoMaxTextureHeight());
+            }
+        while (w > limitW && w > 1) w /= 2;
+        while (h > limitH && h > 1) h /= 2;
+        if (w != FRequestedWidth)
+            SendDebugMessage("Compatibility - Width " + FBitmapFile + " Width reduced : " + std::to_string(FRequestedWidth) +
+                             " -> " + std::to_string(w));
+        if (h != FRequestedHeight)
+            SendDebugMessage("Compatibility - Height " + FBitmapFile + " Height reduced : " +
+                             std::to_string(FRequestedHeight) + " -> " + std::to_string(h));
+    }
+    const TSurfaceFactoryTable* table = SurfaceFactories();
+    TDirectDrawSurfaceFactory* factory = nullptr;
+    if (table && FStage >= 0 && FStage < TSurfaceFactoryTable::kStages)
+        factory = F16Bit ? table->RenderTarget16bit[size_t(FStage)] : table->RenderTarget[size_t(FStage)];
+    // Bounded: once nothing is left to free, more attempts change nothing.
+    for (int attempt = 0; attempt < kCreationAttempts && factory; ++attempt) {
+        auto* t = XalNew<TXalDirect3DTexture>(factory, w, h, 1);
+        if (t->Valid()) {
+            FTarget = t;
+            break;
+        }
+        const int64_t size = t->GetTotalSize();
+        XalFree(t);
+        TTextureManagor* m = TextureManagor();
+        if (!m || m->FreeVideoMemory(size)) {
+            if (attempt > 0) break;
+        }
+    }
+    if (!FTarget) {
+        SendDebugMessage("Render target " + FBitmapFile + " inutilisable : pas de texture " + std::to_string(w) + "x" +
+                         std::to_string(h));
+        return false;
+    }
+    FCreatedWidth = w;
+    FCreatedHeight = h;
+    const uint32_t format = factory->GetFormat();
+    TD3DPixelFormatInfo* info = D3DPixelFormatDico() ? D3DPixelFormatDico()->GetByCode(format) : nullptr;
+    if (info && (info->BitCount == 16) != F16Bit)
+        SendDebugMessage("Compatibility - " + FBitmapFile + " Format : " + (F16Bit ? "16bit" : "32bit") + " -> " +
+                         info->DirectXName);
+    if (FTarget->DeviceTexture()->GetSurfaceLevel(0, FSurface) != platform::kDeviceOk) FSurface = nullptr;
+    return true;
+}
+
 // ---- the manager ----
 
 TTextureManagor::TTextureManagor() {
@@ -356,6 +463,12 @@ int32_t TTextureManagor::SetTexture(int32_t stage, TDXSurfaceForTextureIm* textu
     }
     if (Debug_DoNotSetTexture) return 0;
     if (!texture) return platform::kErrInvalidCall;
+    if (auto* rt = dynamic_cast<TDXSurfaceForTextureIM_RenderTarget*>(texture)) {
+        ++FCalls;
+        if (!rt->Usable()) return platform::kErrInvalidCall;
+        TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+        return w ? w->RealDX_SetTexture(stage, rt->Target()->DeviceTexture()) : 0;
+    }
     if (texture->IsRebuildable() && EnsureUploaded(texture)) return platform::kErrInvalidCall;
     ++FCalls;
     TXalDirect3DTextureVideo* v = texture->VideoTexture();

@@ -20,6 +20,7 @@ class TDXSurfaceForTextureIm;
 class TTextureManagor;
 namespace platform {
 class TDeviceTexture;
+class TDeviceSurface;
 }
 
 // One device texture with its whole chain.
@@ -188,6 +189,53 @@ class TDXSurfaceForTextureIM_Bump : public TDXSurfaceForTextureIm {
     XAL_CLASS(TDXSurfaceForTextureIM_Bump, TDXSurfaceForTextureIm)
 public:
     TXalFileLoaderB16* GetFileLoader() const override;
+};
+
+// A texture drawn into: no file, one level, never evicted; its size may be fitted to the screen
+// and the device, while Width and Height keep reporting the size asked for.
+class TDXSurfaceForTextureIM_RenderTarget : public TDXSurfaceForTextureIm {
+    XAL_CLASS(TDXSurfaceForTextureIM_RenderTarget, TDXSurfaceForTextureIm)
+public:
+    static constexpr int kCreationAttempts = 11;
+    TDXSurfaceForTextureIM_RenderTarget() = default;
+    void ReleaseResources() override;
+    void ReleaseDeviceObjects() override;
+    void RestoreDeviceObjects() override;
+
+    // Enters the dictionary when there is one; an empty name becomes "AutoName_" and a number.
+    void Create(const std::string& name, int32_t width, int32_t height, int32_t stage, int32_t bits, bool fitToDevice);
+    void SetSize(int32_t width, int32_t height);
+    // False when no texture could be made even after freeing video memory: the target is
+    // unusable until the next restore.
+    virtual bool CreateSurface();
+    virtual bool HasDepthBuffer() const { return false; }
+    bool IsRenderTarget() const override { return true; }
+    bool IsRebuildable() const override { return false; }
+    int32_t GetWidth() override { return FRequestedWidth; }
+    int32_t GetHeight() override { return FRequestedHeight; }
+    int32_t GetNbMipMap() override { return 1; }
+    void CreateFromFile(const std::string&, int32_t, bool, int32_t) override {}
+    void CreateBlank(const std::string&, int32_t, int32_t, int32_t, int32_t) override {}
+    void CreateFromTarga(const std::string&, int32_t, const TTarga&) override {}
+
+    bool Usable() const { return FTarget != nullptr; }
+    TXalDirect3DTexture* Target() const { return FTarget; }
+    int32_t CreatedWidth() const { return FCreatedWidth; }
+    int32_t CreatedHeight() const { return FCreatedHeight; }
+    platform::TDeviceSurface* Surface() const { return FSurface; }
+
+private:
+    void ReleaseSurface();
+    int32_t FRequestedWidth = 0, FRequestedHeight = 0, FCreatedWidth = 0, FCreatedHeight = 0;
+    bool F16Bit = false, FFit = false;
+    TXalDirect3DTexture* FTarget = nullptr;
+    platform::TDeviceSurface* FSurface = nullptr;
+};
+
+class TDXSurfaceForTextureIM_RenderTargetWithZBuffer : public TDXSurfaceForTextureIM_RenderTarget {
+    XAL_CLASS(TDXSurfaceForTextureIM_RenderTargetWithZBuffer, TDXSurfaceForTextureIM_RenderTarget)
+public:
+    bool HasDepthBuffer() const override { return true; }
 };
 
 // The owner of the video textures.

@@ -215,6 +215,39 @@ TEST_F(TextureManagorTest, ReleaseGivesTheBudgetBackAndRestoreUploadsLazilyAgain
     EXPECT_FALSE(M->ForceReloadAll);
 }
 
+TEST_F(TextureManagorTest, ARenderTargetFitsTheScreenReportsItsAskedSizeAndNeverSpins) {
+    Init->XalDirectX8ApplicationInstance()->ScreenWidth = 800;
+    Init->XalDirectX8ApplicationInstance()->ScreenHeight = 600;
+    auto* rt = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
+    rt->AddRef();
+    rt->Create("", 1024, 1024, 0, 32, true);
+    ASSERT_TRUE(rt->Usable());
+    EXPECT_EQ(rt->CreatedWidth(), 512);
+    EXPECT_EQ(rt->CreatedHeight(), 512);
+    EXPECT_EQ(rt->GetWidth(), 1024);
+    EXPECT_EQ(rt->GetHeight(), 1024);
+    EXPECT_EQ(rt->BitmapFile().rfind("AutoName_", 0), 0u);
+    M->BeginFrame();
+    EXPECT_EQ(M->SetTexture(0, rt), 0);
+    EXPECT_TRUE(M->Resident().empty());  // never the manager's to evict
+
+    // Release and restore through the device owner's walks.
+    rt->ReleaseDeviceObjects();
+    EXPECT_FALSE(rt->Usable());
+    rt->RestoreDeviceObjects();
+    EXPECT_TRUE(rt->Usable());
+
+    // No memory at all: creation gives up and the target says it is unusable.
+    System->FailCall("CreateTexture", kErrOutOfVideoMemory);
+    System->ClearCalls();
+    EXPECT_FALSE(rt->CreateSurface());
+    EXPECT_LE(System->CountOf("CreateTexture"), size_t(TDXSurfaceForTextureIM_RenderTarget::kCreationAttempts));
+    EXPECT_FALSE(rt->Usable());
+    EXPECT_NE(M->SetTexture(0, rt), 0);
+    System->ClearFailures();
+    rt->ReleaseRef();
+}
+
 TEST(TextureDico, KeysIgnoreCaseSlashesAndALeadingBackslashAndUnusedTexturesGo) {
     static bool registered = false;
     if (!registered) {
@@ -235,6 +268,11 @@ TEST(TextureDico, KeysIgnoreCaseSlashesAndALeadingBackslashAndUnusedTexturesGo) 
     EXPECT_EQ(dico->Count(), 1);
     EXPECT_EQ(dico->Find("data\\tex\\sol.TGA"), kept);
     EXPECT_EQ(dico->Find("Data\\Tex\\Mur.TGA"), nullptr);
+    // A render target nobody else holds stays: persistent scenes draw into it.
+    auto* rt = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
+    rt->Create("Reflet", 64, 64, 0, 32, false);
+    dico->XalFreeAllTextureWithRefCountZero();
+    EXPECT_EQ(dico->Find("Reflet"), rt);
     kept->ReleaseRef();
     XalFree(dico);
 }
