@@ -6,6 +6,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
@@ -44,6 +45,13 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TDXSurfaceForTextureIM_RenderTargetWithZBuffer::StaticClass(),
         TTextureManagor::StaticClass(),
         TDXSurfaceForTextureImDico::StaticClass(),
+        TTextureSmallContainer::StaticClass(),
+        TTextureSmall::StaticClass(),
+        TTSEncaps::StaticClass(),
+        TTSEncapsWithPath::StaticClass(),
+        TTexGrouperFilter::StaticClass(),
+        TTextureGrouperManager::StaticClass(),
+        TCompTextureGrouperHandler::StaticClass(),
     };
     return list;
 }

@@ -17,6 +17,8 @@ struct TSurfaceFactoryTable;
 class TXalFileLoaderB16;
 class TTextureManagor;
 class TDXSurfaceForTextureImDico;
+class TTextureGrouperManager;
+class TCompTextureGrouperHandler;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -34,6 +36,8 @@ struct TRenderCoreContext {
     TXalFileLoaderB16* TextureLoaders[5] = {};
     TTextureManagor* TextureManagor = nullptr;
     TDXSurfaceForTextureImDico* TextureDico = nullptr;
+    TTextureGrouperManager* TextureGrouperManager = nullptr;
+    TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();

@@ -22,6 +22,7 @@
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
 XAL_IMPLEMENT_CLASS(TXalDirect3DTexture)
@@ -641,15 +642,21 @@ void TDXSurfaceForTextureImDico::Add(TDXSurfaceForTextureIm* texture) {
         FByName[key] = texture;
     }
     FOrder.push_back(texture);
+    if (TCompTextureGrouperHandler* h = TextureGrouperHandler()) h->RegisterTexture(texture);
 }
 
 template <class T>
 TDXSurfaceForTextureIm* TDXSurfaceForTextureImDico::FindOrLoad(const std::string& file, int32_t stage, bool reduction,
-                                                               bool) {
+                                                               bool grouped) {
     std::string name = file;
     while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.erase(0, 1);
     // The key is the file as the texture keeps it (".TGA").
     if (TDXSurfaceForTextureIm* t = Find(RemoveFileExt(name) + ".TGA")) return t;
+    if (grouped)
+        if (TCompTextureGrouperHandler* h = TextureGrouperHandler())
+            if (TTSEncaps* holder = h->FindTextureSmall(name); holder && !dynamic_cast<TTSEncapsWithPath*>(holder))
+                if (TTextureSmall* small = holder->GetTextureSmall(); small && small->Container)
+                    return FindOrLoad<T>(small->Container->BitmapFile, stage, reduction, false);
     auto* t = XalNew<T>();
     t->CreateFromFile(name, stage, reduction, 5);
     Add(t);
@@ -685,10 +692,16 @@ TDXSurfaceForTextureIm* TDXSurfaceForTextureImDico::CreateBlankFor2D(int32_t wid
 
 void TDXSurfaceForTextureImDico::XalFreeAllTextureWithRefCountZero() {
     SendDebugMessage("XalFreeAllTextureWithRefCountZero ----------------");
+    TCompTextureGrouperHandler* h = TextureGrouperHandler();
     std::vector<TDXSurfaceForTextureIm*> keep, drop;
-    for (TDXSurfaceForTextureIm* t : FOrder) (t->GetRefCount() <= 1 && !t->IsRenderTarget() ? drop : keep).push_back(t);
+    for (TDXSurfaceForTextureIm* t : FOrder) {
+        // The dictionary's reference, and the group holder's when it has one.
+        const int ours = 1 + (h && h->Contains(t) ? 1 : 0);
+        (t->GetRefCount() <= ours && !t->IsRenderTarget() ? drop : keep).push_back(t);
+    }
     FOrder = keep;
     for (TDXSurfaceForTextureIm* t : drop) {
+        if (h && h->Contains(t)) h->Remove(t);
         FByName.erase(Key(t->BitmapFile()));
         t->ReleaseRef();
     }
