@@ -8,6 +8,7 @@
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/TextureResources.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
@@ -52,6 +53,7 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TTexGrouperFilter::StaticClass(),
         TTextureGrouperManager::StaticClass(),
         TCompTextureGrouperHandler::StaticClass(),
+        TNotTextureGroupedAnalysor::StaticClass(),
     };
     return list;
 }

@@ -19,6 +19,7 @@ class TTextureManagor;
 class TDXSurfaceForTextureImDico;
 class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
+class TNotTextureGroupedAnalysor;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -38,6 +39,7 @@ struct TRenderCoreContext {
     TDXSurfaceForTextureImDico* TextureDico = nullptr;
     TTextureGrouperManager* TextureGrouperManager = nullptr;
     TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
+    TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();

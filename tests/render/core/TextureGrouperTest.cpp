@@ -3,7 +3,11 @@
 // padded texture.
 #include <gtest/gtest.h>
 
+#include "foundation/services/CFFlags.h"
+#include "foundation/text/NewStringList.h"
+#include "platform/FileSystem.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/textures/TextureResources.h"
 #include "render/core/images/Targa.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
@@ -80,6 +84,28 @@ TEST_F(TextureGrouperTest, ATextureInNoGroupCoversItsPictureAndLeavesWithTheDict
     Dico->XalFreeAllTextureWithRefCountZero();
     EXPECT_EQ(Dico->Find("Data\\Tex\\seule.tga"), nullptr);
     EXPECT_FALSE(Handler->FindTextureSmall("Data\\Tex\\seule.tga"));
+}
+
+TEST_F(TextureGrouperTest, APathInNoGroupIsListedOnceUnlessExemptOrWithoutAChoice) {
+    TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+    CFFlags()->FDetectNotTexGroup = true;
+    EXPECT_EQ(TextureGroupOf("\\Data\\Tex\\a.tga"), Group->BitmapFile);
+    EXPECT_EQ(TextureGroupOf("Data\\Tex\\seule.tga"), "");
+    EXPECT_EQ(TextureGroupOf("Data\\Tex\\Repeat_sol.tga"), "");
+    TNotTextureGroupedAnalysor* a = TNotTextureGroupedAnalysor::Global();
+    ASSERT_NE(a->List(), nullptr);
+    ASSERT_EQ(a->List()->GetCount(), 1);
+    EXPECT_EQ(a->List()->GetString(0), "Data\\Tex\\seule.tga");
+    std::string saved;
+    EXPECT_TRUE(platform::ReadWholeFile(TNotTextureGroupedAnalysor::OutputFile(), saved));
+    EXPECT_NE(saved.find("seule.tga"), std::string::npos);
+    // Choice 999: nothing is reported.
+    Manager->ChoiceNumber = TTextureGrouperManager::kNoChoice;
+    TextureGroupOf("Data\\Tex\\autre.tga");
+    EXPECT_EQ(a->List()->GetCount(), 1);
+    XalFree(a);
+    CFFlags()->FDetectNotTexGroup = false;
+    XalFree(flags);
 }
 
 TEST(TTSEncaps, CreateUVAndTheDefaultHolder) {
