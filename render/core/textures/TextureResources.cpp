@@ -64,7 +64,7 @@ void TNotTextureGroupedAnalysor::Report(const std::string& path) {
 }
 
 void TNotTextureGroupedAnalysor::Save() const {
-    std::string qdl = "object TextureNonGrouped : TNewStringList\n  Strings = STRINGLIST[";
+    std::string qdl = "object TextureNonGrouped : TNewStringList\n  ContentList = STRINGLIST[";
     for (int i = 0; i < FList->GetCount(); ++i)
         qdl += (i ? ",\n    " : "\n    ") + StringListItemToQDLText(FList->GetString(i));
     qdl += "]\nend\n";

@@ -3,7 +3,18 @@
 // padded texture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "foundation/services/CFFlags.h"
+#include "platform/Dialog.h"
+#include "platform/TempFolder.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/RenderCoreClasses.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/FileSystem.h"
 #include "render/core/RenderCoreContext.h"
@@ -106,6 +117,54 @@ TEST_F(TextureGrouperTest, APathInNoGroupIsListedOnceUnlessExemptOrWithoutAChoic
     XalFree(a);
     CFFlags()->FDetectNotTexGroup = false;
     XalFree(flags);
+}
+
+// The demo group as the game loads it: the list of group files, then each file.
+TEST(TextureGroupFiles, TheDemoGroupLoadsAndItsMembersShareItsTexture) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        registered = true;
+    }
+    const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    TTempFolder tmp;
+    const std::string root = tmp.Path + "/Kardun/";
+    std::filesystem::create_directories(root + "Data");
+    std::filesystem::copy(std::string(src) + "/data/Kardun/Data/IMTexture", root + "Data/IMTexture",
+                          std::filesystem::copy_options::recursive);
+    platform::TScopedDialogs dialogs;
+    dialogs.Headless.SetQuiet(true);
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    auto* db = XalNew<TQDLDatabase>();
+    TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    TTextureGrouperManager* manager = TTextureGrouperManager::Global();
+    manager->ChoiceNumber = 0;
+    auto* handler = XalNew<TCompTextureGrouperHandler>();
+    auto* dico = XalNew<TDXSurfaceForTextureImDico>();
+
+    handler->LoadGroups();
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+    for (const auto& d : dialogs.Headless.Shown()) ADD_FAILURE() << d.Text;
+    TTSEncaps* disc = handler->FindTextureSmall("\\Data\\RMTexture2\\Pastille.tga");
+    ASSERT_NE(disc, nullptr);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->minU, 0.5f);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->maxU, 1.0f);
+    TDXSurfaceForTextureIm* g = dico->GetGroupedTexture("Data\\RMTexture2\\Grille.tga");
+    EXPECT_EQ(dico->GetGroupedTexture("Data\\RMTexture2\\Pastille.tga"), g);
+    EXPECT_EQ(g->BitmapFile(), "Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.TGA");
+    // The group files' names do not stay in the database.
+    EXPECT_EQ(db->FindObject("Groupe0_Grille"), nullptr);
+
+    XalFree(dico);
+    XalFree(handler);
+    XalFree(manager);
+    for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    XalFree(dm);
 }
 
 TEST(TTSEncaps, CreateUVAndTheDefaultHolder) {
