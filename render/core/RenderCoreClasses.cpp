@@ -6,6 +6,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/TextureResources.h"
@@ -54,6 +55,8 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TTextureGrouperManager::StaticClass(),
         TCompTextureGrouperHandler::StaticClass(),
         TNotTextureGroupedAnalysor::StaticClass(),
+        TDisplayCritere::StaticClass(),
+        TDisplayCritereDXSurfaceForTextureIM::StaticClass(),
     };
     return list;
 }

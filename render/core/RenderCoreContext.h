@@ -20,6 +20,7 @@ class TDXSurfaceForTextureImDico;
 class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
 class TNotTextureGroupedAnalysor;
+class TDisplayCritereDXSurfaceForTextureIM;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -40,6 +41,8 @@ struct TRenderCoreContext {
     TTextureGrouperManager* TextureGrouperManager = nullptr;
     TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
     TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
+    // The texture criteria of stage 0 and 1 without texture.
+    TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();

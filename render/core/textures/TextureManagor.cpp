@@ -21,6 +21,7 @@
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/images/DXTCompression.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/XalFileLoaderB16.h"
@@ -198,7 +199,13 @@ TDirectDrawSurfaceFactory* TDXSurfaceForTextureIm::GetSurfaceFactory(bool videoM
     return f ? GetFactoryForFormat(videoMemory, f->PixelFormat) : nullptr;
 }
 
+TDisplayCritereDXSurfaceForTextureIM* TDXSurfaceForTextureIm::GetCritere() {
+    if (!FCritere) FCritere = TDisplayCritereDXSurfaceForTextureIM::CreateForTexture(this);
+    return FCritere;
+}
+
 void TDXSurfaceForTextureIm::ReleaseResources() {
+    XalFreeAndNil(FCritere);
     ReleaseVideoTexture();
     XalFreeAndNil(FFront);
     TDirectXGraphicDependantObject::ReleaseResources();
@@ -504,6 +511,8 @@ bool TTextureManagor::EnsureUploaded(TDXSurfaceForTextureIm* texture) {
 }
 
 bool TTextureManagor::AllocateVideoTexture(TDXSurfaceForTextureIm* texture) {
+    // No factory for its format: evicting the others would not help.
+    if (!texture->GetSystemTexture() || !texture->GetSurfaceFactory(true)) return false;
     const int64_t size = texture->GetSizeInBytes();
     // Make room while there is something to evict; a texture larger than the whole budget
     // is still tried once the list is empty.

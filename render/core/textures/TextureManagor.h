@@ -153,6 +153,8 @@ public:
     bool LoadedFromFile() const { return FLoadedFromFile; }
     bool QualityReductionAllowed() const { return FReductionAllowed; }
     TXalDirect3DTextureVideo* VideoTexture() const { return FVideo; }
+    // Its sort criterion (made on first use, released with the texture).
+    class TDisplayCritereDXSurfaceForTextureIM* GetCritere();
     int32_t SkippedLevels = 0;
 
 protected:
@@ -168,6 +170,7 @@ protected:
     bool FReductionAllowed = true;
     bool FLoadedFromFile = false;
     TXalDirect3DTextureVideo* FVideo = nullptr;
+    class TDisplayCritereDXSurfaceForTextureIM* FCritere = nullptr;
 };
 
 class TDXSurfaceForTextureImNoAlpha : public TDXSurfaceForTextureIm {

@@ -133,7 +133,8 @@ TXalFileLoader_BumpB16* TXalFileLoader_BumpB16::Global() { return KindGlobal<TXa
 
 // ---- names ----
 
-std::string TXalFileLoaderB16::GetVersionTag() const { return "35 QMR24 peklo"; }
+// Follows the data language's tag: a new binary form makes every texture cache stale.
+std::string TXalFileLoaderB16::GetVersionTag() const { return TXalFileLoaderQDL::DefaultKind()->GetVersionTag() + "24 peklo"; }
 
 std::string TXalFileLoaderB16::GetGeneratedExtension() const {
     TCFFlags* flags = CFFlags();

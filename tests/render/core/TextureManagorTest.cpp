@@ -18,6 +18,7 @@
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/images/Targa.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
@@ -246,6 +247,20 @@ TEST_F(TextureManagorTest, ARenderTargetFitsTheScreenReportsItsAskedSizeAndNever
     EXPECT_NE(M->SetTexture(0, rt), 0);
     System->ClearFailures();
     rt->ReleaseRef();
+}
+
+TEST_F(TextureManagorTest, CriteriaSetTheirTextureOrNoneOnTheirStage) {
+    TDXSurfaceForTextureIm* t = Make();
+    M->BeginFrame();
+    t->GetCritere()->Apply();
+    EXPECT_EQ(W->RememberedTexture(0), t);
+    EXPECT_NE(t->VideoTexture(), nullptr);
+    TDisplayCritereDXSurfaceForTextureIM* none = TDisplayCritereDXSurfaceForTextureIM::GetDefaultCritere(0);
+    EXPECT_EQ(TDisplayCritereDXSurfaceForTextureIM::GetDefaultCritere(0), none);
+    EXPECT_EQ(TDisplayCritereDXSurfaceForTextureIM::GetDefaultCritere(2), nullptr);
+    none->Apply();
+    EXPECT_EQ(W->RememberedTexture(0), nullptr);
+    TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
 }
 
 TEST(TextureDico, KeysIgnoreCaseSlashesAndALeadingBackslashAndUnusedTexturesGo) {
