@@ -4,6 +4,7 @@
 #include "qdl/db/DependencyFile.h"
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/containers/XalDico.h"
+#include "foundation/memory/SystemDataBuffer.h"
 #include "platform/Dialog.h"
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/QDLTables.h"
@@ -239,8 +240,30 @@ std::vector<std::string> RegistrySelfTest(bool (*exemptFromLists)(TXalClassRef),
     return problems;
 }
 
+namespace {
+// System data buffers save their bytes as counted byte packets of the data language.
+void InstallBytePackets() {
+    TBytePacketHooks hooks;
+    hooks.Make = [](const uint8_t* bytes, size_t length, int64_t declared) -> TSuperXalObject* {
+        TXALBBytePacket* p = TXALBBytePacket::CreateFromData(bytes, int32_t(length));
+        p->ElementCount = int32_t(declared);
+        return p;
+    };
+    hooks.Read = [](TSuperXalObject* o, const uint8_t*& bytes, size_t& length, int64_t& declared) {
+        auto* p = dynamic_cast<TXALBBytePacket*>(o);
+        if (!p) return false;
+        bytes = p->Bytes();
+        length = size_t(p->Size());
+        declared = p->ElementCount;
+        return true;
+    };
+    SetBytePacketHooks(hooks);
+}
+}  // namespace
+
 void RegisterDataLanguageClasses() {
     InstallPropertyCopier();
+    InstallBytePackets();
     RegisterClassArray(FoundationClassList());
     RegisterClassArray(QDLClassList());
     RegisterQDLModelClasses();

@@ -8,6 +8,12 @@
 #include "render/core/geometry/VertexAndIndexBuffer.h"
 #include "render/core/geometry/VideoManagors.h"
 #include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/textures/DisplayCritereTexture.h"
+#include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureGrouper.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/TextureResources.h"
+#include "render/core/textures/XalFileLoaderB16.h"
 
 const std::vector<TXalClassRef>& RenderCoreClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -57,6 +63,37 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TSuperXalObjectWithRefCounter::StaticClass(),
         TNewXalVertexBuffer::StaticClass(),
         TNewXalIndexBuffer::StaticClass(),
+        TMipMapSystemTexture::StaticClass(),
+        TMipMapDXSurfaceContainer::StaticClass(),
+        TMipMappedDXTCTexture::StaticClass(),
+        TNewXalFileLoaderB16::StaticClass(),
+        TXalFileLoaderB16::StaticClass(),
+        TXalFileLoaderB16NoAlpha::StaticClass(),
+        TXalFileLoaderB16For2D::StaticClass(),
+        TXalFileLoaderB16ForMouseCursor::StaticClass(),
+        TXalFileLoader_BumpB16::StaticClass(),
+        TXalDirect3DTexture::StaticClass(),
+        TXalDirect3DTextureVideo::StaticClass(),
+        TFacadeMipMapSystemTexture::StaticClass(),
+        TDXSurfaceForTextureIm::StaticClass(),
+        TDXSurfaceForTextureImNoAlpha::StaticClass(),
+        TDXSurfaceForTextureImFor2D::StaticClass(),
+        TDXSurfaceForTextureImForMouseCursor::StaticClass(),
+        TDXSurfaceForTextureIM_Bump::StaticClass(),
+        TDXSurfaceForTextureIM_RenderTarget::StaticClass(),
+        TDXSurfaceForTextureIM_RenderTargetWithZBuffer::StaticClass(),
+        TTextureManagor::StaticClass(),
+        TDXSurfaceForTextureImDico::StaticClass(),
+        TTextureSmallContainer::StaticClass(),
+        TTextureSmall::StaticClass(),
+        TTSEncaps::StaticClass(),
+        TTSEncapsWithPath::StaticClass(),
+        TTexGrouperFilter::StaticClass(),
+        TTextureGrouperManager::StaticClass(),
+        TCompTextureGrouperHandler::StaticClass(),
+        TNotTextureGroupedAnalysor::StaticClass(),
+        TDisplayCritere::StaticClass(),
+        TDisplayCritereDXSurfaceForTextureIM::StaticClass(),
     };
     return list;
 }

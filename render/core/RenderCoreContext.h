@@ -2,6 +2,7 @@
 // The 3D engine core's singletons and shared state, in one place: each singleton is set by its
 // own construction and cleared by its own release.
 
+#include <cstdint>
 #include <memory>
 
 #include "render/core/NewDirectXForm.h"
@@ -17,6 +18,13 @@ class TSuperMacNewXalD3DVertex;
 class TXalTypeVertex;
 class TVBVideoManagor;
 class TIBVideoManagor;
+class TXalFileLoaderB16;
+class TTextureManagor;
+class TDXSurfaceForTextureImDico;
+class TTextureGrouperManager;
+class TCompTextureGrouperHandler;
+class TNotTextureGroupedAnalysor;
+class TDisplayCritereDXSurfaceForTextureIM;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -40,6 +48,17 @@ struct TRenderCoreContext {
         int64_t SystemVBBytes = 0, SystemIBBytes = 0, VideoVBBytes = 0, VideoIBBytes = 0;
         int32_t SystemVBObjects = 0, SystemIBObjects = 0, VideoVBObjects = 0, VideoIBObjects = 0;
     } GeometryCounters;
+    // The texture cache loaders, one per kind (nil until made).
+    TXalFileLoaderB16* TextureLoaders[5] = {};
+    TTextureManagor* TextureManagor = nullptr;
+    TDXSurfaceForTextureImDico* TextureDico = nullptr;
+    TTextureGrouperManager* TextureGrouperManager = nullptr;
+    TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
+    TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
+    // The texture criteria of stage 0 and 1 without texture.
+    TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
+    // The last number given to a render target made without a name.
+    int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();
 };
 

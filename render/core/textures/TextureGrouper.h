@@ -1,0 +1,150 @@
+#pragma once
+// Texture groups (atlases): small textures of the data tree packed off-line into group
+// bitmaps. A grouped look-up of a texture path gives the group bitmap to load and the rectangle
+// to map into; a texture that is in no group gives itself with the rectangle its picture covers
+// inside its padded texture.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TDXSurfaceForTextureIm;
+class TNewStringList;
+
+class TTextureSmallContainer : public TSuperXalObject {
+    XAL_CLASS(TTextureSmallContainer, TSuperXalObject)
+public:
+    std::string BitmapFile;
+    int32_t Width = 0, Height = 0;
+};
+
+class TTextureSmall : public TSuperXalObject {
+    XAL_CLASS(TTextureSmall, TSuperXalObject)
+public:
+    float GetLeftMargin() const { return WidthPixel != 0 ? XPixelOptimMin / WidthPixel : 0; }
+    float GetRightMargin() const { return WidthPixel != 0 ? (WidthPixel - 1 - XPixelOptimMax) / WidthPixel : 0; }
+    float GetTopMargin() const { return HeightPixel != 0 ? YPixelOptimMin / HeightPixel : 0; }
+    float GetBottomMargin() const { return HeightPixel != 0 ? (HeightPixel - 1 - YPixelOptimMax) / HeightPixel : 0; }
+    // (u, v) of the source texture in the group bitmap's coordinates.
+    void Map(float u, float v, float& gu, float& gv) const {
+        gu = minU + u * (maxU - minU);
+        gv = minV + v * (maxV - minV);
+    }
+
+    std::string BitmapFile;
+    TTextureSmallContainer* Container = nullptr;  // not owned: a named object of the group file
+    float minU = 0, minV = 0, maxU = 1, maxV = 1;
+    int32_t OriginalTGAWidth = 0, OriginalTGAHeight = 0;
+    float WidthPixel = 0, HeightPixel = 0;
+    float WidthPixelOptim = 0, HeightPixelOptim = 0, XPixelOptimMin = 0, XPixelOptimMax = 0, YPixelOptimMin = 0,
+          YPixelOptimMax = 0;
+    float RatioWidth = 1, RatioHeight = 1;
+    bool Hide = false;
+    float absX = 0, absY = 0;
+};
+
+// A holder of a small texture, resolved on first use; the base resolves to its own default
+// (the whole rectangle, 256 x 256).
+class TTSEncaps : public TSuperXalObject {
+    XAL_CLASS(TTSEncaps, TSuperXalObject)
+public:
+    TTSEncaps() = default;
+    // Holds a small texture of the group files (not owned).
+    explicit TTSEncaps(TTextureSmall* small) : FSmall(small) {}
+    void ReleaseResources() override;
+    // A holder with a small texture of its own of that rectangle, every other field zero.
+    static TTSEncaps* CreateUV(float minU, float minV, float maxU, float maxV);
+
+    TTextureSmall* GetTextureSmall();
+    // The group bitmap when the small texture lies in one, else its own file; `fallback` for nil.
+    static std::string GetBitmapFile(TTSEncaps* holder, const std::string& fallback);
+
+protected:
+    virtual void Resolve();
+    TTextureSmall* FSmall = nullptr;
+    bool FOwnsSmall = false;
+};
+
+// The holder of a whole texture (one reference kept on it).
+class TTSEncapsWithPath : public TTSEncaps {
+    XAL_CLASS(TTSEncapsWithPath, TTSEncaps)
+public:
+    TTSEncapsWithPath() = default;
+    explicit TTSEncapsWithPath(TDXSurfaceForTextureIm* texture);
+    void ReleaseResources() override;
+    TDXSurfaceForTextureIm* Texture() const { return FTexture; }
+
+protected:
+    void Resolve() override;
+
+private:
+    TDXSurfaceForTextureIm* FTexture = nullptr;
+};
+
+// File masks that keep a path out of its group (mode b).
+class TTexGrouperFilter : public TSuperXalObject {
+    XAL_CLASS(TTexGrouperFilter, TSuperXalObject)
+public:
+    void AddMask(const std::string& mask);
+    // Some mask matches the upper-cased path (* any run, ? one character).
+    bool Matches(const std::string& path) const;
+    const std::vector<std::string>& Masks() const { return FMasks; }
+
+private:
+    std::vector<std::string> FMasks;  // upper case
+};
+
+class TTextureGrouperManager : public TSuperXalObjectSingleton {
+    XAL_CLASS(TTextureGrouperManager, TSuperXalObjectSingleton)
+public:
+    static constexpr int32_t kNoChoice = 999;
+    // The choice and mode from the command line (-ChoixForKVO, -texgroupmode).
+    TTextureGrouperManager();
+    void ReleaseResources() override;
+    static TTextureGrouperManager* Global();  // made on first use
+
+    bool IsNotFiltered(const std::string& path) const { return !Filter || !Filter->Matches(path); }
+    std::string GetChoiceFolderName() const { return "Choix_" + std::to_string(ChoiceNumber); }
+    std::string GeneratedFolderName() const { return "zzGen_" + std::to_string(ChoiceNumber) + (ModeB ? "b" : ""); }
+    // "Data\IMTexture\NewGT_RMTexture\Choix_n\"
+    std::string GroupFolder() const { return "Data\\IMTexture\\NewGT_RMTexture\\" + GetChoiceFolderName() + "\\"; }
+
+    int32_t ChoiceNumber = 0;
+    bool ModeB = false;
+    TTexGrouperFilter* Filter = nullptr;  // owned
+};
+
+class TCompTextureGrouperHandler : public TSuperXalObject {
+    XAL_CLASS(TCompTextureGrouperHandler, TSuperXalObject)
+public:
+    // Becomes the global handler.
+    TCompTextureGrouperHandler();
+    void ReleaseResources() override;
+
+    // "InfoTextureGrouper\Groups.qdl" of the group folder names the group files; each is loaded.
+    void LoadGroups();
+    void LoadGroupFile(const std::string& file);
+    // A small texture goes in under its file (a holder made for it); other objects are ignored.
+    void RegisterEntry(TSuperXalObject* object);
+    // Called by the texture dictionary for every texture it adds.
+    void RegisterTexture(TDXSurfaceForTextureIm* texture);
+    bool Contains(TDXSurfaceForTextureIm* texture) const;
+    void Remove(TDXSurfaceForTextureIm* texture);
+    void Clear();
+    TTSEncaps* FindTextureSmall(const std::string& path) const;
+    static std::string Key(const std::string& path);
+
+    std::string Prefix;
+
+private:
+    void Put(const std::string& path, TTSEncaps* holder, bool replace);
+    // Several holders may share a key: the first added answers.
+    std::unordered_map<std::string, std::vector<TTSEncaps*>> FSmall;
+    // The loaded small textures and containers the holders point into (owned).
+    std::vector<TSuperXalObject*> FLoaded;
+};
+
+TCompTextureGrouperHandler* TextureGrouperHandler();

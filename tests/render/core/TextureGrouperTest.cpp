@@ -1,0 +1,181 @@
+// Texture groups: members of a group share its bitmap's texture and keep their rectangles, a
+// filter mask takes a member out, and a texture in no group covers its picture's part of its
+// padded texture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/services/CFFlags.h"
+#include "platform/Dialog.h"
+#include "platform/TempFolder.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/RenderCoreClasses.h"
+#include "foundation/text/NewStringList.h"
+#include "platform/FileSystem.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/textures/TextureResources.h"
+#include "render/core/images/Targa.h"
+#include "render/core/textures/TextureGrouper.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/XalFileLoaderB16.h"
+
+namespace {
+
+class TextureGrouperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Manager = TTextureGrouperManager::Global();
+        Handler = XalNew<TCompTextureGrouperHandler>();
+        Dico = XalNew<TDXSurfaceForTextureImDico>();
+        Group = XalNew<TTextureSmallContainer>();
+        Group->BitmapFile = "Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.tga";
+        for (int i = 0; i < 2; ++i) {
+            Members[i] = XalNew<TTextureSmall>();
+            Members[i]->BitmapFile = i == 0 ? "Data\\Tex\\a.tga" : "Data\\Tex\\b.tga";
+            Members[i]->Container = Group;
+            Members[i]->minU = 0.5f * float(i);
+            Members[i]->maxU = 0.5f * float(i + 1);
+            Handler->RegisterEntry(Members[i]);
+        }
+    }
+    void TearDown() override {
+        XalFree(Dico);
+        XalFree(Handler);
+        for (TTextureSmall* m : Members) XalFree(m);
+        XalFree(Group);
+        XalFree(Manager);
+        for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+    }
+    TTextureGrouperManager* Manager = nullptr;
+    TCompTextureGrouperHandler* Handler = nullptr;
+    TDXSurfaceForTextureImDico* Dico = nullptr;
+    TTextureSmallContainer* Group = nullptr;
+    TTextureSmall* Members[2] = {};
+};
+
+TEST_F(TextureGrouperTest, MembersShareTheGroupTextureUnlessAMaskTakesThemOut) {
+    TDXSurfaceForTextureIm* a = Dico->GetGroupedTexture("Data\\Tex\\a.tga");
+    EXPECT_EQ(Dico->GetGroupedTexture("\\Data\\Tex\\b.tga"), a);
+    EXPECT_EQ(a->BitmapFile(), "Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.TGA");
+    // The plain getter takes the file as it is.
+    EXPECT_NE(Dico->GetTexture("Data\\Tex\\a.tga"), a);
+
+    TTSEncaps* b = Handler->FindTextureSmall("\\data\\tex\\B.tga");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetTextureSmall(), Members[1]);
+    float u = 0, v = 0;
+    b->GetTextureSmall()->Map(0.5f, 1.0f, u, v);
+    EXPECT_FLOAT_EQ(u, 0.75f);
+    EXPECT_FLOAT_EQ(v, 1.0f);
+    EXPECT_EQ(TTSEncaps::GetBitmapFile(b, "x"), Group->BitmapFile);
+    EXPECT_EQ(TTSEncaps::GetBitmapFile(nullptr, "x"), "x");
+
+    Manager->Filter->AddMask("data\\tex\\B*");
+    EXPECT_EQ(Handler->FindTextureSmall("Data\\Tex\\b.tga"), nullptr);
+    TDXSurfaceForTextureIm* own = Dico->GetGroupedTexture("Data\\Tex\\b.tga");
+    EXPECT_EQ(own->BitmapFile(), "Data\\Tex\\b.TGA");
+}
+
+TEST_F(TextureGrouperTest, ATextureInNoGroupCoversItsPictureAndLeavesWithTheDictionary) {
+    TDXSurfaceForTextureIm* t = Dico->CreateBlankFor2D(300, 200, 1, "Data\\Tex\\seule.tga");
+    TTSEncaps* h = Handler->FindTextureSmall("Data\\Tex\\seule.tga");
+    ASSERT_NE(h, nullptr);
+    TTextureSmall* s = h->GetTextureSmall();
+    EXPECT_FLOAT_EQ(s->minU, 0.0f);
+    EXPECT_FLOAT_EQ(s->minV, 0.0f);
+    EXPECT_FLOAT_EQ(s->maxU, 300.0f / 512.0f);
+    EXPECT_FLOAT_EQ(s->maxV, 200.0f / 256.0f);
+    EXPECT_FLOAT_EQ(s->XPixelOptimMax, 299.0f);
+    EXPECT_EQ(t->GetRefCount(), 2);  // the dictionary and the group holder
+    Dico->XalFreeAllTextureWithRefCountZero();
+    EXPECT_EQ(Dico->Find("Data\\Tex\\seule.tga"), nullptr);
+    EXPECT_FALSE(Handler->FindTextureSmall("Data\\Tex\\seule.tga"));
+}
+
+TEST_F(TextureGrouperTest, APathInNoGroupIsListedOnceUnlessExemptOrWithoutAChoice) {
+    TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+    CFFlags()->FDetectNotTexGroup = true;
+    EXPECT_EQ(TextureGroupOf("\\Data\\Tex\\a.tga"), Group->BitmapFile);
+    EXPECT_EQ(TextureGroupOf("Data\\Tex\\seule.tga"), "");
+    EXPECT_EQ(TextureGroupOf("Data\\Tex\\Repeat_sol.tga"), "");
+    TNotTextureGroupedAnalysor* a = TNotTextureGroupedAnalysor::Global();
+    ASSERT_NE(a->List(), nullptr);
+    ASSERT_EQ(a->List()->GetCount(), 1);
+    EXPECT_EQ(a->List()->GetString(0), "Data\\Tex\\seule.tga");
+    std::string saved;
+    EXPECT_TRUE(platform::ReadWholeFile(TNotTextureGroupedAnalysor::OutputFile(), saved));
+    EXPECT_NE(saved.find("seule.tga"), std::string::npos);
+    // Choice 999: nothing is reported.
+    Manager->ChoiceNumber = TTextureGrouperManager::kNoChoice;
+    TextureGroupOf("Data\\Tex\\autre.tga");
+    EXPECT_EQ(a->List()->GetCount(), 1);
+    XalFree(a);
+    CFFlags()->FDetectNotTexGroup = false;
+    XalFree(flags);
+}
+
+// The demo group as the game loads it: the list of group files, then each file.
+TEST(TextureGroupFiles, TheDemoGroupLoadsAndItsMembersShareItsTexture) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        registered = true;
+    }
+    const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    TTempFolder tmp;
+    const std::string root = tmp.Path + "/Kardun/";
+    std::filesystem::create_directories(root + "Data");
+    std::filesystem::copy(std::string(src) + "/data/Kardun/Data/IMTexture", root + "Data/IMTexture",
+                          std::filesystem::copy_options::recursive);
+    platform::TScopedDialogs dialogs;
+    dialogs.Headless.SetQuiet(true);
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    auto* db = XalNew<TQDLDatabase>();
+    TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    TTextureGrouperManager* manager = TTextureGrouperManager::Global();
+    manager->ChoiceNumber = 0;
+    auto* handler = XalNew<TCompTextureGrouperHandler>();
+    auto* dico = XalNew<TDXSurfaceForTextureImDico>();
+
+    handler->LoadGroups();
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+    for (const auto& d : dialogs.Headless.Shown()) ADD_FAILURE() << d.Text;
+    TTSEncaps* disc = handler->FindTextureSmall("\\Data\\RMTexture2\\Pastille.tga");
+    ASSERT_NE(disc, nullptr);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->minU, 0.5f);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->maxU, 1.0f);
+    TDXSurfaceForTextureIm* g = dico->GetGroupedTexture("Data\\RMTexture2\\Grille.tga");
+    EXPECT_EQ(dico->GetGroupedTexture("Data\\RMTexture2\\Pastille.tga"), g);
+    EXPECT_EQ(g->BitmapFile(), "Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.TGA");
+    // The group files' names do not stay in the database.
+    EXPECT_EQ(db->FindObject("Groupe0_Grille"), nullptr);
+
+    XalFree(dico);
+    XalFree(handler);
+    XalFree(manager);
+    for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    XalFree(dm);
+}
+
+TEST(TTSEncaps, CreateUVAndTheDefaultHolder) {
+    TTSEncaps* uv = TTSEncaps::CreateUV(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_FLOAT_EQ(uv->GetTextureSmall()->maxU, 0.75f);
+    EXPECT_FLOAT_EQ(uv->GetTextureSmall()->WidthPixel, 0.0f);
+    TTSEncaps* def = XalNew<TTSEncaps>();
+    EXPECT_FLOAT_EQ(def->GetTextureSmall()->WidthPixel, 256.0f);
+    EXPECT_FLOAT_EQ(def->GetTextureSmall()->GetRightMargin(), 0.0f);
+    XalFree(uv);
+    XalFree(def);
+}
+
+}  // namespace
