@@ -42,7 +42,8 @@ void TNotTexteTraduitAnalysor::Report(const std::string& text) {
 }
 
 void TNotTexteTraduitAnalysor::Save() const {
-    std::string qdl = "object TexteNonTraduit : TNewStringList\n  Strings = STRINGLIST[";
+    // The list publishes its strings as ContentList: the file loads back as written.
+    std::string qdl = "object TexteNonTraduit : TNewStringList\n  ContentList = STRINGLIST[";
     for (int i = 0; i < FList->GetCount(); ++i)
         qdl += (i ? ",\n    " : "\n    ") + StringListItemToQDLText(FList->GetString(i));
     qdl += "]\nend\n";

@@ -5,6 +5,7 @@
 
 #include "app/settings/DebugInfoInFile.h"
 #include "app/settings/DebugInfoInFileContainer.h"
+#include "app/settings/GraphicSettingsStore.h"
 #include "app/settings/NotTexteTraduitAnalysor.h"
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/containers/XalDico.h"
@@ -93,6 +94,14 @@ TEST_F(DebugFiles, UntranslatedTextsAreWrittenOnceAndOnlyWithTheSwitch) {
     EXPECT_NE(text.find("\"Salut\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Au \"\"revoir\"\"\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Bonjour"), std::string::npos) << text;
+    // The file is data the program can read back: the same strings, in order.
+    std::string why;
+    auto* back = static_cast<TNewStringList*>(FirstObjectOfText(text, TNewStringList::StaticClass(), &why));
+    ASSERT_NE(back, nullptr) << why;
+    ASSERT_EQ(back->GetCount(), 2);
+    EXPECT_EQ(back->GetString(0), "Au \"revoir\"");
+    EXPECT_EQ(back->GetString(1), "Salut");
+    XalFree(back);
     XalFree(analysor);
     XalFree(dico);
 }
