@@ -54,14 +54,16 @@ bool Finite(const TD3DMatrix& m) {
 
 }  // namespace
 
-TEST(MemASEClasses, ListedAndSound) {
+TEST(RenderSceneClasses, ListedAndSound) {
     std::vector<TXalClassRef> ours;
     for (TXalClassRef c : XalAllClasses()) {
         const std::string file = c->Origin().SourceFile;
         if (file.find("render/scene/") != std::string::npos && file.find("tests/") == std::string::npos) ours.push_back(c);
     }
+    std::vector<TXalClassRef> listed = RenderSceneClassList();
+    listed.insert(listed.end(), RenderSceneInternalClassList().begin(), RenderSceneInternalClassList().end());
     std::string problems;
-    for (const std::string& p : XalCheckClasses(ours, RenderSceneClassList())) problems += p + "\n";
+    for (const std::string& p : XalCheckClasses(ours, listed)) problems += p + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_NO_THROW(RegisterRenderSceneClasses());
     // Maps are stored under their kind: the plain map is never registered.
