@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -201,4 +202,51 @@ TEST(ASEParse, BadInputIsAnErrorNamingItsLine) {
 
 TEST(ASEParse, MissingFileIsAnError) {
     EXPECT_THROW(ParseASEFile("/nonexistent/Nothing.ASE"), EASEParseError);
+}
+
+// The demo meshes parse into what they hold.
+TEST(ASEParse, DemoFiles) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string demo = std::string(root) + "/data/Kardun/Data/XFiles3/Demo/";
+
+    TModel caisse(ParseASEFile(demo + "CaisseLOD0.ASE"));
+    auto* multi = static_cast<TMemASEMaterial*>(caisse->MaterialList->GetItem(0));
+    ASSERT_EQ(multi->SubMaterialList->GetCount(), 2);
+    auto* lit = static_cast<TMemASEMaterial*>(multi->SubMaterialList->GetItem(0));
+    auto* twoSided = static_cast<TMemASEMaterial*>(multi->SubMaterialList->GetItem(1));
+    EXPECT_NE(lit->FindSelfIllumMap(), nullptr);
+    EXPECT_TRUE(twoSided->Material2->TwoSided);
+    ASSERT_NE(caisse->FindGeomObject("Caisse"), nullptr);
+    EXPECT_EQ(caisse->FindGeomObject("Caisse")->Mesh->FaceList->GetCount(), 12);
+
+    TModel fig(ParseASEFile(demo + "FigurineLOD0.ASE"));
+    EXPECT_EQ(fig->scene->LastFrame, 3);
+    TMemASEGroup* g = fig->FindGroup("figurine");
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->GetHead(), nullptr);
+    EXPECT_EQ(g->GetHead()->NodeName, "FigurineTete");
+    EXPECT_EQ(g->GetHead()->TMAnimation->ControlPosSampleList->GetCount(), 4);
+    TMemASEGeomObject* body = fig->FindGeomObject("Corps");
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->MeshAnimation, nullptr);
+    EXPECT_EQ(body->MeshAnimation->MeshList->GetCount(), 4);
+    TMemASEGeomObject* head = fig->FindGeomObject("Tete");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->TMAnimation->ControlRotSampleList->GetCount(), 4);
+    // The body follows the group's walk, half a unit per frame along x; the head follows the
+    // body and nods about its own pivot on top.
+    TD3DVector p;
+    VecTransformPoint({0, 0, 0}, body->GetAnimatedTransform(fig.get(), 2 * 160), p);
+    EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+    VecTransformPoint({0, 0, 1.9f}, head->GetAnimatedTransform(fig.get(), 3 * 160), p);
+    EXPECT_NEAR(p.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(p.z, 1.9f, 1e-5f);
+
+    for (const char* name : {"ArbreLOD0.ASE", "ArbreLOD1.ASE"}) {
+        TModel arbre(ParseASEFile(demo + name));
+        ASSERT_NE(arbre->FindGroup("Feuilles"), nullptr) << name;
+        EXPECT_NE(arbre->FindGeomObject("Feuillage"), nullptr) << name;
+        EXPECT_EQ(arbre->FindTopGeomObject("Feuillage"), nullptr) << name;
+    }
 }
