@@ -670,6 +670,22 @@ TMemASE::TMemASE() {
 }
 RELEASE_OWNED(TMemASE)
 
+void TMemASE::XalLoaded() {
+    inherited::XalLoaded();
+    auto meshes = [](TNewList* objects) {
+        for (int i = 0; objects && i < objects->GetCount(); ++i) {
+            auto* o = dynamic_cast<TMemASEGeomObject*>(objects->GetItem(i));
+            if (!o) continue;
+            if (o->Mesh) o->Mesh->CreateMissingLists();
+            for (int k = 0; o->MeshAnimation && o->MeshAnimation->MeshList && k < o->MeshAnimation->MeshList->GetCount(); ++k)
+                if (auto* m = dynamic_cast<TMemASEMesh*>(o->MeshAnimation->MeshList->GetItem(k))) m->CreateMissingLists();
+        }
+    };
+    meshes(GeomObjectList);
+    for (int g = 0; groupList && g < groupList->GetCount(); ++g)
+        if (auto* group = dynamic_cast<TMemASEGroup*>(groupList->GetItem(g))) meshes(group->GeomObjectList);
+}
+
 TMemASEGroup* TMemASE::FindGroup(std::string_view name) const { return FindByName(groupList, name, &TMemASEGroup::name); }
 TMemASEGeomObject* TMemASE::FindTopGeomObject(std::string_view name) const {
     return FindByName(GeomObjectList, name, &TMemASEGeomObject::NodeName);

@@ -216,6 +216,7 @@ public:
     void ReleaseResources() override;
     // A mesh read from the cache gets every list that nothing was stored for.
     void XalLoaded() override;
+    void CreateMissingLists();
 
     int32_t TIMEVALUE = 0;
     TNewList* VertexList = nullptr;
@@ -227,9 +228,6 @@ public:
     // Colour vertices and faces: kept after a parse, not stored.
     TNewList* CVertexList = nullptr;
     TNewList* CFaceList = nullptr;
-
-private:
-    void CreateMissingLists();
 };
 
 class TMemASEControlPosSample : public TMemASEObject {
@@ -458,6 +456,9 @@ class TMemASE : public TMemASEObject {
 public:
     TMemASE();
     void ReleaseResources() override;
+    // A model read from its cache: every mesh gets the lists nothing was stored for, whether or
+    // not the reader tells each nested object.
+    void XalLoaded() override;
 
     // Lookups compare names without regard to case; nil when absent.
     TMemASEGroup* FindGroup(std::string_view name) const;
