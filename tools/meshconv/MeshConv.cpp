@@ -3,7 +3,10 @@
 // prints the scene, the materials, the groups and, per geometry object, its vertices, faces,
 // texture coordinates, normals and animation frames. A file that does not parse prints the
 // error with its file and line, and the exit status is 1.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -11,10 +14,49 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/mesh/NVStripifier.h"
 
 namespace {
 
 int Count(const TNewList* l) { return l ? l->GetCount() : 0; }
+
+// Vertices loaded per triangle through a first-in first-out cache of 16 entries.
+double Acmr(const std::vector<int32_t>& idx) {
+    if (idx.size() < 3) return 0;
+    std::vector<int32_t> fifo;
+    size_t misses = 0;
+    for (int32_t v : idx) {
+        if (std::find(fifo.begin(), fifo.end(), v) != fifo.end()) continue;
+        ++misses;
+        fifo.push_back(v);
+        if (fifo.size() > 16) fifo.erase(fifo.begin());
+    }
+    return double(misses) / double(idx.size() / 3);
+}
+
+// The object's faces through the stripifier: strips, leftover triangles and the cache figure
+// before and after.
+void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
+    if (!mesh || Count(mesh->FaceList) == 0) return;
+    std::vector<int32_t> idx;
+    for (int i = 0; i < Count(mesh->FaceList); ++i) {
+        auto* f = static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(i));
+        idx.insert(idx.end(), {f->a, f->b, f->c});
+    }
+    const double before = Acmr(idx);
+    TNVStripifier s;
+    TXalIndiceSwaper swaper;
+    int leftover = 0;
+    TNvStripInfoList strips;
+    const int r = s.Stripify(idx, swaper, leftover, &strips);
+    if (r != TNVStripifier::kOk) {
+        std::printf("%s  stripifier: refused (code %d)\n", indent, r);
+        return;
+    }
+    std::printf("%s  stripifier: %zu strips, %d leftover triangles, ACMR %.3f -> %.3f\n", indent, strips.size(), leftover,
+                before, Acmr(idx));
+    s.ReleaseRun();
+}
 
 void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* indent) {
     const TMemASEMesh* mesh = o->Mesh;
@@ -24,6 +66,7 @@ void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* inde
                 o->NodeParent.empty() ? "" : "\")", mesh ? Count(mesh->VertexList) : 0, mesh ? Count(mesh->FaceList) : 0,
                 mesh ? Count(mesh->TVertexList) : 0, mesh ? Count(mesh->NormalsList) : 0, frames, o->MaterialRef,
                 o->TMAnimation ? ", animated" : "");
+    ReportStrips(mesh, indent);
     (void)m;
 }
 
