@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -248,5 +249,39 @@ TEST(ASEParse, DemoFiles) {
         ASSERT_NE(arbre->FindGroup("Feuilles"), nullptr) << name;
         EXPECT_NE(arbre->FindGeomObject("Feuillage"), nullptr) << name;
         EXPECT_EQ(arbre->FindTopGeomObject("Feuillage"), nullptr) << name;
+    }
+}
+
+// Cut or damaged anywhere, a demo mesh is a model or an error naming the file, never a crash,
+// a hang or a leak.
+TEST(ASEParse, TruncatedAndDamagedDemoFile) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/Data/XFiles3/Demo/CaisseLOD0.ASE").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    auto parses = [](const std::string& t) {
+        try {
+            Parse(t);
+            return true;
+        } catch (const EASEParseError& e) {
+            EXPECT_EQ(e.File(), "Snippet.ASE");
+            return false;
+        }
+    };
+    int refused = 0;
+    for (size_t cut = 0; cut < text.size(); cut += 61) refused += parses(text.substr(0, cut)) ? 0 : 1;
+    EXPECT_GT(refused, 0);
+    unsigned seed = 12345;
+    for (int i = 0; i < 150; ++i) {
+        std::string damaged = text;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % damaged.size();
+        static const char kBytes[] = {'{', '}', '\n', '*', '"', '-', '9', ':', '\0', '\xff'};
+        damaged[at] = kBytes[(seed >> 4) % sizeof kBytes];
+        parses(damaged);
     }
 }
