@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "foundation/object/XalException.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
 
@@ -76,4 +83,40 @@ TEST(ScaleTable, LoadedPatternChecksItsValues) {
         EXPECT_THROW(p->XalLoaded(), EQuitGame) << bad;
     }
     XalFree(p);
+}
+
+// The demo pattern file loads into pattern entries, and the figure's own pattern comes first.
+TEST(ScaleTable, DemoPatternFile) {
+    RegisterDataLanguageClasses();
+    RegisterRenderSceneClasses();
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/DataLight/GlobalParam/XFiles/ScaleXFileRegEx.qdl").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+
+    TQDLDatabase* db = XalNew<TQDLDatabase>();
+    auto* instance = XalNew<TQDLLoadInstance>();
+    std::string message;
+    ASSERT_TRUE(LoadQDLText(text, instance, &message)) << message;
+    auto* patterns = XalNew<TNewList>();
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (dynamic_cast<TScaleXFileRegEx*>(o)) patterns->Add(o);
+    ASSERT_EQ(patterns->GetCount(), 2);
+    TNewList* entries = BuildScaleEntries(patterns, {"Data\\XFiles3\\Demo\\FigurineLOD0.ASE", "Data\\XFiles3\\Demo\\ArbreLOD0.ASE",
+                                                     "Data\\XFiles3\\Demo\\ArbreLOD1.ASE"});
+    ASSERT_EQ(entries->GetCount(), 2);
+    auto* fig = static_cast<TScaleXFile*>(entries->GetItem(0));
+    EXPECT_EQ(fig->Fichier, "Data\\XFiles3\\Demo\\Figurine");
+    EXPECT_EQ(fig->Scale, 1.5f);
+    EXPECT_EQ(static_cast<TScaleXFile*>(entries->GetItem(1))->DistanceMaxVisible, 30000);
+    XalFree(entries);
+    XalFree(patterns);
+    ReleaseLoadedText(instance);
+    XalFree(instance);
+    XalFree(db);
 }
