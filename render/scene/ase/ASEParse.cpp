@@ -119,8 +119,16 @@ bool TASEYaccClass::OnError(int32_t state, SSLexLexeme* lookahead) {
     SetErrorPosition(line, lookahead ? lookahead->Offset : 0);
     std::string found = lookahead ? ASELexClass::NameOfToken(lookahead->Token) : std::string("end of text");
     if (lookahead && lookahead->Token == kEndOfTextToken) found = "end of text";
-    else if (lookahead && lookahead->Token != tok::Eol) found = "\"" + lookahead->Text + "\"";
-    SetMessageText("Parse error in expression: " + found + " found. " + ExpectedSymbols(state));
+    else if (lookahead && lookahead->Token == tok::Eol) found = "end of line";
+    else if (lookahead) found = "\"" + lookahead->Text + "\"";
+    // Most places take any keyword: the list then says so instead of naming them all.
+    std::string expected = ExpectedSymbols(state);
+    if (expected.size() > 300) {
+        expected = "Symbols attendus : a keyword, \"}\" or the end of the line";
+    } else {
+        for (size_t i; (i = expected.find('\n')) != std::string::npos;) expected.replace(i, 1, "\\n");
+    }
+    SetMessageText("Parse error in expression: " + found + " found. " + expected);
     SetError(true);
     return true;
 }
