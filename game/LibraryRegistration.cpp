@@ -7,10 +7,13 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/RenderCoreClasses.h"
 #include "render/core/RenderCoreSteps.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/RenderSceneSteps.h"
 
 void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterAppSteps(steps);
     RegisterRenderCoreSteps(steps);
+    RegisterRenderSceneSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -18,6 +21,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     std::vector<TXalClassRef> internal = AppInternalClassList();
     listed.insert(listed.end(), RenderCoreClassList().begin(), RenderCoreClassList().end());
     internal.insert(internal.end(), RenderCoreInternalClassList().begin(), RenderCoreInternalClassList().end());
+    listed.insert(listed.end(), RenderSceneClassList().begin(), RenderSceneClassList().end());
+    internal.insert(internal.end(), RenderSceneInternalClassList().begin(), RenderSceneInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

@@ -20,7 +20,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/model/XALBObjects.h"
 #include "render/core/RenderCoreClasses.h"
-#include "render/core/RenderCoreClasses.h"
+#include "render/scene/RenderSceneClasses.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
 
@@ -435,7 +435,8 @@ TXalClassRef BoundClass(std::string_view name) {
         for (const TBoundClass& b : kBound) m.emplace(XalUpperAZ(b.Name), b.Class());
         // Each library's own list names its classes: the groups take them in their order
         // without the game naming each one again.
-        for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList()})
+        for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
+                                                                   &RenderSceneClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -480,6 +481,7 @@ int RegisterGameClasses() {
     // The groups name them all; this keeps a class of the game's own, or of a library's list,
     // registered should a group lose its name.
     RegisterRenderCoreClasses();
+    RegisterRenderSceneClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }

@@ -1037,8 +1037,18 @@ int main(int argc, char** argv) {
         cpp += "struct TPackedItemImage { const char* Name; const char* FullFileName; const uint8_t* ResData; size_t ResDataSize; };\n";
         cpp += "extern const TPackedItemImage " + o.Symbol + "[2];\n";
         cpp += "const TPackedItemImage " + o.Symbol + "[2] = {\n";
-        cpp += "    {\"" + o.LlrItem + "\", \"" + o.LlrItem + "\", kLlr, sizeof kLlr},\n";
-        cpp += "    {\"" + o.DfaItem + "\", \"" + o.DfaItem + "\", kDfa, sizeof kDfa},\n};\n";
+        // Item names may hold backslashes or quotes: written as C++ literals.
+        auto literal = [](const std::string& text) {
+            std::string out;
+            for (char c : text) {
+                if (c == '\\' || c == '"') out += '\\';
+                out += c;
+            }
+            return out;
+        };
+        const std::string llrName = literal(o.LlrItem), dfaName = literal(o.DfaItem);
+        cpp += "    {\"" + llrName + "\", \"" + llrName + "\", kLlr, sizeof kLlr},\n";
+        cpp += "    {\"" + dfaName + "\", \"" + dfaName + "\", kDfa, sizeof kDfa},\n};\n";
         WriteFile(o.Cpp, cpp);
         return 0;
     } catch (const std::exception& e) {

@@ -1,0 +1,27 @@
+// fuzz-libs: xal_render_scene xal_render_core xal_app xal_qdl xal_foundation xal_platform
+// The mesh source parser on arbitrary bytes: a model or EASEParseError, nothing else; a model
+// answers its lookups and its node transforms. Seed corpus: fuzz/corpus/ase (the demo meshes);
+// dictionary: fuzz/ase.dict (the format's keywords).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/MemASE.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        TMemASE* m = ParseASEText(text, "fuzz.ASE");
+        for (int i = 0; i < m->GeomObjectList->GetCount(); ++i) {
+            auto* o = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(i));
+            (void)o->GetNodeTransform(m, 160);
+            (void)m->FindGeomObject(o->NodeParent);
+        }
+        for (int i = 0; i < m->groupList->GetCount(); ++i)
+            (void)static_cast<TMemASEGroup*>(m->groupList->GetItem(i))->GetNodeTransform(m, 160);
+        XalFree(m);
+    } catch (const EASEParseError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "render/scene/RenderSceneContext.h"
+
+TRenderSceneContext& RenderScene() {
+    static TRenderSceneContext context;
+    return context;
+}

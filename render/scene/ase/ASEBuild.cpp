@@ -1,0 +1,571 @@
+// What each keyword of a parsed export means: the lines kept by the parse become the model.
+// A keyword out of its place is read and not stored; a line without the values its keyword
+// needs is an error naming the file and line. Declared counts are never used: lists grow with
+// what the file holds.
+
+#include <memory>
+
+#include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/ASETokens.h"
+#include "render/scene/ase/MemASE.h"
+
+using namespace ase_tok;
+
+namespace {
+
+struct TDel {
+    void operator()(TSuperXalObject* o) const { XalFree(o); }
+};
+template <class T> using TOwn = std::unique_ptr<T, TDel>;
+template <class T> TOwn<T> Make() { return TOwn<T>(XalNew<T>()); }
+
+class TBuilder {
+public:
+    explicit TBuilder(const std::string& file) : FFile(file) {}
+
+    [[noreturn]] void Fail(const TASEProp& p, const std::string& what) const {
+        throw EASEParseError(FFile, p.Line, "*" + ASELexClass::NameOfToken(p.Token) + ": " + what);
+    }
+
+    // The numbers of a property, in order, whatever separates them.
+    std::vector<const TASEValue*> Numbers(const TASEProp& p) const {
+        std::vector<const TASEValue*> out;
+        for (const TASEValue& v : p.Values)
+            if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) out.push_back(&v);
+        return out;
+    }
+    std::vector<const TASEValue*> Need(const TASEProp& p, size_t n) const {
+        std::vector<const TASEValue*> v = Numbers(p);
+        if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
+        return v;
+    }
+    float F(const TASEProp& p) const { return Need(p, 1)[0]->Float; }
+    int32_t I(const TASEProp& p) const {
+        const TASEValue* v = Need(p, 1)[0];
+        if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
+        return v->Int;
+    }
+    int32_t IntAt(const TASEProp& p, const std::vector<const TASEValue*>& v, size_t i) const {
+        if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
+        return v[i]->Int;
+    }
+    TD3DVector Vec(const TASEProp& p, size_t from = 0) const {
+        const auto v = Need(p, from + 3);
+        return {v[from]->Float, v[from + 1]->Float, v[from + 2]->Float};
+    }
+    TASETripleInteger Triple(const TASEProp& p, size_t from = 0) const {
+        const auto v = Need(p, from + 3);
+        return {{IntAt(p, v, from), IntAt(p, v, from + 1), IntAt(p, v, from + 2)}};
+    }
+    // The text of a quoted or bare value.
+    std::string Text(const TASEProp& p) const {
+        for (const TASEValue& v : p.Values)
+            if (v.Kind == TASEValue::TKind::String || v.Kind == TASEValue::TKind::Name) return v.Text;
+        for (const TASEValue& v : p.Values)
+            if (v.Kind == TASEValue::TKind::Integer) return std::to_string(v.Int);
+        return {};
+    }
+
+    // Each property of every line of a block, with the line's children for a block line.
+    template <class F> void Each(const std::vector<TASEEntry>& lines, F f) {
+        for (const TASEEntry& e : lines)
+            for (const TASEProp& p : e.Props) f(p, e);
+    }
+
+    TMemASENodeTM* NodeTM(const TASEEntry& block) {
+        auto n = Make<TMemASENodeTM>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry&) {
+            switch (p.Token) {
+                case NODE_NAME: n->NODE_NAME = Text(p); break;
+                case INHERIT_POS: n->INHERIT_POS = Triple(p); break;
+                case INHERIT_ROT: n->INHERIT_ROT = Triple(p); break;
+                case INHERIT_SCL: n->INHERIT_SCL = Triple(p); break;
+                case TM_ROW0: n->TM_ROW0 = Vec(p); break;
+                case TM_ROW1: n->TM_ROW1 = Vec(p); break;
+                case TM_ROW2: n->TM_ROW2 = Vec(p); break;
+                case TM_ROW3: n->TM_ROW3 = Vec(p); break;
+                case TM_POS: n->TM_POS = Vec(p); break;
+                case TM_ROTAXIS: n->TM_ROTAXIS = Vec(p); break;
+                case TM_ROTANGLE: n->TM_ROTANGLE = F(p); break;
+                case TM_SCALE: n->TM_SCALE = Vec(p); break;
+                case TM_SCALEAXIS: n->TM_SCALEAXIS = Vec(p); break;
+                case TM_SCALEAXISANG: n->TM_SCALEAXISANG = F(p); break;
+                default: break;
+            }
+        });
+        return n.release();
+    }
+
+    TMemASETMAnimation* Animation(const TASEEntry& block) {
+        auto a = Make<TMemASETMAnimation>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            if (p.Token == NODE_NAME) a->NodeName = Text(p);
+            if (!e.Block) return;
+            Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                if (p.Token == CONTROL_POS_TRACK && s.Token == CONTROL_POS_SAMPLE) {
+                    auto o = Make<TMemASEControlPosSample>();
+                    o->index = I(s);
+                    o->Vector = Vec(s, 1);
+                    ASEAddOwned(a->ControlPosSampleList, o.release());
+                } else if (p.Token == CONTROL_ROT_TRACK && s.Token == CONTROL_ROT_SAMPLE) {
+                    auto o = Make<TMemASEControlRotSample>();
+                    o->index = I(s);
+                    o->Vector = Vec(s, 1);
+                    o->s = Need(s, 5)[4]->Float;
+                    ASEAddOwned(a->ControlRotSampleList, o.release());
+                } else if (p.Token == CONTROL_SCALE_TRACK && s.Token == CONTROL_SCALE_SAMPLE) {
+                    auto o = Make<TMemASEControlScaleSample>();
+                    o->index = I(s);
+                    o->Vector1 = Vec(s, 1);
+                    o->Vector2 = Vec(s, 4);
+                    o->s = Need(s, 8)[7]->Float;
+                    ASEAddOwned(a->ControlScaleSampleList, o.release());
+                } else if (p.Token == CONTROL_POS_BEZIER && s.Token == CONTROL_BEZIER_POS_KEY) {
+                    auto o = Make<TMemASEControlBezierPosKey>();
+                    const auto v = Need(s, 11);
+                    o->index = I(s);
+                    o->Vector1 = Vec(s, 1);
+                    o->Vector2 = Vec(s, 4);
+                    o->Vector3 = Vec(s, 7);
+                    o->i = IntAt(s, v, 10);
+                    ASEAddOwned(a->ControlBezierPosKeyList, o.release());
+                }
+            });
+        });
+        return a.release();
+    }
+
+    TMemASENodeVisibilityTrack* Visibility(const TASEEntry& block) {
+        auto t = Make<TMemASENodeVisibilityTrack>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            if (!e.Block) return;
+            Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                if (p.Token == CONTROL_FLOAT_BEZIER && s.Token == CONTROL_BEZIER_FLOAT_KEY) {
+                    auto o = Make<TMemASEControlFloatBezierKey>();
+                    const auto v = Need(s, 2);
+                    o->index = I(s);
+                    o->Vector1.x = v[1]->Float;
+                    if (v.size() > 2) o->Vector1.y = v[2]->Float;
+                    if (v.size() > 3) o->Vector1.z = v[3]->Float;
+                    if (v.size() > 4) o->i = IntAt(s, v, v.size() - 1);
+                    ASEAddOwned(t->ControlFloatBezierList, o.release());
+                } else if (p.Token == CONTROL_FLOAT_SAMPLE && s.Token == CONTROL_FLOAT_KEY) {
+                    auto o = Make<TMemASEControlFloatKey>();
+                    o->index = I(s);
+                    o->s = Need(s, 2)[1]->Float;
+                    ASEAddOwned(t->ControlFloatSampleList, o.release());
+                }
+            });
+        });
+        return t.release();
+    }
+
+    void Face(TMemASEMesh* mesh, const TASEEntry& line) {
+        auto f = Make<TMemASEMeshFace>();
+        for (const TASEProp& p : line.Props) {
+            if (p.Token == MESH_FACE) {
+                bool seen[6] = {};
+                int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
+                static const char* const kLabels[6] = {"A", "B", "C", "AB", "BC", "CA"};
+                for (size_t i = 0; i + 2 < p.Values.size(); ++i) {
+                    const TASEValue& l = p.Values[i];
+                    if (l.Kind != TASEValue::TKind::Label) continue;
+                    const TASEValue& n = p.Values[i + 2];
+                    if (p.Values[i + 1].Text != ":" || n.Kind != TASEValue::TKind::Integer) Fail(p, "bad " + l.Text + ":");
+                    for (int k = 0; k < 6; ++k)
+                        if (l.Text == kLabels[k]) {
+                            *slots[k] = n.Int;
+                            seen[k] = true;
+                        }
+                }
+                if (!seen[0] || !seen[1] || !seen[2]) Fail(p, "a face needs its corners A, B and C");
+            } else if (p.Token == MESH_SMOOTHING) {
+                for (const TASEValue* v : Numbers(p)) {
+                    if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected integers");
+                    f->MESH_SMOOTHINGIntegerList->Add(v->Int);
+                }
+            } else if (p.Token == MESH_MTLID) {
+                f->MESH_MTLID = I(p);
+            }
+        }
+        ASEAddOwned(mesh->FaceList, f.release());
+    }
+
+    TMemASEMesh* Mesh(const TASEEntry& block) {
+        auto m = Make<TMemASEMesh>();
+        for (const TASEEntry& e : block.Children) {
+            if (e.Props.empty()) continue;
+            const TASEProp& p = e.Props.front();
+            switch (p.Token) {
+                case TIMEVALUE: m->TIMEVALUE = I(p); break;
+                case MESH_VERTEX_LIST:
+                case MESH_TVERTLIST:
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        if (s.Token != MESH_VERTEX && s.Token != MESH_TVERT) return;
+                        auto v = Make<TMemASEMeshVertex>();
+                        v->vector = Vec(s, 1);
+                        ASEAddOwned(p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList, v.release());
+                    });
+                    break;
+                case MESH_FACE_LIST:
+                    for (const TASEEntry& l : e.Children)
+                        if (!l.Props.empty() && l.Props.front().Token == MESH_FACE) Face(m.get(), l);
+                    break;
+                case MESH_TFACELIST:
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        if (s.Token != MESH_TFACE) return;
+                        auto f = Make<TMemASEMeshTFace>();
+                        f->TripleInteger = Triple(s, 1);
+                        ASEAddOwned(m->TFaceList, f.release());
+                    });
+                    break;
+                case MESH_CVERTLIST:
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        if (s.Token != MESH_VERTCOL) return;
+                        auto c = Make<TMemASEMeshVertCol>();
+                        c->V = Vec(s, 1);
+                        ASEAddOwned(m->CVertexList, c.release());
+                    });
+                    break;
+                case MESH_CFACELIST:
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        if (s.Token != MESH_CFACE) return;
+                        const auto v = Need(s, 4);
+                        auto c = Make<TMemASEMeshCFace>();
+                        c->a = IntAt(s, v, 0);
+                        c->b = IntAt(s, v, 1);
+                        c->c = IntAt(s, v, 2);
+                        c->d = IntAt(s, v, 3);
+                        ASEAddOwned(m->CFaceList, c.release());
+                    });
+                    break;
+                case MESH_FACEMAPLIST:
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry& l) {
+                        if (s.Token != MESH_FACEMAP || !l.Block) return;
+                        Each(l.Children, [&](const TASEProp& v, const TASEEntry&) {
+                            if (v.Token != MESH_FACEMAPVERT) return;
+                            auto f = Make<TMemASEFaceMapVert>();
+                            f->TripleInteger = Triple(v);
+                            ASEAddOwned(m->FaceMapList, f.release());
+                        });
+                    });
+                    break;
+                case MESH_NORMALS: {
+                    TMemASEMeshNormal* current = nullptr;
+                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        if (s.Token == MESH_FACENORMAL) {
+                            auto n = Make<TMemASEMeshNormal>();
+                            auto fn = Make<TMemASEMeshVertexNormal>();
+                            fn->VertexIndex = I(s);
+                            fn->vector = Vec(s, 1);
+                            n->FaceNormal = fn.release();
+                            current = n.get();
+                            ASEAddOwned(m->NormalsList, n.release());
+                        } else if (s.Token == MESH_VERTEXNORMAL) {
+                            if (!current) Fail(s, "a vertex normal before its face normal");
+                            auto vn = Make<TMemASEMeshVertexNormal>();
+                            vn->VertexIndex = I(s);
+                            vn->vector = Vec(s, 1);
+                            ASEAddOwned(current->NormalList, vn.release());
+                        }
+                    });
+                    break;
+                }
+                default: break;
+            }
+        }
+        return m.release();
+    }
+
+    // A map block, made plain and then copied into the object of its kind.
+    TMemASEMaterialMap* Map(const TASEEntry& block, TXalClassRef kind) {
+        auto plain = Make<TMemASEMaterialMap>();
+        TMemASEMaterialMap* m = plain.get();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case MAP_NAME: m->Name = Text(p); break;
+                case MAP_CLASS: m->Classe = Text(p); break;
+                case MAP_SUBNO: m->SubNo = I(p); break;
+                case MAP_AMOUNT: m->Amount = F(p); break;
+                case BITMAP: m->Bitmap = Text(p); break;
+                case MAP_TYPE: m->MapType = Text(p); break;
+                case UVW_U_OFFSET: m->UVW_U_Offset = F(p); break;
+                case UVW_V_OFFSET: m->UVW_V_Offset = F(p); break;
+                case UVW_U_TILING: m->UVW_U_Tiling = F(p); break;
+                case UVW_V_TILING: m->UVW_V_Tiling = F(p); break;
+                case UVW_ANGLE: m->UVW_Angle = F(p); break;
+                case UVW_BLUR: m->UVW_Blur = F(p); break;
+                case UVW_BLUR_OFFSET: m->UVW_Blur_Offset = F(p); break;
+                case UVW_NOUSE_AMT: m->UVW_Noise_Amt = F(p); break;
+                case UVW_NOISE_SIZE: m->UVW_Noise_Size = F(p); break;
+                case UVW_NOISE_LEVEL: m->UVW_Noise_Level = I(p); break;
+                case UVW_NOISE_PHASE: m->UVW_Noise_Phase = F(p); break;
+                case BITMAP_FILTER: m->BitmapFilter = Text(p); break;
+                case MAP_GENERIC:
+                    if (e.Block) {
+                        auto g = Make<TMemASEMapGeneric>();
+                        Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                            if (s.Token == MAP_NAME) g->Name = Text(s);
+                            else if (s.Token == MAP_CLASS) g->Classe = Text(s);
+                            else if (s.Token == MAP_SUBNO) g->SubNo = I(s);
+                            else if (s.Token == MAP_AMOUNT) g->Amount = F(s);
+                        });
+                        ASEAddOwned(m->MapGenericList, g.release());
+                    }
+                    break;
+                default: break;
+            }
+        });
+        TOwn<TMemASEMaterialMap> out(static_cast<TMemASEMaterialMap*>(kind->Create()));
+        out->Assign(m);
+        return out.release();
+    }
+
+    static TXalClassRef MapKind(int32_t token) {
+        switch (token) {
+            case MAP_DIFFUSE: return TMemASEMaterialMapDiffuse::StaticClass();
+            case MAP_OPACITY: return TMemASEMaterialMapOpacity::StaticClass();
+            case MAP_SHINE: return TMemASEMaterialMapShine::StaticClass();
+            case MAP_BUMP: return TMemASEMaterialMapBump::StaticClass();
+            case MAP_SHINESTRENGTH: return TMemASEMaterialMapShineStrength::StaticClass();
+            case MAP_FILTERCOLOR: return TMemASEMaterialMapFilterColor::StaticClass();
+            case MAP_SPECULAR: return TMemASEMaterialMapSpecular::StaticClass();
+            case MAP_REFRACT: return TMemASEMaterialMapRefract::StaticClass();
+            case MAP_REFLECT: return TMemASEMaterialMapReflect::StaticClass();
+            case MAP_SELFILLUM: return TMemASEMaterialMapSELFILLUM::StaticClass();
+            default: return nullptr;
+        }
+    }
+
+    TMemASEMaterial* Material(const TASEEntry& block) {
+        auto mat = Make<TMemASEMaterial>();
+        auto m1 = Make<TMemASEMaterial1>();
+        auto m2 = Make<TMemASEMaterial2>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case MATERIAL_NAME: m1->Name = Text(p); break;
+                case MATERIAL_CLASS: m1->Classe = Text(p); break;
+                case MATERIAL_AMBIENT: m1->Ambient = Vec(p); break;
+                case MATERIAL_DIFFUSE: m1->Diffuse = Vec(p); break;
+                case MATERIAL_SPECULAR: m1->Specular = Vec(p); break;
+                case MATERIAL_SHINE: m1->Shine = F(p); break;
+                case MATERIAL_SHINESTRENGTH: m1->ShineStrength = F(p); break;
+                case MATERIAL_TRANSPARENCY: m1->Transparency = F(p); break;
+                case MATERIAL_WIRESIZE: m1->WireSize = F(p); break;
+                case MATERIAL_SHADING: m2->Shading = Text(p); break;
+                case MATERIAL_XP_FALLOFF: m2->XPFalloff = F(p); break;
+                case MATERIAL_SELFILLUM: m2->SelFillum = F(p); break;
+                case MATERIAL_TWOSIDED: m2->TwoSided = true; break;
+                case MATERIAL_FALLOFF: m2->FallOff = Text(p); break;
+                case MATERIAL_FACEMAP: m2->FaceMap = true; break;
+                case MATERIAL_XP_TYPE: m2->XPtype = Text(p); break;
+                case SUBMATERIAL:
+                    if (e.Block) ASEAddOwned(mat->SubMaterialList, Material(e));
+                    break;
+                default:
+                    if (TXalClassRef kind = MapKind(p.Token); kind && e.Block) ASEAddOwned(mat->XTypeAfter->MapList, Map(e, kind));
+            }
+        });
+        mat->Material1 = m1.release();
+        mat->Material2 = m2.release();
+        return mat.release();
+    }
+
+    TMemASEHelperObject* Helper(const TASEEntry& block) {
+        auto h = Make<TMemASEHelperObject>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case NODE_NAME: h->NodeName = Text(p); break;
+                case NODE_PARENT: h->NodeParent = Text(p); break;
+                case HELPER_CLASS: h->HelperClass = Text(p); break;
+                case NODE_TM:
+                    if (e.Block) Replace(h->NodeTM, NodeTM(e));
+                    break;
+                case BOUNDINGBOX_MIN: h->BoundingBox_Min = Vec(p); break;
+                case BOUNDINGBOX_MAX: h->BoundingBox_Max = Vec(p); break;
+                case TM_ANIMATION:
+                    if (e.Block) Replace(h->TMAnimation, Animation(e));
+                    break;
+                default: break;
+            }
+        });
+        return h.release();
+    }
+
+    template <class T> static void Replace(T*& slot, T* value) {
+        XalFree(slot);
+        slot = value;
+    }
+
+    TMemASEGeomObject* Geom(const TASEEntry& block) {
+        auto g = Make<TMemASEGeomObject>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case NODE_NAME: g->NodeName = Text(p); break;
+                case NODE_PARENT: g->NodeParent = Text(p); break;
+                case NODE_TM:
+                    if (e.Block) Replace(g->NodeTM, NodeTM(e));
+                    break;
+                case MESH:
+                    if (e.Block) Replace(g->Mesh, Mesh(e));
+                    break;
+                case PROP_MOTIONBLUR: g->MotionBlur = I(p); break;
+                case PROP_CASTSHADOW: g->CastShadow = I(p); break;
+                case PROP_RECVSHADOW: g->RecVShadow = I(p); break;
+                case NODE_VISIBILITY_TRACK:
+                    if (e.Block) Replace(g->NodeVisibilityTrack, Visibility(e));
+                    break;
+                case TM_ANIMATION:
+                    if (e.Block) Replace(g->TMAnimation, Animation(e));
+                    break;
+                case MATERIAL_REF: g->MaterialRef = I(p); break;
+                case WIREFRAME_COLOR: g->WireFrameColor = Vec(p); break;
+                case MESH_ANIMATION:
+                    if (e.Block) {
+                        auto a = Make<TMemASEMeshAnimation>();
+                        for (const TASEEntry& l : e.Children)
+                            if (l.Block && !l.Props.empty() && l.Props.front().Token == MESH) ASEAddOwned(a->MeshList, Mesh(l));
+                        Replace(g->MeshAnimation, a.release());
+                    }
+                    break;
+                default: break;
+            }
+        });
+        return g.release();
+    }
+
+    TMemASELightObject* Light(const TASEEntry& block) {
+        auto l = Make<TMemASELightObject>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case NODE_NAME: l->NodeName = Text(p); break;
+                case LIGHT_TYPE: l->LightType = Text(p); break;
+                case NODE_TM:
+                    if (e.Block) Replace(l->NodeTM, NodeTM(e));
+                    break;
+                case LIGHT_SHADOWS: l->LIGHT_SHADOWS = Text(p); break;
+                case LIGHT_USELIGHT: l->LIGHT_USELIGHT = I(p); break;
+                case LIGHT_SPOTSHAPE: l->LIGHT_SPOTSHAPE = Text(p); break;
+                case LIGHT_USEGLOBAL: l->LIGHT_USEGLOBAL = I(p); break;
+                case LIGHT_ABSMAPBIAS: l->LIGHT_ABSMAPBIAS = I(p); break;
+                case LIGHT_OVERSHOOT: l->LIGHT_OVERSHOOT = I(p); break;
+                case LIGHT_SETTINGS:
+                    if (e.Block) {
+                        auto s = Make<TMemASELightSettings>();
+                        Each(e.Children, [&](const TASEProp& q, const TASEEntry&) {
+                            switch (q.Token) {
+                                case TIMEVALUE: s->TIMEVALUE = I(q); break;
+                                case LIGHT_COLOR: s->LIGHT_COLOR = Vec(q); break;
+                                case LIGHT_INTENS: s->LIGHT_INTENS = F(q); break;
+                                case LIGHT_ASPECT: s->LIGHT_ASPECT = F(q); break;
+                                case LIGHT_TDIST: s->LIGHT_TDIST = F(q); break;
+                                case LIGHT_MAPBIAS: s->LIGHT_MAPBIAS = F(q); break;
+                                case LIGHT_MAPRANGE: s->LIGHT_MAPRANGE = F(q); break;
+                                case LIGHT_MAPSIZE: s->LIGHT_MAPSIZE = I(q); break;
+                                case LIGHT_RAYBIAS: s->LIGHT_RAYBIAS = F(q); break;
+                                default: break;
+                            }
+                        });
+                        Replace(l->LightSettings, s.release());
+                    }
+                    break;
+                default: break;
+            }
+        });
+        return l.release();
+    }
+
+    TMemASECameraObject* Camera(const TASEEntry& block) {
+        auto c = Make<TMemASECameraObject>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case NODE_NAME: c->NodeName = Text(p); break;
+                case CAMERA_TYPE: c->CameraType = Text(p); break;
+                case NODE_TM:
+                    if (e.Block) ASEAddOwned(c->NodeTMList, NodeTM(e));
+                    break;
+                case TM_ANIMATION:
+                    if (e.Block) ASEAddOwned(c->TMAnimationList, Animation(e));
+                    break;
+                case CAMERA_SETTINGS:
+                    if (e.Block) {
+                        auto s = Make<TMemASECameraSettings>();
+                        Each(e.Children, [&](const TASEProp& q, const TASEEntry&) {
+                            switch (q.Token) {
+                                case TIMEVALUE: s->TIMEVALUE = I(q); break;
+                                case CAMERA_NEAR: s->CAMERA_NEAR = F(q); break;
+                                case CAMERA_FAR: s->CAMERA_FAR = F(q); break;
+                                case CAMERA_FOV: s->CAMERA_FOV = F(q); break;
+                                case CAMERA_TDIST: s->CAMERA_TDIST = F(q); break;
+                                default: break;
+                            }
+                        });
+                        Replace(c->CameraSettings, s.release());
+                    }
+                    break;
+                default: break;
+            }
+        });
+        return c.release();
+    }
+
+    TMemASEScene* Scene(const TASEEntry& block) {
+        auto s = Make<TMemASEScene>();
+        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+            switch (p.Token) {
+                case SCENE_FILENAME: s->FileName = Text(p); break;
+                case SCENE_FIRSTFRAME: s->FirstFrame = I(p); break;
+                case SCENE_LASTFRAME: s->LastFrame = I(p); break;
+                case SCENE_FRAMESPEED: s->FrameSpeed = I(p); break;
+                case SCENE_TICKSPERFRAME: s->TicksPerFrame = I(p); break;
+                case SCENE_BACKGROUND_STATIC: s->BackGroundStatic = Vec(p); break;
+                case SCENE_AMBIENT_STATIC: s->AmbientStatic = Vec(p); break;
+                case SCENE_ENVMAP:
+                    if (e.Block) Replace(s->envMap, Map(e, TMemASEMaterialMap::StaticClass()));
+                    break;
+                default: break;
+            }
+        });
+        return s.release();
+    }
+
+    TMemASE* Model(const std::vector<TASEEntry>& root) {
+        auto m = Make<TMemASE>();
+        for (const TASEEntry& e : root) {
+            if (e.Props.empty()) continue;
+            const TASEProp& p = e.Props.front();
+            if (!e.Block) continue;  // the header, comments: not stored
+            switch (p.Token) {
+                case SCENE: Replace(m->scene, Scene(e)); break;
+                case MATERIAL_LIST:
+                    for (const TASEEntry& l : e.Children)
+                        if (l.Block && !l.Props.empty() && l.Props.front().Token == MATERIAL) ASEAddOwned(m->MaterialList, Material(l));
+                    break;
+                case GEOMOBJECT: ASEAddOwned(m->GeomObjectList, Geom(e)); break;
+                case HELPEROBJECT: ASEAddOwned(m->HelperObjectList, Helper(e)); break;
+                case GROUP: {
+                    auto g = Make<TMemASEGroup>();
+                    g->name = Text(p);
+                    for (const TASEEntry& l : e.Children) {
+                        if (!l.Block || l.Props.empty()) continue;
+                        if (l.Props.front().Token == HELPEROBJECT) ASEAddOwned(g->HelperObjectList, Helper(l));
+                        else if (l.Props.front().Token == GEOMOBJECT) ASEAddOwned(g->GeomObjectList, Geom(l));
+                    }
+                    ASEAddOwned(m->groupList, g.release());
+                    break;
+                }
+                case LIGHTOBJECT: Replace(m->LightObject, Light(e)); break;
+                case CAMERAOBJECT: Replace(m->CameraObject, Camera(e)); break;
+                default: break;
+            }
+        }
+        return m.release();
+    }
+
+private:
+    std::string FFile;
+};
+
+}  // namespace
+
+TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file) { return TBuilder(file).Model(root); }

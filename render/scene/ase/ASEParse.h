@@ -1,0 +1,102 @@
+#pragma once
+// Reads one 3ds Max ASCII export into the in-memory model. The lexer and parse tables are made
+// from grammar/ASE.lex and grammar/ASE.grammar at build time and travel inside the library as
+// the items "vp\ase.dfa" and "vp\ase.llr"; they are loaded once per run.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/object/XalException.h"
+#include "qdl/parsing/SSLex.h"
+#include "qdl/parsing/SSYacc.h"
+
+class TMemASE;
+
+// A file that is no ASE export the model can take: the message names the file and the line.
+class EASEParseError : public EXalException {
+public:
+    EASEParseError(const std::string& file, int line, const std::string& what);
+    const std::string& File() const { return FFile; }
+    int Line() const { return FLine; }
+
+private:
+    std::string FFile;
+    int FLine;
+};
+
+// One value of a property line.
+struct TASEValue {
+    enum class TKind : uint8_t { Integer, Float, String, Name, Label, Punct };
+    TKind Kind = TKind::Punct;
+    int32_t Int = 0;
+    float Float = 0;
+    std::string Text;  // strings without quotes, bare words, labels ("A", "AB"...), ":" and ","
+};
+
+// A keyword and the values that follow it on its line.
+struct TASEProp {
+    int32_t Token = 0;
+    int32_t Line = 0;
+    std::vector<TASEValue> Values;
+};
+
+// A line: its properties and, for a block, the lines between "{" and "}".
+struct TASEEntry {
+    std::vector<TASEProp> Props;
+    bool Block = false;
+    std::vector<TASEEntry> Children;
+};
+
+class ASELexClass : public SSLex {
+    XAL_CLASS(ASELexClass, SSLex)
+public:
+    // The name of a token number; "Token Not Found" outside the table.
+    bool TokenName(int32_t token, std::string& name) const override;
+    static std::string NameOfToken(int32_t token);
+};
+
+class TASEYaccStackElement : public SSYaccStackElement {
+    XAL_CLASS(TASEYaccStackElement, SSYaccStackElement)
+public:
+    void ResetForReuse() override;
+
+    std::vector<TASEEntry> Entries;
+    TASEEntry Entry;
+    bool EmptyLine = false;
+    std::vector<TASEProp> Props;
+    TASEProp Prop;
+    std::vector<TASEValue> Values;
+    TASEValue Value;
+    int32_t Token = 0;
+};
+
+class TASEYaccClass : public SSYacc {
+    XAL_CLASS(TASEYaccClass, SSYacc)
+public:
+    SSYaccStackElement* NewElement() override;
+    SSYaccStackElement* Reduce(int32_t production, int32_t length) override;
+    bool OnError(int32_t state, SSLexLexeme* lookahead) override;
+    // Counts blocks as they open: one nested past the data language's limit ends the parse.
+    int FilterLexeme(SSLexLexeme* l) override;
+
+    // The production being reduced.
+    int32_t CurrentProduction() const { return FCurrent; }
+    // The file's lines, once the parse has accepted it.
+    std::vector<TASEEntry>& Root() { return FRoot; }
+
+private:
+    TASEYaccStackElement* Elem(int32_t i) const { return static_cast<TASEYaccStackElement*>(ElementFromProduction(i)); }
+    int32_t FCurrent = 0;
+    int FDepth = 0;
+    std::vector<TASEEntry> FRoot;
+};
+
+// The model of parsed lines (the reduce actions keep the shape, this gives the meaning).
+TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file);
+
+// Parses a file (read through the data folders' file system) into a new model the caller owns.
+TMemASE* ParseASEFile(const std::string& fileName);
+// The same for a text in memory; `name` stands for the file in messages.
+TMemASE* ParseASEText(const std::string& text, const std::string& name = "<text>");

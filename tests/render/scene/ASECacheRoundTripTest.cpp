@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/object/XalTypeInfo.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/MemASE.h"
+
+namespace {
+
+// Every published and extra value of `a` and `b`, lists and owned objects walked, compared;
+// the first difference is named by its path.
+void ExpectSame(const TSuperXalObject* a, const TSuperXalObject* b, const std::string& path) {
+    if (!a || !b) {
+        EXPECT_EQ(a == nullptr, b == nullptr) << path;
+        return;
+    }
+    ASSERT_EQ(a->GetClassType(), b->GetClassType()) << path;
+    if (auto* la = dynamic_cast<const TNewList*>(a)) {
+        auto* lb = static_cast<const TNewList*>(b);
+        ASSERT_EQ(la->GetCount(), lb->GetCount()) << path;
+        for (int i = 0; i < la->GetCount(); ++i) ExpectSame(la->GetItem(i), lb->GetItem(i), path + "[" + std::to_string(i) + "]");
+        return;
+    }
+    if (auto* ia = dynamic_cast<const TIntegerList*>(a)) {
+        auto* ib = static_cast<const TIntegerList*>(b);
+        ASSERT_EQ(ia->GetCount(), ib->GetCount()) << path;
+        for (int i = 0; i < ia->GetCount(); ++i) EXPECT_EQ(ia->GetItem(i), ib->GetItem(i)) << path;
+        return;
+    }
+    for (const TXalPropInfo* p : a->GetClassType()->Properties()) {
+        const std::string at = path + "." + p->Name;
+        const TXalPropAccessor& x = *p->Accessor;
+        switch (p->Kind) {
+            case TXalPropKind::Object: ExpectSame(x.GetObj(a), x.GetObj(b), at); break;
+            case TXalPropKind::String: EXPECT_EQ(x.GetStr(a), x.GetStr(b)) << at; break;
+            case TXalPropKind::Single:
+            case TXalPropKind::Double: EXPECT_EQ(x.GetFloat(a), x.GetFloat(b)) << at; break;
+            default: EXPECT_EQ(x.GetOrd(a), x.GetOrd(b)) << at; break;
+        }
+    }
+    if (const TXalTypeInfo* t = FindTypeInfo(a->GetClassType()))
+        for (const TXalExtraPropInfo* p : t->Props()) {
+            if (XalExtraKindIsObject(p->Kind)) continue;
+            std::vector<uint8_t> va(XalExtraKindSize(p->Kind)), vb(va.size());
+            XalReadExtraProp(a, p, va.data());
+            XalReadExtraProp(b, p, vb.data());
+            EXPECT_EQ(va, vb) << path << "." << p->Name;
+        }
+}
+
+}  // namespace
+
+// A parsed demo mesh written as binary data and read back equals the parse in every stored
+// field; its meshes get every list, empty where nothing was stored.
+TEST(ASECache, DemoFilesEqualTheirBinaryRoundTrip) {
+    RegisterDataLanguageClasses();
+    RegisterRenderSceneClasses();
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD1.ASE"}) {
+        TQDLDatabase* db = XalNew<TQDLDatabase>();
+        TMemASE* parsed = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name);
+        auto* out = XalNew<TQDLLoadInstance>();
+        out->AddLoadedObject(parsed);
+        out->TopLevelObjects.push_back(parsed);
+        TXalMemoryStream* bytes = WriteQDLBinOfInstance(out, "");
+        ASSERT_NE(bytes, nullptr) << name;
+        auto* in = XalNew<TQDLLoadInstance>();
+        const TQDLBinReadResult r = ReadQDLBinIntoInstance(bytes->Memory(), size_t(bytes->GetSize()), in, "");
+        ASSERT_FALSE(r.Stale) << name;
+        in->ResolveCorrectors();
+        in->SendLoadNotifications({});
+        ASSERT_EQ(in->TopLevelObjects.size(), 1u) << name;
+        auto* loaded = dynamic_cast<TMemASE*>(in->TopLevelObjects[0]);
+        ASSERT_NE(loaded, nullptr) << name;
+        ExpectSame(parsed, loaded, name);
+        // Colour lists are not stored, but a loaded mesh has them, empty.
+        TMemASEGeomObject* o = loaded->GeomObjectList->GetCount() ? static_cast<TMemASEGeomObject*>(loaded->GeomObjectList->GetItem(0))
+                                                                   : loaded->FindGeomObject("Corps");
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(o->Mesh->CVertexList, nullptr);
+        EXPECT_NE(o->Mesh->FaceMapList, nullptr);
+        XalFree(loaded);
+        XalFree(in);
+        XalFree(bytes);
+        XalFree(out);
+        XalFree(parsed);
+        XalFree(db);
+    }
+}
