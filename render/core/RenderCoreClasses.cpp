@@ -11,6 +11,7 @@
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureGrouper.h"
+#include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/TextureResources.h"
 #include "render/core/textures/XalFileLoaderB16.h"
@@ -94,6 +95,19 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TNotTextureGroupedAnalysor::StaticClass(),
         TDisplayCritere::StaticClass(),
         TDisplayCritereDXSurfaceForTextureIM::StaticClass(),
+        TDisplayCommand::StaticClass(),
+        TDisplayCritereIMGroupRenderState::StaticClass(),
+        TDisplayCritereIMMaterial::StaticClass(),
+        ZIDGroupRenderState::StaticClass(),
+        TObjetARendre::StaticClass(),
+        TVirtualDrawer::StaticClass(),
+        TVirtualDrawer_Handler::StaticClass(),
+        TCalqueIM::StaticClass(),
+        TCalqueIMTerminal::StaticClass(),
+        TMultiCalqueIM::StaticClass(),
+        TMultiCalqueIMArray::StaticClass(),
+        TMultiCalqueIMInterface::StaticClass(),
+        TPorteXalRepere::StaticClass(),
     };
     return list;
 }

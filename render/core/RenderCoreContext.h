@@ -25,6 +25,8 @@ class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
 class TNotTextureGroupedAnalysor;
 class TDisplayCritereDXSurfaceForTextureIM;
+class TDisplayCritereIMMaterial;
+class TMultiCalqueIMArray;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -57,6 +59,14 @@ struct TRenderCoreContext {
     TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
     // The texture criteria of stage 0 and 1 without texture.
     TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
+    // The criterion of objects drawn without material.
+    TDisplayCritereIMMaterial* NoMaterialCritere = nullptr;
+    // The last display pass stamp given (64 bits: it never wraps onto a stale stamp).
+    int64_t DisplayPassCounter = 0;
+    // The culling direction of the layer being drawn (read by the culling handler).
+    int32_t SensCulling = 1;
+    // The global layer-set array (nil when none).
+    TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();

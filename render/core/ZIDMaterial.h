@@ -7,10 +7,15 @@
 #include "foundation/object/SuperXalObject.h"
 #include "platform/device/Device.h"
 
+class TDisplayCritere;
+
 class ZIDMaterial : public TSuperXalObject {
     XAL_CLASS(ZIDMaterial, TSuperXalObject)
 public:
     ZIDMaterial() = default;
+    void ReleaseResources() override;
+    // Its sort criterion (made on first use, released with the material).
+    TDisplayCritere* GetCritere();
 
     const platform::TDeviceMaterial& Record() const { return FRecord; }
     // Colours as 32-bit ARGB (alpha in the top byte).
@@ -26,5 +31,6 @@ public:
 
 private:
     platform::TDeviceMaterial FRecord;
+    TDisplayCritere* FCritere = nullptr;
 };
 static_assert(sizeof(platform::TDeviceMaterial) == 68, "the device's material record is 68 bytes");
