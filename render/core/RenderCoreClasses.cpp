@@ -12,6 +12,7 @@
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/layers/CalqueIM.h"
+#include "render/core/renderstate/SubMode.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/TextureResources.h"
 #include "render/core/textures/XalFileLoaderB16.h"
@@ -108,6 +109,13 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TMultiCalqueIMArray::StaticClass(),
         TMultiCalqueIMInterface::StaticClass(),
         TPorteXalRepere::StaticClass(),
+        ZIDRenderStateSubMode::StaticClass(),
+        ZIDRenderStateSubModeHandler::StaticClass(),
+        TSubModeMegaGrouper::StaticClass(),
+        TCullingSubMode::StaticClass(),
+        TCullingSubMode_Oui::StaticClass(),
+        TCullingSubMode_Non::StaticClass(),
+        ZIDRenderStateSubModeHandler_Culling::StaticClass(),
     };
     return list;
 }

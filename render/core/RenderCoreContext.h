@@ -27,6 +27,8 @@ class TNotTextureGroupedAnalysor;
 class TDisplayCritereDXSurfaceForTextureIM;
 class TDisplayCritereIMMaterial;
 class TMultiCalqueIMArray;
+class TSubModeMegaGrouper;
+class ZIDRenderStateSubModeHandler_Culling;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -65,6 +67,9 @@ struct TRenderCoreContext {
     int64_t DisplayPassCounter = 0;
     // The culling direction of the layer being drawn (read by the culling handler).
     int32_t SensCulling = 1;
+    // The render-state grouper and the culling handler (nil until made).
+    TSubModeMegaGrouper* SubModeGrouper = nullptr;
+    ZIDRenderStateSubModeHandler_Culling* CullingHandler = nullptr;
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.

@@ -5,6 +5,7 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/ZIDMaterial.h"
+#include "render/core/renderstate/SubMode.h"
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/TextureManagor.h"
 
@@ -226,6 +227,7 @@ void TCalqueIMTerminal::ReleaseResources() {
 
 void TCalqueIMTerminal::Draw() {
     RenderCore().SensCulling = FSensCulling;
+    if (ZIDRenderStateSubModeHandler_Culling* c = CullingHandler()) c->SetSensCulling(FSensCulling);
     FRoot->DrawCommands(FCommands);
 }
 
