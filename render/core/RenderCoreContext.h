@@ -29,6 +29,7 @@ class TDisplayCritereIMMaterial;
 class TMultiCalqueIMArray;
 class TSubModeMegaGrouper;
 class ZIDRenderStateSubModeHandler_Culling;
+class ZIDRenderStateSubModeHandler;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -70,6 +71,8 @@ struct TRenderCoreContext {
     // The render-state grouper and the culling handler (nil until made).
     TSubModeMegaGrouper* SubModeGrouper = nullptr;
     ZIDRenderStateSubModeHandler_Culling* CullingHandler = nullptr;
+    // The handler of each render-state family, by family (nil until made).
+    ZIDRenderStateSubModeHandler* Families[18] = {};
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.
