@@ -6,6 +6,7 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
 
 using namespace d3d;
@@ -426,3 +427,180 @@ void ZIDRenderStateSubModeHandler_Other::SetWireFrame(bool flag) {
 }
 
 ZIDRenderStateSubModeHandler* FamilyHandler(TFamily family) { return RenderCore().Families[size_t(family)]; }
+
+// ---- texture-coordinate generation ----
+
+XAL_IMPLEMENT_CLASS(TTexTransformSubMode)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode_Oui)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode_Non)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode_SphericalEnvironment)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode_ProjectionOnTex)
+XAL_IMPLEMENT_CLASS(TTex1TransformSubMode_CameraSpace)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_Oui)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_Non)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_Tex2CoordIndex0)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_SphericalEnvironment_Diffuse)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_SphericalEnvironment_Specular)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_ProjectionOnTex)
+XAL_IMPLEMENT_CLASS(TTex2TransformSubMode_ProjectionOnTexForTerrainShading)
+XAL_IMPLEMENT_CLASS(ZIDRenderStateSubModeHandler_Tex1Transform)
+XAL_IMPLEMENT_CLASS(ZIDRenderStateSubModeHandler_Tex2Transform)
+
+namespace {
+using platform::TDeviceMatrix;
+TDeviceMatrix Zero() {
+    TDeviceMatrix m;
+    for (auto& row : m.M)
+        for (float& v : row) v = 0;
+    return m;
+}
+TDeviceMatrix Mul(const TDeviceMatrix& a, const TDeviceMatrix& b) {
+    TDeviceMatrix r = Zero();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r.M[i][j] += a.M[i][k] * b.M[k][j];
+    return r;
+}
+// The inverse of a rigid view matrix, translation dropped: the transposed rotation.
+TDeviceMatrix RotationInverse(const TDeviceMatrix& v) {
+    TDeviceMatrix r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.M[i][j] = v.M[j][i];
+    return r;
+}
+const ZIDRenderStateSubModeHandler_Tex1Transform* Tex1(const ZIDRenderStateSubMode* s) {
+    return static_cast<const ZIDRenderStateSubModeHandler_Tex1Transform*>(s->Handler());
+}
+const ZIDRenderStateSubModeHandler_Tex2Transform* Tex2(const ZIDRenderStateSubMode* s) {
+    return static_cast<const ZIDRenderStateSubModeHandler_Tex2Transform*>(s->Handler());
+}
+}  // namespace
+
+TDeviceMatrix ProjectionOnTexMatrix(const TDeviceMatrix& p) {
+    TDeviceMatrix m = Zero();
+    m.M[0][0] = p.M[0][0];
+    m.M[1][1] = -p.M[1][1];
+    m.M[2][0] = 1;
+    m.M[2][1] = 1;
+    m.M[2][2] = 2;
+    m.M[3][3] = 1;
+    return m;
+}
+
+void TTexTransformSubMode::SendMatrix(uint32_t stage, const TDeviceMatrix& m) {
+    if (TXalD3DDeviceEncapsulor* w = RenderCore().Encapsulor) w->SetTextureTransform(stage, m);
+}
+
+void TTex1TransformSubMode_Oui::ApplyStates() {
+    Send({{0, TSS_TEXCOORDINDEX, 0}, {0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+}
+void TTex1TransformSubMode_Non::ApplyStates() {
+    Send({{0, TSS_TEXCOORDINDEX, 0}, {0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE}});
+}
+void TTex1TransformSubMode_SphericalEnvironment::ApplyStates() {
+    Send({{0, TSS_TEXCOORDINDEX, TCI_CAMERASPACEREFLECTIONVECTOR}});
+    if (Handler()) SendMatrix(0, Tex1(this)->SphereMap);
+    Send({{0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+}
+void TTex1TransformSubMode_ProjectionOnTex::ApplyStates() {
+    Send({{0, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION}});
+    if (Handler()) SendMatrix(0, Tex1(this)->ProjectionOnTex);
+    Send({{0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3 | TTFF_PROJECTED}});
+}
+void TTex1TransformSubMode_CameraSpace::ApplyStates() {
+    Send({{0, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION}, {0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+}
+
+void TTex2TransformSubMode::SendWrap() const {
+    Send({{1, TSS_ADDRESSV, TADDRESS_WRAP}, {1, TSS_ADDRESSU, TADDRESS_WRAP}});
+    // Stage 1's addressing is no longer what its family believes: it must send again.
+    if (ZIDRenderStateSubModeHandler* a = FamilyHandler(TFamily::Texture2Address)) a->Reset();
+}
+void TTex2TransformSubMode_Oui::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, 1}, {1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+    SendWrap();
+}
+void TTex2TransformSubMode_Non::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, 1}, {1, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE}});
+    SendWrap();
+}
+void TTex2TransformSubMode_Tex2CoordIndex0::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, 0}, {1, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE}});
+    SendWrap();
+}
+void TTex2TransformSubMode_SphericalEnvironment_Diffuse::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, TCI_CAMERASPACENORMAL | 1}});
+    if (Handler()) SendMatrix(1, Tex2(this)->EnvironmentMap);
+    Send({{1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+    SendWrap();
+}
+void TTex2TransformSubMode_SphericalEnvironment_Specular::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, TCI_CAMERASPACEREFLECTIONVECTOR | 1}});
+    if (Handler()) SendMatrix(1, Tex2(this)->EnvironmentMap);
+    Send({{1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+    SendWrap();
+}
+void TTex2TransformSubMode_ProjectionOnTex::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION | 1}, {1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3 | TTFF_PROJECTED}});
+    if (Handler()) SendMatrix(1, Tex2(this)->ProjectionOnTex);
+    SendWrap();
+}
+void TTex2TransformSubMode_ProjectionOnTexForTerrainShading::ApplyStates() {
+    Send({{1, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION}, {1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2}});
+    if (Handler()) SendMatrix(1, Tex2(this)->TerrainShading);
+    SendWrap();
+}
+
+ZIDRenderStateSubModeHandler_Tex1Transform::ZIDRenderStateSubModeHandler_Tex1Transform()
+    : TCatalogueHandler("StateSubModeHandler_Tex1Transform", TFamily::Tex1Transform) {
+    SphereMap.M[0][0] = SphereMap.M[1][1] = SphereMap.M[3][0] = SphereMap.M[3][1] = 0.5f;
+    auto* non = Make<TTex1TransformSubMode_Non>();
+    Init({Make<TTex1TransformSubMode_Oui>(), non, Make<TTex1TransformSubMode_SphericalEnvironment>(),
+          Make<TTex1TransformSubMode_ProjectionOnTex>(), Make<TTex1TransformSubMode_CameraSpace>()},
+         non, non);
+}
+
+void ZIDRenderStateSubModeHandler_Tex1Transform::SetCameraMatrices(const TDeviceMatrix& view,
+                                                                   const TDeviceMatrix& projection) {
+    View = view;
+    Projection = projection;
+    ProjectionOnTex = ProjectionOnTexMatrix(projection);
+}
+
+ZIDRenderStateSubModeHandler_Tex2Transform::ZIDRenderStateSubModeHandler_Tex2Transform()
+    : TCatalogueHandler("StateSubModeHandler_Tex2Transform", TFamily::Tex2Transform),
+      View(Zero()), Projection(Zero()), TerrainShading(Zero()) {
+    ProjectionOnTex = ProjectionOnTexMatrix(Projection);
+    RebuildEnvironment();
+    auto* non = Make<TTex2TransformSubMode_Non>();
+    Init({Make<TTex2TransformSubMode_Oui>(), non, Make<TTex2TransformSubMode_Tex2CoordIndex0>(),
+          Make<TTex2TransformSubMode_SphericalEnvironment_Diffuse>(),
+          Make<TTex2TransformSubMode_SphericalEnvironment_Specular>(), Make<TTex2TransformSubMode_ProjectionOnTex>(),
+          Make<TTex2TransformSubMode_ProjectionOnTexForTerrainShading>()},
+         non, non);
+}
+
+void ZIDRenderStateSubModeHandler_Tex2Transform::RebuildEnvironment() {
+    TDeviceMatrix s = Zero();
+    s.M[0][0] = 0.49f;
+    s.M[2][1] = -0.49f;
+    s.M[3][0] = 0.5f;
+    s.M[3][1] = 0.5f;
+    s.M[3][3] = 1;
+    EnvironmentMap = Mul(Mul(RotationInverse(View), Environment), s);
+}
+
+void ZIDRenderStateSubModeHandler_Tex2Transform::SetCameraMatrices(const TDeviceMatrix& view,
+                                                                   const TDeviceMatrix& projection) {
+    View = view;
+    Projection = projection;
+    ProjectionOnTex = ProjectionOnTexMatrix(projection);
+    RebuildEnvironment();
+}
+
+void ZIDRenderStateSubModeHandler_Tex2Transform::SetEnvironmentMatrix(const TDeviceMatrix& m) {
+    Environment = m;
+    RebuildEnvironment();
+}

@@ -333,3 +333,66 @@ public:
 // The family's handler (nil until made).
 ZIDRenderStateSubModeHandler* FamilyHandler(TFamily family);
 template <class H> H* FamilyHandlerAs(TFamily family) { return static_cast<H*>(FamilyHandler(family)); }
+
+// ---- texture-coordinate generation ----
+
+class TTexTransformSubMode : public TListSubMode {
+    XAL_CLASS(TTexTransformSubMode, TListSubMode)
+protected:
+    static void SendMatrix(uint32_t stage, const platform::TDeviceMatrix& m);
+};
+#define XAL_TRANSFORM_SUBMODE(Name, Base) \
+    class Name : public Base {            \
+        XAL_CLASS(Name, Base)             \
+    public:                               \
+        void ApplyStates() override;      \
+    };
+class TTex1TransformSubMode : public TTexTransformSubMode {
+    XAL_CLASS(TTex1TransformSubMode, TTexTransformSubMode)
+};
+XAL_TRANSFORM_SUBMODE(TTex1TransformSubMode_Oui, TTex1TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex1TransformSubMode_Non, TTex1TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex1TransformSubMode_SphericalEnvironment, TTex1TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex1TransformSubMode_ProjectionOnTex, TTex1TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex1TransformSubMode_CameraSpace, TTex1TransformSubMode)
+
+// Every sub mode of stage 1 also sends stage-1 WRAP addressing, behind the addressing family's
+// back: the base resets that family afterwards so that its next apply sends its own choice.
+class TTex2TransformSubMode : public TTexTransformSubMode {
+    XAL_CLASS(TTex2TransformSubMode, TTexTransformSubMode)
+protected:
+    void SendWrap() const;
+};
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_Oui, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_Non, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_Tex2CoordIndex0, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_SphericalEnvironment_Diffuse, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_SphericalEnvironment_Specular, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_ProjectionOnTex, TTex2TransformSubMode)
+XAL_TRANSFORM_SUBMODE(TTex2TransformSubMode_ProjectionOnTexForTerrainShading, TTex2TransformSubMode)
+#undef XAL_TRANSFORM_SUBMODE
+
+// The screen-texture matrix of a projection: camera space to 0..1 after the projective divide.
+platform::TDeviceMatrix ProjectionOnTexMatrix(const platform::TDeviceMatrix& projection);
+
+class ZIDRenderStateSubModeHandler_Tex1Transform : public TCatalogueHandler {
+    XAL_CLASS(ZIDRenderStateSubModeHandler_Tex1Transform, TCatalogueHandler)
+public:
+    ZIDRenderStateSubModeHandler_Tex1Transform();
+    // Does not reset: the new matrix goes with the next apply of this family.
+    void SetCameraMatrices(const platform::TDeviceMatrix& view, const platform::TDeviceMatrix& projection);
+    platform::TDeviceMatrix SphereMap, ProjectionOnTex, View, Projection;
+};
+
+class ZIDRenderStateSubModeHandler_Tex2Transform : public TCatalogueHandler {
+    XAL_CLASS(ZIDRenderStateSubModeHandler_Tex2Transform, TCatalogueHandler)
+public:
+    ZIDRenderStateSubModeHandler_Tex2Transform();
+    void SetCameraMatrices(const platform::TDeviceMatrix& view, const platform::TDeviceMatrix& projection);
+    void SetEnvironmentMatrix(const platform::TDeviceMatrix& m);
+    void SetTerrainShadingMatrix(const platform::TDeviceMatrix& m) { TerrainShading = m; }
+    platform::TDeviceMatrix View, Projection, Environment, EnvironmentMap, ProjectionOnTex, TerrainShading;
+
+private:
+    void RebuildEnvironment();
+};

@@ -39,7 +39,7 @@ struct TNullDeviceWrapper {
         std::vector<std::string> out;
         for (const std::string& c : System->Calls())
             if (c.rfind("SetRenderState", 0) == 0 || c.rfind("SetTextureStageState", 0) == 0 ||
-                c.rfind("SetTexture", 0) == 0 || c.rfind("SetMaterial", 0) == 0)
+                c.rfind("SetTexture", 0) == 0 || c.rfind("SetMaterial", 0) == 0 || c.rfind("SetTransform", 0) == 0)
                 out.push_back(c);
         System->ClearCalls();
         return out;

@@ -34,6 +34,8 @@ protected:
         G->AddHandler(XalNew<ZIDRenderStateSubModeHandler_Texture2Address>());
         G->AddHandler(XalNew<ZIDRenderStateSubModeHandler_Texture3>());
         G->AddHandler(XalNew<ZIDRenderStateSubModeHandler_Other>());
+        G->AddHandler(XalNew<ZIDRenderStateSubModeHandler_Tex1Transform>());
+        G->AddHandler(XalNew<ZIDRenderStateSubModeHandler_Tex2Transform>());
         G->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
         D.Take();
     }
@@ -175,6 +177,23 @@ TEST_F(CatalogueTest, WireFrameAndInactiveFamilies) {
     t1->SetInactif(false);
     t1->Apply(t1->Get<TTexture1SubMode_Modulate>());
     EXPECT_EQ(D.Take().size(), 3u);
+}
+
+TEST_F(CatalogueTest, StageOneAddressingSurvivesTheTransformFamily) {
+    using namespace d3d;
+    auto* address = H(TFamily::Texture2Address);
+    auto* transform = H(TFamily::Tex2Transform);
+    address->Apply(address->Get<TTextureAddressSubMode_Clamp>());
+    transform->Apply(transform->Get<TTex2TransformSubMode_ProjectionOnTex>());
+    const TCalls sent = D.Take();
+    ASSERT_EQ(sent.size(), 2u + 2u + 1u + 2u);
+    EXPECT_EQ(sent[2], TSS(1, TSS_TEXCOORDINDEX, TCI_CAMERASPACEPOSITION | 1));
+    EXPECT_EQ(sent[3], TSS(1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3 | TTFF_PROJECTED));
+    EXPECT_EQ(sent[4].rfind("SetTransform", 0), 0u);
+    EXPECT_EQ(sent[6], TSS(1, TSS_ADDRESSU, TADDRESS_WRAP));
+    // The same addressing choice next: it is sent again, since the transform overwrote it.
+    address->Apply(address->Get<TTextureAddressSubMode_Clamp>());
+    EXPECT_EQ(D.Take(), (TCalls{TSS(1, TSS_ADDRESSV, TADDRESS_CLAMP), TSS(1, TSS_ADDRESSU, TADDRESS_CLAMP)}));
 }
 
 }  // namespace
