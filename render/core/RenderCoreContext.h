@@ -30,6 +30,7 @@ class TMultiCalqueIMArray;
 class TSubModeMegaGrouper;
 class ZIDRenderStateSubModeHandler_Culling;
 class ZIDRenderStateSubModeHandler;
+class TXalD3DRenderStateUseSubModeDico;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -73,6 +74,8 @@ struct TRenderCoreContext {
     ZIDRenderStateSubModeHandler_Culling* CullingHandler = nullptr;
     // The handler of each render-state family, by family (nil until made).
     ZIDRenderStateSubModeHandler* Families[18] = {};
+    // The render-state presets by database name (nil until made).
+    TXalD3DRenderStateUseSubModeDico* RenderStateDico = nullptr;
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.

@@ -60,11 +60,7 @@ void ZIDRenderStateSubModeHandler::ReleaseResources() {
 
 void ZIDRenderStateSubModeHandler::Apply(ZIDRenderStateSubMode* subMode) {
     if (FInactif) {
-        if (FInactive && FInactive != FCurrent) {
-            FInactive->ApplyStates();
-            ApplyCommonStates();
-            FCurrent = FInactive;
-        }
+        ApplyInactive();
         return;
     }
     if (!subMode) return;
@@ -74,6 +70,13 @@ void ZIDRenderStateSubModeHandler::Apply(ZIDRenderStateSubMode* subMode) {
     FCurrent = r;
     r->ApplyStates();
     ApplyCommonStates();
+}
+
+void ZIDRenderStateSubModeHandler::ApplyInactive() {
+    if (!FInactive || FInactive == FCurrent) return;
+    FInactive->ApplyStates();
+    ApplyCommonStates();
+    FCurrent = FInactive;
 }
 
 void ZIDRenderStateSubModeHandler::Reset() {

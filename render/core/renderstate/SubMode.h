@@ -78,6 +78,8 @@ public:
     virtual void ResetState() {}
 
     void Apply(ZIDRenderStateSubMode* subMode);
+    // Puts the inactive sub mode on the device unless it is there already.
+    void ApplyInactive();
     // The next apply sends everything again.
     void Reset();
     void SetInactif(bool flag);
