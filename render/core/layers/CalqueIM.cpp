@@ -29,7 +29,20 @@ void TDisplayCritereIMGroupRenderState::Apply() {
 }
 
 void TDisplayCritereIMMaterial::Apply() {
+    // Objects without material keep whatever material is set.
+    if (!FMaterial) return;
     if (TXalD3DDeviceEncapsulor* w = RenderCore().Encapsulor) w->SetMaterial(FMaterial);
+}
+
+bool SameColorValue(const platform::TColorValue& a, const platform::TColorValue& b) {
+    auto near = [](float x, float y) { return (x > y ? x - y : y - x) < 0.1f; };
+    return near(a.R, b.R) && near(a.G, b.G) && near(a.B, b.B) && near(a.A, b.A);
+}
+
+bool SameMaterial(const ZIDMaterial& a, const ZIDMaterial& b) {
+    const platform::TDeviceMaterial &x = a.Record(), &y = b.Record();
+    return SameColorValue(x.Diffuse, y.Diffuse) && SameColorValue(x.Specular, y.Specular) &&
+           SameColorValue(x.Ambient, y.Ambient) && SameColorValue(x.Emissive, y.Emissive);
 }
 
 TDisplayCritereIMMaterial* TDisplayCritereIMMaterial::GetNoMaterialCritere() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NullDeviceWrapper.h"
+#include "render/core/ZIDMaterial.h"
 #include "render/core/renderstate/Presets.h"
 
 namespace {
@@ -130,6 +131,33 @@ TEST_F(PresetTest, AvailabilityAndFallbacksReachOnlyLaterPresets) {
     auto* after = Make<TXalD3DRenderStateLightMap>();
     EXPECT_FALSE(after->Available);
     EXPECT_EQ(after->SubMode(TFamily::Texture1Address), H(TFamily::Texture1Address)->Get<TTextureAddressSubMode_Wrap>());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MaterialTest, SameWithinATenthAndEditedMaterialsAreSentAgain) {
+    ZIDMaterial* a = XalNew<ZIDMaterial>();
+    ZIDMaterial* b = XalNew<ZIDMaterial>();
+    EXPECT_EQ(a->Record().Power, 0.0f);
+    EXPECT_TRUE(SameMaterial(*a, *b));
+    b->SetPower(12);
+    EXPECT_TRUE(SameMaterial(*a, *b));  // the power is not compared
+    b->SetEmissive(0, 0.09f, 0, 0);
+    EXPECT_TRUE(SameMaterial(*a, *b));
+    b->SetEmissive(0, 0.1f, 0, 0);
+    EXPECT_FALSE(SameMaterial(*a, *b));
+
+    TNullDeviceWrapper d;
+    d.W->SetMaterial(a);
+    d.W->SetMaterial(a);
+    EXPECT_EQ(d.Take().size(), 1u);
+    a->SetDiffuse(1, 0, 0, 1);
+    d.W->SetMaterial(a);
+    EXPECT_EQ(d.Take().size(), 1u);
+    XalFree(a);
+    XalFree(b);
 }
 
 }  // namespace
