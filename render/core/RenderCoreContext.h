@@ -31,6 +31,7 @@ class TSubModeMegaGrouper;
 class ZIDRenderStateSubModeHandler_Culling;
 class ZIDRenderStateSubModeHandler;
 class TXalD3DRenderStateUseSubModeDico;
+class TObjetARendreCacheDico;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -76,6 +77,10 @@ struct TRenderCoreContext {
     ZIDRenderStateSubModeHandler* Families[18] = {};
     // The render-state presets by database name (nil until made).
     TXalD3DRenderStateUseSubModeDico* RenderStateDico = nullptr;
+    // The shared caches of objects to render (nil until made).
+    TObjetARendreCacheDico* CacheDico = nullptr;
+    // Frames drawn so far (the scenes count them): cached geometry is valid for one frame.
+    int64_t DrawnFrames = 0;
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.
