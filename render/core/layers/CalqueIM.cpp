@@ -177,7 +177,10 @@ void TVirtualDrawer_Handler::ReleaseResources() {
     // The drawers belong to their owners: they leave the list, they are not released.
     FDrawers->OnAdd = nullptr;
     FDrawers->OnRemove = nullptr;
-    while (TXalListNode* n = FDrawers->Head()) static_cast<TVirtualDrawer*>(n)->SetHandler(nullptr);
+    while (TXalListNode* n = FDrawers->Head()) {
+        static_cast<TVirtualDrawer*>(n)->SetHandler(nullptr);
+        if (FDrawers->Head() == n) n->Unlink();  // a drawer that did not know this handler
+    }
     XalFreeAndNil(FDrawers);
 }
 
