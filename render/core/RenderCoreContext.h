@@ -25,6 +25,13 @@ class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
 class TNotTextureGroupedAnalysor;
 class TDisplayCritereDXSurfaceForTextureIM;
+class TDisplayCritereIMMaterial;
+class TMultiCalqueIMArray;
+class TSubModeMegaGrouper;
+class ZIDRenderStateSubModeHandler_Culling;
+class ZIDRenderStateSubModeHandler;
+class TXalD3DRenderStateUseSubModeDico;
+class TObjetARendreCacheDico;
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -57,6 +64,25 @@ struct TRenderCoreContext {
     TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
     // The texture criteria of stage 0 and 1 without texture.
     TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
+    // The criterion of objects drawn without material.
+    TDisplayCritereIMMaterial* NoMaterialCritere = nullptr;
+    // The last display pass stamp given (64 bits: it never wraps onto a stale stamp).
+    int64_t DisplayPassCounter = 0;
+    // The culling direction of the layer being drawn (read by the culling handler).
+    int32_t SensCulling = 1;
+    // The render-state grouper and the culling handler (nil until made).
+    TSubModeMegaGrouper* SubModeGrouper = nullptr;
+    ZIDRenderStateSubModeHandler_Culling* CullingHandler = nullptr;
+    // The handler of each render-state family, by family (nil until made).
+    ZIDRenderStateSubModeHandler* Families[18] = {};
+    // The render-state presets by database name (nil until made).
+    TXalD3DRenderStateUseSubModeDico* RenderStateDico = nullptr;
+    // The shared caches of objects to render (nil until made).
+    TObjetARendreCacheDico* CacheDico = nullptr;
+    // Frames drawn so far (the scenes count them): cached geometry is valid for one frame.
+    int64_t DrawnFrames = 0;
+    // The global layer-set array (nil when none).
+    TMultiCalqueIMArray* GlobalLayerArray = nullptr;
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();

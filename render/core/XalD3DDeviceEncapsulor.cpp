@@ -126,8 +126,10 @@ TDeviceResult TXalD3DDeviceEncapsulor::Logged(const std::string& label, TDeviceR
 // ---- state and resources ----
 
 TDeviceResult TXalD3DDeviceEncapsulor::SetMaterial(ZIDMaterial* material) {
-    if (material == FMaterial) return kDeviceOk;
+    // An edited material is the same object with a new change count: it goes again.
+    if (material == FMaterial && (!material || material->ChangeCount() == FMaterialChange)) return kDeviceOk;
     FMaterial = material;
+    FMaterialChange = material ? material->ChangeCount() : 0;
     IDevice* d = Device();
     if (Debug_DoNotSetMaterial || !d || !material) return kDeviceOk;
     return Logged("SetMaterial", d->SetMaterial(material->Record()));

@@ -177,6 +177,7 @@ private:
     void WriteLog(const std::vector<std::string>& lines, const char* file);
 
     ZIDMaterial* FMaterial = nullptr;
+    uint32_t FMaterialChange = 0;
     std::array<TSuperXalObject*, 2> FTextures{};
     TXalD3DRenderTarget* FRenderTarget = nullptr;
     std::vector<std::string> FErrorLog, FCallLog;

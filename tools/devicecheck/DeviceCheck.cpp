@@ -1,10 +1,11 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--scene=geometry|quads] [--shot=out.tga] [--no-wait]
+//               [--scene=geometry|quads|layers] [--stats] [--shot=out.tga] [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
-// --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
+// --scene=layers draws about a thousand quads through caches and a layer array (LayersScene.h);
+// --stats prints its counters. --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
 // resident through the buffer managers and a square cut by the quicker clipper, with the
 // managers' figures; --scene=quads draws a textured, lit, fogged quad beside blended particles
 // and bump-mapped water. Either takes the place of the plain cleared frame.
@@ -27,6 +28,7 @@
 #include "render/core/RenderCoreSteps.h"
 #include "render/core/XalDirectX8Init.h"
 #include "tools/devicecheck/GeometryScene.h"
+#include "tools/devicecheck/LayersScene.h"
 #include "tools/devicecheck/QuadsScene.h"
 
 namespace {
@@ -34,6 +36,7 @@ namespace {
 struct TOptions {
     bool List = false;
     bool FullScreen = false;
+    bool Stats = false;
     std::string Backend;
     std::string Mode = "800x600x32";
     std::vector<std::pair<std::string, int>> Failures;
@@ -54,6 +57,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
         else if (StartsWith(a, "--scene=")) o.Scene = a.substr(8);
+        else if (a == "--stats") o.Stats = true;
         else if (StartsWith(a, "--fail=")) {
             std::string failure = a.substr(7);
             int times = TXalDirectX8Init::kMaxAttempts;
@@ -173,6 +177,8 @@ int Run(const TOptions& o) {
     platform::IDevice* d = init->XalDirectX8ApplicationInstance()->Device();
     if (o.Scene == "geometry") {
         if (DrawGeometryScene(init) != 0) rc = 1;
+    } else if (o.Scene == "layers") {
+        if (DrawLayersScene(init, o.Stats) != 0) rc = 1;
     } else if (o.Scene == "quads") {
         std::string why;
         if (!devicecheck::DrawQuadsScene(d, r->Width(), r->Height(), devicecheck::kSceneAll, why)) {

@@ -4,7 +4,6 @@
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/textures/TextureManagor.h"
 
-XAL_IMPLEMENT_CLASS(TDisplayCritere)
 XAL_IMPLEMENT_CLASS(TDisplayCritereDXSurfaceForTextureIM)
 
 TDisplayCritereDXSurfaceForTextureIM* TDisplayCritereDXSurfaceForTextureIM::CreateForTexture(

@@ -4,16 +4,9 @@
 
 #include <cstdint>
 
-#include "foundation/object/SuperXalObject.h"
+#include "render/core/layers/DisplayCritere.h"
 
 class TDXSurfaceForTextureIm;
-
-// A sort criterion that applies its state.
-class TDisplayCritere : public TSuperXalObject {
-    XAL_CLASS(TDisplayCritere, TSuperXalObject)
-public:
-    virtual void Apply() {}
-};
 
 class TDisplayCritereDXSurfaceForTextureIM : public TDisplayCritere {
     XAL_CLASS(TDisplayCritereDXSurfaceForTextureIM, TDisplayCritere)

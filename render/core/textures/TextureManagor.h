@@ -156,6 +156,8 @@ public:
     // Its sort criterion (made on first use, released with the texture).
     class TDisplayCritereDXSurfaceForTextureIM* GetCritere();
     int32_t SkippedLevels = 0;
+    // The stamp of the last resource listing that took this texture.
+    int32_t EnumStamp = 0;
 
 protected:
     friend class TXalDirect3DTextureVideo;
