@@ -9,8 +9,8 @@
 //
 // Every side runs in paired rounds, each timing in a fresh process and including the release of
 // what it built; the lines give the medians of the rounds' ratios with their lowest and highest.
-// The Google Benchmark entries (the 10,000-record sides, unpaired) run only when a --benchmark_
-// option is given.
+// The Google Benchmark entries (ours in text and binary and the references, unpaired, at the first
+// size) run only when a --benchmark_ option is given.
 
 #include <benchmark/benchmark.h>
 
@@ -509,11 +509,20 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& fla
 
 // ---- the unpaired Google Benchmark entries ----
 
-void RegisterUnpaired() {
-    static std::vector<std::unique_ptr<TShapeTexts>> texts;
+// The texts and binaries stay for the whole run.
+struct TUnpairedData {
+    TShapeTexts Texts;
+    std::vector<uint8_t> Binary;
+};
+
+void RegisterUnpaired(int records) {
+    static std::vector<std::unique_ptr<TUnpairedData>> data;
     for (TShape shape : kShapes) {
-        texts.push_back(std::make_unique<TShapeTexts>(MakeTexts(shape, 10000)));
-        const TShapeTexts* t = texts.back().get();
+        data.push_back(std::make_unique<TUnpairedData>());
+        data.back()->Texts = MakeTexts(shape, records);
+        data.back()->Binary = BinaryOf(data.back()->Texts);
+        const TShapeTexts* t = &data.back()->Texts;
+        const std::vector<uint8_t>* bin = &data.back()->Binary;
         const std::string s = ShapeName(shape);
         const auto add = [&](const std::string& side, std::function<double()> run) {
             benchmark::RegisterBenchmark(("BM_" + s + "/" + side).c_str(), [run, t](benchmark::State& state) {
@@ -523,6 +532,7 @@ void RegisterUnpaired() {
             })->Unit(benchmark::kMillisecond);
         };
         add("text", [t] { return OurText(*t); });
+        add("binary", [t, bin] { return OurBinary(*t, *bin); });
         add("nlohmann", [t] { return NlohmannDom(t->Json); });
         add("rapidjson_dom", [t] { return RapidDom(t->Json); });
         add("rapidjson_records", [t] { return RapidRecords(t->Json, t->Records); });
@@ -555,7 +565,7 @@ int main(int argc, char** argv) {
         }
     }
     if (gbench) {
-        RegisterUnpaired();
+        RegisterUnpaired(sizes.front());
         int n = int(args.size());
         benchmark::Initialize(&n, args.data());
         if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
