@@ -492,6 +492,10 @@ void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltO
         }
         value = TBuiltObject::Owned(value.Release());
     }
+    // A property that owns its value releases the list or map it held with what that owned:
+    // the load must stop listing those.
+    if (p->OwnsObject() && a.Instance)
+        if (TSuperXalObject* old = GetObjectProp(a.Target, p->Name); old && old != v) a.Instance->ForgetObjectsOf(old);
     XalStoreObjectProp(a.Target, p, v);
     if (!value.IsOwned()) return;
     value.Release();
