@@ -539,6 +539,17 @@ void RegisterUnpaired(int records) {
     }
 }
 
+void RunPaired(const std::vector<int>& sizes) {
+    std::printf("Paired rounds, each side in a fresh process, release included; ratios are time over time, "
+                "median (lowest-highest) of the rounds\n");
+    std::vector<std::string> flatness;
+    for (int n : sizes)
+        for (TShape shape : kShapes) CompareShape(shape, n, n <= 10000 ? 5 : 3, flatness);
+    std::printf("QDL text ns/record by shape and size (goal: flat within 1.3x from 10k to 1M):");
+    for (const std::string& f : flatness) std::printf("\n    %s", f.c_str());
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -571,16 +582,9 @@ int main(int argc, char** argv) {
         if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        return 0;
+    } else {
+        RunPaired(sizes);
     }
-    std::printf("Paired rounds, each side in a fresh process, release included; ratios are time over time, "
-                "median (lowest-highest) of the rounds\n");
-    std::vector<std::string> flatness;
-    for (int n : sizes)
-        for (TShape shape : kShapes) CompareShape(shape, n, n <= 10000 ? 5 : 3, flatness);
-    std::printf("QDL text ns/record by shape and size (goal: flat within 1.3x from 10k to 1M):");
-    for (const std::string& f : flatness) std::printf("\n    %s", f.c_str());
-    std::printf("\n");
     const std::string& root = DriverRoot();
     DeleteFolderTree(root.substr(0, root.size() - std::string("Kardun/").size()));
     return 0;
