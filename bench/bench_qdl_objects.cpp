@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPairedRounds.h"
 #include "BenchQDLParse.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/parsing/ParseResultInfo.h"
@@ -186,12 +187,6 @@ long MinorFaults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
-}
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // CPU seconds of one load of `text`; the release is not timed.
@@ -397,10 +392,7 @@ TColdLoad ColdLoad(const std::string& which) {
 
 const std::string& PeakText(const std::string& which) { return which == "realistic" ? Text() : LoadText(std::atoi(which.c_str())); }
 
-// ---- paired rounds ----
-// The machine may run slower for seconds at a time (other guests on the same host), so medians
-// of runs made at different moments can compare different speeds. A round times every case
-// back to back and keeps the ratios; the figures are the medians of the rounds' ratios.
+// ---- paired rounds (BenchPairedRounds.h) ----
 
 double TimedJson(const std::string& text) {
     const double start = CpuSeconds();
@@ -409,13 +401,6 @@ double TimedJson(const std::string& text) {
     const double seconds = CpuSeconds() - start;
     doc = nullptr;
     return seconds;
-}
-
-double MedianOf(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // Each round: the document three times each way, alternating; then every size of the object

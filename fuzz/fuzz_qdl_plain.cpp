@@ -2,7 +2,10 @@
 // fuzz-sources: tests/qdl/QDLTestThing.cpp tests/qdl/QDLLoadSnapshot.cpp
 // The direct reader of plain QDL texts against the parser: every input is loaded through the
 // parser, with the reader on and with the reader alone, and the run stops on the first input
-// whose loads leave different objects, names, messages or answers. Seed corpus:
+// whose loads leave different objects, names, messages or answers; a text the reader refuses
+// must leave nothing behind. The seeds and the dictionary cover the whole grammar (lists, maps,
+// templates, expressions, constants, the header, namespaces, semantic groups), so the reader
+// is checked on every construct it takes and on refusing the others. Seed corpus:
 // fuzz/corpus/qdl_plain, dictionary fuzz/qdl_plain.dict (the test suite replays the seeds).
 #include <cstdio>
 #include <string>

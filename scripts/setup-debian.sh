@@ -8,7 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev lld
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev libbackward-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libssl-dev
+  nlohmann-json3-dev rapidjson-dev libssl-dev
   libstb-dev
   libimgui-dev
   xvfb xauth libgl1-mesa-dri

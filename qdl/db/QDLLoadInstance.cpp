@@ -298,6 +298,26 @@ void TQDLLoadInstance::TakeBackObjects(TSuperXalObject* container) {
     }
 }
 
+void TQDLLoadInstance::ForgetObjectsOf(TSuperXalObject* container) {
+    std::unordered_set<TSuperXalObject*> gone;
+    std::vector<TSuperXalContainer*> todo;
+    if (auto* c = dynamic_cast<TSuperXalContainer*>(container)) todo.push_back(c);
+    while (!todo.empty()) {
+        TSuperXalContainer* c = todo.back();
+        todo.pop_back();
+        for (TSuperXalObject* item : c->TakeOwnedItems()) {
+            c->AdoptItem(item);  // the record stays as it was: only read here
+            if (!gone.insert(item).second) continue;
+            if (auto* inner = dynamic_cast<TSuperXalContainer*>(item)) todo.push_back(inner);
+        }
+    }
+    if (gone.empty()) return;
+    const auto isGone = [&gone](TSuperXalObject* o) { return gone.count(o) != 0; };
+    for (std::vector<TSuperXalObject*>* v : {&LoadedObjects, &NamedObjects, &TopLevelObjects, &NamedTopLevelObjects})
+        v->erase(std::remove_if(v->begin(), v->end(), isGone), v->end());
+    for (TSuperXalObject* o : gone) FOwnedByContainers.erase(o);
+}
+
 std::vector<TMemQDLBase*> TQDLLoadInstance::TakeNodesToAdopt() {
     std::vector<TMemQDLBase*> r;
     r.swap(FNodesToAdopt);

@@ -43,6 +43,9 @@ public:
     // keeps the typed values made for it, the objects and lists in it are the load's again, as
     // anything a property only refers to.
     void TakeBackObjects(TSuperXalObject* container);
+    // For a list or map a property refused, released with everything it owns: the objects made
+    // for it (at any depth) leave the load's lists, which must never name a released object.
+    void ForgetObjectsOf(TSuperXalObject* container);
     void AddNamedObject(TSuperXalObject* o) { NamedObjects.push_back(o); }
     void AddTopLevelObject(TSuperXalObject* o) { TopLevelObjects.push_back(o); }
 

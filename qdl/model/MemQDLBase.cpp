@@ -472,11 +472,18 @@ void SetStringPropertyChecked(TSuperXalObject* target, const std::string& propNa
 void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject value) {
     if (!a.Target || !p) return;
     TSuperXalObject* v = value.Get();
-    if (p->Kind != TXalPropKind::Object) RefuseKind(("un objet de type [" + (v ? v->ClassName() : std::string("nil")) + "]").c_str(), p);
-    RequireWritable(p);
-    if (v && p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass))
-        throw EQDLAssignError("un objet de type [" + v->ClassName() + "] ne va pas dans une propriete de type [" +
-                              p->ObjectClass->ClassName() + "]");
+    try {
+        if (p->Kind != TXalPropKind::Object) RefuseKind(("un objet de type [" + (v ? v->ClassName() : std::string("nil")) + "]").c_str(), p);
+        RequireWritable(p);
+        if (v && p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass))
+            throw EQDLAssignError("un objet de type [" + v->ClassName() + "] ne va pas dans une propriete de type [" +
+                                  p->ObjectClass->ClassName() + "]");
+    } catch (...) {
+        // A refused list or map goes with everything made for it: the load must stop listing
+        // those.
+        if (value.IsOwned() && a.Instance) a.Instance->ForgetObjectsOf(v);
+        throw;
+    }
     if (p->OwnsObject() && v && !value.IsOwned()) {
         if (!TakeFromLoad(a.Instance, v)) {
             const std::string name = TQDLDatabase::Global() ? TQDLDatabase::Global()->GetObjectName(v) : std::string();
@@ -485,6 +492,10 @@ void StoreObjectProperty(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltO
         }
         value = TBuiltObject::Owned(value.Release());
     }
+    // A property that owns its value releases the list or map it held with what that owned:
+    // the load must stop listing those.
+    if (p->OwnsObject() && a.Instance)
+        if (TSuperXalObject* old = GetObjectProp(a.Target, p->Name); old && old != v) a.Instance->ForgetObjectsOf(old);
     XalStoreObjectProp(a.Target, p, v);
     if (!value.IsOwned()) return;
     value.Release();

@@ -127,6 +127,8 @@ void StoreBuilt(const TQDLAssignment& a, TBuiltObject value) {
         XalHandOverOwnedItems(value.Get(), GetObjectExtraProp(a.Target, x));
         return;
     }
+    // The refused list goes with everything made for it: the load must stop listing those.
+    if (a.Instance) a.Instance->ForgetObjectsOf(value.Get());
     RefuseUnknownProperty(a.Target, a.PropName, a.ObjectName);
 }
 

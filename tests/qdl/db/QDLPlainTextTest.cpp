@@ -324,6 +324,18 @@ std::filesystem::path CorpusFolder() {
 }
 
 // The fuzz target's check over its committed seeds and near-plain variants of them.
+// The seeds of the rest of the grammar load through the parser: a seed that fails at its
+// first lines would leave the differential target nothing of the construct to compare.
+TEST(QDLPlainText, WholeGrammarSeedsLoadThroughTheParser) {
+    for (const char* name : {"lists_maps.qdl", "templates.qdl", "expressions.qdl", "header_namespaces.qdl"}) {
+        std::ifstream in(CorpusFolder() / name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string snapshot = SnapshotQDLLoad(text, TQDLLoadPath::Parser);
+        EXPECT_EQ(QDLSnapshotResult(snapshot), "loaded") << name << "\n" << snapshot;
+    }
+}
+
 TEST(QDLPlainText, SameAsParserOnSeedsAndVariants) {
     const auto folder = CorpusFolder();
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;

@@ -183,6 +183,41 @@ TEST_F(ContainerOwnershipTest, AValueInAListThatOnlyRefersToNamedObjectsIsRefuse
     EXPECT_NE(shown.back().find("Refs"), std::string::npos) << shown.back();
 }
 
+// A list or map the object refuses (no such property, or a property of another kind) goes with
+// the objects it owned, and the load lists none of those; what it only referred to (a named
+// object, an item of a container that owns none) stays the load's. Before, the owned objects
+// went with the refused value while the load still listed them, and its release touched them.
+TEST_F(ContainerOwnershipTest, ARefusedListOrMapGoesWithTheObjectsItOwned) {
+    using TNames = std::vector<std::string>;
+    const struct {
+        const char* Value;
+        TNames Listed;
+    } cases[] = {
+        {"Nope = [1, object B : TModelThing Int = 7 end, object : TModelThing end]", {"A/B", "A", "C"}},
+        // refused before anything of it is made
+        {"Nope = MAP[('k', object B : TModelThing Int = 7 end), ('a', object : TModelThing end)]", {"A", "C"}},
+        {"Int = [object B : TModelThing Int = 7 end, object : TModelThing end]", {"A/B", "A", "C"}},
+        // built for a property that owns no items: the anonymous object is the load's
+        {"Int = MAP[(1, object B : TModelThing Int = 7 end), (2, object : TModelThing end)]", {"A/B", "", "A", "C"}},
+        {"Nope = [[object B : TModelThing Int = 7 end], MAP[(1, object : TModelThing end)]]", {"A/B", "A", "C"}},
+        // not refused but replaced: the property releases the list it held with what it owned
+        {"Items = [object : TModelThing end, [object : TModelThing end]] Items = []", {"A", "C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        auto* instance = XalNew<TQDLLoadInstance>();
+        LoadQDLText(std::string("object A : TModelThing ") + c.Value + " end object C : TModelThing Int = 3 end", instance);
+        TNames listed;
+        for (TSuperXalObject* o : instance->LoadedObjects) {
+            EXPECT_EQ(o->ClassName(), "TModelThing");
+            listed.push_back(FDb->GetObjectName(o));
+        }
+        EXPECT_EQ(listed, c.Listed);
+        ReleaseLoadedText(instance);
+        XalFree(instance);
+    }
+}
+
 // Every class linked in with a list or map property keeps its items once its load is over.
 TEST_F(ContainerOwnershipTest, EveryRegisteredListOrMapPropertyKeepsItsItemsOnceItsLoadIsOver) {
     const std::set<std::string> seen = container_walk::WalkListAndMapProperties("TModelThing");

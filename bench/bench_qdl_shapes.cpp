@@ -1,0 +1,591 @@
+// The data language against JSON on the same records, shape by shape: plain records, records
+// with lists and maps, records of which one in four is a template's instance, and records whose
+// values are expressions; 10,000 records, or the sizes --sizes=10000,100000,1000000 names. Each shape
+// is loaded as text, from its binary form, and through the loading driver from the text files
+// and from their cached binaries; beside them, the equivalent JSON (templates and expressions
+// written out) is parsed by nlohmann-json into its DOM, by RapidJSON into its DOM, and by
+// RapidJSON into the same typed records a hand-written loader would fill, with a name table
+// and the fix-up of references after the last record.
+//
+// Every side runs in paired rounds, each timing in a fresh process and including the release of
+// what it built; the lines give the medians of the rounds' ratios with their lowest and highest.
+// The Google Benchmark entries (ours in text and binary and the references, unpaired, at the first
+// size) run only when a --benchmark_ option is given.
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "BenchPairedRounds.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/containers/XalDico.h"
+#include "foundation/math/D3DVector.h"
+#include "foundation/object/XalTypeInfo.h"
+#include "foundation/services/FileUtils.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
+#include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/loading/LoadingSingletons.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/parsing/QDLParser.h"
+
+namespace {
+
+class TShapeUnit : public TSuperXalObject {
+    XAL_CLASS(TShapeUnit, TSuperXalObject)
+public:
+    static void RegisterQDLTypeInfo(TXalClassRef) {
+        TXalTypeInfoBuilder<TShapeUnit> t;
+        t.field("Pos", TXalExtraKind::Vector, &TShapeUnit::FPos);
+    }
+    void ReleaseResources() override {
+        XalReleaseOwnedProperties(this, StaticClass());
+        TSuperXalObject::ReleaseResources();
+    }
+    int32_t FHealth = 0;
+    double FSpeed = 0;
+    std::string FLabel;
+    bool FActive = false;
+    TShapeUnit* FRef = nullptr;
+    TShapeUnit* FWeapon = nullptr;  // owned
+    TIntegerList* FIds = nullptr;
+    TNewList* FItems = nullptr;
+    TXalDico* FDico = nullptr;
+    TD3DVector FPos;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TShapeUnit)
+void TShapeUnit::BindProperties(TPropertyBinder<TShapeUnit>& b) {
+    b.prop("Health", &TShapeUnit::FHealth);
+    b.prop("Speed", &TShapeUnit::FSpeed);
+    b.prop("Label", &TShapeUnit::FLabel);
+    b.prop("Active", &TShapeUnit::FActive);
+    b.prop("Ref", &TShapeUnit::FRef);
+    b.prop("Weapon", &TShapeUnit::FWeapon).owned();
+    b.prop("Ids", &TShapeUnit::FIds).owned();
+    b.prop("Items", &TShapeUnit::FItems).owned().items(TXalItemOwnership::Owns);
+    b.prop("Dico", &TShapeUnit::FDico).owned().items(TXalItemOwnership::Owns);
+}
+
+namespace {
+
+// ---- the records, as QDL and as JSON ----
+
+enum class TShape { Plain, ListsAndMaps, Templates, Expressions };
+constexpr TShape kShapes[] = {TShape::Plain, TShape::ListsAndMaps, TShape::Templates, TShape::Expressions};
+
+const char* ShapeName(TShape s) {
+    switch (s) {
+        case TShape::Plain: return "plain";
+        case TShape::ListsAndMaps: return "lists+maps";
+        case TShape::Templates: return "templates";
+        case TShape::Expressions: return "expressions";
+    }
+    return "?";
+}
+
+// References stay inside blocks of this many records, so that each file of the driver's
+// load (one block) resolves on its own and can be cached.
+constexpr int kBlock = 1000;
+
+struct TShapeTexts {
+    std::string Prelude;            // QDL that the records need first (the template), or empty
+    std::string Qdl;                // the records
+    std::vector<std::string> Files; // the records, one block per file
+    std::string Json;
+    int Records = 0;
+};
+
+std::string Num(long v) { return std::to_string(v); }
+
+// Record i refers back to the record before it (odd i) or forward to the one after (even i).
+int RefOf(int i, int n) {
+    const int base = i - i % kBlock;
+    const int len = std::min(kBlock, n - base);
+    const int k = i % kBlock;
+    return base + (i % 2 ? (k + len - 1) % len : (k + 1) % len);
+}
+int ItemRefOf(int i, int n) {
+    const int base = i - i % kBlock;
+    const int len = std::min(kBlock, n - base);
+    return base + (i % kBlock) / 2 % len;
+}
+
+TShapeTexts MakeTexts(TShape shape, int n) {
+    TShapeTexts t;
+    t.Records = n;
+    if (shape == TShape::Templates)
+        t.Prelude = "template ShapeT [HEALTH = 100, RANGE = 4.5] : TShapeUnit\n"
+                    "  Active = TRUE Pos = VECTOR[1, 2.5, -3] Ids = INTEGERLIST[1, 2, 3, 4]\n"
+                    "  Health = <HEALTH>\n"
+                    "  Weapon = object : TShapeUnit Health = 12 Speed = <RANGE> end\n"
+                    "end\n";
+    t.Json.reserve(size_t(n) * 300);
+    t.Json += "[\n";
+    std::string block;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "Unit" + Num(i), ref = "Unit" + Num(RefOf(i, n)), item = "Unit" + Num(ItemRefOf(i, n));
+        const int health = 100 + i % 900;
+        const std::string speed = Num(i % 50) + ".25";
+        std::string q, j;
+        // The label has quotes and an accent.
+        const std::string qLabel = "\"Unit \"\"" + Num(i) + "\"\" \xc3\xa9t\xc3\xa9\"";
+        const std::string jLabel = "\"Unit \\\"" + Num(i) + "\\\" \xc3\xa9t\xc3\xa9\"";
+        if (shape == TShape::Templates && i % 4 == 0) {
+            q = "object " + name + " : template(ShapeT) HEALTH = " + Num(health) + " Speed = " + speed +
+                " Label = " + qLabel + " Ref = " + ref + " end\n";
+            j = "{\"name\": \"" + name + "\", \"class\": \"TShapeUnit\", \"Health\": " + Num(health) +
+                ", \"Speed\": " + speed + ", \"Label\": " + jLabel + ", \"Active\": true, \"Ref\": \"" + ref +
+                "\", \"Pos\": [1, 2.5, -3], \"Ids\": [1, 2, 3, 4], "
+                "\"Weapon\": {\"class\": \"TShapeUnit\", \"Health\": 12, \"Speed\": 4.5}}";
+        } else if (shape == TShape::Expressions) {
+            // The same values as the plain shape, computed.
+            q = "object " + name + " : TShapeUnit\n"
+                "  Health = " + Num(health - 2 * (i % 7)) + " + " + Num(i % 7) + " * 2\n"
+                "  Speed = " + Num(i % 50) + ".5 * 2 - 0.75\n"
+                "  Label = 'Unit ' + \"" + qLabel.substr(6) + "\n"
+                "  Active = TRUE and not FALSE\n"
+                "  Ref = " + ref + "\n"
+                "  Pos = VECTOR[" + Num(i) + " - 1 + 1, 5 * 0.5, -1 - 2]\n"
+                "  Ids = INTEGERLIST[1, 2, 3, " + Num(i) + "]\n"
+                "  Weapon = object : TShapeUnit Health = 6 * 2 Speed = 9 * 0.5 end\n"
+                "end\n";
+            const std::string exprSpeed = std::to_string((i % 50) * 2 + 1 - 0.75);
+            j = "{\"name\": \"" + name + "\", \"class\": \"TShapeUnit\", \"Health\": " + Num(health) +
+                ", \"Speed\": " + exprSpeed + ", \"Label\": " + jLabel + ", \"Active\": true, \"Ref\": \"" + ref +
+                "\", \"Pos\": [" + Num(i) + ", 2.5, -3], \"Ids\": [1, 2, 3, " + Num(i) +
+                "], \"Weapon\": {\"class\": \"TShapeUnit\", \"Health\": 12, \"Speed\": 4.5}}";
+        } else {
+            const bool lists = shape == TShape::ListsAndMaps;
+            q = "object " + name + " : TShapeUnit\n"
+                "  Health = " + Num(health) + "\n"
+                "  Speed = " + speed + "\n"
+                "  Label = " + qLabel + "\n"
+                "  Active = TRUE\n"
+                "  Ref = " + ref + "\n"
+                "  Pos = VECTOR[" + Num(i) + ", 2.5, -3]\n"
+                "  Ids = INTEGERLIST[1, 2, 3, " + Num(i) + "]\n";
+            if (lists)
+                q += "  Items = [1, 2.5, 'x', " + item + "]\n"
+                     "  Dico = MAP[('a', " + Num(i) + "), ('b', " + item + ")]\n";
+            q += "  Weapon = object : TShapeUnit Health = 12 Speed = 4.5 end\n"
+                 "end\n";
+            j = "{\"name\": \"" + name + "\", \"class\": \"TShapeUnit\", \"Health\": " + Num(health) +
+                ", \"Speed\": " + speed + ", \"Label\": " + jLabel + ", \"Active\": true, \"Ref\": \"" + ref +
+                "\", \"Pos\": [" + Num(i) + ", 2.5, -3], \"Ids\": [1, 2, 3, " + Num(i) + "], ";
+            if (lists)
+                j += "\"Items\": [1, 2.5, \"x\", {\"ref\": \"" + item + "\"}], \"Dico\": {\"a\": " + Num(i) +
+                     ", \"b\": {\"ref\": \"" + item + "\"}}, ";
+            j += "\"Weapon\": {\"class\": \"TShapeUnit\", \"Health\": 12, \"Speed\": 4.5}}";
+        }
+        t.Qdl += q;
+        block += q;
+        if ((i + 1) % kBlock == 0 || i + 1 == n) t.Files.push_back(std::move(block)), block.clear();
+        if (i) t.Json += ",\n";
+        t.Json += j;
+    }
+    t.Json += "\n]\n";
+    return t;
+}
+
+// ---- ours ----
+
+void Setup() {
+    static const bool done = [] {
+        RegisterDataLanguageClasses();
+        RegisterClassForQDL(TShapeUnit::StaticClass());
+        XalNew<TQDLParser>();
+        return true;
+    }();
+    (void)done;
+}
+
+// A load: its own database, the prelude's instance and the records' instance.
+struct TOurLoad {
+    TQDLDatabase* Db = nullptr;
+    TQDLLoadInstance* Prelude = nullptr;
+    TQDLLoadInstance* Records = nullptr;
+    bool Ok = true;
+
+    explicit TOurLoad(const TShapeTexts& t) : Db(XalNew<TQDLDatabase>()), Records(XalNew<TQDLLoadInstance>()) {
+        if (!t.Prelude.empty()) {
+            Prelude = XalNew<TQDLLoadInstance>();
+            Ok = LoadQDLText(t.Prelude, Prelude);
+        }
+    }
+    void Release() {
+        ReleaseLoadedText(Records);
+        XalFreeAndNil(Records);
+        if (Prelude) ReleaseLoadedText(Prelude);
+        XalFreeAndNil(Prelude);
+        XalFreeAndNil(Db);
+    }
+};
+
+// Every record built (the weapons belong to their records and are not listed).
+bool AllBuilt(const TOurLoad& l, const TShapeTexts& t) {
+    const bool ok = l.Ok && int(l.Records->LoadedObjects.size()) == t.Records;
+    if (!ok && std::getenv("XAL_BENCH_DEBUG"))
+        std::fprintf(stderr, "load ok %d, %zu objects for %d records\n", int(l.Ok), l.Records->LoadedObjects.size(), t.Records);
+    return ok;
+}
+
+double OurText(const TShapeTexts& t) {
+    const double start = CpuSeconds();
+    TOurLoad l(t);
+    l.Ok = l.Ok && LoadQDLText(t.Qdl, l.Records);
+    l.Records->ResolveCorrectors();
+    const bool ok = AllBuilt(l, t);
+    l.Release();
+    const double seconds = CpuSeconds() - start;
+    return ok ? seconds : -1;
+}
+
+// The binary form of the records (empty when the writer refuses them).
+std::vector<uint8_t> BinaryOf(const TShapeTexts& t) {
+    TOurLoad l(t);
+    std::vector<uint8_t> r;
+    if (l.Ok && LoadQDLText(t.Qdl, l.Records)) {
+        l.Records->ResolveCorrectors();
+        if (TXalMemoryStream* s = WriteQDLBinOfInstance(l.Records, {})) {
+            r.assign(s->Memory(), s->Memory() + s->GetSize());
+            XalFree(s);
+        }
+    }
+    l.Release();
+    return r;
+}
+
+double OurBinary(const TShapeTexts& t, const std::vector<uint8_t>& bin) {
+    if (bin.empty()) return -1;
+    const double start = CpuSeconds();
+    TOurLoad l(t);
+    l.Ok = l.Ok && !ReadQDLBinIntoInstance(bin.data(), bin.size(), l.Records, {}).Stale;
+    l.Records->ResolveCorrectors();
+    const bool ok = AllBuilt(l, t);
+    l.Release();
+    const double seconds = CpuSeconds() - start;
+    return ok ? seconds : -1;
+}
+
+// The loading driver reads one folder per shape and size under a scratch root, made on the
+// first call.
+const std::string& DriverRoot() {
+    static const std::string root = [] {
+        Setup();
+        char pattern[] = "/tmp/xalbench-shapes-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        const std::string r = std::string(made) + "/Kardun/";
+        platform::CreateFolders(r + "Data");
+        TDirectoryManager::CreateOnRoot(r);
+        CreateLoadingSingletons();
+        return r;
+    }();
+    return root;
+}
+
+std::string WriteDriverFiles(TShape shape, const TShapeTexts& t) {
+    const std::string& root = DriverRoot();
+    const std::string folder = std::string("Shape") + Num(int(shape)) + "_" + Num(t.Records);
+    platform::CreateFolders(root + "Data/" + folder);
+    if (!t.Prelude.empty()) platform::WriteWholeFile(root + "Data/" + folder + "/a_templates.qdl", t.Prelude);
+    for (size_t f = 0; f < t.Files.size(); ++f)
+        platform::WriteWholeFile(root + "Data/" + folder + "/r" + Num(long(f)) + ".qdl", t.Files[f]);
+    platform::ClearFolderCache();
+    return "Data\\" + folder + "\\*.qdl";
+}
+
+double OurDriver(const std::string& mask, bool fromText, const TShapeTexts& t) {
+    // The other sides make and release a database of their own; the driver loads into the
+    // program's, made here (in the child) so that the parent keeps none.
+    if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
+    const double start = CpuSeconds();
+    TXalFileLoaderQDL::DefaultKind()->Force = fromText ? 1 : 0;
+    TQDLDatabase_Load::Global()->LoadFiles(mask, false);
+    TNewList* all = TQDLDatabase::Global()->ListAllObjects();
+    const int count = all->GetCount();
+    for (int i = 0; i < count; ++i) XalFree(all->GetItem(i));
+    XalFree(all);
+    const double seconds = CpuSeconds() - start;
+    return count >= t.Records ? seconds : -1;
+}
+
+// ---- the references ----
+
+double NlohmannDom(const std::string& json) {
+    const double start = CpuSeconds();
+    {
+        nlohmann::json doc = nlohmann::json::parse(json);
+        benchmark::DoNotOptimize(doc.size());
+    }
+    return CpuSeconds() - start;
+}
+
+double RapidDom(const std::string& json) {
+    const double start = CpuSeconds();
+    {
+        rapidjson::Document doc;
+        doc.Parse(json.data(), json.size());
+        if (doc.HasParseError()) return -1;
+        benchmark::DoNotOptimize(doc.Size());
+    }
+    return CpuSeconds() - start;
+}
+
+// The typed records a hand-written loader fills from RapidJSON's DOM: one allocation per
+// record, the names in a table, the references fixed up after the last record.
+struct TRecord;
+struct TItem {
+    enum TKind { Int, Float, Text, Ref } Kind = Int;
+    int64_t I = 0;
+    double F = 0;
+    std::string S;
+    TRecord* R = nullptr;
+};
+struct TRecord {
+    int32_t Health = 0;
+    double Speed = 0;
+    std::string Label;
+    bool Active = false;
+    TRecord* Ref = nullptr;
+    float Pos[3] = {};
+    std::vector<int32_t> Ids;
+    std::vector<TItem> Items;
+    std::vector<std::pair<std::string, TItem>> Dico;
+    std::unique_ptr<TRecord> Weapon;
+};
+
+struct TRecordLoader {
+    std::vector<std::unique_ptr<TRecord>> Records;
+    std::unordered_map<std::string, TRecord*> Names;
+    std::vector<std::pair<TRecord**, std::string_view>> Pending;
+
+    void Item(const rapidjson::Value& v, TItem& out) {
+        if (v.IsInt64()) out.I = v.GetInt64();
+        else if (v.IsNumber()) out.Kind = TItem::Float, out.F = v.GetDouble();
+        else if (v.IsString()) out.Kind = TItem::Text, out.S.assign(v.GetString(), v.GetStringLength());
+        else if (v.IsObject()) {
+            out.Kind = TItem::Ref;
+            const rapidjson::Value& r = v["ref"];
+            Pending.emplace_back(&out.R, std::string_view(r.GetString(), r.GetStringLength()));
+        }
+    }
+
+    void Fill(const rapidjson::Value& o, TRecord& r) {
+        for (auto m = o.MemberBegin(); m != o.MemberEnd(); ++m) {
+            const std::string_view k(m->name.GetString(), m->name.GetStringLength());
+            const rapidjson::Value& v = m->value;
+            if (k == "Health") r.Health = v.GetInt();
+            else if (k == "Speed") r.Speed = v.GetDouble();
+            else if (k == "Label") r.Label.assign(v.GetString(), v.GetStringLength());
+            else if (k == "Active") r.Active = v.GetBool();
+            else if (k == "Ref") Pending.emplace_back(&r.Ref, std::string_view(v.GetString(), v.GetStringLength()));
+            else if (k == "Pos") for (int i = 0; i < 3; ++i) r.Pos[i] = float(v[rapidjson::SizeType(i)].GetDouble());
+            else if (k == "Ids") {
+                r.Ids.reserve(v.Size());
+                for (const auto& e : v.GetArray()) r.Ids.push_back(e.GetInt());
+            } else if (k == "Items") {
+                r.Items.resize(v.Size());
+                for (rapidjson::SizeType i = 0; i < v.Size(); ++i) Item(v[i], r.Items[i]);
+            } else if (k == "Dico") {
+                r.Dico.resize(v.MemberCount());
+                size_t i = 0;
+                for (auto e = v.MemberBegin(); e != v.MemberEnd(); ++e, ++i) {
+                    r.Dico[i].first.assign(e->name.GetString(), e->name.GetStringLength());
+                    Item(e->value, r.Dico[i].second);
+                }
+            } else if (k == "Weapon") {
+                r.Weapon = std::make_unique<TRecord>();
+                Fill(v, *r.Weapon);
+            }
+        }
+    }
+
+    bool Load(const std::string& json) {
+        rapidjson::Document doc;
+        doc.Parse(json.data(), json.size());
+        if (doc.HasParseError() || !doc.IsArray()) return false;
+        Records.reserve(doc.Size());
+        Names.reserve(doc.Size());
+        for (const auto& o : doc.GetArray()) {
+            auto r = std::make_unique<TRecord>();
+            Fill(o, *r);
+            const rapidjson::Value& name = o["name"];
+            Names.emplace(std::string(name.GetString(), name.GetStringLength()), r.get());
+            Records.push_back(std::move(r));
+        }
+        for (auto& [slot, name] : Pending) {
+            auto it = Names.find(std::string(name));
+            if (it == Names.end()) return false;
+            *slot = it->second;
+        }
+        Pending.clear();
+        return true;
+    }
+};
+
+double RapidRecords(const std::string& json, int records) {
+    const double start = CpuSeconds();
+    bool ok;
+    {
+        TRecordLoader l;
+        ok = l.Load(json) && int(l.Records.size()) == records;
+    }
+    const double seconds = CpuSeconds() - start;
+    return ok ? seconds : -1;
+}
+
+// ---- the comparison ----
+
+const char* const kText = "QDL text";
+const char* const kBinary = "QDL binary";
+const char* const kDriverText = "driver text";
+const char* const kDriverBinary = "driver binary";
+const char* const kNlohmann = "nlohmann DOM";
+const char* const kRapidDom = "RapidJSON DOM";
+const char* const kRapidRecords = "RapidJSON records";
+
+std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t>& bin, const std::string& mask) {
+    return {
+        {kText, [&t] { return OurText(t); }},
+        {kNlohmann, [&t] { return NlohmannDom(t.Json); }},
+        {kRapidDom, [&t] { return RapidDom(t.Json); }},
+        {kRapidRecords, [&t] { return RapidRecords(t.Json, t.Records); }},
+        {kBinary, [&t, &bin] { return OurBinary(t, bin); }},
+        {kDriverText, [&t, &mask] { return OurDriver(mask, true, t); }},
+        {kDriverBinary, [&t, &mask] { return OurDriver(mask, false, t); }},
+    };
+}
+
+void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& flatness) {
+    const TShapeTexts t = MakeTexts(shape, n);
+    const std::vector<uint8_t> bin = BinaryOf(t);
+    const std::string mask = WriteDriverFiles(shape, t);
+    // The cache is written by a first load through the driver, in a child like every timing.
+    TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
+    const TPairedTimes times = RunPairedRounds(SidesOf(t, bin, mask), rounds);
+    const double text = times.Median(kText);
+    std::printf("%-11s %7d records, %5.1f MB QDL, %5.1f MB JSON, %d rounds: QDL text %.0f ns/record\n", ShapeName(shape), n,
+                double(t.Qdl.size()) / 1e6, double(t.Json.size()) / 1e6, rounds, text > 0 ? text / n * 1e9 : -1.0);
+    std::printf("    text / nlohmann DOM %s (goal <= 1.0), / RapidJSON DOM %s, / RapidJSON records %s (goal <= 1.5)\n",
+                RatioText(times, kText, kNlohmann).c_str(), RatioText(times, kText, kRapidDom).c_str(),
+                RatioText(times, kText, kRapidRecords).c_str());
+    std::printf("    binary / nlohmann DOM %s, / RapidJSON records %s; text / binary %s%s\n",
+                RatioText(times, kBinary, kNlohmann).c_str(), RatioText(times, kBinary, kRapidRecords).c_str(),
+                RatioText(times, kText, kBinary).c_str(), bin.empty() ? " (the writer refused the records)" : "");
+    std::printf("    through the driver: text / cached binary %s (goal >= 10); driver text / QDL text %s\n",
+                RatioText(times, kDriverText, kDriverBinary).c_str(), RatioText(times, kDriverText, kText).c_str());
+    std::printf("    ms per load (median):");
+    for (const std::string& side : times.Names) {
+        const double m = times.Median(side);
+        if (m > 0) std::printf(" %s %.1f,", side.c_str(), m * 1e3);
+        else std::printf(" %s failed,", side.c_str());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %d: %.0f", ShapeName(shape), n, text > 0 ? text / n * 1e9 : -1.0);
+    flatness.push_back(line);
+}
+
+// ---- the unpaired Google Benchmark entries ----
+
+// The texts and binaries stay for the whole run.
+struct TUnpairedData {
+    TShapeTexts Texts;
+    std::vector<uint8_t> Binary;
+};
+
+void RegisterUnpaired(int records) {
+    static std::vector<std::unique_ptr<TUnpairedData>> data;
+    for (TShape shape : kShapes) {
+        data.push_back(std::make_unique<TUnpairedData>());
+        data.back()->Texts = MakeTexts(shape, records);
+        data.back()->Binary = BinaryOf(data.back()->Texts);
+        const TShapeTexts* t = &data.back()->Texts;
+        const std::vector<uint8_t>* bin = &data.back()->Binary;
+        const std::string s = ShapeName(shape);
+        const auto add = [&](const std::string& side, std::function<double()> run) {
+            benchmark::RegisterBenchmark(("BM_" + s + "/" + side).c_str(), [run, t](benchmark::State& state) {
+                for (auto _ : state)
+                    if (run() < 0) state.SkipWithError("the load failed");
+                state.counters["records/s"] = benchmark::Counter(double(t->Records), benchmark::Counter::kIsIterationInvariantRate);
+            })->Unit(benchmark::kMillisecond);
+        };
+        add("text", [t] { return OurText(*t); });
+        add("binary", [t, bin] { return OurBinary(*t, *bin); });
+        add("nlohmann", [t] { return NlohmannDom(t->Json); });
+        add("rapidjson_dom", [t] { return RapidDom(t->Json); });
+        add("rapidjson_records", [t] { return RapidRecords(t->Json, t->Records); });
+    }
+}
+
+void RunPaired(const std::vector<int>& sizes) {
+    std::printf("Paired rounds, each side in a fresh process, release included; ratios are time over time, "
+                "median (lowest-highest) of the rounds\n");
+    std::vector<std::string> flatness;
+    for (int n : sizes)
+        for (TShape shape : kShapes) CompareShape(shape, n, n <= 10000 ? 5 : 3, flatness);
+    std::printf("QDL text ns/record by shape and size (goal: flat within 1.3x from 10k to 1M):");
+    for (const std::string& f : flatness) std::printf("\n    %s", f.c_str());
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Setup();
+    DriverRoot();
+    // --sizes=10000,100000,1000000 picks the sizes (a default run stays under a minute: the
+    // slower shapes take seconds per load at 100,000 records).
+    std::vector<int> sizes{10000};
+    bool gbench = false;
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizes.clear();
+            for (const char* p = argv[i] + 8; *p;) {
+                char* end = nullptr;
+                const long v = std::strtol(p, &end, 10);
+                if (end == p || v <= 0) return std::fprintf(stderr, "--sizes: a list of record counts\n"), 1;
+                sizes.push_back(int(v));
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else {
+            gbench = gbench || std::strncmp(argv[i], "--benchmark_", 12) == 0;
+            args.push_back(argv[i]);
+        }
+    }
+    if (gbench) {
+        RegisterUnpaired(sizes.front());
+        int n = int(args.size());
+        benchmark::Initialize(&n, args.data());
+        if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } else {
+        RunPaired(sizes);
+    }
+    const std::string& root = DriverRoot();
+    DeleteFolderTree(root.substr(0, root.size() - std::string("Kardun/").size()));
+    return 0;
+}
