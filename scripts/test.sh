@@ -4,8 +4,9 @@
 #  1. AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors: the libraries, the
 #     program, the test programs and the benchmarks;
 #  2. one run of the program from that build under the sanitizers;
-#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and
-#     gcc's warnings over the sources of the libraries, the program and the tools (as errors);
+#  3. the libFuzzer targets, over the same libraries (built with the fuzzer's coverage), and,
+#     with XAL_GCC_WARNINGS=1, gcc's warnings over the sources of the libraries, the program and
+#     the tools (as errors; it costs about a fifth of a cold run, so CI leaves it out);
 #  4. the whole test suite (each test program one process, or a few shards);
 #  5. the data-language tests again with the system allocator.
 # Each step prints its wall time and the CPU time it used (user + system), and the run ends
@@ -102,7 +103,7 @@ xal_phase build build
 if [ "$full" = 1 ]; then
   xal_phase "smoke run" smoke_run
   xal_phase "fuzz build" fuzz_build
-  xal_phase "gcc warnings" gcc_warnings
+  if [ "${XAL_GCC_WARNINGS:-0}" = 1 ]; then xal_phase "gcc warnings" gcc_warnings; fi
 fi
 xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
 xal_phase "system-allocator tests" system_alloc_tests ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}

@@ -75,7 +75,9 @@ int DrawGeometryScene(TXalDirectX8Init* init) {
     auto* ibm = XalNew<TIBVideoManagor>();
     TXalTypeVertex* tl = TypeVertex(TVertexTypeKind::T_L_Vertex);
 
-    const float width = float(instance->ScreenWidth), height = float(instance->ScreenHeight);
+    // The back buffer's size: in a window the screen's is the desktop's.
+    const float width = float(instance->PresentParameters.BackBufferWidth),
+                height = float(instance->PresentParameters.BackBufferHeight);
     const float cell = (height * 0.8f) / kCells, x0 = (width - cell * kCells) / 2, y0 = height * 0.1f;
     const int vertices = kCells * kCells * 4, indices = kCells * kCells * 6;
     auto* grid = XalNew<TNewXalVertexBuffer>(vertices, tl, false);
