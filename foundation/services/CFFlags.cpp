@@ -72,10 +72,21 @@ void TCFFlags::BindProperties(TPropertyBinder<TCFFlags>& b) {
 #undef XAL_BIND_FLAG
 }
 
-TCFFlags::TCFFlags() { gFlags = this; }
+TCFFlags::TCFFlags() : FPrevious(gFlags) { gFlags = this; }
 
 void TCFFlags::ReleaseResources() {
-    if (gFlags == this) gFlags = nullptr;
+    // Flags released out of order leave the chain whole: whoever took the slot from these
+    // now hands it back to the ones before them.
+    if (gFlags == this) {
+        gFlags = FPrevious;
+    } else {
+        for (TCFFlags* f = gFlags; f; f = f->FPrevious)
+            if (f->FPrevious == this) {
+                f->FPrevious = FPrevious;
+                break;
+            }
+    }
+    FPrevious = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 

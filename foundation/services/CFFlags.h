@@ -89,7 +89,9 @@ inline constexpr const char* kNoXalDebugOption = "-noxaldebug";      // "0" swit
 class TCFFlags : public TSuperXalObject {
     XAL_CLASS(TCFFlags, TSuperXalObject)
 public:
-    // Takes the global flags slot; the fields start at their defaults.
+    // Takes the global flags slot, and gives it back to the flags it took it from when
+    // released (flags made in passing, such as by a walk over every class, orphan nothing);
+    // the fields start at their defaults.
     TCFFlags();
     void ReleaseResources() override;
 
@@ -99,6 +101,9 @@ public:
 #define XAL_DECLARE_FLAG(Type, Name, FieldDefault, ...) Type F##Name = FieldDefault;
     XAL_CF_FLAGS(XAL_DECLARE_FLAG)
 #undef XAL_DECLARE_FLAG
+
+private:
+    TCFFlags* FPrevious = nullptr;  // the flags whose slot these took
 };
 
 // The instance in the global slot; nil before one is created or after it is released.

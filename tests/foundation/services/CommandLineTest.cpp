@@ -160,6 +160,25 @@ TEST(CFFlags, CommandLinesGiveTheseFlags) {
     EXPECT_EQ(XalLigneCommande(), nullptr);
 }
 
+// Flags made while others hold the slot (a walk that builds every class by name) give it back
+// when released, in either order, and leave no flags unreachable.
+TEST(CFFlags, FlagsMadeInPassingGiveTheSlotBack) {
+    TCFFlags* const before = CFFlags();
+    TCFFlags* a = XalNew<TCFFlags>();
+    TCFFlags* b = XalNew<TCFFlags>();
+    EXPECT_EQ(CFFlags(), b);
+    XalFree(b);
+    EXPECT_EQ(CFFlags(), a);
+    b = XalNew<TCFFlags>();
+    TCFFlags* c = XalNew<TCFFlags>();
+    XalFree(b);  // out of order: c hands the slot to a
+    EXPECT_EQ(CFFlags(), c);
+    XalFree(c);
+    EXPECT_EQ(CFFlags(), a);
+    XalFree(a);
+    EXPECT_EQ(CFFlags(), before);
+}
+
 TEST(CFFlags, FieldsArePublishedWithTheirDefaults) {
     TCFFlags* f = XalNew<TCFFlags>();
     const auto& props = TCFFlags::StaticClass()->Properties();
