@@ -84,7 +84,7 @@ int FvfTexCoordSize(uint32_t fvf, int set) {
 
 std::string TGLStateKey::Text() const {
     std::string t = "fvf=" + S(int(Fvf)) + " light=" + S(Lighting) + S(ColorVertex) + S(LocalViewer) + S(Normalize) +
-                    " spec=" + S(SpecularEnable) + " flat=" + S(Flat) + " src=" + S(int(DiffuseSource)) + S(int(SpecularSource)) +
+                    " specular=" + S(SpecularEnable) + " flat=" + S(Flat) + " src=" + S(int(DiffuseSource)) + S(int(SpecularSource)) +
                     S(int(AmbientSource)) + S(int(EmissiveSource)) + " lights=";
     for (uint8_t l : Lights) t += S(l);
     t += " fog=" + S(int(FogMode)) + " atest=" + S(int(AlphaFunc));
