@@ -246,45 +246,51 @@ int64_t TVBVideoManagor::Evict(int64_t bytes) {
     return freed;
 }
 
-bool TVBVideoManagor::MakeResident(TNewXalVertexBuffer* buffer) {
+template <class TManagor, class TVideo, class TBuffer>
+bool MakeResidentIn(TManagor& m, TBuffer* buffer, bool newAtBack, bool useMovesToBack, const char* failure) {
     if (!buffer || buffer->GetCount() <= 0) return false;
-    if (ForceReloadAll) {
-        FreeAll();
-        ForceReloadAll = false;
+    if (m.ForceReloadAll) {
+        m.FreeAll();
+        m.ForceReloadAll = false;
     }
     const int64_t size = buffer->GetByteSize();
     while (!buffer->Video && !InRecovery()) {
-        if (TotalVideoMemAvailable < TotalVideoMemUsed) Evict(size);
-        auto* video = XalNew<TXalVBVideo>(buffer, this);
-        video->Node = FList.insert(FList.end(), video);
+        if (m.TotalVideoMemAvailable < m.TotalVideoMemUsed) m.Evict(size);
+        auto* video = XalNew<TVideo>(buffer, &m);
+        video->Node = m.FList.insert(newAtBack ? m.FList.end() : m.FList.begin(), video);
         video->Linked = true;
         if (video->Valid) {
             buffer->Video = video;
-            ++FUploadsThisFrame;
-            ++FTotalUploads;
-            FPeriodTransfer += size;
-            TotalVideoMemUsed += size;
+            ++m.FUploadsThisFrame;
+            ++m.FTotalUploads;
+            m.FPeriodTransfer += size;
+            m.TotalVideoMemUsed += size;
             video->InBudget = true;
             break;
         }
         XalFree(video);
         // Nothing left to free: the device cannot hold it now; this draw goes without it.
-        if (Evict(size) == 0) {
-            SendDebugMessage("VBVideoManagor MakeResident : no video buffer of " + std::to_string(size) +
-                             " bytes even with nothing left to evict");
+        if (m.Evict(size) == 0) {
+            SendDebugMessage(std::string(failure) + std::to_string(size) + " bytes even with nothing left to evict");
             return false;
         }
     }
-    TXalVBVideo* video = buffer->Video;
+    TVideo* video = buffer->Video;
     if (!video) return false;
-    if (video->LastUse < FPeriodStartStep) FPeriodDistinct += size;
+    if (video->LastUse < m.FPeriodStartStep) m.FPeriodDistinct += size;
     const int32_t step = CurrentStep();
     if (video->LastUse < step || video->LastUse < 0) {
-        FList.splice(FList.end(), FList, video->Node);
+        if (useMovesToBack) m.FList.splice(m.FList.end(), m.FList, video->Node);
         video->LastUse = step;
-        FBytesThisFrame += size;
+        m.FBytesThisFrame += size;
     }
     return true;
+}
+
+bool TVBVideoManagor::MakeResident(TNewXalVertexBuffer* buffer) {
+    // Least recently used first: new and used copies go to the back.
+    return MakeResidentIn<TVBVideoManagor, TXalVBVideo>(*this, buffer, true, true,
+                                                        "VBVideoManagor MakeResident : no video buffer of ");
 }
 
 void TVBVideoManagor::BeginFrame() {
@@ -370,42 +376,9 @@ int64_t TIBVideoManagor::Evict(int64_t bytes) {
 }
 
 bool TIBVideoManagor::MakeResident(TNewXalIndexBuffer* buffer) {
-    if (!buffer || buffer->GetCount() <= 0) return false;
-    if (ForceReloadAll) {
-        FreeAll();
-        ForceReloadAll = false;
-    }
-    const int64_t size = buffer->GetByteSize();
-    while (!buffer->Video && !InRecovery()) {
-        if (TotalVideoMemAvailable < TotalVideoMemUsed) Evict(size);
-        auto* video = XalNew<TXalIBVideo>(buffer, this);
-        video->Node = FList.insert(FList.begin(), video);
-        video->Linked = true;
-        if (video->Valid) {
-            buffer->Video = video;
-            ++FUploadsThisFrame;
-            ++FTotalUploads;
-            FPeriodTransfer += size;
-            TotalVideoMemUsed += size;
-            video->InBudget = true;
-            break;
-        }
-        XalFree(video);
-        if (Evict(size) == 0) {
-            SendDebugMessage("IBVideoManagor MakeResident : no index buffer of " + std::to_string(size) +
-                             " bytes even with nothing left to evict");
-            return false;
-        }
-    }
-    TXalIBVideo* video = buffer->Video;
-    if (!video) return false;
-    if (video->LastUse < FPeriodStartStep) FPeriodDistinct += size;
-    const int32_t step = CurrentStep();
-    if (video->LastUse < step || video->LastUse < 0) {
-        video->LastUse = step;
-        FBytesThisFrame += size;
-    }
-    return true;
+    // Evicted by oldest stamp: a new copy goes to the front and a use leaves it in place.
+    return MakeResidentIn<TIBVideoManagor, TXalIBVideo>(*this, buffer, false, false,
+                                                        "IBVideoManagor MakeResident : no index buffer of ");
 }
 
 void TIBVideoManagor::BeginFrame() {

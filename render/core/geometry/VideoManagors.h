@@ -18,6 +18,11 @@ class TNewXalIndexBuffer;
 class TVBVideoManagor;
 class TIBVideoManagor;
 
+// The upload-and-touch walk both buffer managers share; they differ only in where a new copy
+// goes and whether a use moves it to the back (their eviction orders).
+template <class TManagor, class TVideo, class TBuffer>
+bool MakeResidentIn(TManagor& m, TBuffer* buffer, bool newAtBack, bool useMovesToBack, const char* failure);
+
 // ---- system copies ----
 class TXalVBSystem : public TSystemDataBuffer {
     XAL_CLASS(TXalVBSystem, TSystemDataBuffer)
@@ -181,6 +186,8 @@ public:
 
 private:
     friend class TXalVBVideo;
+    template <class M, class V, class B>
+    friend bool MakeResidentIn(M&, B*, bool, bool, const char*);
     std::list<TXalVBVideo*> FList;  // least recently used first
     int32_t FUploadsThisFrame = 0, FUploadsPrevFrame = 0;
     int64_t FBytesThisFrame = 0, FBytesPrevFrame = 0;
@@ -218,6 +225,8 @@ public:
 
 private:
     friend class TXalIBVideo;
+    template <class M, class V, class B>
+    friend bool MakeResidentIn(M&, B*, bool, bool, const char*);
     void MakeDynamic();
     std::list<TXalIBVideo*> FList;
     TXalDynamicIndexBuffer* FDynamic = nullptr;
