@@ -1,10 +1,23 @@
 # A subsystem library made of every .cpp in its folder and sub-folders (an interface library until it has any).
+# Its files compile eight to a unit: each header is read once per unit rather than once per file,
+# which roughly halves the tree's build. Files whose file-local names meet another's in the same
+# unit are listed in XAL_LIBRARY_FILES_COMPILED_ALONE.
+set(XAL_LIBRARY_FILES_COMPILED_ALONE
+    app/modules/XalCluster_GameBigModeSkullRing.cpp qdl/binary/QDLUniversal_Save.cpp
+    qdl/db/QDLLoadInstance.cpp qdl/parsing/SSYaccTable.cpp render/core/images/Targa.cpp)
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(src IN LISTS srcs)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      if(rel IN_LIST XAL_LIBRARY_FILES_COMPILED_ALONE)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
