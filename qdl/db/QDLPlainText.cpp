@@ -63,7 +63,9 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 }
 
 // The words the lexer reads as keywords rather than names.
-enum class TWord : uint8_t { Name, Object, End, True, False, Vector, IntegerList, Namespace, Public, Private, OtherKeyword };
+enum class TWord : uint8_t {
+    Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private, OtherKeyword
+};
 
 TWord ClassifyWord(std::string_view w) {
     struct TKeyword {
@@ -82,12 +84,12 @@ TWord ClassifyWord(std::string_view w) {
         {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
         {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
         {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::OtherKeyword},
-        {"STRINGLIST", true, TWord::OtherKeyword}, {"template", true, TWord::OtherKeyword},
-        {"map", true, TWord::OtherKeyword},      {"GroupPrototype", true, TWord::OtherKeyword},
+        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::OtherKeyword},
+        {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
         {"inherited", true, TWord::OtherKeyword}, {"nil", true, TWord::OtherKeyword},
         {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::OtherKeyword},
         {"RGBA", false, TWord::OtherKeyword},    {"D3DRGB", false, TWord::OtherKeyword},
-        {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::OtherKeyword},
+        {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::SingleList},
         {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::OtherKeyword},
         {"BYTEPACKET", false, TWord::OtherKeyword}, {"TRIPLEINT", false, TWord::OtherKeyword},
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
@@ -174,11 +176,12 @@ private:
     TWord Classify(std::string_view w) const {
         if (!FBuilding) return ClassifyWord(w);
         switch (w.size()) {
-        case 3: return XalSameTextAZ(w, "end") ? TWord::End : TWord::Name;
+        case 3: return XalSameTextAZ(w, "end") ? TWord::End : XalSameTextAZ(w, "map") ? TWord::Map : TWord::Name;
         case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
         case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
         case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
         case 9: return XalSameTextAZ(w, "NAMESPACE") ? TWord::Namespace : TWord::Name;
+        case 10: return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
         case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
         default: return TWord::Name;
         }
@@ -519,6 +522,7 @@ private:
             else SetInt64PropertyChecked(a->Target, a->PropName, i, a->ObjectName);
             return true;
         }
+        if (*FAt == '[') return ListValue<TMemAnyList>(a, &TPlainReader::ListBody);
         if (*FAt == '"' || *FAt == '\'') {
             if (!a) return String(nullptr);
             std::string s;
@@ -559,11 +563,174 @@ private:
         }
         case TWord::IntegerList:
             return IntegerList(a);
+        case TWord::SingleList:
+            return ListValue<TMemSingleList>(a, &TPlainReader::SingleListBody);
+        case TWord::StringList:
+            return ListValue<TMemStringList>(a, &TPlainReader::StringListBody);
+        case TWord::Map:
+            return ListValue<TMemDoubletList>(a, &TPlainReader::MapBody);
         case TWord::Object: {
             TBuiltObject built;
             if (!Nested(built)) return false;
             if (a) AssignBuiltObjectToProperty(*a, std::move(built));
             return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // A list literal assigned as the parser's memory phase assigns it: its in-memory node, with
+    // items as the parser would have made them, assigns itself. The nodes join the text's parse
+    // nodes and go with them.
+    template <class L> bool ListValue(const TQDLAssignment* a, bool (TPlainReader::*body)(L*)) {
+        if (!a) return (this->*body)(nullptr);
+        TAdoptIntoParseCleanup adoption;
+        L* list = XalNew<L>();
+        if (!(this->*body)(list)) return false;
+        list->AssignToProperty(*a);
+        return true;
+    }
+
+    // "[" items separated by commas "]", each read by `item` (which builds when `into` is set).
+    template <class F> bool Bracketed(F&& item) {
+        if (!Punct('[') || ++FDepth > kMaxObjectDepth || !Space() || FAt == FEnd) return false;
+        if (*FAt != ']') {
+            for (;;) {
+                if (!Space() || FAt == FEnd || !item()) return false;
+                if (!Space() || FAt == FEnd) return false;
+                if (*FAt == ']') break;
+                if (*FAt != ',') return false;
+                ++FAt;
+            }
+        }
+        ++FAt;
+        --FDepth;
+        return true;
+    }
+
+    bool ListBody(TMemAnyList* into) {
+        return Bracketed([&] {
+            TSuperXalObject* item = nullptr;
+            if (!Element(into ? &item : nullptr)) return false;
+            if (into) into->Items()->Add(item);
+            return true;
+        });
+    }
+
+    bool MapBody(TMemDoubletList* into) {
+        return Bracketed([&] {
+            TSuperXalObject *key = nullptr, *value = nullptr;
+            if (!Punct('(') || !Space() || FAt == FEnd || !Element(into ? &key : nullptr) || !Punct(',') || !Space() ||
+                FAt == FEnd || !Element(into ? &value : nullptr) || !Punct(')'))
+                return false;
+            if (into) {
+                auto* pair = XalNew<TMemQDLDoublet>();
+                pair->Key = key;
+                pair->Value = value;
+                into->Items()->Add(pair);
+            }
+            return true;
+        });
+    }
+
+    // Numbers only, each made a single through a double, as the parser does.
+    bool SingleListBody(TMemSingleList* into) {
+        return Bracketed([&] {
+            bool isFloat = false;
+            int64_t i = 0;
+            long double f = 0;
+            if (!NumberAhead() || !Number(isFloat, i, f)) return false;
+            // A 64-bit integer is no list item for the parser.
+            if (!isFloat && (i < INT32_MIN || i > INT32_MAX)) return false;
+            if (into) into->Items()->Add(float(isFloat ? double(f) : double(int32_t(i))));
+            return true;
+        });
+    }
+
+    // Strings and names, the name standing for its text.
+    bool StringListBody(TMemStringList* into) {
+        return Bracketed([&] {
+            if (*FAt == '"' || *FAt == '\'') {
+                std::string s;
+                if (!String(into ? &s : nullptr)) return false;
+                if (into) into->Items()->Add(s);
+                return true;
+            }
+            TSpan w;
+            if (!Word(w) || Classify(w.View()) != TWord::Name || SemanticSymbol(w)) return false;
+            if (into) into->Items()->Add(std::string(w.View()));
+            return true;
+        });
+    }
+
+    // A semantic group's symbol stands for its value: the parser's business. Asked while
+    // checking; the building reading meets only what the checking one took.
+    bool SemanticSymbol(TSpan w) const {
+        if (FBuilding) return false;
+        TGroupeSemantique* g = FindSemanticGroup(std::string(w.View()));
+        return g && g->GetData();
+    }
+
+    // One item of a list or map as the parser's memory phase holds it: a number, a string, a
+    // Boolean, a name, or a nested list or map. Anything else (objects, expressions, nil, other
+    // literals) leaves the text to the parser.
+    bool Element(TSuperXalObject** out) {
+        if (NumberAhead()) {
+            bool isFloat = false;
+            int64_t i = 0;
+            long double f = 0;
+            if (!Number(isFloat, i, f)) return false;
+            if (!out) return true;
+            if (isFloat) {
+                auto* v = XalNew<TMemXALBExtended>();
+                v->FValue = f;
+                *out = v;
+            } else if (i >= INT32_MIN && i <= INT32_MAX) {
+                auto* v = XalNew<TMemXALBInteger>();
+                v->FValue = int32_t(i);
+                *out = v;
+            } else {
+                auto* v = XalNew<TMemXALBInt64>();
+                v->FValue = i;
+                *out = v;
+            }
+            return true;
+        }
+        if (*FAt == '"' || *FAt == '\'') {
+            if (!out) return String(nullptr);
+            auto* v = XalNew<TMemXALBString>();
+            *out = v;
+            return String(&v->FValue);
+        }
+        if (*FAt == '[') {
+            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
+            if (out) *out = l;
+            return ListBody(l);
+        }
+        TSpan w;
+        if (!Word(w)) return false;
+        switch (Classify(w.View())) {
+        case TWord::True:
+        case TWord::False:
+            if (out) {
+                auto* v = XalNew<TMemXALBBoolean>();
+                v->FValue = Classify(w.View()) == TWord::True;
+                *out = v;
+            }
+            return true;
+        case TWord::Name:
+            if (SemanticSymbol(w)) return false;
+            if (out) {
+                auto* n = XalNew<TMemQDLName>();
+                n->Name = std::string(w.View());
+                *out = n;
+            }
+            return true;
+        case TWord::Map: {
+            TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
+            if (out) *out = m;
+            return MapBody(m);
         }
         default:
             return false;
