@@ -739,6 +739,15 @@ TSuperXalObject* NestedItem(TMemQDLObject* node, bool ownsItems, TQDLLoadInstanc
     return b.Release();
 }
 
+// The dictionary a map literal fills: it starts small and grows, keeping room for as many
+// entries as come. A fixed table of 2,048 slots per map made every small map of a large text
+// pay for zeroing and walking two thousand empty slots.
+TXalDico* NewMapDico() {
+    auto* d = XalNew<TXalDico>(16);
+    d->SetGrowing(true);
+    return d;
+}
+
 THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLDatabase* db, bool ownsItems) {
     THeldItem r;
     if (!item || XalClassCast<TMemQDLNil>(item)) return r;
@@ -756,7 +765,7 @@ THeldItem BuildHeldItem(TSuperXalObject* item, TQDLLoadInstance* instance, TQDLD
         list->FillList(static_cast<TNewList*>(l.Get()), instance, ownsItems);
         r.Object = MadeItem(std::move(l), ownsItems, instance, r.Owned);
     } else if (auto* map = XalClassCast<TMemDoubletList>(item)) {
-        TBuiltObject d = TBuiltObject::Owned(XalNew<TXalDico>(2048));
+        TBuiltObject d = TBuiltObject::Owned(NewMapDico());
         map->FillDico(static_cast<TXalDico*>(d.Get()), instance, ownsItems);
         r.Object = MadeItem(std::move(d), ownsItems, instance, r.Owned);
     } else if (auto* node = XalClassCast<TMemQDLBase>(item)) {
@@ -847,7 +856,7 @@ void TMemDoubletList::FillDico(TXalDico* dico, TQDLLoadInstance* instance, bool 
 }
 
 TBuiltObject TMemDoubletList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instance) {
-    auto* dico = XalNew<TXalDico>(2048);
+    auto* dico = NewMapDico();
     TBuiltObject r = TBuiltObject::Owned(dico);
     FillDico(dico, instance, true);
     return r;
@@ -861,7 +870,7 @@ void TMemDoubletList::AssignToProperty(const TQDLAssignment& a) {
     }
     TXalDico* dico = (p->ObjectClass && p->ObjectClass->InheritsFrom(TXalDico::StaticClass()) && p->ObjectClass != TXalDico::StaticClass())
                          ? static_cast<TXalDico*>(p->ObjectClass->Create())
-                         : XalNew<TXalDico>(2048);
+                         : NewMapDico();
     TBuiltObject value = TBuiltObject::Owned(dico);
     FillDico(dico, a.Instance, p->OwnsItems());
     StoreObjectProperty(a, p, std::move(value));
