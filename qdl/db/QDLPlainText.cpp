@@ -17,6 +17,8 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/model/QDLOperators.h"
+#include "qdl/model/XALBBase.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/parsing/QDLParser.h"
@@ -64,7 +66,8 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t {
-    Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private, OtherKeyword
+    Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private,
+    Or, And, Div, Not, OtherKeyword
 };
 
 TWord ClassifyWord(std::string_view w) {
@@ -78,9 +81,9 @@ TWord ClassifyWord(std::string_view w) {
         {"TRUE", true, TWord::True},             {"FALSE", true, TWord::False},
         {"VECTOR", false, TWord::Vector},        {"INTEGERLIST", false, TWord::IntegerList},
         {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
-        {"PRIVATE", true, TWord::Private},       {"or", true, TWord::OtherKeyword},
-        {"and", true, TWord::OtherKeyword},      {"not", true, TWord::OtherKeyword},
-        {"div", true, TWord::OtherKeyword},      {"HEADER", true, TWord::OtherKeyword},
+        {"PRIVATE", true, TWord::Private},       {"or", true, TWord::Or},
+        {"and", true, TWord::And},      {"not", true, TWord::Not},
+        {"div", true, TWord::Div},      {"HEADER", true, TWord::OtherKeyword},
         {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
         {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
         {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::OtherKeyword},
@@ -161,6 +164,17 @@ private:
         int Depth = 0;
     };
 
+    // An expression as far as it is read: a literal (the parser folds operations on literals as
+    // it reads them), a lone name, or an operation on names the memory phase evaluates (its
+    // in-memory node, built only when building).
+    struct TExpr {
+        TQDLOperand Literal;
+        TSpan Name;
+        TSuperXalObject* Node = nullptr;
+        bool Operation = false;
+        int Depth = 0;  // of the operation tree, as the parser bounds it
+    };
+
     // What an object's header said, and whether its members were read.
     struct THeader {
         explicit THeader(TPlainReader* r) : Reader(r) {}
@@ -176,7 +190,13 @@ private:
     TWord Classify(std::string_view w) const {
         if (!FBuilding) return ClassifyWord(w);
         switch (w.size()) {
-        case 3: return XalSameTextAZ(w, "end") ? TWord::End : XalSameTextAZ(w, "map") ? TWord::Map : TWord::Name;
+        case 2: return XalSameTextAZ(w, "or") ? TWord::Or : TWord::Name;
+        case 3:
+            if (XalSameTextAZ(w, "end")) return TWord::End;
+            if (XalSameTextAZ(w, "map")) return TWord::Map;
+            if (XalSameTextAZ(w, "and")) return TWord::And;
+            if (XalSameTextAZ(w, "div")) return TWord::Div;
+            return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
         case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
         case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
         case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
@@ -511,51 +531,60 @@ private:
     // A value after "="; assigned by `a` when building (`a` is nil otherwise).
     bool Value(const TQDLAssignment* a) {
         if (!Space() || FAt == FEnd) return false;
-        if (NumberAhead()) {
-            bool isFloat = false;
-            int64_t i = 0;
-            long double f = 0;
-            if (!Number(isFloat, i, f)) return false;
-            if (!a) return true;
-            if (isFloat) SetFloatPropertyChecked(a->Target, a->PropName, f, a->ObjectName);
-            else if (i >= INT32_MIN && i <= INT32_MAX) SetIntegerPropertyChecked(a->Target, a->PropName, int32_t(i), a->ObjectName);
-            else SetInt64PropertyChecked(a->Target, a->PropName, i, a->ObjectName);
-            return true;
-        }
         if (*FAt == '[') return ListValue<TMemAnyList>(a, &TPlainReader::ListBody);
-        if (*FAt == '"' || *FAt == '\'') {
-            if (!a) return String(nullptr);
-            std::string s;
-            if (!String(&s)) return false;
-            SetStringPropertyChecked(a->Target, a->PropName, s, a->ObjectName);
-            return true;
-        }
-        TSpan w;
-        if (!Word(w)) return false;
-        const TWord word = Classify(w.View());
-        switch (word) {
-        case TWord::True:
-        case TWord::False:
-            if (a) SetBooleanPropertyChecked(a->Target, a->PropName, word == TWord::True, a->ObjectName);
-            return true;
-        case TWord::Name:
-            if (a) {
-                AssignNameToProperty(*a, std::string(w.View()), false);
-                return true;
+        // A keyword-led value, or else an expression whose first operand is read again.
+        if (IsNameStart(*FAt)) {
+            const TMark start = Mark();
+            TSpan w;
+            if (!Word(w)) return false;
+            switch (Classify(w.View())) {
+            case TWord::Vector:
+            case TWord::IntegerList:
+            case TWord::SingleList:
+            case TWord::StringList:
+            case TWord::Map:
+            case TWord::Object:
+                return KeywordValue(Classify(w.View()), a);
+            default:
+                Seek(start);
             }
-            // A semantic group's symbol stands for its value: the parser's business.
-            if (TGroupeSemantique* g = FindSemanticGroup(std::string(w.View())); g && g->GetData()) return false;
-            return true;
+        }
+        TExpr e;
+        if (!Expression(e)) return false;
+        if (a) AssignExpression(e, *a);
+        return true;
+    }
+
+    // What an expression's value is assigned as: a literal (folded) by its kind, a lone name as a
+    // reference, an operation on names by the memory phase, as the parser's model would.
+    void AssignExpression(TExpr& e, const TQDLAssignment& a) {
+        const TQDLOperand& v = e.Literal;
+        switch (v.Kind) {
+        case TQDLOperand::Integer:
+            if (v.FitsInt32()) SetIntegerPropertyChecked(a.Target, a.PropName, int32_t(v.Int), a.ObjectName);
+            else SetInt64PropertyChecked(a.Target, a.PropName, v.Int, a.ObjectName);
+            return;
+        case TQDLOperand::Float: SetFloatPropertyChecked(a.Target, a.PropName, v.FloatValue, a.ObjectName); return;
+        case TQDLOperand::String: SetStringPropertyChecked(a.Target, a.PropName, v.Text, a.ObjectName); return;
+        case TQDLOperand::Boolean: SetBooleanPropertyChecked(a.Target, a.PropName, v.Bool, a.ObjectName); return;
+        case TQDLOperand::Other: break;
+        }
+        if (e.Node) static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
+        else AssignNameToProperty(a, std::string(e.Name.View()), false);
+    }
+
+    bool KeywordValue(TWord word, const TQDLAssignment* a) {
+        switch (word) {
         case TWord::Vector: {
             float v[3];
             if (!Punct('[')) return false;
+            // Each coordinate is a number, or an expression of numbers the parser folds.
             for (int k = 0; k < 3; ++k) {
-                if ((k > 0 && !Punct(',')) || !Space() || !NumberAhead()) return false;
-                bool isFloat = false;
-                int64_t i = 0;
-                long double f = 0;
-                if (!Number(isFloat, i, f)) return false;
-                v[k] = isFloat ? float(f) : float(static_cast<long double>(i));
+                TExpr e;
+                if ((k > 0 && !Punct(',')) || !Expression(e)) return false;
+                if (e.Literal.Kind == TQDLOperand::Integer) v[k] = float(static_cast<long double>(e.Literal.Int));
+                else if (e.Literal.Kind == TQDLOperand::Float) v[k] = float(e.Literal.FloatValue);
+                else return false;
             }
             if (!Punct(']')) return false;
             if (a) SetVectorPropertyChecked(a->Target, a->PropName, v, a->ObjectName);
@@ -585,9 +614,13 @@ private:
     // nodes and go with them.
     template <class L> bool ListValue(const TQDLAssignment* a, bool (TPlainReader::*body)(L*)) {
         if (!a) return (this->*body)(nullptr);
-        TAdoptIntoParseCleanup adoption;
-        L* list = XalNew<L>();
-        if (!(this->*body)(list)) return false;
+        L* list = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            list = XalNew<L>();
+            if (!(this->*body)(list)) return false;
+        }
+        // What the assignment makes is the property's, not the parse's.
         list->AssignToProperty(*a);
         return true;
     }
@@ -676,65 +709,190 @@ private:
     // Boolean, a name, or a nested list or map. Anything else (objects, expressions, nil, other
     // literals) leaves the text to the parser.
     bool Element(TSuperXalObject** out) {
+        if (*FAt == '[') {
+            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
+            if (out) *out = l;
+            return ListBody(l);
+        }
+        if (IsNameStart(*FAt)) {
+            const TMark start = Mark();
+            TSpan w;
+            if (!Word(w)) return false;
+            if (Classify(w.View()) == TWord::Map) {
+                TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
+                if (out) *out = m;
+                return MapBody(m);
+            }
+            Seek(start);
+        }
+        TExpr e;
+        if (!Expression(e)) return false;
+        if (out) *out = MemNodeOf(e);
+        return true;
+    }
+
+    // ---- expressions ----
+    // Binary operators by level, lowest first, all left-associative: + - or, then * % and div.
+    bool ReadOperator(uint8_t& op, int& level) {
+        switch (*FAt) {
+        case '+': op = OP_PLUS, level = 1, ++FAt; return true;
+        case '-': op = OP_MINUS, level = 1, ++FAt; return true;
+        case '*':
+            // "**" is a token of its own the grammar takes nowhere.
+            if (FAt + 1 < FEnd && FAt[1] == '*') return false;
+            op = OP_MULT, level = 2, ++FAt;
+            return true;
+        case '%': op = OP_MOD, level = 2, ++FAt; return true;
+        default: break;
+        }
+        // Word operators; a name of other letters is the next member, which the caller reads.
+        const char c = char(*FAt & ~0x20);
+        if (c != 'O' && c != 'A' && c != 'D') return false;
+        TSpan w;
+        if (!Word(w)) return false;
+        switch (Classify(w.View())) {
+        case TWord::Or: op = OP_OR, level = 1; return true;
+        case TWord::And: op = OP_AND, level = 2; return true;
+        case TWord::Div: op = OP_DIV, level = 2; return true;
+        default: return false;
+        }
+    }
+
+    // Operators of `minLevel` and above, after a first operand.
+    bool Expression(TExpr& e, int minLevel = 1) {
+        if (!Unary(e)) return false;
+        for (;;) {
+            if (!Space()) return false;
+            if (FAt == FEnd) return true;
+            const TMark before = Mark();
+            uint8_t op = 0;
+            int level = 0;
+            if (!ReadOperator(op, level) || level < minLevel) {
+                Seek(before);
+                return true;
+            }
+            TExpr right;
+            if (!Expression(right, level + 1) || !Apply(op, e, &right)) return false;
+        }
+    }
+
+    // An operand: a number (its sign written against it), a string, a Boolean, a name, "not"
+    // and an operand, or an expression in parentheses.
+    bool Unary(TExpr& e) {
+        if (!Space() || FAt == FEnd) return false;
         if (NumberAhead()) {
             bool isFloat = false;
             int64_t i = 0;
             long double f = 0;
             if (!Number(isFloat, i, f)) return false;
-            if (!out) return true;
             if (isFloat) {
-                auto* v = XalNew<TMemXALBExtended>();
-                v->FValue = f;
-                *out = v;
-            } else if (i >= INT32_MIN && i <= INT32_MAX) {
-                auto* v = XalNew<TMemXALBInteger>();
-                v->FValue = int32_t(i);
-                *out = v;
+                e.Literal.Kind = TQDLOperand::Float;
+                e.Literal.FloatValue = f;
             } else {
-                auto* v = XalNew<TMemXALBInt64>();
-                v->FValue = i;
-                *out = v;
+                e.Literal.Kind = TQDLOperand::Integer;
+                e.Literal.Int = i;
             }
             return true;
         }
         if (*FAt == '"' || *FAt == '\'') {
-            if (!out) return String(nullptr);
-            auto* v = XalNew<TMemXALBString>();
-            *out = v;
-            return String(&v->FValue);
+            e.Literal.Kind = TQDLOperand::String;
+            return String(FBuilding ? &e.Literal.Text : nullptr);
         }
-        if (*FAt == '[') {
-            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
-            if (out) *out = l;
-            return ListBody(l);
+        if (*FAt == '(') {
+            ++FAt;
+            if (++FDepth > kMaxObjectDepth || !Expression(e) || !Punct(')')) return false;
+            --FDepth;
+            return true;
         }
         TSpan w;
         if (!Word(w)) return false;
         switch (Classify(w.View())) {
         case TWord::True:
         case TWord::False:
-            if (out) {
-                auto* v = XalNew<TMemXALBBoolean>();
-                v->FValue = Classify(w.View()) == TWord::True;
-                *out = v;
-            }
+            e.Literal.Kind = TQDLOperand::Boolean;
+            e.Literal.Bool = Classify(w.View()) == TWord::True;
             return true;
         case TWord::Name:
             if (SemanticSymbol(w)) return false;
-            if (out) {
-                auto* n = XalNew<TMemQDLName>();
-                n->Name = std::string(w.View());
-                *out = n;
-            }
+            e.Name = w;
             return true;
-        case TWord::Map: {
-            TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
-            if (out) *out = m;
-            return MapBody(m);
-        }
+        case TWord::Not:
+            if (++FDepth > kMaxObjectDepth || !Unary(e) || !Apply(OP_NOT, e, nullptr)) return false;
+            --FDepth;
+            return true;
         default:
             return false;
         }
+    }
+
+    // `left` := left op right (right nil for "not"). Literals fold as the parser folds them; an
+    // operator error or operands the operator does not take are the parser's to report.
+    bool Apply(uint8_t op, TExpr& left, TExpr* right) {
+        const bool literals = left.Literal.Kind != TQDLOperand::Other && (!right || right->Literal.Kind != TQDLOperand::Other);
+        if (literals) {
+            try {
+                TQDLOperand r = QDLApplyOperator(op, std::move(left.Literal), right ? right->Literal : TQDLOperand());
+                if (r.Kind == TQDLOperand::Other) return false;
+                left.Literal = std::move(r);
+                return true;
+            } catch (const EQDLValueError&) {
+                return false;
+            }
+        }
+        const int depth = 1 + std::max(left.Depth, right ? right->Depth : 0);
+        if (depth > kMaxObjectDepth) return false;
+        TSuperXalObject* node = nullptr;
+        if (FBuilding) {
+            TAdoptIntoParseCleanup adoption;
+            auto* o = XalNew<TMemQDLBinaryOperation>();
+            o->OperationKind = op;
+            o->Op1 = MemNodeOf(left);
+            o->Op2 = right ? MemNodeOf(*right) : nullptr;
+            node = o;
+        }
+        left = TExpr();
+        left.Node = node;
+        left.Operation = true;
+        left.Depth = depth;
+        return true;
+    }
+
+    // The in-memory node the parser would make of the expression; joins the parse's nodes.
+    TSuperXalObject* MemNodeOf(TExpr& e) {
+        if (e.Node) return e.Node;
+        TAdoptIntoParseCleanup adoption;
+        TQDLOperand& v = e.Literal;
+        switch (v.Kind) {
+        case TQDLOperand::Integer:
+            if (v.FitsInt32()) {
+                auto* n = XalNew<TMemXALBInteger>();
+                n->FValue = int32_t(v.Int);
+                return n;
+            } else {
+                auto* n = XalNew<TMemXALBInt64>();
+                n->FValue = v.Int;
+                return n;
+            }
+        case TQDLOperand::Float: {
+            auto* n = XalNew<TMemXALBExtended>();
+            n->FValue = v.FloatValue;
+            return n;
+        }
+        case TQDLOperand::String: {
+            auto* n = XalNew<TMemXALBString>();
+            n->FValue = std::move(v.Text);
+            return n;
+        }
+        case TQDLOperand::Boolean: {
+            auto* n = XalNew<TMemXALBBoolean>();
+            n->FValue = v.Bool;
+            return n;
+        }
+        case TQDLOperand::Other: break;
+        }
+        auto* n = XalNew<TMemQDLName>();
+        n->Name = std::string(e.Name.View());
+        return n;
     }
 
     bool IntegerList(const TQDLAssignment* a) {

@@ -238,7 +238,35 @@ const std::vector<TRow>& Rows() {
          "Int = 3"},
         {"semantic group", TShape::NotPlain,
          "GROUPE_SEMANTIQUE G X = 1 end object A : TModelThing Int = G.X end", "top: TGroupeSemantique"},
-        {"expression", TShape::NotPlain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
+        {"expression", TShape::Plain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
+        // ---- expressions ----
+        {"operator levels", TShape::Plain,
+         "object A : TModelThing Int = 2 + 3 * 4 - 5 Big = 7 - 2 - 1 Picky = 20 div 3 % 4 Float = (1 + 2) * 0.5 "
+         "When = 1 -2 end object B : TModelThing Int = 2 * -3 + +4 Big = 9223372036854775807 - 1 "
+         "Float = 1.5 * 2 Text = 'a' + \"b\" + 'c''d' end",
+         "Int = 9"},
+        {"boolean operators", TShape::Plain,
+         "object A : TModelThing Flag = TRUE and not FALSE end object B : TModelThing Flag = not TRUE or FALSE end "
+         "object C : TModelThing Flag = FALSE or TRUE and FALSE end",
+         "Flag = True"},
+        {"not of a number, a string and a Boolean", TShape::Either,
+         "object A : TModelThing Int = not not 5 end object B : TModelThing Text = 'x' + TRUE end", "result:"},
+        {"operations on names", TShape::Plain,
+         "object B : TModelThing Int = 5 Text = 'b' end object A : TModelThing Int = B.Int + 1 Big = 2 * B.Int - B.Int "
+         "Text = B.Text + 'c' Float = C.Int * 0.5 Flag = not B.Flag Picky = B + 1 end "
+         "object C : TModelThing Int = 4 end",
+         "Int = 6"},
+        {"expressions in lists, maps and vectors", TShape::Plain,
+         "object B : TModelThing Int = 3 end object A : TModelThing Items = [1 + 1, 'a' + 'b', B.Int * 2, (3)] "
+         "Dico = MAP[('k' + '1', 2 * 3), (B.Int, B.Int - 1)] Position = VECTOR[1 + 1, 5 * 0.5, -1 - 2] end",
+         "Position = VECTOR[2.0, 2.5, -3.0]"},
+        {"operator errors", TShape::NotPlain,
+         "object A : TModelThing Int = 1 div 0 end object B : TModelThing Big = 9223372036854775807 + 1 end", "result:"},
+        {"operands an operator does not take", TShape::NotPlain, "object A : TModelThing Int = 'a' * 2 end", "result:"},
+        {"power and a lone operator", TShape::NotPlain, "object A : TModelThing Int = 2 ** 3 Big = 1 + end", "result:"},
+        {"vector of names", TShape::NotPlain, "object A : TModelThing Position = VECTOR[A.Int, 1, 2] end", "result:"},
+        {"deep parentheses", TShape::Either,
+         "object A : TModelThing Int = " + std::string(150, '(') + "1" + std::string(150, ')') + " end", "result:"},
         {"constant", TShape::NotPlain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
         {"header", TShape::NotPlain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
         {"namespace", TShape::Plain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
@@ -278,11 +306,11 @@ const std::vector<TRow>& Rows() {
         {"trailing comma", TShape::NotPlain, "object A : TModelThing Items = [1, 2,] end", "result: failed"},
         {"string list of numbers", TShape::NotPlain, "object A : TModelThing Names = STRINGLIST[1, 'a'] end", "Names"},
         {"single list of names", TShape::NotPlain, "object A : TModelThing Singles = SINGLELIST[A] end", "result:"},
-        {"map key in parentheses", TShape::NotPlain, "object A : TModelThing Dico = MAP[((1), 2)] end", "result:"},
+        {"map key in parentheses", TShape::Plain, "object A : TModelThing Dico = MAP[((1), 2)] end", "result:"},
         {"unary minus apart", TShape::NotPlain, "object A : TModelThing Int = - 3 end", "Int = -3"},
         {"negated name", TShape::NotPlain, "object B : TModelThing Int = 2 end object A : TModelThing Int = -B.Int end",
          "result: failed"},
-        {"vector of expressions", TShape::NotPlain, "object A : TModelThing Position = VECTOR[1 + 1, 2, 3] end",
+        {"vector of expressions", TShape::Plain, "object A : TModelThing Position = VECTOR[1 + 1, 2, 3] end",
          "result:"},
         {"unterminated string", TShape::NotPlain, "object A : TModelThing Text = 'abc end", "result: failed"},
         // ---- data errors name the file and the line ----
