@@ -3,6 +3,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// visibility: the camera limiters that camera data name.
+#include "render/scene/visibility/BoundingVolume.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -12,6 +14,10 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // visibility: the point volumes that limit a camera.
+        l.push_back(TPointBoundingVolume::StaticClass());
+        l.push_back(TPointBoundingVolumeCylinder::StaticClass());
+        l.push_back(TPointBoundingVolumeOmega::StaticClass());
         return l;
     }();
     return list;

@@ -1,6 +1,8 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include "render/scene/visibility/VisibilityState.h"
+
 class SSLexTable;
 class SSYaccTable;
 
@@ -11,6 +13,8 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+    // Visibility and picking (box trees, proxies, rays).
+    TVisibilityState Visibility;
 };
 
 TRenderSceneContext& RenderScene();
