@@ -5,6 +5,7 @@
 
 class SSLexTable;
 class SSYaccTable;
+class TSuperCameraNavigator;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -13,6 +14,11 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+
+    // Cameras: the one that last went to the device and the main one; a navigator leaves either
+    // slot when released.
+    TSuperCameraNavigator* CurrentCamera = nullptr;
+    TSuperCameraNavigator* MainNavigator = nullptr;
     // Visibility and picking (box trees, proxies, rays).
     TVisibilityState Visibility;
 };

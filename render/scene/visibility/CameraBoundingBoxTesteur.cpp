@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/scene/visibility/BoundingVolume.h"
-#include "render/scene/visibility/CameraAccess.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
 
 XAL_IMPLEMENT_CLASS(TCameraBoundingBoxTesteur)
 XAL_MARK_INTERNAL(TCameraBoundingBoxTesteur)
@@ -19,8 +19,8 @@ void TCameraBoundingBoxTesteur::SetScreenWindow(float x0, float y0, float x1, fl
 
 void TCameraBoundingBoxTesteur::ProjectionChanged() {
     if (!FCamera) return;
-    FFront = visibility_camera::FrontClipping(FCamera);
-    FBack = visibility_camera::BackClipping(FCamera);
+    FFront = FCamera->GetFrontClipping();
+    FBack = FCamera->GetBackClipping();
 }
 
 void TCameraBoundingBoxTesteur::TestBox(const TD3DVector& minimum, const TD3DVector& maximum, float margin,
@@ -32,7 +32,7 @@ void TCameraBoundingBoxTesteur::TestBoxInWindow(const TD3DVector& minimum, const
                                                 const TScreenPoint& windowMin, const TScreenPoint& windowMax,
                                                 float margin, bool& visible, bool& partial) {
     // A camera inside the box sees it whatever its corners project to.
-    const TD3DVector eye = visibility_camera::Position(FCamera);
+    const TD3DVector eye = FCamera->GetPosition();
     if (minimum.x < eye.x && eye.x < maximum.x && minimum.y < eye.y && eye.y < maximum.y && minimum.z < eye.z &&
         eye.z < maximum.z) {
         visible = true;
@@ -56,7 +56,7 @@ void TCameraBoundingBoxTesteur::TestOrientedBox(const TOrientedBoundingBox& box,
 }
 
 void TCameraBoundingBoxTesteur::TransformCorners(const TD3DVector* corners) {
-    const TD3DMatrix& m = visibility_camera::CombinedMatrix(FCamera);
+    const TD3DMatrix& m = FCamera->GetCombinedMatrix();
     for (int i = 0; i < 8; ++i) {
         const TD3DVector& p = corners[i];
         THomogeneous& h = FCorners[i];
@@ -125,5 +125,33 @@ void TCameraBoundingBoxTesteur::JudgeCorners(const TScreenPoint& windowMin, cons
 }
 
 TCameraBoundingBoxTesteur* CameraBoxTesterOf(TSuperCameraNavigator* camera) {
-    return camera ? visibility_camera::BoxTester(camera) : nullptr;
+    return camera ? camera->GetBoxTesteur() : nullptr;
+}
+
+// ---- the navigator's side: its tester lives and dies with it ----
+
+void TSuperCameraNavigator::CreateBoxTesteur() {
+    if (!FBoxTesteur) FBoxTesteur = TCameraBoundingBoxTesteur::Create(this);
+}
+
+void TSuperCameraNavigator::ReleaseBoxTesteur() { XalFreeAndNil(FBoxTesteur); }
+
+void TSuperCameraNavigator::BoxTesteurProjectionChanged() {
+    if (FBoxTesteur) FBoxTesteur->ProjectionChanged();
+}
+
+void TSuperCameraNavigator::TestBox(const TD3DVector& minimum, const TD3DVector& maximum, float margin,
+                                    bool& visible, bool& partial) {
+    FBoxTesteur->TestBox(minimum, maximum, margin, visible, partial);
+}
+
+void TSuperCameraNavigator::TestBoxWithScreenRect(const TD3DVector& minimum, const TD3DVector& maximum,
+                                                  const TD3DVector& windowMin, const TD3DVector& windowMax,
+                                                  float margin, bool& visible, bool& partial) {
+    FBoxTesteur->TestBoxInWindow(minimum, maximum, {windowMin.x, windowMin.y}, {windowMax.x, windowMax.y}, margin,
+                                 visible, partial);
+}
+
+void TSuperCameraNavigator::TestOrientedBox(TOrientedBoundingBox* box, float margin, bool& visible, bool& partial) {
+    if (box) FBoxTesteur->TestOrientedBox(*box, margin, visible, partial);
 }
