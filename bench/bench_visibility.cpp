@@ -168,7 +168,7 @@ void PairedRounds() {
     std::printf("\nPaired rounds (9 rounds of 40 turns, CPU time): per turn, the tree's visit, the brute force, "
                 "their ratio (median, min-max; above 1: the tree faster)\n");
     std::printf("%-26s %14s %14s %8s %15s %12s\n", "case", "tree us/turn", "brute us/turn", "ratio", "spread",
-                "in view/turn");
+                "brute in view");
     for (int n : {1000, 10000, 100000})
         for (bool moving : {false, true}) {
             TScene scene(n);
@@ -185,7 +185,6 @@ void PairedRounds() {
                 int64_t seen = 0;
                 for (int k = 0; k < kTurns; ++k) seen += scene.BruteTurn(moving);
                 const double b = CpuSeconds() - a;
-                benchmark::DoNotOptimize(seen);
                 inView = seen / kTurns;
                 tree.push_back(t / kTurns * 1e6);
                 brute.push_back(b / kTurns * 1e6);

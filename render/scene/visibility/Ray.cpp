@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/scene/RenderSceneContext.h"
+
 XAL_IMPLEMENT_CLASS(TRay)
 XAL_MARK_INTERNAL(TRay)
 XAL_IMPLEMENT_CLASS(TMachineBoundingBoxRayIntersection)
@@ -159,4 +161,10 @@ bool TMachineTriangle::ContainsPoint(const TD3DVector& p) {
 bool TMachineTriangleTerrain::ContainsPoint(const TD3DVector& p) {
     if (p.x < MinX || p.x > MaxX || p.y < MinY || p.y > MaxY) return false;
     return inherited::ContainsPoint(p);
+}
+
+TMachineTriangleTerrain& SharedTerrainTriangle() {
+    TVisibilityState& s = RenderScene().Visibility;
+    if (!s.TerrainTriangle) s.TerrainTriangle = XalNew<TMachineTriangleTerrain>();
+    return *s.TerrainTriangle;
 }

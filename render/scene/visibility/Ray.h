@@ -99,3 +99,6 @@ public:
 
     float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 };
+
+// The one terrain tester the terrain's tiles share (created on first use).
+TMachineTriangleTerrain& SharedTerrainTriangle();

@@ -198,13 +198,17 @@ TEST_F(BoxTreeVisibility, PartialViewsMatchTheTesterAndFreezeHoldsThem) {
     EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), seen);
 
     // Frozen, a visit changes nothing, whatever the camera does.
+    std::vector<bool> before;
+    for (TVisTile* t : terrain.Tiles)
+        if (t) before.push_back(t->IsVisible());
     RenderScene().Visibility.Freeze = true;
     cam.Nav->SetDirection({-1, 0, 0});
     terrain.Head->Visit(cam.Nav, true, 0, true);
-    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), seen);
-    EXPECT_TRUE(terrain.Tile(3, 1)->IsVisible() == cam.Sees({300, 100, 0}, {400, 200, 10}) ||
-                terrain.Tile(3, 1)->IsVisible());
     RenderScene().Visibility.Freeze = false;
+    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), seen);
+    size_t i = 0;
+    for (TVisTile* t : terrain.Tiles)
+        if (t) EXPECT_EQ(t->IsVisible(), before[i++]);
     terrain.Head->Visit(cam.Nav, true, 0, true);
     for (TVisTile* t : terrain.Tiles)
         if (t) EXPECT_EQ(t->IsVisible(), cam.Sees(t->Min, t->Max)) << VecToText(t->Min);
