@@ -31,6 +31,11 @@ void TCameraBoundingBoxTesteur::TestBox(const TD3DVector& minimum, const TD3DVec
 void TCameraBoundingBoxTesteur::TestBoxInWindow(const TD3DVector& minimum, const TD3DVector& maximum,
                                                 const TScreenPoint& windowMin, const TScreenPoint& windowMax,
                                                 float margin, bool& visible, bool& partial) {
+    // A tester made without a camera has nothing to judge by: it hides nothing.
+    if (!FCamera) {
+        visible = partial = true;
+        return;
+    }
     // A camera inside the box sees it whatever its corners project to.
     const TD3DVector eye = FCamera->GetPosition();
     if (minimum.x < eye.x && eye.x < maximum.x && minimum.y < eye.y && eye.y < maximum.y && minimum.z < eye.z &&
@@ -49,6 +54,10 @@ void TCameraBoundingBoxTesteur::TestBoxInWindow(const TD3DVector& minimum, const
 
 void TCameraBoundingBoxTesteur::TestOrientedBox(const TOrientedBoundingBox& box, float margin, bool& visible,
                                                 bool& partial) {
+    if (!FCamera) {
+        visible = partial = true;
+        return;
+    }
     TD3DVector corners[8];
     for (int i = 0; i < 8; ++i) corners[i] = box.GetCorner(i & 1, (i >> 1) & 1, (i >> 2) & 1);
     TransformCorners(corners);
