@@ -44,11 +44,17 @@ void TCameraBoundingBoxTesteur::TestBoxInWindow(const TD3DVector& minimum, const
         partial = true;
         return;
     }
-    TD3DVector corners[8];
-    for (int i = 0; i < 8; ++i)
-        corners[i] = Vec3Set((i & 1) ? maximum.x : minimum.x, (i & 2) ? maximum.y : minimum.y,
-                             (i & 4) ? maximum.z : minimum.z);
-    TransformCorners(corners);
+    // The unit cube's edges scaled by the box, then through the camera: one row per axis.
+    const TD3DMatrix& m = FCamera->GetCombinedMatrix();
+    const float ex = maximum.x - minimum.x, ey = maximum.y - minimum.y, ez = maximum.z - minimum.z;
+    float rows[4][4];
+    for (int c = 0; c < 4; ++c) {
+        rows[0][c] = ex * m.m[0][c];
+        rows[1][c] = ey * m.m[1][c];
+        rows[2][c] = ez * m.m[2][c];
+        rows[3][c] = minimum.x * m.m[0][c] + minimum.y * m.m[1][c] + minimum.z * m.m[2][c] + m.m[3][c];
+    }
+    TransformUnitCube(rows);
     JudgeCorners(windowMin, windowMax, margin, visible, partial);
 }
 
@@ -58,21 +64,25 @@ void TCameraBoundingBoxTesteur::TestOrientedBox(const TOrientedBoundingBox& box,
         visible = partial = true;
         return;
     }
-    TD3DVector corners[8];
-    for (int i = 0; i < 8; ++i) corners[i] = box.GetCorner(i & 1, (i >> 1) & 1, (i >> 2) & 1);
-    TransformCorners(corners);
+    // The box matrix (unit cube to world), then the camera's.
+    TD3DMatrix boxToClip;
+    MatrixMultiply(FCamera->GetCombinedMatrix(), box.GetBoxMatrix(), boxToClip);
+    TransformUnitCube(boxToClip.m);
     JudgeCorners(FWindowMin, FWindowMax, margin, visible, partial);
 }
 
-void TCameraBoundingBoxTesteur::TransformCorners(const TD3DVector* corners) {
-    const TD3DMatrix& m = FCamera->GetCombinedMatrix();
+void TCameraBoundingBoxTesteur::TransformUnitCube(const float (&rows)[4][4]) {
+    // Corner i is the sum of the origin's row and the rows of the axes whose bit is set.
     for (int i = 0; i < 8; ++i) {
-        const TD3DVector& p = corners[i];
-        THomogeneous& h = FCorners[i];
-        h.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
-        h.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
-        h.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
-        h.w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+        float h[4];
+        for (int c = 0; c < 4; ++c) {
+            float v = rows[3][c];
+            if (i & 1) v += rows[0][c];
+            if (i & 2) v += rows[1][c];
+            if (i & 4) v += rows[2][c];
+            h[c] = v;
+        }
+        FCorners[i] = {h[0], h[1], h[2], h[3]};
     }
 }
 

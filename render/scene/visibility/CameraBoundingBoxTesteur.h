@@ -57,7 +57,8 @@ private:
     // Steps from the corners' projection onwards; the corners are already in FCorners.
     void JudgeCorners(const TScreenPoint& windowMin, const TScreenPoint& windowMax, float margin, bool& visible,
                       bool& partial);
-    void TransformCorners(const TD3DVector* corners);
+    // The 8 corners of the unit cube through `rows` (unit cube to clip space, row-vector layout).
+    void TransformUnitCube(const float (&rows)[4][4]);
 
     TSuperCameraNavigator* FCamera = nullptr;
     float FFront = 1, FBack = 1000;
