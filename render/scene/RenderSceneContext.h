@@ -1,8 +1,11 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include "render/scene/visibility/VisibilityState.h"
+
 class SSLexTable;
 class SSYaccTable;
+class TSuperCameraNavigator;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -11,6 +14,13 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+
+    // Cameras: the one that last went to the device and the main one; a navigator leaves either
+    // slot when released.
+    TSuperCameraNavigator* CurrentCamera = nullptr;
+    TSuperCameraNavigator* MainNavigator = nullptr;
+    // Visibility and picking (box trees, proxies, rays).
+    TVisibilityState Visibility;
 };
 
 TRenderSceneContext& RenderScene();

@@ -1,0 +1,215 @@
+// Picking: the box tree's nearest hit against a brute-force ray on every triangle, over
+// terrain-like height grids of 20k, 200k and 2M triangles.
+//
+// The grid is cut into tiles of 10 × 10 cells, one pickable per tile that tests its own cells
+// with the shared terrain triangle tester, as the terrain's tiles do; the tiles sit under the
+// terrain's quadtree. Rays come from a camera's height down onto the grid at random.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "BenchPairedRounds.h"
+#include "render/scene/visibility/BoxTree.h"
+#include "render/scene/visibility/Ray.h"
+
+namespace {
+
+constexpr int kTileCells = 10;
+
+struct THeights {
+    explicit THeights(int cells) : N(cells), H(size_t(cells + 1) * size_t(cells + 1)) {
+        for (int x = 0; x <= N; ++x)
+            for (int y = 0; y <= N; ++y)
+                H[size_t(x) * size_t(N + 1) + size_t(y)] =
+                    8 * std::sin(float(x) * 0.11f) * std::cos(float(y) * 0.07f) + 3 * std::sin(float(x + 2 * y) * 0.5f);
+    }
+    TD3DVector P(int x, int y) const { return {float(x), float(y), H[size_t(x) * size_t(N + 1) + size_t(y)]}; }
+    int N;
+    std::vector<float> H;
+};
+
+// Nearest hit among the cells [x0, x1) × [y0, y1), two triangles each.
+bool PickCells(const THeights& g, TMachineTriangle& tri, const TRay& ray, int x0, int y0, int x1, int y1,
+               TD3DVector& point, float& distance) {
+    bool found = false;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const TD3DVector a = g.P(x, y), b = g.P(x + 1, y), c = g.P(x, y + 1), d = g.P(x + 1, y + 1);
+            for (int k = 0; k < 2; ++k) {
+                if (k == 0) tri.SetTriangle(a, b, c);
+                else tri.SetTriangle(b, d, c);
+                TD3DVector p;
+                if (!tri.IntersectRay(ray, p)) continue;
+                const float dist = VecDistance(ray.Origin, p);
+                if (!found || dist < distance) found = true, distance = dist, point = p;
+            }
+        }
+    return found;
+}
+
+class TBenchTilePick : public TBoxTreePickableObject, public IIBoxTreeBoxProvider {
+public:
+    TBenchTilePick(TBoxTreeNode* root, const THeights& g, TMachineTriangleTerrain& tri, int x, int y)
+        : TBoxTreePickableObject(root, nullptr), FGrid(g), FTri(tri), FX(x), FY(y) {
+        FMin = g.P(x, y);
+        FMax = FMin;
+        for (int i = x; i <= x + kTileCells; ++i)
+            for (int j = y; j <= y + kTileCells; ++j) {
+                const float h = g.P(i, j).z;
+                FMin.z = std::min(FMin.z, h);
+                FMax.z = std::max(FMax.z, h);
+            }
+        FMax.x = float(x + kTileCells);
+        FMax.y = float(y + kTileCells);
+    }
+    bool PickRay(const TRay& ray, TD3DVector& point, float& distance) override {
+        FTri.SetRectangle(FMin.x, FMax.x, FMin.y, FMax.y);
+        return PickCells(FGrid, FTri, ray, FX, FY, FX + kTileCells, FY + kTileCells, point, distance);
+    }
+    bool HasBox() override { return true; }
+    void GetBox(TD3DVector& a, TD3DVector& b) override { a = FMin, b = FMax; }
+    TD3DVector FMin{}, FMax{};
+
+private:
+    const THeights& FGrid;
+    TMachineTriangleTerrain& FTri;
+    int FX, FY;
+};
+
+struct TPickScene {
+    explicit TPickScene(int cells) : Grid(cells) {
+        const int tiles = cells / kTileCells;
+        int s = 2;
+        while (s < tiles) s *= 2;
+        Head = TBoxTreeHead::CreateWithFactory(nullptr);
+        Picks.assign(size_t(tiles) * size_t(tiles), nullptr);
+        for (int x = 0; x < tiles; ++x)
+            for (int y = 0; y < tiles; ++y)
+                Picks[size_t(x) * size_t(tiles) + size_t(y)] =
+                    new TBenchTilePick(Head, Grid, Tri, x * kTileCells, y * kTileCells);
+        Tiles = tiles;
+        Split(Head, 0, 0, s);
+        Head->ComputeBox();
+        Head->PropagateHead();
+        for (TBenchTilePick* p : Picks) p->SetBoundingBox(p->FMin, p->FMax);
+        std::mt19937 rng{static_cast<uint32_t>(cells)};
+        std::uniform_real_distribution<float> u(0, 1);
+        for (int i = 0; i < 256; ++i) {
+            const float n = float(cells);
+            const TD3DVector o{u(rng) * n, u(rng) * n, 60};
+            const TD3DVector t{u(rng) * n, u(rng) * n, 0};
+            Rays.emplace_back(o, Vec3Set(t.x - o.x, t.y - o.y, t.z - o.z));
+        }
+    }
+    ~TPickScene() {
+        XalFree(Head);
+        for (TBenchTilePick* p : Picks) XalFree(p);
+    }
+    void Split(TBoxTreeNode* node, int x, int y, int s) {
+        const int h = s / 2;
+        const int off[4][2] = {{0, 0}, {0, h}, {h, 0}, {h, h}};
+        for (const auto& o : off) {
+            const int cx = x + o[0], cy = y + o[1];
+            if (cx >= Tiles || cy >= Tiles) continue;
+            TBoxTreeNode* c = TBoxTreeNode::CreateWithFactory(nullptr);
+            node->AddChild(c);
+            if (h > 1) Split(c, cx, cy, h);
+            else c->SetBoxProvider(Picks[size_t(cx) * size_t(Tiles) + size_t(cy)]);
+        }
+    }
+    float Tree(const std::pair<TD3DVector, TD3DVector>& r) {
+        const TRay ray(r.first, r.second);
+        TD3DVector p;
+        TBoxTreePickableObject* o = nullptr;
+        float d = -1;
+        return Head->PickRay(ray, p, o, d) ? d : -1;
+    }
+    float Brute(const std::pair<TD3DVector, TD3DVector>& r) {
+        const TRay ray(r.first, r.second);
+        Plain.SetRectangle(0, float(Grid.N), 0, float(Grid.N));
+        TD3DVector p;
+        float d = -1;
+        return PickCells(Grid, Plain, ray, 0, 0, Grid.N, Grid.N, p, d) ? d : -1;
+    }
+    int64_t Triangles() const { return 2LL * Grid.N * Grid.N; }
+
+    THeights Grid;
+    TMachineTriangleTerrain Tri;
+    // The same tester over the whole grid: both sides judge a triangle alike.
+    TMachineTriangleTerrain Plain;
+    TBoxTreeHead* Head = nullptr;
+    std::vector<TBenchTilePick*> Picks;
+    std::vector<std::pair<TD3DVector, TD3DVector>> Rays;
+    int Tiles = 0;
+};
+
+// 100 × 100 cells: 20k triangles; 316 × 316: 200k; 1000 × 1000: 2M.
+constexpr int kSizes[] = {100, 320, 1000};
+
+void BM_PickRayTree(benchmark::State& state) {
+    TPickScene scene(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.Tree(scene.Rays[i++ % scene.Rays.size()]));
+    state.counters["triangles"] = double(scene.Triangles());
+}
+
+void BM_PickRayBruteForce(benchmark::State& state) {
+    TPickScene scene(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.Brute(scene.Rays[i++ % scene.Rays.size()]));
+    state.counters["triangles"] = double(scene.Triangles());
+}
+
+BENCHMARK(BM_PickRayTree)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ArgName("cells")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickRayBruteForce)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ArgName("cells")
+    ->Unit(benchmark::kMicrosecond);
+
+void PairedRounds() {
+    std::printf("\nPaired rounds (7 rounds, CPU time): per ray, the tree's PickRay, the brute force, their ratio "
+                "(median, min-max; above 1: the tree faster); every ray's distance compared (a tile's\n"
+                "tester keeps to its rectangle, so a hit within the edge tolerance across a tile border may be found a\n"
+                "little farther: answers within 0.01 agree)\n");
+    std::printf("%-14s %14s %14s %10s %17s %10s\n", "triangles", "tree us/ray", "brute us/ray", "ratio", "spread",
+                "mismatches");
+    for (int cells : kSizes) {
+        TPickScene scene(cells);
+        const int rays = cells >= 1000 ? 16 : 64;
+        std::vector<double> tree, brute, ratio;
+        int mismatches = 0;
+        for (int r = 0; r < 7; ++r) {
+            std::vector<float> a(static_cast<size_t>(rays)), b(static_cast<size_t>(rays));
+            double t0 = CpuSeconds();
+            for (int k = 0; k < rays; ++k) a[size_t(k)] = scene.Tree(scene.Rays[size_t(k + r * rays) % scene.Rays.size()]);
+            const double t = CpuSeconds() - t0;
+            t0 = CpuSeconds();
+            for (int k = 0; k < rays; ++k) b[size_t(k)] = scene.Brute(scene.Rays[size_t(k + r * rays) % scene.Rays.size()]);
+            const double u = CpuSeconds() - t0;
+            for (int k = 0; k < rays; ++k) mismatches += std::fabs(a[size_t(k)] - b[size_t(k)]) > 0.01f;
+            tree.push_back(t / rays * 1e6);
+            brute.push_back(u / rays * 1e6);
+            ratio.push_back(u / t);
+        }
+        char name[32], spread[32];
+        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(scene.Triangles()));
+        std::snprintf(spread, sizeof spread, "%.1f-%.1f", *std::min_element(ratio.begin(), ratio.end()),
+                      *std::max_element(ratio.begin(), ratio.end()));
+        std::printf("%-14s %14.2f %14.1f %10.1f %17s %10d\n", name, MedianOf(tree), MedianOf(brute), MedianOf(ratio),
+                    spread, mismatches);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PairedRounds();
+    benchmark::Shutdown();
+    return 0;
+}
