@@ -2,7 +2,7 @@
 """Writes the demo meshes' textures (small 32-bit Targa files) into data/Kardun/Data/XFiles3/Demo/.
 
 Each picture is drawn here from a few lines of arithmetic, so the files can be made again:
-    python3 scripts/make_demo_targas.py
+    python3 scripts/gen-demo-mesh-textures.py
 """
 import math
 import os
