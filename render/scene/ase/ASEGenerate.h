@@ -18,6 +18,9 @@ class TMemASE;
 class TMemASEGeomObject;
 class TMemASEMaterial;
 class TMemASEMesh;
+class TXFileMaterial;
+class ZIDMeshForXFile;
+class ZIDMeshForXFile_TileCorrector_Brutal;
 
 // A mesh source the generator cannot take (an object that is not in the file, a map without
 // bitmap, a face naming a vertex the mesh does not have, a position that is no number): the
@@ -143,6 +146,13 @@ public:
     const std::string& SourcePath() const { return FSourcePath; }
     // Faces over every collector.
     size_t FaceCount() const;
+
+    // Appends, for every collector with faces, its parts (one per material kind its material
+    // maps, more where 16-bit indices cannot reach every corner) and their materials, which
+    // become the caller's. Parts whose texture coordinates leave the unit square go through
+    // `corrector` (none: left as they are). A map without bitmap raises EASEGenerationError.
+    void BuildMeshParts(std::vector<ZIDMeshForXFile*>& parts, std::vector<TXFileMaterial*>& materials,
+                        ZIDMeshForXFile_TileCorrector_Brutal* corrector);
 
 private:
     std::shared_ptr<TXalASEMeshDataRecorder> FRecorder;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -8,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "render/scene/MeshFixture.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/scene/ase/ASEMeshParts.h"
+#include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/ase/ASEGenerate.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
@@ -293,4 +298,149 @@ TEST_F(ASEGenerate, FigureFramesFollowTheMeshAnimation) {
                                           true)
                                     << "frame " << n << " repeats frame 0";
     XalFree(model);
+}
+
+// ---- display parts ----
+
+namespace {
+
+class ASEParts : public MeshFixture {
+protected:
+    static void SetUpTestSuite() { RegisterRenderSceneClasses(); }
+    void TearDown() override {
+        for (ZIDMeshForXFile* p : Parts) XalFree(p);
+        for (TXFileMaterial* m : Materials) XalFree(m);
+        Parts.clear();
+        Materials.clear();
+        XalFree(Corrector);
+        MeshFixture::TearDown();
+    }
+    void Build(TXalXFileGenerator_FromASE& gen) {
+        if (!Corrector) Corrector = XalNew<ZIDMeshForXFile_TileCorrector_Brutal>();
+        gen.BuildMeshParts(Parts, Materials, Corrector);
+    }
+    void Build(const TAseSketch& s) {
+        TSketchModel m(s.Text());
+        Build(*SketchFrame(m));
+    }
+    std::vector<ZIDMeshForXFile*> Parts;
+    std::vector<TXFileMaterial*> Materials;
+    ZIDMeshForXFile_TileCorrector_Brutal* Corrector = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ASEParts, MirroredTriangleTurnsItsWinding) {
+    TAseSketch s;
+    s.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+    Build(s);
+    ASSERT_EQ(Parts.size(), 1u);
+    ZIDMeshForXFile* p = Parts[0];
+    EXPECT_EQ(p->GetTypeVertex(), TypeVertex(TVertexTypeKind::Vertex));
+    ASSERT_EQ(p->GetVertexCount(), 3);
+    ASSERT_EQ(p->GetIndexCount(), 3);
+    EXPECT_EQ(p->Indices()[0], 0);
+    EXPECT_EQ(p->Indices()[1], 2);
+    EXPECT_EQ(p->Indices()[2], 1);
+    EXPECT_FLOAT_EQ(Read(p, 2).y, -2);
+    EXPECT_EQ(p->Published_TextureName, "Data\\XFiles3\\Tex.TGA");  // the bitmap's name alone, beside the source
+    EXPECT_EQ(p->Material.Diffuse.R, 1);
+    EXPECT_EQ(p->Material.Diffuse.A, 1);
+    EXPECT_FLOAT_EQ(p->Material.Emissive.R, 0.2f);
+    ASSERT_EQ(Materials.size(), 1u);
+    EXPECT_TRUE(Materials[0]->Diffuse);
+}
+
+TEST_F(ASEParts, TwoSidedLitPartHasItsBackFace) {
+    TAseSketch s;
+    s.Materials = {{"Double", 0, true}};
+    Build(s);
+    ASSERT_EQ(Parts.size(), 1u);
+    ZIDMeshForXFile* p = Parts[0];
+    ASSERT_EQ(p->GetVertexCount(), 6);
+    ASSERT_EQ(p->GetIndexCount(), 6);
+    const uint16_t* ix = p->Indices();
+    EXPECT_EQ(ix[3], ix[0] + 1);
+    EXPECT_EQ(ix[4], ix[2] + 1);  // (a + 1, b + 1, c + 1): the other way round
+    EXPECT_EQ(ix[5], ix[1] + 1);
+    float front[8], back[8];
+    std::memcpy(front, p->Vertex(0), sizeof front);
+    std::memcpy(back, p->Vertex(1), sizeof back);
+    EXPECT_EQ(back[0], front[0]);
+    EXPECT_EQ(back[5], -front[5]);
+    EXPECT_FALSE(p->NoCulling);  // lit: the back face is drawn by its own triangles
+}
+
+TEST_F(ASEParts, UTilesAreCutIntoTheUnitSquare) {
+    TAseSketch s;  // u from -0.5 to 1.5: tiles -1, 0 and 1
+    s.Vertices = {{0, 0, 0}, {4, 0, 0}, {0, 1, 0}, {4, 1, 0}};
+    s.TVertices = {{-0.5f, 0, 0}, {1.5f, 0, 0}, {-0.5f, 1, 0}, {1.5f, 1, 0}};
+    s.Faces = {{0, 1, 2, 0, 0, 1, 2}, {1, 3, 2, 0, 1, 3, 2}};
+    Build(s);
+    ASSERT_EQ(Parts.size(), 1u);
+    ZIDMeshForXFile* p = Parts[0];
+    EXPECT_GT(p->GetTriangleCount(), 2);
+    float minX = 1e9f, maxX = -1e9f;
+    for (int i = 0; i < p->GetVertexCount(); ++i) {
+        const TTestVertex v = Read(p, i);
+        EXPECT_GE(v.u, -0.0001f);
+        EXPECT_LE(v.u, 1.0001f);
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+    }
+    EXPECT_FLOAT_EQ(minX, 0);  // the whole surface is still there
+    EXPECT_FLOAT_EQ(maxX, 4);
+}
+
+TEST_F(ASEParts, MaterialKindsOfTheCrate) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/CaisseLOD0.ASE");
+    TASEFrameRequest r;
+    r.SourcePath = "Data\\XFiles3\\Demo\\CaisseLOD0.ASE";
+    TD3DMatrix local;
+    Build(*PrepareASEFrame(*model, 0, r, local));
+    XalFree(model);
+    // Planks: diffuse (lit) and self-illuminated (unlit); bars: two-sided diffuse.
+    ASSERT_EQ(Parts.size(), 3u);
+    EXPECT_EQ(Parts[0]->GetTypeVertex(), TypeVertex(TVertexTypeKind::Vertex));
+    EXPECT_EQ(Parts[0]->GetTriangleCount(), 8);
+    EXPECT_EQ(Parts[1]->GetTypeVertex(), TypeVertex(TVertexTypeKind::Small_L_Vertex));
+    EXPECT_TRUE(Parts[1]->SelfIllum);
+    EXPECT_FLOAT_EQ(Parts[1]->Material.Emissive.R, 1.0f);  // min(self-illumination 1 + 0.2, 1)
+    EXPECT_EQ(Parts[2]->GetTriangleCount(), 8);              // 4 faces, twice
+    EXPECT_EQ(Parts[2]->Published_TextureName, "Data\\XFiles3\\Demo\\Grille.TGA");
+}
+
+TEST_F(ASEParts, MapWithoutBitmapIsALoadError) {
+    TAseSketch s;
+    std::string text = s.Text();
+    const std::string bitmap = "*BITMAP \"D:\\X\\Tex.tga\"";
+    text.replace(text.find(bitmap), bitmap.size(), "*BITMAP \"\"");
+    TSketchModel m(text);
+    auto gen = SketchFrame(m);
+    try {
+        Build(*gen);
+        ADD_FAILURE() << "no error";
+    } catch (const EASEGenerationError& e) {
+        EXPECT_EQ(std::string(e.what()), "Erreur dans le fichier [Data\\XFiles3\\Sketch.ASE]\r\nUn materiel n'a pas de texture : [Nom = Map].");
+    }
+}
+
+// Past what 16-bit indices reach, a collector's faces go to several parts.
+TEST_F(ASEParts, SeventyThousandCornersSplitThePart) {
+    TSketchModel m(TAseSketch().Text());
+    TXalXFileGenerator_FromASE gen(*m.M, "Data\\XFiles3\\Big.ASE");
+    TXalASEMesh* c = gen.CollectorFor(0, 0);
+    const int t = gen.Recorder().AddTexCoord(0.5f, 0.5f), n = gen.Recorder().AddNormal({0, 0, 1});
+    std::vector<TXalASED3DVertexObject*> corners;
+    for (int i = 0; i < 70002; ++i) corners.push_back(c->Corner(gen.Recorder().AddPosition({float(i), float(i % 7), 0}), t, n));
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) c->AddFace(corners[i], corners[i + 1], corners[i + 2]);
+    Build(gen);
+    ASSERT_EQ(Parts.size(), 2u);
+    EXPECT_EQ(Parts[0]->GetVertexCount() + Parts[1]->GetVertexCount(), 70002);
+    EXPECT_LE(Parts[0]->GetVertexCount(), 65536);
+    EXPECT_EQ(Parts[0]->GetTriangleCount() + Parts[1]->GetTriangleCount(), 70002 / 3);
+    for (ZIDMeshForXFile* p : Parts)
+        for (int i = 0; i < p->GetIndexCount(); ++i) ASSERT_LT(p->Indices()[i], p->GetVertexCount());
 }
