@@ -9,6 +9,9 @@
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/MeshStatistics.h"
 #include "render/scene/mesh/XalXFile.h"
+// ASE meshes: the tile corrector of generated parts, animation frames as differences.
+#include "render/scene/ase/ASEMeshParts.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -32,6 +35,11 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
                                ZIDMeshForXFile_TileCorrector::StaticClass(), TMesh2_TileCorrector::StaticClass(),
                                TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
                                TXalStripifyInfo::StaticClass()})
+            l.push_back(c);
+        // ASE meshes: the tile corrector of generated parts, animation frames as differences.
+        for (TXalClassRef c : {ZIDMeshForXFile_TileCorrector_Brutal::StaticClass(), TSuperDifferenceByMesh::StaticClass(),
+                               TDifferenceByMeshBits::StaticClass(), TDifferenceByMeshNoDiff::StaticClass(),
+                               TDifferenceByMeshBitsPasDePerte::StaticClass(), TXalXFile_Difference::StaticClass()})
             l.push_back(c);
         return l;
     }();
