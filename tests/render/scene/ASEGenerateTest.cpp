@@ -444,3 +444,29 @@ TEST_F(ASEParts, SeventyThousandCornersSplitThePart) {
     for (ZIDMeshForXFile* p : Parts)
         for (int i = 0; i < p->GetIndexCount(); ++i) ASSERT_LT(p->Indices()[i], p->GetVertexCount());
 }
+
+// A "$" group: its own objects only, placed by the group's node matrix; the scale applies.
+TEST_F(ASEGenerate, GroupSelectionAndScale) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/ArbreLOD0.ASE");
+    TASEFrameRequest r;
+    r.SourcePath = "Data\\XFiles3\\Demo\\ArbreLOD0.ASE";
+    TD3DMatrix local;
+    auto whole = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_TRUE(MatrixEquals(local, kIdentityMatrix));
+    r.GroupName = "feuilles";  // names compared without regard to case
+    auto leaves = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_LT(leaves->FaceCount(), whole->FaceCount());
+    EXPECT_GT(leaves->FaceCount(), 0u);
+    EXPECT_FLOAT_EQ(local.m[3][2], 2.0f);  // the group's head stands at z = 2
+    // In the group's space, the leaves (the top of the tree) lie 2 lower than in the model's.
+    EXPECT_NEAR(leaves->Recorder().BoxMax().z, whole->Recorder().BoxMax().z - 2, 1e-4);
+    r.Scale = 2;
+    auto scaled = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_NEAR(scaled->Recorder().BoxMax().x, 2 * leaves->Recorder().BoxMax().x, 1e-4);
+    EXPECT_NEAR(scaled->Recorder().BoxMin().y, 2 * leaves->Recorder().BoxMin().y, 1e-4);
+    r.GroupName = "Absent";
+    EXPECT_THROW(PrepareASEFrame(*model, 0, r, local), EASEGenerationError);
+    XalFree(model);
+}
