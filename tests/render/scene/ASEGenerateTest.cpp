@@ -108,8 +108,10 @@ TEST_F(ASEGenerate, WeldingHashedAnswersAsTheLinearSearch) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-0.01f, 0.01f);
     TASEWeldList hashed(0.001f, true), linear(0.001f, false);
-    for (int i = 0; i < 4000; ++i) {
-        TD3DVector v{d(rng), d(rng), d(rng)};
+    for (int i = 0; i < 6000; ++i) {
+        // Near the origin, then far out where a float's step nears the tolerance.
+        const float base = i < 3000 ? 0.0f : i < 4500 ? 1000.0f : 30000.0f;
+        TD3DVector v{base + d(rng), base - d(rng), d(rng)};
         if (i % 97 == 0) v.x = std::numeric_limits<float>::quiet_NaN();
         if (i % 101 == 0) v = {1e30f, -1e30f, 0};
         ASSERT_EQ(hashed.Add(v), linear.Add(v)) << i;
