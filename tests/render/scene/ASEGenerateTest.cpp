@@ -472,3 +472,30 @@ TEST_F(ASEGenerate, GroupSelectionAndScale) {
     EXPECT_THROW(PrepareASEFrame(*model, 0, r, local), EASEGenerationError);
     XalFree(model);
 }
+
+// One object by name: its vertices in its own space (mirrored), its node matrix as the frame's
+// local matrix, so that placing them gives back the file's positions.
+TEST_F(ASEGenerate, ObjectSelectionIsInTheObjectsSpace) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/FigurineLOD0.ASE");
+    TASEFrameRequest r;
+    r.SourcePath = "Data\\XFiles3\\Demo\\FigurineLOD0.ASE";
+    r.GeomObjectName = "tete";
+    TD3DMatrix local;
+    auto gen = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_EQ(gen->FaceCount(), 12u);
+    const TMemASEGeomObject* o = model->FindGeomObject("Tete");
+    ASSERT_NE(o, nullptr);
+    const TD3DMatrix c = MatrixScaling(1, -1, 1);
+    for (const TD3DVector& q : gen->Recorder().Positions().Items()) {
+        TD3DVector unmirrored, placed;
+        VecTransformPoint(q, c, unmirrored);
+        VecTransformPoint(unmirrored, o->NodeTM->GetMatrix(), placed);
+        bool found = false;
+        for (int i = 0; i < o->Mesh->VertexList->GetCount(); ++i)
+            found = found || VecNear(static_cast<TMemASEMeshVertex*>(o->Mesh->VertexList->GetItem(i))->vector, placed, 1e-4f);
+        EXPECT_TRUE(found) << VecToText(placed);
+    }
+    XalFree(model);
+}
