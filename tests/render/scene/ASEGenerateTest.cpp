@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/core/images/Targa.h"
 #include "render/scene/MeshFixture.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/ASEMeshParts.h"
@@ -38,6 +43,7 @@ struct TAseSketch {
     bool Normals = true;
     int RecVShadow = 1;
     int MaterialRef = 0;
+    std::string ExtraMaps;  // written into each top material after its diffuse map
     std::string Name = "Objet";
 
     std::string Text() const {
@@ -47,7 +53,7 @@ struct TAseSketch {
         for (size_t i = 0; i < Materials.size(); ++i) {
             s << "*MATERIAL " << i << " {\n*MATERIAL_NAME \"" << Materials[i].Name << "\"\n*MATERIAL_SHADING Blinn\n";
             if (Materials[i].TwoSided) s << "*MATERIAL_TWOSIDED\n";
-            s << "*MAP_DIFFUSE {\n*MAP_NAME \"Map\"\n*BITMAP \"D:\\X\\Tex.tga\"\n}\n";
+            s << "*MAP_DIFFUSE {\n*MAP_NAME \"Map\"\n*BITMAP \"D:\\X\\Tex.tga\"\n}\n" << ExtraMaps;
             if (Materials[i].Subs) {
                 s << "*NUMSUBMTLS " << Materials[i].Subs << "\n";
                 for (int k = 0; k < Materials[i].Subs; ++k)
@@ -498,4 +504,34 @@ TEST_F(ASEGenerate, ObjectSelectionIsInTheObjectsSpace) {
         EXPECT_TRUE(found) << VecToText(placed);
     }
     XalFree(model);
+}
+
+// Textures are looked for beside the source, then in the shared folder; a self-illuminated part
+// whose texture has alpha between black and white is semi-transparent.
+TEST_F(ASEParts, TexturesFoundInTheDataTree) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/";
+    auto* db = XalNew<TQDLDatabase>();
+    TTarga* t = TTarga::CreateSize(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) t->SetArgb(x, y, (x == 1 ? 0x80000000u : 0xFF000000u) | 0x00806040u);
+    t->HasAlpha = true;
+    t->ColorDepth = cd32bit;
+    platform::CreateFolders(root + "Data/RMTexture2");
+    platform::CreateFolders(root + "Data/XFiles3");
+    t->SaveToFile(root + "Data/RMTexture2/Tex.TGA");
+    XalFree(t);
+    platform::ClearFolderCache();
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    TAseSketch s;
+    s.ExtraMaps = "*MAP_SELFILLUM {\n*MAP_NAME \"Glow\"\n*BITMAP \"C:\\Art\\tex.tga\"\n}\n";
+    Build(s);
+    XalFree(dm);
+    XalFree(db);
+    ASSERT_EQ(Parts.size(), 2u);
+    EXPECT_EQ(Parts[0]->Published_TextureName, "Data\\RMTexture2\\Tex.TGA");
+    EXPECT_FALSE(Parts[0]->SemiTransparent);
+    EXPECT_TRUE(Parts[1]->SelfIllum);
+    EXPECT_EQ(Parts[1]->GetTypeVertex(), TypeVertex(TVertexTypeKind::Small_L_Vertex));
+    EXPECT_TRUE(Parts[1]->SemiTransparent);
 }
