@@ -535,3 +535,36 @@ TEST_F(ASEParts, TexturesFoundInTheDataTree) {
     EXPECT_EQ(Parts[1]->GetTypeVertex(), TypeVertex(TVertexTypeKind::Small_L_Vertex));
     EXPECT_TRUE(Parts[1]->SemiTransparent);
 }
+
+// After the mirror and the turned winding, every triangle faces the way its normals point, in
+// the device's convention (front faces clockwise: the normal is (b − a) × (c − a)); the back
+// faces of a two-sided part too.
+TEST_F(ASEParts, TrianglesFaceTheirNormals) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE"}) {
+        TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name);
+        TASEFrameRequest r;
+        r.SourcePath = std::string("Data\\XFiles3\\Demo\\") + name;
+        TD3DMatrix local;
+        Build(*PrepareASEFrame(*model, 0, r, local));
+        XalFree(model);
+    }
+    int checked = 0;
+    for (ZIDMeshForXFile* p : Parts) {
+        if (p->GetTypeVertex() != TypeVertex(TVertexTypeKind::Vertex)) continue;
+        for (int t = 0; t < p->GetTriangleCount(); ++t) {
+            float v[3][8];
+            for (int k = 0; k < 3; ++k) std::memcpy(v[k], p->Vertex(p->Indices()[3 * t + k]), sizeof v[k]);
+            const TD3DVector a{v[0][0], v[0][1], v[0][2]}, b{v[1][0], v[1][1], v[1][2]}, c{v[2][0], v[2][1], v[2][2]};
+            TD3DVector ab, ac, n;
+            VecFromTo(a, b, ab);
+            VecFromTo(a, c, ac);
+            VecCross(ab, ac, n);
+            const TD3DVector normal{v[0][3], v[0][4], v[0][5]};
+            EXPECT_GT(VecDot(n, normal), 0) << p->Published_TextureName << " triangle " << t;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8 + 8 + 24);  // planks, bars front and back, the figure
+}
