@@ -9,6 +9,15 @@
 #include "render/scene/mesh/ScaleXFile.h"
 // visibility: the camera limiters that camera data name.
 #include "render/scene/visibility/BoundingVolume.h"
+// Display mesh parts, meshes, Max files, statistics, plain meshes and clean-up reports.
+#include "render/scene/mesh/CleanUpMachines.h"
+#include "render/scene/mesh/MaxFile.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/mesh/XalXFile.h"
+// ASE meshes: the tile corrector of generated parts, animation frames as differences.
+#include "render/scene/ase/ASEMeshParts.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -28,6 +37,26 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         l.push_back(TPointBoundingVolume::StaticClass());
         l.push_back(TPointBoundingVolumeCylinder::StaticClass());
         l.push_back(TPointBoundingVolumeOmega::StaticClass());
+        // Display mesh parts and meshes, Max files, statistics, plain meshes, tile correctors and
+        // stripifier reports.
+        for (TXalClassRef c : {ZIDMeshForXFile::StaticClass(), TXFileMaterial::StaticClass(),
+                               TTextureInfo_MinUV::StaticClass(), TMesh_VertexModificator_IIXalVertexModifior::StaticClass(),
+                               TVIBModifior_ZIDMeshForXfile::StaticClass(), TMesh_VertexModificator_ScaleVertex::StaticClass(),
+                               TXalXFile::StaticClass(), TMesh2::StaticClass(), TMaxFMesh::StaticClass(),
+                               TMaxFMaterial::StaticClass(), TMaxFMesh_And_Material::StaticClass(),
+                               TMaxFCleAnim::StaticClass(), TMaxFile::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObj::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObjList::StaticClass(), TXalRapportSurfaces::StaticClass(),
+                               TXalXFileQDLInfoMeshList::StaticClass(), TXalXFileQDLInfo::StaticClass(),
+                               ZIDMeshForXFile_TileCorrector::StaticClass(), TMesh2_TileCorrector::StaticClass(),
+                               TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
+                               TXalStripifyInfo::StaticClass()})
+            l.push_back(c);
+        // ASE meshes: the tile corrector of generated parts, animation frames as differences.
+        for (TXalClassRef c : {ZIDMeshForXFile_TileCorrector_Brutal::StaticClass(), TSuperDifferenceByMesh::StaticClass(),
+                               TDifferenceByMeshBits::StaticClass(), TDifferenceByMeshNoDiff::StaticClass(),
+                               TDifferenceByMeshBitsPasDePerte::StaticClass(), TXalXFile_Difference::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

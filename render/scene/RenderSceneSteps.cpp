@@ -1,6 +1,30 @@
 #include "render/scene/RenderSceneSteps.h"
 
+#include <memory>
+
 #include "app/modules/ModuleSteps.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/mesh/DifferencePacket.h"
+#include "render/scene/mesh/XalXFileDifference.h"
+
+namespace {
+
+// ASE meshes: the maker of animation frames' differences and the normal encoder.
+void CreateDifferenceMaker(TXalCluster&) {
+    if (!TXalXFile_DifferenceMaker::Global()) XalNew<TXalXFile_DifferenceMaker>();
+}
+
+void BuildNormalEncoder(TXalCluster&) {
+    TRenderSceneContext& rs = RenderScene();
+    if (!rs.NormalEncoding) rs.NormalEncoding = std::make_unique<TNormal3DEncodingHandler>();
+    rs.NormalEncoding->Build(31);
+}
+
+}  // namespace
 
 // The mesh steps join here as their objects are built; the game keeps only their order.
-void RegisterRenderSceneSteps(TModuleStepRegistry& steps) { (void)steps; }
+void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
+    // ASE meshes.
+    steps.Bind("the mesh difference maker TXalXFile_DifferenceMaker", 5, &CreateDifferenceMaker);
+    steps.Bind("the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, &BuildNormalEncoder);
+}
