@@ -4,6 +4,9 @@
 class SSLexTable;
 class SSYaccTable;
 class TSuperCameraNavigator;
+class TCalqueIMContainerCommon;
+class TSuperAviRecorder;
+class TXalGraphicScene_3D;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -17,6 +20,11 @@ struct TRenderSceneContext {
     // slot when released.
     TSuperCameraNavigator* CurrentCamera = nullptr;
     TSuperCameraNavigator* MainNavigator = nullptr;
+    // The frame: the layer container that draws it, the video recorder that takes it, and the
+    // main 3D scene (each set by its own construction, cleared by its own release).
+    TCalqueIMContainerCommon* LayerContainer = nullptr;
+    TSuperAviRecorder* AviRecorder = nullptr;
+    TXalGraphicScene_3D* MainScene3D = nullptr;
 };
 
 TRenderSceneContext& RenderScene();
