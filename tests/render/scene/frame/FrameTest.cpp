@@ -12,7 +12,9 @@
 #include "qdl/files/DirectoryManager.h"
 #include "render/core/NullDeviceWrapper.h"
 #include "render/core/renderstate/Catalogue.h"
+#include "render/core/images/Targa.h"
 #include "render/core/renderstate/Presets.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/core/renderstate/SubMode.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
@@ -64,6 +66,19 @@ public:
 private:
     std::string FName;
     bool FFirstDone = false;
+};
+
+// An overdraw measure that notes what it was given and when it goes.
+class TFrameMeasure : public TSuperXalObject, public IIOverDrawMeasure {
+public:
+    void MeasureOverDraw(TTarga* image, int32_t step) override {
+        Trace("measured " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) + " step " +
+              std::to_string(step));
+    }
+    void ReleaseResources() override {
+        Trace("measure freed");
+        TSuperXalObject::ReleaseResources();
+    }
 };
 
 class TFrameCamera : public TSuperCameraNavigator {
@@ -351,6 +366,63 @@ TEST_F(FrameTest, CommonSceneRunsItsWorldsEachTurnUntilUnloaded) {
     EXPECT_TRUE(scene->DoNotRender);
     EXPECT_EQ(TraceLines, (std::vector<std::string>{"a freed", "b freed"}));
     EXPECT_TRUE(scene->GameWorlds().empty());
+    XalFree(scene);
+    XalFree(camera);
+}
+
+TEST_F(FrameTest, AnOverDrawMeasureWaitsForTheSceneToRenderAndIsFreedOnceUsed) {
+    TFrameTraceScene* s = Scene("Main");
+    Container->SetMainScene(s);
+    s->DoNotRender = true;
+    s->SetOverDrawUtil(XalNew<TFrameMeasure>());
+    Container->DrawFrame();
+    EXPECT_TRUE(TraceLines.empty());
+    ASSERT_NE(s->GetOverDrawUtil(), nullptr);
+    s->DoNotRender = false;
+    Container->DrawFrame();
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{"Main", "measured 800x600 step 2", "measure freed"}));
+    EXPECT_EQ(s->GetOverDrawUtil(), nullptr);
+    // One never used goes with its scene.
+    s->SetOverDrawUtil(XalNew<TFrameMeasure>());
+    TraceLines.clear();
+    FreeScenes();
+    EXPECT_EQ(TraceLines, std::vector<std::string>{"measure freed"});
+}
+
+TEST_F(FrameTest, RenderTargetsAreCountedAndTheDebugSwitchGivesTheOwnOneBack) {
+    auto* target = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
+    target->AddRef();  // its maker's
+    auto* camera = XalNew<TSuperCameraNavigator>(kVecZero, kVecX, kVecZ, 1.0f, 100.0f, 0.8f, Viewport);
+    auto* scene = XalNew<TXalGraphicScene_3D>("Target", camera, target, Viewport);
+    EXPECT_EQ(scene->GetRenderTarget(), target);
+    EXPECT_EQ(target->GetRefCount(), 3);  // the maker, the scene's target, the scene's own
+    scene->SetRenderTarget(target);
+    EXPECT_EQ(target->GetRefCount(), 3);
+    scene->SetDebugUseDefaultRenderTarget(true);
+    EXPECT_EQ(scene->GetRenderTarget(), nullptr);
+    EXPECT_EQ(target->GetRefCount(), 2);
+    scene->SetDebugUseDefaultRenderTarget(false);
+    EXPECT_EQ(scene->GetRenderTarget(), target);
+    EXPECT_EQ(target->GetRefCount(), 3);
+    XalFree(scene);
+    EXPECT_EQ(target->GetRefCount(), 1);
+    target->ReleaseRef();
+    XalFree(camera);
+}
+
+TEST_F(FrameTest, TheTurnEntryGoesWithTheWorld) {
+    auto* camera = XalNew<TFrameCamera>(kVecZero, kVecX, kVecZ, 1.0f, 100.0f, 0.8f, Viewport);
+    auto* scene = XalNew<TXalGraphicScene_3D_Common>("Arena", camera, nullptr, Viewport);
+    scene->RegisterTourInfo();
+    TTourInfoThingsToDo_IIOnTourInfo* entry = scene->TourInfo();
+    ASSERT_NE(entry, nullptr);
+    scene->RegisterTourInfo();
+    EXPECT_EQ(scene->TourInfo(), entry);  // once
+    entry->DoIt();
+    EXPECT_EQ(TraceLines, std::vector<std::string>{"camera"});
+    scene->ReleaseWorld();
+    EXPECT_EQ(scene->TourInfo(), nullptr);
+    EXPECT_TRUE(scene->DoNotRender);
     XalFree(scene);
     XalFree(camera);
 }
