@@ -6,13 +6,16 @@
 // --shot asks the scene for a screenshot (SceneView0001.tga, the next free number, in the
 // current folder); --stats prints visible of total and the frame's counters; --pick names the
 // box under that pixel and draws it red. The null backend records instead of drawing.
+// Options of other files (SceneViewOptions.h) take the arguments sceneview does not know.
 
 #include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/graphics/XalDirectXResolution.h"
 #include "foundation/object/XalException.h"
@@ -33,6 +36,7 @@
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "tools/sceneview/BoxFieldScene.h"
+#include "tools/sceneview/SceneViewOptions.h"
 
 namespace {
 
@@ -44,6 +48,8 @@ struct TOptions {
     int32_t Frames = 1;
     bool Shot = false, Stats = false, Pick = false;
     float PickX = 0, PickY = 0;
+    // The options other files add.
+    std::vector<std::unique_ptr<ISceneViewOption>> Extra = MakeSceneViewOptions();
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -60,6 +66,14 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (a == "--stats") o.Stats = true;
         else if (StartsWith(a, "--pick=") && std::sscanf(a.c_str() + 7, "%f,%f", &o.PickX, &o.PickY) == 2) o.Pick = true;
         else {
+            bool taken = false;
+            for (auto& e : o.Extra) {
+                if (!e->Parse(a)) continue;
+                taken = true;
+                if (e->Failed()) return false;
+                break;
+            }
+            if (taken) continue;
             std::cerr << "sceneview: unknown or malformed argument " << a << "\n";
             return false;
         }
@@ -138,11 +152,15 @@ int Run(const TOptions& o) {
         TD3DVector position, direction;
         const float side = std::max(200.0f, 20.0f * std::sqrt(float(o.Boxes)));
         TBoxFieldScene::CameraFor(side, position, direction);
-        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 1.0f, side * 4, 0.9f, viewport);
+        TSuperCameraNavigator* camera = nullptr;
+        for (auto& e : o.Extra)
+            if (!camera) camera = e->MakeCamera(position, direction, 1.0f, side * 4, 0.9f, viewport);
+        if (!camera) camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 1.0f, side * 4, 0.9f, viewport);
         camera->MakeMainNavigator();
         auto* scene = XalNew<TBoxFieldScene>(camera, viewport, o.Boxes, o.Seed);
         engine.Container->SetMainScene(scene);
         scene->MakeMainScene();
+        TSceneViewRun run{scene, camera, viewport, side, 0, o.Frames};
 
         if (o.Pick) {
             const int32_t picked = scene->Pick(o.PickX, o.PickY);
@@ -156,6 +174,8 @@ int Run(const TOptions& o) {
             }
         }
         for (int32_t f = 0; f < o.Frames; ++f) {
+            run.Frame = f;
+            for (auto& e : o.Extra) e->BeforeTurn(run);
             // A turn (the scene's per-turn work), then the frame, then the present.
             scene->UpdateNow();
             scene->TakeAScreenShot = o.Shot && f == o.Frames - 1;
@@ -175,6 +195,8 @@ int Run(const TOptions& o) {
                       << "  frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
                       << engine.Wrapper->NbTriangleDrawed << " triangles\n";
         }
+        for (auto& e : o.Extra)
+            if (int status = e->AfterRun(run); status != 0) rc = status;
         if (o.Shot && scene->LastScreenShotName().empty()) {
             std::cerr << "sceneview: no screenshot was written\n";
             rc = 1;
