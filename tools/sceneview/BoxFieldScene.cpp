@@ -127,24 +127,36 @@ TBoxFieldScene::TBoxFieldScene(TSuperCameraNavigator* camera, TXalViewport* view
 }
 
 void TBoxFieldScene::AfterConstruction() {
-    inherited::AfterConstruction();
+    TXalGraphicScene_3D_Common::AfterConstruction();
     ClearRenderSurface = true;
     FPreset = XalNew<TBoxFieldPreset>();
     FPreset->Init();
-    BuildTree();
-    AddGameWorld(XalNew<TBoxFieldWorld>(this));
+    // Nothing to draw before the world loads.
+    DoNotRender = true;
 }
 
-void TBoxFieldScene::ReleaseResources() {
-    UnloadWorld();
+void TBoxFieldScene::LoadWorld() {
+    if (FTree) return;
+    BuildTree();
+    AddGameWorld(XalNew<TBoxFieldWorld>(this));
+    DoNotRender = false;
+}
+
+void TBoxFieldScene::UnloadWorld() {
+    TXalGraphicScene_3D_Common::UnloadWorld();
     ClearBoxTree();
     XalFreeAndNil(FCache);
     // The tree lets its pickables go; then they, the tiles and the factory go.
     XalFreeAndNil(FTree);
     for (auto it = FOwned.rbegin(); it != FOwned.rend(); ++it) XalFree(*it);
     FOwned.clear();
+    FTileCount = 0;
+}
+
+void TBoxFieldScene::ReleaseResources() {
+    UnloadWorld();
     XalFreeAndNil(FPreset);
-    inherited::ReleaseResources();
+    TXalGraphicScene_3D_Common::ReleaseResources();
 }
 
 void TBoxFieldScene::CameraFor(float side, TD3DVector& position, TD3DVector& direction) {
@@ -287,7 +299,7 @@ void TBoxFieldScene::DisplayStep() {
 }
 
 void TBoxFieldScene::Render() {
-    inherited::Render();
+    TXalGraphicScene_3D_Common::Render();
     if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
 }
 

@@ -33,6 +33,10 @@ public:
     TBoxFieldScene(TSuperCameraNavigator* camera, TXalViewport* viewport, int32_t boxes, uint32_t seed);
     void AfterConstruction() override;
     void ReleaseResources() override;
+    // Builds the tree and the world over the field, and lets the scene render.
+    void LoadWorld() override;
+    // The world, the tree and the geometry go; the scene stops rendering.
+    void UnloadWorld() override;
     // The base Render (target, viewport, clear, camera, fog), then the layers.
     void Render() override;
 

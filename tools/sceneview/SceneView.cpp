@@ -160,6 +160,7 @@ int Run(const TOptions& o) {
         auto* scene = XalNew<TBoxFieldScene>(camera, viewport, o.Boxes, o.Seed);
         engine.Container->SetMainScene(scene);
         scene->MakeMainScene();
+        scene->LoadWorld();
         TSceneViewRun run{scene, camera, viewport, side, 0, o.Frames};
 
         if (o.Pick) {
