@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "render/core/NullDeviceWrapper.h"
 #include "render/core/renderstate/Catalogue.h"
 #include "render/core/images/Targa.h"
@@ -264,6 +265,10 @@ TEST_F(FrameTest, ScreenShotNamesAreSoughtWhereTheyAreWritten) {
     EXPECT_EQ(s->FindFreeScreenShotName(".tga"), "Main0001.tga");
     platform::WriteWholeFile(tmp / "Main0001.tga", "x");
     platform::WriteWholeFile(tmp / "Main0002.tga", "x");
+    EXPECT_EQ(s->FindFreeScreenShotName(".tga"), "Main0003.tga");
+    // With data from a pack the folder written to is no file source: the shots are still seen.
+    TNewMultiDat::Global()->ReleaseAllSources();
+    EXPECT_FALSE(dm->FileExists("Main0001.tga"));
     EXPECT_EQ(s->FindFreeScreenShotName(".tga"), "Main0003.tga");
     // Past 9999 the number grows to five digits.
     EXPECT_EQ(TXalGraphicScene::ScreenShotName("Main", 9999, ".tga"), "Main9999.tga");
