@@ -167,6 +167,14 @@ TEST_F(FrameTest, ScenesDrawInTheirFixedOrderBetweenBeginAndEnd) {
     TraceLines.clear();
     Container->DrawFrame();
     EXPECT_EQ(TraceLines, (std::vector<std::string>{"ShadowB", "Reflection", "Interface", "record"}));
+    // A scene released while another draws is not drawn after it.
+    shadowB->OnRender = [&] {
+        XalFree(ui);
+        std::erase(Scenes, static_cast<TXalGraphicScene*>(ui));
+    };
+    TraceLines.clear();
+    Container->DrawFrame();
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{"ShadowB", "Reflection", "record"}));
     XalFree(recorder);
     FreeScenes();
 }
