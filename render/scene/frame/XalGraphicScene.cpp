@@ -66,6 +66,8 @@ public:
     }
     void Inactive(TFamily family, bool inactive) {
         ZIDRenderStateSubModeHandler* h = FamilyHandler(family);
+        // The culling handler is the program's own, outside the family table.
+        if (!h && family == TFamily::Culling) h = CullingHandler();
         if (!h) return;
         const bool was = h->Inactif();
         FRestore.push_back([h, was] { h->SetInactif(was); });

@@ -82,6 +82,30 @@ public:
     }
 };
 
+ZIDRenderStateSubModeHandler* FrameHandler(TFamily f) {
+    return f == TFamily::Culling ? CullingHandler() : FamilyHandler(f);
+}
+
+// A layer that notes, when drawn, the render-state settings a re-draw made.
+class TFrameProbeLayer : public TCalqueIMTerminal {
+public:
+    TFrameProbeLayer() : TCalqueIMTerminal(nullptr, "Probe") {}
+    void Draw() override {
+        std::string s;
+        for (TFamily f : {TFamily::Texture1, TFamily::Texture2, TFamily::Alpha, TFamily::Blend, TFamily::ZClipping,
+                          TFamily::Light, TFamily::Culling})
+            s += FrameHandler(f)->Inactif() ? "0" : "1";
+        auto* t1 = dynamic_cast<TTexture1SubMode_Aucune*>(FamilyHandler(TFamily::Texture1)->InactiveSubMode());
+        char colour[16];
+        std::snprintf(colour, sizeof colour, " %08X", t1 ? t1->Color : 0u);
+        s += colour;
+        s += FamilyHandlerAs<ZIDRenderStateSubModeHandler_Other>(TFamily::Other)->WireFrame ? " wire" : " fill";
+        s += " " + FamilyHandler(TFamily::Blend)->InactiveSubMode()->ClassName();
+        s += " culling " + std::to_string(SensCulling());
+        Trace(s);
+    }
+};
+
 class TFrameCamera : public TSuperCameraNavigator {
 public:
     using TSuperCameraNavigator::TSuperCameraNavigator;
@@ -326,7 +350,7 @@ TEST_F(FrameTest, ReDrawsRestoreEveryHandlerTheyTouch) {
     auto snapshot = [] {
         std::vector<std::string> out;
         for (int f = 0; f < int(TFamily::Count); ++f)
-            if (ZIDRenderStateSubModeHandler* h = FamilyHandler(TFamily(f)))
+            if (ZIDRenderStateSubModeHandler* h = FrameHandler(TFamily(f)))
                 out.push_back(h->MyName() + (h->Inactif() ? " off" : " on") + " " +
                               (h->InactiveSubMode() ? h->InactiveSubMode()->ClassName() : "-"));
         auto* t1 = dynamic_cast<TTexture1SubMode_Aucune*>(FamilyHandler(TFamily::Texture1)->InactiveSubMode());
@@ -346,8 +370,27 @@ TEST_F(FrameTest, ReDrawsRestoreEveryHandlerTheyTouch) {
     EXPECT_EQ(layer->SensCulling(), 1);
     s->RenderCalqueSilhouetteKeepCulling(layer);
     EXPECT_EQ(snapshot(), before);
+
+    // What each re-draw draws under (families: Texture1, Texture2, Alpha, Blend, ZClipping,
+    // Light, Culling; 1 active, 0 inactive).
+    auto* probe = XalNew<TFrameProbeLayer>();
+    TraceLines.clear();
+    s->RenderCalqueDebugMode(probe);  // wire frame and overdraw together
     s->SetWireFrameMode(false);
+    s->RenderCalqueDebugMode(probe);  // overdraw alone
     s->SetOverDrawMode(false);
+    s->RenderCalqueDebugMode(probe);  // nothing
+    s->RenderMultiCalqueSilhouette(layers);
+    s->RenderCalqueSilhouette(probe);
+    s->RenderCalqueSilhouetteKeepCulling(probe);
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{
+                              "0000111 FF080808 wire TBlendSubMode_1_1 culling 1",
+                              "0000011 FF020202 fill TBlendSubMode_1_1 culling 1",
+                              "0010001 FFFFFFFF fill TBlendSubMode_Non culling -1",
+                              "0010000 FFFFFFFF fill TBlendSubMode_Non culling 1",
+                          }));
+    EXPECT_EQ(snapshot(), before);
+    XalFree(probe);
     EXPECT_FALSE(s->DebugMode());
     XalFree(layers);
     FreeScenes();
