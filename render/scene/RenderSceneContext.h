@@ -21,6 +21,9 @@ class TGCForIIEntierForAlgorithme;
 class TNewXalXFileRemoveDegenerateTrianglesMachine;
 class TNewXalXFileRemoveDuplicateVerticesMachine;
 class TNewXalXFileStripifierMachine;
+class TCalqueIMContainerCommon;
+class TSuperAviRecorder;
+class TXalGraphicScene_3D;
 
 struct TRenderSceneContext {
     TRenderSceneContext();
@@ -36,6 +39,11 @@ struct TRenderSceneContext {
     // slot when released.
     TSuperCameraNavigator* CurrentCamera = nullptr;
     TSuperCameraNavigator* MainNavigator = nullptr;
+    // The frame: the layer container that draws it, the video recorder that takes it, and the
+    // main 3D scene (each set by its own construction, cleared by its own release).
+    TCalqueIMContainerCommon* LayerContainer = nullptr;
+    TSuperAviRecorder* AviRecorder = nullptr;
+    TXalGraphicScene_3D* MainScene3D = nullptr;
     // Visibility and picking (box trees, proxies, rays).
     TVisibilityState Visibility;
     // ---- display mesh parts, meshes and their helpers ----

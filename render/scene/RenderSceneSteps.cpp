@@ -4,6 +4,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/mesh/XalXFileDifference.h"
 
@@ -20,6 +21,11 @@ void BuildNormalEncoder(TXalCluster&) {
     rs.NormalEncoding->Build(31);
 }
 
+// The loading screen draws one frame at once, outside the main loop.
+void DrawOneFrame(TXalCluster&) {
+    if (TCalqueIMContainerCommon* c = CurrentCalqueIMContainer()) c->DrawFrame();
+}
+
 }  // namespace
 
 // The mesh steps join here as their objects are built; the game keeps only their order.
@@ -27,4 +33,6 @@ void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
     // ASE meshes.
     steps.Bind("the mesh difference maker TXalXFile_DifferenceMaker", 5, &CreateDifferenceMaker);
     steps.Bind("the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, &BuildNormalEncoder);
+    // Scenes: the frame.
+    steps.Bind("TCalqueIMContainer.DrawFrame, one frame at once", 5, &DrawOneFrame);
 }
