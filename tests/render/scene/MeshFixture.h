@@ -35,10 +35,14 @@ protected:
         ReleaseVertexClassesAndTypes();
         Device.reset();
     }
+
+public:
     static void WriteVertex(uint8_t* at, const TTestVertex& t) {
         const float f[8] = {t.x, t.y, t.z, 0, 0, 1, t.u, t.v};
         std::memcpy(at, f, sizeof f);
     }
+
+protected:
     // A part of the plain vertex type (the caller's, unless kept).
     ZIDMeshForXFile* Part(const std::vector<TTestVertex>& vertices, const std::vector<uint16_t>& indices,
                           const char* texture = "t.tga") {
