@@ -113,3 +113,49 @@ TEST_F(MeshPartsQDL, ASavedShapeThatDoesNotHoldFailsTheLoad) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/TempFolder.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+
+// The used rectangles load once from the texture-grouping data; a damaged file leaves the
+// dictionary empty, reported, and look-ups answer none.
+TEST(TextureMinUV, TheDictionaryLoadsOnceByFileName) {
+    RegisterDataLanguageClasses();
+    RegisterRenderSceneClasses();
+    for (const bool damaged : {false, true}) {
+        TTempFolder tmp;
+        const std::string root = tmp.Path + "/Kardun/";
+        const std::string folder = root + "Data/IMTexture/NewGT_RMTexture/XalTextureGrouperData/";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "TextureMinUV.qdl")
+            << (damaged ? "object A: TTextureInfo_MinUV\n  minU = \n"
+                        : "object A: TTextureInfo_MinUV\n  FileName = 'Data\\RMTexture2\\Grille.tga'\n  minU = 0.25\n"
+                          "  maxU = 0.75\n  maxV = 1\nend\n"
+                          "object B: TTextureInfo_MinUV\n  FileName = 'Data\\RMTexture2\\Pastille.tga'\nend\n");
+        platform::TScopedDialogs dialogs;
+        dialogs.Headless.SetQuiet(true);
+        TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+        auto* db = XalNew<TQDLDatabase>();
+        TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+        TTextureInfo_MinUV* e = TTextureInfo_MinUV::GetByDico("Data\\RMTexture2\\Grille.tga");
+        if (damaged) {
+            EXPECT_EQ(e, nullptr);
+        } else {
+            ASSERT_NE(e, nullptr);
+            EXPECT_FLOAT_EQ(e->maxU, 0.75f);
+            EXPECT_EQ(e->NewWidth(256), 128);
+            EXPECT_NE(TTextureInfo_MinUV::GetByDico("Data\\RMTexture2\\Pastille.tga"), nullptr);
+            EXPECT_EQ(TTextureInfo_MinUV::GetByDico("Data\\RMTexture2\\Absent.tga"), nullptr);
+            EXPECT_EQ(db->FindObject("A"), nullptr) << "found by file name only";
+        }
+        TTextureInfo_MinUV::FreeDico();
+        XalFree(TQDLDatabase_Load::Global());
+        XalFree(parser);
+        XalFree(db);
+        XalFree(dm);
+    }
+}

@@ -5,6 +5,8 @@
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/loading/XalRessource.h"
+#include "render/core/geometry/TriangleClippers.h"
 #include "render/core/ZIDMaterial.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/DisplayCritereTexture.h"
@@ -436,4 +438,49 @@ TEST_F(MaxFiles, StripifyingStopsAt7500Indices) {
             for (int t = 0; t < 3; ++t) EXPECT_LT(m->IndexBuffer->GetIndices()[t], triangles + 2);
         }
     }
+}
+
+TEST_F(MeshParts, ClippingKeepsWhatTheClipperKeeps) {
+    ZIDMeshForXFile* p = Keep(Part({{0, 0, 0, 0, 0}, {4, 0, 0, 4, 0}, {0, 4, 0, 0, 4}}, {0, 1, 2}));
+    auto* clipper = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, Type));
+    clipper->SetRectangle(0, 0, 1, 1);
+    p->Clip(clipper);
+    EXPECT_GE(p->GetVertexCount(), 4) << "the unit square's corner of the triangle";
+    TD3DVector a, b;
+    p->GetTexCoordBox(a, b);
+    EXPECT_NEAR(b.x, 1, 1e-5);
+    EXPECT_TRUE(p->GetClipAble());
+    clipper->SetRectangle(10, 10, 11, 11);
+    p->Clip(clipper);
+    EXPECT_EQ(p->GetVertexCount(), 0) << "nothing left";
+    EXPECT_EQ(p->GetIndexCount(), 0);
+    EXPECT_EQ(p->Published_XalVertexBuffer_XalTypeVertex, Type) << "an emptied part keeps its kind";
+}
+
+TEST_F(MaxFiles, TilesAreCorrectedAndTheOldBuffersReleased) {
+    auto* f = Keep(XalNew<TMaxFile>());
+    TMaxFCleAnim* key = Key(f, 2);
+    TMaxFMesh* far = key->GetEntry(0)->MaxFMesh;
+    for (int v = 0; v < 3; ++v) {
+        float u = 0, w = 0;
+        Type->GetVertexClass()->GetTexCoord(far->VertexBuffer->GetVertex(v), u, w);
+        Type->GetVertexClass()->SetTexCoord(far->VertexBuffer->GetVertex(v), 3.2f + 0.25f * float(v == 1), 0.1f + 0.3f * float(v == 2));
+    }
+    TVertexAndIndexBuffer* kept = key->GetEntry(1)->MaxFMesh->IndexBuffer;
+    f->CorrectTiles();
+    TD3DVector a, b;
+    far->GetTexCoordBox(a, b);
+    EXPECT_NEAR(a.x, 0.2f, 1e-5);
+    EXPECT_NEAR(b.x, 0.45f, 1e-5);
+    EXPECT_EQ(key->GetEntry(1)->MaxFMesh->IndexBuffer, kept) << "in the unit square: untouched";
+    EXPECT_EQ(f->SharedIndexBufferList->GetCount(), 2);
+}
+
+TEST_F(MeshParts, APartListsItsTexture) {
+    ZIDMeshForXFile* p = Keep(Part({}, {}, "Data\\RMTexture2\\Grille.tga"));
+    auto* list = Keep(XalNew<TRessourceList>());
+    p->EnumerateRessources(list);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(static_cast<TXalRessource*>(list->GetItem(0))->GetPath(), "Data\\RMTexture2\\Grille.tga");
+    EXPECT_NE(dynamic_cast<TXalRessourceTexture*>(static_cast<TSuperXalObject*>(list->GetItem(0))), nullptr);
 }
