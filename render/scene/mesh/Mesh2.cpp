@@ -1,5 +1,6 @@
 #include "render/scene/mesh/Mesh2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -149,16 +150,9 @@ void TGCForIIEntierForAlgorithme::FreeKept() {
     std::vector<TSuperXalObjectWithEntierForAlgorithme*> kept;
     kept.swap(FKept);
     // An object handed over twice goes once.
-    const int32_t mark = NextSequenceNumber();
-    for (TSuperXalObjectWithEntierForAlgorithme* o : kept) {
-        if (o->EntierForAlgorithme == mark) continue;
-        o->EntierForAlgorithme = mark;
-    }
-    for (TSuperXalObjectWithEntierForAlgorithme* o : kept)
-        if (o->EntierForAlgorithme == mark) {
-            o->EntierForAlgorithme = 0;
-            XalFree(o);
-        }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (TSuperXalObjectWithEntierForAlgorithme* o : kept) XalFree(o);
 }
 
 // ---- list operations over marks ----

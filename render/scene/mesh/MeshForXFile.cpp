@@ -198,7 +198,9 @@ void ZIDMeshForXFile::XalLoaded() {
             Published_TextureName = grouped;
         }
     }
-    if (type) SetVertexBuffer(XalNew<TNewXalVertexBuffer>(n, type, Published_XalVertexBuffer_ClipAble));
+    // A part that already holds vertices of that shape keeps them.
+    if (type && !(FVertexBuffer && FVertexBuffer->GetCount() == n && FVertexBuffer->GetTypeVertex() == type))
+        SetVertexBuffer(XalNew<TNewXalVertexBuffer>(n, type, Published_XalVertexBuffer_ClipAble));
 }
 
 void ZIDMeshForXFile::EnumerateRessources(TNewList* list) {
