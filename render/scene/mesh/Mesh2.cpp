@@ -103,13 +103,14 @@ void TMesh2::Clip(TSuperTriangleClipper* clipper) {
 }
 
 bool TMesh2::CanAppend(const TMesh2& other) const {
+    if (GetVertexCount() > 0 && other.GetVertexCount() > 0 && GetTypeVertex() != other.GetTypeVertex()) return false;
     return int64_t(GetVertexCount()) + other.GetVertexCount() <= kMaxMeshVertices;
 }
 
 bool TMesh2::Append(const TMesh2& other, TNewList* discarded) {
     if (!CanAppend(other)) return false;
-    TXalTypeVertex* type = GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t n0 = GetVertexCount(), n1 = other.GetVertexCount();
+    TXalTypeVertex* type = n0 > 0 || !other.GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t i0 = GetIndexCount(), i1 = other.GetIndexCount();
     auto* vb = XalNew<TVertexAndIndexBuffer>();
     vb->CreateVertices(type, n0 + n1);

@@ -311,14 +311,16 @@ void ZIDMeshForXFile::GetTexCoordRect(float& minU, float& minV, float& maxU, flo
 }
 
 bool ZIDMeshForXFile::CanMerge(const ZIDMeshForXFile& other) const {
+    // Vertices of another layout cannot share one buffer.
+    if (GetVertexCount() > 0 && other.GetVertexCount() > 0 && GetTypeVertex() != other.GetTypeVertex()) return false;
     return int64_t(GetVertexCount()) + other.GetVertexCount() <= kMaxMeshVertices;
 }
 
 bool ZIDMeshForXFile::Merge(const ZIDMeshForXFile& other) {
     if (!CanMerge(other)) return false;
-    TXalTypeVertex* type = GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t n0 = GetVertexCount(), n1 = other.GetVertexCount();
     const int32_t i0 = GetIndexCount(), i1 = other.GetIndexCount();
+    TXalTypeVertex* type = n0 > 0 || !other.GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     auto* vb = XalNew<TNewXalVertexBuffer>(n0 + n1, type, GetClipAble());
     const int32_t size = type ? type->GetVertexSize() : 0;
     if (n0 > 0) std::memcpy(vb->GetVertices(), Vertices(), size_t(n0) * size_t(size));

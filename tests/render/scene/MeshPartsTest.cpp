@@ -114,6 +114,9 @@ TEST_F(MeshParts, MergeShiftsIndicesAndKeepsPartsApartPast16Bits) {
     ZIDMeshForXFile* fits = Keep(XalNew<ZIDMeshForXFile>(25536, Type, 3));
     EXPECT_TRUE(big->Merge(*fits));
     EXPECT_EQ(big->GetVertexCount(), 65536);
+    ZIDMeshForXFile* small = Keep(XalNew<ZIDMeshForXFile>(3, TypeVertex(TVertexTypeKind::Small_L_Vertex), 3));
+    EXPECT_FALSE(a->Merge(*small)) << "28-byte vertices do not join 32-byte ones";
+    EXPECT_EQ(a->GetVertexCount(), 6);
 }
 
 TEST_F(MeshParts, CopiesOwnTheirBuffers) {
