@@ -61,7 +61,8 @@ bool FeedClipper(TSuperTriangleClipper* clipper, const TVertexAndIndexBuffer* vb
     clipper->ResetPass();
     clipper->ClearSource();
     const int32_t n = vb ? vb->NbVertexUsed : 0, m = ib ? ib->NbIndexUsed : 0;
-    if (n <= 0) return false;
+    // A clipper made for another vertex layout would read and write past its vertices.
+    if (n <= 0 || !clipper->Source() || clipper->Source()->GetTypeVertex() != vb->GetTypeVertex()) return false;
     int32_t first = 0;
     uint16_t* ix = nullptr;
     uint8_t* vx = nullptr;

@@ -340,6 +340,11 @@ void ZIDMeshForXFile::Clip(TSuperTriangleClipper* clipper) {
     TXalTypeVertex* type = GetTypeVertex();
     const int32_t n = GetVertexCount(), m = GetIndexCount();
     const int32_t size = type ? type->GetVertexSize() : 0;
+    // A clipper made for another vertex layout would read and write past its vertices.
+    if (n > 0 && (!clipper->Source() || clipper->Source()->GetTypeVertex() != type)) {
+        SendDebugMessage("ZIDMeshForXFile.Clip: a clipper of another vertex type; the part is left as it is");
+        return;
+    }
     clipper->ResetPass();
     clipper->ClearSource();
     int32_t first = 0;

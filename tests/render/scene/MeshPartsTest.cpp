@@ -453,6 +453,10 @@ TEST_F(MeshParts, ClippingKeepsWhatTheClipperKeeps) {
     p->GetTexCoordBox(a, b);
     EXPECT_NEAR(b.x, 1, 1e-5);
     EXPECT_TRUE(p->GetClipAble());
+    auto* other = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, TypeVertex(TVertexTypeKind::Small_L_Vertex)));
+    const int32_t before = p->GetVertexCount();
+    p->Clip(other);
+    EXPECT_EQ(p->GetVertexCount(), before) << "a clipper of another layout changes nothing";
     clipper->SetRectangle(10, 10, 11, 11);
     p->Clip(clipper);
     EXPECT_EQ(p->GetVertexCount(), 0) << "nothing left";
