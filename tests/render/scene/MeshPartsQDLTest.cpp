@@ -126,12 +126,14 @@ TEST_F(MeshPartsQDL, ASavedShapeThatDoesNotHoldFailsTheLoad) {
 TEST(TextureMinUV, TheDictionaryLoadsOnceByFileName) {
     RegisterDataLanguageClasses();
     RegisterRenderSceneClasses();
-    for (const bool damaged : {false, true}) {
+    for (const int kind : {0, 1, 2}) {
+        const bool damaged = kind == 1, missing = kind == 2;
         TTempFolder tmp;
         const std::string root = tmp.Path + "/Kardun/";
         const std::string folder = root + "Data/IMTexture/NewGT_RMTexture/XalTextureGrouperData/";
         std::filesystem::create_directories(folder);
-        std::ofstream(folder + "TextureMinUV.qdl")
+        if (!missing)
+            std::ofstream(folder + "TextureMinUV.qdl")
             << (damaged ? "object A: TTextureInfo_MinUV\n  minU = \n"
                         : "object A: TTextureInfo_MinUV\n  FileName = 'Data\\RMTexture2\\Grille.tga'\n  minU = 0.25\n"
                           "  maxU = 0.75\n  maxV = 1\nend\n"
@@ -142,7 +144,7 @@ TEST(TextureMinUV, TheDictionaryLoadsOnceByFileName) {
         auto* db = XalNew<TQDLDatabase>();
         TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
         TTextureInfo_MinUV* e = TTextureInfo_MinUV::GetByDico("Data\\RMTexture2\\Grille.tga");
-        if (damaged) {
+        if (damaged || missing) {
             EXPECT_EQ(e, nullptr);
         } else {
             ASSERT_NE(e, nullptr);
