@@ -224,6 +224,12 @@ TEST_F(MeshCarrier, CommandsFollowThePartsAndTheVisibility) {
     EXPECT_EQ(carrier->Commands()[1], second);
     EXPECT_EQ(first->Part(), two->GetMesh(0));
     EXPECT_EQ(layer->Commands()->GetCount(), 2);
+    // The layer sorts them by their criteria and draws each part once.
+    Device->System->ClearCalls();
+    layer->Draw();
+    int draws = 0;
+    for (const std::string& call : Device->System->Calls()) draws += call.rfind("DrawIndexedPrimitive", 0) == 0;
+    EXPECT_EQ(draws, 2);
     carrier->SetVisible(false);
     EXPECT_TRUE(carrier->Commands().empty());
     EXPECT_EQ(layer->Commands()->GetCount(), 0);
