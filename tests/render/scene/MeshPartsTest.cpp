@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_Divers.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/loading/XalRessource.h"
@@ -496,4 +497,50 @@ TEST_F(MeshParts, APartListsItsTexture) {
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(static_cast<TXalRessource*>(list->GetItem(0))->GetPath(), "Data\\RMTexture2\\Grille.tga");
     EXPECT_NE(dynamic_cast<TXalRessourceTexture*>(static_cast<TSuperXalObject*>(list->GetItem(0))), nullptr);
+}
+
+TEST_F(MeshCarrier, LightsAreHeldToTheDevicesEightAndTheSunStandsInWithoutDynamicLighting) {
+    struct TLight : IIMeshDeviceLight {
+        std::vector<int32_t> Indices;
+        void ApplyToDevice(int32_t index) override { Indices.push_back(index); }
+    };
+    struct TLights : IIMeshLightProvider {
+        std::vector<TLight> All = std::vector<TLight>(10);
+        void GetMeshLights(std::vector<IIMeshDeviceLight*>& out) override {
+            for (TLight& l : All) out.push_back(&l);
+        }
+    };
+    TLights lights;
+    TLight sun;
+    RenderScene().SunLight = &sun;
+    auto* g = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(g);
+    TXalXFile* mesh = Mesh(1);
+    mesh->AddRef();
+    auto* c = XalNew<TMeshDisplayCommand>();
+    ZIDMeshForXFile* part = mesh->GetMesh(0);
+    c->Setup(Array, &lights, &Matrix, part, part->GetMaterial(), nullptr, nullptr, nullptr, 0);
+    struct Case {
+        bool dynamic, noSun;
+        int32_t most;
+        size_t applied, sunApplied;
+    };
+    for (const Case k : {Case{true, false, 12, 8, 0}, Case{true, false, 2, 2, 0}, Case{true, false, -3, 0, 0},
+                         Case{false, false, 4, 0, 1}, Case{false, true, 4, 0, 0}}) {
+        for (TLight& l : lights.All) l.Indices.clear();
+        sun.Indices.clear();
+        g->OptionGraphic_Divers->DynamicLighting = k.dynamic;
+        g->OptionGraphic_Divers->DebugDisableSun = k.noSun;
+        g->OptionGraphic_Divers->DynamicLightMaxCount = k.most;
+        c->Execute();
+        size_t applied = 0;
+        for (TLight& l : lights.All) applied += l.Indices.size();
+        EXPECT_EQ(applied, k.applied) << k.most;
+        EXPECT_EQ(sun.Indices.size(), k.sunApplied);
+    }
+    XalFree(c);
+    mesh->ReleaseRef();
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(g);
+    RenderScene().SunLight = nullptr;
 }
