@@ -192,7 +192,8 @@ void ZIDMeshForXFile::XalLoaded() {
                                              std::to_string(i) + " beyond its " + std::to_string(n) + " vertices");
     }
     if (TCompTextureGrouperHandler* h = TextureGrouperHandler(); h && !Published_TextureName.empty()) {
-        const std::string grouped = TTSEncaps::GetBitmapFile(h->FindTextureSmall(Published_TextureName), Published_TextureName);
+        const std::string grouped =
+            TTSEncaps::GetBitmapFile(h->FindTextureSmall(Published_TextureName), Published_TextureName);
         if (grouped != Published_TextureName && platform::FileExists(grouped)) {
             FSourceTextureName = Published_TextureName;
             Published_TextureName = grouped;

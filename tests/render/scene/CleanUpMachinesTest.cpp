@@ -183,7 +183,8 @@ TEST_F(CleanUpMachines, StripificationReordersEveryFrameOrWritesAMarker) {
     asset.Frames.push_back({strip(10), Part(std::vector<TTestVertex>(3), big)});
     asset.Share();
     std::vector<std::array<float, 3>> before;
-    for (uint16_t i : IndicesOf(asset.Frames[1][0])) before.push_back({Read(asset.Frames[1][0], i).x, Read(asset.Frames[1][0], i).y, 0});
+    for (uint16_t i : IndicesOf(asset.Frames[1][0]))
+        before.push_back({Read(asset.Frames[1][0], i).x, Read(asset.Frames[1][0], i).y, 0});
     m->Run(&asset, "Data\\Strip.ASE");
     const std::vector<uint16_t> after = IndicesOf(asset.Frames[1][0]);
     ASSERT_EQ(after.size(), before.size());

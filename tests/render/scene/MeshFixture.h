@@ -57,7 +57,8 @@ protected:
         std::vector<TTestVertex> v;
         std::vector<uint16_t> ix;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) v.push_back({float(x), float(y), 0, uScale * float(x) / float(w), float(y) / float(h)});
+            for (int x = 0; x < w; ++x)
+                v.push_back({float(x), float(y), 0, uScale * float(x) / float(w), float(y) / float(h)});
         for (int y = 0; y + 1 < h; ++y)
             for (int x = 0; x + 1 < w; ++x) {
                 const auto a = uint16_t(y * w + x);

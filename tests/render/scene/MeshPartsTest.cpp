@@ -361,7 +361,8 @@ protected:
             e->MaxFMesh = XalNew<TMaxFMesh>();
             e->MaxFMesh->VertexBuffer = XalNew<TVertexAndIndexBuffer>();
             e->MaxFMesh->VertexBuffer->CreateVertices(Type, 3);
-            for (int v = 0; v < 3; ++v) WriteVertex(e->MaxFMesh->VertexBuffer->GetVertex(v), {float(v), float(i), 0, 0.5f, 0.5f});
+            for (int v = 0; v < 3; ++v)
+                WriteVertex(e->MaxFMesh->VertexBuffer->GetVertex(v), {float(v), float(i), 0, 0.5f, 0.5f});
             e->MaxFMesh->IndexBuffer = XalNew<TVertexAndIndexBuffer>();
             e->MaxFMesh->IndexBuffer->CreateIndices(3);
             const uint16_t ix[3] = {0, 1, 2};
@@ -460,7 +461,8 @@ TEST_F(MeshParts, ClippingKeepsWhatTheClipperKeeps) {
     p->GetTexCoordBox(a, b);
     EXPECT_NEAR(b.x, 1, 1e-5);
     EXPECT_TRUE(p->GetClipAble());
-    auto* other = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, TypeVertex(TVertexTypeKind::Small_L_Vertex)));
+    TXalTypeVertex* small = TypeVertex(TVertexTypeKind::Small_L_Vertex);
+    auto* other = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, small));
     const int32_t before = p->GetVertexCount();
     p->Clip(other);
     EXPECT_EQ(p->GetVertexCount(), before) << "a clipper of another layout changes nothing";
@@ -478,7 +480,8 @@ TEST_F(MaxFiles, TilesAreCorrectedAndTheOldBuffersReleased) {
     for (int v = 0; v < 3; ++v) {
         float u = 0, w = 0;
         Type->GetVertexClass()->GetTexCoord(far->VertexBuffer->GetVertex(v), u, w);
-        Type->GetVertexClass()->SetTexCoord(far->VertexBuffer->GetVertex(v), 3.2f + 0.25f * float(v == 1), 0.1f + 0.3f * float(v == 2));
+        Type->GetVertexClass()->SetTexCoord(far->VertexBuffer->GetVertex(v), 3.2f + 0.25f * float(v == 1),
+                                            0.1f + 0.3f * float(v == 2));
     }
     TVertexAndIndexBuffer* kept = key->GetEntry(1)->MaxFMesh->IndexBuffer;
     f->CorrectTiles();
