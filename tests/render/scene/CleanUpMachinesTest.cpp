@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/FileSystem.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "render/scene/MeshFixture.h"
 #include "render/scene/mesh/CleanUpMachines.h"
 #include "render/scene/mesh/NVStripifier.h"
@@ -185,7 +186,10 @@ TEST_F(CleanUpMachines, StripificationReordersEveryFrameOrWritesAMarker) {
     std::vector<std::array<float, 3>> before;
     for (uint16_t i : IndicesOf(asset.Frames[1][0]))
         before.push_back({Read(asset.Frames[1][0], i).x, Read(asset.Frames[1][0], i).y, 0});
+    TQDLDatabase_Save* saver = TQDLDatabase_Save::Global() ? nullptr : XalNew<TQDLDatabase_Save>();
     m->Run(&asset, "Data\\Strip.ASE");
+    XalFree(saver);
+    EXPECT_TRUE(fs::exists(root / "Data" / "Strip_Index0_Stripify.QDL")) << "the report of buffer 0";
     const std::vector<uint16_t> after = IndicesOf(asset.Frames[1][0]);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after[0], 0) << "renumbered in order of first use";
