@@ -48,8 +48,10 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // Display mesh parts and meshes, Max files, statistics, plain meshes, tile correctors and
         // stripifier reports.
         for (TXalClassRef c : {ZIDMeshForXFile::StaticClass(), TXFileMaterial::StaticClass(),
-                               TTextureInfo_MinUV::StaticClass(), TMesh_VertexModificator_IIXalVertexModifior::StaticClass(),
-                               TVIBModifior_ZIDMeshForXfile::StaticClass(), TMesh_VertexModificator_ScaleVertex::StaticClass(),
+                               TTextureInfo_MinUV::StaticClass(),
+                               TMesh_VertexModificator_IIXalVertexModifior::StaticClass(),
+                               TVIBModifior_ZIDMeshForXfile::StaticClass(),
+                               TMesh_VertexModificator_ScaleVertex::StaticClass(),
                                TXalXFile::StaticClass(), TMesh2::StaticClass(), TMaxFMesh::StaticClass(),
                                TMaxFMaterial::StaticClass(), TMaxFMesh_And_Material::StaticClass(),
                                TMaxFCleAnim::StaticClass(), TMaxFile::StaticClass(),

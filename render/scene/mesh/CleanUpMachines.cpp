@@ -198,15 +198,17 @@ namespace {
 void RefineByLaterParts(const std::vector<ZIDMeshForXFile*>& parts, std::vector<int32_t>& r) {
     for (size_t p = 1; p < parts.size(); ++p) {
         TSuperMacNewXalD3DVertex* cls = parts[p]->GetTypeVertex()->GetVertexClass();
+        const uint8_t* base = parts[p]->Vertices();
+        const int64_t size = parts[p]->GetTypeVertex()->GetVertexSize();
         for (size_t j = 0; j < r.size(); ++j)
-            if (r[j] != int32_t(j) && !cls->IsSameVertex(parts[p]->Vertex(r[j]), parts[p]->Vertex(int32_t(j))))
-                r[j] = int32_t(j);
+            if (r[j] != int32_t(j) && !cls->IsSameVertex(base + r[j] * size, base + int64_t(j) * size)) r[j] = int32_t(j);
     }
 }
 
-// Vertices the same within 0.001 per position component fall in the same or a neighbouring
-// cell of this size.
+// Vertices the same within 0.001 per position component lie within kReach of each other (a
+// margin over the tolerance for rounding); a vertex looks in the cells its reach touches.
 constexpr double kCell = 0.002;
+constexpr double kReach = 0.0011;
 constexpr double kFar = 1e12;
 }  // namespace
 
@@ -216,10 +218,12 @@ std::vector<int32_t> TNewXalXFileRemoveDuplicateVerticesMachine::Representatives
     const int32_t n = parts[0]->GetVertexCount();
     std::vector<int32_t> r(size_t(n), 0);
     TSuperMacNewXalD3DVertex* cls = parts[0]->GetTypeVertex()->GetVertexClass();
+    const uint8_t* base = parts[0]->Vertices();
+    const int64_t size = parts[0]->GetTypeVertex()->GetVertexSize();
     for (int32_t j = 1; j < n; ++j) {
         r[size_t(j)] = j;
         for (int32_t k = 0; k < j; ++k)
-            if (cls->IsSameVertex(parts[0]->Vertex(k), parts[0]->Vertex(j))) {
+            if (cls->IsSameVertex(base + k * size, base + j * size)) {
                 r[size_t(j)] = k;
                 break;
             }
@@ -235,6 +239,9 @@ std::vector<int32_t> TNewXalXFileRemoveDuplicateVerticesMachine::Representatives
     std::vector<int32_t> r(size_t(n), 0);
     ZIDMeshForXFile* first = parts[0];
     TSuperMacNewXalD3DVertex* cls = first->GetTypeVertex()->GetVertexClass();
+    const uint8_t* base = first->Vertices();
+    const int64_t size = first->GetTypeVertex()->GetVertexSize();
+    auto vertex = [base, size](int32_t i) { return base + i * size; };
     struct TKeyHash {
         size_t operator()(const std::array<int64_t, 3>& k) const {
             return size_t(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
@@ -244,34 +251,38 @@ std::vector<int32_t> TNewXalXFileRemoveDuplicateVerticesMachine::Representatives
     // Vertices with a position no cell can hold (not a number, infinite, far away) are compared
     // with everything, as the plain walk does.
     std::vector<int32_t> odd;
-    auto cellOf = [&](int32_t i, std::array<int64_t, 3>& key) {
+    // The cell of a vertex, and the range of cells its tolerance box touches per axis.
+    auto cellsOf = [&](int32_t i, std::array<int64_t, 3>& key, std::array<int64_t, 3>& lo, std::array<int64_t, 3>& hi) {
         TD3DVector p;
-        cls->GetPosition(first->Vertex(i), p);
+        cls->GetPosition(vertex(i), p);
         const float c[3] = {p.x, p.y, p.z};
-        for (int a = 0; a < 3; ++a) {
+        for (size_t a = 0; a < 3; ++a) {
             if (!std::isfinite(c[a]) || std::fabs(double(c[a])) > kFar) return false;
-            key[size_t(a)] = int64_t(std::floor(double(c[a]) / kCell));
+            key[a] = int64_t(std::floor(double(c[a]) / kCell));
+            lo[a] = int64_t(std::floor((double(c[a]) - kReach) / kCell));
+            hi[a] = int64_t(std::floor((double(c[a]) + kReach) / kCell));
         }
         return true;
     };
+    cells.reserve(size_t(n));
     for (int32_t j = 0; j < n; ++j) {
-        std::array<int64_t, 3> key{};
-        const bool inCell = cellOf(j, key);
+        std::array<int64_t, 3> key{}, lo{}, hi{};
+        const bool inCell = cellsOf(j, key, lo, hi);
         int32_t best = j;
-        const uint8_t* vj = first->Vertex(j);
+        const uint8_t* vj = vertex(j);
         auto consider = [&](int32_t k) {
-            if (k < best && cls->IsSameVertex(first->Vertex(k), vj)) best = k;
+            if (k < best && cls->IsSameVertex(vertex(k), vj)) best = k;
         };
         if (inCell) {
-            for (int64_t dx = -1; dx <= 1; ++dx)
-                for (int64_t dy = -1; dy <= 1; ++dy)
-                    for (int64_t dz = -1; dz <= 1; ++dz) {
-                        const auto it = cells.find({key[0] + dx, key[1] + dy, key[2] + dz});
+            for (int64_t x = lo[0]; x <= hi[0]; ++x)
+                for (int64_t y = lo[1]; y <= hi[1]; ++y)
+                    for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                        const auto it = cells.find({x, y, z});
                         if (it == cells.end()) continue;
                         // Each cell lists its vertices upward: the first match is its smallest.
                         for (int32_t k : it->second) {
                             if (k >= best) break;
-                            if (cls->IsSameVertex(first->Vertex(k), vj)) {
+                            if (cls->IsSameVertex(vertex(k), vj)) {
                                 best = k;
                                 break;
                             }

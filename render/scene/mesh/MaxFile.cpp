@@ -96,7 +96,6 @@ void TMaxFile::XalLoaded() {
     // The names served the keys of this file only; left registered, the next Max file's
     // buffers would be found under them.
     ForgetSharedIndexBufferNames();
-    ShareEqualIndexBuffers();
 }
 
 template <class F> void TMaxFile::ForEachMesh(F f) const {

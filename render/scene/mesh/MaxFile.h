@@ -60,8 +60,8 @@ public:
     TMaxFile();
     // The shared buffers' names go first: they belong to no other file.
     void ReleaseResources() override;
-    // A loaded file forgets the names through which its keys found the shared buffers, then
-    // shares equal buffers.
+    // A loaded file forgets the names through which its keys found the shared buffers (the
+    // reloading caller then shares equal buffers once the load is complete).
     void XalLoaded() override;
     TMaxFCleAnim* GetKey(int i) const { return static_cast<TMaxFCleAnim*>(CleAnimList->GetItem(i)); }
     TVertexAndIndexBuffer* GetShared(int i) const {

@@ -1,5 +1,6 @@
 #include "render/scene/mesh/Mesh2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -60,7 +61,8 @@ bool FeedClipper(TSuperTriangleClipper* clipper, const TVertexAndIndexBuffer* vb
     clipper->ResetPass();
     clipper->ClearSource();
     const int32_t n = vb ? vb->NbVertexUsed : 0, m = ib ? ib->NbIndexUsed : 0;
-    if (n <= 0) return false;
+    // A clipper made for another vertex layout would read and write past its vertices.
+    if (n <= 0 || !clipper->Source() || clipper->Source()->GetTypeVertex() != vb->GetTypeVertex()) return false;
     int32_t first = 0;
     uint16_t* ix = nullptr;
     uint8_t* vx = nullptr;
@@ -102,13 +104,14 @@ void TMesh2::Clip(TSuperTriangleClipper* clipper) {
 }
 
 bool TMesh2::CanAppend(const TMesh2& other) const {
+    if (GetVertexCount() > 0 && other.GetVertexCount() > 0 && GetTypeVertex() != other.GetTypeVertex()) return false;
     return int64_t(GetVertexCount()) + other.GetVertexCount() <= kMaxMeshVertices;
 }
 
 bool TMesh2::Append(const TMesh2& other, TNewList* discarded) {
     if (!CanAppend(other)) return false;
-    TXalTypeVertex* type = GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t n0 = GetVertexCount(), n1 = other.GetVertexCount();
+    TXalTypeVertex* type = n0 > 0 || !other.GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t i0 = GetIndexCount(), i1 = other.GetIndexCount();
     auto* vb = XalNew<TVertexAndIndexBuffer>();
     vb->CreateVertices(type, n0 + n1);
@@ -149,16 +152,9 @@ void TGCForIIEntierForAlgorithme::FreeKept() {
     std::vector<TSuperXalObjectWithEntierForAlgorithme*> kept;
     kept.swap(FKept);
     // An object handed over twice goes once.
-    const int32_t mark = NextSequenceNumber();
-    for (TSuperXalObjectWithEntierForAlgorithme* o : kept) {
-        if (o->EntierForAlgorithme == mark) continue;
-        o->EntierForAlgorithme = mark;
-    }
-    for (TSuperXalObjectWithEntierForAlgorithme* o : kept)
-        if (o->EntierForAlgorithme == mark) {
-            o->EntierForAlgorithme = 0;
-            XalFree(o);
-        }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (TSuperXalObjectWithEntierForAlgorithme* o : kept) XalFree(o);
 }
 
 // ---- list operations over marks ----

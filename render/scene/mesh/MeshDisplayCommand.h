@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/math/D3DVector.h"
+#include "foundation/memory/BlocMemManager.h"
 #include "render/core/layers/DisplayCritere.h"
 
 class ZIDMeshForXFile;
@@ -47,6 +48,8 @@ public:
 
 class TMeshDisplayCommand : public TDisplayCommand {
     XAL_CLASS(TMeshDisplayCommand, TDisplayCommand)
+    // Every drawn part of every visible mobile has one.
+    XAL_CELL_ALLOCATED(TMeshDisplayCommand, TCellPages::Page4K)
 public:
     static constexpr int32_t kSortLevels = 5;
     static constexpr int32_t kDeviceLights = 8;

@@ -192,13 +192,16 @@ void ZIDMeshForXFile::XalLoaded() {
                                              std::to_string(i) + " beyond its " + std::to_string(n) + " vertices");
     }
     if (TCompTextureGrouperHandler* h = TextureGrouperHandler(); h && !Published_TextureName.empty()) {
-        const std::string grouped = TTSEncaps::GetBitmapFile(h->FindTextureSmall(Published_TextureName), Published_TextureName);
+        const std::string grouped =
+            TTSEncaps::GetBitmapFile(h->FindTextureSmall(Published_TextureName), Published_TextureName);
         if (grouped != Published_TextureName && platform::FileExists(grouped)) {
             FSourceTextureName = Published_TextureName;
             Published_TextureName = grouped;
         }
     }
-    if (type) SetVertexBuffer(XalNew<TNewXalVertexBuffer>(n, type, Published_XalVertexBuffer_ClipAble));
+    // A part that already holds vertices of that shape keeps them.
+    if (type && !(FVertexBuffer && FVertexBuffer->GetCount() == n && FVertexBuffer->GetTypeVertex() == type))
+        SetVertexBuffer(XalNew<TNewXalVertexBuffer>(n, type, Published_XalVertexBuffer_ClipAble));
 }
 
 void ZIDMeshForXFile::EnumerateRessources(TNewList* list) {
@@ -309,14 +312,16 @@ void ZIDMeshForXFile::GetTexCoordRect(float& minU, float& minV, float& maxU, flo
 }
 
 bool ZIDMeshForXFile::CanMerge(const ZIDMeshForXFile& other) const {
+    // Vertices of another layout cannot share one buffer.
+    if (GetVertexCount() > 0 && other.GetVertexCount() > 0 && GetTypeVertex() != other.GetTypeVertex()) return false;
     return int64_t(GetVertexCount()) + other.GetVertexCount() <= kMaxMeshVertices;
 }
 
 bool ZIDMeshForXFile::Merge(const ZIDMeshForXFile& other) {
     if (!CanMerge(other)) return false;
-    TXalTypeVertex* type = GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     const int32_t n0 = GetVertexCount(), n1 = other.GetVertexCount();
     const int32_t i0 = GetIndexCount(), i1 = other.GetIndexCount();
+    TXalTypeVertex* type = n0 > 0 || !other.GetTypeVertex() ? GetTypeVertex() : other.GetTypeVertex();
     auto* vb = XalNew<TNewXalVertexBuffer>(n0 + n1, type, GetClipAble());
     const int32_t size = type ? type->GetVertexSize() : 0;
     if (n0 > 0) std::memcpy(vb->GetVertices(), Vertices(), size_t(n0) * size_t(size));
@@ -336,6 +341,11 @@ void ZIDMeshForXFile::Clip(TSuperTriangleClipper* clipper) {
     TXalTypeVertex* type = GetTypeVertex();
     const int32_t n = GetVertexCount(), m = GetIndexCount();
     const int32_t size = type ? type->GetVertexSize() : 0;
+    // A clipper made for another vertex layout would read and write past its vertices.
+    if (n > 0 && (!clipper->Source() || clipper->Source()->GetTypeVertex() != type)) {
+        SendDebugMessage("ZIDMeshForXFile.Clip: a clipper of another vertex type; the part is left as it is");
+        return;
+    }
     clipper->ResetPass();
     clipper->ClearSource();
     int32_t first = 0;

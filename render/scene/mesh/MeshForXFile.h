@@ -86,7 +86,7 @@ public:
 
     // ---- geometry ----
     // Appends the other part's geometry. False, and nothing changed, when the sum would pass the
-    // 16-bit indices: the parts stay apart.
+    // 16-bit indices or the vertex layouts differ: the parts stay apart.
     bool Merge(const ZIDMeshForXFile& other);
     bool CanMerge(const ZIDMeshForXFile& other) const;
     void Clip(TSuperTriangleClipper* clipper);

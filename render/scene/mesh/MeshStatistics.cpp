@@ -167,12 +167,15 @@ TSurfaceTextureSurfaceTriangleObjList* ZIDMeshForXFile_StatisticMaker::MakeTrian
     if (!cls) return list;
     const int32_t n = part->GetVertexCount(), m = part->GetIndexCount() / 3 * 3;
     const uint16_t* ix = part->Indices();
+    const uint8_t* vertices = part->Vertices();
+    const int32_t size = type->GetVertexSize();
+    if (!ix || !vertices) return list;
     auto position = [&](uint16_t i) {
         TD3DVector p;
-        cls->GetPosition(part->Vertex(i), p);
+        cls->GetPosition(vertices + int64_t(i) * size, p);
         return p;
     };
-    auto uv = [&](uint16_t i) { return cls->GetVertexTexCoordVector(part->Vertex(i)); };
+    auto uv = [&](uint16_t i) { return cls->GetVertexTexCoordVector(vertices + int64_t(i) * size); };
     auto halfCross = [](const TD3DVector& a, const TD3DVector& b, const TD3DVector& c) {
         const double x1 = double(c.x) - a.x, y1 = double(c.y) - a.y, z1 = double(c.z) - a.z;
         const double x2 = double(b.x) - a.x, y2 = double(b.y) - a.y, z2 = double(b.z) - a.z;

@@ -22,7 +22,9 @@ public:
 class TSurfaceTextureSurfaceTriangleObjList : public TNewList {
     XAL_CLASS(TSurfaceTextureSurfaceTriangleObjList, TNewList)
 public:
-    TSurfaceTextureSurfaceTriangleObj* Get(int i) const { return static_cast<TSurfaceTextureSurfaceTriangleObj*>(GetItem(i)); }
+    TSurfaceTextureSurfaceTriangleObj* Get(int i) const {
+        return static_cast<TSurfaceTextureSurfaceTriangleObj*>(GetItem(i));
+    }
     // Releases every entry, then empties the list.
     void FreeEntries();
 };

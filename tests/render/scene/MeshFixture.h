@@ -35,10 +35,14 @@ protected:
         ReleaseVertexClassesAndTypes();
         Device.reset();
     }
+
+public:
     static void WriteVertex(uint8_t* at, const TTestVertex& t) {
         const float f[8] = {t.x, t.y, t.z, 0, 0, 1, t.u, t.v};
         std::memcpy(at, f, sizeof f);
     }
+
+protected:
     // A part of the plain vertex type (the caller's, unless kept).
     ZIDMeshForXFile* Part(const std::vector<TTestVertex>& vertices, const std::vector<uint16_t>& indices,
                           const char* texture = "t.tga") {
@@ -53,7 +57,8 @@ protected:
         std::vector<TTestVertex> v;
         std::vector<uint16_t> ix;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) v.push_back({float(x), float(y), 0, uScale * float(x) / float(w), float(y) / float(h)});
+            for (int x = 0; x < w; ++x)
+                v.push_back({float(x), float(y), 0, uScale * float(x) / float(w), float(y) / float(h)});
         for (int y = 0; y + 1 < h; ++y)
             for (int x = 0; x + 1 < w; ++x) {
                 const auto a = uint16_t(y * w + x);

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_Divers.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/loading/XalRessource.h"
+#include "render/core/geometry/TriangleClippers.h"
 #include "render/core/ZIDMaterial.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/DisplayCritereTexture.h"
@@ -112,6 +115,9 @@ TEST_F(MeshParts, MergeShiftsIndicesAndKeepsPartsApartPast16Bits) {
     ZIDMeshForXFile* fits = Keep(XalNew<ZIDMeshForXFile>(25536, Type, 3));
     EXPECT_TRUE(big->Merge(*fits));
     EXPECT_EQ(big->GetVertexCount(), 65536);
+    ZIDMeshForXFile* small = Keep(XalNew<ZIDMeshForXFile>(3, TypeVertex(TVertexTypeKind::Small_L_Vertex), 3));
+    EXPECT_FALSE(a->Merge(*small)) << "28-byte vertices do not join 32-byte ones";
+    EXPECT_EQ(a->GetVertexCount(), 6);
 }
 
 TEST_F(MeshParts, CopiesOwnTheirBuffers) {
@@ -219,6 +225,12 @@ TEST_F(MeshCarrier, CommandsFollowThePartsAndTheVisibility) {
     EXPECT_EQ(carrier->Commands()[1], second);
     EXPECT_EQ(first->Part(), two->GetMesh(0));
     EXPECT_EQ(layer->Commands()->GetCount(), 2);
+    // The layer sorts them by their criteria and draws each part once.
+    Device->System->ClearCalls();
+    layer->Draw();
+    int draws = 0;
+    for (const std::string& call : Device->System->Calls()) draws += call.rfind("DrawIndexedPrimitive", 0) == 0;
+    EXPECT_EQ(draws, 2);
     carrier->SetVisible(false);
     EXPECT_TRUE(carrier->Commands().empty());
     EXPECT_EQ(layer->Commands()->GetCount(), 0);
@@ -349,7 +361,8 @@ protected:
             e->MaxFMesh = XalNew<TMaxFMesh>();
             e->MaxFMesh->VertexBuffer = XalNew<TVertexAndIndexBuffer>();
             e->MaxFMesh->VertexBuffer->CreateVertices(Type, 3);
-            for (int v = 0; v < 3; ++v) WriteVertex(e->MaxFMesh->VertexBuffer->GetVertex(v), {float(v), float(i), 0, 0.5f, 0.5f});
+            for (int v = 0; v < 3; ++v)
+                WriteVertex(e->MaxFMesh->VertexBuffer->GetVertex(v), {float(v), float(i), 0, 0.5f, 0.5f});
             e->MaxFMesh->IndexBuffer = XalNew<TVertexAndIndexBuffer>();
             e->MaxFMesh->IndexBuffer->CreateIndices(3);
             const uint16_t ix[3] = {0, 1, 2};
@@ -436,4 +449,101 @@ TEST_F(MaxFiles, StripifyingStopsAt7500Indices) {
             for (int t = 0; t < 3; ++t) EXPECT_LT(m->IndexBuffer->GetIndices()[t], triangles + 2);
         }
     }
+}
+
+TEST_F(MeshParts, ClippingKeepsWhatTheClipperKeeps) {
+    ZIDMeshForXFile* p = Keep(Part({{0, 0, 0, 0, 0}, {4, 0, 0, 4, 0}, {0, 4, 0, 0, 4}}, {0, 1, 2}));
+    auto* clipper = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, Type));
+    clipper->SetRectangle(0, 0, 1, 1);
+    p->Clip(clipper);
+    EXPECT_GE(p->GetVertexCount(), 4) << "the unit square's corner of the triangle";
+    TD3DVector a, b;
+    p->GetTexCoordBox(a, b);
+    EXPECT_NEAR(b.x, 1, 1e-5);
+    EXPECT_TRUE(p->GetClipAble());
+    TXalTypeVertex* small = TypeVertex(TVertexTypeKind::Small_L_Vertex);
+    auto* other = Keep(XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(100, 0.001f, small));
+    const int32_t before = p->GetVertexCount();
+    p->Clip(other);
+    EXPECT_EQ(p->GetVertexCount(), before) << "a clipper of another layout changes nothing";
+    clipper->SetRectangle(10, 10, 11, 11);
+    p->Clip(clipper);
+    EXPECT_EQ(p->GetVertexCount(), 0) << "nothing left";
+    EXPECT_EQ(p->GetIndexCount(), 0);
+    EXPECT_EQ(p->Published_XalVertexBuffer_XalTypeVertex, Type) << "an emptied part keeps its kind";
+}
+
+TEST_F(MaxFiles, TilesAreCorrectedAndTheOldBuffersReleased) {
+    auto* f = Keep(XalNew<TMaxFile>());
+    TMaxFCleAnim* key = Key(f, 2);
+    TMaxFMesh* far = key->GetEntry(0)->MaxFMesh;
+    for (int v = 0; v < 3; ++v) {
+        float u = 0, w = 0;
+        Type->GetVertexClass()->GetTexCoord(far->VertexBuffer->GetVertex(v), u, w);
+        Type->GetVertexClass()->SetTexCoord(far->VertexBuffer->GetVertex(v), 3.2f + 0.25f * float(v == 1),
+                                            0.1f + 0.3f * float(v == 2));
+    }
+    TVertexAndIndexBuffer* kept = key->GetEntry(1)->MaxFMesh->IndexBuffer;
+    f->CorrectTiles();
+    TD3DVector a, b;
+    far->GetTexCoordBox(a, b);
+    EXPECT_NEAR(a.x, 0.2f, 1e-5);
+    EXPECT_NEAR(b.x, 0.45f, 1e-5);
+    EXPECT_EQ(key->GetEntry(1)->MaxFMesh->IndexBuffer, kept) << "in the unit square: untouched";
+    EXPECT_EQ(f->SharedIndexBufferList->GetCount(), 2);
+}
+
+TEST_F(MeshParts, APartListsItsTexture) {
+    ZIDMeshForXFile* p = Keep(Part({}, {}, "Data\\RMTexture2\\Grille.tga"));
+    auto* list = Keep(XalNew<TRessourceList>());
+    p->EnumerateRessources(list);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(static_cast<TXalRessource*>(list->GetItem(0))->GetPath(), "Data\\RMTexture2\\Grille.tga");
+    EXPECT_NE(dynamic_cast<TXalRessourceTexture*>(static_cast<TSuperXalObject*>(list->GetItem(0))), nullptr);
+}
+
+TEST_F(MeshCarrier, LightsAreHeldToTheDevicesEightAndTheSunStandsInWithoutDynamicLighting) {
+    struct TLight : IIMeshDeviceLight {
+        std::vector<int32_t> Indices;
+        void ApplyToDevice(int32_t index) override { Indices.push_back(index); }
+    };
+    struct TLights : IIMeshLightProvider {
+        std::vector<TLight> All = std::vector<TLight>(10);
+        void GetMeshLights(std::vector<IIMeshDeviceLight*>& out) override {
+            for (TLight& l : All) out.push_back(&l);
+        }
+    };
+    TLights lights;
+    TLight sun;
+    RenderScene().SunLight = &sun;
+    auto* g = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(g);
+    TXalXFile* mesh = Mesh(1);
+    mesh->AddRef();
+    auto* c = XalNew<TMeshDisplayCommand>();
+    ZIDMeshForXFile* part = mesh->GetMesh(0);
+    c->Setup(Array, &lights, &Matrix, part, part->GetMaterial(), nullptr, nullptr, nullptr, 0);
+    struct Case {
+        bool dynamic, noSun;
+        int32_t most;
+        size_t applied, sunApplied;
+    };
+    for (const Case k : {Case{true, false, 12, 8, 0}, Case{true, false, 2, 2, 0}, Case{true, false, -3, 0, 0},
+                         Case{false, false, 4, 0, 1}, Case{false, true, 4, 0, 0}}) {
+        for (TLight& l : lights.All) l.Indices.clear();
+        sun.Indices.clear();
+        g->OptionGraphic_Divers->DynamicLighting = k.dynamic;
+        g->OptionGraphic_Divers->DebugDisableSun = k.noSun;
+        g->OptionGraphic_Divers->DynamicLightMaxCount = k.most;
+        c->Execute();
+        size_t applied = 0;
+        for (TLight& l : lights.All) applied += l.Indices.size();
+        EXPECT_EQ(applied, k.applied) << k.most;
+        EXPECT_EQ(sun.Indices.size(), k.sunApplied);
+    }
+    XalFree(c);
+    mesh->ReleaseRef();
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(g);
+    RenderScene().SunLight = nullptr;
 }
