@@ -31,6 +31,7 @@ class TSubModeMegaGrouper;
 class ZIDRenderStateSubModeHandler_Culling;
 class ZIDRenderStateSubModeHandler;
 class TXalD3DRenderStateUseSubModeDico;
+class TXalD3DRenderStateUseSubMode;
 class TObjetARendreCacheDico;
 
 struct TRenderCoreContext {
@@ -77,6 +78,8 @@ struct TRenderCoreContext {
     ZIDRenderStateSubModeHandler* Families[18] = {};
     // The render-state presets by database name (nil until made).
     TXalD3DRenderStateUseSubModeDico* RenderStateDico = nullptr;
+    // The game's presets by catalogue number less one (nil until made).
+    TXalD3DRenderStateUseSubMode* GamePresets[69] = {};
     // The shared caches of objects to render (nil until made).
     TObjetARendreCacheDico* CacheDico = nullptr;
     // Frames drawn so far (the scenes count them): cached geometry is valid for one frame.

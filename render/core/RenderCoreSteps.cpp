@@ -9,6 +9,8 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/renderstate/GamePresets.h"
 
 namespace {
 
@@ -19,6 +21,32 @@ void PresentThroughTheWrapper(TXalCluster&) {
 }
 void MinimizeWindow(TXalCluster&) {
     if (TXalDirectX8Init* init = XalDirectX8Init()) init->MinimizeWindow();
+}
+
+// The capabilities of the device in use; a plain set before there is one.
+platform::TDeviceCaps DeviceCaps() {
+    TXalDirectX8Init* init = XalDirectX8Init();
+    TXalDirectX8ApplicationInstance* app = init ? init->XalDirectX8ApplicationInstance() : nullptr;
+    if (app && app->DeviceInfo) return app->DeviceInfo->Caps;
+    return {};
+}
+
+void CreateRenderStateDico(TXalCluster&) {
+    if (!RenderStateDico()) XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
+}
+// The families' fallbacks must be in place before any preset reads a handler.
+void CreateGrouperAndPresets(TXalCluster&) {
+    if (!SubModeMegaGrouper()) XalNew<TSubModeMegaGrouper_Kardun>()->TestDeviceCaps(DeviceCaps(), "Device");
+    CreateGamePresets();
+}
+void CreateCacheDico(TXalCluster&) {
+    if (!ObjetARendreCacheDico()) XalNew<TObjetARendreCacheDico>();
+}
+void ReleaseRenderStates(TXalCluster&) {
+    XalFree(ObjetARendreCacheDico());
+    ReleaseGamePresets();
+    XalFree(SubModeMegaGrouper());
+    XalFree(RenderStateDico());
 }
 
 }  // namespace
@@ -61,4 +89,9 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("TXalDirectX8Init.Release", 4, &Release);
     steps.Bind("TXalDirectX8Init.MinimizeWindow", 4, &MinimizeWindow);
     steps.Bind("TXalD3DDeviceEncapsulor.Present", 4, &PresentThroughTheWrapper);
+    // render states and caches of objects to render
+    steps.Bind("TXalD3DRenderStateUseSubModeDico.Create", 4, &CreateRenderStateDico);
+    steps.Bind("TSubModeMegaGrouper_Kardun.Create and CreateGamePresets", 4, &CreateGrouperAndPresets);
+    steps.Bind("TObjetARendreCacheDico.Create", 4, &CreateCacheDico);
+    steps.Bind("release the render states and the caches of objects to render", 4, &ReleaseRenderStates);
 }
