@@ -2,6 +2,7 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/D3DEngine_Option.h"
+#include "render/core/ZIDMaterial.h"
 #include "render/core/images/BitmapResizer.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
@@ -231,7 +232,8 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TXalD3DRenderStateUseSubModeDico::StaticClass(),
         TSubModeMegaGrouper_Kardun::StaticClass(),
         TObjetARendreCacheDico::StaticClass(),
-        // the game's render-state presets
+        // materials and the game's render-state presets
+        ZIDMaterial::StaticClass(),
         TXalD3DRenderState_SpecularClassique::StaticClass(),
         TXalD3DRenderState_SpecularWithSpecularMap::StaticClass(),
         TXalD3DRenderState_SphericalDiffuseEnvironment::StaticClass(),
