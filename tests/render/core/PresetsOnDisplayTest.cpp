@@ -1,0 +1,156 @@
+// The game's presets drawn by the OpenGL backend through the device wrapper, read back: a
+// cut-out keeps only the texels at or above the alpha reference, a blend mixes by the texel's
+// alpha.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "platform/device/GraphicsBackend.h"
+#include "render/core/D3DEngine_Option.h"
+#include "render/core/NewDirectXForm.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/XalDirectX8Init.h"
+#include "render/core/renderstate/GamePresets.h"
+
+namespace {
+
+using namespace platform;
+
+struct TRhwVertex {
+    float X, Y, Z, Rhw;
+    uint32_t Diffuse, Specular;
+    float U, V;
+};
+constexpr uint32_t kRhwFvf = 0x1C4;
+
+class PresetsOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display";
+        Init = XalNew<TXalDirectX8Init>();
+        Init->CreateWithForm(&Form, OpenGraphicsSystem("gl"));
+        Options = XalNew<TD3DEngine_Option>();
+        Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
+        Init->ChangeMode(640, 480, 32, true, true);
+        D = Init->XalDirectX8ApplicationInstance()->Device();
+        ASSERT_NE(D, nullptr);
+        Dico = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
+        G = XalNew<TSubModeMegaGrouper_Kardun>();
+        G->TestDeviceCaps(Init->XalDirectX8ApplicationInstance()->DeviceInfo->Caps, "Device");
+        CreateGamePresets();
+    }
+    void TearDown() override {
+        if (D) {
+            D->SetStreamSource(0, nullptr, 0);
+            D->SetIndices(nullptr, 0);
+            D->SetTexture(0, nullptr);
+            for (TDeviceResource* r : Owned) r->Release();
+        }
+        ReleaseGamePresets();
+        XalFree(G);
+        XalFree(Dico);
+        XalFree(Wrapper);
+        XalFree(Options);
+        XalFree(Init);
+        Application().Reset();
+    }
+
+    // A 4 x 4 texture: the left half one texel, the right half another.
+    TDeviceTexture* Halves(uint32_t left, uint32_t right) {
+        TDeviceTexture* t = nullptr;
+        EXPECT_EQ(D->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged, t), kDeviceOk);
+        if (!t) return nullptr;
+        Owned.push_back(t);
+        TLockedRect lr;
+        EXPECT_EQ(t->LockRect(0, lr, nullptr, 0), kDeviceOk);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t c = x < 2 ? left : right;
+                std::memcpy(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch + x * 4, &c, 4);
+            }
+        t->UnlockRect(0);
+        return t;
+    }
+    // The preset through the wrapper, the texture on stage 0, a quad over the top-left 64 x 64.
+    void Draw(TXalD3DRenderStateUseSubMode* preset, TDeviceTexture* texture) {
+        D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+        preset->Apply();
+        D->SetTexture(0, texture);
+        const TRhwVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                 {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0},
+                                 {63.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1},
+                                 {-0.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1}};
+        TDeviceVertexBuffer* vb = nullptr;
+        ASSERT_EQ(D->CreateVertexBuffer(sizeof v, kUsageWriteOnly, kRhwFvf, kPoolManaged, vb), kDeviceOk);
+        Owned.push_back(vb);
+        TDeviceIndexBuffer* ib = nullptr;
+        ASSERT_EQ(D->CreateIndexBuffer(12, kUsageWriteOnly, kFmtIndex16, kPoolManaged, ib), kDeviceOk);
+        Owned.push_back(ib);
+        uint8_t* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, p, 0), kDeviceOk);
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_EQ(ib->Lock(0, 0, p, 0), kDeviceOk);
+        std::memcpy(p, quad, sizeof quad);
+        ib->Unlock();
+        D->SetStreamSource(0, vb, sizeof(TRhwVertex));
+        D->SetIndices(ib, 0);
+        D->SetVertexShader(kRhwFvf);
+        ASSERT_EQ(D->DrawIndexedPrimitive(kPrimTriangleList, 0, 4, 0, 2), kDeviceOk);
+    }
+    uint32_t At(uint32_t x, uint32_t y) {
+        TDeviceSurface* back = nullptr;
+        EXPECT_EQ(D->GetBackBuffer(0, back), kDeviceOk);
+        const TSurfaceDesc desc = back->GetDesc();
+        TDeviceSurface* image = nullptr;
+        EXPECT_EQ(D->CreateImageSurface(desc.Width, desc.Height, desc.Format, image), kDeviceOk);
+        EXPECT_EQ(D->CopyRects(back, nullptr, 0, image, nullptr), kDeviceOk);
+        uint32_t c = 0;
+        TLockedRect lr;
+        if (image->LockRect(lr, nullptr, kLockReadOnly) == kDeviceOk) {
+            std::memcpy(&c, static_cast<const uint8_t*>(lr.Bits) + y * lr.Pitch + x * 4, 4);
+            image->UnlockRect();
+        }
+        image->Release();
+        back->Release();
+        return c & 0xFFFFFF;
+    }
+    static bool Near(uint32_t a, uint32_t b) {
+        for (int s : {0, 8, 16})
+            if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 3) return false;
+        return true;
+    }
+
+    TfmNewDirectXForm Form;
+    TXalDirectX8Init* Init = nullptr;
+    TD3DEngine_Option* Options = nullptr;
+    TXalD3DDeviceEncapsulor* Wrapper = nullptr;
+    IDevice* D = nullptr;
+    TXalD3DRenderStateUseSubModeDico* Dico = nullptr;
+    TSubModeMegaGrouper_Kardun* G = nullptr;
+    std::vector<TDeviceResource*> Owned;
+};
+
+TEST_F(PresetsOnDisplay, ACutOutKeepsTexelsFromTheReferenceUp) {
+    // Left half alpha 0x7F (below 128: cut), right half 0x80 (kept).
+    TDeviceTexture* t = Halves(0x7FFF0000u, 0x80FF0000u);
+    Draw(TXalD3DRenderState_Alpha_LVertex_NoFog::GetInstance(), t);
+    EXPECT_PRED2(Near, At(4, 32), 0x0000FFu) << std::hex << At(4, 32);
+    EXPECT_PRED2(Near, At(60, 32), 0xFF0000u) << std::hex << At(60, 32);
+    EXPECT_PRED2(Near, At(100, 32), 0x0000FFu) << std::hex << At(100, 32);
+}
+
+TEST_F(PresetsOnDisplay, ABlendMixesByTheTexelAlpha) {
+    // Red at half alpha over blue, and opaque green.
+    TDeviceTexture* t = Halves(0x80FF0000u, 0xFF00FF00u);
+    Draw(TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::GetInstance(), t);
+    EXPECT_PRED2(Near, At(4, 32), 0x80007Fu) << std::hex << At(4, 32);
+    EXPECT_PRED2(Near, At(60, 32), 0x00FF00u) << std::hex << At(60, 32);
+}
+
+}  // namespace
