@@ -33,6 +33,13 @@ class ZIDRenderStateSubModeHandler;
 class TXalD3DRenderStateUseSubModeDico;
 class TXalD3DRenderStateUseSubMode;
 class TObjetARendreCacheDico;
+class TSimpleAccumulationCounter;
+
+// The resource counters the developers' inspector reads ("M3D/RESSOURCES/<name>").
+enum class TRessourceCounter : int32_t {
+    MipMapSystemTextureTotalSize, MipMapSystemTextureObjectCounter, VideoTextureTotalSize, VideoTextureObjectCounter,
+    Count
+};
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -86,9 +93,17 @@ struct TRenderCoreContext {
     int64_t DrawnFrames = 0;
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
+    // The resource counters, by kind (nil until first used).
+    TSimpleAccumulationCounter* RessourceCounters[size_t(TRessourceCounter::Count)] = {};
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();
 };
 
 TRenderCoreContext& RenderCore();
+
+// The counter, made and entered in the object database on first use.
+TSimpleAccumulationCounter* RessourceCounter(TRessourceCounter which);
+// Adds to the counter (making it when needed).
+void CountRessource(TRessourceCounter which, int64_t amount);
+void ReleaseRessourceCounters();

@@ -120,7 +120,17 @@ void TXalDirect3DTextureVideo::SetOwner(TDXSurfaceForTextureIm* owner) {
     if (owner) owner->FVideo = this;
 }
 
+void TXalDirect3DTextureVideo::AfterConstruction() {
+    TXalDirect3DTexture::AfterConstruction();
+    FCountedSize = FSize;
+    CountRessource(TRessourceCounter::VideoTextureObjectCounter, 1);
+    CountRessource(TRessourceCounter::VideoTextureTotalSize, FCountedSize);
+}
+
 void TXalDirect3DTextureVideo::ReleaseResources() {
+    CountRessource(TRessourceCounter::VideoTextureObjectCounter, -1);
+    CountRessource(TRessourceCounter::VideoTextureTotalSize, -FCountedSize);
+    FCountedSize = 0;
     if (FOwner && FOwner->FVideo == this) FOwner->FVideo = nullptr;
     FOwner = nullptr;
     if (FManager) {

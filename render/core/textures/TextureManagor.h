@@ -67,6 +67,8 @@ class TXalDirect3DTextureVideo : public TXalDirect3DTexture {
 public:
     using TXalDirect3DTexture::TXalDirect3DTexture;
     TXalDirect3DTextureVideo() = default;
+    // Counted among the live video textures, its bytes among theirs.
+    void AfterConstruction() override;
     // Both counters, the owner's link, the free budget and the resident list.
     void ReleaseResources() override;
     void SetOwner(TDXSurfaceForTextureIm* owner);
@@ -76,6 +78,7 @@ private:
     friend class TTextureManagor;
     TDXSurfaceForTextureIm* FOwner = nullptr;
     TTextureManagor* FManager = nullptr;
+    int64_t FCountedSize = 0;
 };
 
 // The system copy of one texture; lazy when made without one: it is loaded only for the time

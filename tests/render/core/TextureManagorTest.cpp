@@ -5,6 +5,7 @@
 
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/SimpleCounter.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
@@ -118,6 +119,29 @@ TEST_F(TextureManagorTest, ANewTextureGoesUpReducedAndIsRaisedInAFrameWithoutUpl
     EXPECT_EQ(t->SkippedLevels, 0);
     EXPECT_EQ(M->FreeBudget(), M->Budget() - 2728 - 8);
     EXPECT_EQ(M->Resident().size(), 2u);
+}
+
+// The inspector's resource counters follow the live system and video textures and their bytes.
+TEST_F(TextureManagorTest, RessourceCountersFollowLiveTexturesAndTheirBytes) {
+    auto value = [](TRessourceCounter c) { return RessourceCounter(c)->GetValue(); };
+    const int64_t systems = value(TRessourceCounter::MipMapSystemTextureObjectCounter);
+    const int64_t systemBytes = value(TRessourceCounter::MipMapSystemTextureTotalSize);
+    const int64_t videos = value(TRessourceCounter::VideoTextureObjectCounter);
+    const int64_t videoBytes = value(TRessourceCounter::VideoTextureTotalSize);
+    TDXSurfaceForTextureIm* t = Make();
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureObjectCounter), systems + 1);
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureTotalSize), systemBytes + 2728);
+    M->BeginFrame();
+    ASSERT_EQ(M->SetTexture(0, t), 0);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureObjectCounter), videos + 1);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureTotalSize), videoBytes + t->VideoTexture()->GetTotalSize());
+    t->ReleaseVideoTexture();
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureObjectCounter), videos);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureTotalSize), videoBytes);
+    FTextures.pop_back();
+    t->ReleaseRef();
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureObjectCounter), systems);
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureTotalSize), systemBytes);
 }
 
 TEST_F(TextureManagorTest, BytesCountOncePerFrameAndCallsEveryTime) {
