@@ -15,7 +15,10 @@
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "platform/device/Device.h"
+#include "platform/FileSystem.h"
+#include "platform/UserStore.h"
 #include "qdl/files/NewMultiDat.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
@@ -488,11 +491,13 @@ int32_t TTextureManagor::SetTexture(int32_t stage, TDXSurfaceForTextureIm* textu
         return w ? w->RealDX_SetTexture(stage, rt->Target()->DeviceTexture()) : 0;
     }
     if (texture->IsRebuildable() && EnsureUploaded(texture)) return platform::kErrInvalidCall;
+    if (FLogArmed && !Debug_DoNotLog) FLogSet.push_back(texture->BitmapFile());
     ++FCalls;
     TXalDirect3DTextureVideo* v = texture->VideoTexture();
     if (!v) return platform::kErrInvalidCall;
     // Bytes count once per frame however often the texture is set.
     if (v->LastUsedFrame < CurrentFrame()) {
+        if (!Debug_DoNotLog) FLogUsed.push_back(texture->BitmapFile());
         FBytesUsed += v->GetTotalSize();
         v->LastUsedFrame = CurrentFrame();
     }
@@ -605,6 +610,15 @@ void TTextureManagor::UpgradeOneTexture() {
 }
 
 void TTextureManagor::BeginFrame() {
+    if (LogTextureInVideo && !FLogArmed) {
+        FLogArmed = true;
+        FLogSet.clear();
+    } else if (LogTextureInVideo) {
+        SaveTextureLog();
+        FLogArmed = false;
+        LogTextureInVideo = false;
+    }
+    FLogUsed.clear();
     if (FBudget > 0 && double(FFreeBudget) / double(FBudget) < 0.2) EvictIfStale();
     NbSetTexture = FCalls;
     FLastBytesUsed = FBytesUsed;
@@ -613,6 +627,21 @@ void TTextureManagor::BeginFrame() {
     FCalls = FUploads = 0;
     FUploadedBytes = FBytesUsed = 0;
     TextureUsedEnMB = float(double(FLastBytesUsed) / 1000.0);
+}
+
+void TTextureManagor::SaveTextureLog() const {
+    const TCFFlags* flags = CFFlags();
+    if (flags && flags->FNoWritingOnDisk) return;
+    auto save = [](const char* name, const std::vector<std::string>& files) {
+        std::string qdl = std::string("object ") + name + " : TNewStringList\n  ContentList = STRINGLIST[";
+        for (size_t i = 0; i < files.size(); ++i) qdl += (i ? ",\n    " : "\n    ") + StringListItemToQDLText(files[i]);
+        qdl += "]\nend\n";
+        const std::string folder = platform::UserDataFolder();
+        platform::CreateFolders(folder);
+        platform::WriteWholeFile(folder + name + ".txt", qdl);
+    };
+    save("LogTexture", FLogSet);
+    save("LogTextureUsed", FLogUsed);
 }
 
 void TTextureManagor::EndFrame() {

@@ -284,6 +284,10 @@ public:
     int32_t NbSetTexture = 0;
     float TextureUsedEnMB = 0;
     bool ForceReloadAll = false;
+    // Logs the textures of one whole frame: "LogTexture.txt" (every set) and
+    // "LogTextureUsed.txt" (each texture once) in the user's folder.
+    bool LogTextureInVideo = false;
+    bool Debug_DoNotLog = false;
     bool Debug_DoNotSetTexture = false;
     int32_t NbAGPTransfert = 0;
     int32_t SizeAGPTransfert = 0;
@@ -293,6 +297,10 @@ private:
     friend class TXalDirect3DTextureVideo;
     void ReadBudget();
     TXalDirect3DTextureVideo* LeastRecentlyUsed() const;
+    void SaveTextureLog() const;
+    // The texture log's lists, by bitmap file; armed during the logged frame.
+    std::vector<std::string> FLogSet, FLogUsed;
+    bool FLogArmed = false;
     int64_t FBudget = 0, FFreeBudget = 0, FTotalTransferred = 0;
     // Newest first.
     std::vector<TXalDirect3DTextureVideo*> FResident;

@@ -3,12 +3,16 @@
 // dictionary's keys and its release of unused textures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/SimpleCounter.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "platform/UserStore.h"
 #include "platform/device/NullDevice.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/D3DEngine_Option.h"
@@ -142,6 +146,31 @@ TEST_F(TextureManagorTest, RessourceCountersFollowLiveTexturesAndTheirBytes) {
     t->ReleaseRef();
     EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureObjectCounter), systems);
     EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureTotalSize), systemBytes);
+}
+
+// One whole frame is logged: every set, then each texture once, in the user's folder.
+TEST_F(TextureManagorTest, TheTextureLogCoversOneWholeFrame) {
+    TDXSurfaceForTextureIm* a = Make();
+    TDXSurfaceForTextureIm* b = Make();
+    M->BeginFrame();
+    M->SetTexture(0, b);  // before the logged frame
+    M->LogTextureInVideo = true;
+    NextFrame();
+    M->SetTexture(0, a);
+    M->SetTexture(1, b);
+    M->SetTexture(0, a);
+    NextFrame();
+    EXPECT_FALSE(M->LogTextureInVideo);
+    std::string set, used;
+    ASSERT_TRUE(ReadWholeFile(UserDataFolder() + "LogTexture.txt", set));
+    ASSERT_TRUE(ReadWholeFile(UserDataFolder() + "LogTextureUsed.txt", used));
+    EXPECT_EQ(set, "object LogTexture : TNewStringList\n  ContentList = STRINGLIST[\n    \"T0\",\n    \"T1\",\n    \"T0\"]\nend\n");
+    EXPECT_EQ(used, "object LogTextureUsed : TNewStringList\n  ContentList = STRINGLIST[\n    \"T0\",\n    \"T1\"]\nend\n");
+    // Later frames log nothing more.
+    std::remove((UserDataFolder() + "LogTexture.txt").c_str());
+    M->SetTexture(0, a);
+    NextFrame();
+    EXPECT_FALSE(FileExists(UserDataFolder() + "LogTexture.txt"));
 }
 
 TEST_F(TextureManagorTest, BytesCountOncePerFrameAndCallsEveryTime) {
