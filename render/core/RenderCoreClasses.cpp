@@ -232,7 +232,11 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TXalD3DRenderStateUseSubModeDico::StaticClass(),
         TSubModeMegaGrouper_Kardun::StaticClass(),
         TObjetARendreCacheDico::StaticClass(),
-        // materials and the game's render-state presets
+        // corefinish: group-file classes, materials and the game's render-state presets
+        TQDLTextureSmallList::StaticClass(),
+        TTextureSmallComposedPart::StaticClass(),
+        TTextureSmallComposed::StaticClass(),
+        TGGroupDescription::StaticClass(),
         ZIDMaterial::StaticClass(),
         TXalD3DRenderState_SpecularClassique::StaticClass(),
         TXalD3DRenderState_SpecularWithSpecularMap::StaticClass(),

@@ -24,6 +24,8 @@ class TDXSurfaceForTextureImDico;
 class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
 class TNotTextureGroupedAnalysor;
+class TTSEncaps;
+class TTextureSmall;
 class TDisplayCritereDXSurfaceForTextureIM;
 class TDisplayCritereIMMaterial;
 class TMultiCalqueIMArray;
@@ -70,6 +72,9 @@ struct TRenderCoreContext {
     TTextureGrouperManager* TextureGrouperManager = nullptr;
     TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
     TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
+    // The default small-texture holder (the whole rectangle) and small texture (256 x 256).
+    TTSEncaps* DefaultTSEncaps = nullptr;
+    TTextureSmall* DefaultTextureSmall = nullptr;
     // The texture criteria of stage 0 and 1 without texture.
     TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
     // The criterion of objects drawn without material.

@@ -11,6 +11,10 @@
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/renderstate/GamePresets.h"
+#include "render/core/textures/TextureGrouper.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/TextureResources.h"
+#include "render/core/textures/XalFileLoaderB16.h"
 
 namespace {
 
@@ -47,6 +51,37 @@ void ReleaseRenderStates(TXalCluster&) {
     ReleaseGamePresets();
     XalFree(SubModeMegaGrouper());
     XalFree(RenderStateDico());
+}
+
+// Textures: the dictionary, the grouping, the cache loaders of every kind, the manager.
+void CreateTextureDico(TXalCluster&) {
+    if (!TextureDico()) XalNew<TDXSurfaceForTextureImDico>();
+}
+void CreateTextureGrouperManager(TXalCluster&) { TTextureGrouperManager::Global(); }
+void CreateTextureLoaders(TXalCluster&) {
+    TXalFileLoaderB16::Global();
+    TXalFileLoaderB16NoAlpha::Global();
+    TXalFileLoaderB16For2D::Global();
+    TXalFileLoaderB16ForMouseCursor::Global();
+    TXalFileLoader_BumpB16::Global();
+}
+void RegisterTheTextureSmallClasses(TXalCluster&) { RegisterTextureSmallClasses(); }
+void CreateTheTextureGrouperHandler(TXalCluster&) { CreateTextureGrouperHandler(); }
+void CreateTextureManagor(TXalCluster&) {
+    if (!TextureManagor()) XalNew<TTextureManagor>();
+}
+void FreeUnusedTextures(TXalCluster&) {
+    if (TDXSurfaceForTextureImDico* d = TextureDico()) d->XalFreeAllTextureWithRefCountZero();
+}
+void ReleaseTextures(TXalCluster&) {
+    XalFree(TextureManagor());
+    XalFree(TextureDico());
+    XalFree(TextureGrouperHandler());
+    XalFree(RenderCore().TextureGrouperManager);
+    for (auto*& k : RenderCore().TextureLoaders) XalFreeAndNil(k);
+    XalFree(RenderCore().NotGroupedAnalysor);
+    ReleaseTextureSmallDefaults();
+    ReleaseRessourceCounters();
 }
 
 }  // namespace
@@ -94,4 +129,14 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("TSubModeMegaGrouper_Kardun.Create and CreateGamePresets", 4, &CreateGrouperAndPresets);
     steps.Bind("TObjetARendreCacheDico.Create", 4, &CreateCacheDico);
     steps.Bind("release the render states and the caches of objects to render", 4, &ReleaseRenderStates);
+    // textures, their loaders and grouping
+    steps.Bind("TDXSurfaceForTextureImDico.Create", 4, &CreateTextureDico);
+    steps.Bind("TTextureGrouperManager.Create", 4, &CreateTextureGrouperManager);
+    steps.Bind("the texture file loaders TXalFileLoaderB16 (colour, NoAlpha, For2D, ForMouseCursor, Bump)", 4,
+               &CreateTextureLoaders);
+    steps.Bind("RegisterTextureSmallClasses", 4, &RegisterTheTextureSmallClasses);
+    steps.Bind("CreateTextureGrouperHandler", 4, &CreateTheTextureGrouperHandler);
+    steps.Bind("TTextureManagor.Create", 4, &CreateTextureManagor);
+    steps.Bind("XalFreeAllTextureWithRefCountZero", 4, &FreeUnusedTextures);
+    steps.Bind("release the textures, their loaders and grouping", 4, &ReleaseTextures);
 }
