@@ -124,6 +124,11 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("TXalDirectX8Init.Release", 4, &Release);
     steps.Bind("TXalDirectX8Init.MinimizeWindow", 4, &MinimizeWindow);
     steps.Bind("TXalD3DDeviceEncapsulor.Present", 4, &PresentThroughTheWrapper);
+    // a map's module frees the textures nobody holds any more
+    steps.Bind("XalFreeAllTextureWithRefCountZero", 4, &FreeUnusedTextures);
+}
+
+void RegisterRenderCore3DBaseSteps(TModuleStepRegistry& steps) {
     // render states and caches of objects to render
     steps.Bind("TXalD3DRenderStateUseSubModeDico.Create", 4, &CreateRenderStateDico);
     steps.Bind("TSubModeMegaGrouper_Kardun.Create and CreateGamePresets", 4, &CreateGrouperAndPresets);
@@ -137,6 +142,5 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("RegisterTextureSmallClasses", 4, &RegisterTheTextureSmallClasses);
     steps.Bind("CreateTextureGrouperHandler", 4, &CreateTheTextureGrouperHandler);
     steps.Bind("TTextureManagor.Create", 4, &CreateTextureManagor);
-    steps.Bind("XalFreeAllTextureWithRefCountZero", 4, &FreeUnusedTextures);
     steps.Bind("release the textures, their loaders and grouping", 4, &ReleaseTextures);
 }

@@ -162,7 +162,7 @@ TEST_F(GamePresetTest, MirrorForcedToWrapReachesOnlyThePresetMadeOnRequest) {
 TEST(GamePresetSteps, BoundStepsMakeAndReleaseTheRenderStates) {
     TNullDeviceWrapper d;
     TModuleStepRegistry registry;
-    RegisterRenderCoreSteps(registry);
+    RegisterRenderCore3DBaseSteps(registry);
     auto* module = XalNew<TXalCluster>();
     for (const char* name : {"TXalD3DRenderStateUseSubModeDico.Create",
                              "TSubModeMegaGrouper_Kardun.Create and CreateGamePresets", "TObjetARendreCacheDico.Create"}) {

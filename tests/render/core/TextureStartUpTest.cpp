@@ -76,6 +76,7 @@ TEST_F(TextureStartUpTest, BoundStepsMakeTheTextureServicesAndReleaseThem) {
     CreateSurfaceFactories();
     TModuleStepRegistry registry;
     RegisterRenderCoreSteps(registry);
+    RegisterRenderCore3DBaseSteps(registry);
     for (const char* step : {"TDXSurfaceForTextureImDico.Create", "TTextureGrouperManager.Create",
                              "the texture file loaders TXalFileLoaderB16 (colour, NoAlpha, For2D, ForMouseCursor, Bump)",
                              "RegisterTextureSmallClasses", "CreateTextureGrouperHandler", "TTextureManagor.Create"})
