@@ -1,16 +1,26 @@
-// The game's presets drawn by the OpenGL backend through the device wrapper, read back: a
-// cut-out keeps only the texels at or above the alpha reference, a blend mixes by the texel's
-// alpha.
+// The engine drawing through the OpenGL backend, read back: the game's presets (a cut-out keeps
+// only the texels at or above the alpha reference, a blend mixes by the texel's alpha), and a
+// texture made resident by the texture manager with the driver's compressed formats and without
+// them (then decompressed by the engine).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_General.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/device/GraphicsBackend.h"
+#include "platform/gl/GLGraphicsSystem.h"
 #include "render/core/D3DEngine_Option.h"
+#include "render/core/DirectDrawSurfaceFactory.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/images/Targa.h"
+#include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/XalFileLoaderB16.h"
 #include "render/core/NewDirectXForm.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
@@ -27,12 +37,15 @@ struct TRhwVertex {
 };
 constexpr uint32_t kRhwFvf = 0x1C4;
 
-class PresetsOnDisplay : public ::testing::Test {
+class TOnDisplayEngine {
 protected:
-    void SetUp() override {
-        if (!HasDisplay()) GTEST_SKIP() << "no display";
+    // The device, the wrapper, the game's grouper and presets; `s3tc` off hides the driver's
+    // compressed formats from the engine.
+    void Start(bool s3tc) {
+        std::shared_ptr<IGraphicsSystem> system = OpenGraphicsSystem("gl");
+        if (auto* gl = dynamic_cast<TGLGraphicsSystem*>(system.get())) gl->SetCompressedTextures(s3tc);
         Init = XalNew<TXalDirectX8Init>();
-        Init->CreateWithForm(&Form, OpenGraphicsSystem("gl"));
+        Init->CreateWithForm(&Form, system);
         Options = XalNew<TD3DEngine_Option>();
         Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
         Init->ChangeMode(640, 480, 32, true, true);
@@ -43,7 +56,7 @@ protected:
         G->TestDeviceCaps(Init->XalDirectX8ApplicationInstance()->DeviceInfo->Caps, "Device");
         CreateGamePresets();
     }
-    void TearDown() override {
+    void Stop() {
         if (D) {
             D->SetStreamSource(0, nullptr, 0);
             D->SetIndices(nullptr, 0);
@@ -80,6 +93,10 @@ protected:
         D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
         preset->Apply();
         D->SetTexture(0, texture);
+        DrawQuad();
+    }
+    // A quad over the top-left 64 x 64 pixels, the whole texture on it.
+    void DrawQuad() {
         const TRhwVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
                                  {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0},
                                  {63.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1},
@@ -136,6 +153,17 @@ protected:
     std::vector<TDeviceResource*> Owned;
 };
 
+class PresetsOnDisplay : public ::testing::Test, protected TOnDisplayEngine {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display";
+        Start(true);
+    }
+    void TearDown() override {
+        if (Init) Stop();
+    }
+};
+
 TEST_F(PresetsOnDisplay, ACutOutKeepsTexelsFromTheReferenceUp) {
     // Left half alpha 0x7F (below 128: cut), right half 0x80 (kept).
     TDeviceTexture* t = Halves(0x7FFF0000u, 0x80FF0000u);
@@ -152,5 +180,60 @@ TEST_F(PresetsOnDisplay, ABlendMixesByTheTexelAlpha) {
     EXPECT_PRED2(Near, At(4, 32), 0x80007Fu) << std::hex << At(4, 32);
     EXPECT_PRED2(Near, At(60, 32), 0x00FF00u) << std::hex << At(60, 32);
 }
+
+// A texture of the engine, made resident by the manager: with the driver's S3TC it goes up
+// compressed (DXT1), without it the engine decompresses it; both draw the same picture.
+class TextureOnDisplay : public ::testing::TestWithParam<bool>, protected TOnDisplayEngine {
+protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display";
+        // The graphic options map each refused format to one the device takes, at the device's start.
+        Config = XalNew<TOptionGraphic_General>();
+        SetCurrentGraphicConfig(Config);
+        Start(GetParam());
+        CreateSurfaceFactories();
+        Init->XalDirectX8ApplicationInstance()->TextureMemoryToUse = 16 << 20;
+        Manager = XalNew<TTextureManagor>();
+    }
+    void TearDown() override {
+        if (!Init) return;
+        if (Texture) Texture->ReleaseRef();
+        XalFree(Manager);
+        for (auto*& k : RenderCore().TextureLoaders) XalFreeAndNil(k);
+        ReleaseSurfaceFactories();
+        Stop();
+        SetCurrentGraphicConfig(nullptr);
+        XalFree(Config);
+    }
+    TOptionGraphic_General* Config = nullptr;
+    TTextureManagor* Manager = nullptr;
+    TDXSurfaceForTextureIm* Texture = nullptr;
+};
+
+TEST_P(TextureOnDisplay, DrawsTheSamePictureCompressedOrNot) {
+    // Opaque, left half red, right half green: DXT1 keeps these colours exactly.
+    TTarga picture(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.SetArgb(x, y, x < 32 ? 0xFFFF0000u : 0xFF00FF00u);
+    Texture = XalNew<TDXSurfaceForTextureIm>();
+    Texture->CreateFromTarga("Moitie", 0, picture);
+    Texture->AddRef();
+
+    Manager->BeginFrame();
+    TXalD3DRenderState_NoAlpha_LVertex_NoCulling::GetInstance()->Apply();
+    ASSERT_EQ(Wrapper->SetTexture0(Texture), kDeviceOk);
+    ASSERT_NE(Texture->VideoTexture(), nullptr);
+    // The device's copy is in a format the device takes.
+    TSurfaceDesc desc;
+    ASSERT_EQ(Texture->VideoTexture()->DeviceTexture()->GetLevelDesc(0, desc), kDeviceOk);
+    EXPECT_EQ(IsCompressedFormat(desc.Format), GetParam()) << std::hex << desc.Format;
+    D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+    DrawQuad();
+    EXPECT_PRED2(Near, At(8, 32), 0xFF0000u) << std::hex << At(8, 32);
+    EXPECT_PRED2(Near, At(56, 32), 0x00FF00u) << std::hex << At(56, 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(S3TC, TextureOnDisplay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
 
 }  // namespace
