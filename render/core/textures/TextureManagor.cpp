@@ -17,6 +17,7 @@
 #include "platform/device/Device.h"
 #include "platform/FileSystem.h"
 #include "platform/UserStore.h"
+#include "qdl/db/QDLDatabase.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
@@ -39,7 +40,18 @@ XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImForMouseCursor)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_Bump)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTarget)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTargetWithZBuffer)
-XAL_IMPLEMENT_CLASS(TTextureManagor)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTextureManagor)
+void TTextureManagor::BindProperties(TPropertyBinder<TTextureManagor>& b) {
+    b.prop("NbSetTexture", &TTextureManagor::NbSetTexture);
+    b.prop("TextureUsedEnMB", &TTextureManagor::TextureUsedEnMB);
+    b.prop("ForceReloadAll", &TTextureManagor::ForceReloadAll);
+    b.prop("LogTextureInVideo", &TTextureManagor::LogTextureInVideo);
+    b.readonly("TotalTransfertMB", &TTextureManagor::TotalTransfertMB);
+    b.prop("Debug_DoNotLog", &TTextureManagor::Debug_DoNotLog);
+    b.prop("Debug_DoNotSetTexture", &TTextureManagor::Debug_DoNotSetTexture);
+    b.readonly("NbAGPTransfert", &TTextureManagor::GetNbAGPTransfert);
+    b.readonly("SizeAGPTransfert", &TTextureManagor::GetSizeAGPTransfert);
+}
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImDico)
 
 TTextureManagor* TextureManagor() { return RenderCore().TextureManagor; }
@@ -434,6 +446,7 @@ bool TDXSurfaceForTextureIM_RenderTarget::CreateSurface() {
 TTextureManagor::TTextureManagor() {
     RenderCore().TextureManagor = this;
     ReadBudget();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject("M3D/SYSTEM/TextureManagor", this);
     if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor())
         w->Hooks.BindTexture = [](int stage, TSuperXalObject* texture) {
             auto* t = dynamic_cast<TDXSurfaceForTextureIm*>(texture);
@@ -444,6 +457,7 @@ TTextureManagor::TTextureManagor() {
 
 void TTextureManagor::ReleaseResources() {
     ReleaseAllResident();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
     if (RenderCore().TextureManagor == this) {
         RenderCore().TextureManagor = nullptr;
         if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Hooks.BindTexture = nullptr;

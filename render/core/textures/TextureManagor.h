@@ -292,6 +292,8 @@ public:
     int32_t NbAGPTransfert = 0;
     int32_t SizeAGPTransfert = 0;
     double TotalTransfertMB() const { return double(FTotalTransferred) / 1048576.0; }
+    int32_t GetNbAGPTransfert() const { return NbAGPTransfert; }
+    int32_t GetSizeAGPTransfert() const { return SizeAGPTransfert; }
 
 private:
     friend class TXalDirect3DTextureVideo;

@@ -154,7 +154,7 @@ TEST_F(TextureManagorTest, TheTextureLogCoversOneWholeFrame) {
     TDXSurfaceForTextureIm* b = Make();
     M->BeginFrame();
     M->SetTexture(0, b);  // before the logged frame
-    M->LogTextureInVideo = true;
+    SetOrdProp(M, "LogTextureInVideo", 1);  // as the developers' inspector does
     NextFrame();
     M->SetTexture(0, a);
     M->SetTexture(1, b);
