@@ -17,7 +17,11 @@
 #include "render/core/D3DEngine_Option.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/images/Targa.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
@@ -179,6 +183,84 @@ TEST_F(PresetsOnDisplay, ABlendMixesByTheTexelAlpha) {
     Draw(TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::GetInstance(), t);
     EXPECT_PRED2(Near, At(4, 32), 0x80007Fu) << std::hex << At(4, 32);
     EXPECT_PRED2(Near, At(60, 32), 0x00FF00u) << std::hex << At(60, 32);
+}
+
+// A wire-frame preset draws edges only, and the next preset fills again.
+TEST_F(PresetsOnDisplay, WireFrameLastsExactlyAsLongAsItsPreset) {
+    TDeviceTexture* t = Halves(0xFFFF0000u, 0xFFFF0000u);
+    D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+    TXalD3DRenderState_NoAlpha_LVertex_NoCulling::GetInstance()->Apply();
+    D->SetTexture(0, t);
+    DrawQuad();
+    EXPECT_PRED2(Near, At(40, 20), 0xFF0000u) << std::hex << At(40, 20);
+    D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+    TXalD3DRenderState_Test_ToujoursVisible_WireFrame::GetInstance()->Apply();
+    DrawQuad();
+    EXPECT_PRED2(Near, At(40, 20), 0x0000FFu) << std::hex << At(40, 20);
+    D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+    TXalD3DRenderState_NoAlpha_LVertex_NoCulling::GetInstance()->Apply();
+    DrawQuad();
+    EXPECT_PRED2(Near, At(40, 20), 0xFF0000u) << std::hex << At(40, 20);
+}
+
+class TOnDisplayCache : public TObjetARendreWithoutRepere {
+public:
+    TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::T_L_Vertex); }
+    static TObjetARendreCache* Make() { return XalNew<TOnDisplayCache>(); }
+};
+
+// Caches in one layer under different presets, drawn by the layer's sort through the dynamic
+// buffers: each quad keeps its own preset.
+TEST_F(PresetsOnDisplay, CachesOfOneLayerDrawEachUnderItsPreset) {
+    CreateVertexClassesAndTypes();
+    auto* vbm = XalNew<TVBVideoManagor>();
+    auto* ibm = XalNew<TIBVideoManagor>();
+    auto* caches = XalNew<TObjetARendreCacheDico>();
+    TMultiCalqueIMArray* layers = CreateMultiCalqueIMArray(nullptr, "OnDisplay", 0, 1, 1);
+    TCalqueIMTerminal* layer = layers->GetLayerSet(0)->GetCalque(0);
+    TXalD3DRenderStateUseSubMode* presets[3] = {TXalD3DRenderStateForInterface2D_NoTexture::GetInstance(),
+                                                TXalD3DRenderState_Test_ToujoursVisible_WireFrame::GetInstance(),
+                                                TXalD3DRenderState_NoTexture_ZBufferAlwaysWrite::GetInstance()};
+    for (int frame = 0; frame < 2; ++frame) {
+        std::vector<TObjetARendreCache*> used;
+        for (int i = 0; i < 3; ++i) {
+            TObjetARendreCache* c =
+                caches->Get(TOnDisplayCache::StaticClass(), &TOnDisplayCache::Make, layer, nullptr, nullptr, presets[i]);
+            used.push_back(c);
+            int32_t first = 0;
+            uint16_t* ix = nullptr;
+            uint8_t* vx = nullptr;
+            ASSERT_TRUE(c->AllocGeometry(4, 6, first, ix, vx));
+            const float y0 = 10.0f + 40.0f * float(i), y1 = y0 + 30;
+            const TRhwVertex v[4] = {{10, y0, 0.5f, 1, 0xFFFF0000u, 0, 0, 0},
+                                     {90, y0, 0.5f, 1, 0xFFFF0000u, 0, 1, 0},
+                                     {10, y1, 0.5f, 1, 0xFFFF0000u, 0, 0, 1},
+                                     {90, y1, 0.5f, 1, 0xFFFF0000u, 0, 1, 1}};
+            std::memcpy(vx, v, sizeof v);
+            const uint16_t b = uint16_t(first);
+            const uint16_t q[6] = {b, uint16_t(b + 1), uint16_t(b + 3), b, uint16_t(b + 3), uint16_t(b + 2)};
+            std::memcpy(ix, q, sizeof q);
+        }
+        Wrapper->BeginScene();
+        vbm->BeginFrame();
+        ibm->BeginFrame();
+        D->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0);
+        for (TObjetARendreCache* c : used) c->EndFrame();
+        layers->Render();
+        Wrapper->EndScene();
+        // The top and bottom quads are filled, the middle one is only its edges (its diagonal
+        // runs from (10, 50) to (90, 80): (30, 72) is inside, off every edge).
+        EXPECT_PRED2(Near, At(30, 32), 0xFF0000u) << "frame " << frame << " " << std::hex << At(30, 32);
+        EXPECT_PRED2(Near, At(30, 72), 0x0000FFu) << "frame " << frame << " " << std::hex << At(30, 72);
+        EXPECT_PRED2(Near, At(30, 112), 0xFF0000u) << "frame " << frame << " " << std::hex << At(30, 112);
+    }
+    XalFree(layers);
+    XalFree(caches);
+    TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+    TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+    XalFree(ibm);
+    XalFree(vbm);
+    ReleaseVertexClassesAndTypes();
 }
 
 // A texture of the engine, made resident by the manager: with the driver's S3TC it goes up
