@@ -2,6 +2,7 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/D3DEngine_Option.h"
+#include "render/core/ZIDMaterial.h"
 #include "render/core/images/BitmapResizer.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
@@ -13,6 +14,7 @@
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/renderstate/GamePresets.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/renderstate/SubMode.h"
 #include "render/core/textures/TextureManagor.h"
@@ -230,6 +232,81 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TXalD3DRenderStateUseSubModeDico::StaticClass(),
         TSubModeMegaGrouper_Kardun::StaticClass(),
         TObjetARendreCacheDico::StaticClass(),
+        // corefinish: group-file classes, materials and the game's render-state presets
+        TQDLTextureSmallList::StaticClass(),
+        TTextureSmallComposedPart::StaticClass(),
+        TTextureSmallComposed::StaticClass(),
+        TGGroupDescription::StaticClass(),
+        ZIDMaterial::StaticClass(),
+        TXalD3DRenderState_SpecularClassique::StaticClass(),
+        TXalD3DRenderState_SpecularWithSpecularMap::StaticClass(),
+        TXalD3DRenderState_SphericalDiffuseEnvironment::StaticClass(),
+        TXalD3DRenderState_PlanarDiffuseEnvironment::StaticClass(),
+        TXalD3DRenderState_SphericalSpecularEnvironment::StaticClass(),
+        TXalD3DRenderStateWithBlend::StaticClass(),
+        TXalD3DRenderStateWithBlendVariante::StaticClass(),
+        TXalD3DRenderStateEffectDX::StaticClass(),
+        TXalD3DRenderStateEffectDX_NoZBuffer::StaticClass(),
+        TXalD3DRenderStateEffectDX_NoTexture::StaticClass(),
+        TXalD3DRenderStateWithBlendForLight::StaticClass(),
+        TXalD3DRenderStateBlendPlaque::StaticClass(),
+        TXalD3DRenderStateBlend_NoBias::StaticClass(),
+        TXalD3DRenderStateBlend_NoBias_NoZClippingNoCulling::StaticClass(),
+        TXalD3DRenderStateBlend_NoBias_NoCulling::StaticClass(),
+        TXalD3DRenderStateWithAlpha::StaticClass(),
+        TXalD3DRenderStateWithAlphaModulate2X::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_NoZClipping::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_NoFog::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_Culling::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_Culling_Plaque::StaticClass(),
+        TXalD3DRenderState_AlphaInverse_LVertex_Culling::StaticClass(),
+        TXalD3DRenderState_NoAlpha_LVertex_Culling::StaticClass(),
+        TXalD3DRenderState_NoAlpha_LVertex_NoCulling::StaticClass(),
+        TXalD3DRenderState_NoAlpha_LVertex_NoCulling_NoZBuffer::StaticClass(),
+        TXalD3DRenderState_BlendAlphaDiffuse_LVertex_NoCulling_NoZBuffer::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_LVertex::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_LVertex_ZClippingInverse::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoZClippingNoCulling::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_Interface2D::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_NoFog_Culling::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_Pure::StaticClass(),
+        TXalD3DRenderState_Alpha_LVertex_Pure_NoFog::StaticClass(),
+        TXalD3DRenderStateForInterface2D_NoBlend::StaticClass(),
+        TXalD3DRenderStateForInterface2D_Blend::StaticClass(),
+        TXalD3DRenderStateOmbre::StaticClass(),
+        TXalD3DRenderStateOmbre_NoBias::StaticClass(),
+        TXalD3DRenderStateOmbreWithTerrainShadingCompensation_NoBias::StaticClass(),
+        TXalD3DRenderStateOmbre_NoBias_NoZClippingNoCulling::StaticClass(),
+        TXalD3DRenderStateOmbreInverse::StaticClass(),
+        TXalD3DRenderStateOmbrePlaque::StaticClass(),
+        TXalD3DRenderStateFOW::StaticClass(),
+        TXalD3DRenderStateTransitionFOW::StaticClass(),
+        TXalD3DRenderStateEau::StaticClass(),
+        TXalD3DRenderState_Blend_ForTerrainDebug::StaticClass(),
+        TXalD3DRenderState_Blend_ForTerrainDebug_NonFiltre::StaticClass(),
+        TXalD3DRenderState_BlendSemiTransparentAlphaDiffuse::StaticClass(),
+        TXalD3DRenderState_BlendSemiTransparentAlphaModulate::StaticClass(),
+        TXalD3DRenderStateForInterface2D_NoTexture::StaticClass(),
+        TXalD3DRenderStateCiel::StaticClass(),
+        TXalD3DRenderState_Test_ToujoursVisible_Mapping::StaticClass(),
+        TXalD3DRenderState_Test_ToujoursVisible::StaticClass(),
+        TXalD3DRenderState_Test_ToujoursVisible_WireFrame::StaticClass(),
+        TXalD3DRenderState_NoTexture_ZBufferAlwaysWrite::StaticClass(),
+        ZIDGroupRenderState_LightMap_AddSigned::StaticClass(),
+        ZIDGroupRenderState_LightMap_Add::StaticClass(),
+        ZIDGroupRenderState_LightMap_BlendAdd::StaticClass(),
+        ZIDGroupRenderState_LightMap_Pure::StaticClass(),
+        ZIDGroupRenderState_LightMap_Pure_Transition::StaticClass(),
+        ZIDGroupRenderState_LightMap_Alpha_Pure::StaticClass(),
+        ZIDGroupRenderState_LightMap_AlphaInverse_Pure::StaticClass(),
+        TXalD3DRenderState_BlendForXFile::StaticClass(),
+        TXalD3DRenderState_SelfIllumNoCullingForXFile::StaticClass(),
+        TXalD3DRenderState_SelfIllumForXFile::StaticClass(),
+        TXalD3DRenderState_BumpTest::StaticClass(),
+        TXalD3DRenderState_BumpForReflet::StaticClass(),
+        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling_NoZBuffer::StaticClass(),
     };
     return list;
 }

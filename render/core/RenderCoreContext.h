@@ -24,6 +24,8 @@ class TDXSurfaceForTextureImDico;
 class TTextureGrouperManager;
 class TCompTextureGrouperHandler;
 class TNotTextureGroupedAnalysor;
+class TTSEncaps;
+class TTextureSmall;
 class TDisplayCritereDXSurfaceForTextureIM;
 class TDisplayCritereIMMaterial;
 class TMultiCalqueIMArray;
@@ -31,7 +33,15 @@ class TSubModeMegaGrouper;
 class ZIDRenderStateSubModeHandler_Culling;
 class ZIDRenderStateSubModeHandler;
 class TXalD3DRenderStateUseSubModeDico;
+class TXalD3DRenderStateUseSubMode;
 class TObjetARendreCacheDico;
+class TSimpleAccumulationCounter;
+
+// The resource counters the developers' inspector reads ("M3D/RESSOURCES/<name>").
+enum class TRessourceCounter : int32_t {
+    MipMapSystemTextureTotalSize, MipMapSystemTextureObjectCounter, VideoTextureTotalSize, VideoTextureObjectCounter,
+    Count
+};
 
 struct TRenderCoreContext {
     TXalDirectX8Init* DirectX8Init = nullptr;
@@ -62,6 +72,9 @@ struct TRenderCoreContext {
     TTextureGrouperManager* TextureGrouperManager = nullptr;
     TCompTextureGrouperHandler* TextureGrouperHandler = nullptr;
     TNotTextureGroupedAnalysor* NotGroupedAnalysor = nullptr;
+    // The default small-texture holder (the whole rectangle) and small texture (256 x 256).
+    TTSEncaps* DefaultTSEncaps = nullptr;
+    TTextureSmall* DefaultTextureSmall = nullptr;
     // The texture criteria of stage 0 and 1 without texture.
     TDisplayCritereDXSurfaceForTextureIM* DefaultTextureCriteres[2] = {};
     // The criterion of objects drawn without material.
@@ -77,15 +90,25 @@ struct TRenderCoreContext {
     ZIDRenderStateSubModeHandler* Families[18] = {};
     // The render-state presets by database name (nil until made).
     TXalD3DRenderStateUseSubModeDico* RenderStateDico = nullptr;
+    // The game's presets by catalogue number less one (nil until made).
+    TXalD3DRenderStateUseSubMode* GamePresets[69] = {};
     // The shared caches of objects to render (nil until made).
     TObjetARendreCacheDico* CacheDico = nullptr;
     // Frames drawn so far (the scenes count them): cached geometry is valid for one frame.
     int64_t DrawnFrames = 0;
     // The global layer-set array (nil when none).
     TMultiCalqueIMArray* GlobalLayerArray = nullptr;
+    // The resource counters, by kind (nil until first used).
+    TSimpleAccumulationCounter* RessourceCounters[size_t(TRessourceCounter::Count)] = {};
     // The last number given to a render target made without a name.
     int32_t RenderTargetAutoName = 0;
     ~TRenderCoreContext();
 };
 
 TRenderCoreContext& RenderCore();
+
+// The counter, made and entered in the object database on first use.
+TSimpleAccumulationCounter* RessourceCounter(TRessourceCounter which);
+// Adds to the counter (making it when needed).
+void CountRessource(TRessourceCounter which, int64_t amount);
+void ReleaseRessourceCounters();

@@ -7,6 +7,11 @@
 class TModuleStepRegistry;
 
 void RegisterRenderCoreSteps(TModuleStepRegistry& steps);
+// The steps of the 3D base start-up module that this library fills: the render-state
+// dictionary, the game's grouper with its presets, the cache dictionary, the texture
+// dictionary, grouping, loaders and manager, and their releases. A binding must fill a row of
+// some module's table, so the root registers these once the 3D base module's table names them.
+void RegisterRenderCore3DBaseSteps(TModuleStepRegistry& steps);
 
 // Makes the device window and owner on the graphics system of `backend` ("" for the run's
 // default, which is the null one when headless), lists the adapters in the debug output and

@@ -14,10 +14,21 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/ZIDMaterial.h"
+#include "foundation/object/XalTypeInfo.h"
 
 using namespace platform;
 
-XAL_IMPLEMENT_CLASS(ZIDMaterial)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(ZIDMaterial)
+void ZIDMaterial::BindProperties(TPropertyBinder<ZIDMaterial>& b) {
+    b.prop("Material_Power", &ZIDMaterial::GetPower, &ZIDMaterial::SetPower);
+}
+void ZIDMaterial::RegisterQDLTypeInfo(TXalClassRef) {
+    TXalTypeInfoBuilder<ZIDMaterial>()
+        .prop("Material_Diffuse", TXalExtraKind::RGBA, &ZIDMaterial::GetDiffuse, &ZIDMaterial::SetDiffuseValue)
+        .prop("Material_Ambient", TXalExtraKind::RGBA, &ZIDMaterial::GetAmbient, &ZIDMaterial::SetAmbientValue)
+        .prop("Material_Specular", TXalExtraKind::RGBA, &ZIDMaterial::GetSpecular, &ZIDMaterial::SetSpecularValue)
+        .prop("Material_Emissive", TXalExtraKind::RGBA, &ZIDMaterial::GetEmissive, &ZIDMaterial::SetEmissiveValue);
+}
 XAL_IMPLEMENT_CLASS(TXalD3DVideoVertexBuffer)
 XAL_IMPLEMENT_CLASS(TXalD3DVideoIndexBuffer)
 XAL_IMPLEMENT_CLASS(TXalD3DRenderTarget)

@@ -13,6 +13,8 @@ class ZIDMaterial : public TSuperXalObject {
     XAL_CLASS(ZIDMaterial, TSuperXalObject)
 public:
     ZIDMaterial() = default;
+    // Data gives the four colours as RGBA values (Material_Diffuse, ...) and the power.
+    static void RegisterQDLTypeInfo(TXalClassRef);
     void ReleaseResources() override;
     // Its sort criterion (made on first use, released with the material).
     TDisplayCritere* GetCritere();
@@ -27,6 +29,15 @@ public:
     void SetAmbient(float r, float g, float b, float a) { Set(FRecord.Ambient, {r, g, b, a}); }
     void SetSpecular(float r, float g, float b, float a) { Set(FRecord.Specular, {r, g, b, a}); }
     void SetEmissive(float r, float g, float b, float a) { Set(FRecord.Emissive, {r, g, b, a}); }
+    float GetPower() const { return FRecord.Power; }
+    platform::TColorValue GetDiffuse() const { return FRecord.Diffuse; }
+    platform::TColorValue GetAmbient() const { return FRecord.Ambient; }
+    platform::TColorValue GetSpecular() const { return FRecord.Specular; }
+    platform::TColorValue GetEmissive() const { return FRecord.Emissive; }
+    void SetDiffuseValue(platform::TColorValue v) { Set(FRecord.Diffuse, v); }
+    void SetAmbientValue(platform::TColorValue v) { Set(FRecord.Ambient, v); }
+    void SetSpecularValue(platform::TColorValue v) { Set(FRecord.Specular, v); }
+    void SetEmissiveValue(platform::TColorValue v) { Set(FRecord.Emissive, v); }
     void SetPower(float p) {
         FRecord.Power = p;
         ++FChangeCount;

@@ -1,11 +1,14 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--scene=geometry|quads|layers] [--stats] [--shot=out.tga] [--no-wait]
+//               [--scene=geometry|quads|layers|textures] [--data=root] [--stats] [--shot=out.tga]
+//               [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
 // --scene=layers draws about a thousand quads through caches and a layer array (LayersScene.h);
-// --stats prints its counters. --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
+// --stats prints its counters. --scene=textures draws the demo textures through the texture
+// dictionary and manager (TexturesScene.h), on a copy of the demo pictures in the temporary
+// folder, or in the data root --data names. --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
 // resident through the buffer managers and a square cut by the quicker clipper, with the
 // managers' figures; --scene=quads draws a textured, lit, fogged quad beside blended particles
 // and bump-mapped water. Either takes the place of the plain cleared frame.
@@ -30,6 +33,7 @@
 #include "tools/devicecheck/GeometryScene.h"
 #include "tools/devicecheck/LayersScene.h"
 #include "tools/devicecheck/QuadsScene.h"
+#include "tools/devicecheck/TexturesScene.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ struct TOptions {
     std::vector<std::pair<std::string, int>> Failures;
     std::string Shot;
     std::string Scene;
+    std::string Data;
     bool NoWait = false;
 };
 
@@ -57,6 +62,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
         else if (StartsWith(a, "--scene=")) o.Scene = a.substr(8);
+        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
         else if (a == "--stats") o.Stats = true;
         else if (StartsWith(a, "--fail=")) {
             std::string failure = a.substr(7);
@@ -179,6 +185,8 @@ int Run(const TOptions& o) {
         if (DrawGeometryScene(init) != 0) rc = 1;
     } else if (o.Scene == "layers") {
         if (DrawLayersScene(init, o.Stats) != 0) rc = 1;
+    } else if (o.Scene == "textures") {
+        if (DrawTexturesScene(init, TexturesSceneDataRoot(o.Data), o.Stats) != 0) rc = 1;
     } else if (o.Scene == "quads") {
         std::string why;
         if (!devicecheck::DrawQuadsScene(d, r->Width(), r->Height(), devicecheck::kSceneAll, why)) {

@@ -1,6 +1,7 @@
 #pragma once
 // devicecheck's layers scene: about a thousand quads pushed through shared caches of objects
-// to render under a dozen render-state presets, drawn by a layer-set array's sorted draw.
+// to render, with a dozen textures under a dozen of the game's presets, drawn by a layer-set
+// array's sorted draw.
 // Prints the wrapper's counters.
 
 class TXalDirectX8Init;

@@ -8,6 +8,7 @@
 #include "render/core/geometry/VideoManagors.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/geometry/XalVertexBuffer.h"
+#include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 
 XAL_IMPLEMENT_CLASS(TObjetARendreCache)
@@ -216,6 +217,25 @@ TObjetARendreCache* TObjetARendreCacheDico::GetWithTexture1(TXalClassRef cls, TF
     TObjetARendreCache* o = make();
     o->Create(layer, texture, material, renderState);
     o->SetTexture1(texture1);
+    FByKey.emplace(key, o);
+    return o;
+}
+
+TObjetARendreCache* TObjetARendreCacheDico::GetByTextureName(TXalClassRef cls, TFactory make, TCalqueIMTerminal* layer,
+                                                             const std::string& textureFile, ZIDMaterial* material,
+                                                             ZIDGroupRenderState* renderState, TTSEncaps*& group) {
+    TCompTextureGrouperHandler* handler = TextureGrouperHandler();
+    group = handler ? handler->FindTextureSmall(textureFile) : nullptr;
+    const std::string bitmap = TDXSurfaceForTextureImDico::Key(TTSEncaps::GetBitmapFile(group, textureFile));
+    // Its own shape (the second texture last, always empty): never met by Get's keys.
+    const std::string key =
+        Address(cls) + ";" + Address(layer) + ";" + bitmap + ";" + Address(material) + ";" + Address(renderState) + ";";
+    auto it = FByKey.find(key);
+    if (it != FByKey.end()) return it->second;
+    TDXSurfaceForTextureImDico* textures = TextureDico();
+    TObjetARendreCache* o = make();
+    o->Create(layer, textures ? textures->GetGroupedTexture(textureFile) : nullptr, material, renderState);
+    o->SetTexture1(nullptr);
     FByKey.emplace(key, o);
     return o;
 }

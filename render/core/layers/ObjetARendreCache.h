@@ -12,6 +12,7 @@
 #include "render/core/layers/CalqueIM.h"
 
 class TXalTypeVertex;
+class TTSEncaps;
 
 class TObjetARendreCache : public TObjetARendre, public IIXalTriangleExportFilter, public IIDynamicGeometryDrawer {
     XAL_CLASS(TObjetARendreCache, TObjetARendre)
@@ -91,6 +92,11 @@ public:
     TObjetARendreCache* GetWithTexture1(TXalClassRef cls, TFactory make, TCalqueIMTerminal* layer,
                                         TDXSurfaceForTextureIm* texture, ZIDMaterial* material,
                                         ZIDGroupRenderState* renderState, TDXSurfaceForTextureIm* texture1);
+    // The cache of a texture by name: every texture of one group shares the cache of the group's
+    // bitmap. `group` gives the name's small-texture holder (nil when it is in no group).
+    TObjetARendreCache* GetByTextureName(TXalClassRef cls, TFactory make, TCalqueIMTerminal* layer,
+                                         const std::string& textureFile, ZIDMaterial* material,
+                                         ZIDGroupRenderState* renderState, TTSEncaps*& group);
     // Forgets every entry of the object (its release calls it).
     void Forget(TObjetARendreCache* o);
     int32_t Count() const { return int32_t(FByKey.size()); }

@@ -16,6 +16,14 @@ void TXalD3DRenderStateUseSubMode::Init() {
     ComputeAvailability();
 }
 
+void TXalD3DRenderStateUseSubMode::ReleaseResources() {
+    if (!FName.empty()) {
+        if (TXalD3DRenderStateUseSubModeDico* d = RenderStateDico()) d->RemovePreset(this);
+        if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
+    }
+    ZIDGroupRenderState::ReleaseResources();
+}
+
 void TXalD3DRenderStateUseSubMode::Apply() {
     if (TSubModeMegaGrouper* g = SubModeMegaGrouper()) g->ApplyPreset(this);
 }
@@ -37,6 +45,11 @@ void TXalD3DRenderStateUseSubMode::Choose(TFamily f, TXalClassRef cls) {
     }
     auto* h = static_cast<TCatalogueHandler*>(FamilyHandler(f));
     if (h) FSubModes[size_t(f)] = h->Get(cls);
+}
+
+void TXalD3DRenderStateUseSubMode::ChooseVirtualPerspective() {
+    auto* g = dynamic_cast<TSubModeMegaGrouper_Kardun*>(SubModeMegaGrouper());
+    FSubModes[size_t(TFamily::Perspective)] = g ? g->VirtualPerspective() : nullptr;
 }
 
 void TXalD3DRenderStateUseSubMode::ComputeAvailability() {
@@ -63,6 +76,11 @@ void TXalD3DRenderStateUseSubModeDico::ReleaseResources() {
 
 void TXalD3DRenderStateUseSubModeDico::AddPreset(TXalD3DRenderStateUseSubMode* preset) {
     FByName[preset->DatabaseName()] = preset;
+}
+
+void TXalD3DRenderStateUseSubModeDico::RemovePreset(TXalD3DRenderStateUseSubMode* preset) {
+    auto it = FByName.find(preset->DatabaseName());
+    if (it != FByName.end() && it->second == preset) FByName.erase(it);
 }
 
 TXalD3DRenderStateUseSubMode* TXalD3DRenderStateUseSubModeDico::Find(const std::string& name) const {

@@ -13,6 +13,8 @@ class TXalD3DRenderStateUseSubMode : public ZIDGroupRenderState {
 public:
     // Names, registers and fills the preset (a constructor cannot reach the subclass's choices).
     void Init();
+    // Leaves the dictionary and the database it was named in.
+    void ReleaseResources() override;
     void Apply() override;
     // The base takes every handler's default; a preset calls the inherited one, then chooses.
     virtual void DeclareSubModes();
@@ -25,6 +27,8 @@ protected:
     void Choose(TFamily f, TXalClassRef cls);
     template <class T> void Choose(TFamily f) { Choose(f, T::StaticClass()); }
     void Choose(TFamily f, ZIDRenderStateSubMode* s) { FSubModes[size_t(f)] = s; }
+    // The game grouper's virtual perspective (nil without that grouper).
+    void ChooseVirtualPerspective();
 
 private:
     void ComputeAvailability();
@@ -47,6 +51,8 @@ public:
     explicit TXalD3DRenderStateUseSubModeDico(int32_t size = 1024);
     void ReleaseResources() override;
     void AddPreset(TXalD3DRenderStateUseSubMode* preset);
+    // Forgets the preset's name when it is this preset's.
+    void RemovePreset(TXalD3DRenderStateUseSubMode* preset);
     TXalD3DRenderStateUseSubMode* Find(const std::string& name) const;
     int32_t Count() const { return int32_t(FByName.size()); }
 

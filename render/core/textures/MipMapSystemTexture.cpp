@@ -1,3 +1,4 @@
+#include "render/core/RenderCoreContext.h"
 #include "render/core/textures/MipMapSystemTexture.h"
 
 #include <algorithm>
@@ -83,9 +84,16 @@ int32_t PowerOfTwoSide(int32_t side) { return std::max<int32_t>(4, int32_t(NextP
 
 // ---- the base ----
 
+void TMipMapSystemTexture::AfterConstruction() {
+    TSuperXalObject::AfterConstruction();
+    CountRessource(TRessourceCounter::MipMapSystemTextureObjectCounter, 1);
+}
+
 void TMipMapSystemTexture::ReleaseResources() {
     if (FLevels) FLevels->ClearAndFree();
     XalFreeAndNil(FLevels);
+    CountRessource(TRessourceCounter::MipMapSystemTextureTotalSize, -FDeclaredSize);
+    CountRessource(TRessourceCounter::MipMapSystemTextureObjectCounter, -1);
     FDeclaredSize = 0;
     TSuperXalObject::ReleaseResources();
 }
@@ -130,7 +138,11 @@ int64_t TMipMapSystemTexture::ComputeSizeInBytes() const {
     return total;
 }
 
-void TMipMapSystemTexture::UpdateSizeInBytes() { FDeclaredSize = ComputeSizeInBytes(); }
+void TMipMapSystemTexture::UpdateSizeInBytes() {
+    const int64_t size = ComputeSizeInBytes();
+    CountRessource(TRessourceCounter::MipMapSystemTextureTotalSize, size - FDeclaredSize);
+    FDeclaredSize = size;
+}
 
 void TMipMapSystemTexture::KeepTopLevelOnly() {
     if (!FLevels) return;

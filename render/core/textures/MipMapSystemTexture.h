@@ -25,6 +25,8 @@ int32_t PowerOfTwoSide(int32_t side);
 class TMipMapSystemTexture : public TSuperXalObject {
     XAL_CLASS(TMipMapSystemTexture, TSuperXalObject)
 public:
+    // Counted among the live system textures, its bytes among theirs.
+    void AfterConstruction() override;
     void ReleaseResources() override;
 
     virtual bool IsCompressed() const { return false; }

@@ -8,6 +8,8 @@
 #include "foundation/text/NewStringList.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/files/DirectoryManager.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/textures/TextureManagor.h"
 
@@ -41,9 +43,51 @@ void TTextureSmall::BindProperties(TPropertyBinder<TTextureSmall>& b) {
     b.prop("absX", &TTextureSmall::absX);
     b.prop("absY", &TTextureSmall::absY);
 }
+XAL_IMPLEMENT_CLASS(TQDLTextureSmallList)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTextureSmallComposedPart)
+void TTextureSmallComposedPart::BindProperties(TPropertyBinder<TTextureSmallComposedPart>& b) {
+    b.prop("TextureSmall", &TTextureSmallComposedPart::TextureSmall);
+    b.prop("PositionX", &TTextureSmallComposedPart::PositionX);
+    b.prop("PositionY", &TTextureSmallComposedPart::PositionY);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTextureSmallComposed)
+void TTextureSmallComposed::BindProperties(TPropertyBinder<TTextureSmallComposed>& b) {
+    b.prop("Nom", &TTextureSmallComposed::Nom);
+    b.prop("TexturePartCollection", &TTextureSmallComposed::TexturePartCollection)
+        .owned()
+        .items(TXalItemOwnership::Owns);
+}
+void TTextureSmallComposed::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TSuperXalObject::ReleaseResources();
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGGroupDescription)
+void TGGroupDescription::BindProperties(TPropertyBinder<TGGroupDescription>& b) {
+    b.prop("GroupName", &TGGroupDescription::GroupName);
+    b.prop("Width", &TGGroupDescription::Width);
+    b.prop("Height", &TGGroupDescription::Height);
+    b.prop("Fonte", &TGGroupDescription::Fonte);
+    b.prop("MiniGroupList", &TGGroupDescription::MiniGroupList).owned();
+    b.prop("Comportement", &TGGroupDescription::Comportement).enums(XalEnumInfo<TGDEnumComportement>());
+    b.prop("FileList", &TGGroupDescription::FileList).owned();
+    b.prop("FileMiniGroupIndexList", &TGGroupDescription::FileMiniGroupIndexList).owned();
+    b.prop("UseContraste", &TGGroupDescription::UseContraste);
+    b.prop("Contraste", &TGGroupDescription::Contraste);
+    b.prop("UseReduction", &TGGroupDescription::UseReduction);
+    b.prop("Reduction", &TGGroupDescription::Reduction);
+    b.prop("Force254Max", &TGGroupDescription::Force254Max);
+    b.prop("PourcentageReduction", &TGGroupDescription::PourcentageReduction);
+}
+void TGGroupDescription::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TSuperXalObject::ReleaseResources();
+}
 XAL_IMPLEMENT_CLASS(TTSEncaps)
 XAL_IMPLEMENT_CLASS(TTSEncapsWithPath)
-XAL_IMPLEMENT_CLASS(TTexGrouperFilter)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTexGrouperFilter)
+void TTexGrouperFilter::BindProperties(TPropertyBinder<TTexGrouperFilter>& b) {
+    b.prop("RegExSL", &TTexGrouperFilter::RegExSL).owned();
+}
 XAL_IMPLEMENT_CLASS(TTextureGrouperManager)
 XAL_IMPLEMENT_CLASS(TCompTextureGrouperHandler)
 
@@ -125,6 +169,18 @@ void TTSEncapsWithPath::Resolve() {
 
 // ---- the filter ----
 
+void TTexGrouperFilter::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TSuperXalObject::ReleaseResources();
+}
+
+void TTexGrouperFilter::XalLoaded() {
+    TSuperXalObject::XalLoaded();
+    FMasks.clear();
+    if (RegExSL)
+        for (int i = 0; i < RegExSL->GetCount(); ++i) AddMask(RegExSL->GetString(i));
+}
+
 void TTexGrouperFilter::AddMask(const std::string& mask) {
     std::string m = mask;
     std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -173,12 +229,36 @@ TTextureGrouperManager::TTextureGrouperManager() {
     }
     Filter = XalNew<TTexGrouperFilter>();
     if (RenderCore().TextureGrouperManager == nullptr) RenderCore().TextureGrouperManager = this;
+    LoadModeBFilter();
 }
 
 void TTextureGrouperManager::ReleaseResources() {
     XalFreeAndNil(Filter);
     if (RenderCore().TextureGrouperManager == this) RenderCore().TextureGrouperManager = nullptr;
     TSuperXalObjectSingleton::ReleaseResources();
+}
+
+void TTextureGrouperManager::LoadModeBFilter() {
+    if (!ModeB) return;
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm || !dm->FileExists(kModeBFilterFile)) {
+        SendDebugMessage(std::string("TexGrouperFilter_ModeB : no ") + kModeBFilterFile + ", nothing filtered");
+        return;
+    }
+    const TObjectVector loaded = TQDLDatabase_Load::Global()->LoadFileObjectsNow(kModeBFilterFile);
+    TQDLDatabase* db = TQDLDatabase::Global();
+    TTexGrouperFilter* filter = nullptr;
+    for (TSuperXalObject* o : loaded) {
+        if (db) db->ForgetObject(o);
+        if (auto* f = dynamic_cast<TTexGrouperFilter*>(o); f && !filter) filter = f;
+        else XalFree(o);
+    }
+    if (!filter) {
+        SendDebugMessage(std::string("TexGrouperFilter_ModeB : ") + kModeBFilterFile + " holds no TTexGrouperFilter");
+        return;
+    }
+    XalFree(Filter);
+    Filter = filter;
 }
 
 TTextureGrouperManager* TTextureGrouperManager::Global() {
@@ -216,6 +296,12 @@ void TCompTextureGrouperHandler::Put(const std::string& path, TTSEncaps* holder,
 
 void TCompTextureGrouperHandler::RegisterEntry(TSuperXalObject* object) {
     if (auto* s = dynamic_cast<TTextureSmall*>(object)) Put(s->BitmapFile, XalNew<TTSEncaps>(s), false);
+    if (auto* c = dynamic_cast<TTextureSmallComposed*>(object)) FComposed.emplace(Key(c->Nom), c);
+}
+
+TTextureSmallComposed* TCompTextureGrouperHandler::FindTextureSmallComposed(const std::string& name) const {
+    auto it = FComposed.find(Key(name));
+    return it == FComposed.end() ? nullptr : it->second;
 }
 
 void TCompTextureGrouperHandler::RegisterTexture(TDXSurfaceForTextureIm* texture) {
@@ -247,6 +333,7 @@ void TCompTextureGrouperHandler::Remove(TDXSurfaceForTextureIm* texture) {
 void TCompTextureGrouperHandler::Clear() {
     auto all = std::move(FSmall);
     FSmall.clear();
+    FComposed.clear();
     for (auto& [key, slot] : all)
         for (TTSEncaps* h : slot) XalFree(h);
     for (TSuperXalObject* o : FLoaded) XalFree(o);
@@ -270,15 +357,25 @@ TTSEncaps* TCompTextureGrouperHandler::FindTextureSmall(const std::string& path)
 }
 
 void TCompTextureGrouperHandler::LoadGroupFile(const std::string& file) {
-    TObjectVector loaded;
-    TQDLDatabase_Load::Global()->LoadFile(file, &loaded);
+    // The top-level objects only: what they own goes with them.
+    const TObjectVector loaded = TQDLDatabase_Load::Global()->LoadFileObjectsNow(file);
     TQDLDatabase* db = TQDLDatabase::Global();
     for (TSuperXalObject* o : loaded) {
         RegisterEntry(o);
         // The group files' names are of no use once loaded.
         if (db)
             if (const std::string name = db->GetObjectName(o); !name.empty()) db->RemoveName(name);
-        if (dynamic_cast<TTextureSmall*>(o) || dynamic_cast<TTextureSmallContainer*>(o))
+        // A list's small textures stay (the handler holds them); the list goes.
+        if (auto* list = dynamic_cast<TQDLTextureSmallList*>(o)) {
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (auto* s = dynamic_cast<TTextureSmall*>(static_cast<TSuperXalObject*>(list->GetItem(i)))) {
+                    RegisterEntry(s);
+                    if (list->ForgetOwnedItem(s) || !db || db->GetObjectName(s).empty()) FLoaded.push_back(s);
+                }
+            list->Clear();
+        }
+        if (dynamic_cast<TTextureSmall*>(o) || dynamic_cast<TTextureSmallContainer*>(o) ||
+            dynamic_cast<TTextureSmallComposed*>(o))
             FLoaded.push_back(o);
         else
             XalFree(o);
@@ -287,8 +384,8 @@ void TCompTextureGrouperHandler::LoadGroupFile(const std::string& file) {
 
 void TCompTextureGrouperHandler::LoadGroups() {
     TTextureGrouperManager* m = TTextureGrouperManager::Global();
-    TObjectVector lists;
-    TQDLDatabase_Load::Global()->LoadFile(m->GroupFolder() + "InfoTextureGrouper\\Groups.qdl", &lists);
+    const TObjectVector lists =
+        TQDLDatabase_Load::Global()->LoadFileObjectsNow(m->GroupFolder() + "InfoTextureGrouper\\Groups.qdl");
     std::vector<std::string> names;
     for (TSuperXalObject* o : lists) {
         if (auto* l = dynamic_cast<TNewStringList*>(o))
@@ -298,4 +395,32 @@ void TCompTextureGrouperHandler::LoadGroups() {
         XalFree(o);
     }
     for (const std::string& n : names) LoadGroupFile(m->GroupFolder() + n + ".QDL");
+}
+
+// ---- start-up ----
+
+void RegisterTextureSmallClasses() {
+    RegisterClassArray({TTextureSmallContainer::StaticClass(), TTextureSmall::StaticClass(),
+                        TQDLTextureSmallList::StaticClass(), TTextureSmallComposed::StaticClass(),
+                        TTextureSmallComposedPart::StaticClass()});
+    TRenderCoreContext& rc = RenderCore();
+    if (!rc.DefaultTSEncaps) rc.DefaultTSEncaps = TTSEncaps::CreateUV(0, 0, 1, 1);
+    if (!rc.DefaultTextureSmall) {
+        auto* s = XalNew<TTextureSmall>();
+        s->WidthPixel = s->HeightPixel = s->WidthPixelOptim = s->HeightPixelOptim = 256;
+        s->XPixelOptimMax = s->YPixelOptimMax = 255;
+        rc.DefaultTextureSmall = s;
+    }
+}
+
+void ReleaseTextureSmallDefaults() {
+    XalFreeAndNil(RenderCore().DefaultTSEncaps);
+    XalFreeAndNil(RenderCore().DefaultTextureSmall);
+}
+
+TCompTextureGrouperHandler* CreateTextureGrouperHandler() {
+    if (TCompTextureGrouperHandler* h = TextureGrouperHandler()) return h;
+    auto* h = XalNew<TCompTextureGrouperHandler>();
+    h->LoadGroups();
+    return h;
 }

@@ -9,10 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/containers/NewList.h"
 #include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalEnum.h"
 
 class TDXSurfaceForTextureIm;
 class TNewStringList;
+class TIntegerList;
 
 class TTextureSmallContainer : public TSuperXalObject {
     XAL_CLASS(TTextureSmallContainer, TSuperXalObject)
@@ -44,6 +47,51 @@ public:
     float RatioWidth = 1, RatioHeight = 1;
     bool Hide = false;
     float absX = 0, absY = 0;
+};
+
+// Small textures of a group file gathered in a list; loading the group takes them out.
+class TQDLTextureSmallList : public TNewList {
+    XAL_CLASS(TQDLTextureSmallList, TNewList)
+public:
+    using TNewList::TNewList;
+};
+
+class TTextureSmallComposedPart : public TSuperXalObject {
+    XAL_CLASS(TTextureSmallComposedPart, TSuperXalObject)
+public:
+    TTextureSmall* TextureSmall = nullptr;  // not owned
+    int32_t PositionX = 0, PositionY = 0;
+};
+
+// A picture made of small textures placed at pixel positions.
+class TTextureSmallComposed : public TSuperXalObject {
+    XAL_CLASS(TTextureSmallComposed, TSuperXalObject)
+public:
+    void ReleaseResources() override;
+    std::string Nom;
+    TNewList* TexturePartCollection = nullptr;  // owned, with its parts
+};
+
+XAL_ENUM(TGDEnumComportement, gdeNormal, gdeLOD0, gdeNotLOD0)
+
+// How the off-line packer made a group; the game reads it with the group files and drops it.
+class TGGroupDescription : public TSuperXalObject {
+    XAL_CLASS(TGGroupDescription, TSuperXalObject)
+public:
+    void ReleaseResources() override;
+    std::string GroupName;
+    int32_t Width = 0, Height = 0;
+    bool Fonte = false;
+    TNewStringList* MiniGroupList = nullptr;  // owned
+    TGDEnumComportement Comportement = TGDEnumComportement::gdeNormal;
+    TNewStringList* FileList = nullptr;           // owned
+    TIntegerList* FileMiniGroupIndexList = nullptr;  // owned
+    bool UseContraste = false;
+    float Contraste = 0;
+    bool UseReduction = false;
+    float Reduction = 0;
+    bool Force254Max = false;
+    float PourcentageReduction = 0;
 };
 
 // A holder of a small texture, resolved on first use; the base resolves to its own default
@@ -88,7 +136,11 @@ private:
 class TTexGrouperFilter : public TSuperXalObject {
     XAL_CLASS(TTexGrouperFilter, TSuperXalObject)
 public:
+    void ReleaseResources() override;
+    // The masks data gives (RegExSL) become the filter's.
+    void XalLoaded() override;
     void AddMask(const std::string& mask);
+    TNewStringList* RegExSL = nullptr;  // owned
     // Some mask matches the upper-cased path (* any run, ? one character).
     bool Matches(const std::string& path) const;
     const std::vector<std::string>& Masks() const { return FMasks; }
@@ -111,6 +163,10 @@ public:
     std::string GeneratedFolderName() const { return "zzGen_" + std::to_string(ChoiceNumber) + (ModeB ? "b" : ""); }
     // "Data\IMTexture\NewGT_RMTexture\Choix_n\"
     std::string GroupFolder() const { return "Data\\IMTexture\\NewGT_RMTexture\\" + GetChoiceFolderName() + "\\"; }
+    // In mode b, the filter of "DataLight\GlobalParam\XFiles\TexGrouperFilter_ModeB.qdl" takes
+    // the place of the empty one (a missing or unusable file leaves it empty, reported).
+    void LoadModeBFilter();
+    static constexpr const char* kModeBFilterFile = "DataLight\\GlobalParam\\XFiles\\TexGrouperFilter_ModeB.qdl";
 
     int32_t ChoiceNumber = 0;
     bool ModeB = false;
@@ -135,6 +191,7 @@ public:
     void Remove(TDXSurfaceForTextureIm* texture);
     void Clear();
     TTSEncaps* FindTextureSmall(const std::string& path) const;
+    TTextureSmallComposed* FindTextureSmallComposed(const std::string& name) const;
     static std::string Key(const std::string& path);
 
     std::string Prefix;
@@ -143,8 +200,16 @@ private:
     void Put(const std::string& path, TTSEncaps* holder, bool replace);
     // Several holders may share a key: the first added answers.
     std::unordered_map<std::string, std::vector<TTSEncaps*>> FSmall;
+    // Composed pictures by name (the first added answers); owned through FLoaded.
+    std::unordered_map<std::string, TTextureSmallComposed*> FComposed;
     // The loaded small textures and containers the holders point into (owned).
     std::vector<TSuperXalObject*> FLoaded;
 };
 
 TCompTextureGrouperHandler* TextureGrouperHandler();
+
+// The small-texture classes that data names, and the default holder and small texture.
+void RegisterTextureSmallClasses();
+void ReleaseTextureSmallDefaults();
+// The global handler with the groups of the packing choice loaded.
+TCompTextureGrouperHandler* CreateTextureGrouperHandler();

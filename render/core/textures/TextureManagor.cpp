@@ -15,7 +15,11 @@
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "platform/device/Device.h"
+#include "platform/FileSystem.h"
+#include "platform/UserStore.h"
+#include "qdl/db/QDLDatabase.h"
 #include "qdl/files/NewMultiDat.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
@@ -36,7 +40,18 @@ XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImForMouseCursor)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_Bump)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTarget)
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureIM_RenderTargetWithZBuffer)
-XAL_IMPLEMENT_CLASS(TTextureManagor)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTextureManagor)
+void TTextureManagor::BindProperties(TPropertyBinder<TTextureManagor>& b) {
+    b.prop("NbSetTexture", &TTextureManagor::NbSetTexture);
+    b.prop("TextureUsedEnMB", &TTextureManagor::TextureUsedEnMB);
+    b.prop("ForceReloadAll", &TTextureManagor::ForceReloadAll);
+    b.prop("LogTextureInVideo", &TTextureManagor::LogTextureInVideo);
+    b.readonly("TotalTransfertMB", &TTextureManagor::TotalTransfertMB);
+    b.prop("Debug_DoNotLog", &TTextureManagor::Debug_DoNotLog);
+    b.prop("Debug_DoNotSetTexture", &TTextureManagor::Debug_DoNotSetTexture);
+    b.readonly("NbAGPTransfert", &TTextureManagor::GetNbAGPTransfert);
+    b.readonly("SizeAGPTransfert", &TTextureManagor::GetSizeAGPTransfert);
+}
 XAL_IMPLEMENT_CLASS(TDXSurfaceForTextureImDico)
 
 TTextureManagor* TextureManagor() { return RenderCore().TextureManagor; }
@@ -120,7 +135,17 @@ void TXalDirect3DTextureVideo::SetOwner(TDXSurfaceForTextureIm* owner) {
     if (owner) owner->FVideo = this;
 }
 
+void TXalDirect3DTextureVideo::AfterConstruction() {
+    TXalDirect3DTexture::AfterConstruction();
+    FCountedSize = FSize;
+    CountRessource(TRessourceCounter::VideoTextureObjectCounter, 1);
+    CountRessource(TRessourceCounter::VideoTextureTotalSize, FCountedSize);
+}
+
 void TXalDirect3DTextureVideo::ReleaseResources() {
+    CountRessource(TRessourceCounter::VideoTextureObjectCounter, -1);
+    CountRessource(TRessourceCounter::VideoTextureTotalSize, -FCountedSize);
+    FCountedSize = 0;
     if (FOwner && FOwner->FVideo == this) FOwner->FVideo = nullptr;
     FOwner = nullptr;
     if (FManager) {
@@ -421,6 +446,7 @@ bool TDXSurfaceForTextureIM_RenderTarget::CreateSurface() {
 TTextureManagor::TTextureManagor() {
     RenderCore().TextureManagor = this;
     ReadBudget();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject("M3D/SYSTEM/TextureManagor", this);
     if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor())
         w->Hooks.BindTexture = [](int stage, TSuperXalObject* texture) {
             auto* t = dynamic_cast<TDXSurfaceForTextureIm*>(texture);
@@ -431,6 +457,7 @@ TTextureManagor::TTextureManagor() {
 
 void TTextureManagor::ReleaseResources() {
     ReleaseAllResident();
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
     if (RenderCore().TextureManagor == this) {
         RenderCore().TextureManagor = nullptr;
         if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Hooks.BindTexture = nullptr;
@@ -478,11 +505,13 @@ int32_t TTextureManagor::SetTexture(int32_t stage, TDXSurfaceForTextureIm* textu
         return w ? w->RealDX_SetTexture(stage, rt->Target()->DeviceTexture()) : 0;
     }
     if (texture->IsRebuildable() && EnsureUploaded(texture)) return platform::kErrInvalidCall;
+    if (FLogArmed && !Debug_DoNotLog) FLogSet.push_back(texture->BitmapFile());
     ++FCalls;
     TXalDirect3DTextureVideo* v = texture->VideoTexture();
     if (!v) return platform::kErrInvalidCall;
     // Bytes count once per frame however often the texture is set.
     if (v->LastUsedFrame < CurrentFrame()) {
+        if (!Debug_DoNotLog) FLogUsed.push_back(texture->BitmapFile());
         FBytesUsed += v->GetTotalSize();
         v->LastUsedFrame = CurrentFrame();
     }
@@ -595,6 +624,15 @@ void TTextureManagor::UpgradeOneTexture() {
 }
 
 void TTextureManagor::BeginFrame() {
+    if (LogTextureInVideo && !FLogArmed) {
+        FLogArmed = true;
+        FLogSet.clear();
+    } else if (LogTextureInVideo) {
+        SaveTextureLog();
+        FLogArmed = false;
+        LogTextureInVideo = false;
+    }
+    FLogUsed.clear();
     if (FBudget > 0 && double(FFreeBudget) / double(FBudget) < 0.2) EvictIfStale();
     NbSetTexture = FCalls;
     FLastBytesUsed = FBytesUsed;
@@ -603,6 +641,21 @@ void TTextureManagor::BeginFrame() {
     FCalls = FUploads = 0;
     FUploadedBytes = FBytesUsed = 0;
     TextureUsedEnMB = float(double(FLastBytesUsed) / 1000.0);
+}
+
+void TTextureManagor::SaveTextureLog() const {
+    const TCFFlags* flags = CFFlags();
+    if (flags && flags->FNoWritingOnDisk) return;
+    auto save = [](const char* name, const std::vector<std::string>& files) {
+        std::string qdl = std::string("object ") + name + " : TNewStringList\n  ContentList = STRINGLIST[";
+        for (size_t i = 0; i < files.size(); ++i) qdl += (i ? ",\n    " : "\n    ") + StringListItemToQDLText(files[i]);
+        qdl += "]\nend\n";
+        const std::string folder = platform::UserDataFolder();
+        platform::CreateFolders(folder);
+        platform::WriteWholeFile(folder + name + ".txt", qdl);
+    };
+    save("LogTexture", FLogSet);
+    save("LogTextureUsed", FLogUsed);
 }
 
 void TTextureManagor::EndFrame() {

@@ -67,6 +67,8 @@ class TXalDirect3DTextureVideo : public TXalDirect3DTexture {
 public:
     using TXalDirect3DTexture::TXalDirect3DTexture;
     TXalDirect3DTextureVideo() = default;
+    // Counted among the live video textures, its bytes among theirs.
+    void AfterConstruction() override;
     // Both counters, the owner's link, the free budget and the resident list.
     void ReleaseResources() override;
     void SetOwner(TDXSurfaceForTextureIm* owner);
@@ -76,6 +78,7 @@ private:
     friend class TTextureManagor;
     TDXSurfaceForTextureIm* FOwner = nullptr;
     TTextureManagor* FManager = nullptr;
+    int64_t FCountedSize = 0;
 };
 
 // The system copy of one texture; lazy when made without one: it is loaded only for the time
@@ -281,15 +284,25 @@ public:
     int32_t NbSetTexture = 0;
     float TextureUsedEnMB = 0;
     bool ForceReloadAll = false;
+    // Logs the textures of one whole frame: "LogTexture.txt" (every set) and
+    // "LogTextureUsed.txt" (each texture once) in the user's folder.
+    bool LogTextureInVideo = false;
+    bool Debug_DoNotLog = false;
     bool Debug_DoNotSetTexture = false;
     int32_t NbAGPTransfert = 0;
     int32_t SizeAGPTransfert = 0;
     double TotalTransfertMB() const { return double(FTotalTransferred) / 1048576.0; }
+    int32_t GetNbAGPTransfert() const { return NbAGPTransfert; }
+    int32_t GetSizeAGPTransfert() const { return SizeAGPTransfert; }
 
 private:
     friend class TXalDirect3DTextureVideo;
     void ReadBudget();
     TXalDirect3DTextureVideo* LeastRecentlyUsed() const;
+    void SaveTextureLog() const;
+    // The texture log's lists, by bitmap file; armed during the logged frame.
+    std::vector<std::string> FLogSet, FLogUsed;
+    bool FLogArmed = false;
     int64_t FBudget = 0, FFreeBudget = 0, FTotalTransferred = 0;
     // Newest first.
     std::vector<TXalDirect3DTextureVideo*> FResident;

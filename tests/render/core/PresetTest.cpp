@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "NullDeviceWrapper.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/RenderCoreClasses.h"
 #include "render/core/ZIDMaterial.h"
 #include "render/core/renderstate/Presets.h"
 
@@ -158,6 +164,42 @@ TEST(MaterialTest, SameWithinATenthAndEditedMaterialsAreSentAgain) {
     EXPECT_EQ(d.Take().size(), 1u);
     XalFree(a);
     XalFree(b);
+}
+
+// Data gives a material its four colours (red first) and its power.
+TEST(MaterialTest, ColoursAndPowerLoadFromData) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        registered = true;
+    }
+    platform::TScopedDialogs dialogs;
+    dialogs.Headless.SetQuiet(true);
+    auto* db = XalNew<TQDLDatabase>();
+    TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    TSuperXalObject* o = TQDLDatabase_Load::Global()->LoadObjectFromString(
+        "object M : ZIDMaterial Material_Power = 12.5 Material_Diffuse = RGBA[1, 0.5, 0.25, 0.75] "
+        "Material_Ambient = RGBA[0.1, 0.2, 0.3, 0.4] Material_Specular = RGBA[0, 0, 1, 1] "
+        "Material_Emissive = RGBA[0.5, 0, 0, 1] end");
+    for (const auto& d : dialogs.Headless.Shown()) ADD_FAILURE() << d.Text;
+    auto* m = dynamic_cast<ZIDMaterial*>(o);
+    ASSERT_NE(m, nullptr);
+    const platform::TDeviceMaterial& r = m->Record();
+    EXPECT_FLOAT_EQ(r.Power, 12.5f);
+    EXPECT_FLOAT_EQ(r.Diffuse.R, 1.0f);
+    EXPECT_FLOAT_EQ(r.Diffuse.G, 0.5f);
+    EXPECT_FLOAT_EQ(r.Diffuse.B, 0.25f);
+    EXPECT_FLOAT_EQ(r.Diffuse.A, 0.75f);
+    EXPECT_FLOAT_EQ(r.Ambient.B, 0.3f);
+    EXPECT_FLOAT_EQ(r.Specular.B, 1.0f);
+    EXPECT_FLOAT_EQ(r.Emissive.R, 0.5f);
+    // Loading is an edit like any other: the wrapper sends it again.
+    EXPECT_GT(m->ChangeCount(), 0u);
+    XalFree(o);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 
 namespace {
 
@@ -176,6 +179,48 @@ TEST(TTSEncaps, CreateUVAndTheDefaultHolder) {
     EXPECT_FLOAT_EQ(def->GetTextureSmall()->GetRightMargin(), 0.0f);
     XalFree(uv);
     XalFree(def);
+}
+
+class TGroupedCache : public TObjetARendreWithoutRepere {
+public:
+    TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::Vertex); }
+    static TObjetARendreCache* Make() { return XalNew<TGroupedCache>(); }
+};
+
+// Drawing code asks for caches by texture name: one per group bitmap, not per member.
+TEST_F(TextureGrouperTest, CachesByTextureNameAreSharedByAGroup) {
+    CreateVertexClassesAndTypes();
+    auto* caches = XalNew<TObjetARendreCacheDico>();
+    auto* layer = XalNew<TCalqueIMTerminal>(nullptr, "Caches");
+    auto* state = XalNew<ZIDGroupRenderState>();
+    auto get = [&](const std::string& file, TTSEncaps*& group) {
+        return caches->GetByTextureName(TGroupedCache::StaticClass(), &TGroupedCache::Make, layer, file, nullptr, state,
+                                        group);
+    };
+    TTSEncaps* ga = nullptr;
+    TTSEncaps* gb = nullptr;
+    TTSEncaps* gc = nullptr;
+    TObjetARendreCache* a = get("Data\\Tex\\a.tga", ga);
+    TObjetARendreCache* b = get("data/tex/B.tga", gb);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->Texture(), Dico->GetGroupedTexture("Data\\Tex\\a.tga"));
+    ASSERT_NE(ga, nullptr);
+    ASSERT_NE(gb, nullptr);
+    EXPECT_EQ(gb->GetTextureSmall(), Members[1]);
+    // A texture in no group has its own cache; Get's keys never meet these.
+    Dico->CreateBlankFor2D(300, 200, 1, "Data\\Tex\\c.tga");
+    TObjetARendreCache* c = get("Data\\Tex\\c.tga", gc);
+    EXPECT_NE(c, a);
+    EXPECT_EQ(TTSEncaps::GetBitmapFile(gc, ""), "Data\\Tex\\c.tga");
+    EXPECT_EQ(get("Data\\Tex\\c.tga", gc), c);
+    EXPECT_NE(caches->Get(TGroupedCache::StaticClass(), &TGroupedCache::Make, layer, c->Texture(), nullptr, state), c);
+    EXPECT_EQ(caches->Count(), 3);
+    XalFree(caches);
+    XalFree(layer);
+    XalFree(state);
+    TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+    TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+    ReleaseVertexClassesAndTypes();
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // dictionary's keys and its release of unused textures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/SimpleCounter.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "platform/UserStore.h"
 #include "platform/device/NullDevice.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/D3DEngine_Option.h"
@@ -118,6 +123,54 @@ TEST_F(TextureManagorTest, ANewTextureGoesUpReducedAndIsRaisedInAFrameWithoutUpl
     EXPECT_EQ(t->SkippedLevels, 0);
     EXPECT_EQ(M->FreeBudget(), M->Budget() - 2728 - 8);
     EXPECT_EQ(M->Resident().size(), 2u);
+}
+
+// The inspector's resource counters follow the live system and video textures and their bytes.
+TEST_F(TextureManagorTest, RessourceCountersFollowLiveTexturesAndTheirBytes) {
+    auto value = [](TRessourceCounter c) { return RessourceCounter(c)->GetValue(); };
+    const int64_t systems = value(TRessourceCounter::MipMapSystemTextureObjectCounter);
+    const int64_t systemBytes = value(TRessourceCounter::MipMapSystemTextureTotalSize);
+    const int64_t videos = value(TRessourceCounter::VideoTextureObjectCounter);
+    const int64_t videoBytes = value(TRessourceCounter::VideoTextureTotalSize);
+    TDXSurfaceForTextureIm* t = Make();
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureObjectCounter), systems + 1);
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureTotalSize), systemBytes + 2728);
+    M->BeginFrame();
+    ASSERT_EQ(M->SetTexture(0, t), 0);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureObjectCounter), videos + 1);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureTotalSize), videoBytes + t->VideoTexture()->GetTotalSize());
+    t->ReleaseVideoTexture();
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureObjectCounter), videos);
+    EXPECT_EQ(value(TRessourceCounter::VideoTextureTotalSize), videoBytes);
+    FTextures.pop_back();
+    t->ReleaseRef();
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureObjectCounter), systems);
+    EXPECT_EQ(value(TRessourceCounter::MipMapSystemTextureTotalSize), systemBytes);
+}
+
+// One whole frame is logged: every set, then each texture once, in the user's folder.
+TEST_F(TextureManagorTest, TheTextureLogCoversOneWholeFrame) {
+    TDXSurfaceForTextureIm* a = Make();
+    TDXSurfaceForTextureIm* b = Make();
+    M->BeginFrame();
+    M->SetTexture(0, b);  // before the logged frame
+    SetOrdProp(M, "LogTextureInVideo", 1);  // as the developers' inspector does
+    NextFrame();
+    M->SetTexture(0, a);
+    M->SetTexture(1, b);
+    M->SetTexture(0, a);
+    NextFrame();
+    EXPECT_FALSE(M->LogTextureInVideo);
+    std::string set, used;
+    ASSERT_TRUE(ReadWholeFile(UserDataFolder() + "LogTexture.txt", set));
+    ASSERT_TRUE(ReadWholeFile(UserDataFolder() + "LogTextureUsed.txt", used));
+    EXPECT_EQ(set, "object LogTexture : TNewStringList\n  ContentList = STRINGLIST[\n    \"T0\",\n    \"T1\",\n    \"T0\"]\nend\n");
+    EXPECT_EQ(used, "object LogTextureUsed : TNewStringList\n  ContentList = STRINGLIST[\n    \"T0\",\n    \"T1\"]\nend\n");
+    // Later frames log nothing more.
+    std::remove((UserDataFolder() + "LogTexture.txt").c_str());
+    M->SetTexture(0, a);
+    NextFrame();
+    EXPECT_FALSE(FileExists(UserDataFolder() + "LogTexture.txt"));
 }
 
 TEST_F(TextureManagorTest, BytesCountOncePerFrameAndCallsEveryTime) {
