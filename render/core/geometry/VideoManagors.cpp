@@ -23,11 +23,13 @@ XAL_IMPLEMENT_CLASS(TXalVBVideo)
 XAL_IMPLEMENT_CLASS(TXalIBVideo)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewXalVertexBuffer)
 void TNewXalVertexBuffer::BindProperties(TPropertyBinder<TNewXalVertexBuffer>& b) {
-    b.prop("Published_System", &TNewXalVertexBuffer::Published_System);
+    // The buffer frees its system copy: a loaded one is the buffer's, not the load's.
+    b.prop("Published_System", &TNewXalVertexBuffer::Published_System).owned();
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewXalIndexBuffer)
 void TNewXalIndexBuffer::BindProperties(TPropertyBinder<TNewXalIndexBuffer>& b) {
-    b.prop("Published_System", &TNewXalIndexBuffer::Published_System);
+    // The buffer frees its system copy: a loaded one is the buffer's, not the load's.
+    b.prop("Published_System", &TNewXalIndexBuffer::Published_System).owned();
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TVBVideoManagor)
 void TVBVideoManagor::BindProperties(TPropertyBinder<TVBVideoManagor>& b) {

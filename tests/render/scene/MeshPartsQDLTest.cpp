@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/memory/SystemDataBuffer.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -93,6 +94,25 @@ TEST_F(MeshPartsQDL, APartTravelsWithItsShapeAndMaterial) {
     EXPECT_FLOAT_EQ(back->Material.Power, 12);
     EXPECT_EQ(back->Published_TextureName, "Data\\IMTexture\\Wood.tga");
     XalFree(part);
+}
+
+// An index buffer saved as text comes back with its count; its system copy is the buffer's, so
+// releasing the load frees it once. The indices themselves travel in the binary form only: read
+// from a text, they are reported missing, never read from nothing.
+TEST_F(MeshPartsQDL, AnIndexBufferLoadedFromTextOwnsItsSystemCopy) {
+    auto* ib = XalNew<TNewXalIndexBuffer>(6);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    ib->Published_System->SetData(indices, sizeof indices);
+    const std::string text = Save({{"XalSPXal/IB1", ib}});
+    std::string message;
+    ASSERT_TRUE(Load(text, message)) << message << "\n" << text;
+    auto* back = dynamic_cast<TNewXalIndexBuffer*>(Db->FindObject("XalSPXal/IB1"));
+    ASSERT_NE(back, nullptr) << text;
+    ASSERT_NE(back->Published_System, nullptr);
+    EXPECT_EQ(back->Published_System->GetSizeInBytes(), int64_t(sizeof indices)) << text;
+    uint16_t got[6] = {};
+    EXPECT_THROW(back->Published_System->CopyTo(got), EXalDataBufferError);
+    XalFree(ib);
 }
 
 TEST_F(MeshPartsQDL, ASavedShapeThatDoesNotHoldFailsTheLoad) {
