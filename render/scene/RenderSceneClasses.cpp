@@ -3,6 +3,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// The arena scene and its services.
+#include "render/scene/arena/ArenaClasses.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -12,6 +14,8 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // The arena scene and its services.
+        l.insert(l.end(), ArenaClassList().begin(), ArenaClassList().end());
         return l;
     }();
     return list;
