@@ -1,6 +1,9 @@
 #include "render/scene/arena/ArenaClasses.h"
 
+#include "render/scene/arena/CalqueIMChooser.h"
+#include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/QDLObjet3D.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 
 const std::vector<TXalClassRef>& ArenaClassList() {
@@ -12,6 +15,17 @@ const std::vector<TXalClassRef>& ArenaClassList() {
         TMipMapDXSurfaceContainerNonCarre::StaticClass(),
         TNewXalFileLoaderB16NonCarre::StaticClass(),
         TXalFileLoaderB16NonCarre::StaticClass(),
+        TObjetARendreCacheMultiCalqueDico::StaticClass(),
+        TCalqueIMChooser::StaticClass(),
+        TCalqueIMChooser_SkullRing::StaticClass(),
+        TXalD3DRenderState_BoundingBox::StaticClass(),
+        TVirtualDrawer_IIXalDrawable::StaticClass(),
+        TMesh_Vertex_MatrixTransformer::StaticClass(),
+        TObjetARendreBoundingBoxLines::StaticClass(),
+        TModeleBoundingBox::StaticClass(),
+        TModeleBoundingBoxSimple::StaticClass(),
+        TSupportGraphicBoundingBox::StaticClass(),
+        TDefaultSupportGraphicBoundingBox::StaticClass(),
     };
     return list;
 }

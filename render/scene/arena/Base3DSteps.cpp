@@ -27,7 +27,10 @@
 #include "render/core/textures/TextureResources.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/arena/CalqueIMChooser.h"
+#include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/QDLObjet3D.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 #include "render/scene/arena/XalVertexBufferPoolManager.h"
 
@@ -133,6 +136,18 @@ void TextureGrouping(TXalCluster&) {
     if (!TextureGrouperHandler()) Keep(XalNew<TCompTextureGrouperHandler>(), &TextureGrouperHandler);
 }
 
+void ChooserAndLayerCaches(TXalCluster&) {
+    if (!TCalqueIMChooser::GetCurrent()) {
+        auto* chooser = XalNew<TCalqueIMChooser_SkullRing>();
+        chooser->MakeCurrent();
+        Keep<TCalqueIMChooser>(chooser, &TCalqueIMChooser::GetCurrent);
+    }
+    if (!TObjetARendreCacheMultiCalqueDico::Global())
+        Keep(XalNew<TObjetARendreCacheMultiCalqueDico>(), &TObjetARendreCacheMultiCalqueDico::Global);
+    // The drawn boxes' shared transformer is made by the first box model.
+    Made().Add([] { TModeleBoundingBox::ReleaseSharedTransformer(); });
+}
+
 void DirectX(TXalCluster&) {
     TXalDirectX8Init* init = XalDirectX8Init();
     if (!init) throw EDirectX8InitFailed("Pas d'objet Direct3D pour ouvrir le peripherique");
@@ -213,6 +228,9 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
                &TextureLoaders);
     steps.Bind("the tiled bitmap loader", 5, &TiledBitmapLoader);
     steps.Bind("the texture-grouping handler", 5, &TextureGrouping);
+    steps.Bind("the game's layer chooser TCalqueIMChooser_SkullRing, made current, and the per-layer render-cache "
+               "dictionary",
+               5, &ChooserAndLayerCaches);
     steps.Bind("InitialiseDirectX: 640 x 480 x 16 windowed, one black frame, then the configured mode", 5, &DirectX);
     steps.Bind("the device wrapper and the game's sub-mode grouper for the device (Device)", 5,
                &DeviceWrapperAndGrouper);
