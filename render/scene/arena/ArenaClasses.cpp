@@ -5,6 +5,7 @@
 #include "render/scene/arena/QDLObjet3D.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
+#include "render/scene/arena/ZIDLight.h"
 
 const std::vector<TXalClassRef>& ArenaClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -26,6 +27,11 @@ const std::vector<TXalClassRef>& ArenaClassList() {
         TModeleBoundingBoxSimple::StaticClass(),
         TSupportGraphicBoundingBox::StaticClass(),
         TDefaultSupportGraphicBoundingBox::StaticClass(),
+        ZIDLight::StaticClass(),
+        ZIDLightDirectional::StaticClass(),
+        ZIDLightWithPosition::StaticClass(),
+        ZIDLightPoint::StaticClass(),
+        ZIDSunLight::StaticClass(),
     };
     return list;
 }

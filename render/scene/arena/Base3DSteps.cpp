@@ -33,6 +33,7 @@
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 #include "render/scene/arena/XalVertexBufferPoolManager.h"
+#include "render/scene/arena/ZIDLight.h"
 
 void TBase3DObjects::ReleaseAll() {
     while (!Releases.empty()) {
@@ -190,6 +191,18 @@ void CardWorkarounds(TXalCluster&) {
         if (TTypeCarteVideo* t = CreateCardType()) Keep(t, &CardType);
 }
 
+void LightingFinder(TXalCluster&) {
+    if (!TLightingFinder::Global()) Keep(XalNew<TLightingFinder>(), &TLightingFinder::Global);
+}
+
+// The 3D module's sun: made with up (0, 0, 1), then turned to (0, -1, -1) normalised.
+void SunLight(TXalCluster&) {
+    if (ZIDSunLight::Global()) return;
+    auto* sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
+    sun->SetDirection(0, -1, -1);
+    Keep(sun, &ZIDSunLight::Global);
+}
+
 void Release(TXalCluster&) {
     TRenderSceneContext& rs = RenderScene();
     if (!rs.Base3DObjects) return;
@@ -238,5 +251,8 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
                "vertex-buffer pool manager",
                5, &Managers);
     steps.Bind("the video card's workaround object for the device", 5, &CardWorkarounds);
+    steps.Bind("the lighting finder TLightingFinder", 5, &LightingFinder);
+    steps.Bind("the sun light ZIDSunLight, made with (0, 0, 1) then given the direction (0, -1, -1) normalised", 5,
+               &SunLight);
     steps.Bind("the 3D base's services released, newest first", 5, &Release);
 }

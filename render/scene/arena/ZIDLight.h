@@ -1,0 +1,145 @@
+#pragma once
+// Direct3D lights: the record sent to the device and when to send it again, the directional,
+// point and sun lights, the lighting finder that lists the lights touching a mobile, and the
+// light set-up of a mesh drawn with those lights.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/math/D3DVector.h"
+#include "foundation/object/SuperXalObject.h"
+#include "platform/device/Device.h"
+
+class TNewList;
+
+class ZIDLight : public TSuperXalObject {
+    XAL_CLASS(ZIDLight, TSuperXalObject)
+public:
+    ZIDLight();
+    void AfterConstruction() override;
+
+    virtual void Setup() {}
+    virtual void SetRange(float value) { (void)value; }
+    virtual void SetAttenuation1(float value) { (void)value; }
+    // Sends the record to device light `index` when it changed (or, once per frame, on a new
+    // frame) or when that slot holds another record; enables the light in every case.
+    virtual void Apply(int32_t index);
+
+    // The components of a 32-bit ARGB colour / 255, alpha 1.
+    void SetDiffuse(uint32_t c);
+    void SetSpecular(uint32_t c);
+    // The diffuse colour × 255 rounded, alpha 255.
+    uint32_t GetDiffuse() const;
+    float Info_LightR() const { return FLight.Diffuse.R; }
+    float Info_LightG() const { return FLight.Diffuse.G; }
+    float Info_LightB() const { return FLight.Diffuse.B; }
+
+    const platform::TDeviceLight& Record() const { return FLight; }
+    bool Changed() const { return FChanged; }
+    int32_t LastIndex() const { return FIndex; }
+    bool OncePerFrame = false;
+
+protected:
+    platform::TDeviceLight FLight;
+    bool FChanged = true;
+    int32_t FIndex = -1;
+    int32_t FLastFrame = -1;
+};
+
+class ZIDLightDirectional : public ZIDLight {
+    XAL_CLASS(ZIDLightDirectional, ZIDLight)
+public:
+    void Setup() override;
+    virtual TD3DVector GetDefaultDirection() const;
+    virtual void DirectionChanged() {}
+    // Normalised (a zero vector keeps the last direction).
+    void SetDirection(float x, float y, float z);
+    const TD3DVector& Direction() const { return FDirection; }
+    float Info_Direction_X() const { return FDirection.x; }
+    float Info_Direction_Y() const { return FDirection.y; }
+    float Info_Direction_Z() const { return FDirection.z; }
+
+protected:
+    TD3DVector FDirection{0, 0, 1};
+};
+
+class ZIDLightWithPosition : public ZIDLight {
+    XAL_CLASS(ZIDLightWithPosition, ZIDLight)
+public:
+    virtual TD3DVector GetDefaultPosition() const { return TD3DVector{0, 0, 0}; }
+};
+
+class ZIDLightPoint : public ZIDLightWithPosition {
+    XAL_CLASS(ZIDLightPoint, ZIDLightWithPosition)
+public:
+    void Setup() override;
+    virtual float GetDefaultRange() const { return 1000; }
+    virtual float GetDefaultAttenuation0() const { return 0.1f; }
+    void SetPosition(float x, float y, float z);
+    void SetRange(float value) override;
+    void SetAttenuation1(float value) override;
+    TD3DVector Position() const { return TD3DVector{FLight.Position.X, FLight.Position.Y, FLight.Position.Z}; }
+};
+
+class ZIDSunLight : public ZIDLightDirectional {
+    XAL_CLASS(ZIDSunLight, ZIDLightDirectional)
+public:
+    // Up (0, 0, 1) for the data language.
+    ZIDSunLight();
+    explicit ZIDSunLight(const TD3DVector& up);
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    static ZIDSunLight* Global();
+
+    void DirectionChanged() override;
+    void Apply(int32_t index) override;
+    void SetAmbient(uint32_t c);
+    uint32_t Ambient() const { return FAmbient; }
+    // The rotation about (0, 0, -1) by the direction's heading.
+    TD3DMatrix GetTextureRotation() const;
+    // Rows: right, perpendicular up, direction.
+    const TD3DMatrix& Basis() const { return FBasis; }
+
+private:
+    TD3DVector FUp{0, 0, 1};
+    uint32_t FAmbient = 0;
+    TD3DMatrix FBasis;
+};
+
+// What the lighting finder needs of a visibility proxy: a search stamp, the proxies met in the
+// light-volume lists of the leaves its tentacles reach (in order, a proxy possibly met more
+// than once), and the point light of its owner.
+class IILightVolumeProxy {
+public:
+    virtual ~IILightVolumeProxy() = default;
+    virtual int32_t GetLightStamp() const = 0;
+    virtual void SetLightStamp(int32_t stamp) = 0;
+    virtual void ForEachLightVolumeClient(const std::function<void(IILightVolumeProxy*)>& visit) = 0;
+    // Nil while the owner has no light attached.
+    virtual ZIDLight* GetOwnerLight() = 0;
+};
+
+class TLightingFinder : public TSuperXalObjectSingleton {
+    XAL_CLASS(TLightingFinder, TSuperXalObjectSingleton)
+public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TLightingFinder* Global();
+
+    void AddGlobalLight(ZIDLight* light);
+    void RemoveGlobalLight(ZIDLight* light);
+    // The global lights, then each light whose volume the proxy's leaves hold, once each,
+    // never the searcher's own; `list` is appended to.
+    void FindLights(IILightVolumeProxy* proxy, TNewList* list);
+    const std::vector<ZIDLight*>& GlobalLights() const { return FGlobal; }
+
+private:
+    std::vector<ZIDLight*> FGlobal;
+};
+
+// The device lights for a mesh: the provider's lights with dynamic lighting on, else none when
+// the sun is switched off for debugging, else the sun alone; at most DynamicLightMaxCount of
+// them (clamped to the device's 8) are applied from index 0 and the remaining slots disabled.
+// Answers how many were applied.
+int32_t ApplyMeshLights(TNewList* providerLights);

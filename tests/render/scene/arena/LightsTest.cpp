@@ -1,0 +1,207 @@
+// Lights sent to the device at most once a frame, the lights of a mesh within the device's
+// eight, and the lighting finder's search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
+#include "render/core/NullDeviceWrapper.h"
+#include "render/scene/arena/ZIDLight.h"
+
+namespace {
+
+class LightsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Flags = XalNew<TCFFlags>();
+        Config = XalNew<TOptionGraphic_General>();
+        SetCurrentGraphicConfig(Config);
+        Finder = XalNew<TLightingFinder>();
+        Sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
+        Sun->SetDirection(0, -1, -1);
+    }
+    void TearDown() override {
+        for (auto* l : Points) XalFree(l);
+        XalFree(Sun);
+        XalFree(Finder);
+        SetCurrentGraphicConfig(nullptr);
+        XalFree(Config);
+        XalFree(Flags);
+    }
+    TOptionGraphic_Divers& Divers() { return *Config->OptionGraphic_Divers; }
+    ZIDLightPoint* Point() {
+        Points.push_back(XalNew<ZIDLightPoint>());
+        return Points.back();
+    }
+    // The light calls since the last look.
+    std::vector<std::string> Calls() {
+        std::vector<std::string> out;
+        for (const std::string& c : D.System->Calls())
+            if (c.rfind("SetLight", 0) == 0 || c.rfind("LightEnable", 0) == 0) out.push_back(c);
+        D.System->ClearCalls();
+        return out;
+    }
+    void EnableAll() {
+        for (int i = 0; i < 8; ++i) D.W->LightEnable(i, true);
+        D.System->ClearCalls();
+    }
+
+    TNullDeviceWrapper D;
+    TCFFlags* Flags = nullptr;
+    TOptionGraphic_General* Config = nullptr;
+    TLightingFinder* Finder = nullptr;
+    ZIDSunLight* Sun = nullptr;
+    std::vector<ZIDLightPoint*> Points;
+};
+
+TEST_F(LightsTest, TheSunIsSentOnceAFrameAndAChangedLightAtOnce) {
+    EXPECT_EQ(ZIDSunLight::Global(), Sun);
+    EXPECT_EQ(Finder->GlobalLights(), std::vector<ZIDLight*>{Sun});
+    Flags->FFrameNumber = 7;
+    Sun->Apply(0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLight(0,3)", "LightEnable(0,1)"}));
+    Sun->Apply(0);  // same frame, nothing changed: only enabled (already so)
+    EXPECT_TRUE(Calls().empty());
+    D.W->LightEnable(0, false);
+    D.System->ClearCalls();
+    Sun->Apply(0);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"LightEnable(0,1)"});
+    Flags->FFrameNumber = 8;
+    Sun->Apply(0);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetLight(0,3)"});
+
+    // Outside the once-a-frame mode a light goes again only once changed, or when another
+    // record took its slot.
+    ZIDLightPoint* p = Point();
+    p->Apply(1);
+    p->Apply(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLight(1,1)", "LightEnable(1,1)"}));
+    p->SetPosition(1, 2, 3);
+    p->Apply(1);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetLight(1,1)"});
+    Point()->Apply(1);
+    p->Apply(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLight(1,1)", "SetLight(1,1)"}));
+}
+
+TEST_F(LightsTest, AMeshUsesAtMostTheWantedLightsWithinTheDevicesEight) {
+    struct TCase {
+        int32_t MaxCount;
+        int PointLights;
+        int32_t Applied;
+    };
+    const TCase cases[] = {{2, 2, 2}, {9, 2, 3}, {-1, 2, 0}, {9, 9, 8}, {4, 0, 1}};
+    Divers().DynamicLighting = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.MaxCount) + " of " + std::to_string(c.PointLights + 1));
+        Divers().DynamicLightMaxCount = c.MaxCount;
+        auto* lights = XalNew<TNewList>();
+        Finder->FindLights(nullptr, lights);
+        for (int i = 0; i < c.PointLights; ++i) lights->Add(Point());
+        EnableAll();
+        EXPECT_EQ(ApplyMeshLights(lights), c.Applied);
+        std::vector<std::string> expected;
+        for (int i = c.Applied; i < 8; ++i) expected.push_back("LightEnable(" + std::to_string(i) + ",0)");
+        for (int i = 0; i < c.Applied; ++i)
+            if (i > 0 || Flags->FFrameNumber == 0) expected.push_back("SetLight(" + std::to_string(i) + "," + (i ? "1" : "3") + ")");
+        const std::vector<std::string> calls = Calls();
+        for (const std::string& e : expected)
+            if (e.rfind("LightEnable", 0) == 0)
+                EXPECT_NE(std::find(calls.begin(), calls.end(), e), calls.end()) << e;
+        for (const std::string& call : calls) {
+            const int index = std::stoi(call.substr(call.find('(') + 1));
+            EXPECT_TRUE(index >= 0 && index < 8) << call;
+            if (call.rfind("SetLight", 0) == 0) EXPECT_LT(index, c.Applied) << call;
+        }
+        if (c.Applied > 0) EXPECT_EQ(D.W->GetLight(0), &Sun->Record());  // the sun is light 0
+        ++Flags->FFrameNumber;
+        XalFree(lights);
+    }
+}
+
+TEST_F(LightsTest, WithoutDynamicLightingTheSunAloneLightsAMeshAndADebugSwitchTurnsItOff) {
+    auto* lights = XalNew<TNewList>();
+    lights->Add(Point());
+    lights->Add(Point());
+    Divers().DynamicLighting = false;
+    Divers().DynamicLightMaxCount = 4;
+    EnableAll();
+    EXPECT_EQ(ApplyMeshLights(lights), 1);
+    EXPECT_EQ(D.W->GetLight(0), &Sun->Record());
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SetLight", 0) == 0; }), 1);
+
+    Divers().DebugDisableSun = true;
+    EXPECT_EQ(ApplyMeshLights(lights), 0);
+    EXPECT_TRUE(Calls().empty());  // nothing is changed
+    XalFree(lights);
+}
+
+TEST_F(LightsTest, ColoursAndTheSunsBasis) {
+    ZIDLightPoint* p = Point();
+    EXPECT_EQ(p->Record().Range, 1000.0f);
+    EXPECT_FLOAT_EQ(p->Record().Attenuation0, 0.1f);
+    p->SetDiffuse(0xFF804020u);
+    EXPECT_EQ(p->GetDiffuse(), 0xFF804020u);
+    EXPECT_FLOAT_EQ(p->Info_LightR(), 128.0f / 255.0f);
+    // Rows: right, up made perpendicular, direction; an orthonormal basis.
+    const TD3DMatrix& b = Sun->Basis();
+    const float k = 1.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(b.m[2][1], -k, 1e-6);
+    EXPECT_NEAR(b.m[2][2], -k, 1e-6);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float dot = b.m[i][0] * b.m[j][0] + b.m[i][1] * b.m[j][1] + b.m[i][2] * b.m[j][2];
+            EXPECT_NEAR(dot, i == j ? 1.0f : 0.0f, 1e-5) << i << j;
+        }
+    // An up along the direction keeps the last basis rather than a non-finite one.
+    Sun->SetDirection(0, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(Sun->Basis().m[i][j]));
+    Sun->SetAmbient(0xFF336699u);
+    EXPECT_FLOAT_EQ(Sun->Record().Ambient.B, 0x99 / 255.0f);
+    EXPECT_TRUE(Sun->Changed());
+}
+
+// A proxy of the test: the clients its tentacles' leaves list, in order.
+class TFakeProxy : public IILightVolumeProxy {
+public:
+    explicit TFakeProxy(ZIDLight* light = nullptr) : Light(light) {}
+    int32_t GetLightStamp() const override { return Stamp; }
+    void SetLightStamp(int32_t s) override { Stamp = s; }
+    void ForEachLightVolumeClient(const std::function<void(IILightVolumeProxy*)>& visit) override {
+        for (const auto& tentacle : Tentacles)
+            for (IILightVolumeProxy* c : tentacle) visit(c);
+    }
+    ZIDLight* GetOwnerLight() override { return Light; }
+    ZIDLight* Light;
+    int32_t Stamp = 0;
+    std::vector<std::vector<IILightVolumeProxy*>> Tentacles;
+};
+
+TEST_F(LightsTest, ALightIsFoundOnceAcrossTentaclesNeverTheSearchersOwnNorAMissingOne) {
+    TFakeProxy a(Point()), b(Point()), unattached(nullptr), searcher(Point());
+    searcher.Tentacles = {{&a, &searcher, &unattached}, {&b, &a, &searcher}};
+    auto* list = XalNew<TNewList>();
+    Finder->FindLights(&searcher, list);
+    std::vector<TSuperXalObject*> found;
+    for (int i = 0; i < list->GetCount(); ++i) found.push_back(list->GetItem(i));
+    EXPECT_EQ(found, (std::vector<TSuperXalObject*>{Sun, a.Light, b.Light}));
+    // A second search is a new one: the same lights again.
+    list->Clear();
+    Finder->FindLights(&searcher, list);
+    EXPECT_EQ(list->GetCount(), 3);
+    // A sun switched off for debugging is not a global light.
+    XalFree(Sun);
+    Divers().DebugDisableSun = true;
+    Sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
+    EXPECT_TRUE(Finder->GlobalLights().empty());
+    XalFree(list);
+}
+
+}  // namespace
