@@ -2,7 +2,13 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/camera/MatrixProjectionControler.h"
+#include "render/scene/camera/MatrixViewControler.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// visibility: the camera limiters that camera data name.
+#include "render/scene/visibility/BoundingVolume.h"
 // The arena scene and its services.
 #include "render/scene/arena/ArenaClasses.h"
 
@@ -14,6 +20,16 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Scenes and cameras: viewports, the view and projection controllers, the navigator.
+        for (TXalClassRef c :
+             {TXalViewport::StaticClass(), TXalViewportFullScreen::StaticClass(), TMatrixViewControler::StaticClass(),
+              TMatrixProjectionControler::StaticClass(), TMatrixProjectionControler_Perspective::StaticClass(),
+              TMatrixProjectionControler_IsoMetrique::StaticClass(), TSuperCameraNavigator::StaticClass()})
+            l.push_back(c);
+        // visibility: the point volumes that limit a camera.
+        l.push_back(TPointBoundingVolume::StaticClass());
+        l.push_back(TPointBoundingVolumeCylinder::StaticClass());
+        l.push_back(TPointBoundingVolumeOmega::StaticClass());
         // The arena scene and its services.
         l.insert(l.end(), ArenaClassList().begin(), ArenaClassList().end());
         return l;

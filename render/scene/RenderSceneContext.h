@@ -1,8 +1,11 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include "render/scene/visibility/VisibilityState.h"
+
 class SSLexTable;
 class SSYaccTable;
+class TSuperCameraNavigator;
 // The arena scene's services.
 class TXalCluster;
 class TXalFileLoaderB16NonCarre;
@@ -24,6 +27,12 @@ struct TRenderSceneContext {
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
 
+    // Cameras: the one that last went to the device and the main one; a navigator leaves either
+    // slot when released.
+    TSuperCameraNavigator* CurrentCamera = nullptr;
+    TSuperCameraNavigator* MainNavigator = nullptr;
+    // Visibility and picking (box trees, proxies, rays).
+    TVisibilityState Visibility;
     // The arena scene's services: the 3D base modules (classes of the game), what the 3D base
     // made and frees at shut-down, the loaders it declares, the per-layer caches, the current
     // layer chooser, the drawn boxes' default model and shared transformer, the sun and the
