@@ -7,6 +7,12 @@
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// Display mesh parts, meshes, Max files, statistics, plain meshes and clean-up reports.
+#include "render/scene/mesh/CleanUpMachines.h"
+#include "render/scene/mesh/MaxFile.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/mesh/XalXFile.h"
 // visibility: the camera limiters that camera data name.
 #include "render/scene/visibility/BoundingVolume.h"
 // The arena scene and its services.
@@ -20,6 +26,21 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Display mesh parts and meshes, Max files, statistics, plain meshes, tile correctors and
+        // stripifier reports.
+        for (TXalClassRef c : {ZIDMeshForXFile::StaticClass(), TXFileMaterial::StaticClass(),
+                               TTextureInfo_MinUV::StaticClass(), TMesh_VertexModificator_IIXalVertexModifior::StaticClass(),
+                               TVIBModifior_ZIDMeshForXfile::StaticClass(), TMesh_VertexModificator_ScaleVertex::StaticClass(),
+                               TXalXFile::StaticClass(), TMesh2::StaticClass(), TMaxFMesh::StaticClass(),
+                               TMaxFMaterial::StaticClass(), TMaxFMesh_And_Material::StaticClass(),
+                               TMaxFCleAnim::StaticClass(), TMaxFile::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObj::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObjList::StaticClass(), TXalRapportSurfaces::StaticClass(),
+                               TXalXFileQDLInfoMeshList::StaticClass(), TXalXFileQDLInfo::StaticClass(),
+                               ZIDMeshForXFile_TileCorrector::StaticClass(), TMesh2_TileCorrector::StaticClass(),
+                               TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
+                               TXalStripifyInfo::StaticClass()})
+            l.push_back(c);
         // Scenes and cameras: viewports, the view and projection controllers, the navigator.
         for (TXalClassRef c :
              {TXalViewport::StaticClass(), TXalViewportFullScreen::StaticClass(), TMatrixViewControler::StaticClass(),

@@ -1,10 +1,21 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include <string>
+
 #include "render/scene/visibility/VisibilityState.h"
 
 class SSLexTable;
 class SSYaccTable;
+class TXalDico;
+class TSuperXalObject;
+class IIMeshLayerChooser;
+class IIMeshDeviceLight;
+class ZIDMeshForXFile_StatisticMaker;
+class TGCForIIEntierForAlgorithme;
+class TNewXalXFileRemoveDegenerateTrianglesMachine;
+class TNewXalXFileRemoveDuplicateVerticesMachine;
+class TNewXalXFileStripifierMachine;
 class TSuperCameraNavigator;
 // The arena scene's services.
 class TXalCluster;
@@ -27,6 +38,23 @@ struct TRenderSceneContext {
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
 
+    // ---- display mesh parts, meshes and their helpers ----
+    // The used texture-coordinate rectangles by texture file, loaded once (nil until then), and
+    // the entries it holds.
+    TXalDico* TextureMinUVDico = nullptr;
+    // The environment maps of the parts that want one (the arena scene sets them per world).
+    std::string DiffuseEnvMap = "\\data\\IMTexture\\envmap\\SphereDiffuse.tga";
+    std::string SpecularEnvMap = "\\data\\IMTexture\\envmap\\SphereSpecular.tga";
+    // Which terminal layer a mesh command of a render state joins (nil: the level's first layer).
+    IIMeshLayerChooser* MeshLayerChooser = nullptr;
+    // The sun mesh commands light with when dynamic lighting is off (nil: none).
+    IIMeshDeviceLight* SunLight = nullptr;
+    // Singletons, made on first use and cleared by their own release.
+    ZIDMeshForXFile_StatisticMaker* StatisticMaker = nullptr;
+    TGCForIIEntierForAlgorithme* IndexBufferKeeper = nullptr;
+    TNewXalXFileRemoveDegenerateTrianglesMachine* DegenerateMachine = nullptr;
+    TNewXalXFileRemoveDuplicateVerticesMachine* DuplicateMachine = nullptr;
+    TNewXalXFileStripifierMachine* StripifierMachine = nullptr;
     // Cameras: the one that last went to the device and the main one; a navigator leaves either
     // slot when released.
     TSuperCameraNavigator* CurrentCamera = nullptr;
@@ -47,7 +75,7 @@ struct TRenderSceneContext {
     TCalqueIMChooser* CurrentChooser = nullptr;
     TModeleBoundingBox* DefaultBoxModel = nullptr;
     TMesh_Vertex_MatrixTransformer* BoxTransformer = nullptr;
-    ZIDSunLight* SunLight = nullptr;
+    ZIDSunLight* Sun = nullptr;
     TLightingFinder* LightingFinder = nullptr;
 };
 

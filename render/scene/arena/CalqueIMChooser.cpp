@@ -9,10 +9,22 @@ XAL_IMPLEMENT_CLASS(TCalqueIMChooser_SkullRing)
 
 void TCalqueIMChooser::ReleaseResources() {
     if (RenderScene().CurrentChooser == this) RenderScene().CurrentChooser = nullptr;
+    if (RenderScene().MeshLayerChooser == this) RenderScene().MeshLayerChooser = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 
-void TCalqueIMChooser::MakeCurrent() { RenderScene().CurrentChooser = this; }
+void TCalqueIMChooser::MakeCurrent() {
+    RenderScene().CurrentChooser = this;
+    RenderScene().MeshLayerChooser = this;
+}
+
+TCalqueIMTerminal* TCalqueIMChooser::ChooseLayer(ZIDGroupRenderState* renderState, TMultiCalqueIMArray* array,
+                                                 int32_t level) {
+    if (!array) return nullptr;
+    if (TMultiCalqueIMInterface* i = GetMultiCalqueInterface(renderState)) return i->GetCalque(array, level);
+    TMultiCalqueIM* set = array->GetLayerSet(level);
+    return set ? set->GetCalque(0) : nullptr;
+}
 
 TCalqueIMChooser* TCalqueIMChooser::GetCurrent() { return RenderScene().CurrentChooser; }
 

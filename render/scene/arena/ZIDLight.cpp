@@ -141,7 +141,8 @@ ZIDSunLight::ZIDSunLight(const TD3DVector& up) : FUp(up), FBasis(kIdentityMatrix
 
 void ZIDSunLight::AfterConstruction() {
     ZIDLightDirectional::AfterConstruction();
-    RenderScene().SunLight = this;
+    RenderScene().Sun = this;
+    RenderScene().SunLight = this;  // the mesh commands' sun
     TOptionGraphic_Divers* d = Divers();
     if (!(d && d->DebugDisableSun))
         if (TLightingFinder* finder = TLightingFinder::Global()) finder->AddGlobalLight(this);
@@ -151,11 +152,12 @@ void ZIDSunLight::AfterConstruction() {
 
 void ZIDSunLight::ReleaseResources() {
     if (TLightingFinder* finder = TLightingFinder::Global()) finder->RemoveGlobalLight(this);
+    if (RenderScene().Sun == this) RenderScene().Sun = nullptr;
     if (RenderScene().SunLight == this) RenderScene().SunLight = nullptr;
     ZIDLightDirectional::ReleaseResources();
 }
 
-ZIDSunLight* ZIDSunLight::Global() { return RenderScene().SunLight; }
+ZIDSunLight* ZIDSunLight::Global() { return RenderScene().Sun; }
 
 void ZIDSunLight::DirectionChanged() {
     const TD3DVector d = FDirection;
@@ -246,30 +248,4 @@ void TLightingFinder::FindLights(IILightVolumeProxy* proxy, TNewList* list) {
         // A child whose light is not attached yet has nothing to give.
         if (ZIDLight* light = client->GetOwnerLight()) list->Add(light);
     });
-}
-
-// ---- a mesh's lights ----
-
-int32_t ApplyMeshLights(TNewList* providerLights) {
-    TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
-    if (!w) return 0;
-    TOptionGraphic_Divers* d = Divers();
-    std::vector<ZIDLight*> lights;
-    if (d && d->DynamicLighting) {
-        if (providerLights)
-            for (int i = 0; i < providerLights->GetCount(); ++i)
-                if (auto* l = dynamic_cast<ZIDLight*>(providerLights->GetItem(i))) lights.push_back(l);
-    } else if (d && d->DebugDisableSun) {
-        return 0;  // nothing is changed
-    } else if (ZIDSunLight* sun = ZIDSunLight::Global()) {
-        lights.push_back(sun);
-    }
-    // The setting comes from the user's file: outside 0..8 it would address lights the device
-    // does not have.
-    const int32_t wanted = d ? d->DynamicLightMaxCount : TXalD3DDeviceEncapsulor::kLights;
-    const int32_t n = std::clamp<int32_t>(std::min<int32_t>(wanted, int32_t(lights.size())), 0,
-                                          TXalD3DDeviceEncapsulor::kLights);
-    for (int32_t i = n; i < TXalD3DDeviceEncapsulor::kLights; ++i) w->LightEnable(i, false);
-    for (int32_t i = 0; i < n; ++i) lights[size_t(i)]->Apply(i);
-    return n;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Direct3D lights: the record sent to the device and when to send it again, the directional,
-// point and sun lights, the lighting finder that lists the lights touching a mobile, and the
-// light set-up of a mesh drawn with those lights.
+// point and sun lights, and the lighting finder that lists the lights touching a mobile. Mesh
+// commands set them on the device through IIMeshDeviceLight.
 
 #include <cstdint>
 #include <functional>
@@ -10,13 +10,16 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 #include "platform/device/Device.h"
+#include "render/scene/mesh/MeshDisplayCommand.h"
 
 class TNewList;
 
-class ZIDLight : public TSuperXalObject {
+class ZIDLight : public TSuperXalObject, public IIMeshDeviceLight {
     XAL_CLASS(ZIDLight, TSuperXalObject)
 public:
     ZIDLight();
+    // How mesh commands set it.
+    void ApplyToDevice(int32_t index) override { Apply(index); }
     void AfterConstruction() override;
 
     virtual void Setup() {}
@@ -137,9 +140,3 @@ public:
 private:
     std::vector<ZIDLight*> FGlobal;
 };
-
-// The device lights for a mesh: the provider's lights with dynamic lighting on, else none when
-// the sun is switched off for debugging, else the sun alone; at most DynamicLightMaxCount of
-// them (clamped to the device's 8) are applied from index 0 and the remaining slots disabled.
-// Answers how many were applied.
-int32_t ApplyMeshLights(TNewList* providerLights);

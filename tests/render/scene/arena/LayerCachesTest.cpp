@@ -14,6 +14,7 @@
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
@@ -166,6 +167,12 @@ TEST_F(LayerCachesTest, TheChooserPutsDepthWritesFirstAndModulatingBlendsLast) {
     }
     EXPECT_EQ(Chooser->GetMultiCalqueInterface(nullptr)->Index, 1);
     EXPECT_EQ(TCalqueIMChooser::GetCurrent(), Chooser);
+    // Mesh commands choose through it too.
+    EXPECT_EQ(RenderScene().MeshLayerChooser, Chooser);
+    TXalD3DRenderStateUseSubMode* modulate =
+        State(TZClippingSubMode_LessEqual_NotWrite::StaticClass(), TBlendSubMode_0_SrcColor::StaticClass());
+    EXPECT_EQ(Chooser->ChooseLayer(modulate, Array, 3), Array->GetLayerSet(3)->GetCalque(2));
+    EXPECT_EQ(Chooser->ChooseLayer(modulate, Array, 9), nullptr);
 }
 
 TEST_F(LayerCachesTest, ALevelsObjectIsMadeOnceInItsSubLayerAndALevelOutsideTheArrayIsRefused) {

@@ -1,4 +1,4 @@
-// Lights sent to the device at most once a frame, the lights of a mesh within the device's
+// Lights sent to the device at most once a frame, a mesh drawn with them within the device's
 // eight, and the lighting finder's search.
 #include <gtest/gtest.h>
 
@@ -11,9 +11,23 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "render/core/NullDeviceWrapper.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/textures/DisplayCritereTexture.h"
+#include "render/scene/mesh/MeshDisplayCommand.h"
+#include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/arena/ZIDLight.h"
 
 namespace {
+
+// The lights a mobile would give its mesh.
+class TListedLights : public IIMeshLightProvider {
+public:
+    void GetMeshLights(std::vector<IIMeshDeviceLight*>& out) override {
+        for (ZIDLight* l : Lights) out.push_back(l);
+    }
+    std::vector<ZIDLight*> Lights;
+};
 
 class LightsTest : public ::testing::Test {
 protected:
@@ -24,8 +38,21 @@ protected:
         Finder = XalNew<TLightingFinder>();
         Sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
         Sun->SetDirection(0, -1, -1);
+        CreateVertexClassesAndTypes();
+        VB = XalNew<TVBVideoManagor>();
+        IB = XalNew<TIBVideoManagor>();
+        Part = XalNew<ZIDMeshForXFile>(3, TypeVertex(TVertexTypeKind::Vertex), 3);
+        Command = XalNew<TMeshDisplayCommand>();
+        Command->Setup(nullptr, &Provider, nullptr, Part, nullptr, nullptr, nullptr, nullptr, 0);
     }
     void TearDown() override {
+        XalFree(Command);
+        XalFree(Part);
+        TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+        TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+        XalFree(IB);
+        XalFree(VB);
+        ReleaseVertexClassesAndTypes();
         for (auto* l : Points) XalFree(l);
         XalFree(Sun);
         XalFree(Finder);
@@ -57,6 +84,11 @@ protected:
     TLightingFinder* Finder = nullptr;
     ZIDSunLight* Sun = nullptr;
     std::vector<ZIDLightPoint*> Points;
+    TVBVideoManagor* VB = nullptr;
+    TIBVideoManagor* IB = nullptr;
+    ZIDMeshForXFile* Part = nullptr;
+    TMeshDisplayCommand* Command = nullptr;
+    TListedLights Provider;
 };
 
 TEST_F(LightsTest, TheSunIsSentOnceAFrameAndAChangedLightAtOnce) {
@@ -103,13 +135,16 @@ TEST_F(LightsTest, AMeshUsesAtMostTheWantedLightsWithinTheDevicesEight) {
         auto* lights = XalNew<TNewList>();
         Finder->FindLights(nullptr, lights);
         for (int i = 0; i < c.PointLights; ++i) lights->Add(Point());
+        Provider.Lights.clear();
+        for (int i = 0; i < lights->GetCount(); ++i) Provider.Lights.push_back(static_cast<ZIDLight*>(lights->GetItem(i)));
         EnableAll();
-        EXPECT_EQ(ApplyMeshLights(lights), c.Applied);
+        Command->Execute();
         std::vector<std::string> expected;
         for (int i = c.Applied; i < 8; ++i) expected.push_back("LightEnable(" + std::to_string(i) + ",0)");
-        for (int i = 0; i < c.Applied; ++i)
-            if (i > 0 || Flags->FFrameNumber == 0) expected.push_back("SetLight(" + std::to_string(i) + "," + (i ? "1" : "3") + ")");
         const std::vector<std::string> calls = Calls();
+        // Light i went to slot i (each point light is new, so each is sent).
+        for (int i = 1; i < c.Applied; ++i)
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "SetLight(" + std::to_string(i) + ",1)"), calls.end()) << i;
         for (const std::string& e : expected)
             if (e.rfind("LightEnable", 0) == 0)
                 EXPECT_NE(std::find(calls.begin(), calls.end(), e), calls.end()) << e;
@@ -125,21 +160,20 @@ TEST_F(LightsTest, AMeshUsesAtMostTheWantedLightsWithinTheDevicesEight) {
 }
 
 TEST_F(LightsTest, WithoutDynamicLightingTheSunAloneLightsAMeshAndADebugSwitchTurnsItOff) {
-    auto* lights = XalNew<TNewList>();
-    lights->Add(Point());
-    lights->Add(Point());
+    Provider.Lights = {Point(), Point()};
     Divers().DynamicLighting = false;
     Divers().DynamicLightMaxCount = 4;
     EnableAll();
-    EXPECT_EQ(ApplyMeshLights(lights), 1);
+    Command->Execute();
     EXPECT_EQ(D.W->GetLight(0), &Sun->Record());
-    const std::vector<std::string> calls = Calls();
+    std::vector<std::string> calls = Calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SetLight", 0) == 0; }), 1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "LightEnable(1,0)"), calls.end());
 
     Divers().DebugDisableSun = true;
-    EXPECT_EQ(ApplyMeshLights(lights), 0);
-    EXPECT_TRUE(Calls().empty());  // nothing is changed
-    XalFree(lights);
+    Command->Execute();
+    calls = Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Light", 0) == 0 || c.rfind("SetLight", 0) == 0; }), 0);
 }
 
 TEST_F(LightsTest, ColoursAndTheSunsBasis) {
