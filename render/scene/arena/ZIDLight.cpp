@@ -7,10 +7,13 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
-#include "foundation/text/XalUtils.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/renderstate/Catalogue.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/visibility/BoxTreeTentacles.h"
+#include "render/scene/visibility/MultiFunctionalContainer.h"
+
+#include <unordered_set>
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(ZIDLight)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(ZIDLightDirectional)
@@ -236,16 +239,26 @@ void TLightingFinder::RemoveGlobalLight(ZIDLight* light) {
     FGlobal.erase(std::remove(FGlobal.begin(), FGlobal.end(), light), FGlobal.end());
 }
 
-void TLightingFinder::FindLights(IILightVolumeProxy* proxy, TNewList* list) {
+void TLightingFinder::FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list) {
     if (!list) return;
     for (ZIDLight* l : FGlobal) list->Add(l);
     if (!proxy) return;
-    const int32_t stamp = NextSequenceNumber();
-    proxy->SetLightStamp(stamp);  // the searcher never finds its own light
-    proxy->ForEachLightVolumeClient([&](IILightVolumeProxy* client) {
-        if (!client || client->GetLightStamp() == stamp) return;
-        client->SetLightStamp(stamp);
-        // A child whose light is not attached yet has nothing to give.
-        if (ZIDLight* light = client->GetOwnerLight()) list->Add(light);
-    });
+    // One search's set of proxies met: the searcher first, so it never finds its own light.
+    std::unordered_set<const void*> met{proxy};
+    for (int t = 0; t < proxy->GetTentacleCount(); ++t) {
+        TVirtualVisibleBoxTreeTentacle* tentacle = proxy->GetTentacle(t);
+        TBoxTreeNode* node = tentacle ? tentacle->GetNode() : nullptr;
+        TVirtualVisibleMultiFunctionalContainer* visible = node ? node->GetContainer() : nullptr;
+        TMultiFunctionalContainer* container = visible ? visible->GetContainer() : nullptr;
+        TXalList* lights = container ? container->PeekList(TMultiFunctionalContainer::LightVolume) : nullptr;
+        if (!lights) continue;
+        for (TXalListNode* n = lights->Head(); n; n = n->GetNext()) {
+            auto* client = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(n);
+            TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = client ? client->GetProxy() : nullptr;
+            if (!owner || !met.insert(owner).second) continue;
+            auto* carrier = dynamic_cast<IIXalLightOwner*>(owner->GetOwner());
+            // A child whose light is not attached yet has nothing to give.
+            if (ZIDLight* light = carrier ? carrier->GetPointLight() : nullptr) list->Add(light);
+        }
+    }
 }

@@ -4,7 +4,6 @@
 // commands set them on the device through IIMeshDeviceLight.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "foundation/math/D3DVector.h"
@@ -110,18 +109,14 @@ private:
     TD3DMatrix FBasis;
 };
 
-// What the lighting finder needs of a visibility proxy: a search stamp, the proxies met in the
-// light-volume lists of the leaves its tentacles reach (in order, a proxy possibly met more
-// than once), and the point light of its owner.
-class IILightVolumeProxy {
+// A mobile that carries a point light (nil while none is attached).
+class IIXalLightOwner {
 public:
-    virtual ~IILightVolumeProxy() = default;
-    virtual int32_t GetLightStamp() const = 0;
-    virtual void SetLightStamp(int32_t stamp) = 0;
-    virtual void ForEachLightVolumeClient(const std::function<void(IILightVolumeProxy*)>& visit) = 0;
-    // Nil while the owner has no light attached.
-    virtual ZIDLight* GetOwnerLight() = 0;
+    virtual ~IIXalLightOwner() = default;
+    virtual ZIDLight* GetPointLight() = 0;
 };
+
+class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
 
 class TLightingFinder : public TSuperXalObjectSingleton {
     XAL_CLASS(TLightingFinder, TSuperXalObjectSingleton)
@@ -132,9 +127,10 @@ public:
 
     void AddGlobalLight(ZIDLight* light);
     void RemoveGlobalLight(ZIDLight* light);
-    // The global lights, then each light whose volume the proxy's leaves hold, once each,
-    // never the searcher's own; `list` is appended to.
-    void FindLights(IILightVolumeProxy* proxy, TNewList* list);
+    // The global lights, then the light of each owner (IIXalLightOwner) whose proxy sits in the
+    // light-volume list of a leaf the proxy's tentacles hang in, once each, never the
+    // searcher's own; `list` is appended to. A nil proxy gives the global lights.
+    void FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list);
     const std::vector<ZIDLight*>& GlobalLights() const { return FGlobal; }
 
 private:

@@ -17,6 +17,9 @@
 #include "render/scene/mesh/MeshDisplayCommand.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/arena/ZIDLight.h"
+#include "render/scene/visibility/BoundingVolume.h"
+#include "render/scene/visibility/BoxTreeTentacles.h"
+#include "render/scene/visibility/MultiFunctionalContainer.h"
 
 namespace {
 
@@ -133,7 +136,7 @@ TEST_F(LightsTest, AMeshUsesAtMostTheWantedLightsWithinTheDevicesEight) {
         SCOPED_TRACE(std::to_string(c.MaxCount) + " of " + std::to_string(c.PointLights + 1));
         Divers().DynamicLightMaxCount = c.MaxCount;
         auto* lights = XalNew<TNewList>();
-        Finder->FindLights(nullptr, lights);
+        Finder->FindLights(nullptr, lights);  // the sun
         for (int i = 0; i < c.PointLights; ++i) lights->Add(Point());
         Provider.Lights.clear();
         for (int i = 0; i < lights->GetCount(); ++i) Provider.Lights.push_back(static_cast<ZIDLight*>(lights->GetItem(i)));
@@ -202,40 +205,92 @@ TEST_F(LightsTest, ColoursAndTheSunsBasis) {
     EXPECT_TRUE(Sun->Changed());
 }
 
-// A proxy of the test: the clients its tentacles' leaves list, in order.
-class TFakeProxy : public IILightVolumeProxy {
+// ---- over the box tree ----
+
+// A tile of ground: it gives its leaf a box.
+class TLightTile : public TVirtualVisible, public IIBoxTreeBoxProvider {
 public:
-    explicit TFakeProxy(ZIDLight* light = nullptr) : Light(light) {}
-    int32_t GetLightStamp() const override { return Stamp; }
-    void SetLightStamp(int32_t s) override { Stamp = s; }
-    void ForEachLightVolumeClient(const std::function<void(IILightVolumeProxy*)>& visit) override {
-        for (const auto& tentacle : Tentacles)
-            for (IILightVolumeProxy* c : tentacle) visit(c);
-    }
-    ZIDLight* GetOwnerLight() override { return Light; }
-    ZIDLight* Light;
-    int32_t Stamp = 0;
-    std::vector<std::vector<IILightVolumeProxy*>> Tentacles;
+    TD3DVector Min{}, Max{};
+    bool HasBox() override { return true; }
+    void GetBox(TD3DVector& a, TD3DVector& b) override { a = Min, b = Max; }
 };
 
-TEST_F(LightsTest, ALightIsFoundOnceAcrossTentaclesNeverTheSearchersOwnNorAMissingOne) {
-    TFakeProxy a(Point()), b(Point()), unattached(nullptr), searcher(Point());
-    searcher.Tentacles = {{&a, &searcher, &unattached}, {&b, &a, &searcher}};
+// A mobile that carries a light, or not yet.
+class TLightCarrier : public TSuperXalObject, public IIXalLightOwner {
+public:
+    explicit TLightCarrier(ZIDLight* light) : Light(light) {}
+    ZIDLight* GetPointLight() override { return Light; }
+    ZIDLight* Light;
+};
+
+TEST_F(LightsTest, OverTheBoxTreeEachLightTouchingTheLeavesIsFoundOnce) {
+    // Four tiles of 100 × 100 under one root, a leaf each.
+    TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory factory;
+    TBoxTreeHead* head = TBoxTreeHead::CreateWithFactory(&factory);
+    std::vector<TLightTile*> tiles;
+    for (int i = 0; i < 4; ++i) {
+        auto* t = XalNew<TLightTile>();
+        t->Min = {float(i % 2) * 100, float(i / 2) * 100, 0};
+        t->Max = {t->Min.x + 100, t->Min.y + 100, 10};
+        auto* leaf = TBoxTreeNode::CreateWithFactory(&factory);
+        head->AddChild(leaf);
+        leaf->SetBoxProvider(t);
+        tiles.push_back(t);
+    }
+    head->ComputeBox();
+    head->PropagateHead();
+
+    std::vector<TSuperXalObject*> owned;
+    std::vector<TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*> proxies;
+    auto place = [&](ZIDLight* light, TD3DVector mn, TD3DVector mx, bool lightVolume) {
+        auto* p = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(head, nullptr, TOrientedBoundingBox::Create(mn, mx));
+        auto* carrier = XalNew<TLightCarrier>(light);
+        owned.push_back(carrier);
+        p->SetOwner(carrier);
+        if (lightVolume) p->SetFunctionalBounder(FunctionalBounderLightVolume());
+        p->SetMatrix(kIdentityMatrix);
+        proxies.push_back(p);
+        return p;
+    };
+    ZIDLightPoint* across = Point();
+    ZIDLightPoint* near = Point();
+    ZIDLightPoint* far = Point();
+    ZIDLightPoint* own = Point();
+    // The searcher spans the two lower tiles; a light of its own sits where it is.
+    auto* searcher = place(own, {60, 20, 0}, {140, 40, 5}, true);
+    place(across, {80, 10, 0}, {120, 30, 5}, true);   // both lower tiles: met twice
+    place(near, {150, 20, 0}, {160, 30, 5}, true);    // lower right
+    place(nullptr, {20, 20, 0}, {30, 30, 5}, true);   // lower left, no light attached yet
+    place(far, {150, 150, 0}, {160, 160, 5}, true);   // upper right: out of reach
+    place(Point(), {20, 30, 0}, {30, 40, 5}, false);  // an ordinary mobile, not a light volume
+    ASSERT_GE(searcher->GetTentacleCount(), 2);
+
     auto* list = XalNew<TNewList>();
-    Finder->FindLights(&searcher, list);
+    Finder->FindLights(searcher, list);
     std::vector<TSuperXalObject*> found;
     for (int i = 0; i < list->GetCount(); ++i) found.push_back(list->GetItem(i));
-    EXPECT_EQ(found, (std::vector<TSuperXalObject*>{Sun, a.Light, b.Light}));
-    // A second search is a new one: the same lights again.
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0], Sun);
+    EXPECT_EQ(std::count(found.begin(), found.end(), across), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), near), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), far), 0);
+    EXPECT_EQ(std::count(found.begin(), found.end(), own), 0);
+    EXPECT_EQ(found.size(), 3u);
+    // A second search is a search of its own: the same lights again.
     list->Clear();
-    Finder->FindLights(&searcher, list);
+    Finder->FindLights(searcher, list);
     EXPECT_EQ(list->GetCount(), 3);
-    // A sun switched off for debugging is not a global light.
+    // A sun switched off for debugging is no global light.
     XalFree(Sun);
     Divers().DebugDisableSun = true;
     Sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
     EXPECT_TRUE(Finder->GlobalLights().empty());
+
     XalFree(list);
+    for (auto* p : proxies) XalFree(p);
+    for (auto* o : owned) XalFree(o);
+    XalFree(head);
+    for (auto* t : tiles) XalFree(t);
 }
 
 }  // namespace
