@@ -5,6 +5,7 @@
 #include "render/scene/arena/QDLObjet3D.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
+#include "render/scene/arena/XalGraphicSceneCarac.h"
 #include "render/scene/arena/ZIDLight.h"
 
 const std::vector<TXalClassRef>& ArenaClassList() {
@@ -32,6 +33,9 @@ const std::vector<TXalClassRef>& ArenaClassList() {
         ZIDLightWithPosition::StaticClass(),
         ZIDLightPoint::StaticClass(),
         ZIDSunLight::StaticClass(),
+        TXalGraphicSceneCarac::StaticClass(),
+        TXalGraphicScene_3DCarac::StaticClass(),
+        TXalGraphicScene_3D_PrincipaleTournament_Carac::StaticClass(),
     };
     return list;
 }
