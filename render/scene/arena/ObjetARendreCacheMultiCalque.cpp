@@ -91,15 +91,10 @@ TObjetARendreCacheMultiCalqueDico::TObjetARendreCacheMultiCalqueDico()
 
 void TObjetARendreCacheMultiCalqueDico::ReleaseResources() {
     // The caches still held go with the dictionary; each takes itself out as it goes.
-    while (FDico && FCount > 0) {
+    if (FDico && FCount > 0) {
         TNewList* all = FDico->GetObjectList();
-        if (all->GetCount() == 0) {
-            XalFree(all);
-            break;
-        }
-        TSuperXalObject* first = all->GetItem(0);
+        for (int i = 0; i < all->GetCount(); ++i) XalFree(all->GetItem(i));
         XalFree(all);
-        XalFree(first);
     }
     XalFreeAndNil(FDico);
     XalFreeAndNil(FDefaultSmall);
