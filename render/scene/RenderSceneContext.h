@@ -17,6 +17,9 @@ class TNewXalXFileRemoveDegenerateTrianglesMachine;
 class TNewXalXFileRemoveDuplicateVerticesMachine;
 class TNewXalXFileStripifierMachine;
 class TSuperCameraNavigator;
+class TCalqueIMContainerCommon;
+class TSuperAviRecorder;
+class TXalGraphicScene_3D;
 // The arena scene's services.
 class TXalCluster;
 class TXalFileLoaderB16NonCarre;
@@ -59,6 +62,11 @@ struct TRenderSceneContext {
     // slot when released.
     TSuperCameraNavigator* CurrentCamera = nullptr;
     TSuperCameraNavigator* MainNavigator = nullptr;
+    // The frame: the layer container that draws it, the video recorder that takes it, and the
+    // main 3D scene (each set by its own construction, cleared by its own release).
+    TCalqueIMContainerCommon* LayerContainer = nullptr;
+    TSuperAviRecorder* AviRecorder = nullptr;
+    TXalGraphicScene_3D* MainScene3D = nullptr;
     // Visibility and picking (box trees, proxies, rays).
     TVisibilityState Visibility;
     // The arena scene's services: the 3D base modules (classes of the game), what the 3D base
