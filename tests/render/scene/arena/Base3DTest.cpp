@@ -14,6 +14,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
@@ -116,8 +117,16 @@ protected:
         platform::CreateFolders(FRoot + "Data");
         FDm = TDirectoryManager::CreateOnRoot(FRoot);
         FLoader = XalNew<TXalFileLoaderB16NonCarre>();
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink(
+            [](std::string_view, std::string_view text, void* ctx) {
+                static_cast<NonSquareTextureTest*>(ctx)->FDebug.emplace_back(text);
+            },
+            this);
     }
     void TearDown() override {
+        platform::SetDebugSink(nullptr, nullptr);
+        platform::SetDebugOutputOn(false);
         XalFree(FLoader);
         XalFree(FDm);
         XalFree(FFlags);
@@ -127,6 +136,11 @@ protected:
         XalFreeAndNil(FDb);
     }
     std::string Path(const std::string& rel) const { return platform::ResolvePath(FRoot + rel); }
+    int Generations() const {
+        int n = 0;
+        for (const std::string& s : FDebug) n += s.rfind("Generation : ", 0) == 0;
+        return n;
+    }
 
     platform::TScopedDialogs FDialogs;
     TAllFormats FCaps;
@@ -137,6 +151,7 @@ protected:
     std::string FRoot;
     TDirectoryManager* FDm = nullptr;
     TXalFileLoaderB16NonCarre* FLoader = nullptr;
+    std::vector<std::string> FDebug;
 };
 
 TEST_F(NonSquareTextureTest, A200x100PictureBecomesA256x128TextureWithItsUseableRectangleAndClearedPadding) {
@@ -145,6 +160,8 @@ TEST_F(NonSquareTextureTest, A200x100PictureBecomesA256x128TextureWithItsUseable
         for (int x = 0; x < 200; ++x) source.SetArgb(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x11);
     platform::CreateFolders(FRoot + "Data/Tex");
     source.SaveToFile(FRoot + "Data/Tex/bandeau.tga");
+    // An old source: the second load reads the cache (a source of this very second may not).
+    ASSERT_TRUE(platform::SetModifiedTime(FRoot + "Data/Tex/bandeau.tga", 1700000000));
     platform::ClearFolderCache();
     EXPECT_EQ(TXalFileLoaderB16NonCarre::Global(), FLoader);
 
@@ -161,12 +178,15 @@ TEST_F(NonSquareTextureTest, A200x100PictureBecomesA256x128TextureWithItsUseable
         EXPECT_EQ(nc->OriginalHeight, 100);
         EXPECT_EQ((std::vector<int>{nc->UseableX, nc->UseableY, nc->UseableWidth, nc->UseableHeight}),
                   (std::vector<int>{0, 0, 199, 99}));
+        // A level read from the cache stays compressed until someone reads it.
+        if (nc->Surface(0)->IsCompressed()) nc->Surface(0)->SetCompressed(false);
         EXPECT_EQ(nc->Surface(0)->GetPixel(199, 99), 0xFFC76311u);
         EXPECT_EQ(nc->Surface(0)->GetPixel(200, 0), 0u);
         EXPECT_EQ(nc->Surface(0)->GetPixel(255, 127), 0u);
         EXPECT_EQ(nc->Surface(0)->GetPixel(0, 100), 0u);
         XalFree(t);
     }
+    EXPECT_EQ(Generations(), 1);
     EXPECT_TRUE(platform::FileExists(Path("Data/Tex/zzGen/bandeau.tga.b32nc")));
     TTarga copy;
     copy.LoadFromFile(Path("Data/Tex/zzGen/bandeau$256x128.TGA"));
