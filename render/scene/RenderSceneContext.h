@@ -32,6 +32,7 @@ class TMesh_Vertex_MatrixTransformer;
 class ZIDSunLight;
 class TLightingFinder;
 struct TBase3DObjects;
+class TXalGraphicScene_3D_PrincipaleTournament;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -85,6 +86,7 @@ struct TRenderSceneContext {
     TMesh_Vertex_MatrixTransformer* BoxTransformer = nullptr;
     ZIDSunLight* Sun = nullptr;
     TLightingFinder* LightingFinder = nullptr;
+    TXalGraphicScene_3D_PrincipaleTournament* MainArenaScene = nullptr;
 };
 
 TRenderSceneContext& RenderScene();

@@ -6,6 +6,7 @@
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/arena/ZIDLight.h"
 
 const std::vector<TXalClassRef>& ArenaClassList() {
@@ -36,6 +37,7 @@ const std::vector<TXalClassRef>& ArenaClassList() {
         TXalGraphicSceneCarac::StaticClass(),
         TXalGraphicScene_3DCarac::StaticClass(),
         TXalGraphicScene_3D_PrincipaleTournament_Carac::StaticClass(),
+        TXalGraphicScene_3D_PrincipaleTournament::StaticClass(),
     };
     return list;
 }

@@ -11,6 +11,8 @@
 
 class TBitmapImage;
 class TBoxTreeHead;
+class TCalqueIMTerminal;
+class IIXalSceneGameWorld;
 
 // The sea's bump map turns by a speed in degrees per second, advanced once per turn (never per
 // frame) by the turn's game time.
@@ -42,4 +44,10 @@ public:
     virtual int32_t GetNbCaseX() = 0;
     // A terrain that shows its errors and its grid gets the debug case grid.
     virtual bool HasErrorAndAffichor() { return false; }
+    // That grid, drawn with the texture in the layer (nil when the terrain makes none); the
+    // scene owns it as one of its game worlds.
+    virtual IIXalSceneGameWorld* CreateDebugCaseGrid(const std::string& texture, TCalqueIMTerminal* layer) {
+        (void)texture, (void)layer;
+        return nullptr;
+    }
 };
