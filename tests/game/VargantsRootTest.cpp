@@ -171,7 +171,8 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"20 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
-        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 3u : 0u);
+        // The reflection and shadow scenes wait for the terrain library.
+        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 2u : 0u);
         for (size_t m = modules.size() - 1; m-- > 0;) modules[m]->Shutdown();
         // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
         // all of those of the modules that ran are logged.

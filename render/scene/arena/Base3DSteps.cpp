@@ -33,7 +33,10 @@
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 #include "render/scene/arena/XalVertexBufferPoolManager.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/arena/ZIDLight.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/frame/CalqueIMTerminal_Identity.h"
 
 void TBase3DObjects::ReleaseAll() {
     while (!Releases.empty()) {
@@ -135,6 +138,25 @@ void TiledBitmapLoader(TXalCluster&) {
 
 void TextureGrouping(TXalCluster&) {
     if (!TextureGrouperHandler()) Keep(XalNew<TCompTextureGrouperHandler>(), &TextureGrouperHandler);
+}
+
+void LayerContainer(TXalCluster&) {
+    if (!CurrentCalqueIMContainer()) Keep<TCalqueIMContainerCommon>(XalNew<TCalqueIMContainer>(), &CurrentCalqueIMContainer);
+}
+
+// The 3D scenes module's main scene (the map modules load its world), and the drawn boxes'
+// default model in its bounding-box layer.
+void MainArenaScene(TXalCluster&) {
+    TXalGraphicScene_3D_PrincipaleTournament* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!scene) {
+        scene = XalNew<TXalGraphicScene_3D_PrincipaleTournament>();
+        Keep(scene, &TXalGraphicScene_3D_PrincipaleTournament::Global);
+    }
+    if (!TModeleBoundingBox::GetDefault()) {
+        auto* model = XalNew<TModeleBoundingBoxSimple>(scene->CalqueBoundingBox, nullptr, nullptr);
+        TModeleBoundingBox::SetDefault(model);
+        Keep<TModeleBoundingBox>(model, &TModeleBoundingBox::GetDefault);
+    }
 }
 
 void ChooserAndLayerCaches(TXalCluster&) {
@@ -241,6 +263,8 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
                &TextureLoaders);
     steps.Bind("the tiled bitmap loader", 5, &TiledBitmapLoader);
     steps.Bind("the texture-grouping handler", 5, &TextureGrouping);
+    steps.Bind("the layer container TCalqueIMContainer", 5, &LayerContainer);
+    steps.Bind("the main arena scene TXalGraphicScene_3D_PrincipaleTournament", 5, &MainArenaScene);
     steps.Bind("the game's layer chooser TCalqueIMChooser_SkullRing, made current, and the per-layer render-cache "
                "dictionary",
                5, &ChooserAndLayerCaches);

@@ -26,6 +26,7 @@
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
 #include "render/scene/arena/XalVertexBufferPoolManager.h"
 #include "render/scene/arena/ZIDLight.h"
+#include "render/scene/frame/CalqueIMContainer.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST_F(Base3DModule, BringsTheEngineUpOnTheConfiguredModeAndShutsItDown) {
     EXPECT_NE(TObjetARendreCacheMultiCalqueDico::Global(), nullptr);
     EXPECT_NE(dynamic_cast<TCalqueIMChooser_SkullRing*>(TCalqueIMChooser::GetCurrent()), nullptr);
     EXPECT_NE(TLightingFinder::Global(), nullptr);
+    EXPECT_NE(CurrentCalqueIMContainer(), nullptr);
 
     base->Shutdown();
     dx->Shutdown();
@@ -87,6 +89,7 @@ TEST_F(Base3DModule, BringsTheEngineUpOnTheConfiguredModeAndShutsItDown) {
     EXPECT_EQ(TObjetARendreCacheMultiCalqueDico::Global(), nullptr);
     EXPECT_EQ(TCalqueIMChooser::GetCurrent(), nullptr);
     EXPECT_EQ(TLightingFinder::Global(), nullptr);
+    EXPECT_EQ(CurrentCalqueIMContainer(), nullptr);
     EXPECT_EQ(XalDirectX8Init(), nullptr);
     XalFree(base);
     XalFree(dx);
