@@ -36,6 +36,7 @@
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/arena/ZIDLight.h"
 #include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/visibility/Ray.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
 
 void TBase3DObjects::ReleaseAll() {
@@ -213,6 +214,13 @@ void CardWorkarounds(TXalCluster&) {
         if (TTypeCarteVideo* t = CreateCardType()) Keep(t, &CardType);
 }
 
+void TerrainTriangleTester(TXalCluster&) {
+    TVisibilityState& v = RenderScene().Visibility;
+    if (v.TerrainTriangle) return;
+    v.TerrainTriangle = XalNew<TMachineTriangleTerrain>();
+    Made().Add([] { XalFreeAndNil(RenderScene().Visibility.TerrainTriangle); });
+}
+
 void LightingFinder(TXalCluster&) {
     if (!TLightingFinder::Global()) Keep(XalNew<TLightingFinder>(), &TLightingFinder::Global);
 }
@@ -275,6 +283,7 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
                "vertex-buffer pool manager",
                5, &Managers);
     steps.Bind("the video card's workaround object for the device", 5, &CardWorkarounds);
+    steps.Bind("the shared terrain triangle tester", 5, &TerrainTriangleTester);
     steps.Bind("the lighting finder TLightingFinder", 5, &LightingFinder);
     steps.Bind("the sun light ZIDSunLight, made with (0, 0, 1) then given the direction (0, -1, -1) normalised", 5,
                &SunLight);

@@ -21,6 +21,7 @@
 #include "render/core/XalDirectX8Init.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/XalFileLoaderB16NonCarre.h"
@@ -81,6 +82,7 @@ TEST_F(Base3DModule, BringsTheEngineUpOnTheConfiguredModeAndShutsItDown) {
     EXPECT_NE(dynamic_cast<TCalqueIMChooser_SkullRing*>(TCalqueIMChooser::GetCurrent()), nullptr);
     EXPECT_NE(TLightingFinder::Global(), nullptr);
     EXPECT_NE(CurrentCalqueIMContainer(), nullptr);
+    EXPECT_NE(RenderScene().Visibility.TerrainTriangle, nullptr);
 
     base->Shutdown();
     dx->Shutdown();
@@ -90,6 +92,7 @@ TEST_F(Base3DModule, BringsTheEngineUpOnTheConfiguredModeAndShutsItDown) {
     EXPECT_EQ(TCalqueIMChooser::GetCurrent(), nullptr);
     EXPECT_EQ(TLightingFinder::Global(), nullptr);
     EXPECT_EQ(CurrentCalqueIMContainer(), nullptr);
+    EXPECT_EQ(RenderScene().Visibility.TerrainTriangle, nullptr);
     EXPECT_EQ(XalDirectX8Init(), nullptr);
     XalFree(base);
     XalFree(dx);
