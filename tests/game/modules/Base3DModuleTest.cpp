@@ -19,6 +19,8 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "render/core/geometry/MacNewXalD3DVertex.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/RenderSceneContext.h"
@@ -83,6 +85,11 @@ TEST_F(Base3DModule, BringsTheEngineUpOnTheConfiguredModeAndShutsItDown) {
     EXPECT_NE(TLightingFinder::Global(), nullptr);
     EXPECT_NE(CurrentCalqueIMContainer(), nullptr);
     EXPECT_NE(RenderScene().Visibility.TerrainTriangle, nullptr);
+    // Each vertex record layout has its descriptor object under its name.
+    EXPECT_NE(VertexClass(TVertexClassKind::Small_L), nullptr);
+    EXPECT_EQ(FDb->FindObject("M3D/SYSTEM/VERTEXTYPE/MACNEWXALD3DVERTEX/MacNewXalVertex_T_Tex2"),
+              VertexClass(TVertexClassKind::T_Tex2));
+    EXPECT_NE(FindRegisteredClass("TQDLObjet3DList"), nullptr);
 
     base->Shutdown();
     dx->Shutdown();
