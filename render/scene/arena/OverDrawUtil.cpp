@@ -29,8 +29,17 @@ void TOverDrawUtil::Save(TSaved& slot, TXalGraphicScene* scene) {
 void TOverDrawUtil::Restore() {
     if (FRestored) return;
     FRestored = true;
+    // Only scenes that still exist: one may have gone before the frame came.
+    auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
+    auto alive = [container](TXalGraphicScene* scene) {
+        if (scene == TXalGraphicScene_3D_PrincipaleTournament::Global()) return true;
+        if (!container) return false;
+        for (TXalGraphicScene* s : container->InterfaceScenes())
+            if (s == scene) return true;
+        return false;
+    };
     for (TSaved* s : {&FInterface, &FMain}) {
-        if (!s->Scene) continue;
+        if (!s->Scene || !alive(s->Scene)) continue;
         s->Scene->SetWireFrameMode(s->WireFrame);
         s->Scene->SetOverDrawMode(s->OverDraw);
         s->Scene->FilledMode = s->Filled;

@@ -258,6 +258,8 @@ void TXalGraphicScene_3D_PrincipaleTournament::RestoreDeviceObjects() {
 }
 
 void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
+    // A load over a loaded map would lose what the first one holds.
+    if (FDescription || FCameraLimiter || !FWorldObjects.empty() || !DoNotRender) UnloadWorld();
     const std::string& m = MapFolder;
     // 1. The scene's description.
     TSuperXalObject* loaded = LoadFirstObject(m + "Scene3D.Qdl");

@@ -246,6 +246,11 @@ TEST_F(ArenaScene, TheDuelMapLoadsItsFogCameraAndLimitAndLoadsAgainAfterAnUnload
         EXPECT_TRUE(s->WorldObjects().empty());
         EXPECT_EQ(Db->FindObject("M3D/SCENES/WORLD/Tour"), nullptr);
     }
+    // Loaded twice without an unload: the second load takes the first one's place.
+    s->LoadWorld();
+    s->LoadWorld();
+    EXPECT_EQ(s->WorldObjects().size(), 1u);
+    s->UnloadWorld();
     // 1024 wide: a finer level of detail.
     s->GetViewport()->dwWidth = 1024;
     s->LoadWorld();
@@ -321,6 +326,16 @@ TEST_F(ArenaScene, TheOverDrawMeasureSwitchesBothScenesForOneFrameAndRestoresThe
     EXPECT_TRUE(ui->GetWireFrameMode());
     EXPECT_FALSE(ui->GetOverDrawMode());
     XalFree(measure);
+    // An interface scene gone before the frame is left alone.
+    auto* gone = XalNew<TXalGraphicScene>("Gone2D", nullptr, viewport);
+    XalFree(ui);
+    Container->AddInterfaceScene(gone);
+    measure = XalNew<TOverDrawUtil>();
+    XalFree(gone);
+    XalFree(measure);  // restores the main scene only
+    EXPECT_TRUE(s->FilledMode);
+    ui = XalNew<TXalGraphicScene>("Interface2D", nullptr, viewport);
+    Container->AddInterfaceScene(ui);
 
     // Through the frame: the main scene measures its own captured frame, then frees the measure.
     s->LoadWorld();
