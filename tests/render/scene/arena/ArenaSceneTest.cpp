@@ -18,12 +18,15 @@
 #include "qdl/parsing/QDLParser.h"
 #include "render/core/NullDeviceWrapper.h"
 #include "render/core/RenderCoreClasses.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/images/Targa.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/arena/OverDrawUtil.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
@@ -53,6 +56,9 @@ protected:
         Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
         Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
         Container = XalNew<TCalqueIMContainer>();
+        CreateVertexClassesAndTypes();
+        VB = XalNew<TVBVideoManagor>();
+        IB = XalNew<TIBVideoManagor>();
         // The duel map copied into a data tree of the test's own (loads write beside the files).
         Root = Temp.Path + "/Kardun/";
         const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
@@ -75,6 +81,10 @@ protected:
         platform::SetDebugOutputOn(false);
         XalFree(Dm);
         XalFree(Container);
+        TModeleBoundingBox::ReleaseSharedTransformer();
+        XalFree(IB);
+        XalFree(VB);
+        ReleaseVertexClassesAndTypes();
         XalFree(Grouper);
         XalFree(Presets);
         TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
@@ -112,6 +122,8 @@ protected:
     TXalD3DRenderStateUseSubModeDico* Presets = nullptr;
     TSubModeMegaGrouper_Kardun* Grouper = nullptr;
     TCalqueIMContainer* Container = nullptr;
+    TVBVideoManagor* VB = nullptr;
+    TIBVideoManagor* IB = nullptr;
     TDirectoryManager* Dm = nullptr;
     std::vector<std::string> Messages;
 };
@@ -189,6 +201,32 @@ TEST_F(ArenaScene, LayersDrawInTheirOrderAsTheSwitchesSay) {
         EXPECT_EQ(s->DrawnLayers(), c.Drawn);
     }
     Flags->FHideWorld = false;
+    XalFree(s);
+}
+
+TEST_F(ArenaScene, DrawnBoxesInTheBoundingBoxLayerGoToTheDeviceAsOneLineList) {
+    TXalGraphicScene_3D_PrincipaleTournament* s = NewScene();
+    auto* model = XalNew<TModeleBoundingBoxSimple>(s->CalqueBoundingBox, nullptr, nullptr);
+    TModeleBoundingBox::SetDefault(model);
+    std::vector<TDefaultSupportGraphicBoundingBox*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = XalNew<TDefaultSupportGraphicBoundingBox>();
+        b->SetBox(TD3DVector{float(i) * 10, 0, 0}, TD3DVector{float(i) * 10 + 5, 5, 5});
+        b->SetVisible(true);
+        boxes.push_back(b);
+    }
+    s->LoadWorld();
+    Device.System->ClearCalls();
+    Container->DrawFrame();
+    // Three boxes of fourteen lines: 42 lines in one call.
+    EXPECT_EQ(Device.System->CallsNamed("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(2,0,24,0,42)"}));
+    s->FilledMode = false;  // the layer is a filled one
+    Device.System->ClearCalls();
+    Container->DrawFrame();
+    EXPECT_TRUE(Device.System->CallsNamed("DrawIndexedPrimitive").empty());
+    for (auto* b : boxes) XalFree(b);
+    TModeleBoundingBox::ClearDefault();
+    XalFree(model);
     XalFree(s);
 }
 
