@@ -8,6 +8,7 @@
 #include "app/modules/XalCluster_XalvorBase.h"
 #include "game/modules/XalCluster_2D.h"
 #include "game/modules/XalCluster_3D.h"
+#include "game/modules/XalCluster_3DBase.h"
 #include "game/modules/XalCluster_3D_GraphicScene.h"
 #include "game/modules/XalCluster_CampAndPlayerInfo.h"
 #include "game/modules/XalCluster_DirectX8Init.h"
@@ -41,7 +42,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {11, "TXalCluster_QDLDefault_Const", "default constants", &Make<TXalCluster_QDLDefault_Const>},
     {12, "TXalCluster_LoadGameStatistique", "game statistics", &Make<TXalCluster_LoadGameStatistique>},
     {13, "TXalCluster_Input", "input", &Make<TXalCluster_Input>},
-    {14, "TXalCluster_3DBase", "3D base", nullptr},
+    {14, "TXalCluster_3DBase", "3D base", &Make<TXalCluster_3DBase>},
     {15, "TXalCluster_UnitBaliseBase", "unit base", &Make<TXalCluster_UnitBaliseBase>},
     {16, "TXalCluster_GameBigModeSkullRing", "the game's big mode", &Make<TXalCluster_GameBigModeSkullRing>},
     {17, "TXalCluster_Son", "sound", &Make<TXalCluster_Son>},

@@ -1,6 +1,7 @@
 #include "game/modules/XalCluster_DirectX8Init.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "render/scene/RenderSceneContext.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_DirectX8Init)
 
@@ -14,6 +15,17 @@ const TModuleStep kShutdownSteps[] = {
 const TModuleStepRegistrar kRegistrar{"TXalCluster_DirectX8Init", kSteps};
 const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_DirectX8Init", kShutdownSteps};
 }  // namespace
+
+void TXalCluster_DirectX8Init::RegisterVarGlobal() { RenderScene().DirectX8InitModule = this; }
+
+void TXalCluster_DirectX8Init::ReleaseResources() {
+    if (RenderScene().DirectX8InitModule == this) RenderScene().DirectX8InitModule = nullptr;
+    inherited::ReleaseResources();
+}
+
+TXalCluster_DirectX8Init* TXalCluster_DirectX8Init::Global() {
+    return static_cast<TXalCluster_DirectX8Init*>(RenderScene().DirectX8InitModule);
+}
 
 void TXalCluster_DirectX8Init::Initialise() {
     inherited::Initialise();

@@ -8,6 +8,9 @@
 class TXalCluster_DirectX8Init : public TXalCluster {
     XAL_CLASS(TXalCluster_DirectX8Init, TXalCluster)
 public:
+    void RegisterVarGlobal() override;
+    void ReleaseResources() override;
+    static TXalCluster_DirectX8Init* Global();
     void Initialise() override;
     void BeforeShutdown() override;
 };

@@ -22,6 +22,8 @@
 // ASE meshes: the tile corrector of generated parts, animation frames as differences.
 #include "render/scene/ase/ASEMeshParts.h"
 #include "render/scene/mesh/XalXFileDifference.h"
+// The arena scene and its services.
+#include "render/scene/arena/ArenaClasses.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -67,6 +69,8 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
                                TDifferenceByMeshBits::StaticClass(), TDifferenceByMeshNoDiff::StaticClass(),
                                TDifferenceByMeshBitsPasDePerte::StaticClass(), TXalXFile_Difference::StaticClass()})
             l.push_back(c);
+        // The arena scene and its services.
+        l.insert(l.end(), ArenaClassList().begin(), ArenaClassList().end());
         return l;
     }();
     return list;

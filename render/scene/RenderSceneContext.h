@@ -25,6 +25,20 @@ class TCalqueIMContainerCommon;
 class TSuperAviRecorder;
 class TXalGraphicScene_3D;
 
+// The arena scene's services.
+class TXalCluster;
+class TXalFileLoaderB16NonCarre;
+class TXalFileLoaderBMPCarrelage;
+class TXalVertexBufferPoolManager;
+class TObjetARendreCacheMultiCalqueDico;
+class TCalqueIMChooser;
+class TModeleBoundingBox;
+class TMesh_Vertex_MatrixTransformer;
+class ZIDSunLight;
+class TLightingFinder;
+struct TBase3DObjects;
+class TXalGraphicScene_3D_PrincipaleTournament;
+
 struct TRenderSceneContext {
     TRenderSceneContext();
     ~TRenderSceneContext();
@@ -75,6 +89,25 @@ struct TRenderSceneContext {
     // them ("M3D/RESSOURCES/DecompressedMeshSizeCounter").
     int64_t DifferencePacketBytes = 0;
     int64_t DecompressedMeshBytes = 0;
+
+    // ---- the arena scene's services ----
+    // The 3D base modules (classes of the game), what the 3D base made and frees at shut-down,
+    // the loaders it declares, the per-layer caches, the current layer chooser, the drawn boxes'
+    // default model and shared transformer, the sun, the lighting finder and the main arena
+    // scene (each nil until made).
+    TXalCluster* DirectX8InitModule = nullptr;
+    TXalCluster* Base3DModule = nullptr;
+    TBase3DObjects* Base3DObjects = nullptr;
+    TXalFileLoaderB16NonCarre* NonCarreLoader = nullptr;
+    TXalFileLoaderBMPCarrelage* BMPCarrelageLoader = nullptr;
+    TXalVertexBufferPoolManager* VertexBufferPoolManager = nullptr;
+    TObjetARendreCacheMultiCalqueDico* CacheMultiCalqueDico = nullptr;
+    TCalqueIMChooser* CurrentChooser = nullptr;
+    TModeleBoundingBox* DefaultBoxModel = nullptr;
+    TMesh_Vertex_MatrixTransformer* BoxTransformer = nullptr;
+    ZIDSunLight* Sun = nullptr;
+    TLightingFinder* LightingFinder = nullptr;
+    TXalGraphicScene_3D_PrincipaleTournament* MainArenaScene = nullptr;
 };
 
 TRenderSceneContext& RenderScene();

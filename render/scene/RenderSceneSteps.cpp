@@ -7,6 +7,8 @@
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/mesh/XalXFileDifference.h"
+// The arena scene and its services (3D base, caches, lights).
+#include "render/scene/arena/Base3DSteps.h"
 
 namespace {
 
@@ -35,4 +37,6 @@ void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
     steps.Bind("the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, &BuildNormalEncoder);
     // Scenes: the frame.
     steps.Bind("TCalqueIMContainer.DrawFrame, one frame at once", 5, &DrawOneFrame);
+    // The arena scene and its services (3D base, caches, lights).
+    RegisterArenaSteps(steps);
 }

@@ -114,7 +114,7 @@ TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
         EXPECT_EQ(table[i].Slot, int(i) + 1);
         if (table[i].Create) filled.push_back(table[i].Slot);
     }
-    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
     EXPECT_STREQ(table[0].ClassName, "TXalCluster_XalvorBase_SkullRing");
     EXPECT_STREQ(table[24].ClassName, "TXalCluster_InAndOutGame");
 }
@@ -127,7 +127,7 @@ TEST_F(VargantsRoot, BuildingTheRootDeclaresTheFilledSlotsAndListsTheEmptyOnes) 
     for (const TTopLevelModule& m : TopLevelModules())
         if (m.Create) filled.push_back(m.ClassName);
     EXPECT_EQ(names, filled);
-    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 2u);
+    EXPECT_EQ(MessagesStartingWith("Empty slot ").size(), 1u);
     EXPECT_EQ(MessagesStartingWith("Empty slot ").front(), "5 : TXalCluster_ReseauBase (network base)");
     EXPECT_TRUE(MessagesStartingWith("Run : ").empty());
     EXPECT_EQ(root->GetTitle(), kVargantsTitle);
@@ -171,7 +171,8 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"20 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
-        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 3u : 0u);
+        // The reflection and shadow scenes wait for the terrain library.
+        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 2u : 0u);
         for (size_t m = modules.size() - 1; m-- > 0;) modules[m]->Shutdown();
         // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
         // all of those of the modules that ran are logged.

@@ -32,6 +32,8 @@ public:
         : FProxy(proxy) {}
     void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
                             bool precise) override;
+    // The proxy it belongs to (the lighting finder goes from a leaf's lights to their owners).
+    TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* GetProxy() const { return FProxy; }
 
 private:
     TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* FProxy = nullptr;

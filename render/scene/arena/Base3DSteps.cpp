@@ -1,0 +1,291 @@
+#include "render/scene/arena/Base3DSteps.h"
+
+#include "app/graphics/MainOptionGraphicStaticInformation.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/graphics/XalDirectXResolution.h"
+#include "app/modules/ModuleSteps.h"
+#include "app/settings/NotTexteTraduitAnalysor.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/Application.h"
+#include "platform/device/Device.h"
+#include "qdl/db/QDLDatabase.h"
+#include "render/core/D3DEngine_Option.h"
+#include "render/core/DirectDrawSurfaceFactory.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/RenderCoreSteps.h"
+#include "render/core/TypeCarteVideo.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/XalDirectX8Init.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/layers/CalqueIM.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/renderstate/Presets.h"
+#include "render/core/textures/DisplayCritereTexture.h"
+#include "render/core/textures/TextureGrouper.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/TextureResources.h"
+#include "render/core/textures/XalFileLoaderB16.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/arena/CalqueIMChooser.h"
+#include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
+#include "render/scene/arena/QDLObjet3D.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "render/scene/arena/XalFileLoaderB16NonCarre.h"
+#include "render/scene/arena/XalVertexBufferPoolManager.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/scene/arena/ZIDLight.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/visibility/Ray.h"
+#include "render/scene/frame/CalqueIMTerminal_Identity.h"
+
+void TBase3DObjects::ReleaseAll() {
+    while (!Releases.empty()) {
+        std::function<void()> release = std::move(Releases.back());
+        Releases.pop_back();
+        if (release) release();
+    }
+}
+
+namespace {
+
+TBase3DObjects& Made() {
+    TRenderSceneContext& rs = RenderScene();
+    if (!rs.Base3DObjects) rs.Base3DObjects = new TBase3DObjects;
+    return *rs.Base3DObjects;
+}
+
+// Made here: freed at shut-down unless someone else freed it first (the slot is cleared then).
+template <class T> void Keep(T* object, T* (*current)()) {
+    Made().Add([object, current] {
+        if (current() == object) XalFree(object);
+    });
+}
+
+void Options(TXalCluster&) {
+    // A quit ends the program without shutting the modules down and lets go of the graphics
+    // system; a later run of the tree (a test, a restart in-process) starts from nothing.
+    if (TBase3DObjects* stale = RenderScene().Base3DObjects) stale->ReleaseAll();
+    if (TXalDirectX8Init* init = XalDirectX8Init())
+        if (!init->GraphicsSystem()) {
+            ReleaseDirectX8Init();
+            StartDirectX8Init();
+        }
+    if (!D3DEngineOption()) Keep(XalNew<TD3DEngine_Option>(), &D3DEngineOption);
+    TMainOptionGraphicStaticInformation::EnsureVideoSettings();
+    TOptionGraphic_General* general = CurrentGraphicConfig();
+    if (!general) {
+        general = XalNew<TOptionGraphic_General>();
+        SetCurrentGraphicConfig(general);
+        Made().Add([] { ReleaseCurrentGraphicConfig(); });
+    }
+    if (TMainOptionGraphicStaticInformation* video = TMainOptionGraphicStaticInformation::Current()) {
+        TXalDirectXResolution* r = general->GetResolution();
+        if (!r) {
+            r = XalNew<TXalDirectXResolution>();
+            general->SetResolution(r);
+        }
+        r->SetWidth(video->ResolutionWidth());
+        r->SetHeight(video->ResolutionHeight());
+        r->SetBitDepth(video->ResolutionBitDepth());
+        r->SetWindowed(!video->FullScreen);
+    }
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (!db->FindObject("Option/OptionGraphic_General")) db->AddObject("Option/OptionGraphic_General", general);
+    TD3DEngine_Option* options = D3DEngineOption();
+    options->UltraLogCaps = false;
+    options->SafeMode = false;
+}
+
+void Analysers(TXalCluster&) {
+    TNotTextureGroupedAnalysor::Global();
+    TNotTexteTraduitAnalysor::Global();
+}
+
+void DataClasses(TXalCluster&) {
+    const bool hadVertexClasses = VertexClass(TVertexClassKind::D3DVertex) != nullptr;
+    RegisterVertexRecordClasses();
+    if (!hadVertexClasses) Made().Add([] { ReleaseVertexClassesAndTypes(); });
+    RegisterObjet3DClasses();
+}
+
+void TexturesAndFactories(TXalCluster&) {
+    if (!TextureDico()) Keep(XalNew<TDXSurfaceForTextureImDico>(), &TextureDico);
+    if (!RenderCore().SurfaceFactories) {
+        CreateSurfaceFactories();
+        Made().Add([] { ReleaseSurfaceFactories(); });
+    }
+}
+
+void RenderStateDictionary(TXalCluster&) {
+    if (!RenderStateDico()) Keep(XalNew<TXalD3DRenderStateUseSubModeDico>(1024), &RenderStateDico);
+}
+
+void TextureLoaders(TXalCluster&) {
+    TTextureGrouperManager::Global();
+    TXalFileLoaderB16::Global();
+    TXalFileLoaderB16NoAlpha::Global();
+    TXalFileLoaderB16For2D::Global();
+    TXalFileLoaderB16ForMouseCursor::Global();
+    TXalFileLoader_BumpB16::Global();
+    if (!TXalFileLoaderB16NonCarre::Global())
+        Keep(XalNew<TXalFileLoaderB16NonCarre>(), &TXalFileLoaderB16NonCarre::Global);
+}
+
+void TiledBitmapLoader(TXalCluster&) {
+    if (!TXalFileLoaderBMPCarrelage::Global())
+        Keep(XalNew<TXalFileLoaderBMPCarrelage>(), &TXalFileLoaderBMPCarrelage::Global);
+}
+
+void TextureGrouping(TXalCluster&) {
+    if (!TextureGrouperHandler()) Keep(XalNew<TCompTextureGrouperHandler>(), &TextureGrouperHandler);
+}
+
+void LayerContainer(TXalCluster&) {
+    if (!CurrentCalqueIMContainer()) Keep<TCalqueIMContainerCommon>(XalNew<TCalqueIMContainer>(), &CurrentCalqueIMContainer);
+}
+
+// The 3D scenes module's main scene (the map modules load its world), and the drawn boxes'
+// default model in its bounding-box layer.
+void MainArenaScene(TXalCluster&) {
+    TXalGraphicScene_3D_PrincipaleTournament* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!scene) {
+        scene = XalNew<TXalGraphicScene_3D_PrincipaleTournament>();
+        Keep(scene, &TXalGraphicScene_3D_PrincipaleTournament::Global);
+    }
+    if (!TModeleBoundingBox::GetDefault()) {
+        auto* model = XalNew<TModeleBoundingBoxSimple>(scene->CalqueBoundingBox, nullptr, nullptr);
+        TModeleBoundingBox::SetDefault(model);
+        Keep<TModeleBoundingBox>(model, &TModeleBoundingBox::GetDefault);
+    }
+}
+
+void ChooserAndLayerCaches(TXalCluster&) {
+    if (!TCalqueIMChooser::GetCurrent()) {
+        auto* chooser = XalNew<TCalqueIMChooser_SkullRing>();
+        chooser->MakeCurrent();
+        Keep<TCalqueIMChooser>(chooser, &TCalqueIMChooser::GetCurrent);
+    }
+    if (!TObjetARendreCacheMultiCalqueDico::Global())
+        Keep(XalNew<TObjetARendreCacheMultiCalqueDico>(), &TObjetARendreCacheMultiCalqueDico::Global);
+    // The drawn boxes' shared transformer is made by the first box model.
+    Made().Add([] { TModeleBoundingBox::ReleaseSharedTransformer(); });
+}
+
+void DirectX(TXalCluster&) {
+    TXalDirectX8Init* init = XalDirectX8Init();
+    if (!init) throw EDirectX8InitFailed("Pas d'objet Direct3D pour ouvrir le peripherique");
+    TXalDirectXResolution* r = CurrentGraphicConfig() ? CurrentGraphicConfig()->GetResolution() : nullptr;
+    if (r)
+        InitialiseDirectX(init, r->GetWidth(), r->GetHeight(), r->GetBitDepth(), r->GetWindowed());
+    else
+        InitialiseDirectX(init, 640, 480, 16, true);
+}
+
+void DeviceWrapperAndGrouper(TXalCluster&) {
+    if (!D3DDeviceEncapsulor()) Keep(XalNew<TXalD3DDeviceEncapsulor>(), &D3DDeviceEncapsulor);
+    TRenderCoreContext& rc = RenderCore();
+    if (!rc.SubModeGrouper) {
+        auto* grouper = XalNew<TSubModeMegaGrouper_Kardun>();
+        TXalDirectX8Init* init = XalDirectX8Init();
+        TXalDirectX8ApplicationInstance* instance = init ? init->XalDirectX8ApplicationInstance() : nullptr;
+        platform::TDeviceCaps caps;
+        if (instance && instance->DeviceInfo) caps = instance->DeviceInfo->Caps;
+        grouper->TestDeviceCaps(caps, "Device");
+        Made().Add([grouper] {
+            XalFree(grouper);
+            TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+            TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+        });
+    }
+}
+
+void Managers(TXalCluster&) {
+    if (!TextureManagor()) Keep(XalNew<TTextureManagor>(), &TextureManagor);
+    if (!VBVideoManagor()) Keep(XalNew<TVBVideoManagor>(), &VBVideoManagor);
+    if (!IBVideoManagor()) Keep(XalNew<TIBVideoManagor>(), &IBVideoManagor);
+    if (!ObjetARendreCacheDico()) Keep(XalNew<TObjetARendreCacheDico>(), &ObjetARendreCacheDico);
+    if (!TXalVertexBufferPoolManager::Global())
+        Keep(XalNew<TXalVertexBufferPoolManager>(), &TXalVertexBufferPoolManager::Global);
+}
+
+void CardWorkarounds(TXalCluster&) {
+    if (!CardType())
+        if (TTypeCarteVideo* t = CreateCardType()) Keep(t, &CardType);
+}
+
+void TerrainTriangleTester(TXalCluster&) {
+    TVisibilityState& v = RenderScene().Visibility;
+    if (v.TerrainTriangle) return;
+    v.TerrainTriangle = XalNew<TMachineTriangleTerrain>();
+    Made().Add([] { XalFreeAndNil(RenderScene().Visibility.TerrainTriangle); });
+}
+
+void LightingFinder(TXalCluster&) {
+    if (!TLightingFinder::Global()) Keep(XalNew<TLightingFinder>(), &TLightingFinder::Global);
+}
+
+// The 3D module's sun: made with up (0, 0, 1), then turned to (0, -1, -1) normalised.
+void SunLight(TXalCluster&) {
+    if (ZIDSunLight::Global()) return;
+    auto* sun = XalNew<ZIDSunLight>(TD3DVector{0, 0, 1});
+    sun->SetDirection(0, -1, -1);
+    Keep(sun, &ZIDSunLight::Global);
+}
+
+void Release(TXalCluster&) {
+    TRenderSceneContext& rs = RenderScene();
+    if (!rs.Base3DObjects) return;
+    rs.Base3DObjects->ReleaseAll();
+    delete rs.Base3DObjects;
+    rs.Base3DObjects = nullptr;
+}
+
+}  // namespace
+
+void InitialiseDirectX(TXalDirectX8Init* init, int width, int height, int bitDepth, bool windowed) {
+    // A first small windowed mode that every card opens, so the configured one starts from a
+    // known device.
+    init->ChangeMode(640, 480, 16, true, true);
+    if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
+        if (platform::IDevice* device = instance->Device()) {
+            device->Clear(0, nullptr, platform::kClearTarget, 0xFF000000u, 1.0f, 0);
+            device->BeginScene();
+            device->EndScene();
+            init->PresentFrame();
+        }
+    platform::Application().ProcessMessages();
+    platform::SleepMs(100);
+    init->ChangeMode(width, height, bitDepth, windowed, true);
+}
+
+void RegisterArenaSteps(TModuleStepRegistry& steps) {
+    steps.Bind("the engine options, the video settings and the general graphic options (Option/OptionGraphic_General)", 5,
+               &Options);
+    steps.Bind("the developer analysers of ungrouped textures and of untranslated texts", 5, &Analysers);
+    steps.Bind("the vertex record classes with their descriptors and vertex types, and the 3D model classes", 5,
+               &DataClasses);
+    steps.Bind("the texture dictionary and the surface factories", 5, &TexturesAndFactories);
+    steps.Bind("the render-state dictionary with room for 1024 entries", 5, &RenderStateDictionary);
+    steps.Bind("the texture grouper manager and the texture loaders (B16 and its kinds, non-square B16)", 5,
+               &TextureLoaders);
+    steps.Bind("the tiled bitmap loader", 5, &TiledBitmapLoader);
+    steps.Bind("the texture-grouping handler", 5, &TextureGrouping);
+    steps.Bind("the layer container TCalqueIMContainer", 5, &LayerContainer);
+    steps.Bind("the main arena scene TXalGraphicScene_3D_PrincipaleTournament", 5, &MainArenaScene);
+    steps.Bind("the game's layer chooser TCalqueIMChooser_SkullRing, made current, and the per-layer render-cache "
+               "dictionary",
+               5, &ChooserAndLayerCaches);
+    steps.Bind("InitialiseDirectX: 640 x 480 x 16 windowed, one black frame, then the configured mode", 5, &DirectX);
+    steps.Bind("the device wrapper and the game's sub-mode grouper for the device (Device)", 5,
+               &DeviceWrapperAndGrouper);
+    steps.Bind("the texture manager, the video vertex and index buffer managers, the render-cache dictionary and the "
+               "vertex-buffer pool manager",
+               5, &Managers);
+    steps.Bind("the video card's workaround object for the device", 5, &CardWorkarounds);
+    steps.Bind("the shared terrain triangle tester", 5, &TerrainTriangleTester);
+    steps.Bind("the lighting finder TLightingFinder", 5, &LightingFinder);
+    steps.Bind("the sun light ZIDSunLight, made with (0, 0, 1) then given the direction (0, -1, -1) normalised", 5,
+               &SunLight);
+    steps.Bind("the 3D base's services released, newest first", 5, &Release);
+}
