@@ -12,6 +12,7 @@
 #include "foundation/services/CFFlags.h"
 #include "render/core/NullDeviceWrapper.h"
 #include "render/core/geometry/VideoManagors.h"
+#include "render/core/layers/CalqueIM.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/scene/mesh/MeshDisplayCommand.h"
