@@ -43,6 +43,9 @@ void CreateGrouperAndPresets(TXalCluster&) {
     if (!SubModeMegaGrouper()) XalNew<TSubModeMegaGrouper_Kardun>()->TestDeviceCaps(DeviceCaps(), "Device");
     CreateGamePresets();
 }
+// The 3D base's row: the grouper the device row made applies them; the grouper's release
+// frees them first.
+void CreatePresetCatalogue(TXalCluster&) { CreateGamePresets(); }
 void CreateCacheDico(TXalCluster&) {
     if (!ObjetARendreCacheDico()) XalNew<TObjetARendreCacheDico>();
 }
@@ -126,6 +129,7 @@ void RegisterRenderCoreSteps(TModuleStepRegistry& steps) {
     steps.Bind("TXalD3DDeviceEncapsulor.Present", 4, &PresentThroughTheWrapper);
     // a map's module frees the textures nobody holds any more
     steps.Bind("XalFreeAllTextureWithRefCountZero", 4, &FreeUnusedTextures);
+    steps.Bind("the game's render-state preset catalogue", 4, &CreatePresetCatalogue);
 }
 
 void RegisterRenderCore3DBaseSteps(TModuleStepRegistry& steps) {

@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/device/Device.h"
 #include "qdl/db/QDLDatabase.h"
+#include "render/core/renderstate/GamePresets.h"
 #include "render/core/D3DEngine_Option.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreContext.h"
@@ -193,6 +194,8 @@ void DeviceWrapperAndGrouper(TXalCluster&) {
         if (instance && instance->DeviceInfo) caps = instance->DeviceInfo->Caps;
         grouper->TestDeviceCaps(caps, "Device");
         Made().Add([grouper] {
+            // The game's presets (made by a later row) speak to the grouper as they go.
+            ReleaseGamePresets();
             XalFree(grouper);
             TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
             TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
