@@ -3,6 +3,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
+#include "render/scene/movers/MoversClasses.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -12,6 +13,8 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Cameras: their keys, input recorder, properties, movers and recorded animations.
+        l.insert(l.end(), MoversClassList().begin(), MoversClassList().end());
         return l;
     }();
     return list;

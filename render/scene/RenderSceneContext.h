@@ -3,6 +3,8 @@
 
 class SSLexTable;
 class SSYaccTable;
+class IICameraEnvironment;
+class TCameraNavigator;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -11,6 +13,12 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+
+    // ---- cameras and their input (movers) ----
+    // What the game world, the picking and the input give the cameras; nil: the defaults.
+    IICameraEnvironment* CameraEnvironment = nullptr;
+    // The game's camera navigator while one exists.
+    TCameraNavigator* CameraNavigator = nullptr;
 };
 
 TRenderSceneContext& RenderScene();
