@@ -2,6 +2,10 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/camera/MatrixProjectionControler.h"
+#include "render/scene/camera/MatrixViewControler.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
 #include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/movers/MoversClasses.h"
 
@@ -13,6 +17,12 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Scenes and cameras: viewports, the view and projection controllers, the navigator.
+        for (TXalClassRef c :
+             {TXalViewport::StaticClass(), TXalViewportFullScreen::StaticClass(), TMatrixViewControler::StaticClass(),
+              TMatrixProjectionControler::StaticClass(), TMatrixProjectionControler_Perspective::StaticClass(),
+              TMatrixProjectionControler_IsoMetrique::StaticClass(), TSuperCameraNavigator::StaticClass()})
+            l.push_back(c);
         // Cameras: their keys, input recorder, properties, movers and recorded animations.
         l.insert(l.end(), MoversClassList().begin(), MoversClassList().end());
         return l;

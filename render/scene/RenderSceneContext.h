@@ -3,6 +3,7 @@
 
 class SSLexTable;
 class SSYaccTable;
+class TSuperCameraNavigator;
 class IICameraEnvironment;
 class TCameraNavigator;
 
@@ -13,6 +14,11 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+
+    // Cameras: the one that last went to the device and the main one; a navigator leaves either
+    // slot when released.
+    TSuperCameraNavigator* CurrentCamera = nullptr;
+    TSuperCameraNavigator* MainNavigator = nullptr;
 
     // ---- cameras and their input (movers) ----
     // What the game world, the picking and the input give the cameras; nil: the defaults.
