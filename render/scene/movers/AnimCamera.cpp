@@ -126,8 +126,12 @@ void TAnimCameraRecord::LoadKeysIfPending() {
     FKeysPending = false;
     if (AnimCameraKeyList)
         for (int i = 0; i < AnimCameraKeyList->GetCount(); ++i)
-            if (auto* k = dynamic_cast<TAnimCameraKey*>(static_cast<TSuperXalObject*>(AnimCameraKeyList->GetItem(i))))
+            if (auto* k = dynamic_cast<TAnimCameraKey*>(static_cast<TSuperXalObject*>(AnimCameraKeyList->GetItem(i)))) {
+                // Keys written inside the record are not told they were loaded: their checks
+                // run here, before they are played (a second run finds nothing more).
+                if (GetQDLName(k).empty()) k->XalLoaded();
                 FKeys.push_back(k->CloneKey());
+            }
     if (ModifiorList && ModifiorList->GetCount() > 0 && !FModifiersApplied) {
         FModifiersApplied = true;
         for (int i = 0; i < ModifiorList->GetCount(); ++i)

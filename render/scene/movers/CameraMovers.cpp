@@ -370,13 +370,14 @@ bool TCameraMover3DVueDuDessus::TakeInitialPosition() {
     if (FPlaced) return true;  // a point placed before activation is kept
     const TD3DVector view = DirectionFromAngles(YawInDeg, PitchInDeg - 90);
     TD3DVector hit;
-    if (CameraEnvironment().PickAlongRay(camera, view, hit)) {
-        SetFollowedPosition(hit);
-        DistanceZoom = VecDistance(hit, camera);
-        return true;
-    }
-    SetFollowedPosition(camera);
-    return false;
+    // The followed point is set directly: SetFollowedPosition would end the retries.
+    const bool found = CameraEnvironment().PickAlongRay(camera, view, hit);
+    const TD3DVector start = found ? hit : camera;
+    PositionToFollow_X = start.x;
+    PositionToFollow_Y = start.y;
+    FFollowedZ = start.z;
+    if (found) DistanceZoom = VecDistance(hit, camera);
+    return found;
 }
 
 void TCameraMover3DVueDuDessus::ActiveChanged() {

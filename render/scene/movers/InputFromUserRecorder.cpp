@@ -45,6 +45,11 @@ TXalVirtualKey* TInputFromUser_recorder::KeyAt(int i) const {
 
 void TInputFromUser_recorder::XalLoaded() {
     inherited::XalLoaded();
+    // The keys written inside the recorder are not told they were loaded by the loader (only
+    // the objects it registers are): their characters become codes here. Telling a key twice
+    // changes nothing.
+    for (int i = 0; i < kKeyCount; ++i)
+        if (TXalVirtualKey* k = KeyAt(i); k && GetQDLName(k).empty()) k->XalLoaded();
     const struct {
         TXalVirtualKey* Key;
         const char* Message;
