@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "CameraTestWorld.h"
 #include "foundation/object/XalNotifyEventObject.h"
@@ -11,6 +14,7 @@
 #include "render/scene/movers/AnimCamera.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
+#include "render/scene/movers/CameraReplay.h"
 #include "render/scene/movers/InputFromUserRecorder.h"
 
 namespace {
@@ -134,4 +138,64 @@ TEST(CameraNavigatorAlone, WithoutTheRecorderItReportsAndUsesAKeylessOne) {
     XalFree(nav);
     XalFree(db);
     SetCameraEnvironment(nullptr);
+}
+
+TEST(CameraInputScript, ReadsEventsAndNamesTheBadLine) {
+    TCameraInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("# a comment\n3 key down Up\n\n1 move 10 20  # mid-line comment\n3 wheel -2\n"
+                             "4 button down Middle 5 6\n9 focus lost\n",
+                             error))
+        << error;
+    ASSERT_EQ(script.Events().size(), 5u);
+    EXPECT_EQ(script.Events()[0].Frame, 1);  // sorted by frame, in order within one
+    EXPECT_EQ(script.Events()[1].Event.Code, platform::kVkUp);
+    EXPECT_EQ(script.Events()[2].Event.Notches, -2);
+    EXPECT_EQ(script.Events()[3].Event.Code, platform::kVkMButton);
+    EXPECT_EQ(script.LastFrame(), 9);
+    platform::TInputStateTracker t;
+    script.ApplyFrame(3, t);
+    EXPECT_TRUE(t.State().IsKeyDown(platform::kVkUp));
+    EXPECT_EQ(t.State().WheelTotal, -240);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {{"1 move 10\n", "line 1: move needs x and y"},
+               {"\n\nx key down Up\n", "line 3: frame number expected"},
+               {"1 key down Nothing\n", "line 1: unknown key"},
+               {"1 key sideways Up\n", "line 1: down or up expected"},
+               {"1 jump\n", "line 1: unknown event"},
+               {"1 wheel 2 3\n", "line 1: unexpected"},
+               {"-4 wheel 2\n", "line 1: frame number expected"}};
+    for (const auto& b : bad) {
+        TCameraInputScript s;
+        std::string e;
+        EXPECT_FALSE(s.Parse(b.text, e)) << b.text;
+        EXPECT_EQ(e.rfind(b.error, 0), 0u) << e;
+        EXPECT_TRUE(s.Events().empty());
+    }
+}
+
+TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
+    std::ifstream f(FRoot + "../../tools/sceneview/demo-input.txt");
+    std::stringstream text;
+    text << f.rdbuf();
+    TCameraInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(text.str(), error)) << error;
+    TCameraReplayEnvironment env(60);
+    SetCameraEnvironment(&env);
+    FNav->SetPositionAndDirection({0, 0, 1500}, DirectionFromAngles(45, -40));
+    FNav->SetCameraMover(CameraMoverByName(FNav, "topview"));
+    ASSERT_EQ(FNav->GetCameraMover(), FNav->GetVuDuDessusCameraMover());
+    std::vector<TD3DVector> positions;
+    ReplayCameraScript(script, FNav, env, 0, [&](int) { positions.push_back(FNav->GetPosition()); });
+    ASSERT_EQ(int(positions.size()), script.LastFrame() + 1);
+    EXPECT_GT(VecDistance(positions[50], positions[0]), 100);  // panned
+    EXPECT_NE(FNav->GetVuDuDessusCameraMover()->YawInDeg, 45);  // turned
+    for (const TD3DVector& p : positions) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(CameraMoverByName(FNav, "nothing"), nullptr);
+    FNav->SetCameraMover(nullptr);
+    SetCameraEnvironment(&FWorld);  // the replay's goes with this scope
 }
