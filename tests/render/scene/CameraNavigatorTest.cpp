@@ -51,6 +51,13 @@ TEST_F(CameraNavigatorTest, OwnsSixMoversOnTheStandardCamera) {
     EXPECT_EQ(FNav->GetSuiveurCameraMover()->InnerMover(), FNav->GetVuDuDessusCameraMover());
     EXPECT_EQ(FNav->GetCameraMover(), FNav->GetStandardCameraMover());
     EXPECT_TRUE(FNav->GetStandardCameraMover()->IsActive());
+    FNav->SetCameraMover(FNav->GetVuDuDessusCameraMover());
+    const int picks = FWorld.Picks;  // its activation looked for its start
+    EXPECT_GT(picks, 0);
+    FNav->SetCameraMover(FNav->GetVuDuDessusCameraMover());  // the same mover again: not restarted
+    EXPECT_EQ(FWorld.Picks, picks);
+    EXPECT_TRUE(FNav->GetVuDuDessusCameraMover()->IsActive());
+    FNav->SetCameraMover(FNav->GetStandardCameraMover());
     EXPECT_NE(FNav->GetStandardCameraMover()->Property(), nullptr);
     EXPECT_NE(FNav->GetVuDuDessusCameraMover()->GetCameraDynamicProperty(), nullptr);
     EXPECT_NE(FNav->GetSuiveurCameraMover()->GetCameraDynamicProperty(), nullptr);
