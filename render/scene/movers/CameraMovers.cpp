@@ -256,7 +256,7 @@ void TCameraMover_InGameTournament::Move() {
             const float r = 1.5f * env.WorldSizeX() / 2;
             const float dx = FWatched.x - cx, dy = FWatched.y - cy;
             const float dist = std::sqrt(dx * dx + dy * dy);
-            if (dist > r && dist > 0) {
+            if (r > 1 && dist > r) {
                 const float k = (r - 1) / dist;
                 FWatched.x = cx + dx * k;
                 FWatched.y = cy + dy * k;
