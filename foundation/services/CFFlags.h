@@ -80,7 +80,12 @@ enum class TFlagCopy : uint8_t {
     /* cache, once the start-up copy has run. */                                            \
     X(bool, CompileScript, false, AlwaysOn, nullptr, nullptr)                               \
     X(bool, NoCacheRuleOff, false, AlwaysOn, nullptr, nullptr)                              \
-    X(bool, UseDPQdlBin, false, Bool, "-useDPqdlbin", "0")
+    X(bool, UseDPQdlBin, false, Bool, "-useDPqdlbin", "0")                                   \
+    /* Scenes: the world's layers hidden; the game worlds' per-turn display step skipped */ \
+    /* (developer pause and sleep); the box tree's visit skipped (high-resolution capture). */ \
+    X(bool, HideWorld, false, None, nullptr, nullptr)                                       \
+    X(bool, FreezeDisplay, false, None, nullptr, nullptr)                                   \
+    X(bool, FreezeVisibility, false, None, nullptr, nullptr)
 
 // Options that fill no one flag of their own.
 inline constexpr const char* kModeDesallocOption = "-modeDesalloc";  // read by the ModeWord rows

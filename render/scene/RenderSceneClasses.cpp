@@ -6,6 +6,10 @@
 #include "render/scene/camera/MatrixViewControler.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/frame/CalqueIMTerminal_Identity.h"
+#include "render/scene/frame/SuperAviRecorder.h"
+#include "render/scene/frame/XalGraphicScene_3D_Common.h"
 #include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/movers/MoversClasses.h"
 
@@ -21,7 +25,11 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         for (TXalClassRef c :
              {TXalViewport::StaticClass(), TXalViewportFullScreen::StaticClass(), TMatrixViewControler::StaticClass(),
               TMatrixProjectionControler::StaticClass(), TMatrixProjectionControler_Perspective::StaticClass(),
-              TMatrixProjectionControler_IsoMetrique::StaticClass(), TSuperCameraNavigator::StaticClass()})
+              TMatrixProjectionControler_IsoMetrique::StaticClass(), TSuperCameraNavigator::StaticClass(),
+              // The frame and its graphic scenes.
+              TCalqueIMContainerCommon::StaticClass(), TCalqueIMContainer::StaticClass(), TXalGraphicScene::StaticClass(),
+              TXalGraphicScene_3D::StaticClass(), TXalGraphicScene_3D_Common::StaticClass(), ZIDFog::StaticClass(),
+              TCalqueIMTerminal_Identity::StaticClass(), TSuperAviRecorder::StaticClass()})
             l.push_back(c);
         // Cameras: their keys, input recorder, properties, movers and recorded animations.
         l.insert(l.end(), MoversClassList().begin(), MoversClassList().end());

@@ -4,6 +4,9 @@
 class SSLexTable;
 class SSYaccTable;
 class TSuperCameraNavigator;
+class TCalqueIMContainerCommon;
+class TSuperAviRecorder;
+class TXalGraphicScene_3D;
 class IICameraEnvironment;
 class TCameraNavigator;
 
@@ -19,6 +22,11 @@ struct TRenderSceneContext {
     // slot when released.
     TSuperCameraNavigator* CurrentCamera = nullptr;
     TSuperCameraNavigator* MainNavigator = nullptr;
+    // The frame: the layer container that draws it, the video recorder that takes it, and the
+    // main 3D scene (each set by its own construction, cleared by its own release).
+    TCalqueIMContainerCommon* LayerContainer = nullptr;
+    TSuperAviRecorder* AviRecorder = nullptr;
+    TXalGraphicScene_3D* MainScene3D = nullptr;
 
     // ---- cameras and their input (movers) ----
     // What the game world, the picking and the input give the cameras; nil: the defaults.

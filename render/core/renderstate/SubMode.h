@@ -97,6 +97,8 @@ public:
     ZIDRenderStateSubMode* Current() const { return FCurrent; }
     ZIDRenderStateSubMode* DefaultSubMode() const { return FDefault; }
     ZIDRenderStateSubMode* InactiveSubMode() const { return FInactive; }
+    // The scenes' debug re-draws swap it (additive blending) and put it back.
+    void SetInactiveSubMode(ZIDRenderStateSubMode* subMode) { FInactive = subMode; }
     const std::vector<std::string>& Log() const { return FLog; }
 
 protected:

@@ -182,7 +182,7 @@ TEST(CFFlags, FlagsMadeInPassingGiveTheSlotBack) {
 TEST(CFFlags, FieldsArePublishedWithTheirDefaults) {
     TCFFlags* f = XalNew<TCFFlags>();
     const auto& props = TCFFlags::StaticClass()->Properties();
-    EXPECT_EQ(props.size(), 45u);
+    EXPECT_EQ(props.size(), 48u);
     for (const TXalPropInfo* p : props) {
         if (p->HasDefault && p->IsOrdinal()) {
             EXPECT_EQ(GetOrdProp(f, p->Name), p->OrdDefault) << p->Name;
