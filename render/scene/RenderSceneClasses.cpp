@@ -11,6 +11,8 @@
 #include "render/scene/frame/SuperAviRecorder.h"
 #include "render/scene/frame/XalGraphicScene_3D_Common.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// visibility: the camera limiters that camera data name.
+#include "render/scene/visibility/BoundingVolume.h"
 #include "render/scene/movers/MoversClasses.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
@@ -31,6 +33,10 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
               TXalGraphicScene_3D::StaticClass(), TXalGraphicScene_3D_Common::StaticClass(), ZIDFog::StaticClass(),
               TCalqueIMTerminal_Identity::StaticClass(), TSuperAviRecorder::StaticClass()})
             l.push_back(c);
+        // visibility: the point volumes that limit a camera.
+        l.push_back(TPointBoundingVolume::StaticClass());
+        l.push_back(TPointBoundingVolumeCylinder::StaticClass());
+        l.push_back(TPointBoundingVolumeOmega::StaticClass());
         // Cameras: their keys, input recorder, properties, movers and recorded animations.
         l.insert(l.end(), MoversClassList().begin(), MoversClassList().end());
         return l;

@@ -1,6 +1,8 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include "render/scene/visibility/VisibilityState.h"
+
 class SSLexTable;
 class SSYaccTable;
 class TSuperCameraNavigator;
@@ -27,6 +29,8 @@ struct TRenderSceneContext {
     TCalqueIMContainerCommon* LayerContainer = nullptr;
     TSuperAviRecorder* AviRecorder = nullptr;
     TXalGraphicScene_3D* MainScene3D = nullptr;
+    // Visibility and picking (box trees, proxies, rays).
+    TVisibilityState Visibility;
 
     // ---- cameras and their input (movers) ----
     // What the game world, the picking and the input give the cameras; nil: the defaults.

@@ -98,13 +98,17 @@ void TCalqueIMContainer::DrawFrame() {
     if (rc.VBManagor) rc.VBManagor->BeginFrame();
     if (rc.IBManagor) rc.IBManagor->BeginFrame();
 
-    // A scene may leave the lists while it draws (a shadow generator's scene): walk copies.
-    const std::vector<TXalGraphicScene*> scenes = FScenes;
-    for (TXalGraphicScene* s : scenes) s->DrawScene();
+    // Scenes may join or leave the lists while others draw (a shadow generator adds its scene):
+    // walk copies, and skip a scene that left meanwhile.
+    const auto drawList = [](const std::vector<TXalGraphicScene*>& live) {
+        const std::vector<TXalGraphicScene*> scenes = live;
+        for (TXalGraphicScene* s : scenes)
+            if (std::find(live.begin(), live.end(), s) != live.end()) s->DrawScene();
+    };
+    drawList(FScenes);
     if (FReflectionScene) FReflectionScene->DrawScene();
     if (FMainScene) FMainScene->DrawScene();
-    const std::vector<TXalGraphicScene*> interfaces = FInterfaceScenes;
-    for (TXalGraphicScene* s : interfaces) s->DrawScene();
+    drawList(FInterfaceScenes);
 
     if (w->IsDeviceUsable())
         if (TSuperAviRecorder* r = CurrentAviRecorder()) r->RecordFrame();

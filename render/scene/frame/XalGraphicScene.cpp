@@ -66,6 +66,8 @@ public:
     }
     void Inactive(TFamily family, bool inactive) {
         ZIDRenderStateSubModeHandler* h = FamilyHandler(family);
+        // The culling handler is the program's own, outside the family table.
+        if (!h && family == TFamily::Culling) h = CullingHandler();
         if (!h) return;
         const bool was = h->Inactif();
         FRestore.push_back([h, was] { h->SetInactif(was); });
@@ -182,7 +184,7 @@ void TXalGraphicScene::SetRenderTarget(TDXSurfaceForTextureIM_RenderTarget* targ
     if (target) target->AddRef();
     TDXSurfaceForTextureIM_RenderTarget* old = FRenderTarget;
     FRenderTarget = target;
-    XalFree(old);
+    if (old) old->ReleaseRef();
 }
 
 void TXalGraphicScene::ChangeRenderTarget(TDXSurfaceForTextureIM_RenderTarget* target) {
@@ -340,7 +342,8 @@ TXalGraphicScene_3D::TXalGraphicScene_3D(const std::string& name, TSuperCameraNa
 void TXalGraphicScene_3D::ReleaseResources() {
     XalFreeAndNil(FDefaultArray);
     if (RenderScene().MainScene3D == this) RenderScene().MainScene3D = nullptr;
-    XalFreeAndNil(FOwnTarget);
+    if (FOwnTarget) FOwnTarget->ReleaseRef();
+    FOwnTarget = nullptr;
     inherited::ReleaseResources();
 }
 

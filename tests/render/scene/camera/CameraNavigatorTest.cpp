@@ -254,8 +254,10 @@ TEST(CameraDevice, ApplyToDeviceSendsProjectionThenViewAndReleaseLeavesTheSlots)
     EXPECT_NE(calls[1].find("SetTransform(2"), std::string::npos) << calls[1];
     EXPECT_EQ(CurrentCamera(), nav);
     EXPECT_EQ(MainCameraNavigator(), nav);
-    full->dwX = 4;
-    full->Apply();
+    // A new mode: the full-screen viewport follows it.
+    device.Init->ChangeMode(640, 480, 32, true, true);
+    EXPECT_EQ(full->dwWidth, 640u);
+    EXPECT_EQ(full->dwHeight, 480u);
     XalFree(nav);
     EXPECT_EQ(CurrentCamera(), nullptr);
     EXPECT_EQ(MainCameraNavigator(), nullptr);

@@ -10,9 +10,12 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "render/core/NullDeviceWrapper.h"
 #include "render/core/renderstate/Catalogue.h"
+#include "render/core/images/Targa.h"
 #include "render/core/renderstate/Presets.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/core/renderstate/SubMode.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
@@ -64,6 +67,43 @@ public:
 private:
     std::string FName;
     bool FFirstDone = false;
+};
+
+// An overdraw measure that notes what it was given and when it goes.
+class TFrameMeasure : public TSuperXalObject, public IIOverDrawMeasure {
+public:
+    void MeasureOverDraw(TTarga* image, int32_t step) override {
+        Trace("measured " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) + " step " +
+              std::to_string(step));
+    }
+    void ReleaseResources() override {
+        Trace("measure freed");
+        TSuperXalObject::ReleaseResources();
+    }
+};
+
+ZIDRenderStateSubModeHandler* FrameHandler(TFamily f) {
+    return f == TFamily::Culling ? CullingHandler() : FamilyHandler(f);
+}
+
+// A layer that notes, when drawn, the render-state settings a re-draw made.
+class TFrameProbeLayer : public TCalqueIMTerminal {
+public:
+    TFrameProbeLayer() : TCalqueIMTerminal(nullptr, "Probe") {}
+    void Draw() override {
+        std::string s;
+        for (TFamily f : {TFamily::Texture1, TFamily::Texture2, TFamily::Alpha, TFamily::Blend, TFamily::ZClipping,
+                          TFamily::Light, TFamily::Culling})
+            s += FrameHandler(f)->Inactif() ? "0" : "1";
+        auto* t1 = dynamic_cast<TTexture1SubMode_Aucune*>(FamilyHandler(TFamily::Texture1)->InactiveSubMode());
+        char colour[16];
+        std::snprintf(colour, sizeof colour, " %08X", t1 ? t1->Color : 0u);
+        s += colour;
+        s += FamilyHandlerAs<ZIDRenderStateSubModeHandler_Other>(TFamily::Other)->WireFrame ? " wire" : " fill";
+        s += " " + FamilyHandler(TFamily::Blend)->InactiveSubMode()->ClassName();
+        s += " culling " + std::to_string(SensCulling());
+        Trace(s);
+    }
 };
 
 class TFrameCamera : public TSuperCameraNavigator {
@@ -151,6 +191,14 @@ TEST_F(FrameTest, ScenesDrawInTheirFixedOrderBetweenBeginAndEnd) {
     TraceLines.clear();
     Container->DrawFrame();
     EXPECT_EQ(TraceLines, (std::vector<std::string>{"ShadowB", "Reflection", "Interface", "record"}));
+    // A scene released while another draws is not drawn after it.
+    shadowB->OnRender = [&] {
+        XalFree(ui);
+        std::erase(Scenes, static_cast<TXalGraphicScene*>(ui));
+    };
+    TraceLines.clear();
+    Container->DrawFrame();
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{"ShadowB", "Reflection", "record"}));
     XalFree(recorder);
     FreeScenes();
 }
@@ -250,6 +298,10 @@ TEST_F(FrameTest, ScreenShotNamesAreSoughtWhereTheyAreWritten) {
     platform::WriteWholeFile(tmp / "Main0001.tga", "x");
     platform::WriteWholeFile(tmp / "Main0002.tga", "x");
     EXPECT_EQ(s->FindFreeScreenShotName(".tga"), "Main0003.tga");
+    // With data from a pack the folder written to is no file source: the shots are still seen.
+    TNewMultiDat::Global()->ReleaseAllSources();
+    EXPECT_FALSE(dm->FileExists("Main0001.tga"));
+    EXPECT_EQ(s->FindFreeScreenShotName(".tga"), "Main0003.tga");
     // Past 9999 the number grows to five digits.
     EXPECT_EQ(TXalGraphicScene::ScreenShotName("Main", 9999, ".tga"), "Main9999.tga");
     EXPECT_EQ(TXalGraphicScene::ScreenShotName("Main", 10000, ".tga"), "Main10000.tga");
@@ -298,7 +350,7 @@ TEST_F(FrameTest, ReDrawsRestoreEveryHandlerTheyTouch) {
     auto snapshot = [] {
         std::vector<std::string> out;
         for (int f = 0; f < int(TFamily::Count); ++f)
-            if (ZIDRenderStateSubModeHandler* h = FamilyHandler(TFamily(f)))
+            if (ZIDRenderStateSubModeHandler* h = FrameHandler(TFamily(f)))
                 out.push_back(h->MyName() + (h->Inactif() ? " off" : " on") + " " +
                               (h->InactiveSubMode() ? h->InactiveSubMode()->ClassName() : "-"));
         auto* t1 = dynamic_cast<TTexture1SubMode_Aucune*>(FamilyHandler(TFamily::Texture1)->InactiveSubMode());
@@ -318,8 +370,27 @@ TEST_F(FrameTest, ReDrawsRestoreEveryHandlerTheyTouch) {
     EXPECT_EQ(layer->SensCulling(), 1);
     s->RenderCalqueSilhouetteKeepCulling(layer);
     EXPECT_EQ(snapshot(), before);
+
+    // What each re-draw draws under (families: Texture1, Texture2, Alpha, Blend, ZClipping,
+    // Light, Culling; 1 active, 0 inactive).
+    auto* probe = XalNew<TFrameProbeLayer>();
+    TraceLines.clear();
+    s->RenderCalqueDebugMode(probe);  // wire frame and overdraw together
     s->SetWireFrameMode(false);
+    s->RenderCalqueDebugMode(probe);  // overdraw alone
     s->SetOverDrawMode(false);
+    s->RenderCalqueDebugMode(probe);  // nothing
+    s->RenderMultiCalqueSilhouette(layers);
+    s->RenderCalqueSilhouette(probe);
+    s->RenderCalqueSilhouetteKeepCulling(probe);
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{
+                              "0000111 FF080808 wire TBlendSubMode_1_1 culling 1",
+                              "0000011 FF020202 fill TBlendSubMode_1_1 culling 1",
+                              "0010001 FFFFFFFF fill TBlendSubMode_Non culling -1",
+                              "0010000 FFFFFFFF fill TBlendSubMode_Non culling 1",
+                          }));
+    EXPECT_EQ(snapshot(), before);
+    XalFree(probe);
     EXPECT_FALSE(s->DebugMode());
     XalFree(layers);
     FreeScenes();
@@ -351,6 +422,63 @@ TEST_F(FrameTest, CommonSceneRunsItsWorldsEachTurnUntilUnloaded) {
     EXPECT_TRUE(scene->DoNotRender);
     EXPECT_EQ(TraceLines, (std::vector<std::string>{"a freed", "b freed"}));
     EXPECT_TRUE(scene->GameWorlds().empty());
+    XalFree(scene);
+    XalFree(camera);
+}
+
+TEST_F(FrameTest, AnOverDrawMeasureWaitsForTheSceneToRenderAndIsFreedOnceUsed) {
+    TFrameTraceScene* s = Scene("Main");
+    Container->SetMainScene(s);
+    s->DoNotRender = true;
+    s->SetOverDrawUtil(XalNew<TFrameMeasure>());
+    Container->DrawFrame();
+    EXPECT_TRUE(TraceLines.empty());
+    ASSERT_NE(s->GetOverDrawUtil(), nullptr);
+    s->DoNotRender = false;
+    Container->DrawFrame();
+    EXPECT_EQ(TraceLines, (std::vector<std::string>{"Main", "measured 800x600 step 2", "measure freed"}));
+    EXPECT_EQ(s->GetOverDrawUtil(), nullptr);
+    // One never used goes with its scene.
+    s->SetOverDrawUtil(XalNew<TFrameMeasure>());
+    TraceLines.clear();
+    FreeScenes();
+    EXPECT_EQ(TraceLines, std::vector<std::string>{"measure freed"});
+}
+
+TEST_F(FrameTest, RenderTargetsAreCountedAndTheDebugSwitchGivesTheOwnOneBack) {
+    auto* target = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
+    target->AddRef();  // its maker's
+    auto* camera = XalNew<TSuperCameraNavigator>(kVecZero, kVecX, kVecZ, 1.0f, 100.0f, 0.8f, Viewport);
+    auto* scene = XalNew<TXalGraphicScene_3D>("Target", camera, target, Viewport);
+    EXPECT_EQ(scene->GetRenderTarget(), target);
+    EXPECT_EQ(target->GetRefCount(), 3);  // the maker, the scene's target, the scene's own
+    scene->SetRenderTarget(target);
+    EXPECT_EQ(target->GetRefCount(), 3);
+    scene->SetDebugUseDefaultRenderTarget(true);
+    EXPECT_EQ(scene->GetRenderTarget(), nullptr);
+    EXPECT_EQ(target->GetRefCount(), 2);
+    scene->SetDebugUseDefaultRenderTarget(false);
+    EXPECT_EQ(scene->GetRenderTarget(), target);
+    EXPECT_EQ(target->GetRefCount(), 3);
+    XalFree(scene);
+    EXPECT_EQ(target->GetRefCount(), 1);
+    target->ReleaseRef();
+    XalFree(camera);
+}
+
+TEST_F(FrameTest, TheTurnEntryGoesWithTheWorld) {
+    auto* camera = XalNew<TFrameCamera>(kVecZero, kVecX, kVecZ, 1.0f, 100.0f, 0.8f, Viewport);
+    auto* scene = XalNew<TXalGraphicScene_3D_Common>("Arena", camera, nullptr, Viewport);
+    scene->RegisterTourInfo();
+    TTourInfoThingsToDo_IIOnTourInfo* entry = scene->TourInfo();
+    ASSERT_NE(entry, nullptr);
+    scene->RegisterTourInfo();
+    EXPECT_EQ(scene->TourInfo(), entry);  // once
+    entry->DoIt();
+    EXPECT_EQ(TraceLines, std::vector<std::string>{"camera"});
+    scene->ReleaseWorld();
+    EXPECT_EQ(scene->TourInfo(), nullptr);
+    EXPECT_TRUE(scene->DoNotRender);
     XalFree(scene);
     XalFree(camera);
 }

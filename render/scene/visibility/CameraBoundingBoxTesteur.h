@@ -1,0 +1,73 @@
+#pragma once
+// Whether a box lies in a camera's view, wholly or in part, judged by projecting its corners
+// (and, across the front plane, its edges' crossings) to the screen. Every camera navigator
+// owns one.
+
+#include "foundation/math/D3DVector.h"
+#include "foundation/object/SuperXalObject.h"
+
+class TSuperCameraNavigator;
+class TOrientedBoundingBox;
+
+class TCameraBoundingBoxTesteur : public TSuperXalObject {
+    XAL_CLASS(TCameraBoundingBoxTesteur, TSuperXalObject)
+public:
+    struct TScreenPoint {
+        float x = 0, y = 0;
+    };
+    struct THomogeneous {
+        float x = 0, y = 0, z = 0, w = 0;
+    };
+
+    TCameraBoundingBoxTesteur() = default;
+    explicit TCameraBoundingBoxTesteur(TSuperCameraNavigator* camera);
+    static TCameraBoundingBoxTesteur* Create(TSuperCameraNavigator* camera) {
+        return XalNew<TCameraBoundingBoxTesteur>(camera);
+    }
+
+    // In normalised screen coordinates: (0, 0) the top left, (1, 1) the bottom right.
+    void SetScreenWindow(float x0, float y0, float x1, float y1);
+    // Re-reads the camera's clipping distances.
+    void ProjectionChanged();
+
+    void TestBox(const TD3DVector& minimum, const TD3DVector& maximum, float margin, bool& visible, bool& partial);
+    void TestBoxInWindow(const TD3DVector& minimum, const TD3DVector& maximum, const TScreenPoint& windowMin,
+                         const TScreenPoint& windowMax, float margin, bool& visible, bool& partial);
+    void TestOrientedBox(const TOrientedBoundingBox& box, float margin, bool& visible, bool& partial);
+
+    TSuperCameraNavigator* GetCamera() const { return FCamera; }
+    float GetFront() const { return FFront; }
+    float GetBack() const { return FBack; }
+    // What the last test produced.
+    int GetPointCount() const { return FPointCount; }
+    const TScreenPoint& GetPoint(int i) const { return FPoints[i < 0 ? 0 : (i >= kMaxPoints ? kMaxPoints - 1 : i)]; }
+    float GetRectMinX() const { return FRectMin.x; }
+    float GetRectMinY() const { return FRectMin.y; }
+    float GetRectMaxX() const { return FRectMax.x; }
+    float GetRectMaxY() const { return FRectMax.y; }
+    float GetMinW() const { return FMinW; }
+    float GetMaxW() const { return FMaxW; }
+
+    // The box's 12 edges as pairs of corner indices (corner i: bit 0 for x, 1 for y, 2 for z).
+    static constexpr int kEdges[12][2] = {{0, 1}, {0, 2}, {2, 3}, {1, 3}, {0, 4}, {1, 5},
+                                          {2, 6}, {3, 7}, {4, 5}, {4, 6}, {6, 7}, {5, 7}};
+    static constexpr int kMaxPoints = 21;
+
+private:
+    // Steps from the corners' projection onwards; the corners are already in FCorners.
+    void JudgeCorners(const TScreenPoint& windowMin, const TScreenPoint& windowMax, float margin, bool& visible,
+                      bool& partial);
+    void TransformCorners(const TD3DVector* corners);
+
+    TSuperCameraNavigator* FCamera = nullptr;
+    float FFront = 1, FBack = 1000;
+    TScreenPoint FWindowMin{0, 0}, FWindowMax{1, 1};
+    THomogeneous FCorners[8];
+    float FMinW = 0, FMaxW = 0;
+    TScreenPoint FPoints[kMaxPoints];
+    int FPointCount = 0;
+    TScreenPoint FRectMin, FRectMax;
+};
+
+// The box tester of a camera; nil for a nil camera.
+TCameraBoundingBoxTesteur* CameraBoxTesterOf(TSuperCameraNavigator* camera);

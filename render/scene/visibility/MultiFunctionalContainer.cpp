@@ -1,0 +1,98 @@
+#include "render/scene/visibility/MultiFunctionalContainer.h"
+
+#include "render/scene/RenderSceneContext.h"
+
+XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounder)
+XAL_MARK_INTERNAL(TXalTypeFunctionalBounder)
+XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderGeneral)
+XAL_MARK_INTERNAL(TXalTypeFunctionalBounderGeneral)
+XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderLightVolume)
+XAL_MARK_INTERNAL(TXalTypeFunctionalBounderLightVolume)
+XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderShadowVolume)
+XAL_MARK_INTERNAL(TXalTypeFunctionalBounderShadowVolume)
+XAL_IMPLEMENT_CLASS(TMultiFunctionalContainer)
+XAL_MARK_INTERNAL(TMultiFunctionalContainer)
+XAL_IMPLEMENT_CLASS(TVirtualVisibleMultiFunctionalContainer)
+XAL_MARK_INTERNAL(TVirtualVisibleMultiFunctionalContainer)
+XAL_IMPLEMENT_CLASS(TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory)
+XAL_MARK_INTERNAL(TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory)
+
+namespace {
+TVisibilityState& State() { return RenderScene().Visibility; }
+void CreateBounders() {
+    TVisibilityState& s = State();
+    if (s.BounderGeneral) return;
+    s.BounderGeneral = XalNew<TXalTypeFunctionalBounderGeneral>();
+    s.BounderLightVolume = XalNew<TXalTypeFunctionalBounderLightVolume>();
+    s.BounderShadowVolume = XalNew<TXalTypeFunctionalBounderShadowVolume>();
+}
+}  // namespace
+
+TXalTypeFunctionalBounder* FunctionalBounderGeneral() {
+    CreateBounders();
+    return State().BounderGeneral;
+}
+TXalTypeFunctionalBounder* FunctionalBounderLightVolume() {
+    CreateBounders();
+    return State().BounderLightVolume;
+}
+TXalTypeFunctionalBounder* FunctionalBounderShadowVolume() {
+    CreateBounders();
+    return State().BounderShadowVolume;
+}
+
+TXalList* TXalTypeFunctionalBounderGeneral::SelectList(TMultiFunctionalContainer* c) {
+    return c->GetList(TMultiFunctionalContainer::General);
+}
+TXalList* TXalTypeFunctionalBounderLightVolume::SelectList(TMultiFunctionalContainer* c) {
+    return c->GetList(TMultiFunctionalContainer::LightVolume);
+}
+TXalList* TXalTypeFunctionalBounderShadowVolume::SelectList(TMultiFunctionalContainer* c) {
+    return c->GetList(TMultiFunctionalContainer::ShadowVolume);
+}
+
+TXalList* TMultiFunctionalContainer::GetList(TKind kind) {
+    if (!FLists[kind]) FLists[kind] = XalNew<TXalList>();
+    return FLists[kind];
+}
+
+void TMultiFunctionalContainer::ReleaseResources() {
+    // A list releases its nodes, and the clients are the nodes: tentacles of live proxies and
+    // terrain tiles would be freed under their owners. They are only detached.
+    for (TXalList*& list : FLists) {
+        if (!list) continue;
+        while (TXalListNode* n = list->Head()) {
+            if (auto* v = dynamic_cast<TVirtualVisible*>(n)) v->DetachFromContainer();
+            if (n->GetOwner() == list) n->Unlink();
+        }
+        XalFreeAndNil(list);
+    }
+    inherited::ReleaseResources();
+}
+
+void TVirtualVisibleMultiFunctionalContainer::AfterConstruction() {
+    inherited::AfterConstruction();
+    FContainer = XalNew<TMultiFunctionalContainer>();
+}
+
+void TVirtualVisibleMultiFunctionalContainer::ReleaseResources() {
+    XalFreeAndNil(FContainer);
+    inherited::ReleaseResources();
+}
+
+void TVirtualVisibleMultiFunctionalContainer::SetVisibilityState(TSuperCameraNavigator* camera, bool visible,
+                                                                 float margin, bool partial, bool precise) {
+    UpdateVisibilityFlags(visible, partial);
+    if (!FChanged && !(IsPartiallyVisible() && precise)) return;
+    for (int k = 0; k < TMultiFunctionalContainer::KindCount; ++k) {
+        TXalList* list = FContainer->PeekList(TMultiFunctionalContainer::TKind(k));
+        if (!list) continue;
+        // Only visibility clients join these lists. The next client is read first: a client
+        // may leave the list when told.
+        for (TXalListNode* n = list->Head(); n;) {
+            TXalListNode* next = n->GetNext();
+            static_cast<TVirtualVisible*>(n)->SetVisibilityState(camera, visible, margin, partial, precise);
+            n = next;
+        }
+    }
+}

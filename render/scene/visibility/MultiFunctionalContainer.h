@@ -1,0 +1,73 @@
+#pragma once
+// What a box tree node holds: its visibility clients, in three lists by purpose (ordinary
+// mobiles, light volumes, shadow volumes), so the light finder reads only the lights.
+
+#include "render/scene/visibility/VirtualVisible.h"
+
+class TMultiFunctionalContainer;
+
+// Selects one of a container's lists; one instance of each kind serves everyone.
+class TXalTypeFunctionalBounder : public TSuperXalObject {
+    XAL_CLASS(TXalTypeFunctionalBounder, TSuperXalObject)
+public:
+    virtual TXalList* SelectList(TMultiFunctionalContainer* container) { (void)container; return nullptr; }
+};
+class TXalTypeFunctionalBounderGeneral : public TXalTypeFunctionalBounder {
+    XAL_CLASS(TXalTypeFunctionalBounderGeneral, TXalTypeFunctionalBounder)
+public:
+    TXalList* SelectList(TMultiFunctionalContainer* container) override;
+};
+class TXalTypeFunctionalBounderLightVolume : public TXalTypeFunctionalBounder {
+    XAL_CLASS(TXalTypeFunctionalBounderLightVolume, TXalTypeFunctionalBounder)
+public:
+    TXalList* SelectList(TMultiFunctionalContainer* container) override;
+};
+class TXalTypeFunctionalBounderShadowVolume : public TXalTypeFunctionalBounder {
+    XAL_CLASS(TXalTypeFunctionalBounderShadowVolume, TXalTypeFunctionalBounder)
+public:
+    TXalList* SelectList(TMultiFunctionalContainer* container) override;
+};
+// The one instance of each kind (created together on first use).
+TXalTypeFunctionalBounder* FunctionalBounderGeneral();
+TXalTypeFunctionalBounder* FunctionalBounderLightVolume();
+TXalTypeFunctionalBounder* FunctionalBounderShadowVolume();
+
+class TMultiFunctionalContainer : public TSuperXalObject {
+    XAL_CLASS(TMultiFunctionalContainer, TSuperXalObject)
+public:
+    enum TKind : int { General = 0, LightVolume = 1, ShadowVolume = 2, KindCount = 3 };
+    // Clients are not owned: they leave the lists (told through DetachFromContainer), and live on.
+    void ReleaseResources() override;
+    // The list of that kind, created on first use.
+    TXalList* GetList(TKind kind);
+    // Nil until a client joined one.
+    TXalList* PeekList(TKind kind) const { return FLists[kind]; }
+    TXalList* GetListFor(TXalTypeFunctionalBounder* bounder) {
+        return bounder ? bounder->SelectList(this) : GetList(General);
+    }
+
+private:
+    TXalList* FLists[KindCount] = {};
+};
+
+// One per tree node: the node's flags, passed on to every client of its lists.
+class TVirtualVisibleMultiFunctionalContainer : public TVirtualVisible {
+    XAL_CLASS(TVirtualVisibleMultiFunctionalContainer, TVirtualVisible)
+    XAL_CELL_ALLOCATED(TVirtualVisibleMultiFunctionalContainer, TCellPages::Page64K)
+public:
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    void SetVisibilityState(TSuperCameraNavigator* camera, bool visible, float margin, bool partial,
+                            bool precise) override;
+    TMultiFunctionalContainer* GetContainer() const { return FContainer; }
+
+private:
+    TMultiFunctionalContainer* FContainer = nullptr;
+};
+
+// Makes the nodes' containers.
+class TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory : public TVirtualVisibleFactory {
+    XAL_CLASS(TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory, TVirtualVisibleFactory)
+public:
+    TVirtualVisible* CreateVisible() override { return XalNew<TVirtualVisibleMultiFunctionalContainer>(); }
+};

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/SimpleCounter.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
+#include "render/scene/visibility/BoundingVolume.h"
+#include "render/scene/visibility/BoxTreeTentacles.h"
+#include "render/scene/visibility/CameraBoundingBoxTesteur.h"
+
+namespace {
+
+// A terrain tile: it gives its leaf a box and receives the leaf's flags.
+class TVisTile : public TVirtualVisible, public IIBoxTreeBoxProvider {
+public:
+    TD3DVector Min{}, Max{};
+    bool HasBox() override { return true; }
+    void GetBox(TD3DVector& a, TD3DVector& b) override { a = Min, b = Max; }
+};
+
+class TVisListener : public TSuperXalObject, public IIXalSetInViewZone {
+public:
+    void SetInViewZone(bool inView) override {
+        InView = inView;
+        ++Calls;
+    }
+    bool InView = false;
+    int Calls = 0;
+};
+
+// The terrain's quadtree over n × n tiles of 100 × 100 × 10 (the root covers the next power of
+// two): four children per square in the order (0, 0), (0, s/2), (s/2, 0), (s/2, s/2), a leaf
+// per tile, no node where there is no tile.
+struct TVisTerrain {
+    TVisTerrain(int n, std::vector<std::pair<int, int>> missing = {}) {
+        int s = 2;  // a root of side 1 would be its own leaf
+        while (s < n) s *= 2;
+        Tiles.resize(size_t(n * n), nullptr);
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y) {
+                bool skip = false;
+                for (auto& m : missing) skip |= m.first == x && m.second == y;
+                if (skip) continue;
+                auto* t = XalNew<TVisTile>();
+                t->Min = {x * 100.0f, y * 100.0f, 0};
+                t->Max = {x * 100.0f + 100, y * 100.0f + 100, 10};
+                Tiles[size_t(x * n + y)] = t;
+            }
+        N = n;
+        Head = TBoxTreeHead::CreateWithFactory(&Factory);
+        Split(Head, 0, 0, s);
+        Head->ComputeBox();
+        Head->PropagateHead();
+    }
+    ~TVisTerrain() {
+        XalFree(Head);
+        for (TVisTile* t : Tiles) XalFree(t);
+    }
+    void Split(TBoxTreeNode* node, int x, int y, int s) {
+        const int h = s / 2;
+        const int off[4][2] = {{0, 0}, {0, h}, {h, 0}, {h, h}};
+        for (const auto& o : off) {
+            const int cx = x + o[0], cy = y + o[1];
+            if (h == 1) {
+                TVisTile* t = Tile(cx, cy);
+                if (!t) continue;
+                auto* leaf = TBoxTreeNode::CreateWithFactory(&Factory);
+                node->AddChild(leaf);
+                leaf->SetBoxProvider(t);
+                leaf->GetContainer()->GetContainer()->GetList(TMultiFunctionalContainer::General)->AddFirst(t);
+                Leaves.push_back(leaf);
+                continue;
+            }
+            auto* c = TBoxTreeNode::CreateWithFactory(&Factory);
+            node->AddChild(c);
+            Split(c, cx, cy, h);
+        }
+    }
+    TVisTile* Tile(int x, int y) const { return x < N && y < N ? Tiles[size_t(x * N + y)] : nullptr; }
+
+    TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory Factory;
+    std::vector<TVisTile*> Tiles;
+    std::vector<TBoxTreeNode*> Leaves;
+    TBoxTreeHead* Head = nullptr;
+    int N = 0;
+};
+
+struct TVisCamera {
+    TVisCamera(TD3DVector position, TD3DVector direction) {
+        Viewport = XalNew<TXalViewport>(800u, 600u);
+        Nav = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 1.0f, 3000.0f, 0.8f, Viewport);
+    }
+    ~TVisCamera() {
+        XalFree(Nav);
+        XalFree(Viewport);
+    }
+    bool Sees(const TD3DVector& mn, const TD3DVector& mx) const {
+        bool v = false, p = false;
+        Nav->GetBoxTesteur()->TestBox(mn, mx, 0, v, p);
+        return v;
+    }
+    TXalViewport* Viewport = nullptr;
+    TSuperCameraNavigator* Nav = nullptr;
+};
+
+// The global flags carry the non-pausable clock the proxies read; the test moves it.
+class BoxTreeVisibility : public ::testing::Test {
+protected:
+    void SetUp() override { Flags = XalNew<TCFFlags>(); }
+    void TearDown() override { XalFree(Flags); }
+    void SetClock(double t) { Flags->FNonPausableTime = t; }
+    TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* Proxy(TBoxTreeNode* start, TSuperCameraNavigator* cam,
+                                                            TD3DVector mn, TD3DVector mx, TVisListener* l) {
+        auto* p = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(start, cam,
+                                                                          TOrientedBoundingBox::Create(mn, mx));
+        p->SetListener(l);
+        return p;
+    }
+    TCFFlags* Flags = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BoxTreeVisibility, TerrainTreeBoxesAndShape) {
+    TVisTerrain terrain(4, {{3, 3}});
+    EXPECT_EQ(terrain.Leaves.size(), 15u);
+    EXPECT_EQ(terrain.Head->GetChildCount(), 4);
+    TBoxTreeNode* last = terrain.Head->GetChild(3);  // tiles (2..3, 2..3), one missing
+    EXPECT_EQ(last->GetChildCount(), 3);
+    EXPECT_EQ(last->GetMaximum().x, 400);
+    EXPECT_EQ(last->GetMinimum().x, 200);
+    EXPECT_EQ(terrain.Head->GetMinimum().x, 0);
+    EXPECT_EQ(terrain.Head->GetMaximum().y, 400);
+    EXPECT_EQ(terrain.Head->GetMaximum().z, 10);
+    EXPECT_EQ(terrain.Head->GetChild(1)->GetMinimum().y, 200) << "second child: offset (0, s/2)";
+    for (TBoxTreeNode* leaf : terrain.Leaves) EXPECT_EQ(leaf->GetHead(), terrain.Head);
+    // Removing a child keeps the others in order.
+    TBoxTreeNode* a = last->GetChild(0);
+    TBoxTreeNode* b = last->GetChild(1);
+    TBoxTreeNode* c = last->GetChild(2);
+    last->RemoveChild(b);
+    EXPECT_EQ(last->GetChildCount(), 2);
+    EXPECT_EQ(last->GetChild(0), a);
+    EXPECT_EQ(last->GetChild(1), c);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    XalFree(b);
+    // A tile whose leaf is freed is let go, not freed with it.
+    EXPECT_EQ(terrain.Tile(2, 3)->GetOwner(), nullptr);
+    EXPECT_FALSE(last->AddChild(nullptr));
+}
+
+TEST_F(BoxTreeVisibility, WhollyVisibleNodesPassTheirFlagsDownWithoutTests) {
+    TVisTerrain terrain(4, {{3, 3}});
+    TVisCamera cam({-900, 200, 400}, {1, 0, -0.4f});
+    bool v = false, p = true;
+    cam.Nav->TestBox(terrain.Head->GetMinimum(), terrain.Head->GetMaximum(), 0, v, p);
+    ASSERT_TRUE(v && !p) << "the camera must see the whole terrain";
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    for (TVisTile* t : terrain.Tiles)
+        if (t) EXPECT_TRUE(t->IsVisible() && !t->IsPartial());
+    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), 15);
+    EXPECT_EQ(terrain.Head->GetStrictPartiallyVisibleLeaves(), 0);
+    // The last box tested was the root's: nothing below it was tested.
+    TCameraBoundingBoxTesteur* t = cam.Nav->GetBoxTesteur();
+    const float rx = t->GetRectMaxX(), ry = t->GetRectMinY();
+    cam.Nav->TestBox(terrain.Head->GetMinimum(), terrain.Head->GetMaximum(), 0, v, p);
+    EXPECT_EQ(t->GetRectMaxX(), rx);
+    EXPECT_EQ(t->GetRectMinY(), ry);
+
+    // Turned away: every tile leaves the view, the count follows.
+    cam.Nav->SetDirection({-1, 0, 0});
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    for (TVisTile* tile : terrain.Tiles)
+        if (tile) EXPECT_FALSE(tile->IsVisible());
+    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), 0);
+}
+
+TEST_F(BoxTreeVisibility, PartialViewsMatchTheTesterAndFreezeHoldsThem) {
+    TVisTerrain terrain(4, {{3, 3}});
+    // Standing on tile (1, 1), looking along +x over part of the terrain.
+    TVisCamera cam({150, 150, 5}, {1, 0.2f, -0.05f});
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(terrain.Head->IsVisible() && terrain.Head->IsPartial()) << "camera inside: visible, partial";
+    EXPECT_TRUE(terrain.Tile(1, 1)->IsVisible() && terrain.Tile(1, 1)->IsPartial());
+    int seen = 0;
+    for (TVisTile* t : terrain.Tiles) {
+        if (!t) continue;
+        const bool want = cam.Sees(t->Min, t->Max);
+        EXPECT_EQ(t->IsVisible(), want) << VecToText(t->Min);
+        seen += want;
+    }
+    EXPECT_GT(seen, 2);
+    EXPECT_LT(seen, 15);
+    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), seen);
+
+    // Frozen, a visit changes nothing, whatever the camera does.
+    RenderScene().Visibility.Freeze = true;
+    cam.Nav->SetDirection({-1, 0, 0});
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_EQ(terrain.Head->GetPartiallyVisibleLeaves(), seen);
+    EXPECT_TRUE(terrain.Tile(3, 1)->IsVisible() == cam.Sees({300, 100, 0}, {400, 200, 10}) ||
+                terrain.Tile(3, 1)->IsVisible());
+    RenderScene().Visibility.Freeze = false;
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    for (TVisTile* t : terrain.Tiles)
+        if (t) EXPECT_EQ(t->IsVisible(), cam.Sees(t->Min, t->Max)) << VecToText(t->Min);
+}
+
+TEST_F(BoxTreeVisibility, AProxyOnTwoLeavesIsRecomputedAfterTheVisit) {
+    TVisTerrain terrain(4, {{3, 3}});
+    TVisCamera cam({-900, 200, 400}, {-1, 0, 0});  // looking away
+    TVisListener listener;
+    SetClock(10);
+    auto* proxy = Proxy(terrain.Head, cam.Nav, {90, 40, 0}, {110, 60, 5}, &listener);
+    proxy->SetMatrix(kIdentityMatrix);  // the step of its creation: deployed at once
+    ASSERT_EQ(proxy->GetTentacleCount(), 2);
+    EXPECT_EQ(proxy->GetTentacle(0)->GetNode(), terrain.Leaves[0]);  // tile (0, 0)
+    EXPECT_EQ(proxy->GetStartNode(), terrain.Leaves[0]);
+    EXPECT_FALSE(listener.InView);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_FALSE(listener.InView);
+
+    // One of its leaves comes into view: recomputed once, after the visit.
+    cam.Nav->SetPositionAndDirection({100, -900, 50}, {0, 1, -0.02f});
+    SetClock(10.05);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(listener.InView);
+    EXPECT_TRUE(proxy->IsVisible());
+    EXPECT_EQ(terrain.Head->GetToFinalizeListCount(), 1);
+
+    // Moved within the tree in a later step: redeployed before the next visit.
+    SetClock(10.1);
+    proxy->SetMatrix(MatrixTranslation(100, 200, 0));  // now over tiles (1..2, 2)
+    EXPECT_EQ(proxy->GetInitializeCallback()->GetOwner(), terrain.Head->GetToInitializeList());
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_EQ(terrain.Head->GetToInitializeListCount(), 1);
+    EXPECT_EQ(proxy->GetTentacleCount(), 2);
+    EXPECT_EQ(proxy->GetTentacle(0)->GetNode()->GetMinimum().y, 200);
+    XalFree(proxy);
+}
+
+TEST_F(BoxTreeVisibility, EntersAtOnceLeavesWithinASecondAndSkipsWhileNotDue) {
+    TVisTerrain terrain(4, {{3, 3}});
+    // Close enough that the tile straddles the window's edges: the proxy is tested itself.
+    TVisCamera cam({-50, 50, 5}, {1, 0, 0});
+    TVisListener listener;
+    TVisibilityState& vs = RenderScene().Visibility;
+    SetClock(100);
+    auto* proxy = Proxy(terrain.Head, cam.Nav, {10, 40, 0}, {20, 60, 5}, &listener);
+    proxy->SetMatrix(kIdentityMatrix);
+    ASSERT_EQ(proxy->GetTentacleCount(), 1);
+    ASSERT_NE(vs.FrustumTestCounter, nullptr);
+    const int64_t tests0 = vs.FrustumTestCounter->GetRunningTotal();
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(listener.InView) << "entering is found at once";
+    EXPECT_GE(proxy->GetNextPreciseTestTime(), 100.6);
+    EXPECT_LT(proxy->GetNextPreciseTestTime(), 101.0);
+
+    // The camera steps onto the tile past the proxy: the tile stays partly visible (the camera
+    // is in it) but the proxy is behind the camera. Not due yet: it stays in view, one skip.
+    cam.Nav->SetPosition({50, 50, 5});
+    SetClock(100.1);
+    const int64_t skips0 = vs.FrustumSkipCounter->GetRunningTotal();
+    const int64_t tests1 = vs.FrustumTestCounter->GetRunningTotal();
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(listener.InView);
+    EXPECT_EQ(vs.FrustumSkipCounter->GetRunningTotal(), skips0 + 1);
+    EXPECT_EQ(vs.FrustumTestCounter->GetRunningTotal(), tests1);
+
+    // Within the second the test is due again and the proxy leaves the view.
+    SetClock(101.0);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_FALSE(listener.InView);
+    EXPECT_GT(vs.FrustumTestCounter->GetRunningTotal(), tests0);
+
+    // Never tested precisely: the tree's word stands.
+    proxy->NoPreciseTest = true;
+    cam.Nav->SetPosition({-50, 50, 5});
+    SetClock(103);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_TRUE(listener.InView);
+    XalFree(proxy);
+}
+
+TEST_F(BoxTreeVisibility, ATreeFreedUnderLiveProxiesLeavesThemSafe) {
+    auto* terrain = new TVisTerrain(4, {{3, 3}});
+    TVisCamera cam({-900, 200, 400}, {1, 0, -0.4f});
+    TVisListener l1, l2;
+    SetClock(5);
+    auto* a = Proxy(terrain->Head, cam.Nav, {90, 40, 0}, {110, 60, 5}, &l1);
+    auto* b = Proxy(terrain->Head, cam.Nav, {250, 250, 0}, {260, 260, 5}, &l2);
+    a->SetMatrix(kIdentityMatrix);
+    b->SetMatrix(kIdentityMatrix);
+    terrain->Head->Visit(cam.Nav, true, 0, true);
+    ASSERT_TRUE(l1.InView && l2.InView);
+    SetClock(6);
+    b->SetMatrix(MatrixTranslation(1, 0, 0));  // a callback waiting in the head's list
+    a->SetVisibilityState(cam.Nav, false, 0, true, true);  // and one in the finalize list
+    // The map changes: the tree goes, the proxies stay with their mobiles.
+    delete terrain;
+    EXPECT_FALSE(l1.InView);
+    EXPECT_FALSE(l2.InView);
+    EXPECT_EQ(a->GetTentacleCount(), 0);
+    EXPECT_EQ(a->GetStartNode(), nullptr);
+    EXPECT_EQ(b->GetInitializeCallback()->GetOwner(), nullptr);
+    // Moving on without a tree: out of view, nothing touched.
+    b->SetMatrix(MatrixTranslation(2, 0, 0));
+    EXPECT_FALSE(l2.InView);
+
+    // A new tree given to one of them: it deploys there at the next visit.
+    TVisTerrain next(2);
+    a->SetStartNode(next.Head);
+    SetClock(7);
+    next.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_EQ(a->GetTentacleCount(), 2);
+    EXPECT_TRUE(l1.InView);
+    XalFree(a);
+    XalFree(b);
+}
+
+TEST_F(BoxTreeVisibility, AProxyMadeBeforeAnyTreeIsOutOfView) {
+    TVisCamera cam({-300, 50, 5}, {1, 0, 0});
+    TVisListener listener;
+    listener.InView = true;
+    auto* proxy = Proxy(nullptr, cam.Nav, {10, 40, 0}, {20, 60, 5}, &listener);
+    proxy->SetMatrix(kIdentityMatrix);
+    EXPECT_FALSE(listener.InView);
+    EXPECT_EQ(proxy->GetTentacleCount(), 0);
+    proxy->RecomputeFromTentacles();
+    EXPECT_FALSE(listener.InView);
+    TVisTerrain terrain(1);
+    proxy->SetStartNode(terrain.Head);
+    terrain.Head->Visit(cam.Nav, true, 0, true);
+    EXPECT_EQ(proxy->GetTentacleCount(), 1);
+    EXPECT_TRUE(listener.InView);
+    XalFree(proxy);
+}
+
+TEST_F(BoxTreeVisibility, FromSeededCamerasEveryBoxBruteForceSeesIsInView) {
+    TVisTerrain terrain(8, {{7, 7}, {0, 5}});
+    std::mt19937 rng(5036);
+    std::uniform_real_distribution<float> u(0, 1);
+    struct TItem {
+        TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy;
+        TVisListener* listener;
+        TOrientedBoundingBox* box;
+    };
+    TVisCamera cam({-100, -100, 200}, {1, 1, -0.3f});
+    std::vector<TItem> items;
+    SetClock(1);
+    for (int i = 0; i < 400; ++i) {
+        const TD3DVector c{u(rng) * 800, u(rng) * 800, u(rng) * 8};
+        // Mobiles stand on the terrain: one never deployed over a tile hangs nowhere in the tree.
+        if (!terrain.Tile(int(c.x / 100), int(c.y / 100))) continue;
+        const TD3DVector h{u(rng) * 30 + 1, u(rng) * 30 + 1, u(rng) * 5 + 1};
+        auto* l = new TVisListener;
+        auto* p = Proxy(terrain.Head, cam.Nav, {-h.x, -h.y, -h.z}, {h.x, h.y, h.z}, l);
+        TD3DMatrix w = MatrixRotationZ(u(rng) * XAL_2PI);
+        w.m[3][0] = c.x, w.m[3][1] = c.y, w.m[3][2] = c.z;
+        p->SetMatrix(w);
+        items.push_back({p, l, static_cast<TOrientedBoundingBox*>(p->GetVolume())});
+    }
+    int inViewTotal = 0;
+    for (int k = 0; k < 50; ++k) {
+        const TD3DVector pos{u(rng) * 1200 - 200, u(rng) * 1200 - 200, u(rng) * 300 + 5};
+        const TD3DVector dir{u(rng) - 0.5f, u(rng) - 0.5f, -u(rng) * 0.5f};
+        cam.Nav->SetPositionAndDirection(pos, dir);
+        SetClock(1 + 0.05 * (k + 1));
+        terrain.Head->Visit(cam.Nav, true, 0.05f, true);
+        for (const TItem& it : items) {
+            bool v = false, p = false;
+            cam.Nav->TestOrientedBox(it.box, 0, v, p);
+            if (v) {
+                EXPECT_TRUE(it.listener->InView) << "camera " << k << " box at " << VecToText(it.box->GetCenter());
+                ++inViewTotal;
+            }
+        }
+    }
+    EXPECT_GT(inViewTotal, 200);
+    for (const TItem& it : items) {
+        XalFree(it.proxy);
+        delete it.listener;
+    }
+}

@@ -1,0 +1,228 @@
+// Draws a common 3D scene the way the game's frame does: a camera looks over a generated field
+// of boxes kept in a box tree; each turn the tree decides what the camera sees and the boxes in
+// view are drawn through the render layers, coloured by what it said.
+//   sceneview [--backend=gl|null] [--mode=800x600x32] [--boxes=N] [--seed=N] [--frames=N]
+//             [--shot] [--stats] [--pick=X,Y]
+// --shot asks the scene for a screenshot (SceneView0001.tga, the next free number, in the
+// current folder); --stats prints visible of total and the frame's counters; --pick names the
+// box under that pixel and draws it red. The null backend records instead of drawing.
+// Options of other files (SceneViewOptions.h) take the arguments sceneview does not know.
+
+#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/graphics/XalDirectXResolution.h"
+#include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
+#include "platform/FileSystem.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/core/D3DEngine_Option.h"
+#include "render/core/RenderCoreSteps.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/XalDirectX8Init.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/renderstate/Presets.h"
+#include "render/core/textures/DisplayCritereTexture.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "tools/sceneview/BoxFieldScene.h"
+#include "tools/sceneview/SceneViewOptions.h"
+
+namespace {
+
+struct TOptions {
+    std::string Backend;
+    std::string Mode = "800x600x32";
+    int32_t Boxes = 2000;
+    uint32_t Seed = 1;
+    int32_t Frames = 1;
+    bool Shot = false, Stats = false, Pick = false;
+    float PickX = 0, PickY = 0;
+    // The options other files add.
+    std::vector<std::unique_ptr<ISceneViewOption>> Extra = MakeSceneViewOptions();
+};
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+bool ParseArgs(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
+        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
+        else if (StartsWith(a, "--boxes=")) o.Boxes = std::atoi(a.c_str() + 8);
+        else if (StartsWith(a, "--seed=")) o.Seed = uint32_t(std::strtoul(a.c_str() + 7, nullptr, 10));
+        else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
+        else if (a == "--shot") o.Shot = true;
+        else if (a == "--stats") o.Stats = true;
+        else if (StartsWith(a, "--pick=") && std::sscanf(a.c_str() + 7, "%f,%f", &o.PickX, &o.PickY) == 2) o.Pick = true;
+        else {
+            bool taken = false;
+            for (auto& e : o.Extra) {
+                if (!e->Parse(a)) continue;
+                taken = true;
+                if (e->Failed()) return false;
+                break;
+            }
+            if (taken) continue;
+            std::cerr << "sceneview: unknown or malformed argument " << a << "\n";
+            return false;
+        }
+    }
+    if (o.Boxes < 0 || o.Boxes > 1000000) {
+        std::cerr << "sceneview: --boxes takes 0 to 1000000\n";
+        return false;
+    }
+    return true;
+}
+
+// The engine objects the 3D base start-up makes, in its order, and their release in reverse.
+struct TEngine {
+    TEngine() {
+        Options = XalNew<TD3DEngine_Option>();
+        Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
+        CreateVertexClassesAndTypes();
+        VB = XalNew<TVBVideoManagor>();
+        IB = XalNew<TIBVideoManagor>();
+        Presets = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
+        Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
+        Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
+        Caches = XalNew<TObjetARendreCacheDico>();
+        Container = XalNew<TCalqueIMContainer>();
+    }
+    ~TEngine() {
+        XalFree(Container);
+        XalFree(Caches);
+        XalFree(Grouper);
+        XalFree(Presets);
+        TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+        TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+        XalFree(IB);
+        XalFree(VB);
+        ReleaseVertexClassesAndTypes();
+        XalFree(Wrapper);
+        XalFree(Options);
+    }
+    TD3DEngine_Option* Options;
+    TXalD3DDeviceEncapsulor* Wrapper;
+    TVBVideoManagor* VB;
+    TIBVideoManagor* IB;
+    TXalD3DRenderStateUseSubModeDico* Presets;
+    TSubModeMegaGrouper_Kardun* Grouper;
+    TObjetARendreCacheDico* Caches;
+    TCalqueIMContainer* Container;
+};
+
+int Run(const TOptions& o) {
+    StartDirectX8Init(o.Backend);
+    TXalDirectX8Init* init = XalDirectX8Init();
+    platform::TDisplayMode mode;
+    if (!platform::ParseModeText(o.Mode, mode)) {
+        std::cerr << "sceneview: bad mode " << o.Mode << "\n";
+        return 2;
+    }
+    try {
+        init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
+    } catch (const EDirectX8InitFailed& e) {
+        std::cerr << "sceneview: mode change failed: " << e.what() << "\n";
+        return 1;
+    }
+    TXalDirectXResolutionReadOnly* r = init->GetResolution();
+    if (!r) {
+        std::cerr << "sceneview: no device\n";
+        return 1;
+    }
+    std::cout << "running " << r->Width() << "x" << r->Height() << " on " << init->GraphicsSystem()->BackendName()
+              << "\n";
+    // Screenshots go below the data root: here, the current folder.
+    TDirectoryManager* files = TDirectoryManager::CreateOnRoot(platform::CurrentFolder() + "/");
+    int rc = 0;
+    {
+        TEngine engine;
+        auto* viewport = XalNew<TXalViewportFullScreen>();
+        TD3DVector position, direction;
+        const float side = std::max(200.0f, 20.0f * std::sqrt(float(o.Boxes)));
+        TBoxFieldScene::CameraFor(side, position, direction);
+        TSuperCameraNavigator* camera = nullptr;
+        for (auto& e : o.Extra)
+            if (!camera) camera = e->MakeCamera(position, direction, 1.0f, side * 4, 0.9f, viewport);
+        if (!camera) camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 1.0f, side * 4, 0.9f, viewport);
+        camera->MakeMainNavigator();
+        auto* scene = XalNew<TBoxFieldScene>(camera, viewport, o.Boxes, o.Seed);
+        engine.Container->SetMainScene(scene);
+        scene->MakeMainScene();
+        scene->LoadWorld();
+        TSceneViewRun run{scene, camera, viewport, side, 0, o.Frames};
+
+        if (o.Pick) {
+            const int32_t picked = scene->Pick(o.PickX, o.PickY);
+            scene->SetPicked(picked);
+            if (picked < 0) {
+                std::cout << "pick " << o.PickX << "," << o.PickY << ": no box\n";
+            } else {
+                const TFieldBox& b = scene->Boxes()[size_t(picked)];
+                std::cout << "pick " << o.PickX << "," << o.PickY << ": box " << picked << " at "
+                          << VecToText(b.Min) << " .. " << VecToText(b.Max) << "\n";
+            }
+        }
+        for (int32_t f = 0; f < o.Frames; ++f) {
+            run.Frame = f;
+            for (auto& e : o.Extra) e->BeforeTurn(run);
+            // A turn (the scene's per-turn work), then the frame, then the present.
+            scene->UpdateNow();
+            scene->TakeAScreenShot = o.Shot && f == o.Frames - 1;
+            engine.Container->DrawFrame();
+            if (!scene->LastScreenShotName().empty() && scene->TakeAScreenShot == false && o.Shot &&
+                f == o.Frames - 1)
+                std::cout << "saved " << platform::CurrentFolder() << "/" << scene->LastScreenShotName() << " ("
+                          << r->Width() << "x" << r->Height() << ")\n";
+            engine.Wrapper->Present();
+        }
+        const TBoxFieldStats& s = scene->Stats();
+        std::cout << "visible " << s.Visible << " of " << s.Total << " boxes\n";
+        if (o.Stats) {
+            std::cout << "  wholly in view " << s.Wholly << ", partly " << s.Partly << "\n"
+                      << "  tree: " << s.LeavesVisible << " of " << s.Leaves << " leaves in view, " << s.LeavesTested
+                      << " tested box by box\n"
+                      << "  frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
+                      << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+        }
+        for (auto& e : o.Extra)
+            if (int status = e->AfterRun(run); status != 0) rc = status;
+        if (o.Shot && scene->LastScreenShotName().empty()) {
+            std::cerr << "sceneview: no screenshot was written\n";
+            rc = 1;
+        }
+        XalFree(scene);
+        XalFree(camera);
+        XalFree(viewport);
+    }
+    XalFree(files);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions o;
+    if (!ParseArgs(argc, argv, o)) return 2;
+    platform::SetDebugOutputOn(false);
+    int rc;
+    try {
+        rc = Run(o);
+    } catch (const std::exception& e) {
+        std::cerr << "sceneview: " << e.what() << "\n";
+        rc = 1;
+    }
+    ReleaseDirectX8Init();
+    return rc;
+}

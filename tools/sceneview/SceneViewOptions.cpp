@@ -1,0 +1,7 @@
+#include "tools/sceneview/SceneViewOptions.h"
+
+std::vector<std::unique_ptr<ISceneViewOption>> MakeSceneViewOptions() {
+    std::vector<std::unique_ptr<ISceneViewOption>> options;
+    // One line per option file, e.g. options.push_back(MakeMoverOption());
+    return options;
+}
