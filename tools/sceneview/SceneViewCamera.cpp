@@ -1,5 +1,6 @@
-#include "SceneViewCamera.h"
+#include "tools/sceneview/SceneViewCamera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DataFatComponent_RealDisk.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "qdl/parsing/QDLParser.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
@@ -17,6 +20,9 @@
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
 #include "render/scene/movers/CameraReplay.h"
+#include "render/scene/camera/XalViewport.h"
+#include "tools/sceneview/BoxFieldScene.h"
+#include "tools/sceneview/SceneViewOptions.h"
 
 namespace {
 constexpr int kFramesPerSecond = 60;
@@ -59,6 +65,7 @@ struct TSceneViewCamera::TState {
     TCameraInputScript Script;
     TQDLDatabase* Db = nullptr;
     TDirectoryManager* Dm = nullptr;
+    TDataFatComponent_RealDisk* Source = nullptr;  // the data tree beside the tool's own root
     TCameraNavigator* Nav = nullptr;
     TAnimCameraRecord* Record = nullptr;
     TSuperCameraNavigator* SceneCamera = nullptr;
@@ -74,6 +81,9 @@ TSceneViewCamera::~TSceneViewCamera() {
         // The loaded data (the recorder, the record) goes with the database.
         F->Db->KillNamespace("DefaultInput");
         F->Db->KillNamespace("SceneView");
+    }
+    if (F->Source) {
+        if (TNewMultiDat* list = TNewMultiDat::GlobalIfAny(); list && list->RemoveSource(F->Source)) XalFree(F->Source);
     }
     XalFree(F->Dm);
     XalFree(F->Db);
@@ -101,7 +111,14 @@ bool TSceneViewCamera::Start(const TSceneViewCameraOptions& options, const std::
     RegisterRenderSceneClasses();
     if (!TQDLParser::Global()) XalNew<TQDLParser>();
     if (!TQDLDatabase::Global()) F->Db = XalNew<TQDLDatabase>();
-    if (!DirectoryManager()) F->Dm = TDirectoryManager::CreateOnRoot(dataRoot);
+    // sceneview roots its files (the screenshots) in the current folder: the data tree joins
+    // it as one more source.
+    if (!DirectoryManager()) {
+        F->Dm = TDirectoryManager::CreateOnRoot(dataRoot);
+    } else {
+        F->Source = TDataFatComponent_RealDisk::CreateOnFolder(dataRoot);
+        TNewMultiDat::Global()->AddSource(F->Source);
+    }
     SetCameraEnvironment(&F->Env);
     TQDLDatabase_Load::Global()->LoadFileInNamespace("DefaultInput",
                                                     "DataLight\\DefaultQDL\\Input\\InputFromUser_Recorder.qdl");
@@ -132,6 +149,13 @@ bool TSceneViewCamera::Start(const TSceneViewCameraOptions& options, const std::
             // No units here: the follower holds the point under the view.
             F->Nav->GetSuiveurCameraMover()->SetInnerMover(nullptr);
         }
+        if (m == F->Nav->GetStandardCameraMover() && sceneCamera) {
+            // The standard camera watches a point of its own: the one the scene camera looks at.
+            TD3DVector hit;
+            const TD3DVector d = sceneCamera->GetDirection();
+            if (F->Env.PickAlongRay(sceneCamera->GetPosition(), d, hit)) m->SetTargetPoint(hit);
+            m->SetTargetObject(float(std::atan2(double(d.y), double(d.x)) * 57.29577951308232));
+        }
         F->Nav->SetCameraMover(m);
         F->Frames = std::max(1, F->Script.LastFrame() + 1);
     }
@@ -148,7 +172,7 @@ void TSceneViewCamera::Frame(int frame) {
     if (TSuperCameraNavigator* s = F->SceneCamera) {
         s->SetUp(F->Nav->GetUp());
         s->SetPositionAndDirection(F->Nav->GetPosition(), F->Nav->GetDirection());
-        s->SetDirectXFOV(F->Nav->GetDirectXFOV());
+        if (F->Record) s->SetDirectXFOV(F->Nav->GetDirectXFOV());  // a record carries its field of view
     }
 }
 
@@ -165,3 +189,115 @@ std::string TSceneViewCamera::Report(int frame) const {
                   F->Nav->GetYawInDeg());
     return line;
 }
+
+namespace {
+
+void ScaleProperty(TCameraDynamicProperty* p, float k, bool zoomIsDistance) {
+    if (!p) return;
+    p->HauteurMax *= k;
+    p->VitesseTranslationMax *= k;
+    p->FrottementTranslationSolide *= k;
+    p->DistanceRotationVisuPoint *= k;
+    p->AltitudeCameraMin *= k;
+    p->SizeRayonLissageAltitude *= k;
+    if (zoomIsDistance) {
+        p->ZoomMin *= k;
+        p->ZoomMax *= k;
+        p->ZoomDefaut *= k;
+        p->VitesseChangementCameraMax *= k;
+        p->FrottementChangementCameraSolide *= k;
+    }
+}
+
+}  // namespace
+
+void TSceneViewCamera::ScaleForField(float side) {
+    const float k = side / 2500.0f;
+    TCameraNavigator* n = F->Nav;
+    if (!n || k <= 0) return;
+    ScaleProperty(n->GetStandardCameraMover()->Property(), k, false);
+    for (TCameraMover3DVueDuDessus* m : {n->GetVuDuDessusCameraMover(), static_cast<TCameraMover3DVueDuDessus*>(n->GetSuiveurCameraMover())}) {
+        ScaleProperty(m->GetCameraDynamicProperty(), k, true);
+        if (m->GetCameraDynamicProperty()) m->DistanceZoom = m->GetCameraDynamicProperty()->ZoomDefaut;
+    }
+    TCameraMoverFreeflyLike* free = n->GetFreeflyLikeCameraMover();
+    ScaleProperty(free->GetCameraDynamicProperty(), k, true);
+    if (free->GetCameraDynamicProperty()) free->DistanceHauteur = free->GetCameraDynamicProperty()->ZoomDefaut;
+}
+
+// ---- the option sceneview asks ----
+namespace {
+
+#ifndef XAL_SCENEVIEW_DATA_ROOT
+#define XAL_SCENEVIEW_DATA_ROOT "data/Kardun/"
+#endif
+
+class TSceneViewCameraOption : public ISceneViewOption {
+public:
+    std::string Usage() const override { return "[--mover=topview|tournament|freefly|follow] [--input=FILE] [--play=FILE]"; }
+    bool Parse(const std::string& argument) override {
+        std::string error;
+        if (!ParseSceneViewCameraOption(argument, FOptions, error)) return false;
+        if (!error.empty()) {
+            std::fprintf(stderr, "sceneview: %s\n", error.c_str());
+            FFailed = true;
+        }
+        return true;
+    }
+    bool Failed() const override { return FFailed; }
+
+    TSuperCameraNavigator* MakeCamera(const TD3DVector& position, const TD3DVector& direction, float front, float back,
+                                      float fieldOfView, TXalViewport* viewport) override {
+        if (!FOptions.Any()) return nullptr;
+        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, front, back, fieldOfView, viewport);
+        FCamera = std::make_unique<TSceneViewCamera>();
+        const float w = viewport ? float(viewport->dwWidth) : 800, h = viewport ? float(viewport->dwHeight) : 600;
+        std::string error;
+        // The field is not known yet: the first turn scales the cameras to it.
+        if (!FCamera->Start(FOptions, XAL_SCENEVIEW_DATA_ROOT, camera, viewport, w, h, error)) {
+            std::fprintf(stderr, "sceneview: %s\n", error.c_str());
+            FCamera.reset();
+        }
+        return camera;
+    }
+
+    void BeforeTurn(TSceneViewRun& run) override {
+        if (!FCamera) return;
+        if (run.Frame == 0) {
+            FCamera->ScaleForField(run.FieldSide);
+            run.Frames = std::max(run.Frames, FCamera->FrameCount());
+        }
+        if (run.Frame > 0) ReportShot(run);
+        FCamera->Frame(run.Frame);
+        const std::string line = FCamera->Report(run.Frame);
+        if (!line.empty()) std::printf("%s\n", line.c_str());
+        // The last frame's picture is --shot's.
+        run.Shot = FCamera->ShouldSave(run.Frame) && run.Frame != run.Frames - 1;
+    }
+
+    int AfterRun(TSceneViewRun&) override {
+        if (!FCamera) return FOptions.Any() ? 1 : 0;
+        FCamera.reset();
+        return 0;
+    }
+
+private:
+    void ReportShot(TSceneViewRun& run);
+
+    TSceneViewCameraOptions FOptions;
+    std::unique_ptr<TSceneViewCamera> FCamera;
+    std::string FLastShot;
+    bool FFailed = false;
+};
+
+}  // namespace
+
+void TSceneViewCameraOption::ReportShot(TSceneViewRun& run) {
+    if (!run.Scene) return;
+    const std::string& shot = run.Scene->LastScreenShotName();
+    if (shot.empty() || shot == FLastShot) return;
+    FLastShot = shot;
+    std::printf("saved %s/%s\n", platform::CurrentFolder().c_str(), shot.c_str());
+}
+
+std::unique_ptr<ISceneViewOption> MakeSceneViewCameraOption() { return std::make_unique<TSceneViewCameraOption>(); }

@@ -19,6 +19,10 @@ struct TSceneViewCameraOptions {
     bool Any() const { return !Mover.empty() || !InputFile.empty() || !PlayFile.empty(); }
 };
 
+class ISceneViewOption;
+// The option object sceneview lists (SceneViewOptions.cpp).
+std::unique_ptr<ISceneViewOption> MakeSceneViewCameraOption();
+
 // Takes "--mover=…", "--input=…" and "--play=…"; false for any other argument. A bad value
 // leaves a message in `error`.
 bool ParseSceneViewCameraOption(const std::string& argument, TSceneViewCameraOptions& options, std::string& error);
@@ -40,6 +44,9 @@ public:
     // The number of frames to draw: the script's length, or the record's at 60 frames a second
     // (at least 1).
     int FrameCount() const;
+    // The demo cameras' distances and speeds are the arena's: a field of `side` units gets
+    // them scaled down alike.
+    void ScaleForField(float side);
     // One frame: the script's events, one input sample, the mover's move, the clock; then the
     // game camera's view is copied into the scene camera.
     void Frame(int frame);

@@ -15,6 +15,7 @@
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraEnvironment.h"
 #include "render/scene/movers/InputFromUserRecorder.h"
+#include "render/scene/visibility/BoundingVolume.h"
 
 XAL_IMPLEMENT_CLASS(TCameraMover_InGameTournament)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCameraMover3DVueDuDessus)

@@ -17,16 +17,9 @@
 #include "render/scene/movers/CameraMover.h"
 
 class TBSplineCurve;
+class TPointBoundingVolume;
 class TCameraDynamicProperty;
 class TXalSingleTableComponentWithInterpolation;
-
-// The volume that keeps the top view's camera in: the offset that brings a point into it (zero
-// inside). The point bounding volumes answer it.
-class IICameraLimiter {
-public:
-    virtual ~IICameraLimiter() = default;
-    virtual TD3DVector GetOffsetToVolume(const TD3DVector& p) = 0;
-};
 
 // Told when a curve follower reaches the end of an open curve.
 class IIOnEnd {
@@ -108,7 +101,7 @@ public:
     virtual TD3DVector GetFollowedPosition();
     virtual void SetFollowedPosition(const TD3DVector& p);
 
-    void SetLimiter(IICameraLimiter* limiter) { FLimiter = limiter; }
+    void SetLimiter(TPointBoundingVolume* limiter) { FLimiter = limiter; }
     void SetUseLimiter(bool use) { FUseLimiter = use; }
     TCameraDynamicProperty* GetCameraDynamicProperty() const { return FProperty; }
     void SetCameraDynamicProperty(TCameraDynamicProperty* p);
@@ -144,7 +137,7 @@ protected:
     float FLift = 0;
     std::string FPropertyFile;
     float FForwardSpeed = 0, FSideSpeed = 0, FYawSpeed = 0, FZoomSpeed = 0;
-    IICameraLimiter* FLimiter = nullptr;  // not owned
+    TPointBoundingVolume* FLimiter = nullptr;  // not owned
     bool FUseLimiter = true;
     bool FDragging = false;
     float FAnchorX = 0, FAnchorY = 0;

@@ -125,7 +125,7 @@ void TCameraNavigator::OnUserInput() {
     if (CanMove && FRecorder) FRecorder->Record();
 }
 
-void TCameraNavigator::SetLimiter(IICameraLimiter* limiter) {
+void TCameraNavigator::SetLimiter(TPointBoundingVolume* limiter) {
     FLimiter = limiter;
     if (FVuDuDessus) FVuDuDessus->SetLimiter(limiter);
     if (FSuiveur) FSuiveur->SetLimiter(limiter);

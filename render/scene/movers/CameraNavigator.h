@@ -8,7 +8,7 @@
 #include "render/scene/movers/CameraMover.h"
 
 class TAnimCameraPlayer;
-class IICameraLimiter;
+class TPointBoundingVolume;
 class TCameraMover_FollowCurve;
 class TCameraMover_InGameTournament;
 class TCameraMover3DVueDuDessus;
@@ -40,8 +40,8 @@ public:
     // The input dispatch's call: one recorder sample while the camera may move.
     void OnUserInput();
     // Given to the top view and the follower.
-    void SetLimiter(IICameraLimiter* limiter);
-    IICameraLimiter* GetLimiter() const { return FLimiter; }
+    void SetLimiter(TPointBoundingVolume* limiter);
+    TPointBoundingVolume* GetLimiter() const { return FLimiter; }
 
     TCameraMover_InGameTournament* GetStandardCameraMover() const { return FStandard; }
     TCameraMover_FollowCurve* GetCurveCameraMover() const { return FCurve; }
@@ -80,7 +80,7 @@ private:
     TInputFromUser_recorder* FRecorder = nullptr;
     bool FOwnsRecorder = false;
     float FYawInDeg = 0;
-    IICameraLimiter* FLimiter = nullptr;
+    TPointBoundingVolume* FLimiter = nullptr;  // not owned
     TXalNotifyEventObject_WithEvent* FNotifyPositionEvent = nullptr;
     TXalNotifyEventObject_WithEvent* FSetCameraEvent = nullptr;
     TD3DVector FRemembered;

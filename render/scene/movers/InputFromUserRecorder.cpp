@@ -2,6 +2,8 @@
 
 #include "foundation/services/XalLogger.h"
 #include "platform/input/InputState.h"
+#include "app/graphics/XalDirectXResolution.h"
+#include "render/core/NewDirectXForm.h"
 #include "render/core/XalDirectX8Init.h"
 #include "render/scene/input/XalVirtualKey.h"
 #include "render/scene/movers/CameraDynamicProperty.h"
@@ -26,9 +28,21 @@ TInputFromUser_recorder::TInputFromUser_recorder() { TakeScreenSize(); }
 void TInputFromUser_recorder::TakeScreenSize() {
     const TXalDirectX8Init* init = XalDirectX8Init();
     const TXalDirectX8ApplicationInstance* instance = init ? init->XalDirectX8ApplicationInstance() : nullptr;
-    if (instance && instance->ScreenWidth > 0 && instance->ScreenHeight > 0) {
-        FScreenWidth = float(instance->ScreenWidth);
-        FScreenHeight = float(instance->ScreenHeight);
+    if (!instance) return;
+    // In a window the edges are the window's (the instance's screen size is the desktop's then).
+    float w = float(instance->ScreenWidth), h = float(instance->ScreenHeight);
+    if (instance->Resolution && instance->Resolution->Windowed()) {
+        if (const TfmNewDirectXForm* form = init->Form(); form && form->ClientWidth() > 0 && form->ClientHeight() > 0) {
+            w = float(form->ClientWidth());
+            h = float(form->ClientHeight());
+        } else {
+            w = float(instance->Resolution->Width());
+            h = float(instance->Resolution->Height());
+        }
+    }
+    if (w > 0 && h > 0) {
+        FScreenWidth = w;
+        FScreenHeight = h;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/input/XalVirtualKey.h"
 #include "render/scene/movers/InputFromUserRecorder.h"
+#include "render/scene/visibility/BoundingVolume.h"
 
 namespace {
 
@@ -198,17 +200,19 @@ TEST_F(CameraMoversTest, TopViewZoomRecallAndFixedZoom) {
 }
 
 namespace {
-// A box on +y beyond 2000: the offset back into it.
-class TLimitY : public IICameraLimiter {
-public:
-    TD3DVector GetOffsetToVolume(const TD3DVector& p) override { return {0, p.y > 2000 ? 2000 - p.y : 0, 0}; }
+// The half-space y ≤ 2000: a point beyond is brought back along y alone.
+class TLimitY : public TPointBoundingVolume {
+    XAL_CLASS(TLimitY, TPointBoundingVolume)
+protected:
+    void ComputeNearest() override { FNearest = {FLastPoint.x, std::min(FLastPoint.y, 2000.0f), FLastPoint.z}; }
 };
 }  // namespace
+XAL_IMPLEMENT_CLASS(TLimitY)
 
 TEST_F(CameraMoversTest, TopViewLimiterAlongYAndLiftOverAHill) {
-    TLimitY limiter;
+    auto* limiter = XalNew<TLimitY>();
     TCameraMover3DVueDuDessus* m = TopView();
-    m->SetLimiter(&limiter);
+    m->SetLimiter(limiter);
     FNav->SetCameraMover(m);
     m->SetFollowedPosition({1000, 5000, 0});
     Steps(FNav, FRecorder, 1);
@@ -216,6 +220,7 @@ TEST_F(CameraMoversTest, TopViewLimiterAlongYAndLiftOverAHill) {
     EXPECT_LE(m->GetFollowedPosition().y, 5000);
 
     m->SetLimiter(nullptr);
+    XalFree(limiter);
     FWorld.Height = [](float x, float y) {
         const float d = std::sqrt((x - 3000) * (x - 3000) + (y - 3000) * (y - 3000));
         return d < 1500 ? 2500 * (1 - d / 1500) : 0.0f;
