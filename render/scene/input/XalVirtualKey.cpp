@@ -16,8 +16,9 @@ void TXalVirtualKeyClavier::BindProperties(TPropertyBinder<TXalVirtualKeyClavier
 }
 
 void TXalMultiVirtualKey::BindProperties(TPropertyBinder<TXalMultiVirtualKey>& b) {
-    b.prop("Key1", &TXalMultiVirtualKey::Key1);
-    b.prop("Key2", &TXalMultiVirtualKey::Key2);
+    // Keys written inside it are its own; named keys stay the database's.
+    b.prop("Key1", &TXalMultiVirtualKey::Key1).owned();
+    b.prop("Key2", &TXalMultiVirtualKey::Key2).owned();
 }
 
 int32_t TXalVirtualKeyClavier::CharToKey(const std::string& text) {
@@ -46,4 +47,15 @@ bool TXalVirtualKeyClavier::IsDown(const platform::TInputState& state) const {
 
 bool TXalMultiVirtualKey::IsDown(const platform::TInputState& state) const {
     return (Key1 && Key1->IsDown(state)) || (Key2 && Key2->IsDown(state));
+}
+
+void TXalMultiVirtualKey::XalLoaded() {
+    inherited::XalLoaded();
+    for (TXalVirtualKey* k : {Key1, Key2})
+        if (k && GetQDLName(k).empty()) k->XalLoaded();
+}
+
+void TXalMultiVirtualKey::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    inherited::ReleaseResources();
 }

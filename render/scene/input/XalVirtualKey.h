@@ -39,6 +39,9 @@ public:
 class TXalMultiVirtualKey : public TXalVirtualKey {
     XAL_CLASS(TXalMultiVirtualKey, TXalVirtualKey)
 public:
+    void ReleaseResources() override;
+    // Its keys written inside it are told they were loaded with it.
+    void XalLoaded() override;
     bool IsDown(const platform::TInputState& state) const override;
 
     TXalVirtualKey* Key1 = nullptr;

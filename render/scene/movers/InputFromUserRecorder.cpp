@@ -25,6 +25,11 @@ void TInputFromUser_recorder::BindProperties(TPropertyBinder<TInputFromUser_reco
 
 TInputFromUser_recorder::TInputFromUser_recorder() { TakeScreenSize(); }
 
+void TInputFromUser_recorder::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    inherited::ReleaseResources();
+}
+
 void TInputFromUser_recorder::TakeScreenSize() {
     const TXalDirectX8Init* init = XalDirectX8Init();
     const TXalDirectX8ApplicationInstance* instance = init ? init->XalDirectX8ApplicationInstance() : nullptr;

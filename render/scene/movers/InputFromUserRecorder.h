@@ -19,6 +19,8 @@ class TInputFromUser_recorder : public TDirectXGraphicDependantObject {
     XAL_CLASS(TInputFromUser_recorder, TDirectXGraphicDependantObject)
 public:
     TInputFromUser_recorder();
+    // The keys written inside it go with it.
+    void ReleaseResources() override;
     // Reports each of the eight keys the data left unset (data-error dialog, in key order).
     void XalLoaded() override;
     // The screen size follows the device.

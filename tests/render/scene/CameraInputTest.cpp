@@ -81,6 +81,7 @@ TEST(XalVirtualKey, ModifiersMustMatchAndCharactersGiveCodes) {
     s.SetKeyDown(platform::kVkUp, true);
     s.SetKeyDown(platform::kVkControl, true);
     EXPECT_TRUE(multi->IsDown(s));
+    multi->Key2 = nullptr;  // the test's own key, not written inside it
     XalFree(multi);
     XalFree(none);
     XalFree(k);
