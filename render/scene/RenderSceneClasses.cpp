@@ -24,6 +24,7 @@
 #include "render/scene/mesh/XalXFileDifference.h"
 // The arena scene and its services.
 #include "render/scene/arena/ArenaClasses.h"
+#include "render/scene/movers/MoversClasses.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -71,6 +72,8 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
             l.push_back(c);
         // The arena scene and its services.
         l.insert(l.end(), ArenaClassList().begin(), ArenaClassList().end());
+        // Cameras: their keys, input recorder, properties, movers and recorded animations.
+        l.insert(l.end(), MoversClassList().begin(), MoversClassList().end());
         return l;
     }();
     return list;

@@ -24,6 +24,8 @@ class TNewXalXFileStripifierMachine;
 class TCalqueIMContainerCommon;
 class TSuperAviRecorder;
 class TXalGraphicScene_3D;
+class IICameraEnvironment;
+class TCameraNavigator;
 
 // The arena scene's services.
 class TXalCluster;
@@ -108,6 +110,12 @@ struct TRenderSceneContext {
     ZIDSunLight* Sun = nullptr;
     TLightingFinder* LightingFinder = nullptr;
     TXalGraphicScene_3D_PrincipaleTournament* MainArenaScene = nullptr;
+
+    // ---- cameras and their input (movers) ----
+    // What the game world, the picking and the input give the cameras; nil: the defaults.
+    IICameraEnvironment* CameraEnvironment = nullptr;
+    // The game's camera navigator while one exists.
+    TCameraNavigator* CameraNavigator = nullptr;
 };
 
 TRenderSceneContext& RenderScene();

@@ -174,15 +174,15 @@ int Run(const TOptions& o) {
                           << VecToText(b.Min) << " .. " << VecToText(b.Max) << "\n";
             }
         }
-        for (int32_t f = 0; f < o.Frames; ++f) {
+        for (int32_t f = 0; f < run.Frames; ++f) {
             run.Frame = f;
             for (auto& e : o.Extra) e->BeforeTurn(run);
             // A turn (the scene's per-turn work), then the frame, then the present.
             scene->UpdateNow();
-            scene->TakeAScreenShot = o.Shot && f == o.Frames - 1;
+            scene->TakeAScreenShot = (o.Shot && f == run.Frames - 1) || run.Shot;
             engine.Container->DrawFrame();
             if (!scene->LastScreenShotName().empty() && scene->TakeAScreenShot == false && o.Shot &&
-                f == o.Frames - 1)
+                f == run.Frames - 1)
                 std::cout << "saved " << platform::CurrentFolder() << "/" << scene->LastScreenShotName() << " ("
                           << r->Width() << "x" << r->Height() << ")\n";
             engine.Wrapper->Present();

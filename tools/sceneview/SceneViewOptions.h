@@ -21,6 +21,8 @@ struct TSceneViewRun {
     TXalViewport* Viewport = nullptr;
     float FieldSide = 0;
     int32_t Frame = 0, Frames = 1;
+    // Set by an option in BeforeTurn: a picture of this frame; Frames may grow at frame 0.
+    bool Shot = false;
 };
 
 class ISceneViewOption {
