@@ -3,6 +3,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
+#include "render/scene/meshcache/ASEDescription.h"
+#include "render/scene/meshcache/XalXFileBoundingBox.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -12,6 +14,10 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Mesh cache group: the side files of meshes and of their sources.
+        l.push_back(TXalXFile_BoundingBox::StaticClass());
+        l.push_back(TASEHelper::StaticClass());
+        l.push_back(TXalASEDescription::StaticClass());
         return l;
     }();
     return list;

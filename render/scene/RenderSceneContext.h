@@ -1,6 +1,8 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include "render/scene/meshcache/MeshCacheContext.h"
+
 class SSLexTable;
 class SSYaccTable;
 
@@ -11,6 +13,8 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+    // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
+    TMeshCacheContext MeshCache;
 };
 
 TRenderSceneContext& RenderScene();
