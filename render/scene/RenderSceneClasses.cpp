@@ -4,6 +4,7 @@
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/meshcache/ASEDescription.h"
+#include "render/scene/meshcache/NewXalXFile.h"
 #include "render/scene/meshcache/XalXFileBoundingBox.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
@@ -18,6 +19,7 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         l.push_back(TXalXFile_BoundingBox::StaticClass());
         l.push_back(TASEHelper::StaticClass());
         l.push_back(TXalASEDescription::StaticClass());
+        l.push_back(TNewXalXFile::StaticClass());
         return l;
     }();
     return list;

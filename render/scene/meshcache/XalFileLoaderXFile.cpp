@@ -1,7 +1,9 @@
 #include "render/scene/meshcache/XalFileLoaderXFile.h"
 
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalMemoryStream.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/DirectoryManager.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
@@ -130,7 +132,11 @@ void TXalFileLoaderXFile::Load(const std::string& name, TNewXalFileLoader* job, 
 // ---- parsed ASE files ----
 
 TQDLLoadInstance* TXalFileLoader_AseToQDL::ParseSource(const std::string& name) {
-    TMemASE* model = ParseASEFile(name);
+    // Read through the file sources, so that a data pack serves as well as the folders.
+    TXalMemoryStream* bytes = DirectoryManager()->OpenFile(name);
+    const std::string text(reinterpret_cast<const char*>(bytes->Memory()), size_t(bytes->GetSize()));
+    XalFree(bytes);
+    TMemASE* model = ParseASEText(text, name);
     auto* instance = XalNew<TQDLLoadInstance>(name);
     instance->AddTopLevelObject(model);
     return instance;

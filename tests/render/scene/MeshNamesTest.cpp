@@ -26,6 +26,7 @@
 #include "render/scene/meshcache/XalFileLoaderXFile.h"
 #include "render/scene/meshcache/XalXFileBoundingBox.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/render/scene/MeshCacheFixture.h"
 
 namespace {
 
@@ -35,47 +36,7 @@ public:
     void ModifyFrame(TXalXFile*, const std::string&, int, int, const std::string&, const std::string&) override {}
 };
 
-class MeshCacheFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterRenderCoreClasses();
-            RegisterRenderSceneClasses();
-            registered = true;
-        }
-        FDb = XalNew<TQDLDatabase>();
-        FRoot = FTemp.Path + "/Kardun/";
-        platform::CreateFolders(FRoot + "Data");
-        FDm = TDirectoryManager::CreateOnRoot(FRoot);
-        TTextureGrouperManager::Global()->ChoiceNumber = 0;
-        TTextureGrouperManager::Global()->ModeB = false;
-    }
-    void TearDown() override {
-        CFFlags()->FUseTextureGrouperExcluder = false;
-        XalFree(TTextureGrouperManager::Global());
-        XalFree(MeshCache().Excluder);
-        XalFree(MeshCache().LoaderXFile);
-        XalFree(MeshCache().LoaderBoundingBox);
-        XalFree(FDm);
-        XalFreeAndNil(FDb);
-    }
-    void Write(const std::string& rel, const std::string& bytes, int64_t time = 0) {
-        const std::string p = FRoot + rel;
-        platform::CreateFolders(p.substr(0, p.rfind('/')));
-        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
-        if (time) ASSERT_TRUE(platform::SetModifiedTime(p, time));
-        platform::ClearFolderCache();
-    }
-    bool Exists(const std::string& rel) const { return platform::FileExists(platform::ResolvePath(FRoot + rel)); }
-
-    TTempFolder FTemp;
-    std::string FRoot;
-    TQDLDatabase* FDb = nullptr;
-    TDirectoryManager* FDm = nullptr;
-    platform::TScopedDialogs FDialogs;
-};
+using MeshCacheFilesTest = MeshCacheFixture;
 
 struct TNamerScope {
     explicit TNamerScope(TNamerXalXFile* n) : N(n) { N->Parse(); }

@@ -1,0 +1,290 @@
+// The mesh cache: ASE models for generation, the KVO2 written and read back, its faults, and the
+// level-of-detail containers with their manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
+#include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/scene/ase/MemASE.h"
+#include "render/scene/meshcache/NamerXalXFile.h"
+#include "tests/render/scene/MeshCacheFixture.h"
+
+namespace {
+
+class MeshCacheTest : public MeshCacheFixture {
+protected:
+    void SetUp() override {
+        MeshCacheFixture::SetUp();
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink(
+            [](std::string_view, std::string_view text, void* ctx) {
+                static_cast<MeshCacheTest*>(ctx)->FDebug.emplace_back(text);
+            },
+            this);
+    }
+    void TearDown() override {
+        platform::SetDebugSink(nullptr, nullptr);
+        platform::SetDebugOutputOn(false);
+        MeshCacheFixture::TearDown();
+    }
+    int Generations() const {
+        int n = 0;
+        for (const std::string& s : FDebug) n += s.rfind("Generation : [", 0) == 0;
+        return n;
+    }
+    // An asset of the empty placeholder mesh, loaded the way containers load it.
+    TNewXalXFile* LoadRien() {
+        auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, nullptr);
+        namer->Parse();
+        TNewXalXFile* a = nullptr;
+        try {
+            a = LoadMeshAsset(namer);
+        } catch (...) {
+            XalFree(namer);
+            throw;
+        }
+        XalFree(namer);
+        return a;
+    }
+    static constexpr const char* kRienKvo2 = "Data/XFiles3/Util/ZZGen_0/RienLOD0$\xC2\xA3.Kvo2";
+    std::vector<std::string> FDebug;
+};
+
+// An asset holding `indices` 16-bit indices, as a loaded one holds its buffers.
+TNewXalXFile* AssetWithBytes(int indices) {
+    auto* a = XalNew<TNewXalXFile>();
+    auto* ib = XalNew<TNewXalIndexBuffer>(indices);
+    ib->AddRef();
+    a->Published_IndexBufferList->Add(ib);
+    a->BoundingBoxMinPoint = {-1, -2, -3};
+    a->BoundingBoxMaxPoint = {1, 2, 3};
+    return a;
+}
+
+}  // namespace
+
+TEST_F(MeshCacheTest, ModelsLoadFromTheParseCacheAfterTheFirstParse) {
+    CopyDemo("Data/XFiles3/Demo/FigurineLOD0.ASE", 1700000000);
+    TXalXFileData3DS* data = TXalXFileData3DS::Global();
+    bool regenerated = false;
+    TMemASE* m = data->LoadASE("Data\\XFiles3\\Demo\\FigurineLOD0.ASE", "", "", regenerated);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(regenerated);
+    EXPECT_GT(data->FrameCount, 1);
+    EXPECT_EQ(data->ScaleFactor, 1.0f);
+    XalFree(m);
+    EXPECT_TRUE(Exists("Data/XFiles3/Demo/zzGenInter/FigurineLOD0.@qdlbin"));
+    EXPECT_TRUE(Exists("Data/XFiles3/Demo/zzGenInter/FigurineLOD0_AseDesc.qdl"));
+    m = data->LoadASE("Data\\XFiles3\\Demo\\FigurineLOD0.ASE", "", "", regenerated);
+    EXPECT_FALSE(regenerated);
+    ASSERT_NE(m, nullptr);
+    // The namespace state of the caller is back, and no model name stayed behind.
+    EXPECT_EQ(FDb->GetCurrentNamespace(), "");
+    XalFree(m);
+}
+
+TEST_F(MeshCacheTest, PreParsedModelsReplaceTheParseAndMustBeModels) {
+    auto* model = XalNew<TMemASE>();
+    model->scene = XalNew<TMemASEScene>();
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({model});
+    Write("Data/P/BoxLOD0.ASE2qdlbin", std::string(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize())));
+    XalFree(s);
+    XalFree(model);
+    bool regenerated = true;
+    TMemASE* m = TXalXFileData3DS::Global()->LoadASE("Data\\P\\BoxLOD0.ASE", "", "", regenerated);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(regenerated);
+    EXPECT_FALSE(Exists("Data/P/zzGenInter/BoxLOD0.@qdlbin"));
+    XalFree(m);
+    // Another class in its place is a load error, never a model.
+    auto* other = XalNew<TMemASEScene>();
+    s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({other});
+    Write("Data/P/BoxLOD0.ASE2qdlbin", std::string(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize())));
+    XalFree(s);
+    XalFree(other);
+    EXPECT_THROW(TXalXFileData3DS::Global()->LoadASE("Data\\P\\BoxLOD0.ASE", "", "", regenerated), EXalError);
+}
+
+TEST_F(MeshCacheTest, Kvo2IsWrittenOnceThenReadWithoutItsNames) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    SetAutoNaming(false);
+    TNewXalXFile* a = LoadRien();
+    EXPECT_EQ(Generations(), 1);
+    ASSERT_TRUE(Exists(kRienKvo2));
+    EXPECT_TRUE(a->NewXalXFileVide);
+    EXPECT_EQ(a->GetFrameCount(), 0);
+    EXPECT_EQ(a->BoundingBoxMinPoint.x, -500);
+    EXPECT_EQ(a->GeneratedFileName, "Data\\XFiles3\\Util\\ZZGen_0\\RienLOD0$\xC2\xA3.Kvo2");
+    ASSERT_NE(a->ReloadPacket, nullptr);
+    EXPECT_EQ(a->ReloadPacket->FileName, "Data\\XFiles3\\Util\\RienLOD0");
+    a->ReleaseRef();
+    EXPECT_FALSE(IsAutoNaming());
+    EXPECT_EQ(FDb->FindObject("XalSPXal/IB1"), nullptr);
+    EXPECT_TRUE(Exists("Data/XFiles3/Util/zzGen_0/RienLOD0.exist"));
+    // The second load reads the file.
+    a = LoadRien();
+    EXPECT_EQ(Generations(), 1);
+    a->ReleaseRef();
+}
+
+TEST_F(MeshCacheTest, DamagedKvo2IsRegeneratedOnce) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    LoadRien()->ReleaseRef();
+    std::string bytes = Read(kRienKvo2);
+    ASSERT_GT(bytes.size(), 60u);
+    // Same stamp, damaged body: the reader rejects it, the source makes it again.
+    for (size_t i = 48; i < bytes.size(); ++i) bytes[i] = char(bytes[i] ^ 0x5A);
+    Write(kRienKvo2, bytes);
+    TNewXalXFile* a = LoadRien();
+    EXPECT_EQ(Generations(), 2);
+    EXPECT_TRUE(a->NewXalXFileVide);
+    a->ReleaseRef();
+    EXPECT_NE(Read(kRienKvo2), bytes);
+}
+
+TEST_F(MeshCacheTest, UnwritableTreeGeneratesOnceAndUsesTheBuiltAsset) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    // A file where the cache folder should be: nothing can be written there.
+    Write("Data/XFiles3/Util/ZZGen_0", "not a folder");
+    FDb->PushNamespace("Units");
+    TNewXalXFile* a = LoadRien();
+    EXPECT_EQ(Generations(), 1);
+    EXPECT_TRUE(a->NewXalXFileVide);
+    EXPECT_EQ(FDb->GetCurrentNamespace(), "Units");
+    a->ReleaseRef();
+}
+
+TEST_F(MeshCacheTest, PhasesClampAndSnapToTheDivisor) {
+    const struct {
+        float phase;
+        int frames, divisor;
+        bool empty;
+        int index;
+    } rows[] = {
+        {0.5f, 10, 4, false, 4}, {1.0f, 10, 4, false, 8},  {0.99f, 10, 1, false, 8}, {-1.0f, 10, 4, false, 0},
+        {2.0f, 10, 4, false, 8}, {0.5f, 1, 4, false, 0},   {0.5f, 0, 4, false, -1},  {0.5f, 10, 0, false, 4},
+        {0.5f, 10, 4, true, 4},  {1.0f, 10, 4, true, 8},   {std::nanf(""), 10, 4, false, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(FrameIndexAtPhase(r.phase, r.frames, r.divisor, r.empty), r.index)
+            << r.phase << " " << r.frames << " " << r.divisor;
+}
+
+// ---- containers ----
+
+class MeshContainersTest : public MeshCacheTest {
+protected:
+    void SetUp() override {
+        MeshCacheTest::SetUp();
+        for (const char* n : {"A", "B", "C"}) Write(std::string("Data/M/") + n + "LOD0.ASE", "x", 1700000000);
+    }
+    // The container of Data\M\<name>, its asset `indices` indices big, put where a load finds it.
+    TNewXalXFile_LodContainer* Container(const char* name, int indices) {
+        const std::string source = std::string("Data\\M\\") + name;
+        TNewXalXFile* a = AssetWithBytes(indices);
+        TNewXalXFile_Dico::Global()->AddAsset(source + "LOD0", a);
+        return TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod(source, 0, nullptr);
+    }
+    TNewXalXFile_LodContainer_Managor* M() { return TNewXalXFile_LodContainer_Managor::Global(); }
+    static TNewXalXFile_LodContainer* At(TXalListWithAdd* l, int i) {
+        TXalListNode* n = l->GetNode(i);
+        return n ? static_cast<TNewXalXFile_LodContainer*>(n->GetData()) : nullptr;
+    }
+};
+
+TEST_F(MeshContainersTest, ListMovesFollowReferencesAndDisplay) {
+    TNewXalXFile_LodContainer* a = Container("A", 100);
+    // Building the box loaded the asset: loaded, only the dictionary holds it.
+    EXPECT_FALSE(a->IsUnloaded());
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->UnreferencedList);
+    a->AddRef();
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->ReferencedList);
+    a->AddDisplayRef();
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->DisplayedList);
+    // A displayed mesh stays displayed when its references change.
+    a->ReleaseRef();
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->DisplayedList);
+    a->ReleaseDisplayRef();
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->UnreferencedList);
+    a->Unload();
+    EXPECT_EQ(a->GetNode()->GetOwner(), M()->UnloadedList);
+    // Unloaded: one frame, and asking does not load.
+    EXPECT_EQ(a->GetFrameCount(), 1);
+    EXPECT_TRUE(a->IsUnloaded());
+    EXPECT_FALSE(a->GetEstVide());
+    EXPECT_EQ(a->GetBoundingBoxMax().y, 2);
+    // The same name answers the same container.
+    EXPECT_EQ(TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod("\\Data\\M\\A", 0, nullptr), a);
+}
+
+TEST_F(MeshContainersTest, BudgetUnloadsOldestNotDisplayedFirst) {
+    TNewXalXFile_LodContainer* a = Container("A", 1000);
+    TNewXalXFile_LodContainer* b = Container("B", 1000);
+    TNewXalXFile_LodContainer* c = Container("C", 1000);
+    c->AddDisplayRef();
+    b->AddRef();  // referenced: after the unreferenced ones
+    const int64_t base = MeshSystemBytesInUse() - 6000;
+    auto* config = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(config);
+    config->OptionGraphic_Divers->SizeCacheVertexAndIndex = int32_t(base + 4500);
+    M()->OnTourInfo();
+    EXPECT_TRUE(a->IsUnloaded());
+    EXPECT_FALSE(b->IsUnloaded());
+    config->OptionGraphic_Divers->SizeCacheVertexAndIndex = int32_t(base);
+    M()->OnTourInfo();
+    EXPECT_TRUE(b->IsUnloaded());
+    // Only displayed meshes left: nothing goes, the turn ends.
+    EXPECT_FALSE(c->IsUnloaded());
+    M()->OnTourInfo();
+    EXPECT_FALSE(c->IsUnloaded());
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(config);
+    c->ReleaseDisplayRef();
+    b->ReleaseRef();
+}
+
+TEST_F(MeshContainersTest, FreeAllUnreferencedKeepsWhatOthersHold) {
+    TNewXalXFile_LodContainer* a = Container("A", 10);
+    TNewXalXFile_LodContainer* b = Container("B", 10);
+    TNewXalXFile_LodContainer* c = Container("C", 10);
+    b->AddRef();
+    c->Unload();
+    M()->FreeAllUnreferenced();
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    EXPECT_EQ(dico->Count(), 1);
+    EXPECT_EQ(dico->Find("Data\\M\\Blod0"), b);
+    EXPECT_EQ(TNewXalXFile_Dico::Global()->AssetCount(), 1);
+    (void)a;
+    b->ReleaseRef();
+}
+
+TEST_F(MeshContainersTest, MissingMeshesGiveThePlaceholderOrStop) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    FDialogs.Headless.Script({platform::TDialogAnswer::Ignore});
+    TNewXalXFile_LodContainer* c = dico->GetContainer("Data\\M\\Absent");
+    EXPECT_EQ(c, dico->GetEmptyXFileContainer());
+    EXPECT_TRUE(c->GetEstVide());
+    EXPECT_EQ(FDialogs.Headless.Last().Text, "Le fichier : Data\\M\\Absent n'existe pas.");
+    FDialogs.Headless.Script({platform::TDialogAnswer::Abort});
+    EXPECT_THROW(dico->GetContainer("Data\\M\\Absent"), EXalError);
+    CFFlags()->FNoWarningDialog = true;
+    const size_t shown = FDialogs.Headless.Shown().size();
+    EXPECT_EQ(dico->GetContainer("Data\\M\\Absent"), c);
+    EXPECT_EQ(FDialogs.Headless.Shown().size(), shown);
+    // Without a user, Retry cannot bring the file: it is Abort.
+    FDialogs.Headless.Script({platform::TDialogAnswer::Retry, platform::TDialogAnswer::Retry});
+    EXPECT_THROW(dico->GetContainerChecked("Data\\M\\Absent", nullptr), EXalError);
+    EXPECT_EQ(FDialogs.Headless.Last().Text, "Le fichier : Data\\M\\AbsentLOD0.ASE n'existe pas.");
+    EXPECT_EQ(dico->GetLodFileCount("Data\\M\\A$Grp"), 1);
+}
