@@ -3,6 +3,12 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/ScaleXFile.h"
+// Display mesh parts, meshes, Max files, statistics, plain meshes and clean-up reports.
+#include "render/scene/mesh/CleanUpMachines.h"
+#include "render/scene/mesh/MaxFile.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/ASEDescription.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 #include "render/scene/meshcache/XalXFileBoundingBox.h"
@@ -15,6 +21,21 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         // The scale table's pattern and mesh entries.
         l.push_back(TScaleXFileRegEx::StaticClass());
         l.push_back(TScaleXFile::StaticClass());
+        // Display mesh parts and meshes, Max files, statistics, plain meshes, tile correctors and
+        // stripifier reports.
+        for (TXalClassRef c : {ZIDMeshForXFile::StaticClass(), TXFileMaterial::StaticClass(),
+                               TTextureInfo_MinUV::StaticClass(), TMesh_VertexModificator_IIXalVertexModifior::StaticClass(),
+                               TVIBModifior_ZIDMeshForXfile::StaticClass(), TMesh_VertexModificator_ScaleVertex::StaticClass(),
+                               TXalXFile::StaticClass(), TMesh2::StaticClass(), TMaxFMesh::StaticClass(),
+                               TMaxFMaterial::StaticClass(), TMaxFMesh_And_Material::StaticClass(),
+                               TMaxFCleAnim::StaticClass(), TMaxFile::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObj::StaticClass(),
+                               TSurfaceTextureSurfaceTriangleObjList::StaticClass(), TXalRapportSurfaces::StaticClass(),
+                               TXalXFileQDLInfoMeshList::StaticClass(), TXalXFileQDLInfo::StaticClass(),
+                               ZIDMeshForXFile_TileCorrector::StaticClass(), TMesh2_TileCorrector::StaticClass(),
+                               TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
+                               TXalStripifyInfo::StaticClass()})
+            l.push_back(c);
         // Mesh cache group: the side files of meshes and of their sources.
         l.push_back(TXalXFile_BoundingBox::StaticClass());
         l.push_back(TASEHelper::StaticClass());

@@ -1,10 +1,20 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include <string>
 #include "render/scene/meshcache/MeshCacheContext.h"
 
 class SSLexTable;
 class SSYaccTable;
+class TXalDico;
+class TSuperXalObject;
+class IIMeshLayerChooser;
+class IIMeshDeviceLight;
+class ZIDMeshForXFile_StatisticMaker;
+class TGCForIIEntierForAlgorithme;
+class TNewXalXFileRemoveDegenerateTrianglesMachine;
+class TNewXalXFileRemoveDuplicateVerticesMachine;
+class TNewXalXFileStripifierMachine;
 
 struct TRenderSceneContext {
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
@@ -13,6 +23,24 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+
+    // ---- display mesh parts, meshes and their helpers ----
+    // The used texture-coordinate rectangles by texture file, loaded once (nil until then), and
+    // the entries it holds.
+    TXalDico* TextureMinUVDico = nullptr;
+    // The environment maps of the parts that want one (the arena scene sets them per world).
+    std::string DiffuseEnvMap = "\\data\\IMTexture\\envmap\\SphereDiffuse.tga";
+    std::string SpecularEnvMap = "\\data\\IMTexture\\envmap\\SphereSpecular.tga";
+    // Which terminal layer a mesh command of a render state joins (nil: the level's first layer).
+    IIMeshLayerChooser* MeshLayerChooser = nullptr;
+    // The sun mesh commands light with when dynamic lighting is off (nil: none).
+    IIMeshDeviceLight* SunLight = nullptr;
+    // Singletons, made on first use and cleared by their own release.
+    ZIDMeshForXFile_StatisticMaker* StatisticMaker = nullptr;
+    TGCForIIEntierForAlgorithme* IndexBufferKeeper = nullptr;
+    TNewXalXFileRemoveDegenerateTrianglesMachine* DegenerateMachine = nullptr;
+    TNewXalXFileRemoveDuplicateVerticesMachine* DuplicateMachine = nullptr;
+    TNewXalXFileStripifierMachine* StripifierMachine = nullptr;
     // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
     TMeshCacheContext MeshCache;
 };
