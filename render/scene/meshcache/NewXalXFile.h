@@ -11,6 +11,7 @@
 #include "foundation/containers/XalDico.h"
 #include "foundation/math/D3DVector.h"
 #include "render/core/geometry/VideoManagors.h"
+#include "render/scene/mesh/CleanUpMachines.h"
 
 class TNamerXalXFile;
 class TNewXalIndexBuffer;
@@ -37,7 +38,7 @@ public:
 // divisor (at least 1) and kept inside the frames; -1 when there is no frame.
 int32_t FrameIndexAtPhase(float phase, int32_t frameCount, int32_t divisor, bool empty);
 
-class TNewXalXFile : public TSuperXalObjectWithRefCounter {
+class TNewXalXFile : public TSuperXalObjectWithRefCounter, public IIMeshIndexBufferSet {
     XAL_CLASS(TNewXalXFile, TSuperXalObjectWithRefCounter)
 public:
     TNewXalXFile();
@@ -54,6 +55,14 @@ public:
     TXalXFile* GetXFileAtPhase(float phase);
     // A new list of the frame parts that use the buffer (the caller frees the list only).
     TNewList* GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* indexBuffer) const;
+    // Every part of every frame, built frames first, then the differences' reference parts.
+    std::vector<ZIDMeshForXFile*> AllParts() const;
+
+    // ---- what the clean-up machines see ----
+    int32_t GetIndexBufferCount() override;
+    TNewXalIndexBuffer* GetIndexBuffer(int32_t index) override;
+    void ReplaceIndexBuffer(int32_t index, TNewXalIndexBuffer* buffer) override;
+    void GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* buffer, std::vector<ZIDMeshForXFile*>& parts) override;
 
     // ---- generation, in the order the mesh cache calls them ----
     void BuildFromSource(const std::string& sourceName, bool& intermediateRegenerated);

@@ -1,9 +1,23 @@
 // Building an asset from its source and turning it into what the KVO2 stores.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/object/XalException.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/FileUtils.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/FileSystem.h"
+#include "qdl/loading/LoaderFiles.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/core/textures/TextureGrouper.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/mesh/CleanUpMachines.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
@@ -20,7 +34,62 @@ bool HasGeometry(const TMemASE* m) {
     return false;
 }
 
+bool SaveObjectsAnyhow(const std::string& path, TNewList* objects) {
+    TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
+    TQDLDatabase_Save* own = saver ? nullptr : XalNew<TQDLDatabase_Save>();
+    bool saved = false;
+    try {
+        ForceFolderOf(path);
+        saved = (saver ? saver : own)->SaveObjects(path, objects);
+    } catch (const std::exception& e) {
+        SendDebugMessage("Statistiques non ecrites [" + path + "] : " + e.what());
+    }
+    XalFree(own);
+    return saved;
+}
+
 }  // namespace
+
+// ---- parts ----
+
+std::vector<ZIDMeshForXFile*> TNewXalXFile::AllParts() const {
+    std::vector<ZIDMeshForXFile*> parts;
+    for (int f = 0; f < Count(FrameList); ++f)
+        if (TXalXFile* frame = FrameList->GetFrame(f))
+            for (int32_t i = 0; i < frame->GetMeshCount(); ++i)
+                if (ZIDMeshForXFile* p = frame->GetMesh(i)) parts.push_back(p);
+    return parts;
+}
+
+TXalXFile* TNewXalXFile_XalXFileList::GetFrame(int i) const { return static_cast<TXalXFile*>(GetItem(i)); }
+
+int32_t TNewXalXFile::GetIndexBufferCount() { return Count(Published_IndexBufferList); }
+
+TNewXalIndexBuffer* TNewXalXFile::GetIndexBuffer(int32_t index) {
+    return static_cast<TNewXalIndexBuffer*>(Published_IndexBufferList->GetItem(index));
+}
+
+void TNewXalXFile::ReplaceIndexBuffer(int32_t index, TNewXalIndexBuffer* buffer) {
+    TNewXalIndexBuffer* old = GetIndexBuffer(index);
+    if (old == buffer) return;
+    if (buffer) buffer->AddRef();
+    Published_IndexBufferList->SetItem(index, buffer);
+    if (old) old->ReleaseRef();
+}
+
+void TNewXalXFile::GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* buffer, std::vector<ZIDMeshForXFile*>& parts) {
+    for (ZIDMeshForXFile* p : AllParts())
+        if (p->GetIndexBuffer() == buffer) parts.push_back(p);
+}
+
+TNewList* TNewXalXFile::GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* indexBuffer) const {
+    auto* list = XalNew<TNewList>();
+    for (ZIDMeshForXFile* p : AllParts())
+        if (p->GetIndexBuffer() == indexBuffer) list->Add(p);
+    return list;
+}
+
+// ---- generation ----
 
 void TNewXalXFile::BuildFromSource(const std::string& sourceName, bool& intermediateRegenerated) {
     intermediateRegenerated = false;
@@ -28,14 +97,20 @@ void TNewXalXFile::BuildFromSource(const std::string& sourceName, bool& intermed
         BuildWithModifior();
         return;
     }
+    if (!FrameList) FrameList = XalNew<TNewXalXFile_XalXFileList>();
     TXalXFileData3DS* data = TXalXFileData3DS::Global();
     TMemASE* model = data->LoadASE(sourceName, FNamer ? FNamer->GeomObjectName : std::string(),
                                    FNamer ? FNamer->GroupName : std::string(), intermediateRegenerated);
     const bool geometry = HasGeometry(model);
     XalFree(model);
-    // Parts are made by the frame generator of the display meshes; a model with nothing to
-    // draw makes an empty asset.
+    // The parts of each frame come from the mesh generator; a model with nothing to draw makes
+    // one empty frame per frame of its scene.
     if (geometry) throw EXalError("Fichier [" + sourceName + "] : generation des images de maillage indisponible");
+    for (int32_t f = 0; f < data->FrameCount; ++f) {
+        auto* frame = XalNew<TXalXFile>();
+        frame->SetParts({}, data->LocalMatrix);
+        FrameList->Add(frame);
+    }
     ShareIndexBuffers();
 }
 
@@ -44,49 +119,133 @@ void TNewXalXFile::BuildWithModifior() {
                     "] : generation des images de maillage indisponible");
 }
 
-void TNewXalXFile::ShareIndexBuffers() {}
+void TNewXalXFile::ShareIndexBuffers() {
+    for (ZIDMeshForXFile* p : AllParts()) {
+        TNewXalIndexBuffer* ib = p->GetIndexBuffer();
+        if (!ib) continue;
+        TNewXalIndexBuffer* same = nullptr;
+        for (int i = 0; i < Count(Published_IndexBufferList) && !same; ++i) {
+            auto* held = static_cast<TNewXalIndexBuffer*>(Published_IndexBufferList->GetItem(i));
+            if (held == ib || (held && held->SameContent(*ib))) same = held;
+        }
+        if (same) {
+            p->SetIndexBuffer(same);
+        } else {
+            ib->AddRef();
+            Published_IndexBufferList->Add(ib);
+        }
+    }
+}
 
-void TNewXalXFile::ScaleFrames(float factor) { (void)factor; }
-void TNewXalXFile::WriteQDLInfo(const std::string& fileName, float scale) { (void)fileName, (void)scale; }
-void TNewXalXFile::WriteStatistics(const std::string& fileName, float scale) { (void)fileName, (void)scale; }
-void TNewXalXFile::CleanUp(const std::string& generatedPath) { (void)generatedPath; }
+void TNewXalXFile::ScaleFrames(float factor) {
+    for (int f = 0; f < Count(FrameList); ++f)
+        if (TXalXFile* frame = FrameList->GetFrame(f)) frame->Scale(factor);
+}
+
+void TNewXalXFile::WriteQDLInfo(const std::string& fileName, float scale) {
+    auto* list = XalNew<TNewList>();
+    for (int f = 0; f < Count(FrameList); ++f) {
+        TXalXFile* frame = FrameList->GetFrame(f);
+        auto* info = XalNew<TXalXFileQDLInfo>();
+        for (int32_t i = 0; frame && i < frame->GetMeshCount(); ++i)
+            if (ZIDMeshForXFile* p = frame->GetMesh(i)) info->MeshList->Add(XalNew<TXalXFileQDLInfoMeshList>(p));
+        if (scale != 1.0f) info->Scale(scale);
+        list->Add(info);
+    }
+    SaveObjectsAnyhow(platform::ToSlashes(LoaderDataRoot() + fileName), list);
+    for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
+    XalFree(list);
+}
+
+void TNewXalXFile::WriteStatistics(const std::string& fileName, float scale) {
+    auto* list = XalNew<TNewList>();
+    for (int f = 0; f < Count(FrameList); ++f)
+        if (TXalXFile* frame = FrameList->GetFrame(f); frame && frame->Info) {
+            if (scale != 1.0f) frame->Info->Scale(scale);
+            list->Add(frame->Info);
+            frame->Info = nullptr;  // detached: the file has it now
+        }
+    SaveObjectsAnyhow(platform::ToSlashes(LoaderDataRoot() + fileName), list);
+    for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
+    XalFree(list);
+}
+
+void TNewXalXFile::CleanUp(const std::string& generatedPath) {
+    TNewXalXFileRemoveDegenerateTrianglesMachine::Global()->Run(this);
+    TNewXalXFileRemoveDuplicateVerticesMachine::Global()->Run(this);
+    TCFFlags* flags = CFFlags();
+    if (TTextureGrouperManager::Global()->ChoiceNumber != TTextureGrouperManager::kNoChoice && flags &&
+        flags->FStripifier)
+        TNewXalXFileStripifierMachine::Global()->Run(this, generatedPath);
+}
 
 void TNewXalXFile::ComputeBoundsAndDifferences() {
     Building = true;
-    AmplitudeVector = {0, 0, 0};
-    OrigineVector = {0, 0, 0};
-    BoundingBoxMinPoint = {-500, -500, -500};
-    BoundingBoxMaxPoint = {500, 500, 500};
-    BoundingUVMinPoint = {0, 0, 0};
-    BoundingUVMaxPoint = {0, 0, 0};
+    TMachineBoundingBox positions, uvs;
+    for (ZIDMeshForXFile* p : AllParts()) {
+        if (p->GetVertexCount() <= 0) continue;
+        TD3DVector a, b;
+        p->GetPositionBox(a, b);
+        positions.AddBox(a, b);
+        p->GetTexCoordBox(a, b);
+        uvs.AddBox(a, b);
+    }
+    if (positions.Empty) {
+        AmplitudeVector = {0, 0, 0};
+        OrigineVector = {0, 0, 0};
+        BoundingBoxMinPoint = {-500, -500, -500};
+        BoundingBoxMaxPoint = {500, 500, 500};
+    } else {
+        BoundingBoxMinPoint = positions.Min;
+        BoundingBoxMaxPoint = positions.Max;
+        AmplitudeVector = {BoundingBoxMaxPoint.x - BoundingBoxMinPoint.x, BoundingBoxMaxPoint.y - BoundingBoxMinPoint.y,
+                           BoundingBoxMaxPoint.z - BoundingBoxMinPoint.z};
+        OrigineVector = {(BoundingBoxMaxPoint.x + BoundingBoxMinPoint.x) * 0.5f,
+                         (BoundingBoxMaxPoint.y + BoundingBoxMinPoint.y) * 0.5f,
+                         (BoundingBoxMaxPoint.z + BoundingBoxMinPoint.z) * 0.5f};
+    }
+    if (uvs.Empty) {
+        BoundingUVMinPoint = {0, 0, 0};
+        BoundingUVMaxPoint = {0, 0, 0};
+    } else {
+        BoundingUVMinPoint = uvs.Min;
+        BoundingUVMaxPoint = uvs.Max;
+    }
     Building = false;
 }
 
 void TNewXalXFile::BuildMeshList() { Published_ImMeshForXFileList->Clear(); }
 
 TXalXFile* TNewXalXFile::GetFrameXFile(int32_t i) {
-    (void)i;
-    return nullptr;
+    const int32_t n = Count(FrameList);
+    if (n <= 0) return nullptr;
+    if (i < 0) i = 0;
+    if (i >= n) i = n - 1;
+    return FrameList->GetFrame(i);
 }
 
 TXalXFile* TNewXalXFile::GetXFileAtPhase(float phase) {
-    const int32_t index = FrameIndexAtPhase(phase, GetFrameCount(), 1, NewXalXFileVide);
+    const int32_t index = FrameIndexAtPhase(phase, std::max(GetFrameCount(), Count(FrameList)), 1, NewXalXFileVide);
     return index < 0 ? nullptr : GetFrameXFile(index);
 }
 
-TNewList* TNewXalXFile::GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* indexBuffer) const {
-    (void)indexBuffer;
-    return XalNew<TNewList>();
-}
-
 TD3DMatrix MeshAssetFirstMatrix(TNewXalXFile* asset) {
-    (void)asset;
-    return kIdentityMatrix;
+    TXalXFile* first = asset ? asset->GetFrameXFile(0) : nullptr;
+    return first ? first->Published_RepereLocal : kIdentityMatrix;
 }
 
 std::vector<std::string> MeshAssetTextureFiles(TNewXalXFile* asset) {
-    (void)asset;
-    return {};
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (ZIDMeshForXFile* p : asset->AllParts())
+        if (!p->Published_TextureName.empty() && seen.insert(p->Published_TextureName).second)
+            names.push_back(MeshNameWithoutLeadingSlash(p->Published_TextureName));
+    return names;
 }
 
-void MeshAssetPrepareBuiltFrames(TNewXalXFile* asset) { asset->ComputeBoundsAndDifferences(); }
+void MeshAssetPrepareBuiltFrames(TNewXalXFile* asset) {
+    const std::string name = asset->GetNamer() ? asset->GetNamer()->FileName_WithLod : std::string();
+    for (int f = 0; f < Count(asset->FrameList); ++f)
+        if (TXalXFile* frame = asset->FrameList->GetFrame(f)) frame->PrepareForDisplay(name);
+    asset->ComputeBoundsAndDifferences();
+}
