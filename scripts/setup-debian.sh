@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libssl-dev
   libstb-dev
+  libassimp-dev libmeshoptimizer-dev
   libimgui-dev
   xvfb xauth libgl1-mesa-dri
 )

@@ -1,10 +1,13 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include <memory>
 #include <string>
 #include "render/scene/meshcache/MeshCacheContext.h"
 
 class SSLexTable;
+class TDicoScale;
+class TNormal3DEncodingHandler;
 class SSYaccTable;
 class TXalDico;
 class TSuperXalObject;
@@ -17,6 +20,8 @@ class TNewXalXFileRemoveDuplicateVerticesMachine;
 class TNewXalXFileStripifierMachine;
 
 struct TRenderSceneContext {
+    TRenderSceneContext();
+    ~TRenderSceneContext();
     // The mesh source grammar's tables, loaded by the first parse and shared by every later one
     // for the rest of the run.
     SSLexTable* ASELexTable = nullptr;
@@ -41,6 +46,12 @@ struct TRenderSceneContext {
     TNewXalXFileRemoveDegenerateTrianglesMachine* DegenerateMachine = nullptr;
     TNewXalXFileRemoveDuplicateVerticesMachine* DuplicateMachine = nullptr;
     TNewXalXFileStripifierMachine* StripifierMachine = nullptr;
+
+    // ---- ASE meshes ----
+    // The mesh scale table of the run, built once at start-up.
+    TDicoScale* DicoScale = nullptr;
+    // The unit vectors normals are encoded against, built once at start-up.
+    std::unique_ptr<TNormal3DEncodingHandler> NormalEncoding;
     // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
     TMeshCacheContext MeshCache;
 };

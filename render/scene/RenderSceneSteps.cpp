@@ -1,20 +1,34 @@
 #include "render/scene/RenderSceneSteps.h"
 
+#include <memory>
+
 #include "app/modules/ModuleSteps.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 
 namespace {
+
+// ASE meshes: the normal encoder of animation frames.
+void BuildNormalEncoder(TXalCluster&) {
+    TRenderSceneContext& rs = RenderScene();
+    if (!rs.NormalEncoding) rs.NormalEncoding = std::make_unique<TNormal3DEncodingHandler>();
+    rs.NormalEncoding->Build(31);
+}
+
 // Mesh cache group: after a match the world has let its meshes go; those only the dictionary
 // holds go too.
 void FreeUnreferencedMeshes(TXalCluster&) {
     if (TNewXalXFile_LodContainer_Managor* m = MeshCache().ContainerManagor) m->FreeAllUnreferenced();
 }
+
 }  // namespace
 
 // The mesh steps join here as their objects are built; the game keeps only their order.
 void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
-    (void)steps;
+    // ASE meshes.
+    steps.Bind("the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, &BuildNormalEncoder);
     // Mesh cache group.
     steps.Bind("free the meshes nothing references", 5, &FreeUnreferencedMeshes);
 }

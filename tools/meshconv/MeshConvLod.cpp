@@ -14,10 +14,12 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
 #include "render/core/RenderCoreClasses.h"
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 
 int LoadMeshLevel(const std::string& name, int lod) {
@@ -33,6 +35,7 @@ int LoadMeshLevel(const std::string& name, int lod) {
     auto* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
     auto* db = XalNew<TQDLDatabase>();
     CreateDataSourceSingletons();
+    CreateVertexClassesAndTypes();
     int status = 0;
     try {
         TNewXalXFile_LodContainer* c = TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod(name, lod, nullptr);
@@ -41,9 +44,11 @@ int LoadMeshLevel(const std::string& name, int lod) {
         const TNamerXalXFile* namer = c->GetNamer();
         std::printf("mesh %s level %d (of %d): %s\n", namer->FileName_WithLod.c_str(), namer->Lod, namer->GetLodCount(),
                     namer->Kvo2FileName.c_str());
-        std::printf("parts: %d, index buffers: %d, frames: %d, empty: %s\n",
-                    asset->Published_ImMeshForXFileList->GetCount(), asset->Published_IndexBufferList->GetCount(),
-                    asset->GetFrameCount(), asset->NewXalXFileVide ? "yes" : "no");
+        TXalXFile* first = asset->GetFrameXFile(0);
+        std::printf("parts: %d reference, %d in frame 0; index buffers: %d, frames: %d, empty: %s\n",
+                    asset->Published_ImMeshForXFileList->GetCount(), first ? first->GetMeshCount() : 0,
+                    asset->Published_IndexBufferList->GetCount(), asset->GetFrameCount(),
+                    asset->NewXalXFileVide ? "yes" : "no");
         std::printf("box: (%g, %g, %g) to (%g, %g, %g)\n", c->GetBoundingBoxMin().x, c->GetBoundingBoxMin().y,
                     c->GetBoundingBoxMin().z, c->GetBoundingBoxMax().x, c->GetBoundingBoxMax().y,
                     c->GetBoundingBoxMax().z);
@@ -56,6 +61,7 @@ int LoadMeshLevel(const std::string& name, int lod) {
     XalFree(MeshCache().ContainerDico);
     XalFree(MeshCache().AssetDico);
     XalFree(MeshCache().ContainerManagor);
+    ReleaseVertexClassesAndTypes();
     XalFree(db);
     XalFree(flags);
     platform::SetDebugSink(nullptr, nullptr);

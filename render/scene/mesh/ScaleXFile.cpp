@@ -1,6 +1,7 @@
 #include "render/scene/mesh/ScaleXFile.h"
 
 #include <cmath>
+#include <memory>
 #include <regex>
 #include <unordered_set>
 
@@ -8,6 +9,17 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "render/scene/ase/MemASE.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/FileUtils.h"
+#include "foundation/text/NewStringList.h"
+#include "platform/FileSystem.h"
+#include "qdl/db/DependencyFile.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
+#include "qdl/loading/XalFileLoaderQDL.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "render/scene/RenderSceneContext.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScaleXFileRegEx)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScaleXFile)
@@ -136,3 +148,92 @@ TNewList* BuildScaleEntries(const TNewList* patterns, const std::vector<std::str
     }
     return list;
 }
+
+namespace {
+
+std::string DiskPath(const std::string& dataName) {
+    return platform::ResolvePath(DirectoryManager()->GetRoot() + platform::ToSlashes(dataName));
+}
+
+// True when the record names the pattern file with the age it has now.
+bool PatternsUnchanged(const TScaleTableFiles& files) {
+    std::vector<TDependencyFile*> record;
+    bool same = ReadDependencyList(DiskPath(files.Record), record) && record.size() == 1 &&
+                XalSameTextAZ(record[0]->FullFileName, files.Patterns) && record[0]->IsUpToDate("ScaleXFile : ");
+    for (TDependencyFile* f : record) XalFree(f);
+    return same;
+}
+
+std::vector<std::string> MeshFiles() {
+    std::vector<std::string> names;
+    for (const char* mask : {"Data\\*.ASE", "Data\\*.ASE2qdlbin"}) {
+        TNewStringList* list = DirectoryManager()->ListFiles(mask, true);
+        for (int i = 0; i < list->GetCount(); ++i) names.push_back(list->GetString(i));
+        XalFree(list);
+    }
+    return names;
+}
+
+struct TXalFreeing {
+    void operator()(TSuperXalObject* o) const { XalFree(o); }
+};
+template <class T> using TXalOwned = std::unique_ptr<T, TXalFreeing>;
+
+void Regenerate(const TScaleTableFiles& files) {
+    // Lists release the entries they adopted, on every path.
+    TXalOwned<TNewList> patterns(XalNew<TNewList>());
+    for (TSuperXalObject* o : TQDLDatabase_Load::Global()->LoadFileObjectsNow(files.Patterns)) {
+        if (dynamic_cast<TScaleXFileRegEx*>(o)) ASEAddOwned(patterns.get(), o);
+        else XalFree(o);
+    }
+    TXalOwned<TNewList> entries(BuildScaleEntries(patterns.get(), MeshFiles()));
+    patterns.reset();
+    ForceFolderOf(DiskPath(files.Table));
+    TXalOwned<TQDLDatabase_Save> own;
+    TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
+    if (!saver) {
+        own.reset(XalNew<TQDLDatabase_Save>());
+        saver = own.get();
+    }
+    if (!saver->SaveObjects(DiskPath(files.Table), entries.get())) return;
+    TXalOwned<TDependencyFile> pattern(XalNew<TDependencyFile>(files.Patterns));
+    platform::WriteWholeFile(DiskPath(files.Record), DependencyListText({pattern.get()}));
+    platform::ClearFolderCache();
+}
+
+}  // namespace
+
+TDicoScale* BuildScaleTable(const TScaleTableFiles& files, bool* regenerated) {
+    TRenderSceneContext& rs = RenderScene();
+    if (regenerated) *regenerated = false;
+    if (!rs.DicoScale) rs.DicoScale = XalNew<TDicoScale>();
+    TDicoScale* dico = rs.DicoScale;
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) return dico;
+
+    const bool noWriting = CFFlags() && CFFlags()->FNoWritingOnDisk;
+    TSuperDataFatComponent* source = nullptr;
+    const bool packed = TNewMultiDat::Global()->FindSourceOf(files.Patterns, source) && source && source->IsDataPack();
+    const std::string binary = TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(files.Table);
+    // Built only when missing, the table would keep the scales of a pattern file edited since.
+    if (!noWriting && !packed && dm->FileExists(files.Patterns) &&
+        (!dm->FileExists(binary) || !dm->FileExists(files.Table) || !PatternsUnchanged(files))) {
+        Regenerate(files);
+        if (regenerated) *regenerated = true;
+    }
+
+    XalFreeOwnedItems(dico->ScaleList);
+    dico->ScaleList->Clear();
+    if (dm->FileExists(files.Table)) {
+        for (TSuperXalObject* o : TQDLDatabase_Load::Global()->LoadFileObjectsNow(files.Table)) {
+            if (dynamic_cast<TScaleXFile*>(o)) ASEAddOwned(dico->ScaleList, o);
+            else XalFree(o);
+        }
+    }
+    dico->XalLoaded();
+    return dico;
+}
+
+TDicoScale* DicoScale() { return RenderScene().DicoScale; }
+
+void ReleaseScaleTable() { XalFreeAndNil(RenderScene().DicoScale); }

@@ -72,3 +72,20 @@ TNewList* BuildScaleEntries(const TNewList* patterns, const std::vector<std::str
 
 // The warning of a pattern that matches no file.
 std::string ScaleNoMatchWarning(const std::string& pattern);
+
+// Where the table comes from and goes, as data names.
+struct TScaleTableFiles {
+    std::string Patterns = "DataLight\\GlobalParam\\XFiles\\ScaleXFileRegEx.qdl";
+    std::string Table = "DataLight\\GlobalParam\\XFiles\\NePasEditer\\ScaleXFile.qdl";
+    // The age of the pattern file the table was built from: an edited pattern file rebuilds it.
+    std::string Record = "DataLight\\GlobalParam\\XFiles\\NePasEditer\\ScaleXFile.patterns.Q$D$L";
+};
+
+// Builds the run's table (the library's, released by ReleaseScaleTable): regenerates the table
+// file from the patterns and the mesh files of the data sources when its cached binary is
+// missing or the pattern file changed since it was built (never with -NoWritingOnDisk nor from
+// a data pack), then loads it. `regenerated` tells whether it was rebuilt.
+TDicoScale* BuildScaleTable(const TScaleTableFiles& files = {}, bool* regenerated = nullptr);
+// The run's table; nil before BuildScaleTable.
+TDicoScale* DicoScale();
+void ReleaseScaleTable();

@@ -84,7 +84,9 @@ void TNewXalXFile::XalLoaded() {
 }
 
 int32_t TNewXalXFile::GetFrameCount() const {
-    return Published_XalXFileDifferenceList ? Published_XalXFileDifferenceList->GetCount() : 0;
+    const int32_t differences = Published_XalXFileDifferenceList ? Published_XalXFileDifferenceList->GetCount() : 0;
+    // An asset just generated holds its frames themselves until they become differences.
+    return differences > 0 || !FrameList ? differences : FrameList->GetCount();
 }
 
 void TNewXalXFile::SetNamer(const TNamerXalXFile* namer) {

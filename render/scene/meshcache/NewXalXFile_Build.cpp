@@ -1,5 +1,6 @@
 // Building an asset from its source and turning it into what the KVO2 stores.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "qdl/save/QDLDatabase_Save.h"
 #include "render/core/geometry/VertexAndIndexBuffer.h"
 #include "render/core/textures/TextureGrouper.h"
+#include "render/scene/ase/ASEGenerate.h"
+#include "render/scene/ase/ASEMeshParts.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/CleanUpMachines.h"
 #include "render/scene/mesh/MeshForXFile.h"
@@ -26,13 +29,6 @@
 namespace {
 
 int Count(const TNewList* l) { return l ? l->GetCount() : 0; }
-
-bool HasGeometry(const TMemASE* m) {
-    if (Count(m->GeomObjectList) > 0) return true;
-    for (int i = 0; i < Count(m->groupList); ++i)
-        if (auto* g = dynamic_cast<TMemASEGroup*>(m->groupList->GetItem(i)); g && Count(g->GeomObjectList) > 0) return true;
-    return false;
-}
 
 bool SaveObjectsAnyhow(const std::string& path, TNewList* objects) {
     TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
@@ -101,22 +97,68 @@ void TNewXalXFile::BuildFromSource(const std::string& sourceName, bool& intermed
     TXalXFileData3DS* data = TXalXFileData3DS::Global();
     TMemASE* model = data->LoadASE(sourceName, FNamer ? FNamer->GeomObjectName : std::string(),
                                    FNamer ? FNamer->GroupName : std::string(), intermediateRegenerated);
-    const bool geometry = HasGeometry(model);
-    XalFree(model);
-    // The parts of each frame come from the mesh generator; a model with nothing to draw makes
-    // one empty frame per frame of its scene.
-    if (geometry) throw EXalError("Fichier [" + sourceName + "] : generation des images de maillage indisponible");
+    auto* corrector = XalNew<ZIDMeshForXFile_TileCorrector_Brutal>();
+    corrector->SetSingleFrame(data->FrameCount == 1);
+    std::vector<ZIDMeshForXFile*> parts;
+    std::vector<TXFileMaterial*> materials;
+    // Everything made so far goes on every exit; the frames already built stay with the asset.
+    struct TRelease {
+        TMemASE* Model;
+        ZIDMeshForXFile_TileCorrector_Brutal* Corrector;
+        std::vector<ZIDMeshForXFile*>& Parts;
+        std::vector<TXFileMaterial*>& Materials;
+        ~TRelease() {
+            for (ZIDMeshForXFile* p : Parts) XalFree(p);
+            for (TXFileMaterial* m : Materials) XalFree(m);
+            XalFree(Corrector);
+            XalFree(Model);
+        }
+    } release{model, corrector, parts, materials};
+    TASEFrameRequest request;
+    request.SourcePath = sourceName;
+    request.GroupName = FNamer ? FNamer->GroupName : std::string();
+    request.GeomObjectName = FNamer ? FNamer->GeomObjectName : std::string();
+    request.TicksPerFrame = data->TicksPerFrame;
     for (int32_t f = 0; f < data->FrameCount; ++f) {
+        TD3DMatrix local = kIdentityMatrix;
+        std::unique_ptr<TXalXFileGenerator_FromASE> generator = PrepareASEFrame(*model, f, request, local);
+        generator->BuildMeshParts(parts, materials, corrector);
+        data->LocalMatrix = local;
         auto* frame = XalNew<TXalXFile>();
-        frame->SetParts({}, data->LocalMatrix);
         FrameList->Add(frame);
+        std::vector<ZIDMeshForXFile*> mine;
+        mine.swap(parts);
+        frame->SetParts(std::move(mine), local);
+        for (TXFileMaterial* m : materials) XalFree(m);
+        materials.clear();
     }
     ShareIndexBuffers();
 }
 
 void TNewXalXFile::BuildWithModifior() {
-    throw EXalError("Maillage modifie [" + (FNamer ? FNamer->FileName_WithLod : std::string()) +
-                    "] : generation des images de maillage indisponible");
+    if (!FrameList) FrameList = XalNew<TNewXalXFile_XalXFileList>();
+    TNamerXalXFile* plain = FNamer->CloneWithoutModifior();
+    TNewXalXFile_LodContainer* base = nullptr;
+    try {
+        base = TNewXalXFile_LodContainer_Dico::Global()->GetContainerForNamer(plain);
+    } catch (...) {
+        XalFree(plain);
+        throw;
+    }
+    XalFree(plain);
+    base->AddRef();
+    struct TRelease {
+        TNewXalXFile_LodContainer* Base;
+        ~TRelease() { Base->ReleaseRef(); }
+    } release{base};
+    TNewXalXFile* asset = base->GetXFile();
+    const int32_t count = std::max(asset->GetFrameCount(), Count(asset->FrameList));
+    for (int32_t f = 0; f < count; ++f)
+        if (TXalXFile* frame = asset->GetFrameXFile(f)) FrameList->Add(TXalXFile::CreateCopy(*frame));
+    for (int32_t f = 0; f < Count(FrameList); ++f)
+        FNamer->GetModifior()->ModifyFrame(FrameList->GetFrame(f), FNamer->FileName_WithLod, Count(FrameList), f,
+                                           FNamer->GeomObjectName, FNamer->GroupName);
+    ShareIndexBuffers();
 }
 
 void TNewXalXFile::ShareIndexBuffers() {

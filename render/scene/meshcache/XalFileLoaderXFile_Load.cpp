@@ -210,6 +210,10 @@ void TXalFileLoaderXFile::SaveGenerated(TNewXalXFile* asset, TNewXalFileLoaderXF
     asset->WriteQDLInfo(WithoutExtension(job->GeneratedPath) + "_info.QDL", factor);
     asset->CleanUp(job->GeneratedPath);
     asset->ComputeBoundsAndDifferences();
+    // Vertices reach the file only as frame differences: an asset with parts and none would
+    // read back as an empty mesh, so it is not written and the built asset serves.
+    if (!asset->AllParts().empty() && asset->Published_XalXFileDifferenceList->GetCount() == 0)
+        XalRaiseWriteError("pas de differences d'images");
 
     TSaveNamesScope names;
     for (int i = 0; i < asset->Published_IndexBufferList->GetCount(); ++i)

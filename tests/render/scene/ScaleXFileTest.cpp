@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "foundation/object/XalException.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/files/DirectoryManager.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLLoadInstance.h"
@@ -119,4 +122,74 @@ TEST(ScaleTable, DemoPatternFile) {
     ReleaseLoadedText(instance);
     XalFree(instance);
     XalFree(db);
+}
+
+// The table over a data tree: built from the pattern file and the mesh files, rebuilt when the
+// pattern file is edited, kept otherwise.
+class ScaleTableFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterDataLanguageClasses();
+        RegisterRenderSceneClasses();
+        FDb = XalNew<TQDLDatabase>();
+        FRoot = FTemp.Path + "/Kardun/";
+        for (const char* f : {"Data/XFiles3/Demo/ArbreLOD0.ASE", "Data/XFiles3/Demo/ArbreLOD1.ASE",
+                              "Data/XFiles3/Demo/CaisseLOD0.ASE", "Data/XFiles3/CVS/CaisseLOD0.ASE"})
+            Write(f, "*3DSMAX_ASCIIEXPORT 200\n");
+        FDm = TDirectoryManager::CreateOnRoot(FRoot);
+    }
+    void TearDown() override {
+        ReleaseScaleTable();
+        XalFree(FDm);
+        XalFreeAndNil(FDb);
+    }
+    void Write(const std::string& rel, const std::string& text, int64_t time = 1700000000) {
+        const std::string p = FRoot + rel;
+        platform::CreateFolders(p.substr(0, p.rfind('/')));
+        ASSERT_TRUE(platform::WriteWholeFile(platform::ResolvePath(p), text));
+        ASSERT_TRUE(platform::SetModifiedTime(p, time));
+        platform::ClearFolderCache();
+    }
+    void Patterns(float arbre, int64_t time) {
+        Write("DataLight/GlobalParam/XFiles/ScaleXFileRegEx.qdl",
+              "object ScaleArbre : TScaleXFileRegEx\n  FichierRegEx = 'Data\\\\XFiles3\\\\Demo\\\\Arbre.*'\n  Scale = " +
+                  std::to_string(arbre) +
+                  "\nend\nobject ScaleDemo : TScaleXFileRegEx\n  FichierRegEx = 'Data\\\\XFiles3\\\\.*'\n  Scale = 0.5\n  "
+                  "DistanceLOD = 900\nend\n",
+              time);
+    }
+    TTempFolder FTemp;
+    std::string FRoot;
+    TQDLDatabase* FDb = nullptr;
+    TDirectoryManager* FDm = nullptr;
+};
+
+TEST_F(ScaleTableFiles, BuiltFromThePatternsAndRebuiltWhenTheyChange) {
+    Patterns(2.0f, 1700000000);
+    bool regenerated = false;
+    TDicoScale* dico = BuildScaleTable({}, &regenerated);
+    EXPECT_TRUE(regenerated);
+    ASSERT_EQ(dico->ScaleList->GetCount(), 2);  // Arbre (both levels), Caisse (not again for CVS)
+    ASSERT_NE(dico->Find("data\\xfiles3\\demo\\arbre"), nullptr);
+    EXPECT_EQ(dico->Find("Data\\XFiles3\\Demo\\Arbre")->Scale, 2.0f);
+    ASSERT_NE(dico->Find("Data\\XFiles3\\Demo\\Caisse"), nullptr);
+    EXPECT_EQ(dico->Find("Data\\XFiles3\\Demo\\Caisse")->Scale, 0.5f);
+    EXPECT_EQ(dico->Find("Data\\XFiles3\\Demo\\Caisse")->DistanceLOD, 900.0f);
+
+    // Unchanged: loaded as it is.
+    BuildScaleTable({}, &regenerated);
+    EXPECT_FALSE(regenerated);
+    EXPECT_EQ(DicoScale()->ScaleList->GetCount(), 2);
+
+    // An edited pattern file reaches the table.
+    Patterns(3.0f, 1700000100);
+    BuildScaleTable({}, &regenerated);
+    EXPECT_TRUE(regenerated);
+    ASSERT_NE(DicoScale()->Find("Data\\XFiles3\\Demo\\Arbre"), nullptr);
+    EXPECT_EQ(DicoScale()->Find("Data\\XFiles3\\Demo\\Arbre")->Scale, 3.0f);
+}
+
+TEST_F(ScaleTableFiles, ZeroScaleStopsTheProgram) {
+    Patterns(0.0f, 1700000000);
+    EXPECT_THROW(BuildScaleTable(), EQuitGame);
 }

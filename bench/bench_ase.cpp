@@ -1,0 +1,333 @@
+// Mesh sources: where each step of the import stands against a reference on the same data.
+// - parse: our ASE parse in MB/s against assimp's ASE importer on the same asegen bytes (ratio
+//   printed), with the data language's parse rate beside it; reading the parsed model back from
+//   its binary QDL cache against parsing it;
+// - stripifier: triangles reordered by our stripifier, its strips and its ACMR (FIFO 16, measured
+//   by meshopt_analyzeVertexCache) against the input order and meshopt_optimizeVertexCache;
+// - welding: the hashed recorder against the linear search it answers as;
+// - frames: decoding a compact packet against memcpy of the full vertices, and the packet's
+//   bytes against the full vertices'.
+// assimp and meshoptimizer serve as references only; without them their rows are left out.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchPairedRounds.h"
+#include "bench/BenchQDLParse.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/binary/QDLBinToGenerate.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/ase/ASEGenerate.h"
+#include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/MemASE.h"
+#include "render/scene/mesh/DifferencePacket.h"
+#include "render/scene/mesh/NVStripifier.h"
+#include "tools/asegen/AseGenText.h"
+
+#ifdef XAL_BENCH_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+#ifdef XAL_BENCH_MESHOPT
+#include <meshoptimizer.h>
+#endif
+
+namespace {
+
+constexpr int kGrid = 120;
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterDataLanguageClasses();
+    RegisterRenderSceneClasses();
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+}
+
+const std::string& GridText() {
+    static const std::string t = AseGridText(kGrid, 1);
+    return t;
+}
+
+// ---- parse ----
+
+double OurParse(const std::string& text) {
+    const double t0 = CpuSeconds();
+    TMemASE* m = ParseASEText(text, "Grid.ASE");
+    XalFree(m);
+    return CpuSeconds() - t0;
+}
+
+#ifdef XAL_BENCH_ASSIMP
+double AssimpParse(const std::string& text) {
+    const double t0 = CpuSeconds();
+    Assimp::Importer importer;
+    const aiScene* s = importer.ReadFileFromMemory(text.data(), text.size(), 0, "ase");
+    if (!s) return -1;
+    importer.FreeScene();
+    return CpuSeconds() - t0;
+}
+#endif
+
+void BM_ParseASE(benchmark::State& state) {
+    Setup();
+    const std::string& text = GridText();
+    for (auto _ : state) {
+        TMemASE* m = ParseASEText(text, "Grid.ASE");
+        benchmark::DoNotOptimize(m);
+        XalFree(m);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseASE)->Unit(benchmark::kMillisecond);
+
+#ifdef XAL_BENCH_ASSIMP
+void BM_ParseASE_Assimp(benchmark::State& state) {
+    const std::string& text = GridText();
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* s = importer.ReadFileFromMemory(text.data(), text.size(), 0, "ase");
+        if (!s) state.SkipWithError(importer.GetErrorString());
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseASE_Assimp)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_ParseQDL(benchmark::State& state) {
+    Setup();
+    RunQDLParse(state, TQDLParser::Global(), ParserBenchTexts().Qdl);
+}
+BENCHMARK(BM_ParseQDL)->Unit(benchmark::kMillisecond);
+
+// The parsed grid as its binary cache.
+struct TBinaryModel {
+    std::vector<uint8_t> Bytes;
+};
+const TBinaryModel& GridBinary() {
+    static const TBinaryModel b = [] {
+        Setup();
+        TBinaryModel r;
+        TMemASE* m = ParseASEText(GridText(), "Grid.ASE");
+        auto* out = XalNew<TQDLLoadInstance>();
+        out->AddLoadedObject(m);
+        out->TopLevelObjects.push_back(m);
+        TXalMemoryStream* bytes = WriteQDLBinOfInstance(out, "");
+        const auto* p = static_cast<const uint8_t*>(bytes->Memory());
+        r.Bytes.assign(p, p + bytes->GetSize());
+        XalFree(bytes);
+        XalFree(out);
+        XalFree(m);
+        return r;
+    }();
+    return b;
+}
+
+void BM_ReadBinaryModel(benchmark::State& state) {
+    const TBinaryModel& b = GridBinary();
+    for (auto _ : state) {
+        auto* in = XalNew<TQDLLoadInstance>();
+        const TQDLBinReadResult r = ReadQDLBinIntoInstance(b.Bytes.data(), b.Bytes.size(), in, "");
+        if (r.Stale) state.SkipWithError("stale");
+        in->ResolveCorrectors();
+        in->SendLoadNotifications({});
+        for (TSuperXalObject* o : in->TopLevelObjects) XalFree(o);
+        XalFree(in);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(GridText().size()));
+    state.counters["binary MB"] = double(b.Bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ReadBinaryModel)->Unit(benchmark::kMillisecond);
+
+// ---- stripifier ----
+
+// A grid's triangles in a scattered order, as meshes often come out of an editor.
+std::vector<int32_t> ScatteredGrid(int n) {
+    std::vector<std::array<int32_t, 3>> tris;
+    const int side = n + 1;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+            tris.push_back({a, b, d});
+            tris.push_back({a, d, c});
+        }
+    uint32_t seed = 12345;
+    for (size_t i = tris.size(); i > 1; --i) {
+        seed = seed * 1664525u + 1013904223u;
+        std::swap(tris[i - 1], tris[seed % i]);
+    }
+    std::vector<int32_t> idx;
+    for (const auto& t : tris) idx.insert(idx.end(), t.begin(), t.end());
+    return idx;
+}
+
+double AcmrFifo16(const std::vector<int32_t>& idx, int vertices) {
+#ifdef XAL_BENCH_MESHOPT
+    std::vector<unsigned> u(idx.begin(), idx.end());
+    return meshopt_analyzeVertexCache(u.data(), u.size(), size_t(vertices), 16, 0, 0).acmr;
+#else
+    (void)vertices;
+    std::vector<int32_t> fifo;
+    size_t misses = 0;
+    for (int32_t v : idx) {
+        if (std::find(fifo.begin(), fifo.end(), v) != fifo.end()) continue;
+        ++misses;
+        fifo.push_back(v);
+        if (fifo.size() > 16) fifo.erase(fifo.begin());
+    }
+    return idx.size() < 3 ? 0 : double(misses) / double(idx.size() / 3);
+#endif
+}
+
+void BM_Stripify(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<int32_t> input = ScatteredGrid(n);
+    std::vector<int32_t> idx;
+    size_t strips = 0;
+    for (auto _ : state) {
+        idx = input;
+        TNVStripifier s;
+        TXalIndiceSwaper swaper;
+        int leftover = 0;
+        TNvStripInfoList list;
+        if (s.Stripify(idx, swaper, leftover, &list) != TNVStripifier::kOk) state.SkipWithError("refused");
+        strips = list.size();
+        s.ReleaseRun();
+    }
+    const int vertices = (n + 1) * (n + 1);
+    state.counters["strips"] = double(strips);
+    state.counters["ACMR in"] = AcmrFifo16(input, vertices);
+    state.counters["ACMR ours"] = AcmrFifo16(idx, vertices);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size() / 3));
+}
+BENCHMARK(BM_Stripify)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+
+#ifdef XAL_BENCH_MESHOPT
+void BM_MeshoptOptimizeVertexCache(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<int32_t> input = ScatteredGrid(n);
+    const std::vector<unsigned> in(input.begin(), input.end());
+    std::vector<unsigned> out(in.size());
+    const size_t vertices = size_t((n + 1) * (n + 1));
+    for (auto _ : state) meshopt_optimizeVertexCache(out.data(), in.data(), in.size(), vertices);
+    state.counters["ACMR meshopt"] = meshopt_analyzeVertexCache(out.data(), out.size(), vertices, 16, 0, 0).acmr;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size() / 3));
+}
+BENCHMARK(BM_MeshoptOptimizeVertexCache)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---- welding ----
+
+std::vector<TD3DVector> WeldInput(int n) {
+    std::vector<TD3DVector> v;
+    // Each grid point met six times (its triangles), with export noise below the tolerance.
+    for (int k = 0; k < 6; ++k)
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) v.push_back({float(x) + 0.0001f * float(k % 3), float(y), 0.25f * float(k % 2) * 0.001f});
+    return v;
+}
+
+void BM_Weld(benchmark::State& state) {
+    const bool hashed = state.range(0) != 0;
+    const std::vector<TD3DVector> input = WeldInput(int(state.range(1)));
+    int distinct = 0;
+    for (auto _ : state) {
+        TASEWeldList list(0.001f, hashed);
+        for (const TD3DVector& v : input) list.Add(v);
+        distinct = list.Count();
+    }
+    state.counters["distinct"] = distinct;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+    state.SetLabel(hashed ? "hashed" : "linear");
+}
+BENCHMARK(BM_Weld)->Args({1, 40})->Args({0, 40})->Args({1, 120})->Unit(benchmark::kMillisecond);
+
+// ---- frames ----
+
+struct TFrameData {
+    std::vector<TPacketVertex> Vertices;
+    std::vector<uint8_t> Packet;
+    TD3DVector Centre{0, 0, 0}, Extent{200, 200, 50};
+};
+const TFrameData& Frame() {
+    static const TFrameData f = [] {
+        TFrameData r;
+        for (int i = 0; i < 20000; ++i) {
+            TPacketVertex v;
+            v.Position = {float(i % 200) - 100, float(i / 200) - 50, float(i % 7)};
+            v.Normal = {0, 0.6f, 0.8f};
+            v.U = float(i % 200) / 200;
+            v.V = float(i / 200) / 100;
+            r.Vertices.push_back(v);
+        }
+        r.Packet = EncodeDifferencePacket(r.Vertices, false, true, r.Centre, r.Extent);
+        return r;
+    }();
+    return f;
+}
+
+void BM_DecodeCompactPacket(benchmark::State& state) {
+    const TFrameData& f = Frame();
+    std::vector<TPacketVertex> out(f.Vertices.size());
+    for (auto _ : state) {
+        DecodeDifferencePacket(f.Packet.data(), f.Packet.size(), out, false, true, f.Centre, f.Extent);
+        benchmark::DoNotOptimize(out.data());
+    }
+    // A lit vertex of the display buffer: position, normal, texture coordinates.
+    const double full = double(f.Vertices.size()) * 32;
+    state.counters["packet/full bytes"] = double(f.Packet.size()) / full;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(f.Vertices.size()));
+}
+BENCHMARK(BM_DecodeCompactPacket)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyFullVertices(benchmark::State& state) {
+    const size_t bytes = Frame().Vertices.size() * 32;
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Frame().Vertices.size()));
+}
+BENCHMARK(BM_MemcpyFullVertices)->Unit(benchmark::kMicrosecond);
+
+// The parse against assimp's, round after round, each side in a fresh process.
+void PairedParse() {
+    Setup();
+    const std::string& text = GridText();
+    std::vector<TPairedSide> sides{{"ours", [&] { return OurParse(text); }}};
+#ifdef XAL_BENCH_ASSIMP
+    sides.push_back({"assimp", [&] { return AssimpParse(text); }});
+#endif
+    const TPairedTimes t = RunPairedRounds(sides, 5);
+    const double mb = double(text.size()) / 1e6;
+    std::printf("\nASE parse of an asegen grid %d (%.1f MB), median of 5 paired rounds:\n", kGrid, mb);
+    for (const std::string& n : t.Names)
+        if (t.Median(n) > 0) std::printf("  %-7s %8.1f MB/s\n", n.c_str(), mb / t.Median(n));
+#ifdef XAL_BENCH_ASSIMP
+    const std::vector<double> r = t.Ratios("assimp", "ours");
+    if (!r.empty()) std::printf("  ratio   %8.2f (assimp's time over ours: above 1, ours is faster)\n", MedianOf(r));
+#else
+    std::printf("  (assimp not found: no reference)\n");
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PairedParse();
+    benchmark::Shutdown();
+    return 0;
+}
