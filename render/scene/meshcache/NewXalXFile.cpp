@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/object/XalTypeInfo.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 
@@ -14,8 +15,15 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewXalXFile)
 XAL_IMPLEMENT_CLASS(TNewXalXFile_Dico)
 XAL_MARK_INTERNAL(TNewXalXFile_Dico)
 
+void TNewXalXFile_XalXFileList::AddFrame(TXalXFile* frame) {
+    frame->AddRef();
+    Add(frame);
+}
+
 void TNewXalXFile_XalXFileList::ReleaseResources() {
-    for (int i = 0; i < GetCount(); ++i) XalFree(GetItem(i));
+    // Carriers may still hold a frame: the list gives its own reference back.
+    for (int i = 0; i < GetCount(); ++i)
+        if (TSuperXalObject* f = GetItem(i)) f->ReleaseRef();
     Clear();
     inherited::ReleaseResources();
 }

@@ -23,6 +23,8 @@ class TNewXalXFile_XalXFileList : public TNewList {
     XAL_CLASS(TNewXalXFile_XalXFileList, TNewList)
 public:
     void ReleaseResources() override;
+    // The list holds one reference on each frame.
+    void AddFrame(TXalXFile* frame);
     TXalXFile* GetFrame(int i) const;
 };
 

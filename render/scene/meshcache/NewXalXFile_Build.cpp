@@ -125,7 +125,7 @@ void TNewXalXFile::BuildFromSource(const std::string& sourceName, bool& intermed
         generator->BuildMeshParts(parts, materials, corrector);
         data->LocalMatrix = local;
         auto* frame = XalNew<TXalXFile>();
-        FrameList->Add(frame);
+        FrameList->AddFrame(frame);
         std::vector<ZIDMeshForXFile*> mine;
         mine.swap(parts);
         frame->SetParts(std::move(mine), local);
@@ -154,7 +154,7 @@ void TNewXalXFile::BuildWithModifior() {
     TNewXalXFile* asset = base->GetXFile();
     const int32_t count = std::max(asset->GetFrameCount(), Count(asset->FrameList));
     for (int32_t f = 0; f < count; ++f)
-        if (TXalXFile* frame = asset->GetFrameXFile(f)) FrameList->Add(TXalXFile::CreateCopy(*frame));
+        if (TXalXFile* frame = asset->GetFrameXFile(f)) FrameList->AddFrame(TXalXFile::CreateCopy(*frame));
     for (int32_t f = 0; f < Count(FrameList); ++f)
         FNamer->GetModifior()->ModifyFrame(FrameList->GetFrame(f), FNamer->FileName_WithLod, Count(FrameList), f,
                                            FNamer->GeomObjectName, FNamer->GroupName);
