@@ -180,13 +180,15 @@ TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForNamer(
 
 TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForLod(const std::string& name, int32_t lod,
                                                                                IIXalXFileModifior* modifior) {
+    // A hit needs only the key: the namer is made for a container that does not exist yet.
+    std::string key = MeshNameWithoutLeadingSlash(name) + "lod" + std::to_string(lod);
+    if (modifior) key += ";" + modifior->GetModifiorName();
+    if (TNewXalXFile_LodContainer* found = Find(key)) return found;
     auto* namer = XalNew<TNamerXalXFile>(name, lod, modifior, nullptr);
     struct TFree {
         TNamerXalXFile* N;
         ~TFree() { XalFree(N); }
     } freeNamer{namer};
-    const std::string key = namer->GetContainerKey();
-    if (TNewXalXFile_LodContainer* found = Find(key)) return found;
     namer->Parse();
     if (namer->GetLodCount() > 0) {
         auto* c = XalNew<TNewXalXFile_LodContainer>(namer);

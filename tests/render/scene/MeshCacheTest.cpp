@@ -14,8 +14,11 @@
 #include "app/graphics/OptionGraphic_Divers.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "foundation/services/XalMemoryStream.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
 #include "render/core/RenderCoreContext.h"
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 #include "tests/render/scene/MeshCacheFixture.h"
 
@@ -287,4 +290,88 @@ TEST_F(MeshContainersTest, MissingMeshesGiveThePlaceholderOrStop) {
     EXPECT_THROW(dico->GetContainerChecked("Data\\M\\Absent", nullptr), EXalError);
     EXPECT_EQ(FDialogs.Headless.Last().Text, "Le fichier : Data\\M\\AbsentLOD0.ASE n'existe pas.");
     EXPECT_EQ(dico->GetLodFileCount("Data\\M\\A$Grp"), 1);
+}
+
+TEST_F(MeshCacheTest, Kvo2HoldsIndexBuffersByNameThenTheAssetAndTheNamesGo) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, nullptr);
+    namer->Parse();
+    TXalFileLoaderXFile* kind = TXalFileLoaderXFile::Global();
+    auto* job = XalNew<TNewXalFileLoaderXFile>(namer);
+    kind->Load(namer->FileName_WithLod, job);
+    // Whole triangles, none degenerate: the clean-up machines leave them as they are.
+    auto indexed = [](int n) {
+        auto* ib = XalNew<TNewXalIndexBuffer>(n);
+        for (int i = 0; i < n; ++i) ib->GetIndices()[i] = uint16_t(i);
+        return ib;
+    };
+    auto* asset = XalNew<TNewXalXFile>();
+    auto* first = indexed(6);
+    first->AddRef();
+    asset->Published_IndexBufferList->Add(first);
+    auto* second = indexed(9);
+    second->AddRef();
+    asset->Published_IndexBufferList->Add(second);
+    asset->AddRef();
+    kind->SaveGenerated(asset, job, false);
+    asset->ReleaseRef();
+    kind->ReleaseJob(job);
+    XalFree(job);
+    XalFree(namer);
+    EXPECT_FALSE(IsAutoNaming());
+    EXPECT_EQ(FDb->FindObject("XalSPXal/IB1"), nullptr);
+    EXPECT_EQ(FDb->FindObject("XalSPXal/IB2"), nullptr);
+    const std::string image = Read(kRienKvo2);
+    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
+    ASSERT_NE(plain, nullptr);
+    const std::string body(reinterpret_cast<const char*>(plain->Memory()), size_t(plain->GetSize()));
+    XalFree(plain);
+    const size_t ib1 = body.find("XalSPXal/IB1"), ib2 = body.find("XalSPXal/IB2");
+    ASSERT_NE(ib1, std::string::npos);
+    ASSERT_NE(ib2, std::string::npos);
+    EXPECT_LT(ib1, ib2);
+    // Read back: both buffers, in order, held by the asset alone; no name left behind.
+    TNewXalXFile* back = LoadRien();
+    EXPECT_EQ(Generations(), 0);
+    ASSERT_EQ(back->Published_IndexBufferList->GetCount(), 2);
+    auto* a = static_cast<TNewXalIndexBuffer*>(back->Published_IndexBufferList->GetItem(0));
+    auto* b = static_cast<TNewXalIndexBuffer*>(back->Published_IndexBufferList->GetItem(1));
+    EXPECT_EQ(a->GetCount(), 6);
+    EXPECT_EQ(b->GetCount(), 9);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_FALSE(back->NewXalXFileVide);
+    EXPECT_EQ(FDb->FindObject("XalSPXal/IB1"), nullptr);
+    back->ReleaseRef();
+}
+
+TEST_F(MeshCacheTest, VersionTagsOfTheKinds) {
+    EXPECT_EQ(TXalFileLoaderXFile::Global()->VersionTag(), "35 QMR47 orvane");
+    EXPECT_EQ(TXalFileLoader_AseToQDL::Global()->VersionTag(), "35 QMR8 QMR");
+    EXPECT_EQ(TXalFileLoaderXFile_BoundingBox::Global()->VersionTag(), "7 QMR");
+    EXPECT_EQ(TXalFileLoaderXFile::Global()->GetGeneratedFolderName(), "zzGen_0");
+    EXPECT_EQ(TXalFileLoaderXFilePlugIn::Global()->GetSourceExtension(), "ASE2qdlbin");
+}
+
+TEST_F(MeshCacheTest, GeneratedCrateGivesItsBoxWithoutBeingDisplayed) {
+    CreateVertexClassesAndTypes();
+    CopyDemo("Data/XFiles3/Demo/CaisseLOD0.ASE", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Caisse.tga");
+    CopyDemo("Data/XFiles3/Demo/Grille.tga");
+    TNewXalXFile_LodContainer* c = TNewXalXFile_LodContainer_Dico::Global()->GetContainer("Data\\XFiles3\\Demo\\Caisse");
+    EXPECT_EQ(Generations(), 1);
+    EXPECT_FALSE(c->GetEstVide());
+    EXPECT_FLOAT_EQ(c->GetBoundingBoxMax().z, 2);
+    EXPECT_FLOAT_EQ(c->GetBoundingBoxMin().x, -1);
+    TNewXalXFile* a = c->GetXFile();
+    EXPECT_EQ(a->GetFrameCount(), 1);
+    ASSERT_NE(a->GetXFileAtPhase(0.7f), nullptr);
+    EXPECT_GE(a->GetXFileAtPhase(0.7f)->GetMeshCount(), 1);
+    EXPECT_GT(MeshSystemBytesInUse(), 0);
+    // The side files of the source are there for the tools.
+    EXPECT_TRUE(Exists("Data/XFiles3/Demo/zzGenInter/CaisseLOD0_AseDesc.qdl"));
+    EXPECT_TRUE(Exists("Data/XFiles3/Demo/ZZGen_0/CaisseLOD0$\xC2\xA3_info.QDL"));
+    XalFree(MeshCache().ContainerDico);
+    XalFree(MeshCache().AssetDico);
+    XalFree(MeshCache().ContainerManagor);
+    ReleaseVertexClassesAndTypes();
 }
