@@ -9,6 +9,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
@@ -110,7 +111,15 @@ TXalXFile_BoundingBox* TXalFileLoaderXFile_BoundingBox::GetBoxInfo(const TNamerX
         }
     } release{this, job};
     Load(source, job);
-    TXalXFile_BoundingBox* box = job->MustGenerate() ? nullptr : ReadSideFile(side);
+    // The box follows the KVO2: a mesh whose cache is stale through its dependencies (an
+    // edited scale entry, a changed texture) gets its box again with it.
+    bool stale = job->MustGenerate();
+    if (!stale)
+        if (TDirectoryManager* dm = DirectoryManager();
+            dm && dm->FileExists(TXalFileLoader_Utils::DependencyFileName(namer.Kvo2FileName)) &&
+            !TXalFileLoader_Utils::Global()->CheckDependencies(LoaderDataRoot(), namer.Kvo2FileName))
+            stale = true;
+    TXalXFile_BoundingBox* box = stale ? nullptr : ReadSideFile(side);
     if (box) return box;
     box = build();
     if (!box) throw EXalError("Pas de boite englobante pour [" + namer.FileName_WithLod + "]");

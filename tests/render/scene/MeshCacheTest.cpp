@@ -375,3 +375,26 @@ TEST_F(MeshCacheTest, GeneratedCrateGivesItsBoxWithoutBeingDisplayed) {
     XalFree(MeshCache().ContainerManagor);
     ReleaseVertexClassesAndTypes();
 }
+
+TEST_F(MeshCacheTest, Kvo2WithoutAnAssetIsRejectedAndRebuilt) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, nullptr);
+    namer->Parse();
+    TXalFileLoaderXFile* kind = TXalFileLoaderXFile::Global();
+    auto* job = XalNew<TNewXalFileLoaderXFile>(namer);
+    kind->Load(namer->FileName_WithLod, job);
+    // A current stamp over a stream that holds no asset.
+    auto* other = XalNew<TXalXFile_BoundingBox>();
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({other});
+    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, nullptr, int32_t(s->GetSize()), s->Memory());
+    XalFree(s);
+    XalFree(other);
+    kind->ReleaseJob(job);
+    XalFree(job);
+    XalFree(namer);
+    ASSERT_TRUE(Exists(kRienKvo2));
+    TNewXalXFile* a = LoadRien();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Generations(), 1);
+    a->ReleaseRef();
+}
