@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class TDicoScale;
 class TNewXalFileLoaderList;
 class TNewXalXFile_Dico;
 class TNewXalXFile_LodContainer_Dico;
@@ -32,8 +31,6 @@ struct TMeshCacheContext {
     TNewXalXFile_LodContainer_Dico* ContainerDico = nullptr;
     TNewXalXFile_LodContainer_Managor* ContainerManagor = nullptr;
     TNewXalXFile_Dico* AssetDico = nullptr;
-    // The mesh scale table, when one is loaded (not owned).
-    TDicoScale* ScaleTable = nullptr;
     // Bytes of frame differences held in memory; the buffers count theirs in the core.
     int64_t DifferenceBytes = 0;
     // Depth of KVO2 generations in progress: a generation asks for no other.

@@ -173,7 +173,7 @@ void TNamerXalXFile::Parse() {
     if (Parsed) return;
     FileName_SansGroup = MeshNameWithoutSelectors(FileName_ASEPoint);
     if (!FScale)
-        if (TDicoScale* table = MeshCache().ScaleTable) FScale = table->Find(ScaleMeshKey(FileName_SansGroup));
+        if (TDicoScale* table = DicoScale()) FScale = table->Find(ScaleMeshKey(FileName_SansGroup));
     LodFileNameList->Clear();
     for (int i = 0; MeshLevelExists(FileName_SansGroup, i); ++i) LodFileNameList->Add(MeshLevelName(FileName_ASEPoint, i));
     const int count = LodFileNameList->GetCount();

@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* kIndexBufferName = "XalSPXal/IB";
 constexpr const char* kReferenceMeshName = "XalSPXal/MRef";
-// The generated scale table: rebuilt whenever its patterns change.
-constexpr const char* kScaleTableFile = "DataLight\\GlobalParam\\XFiles\\NePasEditer\\ScaleXFile.qdl";
 
 void Forget(TSuperXalObject* o) {
     if (TQDLDatabase* db = TQDLDatabase::Global(); db && o && db->IsRegistered(o)) db->ForgetObject(o);
@@ -235,7 +233,8 @@ void TXalFileLoaderXFile::SaveGenerated(TNewXalXFile* asset, TNewXalFileLoaderXF
     // change to any of them rebuilds the cache.
     std::vector<std::string> files = {job->SourcePath};
     for (const std::string& t : MeshAssetTextureFiles(asset)) files.push_back(t);
-    if (scale || MeshCache().ScaleTable) files.push_back(kScaleTableFile);
+    // The generated table is rebuilt whenever its patterns change.
+    if (scale || DicoScale()) files.push_back(TScaleTableFiles().Table);
     auto* list = XalNew<TNewList>();
     std::unordered_set<std::string> seen;
     for (const std::string& f : files)

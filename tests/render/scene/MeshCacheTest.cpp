@@ -18,6 +18,7 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 #include "tests/render/scene/MeshCacheFixture.h"
@@ -397,4 +398,65 @@ TEST_F(MeshCacheTest, Kvo2WithoutAnAssetIsRejectedAndRebuilt) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Generations(), 1);
     a->ReleaseRef();
+}
+
+namespace {
+// Doubles every frame it is given.
+class TBig : public IIXalXFileModifior {
+public:
+    std::string GetModifiorName() const override { return "Big"; }
+    void ModifyFrame(TXalXFile* mesh, const std::string& fileNameWithLod, int frameCount, int frame,
+                     const std::string&, const std::string&) override {
+        Calls.push_back(fileNameWithLod + " " + std::to_string(frame) + "/" + std::to_string(frameCount));
+        mesh->Scale(2);
+    }
+    std::vector<std::string> Calls;
+};
+}  // namespace
+
+TEST_F(MeshCacheTest, ModifiedMeshesAreCopiesOfThePlainOne) {
+    CreateVertexClassesAndTypes();
+    CopyDemo("Data/XFiles3/Demo/CaisseLOD0.ASE", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Caisse.tga");
+    CopyDemo("Data/XFiles3/Demo/Grille.tga");
+    TBig big;
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    TNewXalXFile_LodContainer* modified = dico->GetContainerWithData("Data\\XFiles3\\Demo\\Caisse", &big);
+    TNewXalXFile_LodContainer* plain = dico->GetContainer("Data\\XFiles3\\Demo\\Caisse");
+    ASSERT_NE(modified, plain);
+    EXPECT_EQ(dico->Find("Data\\XFiles3\\Demo\\Caisselod0;Big"), modified);
+    EXPECT_EQ(modified->GetNamer()->Kvo2FileName, "Data\\XFiles3\\Demo\\ZZGen_0\\CaisseLOD0\xC2\xA7" "Big$\xC2\xA3.Kvo2");
+    ASSERT_EQ(big.Calls.size(), 1u);
+    EXPECT_EQ(big.Calls[0], "Data\\XFiles3\\Demo\\CaisseLOD0 0/1");
+    EXPECT_FLOAT_EQ(plain->GetBoundingBoxMax().z, 2);
+    EXPECT_FLOAT_EQ(modified->GetBoundingBoxMax().z, 4);
+    // A modified asset has no reload record: it is made from the plain one, never read alone.
+    EXPECT_EQ(modified->GetXFile()->ReloadPacket, nullptr);
+    EXPECT_NE(plain->GetXFile()->ReloadPacket, nullptr);
+    XalFree(MeshCache().ContainerDico);
+    XalFree(MeshCache().AssetDico);
+    XalFree(MeshCache().ContainerManagor);
+    ReleaseVertexClassesAndTypes();
+}
+
+TEST_F(MeshCacheTest, AnEditedScaleTableRebuildsTheMeshesItScales) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    const std::string table = "DataLight/GlobalParam/XFiles/NePasEditer/ScaleXFile.qdl";
+    Write(table, "// table\n", 1700000000);
+    auto* scale = XalNew<TScaleXFile>();
+    scale->Scale = 2;
+    auto load = [&] {
+        auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, scale);
+        namer->Parse();
+        TNewXalXFile* a = LoadMeshAsset(namer);
+        XalFree(namer);
+        a->ReleaseRef();
+    };
+    load();
+    load();
+    EXPECT_EQ(Generations(), 1);
+    Write(table, "// table, edited\n", 1700000100);
+    load();
+    EXPECT_EQ(Generations(), 2);
+    XalFree(scale);
 }
