@@ -9,6 +9,8 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "platform/Dialog.h"
+#include "render/scene/ase/ASEGenerate.h"
+#include "render/scene/ase/ASEParse.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
@@ -196,14 +198,27 @@ TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForLod(co
         // dictionary's own container.
         c->AddRef();
         FDico->Add(key, c);
+        std::string error;
         try {
             c->SetBoxInfo(TXalFileLoaderXFile_BoundingBox::Global()->GetBoxInfo(
                 *c->GetNamer(), [c] { return BuildBoxInfo(c); }));
+        } catch (const EASEParseError& e) {
+            error = e.what();
+        } catch (const EASEGenerationError& e) {
+            error = e.what();
         } catch (...) {
             c->ReleaseRef();
             throw;
         }
-        return c;
+        if (error.empty()) return c;
+        // A source the mesh cannot be made from: Abort stops the program, Ignore draws the
+        // placeholder in its place.
+        c->ReleaseRef();
+        SendDebugMessage(error);
+        if (platform::AskAbortIgnore(platform::kProgramTitle, error) != platform::TDialogAnswer::Ignore ||
+            XalSameTextAZ(namer->FileName_SansGroup, kEmptyMesh))
+            throw EQuitGame(error, 0, true);
+        return GetEmptyXFileContainer();
     }
     const std::string text = "Le fichier : " + namer->FileName_ASEPoint + " n'existe pas.";
     if (XalSameTextAZ(namer->FileName_SansGroup, kEmptyMesh)) throw EXalError(text);

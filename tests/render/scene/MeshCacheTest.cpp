@@ -460,3 +460,14 @@ TEST_F(MeshCacheTest, AnEditedScaleTableRebuildsTheMeshesItScales) {
     EXPECT_EQ(Generations(), 2);
     XalFree(scale);
 }
+
+TEST_F(MeshCacheTest, ASourceThatCannotBeMadeAsksAbortOrThePlaceholder) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    Write("Data/M/BadLOD0.ASE", "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n *NODE_NAME \"x\"\n *MESH { *MESH_NUMVERTEX oops\n");
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    FDialogs.Headless.Script({platform::TDialogAnswer::Ignore});
+    EXPECT_EQ(dico->GetContainer("Data\\M\\Bad"), dico->GetEmptyXFileContainer());
+    EXPECT_EQ(dico->Find("Data\\M\\Badlod0"), nullptr);
+    FDialogs.Headless.Script({platform::TDialogAnswer::Abort});
+    EXPECT_THROW(dico->GetContainer("Data\\M\\Bad"), EQuitGame);
+}
