@@ -1,8 +1,10 @@
 #include "render/scene/meshcache/NewXalXFile.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/object/XalTypeInfo.h"
+#include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
@@ -82,11 +84,31 @@ void TNewXalXFile::ReleaseResources() {
     inherited::ReleaseResources();
 }
 
+namespace {
+// Keeps the entries of `cls`, each once; answers whether anything had to go. A file that lists
+// one object twice would have it released twice.
+bool KeepDistinctOfClass(TNewList* list, TXalClassRef cls) {
+    std::unordered_set<TSuperXalObject*> seen;
+    bool dropped = false;
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        TSuperXalObject* o = list->GetItem(i);
+        if (!o || !o->GetClassType()->InheritsFrom(cls) || !seen.insert(o).second) {
+            list->Delete(i);
+            dropped = true;
+        }
+    }
+    // A part listed as a buffer, or the reverse, is dropped from both by the class test.
+    return dropped;
+}
+}  // namespace
+
 void TNewXalXFile::XalLoaded() {
     inherited::XalLoaded();
     if (!Published_ImMeshForXFileList) Published_ImMeshForXFileList = XalNew<TNewList>();
     if (!Published_IndexBufferList) Published_IndexBufferList = XalNew<TNewList>();
     if (!Published_XalXFileDifferenceList) Published_XalXFileDifferenceList = XalNew<TNewList>();
+    Damaged = KeepDistinctOfClass(Published_IndexBufferList, TNewXalIndexBuffer::StaticClass());
+    Damaged = KeepDistinctOfClass(Published_ImMeshForXFileList, ZIDMeshForXFile::StaticClass()) || Damaged;
     for (int i = 0; i < Published_IndexBufferList->GetCount(); ++i)
         if (TSuperXalObject* ib = Published_IndexBufferList->GetItem(i)) ib->AddRef();
 }

@@ -92,6 +92,8 @@ public:
         BoundingUVMaxPoint;
     bool NewXalXFileVide = false;
     TNewXalXFile_ReloadPacket* ReloadPacket = nullptr;  // owned
+    // Read from a file whose lists named an object twice or one of another class: rejected.
+    bool Damaged = false;
     // The key it was added under in the asset dictionary (empty when not in it).
     std::string AssetKey;
 

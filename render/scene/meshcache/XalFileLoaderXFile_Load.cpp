@@ -168,7 +168,7 @@ TNewXalXFile* TXalFileLoaderXFile::LoadXFile(TNewXalFileLoaderXFile* job, bool c
             asset = TakeAsset(instance);
             XalFree(instance);
         }
-        if (!asset) invalid = true;
+        if (!asset || asset->Damaged) invalid = true;
         if (invalid) {
             if (asset) XalFree(asset);
             if (!built) {

@@ -379,6 +379,8 @@ TEST_F(MeshCacheTest, GeneratedCrateGivesItsBoxWithoutBeingDisplayed) {
 
 TEST_F(MeshCacheTest, Kvo2WithoutAnAssetIsRejectedAndRebuilt) {
     CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    // A first load writes the file and its dependency list; the file is then replaced.
+    LoadRien()->ReleaseRef();
     auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, nullptr);
     namer->Parse();
     TXalFileLoaderXFile* kind = TXalFileLoaderXFile::Global();
@@ -396,7 +398,7 @@ TEST_F(MeshCacheTest, Kvo2WithoutAnAssetIsRejectedAndRebuilt) {
     ASSERT_TRUE(Exists(kRienKvo2));
     TNewXalXFile* a = LoadRien();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(Generations(), 1);
+    EXPECT_EQ(Generations(), 2);
     a->ReleaseRef();
 }
 
@@ -470,4 +472,44 @@ TEST_F(MeshCacheTest, ASourceThatCannotBeMadeAsksAbortOrThePlaceholder) {
     EXPECT_EQ(dico->Find("Data\\M\\Badlod0"), nullptr);
     FDialogs.Headless.Script({platform::TDialogAnswer::Abort});
     EXPECT_THROW(dico->GetContainer("Data\\M\\Bad"), EQuitGame);
+}
+
+TEST_F(MeshCacheTest, Kvo2ThatListsAPartTwiceIsRejectedAndRebuilt) {
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
+    // A first load writes the file and its dependency list; the file is then replaced.
+    LoadRien()->ReleaseRef();
+    auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Util\\Rien", 0, nullptr, nullptr);
+    namer->Parse();
+    TXalFileLoaderXFile* kind = TXalFileLoaderXFile::Global();
+    auto* job = XalNew<TNewXalFileLoaderXFile>(namer);
+    kind->Load(namer->FileName_WithLod, job);
+    // The asset lists one reference part twice, as a damaged or hostile file could: released
+    // with the asset, it would go twice.
+    CreateVertexClassesAndTypes();
+    auto* asset = XalNew<TNewXalXFile>();
+    auto* part = XalNew<ZIDMeshForXFile>(3, TypeVertex(TVertexTypeKind::Vertex), 3);
+    TNewXalIndexBuffer* ib = part->GetIndexBuffer();
+    for (int i = 0; i < 3; ++i) ib->GetIndices()[i] = uint16_t(i);
+    ib->AddRef();
+    asset->Published_IndexBufferList->Add(ib);
+    asset->Published_ImMeshForXFileList->Add(part);
+    asset->Published_ImMeshForXFileList->Add(part);
+    FDb->AddObject("XalSPXal/IB1", ib);
+    FDb->AddObject("XalSPXal/MRef1", part);
+    TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({ib, part, asset});
+    FDb->ForgetObject(part);
+    FDb->ForgetObject(ib);
+    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, nullptr, int32_t(s->GetSize()), s->Memory());
+    XalFree(s);
+    asset->Published_ImMeshForXFileList->Clear();
+    XalFree(asset);
+    XalFree(part);
+    kind->ReleaseJob(job);
+    XalFree(job);
+    XalFree(namer);
+    TNewXalXFile* a = LoadRien();
+    EXPECT_EQ(Generations(), 2);
+    EXPECT_EQ(a->Published_ImMeshForXFileList->GetCount(), 0);
+    a->ReleaseRef();
+    ReleaseVertexClassesAndTypes();
 }
