@@ -120,6 +120,10 @@ void TNewXalXFile_LodContainer::Reload() {
     }
 }
 
+void TNewXalXFile_LodContainer::EnumerateRessources(TNewList* list) {
+    if (TNewXalXFile* asset = GetXFile()) EnumRessourcesIfAny(asset, list);
+}
+
 static TXalXFile_BoundingBox* BuildBoxInfo(TNewXalXFile_LodContainer* c) {
     TNewXalXFile* asset = c->GetXFile();
     auto* box = XalNew<TXalXFile_BoundingBox>();
@@ -272,7 +276,11 @@ TNewXalXFile_LodContainer_Managor::TNewXalXFile_LodContainer_Managor() {
 void TNewXalXFile_LodContainer_Managor::RegisterVarGlobal() { MeshCache().ContainerManagor = this; }
 
 TNewXalXFile_LodContainer_Managor* TNewXalXFile_LodContainer_Managor::Global() {
-    if (!MeshCache().ContainerManagor) XalNew<TNewXalXFile_LodContainer_Managor>()->RegisterVarGlobal();
+    if (!MeshCache().ContainerManagor) {
+        auto* m = XalNew<TNewXalXFile_LodContainer_Managor>();
+        m->RegisterVarGlobal();
+        m->StartTask(nullptr);
+    }
     return MeshCache().ContainerManagor;
 }
 

@@ -18,7 +18,7 @@ class TNamerXalXFile;
 class TNewXalXFile;
 class TXalXFile_BoundingBox;
 
-class TNewXalXFile_LodContainer : public TSuperXalObjectWithRefCounter {
+class TNewXalXFile_LodContainer : public TSuperXalObjectWithRefCounter, public IIXalRessourceEnumerable {
     XAL_CLASS(TNewXalXFile_LodContainer, TSuperXalObjectWithRefCounter)
 public:
     TNewXalXFile_LodContainer() = default;
@@ -39,6 +39,8 @@ public:
     TD3DVector GetBoundingBoxMax() const;
     // Loads when needed, then reads the asset again from its cache file.
     void Reload();
+    // Loads, then lists the asset's resources (its textures).
+    void EnumerateRessources(TNewList* list) override;
     void Unload();
 
     bool IsUnloaded() const { return FUnloaded; }
@@ -100,7 +102,8 @@ public:
     TNewXalXFile_LodContainer_Managor();
     void RegisterVarGlobal();
     void ReleaseResources() override;
-    static TNewXalXFile_LodContainer_Managor* Global();  // made on first use
+    // Made on first use, with its per-turn task when the turn layer exists.
+    static TNewXalXFile_LodContainer_Managor* Global();
     // Starts the per-turn task (in the mode's layer, or the turn layer without a mode).
     void StartTask(TGameBigMode* mode);
 

@@ -40,7 +40,7 @@ public:
 // divisor (at least 1) and kept inside the frames; -1 when there is no frame.
 int32_t FrameIndexAtPhase(float phase, int32_t frameCount, int32_t divisor, bool empty);
 
-class TNewXalXFile : public TSuperXalObjectWithRefCounter, public IIMeshIndexBufferSet {
+class TNewXalXFile : public TSuperXalObjectWithRefCounter, public IIMeshIndexBufferSet, public IIXalRessourceEnumerable {
     XAL_CLASS(TNewXalXFile, TSuperXalObjectWithRefCounter)
 public:
     TNewXalXFile();
@@ -50,6 +50,8 @@ public:
     void XalLoaded() override;
 
     int32_t GetFrameCount() const;
+    // The textures of its parts.
+    void EnumerateRessources(TNewList* list) override;
     // The display mesh of frame i (index clamped into the frames), kept by its difference; nil
     // when the asset has no frame.
     TXalXFile* GetFrameXFile(int32_t i);

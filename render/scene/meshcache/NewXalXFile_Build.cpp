@@ -271,6 +271,12 @@ TXalXFile* TNewXalXFile::GetXFileAtPhase(float phase) {
     return index < 0 ? nullptr : GetFrameXFile(index);
 }
 
+void TNewXalXFile::EnumerateRessources(TNewList* list) {
+    for (ZIDMeshForXFile* p : AllParts()) p->EnumerateRessources(list);
+    for (int i = 0; i < Count(Published_ImMeshForXFileList); ++i)
+        if (auto* p = dynamic_cast<ZIDMeshForXFile*>(Published_ImMeshForXFileList->GetItem(i))) p->EnumerateRessources(list);
+}
+
 TD3DMatrix MeshAssetFirstMatrix(TNewXalXFile* asset) {
     TXalXFile* first = asset ? asset->GetFrameXFile(0) : nullptr;
     return first ? first->Published_RepereLocal : kIdentityMatrix;

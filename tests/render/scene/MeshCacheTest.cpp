@@ -139,6 +139,10 @@ TEST_F(MeshCacheTest, Kvo2IsWrittenOnceThenReadWithoutItsNames) {
     a = LoadRien();
     EXPECT_EQ(Generations(), 1);
     a->ReleaseRef();
+    // An edited source makes it again.
+    CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000100);
+    LoadRien()->ReleaseRef();
+    EXPECT_EQ(Generations(), 2);
 }
 
 TEST_F(MeshCacheTest, DamagedKvo2IsRegeneratedOnce) {
@@ -512,4 +516,18 @@ TEST_F(MeshCacheTest, Kvo2ThatListsAPartTwiceIsRejectedAndRebuilt) {
     EXPECT_EQ(a->Published_ImMeshForXFileList->GetCount(), 0);
     a->ReleaseRef();
     ReleaseVertexClassesAndTypes();
+}
+
+TEST_F(MeshContainersTest, ReloadReadsTheAssetAgainAndTheListHoldsEveryContainer) {
+    TNewXalXFile_LodContainer* a = Container("A", 10);
+    Container("B", 10);
+    TNewList* all = TNewXalXFile_LodContainer_Dico::Global()->GetContainerList();
+    EXPECT_EQ(all->GetCount(), 2);
+    XalFree(all);
+    // An asset that came from no cache file is kept as it is.
+    TNewXalXFile* before = a->GetXFile();
+    a->Reload();
+    EXPECT_EQ(a->GetXFile(), before);
+    EXPECT_TRUE(TNewXalXFile_LodContainer_Dico::Global()->HasLodFiles("Data\\M\\A"));
+    EXPECT_FALSE(TNewXalXFile_LodContainer_Dico::Global()->HasLodFiles("Data\\M\\Z"));
 }
