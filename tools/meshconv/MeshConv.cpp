@@ -113,6 +113,7 @@ int Report(const std::string& file) {
 int main(int argc, char** argv) {
     // Mesh cache group: meshconv NAME --lod=N.
     if (argc == 3 && !std::strncmp(argv[2], "--lod=", 6)) return LoadMeshLevel(argv[1], std::atoi(argv[2] + 6));
+    if (argc == 2 && !std::strcmp(argv[1], "--pack")) return PrepareMeshesForPack();
     std::string ase;
     bool report = false;
     for (int i = 1; i < argc; ++i) {

@@ -5,10 +5,13 @@
 #include "tools/meshconv/MeshConvLod.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "foundation/services/CFFlags.h"
+#include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/DebugOutput.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -22,20 +25,73 @@
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 
+namespace {
+
+// The classes, flags, database, file sources and vertex types a mesh load needs, for one run.
+class TMeshToolEnvironment {
+public:
+    TMeshToolEnvironment() {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        RegisterRenderSceneClasses();
+        // One stream, in order: the developer messages and the report.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink([](std::string_view, std::string_view text,
+                                  void*) { std::printf("%.*s\n", int(text.size()), text.data()); },
+                               nullptr);
+        if (!CFFlags()) FFlags = XalNew<TCFFlags>();
+        FDb = XalNew<TQDLDatabase>();
+        CreateDataSourceSingletons();
+        CreateVertexClassesAndTypes();
+    }
+    ~TMeshToolEnvironment() {
+        XalFree(MeshCache().ContainerDico);
+        XalFree(MeshCache().AssetDico);
+        XalFree(MeshCache().ContainerManagor);
+        ReleaseVertexClassesAndTypes();
+        XalFree(FDb);
+        XalFree(FFlags);
+        platform::SetDebugSink(nullptr, nullptr);
+    }
+
+private:
+    TCFFlags* FFlags = nullptr;
+    TQDLDatabase* FDb = nullptr;
+};
+
+}  // namespace
+
+int PrepareMeshesForPack() {
+    TMeshToolEnvironment env;
+    TNewStringList* files = DirectoryManager()->ListFiles("Data\\*.ASE", true);
+    int levels = 0, failed = 0;
+    for (int i = 0; i < files->GetCount(); ++i) {
+        // "…\NameLODn.ASE": the mesh Name at level n.
+        const std::string& file = files->GetString(i);
+        const size_t dot = file.rfind('.');
+        const size_t lodAt = XalUpperAZ(file).rfind("LOD");
+        if (dot == std::string::npos || lodAt == std::string::npos || lodAt > dot) continue;
+        const std::string name = file.substr(0, lodAt);
+        const int lod = std::atoi(file.c_str() + lodAt + 3);
+        try {
+            TNewXalXFile_LodContainer* c = TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod(name, lod, nullptr);
+            c->AddRef();
+            c->GetXFile();
+            c->ReleaseRef();
+            ++levels;
+        } catch (const std::exception& e) {
+            std::printf("meshconv: %s: %s\n", file.c_str(), e.what());
+            ++failed;
+        }
+    }
+    XalFree(files);
+    std::printf("%d mesh levels ready for the pack (markers, box and side files), %d failed\n", levels, failed);
+    return failed ? 1 : 0;
+}
+
 int LoadMeshLevel(const std::string& name, int lod) {
-    RegisterDataLanguageClasses();
-    RegisterRenderCoreClasses();
-    RegisterRenderSceneClasses();
-    // One stream, in order: the developer messages and the report.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    platform::SetDebugOutputOn(true);
-    platform::SetDebugSink([](std::string_view, std::string_view text,
-                              void*) { std::printf("%.*s\n", int(text.size()), text.data()); },
-                           nullptr);
-    auto* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
-    auto* db = XalNew<TQDLDatabase>();
-    CreateDataSourceSingletons();
-    CreateVertexClassesAndTypes();
+    TMeshToolEnvironment env;
     int status = 0;
     try {
         TNewXalXFile_LodContainer* c = TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod(name, lod, nullptr);
@@ -58,12 +114,5 @@ int LoadMeshLevel(const std::string& name, int lod) {
         std::printf("meshconv: %s\n", e.what());
         status = 1;
     }
-    XalFree(MeshCache().ContainerDico);
-    XalFree(MeshCache().AssetDico);
-    XalFree(MeshCache().ContainerManagor);
-    ReleaseVertexClassesAndTypes();
-    XalFree(db);
-    XalFree(flags);
-    platform::SetDebugSink(nullptr, nullptr);
     return status;
 }
