@@ -531,3 +531,19 @@ TEST_F(MeshContainersTest, ReloadReadsTheAssetAgainAndTheListHoldsEveryContainer
     EXPECT_TRUE(TNewXalXFile_LodContainer_Dico::Global()->HasLodFiles("Data\\M\\A"));
     EXPECT_FALSE(TNewXalXFile_LodContainer_Dico::Global()->HasLodFiles("Data\\M\\Z"));
 }
+
+TEST_F(MeshContainersTest, OverBudgetTheOldestTransitionGoesFirst) {
+    TNewXalXFile_LodContainer* a = Container("A", 1000);
+    TNewXalXFile_LodContainer* b = Container("B", 1000);
+    // A is displayed for a while: when it leaves the displayed list it is the newest.
+    a->AddDisplayRef();
+    a->ReleaseDisplayRef();
+    auto* config = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(config);
+    config->OptionGraphic_Divers->SizeCacheVertexAndIndex = int32_t(MeshSystemBytesInUse() - 1000);
+    M()->OnTourInfo();
+    EXPECT_TRUE(b->IsUnloaded());
+    EXPECT_FALSE(a->IsUnloaded());
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(config);
+}
