@@ -91,10 +91,11 @@ TMemASE* TXalXFileData3DS::LoadASE(const std::string& sourcePath, const std::str
     regenerated = false;
     TMemASE* model = nullptr;
     const std::string preParsed = WithExtension(sourcePath, ".ASE2qdlbin");
+    // Names in a model resolve from the root; the caller's state comes back on every exit.
+    TQDLDatabaseContexteScope context(TQDLDatabase::Global());
     if (TDirectoryManager* dm = DirectoryManager(); dm && dm->FileExists(preParsed)) {
         model = ReadPreParsed(preParsed);
     } else {
-        TQDLDatabaseContexteScope context(TQDLDatabase::Global());
         TNewXalFileLoaderQDL* job = nullptr;
         TObjectVector objects =
             TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(sourcePath, false, job, TXalFileLoader_AseToQDL::Global());
