@@ -249,7 +249,7 @@ void BM_Weld(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
     state.SetLabel(hashed ? "hashed" : "linear");
 }
-BENCHMARK(BM_Weld)->Args({1, 40})->Args({0, 40})->Args({1, 120})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Weld)->Args({1, 40})->Args({0, 40})->Args({1, 120})->Args({0, 120})->Unit(benchmark::kMillisecond);
 
 // ---- frames ----
 

@@ -1,11 +1,13 @@
 // fuzz-libs: xal_render_scene xal_render_core xal_app xal_qdl xal_foundation xal_platform
 // The mesh source parser on arbitrary bytes: a model or EASEParseError, nothing else; a model
-// answers its lookups and its node transforms. Seed corpus: fuzz/corpus/ase (the demo meshes);
+// answers its lookups and its node transforms, and its first two frames are generated (faces
+// that name vertices the mesh lacks: EASEGenerationError). Seed corpus: fuzz/corpus/ase (the demo meshes);
 // dictionary: fuzz/ase.dict (the format's keywords).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "render/scene/ase/ASEGenerate.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
 
@@ -20,6 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int i = 0; i < m->groupList->GetCount(); ++i)
             (void)static_cast<TMemASEGroup*>(m->groupList->GetItem(i))->GetNodeTransform(m, 160);
+        for (int frame = 0; frame < 2; ++frame) {
+            try {
+                TASEFrameRequest request;
+                request.SourcePath = "fuzz.ASE";
+                TD3DMatrix local;
+                (void)PrepareASEFrame(*m, frame, request, local)->FaceCount();
+            } catch (const EASEGenerationError&) {
+            }
+        }
         XalFree(m);
     } catch (const EASEParseError&) {
     }

@@ -12,6 +12,9 @@
 #include "render/scene/meshcache/ASEDescription.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 #include "render/scene/meshcache/XalXFileBoundingBox.h"
+// ASE meshes: the tile corrector of generated parts, animation frames as differences.
+#include "render/scene/ase/ASEMeshParts.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 
 const std::vector<TXalClassRef>& RenderSceneClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -41,6 +44,11 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
         l.push_back(TASEHelper::StaticClass());
         l.push_back(TXalASEDescription::StaticClass());
         l.push_back(TNewXalXFile::StaticClass());
+        // ASE meshes: the tile corrector of generated parts, animation frames as differences.
+        for (TXalClassRef c : {ZIDMeshForXFile_TileCorrector_Brutal::StaticClass(), TSuperDifferenceByMesh::StaticClass(),
+                               TDifferenceByMeshBits::StaticClass(), TDifferenceByMeshNoDiff::StaticClass(),
+                               TDifferenceByMeshBitsPasDePerte::StaticClass(), TXalXFile_Difference::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D scene and mesh library's shared state, in one place.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include "render/scene/meshcache/MeshCacheContext.h"
@@ -8,6 +9,7 @@
 class SSLexTable;
 class TDicoScale;
 class TNormal3DEncodingHandler;
+class TXalXFile_DifferenceMaker;
 class SSYaccTable;
 class TXalDico;
 class TSuperXalObject;
@@ -52,6 +54,12 @@ struct TRenderSceneContext {
     TDicoScale* DicoScale = nullptr;
     // The unit vectors normals are encoded against, built once at start-up.
     std::unique_ptr<TNormal3DEncodingHandler> NormalEncoding;
+    // The maker of animation frames' differences (nil until the 3D start-up makes it).
+    TXalXFile_DifferenceMaker* DifferenceMaker = nullptr;
+    // Bytes of frame packets held (part of the mesh memory), and display bytes decoded from
+    // them ("M3D/RESSOURCES/DecompressedMeshSizeCounter").
+    int64_t DifferencePacketBytes = 0;
+    int64_t DecompressedMeshBytes = 0;
     // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
     TMeshCacheContext MeshCache;
 };

@@ -7,10 +7,15 @@
 #include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 
 namespace {
 
-// ASE meshes: the normal encoder of animation frames.
+// ASE meshes: the maker of animation frames' differences and the normal encoder.
+void CreateDifferenceMaker(TXalCluster&) {
+    if (!TXalXFile_DifferenceMaker::Global()) XalNew<TXalXFile_DifferenceMaker>();
+}
+
 void BuildNormalEncoder(TXalCluster&) {
     TRenderSceneContext& rs = RenderScene();
     if (!rs.NormalEncoding) rs.NormalEncoding = std::make_unique<TNormal3DEncodingHandler>();
@@ -28,6 +33,7 @@ void FreeUnreferencedMeshes(TXalCluster&) {
 // The mesh steps join here as their objects are built; the game keeps only their order.
 void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
     // ASE meshes.
+    steps.Bind("the mesh difference maker TXalXFile_DifferenceMaker", 5, &CreateDifferenceMaker);
     steps.Bind("the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, &BuildNormalEncoder);
     // Mesh cache group.
     steps.Bind("free the meshes nothing references", 5, &FreeUnreferencedMeshes);

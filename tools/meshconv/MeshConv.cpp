@@ -1,8 +1,10 @@
 // Reads a mesh source and reports what the mesh pipeline makes of it:
 //     meshconv --ase FILE --report
 // prints the scene, the materials, the groups and, per geometry object, its vertices, faces,
-// texture coordinates, normals and animation frames. A file that does not parse prints the
-// error with its file and line, and the exit status is 1.
+// texture coordinates, normals and animation frames; then runs the generation of every frame
+// (display parts, texture tiles), the stripifier on each part (strips, ACMR before and after)
+// and the frame differences (key and compact bytes against full vertices). A file that does not
+// parse prints the error with its file and line, and the exit status is 1.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +14,14 @@
 #include <exception>
 #include <string>
 
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/scene/ase/ASEGenerate.h"
+#include "render/scene/ase/ASEMeshParts.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/XalXFile.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/NVStripifier.h"
@@ -36,15 +45,10 @@ double Acmr(const std::vector<int32_t>& idx) {
     return double(misses) / double(idx.size() / 3);
 }
 
-// The object's faces through the stripifier: strips, leftover triangles and the cache figure
-// before and after.
-void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
-    if (!mesh || Count(mesh->FaceList) == 0) return;
-    std::vector<int32_t> idx;
-    for (int i = 0; i < Count(mesh->FaceList); ++i) {
-        auto* f = static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(i));
-        idx.insert(idx.end(), {f->a, f->b, f->c});
-    }
+// Triangles through the stripifier: strips, leftover triangles and the cache figure before and
+// after.
+void ReportStripsOf(std::vector<int32_t> idx, const char* indent) {
+    if (idx.size() < 3) return;
     const double before = Acmr(idx);
     TNVStripifier s;
     TXalIndiceSwaper swaper;
@@ -60,6 +64,17 @@ void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
     s.ReleaseRun();
 }
 
+// The object's faces through the stripifier.
+void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
+    if (!mesh || Count(mesh->FaceList) == 0) return;
+    std::vector<int32_t> idx;
+    for (int i = 0; i < Count(mesh->FaceList); ++i) {
+        auto* f = static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(i));
+        idx.insert(idx.end(), {f->a, f->b, f->c});
+    }
+    ReportStripsOf(std::move(idx), indent);
+}
+
 void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* indent) {
     const TMemASEMesh* mesh = o->Mesh;
     const int frames = o->MeshAnimation ? Count(o->MeshAnimation->MeshList) : 0;
@@ -70,6 +85,110 @@ void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* inde
                 o->TMAnimation ? ", animated" : "");
     ReportStrips(mesh, indent);
     (void)m;
+}
+
+
+// Every frame generated, its parts stripified, the frames stored as differences.
+void ReportGeneration(const TMemASE& m, const std::string& file) {
+    const int first = m.scene ? m.scene->FirstFrame : 0, last = m.scene ? m.scene->LastFrame : 0;
+    const int frames = last < first ? 1 : std::min(last - first + 1, 10000);
+    CreateVertexClassesAndTypes();
+    auto* vb = XalNew<TVBVideoManagor>();
+    auto* ib = XalNew<TIBVideoManagor>();
+    auto* corrector = XalNew<ZIDMeshForXFile_TileCorrector_Brutal>();
+    corrector->SetSingleFrame(frames == 1);
+    TNewList* frameList = XalNew<TNewList>();
+    TNewList* differences = XalNew<TNewList>();
+    std::vector<TXFileMaterial*> materials;
+    auto release = [&] {
+        for (int i = 0; i < frameList->GetCount(); ++i) XalFree(frameList->GetItem(i));
+        XalFree(frameList);
+        for (int i = 0; i < differences->GetCount(); ++i) XalFree(differences->GetItem(i));
+        XalFree(differences);
+        for (TXFileMaterial* x : materials) XalFree(x);
+        XalFree(corrector);
+        XalFree(ib);
+        XalFree(vb);
+        ReleaseVertexClassesAndTypes();
+    };
+    try {
+        TASEFrameRequest request;
+        request.SourcePath = file;
+        TD3DVector lo{0, 0, 0}, hi{0, 0, 0};
+        bool any = false;
+        int64_t fullBytes = 0;
+        std::vector<ZIDMeshForXFile*> earlier;
+        for (int n = 0; n < frames; ++n) {
+            TD3DMatrix local;
+            auto gen = PrepareASEFrame(m, n, request, local);
+            std::vector<ZIDMeshForXFile*> parts;
+            gen->BuildMeshParts(parts, materials, corrector);
+            auto* x = XalNew<TXalXFile>();
+            frameList->Add(x);
+            x->SetLocalMatrix(local);
+            int triangles = 0, vertices = 0;
+            for (ZIDMeshForXFile* p : parts) {
+                // As the mesh asset does: a part of an earlier frame with the same triangles lends
+                // its index buffer, so the frames can share texture coordinates and topology.
+                for (ZIDMeshForXFile* q : earlier)
+                    if (q->SameMaterial(*p) && q->GetTypeVertex() == p->GetTypeVertex() &&
+                        q->GetIndexCount() == p->GetIndexCount() && q->GetVertexCount() == p->GetVertexCount() &&
+                        std::equal(p->Indices(), p->Indices() + p->GetIndexCount(), q->Indices())) {
+                        p->SetIndexBuffer(q->GetIndexBuffer());
+                        break;
+                    }
+                earlier.push_back(p);
+                x->Published_IMMeshForXFileList->Add(p);
+                triangles += p->GetTriangleCount();
+                vertices += p->GetVertexCount();
+                fullBytes += int64_t(p->GetVertexCount()) * p->GetTypeVertex()->GetVertexSize();
+                if (p->GetVertexCount() == 0) continue;
+                TD3DVector a, b;
+                p->GetPositionBox(a, b);
+                if (!any) {
+                    lo = a;
+                    hi = b;
+                    any = true;
+                }
+                lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+                hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+            }
+            std::printf("frame %d: %zu faces, %d welded positions, %zu parts, %d vertices, %d triangles\n", n,
+                        gen->FaceCount(), gen->Recorder().Positions().Count(), parts.size(), vertices, triangles);
+            if (n == 0)
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    ZIDMeshForXFile* p = parts[i];
+                    std::printf("  part %zu \"%s\"%s%s%s: %d vertices, %d triangles\n", i, p->Published_TextureName.c_str(),
+                                p->SelfIllum ? ", self-illuminated" : "", p->OpaqueSelfIllum ? ", opaque self-illuminated" : "",
+                                p->NoCulling ? ", two-sided" : "", p->GetVertexCount(), p->GetTriangleCount());
+                    std::vector<int32_t> idx(p->Indices(), p->Indices() + p->GetIndexCount());
+                    ReportStripsOf(idx, "  ");
+                }
+        }
+        const TD3DVector centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        const TD3DVector extent{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+        TXalXFile_DifferenceMaker maker;
+        maker.MakeDifferences(frameList, differences, centre, extent);
+        int64_t keyBytes = 0, compactBytes = 0;
+        int keys = 0, compacts = 0;
+        for (int i = 0; i < differences->GetCount(); ++i) {
+            auto* d = static_cast<TXalXFile_Difference*>(differences->GetItem(i));
+            for (int k = 0; k < d->DifferenceByMeshList->GetCount(); ++k) {
+                auto* part = dynamic_cast<TDifferenceByMeshBits*>(d->DifferenceByMeshList->GetItem(k));
+                if (!part) continue;
+                (part->IsKeyPart() ? keyBytes : compactBytes) += part->PacketSize();
+                ++(part->IsKeyPart() ? keys : compacts);
+            }
+        }
+        std::printf("differences: %d frames, %d key parts (%lld bytes), %d compact parts (%lld bytes), against %lld bytes of "
+                    "full vertices\n",
+                    differences->GetCount(), keys, static_cast<long long>(keyBytes), compacts, static_cast<long long>(compactBytes),
+                    static_cast<long long>(fullBytes));
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 int Report(const std::string& file) {
@@ -104,6 +223,12 @@ int Report(const std::string& file) {
     }
     std::printf("total: %d objects, %d faces, %d helpers at top level%s%s\n", objects, faces, Count(m->HelperObjectList),
                 m->LightObject ? ", a light" : "", m->CameraObject ? ", a camera" : "");
+    try {
+        ReportGeneration(*m, file);
+    } catch (...) {
+        XalFree(m);
+        throw;
+    }
     XalFree(m);
     return 0;
 }

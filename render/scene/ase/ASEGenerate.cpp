@@ -48,14 +48,15 @@ std::string ObjectText(const TMemASEGeomObject* o, const std::string& file) {
 // ---- welding ----
 
 TASEWeldList::TASEWeldList(float tolerance, bool hashed)
-    : FTolerance(tolerance), FHashed(hashed && tolerance > 0), FCellSize(std::max(double(tolerance), 1e-30)) {}
+    : FTolerance(tolerance), FHashed(hashed && tolerance > 0), FCellSize(std::max(4.0 * double(tolerance), 1e-30)) {}
 
 bool TASEWeldList::Matches(const TD3DVector& a, const TD3DVector& b) const {
     return std::fabs(a.x - b.x) <= FTolerance && std::fabs(a.y - b.y) <= FTolerance && std::fabs(a.z - b.z) <= FTolerance;
 }
 
-// Cells as wide as the tolerance: a match lies in the cell of the value or a neighbour. Values
-// too far out for a cell number share the outermost one, where equal values still meet.
+// Cells four tolerances wide: a match lies in the value's cell or, when the value is within a
+// tolerance of a side, in the neighbour on that side. Values too far out for a cell number share
+// the outermost one, where equal values still meet.
 int64_t TASEWeldList::Cell(float v) const {
     const double c = std::floor(double(v) / FCellSize);
     constexpr double kLimit = double(int64_t(1) << 40);
@@ -82,10 +83,28 @@ int TASEWeldList::Add(const TD3DVector& v) {
         return int(FItems.size() - 1);
     }
     const int64_t cx = Cell(v.x), cy = Cell(v.y), cz = Cell(v.z);
+    // The neighbours a match may lie in, per axis (a hair wider than the tolerance: the cell
+    // sides are computed in double, the differences in float).
+    const double reach = double(FTolerance) * (1 + 1e-6);
+    constexpr int64_t kLimit = int64_t(1) << 40;
+    const auto range = [&](float x, int64_t c, int64_t& lo, int64_t& hi) {
+        if (c <= -kLimit || c >= kLimit) {
+            lo = -1;
+            hi = 1;
+            return;
+        }
+        const double r = reach + std::fabs(double(x)) * 1e-12;
+        lo = double(x) - r < double(c) * FCellSize ? -1 : 0;
+        hi = double(x) + r >= double(c + 1) * FCellSize ? 1 : 0;
+    };
+    int64_t xl, xh, yl, yh, zl, zh;
+    range(v.x, cx, xl, xh);
+    range(v.y, cy, yl, yh);
+    range(v.z, cz, zl, zh);
     int best = -1;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dz = -1; dz <= 1; ++dz) {
+    for (int64_t dx = xl; dx <= xh; ++dx)
+        for (int64_t dy = yl; dy <= yh; ++dy)
+            for (int64_t dz = zl; dz <= zh; ++dz) {
                 const auto it = FCells.find(CellKey(cx + dx, cy + dy, cz + dz));
                 if (it == FCells.end()) continue;
                 for (int i : it->second)

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "platform/FileSystem.h"
 #include "qdl/files/DirectoryManager.h"
@@ -55,6 +56,13 @@ ZIDMeshForXFile* ZIDMeshForXFile_TileCorrector_Brutal::TileCorrect(ZIDMeshForXFi
     if (!part || part->GetVertexCount() <= 0 || part->GetTriangleCount() <= 0) return nullptr;
     TXalTypeVertex* type = part->GetTypeVertex();
     if (!type || !type->GetVertexClass()) return nullptr;
+    // The clippers hold so many vertices: a larger part keeps its coordinates rather than
+    // vanish.
+    if (part->GetVertexCount() > kClipperCapacity || part->GetIndexCount() > 3 * kClipperCapacity) {
+        SendDebugMessage("Correction des tuiles : partie de " + std::to_string(part->GetVertexCount()) +
+                         " sommets gardee telle quelle [" + part->Published_TextureName + "]");
+        return ZIDMeshForXFile::CreateCopy(*part);
+    }
     TD3DVector lo, hi;
     part->GetTexCoordBox(lo, hi);
     int32_t uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
@@ -84,6 +92,8 @@ ZIDMeshForXFile* ZIDMeshForXFile_TileCorrector_Brutal::TileCorrect(ZIDMeshForXFi
                 if (!overflow->empty() && overflow->back()->Merge(*copy)) XalFree(copy);
                 else overflow->push_back(copy);
             } else {
+                SendDebugMessage("Correction des tuiles : une tuile ne tient plus dans la partie [" +
+                                 part->Published_TextureName + "], elle est perdue");
                 XalFree(copy);
             }
         }

@@ -105,7 +105,34 @@ TASEValue FloatValue(const SSLexLexeme* l, bool negative, const std::string& fil
 }
 }  // namespace
 
-SSYaccStackElement* TASEYaccClass::NewElement() { return XalNew<TASEYaccStackElement>(); }
+SSYaccStackElement* TASEYaccClass::NewElement() {
+    TASEYaccStackElement* e = nullptr;
+    if (!FSpare.empty()) {
+        e = FSpare.back();
+        FSpare.pop_back();
+    } else {
+        FMade.push_back(nullptr);  // room first: a made element is never lost
+        e = XalNew<TASEYaccStackElement>();
+        FMade.back() = e;
+    }
+    e->SetClaimed(true);  // released by this parser, not by the generic one
+    return e;
+}
+
+void TASEYaccClass::Recycle(TASEYaccStackElement* e) {
+    e->ResetForReuse();
+    FSpare.push_back(e);
+}
+
+void TASEYaccClass::ReleaseResources() {
+    // The generic parser first: its stack and lexemes; the elements it never owned go after.
+    inherited::ReleaseResources();
+    FSpare.clear();
+    std::vector<TASEYaccStackElement*> made;
+    made.swap(FMade);
+    for (TASEYaccStackElement* e : made)
+        if (e) XalFree(e);
+}
 
 int TASEYaccClass::FilterLexeme(SSLexLexeme* l) {
     if (l->Token == tok::Open && ++FDepth > kQDLMaxNesting)
@@ -134,7 +161,6 @@ bool TASEYaccClass::OnError(int32_t state, SSLexLexeme* lookahead) {
 }
 
 SSYaccStackElement* TASEYaccClass::Reduce(int32_t production, int32_t length) {
-    (void)length;
     FCurrent = production;
     auto* e = static_cast<TASEYaccStackElement*>(NewElement());
     try {
@@ -201,9 +227,12 @@ SSYaccStackElement* TASEYaccClass::Reduce(int32_t production, int32_t length) {
                 }
         }
     } catch (...) {
-        XalFree(e);
+        Recycle(e);
         throw;
     }
+    // The right-hand side is spent: the generic parser pops it next, and the next element
+    // asked for reuses it.
+    for (int32_t i = 0; i < length; ++i) Recycle(Elem(i));
     return e;
 }
 

@@ -75,6 +75,9 @@ public:
 class TASEYaccClass : public SSYacc {
     XAL_CLASS(TASEYaccClass, SSYacc)
 public:
+    void ReleaseResources() override;
+    // Elements come from the parser's own spare list: those of a reduction's right-hand side
+    // are handed out again, so a large file does not keep one element per symbol to the end.
     SSYaccStackElement* NewElement() override;
     SSYaccStackElement* Reduce(int32_t production, int32_t length) override;
     bool OnError(int32_t state, SSLexLexeme* lookahead) override;
@@ -88,9 +91,12 @@ public:
 
 private:
     TASEYaccStackElement* Elem(int32_t i) const { return static_cast<TASEYaccStackElement*>(ElementFromProduction(i)); }
+    void Recycle(TASEYaccStackElement* e);
     int32_t FCurrent = 0;
     int FDepth = 0;
     std::vector<TASEEntry> FRoot;
+    std::vector<TASEYaccStackElement*> FMade;   // every element it made, released with it
+    std::vector<TASEYaccStackElement*> FSpare;  // reset, ready to be handed out again
 };
 
 // The model of parsed lines (the reduce actions keep the shape, this gives the meaning).

@@ -31,8 +31,6 @@ struct TMeshCacheContext {
     TNewXalXFile_LodContainer_Dico* ContainerDico = nullptr;
     TNewXalXFile_LodContainer_Managor* ContainerManagor = nullptr;
     TNewXalXFile_Dico* AssetDico = nullptr;
-    // Bytes of frame differences held in memory; the buffers count theirs in the core.
-    int64_t DifferenceBytes = 0;
     // Depth of KVO2 generations in progress: a generation asks for no other.
     int32_t GenerationDepth = 0;
 };

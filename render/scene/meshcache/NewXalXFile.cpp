@@ -63,14 +63,13 @@ void TNewXalXFile::ReleaseResources() {
     if (!AssetKey.empty())
         if (TNewXalXFile_Dico* dico = MeshCache().AssetDico) dico->RemoveAsset(this);
     // Differences first: they use the reference parts, which use the index buffers.
-    if (Published_XalXFileDifferenceList) {
-        for (int i = 0; i < Published_XalXFileDifferenceList->GetCount(); ++i)
-            XalFree(Published_XalXFileDifferenceList->GetItem(i));
-        XalFreeAndNil(Published_XalXFileDifferenceList);
-    }
+    // The list owns the differences it adopted (made or read), and releases them itself.
+    XalFreeAndNil(Published_XalXFileDifferenceList);
+    // A loaded asset owns its reference parts; a generated one's belong to its key parts.
     if (Published_ImMeshForXFileList) {
-        for (int i = 0; i < Published_ImMeshForXFileList->GetCount(); ++i)
-            XalFree(Published_ImMeshForXFileList->GetItem(i));
+        if (FOwnsReferenceMeshes)
+            for (int i = 0; i < Published_ImMeshForXFileList->GetCount(); ++i)
+                XalFree(Published_ImMeshForXFileList->GetItem(i));
         XalFreeAndNil(Published_ImMeshForXFileList);
     }
     if (Published_IndexBufferList) {
@@ -107,6 +106,7 @@ void TNewXalXFile::XalLoaded() {
     if (!Published_ImMeshForXFileList) Published_ImMeshForXFileList = XalNew<TNewList>();
     if (!Published_IndexBufferList) Published_IndexBufferList = XalNew<TNewList>();
     if (!Published_XalXFileDifferenceList) Published_XalXFileDifferenceList = XalNew<TNewList>();
+    FOwnsReferenceMeshes = true;
     Damaged = KeepDistinctOfClass(Published_IndexBufferList, TNewXalIndexBuffer::StaticClass());
     Damaged = KeepDistinctOfClass(Published_ImMeshForXFileList, ZIDMeshForXFile::StaticClass()) || Damaged;
     for (int i = 0; i < Published_IndexBufferList->GetCount(); ++i)

@@ -104,6 +104,7 @@ private:
     void BuildWithModifior();
     TNamerXalXFile* FNamer = nullptr;  // owned
     TScaleXFile* FScale = nullptr;     // not owned
+    bool FOwnsReferenceMeshes = false;  // read from a file: the reference parts are the asset's
 };
 
 // Loaded assets by asset key (letters a to z without regard to case).

@@ -21,6 +21,8 @@
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/MeshStatistics.h"
 #include "render/scene/mesh/XalXFile.h"
+#include "render/scene/mesh/XalXFileDifference.h"
+#include "foundation/text/TextCase.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
@@ -253,17 +255,38 @@ void TNewXalXFile::ComputeBoundsAndDifferences() {
         BoundingUVMinPoint = uvs.Min;
         BoundingUVMaxPoint = uvs.Max;
     }
+    // The frames become differences (consumed); an asset already made of differences keeps them.
+    if (Count(FrameList) > 0) {
+        TXalXFile_DifferenceMaker* maker = TXalXFile_DifferenceMaker::Global();
+        if (!maker) maker = XalNew<TXalXFile_DifferenceMaker>();
+        maker->MakeDifferences(FrameList, Published_XalXFileDifferenceList, OrigineVector, AmplitudeVector);
+        FrameList->Clear();
+    }
     Building = false;
 }
 
-void TNewXalXFile::BuildMeshList() { Published_ImMeshForXFileList->Clear(); }
+void TNewXalXFile::BuildMeshList() {
+    Published_ImMeshForXFileList->Clear();
+    for (int i = 0; i < Count(Published_XalXFileDifferenceList); ++i)
+        if (auto* d = dynamic_cast<TXalXFile_Difference*>(Published_XalXFileDifferenceList->GetItem(i)))
+            TXalXFile_Difference::CollectReferenceMeshes(d, Published_ImMeshForXFileList);
+}
 
 TXalXFile* TNewXalXFile::GetFrameXFile(int32_t i) {
+    if (const int32_t n = Count(Published_XalXFileDifferenceList); n > 0) {
+        i = std::clamp(i, 0, n - 1);
+        auto* d = dynamic_cast<TXalXFile_Difference*>(Published_XalXFileDifferenceList->GetItem(i));
+        if (!d) return nullptr;
+        bool created = false;
+        TXalXFile* frame =
+            d->GetXFile(AmplitudeVector, OrigineVector, BoundingUVMinPoint, BoundingUVMaxPoint, Building, created);
+        // A frame rebuilt from its packets gets its name, parts, render states and textures.
+        if (created && frame) frame->PrepareForDisplay(FNamer ? FNamer->FileName_WithLod : std::string());
+        return frame;
+    }
     const int32_t n = Count(FrameList);
     if (n <= 0) return nullptr;
-    if (i < 0) i = 0;
-    if (i >= n) i = n - 1;
-    return FrameList->GetFrame(i);
+    return FrameList->GetFrame(std::clamp(i, 0, n - 1));
 }
 
 TXalXFile* TNewXalXFile::GetXFileAtPhase(float phase) {
@@ -278,20 +301,29 @@ void TNewXalXFile::EnumerateRessources(TNewList* list) {
 }
 
 TD3DMatrix MeshAssetFirstMatrix(TNewXalXFile* asset) {
-    TXalXFile* first = asset ? asset->GetFrameXFile(0) : nullptr;
+    if (!asset) return kIdentityMatrix;
+    // The difference keeps the matrix: no frame needs decoding for it.
+    if (Count(asset->Published_XalXFileDifferenceList) > 0)
+        if (auto* d = dynamic_cast<TXalXFile_Difference*>(asset->Published_XalXFileDifferenceList->GetItem(0)))
+            return d->Published_RepereLocal;
+    TXalXFile* first = asset->GetFrameXFile(0);
     return first ? first->Published_RepereLocal : kIdentityMatrix;
 }
 
 std::vector<std::string> MeshAssetTextureFiles(TNewXalXFile* asset) {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    for (ZIDMeshForXFile* p : asset->AllParts())
-        if (!p->Published_TextureName.empty() && seen.insert(p->Published_TextureName).second)
+    std::vector<ZIDMeshForXFile*> parts = asset->AllParts();
+    for (int i = 0; i < Count(asset->Published_ImMeshForXFileList); ++i)
+        if (auto* p = dynamic_cast<ZIDMeshForXFile*>(asset->Published_ImMeshForXFileList->GetItem(i))) parts.push_back(p);
+    for (ZIDMeshForXFile* p : parts)
+        if (!p->Published_TextureName.empty() && seen.insert(XalUpperAZ(p->Published_TextureName)).second)
             names.push_back(MeshNameWithoutLeadingSlash(p->Published_TextureName));
     return names;
 }
 
 void MeshAssetPrepareBuiltFrames(TNewXalXFile* asset) {
+    if (Count(asset->FrameList) == 0) return;
     const std::string name = asset->GetNamer() ? asset->GetNamer()->FileName_WithLod : std::string();
     for (int f = 0; f < Count(asset->FrameList); ++f)
         if (TXalXFile* frame = asset->FrameList->GetFrame(f)) frame->PrepareForDisplay(name);

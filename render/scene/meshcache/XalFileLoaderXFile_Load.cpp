@@ -81,13 +81,17 @@ TNewXalXFile* TakeAsset(TQDLLoadInstance* instance) {
             for (int i = 0; l && i < l->GetCount(); ++i) kept.insert(l->GetItem(i));
     }
     std::unordered_set<TSuperXalObject*> seen;
-    auto drop = [&](TSuperXalObject* o) {
+    // Named objects are what the file shares (buffers, reference parts, the key parts that
+    // later frames borrow, which their own frame's list releases): only their names go. Other
+    // top-level objects are strays.
+    auto drop = [&](TSuperXalObject* o, bool named) {
         if (!o || !seen.insert(o).second) return;
         Forget(o);
-        if (!kept.count(o) && !instance->IsOwnedByContainer(o)) XalFree(o);
+        if (named || kept.count(o) || instance->IsOwnedByContainer(o)) return;
+        XalFree(o);
     };
-    for (TSuperXalObject* o : instance->NamedObjects) drop(o);
-    for (TSuperXalObject* o : instance->TopLevelObjects) drop(o);
+    for (TSuperXalObject* o : instance->NamedObjects) drop(o, true);
+    for (TSuperXalObject* o : instance->TopLevelObjects) drop(o, false);
     instance->NamedObjects.clear();
     instance->TopLevelObjects.clear();
     return asset;

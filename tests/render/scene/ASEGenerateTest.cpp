@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/core/images/Targa.h"
 #include "render/scene/MeshFixture.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/ASEMeshParts.h"
@@ -38,6 +43,7 @@ struct TAseSketch {
     bool Normals = true;
     int RecVShadow = 1;
     int MaterialRef = 0;
+    std::string ExtraMaps;  // written into each top material after its diffuse map
     std::string Name = "Objet";
 
     std::string Text() const {
@@ -47,7 +53,7 @@ struct TAseSketch {
         for (size_t i = 0; i < Materials.size(); ++i) {
             s << "*MATERIAL " << i << " {\n*MATERIAL_NAME \"" << Materials[i].Name << "\"\n*MATERIAL_SHADING Blinn\n";
             if (Materials[i].TwoSided) s << "*MATERIAL_TWOSIDED\n";
-            s << "*MAP_DIFFUSE {\n*MAP_NAME \"Map\"\n*BITMAP \"D:\\X\\Tex.tga\"\n}\n";
+            s << "*MAP_DIFFUSE {\n*MAP_NAME \"Map\"\n*BITMAP \"D:\\X\\Tex.tga\"\n}\n" << ExtraMaps;
             if (Materials[i].Subs) {
                 s << "*NUMSUBMTLS " << Materials[i].Subs << "\n";
                 for (int k = 0; k < Materials[i].Subs; ++k)
@@ -108,8 +114,10 @@ TEST_F(ASEGenerate, WeldingHashedAnswersAsTheLinearSearch) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-0.01f, 0.01f);
     TASEWeldList hashed(0.001f, true), linear(0.001f, false);
-    for (int i = 0; i < 4000; ++i) {
-        TD3DVector v{d(rng), d(rng), d(rng)};
+    for (int i = 0; i < 6000; ++i) {
+        // Near the origin, then far out where a float's step nears the tolerance.
+        const float base = i < 3000 ? 0.0f : i < 4500 ? 1000.0f : 30000.0f;
+        TD3DVector v{base + d(rng), base - d(rng), d(rng)};
         if (i % 97 == 0) v.x = std::numeric_limits<float>::quiet_NaN();
         if (i % 101 == 0) v = {1e30f, -1e30f, 0};
         ASSERT_EQ(hashed.Add(v), linear.Add(v)) << i;
@@ -443,4 +451,87 @@ TEST_F(ASEParts, SeventyThousandCornersSplitThePart) {
     EXPECT_EQ(Parts[0]->GetTriangleCount() + Parts[1]->GetTriangleCount(), 70002 / 3);
     for (ZIDMeshForXFile* p : Parts)
         for (int i = 0; i < p->GetIndexCount(); ++i) ASSERT_LT(p->Indices()[i], p->GetVertexCount());
+}
+
+// A "$" group: its own objects only, placed by the group's node matrix; the scale applies.
+TEST_F(ASEGenerate, GroupSelectionAndScale) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/ArbreLOD0.ASE");
+    TASEFrameRequest r;
+    r.SourcePath = "Data\\XFiles3\\Demo\\ArbreLOD0.ASE";
+    TD3DMatrix local;
+    auto whole = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_TRUE(MatrixEquals(local, kIdentityMatrix));
+    r.GroupName = "feuilles";  // names compared without regard to case
+    auto leaves = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_LT(leaves->FaceCount(), whole->FaceCount());
+    EXPECT_GT(leaves->FaceCount(), 0u);
+    EXPECT_FLOAT_EQ(local.m[3][2], 2.0f);  // the group's head stands at z = 2
+    // In the group's space, the leaves (the top of the tree) lie 2 lower than in the model's.
+    EXPECT_NEAR(leaves->Recorder().BoxMax().z, whole->Recorder().BoxMax().z - 2, 1e-4);
+    r.Scale = 2;
+    auto scaled = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_NEAR(scaled->Recorder().BoxMax().x, 2 * leaves->Recorder().BoxMax().x, 1e-4);
+    EXPECT_NEAR(scaled->Recorder().BoxMin().y, 2 * leaves->Recorder().BoxMin().y, 1e-4);
+    r.GroupName = "Absent";
+    EXPECT_THROW(PrepareASEFrame(*model, 0, r, local), EASEGenerationError);
+    XalFree(model);
+}
+
+// One object by name: its vertices in its own space (mirrored), its node matrix as the frame's
+// local matrix, so that placing them gives back the file's positions.
+TEST_F(ASEGenerate, ObjectSelectionIsInTheObjectsSpace) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    TMemASE* model = ParseASEFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/FigurineLOD0.ASE");
+    TASEFrameRequest r;
+    r.SourcePath = "Data\\XFiles3\\Demo\\FigurineLOD0.ASE";
+    r.GeomObjectName = "tete";
+    TD3DMatrix local;
+    auto gen = PrepareASEFrame(*model, 0, r, local);
+    EXPECT_EQ(gen->FaceCount(), 12u);
+    const TMemASEGeomObject* o = model->FindGeomObject("Tete");
+    ASSERT_NE(o, nullptr);
+    const TD3DMatrix c = MatrixScaling(1, -1, 1);
+    for (const TD3DVector& q : gen->Recorder().Positions().Items()) {
+        TD3DVector unmirrored, placed;
+        VecTransformPoint(q, c, unmirrored);
+        VecTransformPoint(unmirrored, o->NodeTM->GetMatrix(), placed);
+        bool found = false;
+        for (int i = 0; i < o->Mesh->VertexList->GetCount(); ++i)
+            found = found || VecNear(static_cast<TMemASEMeshVertex*>(o->Mesh->VertexList->GetItem(i))->vector, placed, 1e-4f);
+        EXPECT_TRUE(found) << VecToText(placed);
+    }
+    XalFree(model);
+}
+
+// Textures are looked for beside the source, then in the shared folder; a self-illuminated part
+// whose texture has alpha between black and white is semi-transparent.
+TEST_F(ASEParts, TexturesFoundInTheDataTree) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/";
+    auto* db = XalNew<TQDLDatabase>();
+    TTarga* t = TTarga::CreateSize(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) t->SetArgb(x, y, (x == 1 ? 0x80000000u : 0xFF000000u) | 0x00806040u);
+    t->HasAlpha = true;
+    t->ColorDepth = cd32bit;
+    platform::CreateFolders(root + "Data/RMTexture2");
+    platform::CreateFolders(root + "Data/XFiles3");
+    t->SaveToFile(root + "Data/RMTexture2/Tex.TGA");
+    XalFree(t);
+    platform::ClearFolderCache();
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    TAseSketch s;
+    s.ExtraMaps = "*MAP_SELFILLUM {\n*MAP_NAME \"Glow\"\n*BITMAP \"C:\\Art\\tex.tga\"\n}\n";
+    Build(s);
+    XalFree(dm);
+    XalFree(db);
+    ASSERT_EQ(Parts.size(), 2u);
+    EXPECT_EQ(Parts[0]->Published_TextureName, "Data\\RMTexture2\\Tex.TGA");
+    EXPECT_FALSE(Parts[0]->SemiTransparent);
+    EXPECT_TRUE(Parts[1]->SelfIllum);
+    EXPECT_EQ(Parts[1]->GetTypeVertex(), TypeVertex(TVertexTypeKind::Small_L_Vertex));
+    EXPECT_TRUE(Parts[1]->SemiTransparent);
 }

@@ -126,7 +126,7 @@ TEST_F(MeshCacheTest, Kvo2IsWrittenOnceThenReadWithoutItsNames) {
     EXPECT_EQ(Generations(), 1);
     ASSERT_TRUE(Exists(kRienKvo2));
     EXPECT_TRUE(a->NewXalXFileVide);
-    EXPECT_EQ(a->GetFrameCount(), 0);
+    EXPECT_EQ(a->GetFrameCount(), 1);
     EXPECT_EQ(a->BoundingBoxMinPoint.x, -500);
     EXPECT_EQ(a->GeneratedFileName, "Data\\XFiles3\\Util\\ZZGen_0\\RienLOD0$\xC2\xA3.Kvo2");
     ASSERT_NE(a->ReloadPacket, nullptr);
