@@ -547,3 +547,48 @@ TEST_F(MeshContainersTest, OverBudgetTheOldestTransitionGoesFirst) {
     SetCurrentGraphicConfig(nullptr);
     XalFree(config);
 }
+
+TEST_F(MeshCacheTest, AnimatedFigureIsReadBackFromItsKvo2FrameByFrame) {
+    CreateVertexClassesAndTypes();
+    CopyDemo("Data/XFiles3/Demo/FigurineLOD0.ASE", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Figurine.tga");
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    TNewXalXFile_LodContainer* c = dico->GetContainer("Data\\XFiles3\\Demo\\Figurine");
+    EXPECT_EQ(Generations(), 1);
+    TNewXalXFile* built = c->GetXFile();
+    ASSERT_EQ(built->GetFrameCount(), 4);
+    const TD3DVector builtMax = built->GetFrameXFile(2)->Published_BoundingBoxMaxPoint;
+    // The KVO2: shared buffers, then reference parts, then the asset; no name stays behind.
+    const std::string image = Read("Data/XFiles3/Demo/ZZGen_0/FigurineLOD0$\xC2\xA3.Kvo2");
+    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
+    ASSERT_NE(plain, nullptr);
+    const std::string body(reinterpret_cast<const char*>(plain->Memory()), size_t(plain->GetSize()));
+    XalFree(plain);
+    const size_t ib = body.find("XalSPXal/IB1"), mref = body.find("XalSPXal/MRef1");
+    ASSERT_NE(ib, std::string::npos);
+    ASSERT_NE(mref, std::string::npos);
+    EXPECT_LT(ib, mref);
+    EXPECT_EQ(FDb->FindObject("XalSPXal/IB1"), nullptr);
+    EXPECT_EQ(FDb->FindObject("XalSPXal/MRef1"), nullptr);
+    // A new run: the dictionaries are empty, the file is read, nothing is generated.
+    XalFree(MeshCache().ContainerDico);
+    XalFree(MeshCache().AssetDico);
+    c = nullptr;
+    dico = nullptr;
+    TNewXalXFile_LodContainer* again = TNewXalXFile_LodContainer_Dico::Global()->GetContainer("Data\\XFiles3\\Demo\\Figurine");
+    EXPECT_EQ(again->GetFrameCount(), 1) << "unloaded until used";
+    TNewXalXFile* read = again->GetXFile();
+    EXPECT_EQ(Generations(), 1);
+    ASSERT_EQ(read->GetFrameCount(), 4);
+    EXPECT_EQ(read->Published_ImMeshForXFileList->GetCount(), 1);
+    TXalXFile* frame = read->GetXFileAtPhase(0.7f);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame, read->GetFrameXFile(2)) << "phase 0.7 of 4 frames is frame 2";
+    EXPECT_EQ(frame->GetMeshCount(), 1);
+    // Positions come back within the quantisation step of the box.
+    EXPECT_NEAR(frame->Published_BoundingBoxMaxPoint.z, builtMax.z, read->AmplitudeVector.z / 8000);
+    XalFree(MeshCache().ContainerDico);
+    XalFree(MeshCache().AssetDico);
+    XalFree(MeshCache().ContainerManagor);
+    ReleaseVertexClassesAndTypes();
+}
