@@ -1,9 +1,12 @@
 // Meshes in the game. Mesh cache rows: a container asked for by name when the dictionary already
-// holds it, against a std::unordered_map look-up of the same key; the parsed model read from its
-// parse cache and generated, against the ASE parsed and generated. Ratios are printed.
+// holds it, against a std::unordered_map look-up of the same key; a mesh read from its KVO2
+// against the same mesh parsed and generated; a frame rebuilt from its differences against a
+// copy of its vertex bytes. Ratios are printed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,14 +27,20 @@
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/MeshForXFile.h"
+#include "qdl/loading/LoaderFiles.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/meshcache/NamerXalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 #include "render/scene/meshcache/XalXFileData3DS.h"
+#include "tools/asegen/AseGenText.h"
 
 namespace {
 
 // ---- mesh cache rows ----
+
+constexpr int kGrid = 120;
 
 // One data tree for the mesh cache rows: the demo meshes copied into a temporary root.
 struct TMeshCacheBench {
@@ -50,6 +59,12 @@ struct TMeshCacheBench {
             platform::ReadWholeFile(from + f, bytes);
             platform::WriteWholeFile(Root + "Data/XFiles3/Demo/" + f, bytes);
         }
+        // An asegen grid with its texture beside it: a mesh of some size.
+        platform::CreateFolders(Root + "Data/XFiles3/Bench");
+        platform::WriteWholeFile(Root + "Data/XFiles3/Bench/GridLOD0.ASE", AseGridText(kGrid, 4));
+        std::string damier;
+        platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/Data/Textures/Damier.tga", damier);
+        platform::WriteWholeFile(Root + "Data/XFiles3/Bench/Damier.tga", damier);
         Db = XalNew<TQDLDatabase>();
         Dm = TDirectoryManager::CreateOnRoot(Root);
         CreateVertexClassesAndTypes();
@@ -93,41 +108,81 @@ void BM_GetContainerHitAgainstUnorderedMap(benchmark::State& state) {
 }
 BENCHMARK(BM_GetContainerHitAgainstUnorderedMap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The figure's frames generated from a model: the model parsed from the ASE, or read from the
-// parse cache that the mesh cache keeps in "zzGenInter".
-void BM_FigureFromParseCacheAgainstParse(benchmark::State& state) {
-    TMeshCacheBench env;
-    const std::string source = "Data\\XFiles3\\Demo\\FigurineLOD0.ASE";
-    bool regenerated = false;
-    XalFree(TXalXFileData3DS::Global()->LoadASE(source, "", "", regenerated));  // writes the parse cache
-    auto generate = [&](TMemASE* model) {
-        TASEFrameRequest r;
-        r.SourcePath = source;
-        auto* corrector = XalNew<ZIDMeshForXFile_TileCorrector_Brutal>();
-        for (int f = 0; f < TXalXFileData3DS::Global()->FrameCount; ++f) {
-            TD3DMatrix local;
-            std::vector<ZIDMeshForXFile*> parts;
-            std::vector<TXFileMaterial*> materials;
-            PrepareASEFrame(*model, f, r, local)->BuildMeshParts(parts, materials, corrector);
-            for (auto* p : parts) XalFree(p);
-            for (auto* m : materials) XalFree(m);
-        }
-        XalFree(corrector);
-        XalFree(model);
-    };
-    double cached = 0, parsed = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        generate(TXalXFileData3DS::Global()->LoadASE(source, "", "", regenerated));
-        auto t1 = std::chrono::steady_clock::now();
-        generate(ParseASEFile(env.Root + "Data/XFiles3/Demo/FigurineLOD0.ASE"));
-        auto t2 = std::chrono::steady_clock::now();
-        cached += std::chrono::duration<double>(t1 - t0).count();
-        parsed += std::chrono::duration<double>(t2 - t1).count();
+
+// A mesh asset read from its KVO2 against the same asset parsed and generated: the figure, and
+// an asegen grid of 120 × 120 cells over 4 frames.
+double LoadAsset(const std::string& name, bool fromCache, int& generations) {
+    XalFree(MeshCache().AssetDico);
+    auto* namer = XalNew<TNamerXalXFile>(name, 0, nullptr, nullptr);
+    namer->Parse();
+    if (!fromCache) {
+        // The parse cache and the KVO2 go: the load parses and generates.
+        platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(LoaderDataRoot() + namer->Kvo2FileName)));
+        const std::string folder = MeshFolderOf(namer->FileName_WithLOD_NoGroup);
+        platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(
+            LoaderDataRoot() + folder + "\\zzGenInter\\" + MeshBaseNameOf(namer->FileName_WithLOD_NoGroup) + ".@qdlbin")));
+        platform::ClearFolderCache();
+        ++generations;
     }
-    std::printf("figure: parse + generate / parse cache + generate: %.2f\n", cached > 0 ? parsed / cached : 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    TNewXalXFile* a = LoadMeshAsset(namer);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    a->ReleaseRef();
+    XalFree(namer);
+    return seconds;
 }
-BENCHMARK(BM_FigureFromParseCacheAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Kvo2LoadAgainstParseAndGenerate(benchmark::State& state) {
+    TMeshCacheBench env;
+    const std::vector<std::string> names = {"Data\\XFiles3\\Demo\\Figurine", "Data\\XFiles3\\Bench\\Grid"};
+    std::vector<double> cached(names.size()), generated(names.size());
+    int generations = 0;
+    for (const std::string& name : names) LoadAsset(name, false, generations);  // writes the KVO2s
+    for (auto _ : state)
+        for (size_t i = 0; i < names.size(); ++i) {
+            cached[i] += LoadAsset(names[i], true, generations);
+            generated[i] += LoadAsset(names[i], false, generations);
+        }
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%s: parse + generate / KVO2 load: %.1f\n", names[i].c_str(),
+                    cached[i] > 0 ? generated[i] / cached[i] : 0);
+}
+BENCHMARK(BM_Kvo2LoadAgainstParseAndGenerate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A frame rebuilt from its differences against copying the same vertex bytes.
+void BM_FrameRebuildAgainstMemcpy(benchmark::State& state) {
+    TMeshCacheBench env;
+    int generations = 0;
+    LoadAsset("Data\\XFiles3\\Demo\\Figurine", false, generations);
+    auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Demo\\Figurine", 0, nullptr, nullptr);
+    namer->Parse();
+    double rebuild = 0, copy = 0;
+    std::vector<uint8_t> from, to;
+    for (auto _ : state) {
+        // A fresh asset each round: its frames are rebuilt on first use.
+        TNewXalXFile* a = LoadMeshAsset(namer);
+        const auto t0 = std::chrono::steady_clock::now();
+        size_t bytes = 0;
+        for (int f = 0; f < a->GetFrameCount(); ++f)
+            if (TXalXFile* x = a->GetFrameXFile(f))
+                for (int32_t i = 0; i < x->GetMeshCount(); ++i)
+                    if (ZIDMeshForXFile* p = x->GetMesh(i))
+                        bytes += size_t(p->GetVertexCount()) * size_t(p->GetVertexBuffer()->GetByteSize() / std::max(1, p->GetVertexCount()));
+        const auto t1 = std::chrono::steady_clock::now();
+        from.assign(bytes, 1);
+        to.resize(bytes);
+        const auto t2 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        const auto t3 = std::chrono::steady_clock::now();
+        rebuild += std::chrono::duration<double>(t1 - t0).count();
+        copy += std::chrono::duration<double>(t3 - t2).count();
+        a->ReleaseRef();
+    }
+    XalFree(namer);
+    std::printf("figure: frame rebuild / memcpy of its vertices: %.1f\n", copy > 0 ? rebuild / copy : 0);
+}
+BENCHMARK(BM_FrameRebuildAgainstMemcpy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
