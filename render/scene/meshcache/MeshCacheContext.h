@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class TNewXalFileLoaderList;
 class TNewXalXFile_Dico;
 class TNewXalXFile_LodContainer_Dico;
 class TNewXalXFile_LodContainer_Managor;
@@ -27,12 +26,10 @@ struct TMeshCacheContext {
     TXalFileLoaderQDL_Special* LoaderQDLSpecial = nullptr;
     TXalXFileData3DS* XFileData3DS = nullptr;
     TTextureGrouperExcluder* Excluder = nullptr;
-    // Dictionaries and the memory manager (nil until the 3D start-up makes them).
+    // Dictionaries and the memory manager (nil until first used).
     TNewXalXFile_LodContainer_Dico* ContainerDico = nullptr;
     TNewXalXFile_LodContainer_Managor* ContainerManagor = nullptr;
     TNewXalXFile_Dico* AssetDico = nullptr;
-    // Depth of KVO2 generations in progress: a generation asks for no other.
-    int32_t GenerationDepth = 0;
 };
 
 TMeshCacheContext& MeshCache();
