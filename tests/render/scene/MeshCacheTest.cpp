@@ -360,8 +360,8 @@ TEST_F(MeshCacheTest, VersionTagsOfTheKinds) {
 TEST_F(MeshCacheTest, GeneratedCrateGivesItsBoxWithoutBeingDisplayed) {
     CreateVertexClassesAndTypes();
     CopyDemo("Data/XFiles3/Demo/CaisseLOD0.ASE", 1700000000);
-    CopyDemo("Data/XFiles3/Demo/Caisse.tga");
-    CopyDemo("Data/XFiles3/Demo/Grille.tga");
+    CopyDemo("Data/XFiles3/Demo/Caisse.tga", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Grille.tga", 1700000000);
     TNewXalXFile_LodContainer* c = TNewXalXFile_LodContainer_Dico::Global()->GetContainer("Data\\XFiles3\\Demo\\Caisse");
     EXPECT_EQ(Generations(), 1);
     EXPECT_FALSE(c->GetEstVide());
@@ -423,8 +423,8 @@ public:
 TEST_F(MeshCacheTest, ModifiedMeshesAreCopiesOfThePlainOne) {
     CreateVertexClassesAndTypes();
     CopyDemo("Data/XFiles3/Demo/CaisseLOD0.ASE", 1700000000);
-    CopyDemo("Data/XFiles3/Demo/Caisse.tga");
-    CopyDemo("Data/XFiles3/Demo/Grille.tga");
+    CopyDemo("Data/XFiles3/Demo/Caisse.tga", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Grille.tga", 1700000000);
     TBig big;
     TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
     TNewXalXFile_LodContainer* modified = dico->GetContainerWithData("Data\\XFiles3\\Demo\\Caisse", &big);
@@ -551,7 +551,8 @@ TEST_F(MeshContainersTest, OverBudgetTheOldestTransitionGoesFirst) {
 TEST_F(MeshCacheTest, AnimatedFigureIsReadBackFromItsKvo2FrameByFrame) {
     CreateVertexClassesAndTypes();
     CopyDemo("Data/XFiles3/Demo/FigurineLOD0.ASE", 1700000000);
-    CopyDemo("Data/XFiles3/Demo/Figurine.tga");
+    // Dated well before the cache, so the dependency list takes it as unchanged.
+    CopyDemo("Data/XFiles3/Demo/Figurine.tga", 1700000000);
     TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
     TNewXalXFile_LodContainer* c = dico->GetContainer("Data\\XFiles3\\Demo\\Figurine");
     EXPECT_EQ(Generations(), 1);
