@@ -3,6 +3,10 @@
 // the scene library's context.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TNewXalXFile_Dico;
 class TNewXalXFile_LodContainer_Dico;
@@ -30,6 +34,14 @@ struct TMeshCacheContext {
     TNewXalXFile_LodContainer_Dico* ContainerDico = nullptr;
     TNewXalXFile_LodContainer_Managor* ContainerManagor = nullptr;
     TNewXalXFile_Dico* AssetDico = nullptr;
+    // The dependency lists of KVO2 files read in this run (key: the list's upper-cased disk path): a
+    // mesh loaded again compares its files' dates without reading its list anew, while the
+    // list keeps its own date.
+    struct TDependencyMemo {
+        int32_t ListAge = -1;
+        std::vector<std::pair<std::string, int32_t>> Files;  // full name, recorded age
+    };
+    std::unordered_map<std::string, TDependencyMemo> DependencyLists;
 };
 
 TMeshCacheContext& MeshCache();

@@ -8,6 +8,7 @@
 #include "foundation/services/FileUtils.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
+#include "foundation/text/TextCase.h"
 #include "platform/FileSystem.h"
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
 #include "qdl/binary/SavedObjectListManager.h"
@@ -97,6 +98,47 @@ TNewXalXFile* TakeAsset(TQDLLoadInstance* instance) {
     return asset;
 }
 
+// Whether the KVO2's dependency list still holds: every file it names keeps the date it had
+// when the list was written. The list is read once per run and remembered with its own date.
+bool DependenciesHold(const std::string& generatedPath) {
+    const std::string listName = TXalFileLoader_Utils::DependencyFileName(generatedPath);
+    const std::string path = platform::ResolvePath(DiskPathOf(listName));
+    const int32_t listAge = GetFileDate(path);
+    auto& memo = MeshCache().DependencyLists;
+    const std::string key = XalUpperAZ(path);
+    if (listAge == -1) {
+        SendDebugMessage("Pas de liste de dependances : " + listName);
+        memo.erase(key);
+        return false;
+    }
+    auto it = memo.find(key);
+    if (it == memo.end() || it->second.ListAge != listAge) {
+        std::vector<TDependencyFile*> files;
+        bool ok = ReadDependencyList(path, files) && !files.empty();
+        TMeshCacheContext::TDependencyMemo entry;
+        entry.ListAge = listAge;
+        for (TDependencyFile* f : files) {
+            ok = ok && f->IsUpToDate(listName + " : ", listAge);
+            entry.Files.emplace_back(f->FullFileName, f->GetFileAge());
+            XalFree(f);
+        }
+        if (!ok) {
+            memo.erase(key);
+            return false;
+        }
+        memo[key] = std::move(entry);
+        return true;
+    }
+    // A file dated like the list may have changed after it was recorded: read the list again.
+    for (const auto& [name, age] : it->second.Files)
+        if (age == listAge || DependencyFileAge(name) != age) {
+            SendDebugMessage("Dependency check failed : " + name + " " + listName);
+            memo.erase(it);
+            return false;
+        }
+    return true;
+}
+
 bool SaveListWithAnySaver(const std::string& path, TNewList* objects) {
     if (TQDLDatabase_Save* saver = TQDLDatabase_Save::Global()) return saver->SaveObjects(path, objects);
     auto* saver = XalNew<TQDLDatabase_Save>();
@@ -126,7 +168,7 @@ TNewXalXFile* TXalFileLoaderXFile::LoadXFile(TNewXalFileLoaderXFile* job, bool c
     for (;;) {
         if (!job->MustGenerate() && TTextureGrouperManager::Global()->ChoiceNumber != TTextureGrouperManager::kNoChoice &&
             checkDependencies && !job->FromPack &&
-            !TXalFileLoader_Utils::Global()->CheckDependencies(LoaderDataRoot(), job->GeneratedPath))
+            !DependenciesHold(job->GeneratedPath))
             job->NeedsRegeneration = 1;
         checkDependencies = false;
         if (job->MustGenerate()) {
@@ -244,9 +286,20 @@ void TXalFileLoaderXFile::SaveGenerated(TNewXalXFile* asset, TNewXalFileLoaderXF
     for (const std::string& f : files)
         if (seen.insert(f).second) list->Add(XalNew<TDependencyFile>(LoaderDataRoot() + f));
     const std::string depPath = DiskPathOf(TXalFileLoader_Utils::DependencyFileName(job->GeneratedPath));
+    // The list just written is remembered as read: the read-back of the asset needs no parse.
+    auto& memo = MeshCache().DependencyLists;
+    const std::string key = XalUpperAZ(platform::ResolvePath(depPath));
+    memo.erase(key);
     try {
         ForceFolderOf(depPath);
-        SaveListWithAnySaver(depPath, list);
+        if (SaveListWithAnySaver(depPath, list)) {
+            TMeshCacheContext::TDependencyMemo entry;
+            entry.ListAge = GetFileDate(platform::ResolvePath(depPath));
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (auto* f = dynamic_cast<TDependencyFile*>(list->GetItem(i)))
+                    entry.Files.emplace_back(f->FullFileName, f->GetFileAge());
+            if (entry.ListAge != -1) memo[key] = std::move(entry);
+        }
     } catch (const std::exception& e) {
         SendDebugMessage("Liste de dependances non ecrite [" + depPath + "] : " + e.what());
     }

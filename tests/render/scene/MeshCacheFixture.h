@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override {
         TMeshCacheContext& m = MeshCache();
+        m.DependencyLists.clear();
         CFFlags()->FUseTextureGrouperExcluder = false;
         CFFlags()->FNoWarningDialog = false;
         XalFree(m.ContainerDico);
