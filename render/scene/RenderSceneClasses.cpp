@@ -19,6 +19,9 @@
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/MeshStatistics.h"
 #include "render/scene/mesh/XalXFile.h"
+#include "render/scene/meshcache/ASEDescription.h"
+#include "render/scene/meshcache/NewXalXFile.h"
+#include "render/scene/meshcache/XalXFileBoundingBox.h"
 // ASE meshes: the tile corrector of generated parts, animation frames as differences.
 #include "render/scene/ase/ASEMeshParts.h"
 #include "render/scene/mesh/XalXFileDifference.h"
@@ -65,6 +68,11 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
                                TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
                                TXalStripifyInfo::StaticClass()})
             l.push_back(c);
+        // Mesh cache group: the side files of meshes and of their sources.
+        l.push_back(TXalXFile_BoundingBox::StaticClass());
+        l.push_back(TASEHelper::StaticClass());
+        l.push_back(TXalASEDescription::StaticClass());
+        l.push_back(TNewXalXFile::StaticClass());
         // ASE meshes: the tile corrector of generated parts, animation frames as differences.
         for (TXalClassRef c : {ZIDMeshForXFile_TileCorrector_Brutal::StaticClass(), TSuperDifferenceByMesh::StaticClass(),
                                TDifferenceByMeshBits::StaticClass(), TDifferenceByMeshNoDiff::StaticClass(),

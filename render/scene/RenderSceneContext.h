@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "render/scene/meshcache/MeshCacheContext.h"
 
 class SSLexTable;
 class TDicoScale;
@@ -116,6 +117,8 @@ struct TRenderSceneContext {
     IICameraEnvironment* CameraEnvironment = nullptr;
     // The game's camera navigator while one exists.
     TCameraNavigator* CameraNavigator = nullptr;
+    // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
+    TMeshCacheContext MeshCache;
 };
 
 TRenderSceneContext& RenderScene();

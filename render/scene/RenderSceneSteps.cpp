@@ -7,6 +7,8 @@
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/mesh/XalXFileDifference.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/MeshCacheContext.h"
 // The arena scene and its services (3D base, caches, lights).
 #include "render/scene/arena/Base3DSteps.h"
 
@@ -28,6 +30,12 @@ void DrawOneFrame(TXalCluster&) {
     if (TCalqueIMContainerCommon* c = CurrentCalqueIMContainer()) c->DrawFrame();
 }
 
+// Mesh cache group: after a match the world has let its meshes go; those only the dictionary
+// holds go too.
+void FreeUnreferencedMeshes(TXalCluster&) {
+    if (TNewXalXFile_LodContainer_Managor* m = MeshCache().ContainerManagor) m->FreeAllUnreferenced();
+}
+
 }  // namespace
 
 // The mesh steps join here as their objects are built; the game keeps only their order.
@@ -39,4 +47,6 @@ void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
     steps.Bind("TCalqueIMContainer.DrawFrame, one frame at once", 5, &DrawOneFrame);
     // The arena scene and its services (3D base, caches, lights).
     RegisterArenaSteps(steps);
+    // Mesh cache group.
+    steps.Bind("free the meshes nothing references", 5, &FreeUnreferencedMeshes);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -24,6 +25,7 @@
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/NVStripifier.h"
+#include "tools/meshconv/MeshConvLod.h"
 
 namespace {
 
@@ -234,6 +236,9 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Mesh cache group: meshconv NAME --lod=N.
+    if (argc == 3 && !std::strncmp(argv[2], "--lod=", 6)) return LoadMeshLevel(argv[1], std::atoi(argv[2] + 6));
+    if (argc == 2 && !std::strcmp(argv[1], "--pack")) return PrepareMeshesForPack();
     std::string ase;
     bool report = false;
     for (int i = 1; i < argc; ++i) {
