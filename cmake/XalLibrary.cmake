@@ -3,6 +3,8 @@
 # which roughly halves the tree's build. Files whose file-local names meet another's in the same
 # unit are listed in XAL_LIBRARY_FILES_COMPILED_ALONE.
 set(XAL_LIBRARY_FILES_COMPILED_ALONE
+    render/scene/meshcache/XalXFileBoundingBox.cpp
+    render/scene/meshcache/NewXalXFile_Build.cpp
     render/scene/frame/XalGraphicScene.cpp
     render/scene/visibility/MultiFunctionalContainer.cpp
     render/scene/ase/MemASE.cpp

@@ -14,6 +14,7 @@
 #include <exception>
 #include <string>
 
+#include "qdl/files/DirectoryManager.h"
 #include "render/core/geometry/VideoManagors.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/RenderSceneClasses.h"
@@ -236,6 +237,17 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --data=ROOT anywhere: another data root than the build's (tests give a copy, so generated
+    // files stay out of the checkout).
+    std::vector<char*> args;
+    std::string dataRoot;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && !std::strncmp(argv[i], "--data=", 7)) dataRoot = argv[i] + 7;
+        else args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    argv = args.data();
+    if (!dataRoot.empty()) TDirectoryManager::CreateOnRoot(dataRoot);
     // Mesh cache group: meshconv NAME --lod=N.
     if (argc == 3 && !std::strncmp(argv[2], "--lod=", 6)) return LoadMeshLevel(argv[1], std::atoi(argv[2] + 6));
     if (argc == 2 && !std::strcmp(argv[1], "--pack")) return PrepareMeshesForPack();

@@ -60,6 +60,9 @@ struct TOptions {
     std::string Backend = "gl";
     std::string Mode = "640x480x32";
     std::string Name, Ase, Shot;
+    // Another data root than the build's (tests give a copy, so generated files stay out of the
+    // checkout).
+    std::string Data;
     float Phase = 0;
     int Frame = 0;
 };
@@ -74,6 +77,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--phase=")) o.Phase = std::strtof(a.c_str() + 8, nullptr);
         else if (StartsWith(a, "--frame=")) o.Frame = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
+        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
         else if (a == "--ase" && i + 1 < argc) o.Ase = argv[++i];
         else if (StartsWith(a, "--ase=")) o.Ase = a.substr(6);
         else if (!StartsWith(a, "--") && o.Name.empty()) o.Name = a;
@@ -371,6 +375,7 @@ int main(int argc, char** argv) {
     RegisterRenderSceneClasses();
     auto* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
     auto* db = XalNew<TQDLDatabase>();
+    if (!o.Data.empty()) TDirectoryManager::CreateOnRoot(o.Data);
     CreateDataSourceSingletons();
     int rc;
     try {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qdl/files/DirectoryManager.h"
+
 #include <cstring>
 #include <vector>
 
@@ -26,10 +28,14 @@ protected:
         VB = XalNew<TVBVideoManagor>();
         IB = XalNew<TIBVideoManagor>();
         Type = TypeVertex(TVertexTypeKind::Vertex);
+        DirectoryManagerBefore = DirectoryManager();
     }
     void TearDown() override {
         for (TSuperXalObject* o : Owned) XalFree(o);
         Owned.clear();
+        // A load made in passing (the texture rectangles' file) opens the data root's file
+        // manager on first use; it goes with the test, so later tests meet none.
+        if (DirectoryManager() && DirectoryManager() != DirectoryManagerBefore) XalFree(DirectoryManager());
         XalFree(IB);
         XalFree(VB);
         ReleaseVertexClassesAndTypes();
@@ -43,6 +49,7 @@ public:
     }
 
 protected:
+    TDirectoryManager* DirectoryManagerBefore = nullptr;
     // A part of the plain vertex type (the caller's, unless kept).
     ZIDMeshForXFile* Part(const std::vector<TTestVertex>& vertices, const std::vector<uint16_t>& indices,
                           const char* texture = "t.tga") {
