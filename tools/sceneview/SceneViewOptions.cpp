@@ -1,7 +1,10 @@
 #include "tools/sceneview/SceneViewOptions.h"
 
+#include "tools/sceneview/ArenaMapRun.h"
+
 std::vector<std::unique_ptr<ISceneViewOption>> MakeSceneViewOptions() {
     std::vector<std::unique_ptr<ISceneViewOption>> options;
     // One line per option file, e.g. options.push_back(MakeMoverOption());
+    options.push_back(MakeArenaMapOption());
     return options;
 }
