@@ -35,6 +35,7 @@
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/frame/CalqueIMContainer.h"
+#include "tools/sceneview/ArenaMapRun.h"
 #include "tools/sceneview/BoxFieldScene.h"
 #include "tools/sceneview/SceneViewOptions.h"
 
@@ -123,6 +124,9 @@ struct TEngine {
 };
 
 int Run(const TOptions& o) {
+    // The arena scene over a map is a run of its own.
+    if (TArenaMapOption* arena = TArenaMapOption::Find(o.Extra); arena && arena->Asked())
+        return arena->Run({o.Backend, o.Boxes, o.Seed, o.Frames, o.Shot, o.Stats});
     StartDirectX8Init(o.Backend);
     TXalDirectX8Init* init = XalDirectX8Init();
     platform::TDisplayMode mode;

@@ -215,6 +215,19 @@ void TXalGraphicScene_3D_PrincipaleTournament::Render() {
     Draw(CalqueDebug, false);
 }
 
+void TXalGraphicScene_3D_PrincipaleTournament::ApplyFog() {
+    ZIDFog* fog = GetFog();
+    if (!fog || !GetOverDrawMode()) {
+        inherited::ApplyFog();
+        return;
+    }
+    // The next normal frame applies the fog again.
+    const bool actif = fog->Actif;
+    fog->Actif = false;
+    inherited::ApplyFog();
+    fog->Actif = actif;
+}
+
 void TXalGraphicScene_3D_PrincipaleTournament::SetUpSeaBump() {
     const TCFFlags* flags = CFFlags();
     const TTaskControler* controller = TaskControler();

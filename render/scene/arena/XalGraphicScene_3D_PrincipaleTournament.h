@@ -49,6 +49,9 @@ public:
 
     void CreateCalques() override;
     void Render() override;
+    // Off for an overdraw frame, whose measure reads the colour each draw adds: fog would add
+    // its own to every far pixel.
+    void ApplyFog() override;
     void RenderTargetChanged() override;
     void RestoreDeviceObjects() override;
     bool GetNeedVisibilityManagement() const override { return true; }

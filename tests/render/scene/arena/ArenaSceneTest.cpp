@@ -22,6 +22,7 @@
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/images/Targa.h"
 #include "render/core/layers/CalqueIM.h"
+#include "render/core/renderstate/Catalogue.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/scene/RenderSceneClasses.h"
@@ -387,6 +388,29 @@ TEST_F(ArenaScene, TheOverDrawMeasureSwitchesBothScenesForOneFrameAndRestoresThe
     XalFree(s);
     XalFree(ui);
     XalFree(viewport);
+}
+
+TEST_F(ArenaScene, AnOverDrawFrameDrawsWithoutTheMapsFogAndTheNextFrameHasItBack) {
+    // The measure reads the colour each draw adds: fog would add its own to every far pixel.
+    TXalGraphicScene_3D_PrincipaleTournament* s = NewScene();
+    s->LoadWorld();
+    auto* fog = FamilyHandlerAs<ZIDRenderStateSubModeHandler_Fog>(TFamily::Fog);
+    ASSERT_NE(fog, nullptr);
+    Container->DrawFrame();
+    EXPECT_TRUE(fog->FogEnabled);
+    for (const bool wireFrame : {false, true}) {
+        SCOPED_TRACE(wireFrame);
+        s->SetWireFrameMode(wireFrame);
+        s->SetOverDrawMode(true);
+        Container->DrawFrame();
+        EXPECT_FALSE(fog->FogEnabled);
+        EXPECT_TRUE(s->GetFog()->Actif);
+        s->SetOverDrawMode(false);
+        s->SetWireFrameMode(false);
+        Container->DrawFrame();
+        EXPECT_TRUE(fog->FogEnabled);
+    }
+    XalFree(s);
 }
 
 }  // namespace
