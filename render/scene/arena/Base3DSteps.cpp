@@ -39,6 +39,13 @@
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
+#include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/meshcache/NewXalXFile.h"
+#include "render/scene/meshcache/XalFileLoaderXFile.h"
+#include "render/scene/meshcache/XalXFileBoundingBox.h"
+#include "render/scene/meshcache/XalXFileData3DS.h"
 
 void TBase3DObjects::ReleaseAll() {
     while (!Releases.empty()) {
@@ -236,6 +243,38 @@ void SunLight(TXalCluster&) {
     Keep(sun, &ZIDSunLight::Global);
 }
 
+// The display meshes' two sphere maps, by name; the textures load with the first mesh that
+// wants one.
+void SphereMapNames(TXalCluster&) {
+    TRenderSceneContext& rs = RenderScene();
+    rs.DiffuseEnvMap = "\\data\\IMTexture\\envmap\\SphereDiffuse.tga";
+    rs.SpecularEnvMap = "\\data\\IMTexture\\envmap\\SphereSpecular.tga";
+}
+
+// The meshes' containers, their budget keeper and the loaded meshes; at shut-down the
+// containers go first, then the meshes they held, then the keeper.
+void MeshDictionaries(TXalCluster&) {
+    TNewXalXFile_LodContainer_Managor::Global();
+    TNewXalXFile_LodContainer_Dico::Global();
+    TNewXalXFile_Dico::Global();
+    Made().Add([] {
+        TMeshCacheContext& m = MeshCache();
+        XalFree(m.ContainerDico);
+        XalFree(m.AssetDico);
+        XalFree(m.ContainerManagor);
+    });
+}
+
+void MeshLoaders(TXalCluster&) {
+    TXalFileLoaderXFile_BoundingBox::Global();
+    TXalFileLoaderXFile::Global();
+    TXalFileLoader_AseToQDL::Global();
+}
+
+void MeshData3DS(TXalCluster&) { TXalXFileData3DS::Global(); }
+
+void MeshStatisticMaker(TXalCluster&) { ZIDMeshForXFile_StatisticMaker::Global(); }
+
 void Release(TXalCluster&) {
     TRenderSceneContext& rs = RenderScene();
     if (!rs.Base3DObjects) return;
@@ -291,4 +330,11 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
     steps.Bind("the sun light ZIDSunLight, made with (0, 0, 1) then given the direction (0, -1, -1) normalised", 5,
                &SunLight);
     steps.Bind("the 3D base's services released, newest first", 5, &Release);
+    // The meshes' rows.
+    steps.Bind("the names of the two sphere environment maps of the display meshes", 5, &SphereMapNames);
+    steps.Bind("the mesh level-of-detail container manager, the container dictionary and the mesh dictionary", 5,
+               &MeshDictionaries);
+    steps.Bind("the mesh loaders: bounding-box information, mesh file, ASE to QDL", 5, &MeshLoaders);
+    steps.Bind("the 3ds data object of meshes", 5, &MeshData3DS);
+    steps.Bind("the mesh statistics maker ZIDMeshForXFile_StatisticMaker", 5, &MeshStatisticMaker);
 }

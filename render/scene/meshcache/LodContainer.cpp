@@ -285,7 +285,10 @@ TNewXalXFile_LodContainer_Managor* TNewXalXFile_LodContainer_Managor::Global() {
 }
 
 void TNewXalXFile_LodContainer_Managor::ReleaseResources() {
-    if (FTask) FTask->Kill();
+    if (FTask) {
+        XalUnwatchRelease(FTask, &ForgetReleasedTask);
+        FTask->Kill();
+    }
     FTask = nullptr;
     // The nodes belong to their containers: the lists only let them go.
     for (TXalListWithAdd* l : {UnloadedList, UnreferencedList, ReferencedList, DisplayedList}) {
@@ -300,6 +303,12 @@ void TNewXalXFile_LodContainer_Managor::ReleaseResources() {
 void TNewXalXFile_LodContainer_Managor::StartTask(TGameBigMode* mode) {
     if (FTask || (!mode && !CalqueTourInfo())) return;
     FTask = XalNew<TTourInfoThingsToDo_IIOnTourInfo>(mode, this);
+    XalWatchRelease(FTask, &ForgetReleasedTask);
+}
+
+void TNewXalXFile_LodContainer_Managor::ForgetReleasedTask(TSuperXalObject* task) {
+    TNewXalXFile_LodContainer_Managor* m = MeshCache().ContainerManagor;
+    if (m && m->FTask == task) m->FTask = nullptr;
 }
 
 int64_t TNewXalXFile_LodContainer_Managor::Budget() {

@@ -121,4 +121,6 @@ public:
 
 private:
     TTourInfoThingsToDo_IIOnTourInfo* FTask = nullptr;
+    // The task goes with its layer when the turn-information module shuts down first.
+    static void ForgetReleasedTask(TSuperXalObject* task);
 };
