@@ -17,6 +17,7 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLOperators.h"
 #include "qdl/model/XALBBase.h"
 #include "qdl/model/QDLTables.h"
@@ -67,7 +68,7 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t {
     Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private,
-    Or, And, Div, Not, OtherKeyword
+    Or, And, Div, Not, Template, Prototype, Inherited, OtherKeyword
 };
 
 TWord ClassifyWord(std::string_view w) {
@@ -86,10 +87,10 @@ TWord ClassifyWord(std::string_view w) {
         {"div", true, TWord::Div},      {"HEADER", true, TWord::OtherKeyword},
         {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
         {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
-        {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::OtherKeyword},
-        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::OtherKeyword},
+        {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::Prototype},
+        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
         {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
-        {"inherited", true, TWord::OtherKeyword}, {"nil", true, TWord::OtherKeyword},
+        {"inherited", true, TWord::Inherited}, {"nil", true, TWord::OtherKeyword},
         {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::OtherKeyword},
         {"RGBA", false, TWord::OtherKeyword},    {"D3DRGB", false, TWord::OtherKeyword},
         {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::SingleList},
@@ -200,7 +201,11 @@ private:
         case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
         case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
         case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
-        case 9: return XalSameTextAZ(w, "NAMESPACE") ? TWord::Namespace : TWord::Name;
+        case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
+        case 9:
+            if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
+            if (XalSameTextAZ(w, "prototype")) return TWord::Prototype;
+            return XalSameTextAZ(w, "inherited") ? TWord::Inherited : TWord::Name;
         case 10: return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
         case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
         default: return TWord::Name;
@@ -234,6 +239,12 @@ private:
                 break;
             case TWord::Namespace:
                 if (!NamespaceDecl()) return false;
+                break;
+            case TWord::Inherited:
+                if (!TopLevelNode(TWord::Inherited)) return false;
+                break;
+            case TWord::Template:
+                if (!TemplateDecl()) return false;
                 break;
             default:
                 return false;
@@ -281,9 +292,10 @@ private:
     bool Word(TSpan& out) {
         if (FAt == FEnd || !IsNameStart(*FAt)) return false;
         const char* start = FAt;
-        FAt = SkipClass(FAt, FEnd, kClassPlainName);
-        // Angle brackets are template parameters.
-        if (FAt < FEnd && (*FAt == '<' || *FAt == '>')) return false;
+        // Angle brackets are template parameters: names in the nodes of a template or an instance
+        // (whose copies replace them) take them; the direct building does not.
+        FAt = SkipClass(FAt, FEnd, FNodes ? kClassName : kClassPlainName);
+        if (!FNodes && FAt < FEnd && (*FAt == '<' || *FAt == '>')) return false;
         out = {start, uint32_t(FAt - start)};
         return true;
     }
@@ -325,6 +337,7 @@ private:
     }
 
     bool TopLevelObject() {
+        if (NodeFormAhead()) return TopLevelNode(TWord::Object);
         THeader h(this);
         if (!Header(h)) return false;
         if (!FBuilding) {
@@ -374,6 +387,292 @@ private:
         MarkKept(o.Get());
         if (Members(o.Get(), cls, name)) h.Read = true;
         return o;
+    }
+
+    // ---- items built from the parser's in-memory nodes ----
+    // Templates, objects made from a template or a prototype and inherited blocks are read into
+    // the nodes the parser's reductions make of them; the memory phase then builds from those
+    // exactly as after a parse (a template's expansion works on its node tree).
+
+    // After "object": whether the class is written "prototype(...)" or "template(...)".
+    bool NodeFormAhead() {
+        const TMark m = Mark();
+        TSpan w;
+        bool node = false;
+        if (Space() && FAt < FEnd && (*FAt == ':' || (Word(w) && Space())) && FAt < FEnd && *FAt == ':') {
+            ++FAt;
+            if (Space() && Word(w)) {
+                const TWord k = Classify(w.View());
+                node = k == TWord::Prototype || k == TWord::Template;
+            }
+        }
+        Seek(m);
+        return node;
+    }
+
+    // Makes the names read while it lives take angle brackets.
+    struct TNodeScope {
+        explicit TNodeScope(TPlainReader* r) : Reader(r), Was(std::exchange(r->FNodes, true)) {}
+        ~TNodeScope() { Reader->FNodes = Was; }
+        TPlainReader* Reader;
+        bool Was;
+    };
+
+    struct TNodeBuild {
+        TMemQDLObject* Node;
+        TQDLLoadInstance* Instance;
+    };
+    static TBuiltObject BuildFromNode(void* context) {
+        auto* c = static_cast<TNodeBuild*>(context);
+        return c->Node->BuildObject(nullptr, c->Instance);
+    }
+
+    // A top-level object in node form, after its keyword ("object" or "inherited").
+    bool TopLevelNode(TWord keyword) {
+        TNodeScope nodes(this);
+        TSpan name;
+        if (!FBuilding) {
+            if (!NodeObject(keyword, nullptr, &name)) return false;
+            FTopLevelNames.push_back(name.View());
+            FChildStart.push_back(uint32_t(FChildNames.size()));
+            return true;
+        }
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, &name)) return false;
+        }
+        TNodeBuild c{node, FInstance};
+        FTopLevel->BuildNext(BuildFromNode, &c);
+        return true;
+    }
+
+    // "prototype(" or "template(" (the keyword read), a name, ")".
+    bool NamedForm(TSpan& name, int32_t& line) {
+        if (!Punct('(') || !Space() || !Word(name) || Classify(name.View()) != TWord::Name) return false;
+        line = FLine;
+        return Punct(')');
+    }
+
+    // After "object" or "inherited": the object's node (made when `out` is set) and its name.
+    bool NodeObject(TWord keyword, TMemQDLObject** out, TSpan* nameOut) {
+        TSpan name, cls, from;
+        TWord form = TWord::Inherited;
+        int32_t line = 0;
+        if (keyword == TWord::Object) {
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ':' && (!Word(name) || Classify(name.View()) != TWord::Name)) return false;
+            if (!Punct(':') || !Space() || !Word(cls)) return false;
+            line = FLine;
+            form = Classify(cls.View());
+            if (form == TWord::Prototype || form == TWord::Template) {
+                if (!NamedForm(from, line)) return false;
+                // A semantic group's prototype is copied by the parser as it reads.
+                if (form == TWord::Prototype && !FBuilding && FindSemanticGroup(std::string(from.View()))) return false;
+            } else if (form != TWord::Name) {
+                return false;
+            }
+        }
+        if (nameOut) *nameOut = name;
+        TMemQDLObjectContent* body = out ? XalNew<TMemQDLObjectContent>() : nullptr;
+        if (!NodeMembers(body)) return false;
+        if (!out) return true;
+        TMemQDLObject* o = nullptr;
+        switch (form) {
+        case TWord::Name:
+            o = XalNew<TMemQDLObject>();
+            o->SetNameOfClass(std::string(cls.View()));
+            break;
+        case TWord::Prototype: {
+            auto* p = XalNew<TMemQDLObjectWithPrototype>();
+            p->NameOfPrototype = std::string(from.View());
+            o = p;
+            break;
+        }
+        case TWord::Template: {
+            auto* t = XalNew<TMemQDLObjectWithTemplate>();
+            t->NameOfTemplate = std::string(from.View());
+            o = t;
+            break;
+        }
+        default:
+            o = XalNew<TMemQDLInheritedObject>();
+            break;
+        }
+        o->SetName(std::string(name.View()));
+        o->Line = line;
+        o->SetObjectContent(body);
+        *out = o;
+        return true;
+    }
+
+    // Members up to "end" as nodes: assignments and child objects, appended to `into` when set.
+    bool NodeMembers(TMemQDLObjectContent* into) {
+        if (++FDepth > kMaxObjectDepth) return false;
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const int32_t line = FLine;
+            const TWord kind = Classify(w.View());
+            if (kind == TWord::End) break;
+            if (kind == TWord::Object || kind == TWord::Inherited) {
+                TMemQDLObject* child = nullptr;
+                if (!NodeObject(kind, into ? &child : nullptr, nullptr)) return false;
+                if (into) into->ElementList->Add(child);
+                continue;
+            }
+            if (kind != TWord::Name || !Punct('=')) return false;
+            TSuperXalObject* value = nullptr;
+            if (!NodeValue(into ? &value : nullptr)) return false;
+            if (into) {
+                auto* e = XalNew<TMemQDLElement>();
+                e->Name = std::string(w.View());
+                e->Value = value;
+                e->Line = line;
+                into->ElementList->Add(e);
+            }
+        }
+        --FDepth;
+        return true;
+    }
+
+    // A value as its node (made when `out` is set).
+    bool NodeValue(TSuperXalObject** out) {
+        if (!Space() || FAt == FEnd) return false;
+        if (*FAt == '[') {
+            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
+            if (out) *out = l;
+            return ListBody(l);
+        }
+        if (IsNameStart(*FAt)) {
+            const TMark start = Mark();
+            TSpan w;
+            if (!Word(w)) return false;
+            const TWord k = Classify(w.View());
+            switch (k) {
+            case TWord::Object:
+            case TWord::Inherited: {
+                TMemQDLObject* o = nullptr;
+                if (!NodeObject(k, out ? &o : nullptr, nullptr)) return false;
+                if (out) *out = o;
+                return true;
+            }
+            case TWord::Vector: {
+                float v[3];
+                if (!VectorBody(v)) return false;
+                if (out) {
+                    auto* n = XalNew<TMemXALBVector>();
+                    n->FValue.x = v[0];
+                    n->FValue.y = v[1];
+                    n->FValue.z = v[2];
+                    *out = n;
+                }
+                return true;
+            }
+            case TWord::IntegerList: {
+                TMemIntegerList* l = out ? XalNew<TMemIntegerList>() : nullptr;
+                if (out) *out = l;
+                return IntegerItems([&](int32_t i) {
+                    if (l) l->Items()->Add(i);
+                });
+            }
+            case TWord::SingleList: {
+                TMemSingleList* l = out ? XalNew<TMemSingleList>() : nullptr;
+                if (out) *out = l;
+                return SingleListBody(l);
+            }
+            case TWord::StringList: {
+                TMemStringList* l = out ? XalNew<TMemStringList>() : nullptr;
+                if (out) *out = l;
+                return StringListBody(l);
+            }
+            case TWord::Map: {
+                TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
+                if (out) *out = m;
+                return MapBody(m);
+            }
+            default:
+                Seek(start);
+            }
+        }
+        TExpr e;
+        if (!Expression(e)) return false;
+        if (out) *out = MemNodeOf(e);
+        return true;
+    }
+
+    // "template" Name [parameters] ":" class, "prototype(...)" or "template(...)", members, "end".
+    bool TemplateDecl() {
+        // The parser records a text's templates before it builds any of its objects: a
+        // template after an object is left to it.
+        if (!FBuilding && !FTopLevelNames.empty()) return false;
+        TNodeScope nodes(this);
+        TSpan name, cls, from;
+        if (!Space() || !Word(name) || Classify(name.View()) != TWord::Name || !Space() || FAt == FEnd) return false;
+        std::vector<std::pair<TSpan, TSuperXalObject*>> params;
+        TAdoptIntoParseCleanup adoption;
+        if (*FAt == '[') {
+            ++FAt;
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ']') {
+                for (;;) {
+                    TSpan p;
+                    TSuperXalObject* def = nullptr;
+                    if (!Space() || !Word(p) || Classify(p.View()) != TWord::Name || !Space() || FAt == FEnd) return false;
+                    if (*FAt == '=') {
+                        ++FAt;
+                        if (!NodeValue(FBuilding ? &def : nullptr)) return false;
+                    }
+                    params.emplace_back(p, def);
+                    if (!Space() || FAt == FEnd) return false;
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+            }
+            ++FAt;
+        }
+        if (!Punct(':') || !Space() || !Word(cls)) return false;
+        const TWord form = Classify(cls.View());
+        int32_t line = 0;
+        if (form == TWord::Prototype || form == TWord::Template) {
+            if (!NamedForm(from, line)) return false;
+        } else if (form != TWord::Name) {
+            return false;
+        }
+        TMemQDLObjectContent* body = FBuilding ? XalNew<TMemQDLObjectContent>() : nullptr;
+        if (!NodeMembers(body)) return false;
+        if (!FBuilding) return true;
+        TMemQDLTemplate* t = nullptr;
+        if (form == TWord::Prototype) {
+            auto* p = XalNew<TMemQDLTemplateWithPrototype>();
+            p->NameOfPrototype = std::string(from.View());
+            t = p;
+        } else if (form == TWord::Template) {
+            auto* d = XalNew<TMemQDLTemplateWithTemplate>();
+            d->NameOfTemplate = std::string(from.View());
+            t = d;
+        } else {
+            t = XalNew<TMemQDLTemplate>();
+        }
+        t->SetName(std::string(name.View()));
+        t->SetNameOfClass(form == TWord::Name ? std::string(cls.View()) : std::string());
+        t->SetObjectContent(body);
+        for (const auto& [p, def] : params) t->NameListWithOptValue->AddObject(std::string(p.View()), def);
+        // A template exists as soon as it is read, with the file it came from.
+        AddTemplateDependency(t, FInstance);
+        // As the memory phase takes a text's templates: a name the text gave before is refused.
+        for (std::string_view seen : FTemplateNames)
+            if (!name.View().empty() && XalSameTextAZ(seen, name.View())) {
+                ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + t->GetName() + "\" est défini plusieurs fois\"");
+                // Nobody holds the skipped template: it goes with the parse's other nodes.
+                DropKeepAfterParse(t);
+                return true;
+            }
+        FTemplateNames.push_back(name.View());
+        if (FInstance) FInstance->AddTopLevelObject(t);
+        TQDLTemplateTable::Ensure()->Add(t->GetName(), t);
+        return true;
     }
 
     // A nested object after its "object" keyword, registered under its name when it has one;
@@ -577,16 +876,7 @@ private:
         switch (word) {
         case TWord::Vector: {
             float v[3];
-            if (!Punct('[')) return false;
-            // Each coordinate is a number, or an expression of numbers the parser folds.
-            for (int k = 0; k < 3; ++k) {
-                TExpr e;
-                if ((k > 0 && !Punct(',')) || !Expression(e)) return false;
-                if (e.Literal.Kind == TQDLOperand::Integer) v[k] = float(static_cast<long double>(e.Literal.Int));
-                else if (e.Literal.Kind == TQDLOperand::Float) v[k] = float(e.Literal.FloatValue);
-                else return false;
-            }
-            if (!Punct(']')) return false;
+            if (!VectorBody(v)) return false;
             if (a) SetVectorPropertyChecked(a->Target, a->PropName, v, a->ObjectName);
             return true;
         }
@@ -895,6 +1185,41 @@ private:
         return n;
     }
 
+    // "[" x "," y "," z "]" after VECTOR: each coordinate a number, or an expression of numbers
+    // the parser folds.
+    bool VectorBody(float v[3]) {
+        if (!Punct('[')) return false;
+        for (int k = 0; k < 3; ++k) {
+            TExpr e;
+            if ((k > 0 && !Punct(',')) || !Expression(e)) return false;
+            if (e.Literal.Kind == TQDLOperand::Integer) v[k] = float(static_cast<long double>(e.Literal.Int));
+            else if (e.Literal.Kind == TQDLOperand::Float) v[k] = float(e.Literal.FloatValue);
+            else return false;
+        }
+        return Punct(']');
+    }
+
+    // "[" 32-bit integer literals "]" after INTEGERLIST, each given to `add`.
+    template <class F> bool IntegerItems(F&& add) {
+        if (!Punct('[') || !Space() || FAt == FEnd) return false;
+        if (*FAt != ']') {
+            for (;;) {
+                if (!Space() || !NumberAhead()) return false;
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
+                add(int32_t(i));
+                if (!Space() || FAt == FEnd) return false;
+                if (*FAt == ']') break;
+                if (*FAt != ',') return false;
+                ++FAt;
+            }
+        }
+        ++FAt;
+        return true;
+    }
+
     bool IntegerList(const TQDLAssignment* a) {
         const TXalPropInfo* p = nullptr;
         TIntegerList* l = nullptr;
@@ -904,22 +1229,10 @@ private:
             l = XalNew<TIntegerList>();
             list = TBuiltObject::Owned(l);
         }
-        if (!Punct('[') || !Space() || FAt == FEnd) return false;
-        if (*FAt != ']') {
-            for (;;) {
-                if (!Space() || !NumberAhead()) return false;
-                bool isFloat = false;
-                int64_t i = 0;
-                long double f = 0;
-                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
-                if (l) l->Add(int32_t(i));
-                if (!Space() || FAt == FEnd) return false;
-                if (*FAt == ']') break;
-                if (*FAt != ',') return false;
-                ++FAt;
-            }
-        }
-        ++FAt;
+        if (!IntegerItems([&](int32_t i) {
+                if (l) l->Add(i);
+            }))
+            return false;
         if (!a) return true;
         if (!p) RefuseUnknownProperty(a->Target, a->PropName, a->ObjectName);
         else StoreObjectProperty(*a, p, std::move(list));
@@ -937,6 +1250,8 @@ private:
     std::vector<uint32_t> FChildStart;
     bool FChecking = false;
     bool FBuilding = false;
+    bool FNodes = false;  // reading into nodes
+    std::vector<std::string_view> FTemplateNames;  // of the building reading
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;
     TQDLTopLevelObjects* FTopLevel = nullptr;

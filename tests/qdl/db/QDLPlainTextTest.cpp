@@ -229,10 +229,59 @@ const std::vector<TRow>& Rows() {
         {"only comments", TShape::Either, "// nothing\n{ here }", "result: loaded"},
 
         // ---- near-plain texts for the parser ----
-        {"template", TShape::NotPlain,
+        // ---- templates, prototypes, inherited blocks ----
+        {"template", TShape::Plain,
          "template T [K = 4] : TModelThing Int = <K> end object A : template(T) Text = 'a' end", "Int = 4"},
-        {"prototype", TShape::NotPlain,
+        {"template arguments and defaults of every kind", TShape::Plain,
+         "template T [K = 4, L = [1, 'a', B], M = VECTOR[1, 2, 3], N, O = object : TModelThing Int = 9 end] : "
+         "TModelThing\n Int = <K> Items = <L> Position = <M> Text = 'x<N>y' Child = <O> Ints = INTEGERLIST[1, 2]\n"
+         " Singles = SINGLELIST[1.5] Names = STRINGLIST['a', <N>] Dico = MAP[('k', <K>)] Big = <K> * 2 end\n"
+         "object B : TModelThing end object A : template(T) N = 'n' K = 7 Float = 2.5 end "
+         "object : template(T) end object C : Template(T) L = [] M = VECTOR[0, 0, 1] end",
+         "Int = 7"},
+        {"template with named and nested objects", TShape::Plain,
+         "template T [P = 1] : TModelThing object <NAME>_In : TModelThing Int = <P> end\n"
+         "Child = object Sub : TModelThing Owner = <NAME>_In end end\n"
+         "object A : template(T) P = 3 end object B : template(T) end",
+         "Int = 3"},
+        {"template of a template and of a prototype", TShape::Plain,
+         "template Base [K = 1] : TModelThing Int = <K> Text = 'base' end\n"
+         "template D [J = 2] : template(Base) Big = <J> end\n"
+         "template P [] : prototype(Proto) Float = 0.5 end\n"
+         "object Proto : TModelThing Text = 'proto' Picky = 4 end\n"
+         "object A : template(D) K = 5 end object B : template(P) end",
+         "Big = 2"},
+        {"template instance inside a template", TShape::Plain,
+         "template In [V = 1] : TModelThing Int = <V> end\n"
+         "template Out [W = 2] : TModelThing Child = object : template(In) V = <W> end end\n"
+         "object A : template(Out) W = 8 end",
+         "Int = 8"},
+        {"templates defined twice or missing", TShape::Plain,
+         "template T : TModelThing Int = 1 end template t : TModelThing Int = 2 end\n"
+         "object A : template(T) end object B : template(Nobody) end object C : TModelThing end",
+         "plusieurs fois"},
+        {"template of an unknown class and a derivation loop", TShape::Plain,
+         "template U : TNoSuchClass end template L1 : template(L2) end template L2 : template(L1) end\n"
+         "object A : template(U) end object B : template(L1) end",
+         "result: loaded"},
+        {"template from an earlier text", TShape::Plain, "object A : template(Pre) Int = 3 end object B : template(Pre) end",
+         "Text = 'pre'", "template Pre [X = 'pre'] : TModelThing Text = <X> end"},
+        {"template after an object", TShape::NotPlain,
+         "object A : TModelThing end template T : TModelThing Int = 1 end object B : template(T) end", "Int = 1"},
+        {"template with a father link", TShape::NotPlain,
+         "template T : TModelThing Owner = @FatherLink@ end object A : template(T) end", "result:"},
+        {"template with a trailing comma", TShape::NotPlain, "template T [A = 1, B,] : TModelThing end", "result: failed"},
+        {"template parameters in a plain object", TShape::NotPlain, "object A : TModelThing Text = <K> end", "result:"},
+        {"prototype", TShape::Plain,
          "object B : TModelThing Int = 1 end object A : prototype(B) Text = 'a' end", "Int = 1"},
+        {"prototypes missing and of a later object", TShape::Plain,
+         "object A : prototype(C) Text = 'a' end object B : prototype(Nobody) end object C : TModelThing Int = 5 end "
+         "object D : Prototype(C) Child = object : prototype(A) end end",
+         "result: loaded"},
+        {"inherited at the top", TShape::Plain, "inherited Int = 3 end object A : TModelThing end inherited end",
+         "result: loaded"},
+        {"semantic group prototype", TShape::NotPlain, "object A : prototype(G.P) Text = 'a' end", "result:",
+         "GROUPE_SEMANTIQUE G P = object : TModelThing Int = 1 end end"},
         {"inherited", TShape::NotPlain,
          "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
          "Int = 3"},
