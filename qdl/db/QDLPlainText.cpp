@@ -68,7 +68,7 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t {
     Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private,
-    Or, And, Div, Not, Template, Prototype, Inherited, OtherKeyword
+    Or, And, Div, Not, Template, Prototype, Inherited, Const, Header, OtherKeyword
 };
 
 TWord ClassifyWord(std::string_view w) {
@@ -84,10 +84,10 @@ TWord ClassifyWord(std::string_view w) {
         {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
         {"PRIVATE", true, TWord::Private},       {"or", true, TWord::Or},
         {"and", true, TWord::And},      {"not", true, TWord::Not},
-        {"div", true, TWord::Div},      {"HEADER", true, TWord::OtherKeyword},
+        {"div", true, TWord::Div},      {"HEADER", true, TWord::Header},
         {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
         {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
-        {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::Prototype},
+        {"CONST", true, TWord::Const},    {"prototype", true, TWord::Prototype},
         {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
         {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
         {"inherited", true, TWord::Inherited}, {"nil", true, TWord::OtherKeyword},
@@ -199,8 +199,11 @@ private:
             if (XalSameTextAZ(w, "div")) return TWord::Div;
             return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
         case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
-        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
-        case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
+        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : XalSameTextAZ(w, "CONST") ? TWord::Const : TWord::Name;
+        case 6: return w == "VECTOR"   ? TWord::Vector
+                       : XalSameTextAZ(w, "object") ? TWord::Object
+                       : XalSameTextAZ(w, "HEADER") ? TWord::Header
+                                                    : TWord::Name;
         case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
         case 9:
             if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
@@ -213,6 +216,7 @@ private:
     }
 
     void Rewind() {
+        FConstants.clear();
         FAt = FBegin;
         FLine = 1;
         FDepth = 0;
@@ -245,6 +249,12 @@ private:
                 break;
             case TWord::Template:
                 if (!TemplateDecl()) return false;
+                break;
+            case TWord::Const:
+                if (!ConstBlock()) return false;
+                break;
+            case TWord::Header:
+                if (!HeaderBlock()) return false;
                 break;
             default:
                 return false;
@@ -387,6 +397,88 @@ private:
         MarkKept(o.Get());
         if (Members(o.Get(), cls, name)) h.Read = true;
         return o;
+    }
+
+    // ---- constants and the header ----
+    // "CONST" members "end": each assignment names a value the rest of the text uses as its
+    // literal. Constants of other values (names, lists, objects), a constant given twice and
+    // other members are left to the parser.
+    bool ConstBlock() {
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const TWord kind = Classify(w.View());
+            if (kind == TWord::End) return true;
+            if (kind != TWord::Name || !Punct('=') || !Space() || FAt == FEnd || *FAt == '[') return false;
+            TExpr e;
+            if (!Expression(e)) return false;
+            const TQDLOperand& v = e.Literal;
+            if (v.Kind == TQDLOperand::Other || (v.Kind == TQDLOperand::Integer && !v.FitsInt32()) || FindConstant(w))
+                return false;
+            FConstants.emplace_back(w.View(), v);
+        }
+    }
+
+    const TQDLOperand* FindConstant(TSpan w) const {
+        for (const auto& [name, value] : FConstants)
+            if (XalSameTextAZ(name, w.View())) return &value;
+        return nullptr;
+    }
+
+    static bool ValidDate(int y, int m, int d) {
+        static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    }
+
+    // "HEADER" entries "end". The memory phase makes nothing of a header: it is only read, as
+    // strictly as the parser reads it (a date the calendar refuses fails the parse: left to it).
+    bool HeaderBlock() {
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const std::string_view k = w.View();
+            if (XalSameTextAZ(k, "end")) return true;
+            if (!Punct('=') || !Space() || FAt == FEnd) return false;
+            if (XalSameTextAZ(k, "DATE")) {
+                TSpan d;
+                if (!Word(d) || !XalSameTextAZ(d.View(), "DATE") || !Punct('[')) return false;
+                int v[6] = {};
+                int n = 0;
+                for (;;) {
+                    bool isFloat = false;
+                    int64_t i = 0;
+                    long double f = 0;
+                    if (n == 6 || !Space() || FAt == FEnd || !IsDigit(*FAt) || !Number(isFloat, i, f) || isFloat || i > 9999)
+                        return false;
+                    v[n++] = int(i);
+                    if (!Space() || FAt == FEnd) return false;
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+                ++FAt;
+                if ((n != 3 && n != 6) || !ValidDate(v[2], v[1], v[0]) || (n == 6 && (v[3] > 23 || v[4] > 59 || v[5] > 59)))
+                    return false;
+            } else if (XalSameTextAZ(k, "VERSION")) {
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!IsDigit(*FAt) || !Number(isFloat, i, f) || !isFloat) return false;
+            } else if (XalSameTextAZ(k, "COMMENTAIRE")) {
+                for (;;) {
+                    if (FAt == FEnd || (*FAt != '"' && *FAt != '\'') || !String(nullptr) || !Space()) return false;
+                    if (FAt == FEnd || *FAt != '+') break;
+                    ++FAt;
+                    if (!Space()) return false;
+                }
+            } else if (XalSameTextAZ(k, "AUTEURS")) {
+                TSpan l;
+                if (!Word(l) || !XalSameTextAZ(l.View(), "STRINGLIST") || !StringListBody(nullptr)) return false;
+            } else {
+                return false;
+            }
+        }
     }
 
     // ---- items built from the parser's in-memory nodes ----
@@ -981,7 +1073,8 @@ private:
                 return true;
             }
             TSpan w;
-            if (!Word(w) || Classify(w.View()) != TWord::Name || SemanticSymbol(w)) return false;
+            // A constant stands for its value, which such a list takes or skips: the parser's.
+            if (!Word(w) || Classify(w.View()) != TWord::Name || SemanticSymbol(w) || FindConstant(w)) return false;
             if (into) into->Items()->Add(std::string(w.View()));
             return true;
         });
@@ -1104,6 +1197,10 @@ private:
             return true;
         case TWord::Name:
             if (SemanticSymbol(w)) return false;
+            if (const TQDLOperand* c = FindConstant(w)) {
+                e.Literal = *c;
+                return true;
+            }
             e.Name = w;
             return true;
         case TWord::Not:
@@ -1251,6 +1348,8 @@ private:
     bool FChecking = false;
     bool FBuilding = false;
     bool FNodes = false;  // reading into nodes
+    // The constants defined so far in the text, by name (without regard to case).
+    std::vector<std::pair<std::string_view, TQDLOperand>> FConstants;
     std::vector<std::string_view> FTemplateNames;  // of the building reading
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;

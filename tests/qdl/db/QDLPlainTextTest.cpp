@@ -316,8 +316,35 @@ const std::vector<TRow>& Rows() {
         {"vector of names", TShape::NotPlain, "object A : TModelThing Position = VECTOR[A.Int, 1, 2] end", "result:"},
         {"deep parentheses", TShape::Either,
          "object A : TModelThing Int = " + std::string(150, '(') + "1" + std::string(150, ')') + " end", "result:"},
-        {"constant", TShape::NotPlain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
-        {"header", TShape::NotPlain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
+        // ---- constants and headers ----
+        {"constant", TShape::Plain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
+        {"constants in expressions, lists and templates", TShape::Plain,
+         "CONST K = 5 * 2 S = 'a' + 'b' F = 0.5 B = TRUE k2 = K + 1 end\n"
+         "template T [P = K2] : TModelThing Int = <P> Text = S end\n"
+         "object A : TModelThing Int = k * 2 Text = s + 'c' Float = F Flag = not B Items = [K, S] "
+         "Dico = MAP[(S, K)] Position = VECTOR[K, F, 1] end object C : template(T) end CONST L = K end "
+         "object D : TModelThing Int = L Big = Later end CONST Later = 3 end",
+         "Int = 20"},
+        {"constant used before it is defined", TShape::Plain, "object A : TModelThing Child = K end CONST K = 1 end",
+         "unresolved: [K]"},
+        {"constant defined twice", TShape::NotPlain, "CONST K = 1 K = 2 end object A : TModelThing Int = K end",
+         "plusieurs fois"},
+        {"constants of names, lists and 64-bit integers", TShape::NotPlain,
+         "CONST N = Other L = [1] W = 4294967296 end object A : TModelThing Int = W end", "result: loaded"},
+        {"constant in a string list", TShape::NotPlain, "CONST K = 'k' end object A : TModelThing Names = STRINGLIST[K] end",
+         "Names"},
+        {"constants of a text end with it", TShape::Plain, "object A : TModelThing Int = K Child = K end",
+         "unresolved: [K]", "CONST K = 5 end"},
+        {"header", TShape::Plain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
+        {"header of every entry", TShape::Plain,
+         "HEADER DATE = DATE[29, 2, 2024] DATE = Date[1, 2, 2003, 23, 59, 59] VERSION = 2e3 "
+         "COMMENTAIRE = 'A ' + \"B\" + 'C''D' AUTEURS = STRINGLIST['a', B] AUTEURS = STRINGLIST[] end header end "
+         "object A : TModelThing Int = 1 end",
+         "result: loaded"},
+        {"header dates the calendar refuses", TShape::NotPlain,
+         "HEADER DATE = DATE[29, 2, 2023] end object A : TModelThing Int = 1 end", "result: failed"},
+        {"header version without a fraction", TShape::NotPlain, "HEADER VERSION = 1 end", "result: failed"},
+        {"header of other entries", TShape::NotPlain, "HEADER Name = 'x' end", "result: failed"},
         {"namespace", TShape::Plain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
         {"syntax error", TShape::NotPlain, "object A : TModelThing Int = end", "result: failed"},
         {"syntax error after plain objects", TShape::NotPlain,
