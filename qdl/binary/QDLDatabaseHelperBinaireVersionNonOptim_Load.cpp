@@ -11,6 +11,7 @@
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/model/MemQDLBase.h"
@@ -59,6 +60,24 @@ struct TDepthGuard {
 };
 
 std::string Described(const TSuperXalObject* o) { return "[" + o->ClassName() + "]"; }
+
+// Stores the object that `name` gives right now into the reference property `p` of `o`, as the
+// load's resolution would store it; false (nothing done) when the name gives nothing yet, or
+// anything the resolution treats apart (a dotted member, a value made for the look-up, an
+// object the property does not take), which is then left to it.
+bool StoreFoundReference(TSuperXalObject* o, const TXalPropInfo* p, const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || p->Kind != TXalPropKind::Object || p->OwnsObject() || TQDLDatabase_Load::IsDottedName(name)) return false;
+    const TBuiltObject found = db->FindInNamespace(name, db->GetCurrentNamespace());
+    if (!found || found.IsOwned()) return false;
+    TSuperXalObject* v = found.Get();
+    if (p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass)) return false;
+    try {
+        return XalStoreObjectProp(o, p, v);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // Runs a setter; a value it refuses makes the binary stale (the class changed since it was
 // written). The message is made only then: this runs for every value read.
@@ -476,9 +495,10 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
         }
         case QDLBIN_TAG_NAMEREF:
         case QDLBIN_TAG_REFERENCE: {
-            // Set when the load instance resolves its references.
             const std::string name = ReadName(x);
-            x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
+            // A name already registered is set at once, as the text loader sets it; the others
+            // are set when the load instance resolves its references.
+            if (!StoreFoundReference(o, p, name)) x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
             return;
         }
         case QDLBIN_TAG_FATHER: {

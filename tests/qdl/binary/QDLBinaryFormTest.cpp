@@ -725,3 +725,23 @@ TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDama
 }
 
 }  // namespace
+
+// A name already registered when the binary is read is set at once, as the text loader sets it;
+// only the names of objects read later wait for the resolution, in the namespace they were
+// read in.
+TEST_F(QDLBinaryFormTest, NamesAlreadyRegisteredAreSetAsTheyAreRead) {
+    ASSERT_TRUE(Load("object B : TBinThing end object A : TBinThing Child = B end "
+                     "object C : TBinThing Child = D end object D : TBinThing end"))
+        << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> bytes = WriteLoaded();
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadQDLBinIntoInstance(bytes.data(), bytes.size(), FInstance, {});
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    EXPECT_EQ(Thing("A")->FChild, Thing("B"));
+    EXPECT_EQ(Thing("C")->FChild, nullptr);
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 1);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(Thing("C")->FChild, Thing("D"));
+}
