@@ -61,6 +61,26 @@ struct TDepthGuard {
 
 std::string Described(const TSuperXalObject* o) { return "[" + o->ClassName() + "]"; }
 
+// Runs a setter; a value it refuses makes the binary stale (the class changed since it was
+// written). The message is made only then: this runs for every value read.
+template <class F> void Guarded(const std::string& propName, F&& f) {
+    try {
+        f();
+    } catch (const EQDLBinError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Stale("property [" + propName + "] refused its value: " + e.what());
+    }
+}
+
+// Stores the object of a record into the reference property `p` of `o`; an object the property
+// no longer takes makes the binary stale.
+void StoreRecordRef(TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* v) {
+    bool stored = false;
+    Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, v); });
+    if (!stored) Stale("property [" + p->Name + "] of " + Described(o) + " does not take " + Described(v));
+}
+
 // Stores the object that `name` gives right now into the reference property `p` of `o`, as the
 // load's resolution would store it; false (nothing done) when the name gives nothing yet, or
 // anything the resolution treats apart (a dotted member, a value made for the look-up, an
@@ -76,18 +96,6 @@ bool StoreFoundReference(TSuperXalObject* o, const TXalPropInfo* p, const std::s
         return XalStoreObjectProp(o, p, v);
     } catch (const std::exception&) {
         return false;
-    }
-}
-
-// Runs a setter; a value it refuses makes the binary stale (the class changed since it was
-// written). The message is made only then: this runs for every value read.
-template <class F> void Guarded(const std::string& propName, F&& f) {
-    try {
-        f();
-    } catch (const EQDLBinError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Stale("property [" + propName + "] refused its value: " + e.what());
     }
 }
 
@@ -282,6 +290,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size
         TSuperXalObject* o = ReadObject(x, nullptr, false);
         x.Instance->AddLoadedObject(o);
         x.Instance->AddTopLevelObject(o);
+        x.Records.push_back(o);
+    }
+    for (const TContext::TRecordRef& r : x.LaterRecords) {
+        if (size_t(r.Record) >= x.Records.size())
+            Damaged("a reference names record " + std::to_string(r.Record) + " of " + std::to_string(x.Records.size()));
+        StoreRecordRef(r.Object, r.Prop, x.Records[size_t(r.Record)]);
     }
 }
 
@@ -491,6 +505,15 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             // The nested object has the father of the object that holds it.
             TOwned v(ReadObject(x, father, true));
             StoreInto(x, o, p, v);
+            return;
+        }
+        case QDLBIN_TAG_RECORD_REF: {
+            const int32_t record = x.C.ReadInt32();
+            if (record < 0) Damaged("a reference names record " + std::to_string(record));
+            if (p->Kind != TXalPropKind::Object || p->OwnsObject())
+                Stale(what() + " of " + Described(o) + " does not refer to objects any more");
+            if (size_t(record) < x.Records.size()) StoreRecordRef(o, p, x.Records[size_t(record)]);
+            else x.LaterRecords.push_back({o, p, record});
             return;
         }
         case QDLBIN_TAG_NAMEREF:

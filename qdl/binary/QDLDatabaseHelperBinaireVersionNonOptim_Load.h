@@ -49,6 +49,15 @@ public:
         int Depth = 0;
         bool RegisterNames = true;
         bool (*AllowClass)(TXalClassRef) = nullptr;
+        // The objects of the top-level records read so far, and the references to later ones,
+        // set once the records are read.
+        std::vector<TSuperXalObject*> Records;
+        struct TRecordRef {
+            TSuperXalObject* Object;
+            const TXalPropInfo* Prop;
+            int32_t Record;
+        };
+        std::vector<TRecordRef> LaterRecords;
     };
 
     using TAllowClassFn = bool (*)(TXalClassRef cls);

@@ -251,6 +251,13 @@ void TQDLUniversal_Save::WriteObjectValue(const TQDLBinHead& head, TSuperXalObje
         return;
     }
     if (IsNamed(v)) {
+        // A property that refers to an object of this file's records gives the record.
+        if (const TXalPropInfo* p = head.Published; p && p->Kind == TXalPropKind::Object && !p->OwnsObject())
+            if (const int32_t record = s.RecordOf(v); record >= 0) {
+                s.WriteHead(QDLBIN_TAG_RECORD_REF, head);
+                s.WriteInt32(record);
+                return;
+            }
         s.WriteHead(QDLBIN_TAG_NAMEREF, head);
         s.WriteName(s.GetSaveName(v));
         return;
