@@ -513,7 +513,9 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             if (p->Kind != TXalPropKind::Object || p->OwnsObject())
                 Stale(what() + " of " + Described(o) + " does not refer to objects any more");
             if (size_t(record) < x.Records.size()) StoreRecordRef(o, p, x.Records[size_t(record)]);
-            else x.LaterRecords.push_back({o, p, record});
+            // Only a top-level object is sure to outlive the read of the later records.
+            else if (x.Depth == 1) x.LaterRecords.push_back({o, p, record});
+            else Damaged("a nested object refers to the later record " + std::to_string(record));
             return;
         }
         case QDLBIN_TAG_NAMEREF:
@@ -624,7 +626,8 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
 
 // ---- items and containers ----
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContext& x, TSuperXalObject* owner, std::string* name,
-                                                                         bool* isName, bool ownsItems) {
+                                                                         bool* isName, bool ownsItems, bool* shared) {
+    *shared = false;
     TDepthGuard depth(x);
     *isName = false;
     const int tag = ReadTag(x);
@@ -766,6 +769,15 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             *name = ReadName(x);
             *isName = true;
             return nullptr;
+        case QDLBIN_TAG_RECORD_REF: {
+            // Only an earlier record: the container may be gone before the later ones are read.
+            const int32_t record = x.C.ReadInt32();
+            if (record < 0 || size_t(record) >= x.Records.size())
+                Damaged("an item refers to record " + std::to_string(record) + " of the " + std::to_string(x.Records.size()) +
+                        " read");
+            *shared = true;
+            return x.Records[size_t(record)];
+        }
         case QDLBIN_TAG_NIL: return nullptr;
         default: Damaged("tag " + std::to_string(tag) + " is not a list item");
     }
@@ -782,9 +794,10 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
         std::string name;
         bool isName = false;
         // Every item read is made for the list; names come later, through correctors.
-        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        bool shared = false;
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
         l->Add(item);
-        if (ownsItems) l->AdoptItem(item);
+        if (ownsItems && !shared) l->AdoptItem(item);
         if (!isName) continue;
         if (names) names->emplace_back(i, name);
         else x.Instance->AddListCorrector(l, i, CurrentNamespace(x), name, ownsItems);
@@ -801,9 +814,10 @@ TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext
         const std::string key = ReadString(x);
         std::string name;
         bool isName = false;
-        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        bool shared = false;
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
         d->Add(key, item);
-        if (ownsItems) d->AdoptItem(item);
+        if (ownsItems && !shared) d->AdoptItem(item);
         if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TXalDico*>(dico.Release());

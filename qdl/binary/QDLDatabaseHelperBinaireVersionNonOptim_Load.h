@@ -123,8 +123,10 @@ protected:
     // An item's value; nil for the nil tag and for a name (then `name` holds it). `ownsItems`:
     // the container being read owns what is made for it (values, anonymous objects, nested
     // containers, which own theirs in turn); otherwise a value makes the binary stale (the text
-    // loader refuses one there) and an anonymous object goes to the load.
-    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems);
+    // loader refuses one there) and an anonymous object goes to the load. `shared` tells an
+    // object of an earlier record, which no container owns.
+    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems,
+                              bool* shared);
     // With `names`, the items given by name are answered there (position, name) instead of
     // queued as correctors of this list.
     TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names,

@@ -35,6 +35,7 @@ public:
         return at == RecordPositions.end() ? -1 : at->second;
     }
     std::unordered_map<const TSuperXalObject*, int32_t> RecordPositions;
+    int32_t CurrentRecord = -1;  // the position of the top-level record being written
 
     // ---- record pieces ----
     virtual void BeginObject(TXalClassRef cls, const std::string& name) { (void)cls; (void)name; }

@@ -727,11 +727,14 @@ TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDama
 }  // namespace
 
 // A cached binary refers to the objects of its own records by position: backward and forward
-// references are set by the read itself, without a name look-up or a corrector; a position
-// beyond the records is damage.
+// references are set by the read itself, without a name look-up or a corrector; a nested
+// object names the later records (it may be gone before they are read); a position beyond the
+// records is damage.
 TEST_F(QDLBinaryFormTest, ReferencesToTheFilesOwnRecordsAreSetByTheRead) {
-    ASSERT_TRUE(Load("object B : TBinThing end object A : TBinThing Child = B end "
-                     "object C : TBinThing Child = D end object D : TBinThing Child = D end"))
+    ASSERT_TRUE(Load("object B : TBinThing end object A : TBinThing Child = B "
+                     "Owned = object : TBinThing Child = B Picky = 1 end Items = [B, D] end "
+                     "object C : TBinThing Child = D Owned = object : TBinThing Child = D end end "
+                     "object D : TBinThing Child = D end"))
         << FMessage;
     ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
     const std::vector<uint8_t> bytes = WriteLoaded();
@@ -739,10 +742,18 @@ TEST_F(QDLBinaryFormTest, ReferencesToTheFilesOwnRecordsAreSetByTheRead) {
 
     const TQDLBinReadResult r = ReadQDLBinIntoInstance(bytes.data(), bytes.size(), FInstance, {});
     ASSERT_FALSE(r.Stale) << r.Reason;
-    EXPECT_EQ(FInstance->GetCorrectorCount(), 0);
     EXPECT_EQ(Thing("A")->FChild, Thing("B"));
+    EXPECT_EQ(Thing("A")->FOwned->FChild, Thing("B"));
     EXPECT_EQ(Thing("C")->FChild, Thing("D"));
     EXPECT_EQ(Thing("D")->FChild, Thing("D"));
+    // A list item gives an earlier record; C's nested object and the later item wait for
+    // their names.
+    ASSERT_EQ(Thing("A")->FItems->GetCount(), 2);
+    EXPECT_EQ(Thing("A")->FItems->GetItem(0), Thing("B"));
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 2);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(Thing("C")->FOwned->FChild, Thing("D"));
+    EXPECT_EQ(Thing("A")->FItems->GetItem(1), Thing("D"));
     EXPECT_EQ(WriteLoaded(), bytes);
     ReleaseLoaded();
 
