@@ -539,6 +539,37 @@ private:
         return true;
     }
 
+    // A child object of a plain object in node form, built as the memory phase builds a body's
+    // child objects (when building and `target` is set).
+    bool MemberNode(TWord keyword, TSuperXalObject* target) {
+        TNodeScope nodes(this);
+        if (!FBuilding || !target) return WithoutBuilding([&] { return NodeObject(keyword, nullptr, nullptr); });
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, nullptr)) return false;
+        }
+        try {
+            // A named member object belongs to the database, an anonymous one to the load.
+            HeldByLoad(FDb->BuildNamedObject(node, FInstance, false), FInstance).Release();
+        } catch (const std::exception&) {
+        }
+        return true;
+    }
+
+    // A value in node form, which assigns itself as the memory phase's does (when `a` is set).
+    bool ValueNode(TWord keyword, const TQDLAssignment* a) {
+        TNodeScope nodes(this);
+        if (!a) return NodeObject(keyword, nullptr, nullptr);
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, nullptr)) return false;
+        }
+        node->AssignToProperty(*a);
+        return true;
+    }
+
     // "prototype(" or "template(" (the keyword read), a name, ")".
     bool NamedForm(TSpan& name, int32_t& line) {
         if (!Punct('(') || !Space() || !Word(name) || Classify(name.View()) != TWord::Name) return false;
@@ -796,6 +827,10 @@ private:
             const int32_t line = FLine;
             const TWord kind = Classify(w.View());
             if (kind == TWord::End) break;
+            if (kind == TWord::Inherited || (kind == TWord::Object && NodeFormAhead())) {
+                if (!MemberNode(kind, target)) return false;
+                continue;
+            }
             if (kind == TWord::Object) {
                 TBuiltObject member;
                 if (!FBuilding || !target) {
@@ -929,12 +964,16 @@ private:
             TSpan w;
             if (!Word(w)) return false;
             switch (Classify(w.View())) {
+            case TWord::Inherited:
+                return ValueNode(TWord::Inherited, a);
+            case TWord::Object:
+                if (NodeFormAhead()) return ValueNode(TWord::Object, a);
+                return KeywordValue(TWord::Object, a);
             case TWord::Vector:
             case TWord::IntegerList:
             case TWord::SingleList:
             case TWord::StringList:
             case TWord::Map:
-            case TWord::Object:
                 return KeywordValue(Classify(w.View()), a);
             default:
                 Seek(start);

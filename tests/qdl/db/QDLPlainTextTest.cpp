@@ -282,9 +282,16 @@ const std::vector<TRow>& Rows() {
          "result: loaded"},
         {"semantic group prototype", TShape::NotPlain, "object A : prototype(G.P) Text = 'a' end", "result:",
          "GROUPE_SEMANTIQUE G P = object : TModelThing Int = 1 end end"},
-        {"inherited", TShape::NotPlain,
+        {"inherited", TShape::Plain,
          "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
          "Int = 3"},
+        {"node forms inside plain objects", TShape::Plain,
+         "template T [K = 1] : TModelThing Int = <K> end object P : TModelThing Text = 'p' end\n"
+         "object A : TModelThing Child = object : template(T) K = 2 end Part = object In : prototype(P) end\n"
+         "  object Kid : template(T) end object : prototype(P) Int = 5 end Owner = inherited end\n"
+         "  Items = [1] Int = 3 end\n"
+         "object B : TModelThing Child = object : template(Nobody) end Int = 4 Child = inherited Text = 'i' end end",
+         "Int = 2"},
         {"semantic group", TShape::NotPlain,
          "GROUPE_SEMANTIQUE G X = 1 end object A : TModelThing Int = G.X end", "top: TGroupeSemantique"},
         {"expression", TShape::Plain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
