@@ -483,7 +483,8 @@ std::filesystem::path CorpusFolder() {
 // The seeds of the rest of the grammar load through the parser: a seed that fails at its
 // first lines would leave the differential target nothing of the construct to compare.
 TEST(QDLPlainText, WholeGrammarSeedsLoadThroughTheParser) {
-    for (const char* name : {"lists_maps.qdl", "templates.qdl", "expressions.qdl", "header_namespaces.qdl"}) {
+    for (const char* name : {"lists_maps.qdl", "templates.qdl", "expressions.qdl", "header_namespaces.qdl",
+                             "templates_first.qdl", "constants_header.qdl"}) {
         std::ifstream in(CorpusFolder() / name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         const std::string text((std::istreambuf_iterator<char>(in)), {});
