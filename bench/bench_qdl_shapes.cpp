@@ -20,7 +20,9 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -307,9 +309,17 @@ std::string WriteDriverFiles(TShape shape, const TShapeTexts& t) {
     const std::string& root = DriverRoot();
     const std::string folder = std::string("Shape") + Num(int(shape)) + "_" + Num(t.Records);
     platform::CreateFolders(root + "Data/" + folder);
-    if (!t.Prelude.empty()) platform::WriteWholeFile(root + "Data/" + folder + "/a_templates.qdl", t.Prelude);
-    for (size_t f = 0; f < t.Files.size(); ++f)
-        platform::WriteWholeFile(root + "Data/" + folder + "/r" + Num(long(f)) + ".qdl", t.Files[f]);
+    std::vector<std::pair<std::string, const std::string*>> files;
+    if (!t.Prelude.empty()) files.emplace_back(root + "Data/" + folder + "/a_templates.qdl", &t.Prelude);
+    for (size_t f = 0; f < t.Files.size(); ++f) files.emplace_back(root + "Data/" + folder + "/r" + Num(long(f)) + ".qdl", &t.Files[f]);
+    for (const auto& [path, text] : files) {
+        platform::WriteWholeFile(path, *text);
+        // Dated well before the cache is written: a source of the same two-second tick as its
+        // dependency list could have changed after it, so the next load would rebuild the cache
+        // once more, and the first round would time that.
+        std::error_code ec;
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60), ec);
+    }
     platform::ClearFolderCache();
     return "Data\\" + folder + "\\*.qdl";
 }
@@ -533,6 +543,10 @@ void RegisterUnpaired(int records) {
         };
         add("text", [t] { return OurText(*t); });
         add("binary", [t, bin] { return OurBinary(*t, *bin); });
+        // Through the loading driver, from the cache a first load writes.
+        const std::string mask = WriteDriverFiles(shape, *t);
+        OurDriver(mask, false, *t);
+        add("driver_binary", [t, mask] { return OurDriver(mask, false, *t); });
         add("nlohmann", [t] { return NlohmannDom(t->Json); });
         add("rapidjson_dom", [t] { return RapidDom(t->Json); });
         add("rapidjson_records", [t] { return RapidRecords(t->Json, t->Records); });

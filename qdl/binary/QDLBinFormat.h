@@ -38,6 +38,10 @@ enum : int {
     QDLBIN_TAG_BYTE = 32,
     QDLBIN_TAG_WORD = 33,
     QDLBIN_TAG_NIL = 34,
+    // A reference property set to the object of a top-level record of the same file, by the
+    // record's position from 0: read without a name look-up. Caches written before it name the
+    // object (tag 11) and are still read.
+    QDLBIN_TAG_RECORD_REF = 36,
 };
 
 constexpr int32_t kQDLBinHeaderSize = 12;

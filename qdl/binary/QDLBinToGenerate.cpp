@@ -49,9 +49,14 @@ TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const 
     stream->Instance = const_cast<TQDLLoadInstance*>(instance);
     stream->StripPrefix = true;
     stream->Prefix = ns.empty() ? std::string() : ns + "/";
+    const std::vector<TSuperXalObject*> objects = QDLBinObjectsOfInstance(instance);
+    // Each object is one top-level record, in order.
+    int32_t record = 0;
+    for (TSuperXalObject* o : objects)
+        if (o) stream->RecordPositions.emplace(o, record++);
     TXalBuffer* head = nullptr;
     try {
-        head = writer->WriteToBuffer(QDLBinObjectsOfInstance(instance), *stream);
+        head = writer->WriteToBuffer(objects, *stream);
     } catch (...) {
         XalFree(stream);
         throw;

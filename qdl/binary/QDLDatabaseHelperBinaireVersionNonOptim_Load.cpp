@@ -11,6 +11,7 @@
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/model/MemQDLBase.h"
@@ -69,6 +70,32 @@ template <class F> void Guarded(const std::string& propName, F&& f) {
         throw;
     } catch (const std::exception& e) {
         Stale("property [" + propName + "] refused its value: " + e.what());
+    }
+}
+
+// Stores the object of a record into the reference property `p` of `o`; an object the property
+// no longer takes makes the binary stale.
+void StoreRecordRef(TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* v) {
+    bool stored = false;
+    Guarded(p->Name, [&] { stored = XalStoreObjectProp(o, p, v); });
+    if (!stored) Stale("property [" + p->Name + "] of " + Described(o) + " does not take " + Described(v));
+}
+
+// Stores the object that `name` gives right now into the reference property `p` of `o`, as the
+// load's resolution would store it; false (nothing done) when the name gives nothing yet, or
+// anything the resolution treats apart (a dotted member, a value made for the look-up, an
+// object the property does not take), which is then left to it.
+bool StoreFoundReference(TSuperXalObject* o, const TXalPropInfo* p, const std::string& name) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || p->Kind != TXalPropKind::Object || p->OwnsObject() || TQDLDatabase_Load::IsDottedName(name)) return false;
+    const TBuiltObject found = db->FindInNamespace(name, db->GetCurrentNamespace());
+    if (!found || found.IsOwned()) return false;
+    TSuperXalObject* v = found.Get();
+    if (p->ObjectClass && !v->GetClassType()->InheritsFrom(p->ObjectClass)) return false;
+    try {
+        return XalStoreObjectProp(o, p, v);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -263,6 +290,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size
         TSuperXalObject* o = ReadObject(x, nullptr, false);
         x.Instance->AddLoadedObject(o);
         x.Instance->AddTopLevelObject(o);
+        x.Records.push_back(o);
+    }
+    for (const TContext::TRecordRef& r : x.LaterRecords) {
+        if (size_t(r.Record) >= x.Records.size())
+            Damaged("a reference names record " + std::to_string(r.Record) + " of " + std::to_string(x.Records.size()));
+        StoreRecordRef(r.Object, r.Prop, x.Records[size_t(r.Record)]);
     }
 }
 
@@ -474,11 +507,23 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             StoreInto(x, o, p, v);
             return;
         }
+        case QDLBIN_TAG_RECORD_REF: {
+            const int32_t record = x.C.ReadInt32();
+            if (record < 0) Damaged("a reference names record " + std::to_string(record));
+            if (p->Kind != TXalPropKind::Object || p->OwnsObject())
+                Stale(what() + " of " + Described(o) + " does not refer to objects any more");
+            if (size_t(record) < x.Records.size()) StoreRecordRef(o, p, x.Records[size_t(record)]);
+            // Only a top-level object is sure to outlive the read of the later records.
+            else if (x.Depth == 1) x.LaterRecords.push_back({o, p, record});
+            else Damaged("a nested object refers to the later record " + std::to_string(record));
+            return;
+        }
         case QDLBIN_TAG_NAMEREF:
         case QDLBIN_TAG_REFERENCE: {
-            // Set when the load instance resolves its references.
             const std::string name = ReadName(x);
-            x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
+            // A name already registered is set at once, as the text loader sets it; the others
+            // are set when the load instance resolves its references.
+            if (!StoreFoundReference(o, p, name)) x.Instance->AddNameCorrector(CurrentNamespace(x), name, p->Name, o);
             return;
         }
         case QDLBIN_TAG_FATHER: {
@@ -581,7 +626,8 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
 
 // ---- items and containers ----
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContext& x, TSuperXalObject* owner, std::string* name,
-                                                                         bool* isName, bool ownsItems) {
+                                                                         bool* isName, bool ownsItems, bool* shared) {
+    *shared = false;
     TDepthGuard depth(x);
     *isName = false;
     const int tag = ReadTag(x);
@@ -723,6 +769,15 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
             *name = ReadName(x);
             *isName = true;
             return nullptr;
+        case QDLBIN_TAG_RECORD_REF: {
+            // Only an earlier record: the container may be gone before the later ones are read.
+            const int32_t record = x.C.ReadInt32();
+            if (record < 0 || size_t(record) >= x.Records.size())
+                Damaged("an item refers to record " + std::to_string(record) + " of the " + std::to_string(x.Records.size()) +
+                        " read");
+            *shared = true;
+            return x.Records[size_t(record)];
+        }
         case QDLBIN_TAG_NIL: return nullptr;
         default: Damaged("tag " + std::to_string(tag) + " is not a list item");
     }
@@ -739,9 +794,10 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
         std::string name;
         bool isName = false;
         // Every item read is made for the list; names come later, through correctors.
-        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        bool shared = false;
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
         l->Add(item);
-        if (ownsItems) l->AdoptItem(item);
+        if (ownsItems && !shared) l->AdoptItem(item);
         if (!isName) continue;
         if (names) names->emplace_back(i, name);
         else x.Instance->AddListCorrector(l, i, CurrentNamespace(x), name, ownsItems);
@@ -758,9 +814,10 @@ TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext
         const std::string key = ReadString(x);
         std::string name;
         bool isName = false;
-        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems);
+        bool shared = false;
+        TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
         d->Add(key, item);
-        if (ownsItems) d->AdoptItem(item);
+        if (ownsItems && !shared) d->AdoptItem(item);
         if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TXalDico*>(dico.Release());

@@ -49,6 +49,15 @@ public:
         int Depth = 0;
         bool RegisterNames = true;
         bool (*AllowClass)(TXalClassRef) = nullptr;
+        // The objects of the top-level records read so far, and the references to later ones,
+        // set once the records are read.
+        std::vector<TSuperXalObject*> Records;
+        struct TRecordRef {
+            TSuperXalObject* Object;
+            const TXalPropInfo* Prop;
+            int32_t Record;
+        };
+        std::vector<TRecordRef> LaterRecords;
     };
 
     using TAllowClassFn = bool (*)(TXalClassRef cls);
@@ -114,8 +123,10 @@ protected:
     // An item's value; nil for the nil tag and for a name (then `name` holds it). `ownsItems`:
     // the container being read owns what is made for it (values, anonymous objects, nested
     // containers, which own theirs in turn); otherwise a value makes the binary stale (the text
-    // loader refuses one there) and an anonymous object goes to the load.
-    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems);
+    // loader refuses one there) and an anonymous object goes to the load. `shared` tells an
+    // object of an earlier record, which no container owns.
+    TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems,
+                              bool* shared);
     // With `names`, the items given by name are answered there (position, name) instead of
     // queued as correctors of this list.
     TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names,

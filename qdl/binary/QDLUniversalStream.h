@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalTypeInfo.h"
@@ -27,6 +28,14 @@ public:
 
     // The object's database name; with prefix stripping on, less the namespace prefix.
     std::string GetSaveName(const TSuperXalObject* o) const;
+    // The position of the top-level record the object is written as in this file, or -1 (only
+    // a cached binary of a file gives its records positions: other forms name every object).
+    int32_t RecordOf(const TSuperXalObject* o) const {
+        const auto at = RecordPositions.find(o);
+        return at == RecordPositions.end() ? -1 : at->second;
+    }
+    std::unordered_map<const TSuperXalObject*, int32_t> RecordPositions;
+    int32_t CurrentRecord = -1;  // the position of the top-level record being written
 
     // ---- record pieces ----
     virtual void BeginObject(TXalClassRef cls, const std::string& name) { (void)cls; (void)name; }

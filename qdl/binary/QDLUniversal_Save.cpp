@@ -50,8 +50,13 @@ TQDLUniversal_Save* QDLUniversalSave() {
 }
 
 void TQDLUniversal_Save::WriteObjects(const std::vector<TSuperXalObject*>& objects, TQDLUniversalStream& s) {
+    s.CurrentRecord = 0;
     for (TSuperXalObject* o : objects)
-        if (o) WriteObject(o, s.GetSaveName(o), s);
+        if (o) {
+            WriteObject(o, s.GetSaveName(o), s);
+            ++s.CurrentRecord;
+        }
+    s.CurrentRecord = -1;
 }
 
 void TQDLUniversal_Save::WriteObject(TSuperXalObject* o, const std::string& name, TQDLUniversalStream& s) {
@@ -251,6 +256,15 @@ void TQDLUniversal_Save::WriteObjectValue(const TQDLBinHead& head, TSuperXalObje
         return;
     }
     if (IsNamed(v)) {
+        // A property that refers to an object of this file's records gives the record: one read
+        // before, or any one from a top-level object's own properties (a nested object may be
+        // gone by the time the later records are read).
+        if (const TXalPropInfo* p = head.Published; p && p->Kind == TXalPropKind::Object && !p->OwnsObject())
+            if (const int32_t record = s.RecordOf(v); record >= 0 && (record < s.CurrentRecord || FInProgress.size() == 1)) {
+                s.WriteHead(QDLBIN_TAG_RECORD_REF, head);
+                s.WriteInt32(record);
+                return;
+            }
         s.WriteHead(QDLBIN_TAG_NAMEREF, head);
         s.WriteName(s.GetSaveName(v));
         return;
@@ -275,6 +289,12 @@ void TQDLUniversal_Save::WriteList(TNewList* list, TQDLUniversalStream& s) {
 
 void TQDLUniversal_Save::WriteItem(TSuperXalObject* v, TQDLUniversalStream& s) {
     if (IsNamed(v)) {
+        // An item that is the object of an earlier record of this file gives the record.
+        if (const int32_t record = s.RecordOf(v); record >= 0 && record < s.CurrentRecord) {
+            s.WriteHead(QDLBIN_TAG_RECORD_REF, {});
+            s.WriteInt32(record);
+            return;
+        }
         s.WriteHead(QDLBIN_TAG_NAMEREF, {});
         s.WriteName(s.GetSaveName(v));
         return;

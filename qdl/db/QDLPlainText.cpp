@@ -17,6 +17,7 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLBase.h"
 #include "qdl/model/MemQDLObject.h"
+#include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLOperators.h"
 #include "qdl/model/XALBBase.h"
 #include "qdl/model/QDLTables.h"
@@ -67,7 +68,7 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t {
     Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private,
-    Or, And, Div, Not, OtherKeyword
+    Or, And, Div, Not, Template, Prototype, Inherited, Const, Header, OtherKeyword
 };
 
 TWord ClassifyWord(std::string_view w) {
@@ -83,13 +84,13 @@ TWord ClassifyWord(std::string_view w) {
         {"NAMESPACE", true, TWord::Namespace},   {"PUBLIC", true, TWord::Public},
         {"PRIVATE", true, TWord::Private},       {"or", true, TWord::Or},
         {"and", true, TWord::And},      {"not", true, TWord::Not},
-        {"div", true, TWord::Div},      {"HEADER", true, TWord::OtherKeyword},
+        {"div", true, TWord::Div},      {"HEADER", true, TWord::Header},
         {"DATE", true, TWord::OtherKeyword},     {"AUTEURS", true, TWord::OtherKeyword},
         {"COMMENTAIRE", true, TWord::OtherKeyword}, {"VERSION", true, TWord::OtherKeyword},
-        {"CONST", true, TWord::OtherKeyword},    {"prototype", true, TWord::OtherKeyword},
-        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::OtherKeyword},
+        {"CONST", true, TWord::Const},    {"prototype", true, TWord::Prototype},
+        {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
         {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
-        {"inherited", true, TWord::OtherKeyword}, {"nil", true, TWord::OtherKeyword},
+        {"inherited", true, TWord::Inherited}, {"nil", true, TWord::OtherKeyword},
         {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::OtherKeyword},
         {"RGBA", false, TWord::OtherKeyword},    {"D3DRGB", false, TWord::OtherKeyword},
         {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::SingleList},
@@ -198,9 +199,16 @@ private:
             if (XalSameTextAZ(w, "div")) return TWord::Div;
             return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
         case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
-        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : TWord::Name;
-        case 6: return w == "VECTOR" ? TWord::Vector : XalSameTextAZ(w, "object") ? TWord::Object : TWord::Name;
-        case 9: return XalSameTextAZ(w, "NAMESPACE") ? TWord::Namespace : TWord::Name;
+        case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : XalSameTextAZ(w, "CONST") ? TWord::Const : TWord::Name;
+        case 6: return w == "VECTOR"   ? TWord::Vector
+                       : XalSameTextAZ(w, "object") ? TWord::Object
+                       : XalSameTextAZ(w, "HEADER") ? TWord::Header
+                                                    : TWord::Name;
+        case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
+        case 9:
+            if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
+            if (XalSameTextAZ(w, "prototype")) return TWord::Prototype;
+            return XalSameTextAZ(w, "inherited") ? TWord::Inherited : TWord::Name;
         case 10: return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
         case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
         default: return TWord::Name;
@@ -208,6 +216,7 @@ private:
     }
 
     void Rewind() {
+        FConstants.clear();
         FAt = FBegin;
         FLine = 1;
         FDepth = 0;
@@ -234,6 +243,18 @@ private:
                 break;
             case TWord::Namespace:
                 if (!NamespaceDecl()) return false;
+                break;
+            case TWord::Inherited:
+                if (!TopLevelNode(TWord::Inherited)) return false;
+                break;
+            case TWord::Template:
+                if (!TemplateDecl()) return false;
+                break;
+            case TWord::Const:
+                if (!ConstBlock()) return false;
+                break;
+            case TWord::Header:
+                if (!HeaderBlock()) return false;
                 break;
             default:
                 return false;
@@ -281,9 +302,10 @@ private:
     bool Word(TSpan& out) {
         if (FAt == FEnd || !IsNameStart(*FAt)) return false;
         const char* start = FAt;
-        FAt = SkipClass(FAt, FEnd, kClassPlainName);
-        // Angle brackets are template parameters.
-        if (FAt < FEnd && (*FAt == '<' || *FAt == '>')) return false;
+        // Angle brackets are template parameters: names in the nodes of a template or an instance
+        // (whose copies replace them) take them; the direct building does not.
+        FAt = SkipClass(FAt, FEnd, FNodes ? kClassName : kClassPlainName);
+        if (!FNodes && FAt < FEnd && (*FAt == '<' || *FAt == '>')) return false;
         out = {start, uint32_t(FAt - start)};
         return true;
     }
@@ -325,6 +347,7 @@ private:
     }
 
     bool TopLevelObject() {
+        if (NodeFormAhead()) return TopLevelNode(TWord::Object);
         THeader h(this);
         if (!Header(h)) return false;
         if (!FBuilding) {
@@ -376,6 +399,405 @@ private:
         return o;
     }
 
+    // ---- constants and the header ----
+    // "CONST" members "end": each assignment names a value the rest of the text uses as its
+    // literal. Constants of other values (names, lists, objects), a constant given twice and
+    // other members are left to the parser.
+    bool ConstBlock() {
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const TWord kind = Classify(w.View());
+            if (kind == TWord::End) return true;
+            if (kind != TWord::Name || !Punct('=') || !Space() || FAt == FEnd || *FAt == '[') return false;
+            TExpr e;
+            if (!Expression(e)) return false;
+            const TQDLOperand& v = e.Literal;
+            if (v.Kind == TQDLOperand::Other || (v.Kind == TQDLOperand::Integer && !v.FitsInt32()) || FindConstant(w))
+                return false;
+            FConstants.emplace_back(w.View(), v);
+        }
+    }
+
+    const TQDLOperand* FindConstant(TSpan w) const {
+        for (const auto& [name, value] : FConstants)
+            if (XalSameTextAZ(name, w.View())) return &value;
+        return nullptr;
+    }
+
+    static bool ValidDate(int y, int m, int d) {
+        static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    }
+
+    // "HEADER" entries "end". The memory phase makes nothing of a header: it is only read, as
+    // strictly as the parser reads it (a date the calendar refuses fails the parse: left to it).
+    bool HeaderBlock() {
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const std::string_view k = w.View();
+            if (XalSameTextAZ(k, "end")) return true;
+            if (!Punct('=') || !Space() || FAt == FEnd) return false;
+            if (XalSameTextAZ(k, "DATE")) {
+                TSpan d;
+                if (!Word(d) || !XalSameTextAZ(d.View(), "DATE") || !Punct('[')) return false;
+                int v[6] = {};
+                int n = 0;
+                for (;;) {
+                    bool isFloat = false;
+                    int64_t i = 0;
+                    long double f = 0;
+                    if (n == 6 || !Space() || FAt == FEnd || !IsDigit(*FAt) || !Number(isFloat, i, f) || isFloat || i > 9999)
+                        return false;
+                    v[n++] = int(i);
+                    if (!Space() || FAt == FEnd) return false;
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+                ++FAt;
+                if ((n != 3 && n != 6) || !ValidDate(v[2], v[1], v[0]) || (n == 6 && (v[3] > 23 || v[4] > 59 || v[5] > 59)))
+                    return false;
+            } else if (XalSameTextAZ(k, "VERSION")) {
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!IsDigit(*FAt) || !Number(isFloat, i, f) || !isFloat) return false;
+            } else if (XalSameTextAZ(k, "COMMENTAIRE")) {
+                for (;;) {
+                    if (FAt == FEnd || (*FAt != '"' && *FAt != '\'') || !String(nullptr) || !Space()) return false;
+                    if (FAt == FEnd || *FAt != '+') break;
+                    ++FAt;
+                    if (!Space()) return false;
+                }
+            } else if (XalSameTextAZ(k, "AUTEURS")) {
+                TSpan l;
+                if (!Word(l) || !XalSameTextAZ(l.View(), "STRINGLIST") || !StringListBody(nullptr)) return false;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    // ---- items built from the parser's in-memory nodes ----
+    // Templates, objects made from a template or a prototype and inherited blocks are read into
+    // the nodes the parser's reductions make of them; the memory phase then builds from those
+    // exactly as after a parse (a template's expansion works on its node tree).
+
+    // After "object": whether the class is written "prototype(...)" or "template(...)".
+    bool NodeFormAhead() {
+        const TMark m = Mark();
+        TSpan w;
+        bool node = false;
+        if (Space() && FAt < FEnd && (*FAt == ':' || (Word(w) && Space())) && FAt < FEnd && *FAt == ':') {
+            ++FAt;
+            if (Space() && Word(w)) {
+                const TWord k = Classify(w.View());
+                node = k == TWord::Prototype || k == TWord::Template;
+            }
+        }
+        Seek(m);
+        return node;
+    }
+
+    // Makes the names read while it lives take angle brackets.
+    struct TNodeScope {
+        explicit TNodeScope(TPlainReader* r) : Reader(r), Was(std::exchange(r->FNodes, true)) {}
+        ~TNodeScope() { Reader->FNodes = Was; }
+        TPlainReader* Reader;
+        bool Was;
+    };
+
+    struct TNodeBuild {
+        TMemQDLObject* Node;
+        TQDLLoadInstance* Instance;
+    };
+    static TBuiltObject BuildFromNode(void* context) {
+        auto* c = static_cast<TNodeBuild*>(context);
+        return c->Node->BuildObject(nullptr, c->Instance);
+    }
+
+    // A top-level object in node form, after its keyword ("object" or "inherited").
+    bool TopLevelNode(TWord keyword) {
+        TNodeScope nodes(this);
+        TSpan name;
+        if (!FBuilding) {
+            if (!NodeObject(keyword, nullptr, &name)) return false;
+            FTopLevelNames.push_back(name.View());
+            FChildStart.push_back(uint32_t(FChildNames.size()));
+            return true;
+        }
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, &name)) return false;
+        }
+        TNodeBuild c{node, FInstance};
+        FTopLevel->BuildNext(BuildFromNode, &c);
+        return true;
+    }
+
+    // A child object of a plain object in node form, built as the memory phase builds a body's
+    // child objects (when building and `target` is set).
+    bool MemberNode(TWord keyword, TSuperXalObject* target) {
+        TNodeScope nodes(this);
+        if (!FBuilding || !target) return WithoutBuilding([&] { return NodeObject(keyword, nullptr, nullptr); });
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, nullptr)) return false;
+        }
+        try {
+            // A named member object belongs to the database, an anonymous one to the load.
+            HeldByLoad(FDb->BuildNamedObject(node, FInstance, false), FInstance).Release();
+        } catch (const std::exception&) {
+        }
+        return true;
+    }
+
+    // A value in node form, which assigns itself as the memory phase's does (when `a` is set).
+    bool ValueNode(TWord keyword, const TQDLAssignment* a) {
+        TNodeScope nodes(this);
+        if (!a) return NodeObject(keyword, nullptr, nullptr);
+        TMemQDLObject* node = nullptr;
+        {
+            TAdoptIntoParseCleanup adoption;
+            if (!NodeObject(keyword, &node, nullptr)) return false;
+        }
+        node->AssignToProperty(*a);
+        return true;
+    }
+
+    // "prototype(" or "template(" (the keyword read), a name, ")".
+    bool NamedForm(TSpan& name, int32_t& line) {
+        if (!Punct('(') || !Space() || !Word(name) || Classify(name.View()) != TWord::Name) return false;
+        line = FLine;
+        return Punct(')');
+    }
+
+    // After "object" or "inherited": the object's node (made when `out` is set) and its name.
+    bool NodeObject(TWord keyword, TMemQDLObject** out, TSpan* nameOut) {
+        TSpan name, cls, from;
+        TWord form = TWord::Inherited;
+        int32_t line = 0;
+        if (keyword == TWord::Object) {
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ':' && (!Word(name) || Classify(name.View()) != TWord::Name)) return false;
+            if (!Punct(':') || !Space() || !Word(cls)) return false;
+            line = FLine;
+            form = Classify(cls.View());
+            if (form == TWord::Prototype || form == TWord::Template) {
+                if (!NamedForm(from, line)) return false;
+                // A semantic group's prototype is copied by the parser as it reads.
+                if (form == TWord::Prototype && !FBuilding && FindSemanticGroup(std::string(from.View()))) return false;
+            } else if (form != TWord::Name) {
+                return false;
+            }
+        }
+        if (nameOut) *nameOut = name;
+        TMemQDLObjectContent* body = out ? XalNew<TMemQDLObjectContent>() : nullptr;
+        if (!NodeMembers(body)) return false;
+        if (!out) return true;
+        TMemQDLObject* o = nullptr;
+        switch (form) {
+        case TWord::Name:
+            o = XalNew<TMemQDLObject>();
+            o->SetNameOfClass(std::string(cls.View()));
+            break;
+        case TWord::Prototype: {
+            auto* p = XalNew<TMemQDLObjectWithPrototype>();
+            p->NameOfPrototype = std::string(from.View());
+            o = p;
+            break;
+        }
+        case TWord::Template: {
+            auto* t = XalNew<TMemQDLObjectWithTemplate>();
+            t->NameOfTemplate = std::string(from.View());
+            o = t;
+            break;
+        }
+        default:
+            o = XalNew<TMemQDLInheritedObject>();
+            break;
+        }
+        o->SetName(std::string(name.View()));
+        o->Line = line;
+        o->SetObjectContent(body);
+        *out = o;
+        return true;
+    }
+
+    // Members up to "end" as nodes: assignments and child objects, appended to `into` when set.
+    bool NodeMembers(TMemQDLObjectContent* into) {
+        if (++FDepth > kMaxObjectDepth) return false;
+        for (;;) {
+            TSpan w;
+            if (!Space() || !Word(w)) return false;
+            const int32_t line = FLine;
+            const TWord kind = Classify(w.View());
+            if (kind == TWord::End) break;
+            if (kind == TWord::Object || kind == TWord::Inherited) {
+                TMemQDLObject* child = nullptr;
+                if (!NodeObject(kind, into ? &child : nullptr, nullptr)) return false;
+                if (into) into->ElementList->Add(child);
+                continue;
+            }
+            if (kind != TWord::Name || !Punct('=')) return false;
+            TSuperXalObject* value = nullptr;
+            if (!NodeValue(into ? &value : nullptr)) return false;
+            if (into) {
+                auto* e = XalNew<TMemQDLElement>();
+                e->Name = std::string(w.View());
+                e->Value = value;
+                e->Line = line;
+                into->ElementList->Add(e);
+            }
+        }
+        --FDepth;
+        return true;
+    }
+
+    // A value as its node (made when `out` is set).
+    bool NodeValue(TSuperXalObject** out) {
+        if (!Space() || FAt == FEnd) return false;
+        if (*FAt == '[') {
+            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
+            if (out) *out = l;
+            return ListBody(l);
+        }
+        if (IsNameStart(*FAt)) {
+            const TMark start = Mark();
+            TSpan w;
+            if (!Word(w)) return false;
+            const TWord k = Classify(w.View());
+            switch (k) {
+            case TWord::Object:
+            case TWord::Inherited: {
+                TMemQDLObject* o = nullptr;
+                if (!NodeObject(k, out ? &o : nullptr, nullptr)) return false;
+                if (out) *out = o;
+                return true;
+            }
+            case TWord::Vector: {
+                float v[3];
+                if (!VectorBody(v)) return false;
+                if (out) {
+                    auto* n = XalNew<TMemXALBVector>();
+                    n->FValue.x = v[0];
+                    n->FValue.y = v[1];
+                    n->FValue.z = v[2];
+                    *out = n;
+                }
+                return true;
+            }
+            case TWord::IntegerList: {
+                TMemIntegerList* l = out ? XalNew<TMemIntegerList>() : nullptr;
+                if (out) *out = l;
+                return IntegerItems([&](int32_t i) {
+                    if (l) l->Items()->Add(i);
+                });
+            }
+            case TWord::SingleList: {
+                TMemSingleList* l = out ? XalNew<TMemSingleList>() : nullptr;
+                if (out) *out = l;
+                return SingleListBody(l);
+            }
+            case TWord::StringList: {
+                TMemStringList* l = out ? XalNew<TMemStringList>() : nullptr;
+                if (out) *out = l;
+                return StringListBody(l);
+            }
+            case TWord::Map: {
+                TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
+                if (out) *out = m;
+                return MapBody(m);
+            }
+            default:
+                Seek(start);
+            }
+        }
+        TExpr e;
+        if (!Expression(e)) return false;
+        if (out) *out = MemNodeOf(e);
+        return true;
+    }
+
+    // "template" Name [parameters] ":" class, "prototype(...)" or "template(...)", members, "end".
+    bool TemplateDecl() {
+        // The parser records a text's templates before it builds any of its objects: a
+        // template after an object is left to it.
+        if (!FBuilding && !FTopLevelNames.empty()) return false;
+        TNodeScope nodes(this);
+        TSpan name, cls, from;
+        if (!Space() || !Word(name) || Classify(name.View()) != TWord::Name || !Space() || FAt == FEnd) return false;
+        std::vector<std::pair<TSpan, TSuperXalObject*>> params;
+        TAdoptIntoParseCleanup adoption;
+        if (*FAt == '[') {
+            ++FAt;
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ']') {
+                for (;;) {
+                    TSpan p;
+                    TSuperXalObject* def = nullptr;
+                    if (!Space() || !Word(p) || Classify(p.View()) != TWord::Name || !Space() || FAt == FEnd) return false;
+                    if (*FAt == '=') {
+                        ++FAt;
+                        if (!NodeValue(FBuilding ? &def : nullptr)) return false;
+                    }
+                    params.emplace_back(p, def);
+                    if (!Space() || FAt == FEnd) return false;
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+            }
+            ++FAt;
+        }
+        if (!Punct(':') || !Space() || !Word(cls)) return false;
+        const TWord form = Classify(cls.View());
+        int32_t line = 0;
+        if (form == TWord::Prototype || form == TWord::Template) {
+            if (!NamedForm(from, line)) return false;
+        } else if (form != TWord::Name) {
+            return false;
+        }
+        TMemQDLObjectContent* body = FBuilding ? XalNew<TMemQDLObjectContent>() : nullptr;
+        if (!NodeMembers(body)) return false;
+        if (!FBuilding) return true;
+        TMemQDLTemplate* t = nullptr;
+        if (form == TWord::Prototype) {
+            auto* p = XalNew<TMemQDLTemplateWithPrototype>();
+            p->NameOfPrototype = std::string(from.View());
+            t = p;
+        } else if (form == TWord::Template) {
+            auto* d = XalNew<TMemQDLTemplateWithTemplate>();
+            d->NameOfTemplate = std::string(from.View());
+            t = d;
+        } else {
+            t = XalNew<TMemQDLTemplate>();
+        }
+        t->SetName(std::string(name.View()));
+        t->SetNameOfClass(form == TWord::Name ? std::string(cls.View()) : std::string());
+        t->SetObjectContent(body);
+        for (const auto& [p, def] : params) t->NameListWithOptValue->AddObject(std::string(p.View()), def);
+        // A template exists as soon as it is read, with the file it came from.
+        AddTemplateDependency(t, FInstance);
+        // As the memory phase takes a text's templates: a name the text gave before is refused.
+        for (std::string_view seen : FTemplateNames)
+            if (!name.View().empty() && XalSameTextAZ(seen, name.View())) {
+                ShowMemoryPhaseError("[Phase mémoire]\rLe template : \"" + t->GetName() + "\" est défini plusieurs fois\"");
+                // Nobody holds the skipped template: it goes with the parse's other nodes.
+                DropKeepAfterParse(t);
+                return true;
+            }
+        FTemplateNames.push_back(name.View());
+        if (FInstance) FInstance->AddTopLevelObject(t);
+        TQDLTemplateTable::Ensure()->Add(t->GetName(), t);
+        return true;
+    }
+
     // A nested object after its "object" keyword, registered under its name when it has one;
     // nil when it was not built.
     bool Nested(TBuiltObject& out) {
@@ -405,6 +827,10 @@ private:
             const int32_t line = FLine;
             const TWord kind = Classify(w.View());
             if (kind == TWord::End) break;
+            if (kind == TWord::Inherited || (kind == TWord::Object && NodeFormAhead())) {
+                if (!MemberNode(kind, target)) return false;
+                continue;
+            }
             if (kind == TWord::Object) {
                 TBuiltObject member;
                 if (!FBuilding || !target) {
@@ -538,12 +964,16 @@ private:
             TSpan w;
             if (!Word(w)) return false;
             switch (Classify(w.View())) {
+            case TWord::Inherited:
+                return ValueNode(TWord::Inherited, a);
+            case TWord::Object:
+                if (NodeFormAhead()) return ValueNode(TWord::Object, a);
+                return KeywordValue(TWord::Object, a);
             case TWord::Vector:
             case TWord::IntegerList:
             case TWord::SingleList:
             case TWord::StringList:
             case TWord::Map:
-            case TWord::Object:
                 return KeywordValue(Classify(w.View()), a);
             default:
                 Seek(start);
@@ -577,16 +1007,7 @@ private:
         switch (word) {
         case TWord::Vector: {
             float v[3];
-            if (!Punct('[')) return false;
-            // Each coordinate is a number, or an expression of numbers the parser folds.
-            for (int k = 0; k < 3; ++k) {
-                TExpr e;
-                if ((k > 0 && !Punct(',')) || !Expression(e)) return false;
-                if (e.Literal.Kind == TQDLOperand::Integer) v[k] = float(static_cast<long double>(e.Literal.Int));
-                else if (e.Literal.Kind == TQDLOperand::Float) v[k] = float(e.Literal.FloatValue);
-                else return false;
-            }
-            if (!Punct(']')) return false;
+            if (!VectorBody(v)) return false;
             if (a) SetVectorPropertyChecked(a->Target, a->PropName, v, a->ObjectName);
             return true;
         }
@@ -691,7 +1112,8 @@ private:
                 return true;
             }
             TSpan w;
-            if (!Word(w) || Classify(w.View()) != TWord::Name || SemanticSymbol(w)) return false;
+            // A constant stands for its value, which such a list takes or skips: the parser's.
+            if (!Word(w) || Classify(w.View()) != TWord::Name || SemanticSymbol(w) || FindConstant(w)) return false;
             if (into) into->Items()->Add(std::string(w.View()));
             return true;
         });
@@ -814,6 +1236,10 @@ private:
             return true;
         case TWord::Name:
             if (SemanticSymbol(w)) return false;
+            if (const TQDLOperand* c = FindConstant(w)) {
+                e.Literal = *c;
+                return true;
+            }
             e.Name = w;
             return true;
         case TWord::Not:
@@ -895,6 +1321,41 @@ private:
         return n;
     }
 
+    // "[" x "," y "," z "]" after VECTOR: each coordinate a number, or an expression of numbers
+    // the parser folds.
+    bool VectorBody(float v[3]) {
+        if (!Punct('[')) return false;
+        for (int k = 0; k < 3; ++k) {
+            TExpr e;
+            if ((k > 0 && !Punct(',')) || !Expression(e)) return false;
+            if (e.Literal.Kind == TQDLOperand::Integer) v[k] = float(static_cast<long double>(e.Literal.Int));
+            else if (e.Literal.Kind == TQDLOperand::Float) v[k] = float(e.Literal.FloatValue);
+            else return false;
+        }
+        return Punct(']');
+    }
+
+    // "[" 32-bit integer literals "]" after INTEGERLIST, each given to `add`.
+    template <class F> bool IntegerItems(F&& add) {
+        if (!Punct('[') || !Space() || FAt == FEnd) return false;
+        if (*FAt != ']') {
+            for (;;) {
+                if (!Space() || !NumberAhead()) return false;
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
+                add(int32_t(i));
+                if (!Space() || FAt == FEnd) return false;
+                if (*FAt == ']') break;
+                if (*FAt != ',') return false;
+                ++FAt;
+            }
+        }
+        ++FAt;
+        return true;
+    }
+
     bool IntegerList(const TQDLAssignment* a) {
         const TXalPropInfo* p = nullptr;
         TIntegerList* l = nullptr;
@@ -904,22 +1365,10 @@ private:
             l = XalNew<TIntegerList>();
             list = TBuiltObject::Owned(l);
         }
-        if (!Punct('[') || !Space() || FAt == FEnd) return false;
-        if (*FAt != ']') {
-            for (;;) {
-                if (!Space() || !NumberAhead()) return false;
-                bool isFloat = false;
-                int64_t i = 0;
-                long double f = 0;
-                if (!Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX) return false;
-                if (l) l->Add(int32_t(i));
-                if (!Space() || FAt == FEnd) return false;
-                if (*FAt == ']') break;
-                if (*FAt != ',') return false;
-                ++FAt;
-            }
-        }
-        ++FAt;
+        if (!IntegerItems([&](int32_t i) {
+                if (l) l->Add(i);
+            }))
+            return false;
         if (!a) return true;
         if (!p) RefuseUnknownProperty(a->Target, a->PropName, a->ObjectName);
         else StoreObjectProperty(*a, p, std::move(list));
@@ -937,6 +1386,10 @@ private:
     std::vector<uint32_t> FChildStart;
     bool FChecking = false;
     bool FBuilding = false;
+    bool FNodes = false;  // reading into nodes
+    // The constants defined so far in the text, by name (without regard to case).
+    std::vector<std::pair<std::string_view, TQDLOperand>> FConstants;
+    std::vector<std::string_view> FTemplateNames;  // of the building reading
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;
     TQDLTopLevelObjects* FTopLevel = nullptr;

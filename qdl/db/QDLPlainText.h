@@ -1,11 +1,14 @@
 #pragma once
-// The direct reader of plain data texts. Most data files only declare objects whose properties
-// take literal values (numbers, strings, booleans, names, VECTOR and INTEGERLIST values, lists
-// and maps of those, expressions over them) and nested objects. For such a text the parse tree is pure overhead: the
-// direct reader checks the whole text first, then builds its objects straight into the
-// database through the same assignment routines the model uses (a list or map goes through its
-// in-memory node, as the parser's would). Any other text (templates,
-// expressions, constants, headers, groups, the lexer's rarer corners, syntax errors) is left
+// The direct reader of data texts. Most data files declare objects whose properties take
+// literal values (numbers, strings, booleans, names, VECTOR and INTEGERLIST values, lists and
+// maps of those, expressions over them), nested objects, templates and their instances,
+// prototypes, namespaces, constants and a header. For such a text the parse tree is pure
+// overhead: the direct reader checks the whole text first, then builds its objects straight into
+// the database through the same assignment routines the model uses. What the parser's memory
+// phase builds from in-memory nodes (lists and maps, operations on names, templates, objects
+// made from a template or a prototype, inherited blocks) it builds from the same nodes, made as
+// the parser's reductions make them. Any other text (semantic groups, group prototypes, the rarer
+// value forms, constants of other values, the lexer's rarer corners, syntax errors) is left
 // untouched for the parser, which also gives the error messages (an operation the parser would
 // refuse while folding it is left to the parser too).
 

@@ -660,7 +660,7 @@ TEST_F(QDLBinaryFormTest, DamageAnywhereIsReportedAndReleased) {
 
 // Reads of whole files and streams, as the data pack's table and later subsystems make them.
 TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDamaged) {
-    // A refers forward to B: only a read that resolves fills it.
+    // A refers forward to B, an object of the same file: the read itself sets it.
     ASSERT_TRUE(Load("object A : TBinThing Int = 1 Child = B end\nobject B : TBinThing Int = 5 end\n")) << FMessage;
     ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
     const std::vector<uint8_t> good = WriteLoaded();
@@ -680,8 +680,8 @@ TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDama
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, Thing("A"));
     EXPECT_EQ(a->FInt, 1);
-    EXPECT_EQ(a->FChild, nullptr);
     ASSERT_NE(Thing("B"), nullptr);
+    EXPECT_EQ(a->FChild, Thing("B"));
     releaseNamed();
 
     // The streams handed over are the callers' (XalFree).
@@ -725,3 +725,67 @@ TEST_F(QDLBinaryFormTest, FilesAndStreamsAnswerTheirFirstObjectAndNameWhatIsDama
 }
 
 }  // namespace
+
+// A cached binary refers to the objects of its own records by position: backward and forward
+// references are set by the read itself, without a name look-up or a corrector; a nested
+// object names the later records (it may be gone before they are read); a position beyond the
+// records is damage.
+TEST_F(QDLBinaryFormTest, ReferencesToTheFilesOwnRecordsAreSetByTheRead) {
+    ASSERT_TRUE(Load("object B : TBinThing end object A : TBinThing Child = B "
+                     "Owned = object : TBinThing Child = B Picky = 1 end Items = [B, D] end "
+                     "object C : TBinThing Child = D Owned = object : TBinThing Child = D end end "
+                     "object D : TBinThing Child = D end"))
+        << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> bytes = WriteLoaded();
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadQDLBinIntoInstance(bytes.data(), bytes.size(), FInstance, {});
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    EXPECT_EQ(Thing("A")->FChild, Thing("B"));
+    EXPECT_EQ(Thing("A")->FOwned->FChild, Thing("B"));
+    EXPECT_EQ(Thing("C")->FChild, Thing("D"));
+    EXPECT_EQ(Thing("D")->FChild, Thing("D"));
+    // A list item gives an earlier record; C's nested object and the later item wait for
+    // their names.
+    ASSERT_EQ(Thing("A")->FItems->GetCount(), 2);
+    EXPECT_EQ(Thing("A")->FItems->GetItem(0), Thing("B"));
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 2);
+    EXPECT_TRUE(FInstance->ResolveCorrectors().empty());
+    EXPECT_EQ(Thing("C")->FOwned->FChild, Thing("D"));
+    EXPECT_EQ(Thing("A")->FItems->GetItem(1), Thing("D"));
+    EXPECT_EQ(WriteLoaded(), bytes);
+    ReleaseLoaded();
+
+    // The last reference (tag, property index, record) names record 3, D: make it name record 4,
+    // which does not exist.
+    std::vector<uint8_t> damaged = bytes;
+    const uint8_t tag[4] = {QDLBIN_TAG_RECORD_REF, 0, 0, 0};
+    auto at = std::find_end(damaged.begin(), damaged.end(), tag, tag + 4);
+    ASSERT_LT(at + 8, damaged.end());
+    ASSERT_EQ(at[8], 3);
+    at[8] = 4;
+    const TQDLBinReadResult bad = ReadQDLBinIntoInstance(damaged.data(), damaged.size(), FInstance, {});
+    EXPECT_TRUE(bad.Stale);
+    EXPECT_NE(bad.Reason.find("record 4"), std::string::npos) << bad.Reason;
+    EXPECT_EQ(FDb->FindObject("A"), nullptr);
+    EXPECT_TRUE(FInstance->LoadedObjects.empty());
+}
+
+// A name of another file already registered when the binary is read is set at once, as the
+// text loader sets it, in the namespace the reference was read in.
+TEST_F(QDLBinaryFormTest, NamesAlreadyRegisteredAreSetAsTheyAreRead) {
+    auto* external = XalNew<TBinThing>();
+    FDb->AddObject("Ext", external, 1);
+    ASSERT_TRUE(Load("object A : TBinThing Child = Ext end")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> bytes = WriteLoaded();
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadQDLBinIntoInstance(bytes.data(), bytes.size(), FInstance, {});
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 0);
+    EXPECT_EQ(Thing("A")->FChild, external);
+    ReleaseLoaded();
+    XalFree(external);
+}

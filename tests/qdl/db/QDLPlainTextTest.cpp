@@ -229,13 +229,69 @@ const std::vector<TRow>& Rows() {
         {"only comments", TShape::Either, "// nothing\n{ here }", "result: loaded"},
 
         // ---- near-plain texts for the parser ----
-        {"template", TShape::NotPlain,
+        // ---- templates, prototypes, inherited blocks ----
+        {"template", TShape::Plain,
          "template T [K = 4] : TModelThing Int = <K> end object A : template(T) Text = 'a' end", "Int = 4"},
-        {"prototype", TShape::NotPlain,
+        {"template arguments and defaults of every kind", TShape::Plain,
+         "template T [K = 4, L = [1, 'a', B], M = VECTOR[1, 2, 3], N, O = object : TModelThing Int = 9 end] : "
+         "TModelThing\n Int = <K> Items = <L> Position = <M> Text = 'x<N>y' Child = <O> Ints = INTEGERLIST[1, 2]\n"
+         " Singles = SINGLELIST[1.5] Names = STRINGLIST['a', <N>] Dico = MAP[('k', <K>)] Big = <K> * 2 end\n"
+         "object B : TModelThing end object A : template(T) N = 'n' K = 7 Float = 2.5 end "
+         "object : template(T) end object C : Template(T) L = [] M = VECTOR[0, 0, 1] end",
+         "Int = 7"},
+        {"template with named and nested objects", TShape::Plain,
+         "template T [P = 1] : TModelThing object <NAME>_In : TModelThing Int = <P> end\n"
+         "Child = object Sub : TModelThing Owner = <NAME>_In end end\n"
+         "object A : template(T) P = 3 end object B : template(T) end",
+         "Int = 3"},
+        {"template of a template and of a prototype", TShape::Plain,
+         "template Base [K = 1] : TModelThing Int = <K> Text = 'base' end\n"
+         "template D [J = 2] : template(Base) Big = <J> end\n"
+         "template P [] : prototype(Proto) Float = 0.5 end\n"
+         "object Proto : TModelThing Text = 'proto' Picky = 4 end\n"
+         "object A : template(D) K = 5 end object B : template(P) end",
+         "Big = 2"},
+        {"template instance inside a template", TShape::Plain,
+         "template In [V = 1] : TModelThing Int = <V> end\n"
+         "template Out [W = 2] : TModelThing Child = object : template(In) V = <W> end end\n"
+         "object A : template(Out) W = 8 end",
+         "Int = 8"},
+        {"templates defined twice or missing", TShape::Plain,
+         "template T : TModelThing Int = 1 end template t : TModelThing Int = 2 end\n"
+         "object A : template(T) end object B : template(Nobody) end object C : TModelThing end",
+         "plusieurs fois"},
+        {"template of an unknown class and a derivation loop", TShape::Plain,
+         "template U : TNoSuchClass end template L1 : template(L2) end template L2 : template(L1) end\n"
+         "object A : template(U) end object B : template(L1) end",
+         "result: loaded"},
+        {"template from an earlier text", TShape::Plain, "object A : template(Pre) Int = 3 end object B : template(Pre) end",
+         "Text = 'pre'", "template Pre [X = 'pre'] : TModelThing Text = <X> end"},
+        {"template after an object", TShape::NotPlain,
+         "object A : TModelThing end template T : TModelThing Int = 1 end object B : template(T) end", "Int = 1"},
+        {"template with a father link", TShape::NotPlain,
+         "template T : TModelThing Owner = @FatherLink@ end object A : template(T) end", "result:"},
+        {"template with a trailing comma", TShape::NotPlain, "template T [A = 1, B,] : TModelThing end", "result: failed"},
+        {"template parameters in a plain object", TShape::NotPlain, "object A : TModelThing Text = <K> end", "result:"},
+        {"prototype", TShape::Plain,
          "object B : TModelThing Int = 1 end object A : prototype(B) Text = 'a' end", "Int = 1"},
-        {"inherited", TShape::NotPlain,
+        {"prototypes missing and of a later object", TShape::Plain,
+         "object A : prototype(C) Text = 'a' end object B : prototype(Nobody) end object C : TModelThing Int = 5 end "
+         "object D : Prototype(C) Child = object : prototype(A) end end",
+         "result: loaded"},
+        {"inherited at the top", TShape::Plain, "inherited Int = 3 end object A : TModelThing end inherited end",
+         "result: loaded"},
+        {"semantic group prototype", TShape::NotPlain, "object A : prototype(G.P) Text = 'a' end", "result:",
+         "GROUPE_SEMANTIQUE G P = object : TModelThing Int = 1 end end"},
+        {"inherited", TShape::Plain,
          "object B : TModelThing Int = 2 end object A : TModelThing Child = B Child = inherited Int = 3 end end",
          "Int = 3"},
+        {"node forms inside plain objects", TShape::Plain,
+         "template T [K = 1] : TModelThing Int = <K> end object P : TModelThing Text = 'p' end\n"
+         "object A : TModelThing Child = object : template(T) K = 2 end Part = object In : prototype(P) end\n"
+         "  object Kid : template(T) end object : prototype(P) Int = 5 end Owner = inherited end\n"
+         "  Items = [1] Int = 3 end\n"
+         "object B : TModelThing Child = object : template(Nobody) end Int = 4 Child = inherited Text = 'i' end end",
+         "Int = 2"},
         {"semantic group", TShape::NotPlain,
          "GROUPE_SEMANTIQUE G X = 1 end object A : TModelThing Int = G.X end", "top: TGroupeSemantique"},
         {"expression", TShape::Plain, "object A : TModelThing Int = 1 + 2 end", "Int = 3"},
@@ -267,8 +323,35 @@ const std::vector<TRow>& Rows() {
         {"vector of names", TShape::NotPlain, "object A : TModelThing Position = VECTOR[A.Int, 1, 2] end", "result:"},
         {"deep parentheses", TShape::Either,
          "object A : TModelThing Int = " + std::string(150, '(') + "1" + std::string(150, ')') + " end", "result:"},
-        {"constant", TShape::NotPlain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
-        {"header", TShape::NotPlain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
+        // ---- constants and headers ----
+        {"constant", TShape::Plain, "CONST K = 5 end object A : TModelThing Int = K end", "Int = 5"},
+        {"constants in expressions, lists and templates", TShape::Plain,
+         "CONST K = 5 * 2 S = 'a' + 'b' F = 0.5 B = TRUE k2 = K + 1 end\n"
+         "template T [P = K2] : TModelThing Int = <P> Text = S end\n"
+         "object A : TModelThing Int = k * 2 Text = s + 'c' Float = F Flag = not B Items = [K, S] "
+         "Dico = MAP[(S, K)] Position = VECTOR[K, F, 1] end object C : template(T) end CONST L = K end "
+         "object D : TModelThing Int = L Big = Later end CONST Later = 3 end",
+         "Int = 20"},
+        {"constant used before it is defined", TShape::Plain, "object A : TModelThing Child = K end CONST K = 1 end",
+         "unresolved: [K]"},
+        {"constant defined twice", TShape::NotPlain, "CONST K = 1 K = 2 end object A : TModelThing Int = K end",
+         "plusieurs fois"},
+        {"constants of names, lists and 64-bit integers", TShape::NotPlain,
+         "CONST N = Other L = [1] W = 4294967296 end object A : TModelThing Int = W end", "result: loaded"},
+        {"constant in a string list", TShape::NotPlain, "CONST K = 'k' end object A : TModelThing Names = STRINGLIST[K] end",
+         "Names"},
+        {"constants of a text end with it", TShape::Plain, "object A : TModelThing Int = K Child = K end",
+         "unresolved: [K]", "CONST K = 5 end"},
+        {"header", TShape::Plain, "HEADER VERSION = 1.5 end object A : TModelThing Int = 1 end", "result: loaded"},
+        {"header of every entry", TShape::Plain,
+         "HEADER DATE = DATE[29, 2, 2024] DATE = Date[1, 2, 2003, 23, 59, 59] VERSION = 2e3 "
+         "COMMENTAIRE = 'A ' + \"B\" + 'C''D' AUTEURS = STRINGLIST['a', B] AUTEURS = STRINGLIST[] end header end "
+         "object A : TModelThing Int = 1 end",
+         "result: loaded"},
+        {"header dates the calendar refuses", TShape::NotPlain,
+         "HEADER DATE = DATE[29, 2, 2023] end object A : TModelThing Int = 1 end", "result: failed"},
+        {"header version without a fraction", TShape::NotPlain, "HEADER VERSION = 1 end", "result: failed"},
+        {"header of other entries", TShape::NotPlain, "HEADER Name = 'x' end", "result: failed"},
         {"namespace", TShape::Plain, "NAMESPACE PUBLIC Lib object A : TModelThing Int = 1 end", "Lib/A -> #0"},
         {"syntax error", TShape::NotPlain, "object A : TModelThing Int = end", "result: failed"},
         {"syntax error after plain objects", TShape::NotPlain,
@@ -400,7 +483,8 @@ std::filesystem::path CorpusFolder() {
 // The seeds of the rest of the grammar load through the parser: a seed that fails at its
 // first lines would leave the differential target nothing of the construct to compare.
 TEST(QDLPlainText, WholeGrammarSeedsLoadThroughTheParser) {
-    for (const char* name : {"lists_maps.qdl", "templates.qdl", "expressions.qdl", "header_namespaces.qdl"}) {
+    for (const char* name : {"lists_maps.qdl", "templates.qdl", "expressions.qdl", "header_namespaces.qdl",
+                             "templates_first.qdl", "constants_header.qdl"}) {
         std::ifstream in(CorpusFolder() / name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         const std::string text((std::istreambuf_iterator<char>(in)), {});
