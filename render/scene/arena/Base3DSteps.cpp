@@ -40,6 +40,7 @@
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
 #include "render/scene/mesh/MeshStatistics.h"
+#include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NewXalXFile.h"
@@ -273,6 +274,14 @@ void MeshLoaders(TXalCluster&) {
 
 void MeshData3DS(TXalCluster&) { TXalXFileData3DS::Global(); }
 
+// Built from the patterns over the data's meshes when it is missing or its patterns changed,
+// then loaded; released with the 3D base.
+void MeshScaleTable(TXalCluster&) {
+    if (DicoScale()) return;
+    BuildScaleTable();
+    Made().Add([] { ReleaseScaleTable(); });
+}
+
 void MeshStatisticMaker(TXalCluster&) { ZIDMeshForXFile_StatisticMaker::Global(); }
 
 void Release(TXalCluster&) {
@@ -336,5 +345,6 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
                &MeshDictionaries);
     steps.Bind("the mesh loaders: bounding-box information, mesh file, ASE to QDL", 5, &MeshLoaders);
     steps.Bind("the 3ds data object of meshes", 5, &MeshData3DS);
+    steps.Bind("the mesh scale table", 5, &MeshScaleTable);
     steps.Bind("the mesh statistics maker ZIDMeshForXFile_StatisticMaker", 5, &MeshStatisticMaker);
 }
