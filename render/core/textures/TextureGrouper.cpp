@@ -384,8 +384,14 @@ void TCompTextureGrouperHandler::LoadGroupFile(const std::string& file) {
 
 void TCompTextureGrouperHandler::LoadGroups() {
     TTextureGrouperManager* m = TTextureGrouperManager::Global();
-    const TObjectVector lists =
-        TQDLDatabase_Load::Global()->LoadFileObjectsNow(m->GroupFolder() + "InfoTextureGrouper\\Groups.qdl");
+    // Data without texture groups (a map made without them) draw every texture apart.
+    const std::string listFile = m->GroupFolder() + "InfoTextureGrouper\\Groups.qdl";
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm || !dm->FileExists(listFile)) {
+        SendDebugMessage("Pas de groupes de textures : " + listFile);
+        return;
+    }
+    const TObjectVector lists = TQDLDatabase_Load::Global()->LoadFileObjectsNow(listFile);
     std::vector<std::string> names;
     for (TSuperXalObject* o : lists) {
         if (auto* l = dynamic_cast<TNewStringList*>(o))

@@ -146,8 +146,13 @@ void TiledBitmapLoader(TXalCluster&) {
         Keep(XalNew<TXalFileLoaderBMPCarrelage>(), &TXalFileLoaderBMPCarrelage::Global);
 }
 
+// The small-texture classes with their defaults, and the handler with the data's groups loaded.
 void TextureGrouping(TXalCluster&) {
-    if (!TextureGrouperHandler()) Keep(XalNew<TCompTextureGrouperHandler>(), &TextureGrouperHandler);
+    if (TextureGrouperHandler()) return;
+    RegisterTextureSmallClasses();
+    // Released newest first: the handler goes before the defaults its groups may point at.
+    Made().Add([] { ReleaseTextureSmallDefaults(); });
+    Keep(CreateTextureGrouperHandler(), &TextureGrouperHandler);
 }
 
 void LayerContainer(TXalCluster&) {
