@@ -27,19 +27,12 @@ XAL_IMPLEMENT_CLASS(ZIDMeshForXFile_TileCorrector_Brutal)
 // ---- tiles ----
 
 void ZIDMeshForXFile_TileCorrector_Brutal::ReleaseResources() {
-    for (auto& c : FClippers) XalFree(c.second);
-    FClippers.clear();
+    FClippers.Clear();
     inherited::ReleaseResources();
 }
 
 TTriangleClipperRectangleBaseSurMappingQuicker* ZIDMeshForXFile_TileCorrector_Brutal::ClipperFor(TXalTypeVertex* type) {
-    for (auto& c : FClippers)
-        if (c.first == type) return c.second;
-    auto* c = XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kClipperCapacity, -0.00001f, type);
-    c->Split = Flag;
-    c->Pairing = Flag;
-    FClippers.emplace_back(type, c);
-    return c;
+    return FClippers.For(type, Flag);
 }
 
 void ZIDMeshForXFile_TileCorrector_Brutal::ModifyVertex(const void* source, int32_t, void* dest) {

@@ -20,7 +20,7 @@ class ZIDMeshForXFile;
 class ZIDMeshForXFile_TileCorrector_Brutal : public ZIDMeshForXFile_TileCorrector, public IIXalVertexModifior {
     XAL_CLASS(ZIDMeshForXFile_TileCorrector_Brutal, ZIDMeshForXFile_TileCorrector)
 public:
-    static constexpr int32_t kClipperCapacity = 65000;
+    static constexpr int32_t kClipperCapacity = TTileClippers::kCapacity;
     void ReleaseResources() override;
 
     // The tiled part, nil when no triangle survives; the part given stays the caller's. Tiles
@@ -39,7 +39,7 @@ public:
     void SetSingleFrame(bool on) { Flag = on; }
 
 private:
-    std::vector<std::pair<TXalTypeVertex*, TTriangleClipperRectangleBaseSurMappingQuicker*>> FClippers;
+    TTileClippers FClippers;
     float FTileU = 0, FTileV = 0;
     TXalTypeVertex* FType = nullptr;
 };

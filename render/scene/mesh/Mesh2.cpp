@@ -223,20 +223,28 @@ void TMesh2_TileCorrector::CorrectIfNeeded(TMesh2* mesh, TMesh2*& result, bool& 
     if (corrected) result = Correct(mesh);
 }
 
-void TMesh2_TileCorrector_Brutal::ReleaseResources() {
+TTriangleClipperRectangleBaseSurMappingQuicker* TTileClippers::For(TXalTypeVertex* type, bool splitAndPair) {
+    for (auto& c : FClippers)
+        if (c.first == type) return c.second;
+    auto* c = XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kCapacity, -0.00001f, type);
+    c->Split = splitAndPair;
+    c->Pairing = splitAndPair;
+    FClippers.emplace_back(type, c);
+    return c;
+}
+
+void TTileClippers::Clear() {
     for (auto& c : FClippers) XalFree(c.second);
     FClippers.clear();
+}
+
+void TMesh2_TileCorrector_Brutal::ReleaseResources() {
+    FClippers.Clear();
     inherited::ReleaseResources();
 }
 
 TTriangleClipperRectangleBaseSurMappingQuicker* TMesh2_TileCorrector_Brutal::ClipperFor(TXalTypeVertex* type) {
-    for (auto& c : FClippers)
-        if (c.first == type) return c.second;
-    auto* c = XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kClipperCapacity, -0.00001f, type);
-    c->Split = Flag;
-    c->Pairing = Flag;
-    FClippers.emplace_back(type, c);
-    return c;
+    return FClippers.For(type, Flag);
 }
 
 TMesh2* TMesh2_TileCorrector_Brutal::Correct(TMesh2* mesh) {

@@ -99,11 +99,27 @@ public:
     bool Flag = false;
 };
 
+// The rectangle clippers of a tile corrector, one per vertex type, made on first use and freed
+// with the corrector. `splitAndPair` sets both options of a new clipper.
+class TTileClippers {
+public:
+    static constexpr int32_t kCapacity = 65000;
+    TTileClippers() = default;
+    TTileClippers(const TTileClippers&) = delete;
+    TTileClippers& operator=(const TTileClippers&) = delete;
+    ~TTileClippers() { Clear(); }
+    TTriangleClipperRectangleBaseSurMappingQuicker* For(TXalTypeVertex* type, bool splitAndPair);
+    void Clear();
+
+private:
+    std::vector<std::pair<TXalTypeVertex*, TTriangleClipperRectangleBaseSurMappingQuicker*>> FClippers;
+};
+
 // Cuts a copy of the geometry per unit tile with rectangle clippers, one per vertex type.
 class TMesh2_TileCorrector_Brutal : public TMesh2_TileCorrector {
     XAL_CLASS(TMesh2_TileCorrector_Brutal, TMesh2_TileCorrector)
 public:
-    static constexpr int32_t kClipperCapacity = 65000;
+    static constexpr int32_t kClipperCapacity = TTileClippers::kCapacity;
     void ReleaseResources() override;
     TMesh2* Correct(TMesh2* mesh) override;
     TTriangleClipperRectangleBaseSurMappingQuicker* ClipperFor(TXalTypeVertex* type);
@@ -112,5 +128,5 @@ public:
     TXalTypeVertex* CurrentType = nullptr;
 
 private:
-    std::vector<std::pair<TXalTypeVertex*, TTriangleClipperRectangleBaseSurMappingQuicker*>> FClippers;
+    TTileClippers FClippers;
 };

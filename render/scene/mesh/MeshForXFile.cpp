@@ -266,40 +266,39 @@ uint8_t* ZIDMeshForXFile::Vertex(int32_t i) const {
     return v && t ? v + int64_t(i) * t->GetVertexSize() : nullptr;
 }
 
-void ZIDMeshForXFile::GetPositionBox(TD3DVector& mini, TD3DVector& maxi) const {
+namespace {
+// The box of one point read from each vertex of the part (none: a zero box).
+template <class FRead>
+void VertexBox(const ZIDMeshForXFile& part, TD3DVector& mini, TD3DVector& maxi, FRead read) {
     mini = maxi = TD3DVector{};
-    const int32_t n = GetVertexCount();
-    TXalTypeVertex* t = GetTypeVertex();
+    const int32_t n = part.GetVertexCount();
+    TXalTypeVertex* t = part.GetTypeVertex();
     if (n <= 0 || !t || !t->GetVertexClass()) return;
     TSuperMacNewXalD3DVertex* c = t->GetVertexClass();
-    const uint8_t* v = Vertices();
+    const uint8_t* v = part.Vertices();
     const int32_t size = t->GetVertexSize();
     TMachineBoundingBox box;
-    for (int32_t i = 0; i < n; ++i) {
-        TD3DVector p;
-        c->GetPosition(v + int64_t(i) * size, p);
-        box.AddPoint(p);
-    }
+    for (int32_t i = 0; i < n; ++i) box.AddPoint(read(c, v + int64_t(i) * size));
     mini = box.Min;
     maxi = box.Max;
 }
+}  // namespace
 
+void ZIDMeshForXFile::GetPositionBox(TD3DVector& mini, TD3DVector& maxi) const {
+    VertexBox(*this, mini, maxi, [](TSuperMacNewXalD3DVertex* c, const uint8_t* vertex) {
+        TD3DVector p;
+        c->GetPosition(vertex, p);
+        return p;
+    });
+}
+
+// Texture coordinates as (u, v, 0).
 void ZIDMeshForXFile::GetTexCoordBox(TD3DVector& mini, TD3DVector& maxi) const {
-    mini = maxi = TD3DVector{};
-    const int32_t n = GetVertexCount();
-    TXalTypeVertex* t = GetTypeVertex();
-    if (n <= 0 || !t || !t->GetVertexClass()) return;
-    TSuperMacNewXalD3DVertex* c = t->GetVertexClass();
-    const uint8_t* v = Vertices();
-    const int32_t size = t->GetVertexSize();
-    TMachineBoundingBox box;
-    for (int32_t i = 0; i < n; ++i) {
+    VertexBox(*this, mini, maxi, [](TSuperMacNewXalD3DVertex* c, const uint8_t* vertex) {
         float u = 0, w = 0;
-        c->GetTexCoord(v + int64_t(i) * size, u, w);
-        box.AddPoint(TD3DVector{u, w, 0});
-    }
-    mini = box.Min;
-    maxi = box.Max;
+        c->GetTexCoord(vertex, u, w);
+        return TD3DVector{u, w, 0};
+    });
 }
 
 void ZIDMeshForXFile::GetTexCoordRect(float& minU, float& minV, float& maxU, float& maxV) const {
