@@ -148,30 +148,43 @@ TXalVBVideo::TXalVBVideo(TNewXalVertexBuffer* owner, TVBVideoManagor* managor)
     : TXalVertexBuffer(owner->GetCount(), owner->GetTypeVertex(), owner->GetClipAble()), Owner(owner),
       Managor(managor) {}
 
+namespace {
+// A new video copy is counted, then takes its owner's system bytes.
+template <class TVideo, class TElement>
+void FillVideoCopy(TVideo& video, int64_t& counterBytes, int32_t& counterObjects, const TElement* source) {
+    if (!video.Valid) return;
+    video.Counted = true;
+    counterBytes += video.ByteSize();
+    ++counterObjects;
+    auto* p = video.Lock();
+    if (!p) return;  // invalid now; the manager frees it
+    std::memcpy(p, source, size_t(video.ByteSize()));
+    video.Unlock();
+}
+}  // namespace
+
+template <class TVideo>
+void ForgetVideoCopy(TVideo& video, int64_t& counterBytes, int32_t& counterObjects) {
+    if (video.Counted) {
+        counterBytes -= video.ByteSize();
+        --counterObjects;
+        video.Counted = false;
+    }
+    if (video.Managor) {
+        if (video.InBudget) video.Managor->TotalVideoMemUsed -= video.ByteSize();
+        if (video.Linked) video.Managor->FList.erase(video.Node);
+    }
+    video.InBudget = video.Linked = false;
+    if (video.Owner && video.Owner->Video == &video) video.Owner->Video = nullptr;
+}
+
 void TXalVBVideo::AfterConstruction() {
     TXalVertexBuffer::AfterConstruction();
-    if (!Valid) return;
-    Counted = true;
-    Counters().VideoVBBytes += ByteSize();
-    ++Counters().VideoVBObjects;
-    uint8_t* p = Lock();
-    if (!p) return;  // invalid now; the manager frees it
-    std::memcpy(p, Owner->GetVertices(), size_t(ByteSize()));
-    Unlock();
+    FillVideoCopy(*this, Counters().VideoVBBytes, Counters().VideoVBObjects, Owner->GetVertices());
 }
 
 void TXalVBVideo::ReleaseResources() {
-    if (Counted) {
-        Counters().VideoVBBytes -= ByteSize();
-        --Counters().VideoVBObjects;
-        Counted = false;
-    }
-    if (Managor) {
-        if (InBudget) Managor->TotalVideoMemUsed -= ByteSize();
-        if (Linked) Managor->FList.erase(Node);
-    }
-    InBudget = Linked = false;
-    if (Owner && Owner->Video == this) Owner->Video = nullptr;
+    ForgetVideoCopy(*this, Counters().VideoVBBytes, Counters().VideoVBObjects);
     TXalVertexBuffer::ReleaseResources();
 }
 
@@ -180,28 +193,11 @@ TXalIBVideo::TXalIBVideo(TNewXalIndexBuffer* owner, TIBVideoManagor* managor)
 
 void TXalIBVideo::AfterConstruction() {
     TXalIndexBuffer::AfterConstruction();
-    if (!Valid) return;
-    Counted = true;
-    Counters().VideoIBBytes += ByteSize();
-    ++Counters().VideoIBObjects;
-    uint16_t* p = Lock();
-    if (!p) return;
-    std::memcpy(p, Owner->GetIndices(), size_t(ByteSize()));
-    Unlock();
+    FillVideoCopy(*this, Counters().VideoIBBytes, Counters().VideoIBObjects, Owner->GetIndices());
 }
 
 void TXalIBVideo::ReleaseResources() {
-    if (Counted) {
-        Counters().VideoIBBytes -= ByteSize();
-        --Counters().VideoIBObjects;
-        Counted = false;
-    }
-    if (Managor) {
-        if (InBudget) Managor->TotalVideoMemUsed -= ByteSize();
-        if (Linked) Managor->FList.erase(Node);
-    }
-    InBudget = Linked = false;
-    if (Owner && Owner->Video == this) Owner->Video = nullptr;
+    ForgetVideoCopy(*this, Counters().VideoIBBytes, Counters().VideoIBObjects);
     TXalIndexBuffer::ReleaseResources();
 }
 

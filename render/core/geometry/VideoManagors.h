@@ -22,6 +22,10 @@ class TIBVideoManagor;
 // goes and whether a use moves it to the back (their eviction orders).
 template <class TManagor, class TVideo, class TBuffer>
 bool MakeResidentIn(TManagor& m, TBuffer* buffer, bool newAtBack, bool useMovesToBack, const char* failure);
+// What a video copy's release undoes, the same for both kinds: its counters, its share of the
+// manager's budget, its place in the manager's list and its owner's link to it.
+template <class TVideo>
+void ForgetVideoCopy(TVideo& video, int64_t& counterBytes, int32_t& counterObjects);
 
 // ---- system copies ----
 class TXalVBSystem : public TSystemDataBuffer {
@@ -188,6 +192,8 @@ private:
     friend class TXalVBVideo;
     template <class M, class V, class B>
     friend bool MakeResidentIn(M&, B*, bool, bool, const char*);
+    template <class V>
+    friend void ForgetVideoCopy(V&, int64_t&, int32_t&);
     std::list<TXalVBVideo*> FList;  // least recently used first
     int32_t FUploadsThisFrame = 0, FUploadsPrevFrame = 0;
     int64_t FBytesThisFrame = 0, FBytesPrevFrame = 0;
@@ -227,6 +233,8 @@ private:
     friend class TXalIBVideo;
     template <class M, class V, class B>
     friend bool MakeResidentIn(M&, B*, bool, bool, const char*);
+    template <class V>
+    friend void ForgetVideoCopy(V&, int64_t&, int32_t&);
     void MakeDynamic();
     std::list<TXalIBVideo*> FList;
     TXalDynamicIndexBuffer* FDynamic = nullptr;
