@@ -7,11 +7,16 @@
 class TModuleStepRegistry;
 
 void RegisterRenderCoreSteps(TModuleStepRegistry& steps);
-// The steps of the 3D base start-up module that this library fills: the render-state
-// dictionary, the game's grouper with its presets, the cache dictionary, the texture
-// dictionary, grouping, loaders and manager, and their releases. A binding must fill a row of
-// some module's table, so the root registers these once the 3D base module's table names them.
-void RegisterRenderCore3DBaseSteps(TModuleStepRegistry& steps);
+
+// What the 3D base start-up makes of this library, for its rows and for tools and tests that
+// bring the engine up without it: the texture file loaders of every kind (colour, NoAlpha,
+// For2D, ForMouseCursor, Bump) with the grouper manager they ask, each made once.
+void CreateTextureLoaders();
+// Frees the caches of objects to render, the game's presets, the grouper and the preset
+// dictionary, in that order (each slot is cleared by its own release).
+void ReleaseRenderStateServices();
+// Frees the texture manager, dictionary, grouping, loaders, analysor and counters.
+void ReleaseTextureServices();
 
 // Makes the device window and owner on the graphics system of `backend` ("" for the run's
 // default, which is the null one when headless), lists the adapters in the debug output and

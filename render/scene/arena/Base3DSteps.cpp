@@ -131,12 +131,7 @@ void RenderStateDictionary(TXalCluster&) {
 }
 
 void TextureLoaders(TXalCluster&) {
-    TTextureGrouperManager::Global();
-    TXalFileLoaderB16::Global();
-    TXalFileLoaderB16NoAlpha::Global();
-    TXalFileLoaderB16For2D::Global();
-    TXalFileLoaderB16ForMouseCursor::Global();
-    TXalFileLoader_BumpB16::Global();
+    CreateTextureLoaders();
     if (!TXalFileLoaderB16NonCarre::Global())
         Keep(XalNew<TXalFileLoaderB16NonCarre>(), &TXalFileLoaderB16NonCarre::Global);
 }

@@ -158,29 +158,24 @@ TEST_F(GamePresetTest, MirrorForcedToWrapReachesOnlyThePresetMadeOnRequest) {
               wrap);
 }
 
-// The start-up steps this library fills, run as the 3D base module runs them, and released.
-TEST(GamePresetSteps, BoundStepsMakeAndReleaseTheRenderStates) {
+// The render states as the 3D base makes them (preset dictionary, the game's grouper and its
+// presets, the caches of objects to render), and their release.
+TEST(GamePresetSteps, TheRenderStatesAreMadeAndReleased) {
     TNullDeviceWrapper d;
-    TModuleStepRegistry registry;
-    RegisterRenderCore3DBaseSteps(registry);
-    auto* module = XalNew<TXalCluster>();
-    for (const char* name : {"TXalD3DRenderStateUseSubModeDico.Create",
-                             "TSubModeMegaGrouper_Kardun.Create and CreateGamePresets", "TObjetARendreCacheDico.Create"}) {
-        const TModuleStepRegistry::TBinding* b = registry.Find(name);
-        ASSERT_NE(b, nullptr) << name;
-        b->Run(*module);
-    }
+    XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
+    XalNew<TSubModeMegaGrouper_Kardun>()->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
+    CreateGamePresets();
+    XalNew<TObjetARendreCacheDico>();
     ASSERT_NE(RenderStateDico(), nullptr);
     EXPECT_NE(dynamic_cast<TSubModeMegaGrouper_Kardun*>(SubModeMegaGrouper()), nullptr);
     EXPECT_EQ(RenderStateDico()->Count(), kGamePresetsAtStartUp);
     EXPECT_NE(ObjetARendreCacheDico(), nullptr);
 
-    registry.Find("release the render states and the caches of objects to render")->Run(*module);
+    ReleaseRenderStateServices();
     EXPECT_EQ(RenderStateDico(), nullptr);
     EXPECT_EQ(SubModeMegaGrouper(), nullptr);
     EXPECT_EQ(ObjetARendreCacheDico(), nullptr);
     EXPECT_EQ(GamePreset(1), nullptr);
-    XalFree(module);
 }
 
 }  // namespace

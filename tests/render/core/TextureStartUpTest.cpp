@@ -71,16 +71,17 @@ protected:
     TQDLParser* Parser = nullptr;
 };
 
-TEST_F(TextureStartUpTest, BoundStepsMakeTheTextureServicesAndReleaseThem) {
+// The texture services as the 3D base makes them, a map's end, and their release.
+TEST_F(TextureStartUpTest, TheTextureServicesAreMadeAndReleased) {
     TNullDeviceWrapper d;
     CreateSurfaceFactories();
     TModuleStepRegistry registry;
     RegisterRenderCoreSteps(registry);
-    RegisterRenderCore3DBaseSteps(registry);
-    for (const char* step : {"TDXSurfaceForTextureImDico.Create", "TTextureGrouperManager.Create",
-                             "the texture file loaders TXalFileLoaderB16 (colour, NoAlpha, For2D, ForMouseCursor, Bump)",
-                             "RegisterTextureSmallClasses", "CreateTextureGrouperHandler", "TTextureManagor.Create"})
-        Run(registry, step);
+    XalNew<TDXSurfaceForTextureImDico>();
+    CreateTextureLoaders();
+    RegisterTextureSmallClasses();
+    CreateTextureGrouperHandler();
+    XalNew<TTextureManagor>();
     ASSERT_NE(TextureDico(), nullptr);
     ASSERT_NE(TextureManagor(), nullptr);
     ASSERT_NE(TextureGrouperHandler(), nullptr);
@@ -99,7 +100,7 @@ TEST_F(TextureStartUpTest, BoundStepsMakeTheTextureServicesAndReleaseThem) {
     EXPECT_EQ(TextureDico()->Count(), 0);
 
     TextureDico()->GetTexture("Data\\RMTexture2\\Pierre.tga");
-    Run(registry, "release the textures, their loaders and grouping");
+    ReleaseTextureServices();
     EXPECT_EQ(TextureDico(), nullptr);
     EXPECT_EQ(TextureManagor(), nullptr);
     EXPECT_EQ(TextureGrouperHandler(), nullptr);
