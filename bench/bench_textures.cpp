@@ -61,6 +61,11 @@ struct TDataRoot {
         TTarga* t = Picture();
         t->SaveToFile(Root + "Data/Tex/banc.tga");
         XalFree(t);
+        // A source dated within its cache's two-second file-time tick counts as possibly newer
+        // and is generated again: date it a minute back, as an edited picture would be.
+        std::error_code ec;
+        std::filesystem::last_write_time(Root + "Data/Tex/banc.tga",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60), ec);
         platform::ClearFolderCache();
     }
     ~TDataRoot() {
