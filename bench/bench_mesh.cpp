@@ -91,6 +91,7 @@ BENCHMARK(BM_DuplicateVerticesMachineAgainstPlainWalk)->Arg(20)->Arg(40)->Unit(b
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,6 +148,13 @@ struct TMeshCacheBench {
         std::string damier;
         platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/Data/Textures/Damier.tga", damier);
         platform::WriteWholeFile(Root + "Data/XFiles3/Bench/Damier.tga", damier);
+        // Sources dated within their caches' two-second file-time tick count as possibly newer
+        // and are generated again: date them a minute back, as files edited earlier would be.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Root)) {
+            std::error_code ec;
+            if (e.is_regular_file(ec))
+                std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60), ec);
+        }
         Db = XalNew<TQDLDatabase>();
         Dm = TDirectoryManager::CreateOnRoot(Root);
         CreateVertexClassesAndTypes();
