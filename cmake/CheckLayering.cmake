@@ -5,7 +5,10 @@
 # game/ is open to tests, benchmarks and tools. The folders are listed from the bottom up.
 cmake_minimum_required(VERSION 3.25)
 
-set(LAYERS platform foundation qdl app render/core render/scene render/world world effects units
+# The terrain and visual effects stand on the game world and the effects (the terrain reads the
+# world's height field, graphic characteristics dress mobiles and launch effects), while those
+# never need the terrain's drawing: render/world sits above world and effects.
+set(LAYERS platform foundation qdl app render/core render/scene world effects render/world units
            ui sound session editor game)
 # Folders outside the libraries: they may use any library but not the entry point.
 set(USERS tests bench fuzz tools)

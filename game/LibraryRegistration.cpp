@@ -9,11 +9,17 @@
 #include "render/core/RenderCoreSteps.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/RenderSceneSteps.h"
+#include "render/world/RenderWorldClasses.h"
+#include "render/world/RenderWorldSteps.h"
+#include "world/WorldClasses.h"
+#include "world/WorldSteps.h"
 
 void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterAppSteps(steps);
     RegisterRenderCoreSteps(steps);
     RegisterRenderSceneSteps(steps);
+    RegisterWorldSteps(steps);
+    RegisterRenderWorldSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -23,6 +29,10 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), RenderCoreInternalClassList().begin(), RenderCoreInternalClassList().end());
     listed.insert(listed.end(), RenderSceneClassList().begin(), RenderSceneClassList().end());
     internal.insert(internal.end(), RenderSceneInternalClassList().begin(), RenderSceneInternalClassList().end());
+    listed.insert(listed.end(), WorldClassList().begin(), WorldClassList().end());
+    internal.insert(internal.end(), WorldInternalClassList().begin(), WorldInternalClassList().end());
+    listed.insert(listed.end(), RenderWorldClassList().begin(), RenderWorldClassList().end());
+    internal.insert(internal.end(), RenderWorldInternalClassList().begin(), RenderWorldInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

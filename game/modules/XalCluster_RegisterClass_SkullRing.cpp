@@ -21,6 +21,8 @@
 #include "qdl/model/XALBObjects.h"
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/world/RenderWorldClasses.h"
+#include "world/WorldClasses.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
 
@@ -436,7 +438,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // Each library's own list names its classes: the groups take them in their order
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
-                                                                   &RenderSceneClassList()})
+                                                                   &RenderSceneClassList(), &WorldClassList(), &RenderWorldClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -482,6 +484,8 @@ int RegisterGameClasses() {
     // registered should a group lose its name.
     RegisterRenderCoreClasses();
     RegisterRenderSceneClasses();
+    RegisterWorldClasses();
+    RegisterRenderWorldClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }
