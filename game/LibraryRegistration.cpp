@@ -11,6 +11,8 @@
 #include "render/scene/RenderSceneSteps.h"
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/RenderWorldSteps.h"
+#include "effects/EffectsClasses.h"
+#include "effects/EffectsSteps.h"
 #include "world/WorldClasses.h"
 #include "world/WorldSteps.h"
 
@@ -19,6 +21,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterRenderCoreSteps(steps);
     RegisterRenderSceneSteps(steps);
     RegisterWorldSteps(steps);
+    RegisterEffectsSteps(steps);
     RegisterRenderWorldSteps(steps);
 }
 
@@ -31,6 +34,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), RenderSceneInternalClassList().begin(), RenderSceneInternalClassList().end());
     listed.insert(listed.end(), WorldClassList().begin(), WorldClassList().end());
     internal.insert(internal.end(), WorldInternalClassList().begin(), WorldInternalClassList().end());
+    listed.insert(listed.end(), EffectsClassList().begin(), EffectsClassList().end());
+    internal.insert(internal.end(), EffectsInternalClassList().begin(), EffectsInternalClassList().end());
     listed.insert(listed.end(), RenderWorldClassList().begin(), RenderWorldClassList().end());
     internal.insert(internal.end(), RenderWorldInternalClassList().begin(), RenderWorldInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());

@@ -22,6 +22,7 @@
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
+#include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_RegisterClass_SkullRing)
@@ -438,7 +439,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // Each library's own list names its classes: the groups take them in their order
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
-                                                                   &RenderSceneClassList(), &WorldClassList(), &RenderWorldClassList()})
+                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -485,6 +486,7 @@ int RegisterGameClasses() {
     RegisterRenderCoreClasses();
     RegisterRenderSceneClasses();
     RegisterWorldClasses();
+    RegisterEffectsClasses();
     RegisterRenderWorldClasses();
     RegisterClassArray(GameClassList());
     return bound;

@@ -1,0 +1,6 @@
+#pragma once
+// The start-up steps that effects, orders and rules fill in the game's module tables.
+
+class TModuleStepRegistry;
+
+void RegisterEffectsSteps(TModuleStepRegistry& steps);
