@@ -1,6 +1,6 @@
 // The same data files loaded through the loading driver from their cached binaries (zzGen)
-// and from their text. After the runs a line gives the text/binary load-time ratio from the
-// best of several timed loads.
+// and from their text. After the runs a line gives the text/binary load-time ratio: the median
+// of paired rounds, each load in a fresh process with its release, and the rounds' spread.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include "BenchPairedRounds.h"
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/FileUtils.h"
@@ -70,7 +73,12 @@ void Setup() {
                 if (i > 0) t += " Ref = Unit" + std::to_string(f) + "_" + std::to_string(i - 1);
                 t += "\nend\n";
             }
-            platform::WriteWholeFile(gRoot + "Data/Bench/f" + std::to_string(f) + ".qdl", t);
+            const std::string path = gRoot + "Data/Bench/f" + std::to_string(f) + ".qdl";
+            platform::WriteWholeFile(path, t);
+            // Dated well before their caches: a source of its cache's two-second tick counts as
+            // changed, and every "cached" load would parse it again.
+            std::error_code ec;
+            std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60), ec);
         }
         platform::ClearFolderCache();
         TDirectoryManager::CreateOnRoot(gRoot);
@@ -93,6 +101,21 @@ void LoadAll(bool fromText) {
     ReleaseLoaded();
 }
 
+// Writes the caches, then dates the dependency lists that load wrote back and loads again: the
+// lists' own caches, written in the lists' tick, would be rebuilt by every load of the next two
+// seconds otherwise.
+void SettleCaches() {
+    LoadAll(false);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(gRoot + "Data/Bench/zzGen", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".Q$D$L") == 0)
+            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30), ec);
+    }
+    platform::ClearFolderCache();
+    LoadAll(false);
+}
+
 void BM_LoadFromText(benchmark::State& state) {
     Setup();
     for (auto _ : state) LoadAll(true);
@@ -102,20 +125,16 @@ BENCHMARK(BM_LoadFromText)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFromCachedBinary(benchmark::State& state) {
     Setup();
-    LoadAll(false);  // writes the binaries
+    SettleCaches();
     for (auto _ : state) LoadAll(false);
     state.SetItemsProcessed(state.iterations() * kFiles * kObjectsPerFile);
 }
 BENCHMARK(BM_LoadFromCachedBinary)->Unit(benchmark::kMillisecond);
 
-double Best(bool fromText) {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        LoadAll(fromText);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+double TimedLoad(bool fromText) {
+    const double start = CpuSeconds();
+    LoadAll(fromText);
+    return CpuSeconds() - start;
 }
 
 }  // namespace
@@ -124,11 +143,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Setup();
-    LoadAll(false);
-    const double text = Best(true);
-    const double binary = Best(false);
-    std::printf("load through the driver, %d files of %d objects: text %.2f ms, cached binary %.2f ms, ratio %.1fx\n",
-                kFiles, kObjectsPerFile, text * 1000, binary * 1000, binary > 0 ? text / binary : 0.0);
+    SettleCaches();
+    const TPairedTimes times = RunPairedRounds({{"text", [] { return TimedLoad(true); }},
+                                                {"cached binary", [] { return TimedLoad(false); }}},
+                                               9);
+    std::printf("load through the driver, %d files of %d objects, paired rounds in fresh processes: text %.2f ms, "
+                "cached binary %.2f ms, text / cached binary %s (goal >= 10)\n",
+                kFiles, kObjectsPerFile, times.Median("text") * 1000, times.Median("cached binary") * 1000,
+                RatioText(times, "text", "cached binary").c_str());
     DeleteFolderTree(gRoot.substr(0, gRoot.size() - std::string("Kardun/").size()));
     benchmark::Shutdown();
     return 0;

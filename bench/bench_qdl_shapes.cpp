@@ -19,6 +19,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "foundation/services/FileUtils.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
+#include "platform/DebugOutput.h"
 #include "qdl/binary/QDLBinToGenerate.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -324,10 +326,31 @@ std::string WriteDriverFiles(TShape shape, const TShapeTexts& t) {
     return "Data\\" + folder + "\\*.qdl";
 }
 
+double OurDriver(const std::string& mask, bool fromText, const TShapeTexts& t);
+
+// Writes the cache of a shape's files through a first load, in a child like every timing. That
+// load also writes the dependency lists, and their own caches in the same two-second tick: a
+// cache of its source's tick counts as stale, so every load for the next two seconds would
+// parse the lists and write their caches again, and time it. The lists are dated back and
+// loaded once more, which writes their caches in a later tick.
+void SettleDriverCache(TShape shape, const TShapeTexts& t, const std::string& mask) {
+    TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
+    const std::string gen = DriverRoot() + "Data/Shape" + Num(int(shape)) + "_" + Num(t.Records) + "/zzGen";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(gen, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".Q$D$L") == 0)
+            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30), ec);
+    }
+    platform::ClearFolderCache();
+    TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
+}
+
 double OurDriver(const std::string& mask, bool fromText, const TShapeTexts& t) {
     // The other sides make and release a database of their own; the driver loads into the
     // program's, made here (in the child) so that the parent keeps none.
     if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
+    if (std::getenv("XALBENCH_DEBUG")) platform::SetDebugOutputOn(true);
     const double start = CpuSeconds();
     TXalFileLoaderQDL::DefaultKind()->Force = fromText ? 1 : 0;
     TQDLDatabase_Load::Global()->LoadFiles(mask, false);
@@ -486,12 +509,40 @@ std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t
     };
 }
 
+// --only=side,side: the rounds time only these sides (quick before-and-after figures, and a
+// profile of one side without the others); the lines then give their medians alone.
+std::vector<std::string> gOnlySides;
+// --rounds=n: the number of paired rounds (default 5 at 10,000 records, 3 above).
+int gRounds = 0;
+
+void CompareOnly(TShape shape, int n, int rounds, const TShapeTexts& t, const std::vector<uint8_t>& bin,
+                 const std::string& mask) {
+    std::vector<TPairedSide> sides;
+    for (TPairedSide& s : SidesOf(t, bin, mask))
+        if (std::find(gOnlySides.begin(), gOnlySides.end(), s.Name) != gOnlySides.end()) sides.push_back(std::move(s));
+    const TPairedTimes times = RunPairedRounds(sides, rounds);
+    std::printf("%-11s %7d records, %d rounds, ms per load (median, lowest-highest):", ShapeName(shape), n, rounds);
+    for (size_t i = 0; i < times.Names.size(); ++i) {
+        std::vector<double> ok;
+        for (double x : times.Seconds[i])
+            if (x > 0) ok.push_back(x);
+        if (ok.empty()) {
+            std::printf(" %s failed,", times.Names[i].c_str());
+            continue;
+        }
+        std::sort(ok.begin(), ok.end());
+        std::printf(" %s %.1f (%.1f-%.1f),", times.Names[i].c_str(), MedianOf(ok) * 1e3, ok.front() * 1e3, ok.back() * 1e3);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& flatness) {
     const TShapeTexts t = MakeTexts(shape, n);
     const std::vector<uint8_t> bin = BinaryOf(t);
     const std::string mask = WriteDriverFiles(shape, t);
-    // The cache is written by a first load through the driver, in a child like every timing.
-    TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
+    SettleDriverCache(shape, t, mask);
+    if (!gOnlySides.empty()) return CompareOnly(shape, n, rounds, t, bin, mask);
     const TPairedTimes times = RunPairedRounds(SidesOf(t, bin, mask), rounds);
     const double text = times.Median(kText);
     std::printf("%-11s %7d records, %5.1f MB QDL, %5.1f MB JSON, %d rounds: QDL text %.0f ns/record\n", ShapeName(shape), n,
@@ -545,7 +596,7 @@ void RegisterUnpaired(int records) {
         add("binary", [t, bin] { return OurBinary(*t, *bin); });
         // Through the loading driver, from the cache a first load writes.
         const std::string mask = WriteDriverFiles(shape, *t);
-        OurDriver(mask, false, *t);
+        SettleDriverCache(shape, *t, mask);
         add("driver_binary", [t, mask] { return OurDriver(mask, false, *t); });
         add("nlohmann", [t] { return NlohmannDom(t->Json); });
         add("rapidjson_dom", [t] { return RapidDom(t->Json); });
@@ -558,7 +609,7 @@ void RunPaired(const std::vector<int>& sizes) {
                 "median (lowest-highest) of the rounds\n");
     std::vector<std::string> flatness;
     for (int n : sizes)
-        for (TShape shape : kShapes) CompareShape(shape, n, n <= 10000 ? 5 : 3, flatness);
+        for (TShape shape : kShapes) CompareShape(shape, n, gRounds > 0 ? gRounds : n <= 10000 ? 5 : 3, flatness);
     std::printf("QDL text ns/record by shape and size (goal: flat within 1.3x from 10k to 1M):");
     for (const std::string& f : flatness) std::printf("\n    %s", f.c_str());
     std::printf("\n");
@@ -584,6 +635,14 @@ int main(int argc, char** argv) {
                 sizes.push_back(int(v));
                 p = *end == ',' ? end + 1 : end;
             }
+        } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
+            for (std::string_view rest = argv[i] + 7; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                gOnlySides.emplace_back(rest.substr(0, comma));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            gRounds = std::atoi(argv[i] + 9);
         } else {
             gbench = gbench || std::strncmp(argv[i], "--benchmark_", 12) == 0;
             args.push_back(argv[i]);

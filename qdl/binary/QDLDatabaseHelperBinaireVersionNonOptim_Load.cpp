@@ -383,9 +383,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadProperties(TContext& x, 
         const int index = ReadPropertyIndex(x);
         const TQDLBinPropertyInfo* info = PropertyOfIndex(x, index);
         // An accessor works on objects of its class only.
-        TXalClassRef owner = info->IsExtra ? info->Extra->Owner : info->Published->Owner;
-        if (!owner || !cls->InheritsFrom(owner))
-            Damaged("property [" + info->Name() + "] does not belong to class [" + cls->ClassName() + "]");
+        if (info->CheckedFor != cls) {
+            TXalClassRef owner = info->IsExtra ? info->Extra->Owner : info->Published->Owner;
+            if (!owner || !cls->InheritsFrom(owner))
+                Damaged("property [" + info->Name() + "] does not belong to class [" + cls->ClassName() + "]");
+            info->CheckedFor = cls;
+        }
         if (info->IsExtra) ReadExtra(x, tag, o, info->Extra);
         else ReadPublished(x, tag, o, info->Published, father);
     }
@@ -790,6 +793,7 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize());
     TOwned list(XalNew<TNewList>());
     auto* l = static_cast<TNewList*>(list.Get());
+    if (n >= 2) l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) {
         std::string name;
         bool isName = false;
@@ -841,6 +845,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadFormationLis
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadIntegerList(TContext& x) {
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 4);
     auto* l = XalNew<TIntegerList>();
+    if (n >= 2) l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) l->Add(x.C.ReadInt32());
     return l;
 }
@@ -848,6 +853,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadIntegerList(
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadSingleList(TContext& x) {
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 4);
     auto* l = XalNew<TSingleList>();
+    if (n >= 2) l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) l->Add(x.C.ReadSingle());
     return l;
 }
@@ -856,6 +862,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStringList(T
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() == 1 ? 1 : 4);
     TOwned list(XalNew<TNewStringList>());
     auto* l = static_cast<TNewStringList*>(list.Get());
+    l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) l->Add(ReadString(x));
     return list.Release();
 }

@@ -17,6 +17,9 @@ struct TQDLBinPropertyInfo {
     bool IsExtra = false;
     const TXalPropInfo* Published = nullptr;
     const TXalExtraPropInfo* Extra = nullptr;
+    // The last class the property was found to belong to: the next object of that class skips
+    // the walk up its ancestors.
+    mutable TXalClassRef CheckedFor = nullptr;
     const std::string& Name() const { return IsExtra ? Extra->Name : Published->Name; }
 };
 
