@@ -33,8 +33,8 @@ void TGameWorld::BindProperties(TPropertyBinder<TGameWorld>& b) {
 XAL_MARK_INTERNAL(TGameWorld)
 
 namespace {
-constexpr const char* kGameWorldName = "GAMEWORLD/GameWorld";
-constexpr const char* kWorldFloorName = "GAMEWORLD/PlancherGameWorld";
+constexpr const char* kGameWorldQDLName = "GAMEWORLD/GameWorld";
+constexpr const char* kWorldFloorQDLName = "GAMEWORLD/PlancherGameWorld";
 }  // namespace
 
 TGameWorld* CurrentGameWorld() { return WorldContext().GameWorld; }
@@ -119,8 +119,8 @@ void TGameWorld::Init(TMapInfo* m) {
     FPlancher = TPlancherGameWorld::CreateForGameWorld(this, FHighField,
                                                        (float(FHighField->GetWidth()) - 1.0001f) / FWorldSizeX);
     if (TQDLDatabase* db = TQDLDatabase::Global()) {
-        db->AddObject(kGameWorldName, this);
-        db->AddObject(kWorldFloorName, FPlancher);
+        db->AddObject(kGameWorldQDLName, this);
+        db->AddObject(kWorldFloorQDLName, FPlancher);
     }
     ctx.WorldFloor = FPlancher;
     FPenteForte = m->DifferenceAltitudePourPenteForte;

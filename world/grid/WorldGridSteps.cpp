@@ -7,15 +7,15 @@
 #include "world/grid/MapInfo.h"
 
 namespace {
-constexpr const char* kMapInfoName = "CarteInfo/MapInfo";
+constexpr const char* kMapInfoQDLName = "CarteInfo/MapInfo";
 
 void BuildGameWorldStep(TXalCluster&) { BuildGameWorldFromMapInfo(); }
 }  // namespace
 
 TGameWorld* BuildGameWorldFromMapInfo() {
     TQDLDatabase* db = TQDLDatabase::Global();
-    auto* info = db ? dynamic_cast<TMapInfo*>(db->FindObject(kMapInfoName)) : nullptr;
-    if (!info) XalRaiseReadError(std::string("Il faut definir ") + kMapInfoName + " de type TMapInfo dans la carte");
+    auto* info = db ? dynamic_cast<TMapInfo*>(db->FindObject(kMapInfoQDLName)) : nullptr;
+    if (!info) XalRaiseReadError(std::string("Il faut definir ") + kMapInfoQDLName + " de type TMapInfo dans la carte");
     XalFree(CurrentGameWorld());
     TGameWorld* w = TGameWorld::Create(info);
     w->BeforeBuild();

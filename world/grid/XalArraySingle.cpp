@@ -23,7 +23,7 @@ void TXalArraySingle::CreateSized(int32_t width, float fill, int32_t height) {
 }
 
 namespace {
-int32_t ReadInt32LE(TStream& s, const char* what) {
+int32_t ReadHighFieldInt32(TStream& s, const char* what) {
     uint8_t b[4];
     if (s.Read(b, 4) != 4) XalRaiseReadError(std::string("EReadError sur flux : ") + what + " manquant");
     return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
@@ -31,8 +31,8 @@ int32_t ReadInt32LE(TStream& s, const char* what) {
 }  // namespace
 
 TXalArraySingle* TXalArraySingle::CreateFromStream(TStream& stream) {
-    const int32_t width = ReadInt32LE(stream, "largeur");
-    const int32_t height = ReadInt32LE(stream, "hauteur");
+    const int32_t width = ReadHighFieldInt32(stream, "largeur");
+    const int32_t height = ReadHighFieldInt32(stream, "hauteur");
     if (width < 0 || height < 0)
         XalRaiseReadError("EReadError sur flux : taille negative " + std::to_string(width) + " x " +
                           std::to_string(height));

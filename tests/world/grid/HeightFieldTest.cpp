@@ -12,13 +12,13 @@
 
 namespace {
 
-TXalArraySingle* MakeArray(int32_t w, int32_t h, float fill = 0) {
+TXalArraySingle* MakeHeightArray(int32_t w, int32_t h, float fill = 0) {
     TXalArraySingle* a = XalNew<TXalArraySingle>();
     a->CreateSized(w, fill, h);
     return a;
 }
 
-TXalArraySingle* ReadBytes(const std::string& bytes) {
+TXalArraySingle* ReadHeightBytes(const std::string& bytes) {
     TMemoryStream s;
     s.Write(bytes.data(), bytes.size());
     s.SetPosition(0);
@@ -28,7 +28,7 @@ TXalArraySingle* ReadBytes(const std::string& bytes) {
 }  // namespace
 
 TEST(XalArraySingle, InterpolatesBilinearlyAndClampsIntoTheArray) {
-    TXalArraySingle* a = MakeArray(4, 4);
+    TXalArraySingle* a = MakeHeightArray(4, 4);
     // h = 10 x + y + x y on the grid: the bilinear form is exact inside each square.
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y) a->SetItem(x, y, float(10 * x + y + x * y));
@@ -46,7 +46,7 @@ TEST(XalArraySingle, InterpolatesBilinearlyAndClampsIntoTheArray) {
 }
 
 TEST(XalArraySingle, StoresInvalidateTheStatistics) {
-    TXalArraySingle* a = MakeArray(3, 2, 4);
+    TXalArraySingle* a = MakeHeightArray(3, 2, 4);
     EXPECT_FLOAT_EQ(a->GetMaxValue(), 4);
     EXPECT_TRUE(a->AreStatisticsValid());
     a->SetItem(2, 1, 9);
@@ -58,11 +58,11 @@ TEST(XalArraySingle, StoresInvalidateTheStatistics) {
 }
 
 TEST(XalArraySingle, ConvolvesWithTheKernelCutAtTheBordersAndNormalizes) {
-    TXalArraySingle* a = MakeArray(3, 3);
+    TXalArraySingle* a = MakeHeightArray(3, 3);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) a->SetItem(x, y, float(1 + x + 3 * y));
     // An asymmetric 2 × 1 kernel: element (x, y) = 2·[x − 1][y] + 5·[x][y] (the left one absent at x = 0).
-    TXalArraySingle* k = MakeArray(2, 1);
+    TXalArraySingle* k = MakeHeightArray(2, 1);
     k->SetItem(0, 0, 2);
     k->SetItem(1, 0, 5);
     TXalArraySingle* c = a->Convolve(*k);
@@ -71,7 +71,7 @@ TEST(XalArraySingle, ConvolvesWithTheKernelCutAtTheBordersAndNormalizes) {
     EXPECT_EQ(c->GetWidth(), 3);
     k->Normalize();
     EXPECT_FLOAT_EQ(k->GetItem(0, 0), 2.0f / 7);
-    TXalArraySingle* z = MakeArray(2, 1);
+    TXalArraySingle* z = MakeHeightArray(2, 1);
     z->SetItem(0, 0, 1);
     z->SetItem(1, 0, -1);
     z->Normalize();  // the sum is 0: nothing changes
@@ -80,7 +80,7 @@ TEST(XalArraySingle, ConvolvesWithTheKernelCutAtTheBordersAndNormalizes) {
 }
 
 TEST(XalArraySingle, ReadsTheFileBlockByBlock) {
-    TXalArraySingle* a = ReadBytes(HighFieldBytes(2, 3, {1, 2, 3, 4, 5, 6}));
+    TXalArraySingle* a = ReadHeightBytes(HighFieldBytes(2, 3, {1, 2, 3, 4, 5, 6}));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetWidth(), 2);
     EXPECT_EQ(a->GetHeight(), 3);
@@ -104,7 +104,7 @@ TEST(XalArraySingle, RefusesTruncatedAndHostileFiles) {
     };
     for (const auto& c : cases) {
         try {
-            TXalArraySingle* a = ReadBytes(c.bytes);
+            TXalArraySingle* a = ReadHeightBytes(c.bytes);
             XalFree(a);
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const EXalReadError& e) {
@@ -158,7 +158,7 @@ namespace {
 
 // A topology over one world case (5 × 5 small cases) of a 6 × 6 field: one sample per small case.
 struct TopologyOver {
-    TXalArraySingle* Field = MakeArray(6, 6, 100);
+    TXalArraySingle* Field = MakeHeightArray(6, 6, 100);
     TTerrainTopology* Topo = XalNew<TTerrainTopology>();
     TopologyOver() {
         Topo->IFF = Field;

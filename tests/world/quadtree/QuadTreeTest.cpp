@@ -8,12 +8,12 @@
 
 namespace {
 
-using TCellSet = std::set<std::pair<int32_t, int32_t>>;
+using TQuadCellSet = std::set<std::pair<int32_t, int32_t>>;
 
-class TRecordingHandler : public TQuadTreeEventHandler {
+class TQuadRecordingHandler : public TQuadTreeEventHandler {
 public:
-    TCellSet* Created = nullptr;
-    TCellSet* Removed = nullptr;
+    TQuadCellSet* Created = nullptr;
+    TQuadCellSet* Removed = nullptr;
     void OnCellCreated(int32_t x, int32_t y) override { Created->insert({x, y}); }
     void OnCellRemoved(int32_t x, int32_t y) override { Removed->insert({x, y}); }
 };
@@ -30,8 +30,8 @@ protected:
         XalFree(FFlags);
     }
     static void At(double t) { CFFlags()->FGameTime = t; }
-    static TCellSet Iterate(TQuadTreeHead* h, int32_t x, int32_t y, int32_t time, int32_t radius) {
-        TCellSet out;
+    static TQuadCellSet Iterate(TQuadTreeHead* h, int32_t x, int32_t y, int32_t time, int32_t radius) {
+        TQuadCellSet out;
         TQuadTreeIteratorMarque* it = h->GetIterator();
         for (it->Start(x, y, time, radius); !it->IsDone(); it->Next()) {
             int32_t cx, cy;
@@ -91,7 +91,7 @@ TEST_F(QuadTreeTest, ScaledTreeDividesCallerCoordinates) {
     h->Mark(3, 4);
     EXPECT_TRUE(h->IsMarkedSince(7, 7, 0));
     EXPECT_FALSE(h->IsMarkedSince(8, 0, 0));
-    EXPECT_EQ(Iterate(h, 0, 0, 0, 2), (TCellSet{{0, 0}}));
+    EXPECT_EQ(Iterate(h, 0, 0, 0, 2), (TQuadCellSet{{0, 0}}));
     // Around: the 3 × 3 tree cells, clamped at the tree's edge.
     EXPECT_TRUE(h->IsMarkedAround(8, 8, 0));
     EXPECT_FALSE(h->IsMarkedAround(16, 16, 0));
@@ -101,10 +101,10 @@ TEST_F(QuadTreeTest, ScaledTreeDividesCallerCoordinates) {
 }
 
 TEST_F(QuadTreeTest, PurgeForgetsCellsOlderThanTheDelayAndTellsTheHandler) {
-    TCellSet created, removed;
+    TQuadCellSet created, removed;
     TQuadTreeHead* h = TQuadTreeHead::CreateTimed(16, 10, 10, 2);
     ASSERT_EQ(h->GetBottomBlocks().size(), 16u);
-    auto* handler = XalNew<TRecordingHandler>();
+    auto* handler = XalNew<TQuadRecordingHandler>();
     handler->Created = &created;
     handler->Removed = &removed;
     h->SetEventHandler(handler);
@@ -114,10 +114,10 @@ TEST_F(QuadTreeTest, PurgeForgetsCellsOlderThanTheDelayAndTellsTheHandler) {
     h->Mark(13, 2);  // marked again: created once
     At(102);
     h->Mark(5, 9);
-    EXPECT_EQ(created, (TCellSet{{1, 1}, {13, 2}, {5, 9}}));
+    EXPECT_EQ(created, (TQuadCellSet{{1, 1}, {13, 2}, {5, 9}}));
     At(111);
     for (int tick = 0; tick < 16; ++tick) h->OnTimer();
-    EXPECT_EQ(removed, (TCellSet{{1, 1}, {13, 2}}));
+    EXPECT_EQ(removed, (TQuadCellSet{{1, 1}, {13, 2}}));
     EXPECT_FALSE(h->IsMarkedSince(1, 1, 0));
     EXPECT_TRUE(h->IsMarkedSince(5, 9, 101));
     // The emptied containers under the blocks went with their cells.
@@ -140,9 +140,9 @@ TEST_F(QuadTreeTest, IteratorWalksRecentCellsWithinItsRadius) {
     h->Mark(12, 8);
     h->Mark(14, 10);
     h->Mark(0, 0);
-    EXPECT_EQ(Iterate(h, 11, 9, 55, 3), (TCellSet{{12, 8}, {14, 10}}));
-    EXPECT_EQ(Iterate(h, 11, 9, 40, 1), (TCellSet{{10, 10}, {12, 8}}));
-    EXPECT_EQ(Iterate(h, 2, 2, 0, 2), (TCellSet{{0, 0}}));
+    EXPECT_EQ(Iterate(h, 11, 9, 55, 3), (TQuadCellSet{{12, 8}, {14, 10}}));
+    EXPECT_EQ(Iterate(h, 11, 9, 40, 1), (TQuadCellSet{{10, 10}, {12, 8}}));
+    EXPECT_EQ(Iterate(h, 2, 2, 0, 2), (TQuadCellSet{{0, 0}}));
     // A full tree and a radius past 20: the walk stays within the iterator's array.
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 64; ++y) h->Mark(x, y);
