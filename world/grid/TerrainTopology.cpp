@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "foundation/memory/ObjectMemory.h"
+#include "foundation/object/XalException.h"
+#include "foundation/services/XalLogger.h"
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/grid/XalArraySingle.h"
@@ -55,7 +57,13 @@ TTerrainTopology* TTerrainTopology::CreateForMap(TMapInfo* mapInfo) {
 
 void TTerrainTopology::XalLoaded() {
     TSuperXalObject::XalLoaded();
-    if (OptionalMapInfo) CopyFromMap(OptionalMapInfo);
+    // A map whose height field cannot be read is reported; the topology then has no field.
+    try {
+        if (OptionalMapInfo) CopyFromMap(OptionalMapInfo);
+    } catch (const EXalReadError& e) {
+        IFF = nullptr;
+        ShowDataError(this, e.what());
+    }
     ComputeRatios();
 }
 

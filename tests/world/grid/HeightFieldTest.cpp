@@ -269,3 +269,25 @@ TEST(TerrainTopology, CreatedForAMapTakesItsValues) {
     XalFree(t);
     XalFree(map);
 }
+
+TEST_F(HighFieldCaracTest, TopologyDescribedInDataReportsAnUnreadableField) {
+    Write("Data/Cartes/Court.IFF", HighFieldBytes(9, 9, {1, 2}));
+    auto* map = XalNew<TMapInfo>();
+    map->NbCaseX = map->NbCaseY = 2;
+    auto* file = XalNew<THighFieldCaracFromFile>();
+    file->HighFieldFileName = "Data\\Cartes\\Court.IFF";
+    map->HighField = file;
+    auto* t = XalNew<TTerrainTopology>();
+    t->OptionalMapInfo = map;
+    t->XalLoaded();
+    ASSERT_EQ(FDialogs.Headless.Shown().size(), 1u);
+    EXPECT_NE(FDialogs.Headless.Last().Text.find("Court.IFF"), std::string::npos);
+    EXPECT_EQ(t->IFF, nullptr);
+    EXPECT_EQ(t->GetSmallCaseCountX(), 10);
+    // Without a field every small case reads flat ground at 0, under the default sea.
+    TBasicCaseTopology* k = t->GetCaseTopology(1, 1);
+    EXPECT_TRUE(k->IsMer());
+    XalFree(k);
+    XalFree(t);
+    XalFree(map);
+}
