@@ -336,5 +336,7 @@ TEST_F(GameWorldTest, DemoArenaBuildsFromItsMapInfo) {
     // A second build replaces the first world.
     TGameWorld* again = BuildGameWorldFromMapInfo();
     EXPECT_EQ(CurrentGameWorld(), again);
+    // The world goes before the map's description, whose characteristic owns the height field.
+    XalFree(again);
     FDb->RemoveNamespace("CarteInfo");
 }
