@@ -1,17 +1,29 @@
 #include "world/WorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+// orders, mobiles and units group
+#include "world/orders/ContainerOrder.h"
+#include "world/units/Unit.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // orders, mobiles and units group
+        for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
+                               TOrderCerveauSimultane::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
 }
 
 const std::vector<TXalClassRef>& WorldInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l;
+        // orders, mobiles and units group
+        for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass()}) l.push_back(c);
+        return l;
+    }();
     return list;
 }
 
