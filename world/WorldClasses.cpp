@@ -2,8 +2,10 @@
 
 #include "qdl/db/QDLBinHelper.h"
 // orders, mobiles and units group
+#include "world/mobiles/MobilePosition.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Unit.h"
+#include "world/units/UnitBalise.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -21,7 +23,9 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
         // orders, mobiles and units group
-        for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass()}) l.push_back(c);
+        for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
+                               TMobilePosition3DIndependant::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

@@ -1,0 +1,3 @@
+#include "world/units/UnitBalise.h"
+
+XAL_IMPLEMENT_CLASS(TunitBalise)
