@@ -4,6 +4,7 @@
 // orders, mobiles and units group
 #include "world/mobiles/MobilePosition.h"
 #include "world/orders/ContainerOrder.h"
+#include "world/units/Camp.h"
 #include "world/units/Unit.h"
 #include "world/units/UnitBalise.h"
 
@@ -12,7 +13,9 @@ const std::vector<TXalClassRef>& WorldClassList() {
         std::vector<TXalClassRef> l;
         // orders, mobiles and units group
         for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
-                               TOrderCerveauSimultane::StaticClass()})
+                               TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),
+                               TCamp::StaticClass(), TCampNeutre::StaticClass(), TColorManager::StaticClass(),
+                               TTextItem::StaticClass()})
             l.push_back(c);
         return l;
     }();
@@ -24,7 +27,7 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
         std::vector<TXalClassRef> l;
         // orders, mobiles and units group
         for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
-                               TMobilePosition3DIndependant::StaticClass()})
+                               TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass()})
             l.push_back(c);
         return l;
     }();

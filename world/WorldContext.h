@@ -3,6 +3,9 @@
 
 // orders, mobiles and units group
 class TXalList;
+class TNewList;
+class TColorManager;
+class TOptionIA;
 
 struct TWorldContext {
     TWorldContext();
@@ -13,6 +16,13 @@ struct TWorldContext {
     // visibility managers whose mobile is in view. Made on first use or by the start-up rows.
     TXalList* VisibleMobileList = nullptr;
     TXalList* VisibilityManagerList = nullptr;
+    // The camps by number (a released camp leaves an empty slot), the friendship and alliance
+    // tables indexed by camp numbers, the colour pool and the AI options.
+    TNewList* CampList = nullptr;
+    bool CampFriends[51][51] = {};
+    bool CampAllies[51][51] = {};
+    TColorManager* ColorManager = nullptr;
+    TOptionIA* OptionIA = nullptr;
 };
 
 TWorldContext& WorldContext();

@@ -5,6 +5,8 @@
 
 #include "world/units/Unit.h"
 
+#include "foundation/math/D3DVector.h"
+
 class TMobilePosition;
 
 class TunitBalise : public TUnit {
@@ -12,6 +14,7 @@ class TunitBalise : public TUnit {
 public:
     virtual bool IsShown() const { return !FNotShown; }
     TMobilePosition* GetMobilePosition() const { return FMobilePosition; }
+    void GetPosition(TD3DVector& out) const;
     void SetMobilePosition(TMobilePosition* position) { FMobilePosition = position; }
     void SetNotShown(bool v) { FNotShown = v; }
 
