@@ -5,6 +5,7 @@
 #include "world/mobiles/MobilePosition.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Camp.h"
+#include "world/units/EffetContextParam.h"
 #include "world/units/Unit.h"
 #include "world/units/UnitBalise.h"
 
@@ -15,7 +16,8 @@ const std::vector<TXalClassRef>& WorldClassList() {
         for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
                                TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),
                                TCamp::StaticClass(), TCampNeutre::StaticClass(), TColorManager::StaticClass(),
-                               TTextItem::StaticClass()})
+                               TTextItem::StaticClass(), TUnitID::StaticClass(), TunitBalise::StaticClass(),
+                               TEffetContextParam::StaticClass(), TSaveKardunObject::StaticClass()})
             l.push_back(c);
         return l;
     }();
@@ -27,7 +29,8 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
         std::vector<TXalClassRef> l;
         // orders, mobiles and units group
         for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
-                               TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass()})
+                               TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass(),
+                               TUnitList::StaticClass(), TUnitXalList::StaticClass()})
             l.push_back(c);
         return l;
     }();

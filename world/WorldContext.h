@@ -1,11 +1,15 @@
 #pragma once
 // The shared state of the game world, its floors, mobiles, orders and path finding, in one place.
 
+#include <cstdint>
+
 // orders, mobiles and units group
 class TXalList;
 class TNewList;
 class TColorManager;
 class TOptionIA;
+class TUnitXalList;
+class TUnitIdDatabase;
 
 struct TWorldContext {
     TWorldContext();
@@ -23,6 +27,12 @@ struct TWorldContext {
     bool CampAllies[51][51] = {};
     TColorManager* ColorManager = nullptr;
     TOptionIA* OptionIA = nullptr;
+    // Every unit marker, newest first; the identifier database; the serial numbers of units
+    // made in a camp and of interface requests.
+    TUnitXalList* UnitList = nullptr;
+    TUnitIdDatabase* UnitIdDatabase = nullptr;
+    int32_t UnitSerialCounter = 0;
+    int32_t InterfaceSerial = 0;
 };
 
 TWorldContext& WorldContext();

@@ -162,10 +162,7 @@ protected:
         u->SetMobilePosition(TMobilePosition::CreateAt<TMobilePosition3DIndependant>(u, p));
         return u;
     }
-    static void KillUnit(TunitBalise* u) {
-        u->GetMobilePosition()->Kill();
-        u->Kill();
-    }
+    static void KillUnit(TunitBalise* u) { u->Kill(); }
 };
 
 TEST_F(FormationListTest, ListsLoseKilledUnitsAndAnswerNearestRandomAndCentre) {
