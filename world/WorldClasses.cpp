@@ -1,6 +1,13 @@
 #include "world/WorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+// World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+#include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/grid/HighFieldCarac.h"
+#include "world/grid/MapInfo.h"
+#include "world/grid/TerrainTopology.h"
+#include "world/grid/XalArraySingle.h"
 // orders, mobiles and units group
 #include "world/mobiles/MobilePosition.h"
 #include "world/orders/ContainerOrder.h"
@@ -12,6 +19,14 @@
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+        for (TXalClassRef c : {TXalArraySingle::StaticClass(), THighFieldCarac::StaticClass(),
+                               THighFieldCaracConstant::StaticClass(), THighFieldCaracFromFile::StaticClass(),
+                               TSuperCaseTopology::StaticClass(), TBasicCaseTopology::StaticClass(),
+                               TTerrainTopology::StaticClass(), TMapInfo::StaticClass(), TPlancher::StaticClass(),
+                               TPlancherKardun::StaticClass(), TPlancherWithHighField::StaticClass(),
+                               TPlancherGameWorld::StaticClass()})
+            l.push_back(c);
         // orders, mobiles and units group
         for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
                                TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),

@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+// World grid group.
+class TGameWorld;
+class TPlancherGameWorld;
+class TQuadTreeHead;
+class TXalList;
+class IIGameWorldPathCells;
+
 // orders, mobiles and units group
 class TXalList;
 class TNewList;
@@ -15,6 +22,17 @@ struct TWorldContext {
     TWorldContext();
     ~TWorldContext();
 
+    // World grid group. The game world of the map being played (one at a time) and its floor;
+    // both set by the world's construction and cleared by its release.
+    TGameWorld* GameWorld = nullptr;
+    TPlancherGameWorld* WorldFloor = nullptr;
+    // Every floor alive (nodes whose data is the floor), made on first use.
+    TXalList* PlancherList = nullptr;
+    // The floor cells of the floor-at-point lookup (680 units each), made on first use.
+    TQuadTreeHead* PlancherQuadTree = nullptr;
+    // The path-cell layer as the game world sees it: it builds the world's path cells and
+    // answers for them. Set by that layer (not owned); nil while there is none.
+    IIGameWorldPathCells* PathCells = nullptr;
     // orders, mobiles and units group
     // The visible-list nodes of the mobiles that work every frame while visible, and the
     // visibility managers whose mobile is in view. Made on first use or by the start-up rows.
