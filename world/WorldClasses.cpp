@@ -10,6 +10,7 @@
 #include "world/grid/XalArraySingle.h"
 // orders, mobiles and units group
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobilePositionGW.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Camp.h"
 #include "world/units/EffetContextParam.h"
@@ -45,7 +46,9 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
         // orders, mobiles and units group
         for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
                                TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass(),
-                               TUnitList::StaticClass(), TUnitXalList::StaticClass()})
+                               TUnitList::StaticClass(), TUnitXalList::StaticClass(),
+                               TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
+                               TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass()})
             l.push_back(c);
         return l;
     }();
