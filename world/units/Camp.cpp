@@ -6,6 +6,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/model/XALBObjects.h"
 #include "world/WorldContext.h"
+#include "world/quadtree/QuadTree.h"
 #include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNationalite)
@@ -27,6 +28,8 @@ void TCamp::BindProperties(TPropertyBinder<TCamp>& b) {
     b.prop("DelaiVisionQuadTree", &C::DelaiVisionQuadTree);
     b.prop("DelaiAlarmQuadTree", &C::DelaiAlarmQuadTree);
     b.prop("DelaiCombatQuadTree", &C::DelaiCombatQuadTree);
+    b.prop("VisionQuadTree_QuadTreeEventHandler", &C::GetVisionHandler, &C::SetVisionHandler)
+        .owned(TXalOwnership::OwnsBySetter);
 }
 
 XAL_IMPLEMENT_CLASS(TCampNeutre)
@@ -79,6 +82,24 @@ void TCamp::XalLoaded() {
     JoinCampList();
     CreateQuadTrees(DelaiEnnemyQuadTree, DelaiEnnemyZoneQuadTree, DelaiCombatQuadTree, DelaiAlarmQuadTree,
                     DelaiVisionQuadTree);
+    if (FVisionHandler && FVision) FVision->SetEventHandler(FVisionHandler);
+}
+
+void TCamp::SetVisionHandler(TQuadTreeEventHandler* h) {
+    if (h == FVisionHandler) return;
+    // One the vision tree took is the tree's to free.
+    if (!FVision || FVision->GetEventHandler() != FVisionHandler) XalFree(FVisionHandler);
+    FVisionHandler = h;
+}
+
+void TCamp::FreeQuadTrees() {
+    if (FVisionHandler && FVision && FVision->GetEventHandler() == FVisionHandler) FVisionHandler = nullptr;
+    for (TQuadTreeHead** t : {&FShots, &FEnnemy, &FEnnemyZone, &FVision, &FAlarm, &FCombat}) XalFreeAndNil(*t);
+}
+
+void TCamp::ClearQuadTrees() {
+    for (TQuadTreeHead* t : {FShots, FEnnemy, FEnnemyZone, FVision, FAlarm, FCombat})
+        if (t) t->Clear();
 }
 
 void TCamp::ReleaseResources() {
@@ -87,6 +108,8 @@ void TCamp::ReleaseResources() {
         FDataCompanion = nullptr;
     }
     XalFreeAndNil(FCamp2);
+    FreeQuadTrees();
+    XalFreeAndNil(FVisionHandler);
     // The slot stays, empty: the numbers of the other camps are indexes in this list, and a
     // later camp must not take a number still in use.
     if (TNewList* list = WorldContext().CampList) {
@@ -105,6 +128,13 @@ void TCamp::CreateQuadTrees(int enemies, int enemyZones, int combat, int alarm, 
     DelaiAlarmQuadTree = alarm;
     DelaiVisionQuadTree = vision;
     FShotsDelay = 10;
+    FreeQuadTrees();
+    FShots = TQuadTreeHead::CreateTimed(256, 3, FShotsDelay, 2);
+    FEnnemy = TQuadTreeHead::CreateTimed(256, 3, enemies, 2);
+    FEnnemyZone = TQuadTreeHead::CreateTimedScaled(32, 10, enemyZones, 2, 256);
+    FVision = TQuadTreeHead::CreateTimed(256, 3, vision, 2);
+    FAlarm = TQuadTreeHead::CreateTimedScaled(64, 10, alarm, 2, 256);
+    FCombat = TQuadTreeHead::CreateTimedScaled(16, 10, combat, 1, 256);
 }
 
 bool TCamp::AreFriends(const TCamp* a, const TCamp* b) {

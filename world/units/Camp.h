@@ -13,6 +13,8 @@
 class TNewList;
 class TunitBalise;
 class TKillableXalObjectWithData;
+class TQuadTreeHead;
+class TQuadTreeEventHandler;
 
 // The tables hold this many camps (numbers 0 to 50).
 inline constexpr int kMaxCamps = 51;
@@ -42,9 +44,11 @@ public:
         return c;
     }
 
-    // Keeps the five forget delays and the shots delay.
+    // Keeps the five forget delays and the shots delay and makes the six perception trees
+    // (those of an earlier call go).
     void CreateQuadTrees(int enemies, int enemyZones, int combat, int alarm, int vision);
-    void ClearQuadTrees() {}
+    void ClearQuadTrees();
+    void FreeQuadTrees();
 
     // True when every pair is friendly (AI option), for nil or the neutral camp, for a camp
     // with itself, else the friendship table.
@@ -71,6 +75,15 @@ public:
     TKillableXalObjectWithData* GetDataCompanion() const { return FDataCompanion; }
     bool IsLoadedFromData() const { return FLoaded; }
     int GetShotsDelay() const { return FShotsDelay; }
+    TQuadTreeHead* GetShotsQuadTree() const { return FShots; }
+    TQuadTreeHead* GetEnnemyQuadTree() const { return FEnnemy; }
+    TQuadTreeHead* GetEnnemyZoneQuadTree() const { return FEnnemyZone; }
+    TQuadTreeHead* GetVisionQuadTree() const { return FVision; }
+    TQuadTreeHead* GetAlarmQuadTree() const { return FAlarm; }
+    TQuadTreeHead* GetCombatQuadTree() const { return FCombat; }
+    // The vision tree's handler: the camp's until the tree takes it after loading.
+    TQuadTreeEventHandler* GetVisionHandler() const { return FVisionHandler; }
+    void SetVisionHandler(TQuadTreeEventHandler* h);
 
     std::string Nom;
     int DelaiEnnemyQuadTree = 0;
@@ -91,6 +104,13 @@ protected:
     TKillableXalObjectWithData* FDataCompanion = nullptr;
     bool FLoaded = false;
     int FShotsDelay = 10;
+    TQuadTreeHead* FShots = nullptr;
+    TQuadTreeHead* FEnnemy = nullptr;
+    TQuadTreeHead* FEnnemyZone = nullptr;
+    TQuadTreeHead* FVision = nullptr;
+    TQuadTreeHead* FAlarm = nullptr;
+    TQuadTreeHead* FCombat = nullptr;
+    TQuadTreeEventHandler* FVisionHandler = nullptr;
 };
 
 // A friend of everybody.

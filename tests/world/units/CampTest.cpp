@@ -16,6 +16,7 @@
 #include "qdl/parsing/QDLParser.h"
 #include "world/WorldClasses.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -115,6 +116,8 @@ TEST_F(CampTest, TheShippedColourPoolAndACampLoadFromData) {
     platform::TScopedDialogs dialogs;
     RegisterDataLanguageClasses();
     RegisterWorldClasses();
+    // The game's fog-of-war handler derives from it; the base stands in here.
+    RegisterClassArray({TQuadTreeEventHandler::StaticClass()});
     if (!TQDLParser::Global()) XalNew<TQDLParser>();
     auto* db = XalNew<TQDLDatabase>();
     const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
@@ -136,7 +139,8 @@ TEST_F(CampTest, TheShippedColourPoolAndACampLoadFromData) {
     auto* instance = XalNew<TQDLLoadInstance>();
     std::string message;
     ASSERT_TRUE(LoadQDLText("object Bleu : TCamp Nom = 'Bleu' MiniMapColor = $FF2040D0 TeamNumber = 2\n"
-                            "  DelaiVisionQuadTree = 7 end\n",
+                            "  DelaiVisionQuadTree = 7\n"
+                            "  VisionQuadTree_QuadTreeEventHandler = object : TQuadTreeEventHandler end end\n",
                             instance, &message))
         << message;
     instance->ResolveReferences();
@@ -148,6 +152,16 @@ TEST_F(CampTest, TheShippedColourPoolAndACampLoadFromData) {
     EXPECT_EQ(camp->GetColor(), 0xFF2040D0u);
     EXPECT_EQ(camp->GetTeamNumber(), 2);
     EXPECT_EQ(camp->DelaiVisionQuadTree, 7);
+    // Loaded camps have their perception trees; the vision tree took the handler.
+    ASSERT_NE(camp->GetVisionQuadTree(), nullptr);
+    EXPECT_EQ(camp->GetVisionQuadTree()->GetEventHandler(), camp->GetVisionHandler());
+    ASSERT_NE(camp->GetCombatQuadTree(), nullptr);
+    camp->GetVisionQuadTree()->Mark(3, 4);
+    camp->GetCombatQuadTree()->Mark(40, 40);  // 16 cases a cell
+    EXPECT_TRUE(camp->GetVisionQuadTree()->IsMarkedSince(3, 4, -1));
+    EXPECT_TRUE(camp->GetCombatQuadTree()->IsMarkedSince(47, 33, -1));
+    TCamp::ClearAllCampQuadTrees();
+    EXPECT_FALSE(camp->GetVisionQuadTree()->IsMarkedSince(3, 4, -1));
     EXPECT_TRUE(dialogs.Headless.Shown().empty());
     XalFree(camp);
     XalFree(instance);
