@@ -17,6 +17,7 @@ class TColorManager;
 class TOptionIA;
 class TUnitXalList;
 class TUnitIdDatabase;
+class TFormationList;
 
 struct TWorldContext {
     TWorldContext();
@@ -51,6 +52,8 @@ struct TWorldContext {
     TUnitIdDatabase* UnitIdDatabase = nullptr;
     int32_t UnitSerialCounter = 0;
     int32_t InterfaceSerial = 0;
+    // The two global formation lists the unit-base start-up makes with the unit list.
+    TFormationList* GlobalFormationLists[2] = {};
 };
 
 TWorldContext& WorldContext();
