@@ -11,6 +11,10 @@
 // orders, mobiles and units group
 #include "world/mobiles/MobilePosition.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobilePositionMinimal.h"
+#include "world/mobiles/MobileSonLocal.h"
+#include "world/orders/AutoKillBrain.h"
+#include "world/units/UnitBaliseMinimal.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Camp.h"
 #include "world/units/EffetContextParam.h"
@@ -33,7 +37,16 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),
                                TCamp::StaticClass(), TCampNeutre::StaticClass(), TColorManager::StaticClass(),
                                TTextItem::StaticClass(), TUnitID::StaticClass(), TunitBalise::StaticClass(),
-                               TEffetContextParam::StaticClass(), TSaveKardunObject::StaticClass()})
+                               TEffetContextParam::StaticClass(), TSaveKardunObject::StaticClass(),
+                               TOrderCerveauSimultane_AutoKillUnitBalise::StaticClass(), TUnitBaliseSIM::StaticClass(),
+                               TUnitBaliseGeneric::StaticClass(), TUnitBaliseMinimal3D::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet::StaticClass(),
+                               TUnitBaliseMinimal3D_Matrix3D_WithOrderCerveauForEffet::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetMain::StaticClass(),
+                               TMobileSonGeometric2D::StaticClass(),
+                               TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
+                               TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass()})
             l.push_back(c);
         return l;
     }();

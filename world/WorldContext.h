@@ -18,6 +18,9 @@ class TOptionIA;
 class TUnitXalList;
 class TUnitIdDatabase;
 class TFormationList;
+class TCamp;
+class TMobilePosition;
+class TVisibilityManager;
 
 struct TWorldContext {
     TWorldContext();
@@ -54,6 +57,11 @@ struct TWorldContext {
     int32_t InterfaceSerial = 0;
     // The two global formation lists the unit-base start-up makes with the unit list.
     TFormationList* GlobalFormationLists[2] = {};
+    // What the world asks of the subsystems above it, with empty defaults: the principal 3D
+    // scene's visibility manager for a new minimal position (none while no scene installs
+    // one), and the local player's camp (set by the session; nil: no fog rule applies).
+    TVisibilityManager* (*SceneVisibilityManagerFactory)(TMobilePosition* position) = nullptr;
+    TCamp* LocalCamp = nullptr;
 };
 
 TWorldContext& WorldContext();

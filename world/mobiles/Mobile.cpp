@@ -105,7 +105,7 @@ void TMobile::Invalidate() {
 
 void TMobile::MultiplyMatrix(TD3DMatrix& out, const TD3DMatrix& local) {
     EnsureMatrix();
-    AffineMatrixMultiply(local, FMatrix, out);
+    AffineMatrixMultiply(FMatrix, local, out);  // local, then the world
 }
 
 void TMobile::LocalToWorld(TD3DVector& out, const TD3DVector& point) {

@@ -18,6 +18,7 @@ class TCamp;
 class TUnitID;
 class TSaveKardunObject;
 class TEffetContextParam;
+class TunitBalise;
 
 // What the unit markers ask of a unit's behaviour part (its decision-making, built by the
 // units' own code): to stop when the unit disappears. The default part does nothing.

@@ -9,7 +9,12 @@
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "foundation/services/CFFlags.h"
+#include "world/WorldContext.h"
+#include "world/quadtree/QuadTree.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
+#include "world/units/UnitBaliseMinimal.h"
 
 namespace {
 
@@ -172,4 +177,41 @@ TEST_F(MobilePositionGWTest, AWorldPositionShowsOnlyInViewUnhiddenAndShownToTheP
     pos->SetHidden(false);
     EXPECT_TRUE(unit->IsVisible());
     unit->Kill();
+}
+
+TEST_F(MobilePositionGWTest, EnemyMarkersHideUnderTheFogOutsideRecentVision) {
+    auto* flags = XalNew<TCFFlags>();
+    flags->FGameTime = 100;
+    TCamp::InitCamps();
+    auto* local = TCamp::CreateNamed("Local", 0);
+    auto* enemy = TCamp::CreateNamed("Enemy", 0);
+    local->CreateQuadTrees(10, 10, 10, 10, 10);
+    WorldContext().LocalCamp = local;
+    // Out of the world at first: brought 0.1 inside.
+    auto* marker = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({3 * 680 + 10, -50, 0}, enemy, {1, 0, 0});
+    TD3DVector p;
+    marker->GetPosition(p);
+    EXPECT_FLOAT_EQ(p.y, 0.1f);
+    auto* friendly = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({10, 10, 0}, local, {1, 0, 0});
+    struct Case {
+        bool Fog, Option;
+        bool Shown;
+    };
+    for (const Case& c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
+        flags->FUseFogOfWar = c.Fog;
+        flags->FFogOfWarOption = c.Option;
+        EXPECT_EQ(marker->IsShown(), c.Shown) << c.Fog << c.Option;
+        EXPECT_TRUE(friendly->IsShown());
+    }
+    flags->FUseFogOfWar = flags->FFogOfWarOption = true;
+    local->GetVisionQuadTree()->Mark(3, 0);  // the local camp sees the marker's case now
+    EXPECT_TRUE(marker->IsShown());
+    flags->FGameTime = 111;  // more than 10 s later
+    EXPECT_FALSE(marker->IsShown());
+    WorldContext().LocalCamp = nullptr;
+    marker->Kill();
+    friendly->Kill();
+    XalFree(local);
+    XalFree(enemy);
+    XalFree(flags);
 }
