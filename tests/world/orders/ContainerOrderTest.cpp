@@ -6,6 +6,12 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/parsing/QDLParser.h"
+#include "world/WorldClasses.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Unit.h"
 
@@ -369,4 +375,42 @@ TEST_F(OrderTreeTest, DebugTextNamesTheChainAndTheUnit) {
     EXPECT_THROW(TContainerOrder::CreateWithPere(TUnit::StaticClass(), brain), EXalClassError);
     brain->Kill();
     unit->Kill();
+}
+
+TEST_F(OrderTreeTest, ATreeReloadsFromItsDataWithItsRunningState) {
+    platform::TScopedDialogs dialogs;
+    RegisterDataLanguageClasses();
+    RegisterWorldClasses();
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    auto* db = XalNew<TQDLDatabase>();
+    auto* instance = XalNew<TQDLLoadInstance>();
+    std::string message;
+    ASSERT_TRUE(LoadQDLText("object Brain : TOrderCerveau\n"
+                            "  _Published_IsInRun = true\n"
+                            "  _Published_OrderList = [\n"
+                            "    object : TContainerOrder _Published_IsInRun = true\n"
+                            "      _Published_OrderList = [object : TContainerOrder end] end,\n"
+                            "    object : TContainerOrder end]\n"
+                            "end\n",
+                            instance, &message))
+        << message;
+    instance->ResolveReferences();
+    instance->SendLoadNotifications();
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+    auto* brain = dynamic_cast<TOrderCerveau*>(db->FindObject("Brain"));
+    ASSERT_NE(brain, nullptr);
+    ASSERT_EQ(brain->CountFils(), 2);
+    TContainerOrder* first = brain->GetFirstFils();
+    EXPECT_TRUE(brain->IsRestored() && first->IsRestored());
+    EXPECT_TRUE(first->IsInRun());
+    EXPECT_FALSE(brain->GetFils(1)->IsInRun());
+    ASSERT_EQ(first->CountFils(), 1);
+    EXPECT_EQ(first->GetFirstFils()->GetCerveau(), brain);
+    EXPECT_EQ(first->GetFirstFils()->GetPere(), first);
+
+    // The tree outlives the load that built it, and goes with its brain.
+    XalFree(instance);
+    brain->Kill();
+    Collect();
+    XalFree(db);
 }
