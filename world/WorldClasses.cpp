@@ -13,6 +13,7 @@
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobilePositionMinimal.h"
 #include "world/mobiles/MobileSonLocal.h"
+#include "world/mobiles/VisibleSons.h"
 #include "world/orders/AutoKillBrain.h"
 #include "world/units/UnitBaliseMinimal.h"
 #include "world/orders/ContainerOrder.h"
@@ -46,7 +47,8 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetMain::StaticClass(),
                                TMobileSonGeometric2D::StaticClass(),
                                TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
-                               TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass()})
+                               TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
+                               TMobileSonVisibilityBoundingBox::StaticClass(), TMobileSonLight::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -57,11 +57,13 @@ struct TWorldContext {
     int32_t InterfaceSerial = 0;
     // The two global formation lists the unit-base start-up makes with the unit list.
     TFormationList* GlobalFormationLists[2] = {};
-    // What the world asks of the subsystems above it, with empty defaults: the principal 3D
-    // scene's visibility manager for a new minimal position (none while no scene installs
-    // one), and the local player's camp (set by the session; nil: no fog rule applies).
+    // What the world asks of the subsystems above it, with defaults: who makes the visibility
+    // manager of a new minimal position (nil: the main arena scene's box tree, when there is
+    // a scene), and the local player's camp (set by the session; nil: no fog rule applies).
     TVisibilityManager* (*SceneVisibilityManagerFactory)(TMobilePosition* position) = nullptr;
     TCamp* LocalCamp = nullptr;
+    // The light sons alive.
+    int LiveLightSons = 0;
 };
 
 TWorldContext& WorldContext();

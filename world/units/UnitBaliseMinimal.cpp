@@ -6,7 +6,9 @@
 #include "world/floors/Plancher.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePositionMinimal.h"
+#include "render/scene/visibility/BoundingVolume.h"
 #include "world/mobiles/MobileSonLocal.h"
+#include "world/mobiles/VisibleSons.h"
 #include "world/orders/AutoKillBrain.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
@@ -47,6 +49,7 @@ void TUnitBaliseGeneric::AddPlancher(TPlancher* floor) {
 
 void TUnitBaliseMinimal3D::GiveSceneVisibilityManager(TMobilePosition* p) {
     if (auto factory = WorldContext().SceneVisibilityManagerFactory) factory(p);
+    else CreateSceneVisibilityManager(p, TOrientedBoundingBox::Create({-500, -500, -500}, {500, 500, 500}));
 }
 
 TMobilePosition* TUnitBaliseMinimal3D::CreateMobilePosition(const TD3DVector& point) {
