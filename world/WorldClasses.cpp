@@ -63,7 +63,8 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass(),
                                TUnitList::StaticClass(), TUnitXalList::StaticClass(),
                                TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
-                               TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass()})
+                               TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
+                               TVisibilityManagerXalList::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -15,6 +15,7 @@ XAL_IMPLEMENT_CLASS(TMobile)
 XAL_IMPLEMENT_CLASS(TMobileSon)
 XAL_IMPLEMENT_CLASS(TVisibilityManager)
 XAL_IMPLEMENT_CLASS(TVisibilityManager_UseVirtualVisibleMatrixDependent)
+XAL_IMPLEMENT_CLASS(TVisibilityManagerXalList)
 
 // ---------------------------------------------------------------------------------------------
 // TMobile
@@ -71,7 +72,7 @@ void TMobile::OnVisibilityChanged() {
 
 namespace {
 // Walks the sons with a bookmark: a son's hook may kill it or a sibling.
-template <class F> void ForEachSon(TXalList* sons, F&& f) {
+template <class F> void ForEachMobileSon(TXalList* sons, F&& f) {
     if (!sons) return;
     TXalListBookMark* mark = sons->CreateBookmark();
     mark->First();
@@ -85,11 +86,18 @@ template <class F> void ForEachSon(TXalList* sons, F&& f) {
 
 void TMobile::OnUnitBaliseKilled() { NotifySonsUnitBaliseKilled(); }
 
-void TMobile::NotifySons() { ForEachSon(FSons, [](TMobile* s) { s->NotifySons(); }); }
+void TMobile::NotifySons() { ForEachMobileSon(FSons, [](TMobile* s) { s->NotifySons(); }); }
 
-void TMobile::NotifySonsUnitBaliseKilled() { ForEachSon(FSons, [](TMobile* s) { s->OnUnitBaliseKilled(); }); }
+void TMobile::NotifySonsUnitBaliseKilled() { ForEachMobileSon(FSons, [](TMobile* s) { s->OnUnitBaliseKilled(); }); }
 
 void TMobile::ForwardNotifySons() { NotifySons(); }
+
+void TMobile::GetMeshLights(std::vector<IIMeshDeviceLight*>& lights) {
+    TNewList* list = GetLightList();
+    if (!list) return;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (auto* l = dynamic_cast<IIMeshDeviceLight*>(list->GetItem(i))) lights.push_back(l);
+}
 
 TXalTypeFunctionalBounder* TMobile::GetFunctionalBounder() const { return FunctionalBounderGeneral(); }
 
@@ -183,18 +191,18 @@ void TMobile::KillSons() {
     XalFreeAndNil(FSons);
 }
 
-void TMobile::InvalidateSons() { ForEachSon(FSons, [](TMobile* s) { s->Invalidate(); }); }
+void TMobile::InvalidateSons() { ForEachMobileSon(FSons, [](TMobile* s) { s->Invalidate(); }); }
 
-void TMobile::UpdateSonsVisibility() { ForEachSon(FSons, [](TMobile* s) { s->UpdateVisibility(); }); }
+void TMobile::UpdateSonsVisibility() { ForEachMobileSon(FSons, [](TMobile* s) { s->UpdateVisibility(); }); }
 
 void TMobile::NotifyPlancherChanged() {
     OnPlancherChanged();
-    ForEachSon(FSons, [](TMobile* s) { s->NotifyPlancherChanged(); });
+    ForEachMobileSon(FSons, [](TMobile* s) { s->NotifyPlancherChanged(); });
 }
 
 void TMobile::NotifyHiddenChanged() {
     OnHiddenChanged();
-    ForEachSon(FSons, [](TMobile* s) { s->NotifyHiddenChanged(); });
+    ForEachMobileSon(FSons, [](TMobile* s) { s->NotifyHiddenChanged(); });
 }
 
 void TMobile::OnKill() {
@@ -328,24 +336,26 @@ void TVisibilityManager_UseVirtualVisibleMatrixDependent::ReleaseResources() {
 // Global lists
 
 namespace {
-TXalList*& EnsureList(TXalList*& slot) {
-    if (!slot) slot = XalNew<TXalList>();
+template <class L> TXalList*& MobileEnsureList(TXalList*& slot) {
+    if (!slot) slot = XalNew<L>();
     return slot;
 }
-void ResetList(TXalList*& slot) {
+template <class L> void MobileResetList(TXalList*& slot) {
     // The nodes belong to their mobiles and managers: let them go, do not free them.
     if (slot) {
         slot->UnlinkAll();
         XalFreeAndNil(slot);
     }
-    slot = XalNew<TXalList>();
+    slot = XalNew<L>();
 }
 }  // namespace
 
-TXalList* GetVisibleMobileList() { return EnsureList(WorldContext().VisibleMobileList); }
-TXalList* GetVisibilityManagerList() { return EnsureList(WorldContext().VisibilityManagerList); }
-void ResetVisibleMobileList() { ResetList(WorldContext().VisibleMobileList); }
-void ResetVisibilityManagerList() { ResetList(WorldContext().VisibilityManagerList); }
+TXalList* GetVisibleMobileList() { return MobileEnsureList<TXalList>(WorldContext().VisibleMobileList); }
+TXalList* GetVisibilityManagerList() {
+    return MobileEnsureList<TVisibilityManagerXalList>(WorldContext().VisibilityManagerList);
+}
+void ResetVisibleMobileList() { MobileResetList<TXalList>(WorldContext().VisibleMobileList); }
+void ResetVisibilityManagerList() { MobileResetList<TVisibilityManagerXalList>(WorldContext().VisibilityManagerList); }
 
 TVisibilityManager* GetCurrentVisibilityManager(TXalList* list) {
     TXalListNode* n = list ? list->Cursor() : nullptr;

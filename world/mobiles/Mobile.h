@@ -5,6 +5,7 @@
 // the tree; mobiles that need work every frame while visible sit in one visible list.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/containers/XalList.h"
 #include "foundation/math/D3DVector.h"
@@ -22,7 +23,7 @@ class TVisibilityManager;
 class TXalTypeFunctionalBounder;
 class TPathControlerCase;
 
-class TMobile : public TKillableXalListNode, public IIMeshMatrixProvider {
+class TMobile : public TKillableXalListNode, public IIMeshMatrixProvider, public IIMeshLightProvider {
     XAL_CLASS(TMobile, TKillableXalListNode)
 public:
     // ---- construction ----
@@ -80,6 +81,8 @@ public:
     void RotateVector(TD3DVector& out, const TD3DVector& v);
     uint32_t GetRecomputeCount() const { return FRecomputeCount; }
     TD3DMatrix GetMeshWorldMatrix() override { return GetMatrixRef(); }
+    // The lights of GetLightList that a mesh part can set on the device.
+    void GetMeshLights(std::vector<IIMeshDeviceLight*>& lights) override;
 
     // ---- visibility ----
     void SetHidden(bool hidden);
@@ -213,6 +216,11 @@ public:
 
 private:
     TVirtualVisibleMatrixDependent* FProxy = nullptr;
+};
+
+// The class of the global list of visible visibility managers.
+class TVisibilityManagerXalList : public TXalList {
+    XAL_CLASS(TVisibilityManagerXalList, TXalList)
 };
 
 // The global lists: the visible mobiles (their visible-list nodes) and the visible managers.

@@ -20,7 +20,7 @@ void TOrderCerveau::BindProperties(TPropertyBinder<TOrderCerveau>& b) {
 }
 
 namespace {
-TContainerOrder* OrderOfNode(TXalListNode* node) { return static_cast<TContainerOrder*>(node->GetData()); }
+TContainerOrder* OrderOfFilsNode(TXalListNode* node) { return static_cast<TContainerOrder*>(node->GetData()); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -41,7 +41,7 @@ void TContainerOrder::ReleaseResources() {
     if (FFilsList) {
         // The children lose their parent; they are freed by whoever holds them.
         for (TXalListNode* n = FFilsList->Head(); n; n = n->GetNext()) {
-            TContainerOrder* f = OrderOfNode(n);
+            TContainerOrder* f = OrderOfFilsNode(n);
             if (f->FNode == n) {
                 f->FNode = nullptr;
                 f->FPere = nullptr;
@@ -78,14 +78,14 @@ void TContainerOrder::AttachToPere(TContainerOrder* pere) {
 }
 
 TContainerOrder* TContainerOrder::GetFirstFils() const {
-    return (FFilsList && FFilsList->Head()) ? OrderOfNode(FFilsList->Head()) : nullptr;
+    return (FFilsList && FFilsList->Head()) ? OrderOfFilsNode(FFilsList->Head()) : nullptr;
 }
 
 TContainerOrder* TContainerOrder::GetFils(int i) const {
     if (!FFilsList || i < 0) return nullptr;
     TXalListNode* n = FFilsList->Head();
     while (n && i-- > 0) n = n->GetNext();
-    return n ? OrderOfNode(n) : nullptr;
+    return n ? OrderOfFilsNode(n) : nullptr;
 }
 
 void TContainerOrder::OnFilsFinished(TContainerOrder* fils) {
@@ -160,7 +160,7 @@ void TContainerOrder::WalkAllFils(bool resume) {
     TXalListBookMark* mark = FFilsList->CreateBookmark();
     mark->First();
     while (!mark->IsDone()) {
-        TContainerOrder* f = OrderOfNode(mark->GetCurrent());
+        TContainerOrder* f = OrderOfFilsNode(mark->GetCurrent());
         if (!f->IsDying()) {
             if (!f->IsInRun()) StartOrder(f);
             else if (resume) ResumeOrder(f);
@@ -192,7 +192,7 @@ void TContainerOrder::OnFilsFinishedParallel(TContainerOrder* fils) {
 void TContainerOrder::KillAllFils() {
     if (!FFilsList) return;
     while (TXalListNode* n = FFilsList->Head()) {
-        TContainerOrder* f = OrderOfNode(n);
+        TContainerOrder* f = OrderOfFilsNode(n);
         if (n == f->FNode && !f->IsDying()) {
             f->Kill();  // its node leaves this list and is freed
         } else {
@@ -228,7 +228,7 @@ TNewList* TContainerOrder::GetPublishedOrderList() const {
     XalFreeAndNil(FPublishedList);
     if (!FFilsList) return nullptr;
     FPublishedList = XalNew<TNewList>();
-    for (TXalListNode* n = FFilsList->Head(); n; n = n->GetNext()) FPublishedList->Add(OrderOfNode(n));
+    for (TXalListNode* n = FFilsList->Head(); n; n = n->GetNext()) FPublishedList->Add(OrderOfFilsNode(n));
     return FPublishedList;
 }
 
@@ -309,7 +309,7 @@ void TOrderCerveauSimultane::AddFilsOf(TContainerOrder* order) {
     }
     EnsureFilsList();
     for (TXalListNode* n = l->Head(); n; n = n->GetNext()) {
-        TContainerOrder* f = OrderOfNode(n);
+        TContainerOrder* f = OrderOfFilsNode(n);
         if (f->IsDying()) continue;
         FFilsList->AddLast(XalNew<TXalListNode>(f));
         FBorrowed->AddLast(f);
@@ -320,7 +320,7 @@ void TOrderCerveauSimultane::RemoveFilsOf(TContainerOrder* order) {
     TXalListWithAdd_ForContainerOrder* l = order ? order->GetFilsList() : nullptr;
     if (!l || !FBorrowed) return;
     for (TXalListNode* n = l->Head(); n; n = n->GetNext()) {
-        TContainerOrder* f = OrderOfNode(n);
+        TContainerOrder* f = OrderOfFilsNode(n);
         // The removal hook frees this brain's node.
         FBorrowed->Remove(f);
     }

@@ -53,12 +53,12 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTextItem)
 void TTextItem::BindProperties(TPropertyBinder<TTextItem>& b) { b.prop("Text", &TTextItem::Text); }
 
 namespace {
-TNewList* CampList() {
+TNewList* CampListOfContext() {
     TWorldContext& w = WorldContext();
     if (!w.CampList) w.CampList = XalNew<TNewList>();
     return w.CampList;
 }
-bool ValidNumero(int n) { return n >= 0 && n < kMaxCamps; }
+bool ValidCampNumero(int n) { return n >= 0 && n < kMaxCamps; }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -72,7 +72,7 @@ void TCamp::AfterConstruction() {
 }
 
 void TCamp::JoinCampList() {
-    TNewList* list = CampList();
+    TNewList* list = CampListOfContext();
     if (list->IndexOf(this) >= 0) return;
     FNumero = list->Add(this);
 }
@@ -142,18 +142,18 @@ bool TCamp::AreFriends(const TCamp* a, const TCamp* b) {
     if (!a || !b) return true;
     if (IsXalInstanceOf(a, TCampNeutre::StaticClass()) || IsXalInstanceOf(b, TCampNeutre::StaticClass())) return true;
     if (a == b) return true;
-    if (!ValidNumero(a->FNumero) || !ValidNumero(b->FNumero)) return false;
+    if (!ValidCampNumero(a->FNumero) || !ValidCampNumero(b->FNumero)) return false;
     return WorldContext().CampFriends[a->FNumero][b->FNumero];
 }
 
 bool TCamp::AreAllied(const TCamp* a, const TCamp* b) {
     if (!a || !b) return false;
-    if (!ValidNumero(a->FNumero) || !ValidNumero(b->FNumero)) return false;
+    if (!ValidCampNumero(a->FNumero) || !ValidCampNumero(b->FNumero)) return false;
     return WorldContext().CampAllies[a->FNumero][b->FNumero];
 }
 
 void TCamp::SetAllied(const TCamp* a, const TCamp* b, bool allied) {
-    if (!a || !b || !ValidNumero(a->FNumero) || !ValidNumero(b->FNumero)) return;
+    if (!a || !b || !ValidCampNumero(a->FNumero) || !ValidCampNumero(b->FNumero)) return;
     WorldContext().CampAllies[a->FNumero][b->FNumero] = allied;
 }
 
@@ -308,7 +308,7 @@ void TColorManager::SetColorList(TNewList* list) {
 }
 
 namespace {
-uint32_t ColorOfItem(TSuperXalObject* item) {
+uint32_t ColorOfPoolItem(TSuperXalObject* item) {
     auto* v = dynamic_cast<TXALBBase*>(item);
     return v ? uint32_t(v->GetAsInteger()) : 0;
 }
@@ -328,14 +328,14 @@ uint32_t TColorManager::TakeRandomColor() {
     TSuperXalObject* item = FColorList->GetItem(i);
     FColorList->Delete(i);
     FUsedList->Add(item);
-    return ColorOfItem(item);
+    return ColorOfPoolItem(item);
 }
 
 void TColorManager::ReleaseColor(uint32_t color) {
     if (!FUsedList) return;
     for (int i = 0; i < FUsedList->GetCount(); ++i) {
         TSuperXalObject* item = FUsedList->GetItem(i);
-        if (ColorOfItem(item) != color) continue;
+        if (ColorOfPoolItem(item) != color) continue;
         FUsedList->Delete(i);
         if (!FColorList) FColorList = XalNew<TNewList>();
         FColorList->Add(item);

@@ -80,18 +80,18 @@ void ClearString(std::string& s) { s.clear(); }
 // TunitBalise
 
 namespace {
-int32_t CurrentTurn() { return CFFlags() ? CFFlags()->FTurnNumber : 0; }
+int32_t UnitCurrentTurn() { return CFFlags() ? CFFlags()->FTurnNumber : 0; }
 }  // namespace
 
 void TunitBalise::InitFromType(TSuperXalObject* type) {
     FUnitType = type;
-    FCreationTurn = CurrentTurn();
+    FCreationTurn = UnitCurrentTurn();
     TunitBalise::RegisterUnit();
 }
 
 void TunitBalise::InitInCamp(const TD3DVector& point, TCamp* camp) {
     BeforeCreate();
-    FCreationTurn = CurrentTurn();
+    FCreationTurn = UnitCurrentTurn();
     FSerial = WorldContext().UnitSerialCounter++;
     FCamp = camp;
     if (TMobilePosition* p = CreateMobilePosition(point)) FMobilePosition = p;
