@@ -81,6 +81,12 @@ void TMobilePosition::UpdateVisibility() {
 
 void TMobilePosition::FreeVisibilityDependent() { XalFreeAndNil(FVisibilityDependent); }
 
+void TMobilePosition::SetVisibilityDependent(TVisibilityManager* dependent) {
+    if (dependent == FVisibilityDependent) return;
+    XalFree(FVisibilityDependent);
+    FVisibilityDependent = dependent;
+}
+
 void TMobilePosition::AddServiceGrid(TServiceGrid* service) {
     if (!FServiceGrids) FServiceGrids = XalNew<TNewList>();
     FServiceGrids->Add(service);

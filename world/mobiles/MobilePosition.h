@@ -48,7 +48,8 @@ public:
     // ---- model and visibility source ----
     void SetModelMobile(TMobile* mobile) { FModelMobile = mobile; }
     TMobile* GetModelMobile() const { return FModelMobile; }
-    void SetVisibilityDependent(TVisibilityManager* dependent) { FVisibilityDependent = dependent; }
+    // Owned: one it replaces is freed.
+    void SetVisibilityDependent(TVisibilityManager* dependent);
     TVisibilityManager* GetVisibilityDependent() const { return FVisibilityDependent; }
     void FreeVisibilityDependent();
 

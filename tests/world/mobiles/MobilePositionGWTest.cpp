@@ -9,6 +9,7 @@
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobilePositionMinimal.h"
 #include "foundation/services/CFFlags.h"
 #include "world/WorldContext.h"
 #include "world/quadtree/QuadTree.h"
@@ -47,6 +48,13 @@ public:
     void AddUnitBalise(TUnit*) override { ++Added; }
     void RemoveUnitBalise(TUnit*) override { ++Removed; }
     int Added = 0, Removed = 0;
+};
+
+// Ground that rises one unit per unit along X.
+class TSlopeProbe : public TPlancherKardun {
+    XAL_CLASS(TSlopeProbe, TPlancherKardun)
+public:
+    float GetAltitudeXY(float x, float) const override { return x; }
 };
 
 class TGWUnitProbe : public TunitBalise {
@@ -97,6 +105,7 @@ XAL_IMPLEMENT_CLASS(TGWPositionProbe)
 XAL_IMPLEMENT_CLASS(TCellServiceProbe)
 XAL_IMPLEMENT_CLASS(TFloorProbe)
 XAL_IMPLEMENT_CLASS(TGWUnitProbe)
+XAL_IMPLEMENT_CLASS(TSlopeProbe)
 
 TEST_F(MobilePositionGWTest, ServicesRefileOnlyWhenTheirCellChanges) {
     auto* pos = TMobilePosition::CreateAt<TGWPositionProbe>(nullptr, {100, 100, 0});
@@ -214,4 +223,23 @@ TEST_F(MobilePositionGWTest, EnemyMarkersHideUnderTheFogOutsideRecentVision) {
     XalFree(local);
     XalFree(enemy);
     XalFree(flags);
+}
+
+TEST_F(MobilePositionGWTest, AMinimalPositionLiesOnTheSlopeOnlyWhenAsked) {
+    auto* pos = TMobilePosition::CreateAt<TMobilePositionMinimal>(nullptr, {1000, 1000, 0});
+    auto* slope = XalNew<TSlopeProbe>();
+    pos->SetPlancher(slope);
+    TD3DMatrix m;
+    pos->GetMatrix(m);
+    EXPECT_NEAR(m.m[0][2], 0, 1e-5f);  // flat: heading (1, 0, 0) stays level
+    pos->SetFollowSlope(true);
+    EXPECT_FALSE(pos->IsMatrixUpToDate());
+    pos->GetMatrix(m);
+    EXPECT_NEAR(m.m[0][0], 0.70711f, 1e-4f);  // up the 45 degree slope
+    EXPECT_NEAR(m.m[0][2], 0.70711f, 1e-4f);
+    EXPECT_NEAR(m.m[2][0], -0.70711f, 1e-4f);
+    EXPECT_NEAR(m.m[2][2], 0.70711f, 1e-4f);
+    EXPECT_FLOAT_EQ(m.m[3][0], 1000);
+    pos->Kill();
+    slope->Kill();
 }
