@@ -8,6 +8,19 @@
 #include "world/grid/MapInfo.h"
 #include "world/grid/TerrainTopology.h"
 #include "world/grid/XalArraySingle.h"
+// orders, mobiles and units group
+#include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobilePositionMinimal.h"
+#include "world/mobiles/MobileSonLocal.h"
+#include "world/mobiles/VisibleSons.h"
+#include "world/orders/AutoKillBrain.h"
+#include "world/units/UnitBaliseMinimal.h"
+#include "world/orders/ContainerOrder.h"
+#include "world/units/Camp.h"
+#include "world/units/EffetContextParam.h"
+#include "world/units/Unit.h"
+#include "world/units/UnitBalise.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -20,13 +33,41 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TPlancherKardun::StaticClass(), TPlancherWithHighField::StaticClass(),
                                TPlancherGameWorld::StaticClass()})
             l.push_back(c);
+        // orders, mobiles and units group
+        for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
+                               TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),
+                               TCamp::StaticClass(), TCampNeutre::StaticClass(), TColorManager::StaticClass(),
+                               TTextItem::StaticClass(), TUnitID::StaticClass(), TunitBalise::StaticClass(),
+                               TEffetContextParam::StaticClass(), TSaveKardunObject::StaticClass(),
+                               TOrderCerveauSimultane_AutoKillUnitBalise::StaticClass(), TUnitBaliseSIM::StaticClass(),
+                               TUnitBaliseGeneric::StaticClass(), TUnitBaliseMinimal3D::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet::StaticClass(),
+                               TUnitBaliseMinimal3D_Matrix3D_WithOrderCerveauForEffet::StaticClass(),
+                               TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetMain::StaticClass(),
+                               TMobileSonGeometric2D::StaticClass(),
+                               TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
+                               TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
+                               TMobileSonVisibilityBoundingBox::StaticClass(), TMobileSonLight::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
 }
 
 const std::vector<TXalClassRef>& WorldInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l;
+        // orders, mobiles and units group
+        for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
+                               TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass(),
+                               TUnitList::StaticClass(), TUnitXalList::StaticClass(),
+                               TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
+                               TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
+                               TVisibilityManagerXalList::StaticClass()})
+            l.push_back(c);
+        return l;
+    }();
     return list;
 }
 

@@ -1,12 +1,26 @@
 #pragma once
 // The shared state of the game world, its floors, mobiles, orders and path finding, in one place.
 
+#include <cstdint>
+
 // World grid group.
 class TGameWorld;
 class TPlancherGameWorld;
 class TQuadTreeHead;
 class TXalList;
 class IIGameWorldPathCells;
+
+// orders, mobiles and units group
+class TXalList;
+class TNewList;
+class TColorManager;
+class TOptionIA;
+class TUnitXalList;
+class TUnitIdDatabase;
+class TFormationList;
+class TCamp;
+class TMobilePosition;
+class TVisibilityManager;
 
 struct TWorldContext {
     TWorldContext();
@@ -23,6 +37,33 @@ struct TWorldContext {
     // The path-cell layer as the game world sees it: it builds the world's path cells and
     // answers for them. Set by that layer (not owned); nil while there is none.
     IIGameWorldPathCells* PathCells = nullptr;
+    // orders, mobiles and units group
+    // The visible-list nodes of the mobiles that work every frame while visible, and the
+    // visibility managers whose mobile is in view. Made on first use or by the start-up rows.
+    TXalList* VisibleMobileList = nullptr;
+    TXalList* VisibilityManagerList = nullptr;
+    // The camps by number (a released camp leaves an empty slot), the friendship and alliance
+    // tables indexed by camp numbers, the colour pool and the AI options.
+    TNewList* CampList = nullptr;
+    bool CampFriends[51][51] = {};
+    bool CampAllies[51][51] = {};
+    TColorManager* ColorManager = nullptr;
+    TOptionIA* OptionIA = nullptr;
+    // Every unit marker, newest first; the identifier database; the serial numbers of units
+    // made in a camp and of interface requests.
+    TUnitXalList* UnitList = nullptr;
+    TUnitIdDatabase* UnitIdDatabase = nullptr;
+    int32_t UnitSerialCounter = 0;
+    int32_t InterfaceSerial = 0;
+    // The two global formation lists the unit-base start-up makes with the unit list.
+    TFormationList* GlobalFormationLists[2] = {};
+    // What the world asks of the subsystems above it, with defaults: who makes the visibility
+    // manager of a new minimal position (nil: the main arena scene's box tree, when there is
+    // a scene), and the local player's camp (set by the session; nil: no fog rule applies).
+    TVisibilityManager* (*SceneVisibilityManagerFactory)(TMobilePosition* position) = nullptr;
+    TCamp* LocalCamp = nullptr;
+    // The light sons alive.
+    int LiveLightSons = 0;
 };
 
 TWorldContext& WorldContext();

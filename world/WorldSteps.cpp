@@ -3,10 +3,14 @@
 #include "app/modules/ModuleSteps.h"
 // World grid group.
 #include "world/grid/WorldGridSteps.h"
+// orders, mobiles and units group
+#include "world/units/UnitSteps.h"
 
 // Each group binds its rows here as its objects are built; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
     (void)steps;
     // World grid group.
     RegisterWorldGridSteps(steps);
+    // orders, mobiles and units group
+    RegisterWorldUnitSteps(steps);
 }
