@@ -1,10 +1,21 @@
 #include "world/WorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+// World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+#include "world/grid/HighFieldCarac.h"
+#include "world/grid/MapInfo.h"
+#include "world/grid/TerrainTopology.h"
+#include "world/grid/XalArraySingle.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+        for (TXalClassRef c : {TXalArraySingle::StaticClass(), THighFieldCarac::StaticClass(),
+                               THighFieldCaracConstant::StaticClass(), THighFieldCaracFromFile::StaticClass(),
+                               TSuperCaseTopology::StaticClass(), TBasicCaseTopology::StaticClass(),
+                               TTerrainTopology::StaticClass(), TMapInfo::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
