@@ -11,7 +11,7 @@
 #include "render/scene/visibility/Ray.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
-#include "render/world/terrain/TerrainHeights.h"
+#include "world/grid/XalArraySingle.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperGameWorld_NewDalle3D_WithErrorAndAffichor)
 void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::BindProperties(
@@ -54,7 +54,7 @@ bool TerrainVectorFinite(const TD3DVector& v) { return std::isfinite(v.x) && std
 // ---- construction ----
 
 void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::CreateWithError(
-    const IITerrainHeights* heights, float origineX, float origineY, float worldSize, int32_t n,
+    TXalArraySingle* heights, float origineX, float origineY, float worldSize, int32_t n,
     TXalGraphicScene_3D* scene, const std::string& heightFieldFileName, const std::string& errorFileName,
     int32_t nbMipMap, int32_t puissanceMax) {
     NbMipMap = nbMipMap;

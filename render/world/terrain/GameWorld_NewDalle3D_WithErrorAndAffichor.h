@@ -41,7 +41,7 @@ public:
     virtual void LoadDisplayData() { ErrorStepMarker = true; }
     virtual void AfterLoadDisplayData() {}
     // Sets the names and the measure's factors, then builds the terrain.
-    virtual void CreateWithError(const IITerrainHeights* heights, float origineX, float origineY, float worldSize,
+    virtual void CreateWithError(TXalArraySingle* heights, float origineX, float origineY, float worldSize,
                                  int32_t n, TXalGraphicScene_3D* scene, const std::string& heightFieldFileName,
                                  const std::string& errorFileName, int32_t nbMipMap, int32_t puissanceMax);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "render/world/terrain/SuperGameWorld_NewDalle3D.h"
-#include "render/world/terrain/TerrainHeights.h"
 
 XAL_IMPLEMENT_CLASS(TDalle3DAffichorCalculRecorder)
 XAL_MARK_INTERNAL(TDalle3DAffichorCalculRecorder)

@@ -10,7 +10,7 @@
 #include "render/scene/frame/XalGraphicScene.h"
 #include "render/world/RenderWorldContext.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
-#include "render/world/terrain/TerrainHeights.h"
+#include "world/grid/XalArraySingle.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperGameWorld_NewDalle3D)
 void TSuperGameWorld_NewDalle3D::BindProperties(TPropertyBinder<TSuperGameWorld_NewDalle3D>& b) {
@@ -31,10 +31,10 @@ XAL_MARK_INTERNAL(TObjetARendreCacheList_NoDoublon)
 
 // ---- construction ----
 
-void TSuperGameWorld_NewDalle3D::CreateTerrain(const IITerrainHeights* heights, float origineX, float origineY,
+void TSuperGameWorld_NewDalle3D::CreateTerrain(TXalArraySingle* heights, float origineX, float origineY,
                                                float worldSize, int32_t n, TXalGraphicScene_3D* scene,
                                                int32_t puissanceMax) {
-    if (!heights || heights->Width() < 1 || heights->Height() < 1)
+    if (!heights || heights->GetWidth() < 1 || heights->GetHeight() < 1)
         throw EXalError("terrain: no height array to build the tiles on");
     if (n < 1 || n > 4096) throw EXalError("terrain: " + std::to_string(n) + " tiles per side is out of range");
     if (puissanceMax < 0 || puissanceMax > kMaxPuissance)
@@ -47,7 +47,7 @@ void TSuperGameWorld_NewDalle3D::CreateTerrain(const IITerrainHeights* heights, 
     FN = n;
     FHeights = heights;
     SizeNewDalle3D = worldSize / float(n);
-    const int32_t w = heights->Width();
+    const int32_t w = heights->GetWidth();
     UnitsPerSample = w > 1 ? worldSize / float(w - 1) : worldSize;
     SamplesPerDalle = (w - 1) / n;
     PuissanceMax = puissanceMax;
@@ -79,8 +79,7 @@ TSuperNewDalle3D* TSuperGameWorld_NewDalle3D::CreateDalle(int32_t column, int32_
 
 float TSuperGameWorld_NewDalle3D::SampleHeight(int32_t x, int32_t y) const {
     if (!FHeights) return 0;
-    x = std::clamp(x, 0, FHeights->Width() - 1);
-    y = std::clamp(y, 0, FHeights->Height() - 1);
+    // The array reads its nearest edge sample outside.
     return FHeights->GetItem(x, y);
 }
 

@@ -12,7 +12,7 @@
 #include "render/scene/frame/XalGraphicScene_3D_Common.h"
 #include "render/world/terrain/NewDalle3D.h"
 
-class IITerrainHeights;
+class TXalArraySingle;
 class TNewList;
 class TSuperCameraNavigator;
 class TSuperNewZoneVisible_Calculator;
@@ -59,7 +59,7 @@ public:
     virtual void SetViewport(TXalViewport* viewport);
     // Builds the terrain over the heights (not owned; they must outlive it). N below 1 or a
     // finest level outside 0..10 is refused (EXalError): the tile tables have no room for it.
-    virtual void CreateTerrain(const IITerrainHeights* heights, float origineX, float origineY, float worldSize,
+    virtual void CreateTerrain(TXalArraySingle* heights, float origineX, float origineY, float worldSize,
                                int32_t n, TXalGraphicScene_3D* scene, int32_t puissanceMax);
     virtual void ListSubObjects(TNewList* list);
 
@@ -105,7 +105,7 @@ public:
     TXalViewport* GetXalViewPort() const { return XalViewPort; }
     TSuperNewZoneVisible_Calculator* GetNewZoneVisible_Calculator() const { return NewZoneVisible_Calculator; }
     TAffichorCalculRecorderPool* GetRecorderPool() const { return FRecorderPool; }
-    const IITerrainHeights* GetHeights() const { return FHeights; }
+    TXalArraySingle* GetHeights() const { return FHeights; }
     int32_t GetVisibleZoneCounter() const { return FVisibleZoneCounter; }
     int32_t GetDrawCounter() const { return FDrawCounter; }
 
@@ -133,7 +133,7 @@ protected:
 
     int32_t FN = 0;
     std::vector<TSuperNewDalle3D*> FDalles;
-    const IITerrainHeights* FHeights = nullptr;
+    TXalArraySingle* FHeights = nullptr;  // the game world's
     int32_t FVisibleZoneCounter = 0;
     bool FForceRefresh = false;
     TAffichorCalculRecorderPool* FRecorderPool = nullptr;  // owned

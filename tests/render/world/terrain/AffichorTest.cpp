@@ -79,7 +79,7 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<TTerrainHeightGrid> Heights;
+    THeights Heights;
     TSuperGameWorld_NewDalle3D* World = nullptr;
     TCountingSet* Set = nullptr;
 };

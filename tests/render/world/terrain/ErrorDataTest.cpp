@@ -17,7 +17,7 @@ protected:
         MakeCamera({2000, -6000, 6000}, {0, 7000, -6000});
     }
     // Gentle hills with a sharp ridge along x = 40 samples: far tiles need more detail.
-    static std::unique_ptr<TTerrainHeightGrid> Hills(int32_t w) {
+    static THeights Hills(int32_t w) {
         return Field(w, [](int32_t x, int32_t y) {
             return 60.0f * std::sin(float(x) * 0.2f) * std::cos(float(y) * 0.15f) + (x == 40 ? 400.0f : 0.0f);
         });

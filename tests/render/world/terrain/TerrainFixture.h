@@ -18,7 +18,13 @@
 #include "render/world/RenderWorldContext.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
-#include "render/world/terrain/TerrainHeights.h"
+#include "world/grid/XalArraySingle.h"
+
+// A height array owned by the test.
+struct TXalArraySingleFree {
+    void operator()(TXalArraySingle* a) const { XalFree(a); }
+};
+using THeights = std::unique_ptr<TXalArraySingle, TXalArraySingleFree>;
 
 class TerrainFixture : public ::testing::Test {
 protected:
@@ -47,8 +53,9 @@ protected:
     }
 
     // w × w samples from f(x, y).
-    static std::unique_ptr<TTerrainHeightGrid> Field(int32_t w, const std::function<float(int32_t, int32_t)>& f) {
-        auto g = std::make_unique<TTerrainHeightGrid>(w, w);
+    static THeights Field(int32_t w, const std::function<float(int32_t, int32_t)>& f) {
+        THeights g(XalNew<TXalArraySingle>());
+        g->CreateSized(w, 0, w);
         for (int32_t x = 0; x < w; ++x)
             for (int32_t y = 0; y < w; ++y) g->SetItem(x, y, f(x, y));
         return g;
@@ -56,7 +63,7 @@ protected:
 
     // The map's terrain: n × n tiles of 1000 units over the field, its cache named after `name`.
     template <class W = TGameWorld_NewDalle3D_Concrete>
-    W* Build(const IITerrainHeights& heights, int32_t n, int32_t p, const std::string& name = "Terrain") {
+    W* Build(TXalArraySingle& heights, int32_t n, int32_t p, const std::string& name = "Terrain") {
         auto* w = XalNew<W>();
         w->SuperCamera = Camera;
         w->XalViewPort = Viewport;

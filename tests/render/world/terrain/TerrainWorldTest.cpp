@@ -60,7 +60,7 @@ public:
 class TerrainWorld : public TerrainFixture {
 protected:
     TStepWorld* Make(int32_t n, std::set<std::pair<int32_t, int32_t>> withoutBox = {}, bool boxTree = true) {
-        Heights = std::make_unique<TTerrainHeightGrid>(n * 4 + 1, n * 4 + 1);
+        Heights = Field(n * 4 + 1, [](int32_t, int32_t) { return 0.0f; });
         auto* w = XalNew<TStepWorld>();
         w->WithoutBox = std::move(withoutBox);
         w->UseBoxTree = boxTree;
@@ -74,7 +74,7 @@ protected:
         const float side = 100.0f * float(n);
         MakeCamera({side / 2, -side * 3, side * 3}, {0, side * 3.5f, -side * 3});
     }
-    std::unique_ptr<TTerrainHeightGrid> Heights;
+    THeights Heights;
 };
 
 }  // namespace
@@ -132,14 +132,16 @@ TEST_F(TerrainWorld, ConstructionRunsItsStepsInOrder) {
 }
 
 TEST_F(TerrainWorld, BadGridsAreRefused) {
-    TTerrainHeightGrid heights(9, 9);
+    THeights field = Field(9, [](int32_t, int32_t) { return 0.0f; });
+    THeights empty(XalNew<TXalArraySingle>());
+    TXalArraySingle* heights = field.get();
     struct TCase {
-        const IITerrainHeights* H;
+        TXalArraySingle* H;
         int32_t N, P;
         float Size;
     };
-    for (const TCase c : {TCase{nullptr, 2, 2, 100}, TCase{&heights, 0, 2, 100}, TCase{&heights, -3, 2, 100},
-                          TCase{&heights, 2, 11, 100}, TCase{&heights, 2, -1, 100}, TCase{&heights, 2, 2, 0}}) {
+    for (const TCase c : {TCase{nullptr, 2, 2, 100}, TCase{empty.get(), 2, 2, 100}, TCase{heights, 0, 2, 100}, TCase{heights, -3, 2, 100},
+                          TCase{heights, 2, 11, 100}, TCase{heights, 2, -1, 100}, TCase{heights, 2, 2, 0}}) {
         auto* w = XalNew<TSuperGameWorld_NewDalle3D>();
         EXPECT_THROW(w->CreateTerrain(c.H, 0, 0, c.Size, c.N, nullptr, c.P), EXalError);
         XalFree(w);
