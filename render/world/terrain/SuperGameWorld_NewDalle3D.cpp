@@ -9,6 +9,7 @@
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "render/world/RenderWorldContext.h"
+#include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 #include "world/grid/XalArraySingle.h"
 
@@ -105,6 +106,8 @@ void TSuperGameWorld_NewDalle3D::CreateDalles() {
 
 void TSuperGameWorld_NewDalle3D::ReleaseResources() {
     ClearCurrent();
+    if (Carac) Carac->ForgetGameWorld(this);
+    Carac = nullptr;
     // The tree first: its leaves hold the tiles as clients.
     XalFreeAndNil(NewZoneVisible_Calculator);
     for (TSuperNewDalle3D*& t : FDalles) XalFreeAndNil(t);

@@ -13,6 +13,7 @@
 #include "render/world/terrain/NewDalle3D.h"
 
 class TXalArraySingle;
+class TSuperGameWorld_NewDalle3DCarac;
 class TNewList;
 class TSuperCameraNavigator;
 class TSuperNewZoneVisible_Calculator;
@@ -127,6 +128,8 @@ public:
     bool UseDebugBox = false;
     // Counted by the drawing worlds; read by their floor aspect.
     int32_t RenderCounter = 0;
+    // The description that built it (told when the terrain goes first).
+    TSuperGameWorld_NewDalle3DCarac* Carac = nullptr;
 
 protected:
     void CreateDalles();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "render/core/layers/ObjetARendreCache.h"
+#include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
+#include "world/grid/HighFieldCarac.h"
 #include "render/world/terrain/TerrainFixture.h"
 
 namespace {
@@ -255,4 +257,49 @@ TEST_F(TerrainWorld, CacheListKeepsEachCacheOnceAndTracksTheFrame) {
     a->EndFrame();
     XalFree(a);
     XalFree(b);
+}
+
+namespace {
+// A description of the error-driven terrain, as the concrete map descriptions make theirs.
+class TTerrainTestCarac : public TSuperGameWorld_NewDalle3DCarac {
+public:
+    TSuperGameWorld_NewDalle3D* CreateGameWorld() override {
+        return BuildWithError(XalNew<TGameWorld_NewDalle3D_Concrete>());
+    }
+};
+}  // namespace
+
+TEST_F(TerrainWorld, DescriptionBuildsItsTerrainOnceLoaded) {
+    auto* flat = XalNew<THighFieldCaracConstant>();
+    flat->Width = flat->Height = 17;
+    flat->Value = 5;
+    flat->HighFieldName = "Data/Cartes/Test/Flat.IFF";
+    auto* carac = XalNew<TTerrainTestCarac>();
+    carac->HighField = flat;
+    carac->WorldSize = 4000;
+    carac->NbDalle3D = 4;
+    carac->PuissanceMax = 2;
+    carac->GameWorldName = "Plaine";
+    EXPECT_EQ(carac->ErrorFileName(), "Data/Cartes/Test/Plaine");
+    carac->XalLoaded();
+    TSuperGameWorld_NewDalle3D* w = carac->GetGameWorld_Created();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetNbNewDalle3D(), 4);
+    EXPECT_EQ(w->GetDalle(3, 3)->Level, 1);
+    EXPECT_TRUE(platform::FileExists(Root + "Data/Cartes/Test/zzGen/Plaine.SIN"));
+    // Without a scene to take it, the description frees it.
+    XalFree(carac);
+
+    // A height-field file that is not there: no terrain, and loading goes on.
+    auto* missing = XalNew<THighFieldCaracFromFile>();
+    missing->HighFieldFileName = "Data/Cartes/Test/Nowhere.IFF";
+    auto* broken = XalNew<TTerrainTestCarac>();
+    broken->HighField = missing;
+    broken->WorldSize = 4000;
+    broken->NbDalle3D = 4;
+    broken->PuissanceMax = 2;
+    EXPECT_EQ(broken->ErrorFileName(), "Data/Cartes/Test/Nowhere");
+    EXPECT_NO_THROW(broken->XalLoaded());
+    EXPECT_EQ(broken->GetGameWorld_Created(), nullptr);
+    XalFree(broken);
 }
