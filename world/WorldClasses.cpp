@@ -2,6 +2,8 @@
 
 #include "qdl/db/QDLBinHelper.h"
 // World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+#include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/grid/TerrainTopology.h"
@@ -14,7 +16,9 @@ const std::vector<TXalClassRef>& WorldClassList() {
         for (TXalClassRef c : {TXalArraySingle::StaticClass(), THighFieldCarac::StaticClass(),
                                THighFieldCaracConstant::StaticClass(), THighFieldCaracFromFile::StaticClass(),
                                TSuperCaseTopology::StaticClass(), TBasicCaseTopology::StaticClass(),
-                               TTerrainTopology::StaticClass(), TMapInfo::StaticClass()})
+                               TTerrainTopology::StaticClass(), TMapInfo::StaticClass(), TPlancher::StaticClass(),
+                               TPlancherKardun::StaticClass(), TPlancherWithHighField::StaticClass(),
+                               TPlancherGameWorld::StaticClass()})
             l.push_back(c);
         return l;
     }();
