@@ -31,6 +31,8 @@ XAL_IMPLEMENT_CLASS(TNewDalle3DAffichorSommet_CalculError)
 XAL_MARK_INTERNAL(TNewDalle3DAffichorSommet_CalculError)
 XAL_IMPLEMENT_CLASS(TNewDalle3DAffichorContainer_Set_CalculError)
 XAL_MARK_INTERNAL(TNewDalle3DAffichorContainer_Set_CalculError)
+XAL_IMPLEMENT_CLASS(TTrianglePlaneClipper)
+XAL_MARK_INTERNAL(TTrianglePlaneClipper)
 
 // ---- constructors ----
 
@@ -370,4 +372,56 @@ void AddToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* tile, TA
     if (!cache->AllocGeometry(n, m, first, indices, vertices)) return;
     std::memcpy(vertices, r->GetVertex(0), size_t(n) * size_t(r->GetVertexSize()));
     for (int32_t i = 0; i < m; ++i) indices[i] = uint16_t(affichor->Indices[size_t(i)] + first);
+}
+
+void TTrianglePlaneClipper::ClipFrom(int32_t pass) {
+    (void)pass;
+    if (!Source() || !Result()) return;
+    const TSuperGameWorld_NewDalle3D* world = World;
+    const TPlaneFunction plane = Plane;
+    Distance = plane ? TDistanceFunction([world, plane](const void* v) { return plane(world, v); }) : TDistanceFunction();
+    ClipSide(0);
+    ClearSource();
+}
+
+void AddClippedToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* tile, TAffichorCalculRecorderPool* pool,
+                              IIXalTriangleExportFilter* cache, TSuperTriangleClipper* clipper,
+                              const TSuperXalObject* info, const void* extra, bool useRecorder) {
+    if (!affichor || !tile || !pool || !cache || !clipper) return;
+    TDalle3DAffichorCalculRecorder* r = pool->GetRecorder(tile);
+    if (!r || !r->MadeFor(affichor, info, clipper) || !useRecorder) {
+        clipper->StartForTile(tile);
+        const int32_t n = affichor->VertexCount(), m = affichor->IndexCount();
+        int32_t first = 0;
+        uint16_t* indices = nullptr;
+        uint8_t* vertices = nullptr;
+        // A tile the clipper cannot hold is left out rather than drawn half.
+        if (!clipper->AllocGeometry(n, m, first, indices, vertices)) return;
+        for (int32_t i = 0; i < m; ++i) indices[i] = uint16_t(affichor->Indices[size_t(i)] + first);
+        const int32_t size = clipper->Source()->GetVertexSize();
+        for (int32_t i = 0; i < n; ++i)
+            affichor->Factory->ComputeVertex(affichor->Sommets[size_t(i)], tile, vertices + size_t(i) * size_t(size), info, extra);
+        clipper->ClipFrom(0);
+        const TVertexAndIndexBuffer* result = clipper->Result();
+        const int32_t cn = result->NbVertexUsed, cm = result->NbIndexUsed;
+        r = pool->EnsureRecorder(tile, cn, cm);
+        if (r->GetVertexSize() != result->GetVertexSize() && cn > 0) return;
+        if (cn > 0) std::memcpy(r->GetVertex(0), result->GetVertex(0), size_t(cn) * size_t(r->GetVertexSize()));
+        if (cm > 0) std::memcpy(r->GetIndices(), result->GetIndices(), size_t(cm) * sizeof(uint16_t));
+        r->NbVertexUsed = cn;
+        r->NbIndexUsed = cm;
+        r->Affichor = affichor;
+        r->Info = info;
+        r->Clipper = clipper;
+        r->VertexCount = cn;
+        r->IndexCount = cm;
+    }
+    if (r->IndexCount <= 0) return;
+    int32_t first = 0;
+    uint16_t* indices = nullptr;
+    uint8_t* vertices = nullptr;
+    if (!cache->AllocGeometry(r->VertexCount, r->IndexCount, first, indices, vertices)) return;
+    std::memcpy(vertices, r->GetVertex(0), size_t(r->VertexCount) * size_t(r->GetVertexSize()));
+    const uint16_t* ri = r->GetIndices();
+    for (int32_t i = 0; i < r->IndexCount; ++i) indices[i] = uint16_t(ri[i] + first);
 }

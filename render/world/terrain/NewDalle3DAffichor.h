@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "render/core/geometry/TriangleClippers.h"
 #include "render/world/terrain/NewDalle3D.h"
 
 class IIXalTriangleExportFilter;
@@ -238,6 +239,23 @@ public:
                        const TSuperXalObject* info, const void* extra) override;
 };
 
+// Cuts a tile's triangles by a plane (the water line): the part where the plane function is
+// at most 0 is kept.
+class TTrianglePlaneClipper : public TSuperTriangleClipper {
+    XAL_CLASS(TTrianglePlaneClipper, TSuperTriangleClipper)
+public:
+    using TPlaneFunction = float (*)(const TSuperGameWorld_NewDalle3D* world, const void* vertex);
+    TTrianglePlaneClipper() = default;
+    // `capacity` vertices and indices in each buffer.
+    TTrianglePlaneClipper(int32_t capacity, TXalTypeVertex* type, TSuperGameWorld_NewDalle3D* world, TPlaneFunction plane)
+        : TSuperTriangleClipper(capacity, type), World(world), Plane(plane) {}
+    // Clips the source into the result, then empties the source.
+    void ClipFrom(int32_t pass) override;
+
+    TSuperGameWorld_NewDalle3D* World = nullptr;
+    TPlaneFunction Plane = nullptr;
+};
+
 // The displayer a tile draws with: each neighbour level is the finer of the tile's and the
 // neighbour's (the tile's own at the border), looked up in the container of the tile's kind.
 TNewDalle3DAffichor* GetAffichor(const TSuperNewDalle3D* tile, const TNewDalle3DAffichorContainer_Set* set);
@@ -247,3 +265,8 @@ TNewDalle3DAffichor* GetAffichor(const TSuperNewDalle3D* tile, const TNewDalle3D
 void AddToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* tile, TAffichorCalculRecorderPool* pool,
                        IIXalTriangleExportFilter* cache, const TSuperXalObject* info, const void* extra,
                        bool useRecorder = true);
+// The same through a clipper: the recorder keeps the clipped vertices and indices; a tile whose
+// triangles are all clipped away adds nothing.
+void AddClippedToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* tile, TAffichorCalculRecorderPool* pool,
+                              IIXalTriangleExportFilter* cache, TSuperTriangleClipper* clipper,
+                              const TSuperXalObject* info, const void* extra, bool useRecorder = true);

@@ -214,3 +214,50 @@ TEST_F(TerrainAffichor, RecorderKeepsVerticesUntilTheDisplayerChanges) {
     other->ResetRecorder();
     XalFree(pool);
 }
+
+namespace {
+// Keeps what lies at or below the height 10 (the water line of the test).
+float TerrainTestBelowTen(const TSuperGameWorld_NewDalle3D*, const void* vertex) {
+    TD3DVector p;
+    std::memcpy(&p, vertex, 12);
+    return p.z - 10.0f;
+}
+}  // namespace
+
+TEST_F(TerrainAffichor, ClippedPassKeepsThePartBelowThePlane) {
+    // Heights rise with x from 0 to 24 over the first tile: the plane cuts it in two.
+    MakeWorld(2);
+    auto* pool = XalNew<TAffichorCalculRecorderPool>(TypeVertex(TVertexTypeKind::D3DVector));
+    auto* clipper = XalNew<TTrianglePlaneClipper>(4096, TypeVertex(TVertexTypeKind::D3DVector), World,
+                                                  &TerrainTestBelowTen);
+    struct TCase {
+        const char* Name;
+        int32_t Column, Row;
+        bool SomeKept, AllKept;
+    };
+    // Tile (1, 1) starts at height 3 × 8 + 8 = 32: wholly above the plane.
+    for (const TCase c : {TCase{"cut", 0, 0, true, false}, TCase{"all removed", 1, 1, false, false}}) {
+        SCOPED_TRACE(c.Name);
+        TSuperNewDalle3D* tile = World->GetDalle(c.Column, c.Row);
+        tile->Level = 2, tile->Kind = 0;
+        TNewDalle3DAffichor* d = GetAffichor(tile, Set);
+        TMemoryCache cache(12);
+        AddClippedToObjetARendre(d, tile, pool, &cache, clipper, nullptr, nullptr);
+        EXPECT_EQ(!cache.Indices.empty(), c.SomeKept);
+        for (uint16_t i : cache.Indices) EXPECT_LE(cache.Position(i).z, 10.001f);
+        if (c.SomeKept) EXPECT_LT(cache.Indices.size(), size_t(d->IndexCount()));
+        // The second draw reuses the clipped recorder and gives the same geometry.
+        TMemoryCache again(12);
+        const int32_t computed = Set->Computed;
+        AddClippedToObjetARendre(d, tile, pool, &again, clipper, nullptr, nullptr);
+        EXPECT_EQ(Set->Computed, computed);
+        EXPECT_EQ(again.Indices, cache.Indices);
+        // Drawn without the clipper, the tile is computed again, whole.
+        TMemoryCache whole(12);
+        AddToObjetARendre(d, tile, pool, &whole, nullptr, nullptr);
+        EXPECT_EQ(whole.Indices.size(), size_t(d->IndexCount()));
+        tile->ResetRecorder();
+    }
+    XalFree(clipper);
+    XalFree(pool);
+}

@@ -277,6 +277,12 @@ TEST_F(TerrainErrorData, OnlyDrawnTilesCanBePicked) {
     TBoxTreePickableObject* hit = nullptr;
     ASSERT_TRUE(w->GetBoxTreeRoot()->PickRay(down, point, hit, distance));
     EXPECT_EQ(hit, pick);
+    // Drawn through a clipper that keeps nothing: only the clipped triangles count.
+    auto* clipper = XalNew<TTrianglePlaneClipper>(4096, TypeVertex(TVertexTypeKind::D3DVector), w,
+                                                  [](const TSuperGameWorld_NewDalle3D*, const void*) { return 1.0f; });
+    AddClippedToObjetARendre(GetAffichor(tile, set), tile, pool, &sink, clipper, nullptr, nullptr);
+    EXPECT_FALSE(pick->PickRay(down, point, distance));
+    XalFree(clipper);
     tile->ResetRecorder();
     XalFree(pool);
     XalFree(set);
