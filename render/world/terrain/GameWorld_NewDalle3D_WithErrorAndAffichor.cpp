@@ -136,25 +136,7 @@ void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::LoadOrComputeErrorData() {
         loader->Load(FHighFieldFileName, job);
         bool read = false;
         if (!job->MustGenerate() && job->Stream) {
-            const uint8_t* image = job->Stream->Memory();
-            const size_t size = size_t(job->Stream->GetSize());
-            TGeneratedHeader h;
-            int32_t fileN = 0, fileP = 0;
-            if (!ReadGeneratedHeader(image, size, h) || h.HeaderSize != kErrorHeaderSize || size < size_t(kErrorHeaderSize)) {
-                FCacheRejection = "damaged header";
-            } else {
-                std::memcpy(&fileN, image + 48, 4);
-                std::memcpy(&fileP, image + 52, 4);
-                if (fileN != FN || fileP != PuissanceMax) {
-                    FCacheRejection = "made for " + std::to_string(fileN) + " tiles per side and level " +
-                                      std::to_string(fileP);
-                } else if (TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image, size)) {
-                    read = ReadErrorData(plain->Memory(), size_t(plain->GetSize()));
-                    XalFree(plain);
-                } else {
-                    FCacheRejection = "data cannot be unpacked";
-                }
-            }
+            read = ReadErrorImage(job->Stream->Memory(), size_t(job->Stream->GetSize()));
             if (!read) SendDebugMessage("Donnees d'erreur du terrain refaites (" + FCacheRejection + ") : " + job->GeneratedPath);
         }
         if (read) {
@@ -184,6 +166,31 @@ void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::LoadOrComputeErrorData() {
     loader->ReleaseJob(job);
     XalFree(job);
     XalFree(loader);
+}
+
+bool TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::ReadErrorImage(const uint8_t* image, size_t size) {
+    FCacheRejection.clear();
+    TGeneratedHeader h;
+    if (!image || size < size_t(kErrorHeaderSize) || !ReadGeneratedHeader(image, size, h) ||
+        h.HeaderSize != kErrorHeaderSize) {
+        FCacheRejection = "damaged header";
+        return false;
+    }
+    int32_t fileN = 0, fileP = 0;
+    std::memcpy(&fileN, image + 48, 4);
+    std::memcpy(&fileP, image + 52, 4);
+    if (fileN != FN || fileP != PuissanceMax) {
+        FCacheRejection = "made for " + std::to_string(fileN) + " tiles per side and level " + std::to_string(fileP);
+        return false;
+    }
+    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image, size);
+    if (!plain) {
+        FCacheRejection = "data cannot be unpacked";
+        return false;
+    }
+    const bool read = ReadErrorData(plain->Memory(), size_t(plain->GetSize()));
+    XalFree(plain);
+    return read;
 }
 
 void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::ComputeErrorData(std::vector<uint8_t>* out) {
@@ -324,41 +331,52 @@ bool TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::ReadErrorData(const uint8_
     const uint8_t* cursor = data;
     const uint8_t* end = data + size;
     const size_t tableBytes = sizeof(TDalleErrorRecord) * size_t(PuissanceMax + 1);
-    // Checked whole before any tile changes: a damaged file leaves every tile as it was.
-    std::vector<TDalleErrorRecord> tables(size_t(FN) * size_t(FN) * size_t(PuissanceMax + 1));
-    std::vector<TSuperNewDalle3D*> order;
-    order.reserve(size_t(FN) * size_t(FN));
-    for (int32_t x = 0; x < FN; ++x)
-        for (int32_t y = 0; y < FN; ++y) {
-            TDalleErrorRecord* t = tables.data() + order.size() * size_t(PuissanceMax + 1);
-            if (!ReadTerrainBytes(cursor, end, t, tableBytes)) {
-                FCacheRejection = "data too short";
-                return false;
-            }
-            for (int32_t l = 0; l <= PuissanceMax; ++l)
-                for (const TDalleErrorPair& e : t[l].Kind)
-                    if (!std::isfinite(e.Rms) || !std::isfinite(e.Max)) {
-                        FCacheRejection = "error table not finite";
-                        return false;
-                    }
-            // The additional data is read into a scratch tile first: its reader may store more.
-            TSuperNewDalle3D* tile = GetDalle(x, y);
-            const TD3DVector oldMin = tile->BoxMin, oldMax = tile->BoxMax, oldRaised = tile->RaisedBoxMax;
-            const bool oldNoBox = tile->NoBox;
-            ErrorStepMarker = false;
-            if (!ReadDalleAdditionalData(tile, cursor, end)) {
-                tile->BoxMin = oldMin, tile->BoxMax = oldMax, tile->RaisedBoxMax = oldRaised, tile->NoBox = oldNoBox;
-                for (TSuperNewDalle3D* done : order) done->NoBox = true;
-                FCacheRejection = "tile data too short or not finite";
-                return false;
-            }
-            order.push_back(tile);
-        }
-    if (cursor != end) {
-        for (TSuperNewDalle3D* done : order) done->NoBox = true;
-        FCacheRejection = "data longer than the tiles";
+    const size_t tiles = size_t(FN) * size_t(FN);
+    // Every record holds at least its table and the box: a shorter payload is refused before
+    // anything is allocated for it.
+    if (size / (tableBytes + 36) < tiles) {
+        FCacheRejection = "data too short";
         return false;
     }
-    for (size_t i = 0; i < order.size(); ++i) ApplyErrorTable(order[i], tables.data() + i * size_t(PuissanceMax + 1));
+    // Read whole before any table is applied; the boxes the readers store are put back when the
+    // data turns out damaged, so a rejected file leaves every tile as it was.
+    struct TBoxState {
+        TD3DVector Min, Max, Raised;
+        bool NoBox;
+    };
+    std::vector<TBoxState> saved;
+    saved.reserve(tiles);
+    for (int32_t x = 0; x < FN; ++x)
+        for (int32_t y = 0; y < FN; ++y) {
+            const TSuperNewDalle3D* t = GetDalle(x, y);
+            saved.push_back({t->BoxMin, t->BoxMax, t->RaisedBoxMax, t->NoBox});
+        }
+    auto reject = [&](const char* why) {
+        size_t i = 0;
+        for (int32_t x = 0; x < FN; ++x)
+            for (int32_t y = 0; y < FN; ++y, ++i) {
+                TSuperNewDalle3D* t = GetDalle(x, y);
+                t->BoxMin = saved[i].Min, t->BoxMax = saved[i].Max, t->RaisedBoxMax = saved[i].Raised;
+                t->NoBox = saved[i].NoBox;
+            }
+        FCacheRejection = why;
+        return false;
+    };
+    std::vector<TDalleErrorRecord> tables(tiles * size_t(PuissanceMax + 1));
+    size_t i = 0;
+    for (int32_t x = 0; x < FN; ++x)
+        for (int32_t y = 0; y < FN; ++y, ++i) {
+            TDalleErrorRecord* t = tables.data() + i * size_t(PuissanceMax + 1);
+            if (!ReadTerrainBytes(cursor, end, t, tableBytes)) return reject("data too short");
+            for (int32_t l = 0; l <= PuissanceMax; ++l)
+                for (const TDalleErrorPair& e : t[l].Kind)
+                    if (!std::isfinite(e.Rms) || !std::isfinite(e.Max)) return reject("error table not finite");
+            ErrorStepMarker = false;
+            if (!ReadDalleAdditionalData(GetDalle(x, y), cursor, end)) return reject("tile data too short or not finite");
+        }
+    if (cursor != end) return reject("data longer than the tiles");
+    i = 0;
+    for (int32_t x = 0; x < FN; ++x)
+        for (int32_t y = 0; y < FN; ++y, ++i) ApplyErrorTable(GetDalle(x, y), tables.data() + i * size_t(PuissanceMax + 1));
     return true;
 }

@@ -58,6 +58,9 @@ public:
     float FieldHeight(const TSuperNewDalle3D* tile, float u, float v) const;
     // The tile's lowest and highest samples give its box.
     void ComputeDalleBox(TSuperNewDalle3D* tile) const;
+    // Applies a generated error file (header first) to the tiles; false, with the reason in
+    // GetCacheRejection and no tile changed, when it is not one for this grid or is damaged.
+    bool ReadErrorImage(const uint8_t* image, size_t size);
     // Copies the table into the tile and chooses its level.
     void ApplyErrorTable(TSuperNewDalle3D* tile, const TDalleErrorRecord* table);
 

@@ -2,6 +2,7 @@
 // back while it matches, rejected and rebuilt when it does not or is damaged).
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "foundation/services/XalMemoryStream.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
@@ -198,21 +199,23 @@ TEST_F(TerrainErrorData, DamagedCacheIsRejectedAndRebuilt) {
         return s;
     };
     const int32_t huge = 0x7FFFFFF0, small = 12, zero = 0;
-    // The same records with a NaN in the first error table: packed again as the cache would.
-    std::string nanImage;
-    {
+    // The records changed, then packed again as the cache would: a sound file of damaged data.
+    auto repacked = [&](const std::function<void(std::string&)>& change) {
         TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
-        ASSERT_NE(plain, nullptr);
-        const float nan = std::nanf("");
-        std::memcpy(plain->Memory(), &nan, 4);
+        EXPECT_NE(plain, nullptr);
+        if (!plain) return std::string();
+        std::string records(reinterpret_cast<const char*>(plain->Memory()), size_t(plain->GetSize()));
+        XalFree(plain);
+        change(records);
         TXalLoaderStamp stamp{};
         std::memcpy(stamp.data(), image.data(), 32);
         TXalMemoryStream* again = TXalFileLoader_Utils::Global()->BuildGeneratedStream(
-            stamp, image.data(), 0, int32_t(plain->GetSize()), plain->Memory(), 56);
-        nanImage.assign(reinterpret_cast<const char*>(again->Memory()), size_t(again->GetSize()));
+            stamp, image.data(), 0, int32_t(records.size()), records.data(), 56);
+        std::string out(reinterpret_cast<const char*>(again->Memory()), size_t(again->GetSize()));
         XalFree(again);
-        XalFree(plain);
-    }
+        return out;
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
     struct TCase {
         const char* Name;
         std::string Bytes;
@@ -226,10 +229,20 @@ TEST_F(TerrainErrorData, DamagedCacheIsRejectedAndRebuilt) {
         {"header size says 48", patched(44, &small, 4)},
         {"packed size zero", patched(40, &zero, 4)},
         {"N zero", patched(48, &zero, 4)},
-        {"NaN in a record", nanImage},
+        {"NaN in an error table", repacked([&](std::string& r) { std::memcpy(r.data(), &nan, 4); })},
+        {"infinite box in the last record",
+         repacked([&](std::string& r) { std::memcpy(r.data() + r.size() - 4, &inf, 4); })},
+        {"records one byte short", repacked([](std::string& r) { r.pop_back(); })},
+        {"one record too many", repacked([](std::string& r) { r += r.substr(0, r.size() / 16); })},
+        {"no records", repacked([](std::string& r) { r.clear(); })},
     };
+    // A terrain read from the good file keeps its tiles when told to read a damaged one.
+    auto* live = Build(*heights, 4, 3);
+    ASSERT_EQ(live->GetErrorDataOrigin(), TErrorDataOrigin::Read);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(live->ReadErrorImage(reinterpret_cast<const uint8_t*>(c.Bytes.data()), c.Bytes.size()));
+        EXPECT_EQ(Snap(live), good);
         WriteAll(CachePath(), c.Bytes);
         auto* w = Build(*heights, 4, 3);
         EXPECT_EQ(w->GetErrorDataOrigin(), TErrorDataOrigin::Computed);
@@ -237,6 +250,7 @@ TEST_F(TerrainErrorData, DamagedCacheIsRejectedAndRebuilt) {
         XalFree(w);
         EXPECT_EQ(ReadAll(CachePath()).size(), image.size()) << "written again";
     }
+    XalFree(live);
 }
 
 TEST_F(TerrainErrorData, OnlyDrawnTilesCanBePicked) {
