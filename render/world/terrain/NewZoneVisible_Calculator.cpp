@@ -1,5 +1,6 @@
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 
+#include "foundation/math/NewD3DVectorList.h"
 #include "render/core/geometry/VertexAndIndexBuffer.h"
 #include "render/scene/visibility/MultiFunctionalContainer.h"
 #include "render/world/RenderWorldContext.h"
@@ -18,6 +19,43 @@ XAL_IMPLEMENT_CLASS(TPicker_VertexAndIndexBuffer)
 XAL_MARK_INTERNAL(TPicker_VertexAndIndexBuffer)
 XAL_IMPLEMENT_CLASS(TBoxTreePickable_NewDalle3D)
 XAL_MARK_INTERNAL(TBoxTreePickable_NewDalle3D)
+XAL_IMPLEMENT_CLASS(TBoundingSphere)
+XAL_MARK_INTERNAL(TBoundingSphere)
+XAL_IMPLEMENT_CLASS(TNewDalle3DCullingInfoCalculator)
+XAL_MARK_INTERNAL(TNewDalle3DCullingInfoCalculator)
+
+// ---- culling figures ----
+
+void TBoundingSphere::AfterConstruction() {
+    TSuperXalObject::AfterConstruction();
+    FPoints = XalNew<TSuperNewD3DVectorList>();
+}
+
+void TBoundingSphere::ReleaseResources() {
+    XalFreeAndNil(FPoints);
+    TSuperXalObject::ReleaseResources();
+}
+
+void TBoundingSphere::AddPoint(const TD3DVector& p) {
+    if (FPoints) FPoints->Add(p);
+}
+
+TNewDalle3DCullingInfoCalculator::TNewDalle3DCullingInfoCalculator(TSuperGameWorld_NewDalle3D* world,
+                                                                   int32_t subdivisions)
+    : World(world), Subdivisions(subdivisions) {
+    const float s = world ? world->SizeNewDalle3D : 0;
+    CellSizeX = CellSizeY = subdivisions > 0 ? s / float(subdivisions) : 0;
+}
+
+void TNewDalle3DCullingInfoCalculator::AfterConstruction() {
+    TSuperXalObject::AfterConstruction();
+    Sphere = XalNew<TBoundingSphere>();
+}
+
+void TNewDalle3DCullingInfoCalculator::ReleaseResources() {
+    XalFreeAndNil(Sphere);
+    TSuperXalObject::ReleaseResources();
+}
 
 // ---- base calculator ----
 

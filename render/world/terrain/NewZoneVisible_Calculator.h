@@ -12,6 +12,7 @@
 #include "render/scene/visibility/Ray.h"
 
 class TSuperCameraNavigator;
+class TSuperNewD3DVectorList;
 class TSuperGameWorld_NewDalle3D;
 class TSuperNewDalle3D;
 class TVertexAndIndexBuffer;
@@ -78,6 +79,38 @@ private:
     bool FRecompute = false;
     int32_t FTreeSize = 0;
     int32_t FLeafCount = 0;
+};
+
+// A bounding sphere in the making: its points, a radius pair and a centre (all zero at first).
+class TBoundingSphere : public TSuperXalObject {
+    XAL_CLASS(TBoundingSphere, TSuperXalObject)
+public:
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    void AddPoint(const TD3DVector& p);
+    TSuperNewD3DVectorList* GetPoints() const { return FPoints; }
+
+    float Radius = 0, RadiusSquared = 0;
+    TD3DVector Centre{};
+
+private:
+    TSuperNewD3DVectorList* FPoints = nullptr;  // owned
+};
+
+// The culling figures of a mip-mapped terrain: a sphere and the tile cut into count × count
+// cells (the mip-mapped lightmap terrain makes one with a count of 5; nothing reads it after).
+class TNewDalle3DCullingInfoCalculator : public TSuperXalObject {
+    XAL_CLASS(TNewDalle3DCullingInfoCalculator, TSuperXalObject)
+public:
+    TNewDalle3DCullingInfoCalculator() = default;
+    TNewDalle3DCullingInfoCalculator(TSuperGameWorld_NewDalle3D* world, int32_t subdivisions);
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+    TSuperGameWorld_NewDalle3D* World = nullptr;
+    TBoundingSphere* Sphere = nullptr;  // owned
+    int32_t Subdivisions = 0;
+    float CellSizeX = 0, CellSizeY = 0;
 };
 
 // The ray test over a vertex buffer and an index list, one tester shared by every tile.
