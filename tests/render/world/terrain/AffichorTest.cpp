@@ -13,9 +13,9 @@
 namespace {
 
 // A frame cache in plain memory: positions and indices as the terrain wrote them.
-class TMemoryCache : public TSuperXalObject, public IIXalTriangleExportFilter {
+class TTerrainMemoryCache : public TSuperXalObject, public IIXalTriangleExportFilter {
 public:
-    explicit TMemoryCache(int32_t vertexSize) : VertexSize(vertexSize) {}
+    explicit TTerrainMemoryCache(int32_t vertexSize) : VertexSize(vertexSize) {}
     bool AllocGeometry(int32_t vertexCount, int32_t indexCount, int32_t& firstVertex, uint16_t*& indices,
                        uint8_t*& vertices) override {
         firstVertex = int32_t(Vertices.size() / size_t(VertexSize));
@@ -37,7 +37,7 @@ public:
 };
 
 // The error set, counting the vertices it computes.
-class TCountingSet : public TNewDalle3DAffichorContainer_Set_CalculError {
+class TTerrainCountingSet : public TNewDalle3DAffichorContainer_Set_CalculError {
 public:
     using TNewDalle3DAffichorContainer_Set_CalculError::TNewDalle3DAffichorContainer_Set_CalculError;
     void ComputeVertex(const TNewDalle3DAffichorSommet* s, const TSuperNewDalle3D* tile, uint8_t* d,
@@ -55,7 +55,7 @@ protected:
         Heights = Field(n * 8 + 1, [](int32_t x, int32_t y) { return float(x * 3 + y); });
         World = XalNew<TSuperGameWorld_NewDalle3D>();
         World->CreateTerrain(Heights.get(), 0, 0, 1000.0f * float(n), n, nullptr, p);
-        Set = XalNew<TCountingSet>(TypeVertex(TVertexTypeKind::D3DVector), World);
+        Set = XalNew<TTerrainCountingSet>(TypeVertex(TVertexTypeKind::D3DVector), World);
     }
     void TearDown() override {
         XalFree(Set);
@@ -81,7 +81,7 @@ protected:
     }
     THeights Heights;
     TSuperGameWorld_NewDalle3D* World = nullptr;
-    TCountingSet* Set = nullptr;
+    TTerrainCountingSet* Set = nullptr;
 };
 
 }  // namespace
@@ -178,7 +178,7 @@ TEST_F(TerrainAffichor, RecorderKeepsVerticesUntilTheDisplayerChanges) {
     TSuperNewDalle3D* tile = World->GetDalle(1, 1);
     tile->Level = 2, tile->Kind = 1;
     TNewDalle3DAffichor* d = GetAffichor(tile, Set);
-    TMemoryCache first(12), second(12), third(12);
+    TTerrainMemoryCache first(12), second(12), third(12);
     AddToObjetARendre(d, tile, pool, &first, nullptr, nullptr);
     EXPECT_EQ(Set->Computed, d->VertexCount());
     AddToObjetARendre(d, tile, pool, &second, nullptr, nullptr);
@@ -201,7 +201,7 @@ TEST_F(TerrainAffichor, RecorderKeepsVerticesUntilTheDisplayerChanges) {
     World->GetDalle(1, 0)->Level = 3;
     TNewDalle3DAffichor* d2 = GetAffichor(tile, Set);
     ASSERT_NE(d2, d);
-    TMemoryCache fourth(12);
+    TTerrainMemoryCache fourth(12);
     AddToObjetARendre(d2, tile, pool, &fourth, nullptr, nullptr);
     EXPECT_EQ(Set->Computed, 2 * d->VertexCount() + d2->VertexCount());
     EXPECT_EQ(fourth.Indices.size(), size_t(d2->IndexCount()));
@@ -241,19 +241,19 @@ TEST_F(TerrainAffichor, ClippedPassKeepsThePartBelowThePlane) {
         TSuperNewDalle3D* tile = World->GetDalle(c.Column, c.Row);
         tile->Level = 2, tile->Kind = 0;
         TNewDalle3DAffichor* d = GetAffichor(tile, Set);
-        TMemoryCache cache(12);
+        TTerrainMemoryCache cache(12);
         AddClippedToObjetARendre(d, tile, pool, &cache, clipper, nullptr, nullptr);
         EXPECT_EQ(!cache.Indices.empty(), c.SomeKept);
         for (uint16_t i : cache.Indices) EXPECT_LE(cache.Position(i).z, 10.001f);
         if (c.SomeKept) EXPECT_LT(cache.Indices.size(), size_t(d->IndexCount()));
         // The second draw reuses the clipped recorder and gives the same geometry.
-        TMemoryCache again(12);
+        TTerrainMemoryCache again(12);
         const int32_t computed = Set->Computed;
         AddClippedToObjetARendre(d, tile, pool, &again, clipper, nullptr, nullptr);
         EXPECT_EQ(Set->Computed, computed);
         EXPECT_EQ(again.Indices, cache.Indices);
         // Drawn without the clipper, the tile is computed again, whole.
-        TMemoryCache whole(12);
+        TTerrainMemoryCache whole(12);
         AddToObjetARendre(d, tile, pool, &whole, nullptr, nullptr);
         EXPECT_EQ(whole.Indices.size(), size_t(d->IndexCount()));
         tile->ResetRecorder();

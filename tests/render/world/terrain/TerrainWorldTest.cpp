@@ -13,7 +13,7 @@ namespace {
 
 // A terrain whose tiles get their boxes from a rule (some none), drawn by counting, and which
 // writes down its construction steps.
-class TStepWorld : public TSuperGameWorld_NewDalle3D {
+class TTerrainStepWorld : public TSuperGameWorld_NewDalle3D {
 public:
     std::vector<std::string> Steps;
     std::set<std::pair<int32_t, int32_t>> WithoutBox;
@@ -61,9 +61,9 @@ public:
 
 class TerrainWorld : public TerrainFixture {
 protected:
-    TStepWorld* Make(int32_t n, std::set<std::pair<int32_t, int32_t>> withoutBox = {}, bool boxTree = true) {
+    TTerrainStepWorld* Make(int32_t n, std::set<std::pair<int32_t, int32_t>> withoutBox = {}, bool boxTree = true) {
         Heights = Field(n * 4 + 1, [](int32_t, int32_t) { return 0.0f; });
-        auto* w = XalNew<TStepWorld>();
+        auto* w = XalNew<TTerrainStepWorld>();
         w->WithoutBox = std::move(withoutBox);
         w->UseBoxTree = boxTree;
         w->SuperCamera = Camera;
@@ -88,7 +88,7 @@ TEST_F(TerrainWorld, GridTilesNeighboursAndTreeForSeveralSizes) {
     for (const TCase c : {TCase{1, 1}, TCase{2, 2}, TCase{5, 8}}) {
         SCOPED_TRACE(c.N);
         SeeAll(c.N);
-        TStepWorld* w = Make(c.N);
+        TTerrainStepWorld* w = Make(c.N);
         ASSERT_EQ(w->Dalles().size(), size_t(c.N * c.N));
         for (int32_t row = 0; row < c.N; ++row)
             for (int32_t col = 0; col < c.N; ++col) {
@@ -120,14 +120,14 @@ TEST_F(TerrainWorld, GridTilesNeighboursAndTreeForSeveralSizes) {
 
 TEST_F(TerrainWorld, OneTileHasNoNeighbours) {
     SeeAll(1);
-    TStepWorld* w = Make(1);
+    TTerrainStepWorld* w = Make(1);
     for (int side = 0; side < 4; ++side) EXPECT_EQ(w->GetDalle(0, 0)->GetNeighbour(side), nullptr);
     XalFree(w);
 }
 
 TEST_F(TerrainWorld, ConstructionRunsItsStepsInOrder) {
     SeeAll(2);
-    TStepWorld* w = Make(2);
+    TTerrainStepWorld* w = Make(2);
     EXPECT_EQ(w->Steps, (std::vector<std::string>{"before tiles", "tile", "tile", "tile", "tile", "after tiles",
                                                   "calculator", "after calculator", "after create"}));
     XalFree(w);
@@ -152,7 +152,7 @@ TEST_F(TerrainWorld, BadGridsAreRefused) {
 
 TEST_F(TerrainWorld, TilesWithoutBoxAreNeverVisible) {
     SeeAll(4);
-    TStepWorld* w = Make(4, {{0, 0}, {3, 2}});
+    TTerrainStepWorld* w = Make(4, {{0, 0}, {3, 2}});
     for (int frame = 0; frame < 3; ++frame) w->FrameUpdate();
     const auto visible = w->GetNewZoneVisible_Calculator()->VisibleDalles();
     EXPECT_EQ(visible.size(), 14u);
@@ -168,7 +168,7 @@ TEST_F(TerrainWorld, TilesWithoutBoxAreNeverVisible) {
 TEST_F(TerrainWorld, VisibleListFollowsTheCamera) {
     // Low over the corner (0, 0), looking along x: the far rows stay out of view.
     MakeCamera({50, 50, 30}, {1, 0, -0.05f}, 5000);
-    TStepWorld* w = Make(8);
+    TTerrainStepWorld* w = Make(8);
     w->FrameUpdate();
     const auto first = w->GetNewZoneVisible_Calculator()->VisibleDalles();
     EXPECT_GT(first.size(), 0u);
@@ -187,7 +187,7 @@ TEST_F(TerrainWorld, VisibleListFollowsTheCamera) {
 TEST_F(TerrainWorld, RedrawsOnlyWhenChangedOrForced) {
     SeeAll(2);
     // A calculator that never reports a change: nothing is drawn until the refresh is forced.
-    TStepWorld* w = Make(2, {}, false);
+    TTerrainStepWorld* w = Make(2, {}, false);
     w->FrameUpdate();
     w->FrameUpdate();
     EXPECT_EQ(w->Draws, 0);
@@ -197,7 +197,7 @@ TEST_F(TerrainWorld, RedrawsOnlyWhenChangedOrForced) {
     EXPECT_EQ(w->Draws, 3) << "the forced refresh holds for every later frame";
     XalFree(w);
     // The box-tree calculator always reports a change.
-    TStepWorld* bb = Make(2);
+    TTerrainStepWorld* bb = Make(2);
     bb->FrameUpdate();
     bb->FrameUpdate();
     EXPECT_EQ(bb->Draws, 2);
@@ -207,7 +207,7 @@ TEST_F(TerrainWorld, RedrawsOnlyWhenChangedOrForced) {
 
 TEST_F(TerrainWorld, HiddenTerrainComputesItsZoneButDrawsNothing) {
     SeeAll(2);
-    TStepWorld* w = Make(2);
+    TTerrainStepWorld* w = Make(2);
     RenderWorldContext().HideLand3D = true;
     w->FrameUpdate();
     EXPECT_EQ(w->Draws, 0);
@@ -221,7 +221,7 @@ TEST_F(TerrainWorld, HiddenTerrainComputesItsZoneButDrawsNothing) {
 
 TEST_F(TerrainWorld, CurrentTerrainIsClearedWhenItGoes) {
     SeeAll(1);
-    TStepWorld* w = Make(1);
+    TTerrainStepWorld* w = Make(1);
     w->SetAsCurrent();
     EXPECT_EQ(TSuperGameWorld_NewDalle3D::GetCurrentNewDalle3DWorld(), w);
     XalFree(w);
