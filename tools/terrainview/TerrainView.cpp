@@ -2,11 +2,14 @@
 // file, its tile error data) and draws it through a common 3D scene, each tile coloured by its
 // level of detail and shaded by its slope, with a checker between neighbouring tiles:
 //     terrainview [--backend=gl|null] [--mode=800x600x32] [--data=ROOT/] [--frames=N]
-//                 [--shot=terrain.tga] [--no-recorder]
+//                 [--shot=terrain.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]
 //     terrainview --write-field=FILE
 // It prints where the tile error data came from (computed, or read from its ".SIN" cache file
 // beside the height field), the visible tiles with their levels and kinds, and the frame's
 // counters. --write-field writes the demo height field (the generator of the committed file).
+// --field names another height-field file of the data root (the duel arena's
+// "Data/Cartes/MapDuel/MapDuel.IFF" with --size=10880 for its 16 cases), drawn as N × N tiles of
+// finest level P over S units.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,9 +55,6 @@ namespace {
 
 constexpr const char* kFieldName = "Data/Cartes/MapTerrain/Terrain.IFF";
 constexpr int32_t kFieldSide = 129;
-constexpr int32_t kTiles = 8;
-constexpr int32_t kFinestLevel = 3;
-constexpr float kWorldSize = 8160.0f;  // twelve cases of 680
 
 struct TOptions {
     std::string Backend;
@@ -64,6 +64,10 @@ struct TOptions {
     std::string WriteField;
     int32_t Frames = 1;
     bool Recorder = true;
+    std::string Field = kFieldName;
+    int32_t Tiles = 8;
+    int32_t Level = 3;
+    float Size = 8160.0f;  // twelve cases of 680
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -78,10 +82,15 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--write-field=")) o.WriteField = a.substr(14);
         else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
         else if (a == "--no-recorder") o.Recorder = false;
+        else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
+        else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
+        else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
+        else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
-                         " [--shot=F.tga] [--no-recorder] | --write-field=FILE\n";
+                         " [--shot=F.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]"
+                         " | --write-field=FILE\n";
             return false;
         }
     }
@@ -319,7 +328,7 @@ int Run(const TOptions& o) {
     {
         TEngine engine;
         auto* viewport = XalNew<TXalViewportFullScreen>();
-        const float side = kWorldSize;
+        const float side = o.Size;
         // Above the plain, looking at the mountain: the plain's near corners fall out of view.
         const TD3DVector position{side * 0.15f, side * 0.02f, side * 0.38f};
         TD3DVector direction{side * 0.62f - position.x, side * 0.62f - position.y, -position.z};
@@ -331,23 +340,23 @@ int Run(const TOptions& o) {
         scene->MakeMainScene();
 
         auto* field = XalNew<THighFieldCaracFromFile>();
-        field->HighFieldFileName = kFieldName;
+        field->HighFieldFileName = o.Field;
         auto* carac = XalNew<TTerrainViewCarac>();
         carac->HighField = field;
         carac->WorldSize = side;
-        carac->NbDalle3D = kTiles;
-        carac->PuissanceMax = kFinestLevel;
-        carac->GameWorldName = "Terrain";
+        carac->NbDalle3D = o.Tiles;
+        carac->PuissanceMax = o.Level;
+        // No world name: the error file is named after the height field.
         carac->Scene = scene;
         carac->XalLoaded();
         auto* world = dynamic_cast<TTerrainViewWorld*>(carac->GetGameWorld_Created());
         if (!world) {
-            std::cerr << "terrainview: no terrain over " << o.Data << kFieldName << "\n";
+            std::cerr << "terrainview: no terrain over " << o.Data << o.Field << "\n";
             rc = 1;
         } else {
             world->UseDalle3DAffichorCalculRecorder = o.Recorder;
-            std::cout << "terrain: " << kTiles << "x" << kTiles << " tiles of " << world->SizeNewDalle3D
-                      << " units, finest level " << kFinestLevel << "\n"
+            std::cout << "terrain: " << o.Tiles << "x" << o.Tiles << " tiles of " << world->SizeNewDalle3D
+                      << " units, finest level " << o.Level << "\n"
                       << "error data " << OriginText(world->GetErrorDataOrigin()) << " ("
                       << world->GetErrorFileName() << ".SIN)";
             if (!world->GetCacheRejection().empty()) std::cout << ", cache rejected: " << world->GetCacheRejection();
@@ -381,7 +390,7 @@ int Run(const TOptions& o) {
                 std::cout << (i == 0 || t->Row != visible[i - 1]->Row ? "\n  " : " ") << "(" << t->Column << "," << t->Row << ":" << t->Level << "/"
                           << t->Kind << ")";
             }
-            std::cout << "\nvisible " << visible.size() << " of " << kTiles * kTiles << " tiles; levels";
+            std::cout << "\nvisible " << visible.size() << " of " << o.Tiles * o.Tiles << " tiles; levels";
             for (auto [level, count] : byLevel) std::cout << " " << level << ":" << count;
             std::cout << "\nterrain triangles " << world->DrawnTriangles << "\n"
                       << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "

@@ -95,9 +95,12 @@ TNewZoneVisible_Calculator_UseBB* TNewZoneVisible_Calculator_UseBB::CreateWithMa
 }
 
 void TNewZoneVisible_Calculator_UseBB::ReleaseResources() {
-    // The tiles leave the visible list before the leaves let them go.
+    // The tiles leave the visible list, and forget it, before the leaves let them go.
     if (NewDalle3DVisibleList)
         while (TXalListNode* n = NewDalle3DVisibleList->Head()) n->Unlink();
+    if (World)
+        for (TSuperNewDalle3D* t : World->Dalles())
+            if (t && t->GetVisibleList() == NewDalle3DVisibleList) t->SetVisibleList(nullptr);
     XalFreeAndNil(FRoot);
     XalFreeAndNil(FFactory);
     TSuperNewZoneVisible_Calculator::ReleaseResources();
