@@ -7,6 +7,7 @@
 
 #include "foundation/object/XalException.h"
 #include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/layers/ObjetARendreCache.h"
 #include "render/world/terrain/SuperGameWorld_NewDalle3D.h"
 
 XAL_IMPLEMENT_CLASS(TNewDalle3DAffichor_Constructor)
@@ -333,6 +334,15 @@ void TNewDalle3DAffichorContainer_Set_CalculError::ComputeVertex(const TNewDalle
 
 // ---- the terrain's use ----
 
+namespace {
+// A frame cache whose vertices are not the recorder's would be written past its records.
+bool TerrainCacheTakesVertices(IIXalTriangleExportFilter* cache, const TVertexAndIndexBuffer& recorder) {
+    auto* objects = dynamic_cast<TObjetARendreCache*>(cache);
+    TXalTypeVertex* type = objects ? objects->GetTypeVertex() : nullptr;
+    return !type || type->GetVertexSize() == recorder.GetVertexSize();
+}
+}  // namespace
+
 TNewDalle3DAffichor* GetAffichor(const TSuperNewDalle3D* tile, const TNewDalle3DAffichorContainer_Set* set) {
     if (!tile || !set || !set->Containers[0]) return nullptr;
     const int32_t p = set->Containers[0]->P;
@@ -369,7 +379,7 @@ void AddToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* tile, TA
     int32_t first = 0;
     uint16_t* indices = nullptr;
     uint8_t* vertices = nullptr;
-    if (!cache->AllocGeometry(n, m, first, indices, vertices)) return;
+    if (!TerrainCacheTakesVertices(cache, *r) || !cache->AllocGeometry(n, m, first, indices, vertices)) return;
     std::memcpy(vertices, r->GetVertex(0), size_t(n) * size_t(r->GetVertexSize()));
     for (int32_t i = 0; i < m; ++i) indices[i] = uint16_t(affichor->Indices[size_t(i)] + first);
 }
@@ -420,7 +430,9 @@ void AddClippedToObjetARendre(TNewDalle3DAffichor* affichor, TSuperNewDalle3D* t
     int32_t first = 0;
     uint16_t* indices = nullptr;
     uint8_t* vertices = nullptr;
-    if (!cache->AllocGeometry(r->VertexCount, r->IndexCount, first, indices, vertices)) return;
+    if (!TerrainCacheTakesVertices(cache, *r) ||
+        !cache->AllocGeometry(r->VertexCount, r->IndexCount, first, indices, vertices))
+        return;
     std::memcpy(vertices, r->GetVertex(0), size_t(r->VertexCount) * size_t(r->GetVertexSize()));
     const uint16_t* ri = r->GetIndices();
     for (int32_t i = 0; i < r->IndexCount; ++i) indices[i] = uint16_t(ri[i] + first);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/core/layers/ObjetARendreCache.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
 #include "render/world/terrain/TerrainFixture.h"
 
@@ -259,5 +260,28 @@ TEST_F(TerrainAffichor, ClippedPassKeepsThePartBelowThePlane) {
         tile->ResetRecorder();
     }
     XalFree(clipper);
+    XalFree(pool);
+}
+
+namespace {
+class TTerrainWideCache : public TObjetARendreWithoutRepere {
+public:
+    TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
+};
+}  // namespace
+
+TEST_F(TerrainAffichor, CacheOfAnotherVertexLayoutGetsNothing) {
+    // Recorders of 12-byte positions, a cache of 28-byte vertices: copying would write past them.
+    MakeWorld(1);
+    auto* pool = XalNew<TAffichorCalculRecorderPool>(TypeVertex(TVertexTypeKind::D3DVector));
+    auto* cache = XalNew<TTerrainWideCache>();
+    cache->Create(nullptr, nullptr, nullptr, nullptr);
+    TSuperNewDalle3D* tile = World->GetDalle(0, 0);
+    cache->BeginFrame();
+    AddToObjetARendre(GetAffichor(tile, Set), tile, pool, cache, nullptr, nullptr);
+    cache->EndFrame();
+    EXPECT_EQ(cache->ContainerCount(), 0);
+    tile->ResetRecorder();
+    XalFree(cache);
     XalFree(pool);
 }
