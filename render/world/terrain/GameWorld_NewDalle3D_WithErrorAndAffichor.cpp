@@ -135,7 +135,12 @@ void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::LoadOrComputeErrorData() {
     try {
         loader->Load(FHighFieldFileName, job);
         bool read = false;
-        if (!job->MustGenerate() && job->Stream) {
+        // A field with no file (a constant one, or one made in memory) cannot date the cache: a
+        // file kept from other heights would give the tiles wrong boxes. Only a data pack, whose
+        // files were made together, is trusted without a source.
+        const bool undated = !job->FromPack && LoaderStampDate(job->Stamp) == -1;
+        if (undated) FCacheRejection = "no height-field file to date it";
+        if (!undated && !job->MustGenerate() && job->Stream) {
             read = ReadErrorImage(job->Stream->Memory(), size_t(job->Stream->GetSize()));
             if (!read) SendDebugMessage("Donnees d'erreur du terrain refaites (" + FCacheRejection + ") : " + job->GeneratedPath);
         }
@@ -151,7 +156,7 @@ void TSuperGameWorld_NewDalle3D_WithErrorAndAffichor::LoadOrComputeErrorData() {
             std::memcpy(header + 52, &p, 4);
             job->LoaderValue = 0;
             try {
-                loader->SaveGenerated(job, header, int32_t(data.size()), data.data(), kErrorHeaderSize);
+                if (!undated) loader->SaveGenerated(job, header, int32_t(data.size()), data.data(), kErrorHeaderSize);
             } catch (const std::exception& e) {
                 // The terrain is built either way; only the next run pays the measure again.
                 SendDebugMessage(std::string("Donnees d'erreur du terrain non ecrites : ") + e.what());

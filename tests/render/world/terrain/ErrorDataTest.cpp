@@ -2,6 +2,7 @@
 // back while it matches, rejected and rebuilt when it does not or is damaged).
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "foundation/services/XalMemoryStream.h"
@@ -158,6 +159,22 @@ TEST_F(TerrainErrorData, CacheIsWrittenThenReadWhileTheGridMatches) {
         EXPECT_EQ(again->GetErrorDataOrigin(), TErrorDataOrigin::Read);
         XalFree(again);
     }
+}
+
+TEST_F(TerrainErrorData, FieldWithoutFileIsMeasuredEveryTime) {
+    // A cache written while the field had its file, then the file gone and the heights changed:
+    // nothing dates the cache any more, so it is not read.
+    WriteSource();
+    auto low = Field(33, [](int32_t, int32_t) { return 10.0f; });
+    XalFree(Build(*low, 2, 2));
+    ASSERT_TRUE(platform::FileExists(CachePath()));
+    std::filesystem::remove(Root + "Data/Cartes/Test/Terrain.IFF");
+    platform::ClearFolderCache();
+    auto high = Field(33, [](int32_t, int32_t) { return 500.0f; });
+    auto* w = Build(*high, 2, 2);
+    EXPECT_EQ(w->GetErrorDataOrigin(), TErrorDataOrigin::Computed);
+    for (TSuperNewDalle3D* t : w->Dalles()) EXPECT_EQ(t->BoxMin.z, 500);
+    XalFree(w);
 }
 
 TEST_F(TerrainErrorData, CacheRecordsAreInColumnMajorOrder) {

@@ -286,7 +286,7 @@ TEST_F(TerrainWorld, DescriptionBuildsItsTerrainOnceLoaded) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetNbNewDalle3D(), 4);
     EXPECT_EQ(w->GetDalle(3, 3)->Level, 1);
-    EXPECT_TRUE(platform::FileExists(Root + "Data/Cartes/Test/zzGen/Plaine.SIN"));
+    EXPECT_FLOAT_EQ(w->GetDalle(3, 3)->BoxMax.z, 5);
     // Without a scene to take it, the description frees it.
     XalFree(carac);
 
