@@ -4,6 +4,7 @@
 
 #include "app/settings/DiversMetaData.h"
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalLogger.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
@@ -52,6 +53,11 @@ void TSuperGameWorld_NewDalle3D::CreateTerrain(TXalArraySingle* heights, float o
     UnitsPerSample = w > 1 ? worldSize / float(w - 1) : worldSize;
     SamplesPerDalle = (w - 1) / n;
     PuissanceMax = puissanceMax;
+    // Tiles start at whole multiples of their samples: with samples left over, their corners and
+    // their heights drift apart across the grid, and neighbours no longer meet.
+    if ((w - 1) % n != 0)
+        SendDebugMessage("Terrain : " + std::to_string(w - 1) + " intervalles d'echantillons ne se partagent pas en " +
+                         std::to_string(n) + " dalles");
 
     FRecorderPool = CreateRecorderPool();
     if (scene) {
