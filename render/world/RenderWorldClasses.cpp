@@ -1,10 +1,14 @@
 #include "render/world/RenderWorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+// terrain group: the terrain description maps name.
+#include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // terrain group: the terrain description maps name.
+        l.push_back(TSuperGameWorld_NewDalle3DCarac::StaticClass());
         return l;
     }();
     return list;

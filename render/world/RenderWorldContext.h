@@ -1,9 +1,19 @@
 #pragma once
 // The shared state of the terrain and the visual effects drawn on the arena, in one place.
 
+class TSuperGameWorld_NewDalle3D;
+class TPicker_VertexAndIndexBuffer;
+
 struct TRenderWorldContext {
     TRenderWorldContext();
     ~TRenderWorldContext();
+
+    // terrain group: the principal terrain floors and plates read; the developer switch that
+    // hides the terrain (its visible zone is still computed); the ray tester every tile's
+    // pickable shares (made on first use; it lives as long as the program).
+    TSuperGameWorld_NewDalle3D* CurrentTerrain = nullptr;
+    bool HideLand3D = false;
+    TPicker_VertexAndIndexBuffer* TerrainPicker = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -1,0 +1,425 @@
+// Builds the demo arena's tiled terrain the way a map does (its description, its height-field
+// file, its tile error data) and draws it through a common 3D scene, each tile coloured by its
+// level of detail and shaded by its slope, with a checker between neighbouring tiles:
+//     terrainview [--backend=gl|null] [--mode=800x600x32] [--data=ROOT/] [--frames=N]
+//                 [--shot=terrain.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]
+//     terrainview --write-field=FILE
+// It prints where the tile error data came from (computed, or read from its ".SIN" cache file
+// beside the height field), the visible tiles with their levels and kinds, and the frame's
+// counters. --write-field writes the demo height field (the generator of the committed file).
+// --field names another height-field file of the data root (the duel arena's
+// "Data/Cartes/MapDuel/MapDuel.IFF" with --size=10880 for its 16 cases), drawn as N × N tiles of
+// finest level P over S units.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/graphics/XalDirectXResolution.h"
+#include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/core/D3DEngine_Option.h"
+#include "render/core/RenderCoreSteps.h"
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/XalDirectX8Init.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/images/Targa.h"
+#include "render/core/layers/ObjetARendreCache.h"
+#include "render/core/renderstate/Presets.h"
+#include "render/core/textures/DisplayCritereTexture.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
+#include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/frame/XalGraphicScene_3D_Common.h"
+#include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.h"
+#include "render/world/terrain/NewDalle3DAffichor.h"
+#include "render/world/terrain/NewZoneVisible_Calculator.h"
+#include "world/grid/HighFieldCarac.h"
+#include "world/grid/XalArraySingle.h"
+
+#ifndef XAL_TERRAINVIEW_DATA_ROOT
+#define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
+#endif
+
+namespace {
+
+constexpr const char* kFieldName = "Data/Cartes/MapTerrain/Terrain.IFF";
+constexpr int32_t kFieldSide = 129;
+
+struct TOptions {
+    std::string Backend;
+    std::string Mode = "800x600x32";
+    std::string Data = XAL_TERRAINVIEW_DATA_ROOT;
+    std::string Shot;
+    std::string WriteField;
+    int32_t Frames = 1;
+    bool Recorder = true;
+    std::string Field = kFieldName;
+    int32_t Tiles = 8;
+    int32_t Level = 3;
+    float Size = 8160.0f;  // twelve cases of 680
+};
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+bool ParseArgs(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
+        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
+        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
+        else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
+        else if (StartsWith(a, "--write-field=")) o.WriteField = a.substr(14);
+        else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
+        else if (a == "--no-recorder") o.Recorder = false;
+        else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
+        else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
+        else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
+        else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
+        else {
+            std::cerr << "terrainview: unknown argument " << a << "\n"
+                      << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
+                         " [--shot=F.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]"
+                         " | --write-field=FILE\n";
+            return false;
+        }
+    }
+    if (!o.Data.empty() && o.Data.back() != '/') o.Data += '/';
+    return true;
+}
+
+// The demo arena's ground, in samples: a flat plain in one corner, rolling hills, and a
+// rugged mountain in the far corner, so that the tiles need every level.
+float DemoHeight(int32_t x, int32_t y) {
+    const float fx = float(x), fy = float(y);
+    const float hills = 240.0f * std::sin(fx / 6.0f) * std::cos(fy / 7.0f) + 90.0f * std::sin((fx + fy) / 11.0f);
+    const float plain = std::clamp((std::max(fx, fy) - 30.0f) / 25.0f, 0.0f, 1.0f);
+    const float d2 = (fx - 100) * (fx - 100) + (fy - 100) * (fy - 100);
+    const float mountain = 1100.0f * std::exp(-d2 / 600.0f) * (1.0f + 0.2f * std::sin(fx * 0.7f) * std::cos(fy * 0.6f));
+    return plain * hills + mountain;
+}
+
+int WriteField(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const int32_t w = kFieldSide, h = kFieldSide;
+    out.write(reinterpret_cast<const char*>(&w), 4);
+    out.write(reinterpret_cast<const char*>(&h), 4);
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) {
+            const float v = DemoHeight(x, y);
+            out.write(reinterpret_cast<const char*>(&v), 4);
+        }
+    if (!out) {
+        std::cerr << "terrainview: cannot write " << path << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << path << " (" << w << "x" << h << ")\n";
+    return 0;
+}
+
+// Flat colour from the vertices, depth tested and written; triangles wind counter-clockwise
+// seen from above, and the camera is always above.
+class TTerrainViewPreset : public TXalD3DRenderStateUseSubMode {
+public:
+    void DeclareSubModes() override {
+        TXalD3DRenderStateUseSubMode::DeclareSubModes();
+        Choose<TTexture1SubMode_Diffuse>(TFamily::Texture1);
+        Choose<TAlphaSubMode_Non>(TFamily::Alpha);
+        Choose<TLightSubMode_Non>(TFamily::Light);
+        Choose<TFogSubMode_Non>(TFamily::Fog);
+        Choose<TCullingSubMode_Non>(TFamily::Culling);
+    }
+};
+
+class TTerrainViewCache : public TObjetARendreWithoutRepere {
+public:
+    TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
+    static TObjetARendreCache* Make() { return XalNew<TTerrainViewCache>(); }
+};
+
+uint32_t LevelColour(int32_t level) {
+    static const uint32_t colours[] = {0xFF4060C0u, 0xFF50B050u, 0xFFE0C040u, 0xFFD05030u, 0xFFB040B0u};
+    return colours[std::clamp(level, 0, 4)];
+}
+
+uint32_t Scale(uint32_t argb, float k) {
+    auto c = [&](int shift) { return uint32_t(std::clamp(float((argb >> shift) & 0xFF) * k, 0.0f, 255.0f)) << shift; };
+    return 0xFF000000u | c(16) | c(8) | c(0);
+}
+
+// Position on the field, colour of the tile's level lit by a low sun.
+class TTerrainViewSet : public TNewDalle3DAffichorContainer_Set {
+public:
+    using TNewDalle3DAffichorContainer_Set::TNewDalle3DAffichorContainer_Set;
+    void ComputeVertex(const TNewDalle3DAffichorSommet* s, const TSuperNewDalle3D* tile, uint8_t* d,
+                       const TSuperXalObject* info, const void* extra) override {
+        (void)info, (void)extra;
+        const TXalArraySingle* h = World->GetHeights();
+        const float ups = UnitsPerSample;
+        const float sx = float(tile->XSampleOffset) + s->U / ups, sy = float(tile->YSampleOffset) + s->V / ups;
+        const TD3DVector p{tile->X0 + s->U, tile->Y0 + s->V, h->GetInterpolatedClamped(sx, sy)};
+        // The slope from the field around the vertex, one sample each way.
+        const float dx = (h->GetInterpolatedClamped(sx + 1, sy) - h->GetInterpolatedClamped(sx - 1, sy)) / (2 * ups);
+        const float dy = (h->GetInterpolatedClamped(sx, sy + 1) - h->GetInterpolatedClamped(sx, sy - 1)) / (2 * ups);
+        TD3DVector n{-dx, -dy, 1};
+        VecNormalize(n);
+        TD3DVector sun{-0.5f, -0.6f, 0.62f};
+        VecNormalize(sun);
+        const float light = 0.35f + 0.65f * std::max(0.0f, n.x * sun.x + n.y * sun.y + n.z * sun.z);
+        const float checker = (tile->Column + tile->Row) % 2 ? 0.86f : 1.0f;
+        const uint32_t colour = Scale(LevelColour(tile->Level), light * checker), specular = 0;
+        const float uv[2] = {0, 0};
+        std::memcpy(d, &p, 12);
+        std::memcpy(d + 12, &colour, 4);
+        std::memcpy(d + 16, &specular, 4);
+        std::memcpy(d + 20, uv, 8);
+    }
+};
+
+// The demo terrain: the map's error-driven terrain, drawn with the set above into one cache.
+class TTerrainViewWorld : public TGameWorld_NewDalle3D_Concrete {
+public:
+    TAffichorCalculRecorderPool* CreateRecorderPool() override {
+        return XalNew<TAffichorCalculRecorderPool>(TypeVertex(TVertexTypeKind::Small_L_Vertex));
+    }
+    void AfterLoadDisplayData() override {
+        TGameWorld_NewDalle3D_Concrete::AfterLoadDisplayData();
+        FSet = XalNew<TTerrainViewSet>(TypeVertex(TVertexTypeKind::Small_L_Vertex), this);
+        FCaches = XalNew<TObjetARendreCacheList_NoDoublon>();
+        FPreset = XalNew<TTerrainViewPreset>();
+        FPreset->Init();
+    }
+    void RenderVisibleDalles() override {
+        TMultiCalqueIMArray* layers = Scene ? Scene->GetDefaultMultiCalqueIMArray() : nullptr;
+        TCalqueIMTerminal* layer = layers ? layers->GetLayerSet(0)->GetCalque(0) : nullptr;
+        TObjetARendreCacheDico* dico = ObjetARendreCacheDico();
+        if (!layer || !dico || !FSet) return;
+        if (!FCache) {
+            FCache = static_cast<TObjetARendreWithoutRepere*>(dico->Get(
+                TObjetARendreWithoutRepere::StaticClass(), &TTerrainViewCache::Make, layer, nullptr, nullptr, FPreset));
+            FCaches->Register(FCache);
+        }
+        FCaches->ClearUsed();
+        FCache->BeginFrame();
+        Drawn.clear();
+        for (TSuperNewDalle3D* t : NewZoneVisible_Calculator->VisibleDalles()) {
+            TNewDalle3DAffichor* d = GetAffichor(t, FSet);
+            AddToObjetARendre(d, t, GetRecorderPool(), FCache, nullptr, nullptr, UseDalle3DAffichorCalculRecorder);
+            Drawn.push_back(t);
+            DrawnTriangles += d ? d->TriangleCount() : 0;
+        }
+        FCaches->CommitUsed();
+    }
+    void ReleaseResources() override {
+        // The cache draws with the preset: the list lets it go, then it goes, before the preset.
+        XalFreeAndNil(FCaches);
+        if (FCache) XalFreeAndNil(FCache);
+        XalFreeAndNil(FSet);
+        TGameWorld_NewDalle3D_Concrete::ReleaseResources();
+        XalFreeAndNil(FPreset);
+    }
+    std::vector<TSuperNewDalle3D*> Drawn;
+    int64_t DrawnTriangles = 0;
+
+private:
+    TTerrainViewSet* FSet = nullptr;
+    TObjetARendreCacheList_NoDoublon* FCaches = nullptr;
+    TObjetARendreWithoutRepere* FCache = nullptr;
+    TTerrainViewPreset* FPreset = nullptr;
+};
+
+class TTerrainViewCarac : public TSuperGameWorld_NewDalle3DCarac {
+public:
+    TSuperGameWorld_NewDalle3D* CreateGameWorld() override { return BuildWithError(XalNew<TTerrainViewWorld>()); }
+};
+
+class TTerrainViewScene : public TXalGraphicScene_3D_Common {
+public:
+    TTerrainViewScene(TSuperCameraNavigator* camera, TXalViewport* viewport)
+        : TXalGraphicScene_3D_Common("TerrainView", camera, nullptr, viewport) {}
+    void AfterConstruction() override {
+        TXalGraphicScene_3D_Common::AfterConstruction();
+        ClearRenderSurface = true;
+    }
+    void Render() override {
+        TXalGraphicScene_3D_Common::Render();
+        if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
+    }
+};
+
+// The engine objects of the 3D base, in its order, and their release in reverse.
+struct TEngine {
+    TEngine() {
+        Options = XalNew<TD3DEngine_Option>();
+        Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
+        CreateVertexClassesAndTypes();
+        VB = XalNew<TVBVideoManagor>();
+        IB = XalNew<TIBVideoManagor>();
+        Presets = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
+        Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
+        Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
+        Caches = XalNew<TObjetARendreCacheDico>();
+        Container = XalNew<TCalqueIMContainer>();
+    }
+    ~TEngine() {
+        XalFree(Container);
+        XalFree(Caches);
+        XalFree(Grouper);
+        XalFree(Presets);
+        TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+        TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+        XalFree(IB);
+        XalFree(VB);
+        ReleaseVertexClassesAndTypes();
+        XalFree(Wrapper);
+        XalFree(Options);
+    }
+    TD3DEngine_Option* Options;
+    TXalD3DDeviceEncapsulor* Wrapper;
+    TVBVideoManagor* VB;
+    TIBVideoManagor* IB;
+    TXalD3DRenderStateUseSubModeDico* Presets;
+    TSubModeMegaGrouper_Kardun* Grouper;
+    TObjetARendreCacheDico* Caches;
+    TCalqueIMContainer* Container;
+};
+
+const char* OriginText(TErrorDataOrigin o) {
+    switch (o) {
+        case TErrorDataOrigin::Computed: return "computed";
+        case TErrorDataOrigin::Read: return "read";
+        default: return "none";
+    }
+}
+
+int Run(const TOptions& o) {
+    StartDirectX8Init(o.Backend);
+    TXalDirectX8Init* init = XalDirectX8Init();
+    platform::TDisplayMode mode;
+    if (!platform::ParseModeText(o.Mode, mode)) {
+        std::cerr << "terrainview: bad mode " << o.Mode << "\n";
+        return 2;
+    }
+    try {
+        init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
+    } catch (const EDirectX8InitFailed& e) {
+        std::cerr << "terrainview: mode change failed: " << e.what() << "\n";
+        return 1;
+    }
+    TXalDirectXResolutionReadOnly* r = init->GetResolution();
+    if (!r) {
+        std::cerr << "terrainview: no device\n";
+        return 1;
+    }
+    std::cout << "running " << r->Width() << "x" << r->Height() << " on " << init->GraphicsSystem()->BackendName()
+              << "\n";
+    TDirectoryManager* files = TDirectoryManager::CreateOnRoot(o.Data);
+    int rc = 0;
+    {
+        TEngine engine;
+        auto* viewport = XalNew<TXalViewportFullScreen>();
+        const float side = o.Size;
+        // Above the plain, looking at the mountain: the plain's near corners fall out of view.
+        const TD3DVector position{side * 0.15f, side * 0.02f, side * 0.38f};
+        TD3DVector direction{side * 0.62f - position.x, side * 0.62f - position.y, -position.z};
+        VecNormalize(direction);
+        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
+        camera->MakeMainNavigator();
+        auto* scene = XalNew<TTerrainViewScene>(camera, viewport);
+        engine.Container->SetMainScene(scene);
+        scene->MakeMainScene();
+
+        auto* field = XalNew<THighFieldCaracFromFile>();
+        field->HighFieldFileName = o.Field;
+        auto* carac = XalNew<TTerrainViewCarac>();
+        carac->HighField = field;
+        carac->WorldSize = side;
+        carac->NbDalle3D = o.Tiles;
+        carac->PuissanceMax = o.Level;
+        // No world name: the error file is named after the height field.
+        carac->Scene = scene;
+        carac->XalLoaded();
+        auto* world = dynamic_cast<TTerrainViewWorld*>(carac->GetGameWorld_Created());
+        if (!world) {
+            std::cerr << "terrainview: no terrain over " << o.Data << o.Field << "\n";
+            rc = 1;
+        } else {
+            world->UseDalle3DAffichorCalculRecorder = o.Recorder;
+            std::cout << "terrain: " << o.Tiles << "x" << o.Tiles << " tiles of " << world->SizeNewDalle3D
+                      << " units, finest level " << o.Level << "\n"
+                      << "error data " << OriginText(world->GetErrorDataOrigin()) << " ("
+                      << world->GetErrorFileName() << ".SIN)";
+            if (!world->GetCacheRejection().empty()) std::cout << ", cache rejected: " << world->GetCacheRejection();
+            std::cout << "\n";
+            for (int32_t f = 0; f < o.Frames; ++f) {
+                world->DrawnTriangles = 0;
+                scene->UpdateNow();
+                engine.Container->DrawFrame();
+                if (f == o.Frames - 1 && !o.Shot.empty()) {
+                    TTarga* image = scene->CaptureImage();
+                    if (image) {
+                        image->SaveToFile(o.Shot);
+                        std::cout << "saved " << o.Shot << " (" << image->Width() << "x" << image->Height() << ")\n";
+                        XalFree(image);
+                    } else {
+                        std::cerr << "terrainview: no picture to save\n";
+                        rc = 1;
+                    }
+                }
+                engine.Wrapper->Present();
+            }
+            std::map<int32_t, int32_t> byLevel;
+            std::vector<TSuperNewDalle3D*> visible = world->Drawn;
+            std::sort(visible.begin(), visible.end(), [](const TSuperNewDalle3D* a, const TSuperNewDalle3D* b) {
+                return a->Row != b->Row ? a->Row < b->Row : a->Column < b->Column;
+            });
+            std::cout << "visible tiles (column,row:level/kind):";
+            for (size_t i = 0; i < visible.size(); ++i) {
+                const TSuperNewDalle3D* t = visible[i];
+                ++byLevel[t->Level];
+                std::cout << (i == 0 || t->Row != visible[i - 1]->Row ? "\n  " : " ") << "(" << t->Column << "," << t->Row << ":" << t->Level << "/"
+                          << t->Kind << ")";
+            }
+            std::cout << "\nvisible " << visible.size() << " of " << o.Tiles * o.Tiles << " tiles; levels";
+            for (auto [level, count] : byLevel) std::cout << " " << level << ":" << count;
+            std::cout << "\nterrain triangles " << world->DrawnTriangles << "\n"
+                      << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
+                      << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+        }
+        // The scene frees the terrain it took; the description goes after it.
+        XalFree(scene);
+        XalFree(carac);
+        XalFree(camera);
+        XalFree(viewport);
+    }
+    XalFree(files);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions o;
+    if (!ParseArgs(argc, argv, o)) return 2;
+    if (!o.WriteField.empty()) return WriteField(o.WriteField);
+    platform::SetDebugOutputOn(false);
+    int rc;
+    try {
+        rc = Run(o);
+    } catch (const std::exception& e) {
+        std::cerr << "terrainview: " << e.what() << "\n";
+        rc = 1;
+    }
+    ReleaseDirectX8Init();
+    return rc;
+}
