@@ -1,6 +1,8 @@
 #include "effects/EffectsClasses.h"
 
 #include "effects/functions/XalFunctionClasses.h"
+#include "effects/values/XalNotifyPositionEventObject.h"
+#include "effects/values/XalValueAccesseur.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
@@ -24,6 +26,11 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                  TXalUnaryFunctionPow::StaticClass(), TXalBinaryFunctionAdd::StaticClass(),
                  TXalBinaryFunctionSub::StaticClass(), TXalBinaryFunctionMul::StaticClass(),
                  TXalBinaryFunctionDiv::StaticClass(), TXalBinaryFunctionPow::StaticClass()})
+            l.push_back(c);
+        // value accessors and modificators
+        for (TXalClassRef c : {TXalValueModificator::StaticClass(), TXalValueAccesseur::StaticClass(),
+                               TXalNotifyPositionEventObject::StaticClass(),
+                               TXalNotifyPositionEventObject_WithConversion::StaticClass()})
             l.push_back(c);
         return l;
     }();
