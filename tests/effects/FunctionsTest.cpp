@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "EffectsQDLFixture.h"
 #include "effects/functions/XalFunctionClasses.h"
@@ -184,6 +187,44 @@ TEST_F(FunctionsQDL, MissingRequiredObjectsAreReportedAndPassTheValueThrough) {
     if (auto* f = Find<TXalUnaryFunction>("NoBinary")) EXPECT_FLOAT_EQ(f->Compute(7), 7);
     if (auto* s = Find<TXalFunctionInputStream>("NoFunction")) EXPECT_FLOAT_EQ(s->GetSingleStreamValue(), 4);
     if (auto* s = Find<TXalFunctionInputStream>("Loop")) EXPECT_FLOAT_EQ(s->GetSingleStreamValue(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadDemoFile(const std::string& relative) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    if (!root) return {};
+    std::ifstream in(std::string(root) + "/data/Kardun/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The demo tree's progress curves load without a message and start and end where a progress
+// curve must.
+TEST_F(FunctionsQDL, DemoProgressCurvesLoad) {
+    const std::string text = ReadDemoFile("Data/Effets/Fonctions/Courbes.qdl");
+    if (text.empty()) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR names no source tree";
+    Load(text);
+    EXPECT_TRUE(Shown().empty());
+    struct {
+        const char* Name;
+        float X, Expected;
+    } cases[] = {
+        {"AvancementDoux", 0, 0.001f},       {"AvancementDoux", 1, 0.999f},   {"AvancementSec", 0.5f, 0.5f},
+        {"AvancementFreine", 0, 0},          {"AvancementFreine", 0.5f, 0.75f}, {"AvancementFreine", 1, 1},
+        {"AvancementAccelere", 0.5f, 0.125f}, {"AvancementAllerRetour", 0, 0.001f},
+        {"AvancementAllerRetour", 0.5f, 0.999f}, {"AvancementAllerRetour", 1, 0.001f},
+        {"AvancementPouls", 0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+        if (auto* f = Find<TXalUnaryFunction>(c.Name)) EXPECT_NEAR(f->Compute(c.X), c.Expected, 1e-5) << c.Name << " at " << c.X;
+    if (auto* force = Find<TXALBExtended>("ForceDuPouls")) {
+        force->FValue = 2;
+        if (auto* f = Find<TXalUnaryFunction>("AvancementPouls")) EXPECT_FLOAT_EQ(f->Compute(0.5f), 1);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "../core/NullDeviceWrapper.h"
@@ -328,6 +331,37 @@ TEST_F(DecalSupport, DescriptorFramesDrawTheirQuadsOnceEachObject) {
     EXPECT_EQ(D.System->CountOf("DrawIndexedPrimitive"), 3u);
     EXPECT_EQ(type->NbTriangleVBDrawed, 20);
 
+    XalFree(container);
+    ReleaseLoadedText(instance);
+    XalFree(instance);
+    XalFree(db);
+}
+
+// The demo tree's decal animations load and give one shared object per texture.
+TEST_F(DecalSupport, DemoAnimationsLoadAndShareTheirObjects) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    if (!root) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR names no source tree";
+    std::ifstream in(std::string(root) + "/data/Kardun/Data/IMTexture/Decals/AnimationsDecals.qdl", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    platform::TScopedDialogs dialogs;
+    if (!TQDLParser::Global()) XalNew<TQDLParser>();
+    auto* db = XalNew<TQDLDatabase>();
+    auto* instance = XalNew<TQDLLoadInstance>();
+    std::string message;
+    ASSERT_TRUE(LoadQDLText(text.str(), instance, &message)) << message;
+    instance->ResolveCorrectors();
+    instance->SendLoadNotifications();
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+    auto* descriptor = dynamic_cast<TTextureAnimationDescriptor*>(db->FindObject("AnimationDecalDamier"));
+    ASSERT_NE(descriptor, nullptr);
+    TTextureAnimationContainer* container =
+        descriptor->BuildContainer(TObjetARendreWithoutRepere_Small_L_Vertex::StaticClass(),
+                                   &TObjetARendreWithoutRepere_Small_L_Vertex::Make, Layer, State);
+    ASSERT_EQ(container->GetCount(), 2);
+    EXPECT_EQ(container->GetAnimation(0)->GetFrameCount(), 2);
+    EXPECT_EQ(container->GetAnimation(1)->GetFrameCount(), 3);
+    EXPECT_EQ(Dico->Count(), 3);
     XalFree(container);
     ReleaseLoadedText(instance);
     XalFree(instance);
