@@ -3,6 +3,7 @@
 #include "effects/functions/XalFunctionClasses.h"
 #include "effects/values/XalNotifyPositionEventObject.h"
 #include "effects/values/XalValueAccesseur.h"
+#include "effects/values/XalValueAccesseurClasses.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
@@ -30,7 +31,15 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         // value accessors and modificators
         for (TXalClassRef c : {TXalValueModificator::StaticClass(), TXalValueAccesseur::StaticClass(),
                                TXalNotifyPositionEventObject::StaticClass(),
-                               TXalNotifyPositionEventObject_WithConversion::StaticClass()})
+                               TXalNotifyPositionEventObject_WithConversion::StaticClass(),
+                               TXalValueAccesseurFromXalValue::StaticClass(),
+                               TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes::StaticClass(),
+                               TXalValueModificatorInvert::StaticClass(), TXalValueComparator::StaticClass(),
+                               TXalValueComparator_EgalA::StaticClass(), TXalValueComparator_DifferenteDe::StaticClass(),
+                               TXalValueComparator_PlusGrandQue::StaticClass(),
+                               TXalValueComparator_MoinsGrandQue::StaticClass(),
+                               TXalValueComparator_PlusGrandOuEgalQue::StaticClass(),
+                               TXalValueComparator_MoinsGrandOuEgalQue::StaticClass()})
             l.push_back(c);
         return l;
     }();
