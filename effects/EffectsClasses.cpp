@@ -4,6 +4,7 @@
 #include "effects/values/XalNotifyPositionEventObject.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "effects/values/XalValueAccesseurClasses.h"
+#include "effects/values/XalValueModificatorClasses.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
@@ -39,7 +40,12 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXalValueComparator_PlusGrandQue::StaticClass(),
                                TXalValueComparator_MoinsGrandQue::StaticClass(),
                                TXalValueComparator_PlusGrandOuEgalQue::StaticClass(),
-                               TXalValueComparator_MoinsGrandOuEgalQue::StaticClass()})
+                               TXalValueComparator_MoinsGrandOuEgalQue::StaticClass(),
+                               TXalValueAccesseurFormat::StaticClass(),
+                               TXalValueModificatorBinaryOperation::StaticClass(),
+                               TXalValueModificatorMultiply::StaticClass(), TXalValueModificatorDivide::StaticClass(),
+                               TXalValueModificatorAdd::StaticClass(),
+                               TXalValueModificator_Traduction::StaticClass()})
             l.push_back(c);
         return l;
     }();

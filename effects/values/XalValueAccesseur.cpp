@@ -45,15 +45,16 @@ void TXalValueAccesseur::ReportLoadError(const std::string& message) const {
                          1);
 }
 
-std::string TXalValueAccesseur::FormatExtended(long double value, int32_t digits) {
+std::string TXalValueAccesseur::FormatExtended(long double value, int32_t digits, int32_t precision) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     digits = digits < 0 ? 0 : (digits > 18 ? 18 : digits);
+    precision = precision < 1 ? 1 : (precision > 18 ? 18 : precision);
     char buf[96];
-    // Ten significant digits first; a number of more than ten whole digits takes the exponent form.
-    std::snprintf(buf, sizeof buf, "%.9Le", value);
+    // Rounded to the significant digits first.
+    std::snprintf(buf, sizeof buf, "%.*Le", int(precision - 1), value);
     const long double rounded = std::strtold(buf, nullptr);
-    if (std::fabs(rounded) >= 1e10L) std::snprintf(buf, sizeof buf, "%.9LE", value);
+    if (std::fabs(rounded) >= std::pow(10.0L, precision)) std::snprintf(buf, sizeof buf, "%.*LE", int(precision - 1), value);
     else std::snprintf(buf, sizeof buf, "%.*Lf", int(digits), rounded);
     std::string text = buf;
     for (char& c : text)

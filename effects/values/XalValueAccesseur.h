@@ -44,8 +44,9 @@ public:
     // message, Abort or Ignore; Abort quits with the text and " : Abort".
     void ReportLoadError(const std::string& message) const;
 
-    // The extended value's text: 10 significant digits, `digits` decimals, '.' as separator.
-    static std::string FormatExtended(long double value, int32_t digits);
+    // Fixed-point text: `precision` significant digits, `digits` decimals, '.' as separator; a
+    // number of more whole digits than `precision` takes the exponent form.
+    static std::string FormatExtended(long double value, int32_t digits, int32_t precision = 10);
 
     TXalValueModificator* ValueModificator = nullptr;
     bool UseConversion = false;

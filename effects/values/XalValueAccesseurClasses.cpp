@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "effects/values/XalValueModificatorClasses.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "qdl/files/DirectoryManager.h"
 #include "qdl/model/XALBObjects.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalValueAccesseurFromXalValue)
@@ -13,6 +17,14 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalValueAccesseur_ConvertSecondesToHeureMin
 void TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes::BindProperties(
     TPropertyBinder<TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes>& b) {
     b.prop("Accesseur_Secondes", &TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes::Accesseur_Secondes);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalValueAccesseurFormat)
+void TXalValueAccesseurFormat::BindProperties(TPropertyBinder<TXalValueAccesseurFormat>& b) {
+    b.prop("Caption", &TXalValueAccesseurFormat::Caption);
+    b.prop("CaptionFileName", &TXalValueAccesseurFormat::CaptionFileName);
+    b.prop("CaptionAccesseur", &TXalValueAccesseurFormat::CaptionAccesseur);
+    b.prop("NoTraduction", &TXalValueAccesseurFormat::NoTraduction);
+    b.prop("ParameterList", &TXalValueAccesseurFormat::ParameterList).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS(TXalValueModificatorInvert)
 XAL_IMPLEMENT_CLASS(TXalValueComparator)
@@ -63,6 +75,71 @@ TSuperXalObject* TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes::GetVal
                                                                                  : 0.0L;
     if (!FResult) FResult = TXALBString::CreateValue("");
     FResult->FValue = ClockText(seconds);
+    return FResult;
+}
+
+// ---- format ----
+void TXalValueAccesseurFormat::XalLoaded() {
+    TXalValueAccesseur::XalLoaded();
+    if (CaptionAccesseur && !dynamic_cast<TXalValueAccesseur*>(CaptionAccesseur))
+        ReportLoadError("Accesseur pas du bon type : [" + CaptionAccesseur->ClassName() + "] au lieu de TXalValueAccesseur");
+    if (CaptionAccesseur && !Caption.empty())
+        ReportLoadError("Paramêtre ambigu : Caption[" + Caption + "] et Accesseur s'exluent mutuellement");
+    if (CaptionAccesseur && !CaptionFileName.empty())
+        ReportLoadError("Paramêtre ambigu : CaptionFileName[" + CaptionFileName +
+                        "]  et Accesseur s'exluent mutuellement");
+    if (!CaptionFileName.empty() && !NoTraduction)
+        ReportLoadError("Si CaptionFileName[" + CaptionFileName + "] est defini  NoTraduction doit etre egale a true ");
+    if (!CaptionFileName.empty() && !Caption.empty())
+        ReportLoadError("Paramêtre ambigu : CaptionFileName[" + CaptionFileName + "]  et Caption[" + Caption +
+                        "] s'exluent mutuellement");
+    if (CaptionAccesseur) return;
+    if (CaptionFileName.empty()) {
+        FCaption = NoTraduction ? Caption : XalTranslate(Caption);
+        return;
+    }
+    FCaption.clear();
+    try {
+        TDirectoryManager* files = DirectoryManager();
+        TXalMemoryStream* bytes = files ? files->OpenFile(CaptionFileName) : nullptr;
+        if (bytes) FCaption.assign(reinterpret_cast<const char*>(bytes->Memory()), size_t(bytes->GetSize()));
+        XalFree(bytes);
+    } catch (const std::exception& e) {
+        ReportLoadError(std::string("CaptionFileName[") + CaptionFileName + "] : " + e.what());
+    }
+}
+
+void TXalValueAccesseurFormat::ReleaseResources() {
+    XalFreeAndNil(FResult);
+    XalReleaseOwnedProperties(this, StaticClass());
+    TXalValueAccesseur::ReleaseResources();
+}
+
+std::string TXalValueAccesseurFormat::ReplaceMarker(const std::string& text, const std::string& marker,
+                                                    const std::string& with) {
+    if (marker.empty()) return text;
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = text.find(marker, from)) != std::string::npos; from = at + marker.size())
+        out.append(text, from, at - from).append(with);
+    return out.append(text, from, std::string::npos);
+}
+
+TSuperXalObject* TXalValueAccesseurFormat::GetValue(TSuperXalObject* param, TXalClassRef wanted) {
+    (void)wanted;
+    auto* captionAccessor = dynamic_cast<TXalValueAccesseur*>(CaptionAccesseur);
+    std::string text = captionAccessor && captionAccessor != this ? captionAccessor->GetString(param) : FCaption;
+    const int32_t count = ParameterList ? ParameterList->GetCount() : 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        TSuperXalObject* item = ParameterList->GetItem(n - 1);
+        std::string with;
+        if (auto* a = dynamic_cast<TXalValueAccesseur*>(item)) with = a != this ? a->GetString(param) : std::string();
+        else if (auto* s = dynamic_cast<TXALBString*>(item)) with = s->FValue;
+        else if (auto* v = dynamic_cast<IIXalTextValue*>(item)) with = v->GetAsWideString();
+        text = ReplaceMarker(text, "%" + std::to_string(n), with);
+    }
+    if (!FResult) FResult = TXALBString::CreateValue("");
+    FResult->FValue = text;
     return FResult;
 }
 

@@ -32,6 +32,32 @@ private:
     TXALBString* FResult = nullptr;  // reused from call to call
 };
 
+// A caption with numbered markers "%1", "%2" … replaced by the texts of its parameters (value
+// accessors or QDL values) for the context object. The caption is another accessor's text, or
+// the text prepared at load: a text file's content, the caption itself (NoTraduction) or its
+// translation.
+class TXalValueAccesseurFormat : public TXalValueAccesseur {
+    XAL_CLASS(TXalValueAccesseurFormat, TXalValueAccesseur)
+public:
+    void XalLoaded() override;
+    void ReleaseResources() override;
+    TSuperXalObject* GetValue(TSuperXalObject* param, TXalClassRef wanted) override;
+    // Every "%" + n of `text` replaced by `with`, in one pass: a parameter whose own text holds
+    // a marker is not expanded again.
+    static std::string ReplaceMarker(const std::string& text, const std::string& marker, const std::string& with);
+    const std::string& GetPreparedCaption() const { return FCaption; }
+
+    std::string Caption;
+    std::string CaptionFileName;
+    TSuperXalObject* CaptionAccesseur = nullptr;  // a value accessor; the load check says when not
+    bool NoTraduction = false;
+    TNewList* ParameterList = nullptr;  // owned; its named items are referred to
+
+private:
+    std::string FCaption;
+    TXALBString* FResult = nullptr;  // reused from call to call
+};
+
 // The opposite value: − for numbers and vectors, not for booleans, the inverse of an affine
 // matrix; texts and objects unchanged.
 class TXalValueModificatorInvert : public TXalValueModificator {

@@ -5,6 +5,10 @@
 
 #include "EffectsQDLFixture.h"
 #include "effects/values/XalValueAccesseurClasses.h"
+#include "effects/values/XalValueModificatorClasses.h"
+#include "foundation/containers/NewDicoEtranger.h"
+#include "foundation/containers/XalDico.h"
+#include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/model/XALBObjects.h"
 
 namespace {
@@ -89,6 +93,113 @@ TEST(ValueComparators, CompareTheObjectValueWithTheTestValue) {
     XalFree(two);
     XalFree(three);
     XalFree(otherTwo);
+}
+
+}  // namespace
+
+namespace {
+
+// A dictionary of the test's own, the program's while the test runs.
+class Translations {
+public:
+    Translations() {
+        InstallTranslationTextReader();
+        FDico = XalNew<TNewDicoEtranger>();
+        auto* map = XalNew<TXalDico>(16);
+        map->Add("Vie", TXALBString::CreateValue("Life"));
+        map->Add("Temps %1", TXALBString::CreateValue("Time %1"));
+        FDico->SetDicoTraduction(map);
+        SetDicoEtranger(FDico);
+    }
+    ~Translations() {
+        SetDicoEtranger(nullptr);
+        XalFree(FDico);
+    }
+
+private:
+    TNewDicoEtranger* FDico;
+};
+
+TEST_F(ValueAccessorClasses, OperandsArePreparedAtLoad) {
+    Translations translations;
+    Load("object Zero : TXalValueModificatorMultiply end\n"
+         "object DeuxEtDemi : TXalValueModificatorMultiply NumericValue = 2.5 end\n"
+         "object Trois : TXalValueModificatorAdd NumericValue = 3.0004 end\n"
+         "object Grand : TXalValueModificatorAdd NumericValue = 123456.7 end\n"
+         "object Texte : TXalValueModificatorAdd StringValue = 'Vie' end\n"
+         "object Brut : TXalValueModificatorAdd StringValue = 'Vie' NoTraduction = True end\n"
+         "object Nombre : TXalValueModificatorAdd StringValue = '+12 %' end\n");
+    struct {
+        const char* Name;
+        int32_t Integer;
+        const char* Text;
+    } cases[] = {{"Zero", 0, ""},      {"DeuxEtDemi", 2, "2.50"}, {"Trois", 3, "3"},      {"Grand", 123457, "1.2346E+05"},
+                 {"Texte", 0, "Life"}, {"Brut", 0, "Vie"},        {"Nombre", 0, "+12 %"}};
+    for (const auto& c : cases)
+        if (auto* m = Find<TXalValueModificatorBinaryOperation>(c.Name)) {
+            EXPECT_EQ(m->GetIntegerOperand(), c.Integer) << c.Name;
+            EXPECT_EQ(m->GetTextOperand(), c.Text) << c.Name;
+        }
+    if (auto* zero = Find<TXalValueModificator>("Zero")) EXPECT_EQ(zero->ApplyInteger(17, nullptr), 0);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(ValueAccessorClasses, OperationsUseTheOperandOfTheirType) {
+    Load("object Deux : TXalValueModificatorDivide NumericValue = 2 end\n"
+         "object ParZero : TXalValueModificatorDivide end\n"
+         "object PlusTrois : TXalValueModificatorAdd NumericValue = 3 end\n"
+         "object Avant : TXalValueModificatorAdd StringValue = '> ' AddBefore = True end\n"
+         "object Oui : TXALBBoolean Value = True end\n"
+         "object EtOui : TXalValueModificatorMultiply\n"
+         "  XalValueAccesseur = object : TXalValueAccesseurFromXalValue XalValue = Oui end end\n"
+         "object FoisLeVecteur : TXalValueModificatorMultiply NumericValue = 2 end\n");
+    auto* half = Find<TXalValueModificator>("Deux");
+    auto* byZero = Find<TXalValueModificator>("ParZero");
+    auto* plus = Find<TXalValueModificator>("PlusTrois");
+    auto* before = Find<TXalValueModificator>("Avant");
+    auto* andYes = Find<TXalValueModificator>("EtOui");
+    auto* twice = Find<TXalValueModificator>("FoisLeVecteur");
+    ASSERT_TRUE(half && byZero && plus && before && andYes && twice);
+    EXPECT_EQ(half->ApplyString("7", nullptr), "3");
+    EXPECT_FLOAT_EQ(half->ApplySingle(nullptr, 7), 3.5f);
+    EXPECT_EQ(half->ApplyInteger(7, nullptr), 7) << "integers are not divided";
+    EXPECT_EQ(half->ApplyString("sept", nullptr), "sept");
+    EXPECT_EQ(byZero->ApplyString("7", nullptr), "7") << "no division by zero";
+    EXPECT_EQ(plus->ApplyInteger(INT32_MAX, nullptr), INT32_MAX);
+    EXPECT_EQ(plus->ApplyString("x", nullptr), "x3");
+    EXPECT_EQ(before->ApplyString("x", nullptr), "> x");
+    EXPECT_TRUE(andYes->ApplyBoolean(true, nullptr));
+    EXPECT_FALSE(andYes->ApplyBoolean(false, nullptr));
+    const TD3DVector v = twice->ApplyVector({1, 2, 3}, nullptr);
+    EXPECT_EQ(v.z, 6);
+}
+
+TEST_F(ValueAccessorClasses, FormatReplacesItsNumberedMarkers) {
+    Translations translations;
+    Load("object Score : TXALBInteger Value = 42 end\n"
+         "object Deux : TXalValueAccesseurFormat Caption = 'Score %1 sur %2' NoTraduction = True\n"
+         "  ParameterList = [object : TXalValueAccesseurFromXalValue XalValue = Score end, 'cent'] end\n"
+         "object Traduit : TXalValueAccesseurFormat Caption = 'Temps %1' ParameterList = ['%1'] end\n"
+         "object Dix : TXalValueAccesseurFormat Caption = '%10|%1' NoTraduction = True\n"
+         "  ParameterList = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'] end\n"
+         "object Ambigu : TXalValueAccesseurFormat Caption = 'x' CaptionAccesseur = Deux end\n"
+         "object Fichier : TXalValueAccesseurFormat CaptionFileName = 'Texte.txt' Caption = 'y' end\n");
+    struct {
+        const char* Name;
+        const char* Text;
+    } cases[] = {{"Deux", "Score 42 sur cent"}, {"Traduit", "Time %1"}, {"Dix", "a0|a"}, {"Ambigu", "Score 42 sur cent"}};
+    for (const auto& c : cases)
+        if (auto* a = Find<TXalValueAccesseur>(c.Name)) EXPECT_EQ(a->GetString(nullptr), c.Text) << c.Name;
+    const std::string prefix = "Erreur dans l'accesseur [";
+    const std::vector<std::string> expected = {
+        prefix + "Ambigu] de type [TXalValueAccesseurFormat]\r\nParamêtre ambigu : Caption[x] et Accesseur s'exluent mutuellement",
+        prefix + "Fichier] de type [TXalValueAccesseurFormat]\r\nSi CaptionFileName[Texte.txt] est defini  NoTraduction doit etre egale a true ",
+        prefix + "Fichier] de type [TXalValueAccesseurFormat]\r\nParamêtre ambigu : CaptionFileName[Texte.txt]  et Caption[y] s'exluent mutuellement",
+    };
+    std::vector<std::string> shown = Shown();
+    ASSERT_GE(shown.size(), expected.size());
+    shown.resize(expected.size());
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
