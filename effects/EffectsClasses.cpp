@@ -1,6 +1,7 @@
 #include "effects/EffectsClasses.h"
 
 #include "effects/functions/XalFunctionClasses.h"
+#include "effects/values/XALBModificator.h"
 #include "effects/values/XalNotifyPositionEventObject.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "effects/values/XalValueAccesseurClasses.h"
@@ -45,7 +46,9 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXalValueModificatorBinaryOperation::StaticClass(),
                                TXalValueModificatorMultiply::StaticClass(), TXalValueModificatorDivide::StaticClass(),
                                TXalValueModificatorAdd::StaticClass(),
-                               TXalValueModificator_Traduction::StaticClass()})
+                               TXalValueModificator_Traduction::StaticClass(), TXALBModificator::StaticClass(),
+                               TXALBBooleanModificator::StaticClass(), TXALBStringModificator::StaticClass(),
+                               TXALBExtendedModificator::StaticClass()})
             l.push_back(c);
         return l;
     }();

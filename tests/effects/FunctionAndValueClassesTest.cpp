@@ -13,7 +13,7 @@ TEST(FunctionAndValueClasses, ListedAndSound) {
             file.find("tests/") == std::string::npos)
             ours.push_back(c);
     }
-    ASSERT_GE(ours.size(), 52u);
+    ASSERT_GE(ours.size(), 56u);
     std::string problems;
     for (const std::string& p : XalCheckClasses(ours, EffectsClassList())) problems += p + "\n";
     EXPECT_EQ(problems, "");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EffectsQDLFixture.h"
+#include "effects/values/XALBModificator.h"
 #include "effects/values/XalValueAccesseurClasses.h"
 #include "effects/values/XalValueModificatorClasses.h"
 #include "foundation/containers/NewDicoEtranger.h"
@@ -200,6 +201,41 @@ TEST_F(ValueAccessorClasses, FormatReplacesItsNumberedMarkers) {
     ASSERT_GE(shown.size(), expected.size());
     shown.resize(expected.size());
     EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValueAccessorClasses, ValueWritersSetTheirTargetWhenApplied) {
+    Load("object Drapeau : TXALBBoolean Value = False end\n"
+         "object Nom : TXALBString Value = 'avant' end\n"
+         "object Autre : TXALBString Value = 'copie' end\n"
+         "object Nombre : TXALBExtended Value = 1 end\n"
+         "object LeveDrapeau : TXALBBooleanModificator ObjectToModify = Drapeau NewValue = True end\n"
+         "object Renomme : TXALBStringModificator ObjectToModify = Nom NewValue = 'apres' end\n"
+         "object Copie : TXALBStringModificator ObjectToModify = Nom XalBString = Autre end\n"
+         "object Compte : TXALBExtendedModificator ObjectToModify = Nombre NewValue = 2.5 end\n"
+         "object MauvaisType : TXALBStringModificator ObjectToModify = Nombre NewValue = 'x' end\n"
+         "object SansCible : TXALBStringModificator XalBString = Autre NewValue = 'y' end\n");
+    const std::string prefix = "Erreur dans la Condition [";
+    const std::vector<std::string> expected = {
+        prefix + "MauvaisType] de type [TXALBStringModificator]\r\nObjectToModify pas du bon type [TXALBExtended] TXalBString attendu",
+        prefix + "SansCible] de type [TXALBStringModificator]\r\nObjectToModify= nil",
+        prefix + "SansCible] de type [TXALBStringModificator]\r\nParamêtre ambigu : XalBString  et NewValue s'exluent mutuellement",
+    };
+    EXPECT_EQ(Shown(), expected);
+    for (const char* name : {"LeveDrapeau", "Renomme", "Compte", "MauvaisType", "SansCible"})
+        if (auto* m = Find<TXALBModificator>(name)) m->Apply();
+    auto* flag = Find<TXALBBoolean>("Drapeau");
+    auto* nom = Find<TXALBString>("Nom");
+    auto* nombre = Find<TXALBExtended>("Nombre");
+    ASSERT_TRUE(flag && nom && nombre);
+    EXPECT_TRUE(flag->FValue);
+    EXPECT_EQ(nom->FValue, "apres");
+    EXPECT_EQ(double(nombre->FValue), 2.5) << "a writer of another kind leaves it";
+    if (auto* copy = Find<TXALBModificator>("Copie")) copy->Apply();
+    EXPECT_EQ(nom->FValue, "copie");
 }
 
 }  // namespace
