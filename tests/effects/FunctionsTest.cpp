@@ -13,7 +13,7 @@
 
 namespace {
 
-template <class T> T* Make(float operand = 0) {
+template <class T> T* MakeFunction(float operand = 0) {
     T* f = XalNew<T>();
     if constexpr (std::is_base_of_v<TXalUnaryFunctionWithOperand, T>) f->Operand = operand;
     return f;
@@ -27,30 +27,30 @@ struct TUnaryCase {
 
 TEST(UnaryFunctions, ComputeTheirValues) {
     const TUnaryCase cases[] = {
-        {"OneMinusX at 0", [] { return Make<TXalUnaryFunctionOneMinusX>(); }, 0, 0.99999f},
-        {"OneMinusX at 1", [] { return Make<TXalUnaryFunctionOneMinusX>(); }, 1, -0.00001f},
-        {"UnitClamp below", [] { return Make<TXalUnaryFunctionUnitClamp>(); }, -0.5f, 0},
-        {"UnitClamp inside", [] { return Make<TXalUnaryFunctionUnitClamp>(); }, 0.25f, 0.25f},
-        {"UnitClamp above", [] { return Make<TXalUnaryFunctionUnitClamp>(); }, 3, 1},
-        {"Pow 2 at 3", [] { return Make<TXalUnaryFunctionPow>(2); }, 3, 9},
-        {"Pow 3 of a negative base", [] { return Make<TXalUnaryFunctionPow>(3); }, -2, -8},
-        {"Pow -1", [] { return Make<TXalUnaryFunctionPow>(-1); }, 4, 0.25f},
-        {"Pow 0.5", [] { return Make<TXalUnaryFunctionPow>(0.5f); }, 9, 3},
-        {"Pow 0 of 0", [] { return Make<TXalUnaryFunctionPow>(0); }, 0, 1},
-        {"Negate", [] { return Make<TXalUnaryFunctionNegate>(); }, 2.5f, -2.5f},
-        {"Sqr", [] { return Make<TXalUnaryFunctionSqr>(); }, -3, 9},
-        {"Sqrt", [] { return Make<TXalUnaryFunctionSqrt>(); }, 16, 4},
-        {"OneOverX", [] { return Make<TXalUnaryFunctionOneOverX>(); }, 4, 0.25f},
-        {"Exp", [] { return Make<TXalUnaryFunctionExp>(); }, 1, float(std::exp(1.0))},
-        {"Log", [] { return Make<TXalUnaryFunctionLog>(); }, float(std::exp(2.0)), 2},
-        {"Cos", [] { return Make<TXalUnaryFunctionCos>(); }, 0, 1},
-        {"Atan", [] { return Make<TXalUnaryFunctionAtan>(); }, 1, float(std::atan(1.0))},
-        {"UnitAssert", [] { return Make<TXalUnaryFunctionUnitAssert>(); }, 7, 7},
-        {"Identity", [] { return Make<TXalUnaryFunctionIdentity>(); }, -4, -4},
-        {"Add", [] { return Make<TXalUnaryFunctionAdd>(1.5f); }, 2, 3.5f},
-        {"Sub", [] { return Make<TXalUnaryFunctionSub>(1.5f); }, 2, 0.5f},
-        {"Mul", [] { return Make<TXalUnaryFunctionMul>(3); }, 2, 6},
-        {"Div", [] { return Make<TXalUnaryFunctionDiv>(4); }, 2, 0.5f},
+        {"OneMinusX at 0", [] { return MakeFunction<TXalUnaryFunctionOneMinusX>(); }, 0, 0.99999f},
+        {"OneMinusX at 1", [] { return MakeFunction<TXalUnaryFunctionOneMinusX>(); }, 1, -0.00001f},
+        {"UnitClamp below", [] { return MakeFunction<TXalUnaryFunctionUnitClamp>(); }, -0.5f, 0},
+        {"UnitClamp inside", [] { return MakeFunction<TXalUnaryFunctionUnitClamp>(); }, 0.25f, 0.25f},
+        {"UnitClamp above", [] { return MakeFunction<TXalUnaryFunctionUnitClamp>(); }, 3, 1},
+        {"Pow 2 at 3", [] { return MakeFunction<TXalUnaryFunctionPow>(2); }, 3, 9},
+        {"Pow 3 of a negative base", [] { return MakeFunction<TXalUnaryFunctionPow>(3); }, -2, -8},
+        {"Pow -1", [] { return MakeFunction<TXalUnaryFunctionPow>(-1); }, 4, 0.25f},
+        {"Pow 0.5", [] { return MakeFunction<TXalUnaryFunctionPow>(0.5f); }, 9, 3},
+        {"Pow 0 of 0", [] { return MakeFunction<TXalUnaryFunctionPow>(0); }, 0, 1},
+        {"Negate", [] { return MakeFunction<TXalUnaryFunctionNegate>(); }, 2.5f, -2.5f},
+        {"Sqr", [] { return MakeFunction<TXalUnaryFunctionSqr>(); }, -3, 9},
+        {"Sqrt", [] { return MakeFunction<TXalUnaryFunctionSqrt>(); }, 16, 4},
+        {"OneOverX", [] { return MakeFunction<TXalUnaryFunctionOneOverX>(); }, 4, 0.25f},
+        {"Exp", [] { return MakeFunction<TXalUnaryFunctionExp>(); }, 1, float(std::exp(1.0))},
+        {"Log", [] { return MakeFunction<TXalUnaryFunctionLog>(); }, float(std::exp(2.0)), 2},
+        {"Cos", [] { return MakeFunction<TXalUnaryFunctionCos>(); }, 0, 1},
+        {"Atan", [] { return MakeFunction<TXalUnaryFunctionAtan>(); }, 1, float(std::atan(1.0))},
+        {"UnitAssert", [] { return MakeFunction<TXalUnaryFunctionUnitAssert>(); }, 7, 7},
+        {"Identity", [] { return MakeFunction<TXalUnaryFunctionIdentity>(); }, -4, -4},
+        {"Add", [] { return MakeFunction<TXalUnaryFunctionAdd>(1.5f); }, 2, 3.5f},
+        {"Sub", [] { return MakeFunction<TXalUnaryFunctionSub>(1.5f); }, 2, 0.5f},
+        {"Mul", [] { return MakeFunction<TXalUnaryFunctionMul>(3); }, 2, 6},
+        {"Div", [] { return MakeFunction<TXalUnaryFunctionDiv>(4); }, 2, 0.5f},
     };
     for (const auto& c : cases) {
         TXalUnaryFunction* f = c.Make();
