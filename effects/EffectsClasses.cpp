@@ -1,10 +1,55 @@
 #include "effects/EffectsClasses.h"
 
+#include "effects/functions/XalFunctionClasses.h"
+#include "effects/values/XALBModificator.h"
+#include "effects/values/XalNotifyPositionEventObject.h"
+#include "effects/values/XalValueAccesseur.h"
+#include "effects/values/XalValueAccesseurClasses.h"
+#include "effects/values/XalValueModificatorClasses.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // function objects
+        for (TXalClassRef c : {
+                 TXalUnaryFunction::StaticClass(), TXalBinaryFunction::StaticClass(),
+                 TXalUnaryFunctionIdentity::StaticClass(), TXalUnaryFunctionCompose::StaticClass(),
+                 TXalUnaryFunctionBinder::StaticClass(), TXalUnaryFunctionBinderFirst::StaticClass(),
+                 TXalUnaryFunctionBinderSecond::StaticClass(), TXalFunctionInputStream::StaticClass(),
+                 TXalUnaryFunctionUnitUseTab::StaticClass(), TXalUnaryFunctionNegate::StaticClass(),
+                 TXalUnaryFunctionSqr::StaticClass(), TXalUnaryFunctionSqrt::StaticClass(),
+                 TXalUnaryFunctionOneMinusX::StaticClass(), TXalUnaryFunctionOneOverX::StaticClass(),
+                 TXalUnaryFunctionExp::StaticClass(), TXalUnaryFunctionLog::StaticClass(),
+                 TXalUnaryFunctionCos::StaticClass(), TXalUnaryFunctionAtan::StaticClass(),
+                 TXalUnaryFunctionUnitClamp::StaticClass(), TXalUnaryFunctionUnitAssert::StaticClass(),
+                 TXalUnaryFunctionUnitSigmoid::StaticClass(), TXalUnaryFunctionWithOperand::StaticClass(),
+                 TXalUnaryFunctionAdd::StaticClass(), TXalUnaryFunctionSub::StaticClass(),
+                 TXalUnaryFunctionMul::StaticClass(), TXalUnaryFunctionDiv::StaticClass(),
+                 TXalUnaryFunctionPow::StaticClass(), TXalBinaryFunctionAdd::StaticClass(),
+                 TXalBinaryFunctionSub::StaticClass(), TXalBinaryFunctionMul::StaticClass(),
+                 TXalBinaryFunctionDiv::StaticClass(), TXalBinaryFunctionPow::StaticClass()})
+            l.push_back(c);
+        // value accessors and modificators
+        for (TXalClassRef c : {TXalValueModificator::StaticClass(), TXalValueAccesseur::StaticClass(),
+                               TXalNotifyPositionEventObject::StaticClass(),
+                               TXalNotifyPositionEventObject_WithConversion::StaticClass(),
+                               TXalValueAccesseurFromXalValue::StaticClass(),
+                               TXalValueAccesseur_ConvertSecondesToHeureMinuteSecondes::StaticClass(),
+                               TXalValueModificatorInvert::StaticClass(), TXalValueComparator::StaticClass(),
+                               TXalValueComparator_EgalA::StaticClass(), TXalValueComparator_DifferenteDe::StaticClass(),
+                               TXalValueComparator_PlusGrandQue::StaticClass(),
+                               TXalValueComparator_MoinsGrandQue::StaticClass(),
+                               TXalValueComparator_PlusGrandOuEgalQue::StaticClass(),
+                               TXalValueComparator_MoinsGrandOuEgalQue::StaticClass(),
+                               TXalValueAccesseurFormat::StaticClass(),
+                               TXalValueModificatorBinaryOperation::StaticClass(),
+                               TXalValueModificatorMultiply::StaticClass(), TXalValueModificatorDivide::StaticClass(),
+                               TXalValueModificatorAdd::StaticClass(),
+                               TXalValueModificator_Traduction::StaticClass(), TXALBModificator::StaticClass(),
+                               TXALBBooleanModificator::StaticClass(), TXALBStringModificator::StaticClass(),
+                               TXALBExtendedModificator::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
