@@ -13,6 +13,7 @@ class TBitmapImage;
 class TBoxTreeHead;
 class TCalqueIMTerminal;
 class IIXalSceneGameWorld;
+class TSuperNewDalle3D;
 
 // The sea's bump map turns by a speed in degrees per second, advanced once per turn (never per
 // frame) by the turn's game time.
@@ -35,11 +36,15 @@ double OverDrawAverage(const TBitmapImage& image, int32_t step);
 // "OverDraw = " and the value in general decimal form, up to 15 significant digits.
 std::string OverDrawText(double value);
 
-// The principal terrain of a map, as the arena scene needs it: its box tree and its grid.
+// The principal terrain of a map, as the arena scene, floors and plates need it: its box tree,
+// its grid and its tiles.
 class IIGameWorld_NewDalle3D_Principal {
 public:
     virtual ~IIGameWorld_NewDalle3D_Principal() = default;
     virtual TBoxTreeHead* GetBoxTreeHead() = 0;
+    // The tile under a point, nil outside the grid; the side of a tile.
+    virtual TSuperNewDalle3D* GetDalleAtSafe(float x, float y) = 0;
+    virtual float GetSizeNewDalle3D() const = 0;
     // Cases along x of the world's grid.
     virtual int32_t GetNbCaseX() = 0;
     // A terrain that shows its errors and its grid gets the debug case grid.

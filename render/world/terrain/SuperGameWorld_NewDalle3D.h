@@ -21,15 +21,6 @@ class TXalGraphicScene_3D;
 class TXalViewport;
 class TBoxTreeNode;
 
-// What floors and plates ask of the principal terrain.
-class IIGameWorld_NewDalle3D_Principal : public virtual IIXalUnknown {
-public:
-    // Nil outside the grid.
-    virtual TSuperNewDalle3D* GetDalleAtSafe(float x, float y) = 0;
-    virtual float GetSizeNewDalle3D() const = 0;
-    virtual TBoxTreeNode* GetBoxTree() const = 0;
-};
-
 class TSuperGameWorld_NewDalle3D : public TSuperXalObject, public IIXalSceneGameWorld {
     XAL_CLASS(TSuperGameWorld_NewDalle3D, TSuperXalObject)
 public:
