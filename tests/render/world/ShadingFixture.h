@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,9 +18,12 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/parsing/QDLParser.h"
 #include "render/core/images/Targa.h"
 #include "render/world/RenderWorldClasses.h"
 #include "tests/platform/TempFolder.h"
+#include "world/WorldClasses.h"
 #include "world/grid/XalArraySingle.h"
 
 class ShadingFixture : public ::testing::Test {
@@ -28,11 +32,13 @@ protected:
         static bool registered = false;
         if (!registered) {
             RegisterDataLanguageClasses();
+            RegisterWorldClasses();
             RegisterRenderWorldClasses();
             registered = true;
         }
         FDialogs.Headless.SetQuiet(true);
         FDb = XalNew<TQDLDatabase>();
+        if (!TQDLParser::Global()) FParser = XalNew<TQDLParser>();
         FConfig = XalNew<TOptionGraphic_General>();
         SetCurrentGraphicConfig(FConfig);
         FCmd = XalNew<TXalLigneCommande>();
@@ -55,6 +61,8 @@ protected:
         XalFree(FCmd);
         SetCurrentGraphicConfig(nullptr);
         XalFree(FConfig);
+        XalFree(TQDLDatabase_Load::Global());
+        XalFreeAndNil(FParser);
         XalFreeAndNil(FDb);
     }
     int Count(const std::string& message) const {
@@ -88,10 +96,32 @@ protected:
         platform::ClearFolderCache();
     }
 
+    // A file of the project's demo data copied into the root, dated long ago.
+    void CopyDemo(const std::string& rel) {
+        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/" + rel, bytes)) << rel;
+        WriteBytes(rel, bytes, kOld);
+    }
+    void WriteBytes(const std::string& rel, const std::string& bytes, int64_t time) {
+        const std::string p = FRoot + rel;
+        platform::CreateFolders(p.substr(0, p.rfind('/')));
+        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
+        ASSERT_TRUE(platform::SetModifiedTime(p, time));
+        platform::ClearFolderCache();
+    }
+    std::string Read(const std::string& rel) const {
+        std::string bytes;
+        platform::ReadWholeFile(Path(rel), bytes);
+        return bytes;
+    }
+    static constexpr int64_t kOld = 1700000000;
+
     platform::TScopedDialogs FDialogs;
     TTempFolder FTemp;
     std::string FRoot;
     TQDLDatabase* FDb = nullptr;
+    TQDLParser* FParser = nullptr;
     TDirectoryManager* FDm = nullptr;
     TOptionGraphic_General* FConfig = nullptr;
     TXalLigneCommande* FCmd = nullptr;
