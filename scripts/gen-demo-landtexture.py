@@ -5,7 +5,11 @@ x = c / 255, y = r / 255 of the arena, row 0 first). Flat colours by altitude, s
 lake bed under the sea level of 500, sand along the shore, grass with a coarse checker of two
 greens, rock on the hill and the top of the slope.
 
-The shading of the terrain is computed by the game from this picture and the sun."""
+The shading of the terrain is computed by the game from this picture and the sun.
+
+Also writes its terrain-type map TypeTerrainMapDuel.bmp beside it: one pixel per tile corner of a
+16 x 16 tile terrain (17 x 17), black for grass (type 0), red for the shore (1), green for rock
+(2) and blue for the lake bed (3), by the altitude under the corner."""
 import os
 import struct
 import sys
@@ -69,3 +73,33 @@ for r in range(H):
     body += rle_row([colour(c, r) for c in range(W)])
 with open(out, "wb") as f:
     f.write(header + body)
+
+
+# The type map: a 24-bit Windows bitmap, rows stored bottom up and padded to 4 bytes.
+TW = TH = 17
+types = os.path.join(os.path.dirname(out), "TypeTerrainMapDuel.bmp")
+
+
+def corner_type(x, y):  # (r, g, b)
+    a = altitude(x * (fw - 1) / (TW - 1), y * (fh - 1) / (TH - 1))
+    if a < 500:
+        return (0, 0, 255)
+    if a < 560:
+        return (255, 0, 0)
+    if a > 1150:
+        return (0, 255, 0)
+    return (0, 0, 0)
+
+
+stride = (TW * 3 + 3) // 4 * 4
+rows = bytearray()
+for y in range(TH - 1, -1, -1):
+    row = bytearray()
+    for x in range(TW):
+        r, g, b = corner_type(x, y)
+        row += bytes((b, g, r))
+    rows += row + bytes(stride - len(row))
+bmp = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+bmp += struct.pack("<IiiHHIIiiII", 40, TW, TH, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+with open(types, "wb") as f:
+    f.write(bmp + rows)

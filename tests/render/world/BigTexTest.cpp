@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "platform/Bitmap.h"
+#include "foundation/containers/NewList.h"
 #include "render/core/images/Colours.h"
+#include "render/core/layers/ObjetARendreCache.h"
 #include "render/world/lightmap/BigTexOfGameWorld.h"
 #include "render/world/shading/ShadowmapMaker.h"
 #include "tests/render/world/ShadingFixture.h"
@@ -54,7 +56,7 @@ protected:
     }
 };
 
-uint32_t Pattern(int x, int y) { return PackARGB(uint32_t(x * 7 % 256), uint32_t(y * 3 % 256), uint32_t((x ^ y) & 255), 255); }
+uint32_t BigTexPattern(int x, int y) { return PackARGB(uint32_t(x * 7 % 256), uint32_t(y * 3 % 256), uint32_t((x ^ y) & 255), 255); }
 
 // The duel arena's land texture: the first load shades it and writes the shading map, the cut
 // and the header; the next load reads them without computing; a newer picture is shaded again.
@@ -117,7 +119,7 @@ TEST_F(BigTexTest, DemoArenaShadesOnceThenReadsItsCut) {
 // A 1024 × 1024 picture: two portions of 512 per side, each in its file, the pixels on both
 // sides of every seam equal, and tiles reading their portion with a half-texel inset.
 TEST_F(BigTexTest, ALargePictureIsCutIntoPortionsWithFilteredSeams) {
-    WriteBitmap("Data/Terrain/Lumiere.bmp", 1024, 1024, &Pattern);
+    WriteBitmap("Data/Terrain/Lumiere.bmp", 1024, 1024, &BigTexPattern);
     const TBigTexTerrain terrain = Terrain(8000, 32);
     TBigTexOfGameWorldNewDalle3D* big = TBigTexOfGameWorldNewDalle3D::Create(terrain, "Data\\Terrain\\Lumiere.bmp", false);
     ASSERT_EQ(big->PortionsPerSide(), 2);
@@ -137,8 +139,8 @@ TEST_F(BigTexTest, ALargePictureIsCutIntoPortionsWithFilteredSeams) {
     // Portion (1, 0) holds pixels x 512 ... 1023, y 0 ... 511 of the picture.
     TTarga* q = ReadTarga("Data/Terrain/zzGen/Lumiere$00001;00000.TGA");
     ASSERT_EQ(q->Width(), 512);
-    EXPECT_EQ(q->GetArgb(5, 7) & 0xFFFFFF, Pattern(517, 7) & 0xFFFFFF);
-    EXPECT_EQ(q->GetArgb(300, 500) & 0xFFFFFF, Pattern(812, 500) & 0xFFFFFF);
+    EXPECT_EQ(q->GetArgb(5, 7) & 0xFFFFFF, BigTexPattern(517, 7) & 0xFFFFFF);
+    EXPECT_EQ(q->GetArgb(300, 500) & 0xFFFFFF, BigTexPattern(812, 500) & 0xFFFFFF);
     // The seam x = 512 and the seam y = 512: both sides equal.
     TTarga* p00 = ReadTarga("Data/Terrain/zzGen/Lumiere$00000;00000.TGA");
     TTarga* p01 = ReadTarga("Data/Terrain/zzGen/Lumiere$00000;00001.TGA");
@@ -168,7 +170,7 @@ TEST_F(BigTexTest, ALargePictureIsCutIntoPortionsWithFilteredSeams) {
 // Damaged generated files are cut again from their picture; without a picture, or with a
 // picture that cannot be read, the load fails naming the file.
 TEST_F(BigTexTest, DamagedCutsAreRebuiltAndMissingPicturesNamed) {
-    WriteBitmap("Data/T/L.bmp", 64, 64, &Pattern);
+    WriteBitmap("Data/T/L.bmp", 64, 64, &BigTexPattern);
     const TBigTexTerrain terrain = Terrain(1000, 4);
     XalFree(TBigTexOfGameWorldNewDalle3D::Create(terrain, "Data\\T\\L.bmp", false));
     const std::string good = Read("Data/T/zzGen/L.mB16");
@@ -226,6 +228,49 @@ TEST_F(BigTexTest, DamagedCutsAreRebuiltAndMissingPicturesNamed) {
                kOld);
     EXPECT_NE(message("Data\\T\\Sol.tga").find("Sol"), std::string::npos);
     EXPECT_FALSE(Exists("Data/T/zzGen/Sol.mB16"));
+}
+
+// Portions that each draw through one cache of a factory: made from the portion's texture,
+// listed in the terrain's caches, given back with the portion.
+class TBigTexCountingFactory : public IIOBjetARendreFactory {
+public:
+    TObjetARendreCache* CreateObjetARendre(TDXSurfaceForTextureIm*) override {
+        ++Made;
+        return Cache;
+    }
+    TObjetARendreCache* CreateSecondObjetARendre(TDXSurfaceForTextureIm*) override { return nullptr; }
+    TObjetARendreCache* Cache = nullptr;
+    int Made = 0;
+};
+
+class TBigTexTestCache : public TObjetARendreWithoutRepere {
+public:
+    TXalTypeVertex* GetTypeVertex() override { return nullptr; }
+};
+
+TEST_F(BigTexTest, OneCachePerPortionFromTheFactory) {
+    WriteBitmap("Data/T/Un.bmp", 1024, 512, &BigTexPattern);
+    TBigTexCountingFactory factory;
+    factory.Cache = XalNew<TBigTexTestCache>();
+    const int before = factory.Cache->GetRefCount();
+    TBigTexOfGameWorldNewDalle3D_OneObjetARendre* big =
+        TBigTexOfGameWorldNewDalle3D_OneObjetARendre::Create(Terrain(1000, 8), "Data\\T\\Un.bmp", false, &factory);
+    // A picture twice as wide as high keeps its left square.
+    ASSERT_EQ(big->PortionsPerSide(), 1);
+    EXPECT_EQ(big->PortionSize(), 512);
+    EXPECT_EQ(factory.Made, 1);
+    EXPECT_EQ(factory.Cache->GetRefCount(), before + 1);
+    auto* portion = dynamic_cast<TPortionBigTexOfGameWorldNewDalle3D_OneObjetARendre*>(big->GetPortion(0, 0));
+    ASSERT_NE(portion, nullptr);
+    EXPECT_EQ(portion->GetObjetARendre(), factory.Cache);
+    auto* caches = XalNew<TNewList>();
+    big->RegisterPortionCaches(caches);
+    ASSERT_EQ(caches->GetCount(), 1);
+    EXPECT_EQ(caches->GetItem(0), factory.Cache);
+    XalFree(caches);
+    XalFree(big);
+    EXPECT_EQ(factory.Cache->GetRefCount(), before);
+    XalFree(factory.Cache);
 }
 
 }  // namespace

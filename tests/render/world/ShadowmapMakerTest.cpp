@@ -40,13 +40,13 @@ protected:
     TXalArraySingle* FHeights = nullptr;
 };
 
-uint32_t Grey128(int, int) { return 0xFF808080u; }
+uint32_t ShadingGrey128(int, int) { return 0xFF808080u; }
 
 // Flat ground under a sun at (-1, -1, -1): no shadow, and the slope term 1/sqrt(3) everywhere.
 TEST_F(ShadowmapMakerTest, FlatGroundIsLitEvenlyByTheSlopeTerm) {
     SetShadingMapWidth(32);
     TShadowmapMaker* m = Maker(Field(17, 17, [](int, int) { return 700.0f; }), Vec3Set(-1, -1, -1));
-    TTarga* source = Picture(32, 32, &Grey128);
+    TTarga* source = Picture(32, 32, &ShadingGrey128);
     TTarga* shaded = m->Make(*source, "Data\\Cartes\\Flat\\zzGen\\Sol");
     TTarga* map = ReadShadingMap("Data\\Cartes\\Flat\\zzGen\\Sol");
     ASSERT_EQ(map->Width(), 32);
@@ -134,7 +134,7 @@ TEST_F(ShadowmapMakerTest, SunsAlongAxesStillGiveAShadowFrame) {
 
 // What Make cannot work from is refused by name rather than read out of bounds.
 TEST_F(ShadowmapMakerTest, MissingHeightsOrEmptySourceAreRefused) {
-    TTarga* source = Picture(8, 8, &Grey128);
+    TTarga* source = Picture(8, 8, &ShadingGrey128);
     TShadowmapMaker* m = TShadowmapMaker::GetInstance();
     m->Heights = nullptr;
     EXPECT_THROW(XalFree(m->Make(*source, "Data\\X\\zzGen\\T")), EXalReadError);

@@ -124,6 +124,19 @@ TEST_F(TypeTerrainTest, SavedTypeMapReadsBackAndAFailedSaveIsReported) {
               "Impossible de sauvegarder le fichier [Data\\Map\\Dossier.bmp]. \r\nFichier surement en lecture seule.");
 }
 
+// The duel arena's type map: a corner per tile corner of its 16 × 16 tiles, the lake bed, the
+// hill's rock, the slope's rock and the grass where the data puts them.
+TEST_F(TypeTerrainTest, DemoArenaTypeMapGivesEachCornerItsType) {
+    CopyDemo("Data/Cartes/MapDuel/TypeTerrainMapDuel.bmp");
+    TGW_DescriptionTypeTerrain* d = Describe(4, "Data\\Cartes\\MapDuel\\TypeTerrainMapDuel.bmp");
+    ASSERT_EQ(d->MapWidth(), 17);
+    ASSERT_EQ(d->MapHeight(), 17);
+    EXPECT_EQ(d->GetType(1, 1)->Index, 3);
+    EXPECT_EQ(d->GetType(5, 11)->Index, 2);
+    EXPECT_EQ(d->GetType(16, 3)->Index, 2);
+    EXPECT_EQ(d->GetType(8, 8)->Index, 0);
+}
+
 // A missing or damaged type map, or no parquet at all, is refused naming the map.
 TEST_F(TypeTerrainTest, MissingOrDamagedTypeMapsAreNamed) {
     WriteBitmap("Data/Map/Types.bmp", 2, 2, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
