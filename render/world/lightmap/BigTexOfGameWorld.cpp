@@ -91,14 +91,14 @@ void TBigTexOfGameWorldNewDalle3D::Init(const TBigTexTerrain& terrain, const std
         Load(name, job);
         int32_t n = 0, size = 0;
         std::string why;
-        if (job->MustGenerate() || !ReadHeader(job, n, size, why)) {
+        if (job->MustGenerate() || !ReadHeader(job, n, size, why) || !PortionsSound(n, size, why)) {
             if (!why.empty()) SendDebugMessage("Fichier genere perime (" + why + ") : " + job->GeneratedPath);
             Generate(job);
             // A new job reads the header just written.
             release(job);
             job = CreateLoaderJob();
             Load(name, job);
-            if (!ReadHeader(job, n, size, why))
+            if (!ReadHeader(job, n, size, why) || !PortionsSound(n, size, why))
                 throw EXalReadError("Grande texture [" + name + "] : fichier genere illisible apres generation (" + why + ")");
         }
         FN = n;
@@ -129,6 +129,41 @@ bool TBigTexOfGameWorldNewDalle3D::ReadHeader(const TNewXalFileLoader* job, int3
         why = "tailles impossibles : " + std::to_string(n) + " portions de " + std::to_string(size) + " pixels";
         return false;
     }
+    return true;
+}
+
+bool TBigTexOfGameWorldNewDalle3D::PortionsSound(int32_t n, int32_t size, std::string& why) const {
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) return true;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+            const std::string file = PortionFileName(i, j);
+            if (!dm->FileExists(file)) {
+                why = "portion absente " + file;
+                return false;
+            }
+            TXalMemoryStream* s = nullptr;
+            try {
+                s = dm->OpenFile(file);
+            } catch (const std::exception& e) {
+                why = "portion illisible " + file + " (" + e.what() + ")";
+                return false;
+            }
+            // The cut writes plain true-colour pictures of size × size: anything else, or fewer
+            // bytes than such a picture holds, is not one of ours.
+            const uint8_t* p = s->Memory();
+            const int64_t bytes = s->GetSize();
+            bool sound = bytes >= 18 && p[2] == 2 && (p[16] == 24 || p[16] == 32);
+            if (sound) {
+                const int32_t w = p[12] | p[13] << 8, h = p[14] | p[15] << 8;
+                sound = w == size && h == size && bytes >= 18 + p[0] + int64_t(size) * size * (p[16] / 8);
+            }
+            XalFree(s);
+            if (!sound) {
+                why = "portion endommagee " + file;
+                return false;
+            }
+        }
     return true;
 }
 
@@ -245,6 +280,7 @@ void TBigTexOfGameWorldNewDalle3D::Generate(TNewXalFileLoader* job) {
                 try {
                     portion->CopyRect(TTargaRect{0, 0, a, a}, *image, i * a, j * a);
                     portion->HasAlpha = false;
+                    portion->ColorDepth = cd24bit;
                     const std::string path = GeneratedDiskPath(job, PortionFileName(i, j));
                     BigTexEnsureFolderOf(path);
                     portion->SaveToFile(path);

@@ -105,6 +105,8 @@ protected:
 
 private:
     bool ReadHeader(const TNewXalFileLoader* job, int32_t& n, int32_t& size, std::string& why) const;
+    // Every portion file is there and holds a whole picture of the portion size.
+    bool PortionsSound(int32_t n, int32_t size, std::string& why) const;
     std::string GeneratedDiskPath(const TNewXalFileLoader* job, const std::string& name) const;
 
     TBigTexTerrain FTerrain;

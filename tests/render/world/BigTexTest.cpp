@@ -1,6 +1,7 @@
 // The big texture: its generated portions and header, their reading back, the shading of the
 // demo arena's land texture, and damaged or missing inputs.
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/Bitmap.h"
@@ -206,6 +207,22 @@ TEST_F(BigTexTest, DamagedCutsAreRebuiltAndMissingPicturesNamed) {
         EXPECT_EQ(big->PortionSize(), 64) << c.Name;
         EXPECT_EQ(Read("Data/T/zzGen/L.mB16").size(), 56u) << c.Name;
         XalFree(big);
+    }
+
+    // Portion files: truncated, not a picture of the portion size, gone.
+    const std::string portion = Read("Data/T/zzGen/L$00000;00000.TGA");
+    ASSERT_EQ(portion.size(), 18u + 64 * 64 * 3);
+    std::string otherSize = portion;
+    otherSize[12] = 32;
+    for (const Case& c : {Case{"a truncated portion", portion.substr(0, 1000)}, Case{"a portion of another size", otherSize},
+                          Case{"a portion header only", portion.substr(0, 18)}, Case{"a missing portion", ""}}) {
+        if (c.Bytes.empty()) std::filesystem::remove(Path("Data/T/zzGen/L$00000;00000.TGA"));
+        else WriteBytes("Data/T/zzGen/L$00000;00000.TGA", c.Bytes, kOld + 120);
+        platform::ClearFolderCache();
+        FDebug.clear();
+        XalFree(TBigTexOfGameWorldNewDalle3D::Create(terrain, "Data\\T\\L.bmp", false));
+        EXPECT_EQ(Count("Seam filtering done."), 1) << c.Name;
+        EXPECT_EQ(Read("Data/T/zzGen/L$00000;00000.TGA"), portion) << c.Name;
     }
 
     auto message = [&](const std::string& name) {
