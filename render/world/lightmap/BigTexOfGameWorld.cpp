@@ -17,6 +17,7 @@
 #include "render/core/images/Targa.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/scene/arena/ZIDLight.h"
 #include "render/world/shading/ShadowmapMaker.h"
 #include "world/grid/GameWorld.h"
 
@@ -63,6 +64,13 @@ void BigTexEnsureFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+void TBigTexTerrain::TakeSun(const ZIDSunLight* sun) {
+    if (!sun) return;
+    SunDirection = sun->Direction();
+    SunDiffuse = sun->GetDiffuse();
+    SunAmbient = sun->Ambient();
+}
 
 // ---- the big texture ----
 TBigTexOfGameWorldNewDalle3D* TBigTexOfGameWorldNewDalle3D::Create(const TBigTexTerrain& terrain,

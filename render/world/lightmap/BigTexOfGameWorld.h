@@ -21,6 +21,7 @@ class TNewList;
 class TRessourceList;
 class TPortionBigTexOfGameWorldNewDalle3D;
 class TTarga;
+class ZIDSunLight;
 
 // What a big texture needs of its terrain; the terrain fills it when it makes its big texture.
 struct TBigTexTerrain {
@@ -36,6 +37,9 @@ struct TBigTexTerrain {
     TD3DVector SunDirection{-1, -1, -1};
     uint32_t SunDiffuse = 0xFFFFFFFFu;
     uint32_t SunAmbient = 0;
+
+    // The scene's sun: its direction, diffuse and ambient colours (nil keeps the defaults).
+    void TakeSun(const ZIDSunLight* sun);
 };
 
 // The generated file's 56 bytes: the stamp, 16 unset bytes, then n and the portion size.
