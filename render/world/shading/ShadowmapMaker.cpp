@@ -74,7 +74,7 @@ TStaticShadowComputerCoordinateConverterDirectionalLight* TStaticShadowComputerC
     c->FExtent = extent;
     c->FSpare = spare;
     TD3DVector d = direction;
-    if (VecIsZero(d)) d = kVecX;
+    if (VecIsZero(d) || !std::isfinite(d.x + d.y + d.z)) d = kVecX;
     VecNormalize(d);
     if (d.x == 0 && d.y == 0) {
         d.x = 0.01f;
@@ -221,10 +221,13 @@ TXalArraySingle* TShadowMapComputer::BuildOutput(const TStaticShadowComputerCoor
         for (int32_t j = 0; j < FOutputWidth; ++j) {
             TD3DVector q;
             converter.MapToLight(Vec3Set(float(j) / float(FOutputWidth - 1), float(i) / float(FOutputHeight - 1), 0), q);
-            // GetItem brings a point outside the light's square back to its edge.
-            out->SetItem(j, i,
-                         FInternal->GetItem(int32_t(std::nearbyint(q.x * float(w - 1))),
-                                            int32_t(std::nearbyint(q.y * float(h - 1)))));
+            // GetItem brings a point outside the light's square back to its edge; a frame
+            // made of damaged numbers reads the corner rather than convert them to indices.
+            const float x = std::isfinite(q.x) ? std::clamp(q.x, -1.0f, 2.0f) : 0.0f;
+            const float y = std::isfinite(q.y) ? std::clamp(q.y, -1.0f, 2.0f) : 0.0f;
+            const float v = FInternal->GetItem(int32_t(std::nearbyint(x * float(w - 1))),
+                                               int32_t(std::nearbyint(y * float(h - 1))));
+            out->SetItem(j, i, std::isfinite(v) ? v : 0.0f);
         }
     return out;
 }
@@ -326,7 +329,7 @@ TTarga* TShadowmapMaker::Make(const TTarga& image, const std::string& name) {
     if (w < 2 || h < 2) throw EXalReadError("Ombrage du terrain " + name + " : image source vide ou trop petite");
 
     TD3DVector d = SunDirection;
-    if (VecIsZero(d)) d = kVecX;
+    if (VecIsZero(d) || !std::isfinite(d.x + d.y + d.z)) d = kVecX;
     VecNormalize(d);
     const TD3DVector light{-d.x, -d.y, -d.z};
 
@@ -353,7 +356,10 @@ TTarga* TShadowmapMaker::Make(const TTarga& image, const std::string& name) {
             const float x = float(c) * float(wf - 2) / float(w - 1);
             const float y = float(r) * float(hf - 2) / float(h - 1);
             const float m = std::max(VecDot(light, NormalAt(*filtered, x, y)), 0.0f);
-            const float o = output->GetInterpolatedClamped(float(c) + 0.5f, float(r) + 0.5f) * m;
+            float o = output->GetInterpolatedClamped(float(c) + 0.5f, float(r) + 0.5f) * m;
+            // A damaged height (not a number) leaves its neighbourhood dark, not undefined.
+            if (!std::isfinite(o)) o = 0;
+            o = std::clamp(o, 0.0f, 1.0f);
             const uint32_t t = ArgbAdd(ArgbScale(FirstColor, Factor * o / 2), ArgbScale(SecondColor, Factor * 0.5f));
             const uint32_t source = image.GetArgb(c, r);
             const uint32_t v = ArgbScale(ArgbModulate(t, source), 2);

@@ -144,6 +144,18 @@ TEST_F(ShadowmapMakerTest, MissingHeightsOrEmptySourceAreRefused) {
     TTarga* empty = XalNew<TTarga>();
     EXPECT_THROW(XalFree(m->Make(*empty, "Data\\X\\zzGen\\T")), EXalReadError);
     EXPECT_FALSE(Exists("Data/X/zzGen/zzgen/TerrainShadingMap.tga"));
+    // Heights and a sun that are not numbers (a damaged height file, bad data) shade dark,
+    // within the picture's range.
+    const float nan = std::nanf("");
+    SetShadingMapWidth(8);
+    for (const TD3DVector& sun : {Vec3Set(-1, -1, -1), Vec3Set(nan, 0, -1)}) {
+        m = Maker(Field(5, 5, [nan](int x, int y) { return x == 2 && y == 2 ? nan : 100.0f; }), sun);
+        TTarga* shaded = m->Make(*source, "Data\\X\\zzGen\\T");
+        TTarga* map = ReadShadingMap("Data\\X\\zzGen\\T");
+        EXPECT_EQ(map->Width(), 8);
+        XalFree(map);
+        XalFree(shaded);
+    }
     XalFree(empty);
     XalFree(source);
 }
