@@ -3,6 +3,7 @@
 
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
+class TShadowmapMaker;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -14,6 +15,8 @@ struct TRenderWorldContext {
     TSuperGameWorld_NewDalle3D* CurrentTerrain = nullptr;
     bool HideLand3D = false;
     TPicker_VertexAndIndexBuffer* TerrainPicker = nullptr;
+    // Shading map and big textures: the one shading-map maker, made on first request.
+    TShadowmapMaker* ShadowmapMaker = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -1,0 +1,137 @@
+// Lights a map's land texture by the sun as the game does when it generates its big texture,
+// and copies what a person wants to look at out of the data tree's generated folders:
+//     shadingmap [--data ROOT] [--map FOLDER] [--texture NAME] [--out FOLDER]
+//                [--sun X,Y,Z] [--width N] [--keep] [-NoShadowGen=1]
+// ROOT is the data root (data/Kardun), FOLDER the map's data folder (Data\Cartes\MapDuel),
+// NAME its land texture (SolMapDuel.tga); the sun is the duel arena's unless given. The cut is
+// made again unless --keep: then an up-to-date cut is only read. OUT receives
+// TerrainShadingMap.tga (N pixels wide, 512 unless given) and the shaded portions.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "platform/DebugOutput.h"
+#include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/images/Colours.h"
+#include "render/world/RenderWorldClasses.h"
+#include "render/world/lightmap/BigTexOfGameWorld.h"
+#include "render/world/shading/ShadowmapMaker.h"
+#include "world/WorldClasses.h"
+#include "world/grid/GameWorld.h"
+#include "world/grid/WorldGridSteps.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: shadingmap [--data ROOT] [--map FOLDER] [--texture NAME] [--out FOLDER] [--sun X,Y,Z] "
+                 "[--width N] [--keep] [-NoShadowGen=1]\n");
+    return 2;
+}
+
+std::string ToDisk(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root = "data/Kardun", map = "Data\\Cartes\\MapDuel", texture = "SolMapDuel.tga", out = ".";
+    TD3DVector sun = Vec3Set(0, -1, -0.2f);
+    int width = 512;
+    bool keep = false, noShade = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--data" && more) root = argv[++i];
+        else if (a == "--map" && more) map = argv[++i];
+        else if (a == "--texture" && more) texture = argv[++i];
+        else if (a == "--out" && more) out = argv[++i];
+        else if (a == "--width" && more) width = std::atoi(argv[++i]);
+        else if (a == "--sun" && more) {
+            if (std::sscanf(argv[++i], "%f,%f,%f", &sun.x, &sun.y, &sun.z) != 3) return Usage();
+        } else if (a == "--keep") keep = true;
+        else if (a == "-NoShadowGen=1" || a == "-NoShadowGen") noShade = true;
+        else return Usage();
+    }
+    if (!map.empty() && map.back() != '\\') map += '\\';
+
+    RegisterDataLanguageClasses();
+    RegisterWorldClasses();
+    RegisterRenderWorldClasses();
+    platform::THeadlessDialogs dialogs;
+    platform::SetDialogService(&dialogs);
+    auto* db = XalNew<TQDLDatabase>();
+    auto* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    auto* config = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(config);
+    config->OptionGraphic_Divers->TerrainGenShadowResolution = width;
+    auto* cmd = XalNew<TXalLigneCommande>();
+    cmd->Declare({"-NoShadowGen"});
+    cmd->SetBool("-NoShadowGen", noShade);
+    platform::SetDebugOutputOn(true);
+    const std::string rootFolder = std::filesystem::absolute(root).string() + "/";
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(rootFolder);
+
+    int status = 0;
+    TBigTexOfGameWorldNewDalle3D* big = nullptr;
+    try {
+        TQDLDatabase_Load::Global()->LoadFileInNamespace("CarteInfo", map + "Map.QDL");
+        TGameWorld* world = BuildGameWorldFromMapInfo();
+        TBigTexTerrain terrain;
+        terrain.WorldSize = world->GetWorldSizeX();
+        terrain.NbDalle = world->GetSizeInCaseX();
+        terrain.GameWorld = world;
+        terrain.SunDirection = sun;
+        terrain.SunDiffuse = PackARGB(230, 230, 255, 255);
+        terrain.SunAmbient = PackARGB(60, 70, 90, 255);
+        const std::string name = map + texture;
+        if (!keep) {
+            std::string header = name.substr(0, name.rfind('\\') + 1) + "zzGen\\" + texture;
+            header = header.substr(0, header.rfind('.')) + ".mB16";
+            std::filesystem::remove(platform::ResolvePath(rootFolder + ToDisk(header)));
+            platform::ClearFolderCache();
+        }
+        big = TBigTexOfGameWorldNewDalle3D::Create(terrain, name, false);
+        std::filesystem::create_directories(out);
+        const std::string shading = TShadowmapMaker::ShadingMapPathOf(big->GetGeneratedPath(name));
+        std::filesystem::copy_file(platform::ResolvePath(rootFolder + ToDisk(shading)), out + "/TerrainShadingMap.tga",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::printf("%s: %d x %d portions of %d pixels; shading map %s\n", name.c_str(), int(big->PortionsPerSide()),
+                    int(big->PortionsPerSide()), int(big->PortionSize()), (out + "/TerrainShadingMap.tga").c_str());
+        for (int32_t i = 0; i < big->PortionsPerSide(); ++i)
+            for (int32_t j = 0; j < big->PortionsPerSide(); ++j) {
+                const std::string file = big->PortionFileName(i, j);
+                const std::string target = out + "/" + file.substr(file.rfind('\\') + 1);
+                std::filesystem::copy_file(platform::ResolvePath(rootFolder + ToDisk(file)), target,
+                                           std::filesystem::copy_options::overwrite_existing);
+                std::printf("shaded portion %s\n", target.c_str());
+            }
+        XalFree(world);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "shadingmap: %s\n", e.what());
+        status = 1;
+    }
+    XalFree(big);
+    XalFree(dm);
+    XalFree(cmd);
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(config);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    platform::SetDialogService(nullptr);
+    return status;
+}
