@@ -3,6 +3,11 @@
 
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
+// plates group
+class TTriangleClipper_Rectangle;
+class TTriangleClipper_Rectangle_BaseSurMapping;
+class TTriangleClipperRectangleBaseSurMappingQuicker;
+class IIXalVertexColorModifior;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -14,6 +19,13 @@ struct TRenderWorldContext {
     TSuperGameWorld_NewDalle3D* CurrentTerrain = nullptr;
     bool HideLand3D = false;
     TPicker_VertexAndIndexBuffer* TerrainPicker = nullptr;
+
+    // plates group: the clippers plates and stickers share and the Small_L colour setter that
+    // recolours recorded vertices (CreatePlateGlobals / ReleasePlateGlobals).
+    TTriangleClipper_Rectangle* PlateClipperRectangle = nullptr;
+    TTriangleClipper_Rectangle_BaseSurMapping* PlateClipperBaseSurMapping = nullptr;
+    TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipper = nullptr;
+    IIXalVertexColorModifior* PlateColourSetter = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();
