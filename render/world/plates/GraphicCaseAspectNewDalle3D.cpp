@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/services/XalLogger.h"
 
 #include "render/core/geometry/TriangleClippers.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
@@ -103,7 +107,7 @@ void TGraphicCaseRecorderForSticker_NewDalle3D::RecordCase(IIStickerVertexMaker*
                                                            IIXalVertexModifior* shader) {
     FDirty = false;
     TDalle3DAffichorCalculRecorder* r = Source();
-    if (!r || !maker || !clipper || !clipper->Source()) {
+    if (!r || !maker || !clipper || !clipper->Source() || !clipper->Result()) {
         XalFreeAndNil(FCopy);
         return;
     }
@@ -111,22 +115,65 @@ void TGraphicCaseRecorderForSticker_NewDalle3D::RecordCase(IIStickerVertexMaker*
     int32_t m = 0;
     TerrainRecorderIndices(*r, ix, m);
     const int32_t n = r->NbVertexUsed;
-    int32_t first = 0;
-    uint16_t* dstIx = nullptr;
-    uint8_t* dstV = nullptr;
-    // A tile finer than the clipper holds gives nothing rather than part of itself.
-    if (m <= 0 || !clipper->AllocGeometry(n, m, first, dstIx, dstV)) {
-        XalFreeAndNil(FCopy);
-        return;
-    }
     const int32_t size = clipper->Source()->GetVertexSize();
-    for (int32_t i = 0; i < n; ++i) maker->MakeVertex(TerrainRecorderPoint(*r, i), dstV + int64_t(i) * size);
-    for (int32_t i = 0; i < m; ++i) dstIx[i] = uint16_t(ix[i] + first);
-    clipper->ClipFrom(0);
-    TVertexAndIndexBuffer* result = clipper->Result();
-    if (shader) ModifyBufferInPlace(*result, shader);
-    TDalle3DAffichorCalculRecorder* copy = FitCopy(result->NbVertexUsed, result->NbIndexUsed);
-    copy->Append(*result);
+    // A fine tile holds more triangles than the shared clipper: they go through it in batches
+    // of half its capacity (cutting a triangle adds vertices), each batch's result appended.
+    const int32_t batch = std::max(clipper->Capacity() / 2, 3);
+    std::vector<int32_t> slot(size_t(n), -1);
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<int32_t> touched;
+    bool complete = true;
+    auto flush = [&] {
+        if (clipper->Source()->NbIndexUsed == 0) return;
+        clipper->ClearOverflow();
+        clipper->ClipFrom(0);
+        TVertexAndIndexBuffer* result = clipper->Result();
+        const int32_t base = int32_t(vertices.size() / size_t(size));
+        if (clipper->Overflowed() || base + result->NbVertexUsed > 0xFFFF) complete = false;
+        if (base + result->NbVertexUsed <= 0xFFFF) {
+            if (shader) ModifyBufferInPlace(*result, shader);
+            const uint8_t* v0 = result->NbVertexUsed > 0 ? result->GetVertex(0) : nullptr;
+            if (v0) vertices.insert(vertices.end(), v0, v0 + int64_t(result->NbVertexUsed) * size);
+            for (int32_t i = 0; i < result->NbIndexUsed; ++i) indices.push_back(uint16_t(result->GetIndices()[i] + base));
+        }
+        for (int32_t v : touched) slot[size_t(v)] = -1;
+        touched.clear();
+        clipper->StartForTile(nullptr);
+    };
+    clipper->StartForTile(nullptr);
+    for (int32_t t = 0; t + 2 < m; t += 3) {
+        // Indices past the vertices (a damaged displayer) are dropped with their triangle.
+        if (ix[t] >= n || ix[t + 1] >= n || ix[t + 2] >= n) continue;
+        if (clipper->Source()->NbVertexUsed + 3 > batch || clipper->Source()->NbIndexUsed + 3 > batch) flush();
+        int32_t first = 0;
+        uint16_t* dstIx = nullptr;
+        uint8_t* dstV = nullptr;
+        int32_t fresh = 0;
+        for (int k = 0; k < 3; ++k) fresh += slot[ix[t + k]] < 0 && (k == 0 || ix[t + k] != ix[t]) && (k < 2 || ix[t + 2] != ix[t + 1]);
+        if (!clipper->AllocGeometry(fresh, 3, first, dstIx, dstV)) {
+            complete = false;
+            continue;
+        }
+        int32_t next = first;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = ix[t + k];
+            if (slot[size_t(v)] < 0) {
+                slot[size_t(v)] = next;
+                touched.push_back(v);
+                maker->MakeVertex(TerrainRecorderPoint(*r, v), dstV + int64_t(next - first) * size);
+                ++next;
+            }
+            dstIx[k] = uint16_t(slot[size_t(v)]);
+        }
+    }
+    flush();
+    if (!complete) SendDebugMessage("TGraphicCaseRecorderForSticker_NewDalle3D : tuile " + std::to_string(CaseI) + "," +
+                                    std::to_string(CaseJ) + " trop fine pour le clipper, une partie manque");
+    TDalle3DAffichorCalculRecorder* copy = FitCopy(int32_t(vertices.size() / size_t(size)), int32_t(indices.size()));
+    if (!vertices.empty()) std::memcpy(copy->GetVertex(0), vertices.data(), vertices.size());
+    copy->NbVertexUsed = int32_t(vertices.size() / size_t(size));
+    copy->SetIndices(indices.data(), int32_t(indices.size()));
     copy->Affichor = r->Affichor;
     copy->Info = r->Info;
     copy->Clipper = r->Clipper;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +173,7 @@ TEST_F(PlateOnTerrainTest, TheCaseRangeIsClampedToTheTerrainAndAnEmptyRangeDraws
         {"half over the edge", {100, 1500, 0}, 600, 1, 0},
         {"outside the terrain", {-5000, 1500, 0}, 600, 0, 0},
         {"far beyond every number of tiles", {3e38f, 1500, 0}, 600, 0, 0},
+        {"not a number", {std::nanf(""), 1500, 0}, 600, 0, 0},
         {"over the whole terrain and more", {2000, 2000, 0}, 9000, 16, 0},
     };
     for (const TCase& c : cases) {
@@ -281,4 +283,35 @@ TEST_F(PlateOnTerrainTest, AFloorWithoutCasesOffersNothing) {
     EXPECT_TRUE(Capture->Indices.empty());
     Position->SetPlancher(Floor);
     bare->Kill();
+}
+
+TEST_F(PlateOnTerrainTest, ATileFinerThanTheSharedClipperIsRecordedWhole) {
+    // One rugged tile drawn at level 4: 1536 indices, more than the clipper holds.
+    THeights rugged = Field(17, [](int32_t x, int32_t y) { return float((x * 7919 + y * 104729) % 97) * 40.0f; });
+    auto* fine = Build(*rugged, 1, 4, "Rugged");
+    ASSERT_EQ(fine->GetDalle(0, 0)->Level, 4);
+    auto* set = XalNew<TNewDalle3DAffichorContainer_Set_CalculError>(TypeVertex(TVertexTypeKind::Tex2_Vertex), fine);
+    auto* sink = XalNew<TCaptureFilter>();
+    sink->VertexSize = fine->GetRecorderPool()->VertexType->GetVertexSize();
+    TSuperNewDalle3D* tile = fine->GetDalle(0, 0);
+    AddToObjetARendre(GetAffichor(tile, set), tile, fine->GetRecorderPool(), sink, nullptr, nullptr);
+    ASSERT_GT(GetAffichor(tile, set)->IndexCount(), 1500);
+    Floor->SetGraphicCaseAspect(XalNew<TPlancher_GraphicCaseAspect_NewDalle3D>(fine));
+    TPlateProbe* plate = MakePlate({500, 500, 0}, 900, 900);
+    plate->Draw();
+    float area = 0;
+    for (size_t t = 0; t + 2 < Capture->Indices.size(); t += 3) {
+        const TPlateVertex a = DrawnAt(t), b = DrawnAt(t + 1), c = DrawnAt(t + 2);
+        area += 0.5f * ((b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y));
+    }
+    // Rounding only: the smallest whole triangle covers about 1900 units.
+    EXPECT_NEAR(area, 900.0f * 900.0f, 100.0f);
+    Position->Kill();
+    Position = nullptr;
+    Floor->Kill();
+    Floor = nullptr;
+    for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+    XalFree(sink);
+    XalFree(set);
+    XalFree(fine);
 }
