@@ -127,6 +127,22 @@ TEST_F(PlateClipperTest, TheMappedClipperKeepsTextureCoordinatesInsideItsRectang
     XalFree(c);
 }
 
+TEST_F(PlateClipperTest, TheFifthRegionCutsAwayWhatLiesBelowItsLimit) {
+    auto* c = XalNew<TTriangleClipper_Rectangle_BaseSurMapping>(64, 0.001f, SmallL());
+    // The whole texture, and the specular slot kept at 5 or more.
+    c->SetRectangleWithExtra(0, 0, 1, 1, 5);
+    Feed(c, {{10, 10, 50, 10, 10, 50}});
+    TVertexAndIndexBuffer* src = c->Source();
+    const float spec[3] = {10, 10, 0};
+    for (int k = 0; k < 3; ++k) std::memcpy(src->GetVertex(k) + 16, &spec[k], 4);
+    c->ClipFrom(0);
+    EXPECT_EQ(c->SidesClipped, 1);
+    const std::vector<TSmallL> v = Result(c);
+    ASSERT_FALSE(v.empty());
+    for (const TSmallL& p : v) EXPECT_GE(p.Specular, 5 - 1e-4f);
+    XalFree(c);
+}
+
 TEST_F(PlateClipperTest, SourceIndicesPastTheVerticesAreDroppedWithTheirTriangle) {
     auto* c = XalNew<TTriangleClipper_Rectangle>(64, 1.0f, SmallL());
     c->SetRectangle(0, 0, 100, 100);
