@@ -1,6 +1,7 @@
 #pragma once
 // Objects to render for land and decal geometry: each names its vertex type and its primitive
 // (4 triangle list, 2 line list). The quad one shares one index table for all its containers.
+// The world-space lit one that keeps its geometry between frames is the decals'.
 
 #include "render/core/layers/ObjetARendreCache.h"
 
@@ -16,7 +17,6 @@ XAL_LAND_OBJET_A_RENDRE(TObjetARendreWithoutRepere_MAJToutLesTour_TLVertex, TObj
                         T_L_Vertex, 4)
 XAL_LAND_OBJET_A_RENDRE(TObjetARendreWithoutRepere_MAJToutLesTour_TLVertexLineList_LineList,
                         TObjetARendreWithoutRepere_MAJToutLesTour, T_L_LineList_Vertex, 2)
-XAL_LAND_OBJET_A_RENDRE(TObjetARendreWithoutRepere_Small_L_Vertex, TObjetARendreWithoutRepere, Small_L_Vertex, 4)
 XAL_LAND_OBJET_A_RENDRE(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex,
                         TObjetARendreWithoutRepere_MAJToutLesTour, Small_L_Vertex, 4)
 XAL_LAND_OBJET_A_RENDRE(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex_LineList,

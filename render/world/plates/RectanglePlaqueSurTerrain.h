@@ -24,13 +24,7 @@ class TTSEncaps;
 class TVirtualDrawer_Handler;
 class TVirtualDrawer_IIXalDrawable;
 
-// Capabilities of displayed mobiles that modificator orders drive: a scale vector and a colour.
-class IIXalScalable {
-public:
-    virtual ~IIXalScalable() = default;
-    virtual void SetXalScale(const TD3DVector& scale) = 0;
-    virtual TD3DVector GetXalScale() = 0;
-};
+// The colour capability of displayed mobiles that modificator orders drive.
 class IIXalColoriable {
 public:
     virtual ~IIXalColoriable() = default;
@@ -38,9 +32,7 @@ public:
     virtual uint32_t GetXalColor() = 0;
 };
 
-class TSuperMobileSonRectanglePlaqueSurTerrain : public TMobileSonWithVisibilityManager,
-                                                 public IIXalDrawable,
-                                                 public IIXalScalable {
+class TSuperMobileSonRectanglePlaqueSurTerrain : public TMobileSonWithVisibilityManager, public IIXalDrawable {
     XAL_CLASS(TSuperMobileSonRectanglePlaqueSurTerrain, TMobileSonWithVisibilityManager)
 public:
     // ---- overridable, in this order ----
@@ -59,8 +51,9 @@ public:
     void SetRectangle(float sizeX, float sizeY, float propCentreX, float propCentreY, float offsetX, float offsetY);
     void SetDrawerHandler(TVirtualDrawer_Handler* handler);
 
-    void SetXalScale(const TD3DVector& scale) override;
-    TD3DVector GetXalScale() override { return {SizeX, SizeY, 1.0f}; }
+    // The scale capability: the rectangle's size (x, y); z reads 1.
+    void SetXalScale(const TD3DVector& scale);
+    TD3DVector GetXalScale() const { return {SizeX, SizeY, 1.0f}; }
     void Draw(IIGeometryCache* cache) override {
         (void)cache;
         Draw();
