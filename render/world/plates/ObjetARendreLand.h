@@ -3,6 +3,7 @@
 // (4 triangle list, 2 line list). The quad one shares one index table for all its containers.
 // The world-space lit one that keeps its geometry between frames is the decals'.
 
+#include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/layers/ObjetARendreCache.h"
 
 #define XAL_LAND_OBJET_A_RENDRE(Cls, Base, Kind, Primitive)                             \
