@@ -107,7 +107,9 @@ void TGraphicCaseRecorderForSticker_NewDalle3D::RecordCase(IIStickerVertexMaker*
                                                            IIXalVertexModifior* shader) {
     FDirty = false;
     TDalle3DAffichorCalculRecorder* r = Source();
-    if (!r || !maker || !clipper || !clipper->Source() || !clipper->Result()) {
+    // The copy keeps vertices of the recorder's type: a clipper of another layout cannot fill it.
+    if (!r || !maker || !clipper || !clipper->Source() || !clipper->Result() || !VertexType ||
+        clipper->Source()->GetVertexSize() != VertexType->GetVertexSize() || maker->GetMadeTypeVertex() != VertexType) {
         XalFreeAndNil(FCopy);
         return;
     }
@@ -184,7 +186,7 @@ void TGraphicCaseRecorderForSticker_NewDalle3D::RecordCase(IIStickerVertexMaker*
 void TGraphicCaseRecorderForSticker_NewDalle3D::RecordCaseUnclipped(IIStickerVertexMaker* maker) {
     FDirty = false;
     TDalle3DAffichorCalculRecorder* r = Source();
-    if (!r || !maker) {
+    if (!r || !maker || maker->GetMadeTypeVertex() != VertexType) {
         XalFreeAndNil(FCopy);
         return;
     }

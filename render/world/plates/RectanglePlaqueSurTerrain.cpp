@@ -63,7 +63,7 @@ void TSuperMobileSonRectanglePlaqueSurTerrain::Draw() {
     if (!IsVisible()) return;
     // The floor may have died or changed under a position that told nobody: its aspect went
     // with it, so the recorders it made must not be asked again.
-    if (CurrentPlancher() != FPlancher) TSuperMobileSonRectanglePlaqueSurTerrain::OnPlancherChanged();
+    if (CurrentPlancher() != FPlancher) OnPlancherChanged();
     if (!FPlancher || !FAspect) return;
     IIXalTriangleExportFilter* target = GetTarget();
     const int32_t stamp = FAspect->GetStamp();
