@@ -315,3 +315,24 @@ TEST_F(PlateOnTerrainTest, ATileFinerThanTheSharedClipperIsRecordedWhole) {
     XalFree(set);
     XalFree(fine);
 }
+
+TEST_F(PlateOnTerrainTest, AnUnclippedRecordKeepsTheWholeTileAndFollowsItsDisplayer) {
+    TPlateProbe* plate = MakePlate({1500, 1500, 0}, 300, 300);
+    plate->Draw();
+    auto* aspect = dynamic_cast<TPlancher_GraphicCaseAspect_NewDalle3D*>(plate->GetAspect());
+    ASSERT_NE(aspect, nullptr);
+    auto* r = dynamic_cast<TGraphicCaseRecorderForSticker_NewDalle3D*>(aspect->CreateCaseRecorder());
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->IsOutdated()) << "nothing recorded yet";
+    r->SetCase(1, 2);
+    r->RecordCaseUnclipped(plate);
+    TSuperNewDalle3D* tile = World->GetDalle(1, 2);
+    ASSERT_NE(r->GetCopy(), nullptr);
+    EXPECT_EQ(r->GetCopy()->NbIndexUsed, GetAffichor(tile, Set)->IndexCount());
+    EXPECT_FALSE(r->IsOutdated());
+    // Off the grid: no tile, nothing kept.
+    r->SetCase(9, 9);
+    r->RecordCaseUnclipped(plate);
+    EXPECT_EQ(r->GetCopy(), nullptr);
+    XalFree(r);
+}
