@@ -5,6 +5,10 @@
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 // decals
 #include "render/world/decals/TextureAnimationDescriptor.h"
+// plates group: model modifiers, mesh resources and selection boxes.
+#include "render/world/models/BoundingBoxDescriptor.h"
+#include "render/world/models/Model3DModifior.h"
+#include "render/world/models/XalRessourceXFile.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -13,6 +17,20 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TSuperGameWorld_NewDalle3DCarac::StaticClass());
         // decals: animated textures
         l.push_back(TTextureAnimationDescriptor::StaticClass());
+        // plates group: model modifiers, mesh resources and selection boxes.
+        l.push_back(TModel3DModifiorCarac::StaticClass());
+        l.push_back(TModel3DModifiorGeneric::StaticClass());
+        l.push_back(TModel3DColorModifior::StaticClass());
+        l.push_back(TModel3DClipperModifior::StaticClass());
+        l.push_back(TXalRessourceXFile::StaticClass());
+        l.push_back(TXalRessourceXFileAlone::StaticClass());
+        l.push_back(TXalRessourceXFile_BoundingBox::StaticClass());
+        l.push_back(TXalRessourceXFileModifior::StaticClass());
+        l.push_back(TXalRessourceXFileAloneModifior::StaticClass());
+        l.push_back(TRessourceListKardun::StaticClass());
+        l.push_back(TBoundingBoxDescriptor::StaticClass());
+        l.push_back(TBoundingBoxDescriptorDirect::StaticClass());
+        l.push_back(TBoundingBoxDescriptorModelASE::StaticClass());
         return l;
     }();
     return list;

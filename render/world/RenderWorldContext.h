@@ -4,6 +4,11 @@
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
 class TShadowmapMaker;
+// plates group
+class TTriangleClipper_Rectangle;
+class TTriangleClipper_Rectangle_BaseSurMapping;
+class TTriangleClipperRectangleBaseSurMappingQuicker;
+class IIXalVertexColorModifior;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -17,6 +22,13 @@ struct TRenderWorldContext {
     TPicker_VertexAndIndexBuffer* TerrainPicker = nullptr;
     // Shading map and big textures: the one shading-map maker, made on first request.
     TShadowmapMaker* ShadowmapMaker = nullptr;
+
+    // plates group: the clippers plates and stickers share and the Small_L colour setter that
+    // recolours recorded vertices (CreatePlateGlobals / ReleasePlateGlobals).
+    TTriangleClipper_Rectangle* PlateClipperRectangle = nullptr;
+    TTriangleClipper_Rectangle_BaseSurMapping* PlateClipperBaseSurMapping = nullptr;
+    TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipper = nullptr;
+    IIXalVertexColorModifior* PlateColourSetter = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();

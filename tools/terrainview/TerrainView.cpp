@@ -4,6 +4,10 @@
 //     terrainview [--backend=gl|null] [--mode=800x600x32] [--data=ROOT/] [--frames=N]
 //                 [--shot=terrain.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]
 //     terrainview --write-field=FILE
+// --plates lays a few plates on the terrain (flat colours: one over the plain, one over the
+// hills, one across the terrain's edge, which keeps only the part over its tiles, and one
+// above the mountain's slope, faded with the depth of the ground below it) and prints how
+// many triangles they drew.
 // It prints where the tile error data came from (computed, or read from its ".SIN" cache file
 // beside the height field), the visible tiles with their levels and kinds, and the frame's
 // counters. --write-field writes the demo height field (the generator of the committed file).
@@ -18,10 +22,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/graphics/XalDirectXResolution.h"
+#include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
@@ -39,13 +45,19 @@
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/frame/XalGraphicScene_3D_Common.h"
+#include "render/world/plates/GraphicCaseAspectNewDalle3D.h"
+#include "render/world/plates/ObjetARendreLand.h"
+#include "render/world/plates/RectanglePlaqueSurTerrain.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 #include "world/grid/HighFieldCarac.h"
+#include "world/floors/Plancher.h"
 #include "world/grid/XalArraySingle.h"
+#include "world/mobiles/MobilePosition.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -64,6 +76,7 @@ struct TOptions {
     std::string WriteField;
     int32_t Frames = 1;
     bool Recorder = true;
+    bool Plates = false;
     std::string Field = kFieldName;
     int32_t Tiles = 8;
     int32_t Level = 3;
@@ -82,6 +95,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--write-field=")) o.WriteField = a.substr(14);
         else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
         else if (a == "--no-recorder") o.Recorder = false;
+        else if (a == "--plates") o.Plates = true;
         else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
         else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
@@ -89,7 +103,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
-                         " [--shot=F.tga] [--no-recorder] [--field=NAME --tiles=N --level=P --size=S]"
+                         " [--shot=F.tga] [--no-recorder] [--plates] [--field=NAME --tiles=N --level=P --size=S]"
                          " | --write-field=FILE\n";
             return false;
         }
@@ -209,6 +223,8 @@ public:
                 TObjetARendreWithoutRepere::StaticClass(), &TTerrainViewCache::Make, layer, nullptr, nullptr, FPreset));
             FCaches->Register(FCache);
         }
+        // Plates lying on the tiles ask whether the drawing changed their geometry.
+        ++RenderCounter;
         FCaches->ClearUsed();
         FCache->BeginFrame();
         Drawn.clear();
@@ -255,6 +271,87 @@ public:
         TXalGraphicScene_3D_Common::Render();
         if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
     }
+};
+
+// Plates on the terrain's floor, drawn through the scene's layers in flat colours.
+class TPlateDemo {
+public:
+    TPlateDemo(TTerrainViewWorld* world, TXalGraphicScene_3D_Common* scene) {
+        XalGCModes() = TXalGCModes{};
+        CreateXalGCSingletons();
+        FFloor = XalNew<TPlancher>();
+        FFloor->SetGraphicCaseAspect(XalNew<TPlancher_GraphicCaseAspect_NewDalle3D>(world));
+        FPreset = XalNew<TTerrainViewPreset>();
+        FPreset->Init();
+        TMultiCalqueIMArray* layers = scene->GetDefaultMultiCalqueIMArray();
+        FInterface = XalNew<TMultiCalqueIMInterface>("", 0);
+        FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
+                                                        FPreset, nullptr, nullptr, nullptr, FInterface, layers);
+        FCache->AddRef();
+        const float side = world->WorldSize;
+        const TXalArraySingle* h = world->GetHeights();
+        const float ups = world->UnitsPerSample;
+        struct TSpec {
+            float X, Y, SizeX, SizeY;
+            uint32_t Colour;
+            float Lift, Fade;
+        };
+        const TSpec specs[] = {
+            {0.36f, 0.26f, 1100, 700, 0xFFFF8020u, 0, 0},
+            {0.50f, 0.42f, 1500, 1500, 0xFF20E0FFu, 0, 0},
+            {0.28f, 0.99f, 2600, 1600, 0xFFFF30C0u, 0, 0},
+            {0.72f, 0.68f, 2200, 2200, 0xFFFFFF40u, 150, 700},
+        };
+        for (const TSpec& p : specs) {
+            const float x = p.X * side, y = p.Y * side;
+            const float z = h->GetInterpolatedClamped(x / ups, y / ups) + p.Lift;
+            auto* position = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {x, y, z});
+            position->SetPlancher(FFloor);
+            position->UpdateVisibility();
+            auto* plate = position->CreateSon<TMobileSonRectanglePlaqueSurTerrain>();
+            plate->SetRectangle(p.SizeX, p.SizeY, 0.5f, 0.5f, 0, 0);
+            plate->SetColour(p.Colour);
+            plate->SetTexture(FCache, layers, nullptr);
+            if (p.Fade > 0) {
+                plate->SetFadeDistance(p.Fade);
+                plate->SetUseFade(true);
+            }
+            FPositions.push_back(position);
+            Plates.push_back(plate);
+        }
+    }
+    ~TPlateDemo() {
+        for (TMobilePosition* p : FPositions) p->Kill();
+        FFloor->Kill();
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+        FCache->ReleaseRef();
+        XalFree(FInterface);
+        XalFree(FPreset);
+        ReleasePlateGlobals();
+        ReleaseXalGCSingletons();
+    }
+    // The triangles the plates hold for their cases (what each frame draws).
+    int64_t Triangles() const {
+        int64_t n = 0;
+        for (TMobileSonRectanglePlaqueSurTerrain* plate : Plates)
+            for (int32_t k = 0; k < plate->CaseCount() && k < int32_t(plate->Recorders().size()); ++k)
+                if (auto* r = dynamic_cast<TGraphicCaseRecorderForSticker_NewDalle3D*>(plate->Recorders()[size_t(k)]))
+                    n += r->GetCopy() ? r->GetCopy()->NbIndexUsed / 3 : 0;
+        return n;
+    }
+    int32_t Drawing() const {
+        int32_t n = 0;
+        for (TMobileSonRectanglePlaqueSurTerrain* plate : Plates) n += plate->IsVisible() && plate->CaseCount() > 0;
+        return n;
+    }
+    std::vector<TMobileSonRectanglePlaqueSurTerrain*> Plates;
+
+private:
+    TPlancher* FFloor = nullptr;
+    TTerrainViewPreset* FPreset = nullptr;
+    TMultiCalqueIMInterface* FInterface = nullptr;
+    TObjetARendreCacheMultiCalque* FCache = nullptr;
+    std::vector<TMobilePosition*> FPositions;
 };
 
 // The engine objects of the 3D base, in its order, and their release in reverse.
@@ -361,6 +458,8 @@ int Run(const TOptions& o) {
                       << world->GetErrorFileName() << ".SIN)";
             if (!world->GetCacheRejection().empty()) std::cout << ", cache rejected: " << world->GetCacheRejection();
             std::cout << "\n";
+            std::unique_ptr<TPlateDemo> plates;
+            if (o.Plates) plates = std::make_unique<TPlateDemo>(world, scene);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 world->DrawnTriangles = 0;
                 scene->UpdateNow();
@@ -395,6 +494,9 @@ int Run(const TOptions& o) {
             std::cout << "\nterrain triangles " << world->DrawnTriangles << "\n"
                       << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
                       << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+            if (plates)
+                std::cout << "plates: " << plates->Drawing() << " of " << plates->Plates.size() << " drawn, "
+                          << plates->Triangles() << " triangles\n";
         }
         // The scene frees the terrain it took; the description goes after it.
         XalFree(scene);
