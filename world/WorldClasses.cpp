@@ -1,10 +1,14 @@
 #include "world/WorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+// Path finding and trajectories.
+#include "world/trajectory/Trajectoire.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // Path finding and trajectories: the polyline that data describe.
+        l.push_back(TLigneBrisee3D_Streamable::StaticClass());
         return l;
     }();
     return list;
