@@ -1,0 +1,29 @@
+#pragma once
+// The path-finding layer's shared state: the topologies and evaluators made once for the run,
+// the world-cell size the point cells use, the class of new cell occupations, the path
+// controller, and the durations of successful searches.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/object/XalClass.h"
+
+class TPathControlerCaseTopology;
+class TPathControlerCaseEvaluator;
+class TPathControler;
+
+struct TPathContext {
+    // Every topology ever made, in creation order: a topology's bit number is its index.
+    std::vector<TPathControlerCaseTopology*> Topologies;
+    // The four evaluators of the program, in creation order.
+    std::vector<TPathControlerCaseEvaluator*> Evaluators;
+    bool TypesCreated = false;
+    // The world-cell size (0 until the game world sets it).
+    float PathCaseSize = 0;
+    // The class of new occupations (nil: the base class, which counts nothing).
+    TXalClassRef OccupationClass = nullptr;
+    // The one path controller while a map is loaded.
+    TPathControler* PathControler = nullptr;
+    // Time-stamp counts of the successful searches, for developers.
+    std::vector<int64_t> SearchDurations;
+};

@@ -1,0 +1,84 @@
+#include "world/path/PathControlerWayPath.h"
+
+#include "foundation/containers/NewList.h"
+#include "world/path/PathControlerCase.h"
+
+XAL_IMPLEMENT_CLASS(TKillableListForWayPath)
+XAL_IMPLEMENT_CLASS(TPathControlerWayPath)
+XAL_IMPLEMENT_CLASS(TPathControlerWayPathKardun)
+XAL_MARK_INTERNAL(TKillableListForWayPath)
+XAL_MARK_INTERNAL(TPathControlerWayPath)
+XAL_MARK_INTERNAL(TPathControlerWayPathKardun)
+
+void TKillableListForWayPath::OnRemove(TKillableXalObject* member) {
+    if (Path && member && member->IsBeingKilled())
+        if (auto* cell = dynamic_cast<TPathControlerCase*>(member)) Path->OnCellKilled(cell);
+}
+
+TPathControlerWayPath::TPathControlerWayPath() {
+    FCells = XalNew<TNewList>(100);
+    FWatch = XalNew<TKillableListForWayPath>();
+    FWatch->Path = this;
+    FOwned = XalNew<TKillableList>();
+}
+
+void TPathControlerWayPath::ReleaseResources() {
+    if (FWatch) {
+        FWatch->Path = nullptr;
+        FWatch->Clear();
+        XalFreeAndNil(FWatch);
+    }
+    if (FOwned) {
+        TNewList* owned = FOwned->ToNewList();
+        FOwned->Clear();
+        XalFreeAndNil(FOwned);
+        for (int i = 0; i < owned->GetCount(); ++i)
+            if (auto* c = dynamic_cast<TKillableXalObject*>(owned->GetItem(i))) c->Kill();
+        XalFree(owned);
+    }
+    XalFreeAndNil(FCells);
+    inherited::ReleaseResources();
+}
+
+int TPathControlerWayPath::Count() const { return FCells->GetCount(); }
+
+TPathControlerCase* TPathControlerWayPath::Get(int i) const {
+    return static_cast<TPathControlerCase*>(FCells->GetItem(i));
+}
+
+int TPathControlerWayPath::IndexOf(const TPathControlerCase* cell) const { return FCells->IndexOf(cell); }
+
+void TPathControlerWayPath::Add(TPathControlerCase* cell) { Insert(Count(), cell); }
+
+void TPathControlerWayPath::Insert(int i, TPathControlerCase* cell) {
+    if (!cell) return;
+    if (cell->IsXalAlive() && !cell->IsDying()) FWatch->AddUnique(cell);
+    FCells->Insert(i, cell);
+}
+
+void TPathControlerWayPath::Delete(int i) {
+    if (i < 0 || i >= Count()) return;
+    TPathControlerCase* cell = Get(i);
+    FCells->Delete(i);
+    if (IndexOf(cell) < 0 && FWatch->Contains(cell)) FWatch->Remove(cell);
+    if (FCut && Count() < 2) FValid = false;
+}
+
+void TPathControlerWayPath::Own(TPathControlerCase* cell) {
+    if (cell) FOwned->AddUnique(cell);
+}
+
+bool TPathControlerWayPath::IsOwned(TPathControlerCase* cell) const { return FOwned->Contains(cell); }
+
+void TPathControlerWayPath::OnCellKilled(TPathControlerCase* cell) {
+    const int at = IndexOf(cell);
+    if (at < 0) return;
+    // The dropped cells that still live stay watched until the path goes: removing members
+    // from the watch list while it reports a death is not safe, and a watched cell that is no
+    // longer in the path is ignored.
+    while (Count() > at) FCells->Delete(Count() - 1);
+    if (Count() <= 1)
+        FValid = false;
+    else
+        FCut = true;
+}
