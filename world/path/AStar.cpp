@@ -274,7 +274,8 @@ void TAStar::ReleaseNodes() {
     s->Nodes.clear();
     s->Open->Clear();
     s->Start = s->Goal = s->Cursor = s->Target = nullptr;
-    if (s->Status == TPRStar::kSearching) s->Status = TPRStar::kIdle;
+    // Without its nodes a state has nothing to answer from.
+    s->Status = TPRStar::kIdle;
 }
 
 TPathControlerWayPath* TXalStarGraphKardun::CreateWayPath() { return XalNew<TPathControlerWayPathKardun>(); }

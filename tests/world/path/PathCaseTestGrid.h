@@ -2,12 +2,14 @@
 // A small map of floor path cells for the path-finding tests and benchmark: W × H cells 100
 // units apart, linked to their 4 or 8 neighbours, "Mer" where the map says '#'.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControlerCase.h"
+#include "world/path/PathFloor.h"
 
 struct TPathCaseTestGrid {
     int W = 0, H = 0;
@@ -40,4 +42,16 @@ struct TPathCaseTestGrid {
         for (int i = 0; i < TXalGC_ForKillObject::kDefaultDelay + 2; ++i) XalGC_ForKillObjectInstance()->Step();
     }
     TPathControlerCasePlancher* At(int x, int y) const { return Cells[size_t(y * W + x)]; }
+};
+
+// A floor over the grid: the cell under a point.
+class TPathCaseTestFloor : public TKillableXalObject, public IIPathFloor {
+public:
+    explicit TPathCaseTestFloor(const TPathCaseTestGrid* g) : Grid(g) {}
+    TPathControlerCase* GetPathCaseAt(const TD3DVector& p) override {
+        const int x = int(std::floor(p.x / 100)), y = int(std::floor(p.y / 100));
+        return x >= 0 && y >= 0 && x < Grid->W && y < Grid->H ? Grid->At(x, y) : nullptr;
+    }
+    bool IsPathPointInside(const TD3DVector& p) override { return GetPathCaseAt(p) != nullptr; }
+    const TPathCaseTestGrid* Grid;
 };
