@@ -156,13 +156,17 @@ void TAStar::Expand(TAStarNode* node) {
         TPathControlerCase* c = cell->GetVoisin(i, Evaluator);
         if (!c) continue;
         TAStarNode* m = NodeOf(c);
-        if (!m->Valid) continue;
-        // The goal is always taken: a path may end on a cell the unit cannot enter.
-        if (m != FCurrent->Start && m != FCurrent->Goal && !Evaluator->IsCasePassable(c, unit)) continue;
-        if (m->State == TAStarNode::kClosed) continue;
+        // A closed node is never touched again: no need to evaluate its cell.
+        if (!m->Valid || m->State == TAStarNode::kClosed) continue;
+        // One evaluation gives both the refusal and the cost. The goal is always taken: a path
+        // may end on a cell the unit cannot enter.
+        float caseCost = 0;
+        bool occupied = false;
+        const bool passable = Evaluator->EvaluateCase(c, unit, caseCost, occupied);
+        if (!passable && m != FCurrent->Start && m != FCurrent->Goal) continue;
         const float dx = c->GetCentreX() - cell->GetCentreX();
         const float dy = c->GetCentreY() - cell->GetCentreY();
-        const float cost = node->G + std::sqrt(dx * dx + dy * dy) * Evaluator->GetCaseCost(c, unit);
+        const float cost = node->G + std::sqrt(dx * dx + dy * dy) * caseCost;
         if (m->State == TAStarNode::kOpen) {
             if (cost < m->G) {
                 m->Parent = node;
