@@ -2,6 +2,7 @@
 
 #include "qdl/db/QDLBinHelper.h"
 // Path finding and trajectories.
+#include "world/path/MacroBlock.h"
 #include "world/trajectory/Trajectoire.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
@@ -9,6 +10,10 @@ const std::vector<TXalClassRef>& WorldClassList() {
         std::vector<TXalClassRef> l;
         // Path finding and trajectories: the polyline that data describe.
         l.push_back(TLigneBrisee3D_Streamable::StaticClass());
+        // The macro-block graph of a map's data.
+        l.push_back(TPathControlerCaseMacro::StaticClass());
+        l.push_back(TCoordonneeGrandeCase::StaticClass());
+        l.push_back(TCoordonneePetiteCase::StaticClass());
         return l;
     }();
     return list;

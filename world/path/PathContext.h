@@ -11,6 +11,7 @@
 class TPathControlerCaseTopology;
 class TPathControlerCaseEvaluator;
 class TPathControler;
+class TCacheMacroBlockPath;
 
 struct TPathContext {
     // Every topology ever made, in creation order: a topology's bit number is its index.
@@ -24,6 +25,8 @@ struct TPathContext {
     TXalClassRef OccupationClass = nullptr;
     // The one path controller while a map is loaded.
     TPathControler* PathControler = nullptr;
+    // The macro-block search cache while the map has a macro graph.
+    TCacheMacroBlockPath* MacroCache = nullptr;
     // Time-stamp counts of the successful searches, for developers.
     std::vector<int64_t> SearchDurations;
 };

@@ -82,3 +82,35 @@ void TPathControlerWayPath::OnCellKilled(TPathControlerCase* cell) {
     else
         FCut = true;
 }
+
+void TPathControlerWayPath::Append(const TPathControlerWayPath* other) {
+    if (!other) return;
+    for (int i = 0; i < other->Count(); ++i) {
+        TPathControlerCase* c = other->Get(i);
+        if (other->IsOwned(c)) {
+            if (TPathControlerCase* copy = c->CloneCase()) {
+                Add(copy);
+                Own(copy);
+                continue;
+            }
+        }
+        Add(c);
+    }
+}
+
+TPathControlerWayPath* TPathControlerWayPath::CloneWayPath() const {
+    auto* p = dynamic_cast<TPathControlerWayPath*>(GetClassType()->Create());
+    p->Append(this);
+    return p;
+}
+
+TPathControlerWayPath* TPathControlerWayPath::ReversedWayPath() const {
+    TPathControlerWayPath* p = CloneWayPath();
+    const int n = p->Count();
+    for (int i = 0; i < n / 2; ++i) {
+        TSuperXalObject* a = p->FCells->GetItem(i);
+        p->FCells->SetItem(i, p->FCells->GetItem(n - 1 - i));
+        p->FCells->SetItem(n - 1 - i, a);
+    }
+    return p;
+}

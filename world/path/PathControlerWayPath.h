@@ -37,6 +37,12 @@ public:
     void Own(TPathControlerCase* cell);
     bool IsOwned(TPathControlerCase* cell) const;
 
+    // New paths of the same class; the point cells the path owns are copied.
+    TPathControlerWayPath* CloneWayPath() const;
+    TPathControlerWayPath* ReversedWayPath() const;
+    // Adds the other path's cells; owned ones are copied.
+    void Append(const TPathControlerWayPath* other);
+
     void Invalidate() { FValid = false; }
     bool IsValid() const { return FValid; }
     bool IsCut() const { return FCut; }
