@@ -1,12 +1,16 @@
 #include "world/WorldSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+// World grid group.
+#include "world/grid/WorldGridSteps.h"
 // Path finding.
 #include "world/path/PathSteps.h"
 
 // Each group binds its rows here as its objects are built; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
     (void)steps;
+    // World grid group.
+    RegisterWorldGridSteps(steps);
     // Path finding: the topologies and evaluators, the path controller.
     RegisterPathSteps(steps);
 }

@@ -1,0 +1,46 @@
+#pragma once
+// The world floor: the ground of the whole arena over the map's height field, with one path
+// cell per world case.
+
+#include <cstdint>
+#include <vector>
+
+#include "world/floors/Plancher.h"
+
+class TGameWorld;
+class TNewList;
+
+class TPlancherGameWorld : public TPlancherWithHighField {
+    XAL_CLASS(TPlancherGameWorld, TPlancherWithHighField)
+public:
+    // Over the world's height field at `scale` samples per world unit; a path-cell slot per case.
+    static TPlancherGameWorld* CreateForGameWorld(TGameWorld* world, TXalArraySingle* highField, float scale);
+    // The world going: the floor answers neutral values until its deferred release.
+    void DetachFromGameWorld();
+    TGameWorld* GetGameWorld() const { return FGameWorld; }
+
+    int32_t GetNbCaseX() const override;
+    int32_t GetNbCaseY() const override;
+    float GetSizeCaseX() const override;
+    float GetSizeCaseY() const override;
+    bool IsInside(float x, float y) const override;
+    // Inside: kept. Outside: X and Y brought 0.01 inside the world; Z kept as given.
+    TD3DVector ClampInside(const TD3DVector& point) const override;
+    TPathControlerCase* GetCaseChecked(int32_t i, int32_t j) const override;
+    // Indices outside the grid read nil and store nothing.
+    TPathControlerCase* GetCase(int32_t i, int32_t j) const override;
+    void SetCase(int32_t i, int32_t j, TPathControlerCase* cell) override;
+    // The cell of the world case under the point; for an expanded cell, the small cell the
+    // path-cell layer names.
+    TPathControlerCase* GetCaseAt(const TD3DVector& point) const override;
+
+    void ReleaseResources() override;
+
+private:
+    TGameWorld* FGameWorld = nullptr;
+    int32_t FNbX = 0;
+    int32_t FNbY = 0;
+    // [i][j] as the world cases: i along X.
+    std::vector<TPathControlerCase*> FCases;
+    TNewList* FWorkList = nullptr;
+};
