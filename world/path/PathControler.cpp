@@ -9,7 +9,7 @@
 #include "world/path/AStar.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
-#include "world/path/PathFloor.h"
+#include "world/floors/Plancher.h"
 
 XAL_IMPLEMENT_CLASS(TWorkerAsynchroneTicket)
 XAL_IMPLEMENT_CLASS(TWorkerAsynchroneLIFO)
@@ -153,10 +153,10 @@ void TPathControlerTicket::ReleaseResources() {
     inherited::ReleaseResources();
 }
 
-void TPathControlerTicket::SetStartFloor(TKillableXalObject* f) { FStartFloor->SetObject(f); }
-void TPathControlerTicket::SetGoalFloor(TKillableXalObject* f) { FGoalFloor->SetObject(f); }
-TKillableXalObject* TPathControlerTicket::GetStartFloor() const { return FStartFloor->GetObject(); }
-TKillableXalObject* TPathControlerTicket::GetGoalFloor() const { return FGoalFloor->GetObject(); }
+void TPathControlerTicket::SetStartFloor(TPlancher* f) { FStartFloor->SetObject(f); }
+void TPathControlerTicket::SetGoalFloor(TPlancher* f) { FGoalFloor->SetObject(f); }
+TPlancher* TPathControlerTicket::GetStartFloor() const { return static_cast<TPlancher*>(FStartFloor->GetObject()); }
+TPlancher* TPathControlerTicket::GetGoalFloor() const { return static_cast<TPlancher*>(FGoalFloor->GetObject()); }
 
 void TPathControlerTicket::SetUnit(TKillableXalObject* u) {
     FUnit->SetObject(u);
@@ -177,10 +177,8 @@ void TPathControlerTicket::Start() {
     c->GoalFloor = GetGoalFloor();
     TAStar* graph = c->GetGraph();
     graph->Evaluator = Evaluator;
-    auto* from = dynamic_cast<IIPathFloor*>(c->StartFloor);
-    auto* to = dynamic_cast<IIPathFloor*>(c->GoalFloor);
-    TPathControlerCase* start = from ? from->GetPathCaseAt(StartPoint) : nullptr;
-    TPathControlerCase* goal = to ? to->GetPathCaseAt(GoalPoint) : nullptr;
+    TPathControlerCase* start = c->StartFloor ? c->StartFloor->GetCaseAt(StartPoint) : nullptr;
+    TPathControlerCase* goal = c->GoalFloor ? c->GoalFloor->GetCaseAt(GoalPoint) : nullptr;
     // A point on no cell leaves the state idle, which the first slice answers as a failure.
     if (start && goal)
         graph->StartSearch(start, goal);
@@ -188,7 +186,38 @@ void TPathControlerTicket::Start() {
         graph->ReleaseNodes();
 }
 
-void TPathControlerTicket::OnEnd() {}
+void TPathControlerTicket::OnEnd() {
+    if (Path && !Failed) FixPathEnds(Path, StartPoint, GetStartFloor(), GoalPoint, GetGoalFloor());
+}
+
+namespace {
+// A second point cell beside a lift, one unit aside on the floor (the other side when the
+// first leaves it).
+TD3DVector PathPointBeside(const TD3DVector& p, TPlancher* floor) {
+    TD3DVector q{p.x + 1, p.y, p.z};
+    if (floor && !floor->IsPointInside(q)) q.x = p.x - 1;
+    return q;
+}
+}  // namespace
+
+void FixPathEnds(TPathControlerWayPath* path, const TD3DVector& startPoint, TPlancher* startFloor,
+                 const TD3DVector& goalPoint, TPlancher* goalFloor) {
+    if (!path || path->Count() == 0) return;
+    if (path->Count() == 1) {
+        path->Delete(0);
+        path->AddPointLast(startPoint, startFloor);
+        path->AddPointLast(goalPoint, goalFloor);
+        return;
+    }
+    if (startFloor && startFloor->GetCaseAt(startPoint) == path->Get(0)) path->InsertPoint(0, startPoint, startFloor);
+    if (path->Count() > 2 && path->Get(0)->GetPlancher() != path->Get(1)->GetPlancher() && !path->Get(1)->GetPlancher())
+        path->InsertPoint(0, PathPointBeside(startPoint, startFloor), startFloor);
+    const int n = path->Count();
+    if (goalFloor && goalFloor->GetCaseAt(goalPoint) == path->Get(n - 1)) path->AddPointLast(goalPoint, goalFloor);
+    if (path->Count() >= 3 && path->Get(n - 1)->GetPlancher() != path->Get(n - 2)->GetPlancher() &&
+        !path->Get(n - 2)->GetPlancher())
+        path->AddPointLast(PathPointBeside(goalPoint, goalFloor), goalFloor);
+}
 
 // ---- the path controller ----
 void TPathControler::AfterConstruction() {
@@ -285,8 +314,8 @@ int TPathControler::SearchNow(TPathControlerCase* start, TPathControlerCase* goa
 }
 
 TPathControlerTicket* TPathControler::RequestPath(TAsynchroneWorkPlugIn* plugIn, const TD3DVector& startPoint,
-                                                 TKillableXalObject* startFloor, const TD3DVector& goalPoint,
-                                                 TKillableXalObject* goalFloor, TPathControlerCaseEvaluator* evaluator,
+                                                 TPlancher* startFloor, const TD3DVector& goalPoint,
+                                                 TPlancher* goalFloor, TPathControlerCaseEvaluator* evaluator,
                                                  TKillableXalObject* unit) {
     auto* t = XalNew<TPathControlerTicket>();
     t->Worker = this;

@@ -118,12 +118,12 @@ public:
     // Fixes the ends of a found path on their floors.
     void OnEnd() override;
 
-    void SetStartFloor(TKillableXalObject* f);
-    void SetGoalFloor(TKillableXalObject* f);
+    void SetStartFloor(TPlancher* f);
+    void SetGoalFloor(TPlancher* f);
     void SetUnit(TKillableXalObject* u);
     // Nil once dead.
-    TKillableXalObject* GetStartFloor() const;
-    TKillableXalObject* GetGoalFloor() const;
+    TPlancher* GetStartFloor() const;
+    TPlancher* GetGoalFloor() const;
     TKillableXalObject* GetUnit() const;
     // A ticket made without a unit is not waiting for one to die.
     bool IsUnitGone() const;
@@ -146,6 +146,11 @@ private:
     TKillableList_OneKillableXalObject* FUnit = nullptr;
     bool FHadUnit = false;
 };
+
+// Puts point cells at the ends of a found path: the exact start and goal points on their floors
+// (two point cells for a path of one cell), and a second one beside a lift at either end.
+void FixPathEnds(TPathControlerWayPath* path, const TD3DVector& startPoint, TPlancher* startFloor,
+                 const TD3DVector& goalPoint, TPlancher* goalFloor);
 
 class TPathControler : public TWorkerAsynchroneLIFO {
     XAL_CLASS(TPathControler, TWorkerAsynchroneLIFO)
@@ -172,8 +177,7 @@ public:
 
     // A ticket owned by the plug-in; the caller sets its event, camp and limit, then submits it.
     TPathControlerTicket* RequestPath(TAsynchroneWorkPlugIn* plugIn, const TD3DVector& startPoint,
-                                      TKillableXalObject* startFloor, const TD3DVector& goalPoint,
-                                      TKillableXalObject* goalFloor,
+                                      TPlancher* startFloor, const TD3DVector& goalPoint, TPlancher* goalFloor,
                                       TPathControlerCaseEvaluator* evaluator, TKillableXalObject* unit);
     // The graph's immediate search (answers 0, 1 or 2).
     int SearchNow(TPathControlerCase* start, TPathControlerCase* goal, int32_t budget, TPathControlerWayPath*& path,
@@ -186,8 +190,8 @@ public:
 
     // Set by the current path ticket's Start.
     TD3DVector StartPoint{}, GoalPoint{};
-    TKillableXalObject* StartFloor = nullptr;
-    TKillableXalObject* GoalFloor = nullptr;
+    TPlancher* StartFloor = nullptr;
+    TPlancher* GoalFloor = nullptr;
 
 protected:
     // One slice of the current ticket (a new one taken when idle); false when there is none.

@@ -6,6 +6,9 @@
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
+#include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/path/PathCaseTypes.h"
 #include "world/path/AStar.h"
 #include "world/path/PathCaseOccupant.h"
 
@@ -24,6 +27,10 @@ XAL_IMPLEMENT_CLASS(TAStarNodeContainer)
 XAL_IMPLEMENT_CLASS(TPathControlerCase)
 XAL_IMPLEMENT_CLASS(TPathControlerCaseGeneral)
 XAL_IMPLEMENT_CLASS(TPathControlerCasePlancher)
+XAL_IMPLEMENT_CLASS(TPathControlerCaseSimulee)
+XAL_IMPLEMENT_CLASS(TPathControlerCaseAscenseur)
+XAL_MARK_INTERNAL(TPathControlerCaseSimulee)
+XAL_MARK_INTERNAL(TPathControlerCaseAscenseur)
 XAL_MARK_INTERNAL(TPathControlerCaseTopology)
 XAL_MARK_INTERNAL(TPathControlerCaseTopologyAndCout)
 XAL_MARK_INTERNAL(TPathControlerCaseEvaluator)
@@ -180,6 +187,10 @@ bool TPathControlerCaseEvaluatorAvecOccupationForte::EvaluateTopology(TPathContr
     TPathControlerCaseOccupation* occ = cell->GetOccupation();
     occupied = occ && occ->GetOccupationLevel(unit) != 0;
     return !occupied;
+}
+
+bool TPathControlerCaseEvaluatorAvecOccupationForte::AcceptsPlancher(TPlancher* floor) {
+    return dynamic_cast<TPlancherGameWorld*>(floor) != nullptr;
 }
 
 bool TPathControlerCaseEvaluatorSansOccupation::EvaluateTopology(TPathControlerCaseTopologyAndCout* item,
@@ -452,13 +463,30 @@ void TPathControlerCase::SetTopology(TPathControlerCase* cell, TPathControlerCas
     if (cell) cell->FTopology = topology;
 }
 
+bool PlancherIsRectPassable(TPlancher* floor, int32_t i1, int32_t j1, int32_t i2, int32_t j2,
+                            TPathControlerCaseEvaluator* evaluator, TKillableXalObject* unit) {
+    if (!floor || !evaluator) return false;
+    for (int32_t i = std::min(i1, i2); i <= std::max(i1, i2); ++i)
+        for (int32_t j = std::min(j1, j2); j <= std::max(j1, j2); ++j) {
+            TPathControlerCase* c = floor->GetCaseChecked(i, j);
+            if (!c) return false;
+            const bool ok = c->IsExpanded() ? c->IsPassableExpanded(evaluator, unit) : evaluator->IsCasePassable(c, unit);
+            if (!ok) return false;
+        }
+    return true;
+}
+
 bool TPathControlerCase::IsBetween(TPathControlerCase* a, TPathControlerCase* b, TKillableXalObject* unit,
                                    TPathControlerCaseEvaluator* evaluator) {
-    (void)a;
-    (void)b;
-    (void)unit;
-    (void)evaluator;
-    return false;
+    if (!a || !b) return false;
+    TPlancher* floor = GetPlancher();
+    if (!floor || a->GetPlancher() != floor || b->GetPlancher() != floor) return false;
+    if (a->IsPetiteCase() || b->IsPetiteCase()) return false;
+    const int32_t ax = a->GetCaseX(), ay = a->GetCaseY(), bx = b->GetCaseX(), by = b->GetCaseY();
+    const int32_t x = GetCaseX(), y = GetCaseY();
+    if (std::abs(ax - x) + std::abs(bx - x) != std::abs(ax - bx)) return false;
+    if (std::abs(ay - y) + std::abs(by - y) != std::abs(ay - by)) return false;
+    return PlancherIsRectPassable(floor, ax, ay, bx, by, evaluator, unit);
 }
 
 // ---- cells with extra neighbours ----
@@ -520,6 +548,7 @@ TPathControlerCasePlancher* TPathControlerCasePlancher::CreateAt(TPathControlerC
     c->FColumn = column;
     c->FRow = row;
     c->FPlancher = floor;
+    if (floor) floor->AddKillableObject(c);
     return c;
 }
 
@@ -528,4 +557,52 @@ float TPathControlerCasePlancher::GetTaille() const { return WorldContext().Path
 void TPathControlerCasePlancher::GetPetiteCaseAt(const TD3DVector& point, int mode, TD3DVector& out) {
     (void)mode;
     out = point;
+}
+
+// ---- point cells ----
+TPathControlerCaseSimulee* TPathControlerCaseSimulee::CreateAt(int32_t column, float centreX, float centreY,
+                                                               int32_t row, TPlancher* floor) {
+    EnsurePathCaseTypes();
+    auto* c = XalNew<TPathControlerCaseSimulee>(FindPathCaseTopology("Plaine"));
+    c->FCentreX = centreX;
+    c->FCentreY = centreY;
+    c->FColumn = column;
+    c->FRow = row;
+    c->FPlancher = floor;
+    const float size = GetPathCaseSize();
+    // Before the game world tells the size there is no small-cell split to index.
+    if (size > 0) {
+        c->FSmallColumn = FloorInt((centreX - float(column) * size) * 5 / size);
+        c->FSmallRow = FloorInt((centreY - float(row) * size) * 5 / size);
+    }
+    if (floor) floor->AddKillableObject(c);
+    return c;
+}
+
+TPathControlerCase* TPathControlerCaseSimulee::CloneCase() const {
+    return CreateAt(FColumn, FCentreX, FCentreY, FRow, FPlancher);
+}
+
+// ---- lift cells ----
+TPathControlerCaseAscenseur* TPathControlerCaseAscenseur::CreateForAscenseur(TPathControlerCaseTopology* topology,
+                                                                             const TD3DVector& endA,
+                                                                             const TD3DVector& endB, TAscenseur* lift) {
+    auto* c = XalNew<TPathControlerCaseAscenseur>(topology);
+    c->FCentreX = (endA.x + endB.x) / 2;
+    c->FCentreY = (endA.y + endB.y) / 2;
+    c->FColumn = -100;
+    c->FRow = -100;
+    c->FEndA = endA;
+    c->FEndB = endB;
+    c->FAscenseur = lift;
+    return c;
+}
+
+bool TPathControlerCaseAscenseur::IsBetween(TPathControlerCase* a, TPathControlerCase* b, TKillableXalObject* unit,
+                                            TPathControlerCaseEvaluator* evaluator) {
+    (void)a;
+    (void)b;
+    (void)unit;
+    (void)evaluator;
+    return false;
 }

@@ -96,12 +96,13 @@ public:
     bool EvaluateCase(TPathControlerCase* cell, TKillableXalObject* unit, float& cost, bool& occupied) override;
 };
 
-// Vehicles: any occupation refuses the cell.
+// Vehicles: any occupation refuses the cell, and only the world floor is theirs.
 class TPathControlerCaseEvaluatorAvecOccupationForte : public TPathControlerCaseEvaluatorKardun {
     XAL_CLASS(TPathControlerCaseEvaluatorAvecOccupationForte, TPathControlerCaseEvaluatorKardun)
 public:
     bool EvaluateTopology(TPathControlerCaseTopologyAndCout* item, TPathControlerCase* cell,
                           TKillableXalObject* unit, bool& occupied, float& cost) override;
+    bool AcceptsPlancher(TPlancher* floor) override;
 };
 
 // Flyers: nothing on the ground stops them.
@@ -222,6 +223,12 @@ class TAStarNodeContainer : public TSuperXalObject {
 public:
     TAStarNode* Nodes[2] = {nullptr, nullptr};
 };
+
+// Every path cell of a floor with i from min(i1, i2) to max(i1, i2) and j likewise passes: an
+// expanded cell when all its small cells pass, any other when the evaluator accepts it. False
+// at the first refusal and for a rectangle that leaves the floor.
+bool PlancherIsRectPassable(TPlancher* floor, int32_t i1, int32_t j1, int32_t i2, int32_t j2,
+                            TPathControlerCaseEvaluator* evaluator, TKillableXalObject* unit);
 
 // ---- cells ----
 class TPathControlerCase : public TKillableXalObject {
@@ -346,4 +353,57 @@ protected:
     float FCentreX = 0, FCentreY = 0;
     int32_t FColumn = 0, FRow = 0;
     TPlancher* FPlancher = nullptr;
+};
+
+// A cell standing for an exact point of a path (its ends); it keeps the indices of the floor's
+// cell under the point and of the small cell there.
+class TPathControlerCaseSimulee : public TPathControlerCase {
+    XAL_CLASS(TPathControlerCaseSimulee, TPathControlerCase)
+public:
+    using TPathControlerCase::TPathControlerCase;
+    static TPathControlerCaseSimulee* CreateAt(int32_t column, float centreX, float centreY, int32_t row,
+                                               TPlancher* floor);
+
+    float GetCentreX() const override { return FCentreX; }
+    float GetCentreY() const override { return FCentreY; }
+    void SetCentreX(float v) override { FCentreX = v; }
+    void SetCentreY(float v) override { FCentreY = v; }
+    int32_t GetCaseX() const override { return FColumn; }
+    int32_t GetCaseY() const override { return FRow; }
+    TPlancher* GetPlancher() const override { return FPlancher; }
+    TPathControlerCase* CloneCase() const override;
+    int32_t GetPetiteCaseX() const { return FSmallColumn; }
+    int32_t GetPetiteCaseY() const { return FSmallRow; }
+
+private:
+    float FCentreX = 0, FCentreY = 0;
+    int32_t FColumn = 0, FRow = 0;
+    TPlancher* FPlancher = nullptr;
+    int32_t FSmallColumn = 0, FSmallRow = 0;
+};
+
+// The cell of a lift: between its two ends, on no floor.
+class TPathControlerCaseAscenseur : public TPathControlerCasePlancher {
+    XAL_CLASS(TPathControlerCaseAscenseur, TPathControlerCasePlancher)
+public:
+    using TPathControlerCasePlancher::TPathControlerCasePlancher;
+    static TPathControlerCaseAscenseur* CreateForAscenseur(TPathControlerCaseTopology* topology, const TD3DVector& endA,
+                                                           const TD3DVector& endB, TAscenseur* lift);
+    TAscenseur* GetAscenseur() const override { return FAscenseur; }
+    bool IsBetween(TPathControlerCase* a, TPathControlerCase* b, TKillableXalObject* unit,
+                   TPathControlerCaseEvaluator* evaluator) override;
+    void SetEndFloors(TPlancher* a, TPlancher* b) {
+        FFloorA = a;
+        FFloorB = b;
+    }
+    const TD3DVector& GetEndA() const { return FEndA; }
+    const TD3DVector& GetEndB() const { return FEndB; }
+    TPlancher* GetFloorA() const { return FFloorA; }
+    TPlancher* GetFloorB() const { return FFloorB; }
+
+private:
+    TD3DVector FEndA{}, FEndB{};
+    TPlancher* FFloorA = nullptr;
+    TPlancher* FFloorB = nullptr;
+    TAscenseur* FAscenseur = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "world/path/PathControlerWayPath.h"
 
 #include "foundation/containers/NewList.h"
+#include "world/floors/Plancher.h"
 #include "world/path/PathControlerCase.h"
 
 XAL_IMPLEMENT_CLASS(TKillableListForWayPath)
@@ -113,4 +114,42 @@ TPathControlerWayPath* TPathControlerWayPath::ReversedWayPath() const {
         p->FCells->SetItem(n - 1 - i, a);
     }
     return p;
+}
+
+namespace {
+TPathControlerCase* MakeWayPathPointCell(const TD3DVector& point, TPlancher* floor) {
+    TPathControlerCase* under = floor ? floor->GetCaseAt(point) : nullptr;
+    return TPathControlerCaseSimulee::CreateAt(under ? under->GetCaseX() : -1, point.x, point.y,
+                                               under ? under->GetCaseY() : -1, floor);
+}
+}  // namespace
+
+void TPathControlerWayPath::AddPointLast(const TD3DVector& point, TPlancher* floor) {
+    InsertPoint(Count(), point, floor);
+}
+
+void TPathControlerWayPath::InsertPoint(int i, const TD3DVector& point, TPlancher* floor) {
+    TPathControlerCase* c = MakeWayPathPointCell(point, floor);
+    Own(c);
+    Insert(i, c);
+}
+
+void TPathControlerWayPath::ReplaceByPoint(int i, const TD3DVector& point, TPlancher* floor) {
+    TPathControlerCase* c = MakeWayPathPointCell(point, floor);
+    Own(c);
+    ReplaceCell(i, c);
+}
+
+void TPathControlerWayPath::ReplaceCell(int i, TPathControlerCase* cell) {
+    if (i < 0 || i >= Count() || !cell) return;
+    TPathControlerCase* old = Get(i);
+    FCells->SetItem(i, cell);
+    if (cell->IsXalAlive() && !cell->IsDying()) FWatch->AddUnique(cell);
+    if (IndexOf(old) < 0) {
+        if (FWatch->Contains(old)) FWatch->Remove(old);
+        if (FOwned->Contains(old)) {
+            FOwned->Remove(old);
+            old->Kill();
+        }
+    }
 }

@@ -6,8 +6,11 @@
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/object/SuperXalObject.h"
 
+#include "foundation/math/D3DVector.h"
+
 class TNewList;
 class TPathControlerCase;
+class TPlancher;
 class TPathControlerWayPath;
 
 class TKillableListForWayPath : public TKillableList {
@@ -33,6 +36,12 @@ public:
     // Unwatches the cell when it is no longer in the path; a cut path left with fewer than
     // two cells is no longer valid.
     void Delete(int i);
+    // A point cell for an exact point, with the floor's cell indices under it, owned by the path.
+    void AddPointLast(const TD3DVector& point, TPlancher* floor);
+    void InsertPoint(int i, const TD3DVector& point, TPlancher* floor);
+    void ReplaceByPoint(int i, const TD3DVector& point, TPlancher* floor);
+    // The old cell is unwatched, and killed when the path owned it.
+    void ReplaceCell(int i, TPathControlerCase* cell);
     // Kills the cell with the path (the point cells it made for exact points).
     void Own(TPathControlerCase* cell);
     bool IsOwned(TPathControlerCase* cell) const;

@@ -8,6 +8,7 @@
 #include "world/path/PathCaseTestGrid.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerWayPath.h"
+#include "world/path/PathCaseTypes.h"
 
 namespace {
 // 40 × 40 plain cells; the top-right corner cell is walled in by sea, so a search for it
@@ -20,7 +21,7 @@ std::vector<std::string> PathControlerTestRows() {
 
 struct TPathControlerTestWorld {
     TPathCaseTestGrid Grid{PathControlerTestRows(), true};
-    TPathCaseTestFloor* Floor = XalNew<TPathCaseTestFloor>(&Grid);
+    TPathCaseTestFloor* Floor = Grid.Floor;
     TPathControlerKardun* Controler = XalNew<TPathControlerKardun>();
     TAsynchroneWorkPlugIn* PlugIn = XalNew<TAsynchroneWorkPlugIn>(0);
     std::vector<std::string> Ended;  // "name:done/failed/toolong:cells"
@@ -28,8 +29,6 @@ struct TPathControlerTestWorld {
     ~TPathControlerTestWorld() {
         XalFree(PlugIn);
         XalFree(Controler);
-        if (!Floor->IsDying() && Floor->IsXalAlive()) Floor->Kill();
-        for (int i = 0; i < 4; ++i) XalGC_ForKillObjectInstance()->Step();
     }
     TPathControlerTicket* Request(const std::string& name, TD3DVector from, TD3DVector to, const char* evaluator = "Soldat",
                                   TKillableXalObject* unit = nullptr, TAsynchroneWorkPlugIn* plugIn = nullptr) {
@@ -71,7 +70,8 @@ TEST(PathControler, VisibleUnitsFirstAndWhatEachTicketBecomes) {
     for (int turn = 0; turn < 10; ++turn) w.Controler->DoWork();
     // The urgent ticket went first; the flyer crossed the sea at once; the limited search
     // passed its limit on its second slice.
-    EXPECT_EQ(w.Ended, (std::vector<std::string>{"urgent:done:4", "plain:done:5", "flyer:done:2",
+    // Found paths end on point cells at their exact start and goal.
+    EXPECT_EQ(w.Ended, (std::vector<std::string>{"urgent:done:6", "plain:done:7", "flyer:done:4",
                                                  "limited:done/failed/toolong:0"}));
     EXPECT_EQ(WorldContext().Path.SearchDurations.size(), before + 3);
     EXPECT_EQ(w.PlugIn->TicketCount(), 0);
@@ -107,7 +107,7 @@ TEST(PathControler, CancelledTicketsLeaveTheWorkerIdleWithoutEvents) {
     EXPECT_EQ(w.Controler->WaitingCount(), 1);
     for (TPathControlerCasePlancher* c : w.Grid.Cells) ASSERT_EQ(c->GetNode(0), nullptr);
     w.Controler->DoWork();
-    EXPECT_EQ(w.Ended, (std::vector<std::string>{"next:done:3"}));
+    EXPECT_EQ(w.Ended, (std::vector<std::string>{"next:done:5"}));
 }
 
 TEST(PathControler, ImmediateSearchBetweenTwoSlicesOfATicket) {
@@ -123,4 +123,36 @@ TEST(PathControler, ImmediateSearchBetweenTwoSlicesOfATicket) {
     XalFree(path);
     for (int turn = 0; turn < 10 && w.Ended.empty(); ++turn) w.Controler->DoWork();
     EXPECT_EQ(w.Ended, (std::vector<std::string>{"long:done/failed:0"}));
+}
+
+// The ends of a found path: point cells at the exact points, and a second one beside a lift.
+TEST(PathControler, FixPathEndsPutsPointCellsAtTheEnds) {
+    TPathCaseTestGrid g({"....."}, false);
+    auto* path = XalNew<TPathControlerWayPathKardun>();
+    path->Add(g.At(2, 0));
+    FixPathEnds(path, {210, 20, 0}, g.Floor, {260, 70, 0}, g.Floor);
+    ASSERT_EQ(path->Count(), 2);  // one cell: two point cells
+    EXPECT_FLOAT_EQ(path->Get(0)->GetCentreX(), 210);
+    EXPECT_FLOAT_EQ(path->Get(1)->GetCentreY(), 70);
+    EXPECT_EQ(path->Get(1)->GetCaseX(), 2);
+    EXPECT_TRUE(path->IsOwned(path->Get(0)));
+    XalFree(path);
+
+    // Start cell, a lift, goal cell: the goal end gets a second point cell one unit aside,
+    // the other way at the floor's edge.
+    auto* lift = TPathControlerCaseAscenseur::CreateForAscenseur(FindPathCaseTopology("AscenseurDirect"), {300, 50, 0},
+                                                                 {300, 50, 500}, nullptr);
+    path = XalNew<TPathControlerWayPathKardun>();
+    path->Add(g.At(0, 0));
+    path->Add(lift);
+    path->Add(g.At(4, 0));
+    FixPathEnds(path, {10, 10, 0}, g.Floor, {499.5f, 10, 0}, g.Floor);
+    ASSERT_EQ(path->Count(), 6);
+    EXPECT_FLOAT_EQ(path->Get(0)->GetCentreX(), 10);
+    EXPECT_EQ(path->Get(1), g.At(0, 0));
+    EXPECT_EQ(path->Get(3), g.At(4, 0));
+    EXPECT_FLOAT_EQ(path->Get(4)->GetCentreX(), 499.5f);
+    EXPECT_FLOAT_EQ(path->Get(5)->GetCentreX(), 498.5f);
+    XalFree(path);
+    lift->Kill();
 }
