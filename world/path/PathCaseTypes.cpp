@@ -3,6 +3,7 @@
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLDatabase.h"
 #include "world/WorldContext.h"
+#include "world/path/GameWorldPathCells.h"
 #include "world/path/PathControlerCase.h"
 
 namespace {
@@ -62,6 +63,7 @@ void EnsurePathCaseTypes() {
     TPathContext& p = WorldContext().Path;
     if (p.TypesCreated) return;
     p.TypesCreated = true;
+    RegisterGameWorldPathCells();
     CreatePathCaseTopologies();
     CreatePathCaseEvaluators();
 }

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "foundation/object/XalClass.h"
+#include "world/path/GameWorldPathCellsLayer.h"
 
 class TPathControlerCaseTopology;
 class TPathControlerCaseEvaluator;
 class TPathControler;
 class TCacheMacroBlockPath;
+class TTaskReducePathControlerCaseExpanded;
+class THelperSpiraleGameWorld;
 
 struct TPathContext {
     // Every topology ever made, in creation order: a topology's bit number is its index.
@@ -27,6 +30,10 @@ struct TPathContext {
     TPathControler* PathControler = nullptr;
     // The macro-block search cache while the map has a macro graph.
     TCacheMacroBlockPath* MacroCache = nullptr;
+    // What the game world asks of the path cells, and the task that merges expanded cells.
+    TGameWorldPathCellsLayer PathCellsLayer;
+    TTaskReducePathControlerCaseExpanded* Reducer = nullptr;
+    THelperSpiraleGameWorld* SpiralHelper = nullptr;
     // Time-stamp counts of the successful searches, for developers.
     std::vector<int64_t> SearchDurations;
 };
