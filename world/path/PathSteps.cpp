@@ -3,7 +3,12 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControlerKardun.h"
+#include "foundation/containers/NewList.h"
+#include "qdl/db/QDLDatabase.h"
 #include "world/WorldContext.h"
+#include "world/grid/GameWorld.h"
+#include "world/path/GameWorldPathCells.h"
+#include "world/path/MacroBlock.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
@@ -18,6 +23,39 @@ void PathControlerStep(TXalCluster&) {
     TTaskControlerKardun* tasks = TTaskControlerKardun::Global();
     XalNew<TPathControlerKardun>(tasks ? static_cast<IITaskLayer*>(tasks->CalquePathControler()) : nullptr);
 }
+void PathCellsStep(TXalCluster&) {
+    EnsurePathCaseTypes();
+    if (TGameWorld* w = CurrentGameWorld()) w->BuildPathCases();
+}
+
+// The map's macro graph when it has one, then the cells beyond the arena radius become sea.
+void MacroBlocksStep(TXalCluster&) {
+    TGameWorld* w = CurrentGameWorld();
+    if (!w) return;
+    bool hasGraph = false;
+    if (TQDLDatabase* db = TQDLDatabase::Global()) {
+        TNewList* blocks = db->ListNamespace("MacroBlockGraph", false);
+        hasGraph = blocks && blocks->GetCount() > 0;
+        XalFree(blocks);
+    }
+    if (hasGraph) {
+        w->BindMacroBlockGraph();
+        w->CreateMacroBlockCache();
+    } else
+        XalFree(TCacheMacroBlockPath::Global());
+    if (TPathControler* c = TPathControler::Global()) c->SetMacroGraph(hasGraph);
+    w->ApplyArenaRadius();
+}
+
+void ReducerStep(TXalCluster&) {
+    if (TTaskReducePathControlerCaseExpanded* r = TTaskReducePathControlerCaseExpanded::Global()) r->Kill();
+    TTaskControlerKardun* tasks = TTaskControlerKardun::Global();
+    XalNew<TTaskReducePathControlerCaseExpanded>(tasks ? static_cast<IITaskLayer*>(tasks->CalqueNettoyage()) : nullptr);
+}
+
+void KillReducerStep(TXalCluster&) {
+    if (TTaskReducePathControlerCaseExpanded* r = TTaskReducePathControlerCaseExpanded::Global()) r->Kill();
+}
 }  // namespace
 
 void ReleasePathControler() {
@@ -27,4 +65,8 @@ void ReleasePathControler() {
 void RegisterPathSteps(TModuleStepRegistry& steps) {
     steps.Bind("path-case topologies and evaluators", 7, &PathCaseTypesStep);
     steps.Bind("TPathControlerKardun over TPathControlerCaseOccupationKardun", 7, &PathControlerStep);
+    steps.Bind("path cells of every case", 7, &PathCellsStep);
+    steps.Bind("macro-block graph, path cache, path controller on macro-blocks", 7, &MacroBlocksStep);
+    steps.Bind("expanded-case reduction task", 7, &ReducerStep);
+    steps.Bind("kill the expanded-case reduction task", 7, &KillReducerStep);
 }
