@@ -16,19 +16,27 @@
 
 #include "BenchPairedRounds.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
+#include "world/WorldContext.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/grid/GameWorld.h"
+#include "world/grid/HighFieldCarac.h"
+#include "world/grid/MapInfo.h"
 #include "world/path/AStar.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
 
 namespace {
-constexpr float kCell = 100;
 
 struct TPathBenchMap {
     std::string Name;
     int W = 0, H = 0;
     std::vector<uint8_t> Sea;  // [y * W + x]
     std::vector<std::pair<int, int>> Pairs;  // start and goal indexes
+    // Ours over the game world's own cells (680 units, neighbours found through the world
+    // floor) rather than over linked floor cells 100 units apart.
+    bool WorldCells = false;
+    float Cell = 100;
 };
 
 TPathBenchMap MakePathBenchMap(const std::string& name, int w, int h, double seaShare, bool walls, unsigned seed) {
@@ -60,22 +68,52 @@ const std::vector<TPathBenchMap>& PathBenchMaps() {
         MakePathBenchMap("open 64x64", 64, 64, 0.0, false, 1),
         MakePathBenchMap("scattered sea 128x128", 128, 128, 0.25, false, 2),
         MakePathBenchMap("walls 128x128", 128, 128, 0.10, true, 3),
+        [] {
+            TPathBenchMap m = MakePathBenchMap("world cells 128x128", 128, 128, 0.25, false, 2);
+            m.WorldCells = true;
+            m.Cell = 680;
+            return m;
+        }(),
     };
     return maps;
 }
 
 // ---- ours ----
 struct TPathBenchCells {
-    std::vector<TPathControlerCasePlancher*> Cells;
+    std::vector<TPathControlerCase*> Cells;
+    TMapInfo* Map = nullptr;
     explicit TPathBenchCells(const TPathBenchMap& m) {
         EnsurePathCaseTypes();
         TPathControlerCaseTopology* plaine = FindPathCaseTopology("Plaine");
         TPathControlerCaseTopology* mer = FindPathCaseTopology("Mer");
+        if (m.WorldCells) {
+            Map = XalNew<TMapInfo>();
+            auto* field = XalNew<THighFieldCaracConstant>();
+            field->Width = field->Height = 129;
+            field->Value = 600;
+            Map->HighField = field;
+            Map->NbCaseX = m.W;
+            Map->NbCaseY = m.H;
+            Map->HauteurMer = 500;
+            Map->DifferenceAltitudePourPenteFaible = 50;
+            Map->DifferenceAltitudePourPenteForte = 200;
+            TGameWorld* w = TGameWorld::Create(Map);
+            w->BuildGrids();
+            w->BuildCases();
+            w->BuildPathCases();
+            for (int y = 0; y < m.H; ++y)
+                for (int x = 0; x < m.W; ++x) {
+                    TPathControlerCase* c = w->GetPlancher()->GetCase(x, y);
+                    TPathControlerCase::SetTopology(c, m.Sea[size_t(y * m.W + x)] ? mer : plaine);
+                    Cells.push_back(c);
+                }
+            return;
+        }
         for (int y = 0; y < m.H; ++y)
             for (int x = 0; x < m.W; ++x)
                 Cells.push_back(TPathControlerCasePlancher::CreateAt(m.Sea[size_t(y * m.W + x)] ? mer : plaine,
-                                                                      kCell * x + kCell / 2, kCell * y + kCell / 2, x,
-                                                                      y, nullptr));
+                                                                      m.Cell * x + m.Cell / 2, m.Cell * y + m.Cell / 2,
+                                                                      x, y, nullptr));
         for (int y = 0; y < m.H; ++y)
             for (int x = 0; x < m.W; ++x)
                 for (int dy = -1; dy <= 1; ++dy)
@@ -84,7 +122,12 @@ struct TPathBenchCells {
                             Cells[size_t(y * m.W + x)]->AddVoisin(Cells[size_t((y + dy) * m.W + x + dx)]);
     }
     ~TPathBenchCells() {
-        for (TPathControlerCasePlancher* c : Cells) c->Kill();
+        if (Map) {
+            XalFree(CurrentGameWorld());
+            XalFree(Map);
+            Cells.clear();
+        }
+        for (TPathControlerCase* c : Cells) c->Kill();
         for (int i = 0; i < TXalGC_ForKillObject::kDefaultDelay + 2; ++i) XalGC_ForKillObjectInstance()->Step();
     }
 };
@@ -115,7 +158,7 @@ struct TPathBenchReference {
         : M(m), G(size_t(m.W * m.H)), Parent(size_t(m.W * m.H)), State(size_t(m.W * m.H)) {}
 
     float Heuristic(int a, int goal) const {
-        const float dx = kCell * float(a % M.W - goal % M.W), dy = kCell * float(a / M.W - goal / M.W);
+        const float dx = M.Cell * float(a % M.W - goal % M.W), dy = M.Cell * float(a / M.W - goal / M.W);
         return 1.2f * std::sqrt(dx * dx + dy * dy);
     }
     // The path's length; -1 without a path.
@@ -136,7 +179,7 @@ struct TPathBenchReference {
                 double len = 0;
                 for (int c = goal; Parent[size_t(c)] >= 0; c = Parent[size_t(c)]) {
                     const int p = Parent[size_t(c)];
-                    len += std::hypot(kCell * (c % M.W - p % M.W), kCell * (c / M.W - p / M.W));
+                    len += std::hypot(M.Cell * float(c % M.W - p % M.W), M.Cell * float(c / M.W - p / M.W));
                 }
                 return len;
             }
@@ -148,7 +191,7 @@ struct TPathBenchReference {
                     if (State[size_t(m)] == 2 || (M.Sea[size_t(m)] && m != goal)) continue;
                     // The same step cost as ours: the distance times the cell's cost (1 on plain
                     // ground, -1 for the refused goal).
-                    const float step = std::sqrt(float(dx * dx + dy * dy)) * kCell * (M.Sea[size_t(m)] ? -1.0f : 1.0f);
+                    const float step = std::sqrt(float(dx * dx + dy * dy)) * M.Cell * (M.Sea[size_t(m)] ? -1.0f : 1.0f);
                     const float g = G[size_t(n)] + step;
                     if (State[size_t(m)] == 0 || g < G[size_t(m)]) {
                         G[size_t(m)] = g;
@@ -189,8 +232,8 @@ void BM_PathReference(benchmark::State& state) {
     state.counters["searches/s"] = benchmark::Counter(double(m.Pairs.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_PathOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathReference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathReference)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void PathPairedRounds() {
     std::printf("\nPaired rounds (9 rounds, each side in a fresh process, CPU time, releases included): "

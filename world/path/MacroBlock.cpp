@@ -6,6 +6,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "world/WorldContext.h"
+#include "world/floors/PlancherGameWorld.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerWayPath.h"
 
@@ -68,6 +69,10 @@ void TPathControlerCaseMacro::ReleaseResources() {
     TSuperXalContainer::FreeWithItems(ListePetiteCase);
     ListePetiteCase = nullptr;
     inherited::ReleaseResources();
+}
+
+TPlancher* TPathControlerCaseMacro::GetPlancher() const {
+    return FPlancher ? FPlancher : static_cast<TPlancher*>(WorldContext().WorldFloor);
 }
 
 void TPathControlerCaseMacro::AddVoisin(TPathControlerCase* cell) {

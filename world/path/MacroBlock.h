@@ -25,8 +25,8 @@ public:
     float GetCentreY() const override { return CentreY; }
     void SetCentreX(float v) override { CentreX = v; }
     void SetCentreY(float v) override { CentreY = v; }
-    // Nil: the world floor.
-    TPlancher* GetPlancher() const override { return FPlancher; }
+    // Its destructible floor, else the world floor.
+    TPlancher* GetPlancher() const override;
     float GetTaille() const override { return 1; }
     void AddVoisin(TPathControlerCase* cell) override;
     void RemoveVoisin(TPathControlerCase* cell) override;
