@@ -112,8 +112,8 @@ TAStarNode* TAStar::NodeOf(TPathControlerCase* cell) {
 float TAStar::Heuristic(const TAStarNode* node) const {
     const TAStarNode* t = FCurrent->Target;
     if (!t || !t->Valid || !node->Valid) return 0;
-    const float dx = node->Cell->GetCentreX() - t->Cell->GetCentreX();
-    const float dy = node->Cell->GetCentreY() - t->Cell->GetCentreY();
+    const float dx = node->Cell->GetCentreX() - FCurrent->TargetX;
+    const float dy = node->Cell->GetCentreY() - FCurrent->TargetY;
     return 1.2f * std::sqrt(dx * dx + dy * dy);
 }
 
@@ -140,6 +140,9 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Start = NodeOf(start);
     s->Goal = start == goal ? s->Start : NodeOf(goal);
     s->Target = s->Goal;
+    // The target's centre, read once rather than at every node opened.
+    s->TargetX = goal->GetCentreX();
+    s->TargetY = goal->GetCentreY();
     s->Cursor = nullptr;
     s->Open->Clear();
     s->Start->G = 0;
@@ -151,6 +154,7 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
 void TAStar::Expand(TAStarNode* node) {
     TPathControlerCase* cell = node->Cell;
     TKillableXalObject* unit = GetUnit();
+    const float cx = cell->GetCentreX(), cy = cell->GetCentreY();
     const int count = cell->GetNbVoisins(Evaluator);
     for (int i = 0; i < count; ++i) {
         TPathControlerCase* c = cell->GetVoisin(i, Evaluator);
@@ -164,8 +168,8 @@ void TAStar::Expand(TAStarNode* node) {
         bool occupied = false;
         const bool passable = Evaluator->EvaluateCase(c, unit, caseCost, occupied);
         if (!passable && m != FCurrent->Start && m != FCurrent->Goal) continue;
-        const float dx = c->GetCentreX() - cell->GetCentreX();
-        const float dy = c->GetCentreY() - cell->GetCentreY();
+        const float dx = c->GetCentreX() - cx;
+        const float dy = c->GetCentreY() - cy;
         const float cost = node->G + std::sqrt(dx * dx + dy * dy) * caseCost;
         if (m->State == TAStarNode::kOpen) {
             if (cost < m->G) {

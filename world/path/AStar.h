@@ -67,6 +67,7 @@ public:
     TAStarNode* Goal = nullptr;
     TAStarNode* Cursor = nullptr;
     TAStarNode* Target = nullptr;
+    float TargetX = 0, TargetY = 0;
     // Expansions of the slices that ran out of budget.
     int32_t Expansions = 0;
 };

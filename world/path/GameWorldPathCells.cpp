@@ -34,10 +34,9 @@ XAL_MARK_INTERNAL(TSpiralePlancher)
 XAL_MARK_INTERNAL(THelperSpiraleGameWorld)
 
 namespace {
-float GameWorldCaseSize() {
-    TGameWorld* w = CurrentGameWorld();
-    return w ? w->GetSizeCase() : TGameWorld::kSizeCase;
-}
+// A world case is always 680 units on a side; the constant spares the searches a lookup of the
+// world at every centre they read.
+constexpr float GameWorldCaseSize() { return TGameWorld::kSizeCase; }
 
 double GameWorldPathNow() { return CFFlags() ? CFFlags()->FGameTime : 0; }
 
@@ -122,41 +121,40 @@ TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYMinus() { retu
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXMinusYPlus() { return WorldCellAt(-1, 1); }
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYPlus() { return WorldCellAt(1, 1); }
 
-int TPathControlerCaseGameWorld::GridNeighbourCount(TPathControlerCaseEvaluator* e) {
-    return GetNbVoisinsXMinus() + GetNbVoisinsYPlus() + GetNbVoisinsXPlus() + GetNbVoisinsYMinus() +
-           HasDiagonalXMinusYMinus(e) + HasDiagonalXPlusYMinus(e) + HasDiagonalXMinusYPlus(e) +
-           HasDiagonalXPlusYPlus(e);
+int TPathControlerCaseGameWorld::CollectGridNeighbours(TPathControlerCaseEvaluator* e, TPathControlerCase** out) {
+    int n = 0;
+    for (int i = 0, k = GetNbVoisinsXMinus(); i < k; ++i) out[n++] = GetVoisinXMinus(i);
+    for (int i = 0, k = GetNbVoisinsYPlus(); i < k; ++i) out[n++] = GetVoisinYPlus(i);
+    for (int i = 0, k = GetNbVoisinsXPlus(); i < k; ++i) out[n++] = GetVoisinXPlus(i);
+    for (int i = 0, k = GetNbVoisinsYMinus(); i < k; ++i) out[n++] = GetVoisinYMinus(i);
+    if (HasDiagonalXMinusYMinus(e)) out[n++] = GetDiagonalXMinusYMinus();
+    if (HasDiagonalXPlusYMinus(e)) out[n++] = GetDiagonalXPlusYMinus();
+    if (HasDiagonalXMinusYPlus(e)) out[n++] = GetDiagonalXMinusYPlus();
+    if (HasDiagonalXPlusYPlus(e)) out[n++] = GetDiagonalXPlusYPlus();
+    return n;
 }
 
-TPathControlerCase* TPathControlerCaseGameWorld::GridNeighbour(int index, TPathControlerCaseEvaluator* e) {
-    int n = GetNbVoisinsXMinus();
-    if (index < n) return GetVoisinXMinus(index);
-    index -= n;
-    n = GetNbVoisinsYPlus();
-    if (index < n) return GetVoisinYPlus(index);
-    index -= n;
-    n = GetNbVoisinsXPlus();
-    if (index < n) return GetVoisinXPlus(index);
-    index -= n;
-    n = GetNbVoisinsYMinus();
-    if (index < n) return GetVoisinYMinus(index);
-    index -= n;
-    if (HasDiagonalXMinusYMinus(e) && index-- == 0) return GetDiagonalXMinusYMinus();
-    if (HasDiagonalXPlusYMinus(e) && index-- == 0) return GetDiagonalXPlusYMinus();
-    if (HasDiagonalXMinusYPlus(e) && index-- == 0) return GetDiagonalXMinusYPlus();
-    if (HasDiagonalXPlusYPlus(e) && index-- == 0) return GetDiagonalXPlusYPlus();
-    return nullptr;
+const TPathContext::TNeighbourCache& TPathControlerCaseGameWorld::GridNeighbours(TPathControlerCaseEvaluator* e) {
+    TPathContext& ctx = WorldContext().Path;
+    TPathContext::TNeighbourCache& c = ctx.NeighbourCache;
+    if (c.Cell != this || c.Evaluator != e || c.Generation != ctx.CellGeneration) {
+        c.Count = CollectGridNeighbours(e, c.Items);
+        c.Cell = this;
+        c.Evaluator = e;
+        c.Generation = ctx.CellGeneration;
+    }
+    return c;
 }
 
 int TPathControlerCaseGameWorld::GetNbVoisins(TPathControlerCaseEvaluator* e) {
-    return GridNeighbourCount(e) + GetExtraVoisinCount();
+    return GridNeighbours(e).Count + GetExtraVoisinCount();
 }
 
 TPathControlerCase* TPathControlerCaseGameWorld::GetVoisin(int index, TPathControlerCaseEvaluator* e) {
     if (index < 0) return nullptr;
-    const int grid = GridNeighbourCount(e);
-    if (index < grid) return GridNeighbour(index, e);
-    index -= grid;
+    const TPathContext::TNeighbourCache& grid = GridNeighbours(e);
+    if (index < grid.Count) return grid.Items[index];
+    index -= grid.Count;
     return index < GetExtraVoisinCount() ? GetExtraVoisin(index) : nullptr;
 }
 
@@ -193,6 +191,8 @@ void ReplaceWorldCell(TPathControlerCase* old, TPathControlerCaseGameWorld* fres
         }
     }
     if (TPlancherGameWorld* floor = WorldContext().WorldFloor) floor->SetCase(fresh->GetCaseX(), fresh->GetCaseY(), fresh);
+    // The neighbours every cell around sees have changed.
+    ++WorldContext().Path.CellGeneration;
     old->Kill();
 }
 }  // namespace
@@ -340,20 +340,13 @@ TPathControlerCase* TPathControlerCaseGameWorldPetite::Side(int s) const {
     return n->GetPetiteCase(x < 0 ? 4 : x > 4 ? 0 : x, y < 0 ? 4 : y > 4 ? 0 : y);
 }
 
-int TPathControlerCaseGameWorldPetite::GridNeighbourCount(TPathControlerCaseEvaluator* e) {
+int TPathControlerCaseGameWorldPetite::CollectGridNeighbours(TPathControlerCaseEvaluator* e,
+                                                              TPathControlerCase** out) {
     (void)e;
     int n = 0;
     for (int s = 0; s < 4; ++s)
-        if (Side(s)) ++n;
+        if (TPathControlerCase* c = Side(s)) out[n++] = c;
     return n;
-}
-
-TPathControlerCase* TPathControlerCaseGameWorldPetite::GridNeighbour(int index, TPathControlerCaseEvaluator* e) {
-    (void)e;
-    for (int s = 0; s < 4; ++s)
-        if (TPathControlerCase* c = Side(s))
-            if (index-- == 0) return c;
-    return nullptr;
 }
 
 bool TPathControlerCaseGameWorldPetite::IsBetween(TPathControlerCase* a, TPathControlerCase* b,
@@ -664,6 +657,7 @@ void TGameWorldPathCellsLayer::BuildPathCases(TGameWorld& world) {
                                                                                       world.GetCase(r, k));
             if (TPathControlerCase* old = floor->GetCase(r, k)) old->Kill();
             floor->SetCase(r, k, cell);
+            ++WorldContext().Path.CellGeneration;
             if (t && TGameWorld::IsExpandedAtBuild(*t)) {
                 cell->Expand();
                 if (auto* e = dynamic_cast<TPathControlerCaseGameWorldExpanded*>(floor->GetCase(r, k)))

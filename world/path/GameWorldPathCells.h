@@ -9,6 +9,7 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/services/Task.h"
 #include "world/path/GameWorldPathCellsLayer.h"
+#include "world/path/PathContext.h"
 #include "world/path/PathControlerCase.h"
 
 class TGameWorldCase;
@@ -68,9 +69,10 @@ protected:
     // The world floor's cell at (cx + dx, cy + dy); nil outside the grid.
     TPathControlerCase* WorldCellAt(int32_t dx, int32_t dy) const;
     int SideCount(int32_t dx, int32_t dy) const;
-    // The grid neighbours of this cell before its extra links.
-    virtual int GridNeighbourCount(TPathControlerCaseEvaluator* evaluator);
-    virtual TPathControlerCase* GridNeighbour(int index, TPathControlerCaseEvaluator* evaluator);
+    // The grid neighbours of this cell, before its extra links, in their order (24 at most).
+    virtual int CollectGridNeighbours(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out);
+    // The same through the context's one-cell cache.
+    const TPathContext::TNeighbourCache& GridNeighbours(TPathControlerCaseEvaluator* evaluator);
 
     TGameWorldCase* FCase = nullptr;
 };
@@ -132,8 +134,7 @@ public:
 
 protected:
     // Four sides only: never a diagonal out of a small cell.
-    int GridNeighbourCount(TPathControlerCaseEvaluator* evaluator) override;
-    TPathControlerCase* GridNeighbour(int index, TPathControlerCaseEvaluator* evaluator) override;
+    int CollectGridNeighbours(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out) override;
 
 private:
     // Side s (0: X − 1, 1: Y + 1, 2: X + 1, 3: Y − 1).

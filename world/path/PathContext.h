@@ -12,9 +12,10 @@
 class TPathControlerCaseTopology;
 class TPathControlerCaseEvaluator;
 class TPathControler;
+class TPathControlerCase;
+class TPathControlerCaseEvaluator;
 class TCacheMacroBlockPath;
 class TTaskReducePathControlerCaseExpanded;
-class THelperSpiraleGameWorld;
 
 struct TPathContext {
     // Every topology ever made, in creation order: a topology's bit number is its index.
@@ -33,7 +34,16 @@ struct TPathContext {
     // What the game world asks of the path cells, and the task that merges expanded cells.
     TGameWorldPathCellsLayer PathCellsLayer;
     TTaskReducePathControlerCaseExpanded* Reducer = nullptr;
-    THelperSpiraleGameWorld* SpiralHelper = nullptr;
+    // The grid neighbours of the world cell last asked, so that a search reading them one by
+    // one enumerates them once; any cell's death or replacement moves the generation on.
+    struct TNeighbourCache {
+        const TPathControlerCase* Cell = nullptr;
+        const TPathControlerCaseEvaluator* Evaluator = nullptr;
+        uint64_t Generation = 0;
+        int Count = 0;
+        TPathControlerCase* Items[24] = {};
+    } NeighbourCache;
+    uint64_t CellGeneration = 1;
     // Time-stamp counts of the successful searches, for developers.
     std::vector<int64_t> SearchDurations;
 };

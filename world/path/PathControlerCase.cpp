@@ -403,6 +403,7 @@ float TPathControlerCaseOccupationKardun::GetVisionBlockHeightNear(TKillableXalO
 
 // ---- cells ----
 void TPathControlerCase::DetachCase() {
+    ++WorldContext().Path.CellGeneration;
     if (FNodes) {
         for (TAStarNode* n : FNodes->Nodes)
             if (n) n->Valid = false;
