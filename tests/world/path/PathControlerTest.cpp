@@ -63,6 +63,7 @@ TEST(PathControler, VisibleUnitsFirstAndWhatEachTicketBecomes) {
     w.Request("plain", {50, 50, 0}, {450, 50, 0})->Submit(false);
     w.Request("urgent", {50, 50, 0}, {50, 350, 0})->Submit(true);
     w.Request("flyer", {50, 50, 0}, TPathControlerTestWorld::kNowhere, "Aerien")->Submit(false);
+    w.Request("same cell", {20, 20, 0}, {80, 70, 0})->Submit(false);
     TPathControlerTicket* limited = w.Request("limited", {50, 50, 0}, TPathControlerTestWorld::kNowhere);
     limited->Limit = 600;
     limited->Submit(false);
@@ -71,9 +72,9 @@ TEST(PathControler, VisibleUnitsFirstAndWhatEachTicketBecomes) {
     // The urgent ticket went first; the flyer crossed the sea at once; the limited search
     // passed its limit on its second slice.
     // Found paths end on point cells at their exact start and goal.
-    EXPECT_EQ(w.Ended, (std::vector<std::string>{"urgent:done:6", "plain:done:7", "flyer:done:4",
+    EXPECT_EQ(w.Ended, (std::vector<std::string>{"urgent:done:6", "plain:done:7", "flyer:done:4", "same cell:done:2",
                                                  "limited:done/failed/toolong:0"}));
-    EXPECT_EQ(WorldContext().Path.SearchDurations.size(), before + 3);
+    EXPECT_EQ(WorldContext().Path.SearchDurations.size(), before + 4);
     EXPECT_EQ(w.PlugIn->TicketCount(), 0);
     EXPECT_TRUE(w.Controler->IsIdle());
 }
