@@ -36,11 +36,11 @@ XAL_MARK_INTERNAL(THelperSpiraleGameWorld)
 namespace {
 // A world case is always 680 units on a side; the constant spares the searches a lookup of the
 // world at every centre they read.
-constexpr float GameWorldCaseSize() { return TGameWorld::kSizeCase; }
+constexpr float PathWorldCaseSize() { return TGameWorld::kSizeCase; }
 
 double GameWorldPathNow() { return CFFlags() ? CFFlags()->FGameTime : 0; }
 
-TPathControlerCaseTopology* SmallTopologyOf(const char* name) {
+TPathControlerCaseTopology* PathSmallTopologyOf(const char* name) {
     TPathControlerCaseTopology* t = FindPathCaseTopology(name);
     return t ? t->PathControlerCaseTopologyPetiteCase : nullptr;
 }
@@ -58,12 +58,12 @@ TPlancher* TPathControlerCaseGameWorld::GetPlancher() const { return WorldContex
 int32_t TPathControlerCaseGameWorld::GetCaseX() const { return FCase ? FCase->GetRow() : -1; }
 int32_t TPathControlerCaseGameWorld::GetCaseY() const { return FCase ? FCase->GetColumn() : -1; }
 float TPathControlerCaseGameWorld::GetCentreX() const {
-    return float(GetCaseX()) * GameWorldCaseSize() + GameWorldCaseSize() / 2;
+    return float(GetCaseX()) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
 float TPathControlerCaseGameWorld::GetCentreY() const {
-    return float(GetCaseY()) * GameWorldCaseSize() + GameWorldCaseSize() / 2;
+    return float(GetCaseY()) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
-float TPathControlerCaseGameWorld::GetTaille() const { return GameWorldCaseSize(); }
+float TPathControlerCaseGameWorld::GetTaille() const { return PathWorldCaseSize(); }
 
 TPathControlerCase* TPathControlerCaseGameWorld::WorldCellAt(int32_t dx, int32_t dy) const {
     TPlancherGameWorld* floor = WorldContext().WorldFloor;
@@ -82,13 +82,13 @@ int TPathControlerCaseGameWorld::GetNbVoisinsYMinus() { return SideCount(0, -1);
 int TPathControlerCaseGameWorld::GetNbVoisinsYPlus() { return SideCount(0, 1); }
 
 namespace {
-int DiagonalOf(TPathControlerCase* diagonal, TPathControlerCaseEvaluator* evaluator) {
+int PathDiagonalCount(TPathControlerCase* diagonal, TPathControlerCaseEvaluator* evaluator) {
     return evaluator && evaluator->AllowsDiagonal() && diagonal && !diagonal->IsExpanded() ? 1 : 0;
 }
 
 // The i-th small cell of an expanded neighbour along the edge it shares, for a neighbour on side
 // s (0: X − 1, 1: Y + 1, 2: X + 1, 3: Y − 1).
-TPathControlerCase* EdgeSmallCell(TPathControlerCase* n, int s, int i) {
+TPathControlerCase* PathEdgeSmallCell(TPathControlerCase* n, int s, int i) {
     if (!n || !n->IsExpanded()) return n;
     switch (s) {
         case 0: return n->GetPetiteCase(4, i);
@@ -100,22 +100,22 @@ TPathControlerCase* EdgeSmallCell(TPathControlerCase* n, int s, int i) {
 }  // namespace
 
 int TPathControlerCaseGameWorld::HasDiagonalXMinusYMinus(TPathControlerCaseEvaluator* e) {
-    return DiagonalOf(GetDiagonalXMinusYMinus(), e);
+    return PathDiagonalCount(GetDiagonalXMinusYMinus(), e);
 }
 int TPathControlerCaseGameWorld::HasDiagonalXPlusYMinus(TPathControlerCaseEvaluator* e) {
-    return DiagonalOf(GetDiagonalXPlusYMinus(), e);
+    return PathDiagonalCount(GetDiagonalXPlusYMinus(), e);
 }
 int TPathControlerCaseGameWorld::HasDiagonalXMinusYPlus(TPathControlerCaseEvaluator* e) {
-    return DiagonalOf(GetDiagonalXMinusYPlus(), e);
+    return PathDiagonalCount(GetDiagonalXMinusYPlus(), e);
 }
 int TPathControlerCaseGameWorld::HasDiagonalXPlusYPlus(TPathControlerCaseEvaluator* e) {
-    return DiagonalOf(GetDiagonalXPlusYPlus(), e);
+    return PathDiagonalCount(GetDiagonalXPlusYPlus(), e);
 }
 
-TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinXMinus(int i) { return EdgeSmallCell(WorldCellAt(-1, 0), 0, i); }
-TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinYPlus(int i) { return EdgeSmallCell(WorldCellAt(0, 1), 1, i); }
-TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinXPlus(int i) { return EdgeSmallCell(WorldCellAt(1, 0), 2, i); }
-TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinYMinus(int i) { return EdgeSmallCell(WorldCellAt(0, -1), 3, i); }
+TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinXMinus(int i) { return PathEdgeSmallCell(WorldCellAt(-1, 0), 0, i); }
+TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinYPlus(int i) { return PathEdgeSmallCell(WorldCellAt(0, 1), 1, i); }
+TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinXPlus(int i) { return PathEdgeSmallCell(WorldCellAt(1, 0), 2, i); }
+TPathControlerCase* TPathControlerCaseGameWorld::GetVoisinYMinus(int i) { return PathEdgeSmallCell(WorldCellAt(0, -1), 3, i); }
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXMinusYMinus() { return WorldCellAt(-1, -1); }
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYMinus() { return WorldCellAt(1, -1); }
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXMinusYPlus() { return WorldCellAt(-1, 1); }
@@ -163,7 +163,7 @@ void TPathControlerCaseGameWorld::GetPetiteCaseAt(const TD3DVector& point, int m
         out = {GetCentreX(), GetCentreY(), 0};
         return;
     }
-    const float size = GameWorldCaseSize(), small = size / 5;
+    const float size = PathWorldCaseSize(), small = size / 5;
     const int x = std::clamp(FloorInt((point.x - float(GetCaseX()) * size) / small), 0, 4);
     const int y = std::clamp(FloorInt((point.y - float(GetCaseY()) * size) / small), 0, 4);
     out = {float(GetCaseX()) * size + small / 2 + float(x) * small, float(GetCaseY()) * size + small / 2 + float(y) * small, 0};
@@ -180,7 +180,7 @@ bool TPathControlerCaseGameWorld::NeedsExpansion(TKillableXalObject* unit) {
 namespace {
 // The new cell takes the place of the old in the world floor and keeps its extra links (lifts,
 // passages), which the old one's death would otherwise take away.
-void ReplaceWorldCell(TPathControlerCase* old, TPathControlerCaseGameWorld* fresh) {
+void ReplacePathWorldCell(TPathControlerCase* old, TPathControlerCaseGameWorld* fresh) {
     if (auto* general = dynamic_cast<TPathControlerCaseGeneral*>(old)) {
         for (int i = 0; i < general->GetExtraVoisinCount(); ++i) {
             TPathControlerCase* n = general->GetExtraVoisin(i);
@@ -199,7 +199,7 @@ void ReplaceWorldCell(TPathControlerCase* old, TPathControlerCaseGameWorld* fres
 
 void TPathControlerCaseGameWorld::Expand() {
     if (!IsSimpleCase()) return;
-    ReplaceWorldCell(this, TPathControlerCaseGameWorldExpanded::CreateFrom(GetTopology(), FCase, GetMacro()));
+    ReplacePathWorldCell(this, TPathControlerCaseGameWorldExpanded::CreateFrom(GetTopology(), FCase, GetMacro()));
 }
 
 bool TPathControlerCaseGameWorld::IsBetween(TPathControlerCase* a, TPathControlerCase* b, TKillableXalObject* unit,
@@ -245,7 +245,7 @@ TPathControlerCaseGameWorldExpanded* TPathControlerCaseGameWorldExpanded::Create
                 if (t) name = TGameWorld::PathTopologyNameOf(*t);
                 XalFree(t);
             }
-            TPathControlerCaseTopology* small = beyond ? SmallTopologyOf("Mer") : SmallTopologyOf(name);
+            TPathControlerCaseTopology* small = beyond ? PathSmallTopologyOf("Mer") : PathSmallTopologyOf(name);
             e->FSmall[x * 5 + y] = TPathControlerCaseGameWorldPetite::CreateIn(small, e, x, y);
             e->FSmall[x * 5 + y]->SetMacro(macro);
         }
@@ -301,7 +301,7 @@ bool TPathControlerCaseGameWorldExpanded::CanBeReduced() const {
 void TPathControlerCaseGameWorldExpanded::Reduce() {
     TPathControlerCaseGameWorld* plain = TPathControlerCaseGameWorld::CreateAt(GetTopology(), FCase);
     plain->SetMacro(GetMacro());
-    ReplaceWorldCell(this, plain);
+    ReplacePathWorldCell(this, plain);
 }
 
 // ---- small cells ----
@@ -315,13 +315,13 @@ TPathControlerCaseGameWorldPetite* TPathControlerCaseGameWorldPetite::CreateIn(
     return s;
 }
 
-float TPathControlerCaseGameWorldPetite::GetTaille() const { return GameWorldCaseSize() / 5; }
+float TPathControlerCaseGameWorldPetite::GetTaille() const { return PathWorldCaseSize() / 5; }
 float TPathControlerCaseGameWorldPetite::GetCentreX() const {
-    const float size = GameWorldCaseSize();
+    const float size = PathWorldCaseSize();
     return float(GetCaseX()) * size + size / 10 + float(FX) * size / 5;
 }
 float TPathControlerCaseGameWorldPetite::GetCentreY() const {
-    const float size = GameWorldCaseSize();
+    const float size = PathWorldCaseSize();
     return float(GetCaseY()) * size + size / 10 + float(FY) * size / 5;
 }
 
@@ -445,7 +445,7 @@ TSpiraleGameWorld* TSpiraleGameWorld::CreateAt(const TD3DVector& point, int32_t 
     auto* s = XalNew<TSpiraleGameWorld>();
     s->FCentre = point;
     s->FMaxRing = maxRing;
-    const float size = GameWorldCaseSize();
+    const float size = PathWorldCaseSize();
     s->FCX = FloorInt(point.x / size);
     s->FCY = FloorInt(point.y / size);
     s->Restart();
@@ -463,7 +463,7 @@ void TSpiraleGameWorld::BuildRing(int32_t r) {
     FRing = r;
     FSort->Clear();
     TGameWorld* w = CurrentGameWorld();
-    const float size = GameWorldCaseSize();
+    const float size = PathWorldCaseSize();
     auto add = [&](int32_t x, int32_t y) {
         TGameWorldCase* c = w ? w->GetCaseChecked(x, y) : nullptr;
         if (!c) return;
@@ -714,7 +714,7 @@ void TGameWorldPathCellsLayer::ApplyArenaRadius(TGameWorld& world) {
                 if (world.IsBeyondArenaRadius(r, k))
                     for (int x = 0; x < 5; ++x)
                         for (int y = 0; y < 5; ++y)
-                            TPathControlerCase::SetTopology(c->GetPetiteCase(x, y), SmallTopologyOf("Mer"));
+                            TPathControlerCase::SetTopology(c->GetPetiteCase(x, y), PathSmallTopologyOf("Mer"));
             } else if (world.IsBeyondArenaRadius(r, k) && !TGameWorld::IsCornerPocket(r, k))
                 TPathControlerCase::SetTopology(c, mer);
         }

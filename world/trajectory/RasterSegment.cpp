@@ -75,7 +75,7 @@ void TXalRasterSegment::Next(TRasterCell& cell) {
 
 // ---- double precision ----
 namespace {
-double RoundTo5Decimals(double v) { return std::floor(v * 100000.0 + 0.5) / 100000.0; }
+double RasterRoundTo5Decimals(double v) { return std::floor(v * 100000.0 + 0.5) / 100000.0; }
 }  // namespace
 
 TNewXalRasterSegment::TNewXalRasterSegment(const TD3DVector& a, const TD3DVector& b, double cellSize)
@@ -144,10 +144,10 @@ void TNewXalRasterSegment::CurrentCell(TRasterCell& cell) const {
     double xp, yp, xc, yc;
     PointAt(FPrevious, xp, yp);
     PointAt(FCurrent, xc, yc);
-    xp = RoundTo5Decimals(xp);
-    yp = RoundTo5Decimals(yp);
-    xc = RoundTo5Decimals(xc);
-    yc = RoundTo5Decimals(yc);
+    xp = RasterRoundTo5Decimals(xp);
+    yp = RasterRoundTo5Decimals(yp);
+    xc = RasterRoundTo5Decimals(xc);
+    yc = RasterRoundTo5Decimals(yc);
     cell.X = int32_t(std::min(std::floor(xp), std::floor(xc))) - FOffsetX;
     cell.Y = int32_t(std::min(std::floor(yp), std::floor(yc))) - FOffsetY;
 }
@@ -158,8 +158,8 @@ void TNewXalRasterSegment::CurrentPiece(TD3DVector& p, TD3DVector& q) const {
     auto local = [&](double t, TD3DVector& out) {
         double x, y;
         PointAt(t, x, y);
-        const double lx = RoundTo5Decimals(x) - FOffsetX - c.X;
-        const double ly = RoundTo5Decimals(y) - FOffsetY - c.Y;
+        const double lx = RasterRoundTo5Decimals(x) - FOffsetX - c.X;
+        const double ly = RasterRoundTo5Decimals(y) - FOffsetY - c.Y;
         out = {float(std::clamp(lx, 0.0, 1.0)), float(std::clamp(ly, 0.0, 1.0)), 0};
     };
     local(FPrevious, p);
