@@ -12,21 +12,37 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/path/GameWorldPathCells.h"
+#include "world/path/MacroBlock.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerWayPath.h"
 #include "world/path/PathSteps.h"
+#include "world/trajectory/Trajectoire.h"
 
-// The duel arena's own data through the game's start-up rows: its world, path cells, path
-// controller and reducer, then a unit sent across it.
+// The duel arena's own data through the game's start-up rows: its world, path cells, macro-block
+// graph, path controller and reducer, then a unit sent across it.
 TEST_F(GridFixture, DemoArenaPathCellsAndASearchAcrossIt) {
-    for (const char* rel : {"Data/Cartes/MapDuel/Map.QDL", "Data/Cartes/MapDuel/MapDuel.IFF"}) {
+    for (const char* rel : {"Data/Cartes/MapDuel/Map.QDL", "Data/Cartes/MapDuel/MapDuel.IFF",
+                            "Data/Cartes/MapDuel/MacroBlockGraph.qdl"}) {
         std::string bytes;
         const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
         ASSERT_TRUE(platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/" + rel, bytes)) << rel;
         Write(rel, bytes);
     }
     TQDLDatabase_Load::Global()->LoadFileInNamespace("CarteInfo", "Data\\Cartes\\MapDuel\\Map.QDL");
+    // The graph's blocks name the registered topologies, as in the game where they exist first.
+    EnsurePathCaseTypes();
+    for (const char* t : {"Plaine", "Mer", "PenteForte", "PenteFaible", "AscenseurDirect", "AscenseurEchelle", "Plancher"})
+        FDb->AddObject(std::string("PathControlerCaseTopology/") + t, FindPathCaseTopology(t));
+    TQDLDatabase_Load::Global()->LoadFileInNamespace("MacroBlockGraph", "Data\\Cartes\\MapDuel\\MacroBlockGraph.qdl");
+    for (const auto& d : FDialogs.Headless.Shown()) ADD_FAILURE() << d.Text;
+    auto* sudOuest = dynamic_cast<TPathControlerCaseMacro*>(FDb->FindObject("MacroBlockGraph/BlocSudOuest"));
+    auto* nordEst = dynamic_cast<TPathControlerCaseMacro*>(FDb->FindObject("MacroBlockGraph/BlocNordEst"));
+    ASSERT_TRUE(sudOuest && nordEst);
+    EXPECT_EQ(sudOuest->GetTopology(), FindPathCaseTopology("Plaine"));
+    EXPECT_EQ(sudOuest->GetNbVoisins(nullptr), 2);
+    ASSERT_TRUE(sudOuest->ListeGrandeCase);
+    EXPECT_EQ(sudOuest->ListeGrandeCase->GetCount(), 64);
     TModuleStepRegistry registry;
     RegisterWorldSteps(registry);
     auto* module = XalNew<TXalCluster>();
@@ -53,7 +69,16 @@ TEST_F(GridFixture, DemoArenaPathCellsAndASearchAcrossIt) {
     EXPECT_GT(expanded, 0);  // the shores and the hill's foot hold flat ground beside the rest
     EXPECT_EQ(floor->GetCase(0, 0)->GetTopology(), FindPathCaseTopology("Mer"));  // beyond the arena radius
     EXPECT_EQ(floor->GetCase(7, 4)->GetTopology(), FindPathCaseTopology("Plaine"));
-    EXPECT_FALSE(TPathControler::Global()->HasMacroGraph());
+    // The graph is bound to the world's cells, its coordinates gone, and its cache made.
+    EXPECT_TRUE(TPathControler::Global()->HasMacroGraph());
+    EXPECT_EQ(floor->GetCase(3, 3)->GetMacro(), sudOuest);
+    EXPECT_EQ(floor->GetCase(12, 9)->GetMacro(), nordEst);
+    EXPECT_EQ(sudOuest->ListeGrandeCase, nullptr);
+    ASSERT_TRUE(TCacheMacroBlockPath::Global());
+    TPathControlerWayPath* route = nullptr;
+    ASSERT_EQ(TCacheMacroBlockPath::Global()->FindPath(sudOuest, nordEst, FindPathCaseEvaluator("Soldat"), route), 1);
+    EXPECT_EQ(route->Count(), 3);
+    XalFree(route);
     ASSERT_TRUE(TTaskReducePathControlerCaseExpanded::Global());
 
     // Across the arena: every cell of the path but its ends is one a foot soldier may enter.
@@ -91,5 +116,19 @@ TEST_F(GridFixture, DemoArenaPathCellsAndASearchAcrossIt) {
     XalFree(module);
     TXalGC_ForKillObject* gc = XalGC_ForKillObjectInstance();
     for (int i = 0; i <= gc->Delay() + 1; ++i) gc->Step();
+    XalFree(TCacheMacroBlockPath::Global());
+    FDb->RemoveNamespace("MacroBlockGraph");
     FDb->RemoveNamespace("CarteInfo");
+    for (const char* t : {"Plaine", "Mer", "PenteForte", "PenteFaible", "AscenseurDirect", "AscenseurEchelle", "Plancher"})
+        FDb->ForgetObject(FindPathCaseTopology(t));
+}
+
+// A polyline as data write it.
+TEST_F(GridFixture, PolylineLoadsItsPointsFromData) {
+    auto* l = dynamic_cast<TLigneBrisee3D_Streamable*>(
+        Load("object Trajet : TLigneBrisee3D_Streamable VectorListAsAString = '0;0;0#300;0;0#300;400;0' end"));
+    ASSERT_TRUE(l);
+    EXPECT_FLOAT_EQ(l->GetLength(), 700);
+    EXPECT_TRUE(FDialogs.Headless.Shown().empty());
+    XalFree(l);
 }
