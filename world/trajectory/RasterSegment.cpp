@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 XAL_IMPLEMENT_CLASS(TXalRasterSegment)
 XAL_IMPLEMENT_CLASS(TNewXalRasterSegment)
@@ -17,6 +18,7 @@ void TXalRasterSegment::Start(const TD3DVector& a, const TD3DVector& b) {
     FCurrent = {FloorInt(a.x / FSize), FloorInt(a.y / FSize)};
     FEnd = {FloorInt(b.x / FSize), FloorInt(b.y / FSize)};
     FLength = 0;
+    FStepsLeft = std::llabs(int64_t(FEnd.X) - FCurrent.X) + std::llabs(int64_t(FEnd.Y) - FCurrent.Y) + 1;
     if (FCurrent == FEnd) return;
     TD3DVector d{b.x - a.x, b.y - a.y, 0};
     FLength = VecLength(d);
@@ -70,7 +72,7 @@ void TXalRasterSegment::Next(TRasterCell& cell) {
         FNextY += FStepY;
     }
     // Rounding may walk past the end cell on a corner; a whole cell beyond the segment stops it.
-    if (FLast > FLength + FSize) FFinished = true;
+    if (FLast > FLength + FSize || --FStepsLeft <= 0) FFinished = true;
 }
 
 // ---- double precision ----
@@ -104,6 +106,8 @@ TNewXalRasterSegment::TNewXalRasterSegment(const TD3DVector& a, const TD3DVector
         FAdvanceY = 0;
         FTotal = 0;
     }
+    // A point that is not a number gives a walk of nothing rather than one without end.
+    if (!std::isfinite(FTotal) || !std::isfinite(FAdvanceX) || !std::isfinite(FAdvanceY)) FTotal = 0;
     if (FTotal != 0)
         Next();
     else
@@ -134,7 +138,7 @@ void TNewXalRasterSegment::Next() {
             fy = FAdvanceY * (fx / FAdvanceX);
     }
     FCurrent += FAdvanceX != 1 ? std::fabs(fy) : std::fabs(fx);
-    if (FCurrent >= FTotal) {
+    if (!(FCurrent < FTotal)) {
         FCurrent = FTotal;
         FFinished = true;
     }
@@ -148,8 +152,8 @@ void TNewXalRasterSegment::CurrentCell(TRasterCell& cell) const {
     yp = RasterRoundTo5Decimals(yp);
     xc = RasterRoundTo5Decimals(xc);
     yc = RasterRoundTo5Decimals(yc);
-    cell.X = int32_t(std::min(std::floor(xp), std::floor(xc))) - FOffsetX;
-    cell.Y = int32_t(std::min(std::floor(yp), std::floor(yc))) - FOffsetY;
+    cell.X = FloorInt(std::min(xp, xc)) - FOffsetX;
+    cell.Y = FloorInt(std::min(yp, yc)) - FOffsetY;
 }
 
 void TNewXalRasterSegment::CurrentPiece(TD3DVector& p, TD3DVector& q) const {
@@ -181,11 +185,18 @@ void TMappingQuadrilatere::Map(const TD3DVector& c1, const TD3DVector& c2, const
         maxX = std::max(maxX, double(c.x));
         maxY = std::max(maxY, double(c.y));
     }
-    FOriginX = int32_t(std::floor(minX / cellSize)) - 1;
-    FOriginY = int32_t(std::floor(minY / cellSize)) - 1;
-    FSide = std::max(int32_t(std::floor(maxX / cellSize)) - FOriginX + 1,
-                     int32_t(std::floor(maxY / cellSize)) - FOriginY + 1) +
-            1;
+    FCount = 0;
+    FCells.clear();
+    bool finite = true;
+    for (const TD3DVector& c : FCorners) finite = finite && std::isfinite(c.x) && std::isfinite(c.y);
+    const double spanX = maxX / cellSize - minX / cellSize, spanY = maxY / cellSize - minY / cellSize;
+    if (!finite || !(cellSize > 0) || !(spanX >= 0 && spanX < kMaxSide - 4) || !(spanY >= 0 && spanY < kMaxSide - 4)) {
+        FSide = 0;
+        return;
+    }
+    FOriginX = FloorInt(minX / cellSize) - 1;
+    FOriginY = FloorInt(minY / cellSize) - 1;
+    FSide = std::max(FloorInt(maxX / cellSize) - FOriginX + 1, FloorInt(maxY / cellSize) - FOriginY + 1) + 1;
     const size_t side = size_t(FSide);
     if (FScratch.size() < side * side) FScratch.resize(side * side);
     std::fill(FScratch.begin(), FScratch.begin() + std::ptrdiff_t(side * side), uint8_t(0));
@@ -202,7 +213,6 @@ void TMappingQuadrilatere::Map(const TD3DVector& c1, const TD3DVector& c2, const
             r.Next();
         }
     }
-    FCount = 0;
     for (int32_t y = 0; y < FSide; ++y) {
         int32_t first = -1, last = -1;
         for (int32_t x = 0; x < FSide; ++x)

@@ -40,6 +40,9 @@ private:
     float FLast = 0;
     bool FFinished = true;
     float FLength = 0;
+    // Cells left before the end cell must have been reached: a walk that rounding (or a point
+    // that is not a number) keeps from its end still stops.
+    int64_t FStepsLeft = 0;
 };
 
 // Walks from the end with the smaller X (the smaller Y on equal X): loop with
@@ -76,10 +79,13 @@ private:
     int32_t FOffsetX = 10, FOffsetY = 10;
 };
 
-// Every cell covered by the convex quadrilateral c1–c2–c3–c4, by increasing X then Y.
+// Every cell covered by the convex quadrilateral c1–c2–c3–c4, by increasing X then Y. A shape
+// wider than kMaxSide cells (or with a corner that is not a number) covers nothing: footprints
+// and small floors are a few cells wide, and the marking grid must stay small.
 class TMappingQuadrilatere : public TSuperXalObject {
     XAL_CLASS(TMappingQuadrilatere, TSuperXalObject)
 public:
+    static constexpr int32_t kMaxSide = 1024;
     void Map(const TD3DVector& c1, const TD3DVector& c2, const TD3DVector& c3, const TD3DVector& c4, double cellSize);
     int Count() const { return FCount; }
     void GetCell(int i, TRasterCell& cell) const { cell = FCells[size_t(i)]; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "world/trajectory/RasterSegment.h"
@@ -57,6 +58,13 @@ TEST(XalRasterSegment, WalksTheCellsASegmentCrosses) {
         {"vertical, Z ignored", {5, 5, 100}, {5, 25, -40}, {{0, 0}, {0, 1}, {0, 2}}},
     };
     for (const auto& c : cases) EXPECT_EQ(RasterWalkSingle(c.a, c.b, 10), c.cells) << c.name;
+}
+
+// Points that are not numbers end the walks at once instead of never.
+TEST(XalRasterSegment, WalksWithPointsThatAreNotNumbersEnd) {
+    EXPECT_LE(RasterWalkSingle({NAN, 5, 0}, {35, 5, 0}, 10).size(), 10u);
+    EXPECT_LE(RasterWalkSingle({5, 5, 0}, {INFINITY, 5, 0}, 10).size(), 1000u);
+    EXPECT_LE(RasterWalkDouble({NAN, 5, 0}, {35, 5, 0}, 10).size(), 1u);
 }
 
 TEST(NewXalRasterSegment, GivesEachCellWithThePieceInsideIt) {
@@ -120,5 +128,10 @@ TEST(MappingQuadrilatere, CoversTheCellsOfAConvexShape) {
     // Wider than any grid before it: the scratch grid grows instead of writing past its end.
     m->Map({0, 0, 0}, {2000, 0, 0}, {2000, 1500, 0}, {0, 1500, 0}, 10);
     EXPECT_EQ(m->Count(), 201 * 151 - 1);
+    // Beyond any footprint, or not a number: nothing, and no giant marking grid.
+    m->Map({0, 0, 0}, {1e7f, 0, 0}, {1e7f, 10, 0}, {0, 10, 0}, 10);
+    EXPECT_EQ(m->Count(), 0);
+    m->Map({0, 0, 0}, {NAN, 0, 0}, {10, 10, 0}, {0, 10, 0}, 10);
+    EXPECT_EQ(m->Count(), 0);
     XalFree(m);
 }
