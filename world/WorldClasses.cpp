@@ -21,6 +21,9 @@
 #include "world/units/EffetContextParam.h"
 #include "world/units/Unit.h"
 #include "world/units/UnitBalise.h"
+// Path finding and trajectories.
+#include "world/path/MacroBlock.h"
+#include "world/trajectory/Trajectoire.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -50,6 +53,12 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
                                TMobileSonVisibilityBoundingBox::StaticClass(), TMobileSonLight::StaticClass()})
             l.push_back(c);
+        // Path finding and trajectories: the polyline that data describe.
+        l.push_back(TLigneBrisee3D_Streamable::StaticClass());
+        // The macro-block graph of a map's data.
+        l.push_back(TPathControlerCaseMacro::StaticClass());
+        l.push_back(TCoordonneeGrandeCase::StaticClass());
+        l.push_back(TCoordonneePetiteCase::StaticClass());
         return l;
     }();
     return list;

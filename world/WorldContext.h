@@ -9,6 +9,8 @@ class TPlancherGameWorld;
 class TQuadTreeHead;
 class TXalList;
 class IIGameWorldPathCells;
+// Path finding: cells, evaluators, searches and the path controller.
+#include "world/path/PathContext.h"
 
 // orders, mobiles and units group
 class TXalList;
@@ -64,6 +66,8 @@ struct TWorldContext {
     TCamp* LocalCamp = nullptr;
     // The light sons alive.
     int LiveLightSons = 0;
+    // Path finding.
+    TPathContext Path;
 };
 
 TWorldContext& WorldContext();

@@ -5,6 +5,8 @@
 #include "world/grid/WorldGridSteps.h"
 // orders, mobiles and units group
 #include "world/units/UnitSteps.h"
+// Path finding.
+#include "world/path/PathSteps.h"
 
 // Each group binds its rows here as its objects are built; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
@@ -13,4 +15,6 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     RegisterWorldGridSteps(steps);
     // orders, mobiles and units group
     RegisterWorldUnitSteps(steps);
+    // Path finding: the topologies and evaluators, the path controller.
+    RegisterPathSteps(steps);
 }

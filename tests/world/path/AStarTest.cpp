@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "world/path/AStar.h"
+#include "world/path/PathControlerWayPath.h"
+#include "world/path/PathCaseTestGrid.h"
+
+namespace {
+struct TAStarTestRun {
+    TXalStarGraphKardun* Graph = XalNew<TXalStarGraphKardun>();
+    ~TAStarTestRun() { XalFree(Graph); }
+};
+
+// The path's cells as (x, y) of the grid.
+std::vector<std::pair<int, int>> AStarTestCells(const TPathControlerWayPath* path) {
+    std::vector<std::pair<int, int>> v;
+    for (int i = 0; i < path->Count(); ++i) v.push_back({path->Get(i)->GetCaseX(), path->Get(i)->GetCaseY()});
+    return v;
+}
+
+float AStarTestLength(const TPathControlerWayPath* path) {
+    float total = 0;
+    for (int i = 1; i < path->Count(); ++i) {
+        const float dx = path->Get(i)->GetCentreX() - path->Get(i - 1)->GetCentreX();
+        const float dy = path->Get(i)->GetCentreY() - path->Get(i - 1)->GetCentreY();
+        total += std::sqrt(dx * dx + dy * dy);
+    }
+    return total;
+}
+}  // namespace
+
+TEST(AStar, FindsTheShortestRouteAroundTheSea) {
+    TPathCaseTestGrid g({"......",
+                         ".####.",
+                         "......"},
+                        false);
+    TAStarTestRun run;
+    TPathControlerWayPath* path = nullptr;
+    ASSERT_TRUE(run.Graph->Search(g.At(0, 1), g.At(5, 1), 1000, path, FindPathCaseEvaluator("Soldat"), nullptr));
+    ASSERT_TRUE(path);
+    // Around either side of the sea: two equally short routes, 7 steps.
+    EXPECT_EQ(path->Count(), 8);
+    EXPECT_EQ(path->Get(0), g.At(0, 1));
+    EXPECT_EQ(path->Get(7), g.At(5, 1));
+    for (int i = 0; i < path->Count(); ++i) EXPECT_EQ(path->Get(i)->GetTopology(), FindPathCaseTopology("Plaine"));
+    EXPECT_FLOAT_EQ(AStarTestLength(path), 700);
+    EXPECT_FLOAT_EQ(run.Graph->GetMaxCout(), 1);
+    // The immediate search leaves nothing on the cells.
+    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(1), nullptr);
+    XalFree(path);
+
+    // With diagonals the route cuts the corners.
+    TPathCaseTestGrid d({"......",
+                         ".####.",
+                         "......"},
+                        true);
+    ASSERT_TRUE(run.Graph->Search(d.At(0, 1), d.At(5, 1), 1000, path, FindPathCaseEvaluator("Soldat"), nullptr));
+    EXPECT_EQ(path->Count(), 6);
+    EXPECT_NEAR(AStarTestLength(path), 300 + 2 * 100 * std::sqrt(2.0f), 1e-2);
+    XalFree(path);
+}
+
+TEST(AStar, EndsOfTheSearch) {
+    TPathCaseTestGrid g({"..#..",
+                         "..#.#",
+                         "..###"},
+                        true);
+    TAStarTestRun run;
+    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
+    TPathControlerWayPath* path = nullptr;
+    // No way through: failure, no path, no node left behind.
+    EXPECT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(3, 1), 1000, path), 0) << "no evaluator";
+    run.Graph->Evaluator = soldat;
+    EXPECT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(4, 0), 1000, path), 0);
+    EXPECT_EQ(path, nullptr);
+    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(1), nullptr);
+    // Start = goal: one cell.
+    ASSERT_EQ(run.Graph->SearchNow(g.At(1, 1), g.At(1, 1), 1000, path), 1);
+    EXPECT_EQ(AStarTestCells(path), (std::vector<std::pair<int, int>>{{1, 1}}));
+    XalFree(path);
+    // A goal the mover may not enter is still reached.
+    ASSERT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(2, 0), 1000, path), 1);
+    ASSERT_EQ(path->Count(), 3);
+    EXPECT_EQ(path->Get(2), g.At(2, 0));
+    XalFree(path);
+    // A budget too small: still searching, no path.
+    EXPECT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(1, 2), 1, path), 2);
+    EXPECT_EQ(path, nullptr);
+    // A flyer: start then goal at once, whatever lies between.
+    run.Graph->Evaluator = FindPathCaseEvaluator("Aerien");
+    ASSERT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(4, 0), 1000, path), 1);
+    EXPECT_EQ(AStarTestCells(path), (std::vector<std::pair<int, int>>{{0, 0}, {4, 0}}));
+    EXPECT_EQ(run.Graph->GetMaxCout(), 0);
+    XalFree(path);
+    ASSERT_EQ(run.Graph->SearchNow(g.At(3, 0), g.At(3, 0), 1000, path), 1);
+    EXPECT_EQ(path->Count(), 1);
+    XalFree(path);
+}
+
+TEST(AStar, SlicesKeepTheirBudgetAndTheImmediateSearchLeavesTheBackgroundAlone) {
+    TPathCaseTestGrid g({"..........",
+                         "..........",
+                         ".........."},
+                        false);
+    TAStarTestRun run;
+    TAStar* a = run.Graph;
+    a->Evaluator = FindPathCaseEvaluator("Soldat");
+    a->StartSearch(g.At(0, 0), g.At(9, 2));
+    TPathControlerWayPath* path = nullptr;
+    int32_t expansions = -1;
+    EXPECT_EQ(a->RunSlice(3, expansions, path), 2);
+    EXPECT_EQ(expansions, 3);
+    EXPECT_EQ(a->Current()->Expansions, 3);
+    EXPECT_EQ(path, nullptr);
+
+    // An immediate search between two slices.
+    TPathControlerWayPath* other = nullptr;
+    ASSERT_EQ(a->SearchNow(g.At(9, 0), g.At(0, 2), 1000, other), 1);
+    EXPECT_EQ(other->Count(), 12);
+    XalFree(other);
+    EXPECT_EQ(a->GetSelector(), TAStarGraph::kBackground);
+
+    int answer = 2;
+    int slices = 1;
+    while (answer == 2 && slices < 100) {
+        answer = a->RunSlice(3, expansions, path);
+        ++slices;
+    }
+    ASSERT_EQ(answer, 1);
+    EXPECT_LE(expansions, 3);
+    EXPECT_EQ(path->Count(), 12);
+    EXPECT_EQ(path->Get(0), g.At(0, 0));
+    EXPECT_EQ(path->Get(11), g.At(9, 2));
+    XalFree(path);
+    a->ReleaseNodes();
+    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(0), nullptr);
+}
+
+TEST(AStar, DestroyedCellsDuringTheSearch) {
+    TPathCaseTestGrid g({".......",
+                         ".......",
+                         "......."},
+                        false);
+    TAStarTestRun run;
+    TAStar* a = run.Graph;
+    a->Evaluator = FindPathCaseEvaluator("Soldat");
+    TPathControlerWayPath* path = nullptr;
+    int32_t expansions = 0;
+
+    // The goal goes between two slices: the next slice fails.
+    a->StartSearch(g.At(0, 1), g.At(6, 1));
+    EXPECT_EQ(a->RunSlice(2, expansions, path), 2);
+    g.At(6, 1)->Kill();
+    EXPECT_EQ(a->RunSlice(100, expansions, path), 0);
+    EXPECT_EQ(expansions, 1);
+    a->ReleaseNodes();
+
+    // A cell on the chain goes after the search found it: the built path breaks, answer 0.
+    a->StartSearch(g.At(0, 0), g.At(3, 0));
+    int answer = 2;
+    while (answer == 2) answer = a->RunSlice(1, expansions, path);
+    ASSERT_EQ(answer, 1);
+    XalFree(path);
+    g.At(1, 0)->Kill();
+    EXPECT_EQ(a->RunSlice(1, expansions, path), 0);
+    EXPECT_EQ(path, nullptr);
+
+    // A path already handed out is cut before a destroyed cell.
+    ASSERT_EQ(a->SearchNow(g.At(0, 2), g.At(5, 2), 1000, path), 1);
+    ASSERT_EQ(path->Count(), 6);
+    g.At(3, 2)->Kill();
+    EXPECT_EQ(path->Count(), 3);
+    EXPECT_TRUE(path->IsValid());
+    EXPECT_TRUE(path->IsCut());
+    g.At(1, 2)->Kill();
+    EXPECT_EQ(path->Count(), 1);
+    EXPECT_FALSE(path->IsValid());
+    XalFree(path);
+}
