@@ -1,10 +1,37 @@
 #include "effects/EffectsClasses.h"
 
+#include "effects/functions/XalFunctionClasses.h"
+#include "effects/values/XalNotifyPositionEventObject.h"
+#include "effects/values/XalValueAccesseur.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
+        // function objects
+        for (TXalClassRef c : {
+                 TXalUnaryFunction::StaticClass(), TXalBinaryFunction::StaticClass(),
+                 TXalUnaryFunctionIdentity::StaticClass(), TXalUnaryFunctionCompose::StaticClass(),
+                 TXalUnaryFunctionBinder::StaticClass(), TXalUnaryFunctionBinderFirst::StaticClass(),
+                 TXalUnaryFunctionBinderSecond::StaticClass(), TXalFunctionInputStream::StaticClass(),
+                 TXalUnaryFunctionUnitUseTab::StaticClass(), TXalUnaryFunctionNegate::StaticClass(),
+                 TXalUnaryFunctionSqr::StaticClass(), TXalUnaryFunctionSqrt::StaticClass(),
+                 TXalUnaryFunctionOneMinusX::StaticClass(), TXalUnaryFunctionOneOverX::StaticClass(),
+                 TXalUnaryFunctionExp::StaticClass(), TXalUnaryFunctionLog::StaticClass(),
+                 TXalUnaryFunctionCos::StaticClass(), TXalUnaryFunctionAtan::StaticClass(),
+                 TXalUnaryFunctionUnitClamp::StaticClass(), TXalUnaryFunctionUnitAssert::StaticClass(),
+                 TXalUnaryFunctionUnitSigmoid::StaticClass(), TXalUnaryFunctionWithOperand::StaticClass(),
+                 TXalUnaryFunctionAdd::StaticClass(), TXalUnaryFunctionSub::StaticClass(),
+                 TXalUnaryFunctionMul::StaticClass(), TXalUnaryFunctionDiv::StaticClass(),
+                 TXalUnaryFunctionPow::StaticClass(), TXalBinaryFunctionAdd::StaticClass(),
+                 TXalBinaryFunctionSub::StaticClass(), TXalBinaryFunctionMul::StaticClass(),
+                 TXalBinaryFunctionDiv::StaticClass(), TXalBinaryFunctionPow::StaticClass()})
+            l.push_back(c);
+        // value accessors and modificators
+        for (TXalClassRef c : {TXalValueModificator::StaticClass(), TXalValueAccesseur::StaticClass(),
+                               TXalNotifyPositionEventObject::StaticClass(),
+                               TXalNotifyPositionEventObject_WithConversion::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
