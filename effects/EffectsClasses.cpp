@@ -4,6 +4,11 @@
 #include "effects/values/XalNotifyPositionEventObject.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "qdl/db/QDLBinHelper.h"
+// launchers group
+#include "effects/context/EffetContextParamKardun.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
+#include "effects/timed/OrderPatternWithTimer.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -32,14 +37,38 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXalNotifyPositionEventObject::StaticClass(),
                                TXalNotifyPositionEventObject_WithConversion::StaticClass()})
             l.push_back(c);
+        // launchers group: contexts, descriptors, effect orders, timed orders
+        for (TXalClassRef c :
+             {TEffetContextParamKardun::StaticClass(), TContextDescriptorForEffet::StaticClass(),
+              TContextRunTimeForEffet::StaticClass(), TEffetDescriptor::StaticClass(),
+              TEffetDescriptorTerminal::StaticClass(), TEffetDescriptor_EffetInstantane::StaticClass(),
+              TEffetAssert::StaticClass(), TEffetAvecListEtSupport::StaticClass(), TEffetAction::StaticClass(),
+              TEffetDescriptorAction::StaticClass(), TEffetSuicide::StaticClass(),
+              TOrderForEffetInstantane::StaticClass(), TSuperOrder_NewEffet::StaticClass(),
+              TOrder_NewEffet::StaticClass(), TOrder_NewEffet_FireAndForget::StaticClass(),
+              TOrderFreeEffetContextParam::StaticClass(), TOrderExecuteEffetAction::StaticClass(),
+              TOrderNewEffet_EffetSuicide::StaticClass(), TOrderPatternWithTimer::StaticClass(),
+              TOrderPatternWithTimerWithNumeroCalque::StaticClass(), TOrder_NewEffet_WithTimer::StaticClass(),
+              TOrder_NewEffet_WaitPrecis::StaticClass(), TOrder_NewEffet_WaitOneTurn::StaticClass(),
+              TOrder_DoNothingForEver::StaticClass(), TMobileSonHighLight::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
 }
 
 const std::vector<TXalClassRef>& EffectsInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    // launchers group
+    static const std::vector<TXalClassRef> list = {
+        TFormationList_OneUnitBalise_ForEffetContextParam::StaticClass(), TKillAndXalFreeComportement::StaticClass(),
+        TTaskTimerForOrderPatternWithTimer::StaticClass(), TLauncher_NewEffet::StaticClass(),
+        TLauncher_EffetQDL::StaticClass(), TLauncher_EffetQDL_ToutEnUn::StaticClass(),
+        TLauncher_GraphicCaracEffetLauncher::StaticClass(), TLauncher_DefaultEffetLauncher::StaticClass()};
     return list;
 }
 
-void RegisterEffectsClasses() { RegisterClassArray(EffectsClassList()); }
+void RegisterEffectsClasses() {
+    RegisterClassArray(EffectsClassList());
+    // launchers group: units make the game's effect context from now on
+    InstallEffetContextParamKardun();
+}

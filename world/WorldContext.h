@@ -21,6 +21,9 @@ class TFormationList;
 class TCamp;
 class TMobilePosition;
 class TVisibilityManager;
+// launchers group
+class TEffetContextParam;
+class TunitBalise;
 
 struct TWorldContext {
     TWorldContext();
@@ -64,6 +67,9 @@ struct TWorldContext {
     TCamp* LocalCamp = nullptr;
     // The light sons alive.
     int LiveLightSons = 0;
+    // launchers group: the context a unit marker makes for an effect it launches (installed by
+    // the effects library; nil: the empty base context).
+    TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
 };
 
 TWorldContext& WorldContext();
