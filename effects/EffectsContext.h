@@ -28,8 +28,12 @@ struct TEffectsContext {
     // the brain of a fire-and-forget launch of a map effect (nil: no loader). The task layers of
     // timed orders (nil: the game's task controller's effect layers and its default layer).
     void (*RegisterRunningMapEffet)(TOrderCerveauSimultane* brain, TEffetDescriptor* descriptor) = nullptr;
-    TCalqueTask* (*EffetTimerLayer)(int numero, bool nonPausable) = nullptr;
-    TCalqueTask* (*PatternTimerLayer)() = nullptr;
+    struct IITimerLayers {
+        virtual ~IITimerLayers() = default;
+        virtual TCalqueTask* EffetLayer(int numero, bool nonPausable) = 0;
+        virtual TCalqueTask* PatternLayer() = 0;
+    };
+    IITimerLayers* TimerLayers = nullptr;
 };
 
 TEffectsContext& EffectsContext();

@@ -28,14 +28,14 @@ XAL_IMPLEMENT_CLASS(TOrder_NewEffet_WaitOneTurn)
 XAL_IMPLEMENT_CLASS(TOrder_DoNothingForEver)
 
 TCalqueTask* EffetTimerLayer(int numero, bool nonPausable) {
-    if (auto hook = EffectsContext().EffetTimerLayer) return hook(numero, nonPausable);
+    if (auto* layers = EffectsContext().TimerLayers) return layers->EffetLayer(numero, nonPausable);
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     if (!c) return nullptr;
     return nonPausable ? c->CalqueTimerNonPausable(numero) : c->CalqueTimer(numero);
 }
 
 TCalqueTask* PatternTimerLayer() {
-    if (auto hook = EffectsContext().PatternTimerLayer) return hook();
+    if (auto* layers = EffectsContext().TimerLayers) return layers->PatternLayer();
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     return c ? c->CalqueOdrPatternTimer() : nullptr;
 }
@@ -66,7 +66,7 @@ TCalqueTask* TOrderPatternWithTimer::GetCalque() { return PatternTimerLayer(); }
 
 void TOrderPatternWithTimer::StartTimer() {
     FirstStep();
-    if (IsTimedOrderGone(this) || FTimer) return;
+    if (IsTimedOrderGone(this) || FTimer || FStepsOver) return;
     TCalqueTask* layer = GetCalque();
     if (!layer) return;  // no task controller: the order never steps
     FTimer = XalNew<TTaskTimerForOrderPatternWithTimer>(layer, this);
@@ -101,6 +101,7 @@ void TOrderPatternWithTimer::WakeUpNextTurn() {
 }
 
 void TOrderPatternWithTimer::StopTimer() {
+    FStepsOver = true;
     if (FTimer) FTimer->Kill();
     FTimer = nullptr;
 }

@@ -54,6 +54,8 @@ protected:
     void StopTimer();
     void Reschedule();
     TTaskTimerForOrderPatternWithTimer* FTimer = nullptr;
+    // Set once the stepping is over: a first step that already ended it makes no timer.
+    bool FStepsOver = false;
 };
 
 // Steps on a numbered effect layer, pausable or not.
