@@ -21,6 +21,8 @@
 #include "world/units/EffetContextParam.h"
 #include "world/units/Unit.h"
 #include "world/units/UnitBalise.h"
+// launchers group
+#include "world/params/OrderInterfaceParam.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -50,6 +52,10 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TMobileSon_WithOrderCerveauAutoKillUnitBalise::StaticClass(),
                                TMobileSonVisibilityBoundingBox::StaticClass(), TMobileSonLight::StaticClass()})
             l.push_back(c);
+        // launchers group: the order parameter block and its floor forms
+        for (TXalClassRef c : {TOrderInterfaceParam::StaticClass(), TPlancherInfo::StaticClass(),
+                               TNWSaveKardunPlancher::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
@@ -65,6 +71,10 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
                                TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
                                TVisibilityManagerXalList::StaticClass()})
+            l.push_back(c);
+        // launchers group
+        for (TXalClassRef c : {TFormationList_ForOrderInterfaceParam::StaticClass(),
+                               TKillableList_OneKillableXalObject_ForOrderInterfaceParam::StaticClass()})
             l.push_back(c);
         return l;
     }();

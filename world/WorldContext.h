@@ -24,6 +24,7 @@ class TVisibilityManager;
 // launchers group
 class TEffetContextParam;
 class TunitBalise;
+class IIOrderInterfaceParamServices;
 
 struct TWorldContext {
     TWorldContext();
@@ -70,6 +71,8 @@ struct TWorldContext {
     // launchers group: the context a unit marker makes for an effect it launches (installed by
     // the effects library; nil: the empty base context).
     TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
+    // What order parameter blocks ask of the units' subsystem (nil: the defaults).
+    IIOrderInterfaceParamServices* OrderParamServices = nullptr;
 };
 
 TWorldContext& WorldContext();
