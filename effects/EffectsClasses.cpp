@@ -58,12 +58,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
 }
 
 const std::vector<TXalClassRef>& EffectsInternalClassList() {
-    // launchers group
-    static const std::vector<TXalClassRef> list = {
-        TFormationList_OneUnitBalise_ForEffetContextParam::StaticClass(), TKillAndXalFreeComportement::StaticClass(),
-        TTaskTimerForOrderPatternWithTimer::StaticClass(), TLauncher_NewEffet::StaticClass(),
-        TLauncher_EffetQDL::StaticClass(), TLauncher_EffetQDL_ToutEnUn::StaticClass(),
-        TLauncher_GraphicCaracEffetLauncher::StaticClass(), TLauncher_DefaultEffetLauncher::StaticClass()};
+    static const std::vector<TXalClassRef> list;
     return list;
 }
 

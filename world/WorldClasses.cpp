@@ -72,10 +72,6 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
                                TVisibilityManagerXalList::StaticClass()})
             l.push_back(c);
-        // launchers group
-        for (TXalClassRef c : {TFormationList_ForOrderInterfaceParam::StaticClass(),
-                               TKillableList_OneKillableXalObject_ForOrderInterfaceParam::StaticClass()})
-            l.push_back(c);
         return l;
     }();
     return list;

@@ -3,6 +3,8 @@
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControlerKardun.h"
 #include "effects/EffectsContext.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "world/mobiles/Mobile.h"
 #include "effects/functions/XalFunction.h"
 #include "foundation/services/CFFlags.h"
 
@@ -177,6 +179,26 @@ void TOrder_NewEffet_WithTimer::Step() {
     // Once only, whatever the parent does with the finished order.
     StopTimer();
     Finish();
+}
+
+TMobile* TOrder_NewEffet_WithTimer::AttachToEffetSupport() {
+    TMobile* m = TSuperOrder_NewEffet::FindEffetSupport(this);
+    if (m) m->AttachTimedOrder(this);
+    return m;
+}
+
+bool TOrder_NewEffet_WithTimer::SleepIfInvisible(const TMobile* mobile, float seconds) {
+    if (!mobile || mobile->IsVisible()) return false;
+    FSecondsPeriod = seconds;
+    FPeriodInSeconds = true;
+    return true;
+}
+
+void TOrder_NewEffet_WithTimer::WakeUpWhenVisible(const TMobile* mobile) {
+    if (!mobile || !mobile->IsVisible()) return;
+    FTurnPeriod = 1;
+    FPeriodInSeconds = false;
+    WakeUpNextTurn();
 }
 
 float TOrder_NewEffet_WithTimer::GetPublishedDureeActuel() const {

@@ -12,6 +12,7 @@
 class TCalqueTask;
 class TOrderPatternWithTimer;
 class TXalUnaryFunction;
+class TMobile;
 
 class TTaskTimerForOrderPatternWithTimer : public TTask {
     XAL_CLASS(TTaskTimerForOrderPatternWithTimer, TTask)
@@ -123,6 +124,16 @@ public:
     void SetSecondsPeriod(float s) { FSecondsPeriod = s; }
     void SetPeriodInSeconds(bool v) { FPeriodInSeconds = v; }
     double GetStartTime() const { return FStartTime; }
+
+    // ---- sleeping while the mobile is out of sight (for the families that draw) ----
+    // At the first step: the mobile the effect runs on, which then tells the order of its
+    // visibility changes; nil without one.
+    TMobile* AttachToEffetSupport();
+    // When the mobile is not visible, the order steps again only `seconds` later; answers
+    // whether it sleeps (the caller then skips its visual work).
+    bool SleepIfInvisible(const TMobile* mobile, float seconds);
+    // The mobile is visible again: steps by turns from the next turn.
+    void WakeUpWhenVisible(const TMobile* mobile);
 
     // ---- save form ----
     float GetPublishedDureeActuel() const;

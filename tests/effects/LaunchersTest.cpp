@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LaunchFixture.h"
+#include "effects/descriptors/GetInfoFromParameterObject.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
 #include "platform/FileSystem.h"
@@ -341,4 +342,93 @@ TEST_F(EffectLaunch, InstantEffectsAndActions) {
     XalFree(onKill);
     XalFree(action);
     XalFree(killer);
+}
+
+TEST_F(EffectLaunch, CarriersAtAMatrixOrScaledAndTheMainCarrier) {
+    auto* grow = XalNew<TEffetGrow>();
+    TD3DMatrix m = kIdentityMatrix;
+    m.m[0][0] = 0;
+    m.m[0][1] = 3;  // a scaled first row gives the orientation (0, 1, 0)
+    m.m[3][0] = 500;
+    m.m[3][1] = 700;
+    auto* atMatrix = GetLauncherToutEnUn()->LaunchAtMatrix(grow, m, nullptr, nullptr, nullptr, true);
+    EXPECT_NE(dynamic_cast<TUnitBaliseMinimal3D_Matrix3D_WithOrderCerveauForEffet*>(atMatrix), nullptr);
+    EXPECT_TRUE(atMatrix->GetIsReseau());
+    TD3DVector p, o;
+    atMatrix->GetPosition(p);
+    atMatrix->GetOrientation(o);
+    EXPECT_EQ(p.x, 500.0f);
+    EXPECT_NEAR(o.y, 1.0f, 1e-5f);
+
+    auto* scaled = GetLauncherToutEnUn()->LaunchAtPositionScaled(grow, {10, 10, 0}, {1, 0, 0}, nullptr, nullptr,
+                                                                 nullptr, false, {2, 2, 2});
+    EXPECT_EQ(scaled->GetEffetSon()->GetScaleVector().x, 2.0f);
+
+    // A map's main effect runs on a main carrier.
+    auto* main = XalNew<TEffetGrow>();
+    Db->AddObject("Carte/EffetMap/MAIN", main);
+    auto* mainCarrier = GetLauncherToutEnUn()->LaunchAtPosition(main, {30, 30, 0}, {1, 0, 0}, nullptr, nullptr,
+                                                                nullptr, false);
+    EXPECT_NE(dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetMain*>(mainCarrier), nullptr);
+    TMobile* owner = GetLauncherToutEnUn()->CreateEffectMarker({20, 20, 0}, {1, 0, 0}, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_NE(dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(owner->GetUnitBalise()), nullptr);
+    EXPECT_EQ(owner->PeekOrderCerveau(), nullptr) << "a marker without an effect yet";
+
+    for (int i = 0; i < 25; ++i) Turn();
+    EXPECT_TRUE(atMatrix->IsXalDead());
+    EXPECT_TRUE(scaled->IsXalDead());
+    EXPECT_TRUE(mainCarrier->IsXalDead());
+    owner->GetUnitBalise()->Kill();
+    Db->ForgetObject(main);
+    XalFree(main);
+    XalFree(grow);
+}
+
+TEST_F(EffectLaunch, TheKillAndFreeSwitchLeavesRunTimeContextsToTheirOwner) {
+    TunitBalise* unit = NewUnit();
+    for (bool active : {true, false}) {
+        auto* sw = XalNew<TKillAndXalFreeComportement>();
+        sw->SetActive(active);
+        auto* effect = TOrder_NewEffet::Create(nullptr, unit->GetMobilePosition(), nullptr);
+        auto* context = XalNew<TContextRunTimeForEffet>();
+        effect->SetContext(context);
+        effect->Kill();
+        Collect();
+        // With the switch off the context is still ours (ASan would see a double free below).
+        if (!active) XalFree(context);
+        XalFree(sw);
+    }
+}
+
+TEST_F(EffectLaunch, TheUnitOrMobileBehindAParameter) {
+    TunitBalise* unit = NewUnit();
+    auto* one = XalNew<TFormationList_OneUnitBalise>();
+    one->SetUnitBalise(unit);
+    auto* grow = XalNew<TEffetGrow>();
+    TContainerOrder* carrier = GetDefaultEffetLauncher()->LaunchUnderOrder(
+        grow, unit->GetMobilePosition(), unit->CreateEffetContextParam(), nullptr, nullptr);
+    TContainerOrder* timed = carrier->GetFirstFils()->GetFirstFils();
+    ASSERT_NE(timed, nullptr);
+    struct {
+        const char* Name;
+        TSuperXalObject* Object;
+        bool Skip;
+        TunitBalise* Unit;
+        TMobile* Mobile;
+    } cases[] = {
+        {"nil", nullptr, false, nullptr, nullptr},
+        {"a unit", unit, false, unit, unit->GetMobilePosition()->GetModelMobile()},
+        {"a mobile", unit->GetMobilePosition(), false, unit, unit->GetMobilePosition()},
+        {"a one-unit reference", one, false, unit, unit->GetMobilePosition()->GetModelMobile()},
+        {"an effect order", timed, false, unit, unit->GetMobilePosition()},
+        {"an effect order, orders skipped", timed, true, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TGetInfoFromParameterObject::GetUnitBalise(c.Object, c.Skip), c.Unit) << c.Name;
+        EXPECT_EQ(TGetInfoFromParameterObject::GetMobilePosition(c.Object, c.Skip), c.Mobile) << c.Name;
+    }
+    carrier->Kill();
+    one->Kill();
+    XalFree(grow);
 }

@@ -183,3 +183,63 @@ TEST_F(TimedOrders, AKilledOrderIsNeverSteppedAgain) {
     for (int i = 0; i < 10; ++i) Turn();
     EXPECT_EQ(steps, 2u);
 }
+
+namespace {
+
+// A drawing family: it sleeps on a long period while its mobile is out of sight.
+class TSleepyOrder : public TOrder_NewEffet_WithTimer {
+    XAL_CLASS(TSleepyOrder, TOrder_NewEffet_WithTimer)
+public:
+    void FirstStep() override {
+        FMobile = AttachToEffetSupport();
+        TOrder_NewEffet_WithTimer::FirstStep();
+    }
+    void ApplyAvancement(float p) override {
+        if (SleepIfInvisible(FMobile, 1.0f)) {
+            ++Sleeps;
+            return;
+        }
+        TOrder_NewEffet_WithTimer::ApplyAvancement(p);
+        ++Draws;
+    }
+    void OnMobileVisibilityChanged() override { WakeUpWhenVisible(FMobile); }
+    int Sleeps = 0, Draws = 0;
+
+private:
+    TMobile* FMobile = nullptr;
+};
+
+class TEffetSleepy : public TEffetDescriptorTerminal {
+    XAL_CLASS(TEffetSleepy, TEffetDescriptorTerminal)
+public:
+    void CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*, TSuperXalObject*) override {
+        Last = TOrder_NewEffet_WithTimer::CreateTimed<TSleepyOrder>(order, 100.0f, 0);
+    }
+    TSleepyOrder* Last = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TSleepyOrder)
+XAL_IMPLEMENT_CLASS(TEffetSleepy)
+
+TEST_F(TimedOrders, AnOrderSleepsWhileItsMobileIsOutOfSightAndWakesWithIt) {
+    TunitBalise* unit = NewUnit();
+    auto* sleepy = XalNew<TEffetSleepy>();
+    LaunchOnUnit(sleepy, unit);
+    TSleepyOrder* o = sleepy->Last;
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < 4; ++i) Turn(0.05);
+    EXPECT_EQ(o->Draws, 5);
+    unit->GetMobilePosition()->SetHidden(true);
+    ASSERT_FALSE(unit->GetMobilePosition()->IsVisible());
+    for (int i = 0; i < 10; ++i) Turn(0.05);
+    EXPECT_EQ(o->Sleeps, 1) << "one step, then a second's sleep";
+    unit->GetMobilePosition()->SetHidden(false);
+    Turn(0.05);
+    EXPECT_EQ(o->Draws, 6) << "woken for the next turn";
+    Turn(0.05);
+    EXPECT_EQ(o->Draws, 7) << "and every turn again";
+    unit->Kill();
+    XalFree(sleepy);
+}
