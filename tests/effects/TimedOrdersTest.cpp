@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "LaunchFixture.h"
+#include "app/tasks/GameBigMode.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
 #include "effects/functions/XalFunctionClasses.h"
 
 namespace {
@@ -242,4 +246,64 @@ TEST_F(TimedOrders, AnOrderSleepsWhileItsMobileIsOutOfSightAndWakesWithIt) {
     EXPECT_EQ(o->Draws, 7) << "and every turn again";
     unit->Kill();
     XalFree(sleepy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// With the game's own task controller, its clocks driven by a manual clock.
+
+namespace {
+
+class TimedOrdersOnTheController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock.SleepsMoveTime = true;  // each turn lasts its nominal 50 ms
+        platform::SetClock(&Clock);
+        platform::Application().Reset();
+        Flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+        XalGCModes() = TXalGCModes{};
+        CreateXalGCSingletons();
+        Ctl = XalNew<TTaskControlerKardun>(50000);
+        StepHooks() = {};
+    }
+    void TearDown() override {
+        for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+        ClearBigModes();
+        XalFreeAndNil(Ctl);
+        ReleaseXalGCSingletons();
+        XalGCModes() = TXalGCModes{};
+        XalFreeAndNil(Flags);
+        platform::Application().Reset();
+        platform::SetClock(nullptr);
+    }
+    platform::TManualClock Clock;
+    TCFFlags* Flags = nullptr;
+    TTaskControlerKardun* Ctl = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TimedOrdersOnTheController, EffectLayersAreTheControllersAndPauseFreezesThem) {
+    auto* o = TOrder_NewEffet_WithTimer::CreateTimed<TRecordingTimedOrder>(nullptr, 2.0f, 3);
+    auto* np = TOrder_NewEffet_WithTimer::CreateTimed<TRecordingTimedOrder>(nullptr, 2.0f, 3);
+    np->SetNonPausable(true);
+    auto* base = TContainerOrder::CreateWithPere<TOrderPatternWithTimer>(nullptr);
+    EXPECT_EQ(o->GetCalque(), Ctl->CalqueTimer(3));
+    EXPECT_EQ(np->GetCalque(), Ctl->CalqueTimerNonPausable(3));
+    EXPECT_EQ(base->GetCalque(), Ctl->CalqueOdrPatternTimer());
+    base->Kill();
+
+    TContainerOrder::StartOrder(o);
+    for (int i = 0; i < 1000 && Ctl->GetGameTime() < 1.0; ++i) Ctl->Step();
+    Ctl->SetPauseMode(true);
+    const double pausedAt = Ctl->GetGameTime();
+    const size_t steps = o->Progress.size();
+    for (int i = 0; i < 100; ++i) Ctl->Step();
+    EXPECT_EQ(Ctl->GetGameTime(), pausedAt);
+    EXPECT_EQ(o->Progress.size(), steps) << "a pausable layer stands still";
+    EXPECT_EQ(o->Finals, 0);
+    Ctl->SetPauseMode(false);
+    for (int i = 0; i < 1000 && o->Finals == 0; ++i) Ctl->Step();
+    EXPECT_EQ(o->Finals, 1);
+    EXPECT_NEAR(o->FinalGameTime - pausedAt, 1.0, 0.06) << "the rest of the duration, no jump";
+    np->Kill();
 }
