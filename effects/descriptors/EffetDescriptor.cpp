@@ -9,6 +9,7 @@
 #include "platform/Dialog.h"
 #include "world/mobiles/Mobile.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobileSonLocal.h"
 #include "world/units/UnitBalise.h"
 #include "world/units/UnitBaliseMinimal.h"
 
@@ -43,7 +44,13 @@ void TEffetAvecListEtSupport::BindProperties(TPropertyBinder<TEffetAvecListEtSup
     b.prop("LimitMaxFPS", &TEffetAvecListEtSupport::LimitMaxFPS);
     b.prop("LimitMinFPS", &TEffetAvecListEtSupport::LimitMinFPS);
 }
-XAL_IMPLEMENT_CLASS(TSuperOrder_NewEffet)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSuperOrder_NewEffet)
+void TSuperOrder_NewEffet::BindProperties(TPropertyBinder<TSuperOrder_NewEffet>& b) {
+    b.prop("_Published_NWUBForMobileWhereToAdd", &TSuperOrder_NewEffet::GetPublishedNWUBForMobileWhereToAdd,
+           &TSuperOrder_NewEffet::SetPublishedNWUBForMobileWhereToAdd);
+    b.prop("_Published_Context", &TSuperOrder_NewEffet::FContext);
+    b.prop("_Published_Support", &TSuperOrder_NewEffet::GetPublishedSupport, &TSuperOrder_NewEffet::SetPublishedSupport);
+}
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrder_NewEffet_FireAndForget)
 void TOrder_NewEffet_FireAndForget::BindProperties(TPropertyBinder<TOrder_NewEffet_FireAndForget>& b) {
@@ -224,6 +231,28 @@ void TSuperOrder_NewEffet::SetContext(TContextRunTimeForEffet* c) {
     XalFree(FContext);
     FContext = c;
 }
+
+TSuperXalObject* TSuperOrder_NewEffet::GetPublishedNWUBForMobileWhereToAdd() const {
+    TunitBalise* u = FMobileWhereToAdd ? FMobileWhereToAdd->GetUnitBalise() : nullptr;
+    if (!u) return nullptr;
+    if (dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(u)) return u;
+    return u->GetSaveRecord();
+}
+
+void TSuperOrder_NewEffet::SetPublishedNWUBForMobileWhereToAdd(TSuperXalObject* o) {
+    if (FMobileWhereToAdd) return;
+    if (auto* carrier = dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(o)) {
+        FMobileWhereToAdd = carrier->GetEffetSon();
+    } else if (auto* r = dynamic_cast<TSaveKardunObject*>(o)) {
+        if (auto* u = dynamic_cast<TunitBalise*>(r->GetObject())) FMobileWhereToAdd = u->GetMobilePosition();
+    }
+}
+
+TSuperXalObject* TSuperOrder_NewEffet::GetPublishedSupport() const {
+    return FSupport ? FSupport->GetXalObject() : nullptr;
+}
+
+void TSuperOrder_NewEffet::SetPublishedSupport(TSuperXalObject* o) { FSupport = dynamic_cast<IIMobileFactory*>(o); }
 
 void TSuperOrder_NewEffet::AttachSupport() {
     if (!FSupport || FSupportMobile) return;

@@ -152,6 +152,14 @@ public:
     TContextRunTimeForEffet* GetContext() const { return FContext; }
     void SetContext(TContextRunTimeForEffet* c);
 
+    // ---- save form ----
+    // The mobile where to add: the effect carrier that owns it, else its unit's save record.
+    TSuperXalObject* GetPublishedNWUBForMobileWhereToAdd() const;
+    // Only while no mobile is set: the carrier's effect son, or the position of the record's unit.
+    void SetPublishedNWUBForMobileWhereToAdd(TSuperXalObject* o);
+    TSuperXalObject* GetPublishedSupport() const;
+    void SetPublishedSupport(TSuperXalObject* o);
+
 protected:
     TMobile* FMobileWhereToAdd = nullptr;
     TMobile* FSupportMobile = nullptr;

@@ -19,6 +19,7 @@
 #include "foundation/services/CFFlags.h"
 #include "render/scene/visibility/BoundingVolume.h"
 #include "render/scene/visibility/VirtualVisible.h"
+#include "world/WorldClasses.h"
 #include "world/WorldContext.h"
 #include "world/mobiles/MobilePositionMinimal.h"
 #include "world/mobiles/MobileSonLocal.h"
@@ -29,6 +30,11 @@ class LaunchFixture : public EffectsQDL, public TEffectsContext::IITimerLayers {
 protected:
     void SetUp() override {
         EffectsQDL::SetUp();
+        static bool worldRegistered = false;
+        if (!worldRegistered) {
+            RegisterWorldClasses();
+            worldRegistered = true;
+        }
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         ResetUnitXalList();

@@ -6,6 +6,7 @@
 #include "LaunchFixture.h"
 #include "effects/descriptors/GetInfoFromParameterObject.h"
 #include "foundation/containers/NewList.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "foundation/object/XalException.h"
 #include "platform/FileSystem.h"
 #include "world/floors/Plancher.h"
@@ -431,4 +432,28 @@ TEST_F(EffectLaunch, TheUnitOrMobileBehindAParameter) {
     carrier->Kill();
     one->Kill();
     XalFree(grow);
+}
+
+TEST_F(EffectLaunch, SavedFormsLoadBack) {
+    Load("object Bloc : TOrderInterfaceParam _Published_TypeOrdre = 6 _Published_Formation = 1\n"
+         "  _Published_PointPicked = VECTOR[10, 20, 30] _Published_AddAtEnd = True end\n"
+         "object Attente : TOrder_NewEffet_WithTimer _Published_DureeEnSecondes = 2\n"
+         "  _Published_DureeActuelEnSecondes = 0.7 _Published_NotFirstTimer = True _Published_NumeroCalque = 2 end\n");
+    auto* bloc = Find<TOrderInterfaceParam>("Bloc");
+    auto* attente = Find<TOrder_NewEffet_WithTimer>("Attente");
+    ASSERT_TRUE(bloc && attente);
+    EXPECT_TRUE(bloc->IsHoldPosition());
+    EXPECT_EQ(bloc->_Published_Formation, 1);
+    EXPECT_TRUE(bloc->_Published_AddAtEnd);
+    EXPECT_EQ(bloc->GetPointPicked().y, 20.0f);
+    EXPECT_EQ(bloc->GetDescription(), "Hold Position");
+
+    EXPECT_TRUE(attente->IsRestored());
+    EXPECT_EQ(attente->GetCalque(), Pausable[2]);
+    const double loadedAt = GameTime();
+    TContainerOrder::ResumeOrder(attente);
+    for (int i = 0; i < 60 && attente->HasTimer(); ++i) Turn(0.05);
+    EXPECT_FALSE(attente->HasTimer());
+    EXPECT_NEAR(GameTime() - loadedAt, 1.3, 0.051) << "the rest of its duration";
+    EXPECT_TRUE(Shown().empty());
 }
