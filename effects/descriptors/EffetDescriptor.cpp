@@ -4,6 +4,7 @@
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
 #include "effects/functions/XalFunction.h"
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
@@ -223,7 +224,7 @@ TMobile* TSuperOrder_NewEffet::FindEffetSupport(const TContainerOrder* order) {
 }
 
 TMobile* TSuperOrder_NewEffet::GetSupportMobile() const {
-    return (FSupportMobile && !FSupportMobile->IsXalDead()) ? FSupportMobile : nullptr;
+    return (FSupportMobile && FSupportAlive && FSupportAlive->GetObject()) ? FSupportMobile : nullptr;
 }
 
 void TSuperOrder_NewEffet::SetContext(TContextRunTimeForEffet* c) {
@@ -259,6 +260,8 @@ void TSuperOrder_NewEffet::AttachSupport() {
     TMobile* pere = FMobileWhereToAdd ? FMobileWhereToAdd : FindEffetSupport(this);
     FSupportMobile = FSupport->CreateMobile(pere);
     if (!FSupportMobile) return;
+    FSupportAlive = XalNew<TKillableList_OneKillableXalObject>();
+    FSupportAlive->SetObject(FSupportMobile->GetDataCompanion());
     FSupportMobile->UpdateVisibility();
     FCreatedSupport = true;
 }
@@ -266,13 +269,18 @@ void TSuperOrder_NewEffet::AttachSupport() {
 void TSuperOrder_NewEffet::OnKill() {
     if (TKillAndXalFreeComportement::IsGloballyActive()) XalFreeAndNil(FContext);
     TContainerOrder::OnKill();
-    // Not dead already: a support son killed with its father was taken care of there.
-    if (FCreatedSupport && FSupportMobile && !FSupportMobile->IsXalDead()) FSupportMobile->Kill();
+    if (FCreatedSupport) {
+        if (TMobile* m = GetSupportMobile()) m->Kill();
+    }
     FSupportMobile = nullptr;
+    if (FSupportAlive) FSupportAlive->Kill();
+    FSupportAlive = nullptr;
     FSupport = nullptr;
 }
 
 void TSuperOrder_NewEffet::ReleaseResources() {
+    if (FSupportAlive) FSupportAlive->Kill();
+    FSupportAlive = nullptr;
     // A context kept while the switch was off belongs to whoever turned it off.
     if (TKillAndXalFreeComportement::IsGloballyActive()) XalFreeAndNil(FContext);
     FContext = nullptr;

@@ -13,6 +13,7 @@ class TunitBalise;
 class TEffetContextParam;
 class TContextDescriptorForEffet;
 class TContextRunTimeForEffet;
+class TKillableList_OneKillableXalObject;
 
 // Builds the child mobile on which an effect with a support runs.
 class IIMobileFactory : public virtual IIXalUnknown {
@@ -163,6 +164,9 @@ public:
 protected:
     TMobile* FMobileWhereToAdd = nullptr;
     TMobile* FSupportMobile = nullptr;
+    // Reads nil once the support mobile is killed (through its companion, killed with it), so a
+    // support killed on its own and freed is never touched again.
+    TKillableList_OneKillableXalObject* FSupportAlive = nullptr;
     bool FCreatedSupport = false;
     IIMobileFactory* FSupport = nullptr;
     TContextRunTimeForEffet* FContext = nullptr;

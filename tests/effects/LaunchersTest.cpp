@@ -457,3 +457,41 @@ TEST_F(EffectLaunch, SavedFormsLoadBack) {
     EXPECT_NEAR(GameTime() - loadedAt, 1.3, 0.051) << "the rest of its duration";
     EXPECT_TRUE(Shown().empty());
 }
+
+namespace {
+// A support that hangs a plain son under the mobile it is given.
+class TSonFactory : public TSuperXalObject, public IIMobileFactory {
+    XAL_CLASS(TSonFactory, TSuperXalObject)
+public:
+    TMobile* CreateMobile(TMobile* pere) override { return pere ? pere->CreateSon<TMobileSon>() : nullptr; }
+};
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TSonFactory)
+
+TEST_F(EffectLaunch, ASupportMobileGoesWithItsOrderAndMayDieFirst) {
+    auto* factory = XalNew<TSonFactory>();
+    TunitBalise* unit = NewUnit();
+    TMobile* position = unit->GetMobilePosition();
+    TOrderCerveauSimultane* brain = position->GetOrderCerveau();
+    for (bool supportDiesFirst : {false, true}) {
+        auto* effect = TOrder_NewEffet::Create(brain, position, factory);
+        auto* inner = TContainerOrder::CreateWithPere<TOrder_DoNothingForEver>(effect);
+        brain->Launch();
+        TMobile* son = TSuperOrder_NewEffet::FindEffetSupport(inner);
+        ASSERT_NE(son, position);
+        EXPECT_EQ(son->GetFather(), position);
+        if (supportDiesFirst) {
+            son->Kill();
+            Collect();  // freed: the order must not touch it again
+            EXPECT_EQ(TSuperOrder_NewEffet::FindEffetSupport(inner), position);
+            effect->Kill();
+        } else {
+            effect->Kill();
+            EXPECT_TRUE(son->IsXalDead()) << "made by the order, killed with it";
+        }
+        Collect();
+    }
+    unit->Kill();
+    XalFree(factory);
+}
