@@ -94,7 +94,10 @@ void TEffetDescriptor::XalLoaded() {
 }
 
 bool TEffetDescriptor::Check() {
-    if (PoidsPourProba < 0) ShowEffetOkError("PoidsPourProba doit etre superieur ou  egal a 0");
+    if (PoidsPourProba < 0) {
+        ShowEffetOkError("PoidsPourProba doit etre superieur ou  egal a 0");
+        FError = true;
+    }
     return true;
 }
 
@@ -168,11 +171,13 @@ void TEffetAvecListEtSupport::CheckSupport() {
 bool TEffetAvecListEtSupport::Check() {
     const std::string prefix = GetErrorPrefix();
     if (!EffetList || EffetList->GetCount() == 0) {
+        FError = true;
         ShowEffetOkError("Erreur dans l'object : [" + prefix + "]\r\nEffetList n" + "'" +
                          "est pas défini ou ne contient aucun element.");
     } else {
         for (int i = 0; i < EffetList->GetCount(); ++i) {
             TSuperXalObject* e = EffetList->GetItem(i);
+            if (!e || !dynamic_cast<TEffetDescriptor*>(e)) FError = true;
             if (!e)
                 ShowEffetOkError("Erreur dans l'effet avec liste " + prefix + "\r\nLe " + std::to_string(i) +
                                  "eme element est nil");
@@ -377,7 +382,10 @@ void TEffetDescriptorAction::CreateOrders(TEffetDescriptor* owner, TContainerOrd
 }
 
 bool TEffetDescriptorAction::Check() {
-    if (!EffetAction) ShowEffetOkError("Il faut specifier une action a l'aide de la propriete EffetAction");
+    if (!EffetAction) {
+        ShowEffetOkError("Il faut specifier une action a l'aide de la propriete EffetAction");
+        FError = true;
+    }
     return TEffetDescriptorTerminal::Check();
 }
 

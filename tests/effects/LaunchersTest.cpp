@@ -190,8 +190,13 @@ TEST_F(EffectLaunch, PlainChecksNameWhatIsWrong) {
     EXPECT_TRUE(bad->HasError());
     EXPECT_EQ(bad->GetMobileFactory(), nullptr);
     bad->Check();
-    Find<TEffetAvecListEtSupport>("Empty")->Check();
-    Find<TEffetDescriptorAction>("NoAction")->Check();
+    auto* empty = Find<TEffetAvecListEtSupport>("Empty");
+    auto* noAction = Find<TEffetDescriptorAction>("NoAction");
+    EXPECT_FALSE(empty->HasError());
+    empty->Check();
+    noAction->Check();
+    EXPECT_TRUE(empty->HasError());
+    EXPECT_TRUE(noAction->HasError());
     const std::vector<std::string> shown = Shown();
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0], "L'object [] de type [TEffetDescriptor] ne supporte pas l'interface [IIMobileFactory].");
