@@ -17,6 +17,12 @@ function(xal_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # The standard headers nearly every unit reads, compiled once per library: a fifth of a cold
+    # build's time.
+    if(XAL_PCH)
+      target_precompile_headers(${name} PRIVATE <string> <vector> <cstring> <cmath> <algorithm> <functional>
+                                <memory> <cstdint> <map> <unordered_map> <set> <string_view>)
+    endif()
     foreach(src IN LISTS srcs)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
       if(rel IN_LIST XAL_LIBRARY_FILES_COMPILED_ALONE)
