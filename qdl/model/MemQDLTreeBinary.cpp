@@ -14,7 +14,7 @@ namespace {
 enum : uint8_t {
     kTreeNone = 0,
     kTreeElement,
-    kTreeElementForTemplate,
+    kTreeUnused2,  // kept free: codes are a file form
     kTreeElementFatherLink,
     kTreeName,
     kTreeNameForTemplateInstance,
@@ -97,10 +97,11 @@ struct TTreeWriter {
         }
         if (depth > kMaxTreeDepth) return false;
         const int d = depth + 1;
-        if (Is<TMemQDLElement>(o) || Is<TMemQDLElementForTemplate>(o) || Is<TMemQDLElementFatherLink>(o)) {
+        // The elements of a template's parse counterpart (TMemQDLElementForTemplate) are never in
+        // its tree: they live outside the parse lists, and a tree holding one is not carried.
+        if (Is<TMemQDLElement>(o) || Is<TMemQDLElementFatherLink>(o)) {
             auto* e = static_cast<const TMemQDLElement*>(o);
-            Byte(Is<TMemQDLElement>(o) ? kTreeElement : Is<TMemQDLElementForTemplate>(o) ? kTreeElementForTemplate
-                                                                                          : kTreeElementFatherLink);
+            Byte(Is<TMemQDLElement>(o) ? kTreeElement : kTreeElementFatherLink);
             Str(e->Name);
             Int(e->Line);
             return Node(e->Value, d);
@@ -244,11 +245,9 @@ struct TTreeReader {
             case kTreeNone:
                 return nullptr;
             case kTreeElement:
-            case kTreeElementForTemplate:
             case kTreeElementFatherLink: {
                 TMemQDLElement* e = nullptr;
                 if (code == kTreeElement) e = XalNew<TMemQDLElement>();
-                else if (code == kTreeElementForTemplate) e = XalNew<TMemQDLElementForTemplate>();
                 else e = XalNew<TMemQDLElementFatherLink>();
                 e->Name = Str();
                 e->Line = Int();

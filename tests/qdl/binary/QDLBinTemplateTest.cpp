@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/containers/XalDico.h"
+#include "qdl/QDLTestThing.h"
 #include "qdl/binary/QDLBinFixture.h"
+#include "qdl/db/QDLBinHelper.h"
 #include "qdl/binary/QDLBinFormat.h"
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/MemQDLTemplate.h"
@@ -16,6 +18,12 @@ namespace {
 
 class QDLBinTemplateTest : public QDLBinFixture {
 protected:
+    void SetUp() override {
+        QDLBinFixture::SetUp();
+        // A prototype's copy goes through every property the class has: one without extra lists.
+        RegisterClassForQDL(TModelThing::StaticClass());
+    }
+
     // Each template of the table: its key, its file and its text form.
     std::vector<std::string> TemplateTexts() {
         std::vector<std::string> r;
@@ -83,8 +91,8 @@ const TTemplateShape kShapes[] = {
      "template Derived [B = 2] : Template(Base) Small = <B> end\n",
      "object X : Template(Derived) end object Y : Template(Derived) A = 7 B = 8 end"},
     {"a template over a prototype",
-     "object Proto : TBinThing Int = 11 Text = 'proto' end\n"
-     "template P [S = 3] : Prototype(Proto) Small = <S> end\n",
+     "object Proto : TModelThing Int = 11 Text = 'proto' end\n"
+     "template P [S = 3] : Prototype(Proto) Int = <S> Flag = TRUE end\n",
      "object X : Template(P) end object Y : Template(P) S = 4 Text = 'own' end"},
     {"an object of the file made from its template",
      "template T [A = 5] : TBinThing Int = <A> end object Here : Template(T) A = 6 end\n",
