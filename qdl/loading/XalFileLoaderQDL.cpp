@@ -219,6 +219,11 @@ TXalLoaderStamp TXalFileLoader::SourceStamp(const std::string& sourcePath) const
     return MakeLoaderStamp(Sources()->FileAge(sourcePath), VersionTag());
 }
 
+TXalLoaderStamp TXalFileLoader::SourceStampOf(TNewXalFileLoader* job, const std::string& sourcePath) const {
+    job->SourceStatus = Sources()->FileStatus(sourcePath);
+    return MakeLoaderStamp(job->SourceStatus.Age, VersionTag());
+}
+
 void TXalFileLoader::Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory) {
     PrepareJob(job, name, nullptr, sourceInMemory);
 }
@@ -243,6 +248,7 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name,
     job->DefaultUsed = 0;
     job->FromPack = 0;
     job->FileSource = nullptr;
+    job->SourceStatus = TDataFileStatus{};
     job->SourcePath = GetSourceFileName(name);
     job->GeneratedPath = GetGeneratedFileName(name);
     TSuperDataFatComponent* source = nullptr;
@@ -286,7 +292,7 @@ void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* pr
             if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
         }
     }
-    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+    job->Stamp = preset ? *preset : SourceStampOf(job, job->SourcePath);
 }
 
 namespace {
@@ -300,7 +306,7 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
     const bool required = TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired;
     if (preset) job->Stamp = *preset;
     else if (sourceInMemory && !required) job->Stamp = MakeLoaderStamp(-1, VersionTag());
-    else job->Stamp = SourceStamp(ApplyAlternateExtension(job->SourcePath));
+    else job->Stamp = SourceStampOf(job, ApplyAlternateExtension(job->SourcePath));
     const uint8_t* p = job->Stream->Memory();
     const size_t size = size_t(job->Stream->GetSize());
     TGeneratedHeader h;
@@ -317,6 +323,11 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
             why = "version " + h.VersionTag + " au lieu de " + tag;
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
+        } else if (const TDataFileStatus recorded = ReadGeneratedSourceStatus(p, size, h);
+                   CompareSourceDate() && recorded.IsFine() && job->SourceStatus.IsFine()) {
+            // The source's size and precise time, recorded when it was read, tell an edit from
+            // none even within the two seconds of its date.
+            if (!recorded.SameContentStamp(job->SourceStatus)) why = "source modifiee";
         } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
                    LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath) &&
                    !SourceIsPacked(job->SourcePath)) {
@@ -537,7 +548,7 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
         PrepareJob(job, name, nullptr);
         if (!job->NeedsRegeneration && !job->FromPack && ChecksDependencies() &&
             TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
-            !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+            !CheckJobDependencies(job))
             job->NeedsRegeneration = 1;
         upToDate = !job->MustGenerate();
     } catch (...) {
@@ -548,11 +559,17 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
     return upToDate;
 }
 
+bool TXalFileLoaderQDL::CheckJobDependencies(TNewXalFileLoaderQDL* job) {
+    // The list names the source as the regeneration wrote it; its status was taken with the stamp.
+    const std::string folder = GeneratedFolderOf(job->FileSource);
+    return TXalFileLoader_Utils::Global()->CheckDependencies(folder, job->GeneratedPath, folder + job->SourcePath,
+                                                             job->SourceStatus);
+}
+
 void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
     TModuleFonctionnelQDL* module = TModuleFonctionnelQDL::Global();
     if (TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired && !job->FromPack && !job->NeedsRegeneration &&
-        !module->IsDependencyCheckSuspended() && ChecksDependencies() &&
-        !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+        !module->IsDependencyCheckSuspended() && ChecksDependencies() && !CheckJobDependencies(job))
         job->NeedsRegeneration = 1;
     if (job->MustGenerate() || ForceGeneration()) {
         LoadFromSource(job);
@@ -655,7 +672,9 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
             continue;
         }
         try {
-            SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
+            uint8_t header[kGeneratedHeaderWithSourceSize];
+            PutGeneratedSourceStatus(header, job->SourceStatus);
+            SaveGenerated(job, header, int32_t(binary->GetSize()), binary->Memory(), kGeneratedHeaderWithSourceSize);
             // A pack being made takes the binaries only: its files are never checked against
             // dependency lists, and nothing is written beside the tree being packed.
             if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) {
@@ -670,8 +689,11 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
             // A dependency list has no list of its own: nothing but its text makes it.
             if (!IsDependencyListName(r->SourceName)) {
                 const std::string list = TXalFileLoader_Utils::DependencyFileName(r->GeneratedName);
-                r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName,
-                                                      folder + list, "");
+                std::vector<TDependencyRecord> written;
+                r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName, folder + list, "",
+                                                      &job->SourceStatus, &written);
+                // The same run checks it again without reading it back.
+                TXalFileLoader_Utils::Global()->RememberDependencyList(folder, list, std::move(written));
                 // The list's own cache is older than its new text; within the date's two-second
                 // step its stamp could still pass, so it goes now.
                 platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(

@@ -75,6 +75,28 @@ bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& h) {
 }
 
 namespace {
+constexpr char kSourceStatusMark[8] = {'S', 'o', 'u', 'r', 'c', 'e', '6', '4'};
+}  // namespace
+
+void PutGeneratedSourceStatus(uint8_t (&header)[kGeneratedHeaderWithSourceSize], const TDataFileStatus& source) {
+    std::memset(header, 0, sizeof header);
+    std::memcpy(header + kGeneratedHeaderSize, kSourceStatusMark, 8);
+    std::memcpy(header + kGeneratedHeaderSize + 8, &source.Size, 8);
+    std::memcpy(header + kGeneratedHeaderSize + 16, &source.Ns, 8);
+}
+
+TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header) {
+    TDataFileStatus s;
+    if (!data || header.HeaderSize < kGeneratedHeaderWithSourceSize || size < size_t(kGeneratedHeaderWithSourceSize))
+        return s;
+    const auto* p = static_cast<const uint8_t*>(data) + kGeneratedHeaderSize;
+    if (std::memcmp(p, kSourceStatusMark, 8) != 0) return s;
+    std::memcpy(&s.Size, p + 8, 8);
+    std::memcpy(&s.Ns, p + 16, 8);
+    return s;
+}
+
+namespace {
 // The folder of a data name with its separator, and its file name less the extension.
 void SplitName(const std::string& name, std::string& folder, std::string& base) {
     const size_t sep = name.find_last_of("\\/");
@@ -176,12 +198,66 @@ std::string TXalFileLoader_Utils::DependencyFileName(const std::string& generate
     return RemoveFileExt(generatedPath) + ".dependency.Q$D$L";
 }
 
+namespace {
+TDataFileStatus DiskFileStatus(const std::string& path) {
+    const platform::TFileStatus s = platform::GetFileStatus(path);
+    TDataFileStatus r;
+    if (!s.Exists || s.IsFolder) return r;
+    r.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    r.Size = s.Size;
+    r.Ns = s.ModifiedNs;
+    return r;
+}
+}  // namespace
+
 bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath) {
+    return CheckDependencies(folder, generatedPath, std::string(), TDataFileStatus{});
+}
+
+void TXalFileLoader_Utils::RememberDependencyList(const std::string& folder, const std::string& listName,
+                                                  std::vector<TDependencyRecord> records) {
+    platform::ClearFolderCache();
+    const std::string listDiskPath = DiskPath(folder, listName);
+    const TDataFileStatus status = DiskFileStatus(listDiskPath);
+    if (!status.IsFine()) {
+        FKnownLists.erase(listDiskPath);
+        return;
+    }
+    FKnownLists[listDiskPath] = TKnownList{status, std::move(records)};
+}
+
+bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath,
+                                             const std::string& known, const TDataFileStatus& knownStatus) {
     const std::string listName = DependencyFileName(generatedPath);
-    if (!platform::FileExists(DiskPath(folder, listName))) {
+    const std::string listPath = DiskPath(folder, listName);
+    // One question gives whether the list exists, its age and whether it is the one kept.
+    const TDataFileStatus listStatus = DiskFileStatus(listPath);
+    if (listStatus.Age == -1) {
+        FKnownLists.erase(listPath);
         SendDebugMessage("Pas de liste de dependances : " + listName);
         return false;
     }
+    const TKnownList* kept = nullptr;
+    if (auto it = FKnownLists.find(listPath); it != FKnownLists.end()) {
+        if (it->second.Status.SameContentStamp(listStatus) && it->second.Status.Age == listStatus.Age) kept = &it->second;
+        else FKnownLists.erase(it);
+    }
+    std::vector<TDependencyRecord> read;
+    if (!kept) {
+        if (!ReadListThroughLoader(listName, read)) return false;
+        if (read.empty()) return false;
+        if (listStatus.IsFine()) kept = &(FKnownLists[listPath] = TKnownList{listStatus, std::move(read)});
+    }
+    const std::vector<TDependencyRecord>& records = kept ? kept->Records : read;
+    if (records.empty()) return false;
+    for (const TDependencyRecord& r : records) {
+        const bool isKnown = !known.empty() && knownStatus.Age != -1 && r.FullFileName == known;
+        if (!DependencyRecordUpToDate(r, listName + " : ", listStatus.Age, isKnown ? &knownStatus : nullptr)) return false;
+    }
+    return true;
+}
+
+bool TXalFileLoader_Utils::ReadListThroughLoader(const std::string& listName, std::vector<TDependencyRecord>& records) {
     // The list is a data file of its own kind, read from its cache when it has one; loading it
     // checks nothing itself.
     struct TSuspended {
@@ -192,7 +268,6 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
             if (!Was) Module->ResumeDependencyCheck();
         }
     };
-    const int32_t listAge = GetFileDate(DiskPath(folder, listName));
     TNewXalFileLoaderQDL* job = nullptr;
     TObjectVector top;
     bool ok = false;
@@ -205,10 +280,11 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
             ok = !top.empty();
             for (TSuperXalObject* o : top) {
                 auto* f = dynamic_cast<TDependencyFile*>(o);
-                if (!f || !f->IsUpToDate(listName + " : ", listAge)) {
+                if (!f) {
                     ok = false;
                     break;
                 }
+                records.push_back(f->Record());
             }
         } catch (const EXalError& e) {
             SendDebugMessage("Liste de dependances illisible : " + listName + " : " + e.what());
@@ -220,6 +296,7 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
         for (TSuperXalObject* o : job->GetLoadInstance()->LoadedObjects) built.insert(o);
     for (TSuperXalObject* o : built) XalFree(o);
     XalFree(job);
+    if (!ok) records.clear();
     return ok;
 }
 

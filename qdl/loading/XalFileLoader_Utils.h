@@ -6,8 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/db/DependencyFile.h"
+#include "qdl/files/DataFatComponent.h"
 
 class TSuperDataFatComponent;
 class TXalMemoryStream;
@@ -35,6 +39,14 @@ struct TGeneratedHeader {
 bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& header);
 // Only the stamp part (source date and version tag); false when shorter than 30 bytes.
 bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& header);
+
+// A generated-file header that also records its source's size and precise time: the 48 bytes,
+// then a mark and the two 64-bit numbers.
+constexpr int32_t kGeneratedHeaderWithSourceSize = 72;
+void PutGeneratedSourceStatus(uint8_t (&header)[kGeneratedHeaderWithSourceSize], const TDataFileStatus& source);
+// What such a header records (unknown for another header); `header` as ReadGeneratedHeader
+// filled it.
+TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header);
 
 // Files that the sound kinds keep beside a source: folder\ZZGEN\name.wav.info.qdl and
 // folder\zzGen_n\nameLodn.ogg.
@@ -67,6 +79,18 @@ public:
     // True when the dependency list of the generated path exists in `folder` (ending with a
     // separator) and every file it names still has its recorded age.
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
+    // The same, `known` (a file of the list, as the list names it) having `knownStatus` now:
+    // the caller asked already.
+    bool CheckDependencies(const std::string& folder, const std::string& generatedPath, const std::string& known,
+                           const TDataFileStatus& knownStatus);
+    // Keeps the records of a list just written (`listName` in `folder`), so that checking it
+    // needs no read while it stays as written.
+    void RememberDependencyList(const std::string& folder, const std::string& listName,
+                                std::vector<TDependencyRecord> records);
+    // Forgets every list kept (the next check of each reads it again).
+    void ForgetDependencyLists() { FKnownLists.clear(); }
+    // Reads a list through its loader kind (its cache, or its text); false when unreadable.
+    bool ReadListThroughLoader(const std::string& listName, std::vector<TDependencyRecord>& records);
 
     // Asks what to do about a missing source: true to load the default file instead, false
     // when the source exists after a retry. Abort (or nothing left to retry without a user)
@@ -77,6 +101,15 @@ public:
     // The 4-byte marker (the int32 999) that stands for a source in data-pack mode.
     void WriteExistMarker(const std::string& markerName);
     void EnsureExistMarker(const std::string& markerName);
+
+private:
+    // The lists read or written in this run, by disk path, with the list's status then: a list
+    // is read once and kept while its size and precise time stay.
+    struct TKnownList {
+        TDataFileStatus Status;
+        std::vector<TDependencyRecord> Records;
+    };
+    std::unordered_map<std::string, TKnownList> FKnownLists;
 };
 
 // Where a generated file of a data name goes, ending with a separator: the folder of its disk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -131,7 +133,7 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     ASSERT_TRUE(ReadGeneratedHeader(image.data(), image.size(), h));
     EXPECT_EQ(h.VersionTag, "35 QMR");
     EXPECT_EQ(h.SourceDate, TNewMultiDat::Global()->FileAge("Data\\Units\\a.qdl"));
-    EXPECT_EQ(h.HeaderSize, 48);
+    EXPECT_EQ(h.HeaderSize, kGeneratedHeaderWithSourceSize);
     EXPECT_EQ(size_t(h.HeaderSize + h.PackedSize), image.size());
     EXPECT_EQ(size_t(h.PlainSize), PlainBinaryOfA().size());
     // The list names the source and the file B came from.
@@ -200,6 +202,62 @@ TEST_F(GeneratedCacheTest, ATextDatedInTheTwoSecondsItsBinaryWasWrittenIsReadAga
         EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
         EXPECT_NE(PlainBinaryOfA().find("two"), std::string::npos);
     }
+}
+
+// Sets a file's time to the nanosecond (the platform's setter takes whole seconds).
+void SetTimeNs(const std::string& path, int64_t ns) {
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = time_t(ns / 1000000000);
+    t[0].tv_nsec = t[1].tv_nsec = long(ns % 1000000000);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
+    platform::ClearFolderCache();
+}
+
+// A binary and its list written in the two seconds their text is dated in: the size and precise
+// time they record tell a text left alone (read from the binary, its list not read again) from
+// one edited in those seconds (built again).
+TEST_F(GeneratedCacheTest, ATextLeftAloneInTheTwoSecondsOfItsBinaryIsReadFromItAndAnEditedOneIsRebuilt) {
+    constexpr int64_t kSecond = 1000000000;
+    WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld - 10);
+    SetTimeNs(Path("Data/Units/a.qdl"), kOld * kSecond + kSecond / 4);
+    EXPECT_EQ(LoadA(), "one");
+    for (const char* written : {kBinA, kDepA}) SetTimeNs(Path(written), kOld * kSecond + kSecond / 2);
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();  // as at a new start
+
+    const int sources = TXalFileLoaderQDL::SourceLoadCount();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_EQ(LoadA(), "one");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources) << "a text left alone is not parsed";
+
+    // An edit of the same size within the same two seconds.
+    WriteSource("Data/Units/a.qdl", A("two"), kOld);
+    SetTimeNs(Path("Data/Units/a.qdl"), kOld * kSecond + 3 * kSecond / 4);
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_EQ(LoadA(), "two");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources + 1);
+}
+
+// A list is read once in a run and kept while it stays as read; rewritten, it is read again.
+TEST_F(GeneratedCacheTest, ADependencyListIsReadOnceAndReadAgainWhenRewritten) {
+    EXPECT_EQ(LoadA(), "one");
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+    const std::string listBinary = "Data/Units/zzGen/zzGen/a.dependency.Q$D$LBin";
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    ASSERT_TRUE(platform::FileExists(Path(listBinary)));
+    // Kept: its binary is not even opened again.
+    platform::DeleteFileAt(Path(listBinary));
+    platform::ClearFolderCache();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_FALSE(platform::FileExists(Path(listBinary)));
+    // Rewritten by hand with a wrong age for b.qdl: read again, it makes a.qdl stale.
+    std::string list = ReadFile(kDepA);
+    const size_t at = list.find("b.qdl");
+    ASSERT_NE(at, std::string::npos);
+    const size_t age = list.find("FileAgeIntegerString = '", at);
+    ASSERT_NE(age, std::string::npos);
+    list.insert(age + std::strlen("FileAgeIntegerString = '"), "1");
+    WriteFile(kDepA, list);
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
 }
 
 TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
@@ -278,6 +336,8 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
 
 TEST_F(GeneratedCacheTest, TheDependencyListIsADataFileOfItsOwnKindCachedBesideIt) {
     EXPECT_EQ(LoadA(), "one");
+    // As at a new start: the lists the run wrote are not known yet.
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
     ASSERT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
     // Reading the list made its binary, stamped by its own kind; a list has neither a readable
     // twin nor a list of its own.
