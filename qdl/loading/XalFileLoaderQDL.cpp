@@ -562,8 +562,13 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
 bool TXalFileLoaderQDL::CheckJobDependencies(TNewXalFileLoaderQDL* job) {
     // The list names the source as the regeneration wrote it; its status was taken with the stamp.
     const std::string folder = GeneratedFolderOf(job->FileSource);
+    TGeneratedDependencies carried;
+    TGeneratedHeader h;
+    const bool hasCopy = job->Stream &&
+                         ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h) &&
+                         ReadGeneratedDependencies(job->Stream->Memory(), size_t(job->Stream->GetSize()), h, carried);
     return TXalFileLoader_Utils::Global()->CheckDependencies(folder, job->GeneratedPath, folder + job->SourcePath,
-                                                             job->SourceStatus);
+                                                             job->SourceStatus, hasCopy ? &carried : nullptr);
 }
 
 void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
@@ -672,32 +677,34 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
             continue;
         }
         try {
-            uint8_t header[kGeneratedHeaderWithSourceSize];
-            PutGeneratedSourceStatus(header, job->SourceStatus);
-            SaveGenerated(job, header, int32_t(binary->GetSize()), binary->Memory(), kGeneratedHeaderWithSourceSize);
-            // A pack being made takes the binaries only: its files are never checked against
-            // dependency lists, and nothing is written beside the tree being packed.
-            if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) {
-                XalFree(binary);
-                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
-                continue;
-            }
+            const bool packing = TQDLDatabase_DataPackerEnabler::Global()->IsPacking();
             const std::string folder = GeneratedFolderOf(job->FileSource);
-            // A text read from a pack has no disk path: it is dated through the sources.
-            TSuperDataFatComponent* textSource = nullptr;
-            const bool packed = Sources()->FindSourceOf(r->SourceName, textSource) && textSource->IsDataPack();
-            // A dependency list has no list of its own: nothing but its text makes it.
-            if (!IsDependencyListName(r->SourceName)) {
+            // The list goes first: the binary carries a copy of it, with the list's own status,
+            // so that a later check asks the list's status only and reads nothing.
+            TGeneratedDependencies carried;
+            // A pack being made takes the binaries only: its files are never checked against
+            // dependency lists, and nothing is written beside the tree being packed. A
+            // dependency list has no list of its own: nothing but its text makes it.
+            if (!packing && !IsDependencyListName(r->SourceName)) {
+                // A text read from a pack has no disk path: it is dated through the sources.
+                TSuperDataFatComponent* textSource = nullptr;
+                const bool packed = Sources()->FindSourceOf(r->SourceName, textSource) && textSource->IsDataPack();
                 const std::string list = TXalFileLoader_Utils::DependencyFileName(r->GeneratedName);
-                std::vector<TDependencyRecord> written;
                 r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName, folder + list, "",
-                                                      &job->SourceStatus, &written);
+                                                      &job->SourceStatus, &carried.Records);
                 // The same run checks it again without reading it back.
-                TXalFileLoader_Utils::Global()->RememberDependencyList(folder, list, std::move(written));
+                carried.List = TXalFileLoader_Utils::Global()->RememberDependencyList(folder, list, carried.Records);
                 // The list's own cache is older than its new text; within the date's two-second
                 // step its stamp could still pass, so it goes now.
                 platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(
                     folder + TXalFileLoaderQDL_DependencyQDL::Global()->GetGeneratedFileName(list))));
+            }
+            const std::vector<uint8_t> header = MakeGeneratedHeader(job->SourceStatus, carried);
+            SaveGenerated(job, header.data(), int32_t(binary->GetSize()), binary->Memory(), int32_t(header.size()));
+            if (packing) {
+                XalFree(binary);
+                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
+                continue;
             }
             if (WantsBinTxtDump()) WriteBinTxt(job, *r, folder);
         } catch (...) {

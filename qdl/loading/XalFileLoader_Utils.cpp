@@ -78,11 +78,67 @@ namespace {
 constexpr char kSourceStatusMark[8] = {'S', 'o', 'u', 'r', 'c', 'e', '6', '4'};
 }  // namespace
 
-void PutGeneratedSourceStatus(uint8_t (&header)[kGeneratedHeaderWithSourceSize], const TDataFileStatus& source) {
-    std::memset(header, 0, sizeof header);
-    std::memcpy(header + kGeneratedHeaderSize, kSourceStatusMark, 8);
-    std::memcpy(header + kGeneratedHeaderSize + 8, &source.Size, 8);
-    std::memcpy(header + kGeneratedHeaderSize + 16, &source.Ns, 8);
+namespace {
+template <class T> void Append(std::vector<uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+void AppendStatus(std::vector<uint8_t>& out, const TDataFileStatus& s) {
+    Append(out, s.Age);
+    Append(out, s.Size);
+    Append(out, s.Ns);
+}
+}  // namespace
+
+std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TGeneratedDependencies& dependencies) {
+    std::vector<uint8_t> h(size_t(kGeneratedHeaderSize), 0);
+    h.insert(h.end(), kSourceStatusMark, kSourceStatusMark + 8);
+    Append(h, source.Size);
+    Append(h, source.Ns);
+    if (dependencies.List.Age == -1 || dependencies.Records.empty()) return h;
+    AppendStatus(h, dependencies.List);
+    Append(h, int32_t(dependencies.Records.size()));
+    for (const TDependencyRecord& r : dependencies.Records) {
+        Append(h, int32_t(r.FullFileName.size()));
+        h.insert(h.end(), r.FullFileName.begin(), r.FullFileName.end());
+        Append(h, r.Age);
+        Append(h, r.Stamp.Size);
+        Append(h, r.Stamp.Ns);
+    }
+    return h;
+}
+
+bool ReadGeneratedDependencies(const void* data, size_t size, const TGeneratedHeader& header, TGeneratedDependencies& out) {
+    out = TGeneratedDependencies{};
+    if (!data || header.HeaderSize <= kGeneratedHeaderWithSourceSize || size_t(header.HeaderSize) > size) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (std::memcmp(p + kGeneratedHeaderSize, kSourceStatusMark, 8) != 0) return false;
+    size_t at = size_t(kGeneratedHeaderWithSourceSize);
+    const size_t end = size_t(header.HeaderSize);
+    auto take = [&](void* v, size_t n) {
+        if (n > end - at) return false;
+        std::memcpy(v, p + at, n);
+        at += n;
+        return true;
+    };
+    TGeneratedDependencies d;
+    int32_t count = 0;
+    if (!take(&d.List.Age, 4) || !take(&d.List.Size, 8) || !take(&d.List.Ns, 8) || !take(&count, 4) || count <= 0 ||
+        size_t(count) > (end - at) / 24)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TDependencyRecord r;
+        int32_t length = 0;
+        if (!take(&length, 4) || length < 0 || size_t(length) > end - at) return false;
+        r.FullFileName.assign(reinterpret_cast<const char*>(p + at), size_t(length));
+        at += size_t(length);
+        if (!take(&r.Age, 4) || !take(&r.Stamp.Size, 8) || !take(&r.Stamp.Ns, 8)) return false;
+        r.Stamp.Age = r.Age;
+        d.Records.push_back(std::move(r));
+    }
+    if (at != end) return false;
+    out = std::move(d);
+    return true;
 }
 
 TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header) {
@@ -214,20 +270,22 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
     return CheckDependencies(folder, generatedPath, std::string(), TDataFileStatus{});
 }
 
-void TXalFileLoader_Utils::RememberDependencyList(const std::string& folder, const std::string& listName,
-                                                  std::vector<TDependencyRecord> records) {
+TDataFileStatus TXalFileLoader_Utils::RememberDependencyList(const std::string& folder, const std::string& listName,
+                                                             std::vector<TDependencyRecord> records) {
     platform::ClearFolderCache();
     const std::string listDiskPath = DiskPath(folder, listName);
     const TDataFileStatus status = DiskFileStatus(listDiskPath);
     if (!status.IsFine()) {
         FKnownLists.erase(listDiskPath);
-        return;
+        return TDataFileStatus{};
     }
     FKnownLists[listDiskPath] = TKnownList{status, std::move(records)};
+    return status;
 }
 
 bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath,
-                                             const std::string& known, const TDataFileStatus& knownStatus) {
+                                             const std::string& known, const TDataFileStatus& knownStatus,
+                                             const TGeneratedDependencies* carried) {
     const std::string listName = DependencyFileName(generatedPath);
     const std::string listPath = DiskPath(folder, listName);
     // One question gives whether the list exists, its age and whether it is the one kept.
@@ -238,7 +296,12 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
         return false;
     }
     const TKnownList* kept = nullptr;
-    if (auto it = FKnownLists.find(listPath); it != FKnownLists.end()) {
+    TKnownList fromCarried;
+    if (carried && carried->List.SameContentStamp(listStatus) && carried->List.Age == listStatus.Age) {
+        fromCarried.Status = listStatus;
+        fromCarried.Records = carried->Records;
+        kept = &fromCarried;
+    } else if (auto it = FKnownLists.find(listPath); it != FKnownLists.end()) {
         if (it->second.Status.SameContentStamp(listStatus) && it->second.Status.Age == listStatus.Age) kept = &it->second;
         else FKnownLists.erase(it);
     }

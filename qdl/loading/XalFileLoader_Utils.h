@@ -41,12 +41,19 @@ bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& header
 bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& header);
 
 // A generated-file header that also records its source's size and precise time: the 48 bytes,
-// then a mark and the two 64-bit numbers.
+// then a mark and the two 64-bit numbers; then, optionally, a copy of the dependency list
+// written with it and the list's status then.
 constexpr int32_t kGeneratedHeaderWithSourceSize = 72;
-void PutGeneratedSourceStatus(uint8_t (&header)[kGeneratedHeaderWithSourceSize], const TDataFileStatus& source);
+struct TGeneratedDependencies {
+    TDataFileStatus List;  // Age -1: none carried
+    std::vector<TDependencyRecord> Records;
+};
+std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TGeneratedDependencies& dependencies);
 // What such a header records (unknown for another header); `header` as ReadGeneratedHeader
 // filled it.
 TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header);
+// The list a header carries; false (nothing) when it carries none or is damaged.
+bool ReadGeneratedDependencies(const void* data, size_t size, const TGeneratedHeader& header, TGeneratedDependencies& out);
 
 // Files that the sound kinds keep beside a source: folder\ZZGEN\name.wav.info.qdl and
 // folder\zzGen_n\nameLodn.ogg.
@@ -81,12 +88,15 @@ public:
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
     // The same, `known` (a file of the list, as the list names it) having `knownStatus` now:
     // the caller asked already.
+    // `carried`: the copy of the list the generated file carries, used while the list is as
+    // it was then (nil: none).
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath, const std::string& known,
-                           const TDataFileStatus& knownStatus);
+                           const TDataFileStatus& knownStatus, const TGeneratedDependencies* carried = nullptr);
     // Keeps the records of a list just written (`listName` in `folder`), so that checking it
     // needs no read while it stays as written.
-    void RememberDependencyList(const std::string& folder, const std::string& listName,
-                                std::vector<TDependencyRecord> records);
+    // Answers the list's status (Age -1 when it cannot be kept).
+    TDataFileStatus RememberDependencyList(const std::string& folder, const std::string& listName,
+                                           std::vector<TDependencyRecord> records);
     // Forgets every list kept (the next check of each reads it again).
     void ForgetDependencyLists() { FKnownLists.clear(); }
     // Reads a list through its loader kind (its cache, or its text); false when unreadable.

@@ -133,7 +133,8 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     ASSERT_TRUE(ReadGeneratedHeader(image.data(), image.size(), h));
     EXPECT_EQ(h.VersionTag, "35 QMR");
     EXPECT_EQ(h.SourceDate, TNewMultiDat::Global()->FileAge("Data\\Units\\a.qdl"));
-    EXPECT_EQ(h.HeaderSize, kGeneratedHeaderWithSourceSize);
+    // The header records the source's size and time, and carries a copy of the list.
+    EXPECT_GT(h.HeaderSize, kGeneratedHeaderWithSourceSize);
     EXPECT_EQ(size_t(h.HeaderSize + h.PackedSize), image.size());
     EXPECT_EQ(size_t(h.PlainSize), PlainBinaryOfA().size());
     // The list names the source and the file B came from.
@@ -237,11 +238,19 @@ TEST_F(GeneratedCacheTest, ATextLeftAloneInTheTwoSecondsOfItsBinaryIsReadFromItA
     EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources + 1);
 }
 
-// A list is read once in a run and kept while it stays as read; rewritten, it is read again.
+// A binary carries a copy of the list written with it: while the list stays as written, a
+// check reads nothing. A list read is kept for the run while it stays as read; rewritten, it
+// is read again.
 TEST_F(GeneratedCacheTest, ADependencyListIsReadOnceAndReadAgainWhenRewritten) {
     EXPECT_EQ(LoadA(), "one");
-    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
     const std::string listBinary = "Data/Units/zzGen/zzGen/a.dependency.Q$D$LBin";
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();  // as at a new start
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_FALSE(platform::FileExists(Path(listBinary))) << "the binary's copy served";
+
+    // The same bytes written again: the copy no longer vouches for the list, which is read.
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+    WriteFile(kDepA, ReadFile(kDepA));
     EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
     ASSERT_TRUE(platform::FileExists(Path(listBinary)));
     // Kept: its binary is not even opened again.
@@ -249,8 +258,12 @@ TEST_F(GeneratedCacheTest, ADependencyListIsReadOnceAndReadAgainWhenRewritten) {
     platform::ClearFolderCache();
     EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
     EXPECT_FALSE(platform::FileExists(Path(listBinary)));
-    // Rewritten by hand with a wrong age for b.qdl: read again, it makes a.qdl stale.
+    // Gone, whatever the copy says: the binary is stale.
     std::string list = ReadFile(kDepA);
+    platform::DeleteFileAt(Path(kDepA));
+    platform::ClearFolderCache();
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    // Rewritten by hand with a wrong age for b.qdl: read again, it makes a.qdl stale.
     const size_t at = list.find("b.qdl");
     ASSERT_NE(at, std::string::npos);
     const size_t age = list.find("FileAgeIntegerString = '", at);
@@ -336,8 +349,9 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
 
 TEST_F(GeneratedCacheTest, TheDependencyListIsADataFileOfItsOwnKindCachedBesideIt) {
     EXPECT_EQ(LoadA(), "one");
-    // As at a new start: the lists the run wrote are not known yet.
+    // As at a new start, with a list written again since the binary that carries its copy.
     TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+    WriteFile(kDepA, ReadFile(kDepA));
     ASSERT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
     // Reading the list made its binary, stamped by its own kind; a list has neither a readable
     // twin nor a list of its own.
