@@ -252,10 +252,9 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name,
     job->SourcePath = GetSourceFileName(name);
     job->GeneratedPath = GetGeneratedFileName(name);
     TSuperDataFatComponent* source = nullptr;
-    if (UseGeneratedFile(job->SourcePath) && !ForceGeneration() && Sources()->FindSourceOf(job->GeneratedPath, source)) {
+    if (UseGeneratedFile(job->SourcePath) && !ForceGeneration() && FindAndOpenGenerated(job, source)) {
         job->FileSource = source;
         job->FromPack = source && source->IsDataPack() ? 1 : 0;
-        OpenGenerated(job);
         if (!job->Stream) {
             UseSource(job, preset, sourceInMemory);
         } else if (!SkipDateCheck() && (!job->FromPack || (!sourceInMemory && Sources()->FileExists(job->SourcePath)))) {
@@ -355,6 +354,12 @@ bool TXalFileLoader::IsUpToDate(const std::string& name) {
     }
     XalFree(job);
     return upToDate;
+}
+
+bool TXalFileLoader::FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) {
+    if (!Sources()->FindSourceOf(job->GeneratedPath, source)) return false;
+    OpenGenerated(job);
+    return true;
 }
 
 void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
@@ -537,6 +542,21 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     job->Stream = Sources()->OpenFileFrom(name, source);
 }
 
+bool TXalFileLoaderQDL::FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) {
+    TXalLigneCommande* cl = XalLigneCommande();
+    if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking() || (cl && cl->GetBool("-useDPqdlbin")))
+        return TXalFileLoader::FindAndOpenGenerated(job, source);
+    // The common case finds and reads the file in one look-up.
+    job->ReleaseStream();
+    try {
+        job->Stream = Sources()->OpenFileFrom(job->GeneratedPath, source);
+    } catch (const EDataFileNotFound&) {
+        source = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(); }
 
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
@@ -568,7 +588,8 @@ bool TXalFileLoaderQDL::CheckJobDependencies(TNewXalFileLoaderQDL* job) {
                          ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h) &&
                          ReadGeneratedDependencies(job->Stream->Memory(), size_t(job->Stream->GetSize()), h, carried);
     return TXalFileLoader_Utils::Global()->CheckDependencies(folder, job->GeneratedPath, folder + job->SourcePath,
-                                                             job->SourceStatus, hasCopy ? &carried : nullptr);
+                                                             job->SourceStatus, hasCopy ? &carried : nullptr,
+                                                             job->SourcePath);
 }
 
 void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {

@@ -161,6 +161,9 @@ public:
     virtual bool SkipDateCheck() const { return false; }
     // Reads the generated file found in the job's file source into the job's stream.
     virtual void OpenGenerated(TNewXalFileLoader* job);
+    // Finds the generated file and reads it as OpenGenerated does; false when no source has it.
+    // `source` receives where it was found.
+    virtual bool FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source);
     virtual bool CompareSourceDate() const { return true; }
     virtual std::string GetGeneratedFolderName() const { return "zzGen"; }
     virtual std::string GetVersionTag() const { return "Default"; }
@@ -231,6 +234,7 @@ public:
     bool ForceGeneration() const override { return Force != 0; }
     bool SkipDateCheck() const override;
     void OpenGenerated(TNewXalFileLoader* job) override;
+    bool FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) override;
     // True for a file in a data pack and for a dependency list; else whether a job prepared
     // for it would not regenerate.
     bool IsUpToDate(const std::string& name) override;

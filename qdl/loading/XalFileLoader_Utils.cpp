@@ -285,7 +285,7 @@ TDataFileStatus TXalFileLoader_Utils::RememberDependencyList(const std::string& 
 
 bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath,
                                              const std::string& known, const TDataFileStatus& knownStatus,
-                                             const TGeneratedDependencies* carried) {
+                                             const TGeneratedDependencies* carried, const std::string& knownName) {
     const std::string listName = DependencyFileName(generatedPath);
     const std::string listPath = DiskPath(folder, listName);
     // One question gives whether the list exists, its age and whether it is the one kept.
@@ -314,7 +314,9 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
     const std::vector<TDependencyRecord>& records = kept ? kept->Records : read;
     if (records.empty()) return false;
     for (const TDependencyRecord& r : records) {
-        const bool isKnown = !known.empty() && knownStatus.Age != -1 && r.FullFileName == known;
+        // The list names the source by its disk path, or by its data name when a pack held it.
+        const bool isKnown = !known.empty() && knownStatus.Age != -1 &&
+                             (r.FullFileName == known || (!knownName.empty() && r.FullFileName == knownName));
         if (!DependencyRecordUpToDate(r, listName + " : ", listStatus.Age, isKnown ? &knownStatus : nullptr)) return false;
     }
     return true;

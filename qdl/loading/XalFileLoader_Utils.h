@@ -86,12 +86,13 @@ public:
     // True when the dependency list of the generated path exists in `folder` (ending with a
     // separator) and every file it names still has its recorded age.
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
-    // The same, `known` (a file of the list, as the list names it) having `knownStatus` now:
-    // the caller asked already.
+    // The same, `known` (a file of the list, as the list names it by disk path; `knownName`,
+    // by data name) having `knownStatus` now: the caller asked already.
     // `carried`: the copy of the list the generated file carries, used while the list is as
     // it was then (nil: none).
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath, const std::string& known,
-                           const TDataFileStatus& knownStatus, const TGeneratedDependencies* carried = nullptr);
+                           const TDataFileStatus& knownStatus, const TGeneratedDependencies* carried = nullptr,
+                           const std::string& knownName = std::string());
     // Keeps the records of a list just written (`listName` in `folder`), so that checking it
     // needs no read while it stays as written.
     // Answers the list's status (Age -1 when it cannot be kept).
