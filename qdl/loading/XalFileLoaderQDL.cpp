@@ -24,6 +24,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/loading/LoadingContext.h"
+#include "qdl/model/MemQDLTemplate.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
@@ -579,6 +580,15 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
     return upToDate;
 }
 
+namespace {
+// The files built from a template list the template's file among their dependencies: a template
+// read without one (a text given as a string has no file name) takes the file loaded.
+void NameTemplateFiles(TQDLLoadInstance* instance, const std::string& file) {
+    for (TSuperXalObject* o : instance->TopLevelObjects)
+        if (auto* t = dynamic_cast<TMemQDLTemplate*>(o); t && t->GetFullFileName().empty()) t->SetFullFileName(file);
+}
+}  // namespace
+
 bool TXalFileLoaderQDL::CheckJobDependencies(TNewXalFileLoaderQDL* job) {
     // The list names the source as the regeneration wrote it; its status was taken with the stamp.
     const std::string folder = GeneratedFolderOf(job->FileSource);
@@ -610,6 +620,7 @@ void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
         LoadFromSource(job);
         return;
     }
+    NameTemplateFiles(instance, job->SourcePath);
     SendDebugMessage("Chargement du binaire " + job->GeneratedPath);
     // The counts are of data files: a dependency list is the loader's own bookkeeping.
     if (!IsDependencyListName(job->RequestedName)) ++gBinaryLoads;
@@ -673,6 +684,7 @@ void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
     job->ReleaseStream();
     job->SetLoadInstance(ParseSource(job->RequestedName));
+    if (TQDLLoadInstance* parsed = job->GetLoadInstance()) NameTemplateFiles(parsed, job->SourcePath);
     if (!IsDependencyListName(job->RequestedName)) ++gSourceLoads;
     TQDLLoadInstance* instance = job->GetLoadInstance();
     if (!instance || ForceGeneration() || job->FromPack) return;

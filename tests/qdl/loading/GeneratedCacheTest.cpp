@@ -20,6 +20,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
+#include "qdl/model/QDLTables.h"
 
 namespace {
 
@@ -271,6 +272,40 @@ TEST_F(GeneratedCacheTest, ADependencyListIsReadOnceAndReadAgainWhenRewritten) {
     list.insert(age + std::strlen("FileAgeIntegerString = '"), "1");
     WriteFile(kDepA, list);
     EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+}
+
+// A file that defines templates is cached like any other: a later start reads its binary, and
+// objects of another file made from its templates come out as from the text.
+TEST_F(GeneratedCacheTest, AFileWithTemplatesIsCachedAndItsTemplatesServeOtherFiles) {
+    WriteSource("Data/Units/t.qdl", "template T [N = 2, WHAT = 'from t'] : TCacheThing Count = <N> Text = <WHAT> end\n", kOld);
+    WriteSource("Data/Units/u.qdl", "object U : Template(T) N = 5 end object V : Template(T) WHAT = 'v' end\n", kOld);
+    auto freeTemplates = [] {
+        TNewList* all = TQDLTemplateTable::Global()->GetDico()->GetObjectList();
+        for (int i = 0; i < all->GetCount(); ++i) XalFree(all->GetItem(i));
+        XalFree(all);
+    };
+    auto load = [&] {
+        TQDLDatabase_Load* driver = TQDLDatabase_Load::Global();
+        driver->LoadFileObjectsNow("Data\\Units\\t.qdl");
+        driver->LoadFileObjectsNow("Data\\Units\\u.qdl");
+        auto* u = dynamic_cast<TCacheThing*>(FDb->FindObject("U"));
+        auto* v = dynamic_cast<TCacheThing*>(FDb->FindObject("V"));
+        std::string r = u && v ? u->FText + " " + std::to_string(u->FCount) + " " + v->FText + " " + std::to_string(v->FCount)
+                               : "<none>";
+        FreeAll();
+        freeTemplates();
+        return r;
+    };
+    EXPECT_EQ(load(), "from t 5 v 2");
+    EXPECT_TRUE(platform::FileExists(Path("Data/Units/zzGen/t.qdlBin")));
+    const int sources = TXalFileLoaderQDL::SourceLoadCount();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\t.qdl"));
+    EXPECT_EQ(load(), "from t 5 v 2");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources) << "neither text is parsed again";
+    // The template edited: its file and the file made from it are built again.
+    WriteSource("Data/Units/t.qdl", "template T [N = 3, WHAT = 'new t'] : TCacheThing Count = <N> Text = <WHAT> end\n", kOld + 10);
+    EXPECT_EQ(load(), "new t 5 v 3");
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
