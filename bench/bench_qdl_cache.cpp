@@ -101,20 +101,10 @@ void LoadAll(bool fromText) {
     ReleaseLoaded();
 }
 
-// Writes the caches, then dates the dependency lists that load wrote back and loads again: the
-// lists' own caches, written in the lists' tick, would be rebuilt by every load of the next two
-// seconds otherwise.
-void SettleCaches() {
-    LoadAll(false);
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(gRoot + "Data/Bench/zzGen", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".Q$D$L") == 0)
-            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30), ec);
-    }
-    platform::ClearFolderCache();
-    LoadAll(false);
-}
+// Writes the caches: the timed loads are the starts that follow. Each binary carries a copy of
+// its dependency list, so those starts read no list, even within the two seconds the lists were
+// written in.
+void SettleCaches() { LoadAll(false); }
 
 void BM_LoadFromText(benchmark::State& state) {
     Setup();

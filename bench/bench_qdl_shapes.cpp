@@ -328,21 +328,11 @@ std::string WriteDriverFiles(TShape shape, const TShapeTexts& t) {
 
 double OurDriver(const std::string& mask, bool fromText, const TShapeTexts& t);
 
-// Writes the cache of a shape's files through a first load, in a child like every timing. That
-// load also writes the dependency lists, and their own caches in the same two-second tick: a
-// cache of its source's tick counts as stale, so every load for the next two seconds would
-// parse the lists and write their caches again, and time it. The lists are dated back and
-// loaded once more, which writes their caches in a later tick.
+// Writes the cache of a shape's files through a first load, in a child like every timing: the
+// timed cached loads are the starts that follow it. Each binary carries a copy of its dependency
+// list, so they read no list, even within the two seconds the lists were written in.
 void SettleDriverCache(TShape shape, const TShapeTexts& t, const std::string& mask) {
-    TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
-    const std::string gen = DriverRoot() + "Data/Shape" + Num(int(shape)) + "_" + Num(t.Records) + "/zzGen";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(gen, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".Q$D$L") == 0)
-            std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30), ec);
-    }
-    platform::ClearFolderCache();
+    (void)shape;
     TimedInFreshProcess([&] { return OurDriver(mask, false, t); });
 }
 

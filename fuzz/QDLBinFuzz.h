@@ -76,6 +76,15 @@ inline std::vector<std::string> XalQDLBinSeeds() {
         "Tint = D3DRGB[1, 2, 3] Colour = D3DRGBA[1, 2, 3, 4] Cell = TRIPLEINT[1, 2, 3] Corner = VERTEX[1, 2, 3, 4, 5, 6, 7, 8] "
         "Transform = MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]] Packet = BYTEPACKET[1, 2, 3] "
         "Items = [DATE[1, 2, 2003], VECTOR[1, 2, 3], RGB[1, 1, 1], VERTEX[1, 2, 3, 4, 5, 6, 7, 8], TRIPLEINT[1, 2, 3], D3DRGB[1, 2, 3]] end",
+        // Templates travel as their trees (file form only).
+        "object P : TModelThing Int = 1 Text = 'p' end\n"
+        "template T [A = 5, B = [1, 'x', VECTOR[1, 2, 3]], C] : TModelThing Int = <A> * 2 + 1 Text = 'a' + 'b' "
+        "Items = [<B>, nil, P, object : TModelThing Int = 3 end, MAP[('k', 1.5)]] Names = STRINGLIST['<C>'] "
+        "Ints = INTEGERLIST[1, 2] Singles = SINGLELIST[2.5] Child = object K : TModelThing Owner = father end "
+        "Position = VECTOR[1, 2, 3] Packet = BYTEPACKET[1, 2, 3] end\n"
+        "template D [E = 4000000000] : Template(T) Big = <E> end\n"
+        "template Q : Prototype(P) Flag = TRUE end\n"
+        "object X : Template(D) C = 'c' end object Y : Template(Q) end",
     };
     std::vector<std::string> seeds;
     for (const char* text : texts) {

@@ -198,6 +198,7 @@ TFileStatus GetFileStatus(std::string_view path) {
     s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
     s.Size = int64_t(st.st_size);
     s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
+    s.ModifiedNs = StampOf(st);
     return s;
 }
 

@@ -41,6 +41,7 @@ struct TFileStatus {
     bool ReadOnly = false;     // the owner's write bit is clear
     int64_t Size = 0;
     int64_t ModifiedUnix = 0;  // seconds since the epoch
+    int64_t ModifiedNs = 0;    // the same time in nanoseconds, to the file system's precision
 };
 
 TFileStatus GetFileStatus(std::string_view path);

@@ -42,6 +42,9 @@ enum : int {
     // record's position from 0: read without a name look-up. Caches written before it name the
     // object (tag 11) and are still read.
     QDLBIN_TAG_RECORD_REF = 36,
+    // A template as its tree: a string holding the tree's own form (MemQDLTreeBinary.h). Only
+    // a file's cache holds them, as top-level records.
+    QDLBIN_TAG_TEMPLATE_TREE = 37,
 };
 
 constexpr int32_t kQDLBinHeaderSize = 12;

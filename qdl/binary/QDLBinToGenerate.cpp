@@ -36,8 +36,15 @@ std::vector<TSuperXalObject*> QDLBinObjectsOfInstance(const TQDLLoadInstance* in
 }
 
 bool CanCacheAsQDLBin(const TQDLLoadInstance* instance) {
-    for (TSuperXalObject* o : instance->TopLevelObjects)
-        if (dynamic_cast<TMemQDLTemplate*>(o) || dynamic_cast<TGroupeSemantique*>(o)) return false;
+    std::unordered_set<const TSuperXalObject*> built;
+    for (TSuperXalObject* o : instance->TopLevelObjects) {
+        if (dynamic_cast<TGroupeSemantique*>(o)) return false;
+        // A template the text defined goes as its tree; one built as a data object has no form.
+        if (dynamic_cast<TMemQDLTemplate*>(o)) {
+            if (built.empty()) built.insert(instance->LoadedObjects.begin(), instance->LoadedObjects.end());
+            if (built.count(o)) return false;
+        }
+    }
     return true;
 }
 
@@ -49,6 +56,7 @@ TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const 
     stream->Instance = const_cast<TQDLLoadInstance*>(instance);
     stream->StripPrefix = true;
     stream->Prefix = ns.empty() ? std::string() : ns + "/";
+    stream->WritesTemplateTrees = true;
     const std::vector<TSuperXalObject*> objects = QDLBinObjectsOfInstance(instance);
     // Each object is one top-level record, in order.
     int32_t record = 0;
@@ -57,6 +65,10 @@ TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const 
     TXalBuffer* head = nullptr;
     try {
         head = writer->WriteToBuffer(objects, *stream);
+    } catch (const EQDLBinWriteError&) {
+        // A template whose tree the form does not carry: the text stays the form read.
+        XalFree(stream);
+        return nullptr;
     } catch (...) {
         XalFree(stream);
         throw;

@@ -5,8 +5,8 @@
 // The loader kind plugs in at two points:
 //   - after parsing a source (its regeneration phase): a TQDLBinToGenerate made with the job's
 //     data, whose Run answers the binary to store as the generated file (nil when the file must
-//     not be cached: a reference of it failed, or it defines templates or semantic groups, which
-//     the binary form does not carry);
+//     not be cached: a reference of it failed, or it defines semantic groups, which the binary
+//     form does not carry, or a template whose tree holds what the form does not carry);
 //   - when the stamp matches: ReadQDLBinIntoInstance on the generated file's data (after its
 //     header and decompression), then the load instance resolves its references as after a parse.
 //     A stale answer means: release the instance and parse the source instead.
@@ -27,7 +27,7 @@ class TXalMemoryStream;
 // The objects of a loaded file that its binary holds: named and anonymous top-level objects
 // (nested named ones too, as top-level records), in the order they were built.
 std::vector<TSuperXalObject*> QDLBinObjectsOfInstance(const TQDLLoadInstance* instance);
-// False when the file defines what the binary form does not carry (templates, semantic groups).
+// False when the file defines what the binary form does not carry (semantic groups).
 bool CanCacheAsQDLBin(const TQDLLoadInstance* instance);
 // The binary of a loaded file, names written relative to the namespace `ns` (empty: none);
 // nil when the file cannot be cached. `writer` defaults to the program's file writer.

@@ -15,6 +15,9 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/model/MemQDLBase.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/MemQDLTreeBinary.h"
+#include "qdl/model/QDLTables.h"
 #include "qdl/model/QDLPropertyAccess.h"
 
 XAL_IMPLEMENT_CLASS(TQDLDatabaseHelperBinaireVersionNonOptim_Load)
@@ -172,10 +175,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void
     auto rollback = [&] {
         // What the read made goes, newest first; named objects leave the database as they go.
         // A list or map releases the objects it owns (or did, when it was given up).
+        // Templates are top-level objects only, as after a parse.
         auto& l = instance->LoadedObjects;
         for (size_t i = l.size(); i > loaded; --i)
             if (!instance->IsOwnedByContainer(l[i - 1])) XalFree(l[i - 1]);
         l.resize(loaded);
+        for (TSuperXalObject* t : x.Templates) XalFree(t);
         instance->TopLevelObjects.resize(std::min(top, instance->TopLevelObjects.size()));
         instance->NamedObjects.resize(std::min(named, instance->NamedObjects.size()));
     };
@@ -287,6 +292,10 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size
     x.C.Pos = size_t(kQDLBinHeaderSize);
     x.C.End = size_t(classAt);
     while (!x.C.AtEnd()) {
+        if (HasDictionaries() && PeekTag(x) == QDLBIN_TAG_TEMPLATE_TREE) {
+            x.Records.push_back(ReadTemplateTree(x));
+            continue;
+        }
         TSuperXalObject* o = ReadObject(x, nullptr, false);
         x.Instance->AddLoadedObject(o);
         x.Instance->AddTopLevelObject(o);
@@ -297,6 +306,33 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::Run(TContext& x, size_t size
             Damaged("a reference names record " + std::to_string(r.Record) + " of " + std::to_string(x.Records.size()));
         StoreRecordRef(r.Object, r.Prop, x.Records[size_t(r.Record)]);
     }
+}
+
+TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadTemplateTree(TContext& x) {
+    ReadTag(x);
+    const int32_t size = x.C.ReadInt32();
+    if (size < 0) Damaged("a template record of negative size");
+    TQDLBinCursor tree;
+    tree.Data = x.C.Take(size_t(size));
+    tree.End = size_t(size);
+    std::string tableName;
+    // The nodes are made as a text's parse makes them, and kept with their template the same way.
+    BeginParseCleanup();
+    TMemQDLTemplate* t = nullptr;
+    try {
+        TAdoptIntoParseCleanup adoption;
+        t = ReadMemQDLTemplateTree(tree, tableName);
+    } catch (...) {
+        DiscardKeepAfterParse();
+        EndParseCleanup();
+        throw;
+    }
+    FreeParseNodes(CurrentParseCleanup(), nullptr);
+    EndParseCleanup();
+    x.Instance->AddTopLevelObject(t);
+    x.Templates.push_back(t);
+    TQDLTemplateTable::Ensure()->Add(tableName, t);
+    return t;
 }
 
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionaries(TContext& x, int32_t classAt, int32_t propAt,

@@ -52,6 +52,7 @@ public:
         // The objects of the top-level records read so far, and the references to later ones,
         // set once the records are read.
         std::vector<TSuperXalObject*> Records;
+        std::vector<TSuperXalObject*> Templates;  // read by this read
         struct TRecordRef {
             TSuperXalObject* Object;
             const TXalPropInfo* Prop;
@@ -117,6 +118,8 @@ protected:
     void Run(TContext& x, size_t size);
     void ReadDictionaries(TContext& x, int32_t classAt, int32_t propAt, int32_t extraAt, size_t size);
     TSuperXalObject* ReadObject(TContext& x, TSuperXalObject* father, bool anonymousOnly);
+    // A template record: the template rebuilt from its tree, entered in the template table.
+    TSuperXalObject* ReadTemplateTree(TContext& x);
     void ReadProperties(TContext& x, TSuperXalObject* o, TSuperXalObject* father);
     void ReadPublished(TContext& x, int tag, TSuperXalObject* o, const TXalPropInfo* p, TSuperXalObject* father);
     void ReadExtra(TContext& x, int tag, TSuperXalObject* o, const TXalExtraPropInfo* p);

@@ -15,7 +15,10 @@ void TQDLUniversalStream::ReleaseResources() {
 std::string TQDLUniversalStream::GetSaveName(const TSuperXalObject* o) const {
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!db || !o->IsInQDLDatabase()) return {};
-    std::string name = db->GetObjectName(o);
+    return StripSavePrefix(db->GetObjectName(o));
+}
+
+std::string TQDLUniversalStream::StripSavePrefix(std::string name) const {
     if (StripPrefix && !Prefix.empty() && name.size() > Prefix.size() &&
         XalSameTextAZ(std::string_view(name).substr(0, Prefix.size()), Prefix))
         name.erase(0, Prefix.size());

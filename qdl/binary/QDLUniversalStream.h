@@ -28,6 +28,8 @@ public:
 
     // The object's database name; with prefix stripping on, less the namespace prefix.
     std::string GetSaveName(const TSuperXalObject* o) const;
+    // A full name less the namespace prefix when prefix stripping is on.
+    std::string StripSavePrefix(std::string name) const;
     // The position of the top-level record the object is written as in this file, or -1 (only
     // a cached binary of a file gives its records positions: other forms name every object).
     int32_t RecordOf(const TSuperXalObject* o) const {
@@ -62,4 +64,6 @@ public:
     bool StripPrefix = false;
     std::string Prefix;  // compared without regard to the case of a to z
     TSavedObjectListManager* Manager = nullptr;  // owned
+    // Templates are written as their trees (a file's cache), not as objects.
+    bool WritesTemplateTrees = false;
 };

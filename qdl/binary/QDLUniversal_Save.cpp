@@ -12,6 +12,8 @@
 #include "qdl/binary/QDLBinFormat.h"
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/model/MemQDLTemplate.h"
+#include "qdl/model/MemQDLTreeBinary.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/XALBObjects.h"
 
@@ -53,10 +55,21 @@ void TQDLUniversal_Save::WriteObjects(const std::vector<TSuperXalObject*>& objec
     s.CurrentRecord = 0;
     for (TSuperXalObject* o : objects)
         if (o) {
-            WriteObject(o, s.GetSaveName(o), s);
+            if (auto* t = dynamic_cast<TMemQDLTemplate*>(o); t && s.WritesTemplateTrees) WriteTemplateTree(t, s);
+            else WriteObject(o, s.GetSaveName(o), s);
             ++s.CurrentRecord;
         }
     s.CurrentRecord = -1;
+}
+
+void TQDLUniversal_Save::WriteTemplateTree(const TMemQDLTemplate* t, TQDLUniversalStream& s) {
+    std::string tree;
+    // The table's key, less the namespace the file is read into, as the names of its objects.
+    const std::string key = t->GetKey().empty() ? t->GetName() : s.StripSavePrefix(t->GetKey());
+    if (!WriteMemQDLTemplateTree(t, key, tree))
+        throw EQDLBinWriteError("the template [" + t->GetName() + "] holds what its binary form does not carry");
+    s.WriteHead(QDLBIN_TAG_TEMPLATE_TREE, TQDLBinHead{});
+    s.WriteString(tree);
 }
 
 void TQDLUniversal_Save::WriteObject(TSuperXalObject* o, const std::string& name, TQDLUniversalStream& s) {

@@ -20,6 +20,8 @@ public:
 
     void WriteObjects(const std::vector<TSuperXalObject*>& objects, TQDLUniversalStream& s);
     void WriteObject(TSuperXalObject* o, const std::string& name, TQDLUniversalStream& s);
+    // A template record; EQDLBinWriteError when its tree holds what the form does not carry.
+    void WriteTemplateTree(const class TMemQDLTemplate* t, TQDLUniversalStream& s);
     void WriteNestedObject(TSuperXalObject* o, TQDLUniversalStream& s) { WriteObject(o, {}, s); }
     void WritePublishedProperties(TSuperXalObject* o, const TXalTypeInfo* ti, TQDLUniversalStream& s);
     void WriteExtraProperties(TSuperXalObject* o, const TXalTypeInfo* ti, TQDLUniversalStream& s);

@@ -15,6 +15,7 @@ void TDependencyFile::BindProperties(TPropertyBinder<TDependencyFile>& b) {
     b.prop("FullFileName", &TDependencyFile::FullFileName);
     b.prop("FileAgeIntegerString", &TDependencyFile::FileAgeIntegerString);
     b.prop("FileAgeString", &TDependencyFile::FileAgeString);
+    b.prop("FileStamp", &TDependencyFile::FileStamp);
 }
 XAL_IMPLEMENT_CLASS(TAssertQDLLoadedListNoDoublon)
 
@@ -40,6 +41,41 @@ int32_t DependencyFileAge(const std::string& fullFileName) {
     return GetFileDate(platform::ResolvePath(path));
 }
 
+TDataFileStatus DependencyFileStatus(const std::string& fullFileName) {
+    if (fullFileName.empty()) return {};
+    const std::string path = platform::ToSlashes(fullFileName);
+    if (path.front() != '/' && !(path.size() > 1 && path[1] == ':')) return TNewMultiDat::Global()->FileStatus(fullFileName);
+    const platform::TFileStatus s = platform::GetFileStatus(platform::ResolvePath(path));
+    TDataFileStatus r;
+    if (!s.Exists || s.IsFolder) return r;
+    r.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    r.Size = s.Size;
+    r.Ns = s.ModifiedNs;
+    return r;
+}
+
+std::string FormatDependencyStamp(const TDataFileStatus& s) {
+    return s.IsFine() ? std::to_string(s.Size) + ":" + std::to_string(s.Ns) : std::string();
+}
+
+TDataFileStatus ParseDependencyStamp(const std::string& text) {
+    TDataFileStatus s;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return s;
+    try {
+        size_t used = 0;
+        const int64_t size = std::stoll(text.substr(0, colon), &used);
+        if (used != colon) return s;
+        const int64_t ns = std::stoll(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1 || size < 0) return s;
+        s.Size = size;
+        s.Ns = ns;
+    } catch (const std::exception&) {
+        return TDataFileStatus{};  // a damaged stamp tells nothing
+    }
+    return s;
+}
+
 std::string FormatDependencyAge(int32_t age) {
     const platform::TLocalDateTime t = UnpackDosDateTime(uint32_t(age));
     char b[40];
@@ -48,11 +84,28 @@ std::string FormatDependencyAge(int32_t age) {
     return b;
 }
 
-TDependencyFile::TDependencyFile(const std::string& fileName) : FullFileName(fileName) {
-    FFileAge = DependencyFileAge(fileName);
+TDependencyFile::TDependencyFile(const std::string& fileName) : TDependencyFile(fileName, DependencyFileStatus(fileName)) {}
+
+TDependencyFile::TDependencyFile(const std::string& fileName, const TDataFileStatus& status) : FullFileName(fileName) {
+    FFileAge = status.Age;
     FileAgeString = FormatDependencyAge(FFileAge);
     FileAgeIntegerString = std::to_string(FFileAge);
+    FileStamp = FormatDependencyStamp(status);
     FConverted = 1;
+}
+
+TDependencyRecord TDependencyFile::Record() {
+    if (!FConverted) ConvertAge();
+    TDependencyRecord r{FullFileName, FFileAge, ParseDependencyStamp(FileStamp)};
+    r.Stamp.Age = FFileAge;
+    return r;
+}
+
+std::vector<TDependencyRecord> DependencyRecords(const std::vector<TDependencyFile*>& files) {
+    std::vector<TDependencyRecord> r;
+    r.reserve(files.size());
+    for (TDependencyFile* f : files) r.push_back(f->Record());
+    return r;
 }
 
 void TDependencyFile::ConvertAge() {
@@ -81,19 +134,26 @@ bool IsPackedDataName(const std::string& fullFileName) {
 }
 }  // namespace
 
-bool TDependencyFile::IsUpToDate(const std::string& context, int32_t listAge) {
-    if (!FConverted) ConvertAge();
-    const int32_t now = DependencyFileAge(FullFileName);
-    const bool racy =
-        !FullFileName.empty() && listAge != -1 && FFileAge == listAge && !IsPackedDataName(FullFileName);
-    const bool ok = FullFileName.empty() || (now == FFileAge && !racy);
-    if (FFileAge == -1 || now == -1 || FullFileName.empty())
-        SendDebugMessage(context + "Erreur de calcul du FichierAJour d'un TDependencyFile : FileAge =[" + std::to_string(FFileAge) +
-                         "] CurrentFileAge =[" + std::to_string(now) + "] FullFileName =[" + FullFileName + "]");
+bool DependencyRecordUpToDate(const TDependencyRecord& r, const std::string& context, int32_t listAge,
+                              const TDataFileStatus* current) {
+    const TDataFileStatus status = current ? *current : DependencyFileStatus(r.FullFileName);
+    const int32_t now = status.Age;
+    // Recorded in the two seconds of the list: the same age does not tell that the file was
+    // left alone since, its size and precise time do.
+    const bool racy = !r.FullFileName.empty() && listAge != -1 && r.Age == listAge &&
+                      !r.Stamp.SameContentStamp(status) && !IsPackedDataName(r.FullFileName);
+    const bool ok = r.FullFileName.empty() || (now == r.Age && !racy);
+    if (r.Age == -1 || now == -1 || r.FullFileName.empty())
+        SendDebugMessage(context + "Erreur de calcul du FichierAJour d'un TDependencyFile : FileAge =[" + std::to_string(r.Age) +
+                         "] CurrentFileAge =[" + std::to_string(now) + "] FullFileName =[" + r.FullFileName + "]");
     if (!ok)
-        SendDebugMessage("Dependency check failed : " + FullFileName + " (maintenant =" + std::to_string(now) +
-                         ", avant =" + std::to_string(FFileAge) + (racy ? ", date de la liste" : "") + ") " + context);
+        SendDebugMessage("Dependency check failed : " + r.FullFileName + " (maintenant =" + std::to_string(now) +
+                         ", avant =" + std::to_string(r.Age) + (racy ? ", date de la liste" : "") + ") " + context);
     return ok;
+}
+
+bool TDependencyFile::IsUpToDate(const std::string& context, int32_t listAge) {
+    return DependencyRecordUpToDate(Record(), context, listAge);
 }
 
 std::string DependencyListText(const std::vector<TDependencyFile*>& files) {
@@ -103,6 +163,7 @@ std::string DependencyListText(const std::vector<TDependencyFile*>& files) {
         text += "  FullFileName = " + QuoteQDL(f->FullFileName) + "\n";
         text += "  FileAgeIntegerString = " + QuoteQDL(f->FileAgeIntegerString) + "\n";
         text += "  FileAgeString = " + QuoteQDL(f->FileAgeString) + "\n";
+        if (!f->FileStamp.empty()) text += "  FileStamp = " + QuoteQDL(f->FileStamp) + "\n";
         text += "end\n";
     }
     return text;

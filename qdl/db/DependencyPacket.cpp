@@ -34,8 +34,10 @@ void TDependencyPacket::AddSemanticGroup(TSuperXalObject* g, const std::string& 
 void TDependencyPacket::AddTemplate(TSuperXalObject* t, const std::string& f) { AddOnce(FTemplates, FTemplateIndex, FTemplateFiles, t, f); }
 
 void TDependencyPacket::WriteDependencyFiles(const std::string& source, const std::string& listPath,
-                                             const std::string& debugPath) const {
-    std::vector<TDependencyFile*> files{XalNew<TDependencyFile>(source)};
+                                             const std::string& debugPath, const TDataFileStatus* sourceStatus,
+                                             std::vector<TDependencyRecord>* written) const {
+    std::vector<TDependencyFile*> files{sourceStatus && sourceStatus->Age != -1 ? XalNew<TDependencyFile>(source, *sourceStatus)
+                                                                                : XalNew<TDependencyFile>(source)};
     std::vector<std::string> names{source};
     std::string debug = "// Fichiers des dependances de " + source + "\n";
     auto known = [&](const std::string& f) {
@@ -61,6 +63,7 @@ void TDependencyPacket::WriteDependencyFiles(const std::string& source, const st
         }
     }
     const std::string text = DependencyListText(files);
+    if (written) *written = DependencyRecords(files);
     for (TDependencyFile* f : files) XalFree(f);
     ForceFolderOf(platform::ResolvePath(listPath));
     if (!platform::WriteWholeFile(platform::ResolvePath(listPath), text))

@@ -9,6 +9,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/PointerIndexMap.h"
 #include "foundation/text/NewStringList.h"
+#include "qdl/db/DependencyFile.h"
 
 class TDependencyPacket : public TSuperXalObject {
     XAL_CLASS(TDependencyPacket, TSuperXalObject)
@@ -32,7 +33,11 @@ public:
     // first, then each other file that the templates, semantic groups and database entries
     // came from, once each (compared without regard to case). `debugPath` gets one line per
     // item that came from another file. Paths are the disk's or data names under the root.
-    void WriteDependencyFiles(const std::string& source, const std::string& listPath, const std::string& debugPath) const;
+    // `sourceStatus`: the source as it was read, when known (else it is asked now); `written`
+    // receives the records written.
+    void WriteDependencyFiles(const std::string& source, const std::string& listPath, const std::string& debugPath,
+                              const TDataFileStatus* sourceStatus = nullptr,
+                              std::vector<TDependencyRecord>* written = nullptr) const;
 
 private:
     void AddOnce(TNewList* list, TPointerIndexMap& kept, std::vector<std::string>& files, TSuperXalObject* item,

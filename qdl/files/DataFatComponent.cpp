@@ -32,6 +32,10 @@ bool TSuperDataFatComponent::FindFileAge(std::string_view name, int32_t& age) {
     age = FileAge(name, info);
     return true;
 }
+bool TSuperDataFatComponent::FindFileStatus(std::string_view name, TDataFileStatus& status) {
+    status = TDataFileStatus{};
+    return FindFileAge(name, status.Age);
+}
 int32_t TSuperDataFatComponent::FileSize(std::string_view, void*) { return 0; }
 TXalMemoryStream* TSuperDataFatComponent::OpenStream(std::string_view name, void*) {
     throw EDataFileNotFound(std::string(name), "no file source has it");

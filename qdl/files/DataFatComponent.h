@@ -27,6 +27,18 @@ private:
 // A generated file's stamp: the 32-bit age (little-endian), the characters of `text`, one zero byte.
 std::string FillFileStamp(int32_t age, std::string_view text);
 
+// What a source tells of one of its files in one question. Size and Ns are -1 and 0 when the
+// source cannot tell them (a pack, the RAM disk).
+struct TDataFileStatus {
+    int32_t Age = -1;      // packed DOS date-time
+    int64_t Size = -1;
+    int64_t Ns = 0;        // last write, nanoseconds since the epoch
+    // True when the time has sub-second digits: the file system dates finely enough for a
+    // write in the same second to change it.
+    bool IsFine() const { return Size >= 0 && Ns % 1000000000 != 0; }
+    bool SameContentStamp(const TDataFileStatus& o) const { return IsFine() && Size == o.Size && Ns == o.Ns; }
+};
+
 // The base answers nothing: false, 0, nil or an empty text.
 class TSuperDataFatComponent : public TSuperXalObject {
     XAL_CLASS(TSuperDataFatComponent, TSuperXalObject)
@@ -41,6 +53,8 @@ public:
     virtual int32_t FileAge(std::string_view name, void* entryInfo);
     // FileExists then FileAge in one question; false when the source does not have the file.
     virtual bool FindFileAge(std::string_view name, int32_t& age);
+    // FindFileAge, with the size and the precise time where the source keeps them.
+    virtual bool FindFileStatus(std::string_view name, TDataFileStatus& status);
     virtual int32_t FileSize(std::string_view name, void* entryInfo);
     // The whole file in a new stream owned by the caller (release it with XalFree);
     // EDataFileNotFound when the source does not have it.

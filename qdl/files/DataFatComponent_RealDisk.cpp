@@ -78,6 +78,18 @@ bool TDataFatComponent_RealDisk::FindFileAge(std::string_view name, int32_t& age
     return true;
 }
 
+bool TDataFatComponent_RealDisk::FindFileStatus(std::string_view name, TDataFileStatus& status) {
+    status = TDataFileStatus{};
+    std::string p;
+    if (!DiskPathOf(name, p)) return false;
+    const platform::TFileStatus s = StatusOf(p);
+    if (!s.Exists || s.IsFolder) return false;
+    status.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    status.Size = s.Size;
+    status.Ns = s.ModifiedNs;
+    return true;
+}
+
 int32_t TDataFatComponent_RealDisk::FileSize(std::string_view name, void*) {
     std::string p;
     if (!DiskPathOf(name, p)) return -1;

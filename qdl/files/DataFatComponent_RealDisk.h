@@ -15,6 +15,7 @@ public:
     bool FileExists(std::string_view name, void*& entryInfo) override;
     int32_t FileAge(std::string_view name, void* entryInfo) override;
     bool FindFileAge(std::string_view name, int32_t& age) override;
+    bool FindFileStatus(std::string_view name, TDataFileStatus& status) override;
     int32_t FileSize(std::string_view name, void* entryInfo) override;
     TXalMemoryStream* OpenStream(std::string_view name, void* entryInfo) override;
     bool DirectoryExists(std::string_view name) override;

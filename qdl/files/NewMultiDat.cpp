@@ -123,6 +123,13 @@ int32_t TNewMultiDat::FileAge(std::string_view name) const {
     return -1;
 }
 
+TDataFileStatus TNewMultiDat::FileStatus(std::string_view name) const {
+    TDataFileStatus s;
+    for (int i = 0; i < GetSourceCount(); ++i)
+        if (GetSource(i)->FindFileStatus(name, s)) return s;
+    return TDataFileStatus{};
+}
+
 int32_t TNewMultiDat::FileSize(std::string_view name) const {
     void* info;
     TSuperDataFatComponent* s = FindSource(name, info);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/files/DataFatComponent.h"
 
 class TNewList;
 class TNewStringList;
@@ -42,6 +43,8 @@ public:
     bool FileExists(std::string_view name) const;
     // Packed DOS date-time; -1 when no source has the file.
     int32_t FileAge(std::string_view name) const;
+    // FileAge with the size and precise time where the source keeps them; Age -1 when none has it.
+    TDataFileStatus FileStatus(std::string_view name) const;
     // -1 when no source has the file.
     int32_t FileSize(std::string_view name) const;
     bool IsInDataPack(std::string_view name) const;

@@ -24,6 +24,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/loading/LoadingContext.h"
+#include "qdl/model/MemQDLTemplate.h"
 #include "qdl/save/QDLDatabase_Save.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalFileLoader)
@@ -219,6 +220,11 @@ TXalLoaderStamp TXalFileLoader::SourceStamp(const std::string& sourcePath) const
     return MakeLoaderStamp(Sources()->FileAge(sourcePath), VersionTag());
 }
 
+TXalLoaderStamp TXalFileLoader::SourceStampOf(TNewXalFileLoader* job, const std::string& sourcePath) const {
+    job->SourceStatus = Sources()->FileStatus(sourcePath);
+    return MakeLoaderStamp(job->SourceStatus.Age, VersionTag());
+}
+
 void TXalFileLoader::Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory) {
     PrepareJob(job, name, nullptr, sourceInMemory);
 }
@@ -243,13 +249,13 @@ void TXalFileLoader::PrepareJob(TNewXalFileLoader* job, const std::string& name,
     job->DefaultUsed = 0;
     job->FromPack = 0;
     job->FileSource = nullptr;
+    job->SourceStatus = TDataFileStatus{};
     job->SourcePath = GetSourceFileName(name);
     job->GeneratedPath = GetGeneratedFileName(name);
     TSuperDataFatComponent* source = nullptr;
-    if (UseGeneratedFile(job->SourcePath) && !ForceGeneration() && Sources()->FindSourceOf(job->GeneratedPath, source)) {
+    if (UseGeneratedFile(job->SourcePath) && !ForceGeneration() && FindAndOpenGenerated(job, source)) {
         job->FileSource = source;
         job->FromPack = source && source->IsDataPack() ? 1 : 0;
-        OpenGenerated(job);
         if (!job->Stream) {
             UseSource(job, preset, sourceInMemory);
         } else if (!SkipDateCheck() && (!job->FromPack || (!sourceInMemory && Sources()->FileExists(job->SourcePath)))) {
@@ -286,7 +292,7 @@ void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* pr
             if (Sources()->FindSourceOf(job->SourcePath, source)) job->FileSource = source;
         }
     }
-    job->Stamp = preset ? *preset : SourceStamp(job->SourcePath);
+    job->Stamp = preset ? *preset : SourceStampOf(job, job->SourcePath);
 }
 
 namespace {
@@ -300,7 +306,7 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
     const bool required = TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired;
     if (preset) job->Stamp = *preset;
     else if (sourceInMemory && !required) job->Stamp = MakeLoaderStamp(-1, VersionTag());
-    else job->Stamp = SourceStamp(ApplyAlternateExtension(job->SourcePath));
+    else job->Stamp = SourceStampOf(job, ApplyAlternateExtension(job->SourcePath));
     const uint8_t* p = job->Stream->Memory();
     const size_t size = size_t(job->Stream->GetSize());
     TGeneratedHeader h;
@@ -317,6 +323,11 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
             why = "version " + h.VersionTag + " au lieu de " + tag;
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
+        } else if (const TDataFileStatus recorded = ReadGeneratedSourceStatus(p, size, h);
+                   CompareSourceDate() && recorded.IsFine() && job->SourceStatus.IsFine()) {
+            // The source's size and precise time, recorded when it was read, tell an edit from
+            // none even within the two seconds of its date.
+            if (!recorded.SameContentStamp(job->SourceStatus)) why = "source modifiee";
         } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
                    LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath) &&
                    !SourceIsPacked(job->SourcePath)) {
@@ -344,6 +355,12 @@ bool TXalFileLoader::IsUpToDate(const std::string& name) {
     }
     XalFree(job);
     return upToDate;
+}
+
+bool TXalFileLoader::FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) {
+    if (!Sources()->FindSourceOf(job->GeneratedPath, source)) return false;
+    OpenGenerated(job);
+    return true;
 }
 
 void TXalFileLoader::OpenGenerated(TNewXalFileLoader* job) {
@@ -526,6 +543,21 @@ void TXalFileLoaderQDL::OpenGenerated(TNewXalFileLoader* job) {
     job->Stream = Sources()->OpenFileFrom(name, source);
 }
 
+bool TXalFileLoaderQDL::FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) {
+    TXalLigneCommande* cl = XalLigneCommande();
+    if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking() || (cl && cl->GetBool("-useDPqdlbin")))
+        return TXalFileLoader::FindAndOpenGenerated(job, source);
+    // The common case finds and reads the file in one look-up.
+    job->ReleaseStream();
+    try {
+        job->Stream = Sources()->OpenFileFrom(job->GeneratedPath, source);
+    } catch (const EDataFileNotFound&) {
+        source = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void TXalFileLoaderQDL::ReleaseJob(TNewXalFileLoader* job) { job->ReleaseStream(); }
 
 bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
@@ -537,7 +569,7 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
         PrepareJob(job, name, nullptr);
         if (!job->NeedsRegeneration && !job->FromPack && ChecksDependencies() &&
             TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired &&
-            !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+            !CheckJobDependencies(job))
             job->NeedsRegeneration = 1;
         upToDate = !job->MustGenerate();
     } catch (...) {
@@ -548,11 +580,32 @@ bool TXalFileLoaderQDL::IsUpToDate(const std::string& name) {
     return upToDate;
 }
 
+namespace {
+// The files built from a template list the template's file among their dependencies: a template
+// read without one (a text given as a string has no file name) takes the file loaded.
+void NameTemplateFiles(TQDLLoadInstance* instance, const std::string& file) {
+    for (TSuperXalObject* o : instance->TopLevelObjects)
+        if (auto* t = dynamic_cast<TMemQDLTemplate*>(o); t && t->GetFullFileName().empty()) t->SetFullFileName(file);
+}
+}  // namespace
+
+bool TXalFileLoaderQDL::CheckJobDependencies(TNewXalFileLoaderQDL* job) {
+    // The list names the source as the regeneration wrote it; its status was taken with the stamp.
+    const std::string folder = GeneratedFolderOf(job->FileSource);
+    TGeneratedDependencies carried;
+    TGeneratedHeader h;
+    const bool hasCopy = job->Stream &&
+                         ReadGeneratedHeader(job->Stream->Memory(), size_t(job->Stream->GetSize()), h) &&
+                         ReadGeneratedDependencies(job->Stream->Memory(), size_t(job->Stream->GetSize()), h, carried);
+    return TXalFileLoader_Utils::Global()->CheckDependencies(folder, job->GeneratedPath, folder + job->SourcePath,
+                                                             job->SourceStatus, hasCopy ? &carried : nullptr,
+                                                             job->SourcePath);
+}
+
 void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
     TModuleFonctionnelQDL* module = TModuleFonctionnelQDL::Global();
     if (TQDLDatabase_FileRequired::Global()->QDLFileExistenceRequired && !job->FromPack && !job->NeedsRegeneration &&
-        !module->IsDependencyCheckSuspended() && ChecksDependencies() &&
-        !TXalFileLoader_Utils::Global()->CheckDependencies(GeneratedFolderOf(job->FileSource), job->GeneratedPath))
+        !module->IsDependencyCheckSuspended() && ChecksDependencies() && !CheckJobDependencies(job))
         job->NeedsRegeneration = 1;
     if (job->MustGenerate() || ForceGeneration()) {
         LoadFromSource(job);
@@ -567,6 +620,7 @@ void TXalFileLoaderQDL::LoadJob(TNewXalFileLoaderQDL* job) {
         LoadFromSource(job);
         return;
     }
+    NameTemplateFiles(instance, job->SourcePath);
     SendDebugMessage("Chargement du binaire " + job->GeneratedPath);
     // The counts are of data files: a dependency list is the loader's own bookkeeping.
     if (!IsDependencyListName(job->RequestedName)) ++gBinaryLoads;
@@ -630,6 +684,7 @@ void TXalFileLoaderQDL::LoadFromSource(TNewXalFileLoaderQDL* job) {
     if (job->Stream) SendDebugMessage("Regeneration de " + job->RequestedName);
     job->ReleaseStream();
     job->SetLoadInstance(ParseSource(job->RequestedName));
+    if (TQDLLoadInstance* parsed = job->GetLoadInstance()) NameTemplateFiles(parsed, job->SourcePath);
     if (!IsDependencyListName(job->RequestedName)) ++gSourceLoads;
     TQDLLoadInstance* instance = job->GetLoadInstance();
     if (!instance || ForceGeneration() || job->FromPack) return;
@@ -655,27 +710,34 @@ void TXalFileLoaderQDL::RunRegenerations(TNewXalFileLoaderQDL* job) {
             continue;
         }
         try {
-            SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
-            // A pack being made takes the binaries only: its files are never checked against
-            // dependency lists, and nothing is written beside the tree being packed.
-            if (TQDLDatabase_DataPackerEnabler::Global()->IsPacking()) {
-                XalFree(binary);
-                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
-                continue;
-            }
+            const bool packing = TQDLDatabase_DataPackerEnabler::Global()->IsPacking();
             const std::string folder = GeneratedFolderOf(job->FileSource);
-            // A text read from a pack has no disk path: it is dated through the sources.
-            TSuperDataFatComponent* textSource = nullptr;
-            const bool packed = Sources()->FindSourceOf(r->SourceName, textSource) && textSource->IsDataPack();
-            // A dependency list has no list of its own: nothing but its text makes it.
-            if (!IsDependencyListName(r->SourceName)) {
+            // The list goes first: the binary carries a copy of it, with the list's own status,
+            // so that a later check asks the list's status only and reads nothing.
+            TGeneratedDependencies carried;
+            // A pack being made takes the binaries only: its files are never checked against
+            // dependency lists, and nothing is written beside the tree being packed. A
+            // dependency list has no list of its own: nothing but its text makes it.
+            if (!packing && !IsDependencyListName(r->SourceName)) {
+                // A text read from a pack has no disk path: it is dated through the sources.
+                TSuperDataFatComponent* textSource = nullptr;
+                const bool packed = Sources()->FindSourceOf(r->SourceName, textSource) && textSource->IsDataPack();
                 const std::string list = TXalFileLoader_Utils::DependencyFileName(r->GeneratedName);
-                r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName,
-                                                      folder + list, "");
+                r->Dependencies->WriteDependencyFiles(packed ? r->SourceName : folder + r->SourceName, folder + list, "",
+                                                      &job->SourceStatus, &carried.Records);
+                // The same run checks it again without reading it back.
+                carried.List = TXalFileLoader_Utils::Global()->RememberDependencyList(folder, list, carried.Records);
                 // The list's own cache is older than its new text; within the date's two-second
                 // step its stamp could still pass, so it goes now.
                 platform::DeleteFileAt(platform::ResolvePath(platform::ToSlashes(
                     folder + TXalFileLoaderQDL_DependencyQDL::Global()->GetGeneratedFileName(list))));
+            }
+            const std::vector<uint8_t> header = MakeGeneratedHeader(job->SourceStatus, carried);
+            SaveGenerated(job, header.data(), int32_t(binary->GetSize()), binary->Memory(), int32_t(header.size()));
+            if (packing) {
+                XalFree(binary);
+                SendDebugMessage("Binaire mis dans le pack : " + r->GeneratedName);
+                continue;
             }
             if (WantsBinTxtDump()) WriteBinTxt(job, *r, folder);
         } catch (...) {

@@ -11,6 +11,7 @@
 
 #include "foundation/object/SuperXalObject.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
 
 class TNewList;
@@ -39,6 +40,10 @@ public:
     // The generated file, header first; nil when none was read. Owned.
     TXalMemoryStream* Stream = nullptr;
     TXalLoaderStamp Stamp{};
+    // The source as the stamp was taken from it: its size and precise time, when its file
+    // source keeps them. A generated file records them, so that a source left alone is known
+    // unchanged even within the two seconds its date counts in.
+    TDataFileStatus SourceStatus;
     std::string SourcePath;
     std::string GeneratedPath;
     int32_t LoaderValue = 0;
@@ -156,6 +161,9 @@ public:
     virtual bool SkipDateCheck() const { return false; }
     // Reads the generated file found in the job's file source into the job's stream.
     virtual void OpenGenerated(TNewXalFileLoader* job);
+    // Finds the generated file and reads it as OpenGenerated does; false when no source has it.
+    // `source` receives where it was found.
+    virtual bool FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source);
     virtual bool CompareSourceDate() const { return true; }
     virtual std::string GetGeneratedFolderName() const { return "zzGen"; }
     virtual std::string GetVersionTag() const { return "Default"; }
@@ -196,6 +204,8 @@ protected:
     // exist.
     std::string ApplyAlternateExtension(const std::string& sourcePath) const;
     TXalLoaderStamp SourceStamp(const std::string& sourcePath) const;
+    // The same, keeping the source's status in the job.
+    TXalLoaderStamp SourceStampOf(TNewXalFileLoader* job, const std::string& sourcePath) const;
     // Whether a generated file must carry the whole 48-byte header (sizes included) to be used;
     // marker files hold only the stamp.
     virtual bool NeedsWholeHeader() const { return true; }
@@ -224,12 +234,15 @@ public:
     bool ForceGeneration() const override { return Force != 0; }
     bool SkipDateCheck() const override;
     void OpenGenerated(TNewXalFileLoader* job) override;
+    bool FindAndOpenGenerated(TNewXalFileLoader* job, TSuperDataFatComponent*& source) override;
     // True for a file in a data pack and for a dependency list; else whether a job prepared
     // for it would not regenerate.
     bool IsUpToDate(const std::string& name) override;
 
     virtual bool WantsBinTxtDump() const { return true; }
     virtual bool ChecksDependencies() const { return true; }
+    // Whether every file the job's generated file was built from is as its list recorded.
+    bool CheckJobDependencies(TNewXalFileLoaderQDL* job);
     // Parses the requested file into the job and queues the writing of its binary.
     virtual void LoadFromSource(TNewXalFileLoaderQDL* job);
     // Writes the job's queued binaries with their dependency lists.

@@ -75,6 +75,84 @@ bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& h) {
 }
 
 namespace {
+constexpr char kSourceStatusMark[8] = {'S', 'o', 'u', 'r', 'c', 'e', '6', '4'};
+}  // namespace
+
+namespace {
+template <class T> void Append(std::vector<uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+void AppendStatus(std::vector<uint8_t>& out, const TDataFileStatus& s) {
+    Append(out, s.Age);
+    Append(out, s.Size);
+    Append(out, s.Ns);
+}
+}  // namespace
+
+std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TGeneratedDependencies& dependencies) {
+    std::vector<uint8_t> h(size_t(kGeneratedHeaderSize), 0);
+    h.insert(h.end(), kSourceStatusMark, kSourceStatusMark + 8);
+    Append(h, source.Size);
+    Append(h, source.Ns);
+    if (dependencies.List.Age == -1 || dependencies.Records.empty()) return h;
+    AppendStatus(h, dependencies.List);
+    Append(h, int32_t(dependencies.Records.size()));
+    for (const TDependencyRecord& r : dependencies.Records) {
+        Append(h, int32_t(r.FullFileName.size()));
+        h.insert(h.end(), r.FullFileName.begin(), r.FullFileName.end());
+        Append(h, r.Age);
+        Append(h, r.Stamp.Size);
+        Append(h, r.Stamp.Ns);
+    }
+    return h;
+}
+
+bool ReadGeneratedDependencies(const void* data, size_t size, const TGeneratedHeader& header, TGeneratedDependencies& out) {
+    out = TGeneratedDependencies{};
+    if (!data || header.HeaderSize <= kGeneratedHeaderWithSourceSize || size_t(header.HeaderSize) > size) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (std::memcmp(p + kGeneratedHeaderSize, kSourceStatusMark, 8) != 0) return false;
+    size_t at = size_t(kGeneratedHeaderWithSourceSize);
+    const size_t end = size_t(header.HeaderSize);
+    auto take = [&](void* v, size_t n) {
+        if (n > end - at) return false;
+        std::memcpy(v, p + at, n);
+        at += n;
+        return true;
+    };
+    TGeneratedDependencies d;
+    int32_t count = 0;
+    if (!take(&d.List.Age, 4) || !take(&d.List.Size, 8) || !take(&d.List.Ns, 8) || !take(&count, 4) || count <= 0 ||
+        size_t(count) > (end - at) / 24)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TDependencyRecord r;
+        int32_t length = 0;
+        if (!take(&length, 4) || length < 0 || size_t(length) > end - at) return false;
+        r.FullFileName.assign(reinterpret_cast<const char*>(p + at), size_t(length));
+        at += size_t(length);
+        if (!take(&r.Age, 4) || !take(&r.Stamp.Size, 8) || !take(&r.Stamp.Ns, 8)) return false;
+        r.Stamp.Age = r.Age;
+        d.Records.push_back(std::move(r));
+    }
+    if (at != end) return false;
+    out = std::move(d);
+    return true;
+}
+
+TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header) {
+    TDataFileStatus s;
+    if (!data || header.HeaderSize < kGeneratedHeaderWithSourceSize || size < size_t(kGeneratedHeaderWithSourceSize))
+        return s;
+    const auto* p = static_cast<const uint8_t*>(data) + kGeneratedHeaderSize;
+    if (std::memcmp(p, kSourceStatusMark, 8) != 0) return s;
+    std::memcpy(&s.Size, p + 8, 8);
+    std::memcpy(&s.Ns, p + 16, 8);
+    return s;
+}
+
+namespace {
 // The folder of a data name with its separator, and its file name less the extension.
 void SplitName(const std::string& name, std::string& folder, std::string& base) {
     const size_t sep = name.find_last_of("\\/");
@@ -176,12 +254,75 @@ std::string TXalFileLoader_Utils::DependencyFileName(const std::string& generate
     return RemoveFileExt(generatedPath) + ".dependency.Q$D$L";
 }
 
+namespace {
+TDataFileStatus DiskFileStatus(const std::string& path) {
+    const platform::TFileStatus s = platform::GetFileStatus(path);
+    TDataFileStatus r;
+    if (!s.Exists || s.IsFolder) return r;
+    r.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
+    r.Size = s.Size;
+    r.Ns = s.ModifiedNs;
+    return r;
+}
+}  // namespace
+
 bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath) {
+    return CheckDependencies(folder, generatedPath, std::string(), TDataFileStatus{});
+}
+
+TDataFileStatus TXalFileLoader_Utils::RememberDependencyList(const std::string& folder, const std::string& listName,
+                                                             std::vector<TDependencyRecord> records) {
+    platform::ClearFolderCache();
+    const std::string listDiskPath = DiskPath(folder, listName);
+    const TDataFileStatus status = DiskFileStatus(listDiskPath);
+    if (!status.IsFine()) {
+        FKnownLists.erase(listDiskPath);
+        return TDataFileStatus{};
+    }
+    FKnownLists[listDiskPath] = TKnownList{status, std::move(records)};
+    return status;
+}
+
+bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const std::string& generatedPath,
+                                             const std::string& known, const TDataFileStatus& knownStatus,
+                                             const TGeneratedDependencies* carried, const std::string& knownName) {
     const std::string listName = DependencyFileName(generatedPath);
-    if (!platform::FileExists(DiskPath(folder, listName))) {
+    const std::string listPath = DiskPath(folder, listName);
+    // One question gives whether the list exists, its age and whether it is the one kept.
+    const TDataFileStatus listStatus = DiskFileStatus(listPath);
+    if (listStatus.Age == -1) {
+        FKnownLists.erase(listPath);
         SendDebugMessage("Pas de liste de dependances : " + listName);
         return false;
     }
+    const TKnownList* kept = nullptr;
+    TKnownList fromCarried;
+    if (carried && carried->List.SameContentStamp(listStatus) && carried->List.Age == listStatus.Age) {
+        fromCarried.Status = listStatus;
+        fromCarried.Records = carried->Records;
+        kept = &fromCarried;
+    } else if (auto it = FKnownLists.find(listPath); it != FKnownLists.end()) {
+        if (it->second.Status.SameContentStamp(listStatus) && it->second.Status.Age == listStatus.Age) kept = &it->second;
+        else FKnownLists.erase(it);
+    }
+    std::vector<TDependencyRecord> read;
+    if (!kept) {
+        if (!ReadListThroughLoader(listName, read)) return false;
+        if (read.empty()) return false;
+        if (listStatus.IsFine()) kept = &(FKnownLists[listPath] = TKnownList{listStatus, std::move(read)});
+    }
+    const std::vector<TDependencyRecord>& records = kept ? kept->Records : read;
+    if (records.empty()) return false;
+    for (const TDependencyRecord& r : records) {
+        // The list names the source by its disk path, or by its data name when a pack held it.
+        const bool isKnown = !known.empty() && knownStatus.Age != -1 &&
+                             (r.FullFileName == known || (!knownName.empty() && r.FullFileName == knownName));
+        if (!DependencyRecordUpToDate(r, listName + " : ", listStatus.Age, isKnown ? &knownStatus : nullptr)) return false;
+    }
+    return true;
+}
+
+bool TXalFileLoader_Utils::ReadListThroughLoader(const std::string& listName, std::vector<TDependencyRecord>& records) {
     // The list is a data file of its own kind, read from its cache when it has one; loading it
     // checks nothing itself.
     struct TSuspended {
@@ -192,7 +333,6 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
             if (!Was) Module->ResumeDependencyCheck();
         }
     };
-    const int32_t listAge = GetFileDate(DiskPath(folder, listName));
     TNewXalFileLoaderQDL* job = nullptr;
     TObjectVector top;
     bool ok = false;
@@ -205,10 +345,11 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
             ok = !top.empty();
             for (TSuperXalObject* o : top) {
                 auto* f = dynamic_cast<TDependencyFile*>(o);
-                if (!f || !f->IsUpToDate(listName + " : ", listAge)) {
+                if (!f) {
                     ok = false;
                     break;
                 }
+                records.push_back(f->Record());
             }
         } catch (const EXalError& e) {
             SendDebugMessage("Liste de dependances illisible : " + listName + " : " + e.what());
@@ -220,6 +361,7 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
         for (TSuperXalObject* o : job->GetLoadInstance()->LoadedObjects) built.insert(o);
     for (TSuperXalObject* o : built) XalFree(o);
     XalFree(job);
+    if (!ok) records.clear();
     return ok;
 }
 

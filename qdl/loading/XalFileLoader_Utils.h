@@ -6,8 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "qdl/db/DependencyFile.h"
+#include "qdl/files/DataFatComponent.h"
 
 class TSuperDataFatComponent;
 class TXalMemoryStream;
@@ -35,6 +39,21 @@ struct TGeneratedHeader {
 bool ReadGeneratedHeader(const void* data, size_t size, TGeneratedHeader& header);
 // Only the stamp part (source date and version tag); false when shorter than 30 bytes.
 bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& header);
+
+// A generated-file header that also records its source's size and precise time: the 48 bytes,
+// then a mark and the two 64-bit numbers; then, optionally, a copy of the dependency list
+// written with it and the list's status then.
+constexpr int32_t kGeneratedHeaderWithSourceSize = 72;
+struct TGeneratedDependencies {
+    TDataFileStatus List;  // Age -1: none carried
+    std::vector<TDependencyRecord> Records;
+};
+std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TGeneratedDependencies& dependencies);
+// What such a header records (unknown for another header); `header` as ReadGeneratedHeader
+// filled it.
+TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const TGeneratedHeader& header);
+// The list a header carries; false (nothing) when it carries none or is damaged.
+bool ReadGeneratedDependencies(const void* data, size_t size, const TGeneratedHeader& header, TGeneratedDependencies& out);
 
 // Files that the sound kinds keep beside a source: folder\ZZGEN\name.wav.info.qdl and
 // folder\zzGen_n\nameLodn.ogg.
@@ -67,6 +86,22 @@ public:
     // True when the dependency list of the generated path exists in `folder` (ending with a
     // separator) and every file it names still has its recorded age.
     bool CheckDependencies(const std::string& folder, const std::string& generatedPath);
+    // The same, `known` (a file of the list, as the list names it by disk path; `knownName`,
+    // by data name) having `knownStatus` now: the caller asked already.
+    // `carried`: the copy of the list the generated file carries, used while the list is as
+    // it was then (nil: none).
+    bool CheckDependencies(const std::string& folder, const std::string& generatedPath, const std::string& known,
+                           const TDataFileStatus& knownStatus, const TGeneratedDependencies* carried = nullptr,
+                           const std::string& knownName = std::string());
+    // Keeps the records of a list just written (`listName` in `folder`), so that checking it
+    // needs no read while it stays as written.
+    // Answers the list's status (Age -1 when it cannot be kept).
+    TDataFileStatus RememberDependencyList(const std::string& folder, const std::string& listName,
+                                           std::vector<TDependencyRecord> records);
+    // Forgets every list kept (the next check of each reads it again).
+    void ForgetDependencyLists() { FKnownLists.clear(); }
+    // Reads a list through its loader kind (its cache, or its text); false when unreadable.
+    bool ReadListThroughLoader(const std::string& listName, std::vector<TDependencyRecord>& records);
 
     // Asks what to do about a missing source: true to load the default file instead, false
     // when the source exists after a retry. Abort (or nothing left to retry without a user)
@@ -77,6 +112,15 @@ public:
     // The 4-byte marker (the int32 999) that stands for a source in data-pack mode.
     void WriteExistMarker(const std::string& markerName);
     void EnsureExistMarker(const std::string& markerName);
+
+private:
+    // The lists read or written in this run, by disk path, with the list's status then: a list
+    // is read once and kept while its size and precise time stay.
+    struct TKnownList {
+        TDataFileStatus Status;
+        std::vector<TDependencyRecord> Records;
+    };
+    std::unordered_map<std::string, TKnownList> FKnownLists;
 };
 
 // Where a generated file of a data name goes, ending with a separator: the folder of its disk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +20,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
+#include "qdl/model/QDLTables.h"
 
 namespace {
 
@@ -131,7 +134,8 @@ TEST_F(GeneratedCacheTest, FirstLoadWritesTheBinaryWithItsStampAndTheSecondReads
     ASSERT_TRUE(ReadGeneratedHeader(image.data(), image.size(), h));
     EXPECT_EQ(h.VersionTag, "35 QMR");
     EXPECT_EQ(h.SourceDate, TNewMultiDat::Global()->FileAge("Data\\Units\\a.qdl"));
-    EXPECT_EQ(h.HeaderSize, 48);
+    // The header records the source's size and time, and carries a copy of the list.
+    EXPECT_GT(h.HeaderSize, kGeneratedHeaderWithSourceSize);
     EXPECT_EQ(size_t(h.HeaderSize + h.PackedSize), image.size());
     EXPECT_EQ(size_t(h.PlainSize), PlainBinaryOfA().size());
     // The list names the source and the file B came from.
@@ -200,6 +204,108 @@ TEST_F(GeneratedCacheTest, ATextDatedInTheTwoSecondsItsBinaryWasWrittenIsReadAga
         EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
         EXPECT_NE(PlainBinaryOfA().find("two"), std::string::npos);
     }
+}
+
+// Sets a file's time to the nanosecond (the platform's setter takes whole seconds).
+void SetTimeNs(const std::string& path, int64_t ns) {
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = time_t(ns / 1000000000);
+    t[0].tv_nsec = t[1].tv_nsec = long(ns % 1000000000);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
+    platform::ClearFolderCache();
+}
+
+// A binary and its list written in the two seconds their text is dated in: the size and precise
+// time they record tell a text left alone (read from the binary, its list not read again) from
+// one edited in those seconds (built again).
+TEST_F(GeneratedCacheTest, ATextLeftAloneInTheTwoSecondsOfItsBinaryIsReadFromItAndAnEditedOneIsRebuilt) {
+    constexpr int64_t kSecond = 1000000000;
+    WriteSource("Data/Units/b.qdl", "object B : TCacheThing Text = 'b' Count = 2 end\n", kOld - 10);
+    SetTimeNs(Path("Data/Units/a.qdl"), kOld * kSecond + kSecond / 4);
+    EXPECT_EQ(LoadA(), "one");
+    for (const char* written : {kBinA, kDepA}) SetTimeNs(Path(written), kOld * kSecond + kSecond / 2);
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();  // as at a new start
+
+    const int sources = TXalFileLoaderQDL::SourceLoadCount();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_EQ(LoadA(), "one");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources) << "a text left alone is not parsed";
+
+    // An edit of the same size within the same two seconds.
+    WriteSource("Data/Units/a.qdl", A("two"), kOld);
+    SetTimeNs(Path("Data/Units/a.qdl"), kOld * kSecond + 3 * kSecond / 4);
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_EQ(LoadA(), "two");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources + 1);
+}
+
+// A binary carries a copy of the list written with it: while the list stays as written, a
+// check reads nothing. A list read is kept for the run while it stays as read; rewritten, it
+// is read again.
+TEST_F(GeneratedCacheTest, ADependencyListIsReadOnceAndReadAgainWhenRewritten) {
+    EXPECT_EQ(LoadA(), "one");
+    const std::string listBinary = "Data/Units/zzGen/zzGen/a.dependency.Q$D$LBin";
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();  // as at a new start
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_FALSE(platform::FileExists(Path(listBinary))) << "the binary's copy served";
+
+    // The same bytes written again: the copy no longer vouches for the list, which is read.
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+    WriteFile(kDepA, ReadFile(kDepA));
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    ASSERT_TRUE(platform::FileExists(Path(listBinary)));
+    // Kept: its binary is not even opened again.
+    platform::DeleteFileAt(Path(listBinary));
+    platform::ClearFolderCache();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    EXPECT_FALSE(platform::FileExists(Path(listBinary)));
+    // Gone, whatever the copy says: the binary is stale.
+    std::string list = ReadFile(kDepA);
+    platform::DeleteFileAt(Path(kDepA));
+    platform::ClearFolderCache();
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+    // Rewritten by hand with a wrong age for b.qdl: read again, it makes a.qdl stale.
+    const size_t at = list.find("b.qdl");
+    ASSERT_NE(at, std::string::npos);
+    const size_t age = list.find("FileAgeIntegerString = '", at);
+    ASSERT_NE(age, std::string::npos);
+    list.insert(age + std::strlen("FileAgeIntegerString = '"), "1");
+    WriteFile(kDepA, list);
+    EXPECT_FALSE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
+}
+
+// A file that defines templates is cached like any other: a later start reads its binary, and
+// objects of another file made from its templates come out as from the text.
+TEST_F(GeneratedCacheTest, AFileWithTemplatesIsCachedAndItsTemplatesServeOtherFiles) {
+    WriteSource("Data/Units/t.qdl", "template T [N = 2, WHAT = 'from t'] : TCacheThing Count = <N> Text = <WHAT> end\n", kOld);
+    WriteSource("Data/Units/u.qdl", "object U : Template(T) N = 5 end object V : Template(T) WHAT = 'v' end\n", kOld);
+    auto freeTemplates = [] {
+        TNewList* all = TQDLTemplateTable::Global()->GetDico()->GetObjectList();
+        for (int i = 0; i < all->GetCount(); ++i) XalFree(all->GetItem(i));
+        XalFree(all);
+    };
+    auto load = [&] {
+        TQDLDatabase_Load* driver = TQDLDatabase_Load::Global();
+        driver->LoadFileObjectsNow("Data\\Units\\t.qdl");
+        driver->LoadFileObjectsNow("Data\\Units\\u.qdl");
+        auto* u = dynamic_cast<TCacheThing*>(FDb->FindObject("U"));
+        auto* v = dynamic_cast<TCacheThing*>(FDb->FindObject("V"));
+        std::string r = u && v ? u->FText + " " + std::to_string(u->FCount) + " " + v->FText + " " + std::to_string(v->FCount)
+                               : "<none>";
+        FreeAll();
+        freeTemplates();
+        return r;
+    };
+    EXPECT_EQ(load(), "from t 5 v 2");
+    EXPECT_TRUE(platform::FileExists(Path("Data/Units/zzGen/t.qdlBin")));
+    const int sources = TXalFileLoaderQDL::SourceLoadCount();
+    EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\t.qdl"));
+    EXPECT_EQ(load(), "from t 5 v 2");
+    EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources) << "neither text is parsed again";
+    // The template edited: its file and the file made from it are built again.
+    WriteSource("Data/Units/t.qdl", "template T [N = 3, WHAT = 'new t'] : TCacheThing Count = <N> Text = <WHAT> end\n", kOld + 10);
+    EXPECT_EQ(load(), "new t 5 v 3");
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
@@ -278,6 +384,9 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
 
 TEST_F(GeneratedCacheTest, TheDependencyListIsADataFileOfItsOwnKindCachedBesideIt) {
     EXPECT_EQ(LoadA(), "one");
+    // As at a new start, with a list written again since the binary that carries its copy.
+    TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+    WriteFile(kDepA, ReadFile(kDepA));
     ASSERT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
     // Reading the list made its binary, stamped by its own kind; a list has neither a readable
     // twin nor a list of its own.
