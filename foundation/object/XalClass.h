@@ -269,6 +269,11 @@ private:
     mutable TAfterCopyFn FAfterCopy = nullptr;
     mutable std::vector<const TXalPropInfo*> FProps;
     mutable std::vector<std::unique_ptr<TXalPropInfo>> FOwnProps;
+    // The properties by name (without regard to case), built with the table: open addressing,
+    // each slot 1 + an index into FProps, or 0. Used while it covers the whole table.
+    mutable std::vector<uint16_t> FPropSlots;
+    mutable size_t FPropSlotsFor = 0;
+    void BuildPropertySlots() const;
 };
 
 // ---- every descriptor of the program ----
