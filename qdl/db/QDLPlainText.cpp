@@ -39,7 +39,10 @@ struct TSpan {
 };
 
 // Character classes of the lexer's name and number tokens, one table look-up each.
-enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16 };
+enum : uint8_t {
+    kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16,
+    kClassSpaceStart = 32  // what may start blanks or a comment
+};
 struct TCharClasses {
     uint8_t Of[256] = {};
     constexpr TCharClasses() {
@@ -48,6 +51,8 @@ struct TCharClasses {
         for (int c = 'a'; c <= 'z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
         for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
         for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
+        for (char c : {' ', '\t', '\r', '\n', '{'}) Of[uint8_t(c)] = kClassSpaceStart;
+        Of[uint8_t('/')] |= kClassSpaceStart;
         // Name characters other than the template parameters' angle brackets.
         for (int c = 0; c < 256; ++c)
             if ((Of[c] & kClassName) && c != '<' && c != '>') Of[c] |= kClassPlainName;
@@ -264,8 +269,10 @@ private:
         }
     }
 
-    // Skips blanks and comments, counting lines.
-    bool Space() {
+    // Skips blanks and comments, counting lines. Most calls stand on a token already.
+    bool Space() { return FAt == FEnd || !Is(*FAt, kClassSpaceStart) || SkipSpace(); }
+
+    [[gnu::noinline]] bool SkipSpace() {
         const char* p = FAt;
         const char* const end = FEnd;
         int lines = 0;
