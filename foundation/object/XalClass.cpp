@@ -216,11 +216,19 @@ size_t PropertyNameHash(std::string_view name) {
 constexpr size_t kHashedPropertyCount = 8;
 }  // namespace
 
+const std::vector<const TXalPropInfo*>* TXalClass::OwningObjectProperties() const {
+    const auto& props = Properties();
+    return FPropSlotsFor == props.size() ? &FOwningProps : nullptr;
+}
+
 void TXalClass::BuildPropertySlots() const {
     FPropSlots.clear();
-    FPropSlotsFor = 0;
+    FOwningProps.clear();
+    for (const TXalPropInfo* p : FProps)
+        if (p->Kind == TXalPropKind::Object && p->OwnsObject() && p->Accessor) FOwningProps.push_back(p);
+    FPropSlotsFor = FProps.size();
     const size_t n = FProps.size();
-    if (n < kHashedPropertyCount || n >= 0xFFFF) return;
+    if (n < kHashedPropertyCount || n >= 0xFFFF) return;  // walked
     size_t size = 16;
     while (size < 2 * n) size *= 2;
     FPropSlots.assign(size, 0);
@@ -237,7 +245,6 @@ void TXalClass::BuildPropertySlots() const {
             }
         if (!seen) FPropSlots[i] = uint16_t(k + 1);
     }
-    FPropSlotsFor = n;
 }
 
 const std::vector<const TXalPropInfo*>& TXalClass::Properties() const {
