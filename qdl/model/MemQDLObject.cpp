@@ -1083,7 +1083,8 @@ void TMemQDLName::SpliceArgument(size_t pos, size_t length, TSuperXalObject* val
 }
 
 TSuperXalObject* TMemQDLName::CloneValue(TNewList* arguments) {
-    if (!arguments) return this;
+    // A parameter reference is written "<NAME>": a name without "<" holds none.
+    if (!arguments || Name.find('<') == std::string::npos) return this;
     TMemQDLName* spliced = nullptr;
     for (int i = 0; i < arguments->GetCount(); ++i) {
         auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(i));
@@ -1145,7 +1146,9 @@ TMemQDLBase* TMemQDLObject::CloneForTemplate(TNewList* arguments, TSuperXalObjec
         }
     }
     TMemQDLObject* copy = source->CreateCopy(rename);
-    if (arguments) {
+    // Only a name or class written as a parameter reference ("<NAME>") is replaced.
+    const bool referenced = source->Name.find('<') != std::string::npos || source->NameOfClass.find('<') != std::string::npos;
+    if (arguments && referenced) {
         const std::string upperName = XalUpperAZ(source->Name);
         const std::string upperClass = XalUpperAZ(source->NameOfClass);
         for (int i = 0; i < arguments->GetCount(); ++i) {
