@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -477,6 +478,83 @@ double RapidRecords(const std::string& json, int records) {
     return ok ? seconds : -1;
 }
 
+// ---- peak memory ----
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
+long StatusKB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) {
+            kb = std::strtol(line + n, nullptr, 10);
+            break;
+        }
+    std::fclose(f);
+    return kb;
+}
+
+// The memory a side needs at its peak, in bytes: in a fresh process whose peak resident size is
+// first brought down to the present one, the growth of the peak over what was resident before the
+// run. Negative when the run failed or the system keeps no peak. The parent loads nothing (see
+// BinaryOfInChild): what a load leaves in the object arenas' free lists would serve the children
+// unseen.
+double PeakBytesOf(const std::function<double()>& run) {
+    return TimedInFreshProcess([&run] {
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        // What the parent freed goes back to the system first, or the run would reuse it unseen.
+        malloc_trim(0);
+        const long before = StatusKB("VmRSS:");
+        if (before < 0 || run() < 0) return -1.0;
+        const long peak = StatusKB("VmHWM:");
+        return peak < before ? -1.0 : double(peak - before) * 1024;
+    });
+}
+
+std::string PerByteText(double bytes, size_t input) {
+    if (bytes < 0 || input == 0) return "n/a";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", bytes / double(input));
+    return buf;
+}
+
+// The binary form made in a child, so that the parent's heap holds no load's leftovers.
+std::vector<uint8_t> BinaryOfInChild(const TShapeTexts& t) {
+    std::vector<uint8_t> r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const std::vector<uint8_t> bin = BinaryOf(t);
+        for (size_t done = 0; done < bin.size();) {
+            const ssize_t w = write(fds[1], bin.data() + done, bin.size() - done);
+            if (w <= 0) _exit(1);
+            done += size_t(w);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    uint8_t buf[1 << 16];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) r.insert(r.end(), buf, buf + got);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.clear();
+    return r;
+}
+
 // ---- the comparison ----
 
 const char* const kText = "QDL text";
@@ -527,9 +605,19 @@ void CompareOnly(TShape shape, int n, int rounds, const TShapeTexts& t, const st
     std::fflush(stdout);
 }
 
-void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& flatness) {
+// The QDL text's time per record at one shape and size.
+struct TPerRecord {
+    TShape Shape;
+    int Records;
+    double Ns;
+};
+
+void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flatness) {
     const TShapeTexts t = MakeTexts(shape, n);
-    const std::vector<uint8_t> bin = BinaryOf(t);
+    const std::vector<uint8_t> bin = BinaryOfInChild(t);
+    const double textPeak = PeakBytesOf([&t] { return OurText(t); });
+    const double nlohmannPeak = PeakBytesOf([&t] { return NlohmannDom(t.Json); });
+    const double rapidPeak = PeakBytesOf([&t] { return RapidRecords(t.Json, t.Records); });
     const std::string mask = WriteDriverFiles(shape, t);
     SettleDriverCache(shape, t, mask);
     if (!gOnlySides.empty()) return CompareOnly(shape, n, rounds, t, bin, mask);
@@ -545,6 +633,11 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& fla
                 RatioText(times, kText, kBinary).c_str(), bin.empty() ? " (the writer refused the records)" : "");
     std::printf("    through the driver: text / cached binary %s (goal >= 10); driver text / QDL text %s\n",
                 RatioText(times, kDriverText, kDriverBinary).c_str(), RatioText(times, kDriverText, kText).c_str());
+    // Peak memory per byte of each side's own input (the QDL text, its binary form, the JSON).
+    std::printf("    peak memory per input byte: QDL text %s, QDL binary %s, nlohmann DOM %s, RapidJSON records %s (goal <= 10)\n",
+                PerByteText(textPeak, t.Qdl.size()).c_str(),
+                PerByteText(PeakBytesOf([&t, &bin] { return OurBinary(t, bin); }), bin.size()).c_str(),
+                PerByteText(nlohmannPeak, t.Json.size()).c_str(), PerByteText(rapidPeak, t.Json.size()).c_str());
     std::printf("    ms per load (median):");
     for (const std::string& side : times.Names) {
         const double m = times.Median(side);
@@ -553,9 +646,7 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<std::string>& fla
     }
     std::printf("\n");
     std::fflush(stdout);
-    char line[128];
-    std::snprintf(line, sizeof line, "%s %d: %.0f", ShapeName(shape), n, text > 0 ? text / n * 1e9 : -1.0);
-    flatness.push_back(line);
+    flatness.push_back({shape, n, text > 0 ? text / n * 1e9 : -1.0});
 }
 
 // ---- the unpaired Google Benchmark entries ----
@@ -597,12 +688,23 @@ void RegisterUnpaired(int records) {
 void RunPaired(const std::vector<int>& sizes) {
     std::printf("Paired rounds, each side in a fresh process, release included; ratios are time over time, "
                 "median (lowest-highest) of the rounds\n");
-    std::vector<std::string> flatness;
+    std::vector<TPerRecord> flatness;
     for (int n : sizes)
         for (TShape shape : kShapes) CompareShape(shape, n, gRounds > 0 ? gRounds : n <= 10000 ? 5 : 3, flatness);
-    std::printf("QDL text ns/record by shape and size (goal: flat within 1.3x from 10k to 1M):");
-    for (const std::string& f : flatness) std::printf("\n    %s", f.c_str());
-    std::printf("\n");
+    std::printf("QDL text ns/record by shape and size, and the largest size's over the smallest's (goal: within 1.3x "
+                "from 10k to 1M):\n");
+    for (TShape shape : kShapes) {
+        std::printf("    %-11s", ShapeName(shape));
+        double first = -1, last = -1;
+        for (const TPerRecord& f : flatness)
+            if (f.Shape == shape) {
+                std::printf(" %d: %.0f,", f.Records, f.Ns);
+                if (first < 0) first = f.Ns;
+                last = f.Ns;
+            }
+        if (first > 0 && last > 0) std::printf(" growth %.2f", last / first);
+        std::printf("\n");
+    }
 }
 
 }  // namespace

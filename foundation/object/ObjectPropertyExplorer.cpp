@@ -231,7 +231,9 @@ void XalHandOverOwnedItems(TSuperXalObject* from, TSuperXalObject* to) {
 
 void XalReleaseOwnedProperties(TSuperXalObject* o, TXalClassRef declaredBy) {
     if (!o) return;
-    for (const TXalPropInfo* p : o->GetClassType()->Properties()) {
+    TXalClassRef cls = o->GetClassType();
+    const std::vector<const TXalPropInfo*>* owning = cls->OwningObjectProperties();
+    for (const TXalPropInfo* p : owning ? *owning : cls->Properties()) {
         if (p->Owner != declaredBy || p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
         TSuperXalObject* v = p->Accessor->GetObj(o);
         if (!v || v->IsInQDLDatabase()) continue;

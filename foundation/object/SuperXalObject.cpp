@@ -70,6 +70,8 @@ using TWatchMap = std::unordered_map<const TSuperXalObject*, std::vector<TReleas
 TWatchMap* gReleaseWatch = nullptr;
 
 void RunReleaseWatch(TSuperXalObject* o) {
+    o->SetFlags(TSuperXalObject::FLAG_RELEASE_WATCHED, false);
+    if (!gReleaseWatch) return;
     auto it = gReleaseWatch->find(o);
     if (it == gReleaseWatch->end()) return;
     const std::vector<TReleaseWatchHook> hooks = std::move(it->second);
@@ -87,6 +89,7 @@ void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook) {
     if (!gReleaseWatch) gReleaseWatch = new TWatchMap();
     std::vector<TReleaseWatchHook>& hooks = (*gReleaseWatch)[o];
     if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+    o->SetFlags(TSuperXalObject::FLAG_RELEASE_WATCHED, true);
 }
 
 void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook) {
@@ -95,7 +98,10 @@ void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook) {
     if (it == gReleaseWatch->end()) return;
     std::vector<TReleaseWatchHook>& hooks = it->second;
     hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
-    if (hooks.empty()) gReleaseWatch->erase(it);
+    if (hooks.empty()) {
+        gReleaseWatch->erase(it);
+        const_cast<TSuperXalObject*>(o)->SetFlags(TSuperXalObject::FLAG_RELEASE_WATCHED, false);
+    }
 }
 
 bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gReleaseWatch->count(o) != 0; }
@@ -113,7 +119,7 @@ TXalReleaseSpy::~TXalReleaseSpy() {
 }
 
 void TSuperXalObject::XalDestroy() {
-    if (gReleaseWatch && !gReleaseWatch->empty()) RunReleaseWatch(this);
+    if (FFlags & FLAG_RELEASE_WATCHED) RunReleaseWatch(this);
     if (FFlags & FLAG_IN_QDL_DATABASE) XalForgetFromDatabase(this);
     // Cheapest tests first: most releases happen with no collector installed.
     const bool immediate = !gDeferredHandler || (FFlags & FLAG_FROM_PILE) || XalIsImmediateFreeMode();

@@ -47,6 +47,8 @@ public:
         FLAG_DEAD = 0x2,
         FLAG_DYING = 0x4,
         FLAG_FROM_PILE = 0x80,
+        // Something may watch its release (XalWatchRelease): only such objects look the watchers up.
+        FLAG_RELEASE_WATCHED = 0x200,
     };
 
     TSuperXalObject();

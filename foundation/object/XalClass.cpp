@@ -202,6 +202,49 @@ void TXalClass::EnsureProperties() const {
     FPropsBuilt = true;  // set first: a bind that asks for its own table must not recurse
     if (FParent) FProps = FParent->Properties();
     if (FBind) FBind(const_cast<TXalClass&>(*this));
+    BuildPropertySlots();
+}
+
+namespace {
+// A name's hash without regard to case (a to z), as XalSameTextAZ compares.
+size_t PropertyNameHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ uint8_t(XalUpperAZ(c))) * 16777619u;
+    return h;
+}
+// Small tables are walked: hashing the name would cost more.
+constexpr size_t kHashedPropertyCount = 8;
+}  // namespace
+
+const std::vector<const TXalPropInfo*>* TXalClass::OwningObjectProperties() const {
+    const auto& props = Properties();
+    return FPropSlotsFor == props.size() ? &FOwningProps : nullptr;
+}
+
+void TXalClass::BuildPropertySlots() const {
+    FPropSlots.clear();
+    FOwningProps.clear();
+    for (const TXalPropInfo* p : FProps)
+        if (p->Kind == TXalPropKind::Object && p->OwnsObject() && p->Accessor) FOwningProps.push_back(p);
+    FPropSlotsFor = FProps.size();
+    const size_t n = FProps.size();
+    if (n < kHashedPropertyCount || n >= 0xFFFF) return;  // walked
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    FPropSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    // The nearest declaration wins when a subclass publishes a name again: the last ones go in
+    // first, and a name already in stays.
+    for (size_t k = n; k-- > 0;) {
+        size_t i = PropertyNameHash(FProps[k]->Name) & mask;
+        bool seen = false;
+        for (; FPropSlots[i]; i = (i + 1) & mask)
+            if (XalSameTextAZ(FProps[FPropSlots[i] - 1]->Name, FProps[k]->Name)) {
+                seen = true;
+                break;
+            }
+        if (!seen) FPropSlots[i] = uint16_t(k + 1);
+    }
 }
 
 const std::vector<const TXalPropInfo*>& TXalClass::Properties() const {
@@ -211,6 +254,14 @@ const std::vector<const TXalPropInfo*>& TXalClass::Properties() const {
 
 const TXalPropInfo* TXalClass::FindProperty(std::string_view name) const {
     const auto& props = Properties();
+    if (FPropSlotsFor == props.size() && !FPropSlots.empty()) {
+        const size_t mask = FPropSlots.size() - 1;
+        for (size_t i = PropertyNameHash(name) & mask; FPropSlots[i]; i = (i + 1) & mask) {
+            const TXalPropInfo* p = props[FPropSlots[i] - 1];
+            if (XalSameTextAZ(p->Name, name)) return p;
+        }
+        return nullptr;
+    }
     // The nearest declaration wins when a subclass publishes a name again.
     for (auto it = props.rbegin(); it != props.rend(); ++it)
         if (XalSameTextAZ((*it)->Name, name)) return *it;

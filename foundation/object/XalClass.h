@@ -218,6 +218,9 @@ public:
 
     // Published properties, inherited ones first, in declaration order.
     const std::vector<const TXalPropInfo*>& Properties() const;
+    // The published object properties that own their value (a release walks only these); nil
+    // while the table is still being bound.
+    const std::vector<const TXalPropInfo*>* OwningObjectProperties() const;
     // Compared without regard to the case of a to z; nil when the class has none of that name.
     const TXalPropInfo* FindProperty(std::string_view name) const;
 
@@ -269,6 +272,13 @@ private:
     mutable TAfterCopyFn FAfterCopy = nullptr;
     mutable std::vector<const TXalPropInfo*> FProps;
     mutable std::vector<std::unique_ptr<TXalPropInfo>> FOwnProps;
+    // The properties by name (without regard to case), built with the table: open addressing,
+    // each slot 1 + an index into FProps, or 0. Used while it covers the whole table.
+    mutable std::vector<uint16_t> FPropSlots;
+    mutable size_t FPropSlotsFor = 0;
+    // The object properties that own their value, built with the slots.
+    mutable std::vector<const TXalPropInfo*> FOwningProps;
+    void BuildPropertySlots() const;
 };
 
 // ---- every descriptor of the program ----

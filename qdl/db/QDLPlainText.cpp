@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/containers/XalDico.h"
 #include "foundation/object/XalClass.h"
 #include "foundation/text/TextCase.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -22,6 +23,7 @@
 #include "qdl/model/XALBBase.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/parsing/QDLConstTable.h"
+#include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/QDLParser.h"
 
 namespace {
@@ -37,7 +39,10 @@ struct TSpan {
 };
 
 // Character classes of the lexer's name and number tokens, one table look-up each.
-enum : uint8_t { kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16 };
+enum : uint8_t {
+    kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16,
+    kClassSpaceStart = 32  // what may start blanks or a comment
+};
 struct TCharClasses {
     uint8_t Of[256] = {};
     constexpr TCharClasses() {
@@ -46,6 +51,8 @@ struct TCharClasses {
         for (int c = 'a'; c <= 'z'; ++c) Of[c] = kClassAlpha | kClassNameStart | kClassName;
         for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
         for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
+        for (char c : {' ', '\t', '\r', '\n', '{'}) Of[uint8_t(c)] = kClassSpaceStart;
+        Of[uint8_t('/')] |= kClassSpaceStart;
         // Name characters other than the template parameters' angle brackets.
         for (int c = 0; c < 256; ++c)
             if ((Of[c] & kClassName) && c != '<' && c != '>') Of[c] |= kClassPlainName;
@@ -262,8 +269,10 @@ private:
         }
     }
 
-    // Skips blanks and comments, counting lines.
-    bool Space() {
+    // Skips blanks and comments, counting lines. Most calls stand on a token already.
+    bool Space() { return FAt == FEnd || !Is(*FAt, kClassSpaceStart) || SkipSpace(); }
+
+    [[gnu::noinline]] bool SkipSpace() {
         const char* p = FAt;
         const char* const end = FEnd;
         int lines = 0;
@@ -957,7 +966,7 @@ private:
     // A value after "="; assigned by `a` when building (`a` is nil otherwise).
     bool Value(const TQDLAssignment* a) {
         if (!Space() || FAt == FEnd) return false;
-        if (*FAt == '[') return ListValue<TMemAnyList>(a, &TPlainReader::ListBody);
+        if (*FAt == '[') return ContainerValue<TMemAnyList>(a, &TPlainReader::ListBody, false);
         // A keyword-led value, or else an expression whose first operand is read again.
         if (IsNameStart(*FAt)) {
             const TMark start = Mark();
@@ -1018,7 +1027,7 @@ private:
         case TWord::StringList:
             return ListValue<TMemStringList>(a, &TPlainReader::StringListBody);
         case TWord::Map:
-            return ListValue<TMemDoubletList>(a, &TPlainReader::MapBody);
+            return ContainerValue<TMemDoubletList>(a, &TPlainReader::MapBody, true);
         case TWord::Object: {
             TBuiltObject built;
             if (!Nested(built)) return false;
@@ -1044,6 +1053,72 @@ private:
         // What the assignment makes is the property's, not the parse's.
         list->AssignToProperty(*a);
         return true;
+    }
+
+    // A list or map literal whose items are all literals and names is filled straight into the
+    // container the property declares; any other is read again into nodes.
+    template <class L> bool ContainerValue(const TQDLAssignment* a, bool (TPlainReader::*body)(L*), bool map) {
+        if (a) {
+            if (const TXalPropInfo* p = DirectContainerProperty(*a)) {
+                const TMark start = Mark();
+                bool simple = true;
+                FDirect.clear();
+                const bool read = map ? Bracketed([&] {
+                    TDirectItem& d = FDirect.emplace_back();
+                    if (!Punct('(') || !Space() || FAt == FEnd || !DirectItem(d.Key, simple)) return false;
+                    // The key's text: a string's own, or the name.
+                    if (d.Key.Literal.Kind != TQDLOperand::String && d.Key.Literal.Kind != TQDLOperand::Other) return simple = false;
+                    return Punct(',') && Space() && FAt != FEnd && DirectItem(d.Value, simple) && Punct(')');
+                })
+                                      : Bracketed([&] { return DirectItem(FDirect.emplace_back().Value, simple); });
+                if (simple) {
+                    if (!read) return false;
+                    FillDirect(*a, p, map);
+                    return true;
+                }
+                Seek(start);
+            }
+        }
+        return ListValue<L>(a, body);
+    }
+
+    // A literal or a name; anything else clears `simple`.
+    bool DirectItem(TExpr& e, bool& simple) {
+        if (*FAt == '[') return simple = false;
+        if (IsNameStart(*FAt)) {
+            const TMark start = Mark();
+            TSpan w;
+            if (!Word(w)) return false;
+            if (Classify(w.View()) == TWord::Map) return simple = false;
+            Seek(start);
+        }
+        if (!Expression(e)) return false;
+        if (e.Operation) return simple = false;
+        return true;
+    }
+
+    void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map) {
+        TQDLNestingGuard guard;
+        if (!map) {
+            TBuiltObject built = NewDirectList(p);
+            auto* list = static_cast<TNewList*>(built.Get());
+            for (TDirectItem& d : FDirect) {
+                if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralListItem(list, d.Value.Literal);
+                else AddNamedListItem(list, std::string(d.Value.Name.View()), FInstance);
+            }
+            StoreDirectContainer(a, p, std::move(built));
+            return;
+        }
+        TBuiltObject built = NewDirectMap(p);
+        auto* dico = static_cast<TXalDico*>(built.Get());
+        std::string key;
+        for (TDirectItem& d : FDirect) {
+            if (d.Key.Literal.Kind == TQDLOperand::String) key = d.Key.Literal.Text;
+            else key.assign(d.Key.Name.Data, d.Key.Name.Len);
+            if (d.Value.Literal.Kind != TQDLOperand::Other) AddLiteralMapEntry(dico, key, d.Value.Literal);
+            else AddNamedMapEntry(dico, key, std::string(d.Value.Name.View()), FInstance);
+        }
+        StoreDirectContainer(a, p, std::move(built));
     }
 
     // "[" items separated by commas "]", each read by `item` (which builds when `into` is set).
@@ -1393,6 +1468,11 @@ private:
     TQDLDatabase* FDb = nullptr;
     TQDLLoadInstance* FInstance = nullptr;
     TQDLTopLevelObjects* FTopLevel = nullptr;
+    // The items of the list or map being filled straight.
+    struct TDirectItem {
+        TExpr Key, Value;
+    };
+    std::vector<TDirectItem> FDirect;
 };
 }  // namespace
 

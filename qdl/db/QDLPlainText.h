@@ -4,10 +4,12 @@
 // maps of those, expressions over them), nested objects, templates and their instances,
 // prototypes, namespaces, constants and a header. For such a text the parse tree is pure
 // overhead: the direct reader checks the whole text first, then builds its objects straight into
-// the database through the same assignment routines the model uses. What the parser's memory
-// phase builds from in-memory nodes (lists and maps, operations on names, templates, objects
-// made from a template or a prototype, inherited blocks) it builds from the same nodes, made as
-// the parser's reductions make them. Any other text (semantic groups, group prototypes, the rarer
+// the database through the same assignment routines the model uses. A list or map of literals
+// and names assigned to a property that owns its items is filled straight into its container,
+// with the items, dependencies and correctors the nodes' filling gives. What else the parser's
+// memory phase builds from in-memory nodes (other lists and maps, operations on names,
+// templates, objects made from a template or a prototype, inherited blocks) it builds from the
+// same nodes, made as the parser's reductions make them. Any other text (semantic groups, group prototypes, the rarer
 // value forms, constants of other values, the lexer's rarer corners, syntax errors) is left
 // untouched for the parser, which also gives the error messages (an operation the parser would
 // refuse while folding it is left to the parser too).

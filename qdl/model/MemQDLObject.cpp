@@ -789,6 +789,114 @@ bool DeclaresOwnedItems(TSuperXalObject* target, const std::string& propName) {
 }
 }  // namespace
 
+namespace {
+// The in-memory value a literal's node gives its container: its own copy, which no parse's free
+// list holds.
+TSuperXalObject* NewLiteralForContainer(const TQDLOperand& v) {
+    TQDLDesallocList_MemQDLObj* parse = CurrentParseCleanup();
+    const uint8_t suspended = parse ? parse->Suspended : 0;
+    SuspendParseCleanup(true);
+    TSuperXalObject* made = nullptr;
+    switch (v.Kind) {
+    case TQDLOperand::Integer:
+        if (v.FitsInt32()) {
+            auto* n = XalNew<TMemXALBInteger>();
+            n->FValue = int32_t(v.Int);
+            made = n;
+        } else {
+            auto* n = XalNew<TMemXALBInt64>();
+            n->FValue = v.Int;
+            made = n;
+        }
+        break;
+    case TQDLOperand::Float: {
+        auto* n = XalNew<TMemXALBExtended>();
+        n->FValue = v.FloatValue;
+        made = n;
+        break;
+    }
+    case TQDLOperand::String: {
+        auto* n = XalNew<TMemXALBString>();
+        n->FValue = v.Text;
+        made = n;
+        break;
+    }
+    case TQDLOperand::Boolean: {
+        auto* n = XalNew<TMemXALBBoolean>();
+        n->FValue = v.Bool;
+        made = n;
+        break;
+    }
+    case TQDLOperand::Other: break;
+    }
+    if (parse) parse->Suspended = suspended;
+    return made;
+}
+
+// A name's item for a container owning its items: the object found (owned when it was made
+// for the name), or nil with `unresolved` set.
+TSuperXalObject* NamedItem(const std::string& name, TQDLLoadInstance* instance, TQDLDatabase* db, bool& owned) {
+    TBuiltObject found = db ? db->ResolveInCurrentNamespace(name) : TBuiltObject();
+    if (found && instance) instance->AddNameDependency(name, found.Get(), found.IsOwned());
+    owned = found.IsOwned();
+    return found.Release();
+}
+}  // namespace
+
+const TXalPropInfo* DirectContainerProperty(const TQDLAssignment& a) {
+    const TXalPropInfo* p = PublishedProp(a.Target, a.PropName);
+    return p && p->Kind == TXalPropKind::Object && p->OwnsItems() ? p : nullptr;
+}
+
+TBuiltObject NewDirectList(const TXalPropInfo* p) {
+    TXalClassRef base = TNewList::StaticClass();
+    return TBuiltObject::Owned((p->ObjectClass && p->ObjectClass->InheritsFrom(base) ? p->ObjectClass : base)->Create());
+}
+
+TBuiltObject NewDirectMap(const TXalPropInfo* p) {
+    const bool declared = p->ObjectClass && p->ObjectClass->InheritsFrom(TXalDico::StaticClass()) &&
+                          p->ObjectClass != TXalDico::StaticClass();
+    return TBuiltObject::Owned(declared ? static_cast<TXalDico*>(p->ObjectClass->Create()) : NewMapDico());
+}
+
+void AddLiteralListItem(TNewList* list, const TQDLOperand& v) {
+    TSuperXalObject* item = NewLiteralForContainer(v);
+    list->Add(item);
+    list->AdoptItem(item);
+}
+
+void AddNamedListItem(TNewList* list, const std::string& name, TQDLLoadInstance* instance) {
+    TQDLDatabase* db = Db();
+    bool owned = false;
+    TSuperXalObject* item = NamedItem(name, instance, db, owned);
+    const int position = list->Add(item);
+    if (owned) list->AdoptItem(item);
+    if (!instance) return;
+    instance->NoteDottedListItem(list, position, name);
+    if (!item && db) instance->AddListCorrector(list, position, db->GetCurrentNamespace(), name, true);
+}
+
+void AddLiteralMapEntry(TXalDico* dico, const std::string& key, const TQDLOperand& v) {
+    TSuperXalObject* item = NewLiteralForContainer(v);
+    dico->Add(key, item);
+    dico->AdoptItem(item);
+}
+
+void AddNamedMapEntry(TXalDico* dico, const std::string& key, const std::string& name, TQDLLoadInstance* instance) {
+    TQDLDatabase* db = Db();
+    bool owned = false;
+    TSuperXalObject* item = NamedItem(name, instance, db, owned);
+    dico->Add(key, item);
+    if (owned) dico->AdoptItem(item);
+    if (!instance) return;
+    instance->NoteDottedDicoValue(dico, key, name);
+    if (!item && db) instance->AddDicoCorrector(dico, key, db->GetCurrentNamespace(), name, true);
+}
+
+void StoreDirectContainer(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject container) {
+    StoreObjectProperty(a, p, std::move(container));
+}
+
 void TMemAnyList::FillList(TNewList* list, TQDLLoadInstance* instance, bool ownsItems) {
     TQDLNestingGuard guard;
     TQDLDatabase* db = Db();
@@ -975,7 +1083,8 @@ void TMemQDLName::SpliceArgument(size_t pos, size_t length, TSuperXalObject* val
 }
 
 TSuperXalObject* TMemQDLName::CloneValue(TNewList* arguments) {
-    if (!arguments) return this;
+    // A parameter reference is written "<NAME>": a name without "<" holds none.
+    if (!arguments || Name.find('<') == std::string::npos) return this;
     TMemQDLName* spliced = nullptr;
     for (int i = 0; i < arguments->GetCount(); ++i) {
         auto* arg = XalClassCast<TMemQDLElement>(arguments->GetItem(i));
@@ -1037,7 +1146,9 @@ TMemQDLBase* TMemQDLObject::CloneForTemplate(TNewList* arguments, TSuperXalObjec
         }
     }
     TMemQDLObject* copy = source->CreateCopy(rename);
-    if (arguments) {
+    // Only a name or class written as a parameter reference ("<NAME>") is replaced.
+    const bool referenced = source->Name.find('<') != std::string::npos || source->NameOfClass.find('<') != std::string::npos;
+    if (arguments && referenced) {
         const std::string upperName = XalUpperAZ(source->Name);
         const std::string upperClass = XalUpperAZ(source->NameOfClass);
         for (int i = 0; i < arguments->GetCount(); ++i) {

@@ -297,6 +297,22 @@ void AssignNameToProperty(const TQDLAssignment& a, const std::string& name, bool
 // A nested object built for a property: stored by the ownership rule, or handed to a dynamic
 // value that assigns itself.
 void AssignBuiltObjectToProperty(const TQDLAssignment& a, TBuiltObject built);
+// Lists and maps of literals and names filled straight by a reader, without their in-memory
+// nodes: the same items, dependencies, dotted names and correctors as the nodes' own filling.
+// Only for a published object property that owns its items (DirectContainerProperty answers
+// it, or nil); other targets go through the nodes.
+const TXalPropInfo* DirectContainerProperty(const TQDLAssignment& a);
+// The list or map the property declares, empty.
+TBuiltObject NewDirectList(const TXalPropInfo* p);
+TBuiltObject NewDirectMap(const TXalPropInfo* p);
+// A literal (an owned in-memory value, as the node's copy) or a name at the end of the list.
+void AddLiteralListItem(TNewList* list, const TQDLOperand& v);
+void AddNamedListItem(TNewList* list, const std::string& name, TQDLLoadInstance* instance);
+void AddLiteralMapEntry(TXalDico* dico, const std::string& key, const TQDLOperand& v);
+void AddNamedMapEntry(TXalDico* dico, const std::string& key, const std::string& name, TQDLLoadInstance* instance);
+// Stores the filled container into the property.
+void StoreDirectContainer(const TQDLAssignment& a, const TXalPropInfo* p, TBuiltObject container);
+
 // What the load holds (what it built, or a database object) is borrowed; without a load, an
 // anonymous object is the caller's.
 TBuiltObject HeldByLoad(TSuperXalObject* o, TQDLLoadInstance* instance);

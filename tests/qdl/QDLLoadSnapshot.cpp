@@ -111,7 +111,7 @@ public:
             for (size_t i = 0; i < FInstance->LoadedObjects.size(); ++i) {
                 TSuperXalObject* o = FInstance->LoadedObjects[i];
                 out += "  #" + std::to_string(i) + " " + o->ClassName() + " [" + FDb->GetObjectName(o) + "] flags " +
-                       std::to_string(o->GetFlags()) + (pass == 0 ? Links(o) : std::string()) + "\n";
+                       std::to_string(o->GetFlags() & ~uint32_t(TSuperXalObject::FLAG_RELEASE_WATCHED)) + (pass == 0 ? Links(o) : std::string()) + "\n";
                 auto* one = XalNew<TNewList>();
                 one->Add(o);
                 std::string text;

@@ -175,6 +175,13 @@ public:
     int32_t FExtra = 0;
 };
 
+// Publishes one of its parent's names again, in another case.
+class TKitchenSinkRepublished : public TKitchenSink {
+    XAL_CLASS(TKitchenSinkRepublished, TKitchenSink)
+public:
+    int64_t FOwnInt = 0;
+};
+
 // Records every visit as "slot name=value".
 class TRecorder : public TObjectPropertyExplorer {
     XAL_CLASS(TRecorder, TObjectPropertyExplorer)
@@ -258,6 +265,10 @@ void TKitchenSink::BindProperties(TPropertyBinder<TKitchenSink>& b) {
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TKitchenSinkChild)
 void TKitchenSinkChild::BindProperties(TPropertyBinder<TKitchenSinkChild>& b) { b.prop("ExtraInt", &TKitchenSinkChild::FExtra); }
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TKitchenSinkRepublished)
+void TKitchenSinkRepublished::BindProperties(TPropertyBinder<TKitchenSinkRepublished>& b) {
+    b.prop("int", &TKitchenSinkRepublished::FOwnInt);
+}
 
 namespace {
 // Owns two parts and refers to one object: what a copy gives each kind of property.
@@ -623,6 +634,30 @@ TEST_F(TRefFixture, DependencyAnalyserListsParentsFirstAndSkipsNamedAndNonStream
     EXPECT_TRUE(IsNonStreamable(mobile));
     d->Reset();
     EXPECT_TRUE(d->Found().empty());
+}
+
+// Names are found without regard to case, the nearest declaration first, in tables large enough to
+// be looked up by hash as in small ones.
+TEST(PropertyLookup, ByNameAnyCaseNearestDeclarationFirst) {
+    for (TXalClassRef cls : {TKitchenSink::StaticClass(), TKitchenSinkChild::StaticClass(), TKitchenSinkRepublished::StaticClass(),
+                             TRefTestBag::StaticClass()}) {
+        SCOPED_TRACE(cls->ClassName());
+        const auto& props = cls->Properties();
+        for (size_t i = 0; i < props.size(); ++i) {
+            // What a walk from the last declaration finds.
+            const TXalPropInfo* nearest = nullptr;
+            for (size_t k = props.size(); k-- > 0 && !nearest;)
+                if (XalSameTextAZ(props[k]->Name, props[i]->Name)) nearest = props[k];
+            EXPECT_EQ(cls->FindProperty(XalUpperAZ(props[i]->Name)), nearest) << props[i]->Name;
+            std::string lower = props[i]->Name;
+            for (char& c : lower) c = XalLowerAZ(c);
+            EXPECT_EQ(cls->FindProperty(lower), nearest) << props[i]->Name;
+        }
+        EXPECT_EQ(cls->FindProperty("NoSuchProperty"), nullptr);
+        EXPECT_EQ(cls->FindProperty(""), nullptr);
+    }
+    EXPECT_EQ(TKitchenSinkRepublished::StaticClass()->FindProperty("INT")->Owner, TKitchenSinkRepublished::StaticClass());
+    EXPECT_EQ(TKitchenSink::StaticClass()->FindProperty("INT")->Owner, TKitchenSink::StaticClass());
 }
 
 TEST(FoundationClassList, BasesComeBeforeTheirSubclasses) {
