@@ -23,6 +23,7 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 #include "render/world/terrain/StrategieAffichage.h"
+#include "render/world/decals/TextureAnimationDescriptor.h"
 #include "tests/render/world/ShadingFixture.h"
 #include "world/grid/HighFieldCarac.h"
 
@@ -104,14 +105,17 @@ protected:
         ASSERT_TRUE(platform::SetModifiedTime(p, kOld));
         platform::ClearFolderCache();
     }
-    // 4 × 4 tiles of 1000 units, finest level 2, the camera above looking at all of them.
-    template <class W = TGameWorld_NewDalle3D_WithLightmap_MipMap>
-    W* Build() {
+    void MakeCamera() {
         XalFree(FCamera);
         TD3DVector direction{0, 14000, -12000};
         VecNormalize(direction);
         FCamera = XalNew<TSuperCameraNavigator>(TD3DVector{2000, -12000, 12000}, direction, kVecZ, 1.0f, 100000.0f, 0.8f,
                                                 FViewport);
+    }
+    // 4 × 4 tiles of 1000 units, finest level 2, the camera above looking at all of them.
+    template <class W = TGameWorld_NewDalle3D_WithLightmap_MipMap>
+    W* Build() {
+        MakeCamera();
         auto* w = XalNew<W>();
         w->SuperCamera = FCamera;
         w->XalViewPort = FViewport;
@@ -375,6 +379,118 @@ TEST_F(LightmapTerrainTest, DescriptionChoosesTheLightmapAndBuildsThePrincipalTe
     EXPECT_EQ(empty->GetGameWorld_Created(), nullptr);
     EXPECT_EQ(Count("Terrain non construit : aucune lightmap dans LightMapList"), 1);
     XalFree(empty);
+}
+
+// One vertex of a recorder: position, colour, first texture pair, second pair (two-stage
+// vertices) — the vertex at (u, v) from the tile's corner.
+struct TRecordedVertex {
+    TD3DVector P{};
+    uint32_t Colour = 0;
+    float UV[4] = {};
+    bool Found = false;
+};
+TRecordedVertex RecordedAt(TDalle3DAffichorCalculRecorder* r, const TSuperNewDalle3D* t, float u, float v, bool tex2) {
+    TRecordedVertex out;
+    for (int32_t i = 0; r && i < r->VertexCount; ++i) {
+        const uint8_t* d = r->GetVertex(i);
+        std::memcpy(&out.P, d, 12);
+        if (std::fabs(out.P.x - (t->X0 + u)) > 0.01f || std::fabs(out.P.y - (t->Y0 + v)) > 0.01f) continue;
+        std::memcpy(&out.Colour, d + 12, 4);
+        std::memcpy(out.UV, d + (tex2 ? 16 : 20), tex2 ? 16 : 8);
+        out.Found = true;
+        return out;
+    }
+    return {};
+}
+
+// The lightmap vertices: the height of the field, the plain grey, the portion's coordinates
+// plus the offsets, the detail twice over the tile; in a transition the alpha of the second
+// type is opaque at its corners and clear at the others.
+TEST_F(LightmapTerrainTest, LightmapVerticesCarryTheirPortionDetailAndTransitionAlpha) {
+    CurrentGraphicDetail()->Parquet = true;
+    SetSea(false);
+    TGameWorld_NewDalle3D_WithLightmap_MipMap* w = Build();
+    const float s = w->SizeNewDalle3D;
+    // Tile (2, 0): one type on land, plain vertices.
+    Passes(w, 2, 0);
+    TNewDalle3D_WithLightmap_MipMap* plain = Tile(w, 2, 0);
+    const TRecordedVertex far = RecordedAt(plain->Recorder, plain, s, s, true);
+    ASSERT_TRUE(far.Found);
+    EXPECT_FLOAT_EQ(far.P.z, w->SampleHeight(plain->XSampleOffset + 4, plain->YSampleOffset + 4));
+    EXPECT_EQ(far.Colour, 0xFFC0C0C0u);
+    EXPECT_FLOAT_EQ(far.UV[0], plain->Info->U0 + w->GetLightMap()->OffsetScale(s));
+    EXPECT_FLOAT_EQ(far.UV[1], plain->Info->V0 + w->GetLightMap()->OffsetScale(s));
+    EXPECT_FLOAT_EQ(far.UV[2], 2.0f);
+    EXPECT_FLOAT_EQ(far.UV[3], 2.0f);
+    // Tile (2, 1): black above, red at its far row; the red pass blends in with red's alpha.
+    Passes(w, 2, 1);
+    TNewDalle3D_WithLightmap_MipMap* transition = Tile(w, 2, 1);
+    struct Corner {
+        float U, V;
+        uint32_t Alpha;
+    };
+    for (const Corner& c : {Corner{0, 0, 0}, Corner{s, 0, 0}, Corner{0, s, 255}, Corner{s, s, 255}}) {
+        const TRecordedVertex v = RecordedAt(transition->Recorder, transition, c.U, c.V, true);
+        ASSERT_TRUE(v.Found) << c.U << "," << c.V;
+        EXPECT_EQ(v.Colour >> 24, c.Alpha) << c.U << "," << c.V;
+    }
+    XalFree(w);
+}
+
+// The single-texture terrain over a big texture whose portions hold a cache each: every
+// visible tile goes to its portion's cache with its vertices on the height samples, the tile's
+// colour and the portion's coordinates. Over a plain big texture (no caches) nothing is drawn.
+class TOneTexTestFactory : public IIOBjetARendreFactory {
+public:
+    explicit TOneTexTestFactory(TCalqueIMTerminal* layer) : Layer(layer) {}
+    TObjetARendreCache* CreateObjetARendre(TDXSurfaceForTextureIm* texture) override {
+        return ObjetARendreCacheDico()->Get(TObjetARendreWithoutRepere_Small_L_Vertex::StaticClass(),
+                                            &TObjetARendreWithoutRepere_Small_L_Vertex::Make, Layer, texture, nullptr,
+                                            TXalD3DRenderState_NoAlpha_LVertex_Culling::GetInstance());
+    }
+    TObjetARendreCache* CreateSecondObjetARendre(TDXSurfaceForTextureIm*) override { return nullptr; }
+    TCalqueIMTerminal* Layer;
+};
+class TOneTexTestWorld : public TGameWorld_NewDalle3D_OneTexOnLand {
+public:
+    TBigTexOfGameWorldNewDalle3D* CreateBigTexture() override {
+        if (!Factory) return TGameWorld_NewDalle3D_OneTexOnLand::CreateBigTexture();
+        return TBigTexOfGameWorldNewDalle3D_OneObjetARendre::Create(BigTexTerrain(), TextureName, false, Factory);
+    }
+    IIOBjetARendreFactory* Factory = nullptr;
+};
+
+TEST_F(LightmapTerrainTest, SingleTextureTerrainDrawsEveryVisibleTileIntoItsPortionCache) {
+    TOneTexTestFactory factory(FTerre);
+    for (bool caches : {true, false}) {
+        SCOPED_TRACE(caches ? "portions with caches" : "plain big texture");
+        MakeCamera();
+        auto* w = XalNew<TOneTexTestWorld>();
+        w->Factory = caches ? &factory : nullptr;
+        w->SuperCamera = FCamera;
+        w->XalViewPort = FViewport;
+        w->CreateOneTexOnLand(FHeights, 0, 0, 4000, 4, nullptr, "Data/Map/Terrain.IFF", "Data/Map/OneTex", 0, 2,
+                              "Data\\Map\\Lumiere.bmp");
+        ASSERT_NE(w->BigTex, nullptr);
+        EXPECT_EQ(w->CacheList->Registered().size(), caches ? 1u : 0u);
+        w->FrameUpdate();
+        const auto& visible = w->GetNewZoneVisible_Calculator()->VisibleDalles();
+        ASSERT_EQ(visible.size(), 16u);
+        EXPECT_EQ(w->DrawnDalles, caches ? 16 : 0);
+        EXPECT_EQ(w->CacheList->Used().size(), caches ? 1u : 0u);
+        if (caches) {
+            auto* t = dynamic_cast<TNewDalle3D_WithBigTex*>(w->GetDalle(1, 2));
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->Info, nullptr);
+            const TRecordedVertex v = RecordedAt(t->Recorder, t, 0, 0, false);
+            ASSERT_TRUE(v.Found);
+            EXPECT_EQ(v.P.z, w->SampleHeight(t->XSampleOffset, t->YSampleOffset));
+            EXPECT_EQ(v.Colour, t->Colour);
+            EXPECT_FLOAT_EQ(v.UV[0], t->Info->U0);
+            EXPECT_FLOAT_EQ(v.UV[1], t->Info->V0);
+        }
+        XalFree(w);
+    }
 }
 
 }  // namespace
