@@ -45,9 +45,21 @@ XAL_IMPLEMENT_CLASS(TSecondAffichorCalculRecorderPool)
 XAL_MARK_INTERNAL(TSecondAffichorCalculRecorderPool)
 XAL_IMPLEMENT_CLASS(TThirdAffichorCalculRecorderPool)
 XAL_MARK_INTERNAL(TThirdAffichorCalculRecorderPool)
-XAL_IMPLEMENT_CLASS(TGameWorld_NewDalle3D_WithLightmap)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGameWorld_NewDalle3D_WithLightmap)
+void TGameWorld_NewDalle3D_WithLightmap::BindProperties(TPropertyBinder<TGameWorld_NewDalle3D_WithLightmap>& b) {
+    using C = TGameWorld_NewDalle3D_WithLightmap;
+    b.prop("UseTexDetail", &C::UseTexDetail);
+    b.readonly("LightMapName", &C::GetLightMapName);
+    b.readonly("GW_DescriptionTypeTerrain", &C::GetGW_DescriptionTypeTerrain);
+}
 XAL_MARK_INTERNAL(TGameWorld_NewDalle3D_WithLightmap)
-XAL_IMPLEMENT_CLASS(TGameWorld_NewDalle3D_WithLightmap_MipMap)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGameWorld_NewDalle3D_WithLightmap_MipMap)
+void TGameWorld_NewDalle3D_WithLightmap_MipMap::BindProperties(
+    TPropertyBinder<TGameWorld_NewDalle3D_WithLightmap_MipMap>& b) {
+    using C = TGameWorld_NewDalle3D_WithLightmap_MipMap;
+    b.readonly("HauteurEau", &C::GetHauteurEau);
+    b.prop("UseDebugLightMap_MipMap", &C::GetUseDebugLightMap_MipMap, &C::SetUseDebugLightMap_MipMap);
+}
 XAL_MARK_INTERNAL(TGameWorld_NewDalle3D_WithLightmap_MipMap)
 XAL_IMPLEMENT_CLASS(TGameWorld_NewDalle3D_Kardun_Ver1)
 XAL_MARK_INTERNAL(TGameWorld_NewDalle3D_Kardun_Ver1)

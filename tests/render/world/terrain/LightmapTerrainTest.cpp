@@ -381,6 +381,40 @@ TEST_F(LightmapTerrainTest, DescriptionChoosesTheLightmapAndBuildsThePrincipalTe
     XalFree(empty);
 }
 
+// A description whose type map or lightmap cannot be read builds nothing, says which file,
+// and lets go of what the half-built terrain had made.
+TEST_F(LightmapTerrainTest, UnreadableTypeMapOrLightmapBuildsNoTerrainAndNamesTheFile) {
+    WriteBytes("Data/Map/Broken.bmp", "BM not a bitmap", kOld);
+    struct Case {
+        const char* TypeMap;
+        const char* LightMap;
+        const char* Named;
+    };
+    for (const Case& c : {Case{"Data\\Map\\Missing.bmp", "Data\\Map\\Lumiere.bmp", "Missing.bmp"},
+                          Case{"Data\\Map\\Types.bmp", "Data\\Map\\Absente.bmp", "Absente.bmp"},
+                          Case{"Data\\Map\\Types.bmp", "Data\\Map\\Broken.bmp", "Broken.bmp"}}) {
+        SCOPED_TRACE(c.Named);
+        FDebug.clear();
+        auto* carac = XalNew<TGameWorld_NewDalle3D_WithLightmap_MipMap_Carac>();
+        auto* field = XalNew<THighFieldCaracFromFile>();
+        field->HighFieldFileName = "Data\\Map\\Terrain.IFF";
+        carac->HighField = field;
+        carac->WorldSize = 4000;
+        carac->NbDalle3D = 4;
+        carac->PuissanceMax = 2;
+        carac->TypeParquetFileName = c.TypeMap;
+        carac->ParquetList->AddStrings(*FParquets);
+        carac->LightMapList->Add(c.LightMap);
+        carac->XalLoaded();
+        EXPECT_EQ(carac->GetGameWorld_Created(), nullptr);
+        bool named = false;
+        for (const std::string& m : FDebug)
+            named = named || (m.rfind("Terrain non construit", 0) == 0 && m.find(c.Named) != std::string::npos);
+        EXPECT_TRUE(named);
+        XalFree(carac);
+    }
+}
+
 // One vertex of a recorder: position, colour, first texture pair, second pair (two-stage
 // vertices) — the vertex at (u, v) from the tile's corner.
 struct TRecordedVertex {
