@@ -559,3 +559,19 @@ int32_t TGameWorld_NewDalle3D_Kardun_Ver1::GetNbCaseX() {
     const TGameWorld* w = CurrentGameWorld();
     return w ? w->GetSizeInCaseX() : 0;
 }
+
+void TGameWorld_NewDalle3D_Kardun_Ver1::GetCaseRange(float x0, float y0, float x1, float y1, int32_t& firstColumn,
+                                                     int32_t& firstRow, int32_t& lastColumn, int32_t& lastRow) const {
+    // Positions far outside the grid (or not numbers) would not fit an integer: they are kept
+    // within a tile of it first.
+    auto within = [this](float v, float origin) {
+        const float lo = origin - SizeNewDalle3D, hi = origin + WorldSize + SizeNewDalle3D;
+        return v >= lo ? (v <= hi ? v : hi) : lo;
+    };
+    const float ax = within(std::min(x0, x1), OrigineX), bx = within(std::max(x0, x1), OrigineX);
+    const float ay = within(std::min(y0, y1), OrigineY), by = within(std::max(y0, y1), OrigineY);
+    firstColumn = std::max(0, ColumnAt(ax));
+    firstRow = std::max(0, RowAt(ay));
+    lastColumn = std::min(FN - 1, ColumnAt(bx));
+    lastRow = std::min(FN - 1, RowAt(by));
+}

@@ -325,4 +325,11 @@ public:
     float GetSizeNewDalle3D() const override { return SizeNewDalle3D; }
     int32_t GetNbCaseX() override;
     bool HasErrorAndAffichor() override { return true; }
+
+    // ---- what the floor's case aspect reads ----
+    // Changes whenever the tiles are drawn again.
+    int32_t GetStamp() const { return RenderCounter; }
+    // The columns and rows of the tiles covering the rectangle, kept inside the grid.
+    void GetCaseRange(float x0, float y0, float x1, float y1, int32_t& firstColumn, int32_t& firstRow,
+                      int32_t& lastColumn, int32_t& lastRow) const;
 };

@@ -3,6 +3,7 @@
 // changes that reset the strategies around a corner, the tile ranges kept in the error cache
 // file, and the descriptions that choose the lightmap and build the terrain.
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "app/graphics/OptionGraphic_Config.h"
@@ -413,6 +414,30 @@ TEST_F(LightmapTerrainTest, UnreadableTypeMapOrLightmapBuildsNoTerrainAndNamesTh
         EXPECT_TRUE(named);
         XalFree(carac);
     }
+}
+
+// The principal terrain's case range for plates: the tiles under a rectangle, kept inside the
+// grid whatever the rectangle (one beside the grid gets an empty range), its stamp the count of
+// drawings.
+TEST_F(LightmapTerrainTest, CaseRangeCoversTheRectangleInsideTheGrid) {
+    auto* w = Build<TGameWorld_NewDalle3D_Kardun_Ver1>();
+    struct Case {
+        float X0, Y0, X1, Y1;
+        int32_t C0, R0, C1, R1;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{1500, 500, 2500, 900, 1, 0, 2, 0}, Case{2500, 900, 1500, 500, 1, 0, 2, 0},
+                          Case{-800, -50, 300, 3999, 0, 0, 0, 3}, Case{3500, 3500, 9000, 1e30f, 3, 3, 3, 3},
+                          Case{-inf, -inf, inf, inf, 0, 0, 3, 3}, Case{nan, 1000, nan, 1000, 0, 1, -1, 1}, Case{-3000, 0, -2000, 10, 0, 0, -1, 0}}) {
+        int32_t c0 = -9, r0 = -9, c1 = -9, r1 = -9;
+        w->GetCaseRange(c.X0, c.Y0, c.X1, c.Y1, c0, r0, c1, r1);
+        EXPECT_EQ(std::vector<int32_t>({c0, r0, c1, r1}), std::vector<int32_t>({c.C0, c.R0, c.C1, c.R1}))
+            << c.X0 << "," << c.Y0 << " " << c.X1 << "," << c.Y1;
+    }
+    const int32_t stamp = w->GetStamp();
+    w->FrameUpdate();
+    EXPECT_NE(w->GetStamp(), stamp);
+    XalFree(w);
 }
 
 // One vertex of a recorder: position, colour, first texture pair, second pair (two-stage
