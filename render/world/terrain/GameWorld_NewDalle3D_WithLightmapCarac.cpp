@@ -56,14 +56,16 @@ TGameWorld_NewDalle3D_WithLightmap_MipMap* TGameWorld_NewDalle3D_WithLightmap_Mi
 }
 
 namespace {
-// A layer the description leaves unnamed: the scene's first layer set, seabed, seabed
-// transition, land, land transition in that order (its last layer when it has fewer).
-TCalqueIMTerminal* LightmapDefaultLayer(TXalGraphicScene* scene, int32_t index) {
+// A layer the description leaves unnamed: in the scene's default layers, the seabed and its
+// transitions in the first set, the land and its transitions in the next, each transition in the
+// layer after its plain one so that it blends over it.
+TCalqueIMTerminal* LightmapDefaultLayer(TXalGraphicScene* scene, int32_t set, int32_t layer) {
     auto* scene3d = dynamic_cast<TXalGraphicScene_3D*>(scene);
     TMultiCalqueIMArray* array = scene3d ? scene3d->GetDefaultMultiCalqueIMArray() : nullptr;
-    TMultiCalqueIM* set = array && array->Count() > 0 ? array->GetLayerSet(array->StartLevel()) : nullptr;
-    if (!set || set->Count() == 0) return nullptr;
-    return set->GetCalque(std::min(index, set->Count() - 1));
+    if (!array || array->Count() == 0) return nullptr;
+    TMultiCalqueIM* s = array->GetLayerSet(array->StartLevel() + std::min(set, array->Count() - 1));
+    if (!s || s->Count() == 0) return nullptr;
+    return s->GetCalque(std::min(layer, s->Count() - 1));
 }
 }  // namespace
 
@@ -78,10 +80,10 @@ TSuperGameWorld_NewDalle3D* TGameWorld_NewDalle3D_WithLightmap_MipMap_Carac::Cre
         SendDebugMessage("Terrain non construit : pas de champ de hauteurs");
         return nullptr;
     }
-    TCalqueIMTerminal* fond = CalqueFond ? CalqueFond : LightmapDefaultLayer(Scene, 0);
-    TCalqueIMTerminal* fondT = CalqueFondTransition ? CalqueFondTransition : LightmapDefaultLayer(Scene, 1);
-    TCalqueIMTerminal* terre = CalqueTerre ? CalqueTerre : LightmapDefaultLayer(Scene, 2);
-    TCalqueIMTerminal* terreT = CalqueTerreTransition ? CalqueTerreTransition : LightmapDefaultLayer(Scene, 3);
+    TCalqueIMTerminal* fond = CalqueFond ? CalqueFond : LightmapDefaultLayer(Scene, 0, 0);
+    TCalqueIMTerminal* fondT = CalqueFondTransition ? CalqueFondTransition : LightmapDefaultLayer(Scene, 0, 1);
+    TCalqueIMTerminal* terre = CalqueTerre ? CalqueTerre : LightmapDefaultLayer(Scene, 1, 0);
+    TCalqueIMTerminal* terreT = CalqueTerreTransition ? CalqueTerreTransition : LightmapDefaultLayer(Scene, 1, 1);
     TGameWorld_NewDalle3D_WithLightmap_MipMap* world = NewWorld();
     try {
         const TNewStringList empty;
