@@ -3,6 +3,8 @@
 #include "qdl/db/QDLBinHelper.h"
 // terrain group: the terrain description maps name.
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
+// lightmap group: the lightmapped terrain descriptions maps name.
+#include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
 // decals
 #include "render/world/decals/TextureAnimationDescriptor.h"
 // plates group: model modifiers, mesh resources and selection boxes.
@@ -31,6 +33,9 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TBoundingBoxDescriptor::StaticClass());
         l.push_back(TBoundingBoxDescriptorDirect::StaticClass());
         l.push_back(TBoundingBoxDescriptorModelASE::StaticClass());
+        // lightmap group: the lightmapped terrain descriptions.
+        l.push_back(TGameWorld_NewDalle3D_WithLightmap_MipMap_Carac::StaticClass());
+        l.push_back(TGameWorld_MipMapForUnitBalise_Carac::StaticClass());
         return l;
     }();
     return list;

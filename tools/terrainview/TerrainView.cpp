@@ -14,6 +14,10 @@
 // --field names another height-field file of the data root (the duel arena's
 // "Data/Cartes/MapDuel/MapDuel.IFF" with --size=10880 for its 16 cases), drawn as N × N tiles of
 // finest level P over S units.
+//     terrainview --map=Duel [--backend=gl|null] [--mode=...] [--frames=N] [--shot=duel.tga] [--no-sea]
+// --map loads a map's world file (Data/Cartes/Map<NAME>/MapGameWorld.qdl) the way the arena
+// scene does and draws the lightmapped terrain its description builds, with its terrain types
+// and the sea's seabed; it prints the tiles, the strategies they chose, the passes and draws.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +62,23 @@
 #include "world/floors/Plancher.h"
 #include "world/grid/XalArraySingle.h"
 #include "world/mobiles/MobilePosition.h"
+// lightmap group: a map's lightmapped terrain from its world file.
+#include "app/graphics/OptionGraphic_Config.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/DirectDrawSurfaceFactory.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/renderstate/GamePresets.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/core/textures/XalFileLoaderB16.h"
+#include "render/world/RenderWorldClasses.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
+#include "render/world/terrain/StrategieAffichage.h"
+#include "render/world/lightmap/TypeTerrain.h"
+#include "world/WorldClasses.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -81,6 +102,9 @@ struct TOptions {
     int32_t Tiles = 8;
     int32_t Level = 3;
     float Size = 8160.0f;  // twelve cases of 680
+    // lightmap group: a map whose world file builds the terrain.
+    std::string Map;
+    bool Sea = true;
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -100,11 +124,13 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
+        else if (StartsWith(a, "--map=")) o.Map = a.substr(6);
+        else if (a == "--no-sea") o.Sea = false;
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
                          " [--shot=F.tga] [--no-recorder] [--plates] [--field=NAME --tiles=N --level=P --size=S]"
-                         " | --write-field=FILE\n";
+                         " | --write-field=FILE | --map=NAME [--no-sea]\n";
             return false;
         }
     }
@@ -508,6 +534,151 @@ int Run(const TOptions& o) {
     return rc;
 }
 
+// ---- lightmap group: a map's lightmapped terrain ----
+
+// The arena scene's name: the map's terrain description names it as its scene.
+class TMapViewScene : public TXalGraphicScene_3D_Common {
+public:
+    TMapViewScene(TSuperCameraNavigator* camera, TXalViewport* viewport)
+        : TXalGraphicScene_3D_Common("Scene_3D_Principale", camera, nullptr, viewport) {}
+    void AfterConstruction() override {
+        TXalGraphicScene_3D_Common::AfterConstruction();
+        ClearRenderSurface = true;
+    }
+    void Render() override {
+        TXalGraphicScene_3D_Common::Render();
+        if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
+    }
+};
+
+void PrintMapTerrain(const TGameWorld_NewDalle3D_WithLightmap_MipMap& world) {
+    std::map<std::string, int32_t> strategies;
+    int32_t chosen = 0;
+    for (TSuperNewDalle3D* d : world.Dalles())
+        if (auto* t = dynamic_cast<TNewDalle3D_WithLightmap_MipMap*>(d); t && t->Strategy) {
+            ++chosen;
+            std::string name = t->Strategy->ClassName();
+            const std::string prefix = "TStrategieAffichage_NewDalle3DWithLightMap_";
+            if (name.rfind(prefix, 0) == 0) name = name.substr(prefix.size());
+            ++strategies[name];
+        }
+    std::cout << "tiles " << world.Dalles().size() << ", strategies chosen " << chosen << ":";
+    for (const auto& [name, count] : strategies) std::cout << " " << name << "=" << count;
+    std::cout << "\npasses " << world.PassCount << ", caches registered " << world.GetCacheList()->Registered().size()
+              << ", used " << world.GetCacheList()->Used().size() << "\n";
+}
+
+int RunMap(const TOptions& o) {
+    RegisterDataLanguageClasses();
+    RegisterWorldClasses();
+    RegisterRenderWorldClasses();
+    auto* db = XalNew<TQDLDatabase>();
+    auto* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    auto* config = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(config);
+    CurrentGraphicDetail()->Parquet = true;
+    CurrentGraphicDetail()->MerTransparente = o.Sea;
+    CurrentGraphicDetail()->LightMapIndex = 0;
+    StartDirectX8Init(o.Backend);
+    TXalDirectX8Init* init = XalDirectX8Init();
+    platform::TDisplayMode mode;
+    int rc = 0;
+    if (!platform::ParseModeText(o.Mode, mode)) {
+        std::cerr << "terrainview: bad mode " << o.Mode << "\n";
+        rc = 2;
+    } else {
+        try {
+            init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
+        } catch (const EDirectX8InitFailed& e) {
+            std::cerr << "terrainview: mode change failed: " << e.what() << "\n";
+            rc = 1;
+        }
+    }
+    TDirectoryManager* files = rc == 0 ? TDirectoryManager::CreateOnRoot(o.Data) : nullptr;
+    if (rc == 0 && init->GetResolution()) {
+        std::cout << "running " << init->GetResolution()->Width() << "x" << init->GetResolution()->Height() << " on "
+                  << init->GraphicsSystem()->BackendName() << "\n";
+        if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
+            instance->TextureMemoryToUse = 64 << 20;
+        CreateSurfaceFactories();
+        TEngine engine;
+        CreateGamePresets();
+        auto* textures = XalNew<TTextureManagor>();
+        auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
+        auto* viewport = XalNew<TXalViewportFullScreen>();
+        const float side = 10880.0f;
+        const TD3DVector position{side * 0.5f, -side * 0.3f, side * 0.62f};
+        TD3DVector direction{0, side * 0.82f, -side * 0.62f};
+        VecNormalize(direction);
+        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
+        camera->MakeMainNavigator();
+        auto* scene = XalNew<TMapViewScene>(camera, viewport);
+        engine.Container->SetMainScene(scene);
+        scene->MakeMainScene();
+
+        const std::string file = "Data/Cartes/Map" + o.Map + "/MapGameWorld.qdl";
+        TObjectVector objects;
+        try {
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", file, false, &objects);
+        } catch (const std::exception& e) {
+            std::cerr << "terrainview: " << file << ": " << e.what() << "\n";
+            rc = 1;
+        }
+        auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Principal"));
+        auto* world = carac ? dynamic_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap*>(carac->GetGameWorld_Created())
+                            : nullptr;
+        if (!world) {
+            std::cerr << "terrainview: no lightmapped terrain in " << o.Data << file << "\n";
+            rc = 1;
+        } else {
+            std::cout << "terrain: " << world->GetNbNewDalle3D() << "x" << world->GetNbNewDalle3D() << " tiles of "
+                      << world->SizeNewDalle3D << " units, water " << world->GetHauteurEau() << ", "
+                      << world->GetGW_DescriptionTypeTerrain()->TypeCount() << " terrain types, lightmap "
+                      << world->GetLightMapName() << "\n";
+            for (int32_t f = 0; f < o.Frames; ++f) {
+                scene->UpdateNow();
+                engine.Container->DrawFrame();
+                if (f == o.Frames - 1 && !o.Shot.empty()) {
+                    if (TTarga* image = scene->CaptureImage()) {
+                        image->SaveToFile(o.Shot);
+                        std::cout << "saved " << o.Shot << " (" << image->Width() << "x" << image->Height() << ")\n";
+                        XalFree(image);
+                    } else {
+                        std::cerr << "terrainview: no picture to save\n";
+                        rc = 1;
+                    }
+                }
+                engine.Wrapper->Present();
+            }
+            std::cout << "visible " << world->GetNewZoneVisible_Calculator()->VisibleDalles().size() << " tiles\n";
+            PrintMapTerrain(*world);
+            std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
+                      << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+        }
+        // The scene frees the terrain it took; the descriptions go after it.
+        XalFree(scene);
+        for (TSuperXalObject* obj : objects) XalFree(obj);
+        XalFree(camera);
+        XalFree(viewport);
+        XalFree(textureDico);
+        XalFree(textures);
+        for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+        // The caches draw with the game's presets: they go first.
+        XalFreeAndNil(engine.Caches);
+        ReleaseGamePresets();
+    } else if (rc == 0) {
+        std::cerr << "terrainview: no device\n";
+        rc = 1;
+    }
+    XalFree(files);
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(config);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -517,7 +688,7 @@ int main(int argc, char** argv) {
     platform::SetDebugOutputOn(false);
     int rc;
     try {
-        rc = Run(o);
+        rc = o.Map.empty() ? Run(o) : RunMap(o);
     } catch (const std::exception& e) {
         std::cerr << "terrainview: " << e.what() << "\n";
         rc = 1;
