@@ -17,8 +17,6 @@
 #include "world/grid/XalArraySingle.h"
 #include "world/mobiles/Mobile.h"
 
-XAL_IMPLEMENT_CLASS(TObjetARendreWithoutRepere_Tex2_Vertex)
-XAL_MARK_INTERNAL(TObjetARendreWithoutRepere_Tex2_Vertex)
 XAL_IMPLEMENT_CLASS(TNewDalle3D_WithBigTex)
 XAL_MARK_INTERNAL(TNewDalle3D_WithBigTex)
 XAL_IMPLEMENT_CLASS(TNewDalle3DAffichorSommet_MapOneTexOnAllLand)
@@ -88,7 +86,6 @@ float LightmapSeabedPlane(const TSuperGameWorld_NewDalle3D* world, const void* v
 }
 }  // namespace
 
-TXalTypeVertex* TObjetARendreWithoutRepere_Tex2_Vertex::GetTypeVertex() { return TypeVertex(TVertexTypeKind::Tex2_Vertex); }
 
 // ---- tiles ----
 void TNewDalle3D_WithBigTex::ReleaseResources() {
@@ -344,7 +341,7 @@ void TGameWorld_NewDalle3D_WithLightmap::CreateLightmapWorld(
     Description = TGW_DescriptionTypeTerrain::Create(
         parquets, nbMipMap, calqueFond, calqueFondTransition, calqueTerre, calqueTerreTransition, typeMapFileName,
         TTypeTerrainCacheKind{TObjetARendreWithoutRepere_Tex2_Vertex::StaticClass(),
-                              &TObjetARendreWithoutRepere_Tex2_Vertex::Make});
+                              +[]() -> TObjetARendreCache* { return XalNew<TObjetARendreWithoutRepere_Tex2_Vertex>(); }});
     Transitions = XalNew<TTransitionColorAlphaCalculator_Container>();
     Transitions->Fill(192, 192, 192);
     CreateWithError(heights, origineX, origineY, worldSize, n, scene, heightFieldFileName, errorFileName, nbMipMap,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/world/plates/ObjetARendreLand.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/scene/arena/ArenaSceneParts.h"
 #include "render/world/lightmap/BigTexOfGameWorld.h"
@@ -26,14 +27,6 @@ class TNewStringList;
 class TStrategieAffichage;
 class TStrategieAffichage_NewDalle3DHelper;
 class TTransitionColorAlphaCalculator_Container;
-
-// The caches of the lightmap passes: vertices with two texture stages, kept between frames.
-class TObjetARendreWithoutRepere_Tex2_Vertex : public TObjetARendreWithoutRepere {
-    XAL_CLASS(TObjetARendreWithoutRepere_Tex2_Vertex, TObjetARendreWithoutRepere)
-public:
-    TXalTypeVertex* GetTypeVertex() override;
-    static TObjetARendreCache* Make() { return XalNew<TObjetARendreWithoutRepere_Tex2_Vertex>(); }
-};
 
 // A tile drawn through a big texture: it keeps the portion over it.
 class TNewDalle3D_WithBigTex : public TSuperNewDalle3D {
