@@ -10,6 +10,7 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "app/modules/XalCluster_Application.h"
+#include "effects/EffectsClasses.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "game/LibraryRegistration.h"
@@ -32,6 +33,8 @@
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/world/RenderWorldClasses.h"
+#include "world/WorldClasses.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/OverDrawUtil.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
@@ -256,6 +259,9 @@ struct TProgramBase {
         RegisterAppClasses();
         RegisterRenderCoreClasses();
         RegisterRenderSceneClasses();
+        RegisterWorldClasses();
+        RegisterEffectsClasses();
+        RegisterRenderWorldClasses();
         if (!TQDLParser::Global()) Parser = XalNew<TQDLParser>();
         Flags = XalNew<TCFFlags>();
         Db = XalNew<TQDLDatabase>();
