@@ -11,6 +11,8 @@ class TXalList;
 class IIGameWorldPathCells;
 // Path finding: cells, evaluators, searches and the path controller.
 #include "world/path/PathContext.h"
+// movement group
+#include "world/movement/MovementContext.h"
 
 // orders, mobiles and units group
 class TXalList;
@@ -68,6 +70,8 @@ struct TWorldContext {
     int LiveLightSons = 0;
     // Path finding.
     TPathContext Path;
+    // movement group
+    TMovementContext Movement;
 };
 
 TWorldContext& WorldContext();
