@@ -113,3 +113,173 @@ TEST_F(WayPathTest, AUnitInTheWayMakesTheWalkerWaitThenGoRound) {
     delete mark;
     XalFree(h);
 }
+
+TEST_F(WayPathTest, RequestsNearTheCurrentGoalKeepTheSearchAndTheOwnPositionArrivesAtOnce) {
+    TDuelWalker* u = NewWalker(kFrom);
+    auto* h = XalNew<TWayPathHandler>(u);
+    TD3DVector here;
+    u->GetPosition(here);
+    h->GoTo(here, nullptr);
+    EXPECT_EQ(h->GetSearchCount(), 0);
+    EXPECT_EQ(u->Arrivals, 1);
+
+    h->GoTo(kTo, nullptr);
+    EXPECT_EQ(h->GetSearchCount(), 1);
+    h->GoTo({kTo.x + 100, kTo.y, 0}, nullptr);  // within a fifth of a case: the same destination
+    EXPECT_EQ(h->GetSearchCount(), 1);
+    h->GoTo({kTo.x + 200, kTo.y, 0}, nullptr);
+    EXPECT_EQ(h->GetSearchCount(), 2);
+    XalFree(h);
+}
+
+// The end of a path that stops short of the goal: within a fifth of a case the unit has arrived
+// and its collision checks start; beyond, it is sent again.
+TEST_F(WayPathTest, ArrivalToleranceIsAFifthOfACase) {
+    struct TCase {
+        float Short;
+        bool Arrived;
+    };
+    for (const TCase c : {TCase{150, false}, TCase{130, true}}) {
+        TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+        auto* h = XalNew<TWayPathHandler>(u);
+        const TD3DVector goal = CaseCentre(11, 5);
+        h->GoTo(goal, nullptr);
+        for (int i = 0; i < 100 && h->IsSearching(); ++i) Turn();
+        ASSERT_FALSE(h->IsSearching());
+        auto* path = XalNew<TPathControlerWayPathKardun>();
+        TD3DVector here;
+        u->GetPosition(here);
+        path->AddPointLast(here, Ground());
+        path->AddPointLast({goal.x - c.Short, goal.y, 0}, Ground());
+        h->OnPathFound(path);
+        for (int i = 0; i < 400 && h->GetSearchCount() == 1 && !h->GetCollisionDetector(); ++i) Turn();
+        EXPECT_EQ(h->GetCollisionDetector() != nullptr, c.Arrived) << c.Short;
+        EXPECT_EQ(h->GetSearchCount(), c.Arrived ? 1 : 2) << c.Short;
+        EXPECT_EQ(u->Arrivals, c.Arrived ? 1 : 0) << c.Short;
+        XalFree(h);
+        u->Kill();
+    }
+}
+
+TEST_F(WayPathTest, AUnitKilledMidPathStopsItsHandler) {
+    TDuelWalker* u = NewWalker(kFrom);
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(kTo, nullptr);
+    for (int i = 0; i < 40; ++i) Turn();
+    ASSERT_TRUE(h->GetFollower()->GetPath());
+    u->Kill();
+    for (int i = 0; i < 10; ++i) Turn();
+    EXPECT_FALSE(h->IsWaitTimerRunning());
+    EXPECT_EQ(h->GetFollower()->GetPath(), nullptr);
+    EXPECT_EQ(h->GetUnit(), nullptr);
+    h->GoTo(kFrom, nullptr);  // nothing to send any more
+    EXPECT_FALSE(h->IsSearching());
+    Collect();
+    XalFree(h);
+}
+
+// A cell of the path destroyed ahead cuts the path there: the unit walks to the cut, is too far
+// from its goal, and is sent again.
+TEST_F(WayPathTest, APathCellDyingAheadCutsThePathAndTheUnitIsSentAgain) {
+    TDuelWalker* u = NewWalker(kFrom);
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(kTo, nullptr);
+    for (int i = 0; i < 40; ++i) Turn();
+    TPathControlerWayPath* path = h->GetFollower()->GetPath();
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->Count(), 3);
+    const int before = path->Count();
+    path->Get(before - 2)->Kill();
+    EXPECT_EQ(path->Count(), before - 2);
+    EXPECT_TRUE(path->IsValid());
+    EXPECT_TRUE(path->IsCut());
+    RunUntilIdle(h, u);
+    EXPECT_LT(DistanceXY(u, kTo), 136);
+    EXPECT_EQ(h->GetSearchCount(), 2);
+    XalFree(h);
+}
+
+TEST_F(WayPathTest, NoGameTimeNoMovement) {
+    TDuelWalker* u = NewWalker(kFrom);
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(kTo, nullptr);
+    for (int i = 0; i < 40; ++i) Turn();
+    ASSERT_TRUE(h->GetFollower()->GetPath());
+    // An unseen unit steps every third turn: the first step of the pause still walks the time
+    // since its last one.
+    for (int i = 0; i < 3; ++i) Turn(0);
+    TD3DVector was, now;
+    u->GetPosition(was);
+    const int count = h->GetFollower()->GetPath()->Count();
+    const int submitted = u->Submitted;
+    for (int i = 0; i < 6; ++i) Turn(0);
+    u->GetPosition(now);
+    EXPECT_TRUE(VecEqualsXY(was, now));
+    EXPECT_EQ(h->GetFollower()->GetPath()->Count(), count);
+    EXPECT_GT(u->Submitted, submitted);  // placed again where it stands
+    XalFree(h);
+}
+
+// Without a path controller the search answers nothing: the unit stays, nothing keeps running.
+TEST_F(WayPathTest, ASearchWithoutPathControlerStopsTheUnit) {
+    ReleasePathControler();
+    TDuelWalker* u = NewWalker(kFrom);
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(kTo, nullptr);
+    EXPECT_FALSE(h->IsSearching());
+    EXPECT_FALSE(h->IsWaitTimerRunning());
+    EXPECT_EQ(h->GetFollower()->GetPath(), nullptr);
+    EXPECT_LT(DistanceXY(u, kFrom), 1);
+    XalFree(h);
+}
+
+// Turning: a unit facing away barely moves on its first step; one that may not turn while
+// moving turns on the spot until it faces the path (0.999), or until it is within 0.9 when it
+// may finish its turn on the way.
+TEST_F(WayPathTest, TurningBeforeWalking) {
+    struct TCase {
+        float DemiTour;
+        bool Rotation, FinDeRotation;
+        TD3DVector Facing;
+        float MaxFirstStep;
+    };
+    const float step = 680 * 0.05f;
+    for (const TCase c : {TCase{0, true, true, {-1, 0, 0}, 0.001f * step + 0.01f},
+                          TCase{1, false, false, {0, 1, 0}, 0.01f}, TCase{1, false, true, {0, 1, 0}, 0.01f}}) {
+        TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+        u->Mouvement.TempsEnSecondePourDemiTour = c.DemiTour;
+        u->Mouvement.RotationEnMouvement = c.Rotation;
+        u->Mouvement.FinDeRotationEnMouvement = c.FinDeRotation;
+        u->SetOrientation(c.Facing);
+        auto* f = XalNew<TWayPathFollower>(u);
+        TD3DVector start;
+        u->GetPosition(start);
+        auto* path = XalNew<TPathControlerWayPathKardun>();
+        path->AddPointLast(start, Ground());
+        path->AddPointLast({start.x + 2000, start.y, 0}, Ground());
+        f->SetPath(path);
+        EXPECT_EQ(f->GetStateText(), "En Attente 14");
+        CFFlags()->FGameTime += 0.05;
+        f->Step();
+        TD3DVector p, o;
+        u->GetPosition(p);
+        EXPECT_LE(VecDistanceXY(p, start), c.MaxFirstStep) << c.DemiTour << c.FinDeRotation;
+        // Turning at 180 degrees a second: 90 degrees take half a second.
+        int moved = -1;
+        for (int i = 1; i < 40 && moved < 0; ++i) {
+            CFFlags()->FGameTime += 0.05;
+            f->Step();
+            u->GetPosition(p);
+            if (VecDistanceXY(p, start) > 0.01f) moved = i;
+        }
+        u->GetOrientation(o);
+        if (c.DemiTour > 0) {
+            // Within 0.9 (about 26 degrees) after 64 degrees of turn; aligned only after 90.
+            EXPECT_EQ(moved, c.FinDeRotation ? 7 : 9) << c.FinDeRotation;
+        } else {
+            EXPECT_EQ(moved, 1);
+        }
+        XalFree(f);
+        u->Kill();
+    }
+}
