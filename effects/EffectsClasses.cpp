@@ -7,6 +7,11 @@
 #include "effects/values/XalValueAccesseurClasses.h"
 #include "effects/values/XalValueModificatorClasses.h"
 #include "qdl/db/QDLBinHelper.h"
+// launchers group
+#include "effects/context/EffetContextParamKardun.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
+#include "effects/timed/OrderPatternWithTimer.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -50,6 +55,21 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXALBBooleanModificator::StaticClass(), TXALBStringModificator::StaticClass(),
                                TXALBExtendedModificator::StaticClass()})
             l.push_back(c);
+        // launchers group: contexts, descriptors, effect orders, timed orders
+        for (TXalClassRef c :
+             {TEffetContextParamKardun::StaticClass(), TContextDescriptorForEffet::StaticClass(),
+              TContextRunTimeForEffet::StaticClass(), TEffetDescriptor::StaticClass(),
+              TEffetDescriptorTerminal::StaticClass(), TEffetDescriptor_EffetInstantane::StaticClass(),
+              TEffetAssert::StaticClass(), TEffetAvecListEtSupport::StaticClass(), TEffetAction::StaticClass(),
+              TEffetDescriptorAction::StaticClass(), TEffetSuicide::StaticClass(),
+              TOrderForEffetInstantane::StaticClass(), TSuperOrder_NewEffet::StaticClass(),
+              TOrder_NewEffet::StaticClass(), TOrder_NewEffet_FireAndForget::StaticClass(),
+              TOrderFreeEffetContextParam::StaticClass(), TOrderExecuteEffetAction::StaticClass(),
+              TOrderNewEffet_EffetSuicide::StaticClass(), TOrderPatternWithTimer::StaticClass(),
+              TOrderPatternWithTimerWithNumeroCalque::StaticClass(), TOrder_NewEffet_WithTimer::StaticClass(),
+              TOrder_NewEffet_WaitPrecis::StaticClass(), TOrder_NewEffet_WaitOneTurn::StaticClass(),
+              TOrder_DoNothingForEver::StaticClass(), TMobileSonHighLight::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
@@ -60,4 +80,8 @@ const std::vector<TXalClassRef>& EffectsInternalClassList() {
     return list;
 }
 
-void RegisterEffectsClasses() { RegisterClassArray(EffectsClassList()); }
+void RegisterEffectsClasses() {
+    RegisterClassArray(EffectsClassList());
+    // launchers group: units make the game's effect context from now on
+    InstallEffetContextParamKardun();
+}

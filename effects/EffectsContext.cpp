@@ -1,5 +1,7 @@
 #include "effects/EffectsContext.h"
 
+#include "foundation/containers/NewList.h"
+
 TEffectsContext::TEffectsContext() = default;
 TEffectsContext::~TEffectsContext() = default;
 

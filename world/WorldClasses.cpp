@@ -24,6 +24,8 @@
 // Path finding and trajectories.
 #include "world/path/MacroBlock.h"
 #include "world/trajectory/Trajectoire.h"
+// launchers group
+#include "world/params/OrderInterfaceParam.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -59,6 +61,10 @@ const std::vector<TXalClassRef>& WorldClassList() {
         l.push_back(TPathControlerCaseMacro::StaticClass());
         l.push_back(TCoordonneeGrandeCase::StaticClass());
         l.push_back(TCoordonneePetiteCase::StaticClass());
+        // launchers group: the order parameter block and its floor forms
+        for (TXalClassRef c : {TOrderInterfaceParam::StaticClass(), TPlancherInfo::StaticClass(),
+                               TNWSaveKardunPlancher::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

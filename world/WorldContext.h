@@ -25,6 +25,10 @@ class TFormationList;
 class TCamp;
 class TMobilePosition;
 class TVisibilityManager;
+// launchers group
+class TEffetContextParam;
+class TunitBalise;
+class IIOrderInterfaceParamServices;
 
 struct TWorldContext {
     TWorldContext();
@@ -70,6 +74,11 @@ struct TWorldContext {
     int LiveLightSons = 0;
     // Path finding.
     TPathContext Path;
+    // launchers group: the context a unit marker makes for an effect it launches (installed by
+    // the effects library; nil: the empty base context).
+    TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
+    // What order parameter blocks ask of the units' subsystem (nil: the defaults).
+    IIOrderInterfaceParamServices* OrderParamServices = nullptr;
     // movement group
     TMovementContext Movement;
 };

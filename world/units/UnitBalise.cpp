@@ -105,7 +105,10 @@ void TunitBalise::RegisterUnit() {
 
 double TunitBalise::GetTimeDetected() const { return CFFlags() ? CFFlags()->FGameTime : 0.0; }
 
-TEffetContextParam* TunitBalise::CreateEffetContextParam() { return XalNew<TEffetContextParam>(); }
+TEffetContextParam* TunitBalise::CreateEffetContextParam() {
+    if (auto factory = WorldContext().EffetContextParamFactory) return factory(this);
+    return XalNew<TEffetContextParam>();
+}
 
 void TunitBalise::Disappear() {
     if (FBehaviour) FBehaviour->SetBehaviourActive(false);
