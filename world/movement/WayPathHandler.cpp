@@ -12,6 +12,7 @@
 #include "world/movement/WayPathFollower.h"
 #include "world/movement/WayPathUnit.h"
 #include "world/orders/ContainerOrder.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "world/path/MacroBlock.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
@@ -88,9 +89,10 @@ void TWayPathHandler::GetGoalPoint(TD3DVector& out) const {
         out = FRequested;
         return;
     }
-    TPlancher* f = nullptr;
-    IIWayPathUnit* u = WayPathUnit::Of(GetUnit());
-    if (!u || !u->GetOrderPoint(out, f)) out = FRequested;
+    if (TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit()))
+        out = block->GetPointPicked();
+    else
+        out = FRequested;
 }
 
 TPlancher* TWayPathHandler::GetGoalPlancher() const {
@@ -98,11 +100,9 @@ TPlancher* TWayPathHandler::GetGoalPlancher() const {
         TPlancher* f = GetHeldFloor();
         return f ? f : HandlerWorldFloor();
     }
-    TD3DVector p;
-    TPlancher* f = nullptr;
-    IIWayPathUnit* u = WayPathUnit::Of(GetUnit());
-    if (u && u->GetOrderPoint(p, f) && f) return f;
-    return HandlerWorldFloor();
+    TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());
+    TPlancher* f = block ? block->GetPlancherPicked() : nullptr;
+    return f ? f : HandlerWorldFloor();
 }
 
 bool TWayPathHandler::UnitStandsAt(const TD3DVector& point, TPlancher* floor) const {
@@ -163,11 +163,10 @@ void TWayPathHandler::GoTo(const TD3DVector& point, TPlancher* floor) {
 }
 
 void TWayPathHandler::GoToOrderParam() {
-    TunitBalise* unit = GetUnit();
-    IIWayPathUnit* u = WayPathUnit::Of(unit);
-    TD3DVector p;
-    TPlancher* f = nullptr;
-    if (!u || !u->GetOrderPoint(p, f)) return;
+    TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());
+    if (!block) return;
+    const TD3DVector p = block->GetPointPicked();
+    TPlancher* f = block->GetPlancherPicked();
     if (VecEquals(p, FGoal)) {
         if (FBlocked)
             SameDestination();
@@ -481,7 +480,9 @@ void TWayPathHandler::FreeCollisionDetector() {
 }
 
 void TWayPathHandler::Arrive() {
-    if (IIWayPathUnit* u = WayPathUnit::Of(GetUnit())) u->OnArrive();
+    ++FArrivals;
+    TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());
+    if (block && block->IsMove()) block->ConvertToMoveAndAttack();
 }
 
 void TWayPathHandler::GiveOrderAgain() {

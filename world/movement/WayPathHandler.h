@@ -72,6 +72,7 @@ public:
     TPlancher* GetGoalPlancher() const;
     // Counted by tests and tools: searches started (direct, staged or straight).
     int32_t GetSearchCount() const { return FSearchCount; }
+    int32_t GetArrivalCount() const { return FArrivals; }
 
 protected:
     void StartSearch();
@@ -119,4 +120,5 @@ protected:
     bool FBlocked = false;
     int32_t FBlockCount = 0;
     int32_t FSearchCount = 0;
+    int32_t FArrivals = 0;
 };

@@ -3,6 +3,7 @@
 #include "foundation/services/CFFlags.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/units/UnitBalise.h"
 
@@ -64,6 +65,10 @@ int32_t Encombrement(TunitBalise* unit) {
 TPlancher* FloorOf(TunitBalise* unit) {
     TMobilePosition* p = unit ? unit->GetMobilePosition() : nullptr;
     return p ? p->GetPlancher() : nullptr;
+}
+
+TOrderInterfaceParam* OrderParam(TunitBalise* unit) {
+    return unit ? OrderInterfaceParamServices().GetCurrentOrderParam(unit) : nullptr;
 }
 
 double Now() { return CFFlags() ? CFFlags()->FGameTime : 0.0; }

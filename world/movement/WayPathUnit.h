@@ -3,7 +3,8 @@
 // its path evaluator, its brain and speed spells, its animation machine (which applies each
 // proposed position), its lift requests and its order block. The units' own code answers it;
 // a unit that does not is moved with the defaults below: a foot soldier's evaluator, a steady
-// walk without turning time, the position applied to its mobile at once, no order block.
+// walk without turning time, the position applied to its mobile at once. The unit's order
+// block comes from the order-block services (world/params).
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 
 class TPathControlerCase;
 class TPathControlerCaseEvaluator;
+class TOrderInterfaceParam;
 class TPlancher;
 class TunitBalise;
 
@@ -43,13 +45,9 @@ public:
     // The unit's request first, then the lift's.
     virtual void TakeLift(TPathControlerCase* liftCell) = 0;
     virtual int32_t GetEncombrementEnFormation() = 0;
-    // The point and the floor picked in the unit's current order block; false without a block.
-    virtual bool GetOrderPoint(TD3DVector& point, TPlancher*& floor) = 0;
-    // A copy of the order block given to the unit alone through the cohort helper; false when
-    // the unit has no block to give again.
+    // A copy of the unit's order block given to the unit alone through the cohort helper; false
+    // when the unit has no block to give again.
     virtual bool GiveOrderAgain() = 0;
-    // A move order becomes a move-and-attack order.
-    virtual void OnArrive() = 0;
 };
 
 // The unit's answer, or the default.
@@ -67,6 +65,8 @@ void SubmitPosition(TunitBalise* unit, const TD3DVector& point, const TD3DVector
 void TakeLift(TunitBalise* unit, TPathControlerCase* liftCell);
 int32_t Encombrement(TunitBalise* unit);
 TPlancher* FloorOf(TunitBalise* unit);
+// The unit's current order block (nil without one).
+TOrderInterfaceParam* OrderParam(TunitBalise* unit);
 // The game clock in seconds (0 before the flags exist).
 double Now();
 }  // namespace WayPathUnit

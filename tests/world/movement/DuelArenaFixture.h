@@ -47,9 +47,7 @@ public:
     }
     void TakeLift(TPathControlerCase*) override {}
     int32_t GetEncombrementEnFormation() override { return 1; }
-    bool GetOrderPoint(TD3DVector&, TPlancher*&) override { return false; }
     bool GiveOrderAgain() override { return false; }
-    void OnArrive() override { ++Arrivals; }
 
     void WalkerSubmit(const TD3DVector& point, const TD3DVector& heading, TPlancher* floor) {
         TMobilePosition* p = GetMobilePosition();
@@ -61,7 +59,6 @@ public:
     bool Volant = false;
     bool Lobotomise = false;
     int Submitted = 0;
-    int Arrivals = 0;
 };
 
 class DuelArenaFixture : public GridFixture {

@@ -2,6 +2,7 @@
 
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/movement/WayPathFollower.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathControlerWayPath.h"
 
 XAL_IMPLEMENT_CLASS(TDuelWalker)
@@ -53,7 +54,7 @@ TEST_F(WayPathTest, AUnitWalksAcrossTheArenaAroundTheLakeAndArrives) {
     EXPECT_EQ(h->GetFollower()->GetState(), TWayPathFollower::kArrive);
     EXPECT_EQ(h->GetStateText(), "Arrive 12");
     EXPECT_LT(DistanceXY(u, kTo), 136);
-    EXPECT_EQ(u->Arrivals, 1);
+    EXPECT_EQ(h->GetArrivalCount(), 1);
     // Walking 680 units a second, the detour takes more turns than the straight line would.
     EXPECT_GT(turns * 0.05 * 680, VecDistanceXY(kFrom, kTo));
     // Standing on a free cell, the collision detector goes after 2 s without effect.
@@ -121,7 +122,7 @@ TEST_F(WayPathTest, RequestsNearTheCurrentGoalKeepTheSearchAndTheOwnPositionArri
     u->GetPosition(here);
     h->GoTo(here, nullptr);
     EXPECT_EQ(h->GetSearchCount(), 0);
-    EXPECT_EQ(u->Arrivals, 1);
+    EXPECT_EQ(h->GetArrivalCount(), 1);
 
     h->GoTo(kTo, nullptr);
     EXPECT_EQ(h->GetSearchCount(), 1);
@@ -155,7 +156,7 @@ TEST_F(WayPathTest, ArrivalToleranceIsAFifthOfACase) {
         for (int i = 0; i < 400 && h->GetSearchCount() == 1 && !h->GetCollisionDetector(); ++i) Turn();
         EXPECT_EQ(h->GetCollisionDetector() != nullptr, c.Arrived) << c.Short;
         EXPECT_EQ(h->GetSearchCount(), c.Arrived ? 1 : 2) << c.Short;
-        EXPECT_EQ(u->Arrivals, c.Arrived ? 1 : 0) << c.Short;
+        EXPECT_EQ(h->GetArrivalCount(), c.Arrived ? 1 : 0) << c.Short;
         XalFree(h);
         u->Kill();
     }
@@ -282,4 +283,28 @@ TEST_F(WayPathTest, TurningBeforeWalking) {
         XalFree(f);
         u->Kill();
     }
+}
+
+// The move decision sends the unit to its order block's point; there, a move order becomes a
+// move-and-attack order.
+TEST_F(WayPathTest, GoToOrderParamWalksToTheBlockPointAndTurnsAMoveIntoMoveAndAttack) {
+    struct TBlockServices : IIOrderInterfaceParamServices {
+        TOrderInterfaceParam* GetCurrentOrderParam(TunitBalise*) override { return Block; }
+        TOrderInterfaceParam* Block = nullptr;
+    } services;
+    WorldContext().OrderParamServices = &services;
+    TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+    services.Block = TOrderInterfaceParam::CreateToPointForUnit(u, false, false, false, Ground(), CaseCentre(11, 6));
+    ASSERT_TRUE(services.Block->IsMove());
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoToOrderParam();
+    EXPECT_EQ(h->GetSearchCount(), 1);
+    h->GoToOrderParam();  // the same block: the search goes on
+    EXPECT_EQ(h->GetSearchCount(), 1);
+    RunUntilIdle(h, u);
+    EXPECT_LT(DistanceXY(u, services.Block->GetPointPicked()), 136);
+    EXPECT_TRUE(services.Block->IsMoveAndAttack());
+    XalFree(h);
+    XalFree(services.Block);
+    WorldContext().OrderParamServices = nullptr;
 }
