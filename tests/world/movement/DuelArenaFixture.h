@@ -18,6 +18,7 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePositionMinimal.h"
+#include "world/movement/GameWorldIterators.h"
 #include "world/movement/MovementSteps.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/movement/WayPathUnit.h"
@@ -26,15 +27,20 @@
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathSteps.h"
-#include "world/units/UnitBalise.h"
+#include "world/units/UnitBaliseMinimal.h"
 
 // A walker on the world grid; it answers the movement questions with values a test may set.
-class TDuelWalker : public TunitBalise, public virtual IIWayPathUnit {
-    XAL_CLASS(TDuelWalker, TunitBalise)
+// A fighter filed in its world case, as the units' positions are.
+class TDuelWalker : public TUnitBaliseGeneric, public virtual IIWayPathUnit, public virtual IIWarriorUnit {
+    XAL_CLASS(TDuelWalker, TUnitBaliseGeneric)
 public:
     TMobilePosition* CreateMobilePosition(const TD3DVector& point) override {
-        return TMobilePosition::CreateAt<TMobilePositionMinimal>(this, point);
+        auto* p = TMobilePosition::CreateAt<TMobilePositionMinimal>(this, point);
+        TServiceGrid::CreateFor<TServiceGridGW>(p);
+        return p;
     }
+    bool IsDetectable() override { return Detectable; }
+    bool IsInvisibleFor(int32_t) override { return Invisible; }
     TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override { return FindPathCaseEvaluator("Soldat"); }
     void GetMouvement(TWayPathMovement& out) override { out = Mouvement; }
     bool IsToujoursVolant() override { return Volant; }
@@ -58,6 +64,8 @@ public:
     TWayPathMovement Mouvement;
     bool Volant = false;
     bool Lobotomise = false;
+    bool Detectable = true;
+    bool Invisible = false;
     int Submitted = 0;
 };
 
@@ -84,7 +92,8 @@ protected:
         for (const char* row :
              {"path-case topologies and evaluators", "TGameWorld from CarteInfo/MapInfo, its four preparation steps",
               "THelperSpiraleGameWorld and THelperAltitude", "TPathControlerKardun over TPathControlerCaseOccupationKardun",
-              "path cells of every case", "macro-block graph, path cache, path controller on macro-blocks"}) {
+              "path cells of every case", "macro-block graph, path cache, path controller on macro-blocks",
+              "the spatial iterators"}) {
             const TModuleStepRegistry::TBinding* b = FRegistry.Find(row);
             ASSERT_NE(b, nullptr) << row;
             b->Run(*FModule);
