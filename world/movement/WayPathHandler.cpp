@@ -13,6 +13,7 @@
 #include "world/movement/WayPathUnit.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "world/path/GameWorldPathCells.h"
 #include "world/path/MacroBlock.h"
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
@@ -489,8 +490,22 @@ void TWayPathHandler::GiveOrderAgain() {
     FReissuing = true;
     FGoal.x = -1;
     IIWayPathUnit* u = WayPathUnit::Of(GetUnit());
-    // A unit without an order block is sent again to the point it was asked to reach.
-    if (!u || !u->GiveOrderAgain()) GoTo(FRequested, GetHeldFloor());
+    // A unit without an order block is sent again to the point it was asked to reach, or to the
+    // free place nearest it, as the cohort helper gives each unit a free destination.
+    if (!u || !u->GiveOrderAgain()) {
+        TPlancher* floor = GetHeldFloor() ? GetHeldFloor() : HandlerWorldFloor();
+        TD3DVector point = FRequested;
+        if (THelperSpiraleGameWorld* spirale = WorldContext().Movement.Spirale) {
+            TPlancher* freeFloor = floor;
+            TD3DVector freePoint = point;
+            if (spirale->FindFreePosition(point, floor, true, GetUnit(), freeFloor, freePoint,
+                                          WayPathUnit::Evaluator(GetUnit()))) {
+                floor = freeFloor;
+                point = freePoint;
+            }
+        }
+        GoTo(point, floor);
+    }
     FReissuing = false;
 }
 

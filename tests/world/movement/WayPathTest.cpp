@@ -57,10 +57,19 @@ TEST_F(WayPathTest, AUnitWalksAcrossTheArenaAroundTheLakeAndArrives) {
     EXPECT_EQ(h->GetArrivalCount(), 1);
     // Walking 680 units a second, the detour takes more turns than the straight line would.
     EXPECT_GT(turns * 0.05 * 680, VecDistanceXY(kFrom, kTo));
-    // Standing on a free cell, the collision detector goes after 2 s without effect.
+    // Standing on a free cell, the collision detector goes at its first check past 2 s, without
+    // effect (its checks come at random, further apart each time).
     ASSERT_TRUE(h->GetCollisionDetector());
-    for (int i = 0; i < 60; ++i) Turn();
+    TD3DVector stood;
+    u->GetPosition(stood);
+    int checked = 0;
+    while (h->GetCollisionDetector() && checked < 400) {
+        Turn();
+        ++checked;
+    }
     EXPECT_EQ(h->GetCollisionDetector(), nullptr);
+    EXPECT_GT(checked * 0.05, 2.0);
+    EXPECT_LT(DistanceXY(u, stood), 0.01f);
     EXPECT_EQ(h->GetSearchCount(), 1);
     XalFree(h);
 }
@@ -307,4 +316,27 @@ TEST_F(WayPathTest, GoToOrderParamWalksToTheBlockPointAndTurnsAMoveIntoMoveAndAt
     XalFree(h);
     XalFree(services.Block);
     WorldContext().OrderParamServices = nullptr;
+}
+
+// After an arrival another unit settles on the walker's cell: the collision detector gives the
+// order again and the walker moves off to a free cell.
+TEST_F(WayPathTest, TheCollisionDetectorMovesAUnitOffACellItMayNotHold) {
+    TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(CaseCentre(10, 5), nullptr);
+    RunUntilIdle(h, u);
+    ASSERT_TRUE(h->GetCollisionDetector());
+    TD3DVector at;
+    u->GetPosition(at);
+    TDuelWalker* other = NewWalker(at);
+    TPathControlerCase* cell = Ground()->GetCaseAt(at);
+    auto* mark = new TPathControlerCaseModificator(100, 0, 0, false, nullptr, other);
+    TPathControlerCase::AddModificator(cell, mark);
+    for (int i = 0; i < 400 && (!Walkable(u) || h->IsSearching() || h->IsWaitTimerRunning()); ++i) Turn();
+    EXPECT_TRUE(Walkable(u));
+    EXPECT_NE(Ground()->GetCaseAt([&] { TD3DVector p; u->GetPosition(p); return p; }()), cell);
+    EXPECT_GE(h->GetSearchCount(), 2);
+    TPathControlerCase::RemoveModificator(cell, mark);
+    delete mark;
+    XalFree(h);
 }
