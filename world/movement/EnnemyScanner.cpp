@@ -39,14 +39,11 @@ TD3DVector ScannerPositionOf(TunitBalise* u) {
     return p;
 }
 bool ScannerMarkedAround(TQuadTreeHead* q, int32_t row, int32_t column, double since) {
-    if (!q) return false;
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc)
-            if (q->IsMarkedSince(row + dr, column + dc, since)) return true;
-    return false;
+    // The 3 × 3 cells of the tree around the case.
+    return q && q->IsMarkedAround(row, column, since);
 }
 void ScannerMark(TQuadTreeHead* q, const TD3DVector& p) {
-    if (q) q->MarkCell(ScannerCaseOf(p.x), ScannerCaseOf(p.y));
+    if (q) q->Mark(ScannerCaseOf(p.x), ScannerCaseOf(p.y));
 }
 bool ScannerDetectable(TunitBalise* u) {
     IIWarriorUnit* w = ScannerWarriorOf(u);
@@ -213,7 +210,7 @@ void TEnnemyScanner::UpdateVision() {
 }
 
 void TEnnemyScanner::SignalVision(int32_t row, int32_t column) {
-    if (FCamp && FCamp->GetVisionQuadTree()) FCamp->GetVisionQuadTree()->MarkCell(row, column);
+    if (FCamp && FCamp->GetVisionQuadTree()) FCamp->GetVisionQuadTree()->Mark(row, column);
 }
 
 bool TEnnemyScanner::IsHostile(TunitBalise* unit) const {

@@ -1,5 +1,6 @@
 #include "world/movement/ScannerTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,7 +82,7 @@ int32_t TScannerTree::GetCommonLevel(TScannerTree* a, TScannerTree* b) {
 }
 
 void TScannerTree::EnsureNode(TScannerTreeRoot* root, int32_t x, int32_t y) {
-    if (!root->FindNode(x, y)) AddNode(root, x, y);
+    if (!root->Lookup(x, y)) AddNode(root, x, y);
 }
 
 void TScannerTree::AddNode(TScannerTreeRoot* root, int32_t x, int32_t y) {
@@ -89,8 +90,8 @@ void TScannerTree::AddNode(TScannerTreeRoot* root, int32_t x, int32_t y) {
     GetParentCandidates(x, y, ax, ay, bx, by);
     EnsureNode(root, ax, ay);
     EnsureNode(root, bx, by);
-    TScannerTree* a = root->FindNode(ax, ay);
-    TScannerTree* b = root->FindNode(bx, by);
+    TScannerTree* a = root->Lookup(ax, ay);
+    TScannerTree* b = root->Lookup(bx, by);
     auto* node = XalNew<TScannerTree>();
     node->CreateAt(x, y);
     TScannerTree* father = a;
@@ -103,9 +104,12 @@ void TScannerTree::AddNode(TScannerTreeRoot* root, int32_t x, int32_t y) {
     node->FFather = father;
     if (!father->FSonList) father->FSonList = XalNew<TNewList>();
     father->FSonList->Add(node);
+    root->Store(node);
 }
 
 void TScannerTree::BuildTree(TScannerTreeRoot* root, int32_t halfWidth, int32_t halfHeight) {
+    // The grid indexes the nodes as they are made, so that each offset is looked up at once.
+    root->PrepareGrid(halfWidth, halfHeight);
     for (int32_t x = -halfWidth; x <= halfWidth; ++x)
         for (int32_t y = -halfHeight; y <= halfHeight; ++y) EnsureNode(root, x, y);
     root->FillGrid(halfWidth, halfHeight);
@@ -126,7 +130,28 @@ void TScannerTreeRoot::ReleaseResources() {
 
 TScannerTreeRoot* TScannerTreeRoot::Global() { return WorldContext().Movement.ScannerTreeRoot; }
 
+void TScannerTreeRoot::PrepareGrid(int32_t halfWidth, int32_t halfHeight) {
+    FHalfWidth = halfWidth;
+    FHalfHeight = halfHeight;
+    FGrid.assign(size_t(2 * halfWidth + 1) * size_t(2 * halfHeight + 1), nullptr);
+    Store(this);
+}
+
+void TScannerTreeRoot::Store(TScannerTree* node) {
+    if (std::abs(node->GetCaseX()) <= FHalfWidth && std::abs(node->GetCaseY()) <= FHalfHeight && !FGrid.empty())
+        FGrid[size_t(node->GetCaseX() + FHalfWidth) * size_t(2 * FHalfHeight + 1) + size_t(node->GetCaseY() + FHalfHeight)] =
+            node;
+}
+
+TScannerTree* TScannerTreeRoot::Lookup(int32_t x, int32_t y) {
+    TScannerTree* n = GetNode(x, y);
+    return n ? n : FindNode(x, y);
+}
+
 void TScannerTreeRoot::FillGrid(int32_t halfWidth, int32_t halfHeight) {
+    if (halfWidth == FHalfWidth && halfHeight == FHalfHeight && !FGrid.empty() &&
+        std::find(FGrid.begin(), FGrid.end(), nullptr) == FGrid.end())
+        return;
     FHalfWidth = halfWidth;
     FHalfHeight = halfHeight;
     FGrid.assign(size_t(2 * halfWidth + 1) * size_t(2 * halfHeight + 1), nullptr);

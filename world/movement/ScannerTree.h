@@ -64,6 +64,11 @@ public:
     void FillGrid(int32_t halfWidth, int32_t halfHeight);
     // Nil outside the grid.
     TScannerTree* GetNode(int32_t x, int32_t y) const;
+    // The building's index: an empty grid of those half-sizes holding the root, a node filed in
+    // it, a node found through it (or the tree beyond it).
+    void PrepareGrid(int32_t halfWidth, int32_t halfHeight);
+    void Store(TScannerTree* node);
+    TScannerTree* Lookup(int32_t x, int32_t y);
     int32_t GetHalfWidth() const { return FHalfWidth; }
     int32_t GetHalfHeight() const { return FHalfHeight; }
 

@@ -18,6 +18,7 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePositionMinimal.h"
+#include "world/movement/EnnemyScanner.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/movement/MovementSteps.h"
 #include "world/movement/WayPathHandler.h"
@@ -31,14 +32,30 @@
 
 // A walker on the world grid; it answers the movement questions with values a test may set.
 // A fighter filed in its world case, as the units' positions are.
-class TDuelWalker : public TUnitBaliseGeneric, public virtual IIWayPathUnit, public virtual IIWarriorUnit {
+class TDuelWalker : public TUnitBaliseGeneric, public virtual IIWayPathUnit, public virtual IIWarriorUnit,
+                    public virtual IIScannerUnit {
     XAL_CLASS(TDuelWalker, TUnitBaliseGeneric)
 public:
     TMobilePosition* CreateMobilePosition(const TD3DVector& point) override {
         auto* p = TMobilePosition::CreateAt<TMobilePositionMinimal>(this, point);
         TServiceGrid::CreateFor<TServiceGridGW>(p);
+        TServiceGrid::CreateFor<TServiceGridScanner>(p);
         return p;
     }
+    void ReleaseResources() override {
+        XalFreeAndNil(Facade);
+        TUnitBaliseGeneric::ReleaseResources();
+    }
+    bool GetScannerParams(TScannerParams& out) override {
+        out = Scanner;
+        return true;
+    }
+    const void* GetUnitIACategory() override { return Category; }
+    bool IsBlessable() override { return true; }
+    TFacadeEnnemyScanner* GetFacadeEnnemyScanner() override { return Facade; }
+    float ApplyLimiteDistanceDeVisionFOW(float d) override { return d; }
+    float ApplyLimiteDistanceDeVisionReaction(float d) override { return d; }
+    bool IsConfused() override { return false; }
     bool IsDetectable() override { return Detectable; }
     bool IsInvisibleFor(int32_t) override { return Invisible; }
     TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override { return FindPathCaseEvaluator("Soldat"); }
@@ -65,6 +82,9 @@ public:
     bool Volant = false;
     bool Lobotomise = false;
     bool Detectable = true;
+    TScannerParams Scanner;
+    const void* Category = nullptr;
+    TFacadeEnnemyScanner* Facade = nullptr;
     bool Invisible = false;
     int Submitted = 0;
 };
@@ -93,7 +113,7 @@ protected:
              {"path-case topologies and evaluators", "TGameWorld from CarteInfo/MapInfo, its four preparation steps",
               "THelperSpiraleGameWorld and THelperAltitude", "TPathControlerKardun over TPathControlerCaseOccupationKardun",
               "path cells of every case", "macro-block graph, path cache, path controller on macro-blocks",
-              "the spatial iterators"}) {
+              "the spatial iterators", "scanner-tree root"}) {
             const TModuleStepRegistry::TBinding* b = FRegistry.Find(row);
             ASSERT_NE(b, nullptr) << row;
             b->Run(*FModule);
