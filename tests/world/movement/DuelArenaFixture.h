@@ -21,6 +21,7 @@
 #include "world/movement/EnnemyScanner.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/movement/MovementSteps.h"
+#include "world/movement/WayPathFollower.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/movement/WayPathUnit.h"
 #include "world/path/MacroBlock.h"
