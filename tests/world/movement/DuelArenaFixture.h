@@ -59,7 +59,9 @@ public:
     bool IsConfused() override { return false; }
     bool IsDetectable() override { return Detectable; }
     bool IsInvisibleFor(int32_t) override { return Invisible; }
-    TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override { return FindPathCaseEvaluator("Soldat"); }
+    TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override {
+        return Evaluator ? Evaluator : FindPathCaseEvaluator("Soldat");
+    }
     void GetMouvement(TWayPathMovement& out) override { out = Mouvement; }
     bool IsToujoursVolant() override { return Volant; }
     bool IsLobotomise() override { return Lobotomise; }
@@ -83,6 +85,7 @@ public:
     bool Volant = false;
     bool Lobotomise = false;
     bool Detectable = true;
+    TPathControlerCaseEvaluator* Evaluator = nullptr;
     TScannerParams Scanner;
     const void* Category = nullptr;
     TFacadeEnnemyScanner* Facade = nullptr;

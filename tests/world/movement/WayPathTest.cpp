@@ -2,6 +2,7 @@
 
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/movement/WayPathFollower.h"
+#include "world/movement/HelperAltitude.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathControlerWayPath.h"
 
@@ -338,5 +339,57 @@ TEST_F(WayPathTest, TheCollisionDetectorMovesAUnitOffACellItMayNotHold) {
     EXPECT_GE(h->GetSearchCount(), 2);
     TPathControlerCase::RemoveModificator(cell, mark);
     delete mark;
+    XalFree(h);
+}
+
+// A flyer's evaluator searches nothing: it gets a two-point path at once, flies over the hill at
+// its flight height above whatever is below, and lands its height at the end.
+TEST_F(WayPathTest, AFlyerGoesStraightAtItsFlightHeight) {
+    auto* air = XalNew<TPathControlerCaseEvaluatorSansOccupation>();
+    air->SetActive(false);
+    TDuelWalker* u = NewWalker(kFrom);
+    u->Evaluator = air;
+    u->Volant = true;
+    u->Mouvement.AltitudeSurPlancherEnVol = 400;
+    u->Mouvement.VitesseVerticale = 2000;
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(kTo, nullptr);
+    EXPECT_FALSE(h->IsSearching());
+    ASSERT_TRUE(h->GetFollower()->GetPath());
+    EXPECT_EQ(h->GetFollower()->GetPath()->Count(), 2);
+    THelperAltitude* alt = THelperAltitude::Global();
+    int turns = 0;
+    for (; turns < 2000 && h->IsWaitTimerRunning(); ++turns) {
+        Turn();
+        TD3DVector p;
+        u->GetPosition(p);
+        EXPECT_GE(p.z, alt->GetAltitude(p) - 1) << turns;
+    }
+    EXPECT_LT(turns, 2000);
+    EXPECT_LT(DistanceXY(u, kTo), 136);
+    const std::string state = h->GetStateText();
+    EXPECT_TRUE(state == "Arrive 8" || state == "Arrive 11") << state;
+    TD3DVector p;
+    u->GetPosition(p);
+    EXPECT_NEAR(p.z, alt->GetAltitude(p) + 400, 5);
+    XalFree(h);
+    u->Kill();
+    Collect();
+    XalFree(air);
+}
+
+TEST_F(WayPathTest, OccupationMarksWeighFullyOnlyOnceTheUnitRests) {
+    TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+    auto* h = XalNew<TWayPathHandler>(u);
+    h->GoTo(CaseCentre(10, 5), nullptr);
+    for (int i = 0; i < 30; ++i) Turn();
+    ASSERT_TRUE(h->GetFollower()->GetPath());
+    EXPECT_EQ(h->GetOccupationFactor(), 0);  // walking, not seen
+    RunUntilIdle(h, u);
+    EXPECT_EQ(h->GetOccupationFactor(), 0);  // arrived less than a second ago
+    for (int i = 0; i < 21; ++i) Turn();
+    EXPECT_EQ(h->GetOccupationFactor(), 1);
+    h->ClearOccupationActive();
+    EXPECT_EQ(h->GetOccupationFactor(), 0);
     XalFree(h);
 }
