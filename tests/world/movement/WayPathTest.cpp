@@ -393,3 +393,33 @@ TEST_F(WayPathTest, OccupationMarksWeighFullyOnlyOnceTheUnitRests) {
     EXPECT_EQ(h->GetOccupationFactor(), 0);
     XalFree(h);
 }
+
+// A straight move takes up to 19 steps of a fifth of a case while the cells ahead are walkable;
+// with none, the unit is sent to the fallback point instead.
+TEST_F(WayPathTest, MoveTowardsStepsWhileTheCellsAheadAreWalkable) {
+    struct TCase {
+        TD3DVector Start;
+        TD3DVector Direction;
+        int Steps;  // -1: the fallback
+    };
+    for (const TCase c : {TCase{CaseCentre(9, 5), {1, 0, 0}, 19}, TCase{CaseCentre(14, 5), {1, 0, 0}, 2},
+                          TCase{CaseCentre(14, 5), {0, -1, 0}, 7}, TCase{{690, 5 * 680 + 340, 0}, {-1, 0, 0}, -1}}) {
+        TDuelWalker* u = NewWalker(c.Start);
+        auto* h = XalNew<TWayPathHandler>(u);
+        const TD3DVector fallback = CaseCentre(8, 6);
+        h->MoveTowards(c.Direction, fallback, nullptr);
+        TD3DVector start;
+        u->GetPosition(start);
+        if (c.Steps < 0) {
+            EXPECT_TRUE(h->IsSearching()) << c.Start.x;
+        } else {
+            EXPECT_EQ(h->GetSearchCount(), 0) << c.Start.x;
+            ASSERT_TRUE(h->GetFollower()->GetPath()) << c.Start.x;
+            TD3DVector end;
+            h->GetFollower()->GetEndPoint(end);
+            EXPECT_NEAR(VecDistanceXY(start, end), c.Steps * 136.0f, 0.5f) << c.Start.x;
+        }
+        XalFree(h);
+        u->Kill();
+    }
+}
