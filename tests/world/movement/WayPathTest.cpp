@@ -423,3 +423,22 @@ TEST_F(WayPathTest, MoveTowardsStepsWhileTheCellsAheadAreWalkable) {
         u->Kill();
     }
 }
+
+// The follower steps every turn while its unit is seen, every third turn otherwise.
+TEST_F(WayPathTest, AnUnseenUnitStepsEveryThirdTurn) {
+    for (const bool seen : {true, false}) {
+        TDuelWalker* u = NewWalker(CaseCentre(8, 5));
+        u->GetMobilePosition()->GetModelMobile()->SetVisible(seen);
+        ASSERT_EQ(u->IsVisible(), seen);
+        auto* h = XalNew<TWayPathHandler>(u);
+        h->GoTo(CaseCentre(13, 5), nullptr);
+        for (int i = 0; i < 100 && !h->GetFollower()->GetPath(); ++i) Turn();
+        ASSERT_TRUE(h->GetFollower()->GetPath());
+        Turn();
+        const int before = u->Submitted;
+        for (int i = 0; i < 30; ++i) Turn();
+        EXPECT_EQ(u->Submitted - before, seen ? 30 : 10) << seen;
+        XalFree(h);
+        u->Kill();
+    }
+}
