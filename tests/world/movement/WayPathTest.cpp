@@ -442,3 +442,61 @@ TEST_F(WayPathTest, AnUnseenUnitStepsEveryThirdTurn) {
         u->Kill();
     }
 }
+
+namespace {
+// A building's upper floor that may be full.
+class TUpperFloor : public TPlancher {
+    XAL_CLASS(TUpperFloor, TPlancher)
+public:
+    bool IsFull() const override { return Full; }
+    bool Full = true;
+};
+
+class TLiftWalker : public TDuelWalker {
+    XAL_CLASS(TLiftWalker, TDuelWalker)
+public:
+    void TakeLift(TPathControlerCase* cell) override { Lift = cell; }
+    TPathControlerCase* Lift = nullptr;
+};
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TUpperFloor)
+XAL_IMPLEMENT_CLASS(TLiftWalker)
+
+// A ladder ahead: with the floor behind it full the path ends as arrived (26); otherwise the
+// unit asks to take the lift and the path goes on from the lift's far side.
+TEST_F(WayPathTest, ALadderAheadIsTakenUnlessTheFloorBehindIsFull) {
+    for (const bool full : {true, false}) {
+        auto* upper = XalNew<TUpperFloor>();
+        upper->Full = full;
+        const TD3DVector at = CaseCentre(9, 5);
+        auto* u = TunitBalise::CreateInCamp<TLiftWalker>(at, nullptr);
+        u->WalkerSubmit(Ground()->ClampInside({at.x, at.y, Ground()->GetAltitude(at)}), kVecX, Ground());
+        TD3DVector here;
+        u->GetPosition(here);
+        auto* f = XalNew<TWayPathFollower>(u);
+        auto* ladder = TPathControlerCaseAscenseur::CreateForAscenseur(FindPathCaseTopology("AscenseurEchelle"), here,
+                                                                       {here.x + 50, here.y, 0}, nullptr);
+        auto* path = XalNew<TPathControlerWayPathKardun>();
+        path->AddPointLast(here, Ground());
+        path->Add(ladder);
+        path->AddPointLast({here.x + 50, here.y, 0}, upper);
+        f->SetPath(path);
+        CFFlags()->FGameTime += 0.05;
+        f->Step();
+        if (full) {
+            EXPECT_EQ(f->GetStateText(), "Arrive 26");
+            EXPECT_EQ(f->GetPath(), nullptr);
+            EXPECT_EQ(u->Lift, nullptr);
+        } else {
+            EXPECT_EQ(u->Lift, ladder);
+            ASSERT_TRUE(f->GetPath());
+            EXPECT_EQ(f->GetPath()->Count(), 1);
+            EXPECT_EQ(f->GetPath()->Get(0)->GetPlancher(), upper);
+        }
+        XalFree(f);
+        ladder->Kill();
+        upper->Kill();
+        u->Kill();
+    }
+}
