@@ -11,6 +11,8 @@ class TXalList;
 class IIGameWorldPathCells;
 // Path finding: cells, evaluators, searches and the path controller.
 #include "world/path/PathContext.h"
+// movement group
+#include "world/movement/MovementContext.h"
 
 // orders, mobiles and units group
 class TXalList;
@@ -77,6 +79,8 @@ struct TWorldContext {
     TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
     // What order parameter blocks ask of the units' subsystem (nil: the defaults).
     IIOrderInterfaceParamServices* OrderParamServices = nullptr;
+    // movement group
+    TMovementContext Movement;
 };
 
 TWorldContext& WorldContext();

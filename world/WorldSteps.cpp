@@ -7,6 +7,8 @@
 #include "world/units/UnitSteps.h"
 // Path finding.
 #include "world/path/PathSteps.h"
+// movement group
+#include "world/movement/MovementSteps.h"
 
 // Each group binds its rows here as its objects are built; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
@@ -17,4 +19,6 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     RegisterWorldUnitSteps(steps);
     // Path finding: the topologies and evaluators, the path controller.
     RegisterPathSteps(steps);
+    // movement group: the altitude and free-position helpers, iterators, scanner tree.
+    RegisterMovementSteps(steps);
 }

@@ -1,6 +1,8 @@
 #include "world/path/PathControlerWayPath.h"
 
 #include "foundation/containers/NewList.h"
+#include "foundation/math/NewD3DVectorList.h"
+#include "foundation/services/XalLogger.h"
 #include "world/floors/Plancher.h"
 #include "world/path/PathControlerCase.h"
 
@@ -151,5 +153,39 @@ void TPathControlerWayPath::ReplaceCell(int i, TPathControlerCase* cell) {
             FOwned->Remove(old);
             old->Kill();
         }
+    }
+}
+
+// ---- developers' views ----
+
+const char* TPathControlerWayPathKardun::KindText(const TPathControlerCase* cell) {
+    if (dynamic_cast<const TPathControlerCaseSimulee*>(cell)) return "S ";
+    if (dynamic_cast<const TPathControlerCasePlancher*>(cell)) return "P ";
+    if (cell->IsPetiteCase()) return "GWP ";
+    if (cell->IsExpanded()) return "GWE ";
+    return "GW ";
+}
+
+TNewD3DVectorList* TPathControlerWayPathKardun::GetPolyline() {
+    auto* l = XalNew<TNewD3DVectorList>();
+    for (int i = 0; i + 1 < Count(); ++i) {
+        TD3DVector a, b;
+        Get(i)->GetCentre(a);
+        Get(i + 1)->GetCentre(b);
+        for (int k = 0; k <= 10; ++k) {
+            TD3DVector p;
+            VecLerp(a, b, p, float(k) / 10.0f);
+            p.z = 0;
+            l->Add(p);
+        }
+    }
+    return l;
+}
+
+void TPathControlerWayPathKardun::DumpPath() {
+    for (int i = 0; i < Count(); ++i) {
+        TD3DVector c;
+        Get(i)->GetCentre(c);
+        SendDebugMessage(std::string(KindText(Get(i))) + VecToText(c));
     }
 }

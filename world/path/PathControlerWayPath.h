@@ -9,6 +9,7 @@
 #include "foundation/math/D3DVector.h"
 
 class TNewList;
+class TNewD3DVectorList;
 class TPathControlerCase;
 class TPlancher;
 class TPathControlerWayPath;
@@ -56,6 +57,12 @@ public:
     bool IsValid() const { return FValid; }
     bool IsCut() const { return FCut; }
 
+    // Developers' views; nothing (or nil) in this class. Kinds of ShowPath: 0 forced move, 1
+    // move, others attack markers.
+    virtual void ShowPath(int kind) { (void)kind; }
+    virtual TNewD3DVectorList* GetPolyline() { return nullptr; }
+    virtual void DumpPath() {}
+
     // Called by the watch list when a cell of the path is destroyed.
     void OnCellKilled(TPathControlerCase* cell);
 
@@ -70,4 +77,12 @@ protected:
 // The class every search makes.
 class TPathControlerWayPathKardun : public TPathControlerWayPath {
     XAL_CLASS(TPathControlerWayPathKardun, TPathControlerWayPath)
+public:
+    // 11 points from each cell centre to the next (fractions 0, 0.1, ..., 1; Z = 0); empty for
+    // fewer than two cells. The caller frees the list.
+    TNewD3DVectorList* GetPolyline() override;
+    // One developer line per cell: its kind and its centre.
+    void DumpPath() override;
+    // "P " floor (and lift) cells, "GWP " small, "GWE " expanded, "GW " world, "S " point cells.
+    static const char* KindText(const TPathControlerCase* cell);
 };

@@ -1,0 +1,155 @@
+#pragma once
+// What a unit sees: its scanner collects the warriors of the 4 × 4-case blocks within its
+// vision radius, tests each for hostility, range and line of sight over the relief, marks what
+// it finds in its camp's perception quadtrees, and files the enemies into the unit's facade:
+// lists by preference and reach that the AI reads. Its vision pass walks the scanner tree outward
+// and stops along each ray where the relief hides the ground.
+
+#include <cstdint>
+#include <vector>
+
+#include "world/units/Camp.h"
+#include "foundation/math/D3DVector.h"
+#include "foundation/object/SuperXalObject.h"
+
+class TCamp;
+class TFacadeEnnemyScanner;
+class TUnitList;
+class TunitBalise;
+
+// The values of a unit type's scanner descriptor; the AI categories are compared by identity.
+struct TScannerParams {
+    float AltitudeDeVision = 0.2f * 680;
+    int32_t DistanceDeVisionFOW = 8;
+    int32_t DistanceDeVisionReaction = 6;
+    bool TirDirect = false;
+    bool Paranoiaque = false;
+    std::vector<const void*> Preferentielle, Moyenne, AEviter;
+};
+
+// What the scanners ask of a fighting unit beyond IIWarriorUnit; the units' own code answers
+// it. A unit that does not has no scanner descriptor, is woundable, and no spell changes it.
+class IIScannerUnit : public virtual IIXalUnknown {
+public:
+    // False when the unit's type has no scanner descriptor.
+    virtual bool GetScannerParams(TScannerParams& out) = 0;
+    virtual const void* GetUnitIACategory() = 0;
+    virtual bool IsBlessable() = 0;
+    virtual TFacadeEnnemyScanner* GetFacadeEnnemyScanner() = 0;
+    // The unit's spells: vision limits and confusion.
+    virtual float ApplyLimiteDistanceDeVisionFOW(float d) = 0;
+    virtual float ApplyLimiteDistanceDeVisionReaction(float d) = 0;
+    virtual bool IsConfused() = 0;
+};
+
+class TFormationListForScanner : public TFormationList {
+    XAL_CLASS(TFormationListForScanner, TFormationList)
+};
+
+class TFacadeEnnemyScanner : public TSuperXalObject {
+    XAL_CLASS(TFacadeEnnemyScanner, TSuperXalObject)
+public:
+    enum TListe : int {
+        CiblesAPortee,
+        CiblesHorsPortee,
+        PreferentielleAPortee,
+        PreferentielleVue,
+        MoyenneAPortee,
+        MoyenneVue,
+        AEviterAPortee,
+        AEviterVue,
+        kListCount
+    };
+    TFacadeEnnemyScanner() = default;
+    explicit TFacadeEnnemyScanner(TunitBalise* owner) : FOwner(owner) {}
+    void ReleaseResources() override;
+
+    void ForceRescan();
+    bool IsTimeToScan();
+    bool IsTimeForVision();
+    void SetVisionTime();
+    void ClearLists();
+    void AfterScan();
+    // Made on first need.
+    TFormationList* GetList(TListe which);
+    bool Holds(TListe which, TunitBalise* unit) const;
+    // The unit is in one of the three in-reach category lists.
+    bool HoldsInReach(TunitBalise* unit) const;
+    TunitBalise* GetOwner() const { return FOwner; }
+    bool HasEnnemies() const { return FHasEnnemies; }
+    int32_t GetNearestDistance() const { return FNearest; }
+    double GetLastScanTime() const { return FLastScan; }
+    bool DetectedThisScan = false;
+
+private:
+    bool EnemyZoneMarkedNearby() const;
+    float TurnFactor() const;
+
+    TunitBalise* FOwner = nullptr;
+    double FLastScan = -1000;
+    double FLastVision = -1000;
+    bool FHasEnnemies = false;
+    int32_t FNearest = 10000;
+    TD3DVector FScanPosition{};
+    TFormationListForScanner* FLists[kListCount] = {};
+};
+
+class TEnnemyScanner : public TSuperXalObject {
+    XAL_CLASS(TEnnemyScanner, TSuperXalObject)
+public:
+    TEnnemyScanner() = default;
+    TEnnemyScanner(TCamp* camp, TFacadeEnnemyScanner* facade, const TScannerParams& params, bool debug,
+                   float groundAltitude, const TD3DVector& position);
+    void ReleaseResources() override;
+
+    void ScanEnnemies();
+    void UpdateVision();
+    // Marks the vision quadtree of the scanner's camp at a world case.
+    void SignalVision(int32_t row, int32_t column);
+
+    virtual void AnalyseCandidates() {}
+    virtual void Scan() {}
+    virtual void UpdateVisionCases() {}
+    virtual bool IsInLineOfSight(TunitBalise* unit, float eyeZ) { (void)unit, (void)eyeZ; return true; }
+    virtual void BeforeClassify() {}
+
+    bool IsHostile(TunitBalise* unit) const;
+    bool IsWithinRadius(TunitBalise* unit, int32_t radius) const;
+    void Classify(TunitBalise* unit, bool inReach);
+    TUnitList* GetCandidates() const { return FCandidates; }
+    bool IsEnnemyFound() const { return FEnnemyFound; }
+    int32_t GetVisionRadius() const { return FVision; }
+    int32_t GetReactionRadius() const { return FReaction; }
+    float GetEyeZ() const { return FEyeAltitude + FGroundAltitude; }
+
+protected:
+    void LoadRadii();
+    void ClassifyAttackTargets();
+    TunitBalise* Owner() const;
+
+    TFacadeEnnemyScanner* FFacade = nullptr;
+    TCamp* FCamp = nullptr;
+    bool FDebug = false;
+    TD3DVector FPosition{};
+    float FGroundAltitude = 0;
+    TScannerParams FParams;
+    TUnitList* FCandidates = nullptr;
+    float FEyeAltitude = 0;
+    int32_t FVision = 0;
+    int32_t FReaction = 0;
+    bool FTirDirect = false;
+    bool FEnnemyFound = false;
+};
+
+class TEnnemyScannerReliefEtoile : public TEnnemyScanner {
+    XAL_CLASS(TEnnemyScannerReliefEtoile, TEnnemyScanner)
+public:
+    using TEnnemyScanner::TEnnemyScanner;
+    void AnalyseCandidates() override;
+    void Scan() override;
+    void UpdateVisionCases() override;
+    bool IsInLineOfSight(TunitBalise* unit, float eyeZ) override;
+};
+
+// The scanner parameters of a unit (the defaults when it has none), whether it has them.
+bool ScannerParamsOf(TunitBalise* unit, TScannerParams& out);

@@ -1,0 +1,98 @@
+#pragma once
+// The star of world cases around a unit that its vision pass walks outward: every offset within
+// the half-sizes is a node whose father lies one ring nearer the centre, on the side of its
+// angle, so that a walk can stop a whole ray where the relief hides the ground.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TNewList;
+class TScannerTreeRoot;
+
+class TScannerTree : public TSuperXalObject {
+    XAL_CLASS(TScannerTree, TSuperXalObject)
+public:
+    void ReleaseResources() override;
+
+    // The offset, its ring, length and angle (degrees, -180 to 180; 0 for the centre).
+    void CreateAt(int32_t x, int32_t y);
+    int32_t GetCaseX() const { return FCaseX; }
+    int32_t GetCaseY() const { return FCaseY; }
+    int32_t GetDistanceAuCentre() const { return FDistanceAuCentre; }
+    float GetAngle() const { return FAngle; }
+    float GetLength() const { return FLength; }
+    TScannerTree* GetFather() const { return FFather; }
+    int SonCount() const;
+    TScannerTree* GetSon(int i) const;
+
+    // Depth first from this node, skipping sub-trees on the other side of either axis.
+    TScannerTree* FindNode(int32_t x, int32_t y);
+    // Every offset within the half-sizes, x outer from -halfWidth, y inner.
+    static void BuildTree(TScannerTreeRoot* root, int32_t halfWidth, int32_t halfHeight);
+    static void EnsureNode(TScannerTreeRoot* root, int32_t x, int32_t y);
+    // The two offsets one ring nearer the centre that may be the father (equal on diagonals).
+    static void GetParentCandidates(int32_t x, int32_t y, int32_t& ax, int32_t& ay, int32_t& bx, int32_t& by);
+    // The ring at which the two nodes' ancestors first coincide, from the smaller ring down.
+    static int32_t GetCommonLevel(TScannerTree* a, TScannerTree* b);
+    TScannerTree* AncestorAtRing(int32_t ring);
+
+    // Walk state: the son index reached (-1 idle), and the highest elevation seen on the way.
+    int32_t Cursor = -1;
+    float Horizon = 0;
+
+protected:
+    static void AddNode(TScannerTreeRoot* root, int32_t x, int32_t y);
+
+    int32_t FCaseX = 0, FCaseY = 0;
+    TScannerTree* FFather = nullptr;
+    TNewList* FSonList = nullptr;  // owned nodes
+    int32_t FDistanceAuCentre = 0;
+    float FAngle = 0;
+    float FLength = 0;
+};
+
+class TScannerTreeRoot : public TScannerTree {
+    XAL_CLASS(TScannerTreeRoot, TScannerTree)
+public:
+    // The centre node, registered as the global root.
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    static TScannerTreeRoot* Global();
+    // The (2 hw + 1) × (2 hh + 1) grid of nodes by offset.
+    void FillGrid(int32_t halfWidth, int32_t halfHeight);
+    // Nil outside the grid.
+    TScannerTree* GetNode(int32_t x, int32_t y) const;
+    // The building's index: an empty grid of those half-sizes holding the root, a node filed in
+    // it, a node found through it (or the tree beyond it).
+    void PrepareGrid(int32_t halfWidth, int32_t halfHeight);
+    void Store(TScannerTree* node);
+    TScannerTree* Lookup(int32_t x, int32_t y);
+    int32_t GetHalfWidth() const { return FHalfWidth; }
+    int32_t GetHalfHeight() const { return FHalfHeight; }
+
+private:
+    int32_t FHalfWidth = 0, FHalfHeight = 0;
+    std::vector<TScannerTree*> FGrid;
+};
+
+// A depth-first walk of the tree.
+class TScannerTreeIterator : public TSuperXalObject {
+    XAL_CLASS(TScannerTreeIterator, TSuperXalObject)
+public:
+    TScannerTreeIterator() = default;
+    explicit TScannerTreeIterator(TScannerTree* root) : FRoot(root) {}
+    void Start();
+    // Into the next son not yet visited, else up and on from the father.
+    void Next();
+    // Leaves the current node's sons unvisited.
+    void SkipSons();
+    bool IsDone() const { return FCurrent == nullptr; }
+    TScannerTree* GetCurrent() const { return FCurrent; }
+
+private:
+    void AdvanceFrom(TScannerTree* node);
+    TScannerTree* FRoot = nullptr;
+    TScannerTree* FCurrent = nullptr;
+};
