@@ -9,10 +9,20 @@
 #include "world/path/PathSteps.h"
 // movement group
 #include "world/movement/MovementSteps.h"
+#include "world/grid/GameWorld.h"
+
+namespace {
+// The map's world goes in the order its users hold each other: the path controller first (its
+// tickets name path cells), then the scanners and helpers over the grid, then the grid itself.
+void ReleaseGameWorldServices(TXalCluster&) {
+    ReleasePathControler();
+    ReleaseMovementHelpers();
+    XalFree(CurrentGameWorld());
+}
+}  // namespace
 
 // Each group binds its rows here as its objects are built; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
-    (void)steps;
     // World grid group.
     RegisterWorldGridSteps(steps);
     // orders, mobiles and units group
@@ -21,4 +31,5 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     RegisterPathSteps(steps);
     // movement group: the altitude and free-position helpers, iterators, scanner tree.
     RegisterMovementSteps(steps);
+    steps.Bind("release the path controller, scanner tree, helpers and game world", 7, &ReleaseGameWorldServices);
 }

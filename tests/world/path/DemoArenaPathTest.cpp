@@ -111,8 +111,13 @@ TEST_F(GridFixture, DemoArenaPathCellsAndASearchAcrossIt) {
     ASSERT_NE(kill, nullptr);
     kill->Run(*module);
     EXPECT_EQ(TTaskReducePathControlerCaseExpanded::Global(), nullptr);
-    ReleasePathControler();
-    XalFree(w);
+    // The map's end: the path controller, the helpers and the world go by the game's own row.
+    const TModuleStepRegistry::TBinding* release =
+        registry.Find("release the path controller, scanner tree, helpers and game world");
+    ASSERT_NE(release, nullptr);
+    release->Run(*module);
+    EXPECT_EQ(TPathControler::Global(), nullptr);
+    EXPECT_EQ(CurrentGameWorld(), nullptr);
     XalFree(module);
     TXalGC_ForKillObject* gc = XalGC_ForKillObjectInstance();
     for (int i = 0; i <= gc->Delay() + 1; ++i) gc->Step();
