@@ -91,6 +91,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TContainerOrderWithDistantFils::StaticClass(),
               // selectors and effects on selected targets
               TXalPositionCibleSelectionneur::StaticClass(), TCibleSelectionneur::StaticClass(),
+              TPorteurGeneral_CibleSelectionneur::StaticClass(), TCibleGenerale_CibleSelectionneur::StaticClass(),
               TPositionFixe_CibleSelectionneur::StaticClass(), TCampSelectionneur::StaticClass(),
               TEffetDescriptorSurCible::StaticClass(), TEffetDescriptorSurCiblePosition::StaticClass(),
               TOrderNewEffet_ForEffetDescriptorSurCible::StaticClass(),

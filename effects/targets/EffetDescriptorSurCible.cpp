@@ -1,6 +1,7 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 
 #include "effects/EffectsContext.h"
+#include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
 #include "foundation/containers/NewList.h"
 #include "world/mobiles/Mobile.h"
@@ -10,6 +11,8 @@
 
 XAL_IMPLEMENT_CLASS(TXalPositionCibleSelectionneur)
 XAL_IMPLEMENT_CLASS(TCibleSelectionneur)
+XAL_IMPLEMENT_CLASS(TPorteurGeneral_CibleSelectionneur)
+XAL_IMPLEMENT_CLASS(TCibleGenerale_CibleSelectionneur)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPositionFixe_CibleSelectionneur)
 void TPositionFixe_CibleSelectionneur::BindProperties(TPropertyBinder<TPositionFixe_CibleSelectionneur>& b) {
     b.prop("PositionList", &TPositionFixe_CibleSelectionneur::PositionList).owned();
@@ -62,6 +65,30 @@ void TCibleSelectionneur::SelectPositions(TMobile* mobile, TContainerOrder* pere
         out->Add(TConcreteXalPosition::Create(point, floor, orientation));
     }
     XalFree(mobiles);
+}
+
+void TPorteurGeneral_CibleSelectionneur::AddUnitTarget(TunitBalise* unit, TNewList* mobiles, TNewList* brains) {
+    if (!unit || !unit->IsAlive() || unit->IsDying()) return;
+    TMobilePosition* p = unit->GetMobilePosition();
+    TMobile* m = p && p->GetModelMobile() ? p->GetModelMobile() : p;
+    if (!m) return;
+    if (mobiles) mobiles->Add(m);
+    if (brains) brains->Add(m->GetOrderCerveau());
+}
+
+void TPorteurGeneral_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
+                                                      TEffetContextParam* context, TNewList* mobiles,
+                                                      TNewList* brains) {
+    (void)mobile, (void)pere;
+    if (context) AddUnitTarget(context->GetSourceUnitBalise(), mobiles, brains);
+}
+
+void TCibleGenerale_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
+                                                     TEffetContextParam* context, TNewList* mobiles,
+                                                     TNewList* brains) {
+    (void)mobile, (void)pere;
+    if (auto* k = dynamic_cast<TEffetContextParamKardun*>(context))
+        TPorteurGeneral_CibleSelectionneur::AddUnitTarget(k->GetCibleUnitBalise(), mobiles, brains);
 }
 
 void TPositionFixe_CibleSelectionneur::AfterConstruction() {

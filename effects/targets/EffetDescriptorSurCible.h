@@ -31,6 +31,24 @@ public:
     void SelectPositions(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* out) override;
 };
 
+// The context's launching unit, and the context's target unit, when alive: each as the mobile
+// that shows it (its position when nothing shows it), with that mobile's effect brain.
+class TPorteurGeneral_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TPorteurGeneral_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    // Appends the unit's target mobile and its brain to the lists given.
+    static void AddUnitTarget(TunitBalise* unit, TNewList* mobiles, TNewList* brains);
+};
+
+class TCibleGenerale_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TCibleGenerale_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+};
+
 // The positions written in data, in order.
 class TPositionFixe_CibleSelectionneur : public TXalPositionCibleSelectionneur {
     XAL_CLASS(TPositionFixe_CibleSelectionneur, TXalPositionCibleSelectionneur)
