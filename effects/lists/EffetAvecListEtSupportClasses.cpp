@@ -205,7 +205,13 @@ TContextRunTimeForEffet* TOrder_NewEffetForEffetAvecList::FindRunTimeContext(con
 void TOrder_NewEffetSimultanee::Start() {
     OnStart();
     if (IsOrderGone(this)) return;
-    StartAllOrFinish();
+    if (HasNoFils()) {
+        Finish();
+        return;
+    }
+    StartAllFils();
+    // Children that killed themselves at their start never finish: none left is done too.
+    if (!IsOrderGone(this) && HasNoFils()) Finish();
 }
 
 void TOrder_NewEffetSimultanee::Resume() {

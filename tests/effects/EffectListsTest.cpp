@@ -112,6 +112,13 @@ public:
     int* Impacts = nullptr;
 };
 
+// Kills the order that runs it.
+class TListeTestSeTue : public TEffetDescriptor_EffetInstantane {
+    XAL_CLASS(TListeTestSeTue, TEffetDescriptor_EffetInstantane)
+public:
+    void Execute(TContainerOrder* order) override { order->Kill(); }
+};
+
 // Triggers its launch parameter.
 class TListeTestImpact : public TEffetDescriptor_EffetInstantane {
     XAL_CLASS(TListeTestImpact, TEffetDescriptor_EffetInstantane)
@@ -130,7 +137,7 @@ protected:
         if (!registered) {
             RegisterClassArray({TListeTestMarque::StaticClass(), TListeTestDuree::StaticClass(),
                                 TListeTestContexte::StaticClass(), TListeTestSelecteur::StaticClass(),
-                                TListeTestImpact::StaticClass()});
+                                TListeTestImpact::StaticClass(), TListeTestSeTue::StaticClass()});
             registered = true;
         }
         CreateCibleInfoLauncher();
@@ -212,6 +219,7 @@ XAL_IMPLEMENT_CLASS(TListeTestContexte)
 XAL_IMPLEMENT_CLASS(TListeTestSelecteur)
 XAL_IMPLEMENT_CLASS(TListeTestCibleInfo)
 XAL_IMPLEMENT_CLASS(TListeTestImpact)
+XAL_IMPLEMENT_CLASS(TListeTestSeTue)
 
 // ---------------------------------------------------------------------------------------------
 // Lists
@@ -253,7 +261,9 @@ TEST_F(EffectLists, SimultaneousWaitsForTheLongestCompetitionForTheShortest) {
 
 TEST_F(EffectLists, ListsWhoseChildrenDieStillEnd) {
     Load(std::string(kMarks) + "object Ensemble : TEffetSimultane EffetList = [Long, A] end\n"
-                               "object S : TEffetSequentiel EffetList = [Court, B] end\n");
+                               "object S : TEffetSequentiel EffetList = [Court, B] end\n"
+                               "object SeTue : TListeTestSeTue end\n"
+                               "object Suicidaires : TEffetSimultane EffetList = [SeTue, SeTue] end\n");
     // A child killed where it runs (its unit's death kills the whole tree with the mobile).
     TunitBalise* u = NewUnit();
     Run(Find<TEffetDescriptor>("Ensemble"), u);
@@ -271,6 +281,11 @@ TEST_F(EffectLists, ListsWhoseChildrenDieStillEnd) {
     Run(Find<TEffetDescriptor>("S"), v);
     for (int i = 0; i < 25 && !Over(v); ++i) Turn();
     EXPECT_EQ(Marks(), "A,court fin,B");
+    EXPECT_TRUE(Over(v));
+
+    // Children that kill themselves at their start leave a simultaneous list with nothing to
+    // wait for.
+    Run(Find<TEffetDescriptor>("Suicidaires"), v);
     EXPECT_TRUE(Over(v));
 }
 
