@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
+#include "world/params/OrderInterfaceParam.h"
 
 namespace {
 
@@ -119,6 +120,20 @@ public:
     void Execute(TContainerOrder* order) override { order->Kill(); }
 };
 
+// Gives identifiers of player 3, all valid.
+class TListeTestIdDatabase : public TUnitIdDatabase {
+    XAL_CLASS(TListeTestIdDatabase, TUnitIdDatabase)
+public:
+    TUnitID* NewUnitID() override {
+        auto* id = XalNew<TUnitID>();
+        id->PlayerID = 3;
+        id->UnitIndex = ++Next;
+        return id;
+    }
+    bool IsValidID(const TUnitID* id) override { return id->PlayerID == 3; }
+    int32_t Next = 0;
+};
+
 // Triggers its launch parameter.
 class TListeTestImpact : public TEffetDescriptor_EffetInstantane {
     XAL_CLASS(TListeTestImpact, TEffetDescriptor_EffetInstantane)
@@ -220,6 +235,7 @@ XAL_IMPLEMENT_CLASS(TListeTestSelecteur)
 XAL_IMPLEMENT_CLASS(TListeTestCibleInfo)
 XAL_IMPLEMENT_CLASS(TListeTestImpact)
 XAL_IMPLEMENT_CLASS(TListeTestSeTue)
+XAL_IMPLEMENT_CLASS(TListeTestIdDatabase)
 
 // ---------------------------------------------------------------------------------------------
 // Lists
@@ -564,6 +580,33 @@ TEST_F(EffectLists, FixedPositionsAndTheirFloors) {
     EXPECT_EQ(held->GetPlancher(), floor);
     EXPECT_EQ(free->GetPlancher(), static_cast<TPlancher*>(WorldContext().WorldFloor)) << "no floor given: the world's";
     EXPECT_EQ(held->GetPlancherInfo(), nullptr) << "a floor without carrier has no save form";
+
+    // A floor carried by a unit: saved as the carrier's identifier (given on first need) and the
+    // floor's name, found again by them; a name the carrier lacks leaves the world's floor.
+    auto* ids = XalNew<TListeTestIdDatabase>();
+    auto* carrier = static_cast<TUnitBaliseGeneric*>(NewUnit());
+    floor->Porteur = carrier;
+    carrier->AddPlancher(floor);
+    TPlancherInfo* info = held->GetPlancherInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->PorteurId, nullptr);
+    EXPECT_EQ(info->PorteurId->UnitIndex, 1);
+    EXPECT_EQ(info->NomPlancher, "Toit");
+    EXPECT_EQ(carrier->GetUnitID()->UnitIndex, 1);
+    for (const char* name : {"toit", "Cave"}) {
+        auto* copy = XalNew<TPlancherInfo>();
+        copy->PorteurId = XalNew<TUnitID>();
+        copy->PorteurId->PlayerID = 3;
+        copy->PorteurId->UnitIndex = 1;
+        copy->NomPlancher = name;
+        auto* loaded = XalNew<TConcreteXalPosition>();
+        loaded->SetPlancherInfo(copy);
+        EXPECT_EQ(loaded->GetPlancher(), std::string(name) == "toit" ? static_cast<TPlancher*>(floor)
+                                                                        : static_cast<TPlancher*>(WorldContext().WorldFloor))
+            << name;
+        XalFree(loaded);
+    }
+
     floor->Kill();
     Collect();
     EXPECT_EQ(held->GetPlancher(), nullptr) << "a dead floor is no floor, not the world's";
@@ -584,6 +627,9 @@ TEST_F(EffectLists, FixedPositionsAndTheirFloors) {
     XalFree(sel);
     XalFree(held);
     XalFree(free);
+    carrier->Kill();
+    Collect();
+    XalFree(ids);
 }
 
 // ---------------------------------------------------------------------------------------------
