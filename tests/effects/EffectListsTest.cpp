@@ -421,6 +421,38 @@ TEST_F(EffectLists, RunTimeContextsAreFoundByTheirList) {
     outer->Kill();
 }
 
+TEST_F(EffectLists, ARestoredSimultaneousListResumesItsChildrenAndRebuildsItsContext) {
+    Load(std::string(kMarks) +
+         "object Ctx : TListeTestContexte end\n"
+         "object Ensemble : TEffetSimultane EffetList = [A, B] Context = Ctx end\n"
+         "object T1 : TOrder_NewEffet_WithTimer _Published_DureeEnSecondes = 1\n"
+         "  _Published_DureeActuelEnSecondes = 0.5 _Published_NotFirstTimer = True _Published_NumeroCalque = 2\n"
+         "  _Published_IsInRun = True end\n"
+         "object T2 : TOrder_NewEffet_WithTimer _Published_DureeEnSecondes = 2\n"
+         "  _Published_DureeActuelEnSecondes = 0.5 _Published_NotFirstTimer = True _Published_NumeroCalque = 2\n"
+         "  _Published_IsInRun = True end\n"
+         "object Liste : TOrder_NewEffetSimultanee _Published_EffetDescriptor = Ensemble\n"
+         "  _Published_OrderList = [T1, T2] _Published_IsInRun = True end\n");
+    auto* liste = Find<TOrder_NewEffetSimultanee>("Liste");
+    ASSERT_NE(liste, nullptr);
+    EXPECT_TRUE(liste->IsRestored());
+    // The restored tree is the unit's from now on, as a loaded game's is: its orders end there.
+    std::vector<TSuperXalObject*>& loaded = Instance->LoadedObjects;
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
+                                [](TSuperXalObject* o) { return dynamic_cast<TContainerOrder*>(o) != nullptr; }),
+                 loaded.end());
+    TunitBalise* u = NewUnit();
+    TOrderCerveauSimultane* brain = u->GetMobilePosition()->GetOrderCerveau();
+    liste->AttachToPere(brain);
+    TContainerOrder::ResumeOrder(liste);
+    EXPECT_NE(dynamic_cast<TListeTestRunTime*>(liste->GetContext()), nullptr);
+    EXPECT_EQ(liste->CountFils(), 2) << "the children came with the order, none is built again";
+    EXPECT_EQ(Marks(), "");
+    const double start = GameTime();
+    while (!Over(u) && GameTime() - start < 5) Turn();
+    EXPECT_NEAR(GameTime() - start, 1.5, 0.06) << "the rest of the longer child";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Effects on selected targets
 
