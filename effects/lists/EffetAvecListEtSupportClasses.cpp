@@ -1,5 +1,9 @@
 #include "effects/lists/EffetAvecListEtSupportClasses.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "app/tasks/TaskControler.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "foundation/containers/NewList.h"

@@ -176,8 +176,6 @@ TConcreteXalPosition* TConcreteXalPosition::Create(const TD3DVector& position, T
     return p;
 }
 
-void TConcreteXalPosition::AfterConstruction() { TXalPosition::AfterConstruction(); }
-
 void TConcreteXalPosition::ReleaseResources() {
     if (FPlancher) FPlancher->Kill();
     FPlancher = nullptr;

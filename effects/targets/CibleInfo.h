@@ -4,6 +4,9 @@
 // the fixed positions effects aim at, the order that kills objects with itself, and the order
 // that waits for children living in other units' trees.
 
+#include <string>
+#include <vector>
+
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/math/D3DVector.h"
 #include "world/mobiles/MobilePositionMinimal.h"
@@ -142,7 +145,6 @@ class TConcreteXalPosition : public TXalPosition {
 public:
     // `floor` may be nil: the position then stands on the world floor.
     static TConcreteXalPosition* Create(const TD3DVector& position, TPlancher* floor, const TD3DVector& orientation);
-    void AfterConstruction() override;
     void ReleaseResources() override;
     // The held floor (nil once it died), else the world floor.
     TPlancher* GetPlancher() override;

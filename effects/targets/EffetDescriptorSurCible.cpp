@@ -1,5 +1,7 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 
+#include <algorithm>
+
 #include "effects/EffectsContext.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
