@@ -12,6 +12,10 @@
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
 #include "effects/timed/OrderPatternWithTimer.h"
+// effect lists group
+#include "effects/lists/EffetAvecListEtSupportClasses.h"
+#include "effects/targets/CibleInfo.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -69,6 +73,30 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderPatternWithTimerWithNumeroCalque::StaticClass(), TOrder_NewEffet_WithTimer::StaticClass(),
               TOrder_NewEffet_WaitPrecis::StaticClass(), TOrder_NewEffet_WaitOneTurn::StaticClass(),
               TOrder_DoNothingForEver::StaticClass(), TMobileSonHighLight::StaticClass()})
+            l.push_back(c);
+        // effect lists group: lists, list orders
+        for (TXalClassRef c :
+             {TEffetAvecListEtSupport_SuperConcrete::StaticClass(), TEffetSequentiel::StaticClass(),
+              TEffetSimultane::StaticClass(), TEffetCompetition::StaticClass(), TEffetRandomCombinaison::StaticClass(),
+              TEffetRandomCombinaisonSequentiel::StaticClass(), TEffetRandomCombinaisonSimultane::StaticClass(),
+              TOrder_NewEffetForEffetAvecList::StaticClass(), TOrder_NewEffetSequentiel::StaticClass(),
+              TOrder_NewEffetSimultanee::StaticClass(), TOrder_NewEffetCompetition::StaticClass(),
+              // target information, projectiles, fixed positions, distant children
+              TCibleInfo::StaticClass(), TMobilePositionProjectile::StaticClass(),
+              TUnitBaliseProjectile::StaticClass(), TLauncher_EffetWithCibleInfo::StaticClass(),
+              TContainerOrder_WithObjectToKillOnKill::StaticClass(), TEffetImpact::StaticClass(),
+              TXalPosition::StaticClass(), TConcreteXalPosition::StaticClass(),
+              TContainerOrderKillableList::StaticClass(),
+              TContainerOrderKillableList_For_TContainerOrderWithDistantFils::StaticClass(),
+              TContainerOrderWithDistantFils::StaticClass(),
+              // selectors and effects on selected targets
+              TXalPositionCibleSelectionneur::StaticClass(), TCibleSelectionneur::StaticClass(),
+              TPorteurGeneral_CibleSelectionneur::StaticClass(), TCibleGenerale_CibleSelectionneur::StaticClass(),
+              TPositionFixe_CibleSelectionneur::StaticClass(), TCampSelectionneur::StaticClass(),
+              TEffetDescriptorSurCible::StaticClass(), TEffetDescriptorSurCiblePosition::StaticClass(),
+              TOrderNewEffet_ForEffetDescriptorSurCible::StaticClass(),
+              TOrderNewEffet_ForEffetDescriptorSurCiblePosition::StaticClass(),
+              TOrderNewEffet_FilsDistant::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -11,6 +11,11 @@ class TSuperLauncher_EffetQDL_ToutEnUn;
 class TSuperLauncher_GraphicCaracEffetLauncher;
 class TSuperLauncher_DefaultEffetLauncher;
 
+// effect lists group
+class TLauncher_EffetWithCibleInfo;
+class TKillableXalObject;
+class TunitBalise;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -34,6 +39,13 @@ struct TEffectsContext {
         virtual TCalqueTask* PatternLayer() = 0;
     };
     IITimerLayers* TimerLayers = nullptr;
+
+    // effect lists group
+    // The projectile launcher (made with the effect launchers, owned here).
+    TLauncher_EffetWithCibleInfo* CibleInfoLauncher = nullptr;
+    // The unit subsystem's list of objects killed with a unit (nil: none; an effect launched
+    // on a unit then ends with it anyway, through the unit's effect brain).
+    void (*AddObjectKilledWithUnit)(TunitBalise* unit, TKillableXalObject* object) = nullptr;
 };
 
 TEffectsContext& EffectsContext();

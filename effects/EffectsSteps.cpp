@@ -3,12 +3,16 @@
 #include "app/modules/ModuleSteps.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
+// effect lists group
+#include "effects/targets/CibleInfo.h"
 
 namespace {
 // launchers group
 void CreateTheEffectLaunchers(TXalCluster&) {
     InstallEffetContextParamKardun();
     CreateEffectLaunchers();
+    // effect lists group: the projectile launcher comes last of the launchers
+    CreateCibleInfoLauncher();
 }
 }  // namespace
 
