@@ -1,0 +1,45 @@
+#pragma once
+// Data-described floors: a descriptor names a floor and builds it for a building.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/math/D3DVector.h"
+#include "foundation/object/SuperXalObject.h"
+
+class TPlancher;
+class TNewList;
+
+class TPlancherDescriptor : public TSuperXalObject {
+    XAL_CLASS(TPlancherDescriptor, TSuperXalObject)
+public:
+    // Reports an empty name and negative values; a multiplier of 0 loads as 1.
+    void XalLoaded() override;
+    // The floor for a building placed by the matrix; nil here.
+    virtual TPlancher* CreatePlancher(const TD3DMatrix& matrix) {
+        (void)matrix;
+        return nullptr;
+    }
+    virtual void EnumerateRessources(TNewList* list) { (void)list; }
+
+    std::string NomPlancher;
+    float MultiplicateurDommageRecu = 1;
+    int32_t OccupationDeChaqueCaseAuDepart = 0;
+};
+
+// A rectangle between two helper points of the building's mesh at opposite corners.
+class TPlancherDescriptorRectangle : public TPlancherDescriptor {
+    XAL_CLASS(TPlancherDescriptorRectangle, TPlancherDescriptor)
+public:
+    void XalLoaded() override;
+    // Corners (min x, min y) and (max x, max y) of the two points, at their mean height.
+    TPlancher* CreatePlancher(const TD3DMatrix& matrix) override;
+
+    std::string ASEPointDiagonal1;
+    std::string ASEPointDiagonal2;
+};
+
+// The position of a named helper point of the buildings' meshes, as the mesh side finds it
+// (installed by it in the world context); the origin when no finder is installed or the name is
+// unknown.
+TD3DVector FindPlancherHelperPoint(const std::string& name);
