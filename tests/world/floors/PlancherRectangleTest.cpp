@@ -9,6 +9,7 @@
 #include "foundation/services/CFFlags.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldContext.h"
+#include "world/floors/Ascenseur.h"
 #include "world/floors/CaseXY.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -20,8 +21,11 @@
 #include "world/mobiles/MobilePosition.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/path/GameWorldPathCells.h"
+#include "world/path/MacroBlock.h"
+#include "world/path/PathControler.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControlerCase.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
 namespace {
@@ -361,4 +365,125 @@ TEST_F(PlancherRectangleTest, DescriptorChecksAndBuildsBetweenItsHelperPoints) {
     EXPECT_FLOAT_EQ(f->Altitude, 330);
     f->Kill();
     XalFree(d);
+}
+
+namespace {
+bool RectFloorLinked(TPathControlerCase* a, TPathControlerCase* b) {
+    auto* g = dynamic_cast<TPathControlerCaseGeneral*>(a);
+    if (!g) return false;
+    for (int i = 0; i < g->GetExtraVoisinCount(); ++i)
+        if (g->GetExtraVoisin(i) == b) return true;
+    return false;
+}
+}  // namespace
+
+// A platform over cases (2, 2)..(3, 3) and a lift from the ground at its west side.
+TEST_F(PlancherRectangleTest, LiftConnectorsLinkBothFloorsAndFollowExpandedWorldCells) {
+    TPlancherRectangle* top = Rect(2 * 680, 2 * 680, 4 * 680, 4 * 680, 1000);
+    TPlancher* ground = WorldContext().WorldFloor;
+    TAscenseur* lift = TAscenseur::CreateAscenseur({1300, 1500, 0}, nullptr, {1, 0, 0}, ground, top);
+    // The second pair's exit lies off the platform: no connector for it.
+    lift->BuildConnecteurs({{1300, 1500, 0}, {1300, 2500, 0}}, {{1420, 1500, 0}, {6000, 6000, 0}});
+    lift->AttachToPlanchers();
+    ASSERT_EQ(lift->GetNbConnecteurs(), 1);
+    EXPECT_EQ(GetAscenseurList()->Count(), 1);
+    TAscenseurConnecteur* c = lift->GetConnecteur(0);
+    TPathControlerCase* liftCase = c->GetCaseAscenseur();
+    EXPECT_EQ(liftCase->GetAscenseur(), lift);
+    EXPECT_EQ(c->GetBottomCase(), ground->GetCaseChecked(1, 2));
+    EXPECT_EQ(c->GetTopCase(), top->GetCase(0, 0));
+    EXPECT_FLOAT_EQ(c->GetTopPoint().z, 1010);
+    EXPECT_TRUE(RectFloorLinked(liftCase, c->GetBottomCase()));
+    EXPECT_TRUE(RectFloorLinked(c->GetTopCase(), liftCase));
+    EXPECT_EQ(c->GetOtherEnd(top), c->GetBottomCase());
+    EXPECT_FALSE(lift->IsAlive());
+
+    // The ground cell under the bottom end expands into small cells: the lift now links the
+    // small cell at the same point.
+    ground->GetCaseChecked(1, 2)->Expand();
+    TPathControlerCase* small = ground->GetCaseAt(c->GetBottomPoint());
+    ASSERT_TRUE(small->IsPetiteCase());
+    EXPECT_EQ(c->GetBottomCase(), small);
+    EXPECT_TRUE(RectFloorLinked(liftCase, small));
+    EXPECT_TRUE(RectFloorLinked(small, liftCase));
+    Collect();
+
+    // The platform goes: the lift dies with it and the ground forgets its cell.
+    top->Kill();
+    EXPECT_TRUE(lift->IsXalDead());
+    EXPECT_EQ(GetAscenseurList()->Count(), 0);
+    EXPECT_FALSE(RectFloorLinked(small, liftCase));
+    Collect();
+}
+
+TEST_F(PlancherRectangleTest, LiftUsersWeighOnThePlatformAndLandOnTheGroundWhenTheLiftDies) {
+    TPlancherRectangle* top = Rect(2 * 680, 2 * 680, 4 * 680, 4 * 680, 1000);
+    TPlancher* ground = WorldContext().WorldFloor;
+    TAscenseur* lift = TAscenseur::CreateAscenseur({1300, 1500, 0}, nullptr, {1, 0, 0}, ground, top);
+    lift->BuildConnecteurs({{1300, 1500, 0}}, {{1420, 1500, 0}});
+    lift->AttachToPlanchers();
+    TRectFloorUnitProbe* a = UnitOn(ground, {1300, 1500, 0});
+    TRectFloorUnitProbe* b = UnitOn(ground, {1310, 1500, 0}, 2);
+    EXPECT_TRUE(lift->CanUtilise(a));
+    EXPECT_EQ(top->GetLoad(), 0);
+    lift->AddUser(a);
+    lift->AddUser(b);
+    EXPECT_EQ(lift->GetUsersLoad(), 110);
+    EXPECT_EQ(top->GetLoad(), 110);
+    // Mid-passage, a unit stands on no floor; the lift dies under it.
+    b->GetMobilePosition()->SetPlancher(nullptr);
+    b->SetPosition({1350, 1500, 800});
+    lift->Kill();
+    EXPECT_EQ(b->GetMobilePosition()->GetPlancher(), ground);
+    TD3DVector p;
+    b->GetPosition(p);
+    EXPECT_FLOAT_EQ(p.x, 1350);
+    EXPECT_FLOAT_EQ(p.z, 600);
+    // The platform no longer counts the dead lift's users.
+    EXPECT_EQ(top->GetLoad(), 0);
+    a->Kill();
+    b->Kill();
+    top->Kill();
+    Collect();
+}
+
+TEST_F(PlancherRectangleTest, WithoutPassageEffectsALiftSetsUnitsDownAtTheFarEnd) {
+    TPlancherRectangle* top = Rect(2 * 680, 2 * 680, 4 * 680, 4 * 680, 1000);
+    TPlancher* ground = WorldContext().WorldFloor;
+    TAscenseur* lift = TAscenseur::CreateAscenseur({1300, 1500, 0}, nullptr, {1, 0, 0}, ground, top);
+    lift->BuildConnecteurs({{1300, 1500, 0}}, {{1420, 1500, 0}});
+    TRectFloorUnitProbe* u = UnitOn(ground, {1300, 1500, 0});
+    lift->StartPassage(u, true);
+    EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), top);
+    TD3DVector p;
+    u->GetPosition(p);
+    EXPECT_FLOAT_EQ(p.z, 1010);
+    EXPECT_EQ(lift->GetUsersLoad(), 0);
+    EXPECT_EQ(ground->GetPlancherAt(p), top);
+    lift->StartPassage(u, false);
+    EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), ground);
+    u->Kill();
+    lift->Kill();
+    top->Kill();
+    Collect();
+}
+
+TEST_F(PlancherRectangleTest, SubUnitIdentifiersDifferByLiftNumber) {
+    auto* a = XalNew<TUnitIDWithSubUnit>();
+    auto* b = XalNew<TUnitIDWithSubUnit>();
+    auto* plain = XalNew<TUnitID>();
+    for (TUnitID* id : {static_cast<TUnitID*>(a), static_cast<TUnitID*>(b), plain}) {
+        id->PlayerID = 7;
+        id->UnitIndex = 12;
+    }
+    a->SubUnitIndex = 1;
+    b->SubUnitIndex = 2;
+    EXPECT_EQ(a->GetKeyText(), "7.12.1");
+    EXPECT_FALSE(a->IsSameID(b));
+    EXPECT_FALSE(a->IsSameID(plain));
+    b->SubUnitIndex = 1;
+    EXPECT_TRUE(a->IsSameID(b));
+    XalFree(a);
+    XalFree(b);
+    XalFree(plain);
 }
