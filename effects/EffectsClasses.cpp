@@ -12,6 +12,8 @@
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
 #include "effects/timed/OrderPatternWithTimer.h"
+// rectangle floors group
+#include "effects/lifts/OrderPassage.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -70,6 +72,8 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_WaitPrecis::StaticClass(), TOrder_NewEffet_WaitOneTurn::StaticClass(),
               TOrder_DoNothingForEver::StaticClass(), TMobileSonHighLight::StaticClass()})
             l.push_back(c);
+        // rectangle floors group: the passage orders of lifts
+        for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
         return l;
     }();
     return list;
