@@ -2,9 +2,6 @@
 // The shared state of the game world, its floors, mobiles, orders and path finding, in one place.
 
 #include <cstdint>
-#include <string>
-
-#include "foundation/math/D3DVector.h"
 
 // World grid group.
 class TGameWorld;
@@ -30,6 +27,8 @@ class TVisibilityManager;
 class TEffetContextParam;
 class TunitBalise;
 class IIOrderInterfaceParamServices;
+// rectangle floors group
+class IIPlancherHelperPoints;
 
 struct TWorldContext {
     TWorldContext();
@@ -80,9 +79,9 @@ struct TWorldContext {
     TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
     // What order parameter blocks ask of the units' subsystem (nil: the defaults).
     IIOrderInterfaceParamServices* OrderParamServices = nullptr;
-    // rectangle floors group: where the buildings' meshes put a named helper point (installed
-    // by the mesh side; nil: every point is the origin). False for an unknown name.
-    bool (*PlancherHelperPointFinder)(const std::string& name, TD3DVector& out) = nullptr;
+    // rectangle floors group: where the building being built has its named helper points
+    // (not owned; nil: every point is the origin).
+    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
     // Every lift alive, made on first use.
     TFormationList* AscenseurList = nullptr;
 };

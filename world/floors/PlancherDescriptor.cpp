@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/containers/NewList.h"
+#include "foundation/text/TextCase.h"
 #include "platform/Dialog.h"
+#include "render/scene/ase/MemASE.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherRectangle.h"
 
@@ -26,8 +29,32 @@ void PlancherDescriptorError(const std::string& text) {
 
 TD3DVector FindPlancherHelperPoint(const std::string& name) {
     TD3DVector p{};
-    if (auto finder = WorldContext().PlancherHelperPointFinder) finder(name, p);
+    if (IIPlancherHelperPoints* points = WorldContext().PlancherHelperPoints)
+        if (!points->FindHelperPoint(name, p)) p = {};
     return p;
+}
+
+namespace {
+bool PlancherHelperInList(const TNewList* list, const std::string& name, TD3DVector& out) {
+    if (!list) return false;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* h = dynamic_cast<TMemASEHelperObject*>(static_cast<TSuperXalObject*>(list->GetItem(i)));
+        if (!h || !XalSameTextAZ(h->NodeName, name)) continue;
+        out = h->NodeTM ? h->NodeTM->TM_POS : TD3DVector{};
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool TPlancherHelperPointsASE::FindHelperPoint(const std::string& name, TD3DVector& out) {
+    if (!FModel) return false;
+    if (PlancherHelperInList(FModel->HelperObjectList, name, out)) return true;
+    if (FModel->groupList)
+        for (int i = 0; i < FModel->groupList->GetCount(); ++i)
+            if (auto* g = dynamic_cast<TMemASEGroup*>(static_cast<TSuperXalObject*>(FModel->groupList->GetItem(i))))
+                if (PlancherHelperInList(g->HelperObjectList, name, out)) return true;
+    return false;
 }
 
 void TPlancherDescriptor::XalLoaded() {

@@ -7,6 +7,7 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 
+class TMemASE;
 class TPlancher;
 class TNewList;
 
@@ -39,7 +40,24 @@ public:
     std::string ASEPointDiagonal2;
 };
 
-// The position of a named helper point of the buildings' meshes, as the mesh side finds it
-// (installed by it in the world context); the origin when no finder is installed or the name is
-// unknown.
+// Where a building's mesh has its named helper points, in the building's frame.
+class IIPlancherHelperPoints {
+public:
+    virtual ~IIPlancherHelperPoints() = default;
+    // False for an unknown name.
+    virtual bool FindHelperPoint(const std::string& name, TD3DVector& out) = 0;
+};
+
+// The helper objects of a parsed mesh (not owned), names compared without regard to case.
+class TPlancherHelperPointsASE : public IIPlancherHelperPoints {
+public:
+    explicit TPlancherHelperPointsASE(const TMemASE* model) : FModel(model) {}
+    bool FindHelperPoint(const std::string& name, TD3DVector& out) override;
+
+private:
+    const TMemASE* FModel = nullptr;
+};
+
+// The named helper point of the building being built (the world context's helper points); the
+// origin when there are none or the name is unknown.
 TD3DVector FindPlancherHelperPoint(const std::string& name);

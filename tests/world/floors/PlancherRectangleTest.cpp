@@ -8,6 +8,8 @@
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "foundation/services/CFFlags.h"
 #include "tests/world/grid/GridFixture.h"
+#include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/MemASE.h"
 #include "world/WorldContext.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/CaseXY.h"
@@ -107,7 +109,7 @@ protected:
         XalFree(FMap);
         XalFree(FFlags);
         WorldContext().Path.OccupationClass = FOldClass;
-        WorldContext().PlancherHelperPointFinder = nullptr;
+        WorldContext().PlancherHelperPoints = nullptr;
         GridFixture::TearDown();
     }
     static void Collect() {
@@ -346,12 +348,16 @@ TEST_F(PlancherRectangleTest, DescriptorChecksAndBuildsBetweenItsHelperPoints) {
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(FDialogs.Headless.Shown().empty());
     EXPECT_FLOAT_EQ(d->MultiplicateurDommageRecu, 1);  // 0 loads as 1
-    WorldContext().PlancherHelperPointFinder = [](const std::string& name, TD3DVector& out) {
-        if (name == "Coin1") out = {100, 700, 300};
-        else if (name == "Coin2") out = {1460, 20, 340};
-        else return false;
-        return true;
-    };
+    // Helper names compare without regard to case.
+    TMemASE* mesh = ParseASEText(
+        "*3DSMAX_ASCIIEXPORT 200\n"
+        "*HELPEROBJECT {\n *NODE_NAME \"coin1\"\n *HELPER_CLASS \"Dummy\"\n *NODE_TM {\n  *NODE_NAME \"coin1\"\n"
+        "  *TM_POS 100.0 700.0 300.0\n }\n}\n"
+        "*HELPEROBJECT {\n *NODE_NAME \"Coin2\"\n *HELPER_CLASS \"Dummy\"\n *NODE_TM {\n  *NODE_NAME \"Coin2\"\n"
+        "  *TM_POS 1460.0 20.0 340.0\n }\n}\n");
+    ASSERT_NE(mesh, nullptr);
+    TPlancherHelperPointsASE points(mesh);
+    WorldContext().PlancherHelperPoints = &points;
     TD3DMatrix m = RectFloorIdentity();
     m.m[3][0] = 1000;
     m.m[3][1] = 1000;
@@ -365,6 +371,7 @@ TEST_F(PlancherRectangleTest, DescriptorChecksAndBuildsBetweenItsHelperPoints) {
     EXPECT_FLOAT_EQ(f->Altitude, 330);
     f->Kill();
     XalFree(d);
+    XalFree(mesh);
 }
 
 namespace {
