@@ -5,6 +5,7 @@
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
+#include "render/scene/visibility/Ray.h"
 #include "world/WorldContext.h"
 #include "world/floors/CaseXY.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -22,6 +23,8 @@
 XAL_IMPLEMENT_CLASS(TPlancherDestructible)
 XAL_IMPLEMENT_CLASS(TPlancherPlat)
 XAL_IMPLEMENT_CLASS(TPlancherRectangle)
+XAL_IMPLEMENT_CLASS(TBoxTreePickable_Rectangle)
+XAL_MARK_INTERNAL(TBoxTreePickable_Rectangle)
 
 int32_t PlancherOccupantEncombrement(TSuperXalObject* unit) {
     auto* o = dynamic_cast<IIPlancherOccupant*>(unit);
@@ -39,6 +42,32 @@ bool RectFloorMacroGraphBuilt() {
     return c && c->HasMacroGraph();
 }
 }  // namespace
+
+// ---- TBoxTreePickable_Rectangle ----
+TBoxTreePickable_Rectangle::TBoxTreePickable_Rectangle(TBoxTreeNode* node, TSuperXalObject* owner,
+                                                       const TD3DVector corners[4])
+    : TBoxTreePickableObject(node, owner) {
+    for (int i = 0; i < 4; ++i) FCorners[i] = corners[i];
+}
+
+bool TBoxTreePickable_Rectangle::PickRay(const TRay& ray, TD3DVector& point, float& distance) {
+    TMachineTriangle tri;
+    bool found = false;
+    const TD3DVector* triangles[2][3] = {{&FCorners[2], &FCorners[1], &FCorners[0]},
+                                         {&FCorners[2], &FCorners[0], &FCorners[3]}};
+    for (auto& t : triangles) {
+        if (!tri.SetTriangleChecked(*t[0], *t[1], *t[2])) continue;
+        TD3DVector p;
+        if (!tri.IntersectRay(ray, p)) continue;
+        const float d = VecDistance(ray.Origin, p);
+        if (!found || d < distance) {
+            found = true;
+            distance = d;
+            point = p;
+        }
+    }
+    return found;
+}
 
 // ---- TPlancherDestructible ----
 void TPlancherDestructible::AfterConstruction() {
@@ -217,6 +246,16 @@ void TPlancherRectangle::Build() {
                                  Vec3Set(FCorner1.x, FCorner2.y, FCorner1.z)};
     for (int i = 0; i < 4; ++i) VecTransformPoint(local[i], FBuildingMatrix, FP[i]);
     Altitude = FP[0].z + 10;
+    if (auto root = WorldContext().CurrentTerrainBoxTree)
+        if (TBoxTreeNode* node = root()) {
+            FPickable = XalNew<TBoxTreePickable_Rectangle>(node, this, FP);
+            TD3DVector mn = FP[0], mx = FP[0];
+            for (const TD3DVector& c : FP) {
+                mn = Vec3Set(std::min(mn.x, c.x), std::min(mn.y, c.y), std::min(mn.z, c.z));
+                mx = Vec3Set(std::max(mx.x, c.x), std::max(mx.y, c.y), std::max(mx.z, c.z));
+            }
+            FPickable->SetBoundingBox(mn, mx);
+        }
     FileInPlancherQuadTree();
 
     EnsurePathCaseTypes();
@@ -403,15 +442,23 @@ void TPlancherRectangle::ReleaseMarks() {
     FMarks.clear();
 }
 
+void TPlancherRectangle::ReleasePickable() {
+    if (!FPickable) return;
+    FPickable->DetachFromNode();
+    XalFreeAndNil(FPickable);
+}
+
 void TPlancherRectangle::OnKill() {
     // The marks leave their cells before the cells die with the floor's objects.
     ReleaseMarks();
+    ReleasePickable();
     FCases.clear();
     inherited::OnKill();
 }
 
 void TPlancherRectangle::ReleaseResources() {
     ReleaseMarks();
+    ReleasePickable();
     FCases.clear();
     inherited::ReleaseResources();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/scene/visibility/BoxTree.h"
 #include "world/floors/Plancher.h"
 
 class TFormationList;
@@ -15,6 +16,19 @@ class TNewList;
 class TPathControlerCaseMacro;
 class TPathControlerCaseModificator;
 class TPathControlerCasePlancher;
+
+// A rectangle floor as the terrain's box tree picks it: two triangles over its corners.
+class TBoxTreePickable_Rectangle : public TBoxTreePickableObject {
+    XAL_CLASS(TBoxTreePickable_Rectangle, TBoxTreePickableObject)
+public:
+    TBoxTreePickable_Rectangle() = default;
+    TBoxTreePickable_Rectangle(TBoxTreeNode* node, TSuperXalObject* owner, const TD3DVector corners[4]);
+    // The nearer hit of (P2, P1, P0) and (P2, P0, P3), its distance from the ray's origin.
+    bool PickRay(const TRay& ray, TD3DVector& point, float& distance) override;
+
+private:
+    TD3DVector FCorners[4]{};
+};
 
 class TPlancherDestructible : public TPlancherKardun {
     XAL_CLASS(TPlancherDestructible, TPlancherKardun)
@@ -105,6 +119,8 @@ public:
     void ReleaseResources() override;
 
     const TD3DVector& GetCorner(int i) const { return FP[i]; }
+    // Nil while no terrain's box tree was there to hold it.
+    TBoxTreePickable_Rectangle* GetPickable() const { return FPickable; }
     const TD3DVector& GetBorderStart(int i) const { return FBorder[i][0]; }
     const TD3DVector& GetBorderEnd(int i) const { return FBorder[i][1]; }
     int32_t GetInitialOccupation() const { return FInitialOccupation; }
@@ -125,4 +141,6 @@ private:
     std::vector<TPathControlerCasePlancher*> FCases;  // [i * ny + j]
     int32_t FInitialOccupation = 0;
     std::vector<TPathControlerCaseModificator*> FMarks;
+    TBoxTreePickable_Rectangle* FPickable = nullptr;
+    void ReleasePickable();
 };

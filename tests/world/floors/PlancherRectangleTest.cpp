@@ -10,6 +10,8 @@
 #include "tests/world/grid/GridFixture.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
+#include "render/scene/visibility/BoxTree.h"
+#include "render/scene/visibility/Ray.h"
 #include "world/WorldContext.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/CaseXY.h"
@@ -493,4 +495,40 @@ TEST_F(PlancherRectangleTest, SubUnitIdentifiersDifferByLiftNumber) {
     XalFree(a);
     XalFree(b);
     XalFree(plain);
+}
+
+TEST_F(PlancherRectangleTest, TheTerrainsBoxTreePicksTheRectangleUntilItGoes) {
+    // Without a terrain the floor is not pickable.
+    TPlancherRectangle* alone = Rect(1000, 1000, 2000, 2000);
+    EXPECT_EQ(alone->GetPickable(), nullptr);
+    alone->Kill();
+
+    static TBoxTreeHead* head = nullptr;
+    head = XalNew<TBoxTreeHead>();
+    WorldContext().CurrentTerrainBoxTree = [] { return static_cast<TBoxTreeNode*>(head); };
+    TPlancherRectangle* f = Rect(1000, 1000, 2000, 1800, 290);
+    TBoxTreePickable_Rectangle* pick = f->GetPickable();
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->GetNode(), head);
+    EXPECT_EQ(pick->GetOwnerData(), f);
+    struct Ray {
+        TD3DVector Origin, Direction;
+        bool Hit;
+        float Distance;
+    };
+    // Both triangles answer, an edge too; outside, sideways and backwards rays miss.
+    for (const Ray& r : {Ray{{1200, 1700, 1290}, {0, 0, -1}, true, 1000}, Ray{{1900, 1100, 390}, {0, 0, -2}, true, 100},
+                         Ray{{2000, 1400, 390}, {0, 0, -1}, true, 100}, Ray{{2100, 1400, 390}, {0, 0, -1}, false, 0},
+                         Ray{{1500, 1500, 390}, {0, 0, 1}, false, 0}, Ray{{1500, 1500, 390}, {1, 0, 0}, false, 0}}) {
+        TD3DVector p;
+        float d = 0;
+        ASSERT_EQ(pick->PickRay(TRay(r.Origin, r.Direction), p, d), r.Hit) << r.Origin.x << "," << r.Origin.y;
+        if (!r.Hit) continue;
+        EXPECT_NEAR(d, r.Distance, 0.01);
+        EXPECT_NEAR(p.z, 290, 0.01);
+    }
+    f->Kill();
+    EXPECT_TRUE(head->GetPickables() == nullptr || head->GetPickables()->IsEmpty());
+    WorldContext().CurrentTerrainBoxTree = nullptr;
+    XalFree(head);
 }
