@@ -104,7 +104,8 @@ void TPlancherDestructible::UpdateCaseMacro() {
         std::vector<TPathControlerCaseMacro*> ends;
         p->CollectOtherEndMacros(this, ends);
         for (TPathControlerCaseMacro* m : ends)
-            if (m && m != FCaseMacro && std::find(reached.begin(), reached.end(), m) == reached.end())
+            // A lift within the floor's own block reaches nothing new; the block it shares does count.
+            if (m && !(FOwnsCaseMacro && m == FCaseMacro) && std::find(reached.begin(), reached.end(), m) == reached.end())
                 reached.push_back(m);
     }
     const int32_t n = int32_t(reached.size());

@@ -532,3 +532,52 @@ TEST_F(PlancherRectangleTest, TheTerrainsBoxTreePicksTheRectangleUntilItGoes) {
     WorldContext().CurrentTerrainBoxTree = nullptr;
     XalFree(head);
 }
+
+TEST_F(PlancherRectangleTest, APlatformSharesTheOneBlockItsLiftsReachElseHasItsOwnLinkedToThem) {
+    auto* controler = XalNew<TPathControlerKardun>();
+    controler->SetMacroGraph(true);
+    TPlancher* ground = WorldContext().WorldFloor;
+    auto* west = XalNew<TPathControlerCaseMacro>();
+    auto* east = XalNew<TPathControlerCaseMacro>();
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y) ground->GetCaseChecked(x, y)->SetMacro(x < 4 ? west : east);
+    TPlancherRectangle* top = Rect(3 * 680, 3 * 680, 5 * 680, 5 * 680, 1000);
+    TPathControlerCaseMacro* own = top->GetCaseMacro();
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(top->OwnsCaseMacro());
+    EXPECT_EQ(top->GetCase(0, 0)->GetMacro(), own);
+    EXPECT_FLOAT_EQ(own->GetCentreX(), 0);  // placed once a lift changes it
+
+    auto liftFrom = [&](float x) {
+        TAscenseur* l = TAscenseur::CreateAscenseur({x, 4 * 680, 0}, nullptr, {1, 0, 0}, ground, top);
+        l->BuildConnecteurs({{x, 4 * 680, 0}}, {{4 * 680, 4 * 680, 0}});
+        l->AttachToPlanchers();
+        return l;
+    };
+    // One lift from the west: the platform is part of the west block.
+    TAscenseur* fromWest = liftFrom(2 * 680 + 300);
+    EXPECT_EQ(top->GetCaseMacro(), west);
+    EXPECT_FALSE(top->OwnsCaseMacro());
+    EXPECT_EQ(top->GetCase(1, 1)->GetMacro(), west);
+    // A second from the east: a block of its own, between both.
+    TAscenseur* fromEast = liftFrom(5 * 680 + 300);
+    TPathControlerCaseMacro* between = top->GetCaseMacro();
+    ASSERT_TRUE(top->OwnsCaseMacro());
+    EXPECT_NE(between, west);
+    EXPECT_EQ(top->GetCase(1, 1)->GetMacro(), between);
+    EXPECT_FLOAT_EQ(between->GetCentreX(), 4 * 680);
+    EXPECT_EQ(between->GetNbVoisins(nullptr), 2);
+    EXPECT_TRUE(RectFloorLinked(west, between));
+    EXPECT_TRUE(RectFloorLinked(east, between));
+    // The east lift goes: back in the west block, the middle block gone from the graph.
+    fromEast->Kill();
+    EXPECT_EQ(top->GetCaseMacro(), west);
+    EXPECT_FALSE(RectFloorLinked(east, between));
+    EXPECT_FALSE(RectFloorLinked(west, between));
+    (void)fromWest;
+    top->Kill();
+    Collect();
+    XalFree(west);
+    XalFree(east);
+    XalFree(controler);
+}
