@@ -28,6 +28,7 @@
 #include "world/params/OrderInterfaceParam.h"
 // rectangle floors group
 #include "world/floors/Ascenseur.h"
+#include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherRectangle.h"
 
@@ -73,7 +74,8 @@ const std::vector<TXalClassRef>& WorldClassList() {
         for (TXalClassRef c : {TPlancherDescriptor::StaticClass(), TPlancherDescriptorRectangle::StaticClass(),
                                TPlancherDestructible::StaticClass(), TPlancherPlat::StaticClass(),
                                TPlancherRectangle::StaticClass(), TUnitIDWithSubUnit::StaticClass(),
-                               TAscenseur::StaticClass()})
+                               TAscenseur::StaticClass(), TMobileSonForGraphicCarac::StaticClass(),
+                               TMobileSonAscenseurAndPlancher::StaticClass()})
             l.push_back(c);
         return l;
     }();

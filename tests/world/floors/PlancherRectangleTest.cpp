@@ -15,6 +15,7 @@
 #include "world/WorldContext.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/CaseXY.h"
+#include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/floors/PlancherRectangle.h"
@@ -31,6 +32,7 @@
 #include "world/path/PathControlerCase.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
+#include "world/units/UnitBaliseMinimal.h"
 
 namespace {
 
@@ -580,4 +582,69 @@ TEST_F(PlancherRectangleTest, APlatformSharesTheOneBlockItsLiftsReachElseHasItsO
     XalFree(west);
     XalFree(east);
     XalFree(controler);
+}
+
+namespace {
+// A building's look that builds one roof, "Terrasse", of 2 × 1 cases on its mobile.
+class TRectFloorRoofBuilder : public TSuperXalObject, public IIBuildOnMobile {
+public:
+    TMobileSonForGraphicCarac* BuildOnMobile(TMobile* mobile) override {
+        auto* son = mobile->CreateSonQuiet<TMobileSonAscenseurAndPlancher>();
+        son->Carac = this;
+        TD3DMatrix m;
+        mobile->GetMatrix(m);
+        TPlancherRectangle* roof = TPlancherRectangle::CreateRectangle({-680, -340, 290}, 0, m, {680, 340, 290});
+        roof->Nom = "Terrasse";
+        roof->SetMatrix(m);
+        son->AddPlancher(roof);
+        ++Builds;
+        return son;
+    }
+    int Builds = 0;
+};
+}  // namespace
+
+TEST_F(PlancherRectangleTest, MovingABuildingCarriesTheUnitsOnItsRoofToTheSamePlaces) {
+    auto* building = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({2000, 2000, 0}, nullptr, {1, 0, 0});
+    TMobile* mobile = building->GetMobilePosition();
+    TRectFloorRoofBuilder look;
+    TMobileSonForGraphicCarac* son = look.BuildOnMobile(mobile);
+    son->MarkBuilt();
+    auto* first = static_cast<TMobileSonAscenseurAndPlancher*>(son);
+    TPlancher* roof = first->FindPlancher("terrasse");
+    ASSERT_NE(roof, nullptr);
+    TD3DVector building0;
+    building->GetPosition(building0);
+    TRectFloorUnitProbe* u = UnitOn(roof, {building0.x + 300, building0.y + 100, 0});
+    u->SetPosition({building0.x + 300, building0.y + 100, 0});  // standing on the roof
+    u->SetOrientation({0, 1, 0});
+    TD3DVector before;
+    u->GetPosition(before);
+    ASSERT_NEAR(before.z, roof->GetAltitudeXY(0, 0), 0.01);
+
+    // A quarter turn to the left and 1000 units east.
+    building->SetOrientation({0, 1, 0});
+    building->SetPosition({3000, 2000, 0});
+    EXPECT_EQ(look.Builds, 3);  // once placed, then once per move
+    EXPECT_TRUE(first->IsXalDead());
+    EXPECT_TRUE(roof->IsXalDead());
+    TPlancher* now = u->GetMobilePosition()->GetPlancher();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, roof);
+    EXPECT_EQ(now->Nom, "Terrasse");
+    EXPECT_FALSE(u->IsXalDead());
+    TD3DVector after, heading, b;
+    building->GetPosition(b);
+    u->GetPosition(after);
+    u->GetOrientation(heading);
+    // (300, 100) from the building's centre, turned a quarter: (−100, 300).
+    EXPECT_NEAR(after.x, b.x - 100, 1);
+    EXPECT_NEAR(after.y, b.y + 300, 1);
+    EXPECT_NEAR(after.z - b.z, before.z - building0.z, 1);
+    EXPECT_NEAR(heading.x, -1, 0.01);
+    EXPECT_NEAR(heading.y, 0, 0.01);
+    EXPECT_EQ(now->GetPlancherAt(after), now);
+    u->Kill();
+    building->Kill();
+    Collect();
 }
