@@ -125,6 +125,29 @@ TAscenseur* TAscenseur::CreateAscenseur(const TD3DVector& point, TCamp* camp, co
     return lift;
 }
 
+TAscenseur* TAscenseur::CreateForBuilder(TunitBalise* builder, const TD3DVector& place, TPlancher* bottom,
+                                         TPlancher* top, int32_t subUnitIndex) {
+    if (!builder || !bottom || !bottom->IsPointInside(place)) return nullptr;
+    TUnitIDWithSubUnit* id = nullptr;
+    if (TUnitID* own = builder->GetUnitID()) {
+        id = XalNew<TUnitIDWithSubUnit>();
+        id->PlayerID = own->PlayerID;
+        id->UnitIndex = own->UnitIndex;
+        id->SubUnitIndex = subUnitIndex;
+        if (TUnitIdDatabase* db = GetUnitIdDatabase()) db->UnregisterAndFreeID(id);
+    }
+    TD3DVector p = place, heading;
+    p.z = bottom->GetAltitude(place);
+    builder->GetOrientation(heading);
+    TAscenseur* lift = CreateAscenseur(p, builder->GetCamp(), heading, bottom, top);
+    lift->SetIsReseau(builder->GetIsReseau());
+    if (id) {
+        lift->SetUnitID(id);
+        if (TUnitIdDatabase* db = GetUnitIdDatabase()) db->Register(id, lift);
+    }
+    return lift;
+}
+
 void TAscenseur::AfterConstruction() {
     FConnecteurs = XalNew<TNewList>();
     FUsers = XalNew<TFormationList>();

@@ -87,6 +87,11 @@ public:
     // A lift at the point, standing on the bottom floor, in the camp; joins the lifts' list.
     static TAscenseur* CreateAscenseur(const TD3DVector& point, TCamp* camp, const TD3DVector& orientation,
                                        TPlancher* bottom, TPlancher* top);
+    // The n-th lift of a building at `place` (its z taken on the bottom floor), in the builder's
+    // camp, with its network flag, heading and an identifier derived from the builder's (any unit
+    // filed under that identifier is dropped first). Nil when the place is not on the bottom floor.
+    static TAscenseur* CreateForBuilder(TunitBalise* builder, const TD3DVector& place, TPlancher* bottom,
+                                        TPlancher* top, int32_t subUnitIndex);
     void AfterConstruction() override;
     bool IsAlive() const override { return false; }
 

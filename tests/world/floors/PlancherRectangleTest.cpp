@@ -648,3 +648,34 @@ TEST_F(PlancherRectangleTest, MovingABuildingCarriesTheUnitsOnItsRoofToTheSamePl
     building->Kill();
     Collect();
 }
+
+TEST_F(PlancherRectangleTest, ABuildersLiftTakesItsIdentifierCampAndNumberAndNeedsItsPlaceOnTheBottomFloor) {
+    TPlancherRectangle* support = Rect(1000, 1000, 3000, 3000, 700);
+    TPlancherRectangle* top = Rect(1500, 1500, 2500, 2500, 1000);
+    TCamp::InitCamps();
+    auto* camp = TCamp::CreateNamed("Rouges", 0xFFFF0000);
+    auto* builder = TunitBalise::CreateInCamp<TRectFloorUnitProbe>({2000, 2000, 0}, camp);
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 3;
+    id->UnitIndex = 40;
+    builder->SetUnitID(id);
+    builder->SetIsReseau(true);
+    // The second entry lies off the support floor: no second lift.
+    EXPECT_EQ(TAscenseur::CreateForBuilder(builder, {3500, 2000, 0}, support, top, 2), nullptr);
+    TAscenseur* lift = TAscenseur::CreateForBuilder(builder, {1200, 2000, 0}, support, top, 1);
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->GetCamp(), camp);
+    EXPECT_TRUE(lift->GetIsReseau());
+    ASSERT_NE(lift->GetUnitID(), nullptr);
+    EXPECT_EQ(lift->GetUnitID()->GetKeyText(), "3.40.1");
+    TD3DVector p;
+    lift->GetPosition(p);
+    EXPECT_FLOAT_EQ(p.z, 710);
+    EXPECT_EQ(lift->GetPlancherBas(), support);
+    lift->Kill();
+    builder->Kill();
+    top->Kill();
+    support->Kill();
+    Collect();
+    XalFree(camp);
+}
