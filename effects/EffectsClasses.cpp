@@ -16,6 +16,8 @@
 #include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
+// rectangle floors group
+#include "effects/lifts/OrderPassage.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -98,6 +100,8 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderNewEffet_ForEffetDescriptorSurCiblePosition::StaticClass(),
               TOrderNewEffet_FilsDistant::StaticClass()})
             l.push_back(c);
+        // rectangle floors group: the passage orders of lifts
+        for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
         return l;
     }();
     return list;

@@ -26,6 +26,11 @@
 #include "world/trajectory/Trajectoire.h"
 // launchers group
 #include "world/params/OrderInterfaceParam.h"
+// rectangle floors group
+#include "world/floors/Ascenseur.h"
+#include "world/floors/MobileSonAscenseurAndPlancher.h"
+#include "world/floors/PlancherDescriptor.h"
+#include "world/floors/PlancherRectangle.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -64,6 +69,13 @@ const std::vector<TXalClassRef>& WorldClassList() {
         // launchers group: the order parameter block and its floor forms
         for (TXalClassRef c : {TOrderInterfaceParam::StaticClass(), TPlancherInfo::StaticClass(),
                                TNWSaveKardunPlancher::StaticClass()})
+            l.push_back(c);
+        // rectangle floors group: floor descriptors and the floors buildings carry
+        for (TXalClassRef c : {TPlancherDescriptor::StaticClass(), TPlancherDescriptorRectangle::StaticClass(),
+                               TPlancherDestructible::StaticClass(), TPlancherPlat::StaticClass(),
+                               TPlancherRectangle::StaticClass(), TUnitIDWithSubUnit::StaticClass(),
+                               TAscenseur::StaticClass(), TMobileSonForGraphicCarac::StaticClass(),
+                               TMobileSonAscenseurAndPlancher::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -29,6 +29,9 @@ class TVisibilityManager;
 class TEffetContextParam;
 class TunitBalise;
 class IIOrderInterfaceParamServices;
+// rectangle floors group
+class IIPlancherHelperPoints;
+class TBoxTreeNode;
 
 struct TWorldContext {
     TWorldContext();
@@ -81,6 +84,14 @@ struct TWorldContext {
     IIOrderInterfaceParamServices* OrderParamServices = nullptr;
     // movement group
     TMovementContext Movement;
+    // rectangle floors group: where the building being built has its named helper points
+    // (not owned; nil: every point is the origin).
+    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
+    // The box tree of the current terrain, which picks the rectangle floors (installed by the
+    // terrain's side; nil, or answering nil: the floors are not pickable).
+    TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
+    // Every lift alive, made on first use.
+    TFormationList* AscenseurList = nullptr;
 };
 
 TWorldContext& WorldContext();
