@@ -260,6 +260,8 @@ protected:
         platform::SetClock(&Clock);
         platform::Application().Reset();
         Flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+        // The clocks start at 0 here, whatever a test before left in flags it shared.
+        CFFlags()->FGameTime = CFFlags()->FRealTime = CFFlags()->FNonPausableTime = 0;
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         Ctl = XalNew<TTaskControlerKardun>(50000);

@@ -47,6 +47,8 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     XalGCModes() = TXalGCModes{};
     CreateXalGCSingletons();
     TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+    // The game clock this test drives by hand goes back as it was for the tests after it.
+    const double gameTimeBefore = CFFlags()->FGameTime;
     CFFlags()->FGameTime = 0;
     for (const char* rel : {"Data/Cartes/MapDuel/Map.QDL", "Data/Cartes/MapDuel/MapDuel.IFF",
                             "Data/Cartes/MapDuel/MacroBlockGraph.qdl", "Data/Cartes/MapDuel/Batiments.qdl"})
@@ -197,5 +199,6 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
         FDb->ForgetObject(FindPathCaseTopology(t));
     ReleaseXalGCSingletons();
     XalGCModes() = TXalGCModes{};
+    CFFlags()->FGameTime = gameTimeBefore;
     XalFreeAndNil(flags);
 }
