@@ -86,6 +86,8 @@
 // arena model group: the arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/scene/visibility/Ray.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/RenderSceneContext.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -717,8 +719,25 @@ void PrintArena(TGameWorld_NewDalle3D_BigASE& world) {
     }
 }
 
+// The scene's sun, as the arena scene's light gives it: the model's pieces are lit meshes.
+struct TArenaViewSun : IIMeshDeviceLight {
+    void ApplyToDevice(int32_t index) override {
+        TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+        if (!w) return;
+        platform::TDeviceLight l;
+        l.Type = 3;
+        l.Diffuse = {1, 1, 1, 1};
+        l.Ambient = {0.35f, 0.35f, 0.35f, 1};
+        l.Direction = {-0.4f, -0.5f, -0.75f};
+        w->SetLight(index, &l);
+        w->LightEnable(index, true);
+    }
+};
+
 int RunArena(const TOptions& o) {
     RegisterDataLanguageClasses();
+    // The mesh cache reads its side files (the pieces' boxes) as classes of the scene library.
+    RegisterRenderSceneClasses();
     RegisterWorldClasses();
     RegisterRenderWorldClasses();
     auto* db = XalNew<TQDLDatabase>();
@@ -761,6 +780,8 @@ int RunArena(const TOptions& o) {
         auto* scene = XalNew<TMapViewScene>(camera, viewport);
         engine.Container->SetMainScene(scene);
         scene->MakeMainScene();
+        TArenaViewSun sun;
+        RenderScene().SunLight = &sun;
 
         const std::string file = "Data/Cartes/Map" + o.Arena + "/MapGameWorld.qdl";
         TObjectVector objects;
@@ -798,6 +819,7 @@ int RunArena(const TOptions& o) {
         }
         XalFree(scene);
         for (TSuperXalObject* obj : objects) XalFree(obj);
+        RenderScene().SunLight = nullptr;
         XalFree(camera);
         XalFree(viewport);
         XalFree(textureDico);
