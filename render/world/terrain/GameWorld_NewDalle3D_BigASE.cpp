@@ -256,7 +256,13 @@ TSuperNewDalle3D* TGameWorld_NewDalle3D_BigASE::CreateDalle(int32_t column, int3
     TNewDalle3D_BigASE* tile = NewDalle(column, row);
     TFake_ClipperXalXFileModifior_2D* modifior = MakeClipperModifier(tile);
     Modifiors.push_back(modifior);
-    tile->LoadModel(Model3D, Lod, Layers, modifior, ModelMatrix);
+    try {
+        tile->LoadModel(Model3D, Lod, Layers, modifior, ModelMatrix);
+    } catch (...) {
+        // The grid does not hold the tile yet: it would be lost with the half-built world.
+        XalFree(tile);
+        throw;
+    }
     return tile;
 }
 
