@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/services/CFFlags.h"
+#include "platform/Dialog.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/visibility/Ray.h"
@@ -220,4 +221,17 @@ TEST_F(ArenaModelTest, TheSupportBufferJoinsThePartsInWorldSpaceAndDropsDamagedT
     TXalXFile* empty = Mesh({});
     EXPECT_EQ(TNewDalle3D_BigASE_SupportSticker::BuildSupportBuffer(empty, m), nullptr);
     XalFree(empty);
+}
+
+// A model the mesh cache cannot find (nor its empty stand-in) stops the building with an error
+// the description reports; the tile being made is not lost with the half-built world.
+TEST_F(ArenaModelTest, AMissingModelStopsTheBuildingWithoutLosingTheTileBeingMade) {
+    platform::TScopedDialogs dialogs;
+    THeights h = Field(9, [](int32_t, int32_t) { return 0.0f; });
+    auto* w = XalNew<TGameWorld_NewDalle3D_BigASE_Principal>();
+    EXPECT_THROW(w->CreateBigASE(h.get(), 0, 0, 800.0f, 8, nullptr, 1, 0, 0, 0, 1.0f, "Data\\Absent", 0, 10000,
+                                 nullptr, "A"),
+                 EXalError);
+    XalFree(w);
+    EXPECT_EQ(TSuperGameWorld_NewDalle3D::GetCurrentNewDalle3DWorld(), nullptr);
 }
