@@ -528,6 +528,7 @@ TSuperGameWorld_NewDalle3D* TGameWorld_BigModel3D_Carac::CreateGameWorld() {
 }
 
 void TGameWorld_Arene::XalLoaded() {
-    if (!CFFlags() || !CFFlags()->FArene) return;
-    TGameWorld_BigModel3D_Carac::XalLoaded();
+    if (CFFlags() && CFFlags()->FArene) return TGameWorld_BigModel3D_Carac::XalLoaded();
+    // Loaded as any object, but no world without the switch.
+    TSuperXalObject::XalLoaded();
 }
