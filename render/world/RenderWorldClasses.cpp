@@ -11,6 +11,8 @@
 #include "render/world/models/BoundingBoxDescriptor.h"
 #include "render/world/models/Model3DModifior.h"
 #include "render/world/models/XalRessourceXFile.h"
+// arena model group: the arena built from one model.
+#include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -36,6 +38,9 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         // lightmap group: the lightmapped terrain descriptions.
         l.push_back(TGameWorld_NewDalle3D_WithLightmap_MipMap_Carac::StaticClass());
         l.push_back(TGameWorld_MipMapForUnitBalise_Carac::StaticClass());
+        // arena model group: the arena built from one model.
+        l.push_back(TGameWorld_BigModel3D_Carac::StaticClass());
+        l.push_back(TGameWorld_Arene::StaticClass());
         return l;
     }();
     return list;

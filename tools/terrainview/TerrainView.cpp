@@ -18,6 +18,10 @@
 // --map loads a map's world file (Data/Cartes/Map<NAME>/MapGameWorld.qdl) the way the arena
 // scene does and draws the lightmapped terrain its description builds, with its terrain types
 // and the sea's seabed; it prints the tiles, the strategies they chose, the passes and draws.
+//     terrainview --arena=NAME [--backend=gl|null] [--mode=...] [--frames=N] [--shot=arena.tga]
+// --arena loads a map's world file whose terrain is one model cut into tiles (the demo's
+// "Arene": Data/Cartes/MapArene/MapGameWorld.qdl) and draws it; it prints the tiles that hold
+// a piece of the model, the visible ones, and what a ray cast down the middle picks.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +83,11 @@
 #include "render/world/terrain/StrategieAffichage.h"
 #include "render/world/lightmap/TypeTerrain.h"
 #include "world/WorldClasses.h"
+// arena model group: the arena built from one model.
+#include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
+#include "render/scene/visibility/Ray.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/RenderSceneContext.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -105,6 +114,8 @@ struct TOptions {
     // lightmap group: a map whose world file builds the terrain.
     std::string Map;
     bool Sea = true;
+    // arena model group: a map whose terrain is one model.
+    std::string Arena;
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -126,11 +137,12 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
         else if (StartsWith(a, "--map=")) o.Map = a.substr(6);
         else if (a == "--no-sea") o.Sea = false;
+        else if (StartsWith(a, "--arena=")) o.Arena = a.substr(8);
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
                          " [--shot=F.tga] [--no-recorder] [--plates] [--field=NAME --tiles=N --level=P --size=S]"
-                         " | --write-field=FILE | --map=NAME [--no-sea]\n";
+                         " | --write-field=FILE | --map=NAME [--no-sea] | --arena=NAME\n";
             return false;
         }
     }
@@ -679,6 +691,155 @@ int RunMap(const TOptions& o) {
     return rc;
 }
 
+// ---- arena model group: a map whose terrain is one model ----
+
+void PrintArena(TGameWorld_NewDalle3D_BigASE& world) {
+    int32_t withPiece = 0, support = 0, triangles = 0;
+    for (TSuperNewDalle3D* d : world.Dalles()) {
+        if (!d->NoBox) ++withPiece;
+        if (auto* t = dynamic_cast<TNewDalle3D_BigASE_SupportSticker*>(d); t && t->SupportBuffer) {
+            ++support;
+            triangles += t->SupportBuffer->NbIndexUsed / 3;
+        }
+    }
+    std::cout << "arena: " << world.Dalles().size() << " tiles, " << withPiece << " hold a piece of "
+              << world.Model3D << " (level " << world.Lod << "), " << support << " support buffers of " << triangles
+              << " triangles in all\n";
+    if (auto* principal = dynamic_cast<TGameWorld_NewDalle3D_BigASE_Principal*>(&world)) {
+        const float mid = world.OrigineX + world.WorldSize / 2;
+        TRay ray({mid, mid, 5000.0f}, {0, 0, -1});
+        TD3DVector point{};
+        TBoxTreePickableObject* hit = nullptr;
+        float distance = 0;
+        TBoxTreeHead* head = principal->GetBoxTreeHead();
+        if (head && head->PickRay(ray, point, hit, distance))
+            std::cout << "pick at the middle: (" << point.x << ", " << point.y << ", " << point.z << ")\n";
+        else
+            std::cout << "pick at the middle: nothing\n";
+    }
+}
+
+// The scene's sun, as the arena scene's light gives it: the model's pieces are lit meshes.
+struct TArenaViewSun : IIMeshDeviceLight {
+    void ApplyToDevice(int32_t index) override {
+        TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+        if (!w) return;
+        platform::TDeviceLight l;
+        l.Type = 3;
+        l.Diffuse = {1, 1, 1, 1};
+        l.Ambient = {0.35f, 0.35f, 0.35f, 1};
+        l.Direction = {-0.4f, -0.5f, -0.75f};
+        w->SetLight(index, &l);
+        w->LightEnable(index, true);
+    }
+};
+
+int RunArena(const TOptions& o) {
+    RegisterDataLanguageClasses();
+    // The mesh cache reads its side files (the pieces' boxes) as classes of the scene library.
+    RegisterRenderSceneClasses();
+    RegisterWorldClasses();
+    RegisterRenderWorldClasses();
+    auto* db = XalNew<TQDLDatabase>();
+    auto* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    auto* config = XalNew<TOptionGraphic_General>();
+    SetCurrentGraphicConfig(config);
+    StartDirectX8Init(o.Backend);
+    TXalDirectX8Init* init = XalDirectX8Init();
+    platform::TDisplayMode mode;
+    int rc = 0;
+    if (!platform::ParseModeText(o.Mode, mode)) {
+        std::cerr << "terrainview: bad mode " << o.Mode << "\n";
+        rc = 2;
+    } else {
+        try {
+            init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
+        } catch (const EDirectX8InitFailed& e) {
+            std::cerr << "terrainview: mode change failed: " << e.what() << "\n";
+            rc = 1;
+        }
+    }
+    TDirectoryManager* files = rc == 0 ? TDirectoryManager::CreateOnRoot(o.Data) : nullptr;
+    if (rc == 0 && init->GetResolution()) {
+        std::cout << "running " << init->GetResolution()->Width() << "x" << init->GetResolution()->Height() << " on "
+                  << init->GraphicsSystem()->BackendName() << "\n";
+        if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
+            instance->TextureMemoryToUse = 64 << 20;
+        CreateSurfaceFactories();
+        TEngine engine;
+        CreateGamePresets();
+        auto* textures = XalNew<TTextureManagor>();
+        auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
+        auto* viewport = XalNew<TXalViewportFullScreen>();
+        const float side = 8160.0f;
+        const TD3DVector position{side * 0.5f, -side * 0.35f, side * 0.75f};
+        TD3DVector direction{0, side * 0.85f, -side * 0.75f};
+        VecNormalize(direction);
+        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
+        camera->MakeMainNavigator();
+        auto* scene = XalNew<TMapViewScene>(camera, viewport);
+        engine.Container->SetMainScene(scene);
+        scene->MakeMainScene();
+        TArenaViewSun sun;
+        RenderScene().SunLight = &sun;
+
+        const std::string file = "Data/Cartes/Map" + o.Arena + "/MapGameWorld.qdl";
+        TObjectVector objects;
+        try {
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", file, false, &objects);
+        } catch (const std::exception& e) {
+            std::cerr << "terrainview: " << file << ": " << e.what() << "\n";
+            rc = 1;
+        }
+        auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Principal"));
+        auto* world = carac ? dynamic_cast<TGameWorld_NewDalle3D_BigASE*>(carac->GetGameWorld_Created()) : nullptr;
+        if (!world) {
+            std::cerr << "terrainview: no model arena in " << o.Data << file << "\n";
+            rc = 1;
+        } else {
+            for (int32_t f = 0; f < o.Frames; ++f) {
+                scene->UpdateNow();
+                engine.Container->DrawFrame();
+                if (f == o.Frames - 1 && !o.Shot.empty()) {
+                    if (TTarga* image = scene->CaptureImage()) {
+                        image->SaveToFile(o.Shot);
+                        std::cout << "saved " << o.Shot << " (" << image->Width() << "x" << image->Height() << ")\n";
+                        XalFree(image);
+                    } else {
+                        std::cerr << "terrainview: no picture to save\n";
+                        rc = 1;
+                    }
+                }
+                engine.Wrapper->Present();
+            }
+            std::cout << "visible " << world->GetNewZoneVisible_Calculator()->VisibleDalles().size() << " tiles\n";
+            PrintArena(*world);
+            std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
+                      << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+        }
+        XalFree(scene);
+        for (TSuperXalObject* obj : objects) XalFree(obj);
+        RenderScene().SunLight = nullptr;
+        XalFree(camera);
+        XalFree(viewport);
+        XalFree(textureDico);
+        XalFree(textures);
+        for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+        XalFreeAndNil(engine.Caches);
+        ReleaseGamePresets();
+    } else if (rc == 0) {
+        std::cerr << "terrainview: no device\n";
+        rc = 1;
+    }
+    XalFree(files);
+    SetCurrentGraphicConfig(nullptr);
+    XalFree(config);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -688,7 +849,7 @@ int main(int argc, char** argv) {
     platform::SetDebugOutputOn(false);
     int rc;
     try {
-        rc = o.Map.empty() ? Run(o) : RunMap(o);
+        rc = !o.Arena.empty() ? RunArena(o) : o.Map.empty() ? Run(o) : RunMap(o);
     } catch (const std::exception& e) {
         std::cerr << "terrainview: " << e.what() << "\n";
         rc = 1;

@@ -1,5 +1,9 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
 
+#include "render/world/plates/GraphicCaseAspectNewDalle3D.h"
+#include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -545,6 +549,22 @@ void TGameWorld_NewDalle3D_Kardun_Ver1::AfterCreate() {
     TGameWorld_NewDalle3D_WithLightmap_MipMap::AfterCreate();
     ClearCurrent();
     SetAsCurrent();
+    // Plates lie on the terrain through the game world's floor.
+    if (TGameWorld* gw = CurrentGameWorld())
+        if (TPlancher* floor = gw->GetPlancher()) {
+            Aspect = XalNew<TPlancher_GraphicCaseAspect_NewDalle3D>(this);
+            floor->SetGraphicCaseAspect(Aspect);
+        }
+}
+
+void TGameWorld_NewDalle3D_Kardun_Ver1::ReleaseResources() {
+    // The floor may outlive the terrain: its aspect must not read a dead world.
+    if (Aspect)
+        if (TGameWorld* gw = CurrentGameWorld())
+            if (TPlancher* floor = gw->GetPlancher(); floor && floor->GetGraphicCaseAspect() == Aspect)
+                floor->SetGraphicCaseAspect(nullptr);
+    Aspect = nullptr;
+    TGameWorld_NewDalle3D_WithLightmap_MipMap::ReleaseResources();
 }
 
 TBoxTreeHead* TGameWorld_NewDalle3D_Kardun_Ver1::GetBoxTreeHead() {

@@ -308,7 +308,9 @@ class TGameWorld_NewDalle3D_Kardun_Ver1 : public TGameWorld_NewDalle3D_WithLight
 public:
     TSuperNewDalle3D* CreateDalle(int32_t column, int32_t row) override;
     void RenderVisibleDalles() override;
+    // Becomes the current terrain and lays its case aspect on the game world's floor.
     void AfterCreate() override;
+    void ReleaseResources() override;
 
     // ---- the principal terrain's face ----
     TBoxTreeHead* GetBoxTreeHead() override;
@@ -325,4 +327,7 @@ public:
     // The columns and rows of the tiles covering the rectangle, kept inside the grid.
     void GetCaseRange(float x0, float y0, float x1, float y1, int32_t& firstColumn, int32_t& firstRow,
                       int32_t& lastColumn, int32_t& lastRow) const;
+
+    // The case aspect laid on the floor (the floor owns it).
+    TSuperXalObject* Aspect = nullptr;
 };
