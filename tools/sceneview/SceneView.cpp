@@ -38,6 +38,7 @@
 #include "tools/sceneview/ArenaMapRun.h"
 #include "tools/sceneview/BoxFieldScene.h"
 #include "tools/sceneview/SceneViewOptions.h"
+#include "tools/common/ToolEngine.h"
 
 namespace {
 
@@ -86,43 +87,6 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
     return true;
 }
 
-// The engine objects the 3D base start-up makes, in its order, and their release in reverse.
-struct TEngine {
-    TEngine() {
-        Options = XalNew<TD3DEngine_Option>();
-        Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
-        CreateVertexClassesAndTypes();
-        VB = XalNew<TVBVideoManagor>();
-        IB = XalNew<TIBVideoManagor>();
-        Presets = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
-        Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
-        Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
-        Caches = XalNew<TObjetARendreCacheDico>();
-        Container = XalNew<TCalqueIMContainer>();
-    }
-    ~TEngine() {
-        XalFree(Container);
-        XalFree(Caches);
-        XalFree(Grouper);
-        XalFree(Presets);
-        TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
-        TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
-        XalFree(IB);
-        XalFree(VB);
-        ReleaseVertexClassesAndTypes();
-        XalFree(Wrapper);
-        XalFree(Options);
-    }
-    TD3DEngine_Option* Options;
-    TXalD3DDeviceEncapsulor* Wrapper;
-    TVBVideoManagor* VB;
-    TIBVideoManagor* IB;
-    TXalD3DRenderStateUseSubModeDico* Presets;
-    TSubModeMegaGrouper_Kardun* Grouper;
-    TObjetARendreCacheDico* Caches;
-    TCalqueIMContainer* Container;
-};
-
 int Run(const TOptions& o) {
     // The arena scene over a map is a run of its own.
     if (TArenaMapOption* arena = TArenaMapOption::Find(o.Extra); arena && arena->Asked())
@@ -151,7 +115,7 @@ int Run(const TOptions& o) {
     TDirectoryManager* files = TDirectoryManager::CreateOnRoot(platform::CurrentFolder() + "/");
     int rc = 0;
     {
-        TEngine engine;
+        TToolEngine engine;
         auto* viewport = XalNew<TXalViewportFullScreen>();
         TD3DVector position, direction;
         const float side = std::max(200.0f, 20.0f * std::sqrt(float(o.Boxes)));

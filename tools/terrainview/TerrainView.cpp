@@ -88,6 +88,7 @@
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/RenderSceneContext.h"
+#include "tools/common/ToolEngine.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -392,43 +393,6 @@ private:
     std::vector<TMobilePosition*> FPositions;
 };
 
-// The engine objects of the 3D base, in its order, and their release in reverse.
-struct TEngine {
-    TEngine() {
-        Options = XalNew<TD3DEngine_Option>();
-        Wrapper = XalNew<TXalD3DDeviceEncapsulor>();
-        CreateVertexClassesAndTypes();
-        VB = XalNew<TVBVideoManagor>();
-        IB = XalNew<TIBVideoManagor>();
-        Presets = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
-        Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
-        Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
-        Caches = XalNew<TObjetARendreCacheDico>();
-        Container = XalNew<TCalqueIMContainer>();
-    }
-    ~TEngine() {
-        XalFree(Container);
-        XalFree(Caches);
-        XalFree(Grouper);
-        XalFree(Presets);
-        TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
-        TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
-        XalFree(IB);
-        XalFree(VB);
-        ReleaseVertexClassesAndTypes();
-        XalFree(Wrapper);
-        XalFree(Options);
-    }
-    TD3DEngine_Option* Options;
-    TXalD3DDeviceEncapsulor* Wrapper;
-    TVBVideoManagor* VB;
-    TIBVideoManagor* IB;
-    TXalD3DRenderStateUseSubModeDico* Presets;
-    TSubModeMegaGrouper_Kardun* Grouper;
-    TObjetARendreCacheDico* Caches;
-    TCalqueIMContainer* Container;
-};
-
 const char* OriginText(TErrorDataOrigin o) {
     switch (o) {
         case TErrorDataOrigin::Computed: return "computed";
@@ -461,7 +425,7 @@ int Run(const TOptions& o) {
     TDirectoryManager* files = TDirectoryManager::CreateOnRoot(o.Data);
     int rc = 0;
     {
-        TEngine engine;
+        TToolEngine engine;
         auto* viewport = XalNew<TXalViewportFullScreen>();
         const float side = o.Size;
         // Above the plain, looking at the mountain: the plain's near corners fall out of view.
@@ -613,7 +577,7 @@ int RunMap(const TOptions& o) {
         if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
             instance->TextureMemoryToUse = 64 << 20;
         CreateSurfaceFactories();
-        TEngine engine;
+        TToolEngine engine;
         CreateGamePresets();
         auto* textures = XalNew<TTextureManagor>();
         auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
@@ -766,7 +730,7 @@ int RunArena(const TOptions& o) {
         if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
             instance->TextureMemoryToUse = 64 << 20;
         CreateSurfaceFactories();
-        TEngine engine;
+        TToolEngine engine;
         CreateGamePresets();
         auto* textures = XalNew<TTextureManagor>();
         auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
