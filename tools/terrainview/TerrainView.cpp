@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -544,10 +545,24 @@ void PrintMapTerrain(const TGameWorld_NewDalle3D_WithLightmap_MipMap& world) {
               << ", used " << world.GetCacheList()->Used().size() << "\n";
 }
 
-int RunMap(const TOptions& o) {
-    RegisterDataLanguageClasses();
-    RegisterWorldClasses();
-    RegisterRenderWorldClasses();
+// A map's world file drawn: the device and the engine, a camera over a square of `Side` units, the
+// file's descriptions loaded under "M3D/SCENES/WORLD", the frames drawn and the last one saved,
+// then what `Report` prints of the terrain the principal description made.
+struct TWorldFileRun {
+    std::string File;
+    float Side = 0;
+    // The eye at (side/2, side*EyeY, side*EyeZ), looking along (0, LookY, LookZ).
+    float EyeY = 0, EyeZ = 0, LookY = 0, LookZ = 0;
+    // What the run expects ("lightmapped terrain", "model arena"), for its error.
+    std::string Kind;
+    // The terrain when it is of the expected kind, else nil; what to print before and after the frames.
+    std::function<TSuperGameWorld_NewDalle3D*(TSuperGameWorld_NewDalle3D*)> Accept;
+    std::function<void(TSuperGameWorld_NewDalle3D&)> Before, Report;
+    // The scene's sun, for lit meshes (nil: none).
+    IIMeshDeviceLight* Sun = nullptr;
+};
+
+int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
     auto* db = XalNew<TQDLDatabase>();
     auto* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
     auto* config = XalNew<TOptionGraphic_General>();
@@ -582,35 +597,31 @@ int RunMap(const TOptions& o) {
         auto* textures = XalNew<TTextureManagor>();
         auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
         auto* viewport = XalNew<TXalViewportFullScreen>();
-        const float side = 10880.0f;
-        const TD3DVector position{side * 0.5f, -side * 0.3f, side * 0.62f};
-        TD3DVector direction{0, side * 0.82f, -side * 0.62f};
+        const float side = run.Side;
+        const TD3DVector position{side * 0.5f, side * run.EyeY, side * run.EyeZ};
+        TD3DVector direction{0, side * run.LookY, side * run.LookZ};
         VecNormalize(direction);
         auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
         camera->MakeMainNavigator();
         auto* scene = XalNew<TMapViewScene>(camera, viewport);
         engine.Container->SetMainScene(scene);
         scene->MakeMainScene();
+        RenderScene().SunLight = run.Sun;
 
-        const std::string file = "Data/Cartes/Map" + o.Map + "/MapGameWorld.qdl";
         TObjectVector objects;
         try {
-            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", file, false, &objects);
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.File, false, &objects);
         } catch (const std::exception& e) {
-            std::cerr << "terrainview: " << file << ": " << e.what() << "\n";
+            std::cerr << "terrainview: " << run.File << ": " << e.what() << "\n";
             rc = 1;
         }
         auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Principal"));
-        auto* world = carac ? dynamic_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap*>(carac->GetGameWorld_Created())
-                            : nullptr;
+        TSuperGameWorld_NewDalle3D* world = carac ? run.Accept(carac->GetGameWorld_Created()) : nullptr;
         if (!world) {
-            std::cerr << "terrainview: no lightmapped terrain in " << o.Data << file << "\n";
+            std::cerr << "terrainview: no " << run.Kind << " in " << o.Data << run.File << "\n";
             rc = 1;
         } else {
-            std::cout << "terrain: " << world->GetNbNewDalle3D() << "x" << world->GetNbNewDalle3D() << " tiles of "
-                      << world->SizeNewDalle3D << " units, water " << world->GetHauteurEau() << ", "
-                      << world->GetGW_DescriptionTypeTerrain()->TypeCount() << " terrain types, lightmap "
-                      << world->GetLightMapName() << "\n";
+            if (run.Before) run.Before(*world);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 scene->UpdateNow();
                 engine.Container->DrawFrame();
@@ -627,13 +638,14 @@ int RunMap(const TOptions& o) {
                 engine.Wrapper->Present();
             }
             std::cout << "visible " << world->GetNewZoneVisible_Calculator()->VisibleDalles().size() << " tiles\n";
-            PrintMapTerrain(*world);
+            run.Report(*world);
             std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
                       << engine.Wrapper->NbTriangleDrawed << " triangles\n";
         }
         // The scene frees the terrain it took; the descriptions go after it.
         XalFree(scene);
         for (TSuperXalObject* obj : objects) XalFree(obj);
+        RenderScene().SunLight = nullptr;
         XalFree(camera);
         XalFree(viewport);
         XalFree(textureDico);
@@ -653,6 +665,31 @@ int RunMap(const TOptions& o) {
     XalFree(parser);
     XalFree(db);
     return rc;
+}
+
+int RunMap(const TOptions& o) {
+    RegisterDataLanguageClasses();
+    RegisterWorldClasses();
+    RegisterRenderWorldClasses();
+    TWorldFileRun run;
+    run.File = "Data/Cartes/Map" + o.Map + "/MapGameWorld.qdl";
+    run.Side = 10880.0f;
+    run.EyeY = -0.3f, run.EyeZ = 0.62f, run.LookY = 0.82f, run.LookZ = -0.62f;
+    run.Kind = "lightmapped terrain";
+    run.Accept = [](TSuperGameWorld_NewDalle3D* w) -> TSuperGameWorld_NewDalle3D* {
+        return dynamic_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap*>(w);
+    };
+    run.Before = [](TSuperGameWorld_NewDalle3D& w) {
+        auto& world = static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w);
+        std::cout << "terrain: " << world.GetNbNewDalle3D() << "x" << world.GetNbNewDalle3D() << " tiles of "
+                  << world.SizeNewDalle3D << " units, water " << world.GetHauteurEau() << ", "
+                  << world.GetGW_DescriptionTypeTerrain()->TypeCount() << " terrain types, lightmap "
+                  << world.GetLightMapName() << "\n";
+    };
+    run.Report = [](TSuperGameWorld_NewDalle3D& w) {
+        PrintMapTerrain(static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w));
+    };
+    return RunWorldFile(o, run);
 }
 
 // ---- arena model group: a map whose terrain is one model ----
@@ -704,104 +741,18 @@ int RunArena(const TOptions& o) {
     RegisterRenderSceneClasses();
     RegisterWorldClasses();
     RegisterRenderWorldClasses();
-    auto* db = XalNew<TQDLDatabase>();
-    auto* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
-    auto* config = XalNew<TOptionGraphic_General>();
-    SetCurrentGraphicConfig(config);
-    StartDirectX8Init(o.Backend);
-    TXalDirectX8Init* init = XalDirectX8Init();
-    platform::TDisplayMode mode;
-    int rc = 0;
-    if (!platform::ParseModeText(o.Mode, mode)) {
-        std::cerr << "terrainview: bad mode " << o.Mode << "\n";
-        rc = 2;
-    } else {
-        try {
-            init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
-        } catch (const EDirectX8InitFailed& e) {
-            std::cerr << "terrainview: mode change failed: " << e.what() << "\n";
-            rc = 1;
-        }
-    }
-    TDirectoryManager* files = rc == 0 ? TDirectoryManager::CreateOnRoot(o.Data) : nullptr;
-    if (rc == 0 && init->GetResolution()) {
-        std::cout << "running " << init->GetResolution()->Width() << "x" << init->GetResolution()->Height() << " on "
-                  << init->GraphicsSystem()->BackendName() << "\n";
-        if (TXalDirectX8ApplicationInstance* instance = init->XalDirectX8ApplicationInstance())
-            instance->TextureMemoryToUse = 64 << 20;
-        CreateSurfaceFactories();
-        TToolEngine engine;
-        CreateGamePresets();
-        auto* textures = XalNew<TTextureManagor>();
-        auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
-        auto* viewport = XalNew<TXalViewportFullScreen>();
-        const float side = 8160.0f;
-        const TD3DVector position{side * 0.5f, -side * 0.35f, side * 0.75f};
-        TD3DVector direction{0, side * 0.85f, -side * 0.75f};
-        VecNormalize(direction);
-        auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
-        camera->MakeMainNavigator();
-        auto* scene = XalNew<TMapViewScene>(camera, viewport);
-        engine.Container->SetMainScene(scene);
-        scene->MakeMainScene();
-        TArenaViewSun sun;
-        RenderScene().SunLight = &sun;
-
-        const std::string file = "Data/Cartes/Map" + o.Arena + "/MapGameWorld.qdl";
-        TObjectVector objects;
-        try {
-            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", file, false, &objects);
-        } catch (const std::exception& e) {
-            std::cerr << "terrainview: " << file << ": " << e.what() << "\n";
-            rc = 1;
-        }
-        auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Principal"));
-        auto* world = carac ? dynamic_cast<TGameWorld_NewDalle3D_BigASE*>(carac->GetGameWorld_Created()) : nullptr;
-        if (!world) {
-            std::cerr << "terrainview: no model arena in " << o.Data << file << "\n";
-            rc = 1;
-        } else {
-            for (int32_t f = 0; f < o.Frames; ++f) {
-                scene->UpdateNow();
-                engine.Container->DrawFrame();
-                if (f == o.Frames - 1 && !o.Shot.empty()) {
-                    if (TTarga* image = scene->CaptureImage()) {
-                        image->SaveToFile(o.Shot);
-                        std::cout << "saved " << o.Shot << " (" << image->Width() << "x" << image->Height() << ")\n";
-                        XalFree(image);
-                    } else {
-                        std::cerr << "terrainview: no picture to save\n";
-                        rc = 1;
-                    }
-                }
-                engine.Wrapper->Present();
-            }
-            std::cout << "visible " << world->GetNewZoneVisible_Calculator()->VisibleDalles().size() << " tiles\n";
-            PrintArena(*world);
-            std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
-                      << engine.Wrapper->NbTriangleDrawed << " triangles\n";
-        }
-        XalFree(scene);
-        for (TSuperXalObject* obj : objects) XalFree(obj);
-        RenderScene().SunLight = nullptr;
-        XalFree(camera);
-        XalFree(viewport);
-        XalFree(textureDico);
-        XalFree(textures);
-        for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
-        XalFreeAndNil(engine.Caches);
-        ReleaseGamePresets();
-    } else if (rc == 0) {
-        std::cerr << "terrainview: no device\n";
-        rc = 1;
-    }
-    XalFree(files);
-    SetCurrentGraphicConfig(nullptr);
-    XalFree(config);
-    XalFree(TQDLDatabase_Load::Global());
-    XalFree(parser);
-    XalFree(db);
-    return rc;
+    TArenaViewSun sun;
+    TWorldFileRun run;
+    run.File = "Data/Cartes/Map" + o.Arena + "/MapGameWorld.qdl";
+    run.Side = 8160.0f;
+    run.EyeY = -0.35f, run.EyeZ = 0.75f, run.LookY = 0.85f, run.LookZ = -0.75f;
+    run.Kind = "model arena";
+    run.Sun = &sun;
+    run.Accept = [](TSuperGameWorld_NewDalle3D* w) -> TSuperGameWorld_NewDalle3D* {
+        return dynamic_cast<TGameWorld_NewDalle3D_BigASE*>(w);
+    };
+    run.Report = [](TSuperGameWorld_NewDalle3D& w) { PrintArena(static_cast<TGameWorld_NewDalle3D_BigASE&>(w)); };
+    return RunWorldFile(o, run);
 }
 
 }  // namespace
