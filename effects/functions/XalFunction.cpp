@@ -61,12 +61,12 @@ float TXalUnaryFunctionCompose::Compute(float x) {
 // ---- binders ----
 void TXalUnaryFunctionBinder::XalLoaded() {
     TXalUnaryFunction::XalLoaded();
-    FStream.Take(BindedStreamObject);
+    FStream = dynamic_cast<IIXalSingleStream*>(BindedStreamObject);
     XalCheckDefined(this, "BinaryFunction", BinaryFunction);
 }
 
 void TXalUnaryFunctionBinder::ReleaseResources() {
-    FStream.Drop();
+    FStream = nullptr;
     TXalUnaryFunction::ReleaseResources();
 }
 
@@ -77,20 +77,20 @@ float TXalUnaryFunctionBinder::Apply(float x, float y, float unbound) const {
 // ---- input stream ----
 void TXalFunctionInputStream::XalLoaded() {
     TSuperXalObject::XalLoaded();
-    FSource.Take(SingleStreamObject == this ? nullptr : SingleStreamObject);
+    FSource = SingleStreamObject == this ? nullptr : dynamic_cast<IIXalSingleStream*>(SingleStreamObject);
     XalCheckDefined(this, "UnaryFunction", UnaryFunction);
     XalCheckDefined(this, "SingleStreamObject", SingleStreamObject);
 }
 
 void TXalFunctionInputStream::ReleaseResources() {
-    FSource.Drop();
+    FSource = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 
 float TXalFunctionInputStream::GetSingleStreamValue() {
     if (FReading) return 0;
     FReading = true;
-    const float v = FSource.Read();
+    const float v = FSource ? FSource->GetSingleStreamValue() : 0;
     const float r = UnaryFunction ? float(UnaryFunction->Compute(v)) : v;
     FReading = false;
     return r;

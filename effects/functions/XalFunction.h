@@ -4,7 +4,7 @@
 // input stream that maps another stream's values). They are immutable after load, apart from
 // the stream references they take then, and shared by every effect that names them.
 
-#include "effects/functions/SingleStream.h"
+#include "foundation/object/SingleStream.h"
 #include "foundation/object/SuperXalObject.h"
 
 class TNewList;
@@ -59,7 +59,7 @@ public:
     // 0 here: the subclasses say which argument is bound.
     float Compute(float x) override { (void)x; return 0; }
 
-    float GetBindedValue() const { return FStream.IsSet() ? FStream.Read() : FBindedValue; }
+    float GetBindedValue() const { return FStream ? FStream->GetSingleStreamValue() : FBindedValue; }
     void SetBindedValue(float v) { FBindedValue = v; }
 
     TXalBinaryFunction* BinaryFunction = nullptr;
@@ -71,7 +71,8 @@ protected:
 
 private:
     float FBindedValue = 0;
-    TXalSingleStreamRef FStream;
+    // The bound object's stream (a boxed number is one); the object stays its owner's.
+    IIXalSingleStream* FStream = nullptr;
 };
 
 // BinaryFunction(x, bound value).
@@ -101,6 +102,6 @@ public:
     TSuperXalObject* SingleStreamObject = nullptr;
 
 private:
-    TXalSingleStreamRef FSource;
+    IIXalSingleStream* FSource = nullptr;  // the source object's; the object stays its owner's
     bool FReading = false;  // a stream fed by itself reads 0 instead of recursing
 };

@@ -10,6 +10,7 @@
 #include "foundation/memory/BlocMemManager.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/containers/XalDico.h"
+#include "foundation/object/SingleStream.h"
 #include "qdl/model/XALBBase.h"
 
 class TXalBuffer;
@@ -52,7 +53,8 @@ public:
 
 // Extended floats are held as long double, the 80-bit extended type here: its 64-bit
 // mantissa keeps every 64-bit integer exact.
-class TXALBExtended : public TXALBBase {
+// A boxed number is also a stream of its one value, so a function object can read either.
+class TXALBExtended : public TXALBBase, public IIXalSingleStream {
     XAL_CLASS(TXALBExtended, TXALBBase)
     // Made by the thousand while loading: cells of single 4 KB pages.
     XAL_CELL_ALLOCATED(TXALBExtended, TCellPages::Page4K)
@@ -63,6 +65,7 @@ public:
     long double GetAsExtended() const override { return FValue; }
     // The value rounded to single precision.
     float GetAsSingle() const { return float(FValue); }
+    float GetSingleStreamValue() override { return GetAsSingle(); }
     void AssignFrom(const TXALBBase* other) override;
     void SetToProperty(TSuperXalObject* target, const std::string& propName, const std::string& objectName) const override;
     void WriteBinary(TXalBuffer*& buf, IIQDLBinaryValueWriter& writer) const override;

@@ -9,6 +9,8 @@ class TTriangleClipper_Rectangle;
 class TTriangleClipper_Rectangle_BaseSurMapping;
 class TTriangleClipperRectangleBaseSurMappingQuicker;
 class IIXalVertexColorModifior;
+// texture reload group
+class TTextureGrouperAllReLoader;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -29,6 +31,9 @@ struct TRenderWorldContext {
     TTriangleClipper_Rectangle_BaseSurMapping* PlateClipperBaseSurMapping = nullptr;
     TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipper = nullptr;
     IIXalVertexColorModifior* PlateColourSetter = nullptr;
+
+    // texture reload group: the one reloader of texture groups, made by its key command.
+    TTextureGrouperAllReLoader* TextureGrouperAllReLoader = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -45,6 +45,13 @@ public:
                                uint8_t*& vertices) = 0;
 };
 
+// A filter that passes what it keeps on to an output it is told before each write (a clipper
+// that cuts decals to a box, for instance).
+class IIXalTriangleExportFilterWithOutput : public virtual IIXalTriangleExportFilter {
+public:
+    virtual void SetTriangleExportOutput(IIXalTriangleExportFilter* output) = 0;
+};
+
 class TSuperXalObjectWithEntierForAlgorithme : public TSuperXalObject {
     XAL_CLASS(TSuperXalObjectWithEntierForAlgorithme, TSuperXalObject)
 public:

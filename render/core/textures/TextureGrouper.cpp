@@ -317,7 +317,19 @@ bool TCompTextureGrouperHandler::Contains(TDXSurfaceForTextureIm* texture) const
     return false;
 }
 
+int TCompTextureGrouperHandler::CountTextureHolders(TDXSurfaceForTextureIm* texture) const {
+    int n = Contains(texture) ? 1 : 0;
+    for (TSuperXalObject* o : FRetired)
+        if (auto* p = dynamic_cast<TTSEncapsWithPath*>(o); p && p->Texture() == texture) ++n;
+    return n;
+}
+
 void TCompTextureGrouperHandler::Remove(TDXSurfaceForTextureIm* texture) {
+    for (size_t i = FRetired.size(); i-- > 0;)
+        if (auto* p = dynamic_cast<TTSEncapsWithPath*>(FRetired[i]); p && p->Texture() == texture) {
+            FRetired.erase(FRetired.begin() + long(i));
+            XalFree(p);
+        }
     auto it = FSmall.find(Key(texture->BitmapFile()));
     if (it == FSmall.end()) return;
     std::vector<TTSEncaps*>& slot = it->second;
@@ -337,6 +349,17 @@ void TCompTextureGrouperHandler::Clear() {
     for (auto& [key, slot] : all)
         for (TTSEncaps* h : slot) XalFree(h);
     for (TSuperXalObject* o : FLoaded) XalFree(o);
+    FLoaded.clear();
+    for (TSuperXalObject* o : FRetired) XalFree(o);
+    FRetired.clear();
+}
+
+void TCompTextureGrouperHandler::ClearForReload() {
+    for (auto& [key, slot] : FSmall)
+        for (TTSEncaps* h : slot) FRetired.push_back(h);
+    FSmall.clear();
+    FComposed.clear();
+    FRetired.insert(FRetired.end(), FLoaded.begin(), FLoaded.end());
     FLoaded.clear();
 }
 

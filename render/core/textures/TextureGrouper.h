@@ -188,8 +188,15 @@ public:
     // Called by the texture dictionary for every texture it adds.
     void RegisterTexture(TDXSurfaceForTextureIm* texture);
     bool Contains(TDXSurfaceForTextureIm* texture) const;
+    // The references the handler's holders keep on the texture, earlier readings' included.
+    int CountTextureHolders(TDXSurfaceForTextureIm* texture) const;
+    // Frees the texture's holder, and those earlier readings left.
     void Remove(TDXSurfaceForTextureIm* texture);
     void Clear();
+    // Empties both dictionaries for the groups to be read again. Users keep the holders they
+    // were given (decals, caches of objects to render), so the holders and the small textures
+    // they point into stay until the handler goes.
+    void ClearForReload();
     TTSEncaps* FindTextureSmall(const std::string& path) const;
     TTextureSmallComposed* FindTextureSmallComposed(const std::string& name) const;
     static std::string Key(const std::string& path);
@@ -204,6 +211,8 @@ private:
     std::unordered_map<std::string, TTextureSmallComposed*> FComposed;
     // The loaded small textures and containers the holders point into (owned).
     std::vector<TSuperXalObject*> FLoaded;
+    // What earlier group readings left (owned).
+    std::vector<TSuperXalObject*> FRetired;
 };
 
 TCompTextureGrouperHandler* TextureGrouperHandler();

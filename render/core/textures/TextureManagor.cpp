@@ -297,13 +297,14 @@ TFacadeMipMapSystemTexture* TDXSurfaceForTextureIm::GetSystemTexture() {
     return FFront;
 }
 
-void TDXSurfaceForTextureIm::ReloadIfFileChanged() {
+bool TDXSurfaceForTextureIm::ReloadIfFileChanged() {
     TNewMultiDat* files = TNewMultiDat::Global();
-    if (!FFront || FBitmapFile.empty() || !files || files->IsDataPackMode()) return;
-    if (!files->FileExists(FBitmapFile) || files->FileAge(FBitmapFile) == FFileDate) return;
+    if (!FFront || FBitmapFile.empty() || !files || files->IsDataPackMode()) return false;
+    if (!files->FileExists(FBitmapFile) || files->FileAge(FBitmapFile) == FFileDate) return false;
     XalFreeAndNil(FFront);
     EnsureLoaded();
     if (IsRebuildable()) ReleaseVideoTexture();
+    return true;
 }
 
 int32_t TDXSurfaceForTextureIm::GetWidth() { return GetSystemTexture() ? FFront->Width : 0; }
@@ -752,18 +753,26 @@ TDXSurfaceForTextureIm* TDXSurfaceForTextureImDico::CreateBlankFor2D(int32_t wid
     return t;
 }
 
+int TDXSurfaceForTextureImDico::ReloadChangedTextures() {
+    int reloaded = 0;
+    ForEachTexture([&](TDXSurfaceForTextureIm* t) {
+        if (t->ReloadIfFileChanged()) ++reloaded;
+    });
+    return reloaded;
+}
+
 void TDXSurfaceForTextureImDico::XalFreeAllTextureWithRefCountZero() {
     SendDebugMessage("XalFreeAllTextureWithRefCountZero ----------------");
     TCompTextureGrouperHandler* h = TextureGrouperHandler();
     std::vector<TDXSurfaceForTextureIm*> keep, drop;
     for (TDXSurfaceForTextureIm* t : FOrder) {
         // The dictionary's reference, and the group holder's when it has one.
-        const int ours = 1 + (h && h->Contains(t) ? 1 : 0);
+        const int ours = 1 + (h ? h->CountTextureHolders(t) : 0);
         (t->GetRefCount() <= ours && !t->IsRenderTarget() ? drop : keep).push_back(t);
     }
     FOrder = keep;
     for (TDXSurfaceForTextureIm* t : drop) {
-        if (h && h->Contains(t)) h->Remove(t);
+        if (h) h->Remove(t);
         FByName.erase(Key(t->BitmapFile()));
         t->ReleaseRef();
     }

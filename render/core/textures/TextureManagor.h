@@ -139,7 +139,8 @@ public:
     void SetTargaImage(const TTarga& targa);
     TFacadeMipMapSystemTexture* GetSystemTexture();
     void EnsureLoaded();
-    void ReloadIfFileChanged();
+    // True when the texture was read again.
+    bool ReloadIfFileChanged();
     float GetInvWidth() { return 1.0f / float(GetWidth()); }
     float GetInvHeight() { return 1.0f / float(GetHeight()); }
     // The caller owns the result (nil when the factory fails).
@@ -331,6 +332,14 @@ public:
     // Releases every texture that only the dictionary holds; render targets stay (scenes that
     // persist across maps keep drawing into them).
     void XalFreeAllTextureWithRefCountZero();
+    // Every texture in the order they came in; the walk sees those present when it starts, so
+    // the visit may add textures.
+    template <class F> void ForEachTexture(F&& visit) const {
+        const std::vector<TDXSurfaceForTextureIm*> all = FOrder;
+        for (TDXSurfaceForTextureIm* t : all) visit(t);
+    }
+    // Reads again every texture whose bitmap file changed since it was loaded; the count read.
+    int ReloadChangedTextures();
     int Count() const { return int(FOrder.size()); }
     static std::string Key(const std::string& file);
 

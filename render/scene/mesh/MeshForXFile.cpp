@@ -419,6 +419,19 @@ void ZIDMeshForXFile::SetDisplayResources(TDXSurfaceForTextureIm* texture, TDXSu
     FRenderState = renderState;
 }
 
+bool ZIDMeshForXFile::RefreshTextureReference(TDXSurfaceForTextureImDico* textures) {
+    if (!FTexture || !textures) return false;
+    const std::string& name = FSourceTextureName.empty() ? Published_TextureName : FSourceTextureName;
+    if (name.empty()) return false;
+    if (!FSourceTextureName.empty())
+        if (TCompTextureGrouperHandler* h = TextureGrouperHandler())
+            Published_TextureName = TTSEncaps::GetBitmapFile(h->FindTextureSmall(name), name);
+    TDXSurfaceForTextureIm* texture = textures->GetGroupedTexture(name);
+    if (texture == FTexture) return false;
+    SetDisplayResources(texture, FEnvTexture, FRenderState);
+    return true;
+}
+
 ZIDMaterial* ZIDMeshForXFile::GetMaterial() {
     if (!FMaterial) {
         FMaterial = XalNew<ZIDMaterial>();

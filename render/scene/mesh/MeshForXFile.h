@@ -102,6 +102,10 @@ public:
     void SetDisplayResources(TDXSurfaceForTextureIm* texture, TDXSurfaceForTextureIm* envTexture,
                              ZIDGroupRenderState* renderState);
     TDXSurfaceForTextureIm* GetTexture() const { return FTexture; }
+    // A part that holds a texture takes it from the dictionary again, by the name the source
+    // gave when the texture was grouped, so that a texture moved to another group follows it;
+    // true when the texture changed. A part without texture is not prepared and stays so.
+    bool RefreshTextureReference(class TDXSurfaceForTextureImDico* textures);
     TDXSurfaceForTextureIm* GetEnvTexture() const { return FEnvTexture; }
     ZIDGroupRenderState* GetRenderState() const { return FRenderState; }
     // The lighting material, made on first request with a white ambient colour.

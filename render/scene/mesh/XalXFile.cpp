@@ -187,3 +187,11 @@ void TXalXFile::PrepareForDisplay(const std::string& fileNameWithLod) {
         p->SetDisplayResources(texture, env, p->RenderStateUseSubMode);
     }
 }
+
+int32_t TXalXFile::RefreshTextureReferences() {
+    TDXSurfaceForTextureImDico* textures = TextureDico();
+    int32_t changed = 0;
+    for (int32_t i = 0; i < GetMeshCount(); ++i)
+        if (ZIDMeshForXFile* p = GetMesh(i); p && p->RefreshTextureReference(textures)) ++changed;
+    return changed;
+}

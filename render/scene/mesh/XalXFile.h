@@ -42,6 +42,9 @@ public:
     }
     // `fileNameWithLod` is the mesh's name with its level of detail.
     void PrepareForDisplay(const std::string& fileNameWithLod);
+    // Every prepared part takes its texture from the texture dictionary again (after the
+    // texture groups were read anew); the count of parts whose texture changed.
+    int32_t RefreshTextureReferences();
 
     // The preset class a part draws with under the switches (nil switches: all off); empty when
     // the part keeps its own.

@@ -6,7 +6,9 @@
 #include "foundation/object/XalTypeInfo.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/XalXFile.h"
+#include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/mesh/XalXFileDifference.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
 
 XAL_IMPLEMENT_CLASS(TNewXalXFile_XalXFileList)
@@ -179,4 +181,38 @@ TNewXalXFile* TNewXalXFile_Dico::GetAsset(TNamerXalXFile* namer) {
     // The loader's reference passes to the first container, which takes its own.
     asset->DecRef();
     return asset;
+}
+
+int32_t TNewXalXFile::RefreshTextureReferences() {
+    std::unordered_set<TXalXFile*> frames;
+    for (int i = 0; i < (FrameList ? FrameList->GetCount() : 0); ++i)
+        if (TXalXFile* f = FrameList->GetFrame(i)) frames.insert(f);
+    for (int i = 0; i < (Published_XalXFileDifferenceList ? Published_XalXFileDifferenceList->GetCount() : 0); ++i)
+        if (auto* d = dynamic_cast<TXalXFile_Difference*>(Published_XalXFileDifferenceList->GetItem(i)))
+            if (TXalXFile* f = d->BuiltXFile()) frames.insert(f);
+    int32_t changed = 0;
+    for (TXalXFile* f : frames) changed += f->RefreshTextureReferences();
+    return changed;
+}
+
+int32_t RefreshAllMeshTextureReferences() {
+    // An asset that left the dictionary on a reload may still be held by a container.
+    std::vector<TNewXalXFile*> assets;
+    std::unordered_set<TNewXalXFile*> seen;
+    auto take = [&](TNewXalXFile* a) {
+        if (a && seen.insert(a).second) assets.push_back(a);
+    };
+    if (TNewXalXFile_Dico* dico = MeshCache().AssetDico) {
+        TNewList* all = dico->GetObjectList();
+        for (int i = 0; i < all->GetCount(); ++i) take(static_cast<TNewXalXFile*>(all->GetItem(i)));
+        XalFree(all);
+    }
+    if (TNewXalXFile_LodContainer_Dico* containers = MeshCache().ContainerDico) {
+        TNewList* all = containers->GetContainerList();
+        for (int i = 0; i < all->GetCount(); ++i)
+            if (auto* c = static_cast<TNewXalXFile_LodContainer*>(all->GetItem(i))) take(c->GetLoadedXFile());
+        XalFree(all);
+    }
+    for (TNewXalXFile* a : assets) a->RefreshTextureReferences();
+    return int32_t(assets.size());
 }

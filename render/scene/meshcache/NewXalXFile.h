@@ -61,6 +61,9 @@ public:
     TNewList* GetMeshesUsingIndexBuffer(TNewXalIndexBuffer* indexBuffer) const;
     // Every part of every frame, built frames first, then the differences' reference parts.
     std::vector<ZIDMeshForXFile*> AllParts() const;
+    // The frames built so far (and those still being generated) take their textures from the
+    // texture dictionary again; the count of parts whose texture changed.
+    int32_t RefreshTextureReferences();
 
     // ---- what the clean-up machines see ----
     int32_t GetIndexBufferCount() override;
@@ -133,6 +136,10 @@ std::vector<std::string> MeshAssetTextureFiles(TNewXalXFile* asset);
 // Prepares the frames of an asset that was just generated (name, parts, render states,
 // textures), then its bounds and differences again.
 void MeshAssetPrepareBuiltFrames(TNewXalXFile* asset);
+
+// Every mesh of the asset dictionary and every loaded container's mesh (each once) refreshes
+// its texture references; the count of meshes visited.
+int32_t RefreshAllMeshTextureReferences();
 
 // Loads the asset of a parsed namer through the mesh cache's loader kinds; the caller holds
 // one reference.

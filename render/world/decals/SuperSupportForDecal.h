@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "foundation/math/D3DVector.h"
-#include "render/world/decals/DecalInterfaces.h"
+#include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/scene/XalScalable.h"
 
 class TCoupleObjetARendreTextureSmall;
 class TXalGraphicScene_3D;

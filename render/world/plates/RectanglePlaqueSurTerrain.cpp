@@ -137,7 +137,7 @@ void TSuperMobileSonRectanglePlaqueSurTerrain::SetDrawerHandler(TVirtualDrawer_H
     if (FDrawer) FDrawer->SetHandler(handler);
 }
 
-void TSuperMobileSonRectanglePlaqueSurTerrain::SetXalScale(const TD3DVector& scale) {
+void TSuperMobileSonRectanglePlaqueSurTerrain::SetScale(const TD3DVector& scale) {
     SizeX = scale.x;
     SizeY = scale.y;
     SetGeometryAndRebuild();

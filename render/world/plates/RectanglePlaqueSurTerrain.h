@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/core/geometry/VertexAndIndexBuffer.h"
+#include "render/scene/XalScalable.h"
 #include "render/world/plates/PlancherGraphicCaseAspect.h"
 #include "world/mobiles/MobileSonLocal.h"
 
@@ -32,7 +33,9 @@ public:
     virtual uint32_t GetXalColor() = 0;
 };
 
-class TSuperMobileSonRectanglePlaqueSurTerrain : public TMobileSonWithVisibilityManager, public IIXalDrawable {
+class TSuperMobileSonRectanglePlaqueSurTerrain : public TMobileSonWithVisibilityManager,
+                                                 public IIXalDrawable,
+                                                 public IIXalScalable {
     XAL_CLASS(TSuperMobileSonRectanglePlaqueSurTerrain, TMobileSonWithVisibilityManager)
 public:
     // ---- overridable, in this order ----
@@ -51,9 +54,11 @@ public:
     void SetRectangle(float sizeX, float sizeY, float propCentreX, float propCentreY, float offsetX, float offsetY);
     void SetDrawerHandler(TVirtualDrawer_Handler* handler);
 
-    // The scale capability: the rectangle's size (x, y); z reads 1.
-    void SetXalScale(const TD3DVector& scale);
-    TD3DVector GetXalScale() const { return {SizeX, SizeY, 1.0f}; }
+    // The scale capability: the rectangle's size (x, y); z reads 1. The mobile's own scale
+    // stays what a const plate (or any mobile) answers.
+    void SetScale(const TD3DVector& scale) override;
+    TD3DVector GetScale() override { return {SizeX, SizeY, 1.0f}; }
+    using TMobileSonWithVisibilityManager::GetScale;
     void Draw(IIGeometryCache* cache) override {
         (void)cache;
         Draw();

@@ -28,7 +28,9 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
+#include "qdl/files/NewMultiDat.h"
 #include "render/core/textures/MipMapSystemTexture.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 
 namespace {
@@ -248,6 +250,40 @@ TEST_F(TextureCacheTest, TheCacheIsReadBackAndRebuiltWhenItsStampChanges) {
     }
     XalFree(other);
     XalFree(original);
+}
+
+// Edited pictures show without a restart: the dictionary reads again the textures whose file
+// changed since they were loaded, and only those.
+TEST_F(TextureCacheTest, TheDictionaryReadsAgainOnlyTheTexturesWhoseBitmapChanged) {
+    TTarga* small = Picture(64, 64, Opaque, false);
+    TTarga* large = Picture(128, 128, Opaque, false);
+    WriteTarga("Data/Tex/mur.tga", *small, kOld);
+    WriteTarga("Data/Tex/sol.tga", *small, kOld);
+    auto* dico = XalNew<TDXSurfaceForTextureImDico>();
+    TDXSurfaceForTextureIm* wall = dico->GetTexture("Data\\Tex\\mur.tga");
+    TDXSurfaceForTextureIm* floor = dico->GetTexture("Data\\Tex\\sol.tga");
+    // Never loaded, and without a file: nothing to read again.
+    dico->GetTexture("Data\\Tex\\absent.tga");
+    EXPECT_EQ(wall->GetWidth(), 64);
+    EXPECT_EQ(floor->GetWidth(), 64);
+    EXPECT_EQ(dico->ReloadChangedTextures(), 0);
+
+    WriteTarga("Data/Tex/mur.tga", *large, kOld + 3600);
+    EXPECT_EQ(dico->ReloadChangedTextures(), 1);
+    EXPECT_EQ(wall->GetWidth(), 128);
+    EXPECT_EQ(floor->GetWidth(), 64);
+    EXPECT_EQ(dico->ReloadChangedTextures(), 0);
+
+    // Files read from a data pack are not watched.
+    TNewMultiDat::Global()->SetDataPackMode(true);
+    WriteTarga("Data/Tex/mur.tga", *small, kOld + 7200);
+    EXPECT_EQ(dico->ReloadChangedTextures(), 0);
+    TNewMultiDat::Global()->SetDataPackMode(false);
+    EXPECT_EQ(wall->GetWidth(), 128);
+
+    XalFree(dico);
+    XalFree(small);
+    XalFree(large);
 }
 
 TEST_F(TextureCacheTest, EachKindKeepsItsOwnCacheOfOnePicture) {

@@ -100,6 +100,32 @@ TEST_F(TextureGrouperTest, ATextureInNoGroupCoversItsPictureAndLeavesWithTheDict
     EXPECT_FALSE(Handler->FindTextureSmall("Data\\Tex\\seule.tga"));
 }
 
+// Groups read again: the holders users were given stay readable, and a texture that old and new
+// holders both hold still leaves with the unused ones.
+TEST_F(TextureGrouperTest, ClearingForAReloadKeepsGivenHoldersAndCountsEveryReferenceOnATexture) {
+    TDXSurfaceForTextureIm* t = Dico->CreateBlankFor2D(300, 200, 1, "Data\\Tex\\seule.tga");
+    TTSEncaps* member = Handler->FindTextureSmall("Data\\Tex\\a.tga");
+    TTSEncaps* own = Handler->FindTextureSmall("Data\\Tex\\seule.tga");
+    ASSERT_NE(member, nullptr);
+    ASSERT_NE(own, nullptr);
+
+    Handler->ClearForReload();
+    EXPECT_EQ(Handler->FindTextureSmall("Data\\Tex\\a.tga"), nullptr);
+    EXPECT_EQ(Handler->FindTextureSmall("Data\\Tex\\seule.tga"), nullptr);
+    EXPECT_EQ(member->GetTextureSmall(), Members[0]);
+    EXPECT_FLOAT_EQ(own->GetTextureSmall()->maxU, 300.0f / 512.0f);
+    EXPECT_FALSE(Handler->Contains(t));
+    EXPECT_EQ(Handler->CountTextureHolders(t), 1);
+
+    // The dictionary's textures go back in, as at start-up.
+    Handler->RegisterTexture(t);
+    EXPECT_EQ(Handler->CountTextureHolders(t), 2);
+    EXPECT_EQ(t->GetRefCount(), 3);
+    Dico->XalFreeAllTextureWithRefCountZero();
+    EXPECT_EQ(Dico->Find("Data\\Tex\\seule.tga"), nullptr);
+    EXPECT_EQ(Dico->Count(), 0);
+}
+
 TEST_F(TextureGrouperTest, APathInNoGroupIsListedOnceUnlessExemptOrWithoutAChoice) {
     TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
     CFFlags()->FDetectNotTexGroup = true;

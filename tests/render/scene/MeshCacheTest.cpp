@@ -532,6 +532,19 @@ TEST_F(MeshContainersTest, ReloadReadsTheAssetAgainAndTheListHoldsEveryContainer
     EXPECT_FALSE(TNewXalXFile_LodContainer_Dico::Global()->HasLodFiles("Data\\M\\Z"));
 }
 
+// Textures taken anew: every mesh once, the one a reload took out of the asset dictionary
+// through the container that still holds it.
+TEST_F(MeshContainersTest, TextureRefreshVisitsEveryHeldMeshOnce) {
+    TNewXalXFile_LodContainer* a = Container("A", 10);
+    Container("B", 10);
+    EXPECT_EQ(RefreshAllMeshTextureReferences(), 2);
+    TNewXalXFile_Dico::Global()->RemoveAsset(a->GetLoadedXFile());
+    EXPECT_EQ(TNewXalXFile_Dico::Global()->AssetCount(), 1);
+    EXPECT_EQ(RefreshAllMeshTextureReferences(), 2);
+    a->Unload();
+    EXPECT_EQ(RefreshAllMeshTextureReferences(), 1);
+}
+
 TEST_F(MeshContainersTest, OverBudgetTheOldestTransitionGoesFirst) {
     TNewXalXFile_LodContainer* a = Container("A", 1000);
     TNewXalXFile_LodContainer* b = Container("B", 1000);

@@ -195,7 +195,9 @@ TEST_F(PlateOnTerrainTest, GrowingAddsRecordersAndShrinkingKeepsThemButUsesFewer
     plate->Draw();
     EXPECT_EQ(plate->CaseCount(), 4);
     EXPECT_EQ(plate->Recorders().size(), 4u);
-    plate->SetXalScale({200, 200, 1});
+    // Through the capability the modificator orders use.
+    IIXalScalable* scalable = plate;
+    scalable->SetScale({200, 200, 1});
     Capture->Clear();
     plate->Rebuilds = 0;
     // Kept off the tile corner: one case.
@@ -204,7 +206,7 @@ TEST_F(PlateOnTerrainTest, GrowingAddsRecordersAndShrinkingKeepsThemButUsesFewer
     EXPECT_EQ(plate->CaseCount(), 1);
     EXPECT_EQ(plate->Recorders().size(), 4u);
     EXPECT_EQ(plate->Rebuilds, 1);
-    EXPECT_EQ(plate->GetXalScale().x, 200);
+    EXPECT_EQ(scalable->GetScale().x, 200);
     for (const TPlateVertex& v : Capture->Vertices) EXPECT_GE(v.X, 2100 - 1e-3f);
 }
 
