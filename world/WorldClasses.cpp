@@ -31,6 +31,9 @@
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherRectangle.h"
+// cohort group
+#include "world/cohort/Cohort.h"
+#include "world/cohort/UnitBaliseClick.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -77,6 +80,13 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TAscenseur::StaticClass(), TMobileSonForGraphicCarac::StaticClass(),
                                TMobileSonAscenseurAndPlancher::StaticClass()})
             l.push_back(c);
+        // cohort group: the click-point markers
+        for (TXalClassRef c : {TUnitBaliseClick::StaticClass(), TUnitOKOrderMvt::StaticClass(),
+                               TUnitOKOrderMvtForce::StaticClass(), TUnitOKOrderAttaque::StaticClass(),
+                               TUnitOKOrderAttaqueForcee::StaticClass(), TUnitOKOrderAttaqueForcee_OnCible::StaticClass(),
+                               TUnitOKOrderUtilise_OnCible::StaticClass(), TUnitOKOrderDebug::StaticClass(),
+                               TUnitOKOrderDebug2::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
@@ -92,6 +102,10 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
                                TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
                                TVisibilityManagerXalList::StaticClass()})
+            l.push_back(c);
+        // cohort group: the cohort helper and the formations
+        for (TXalClassRef c : {THelperCohorte::StaticClass(), TFormation::StaticClass(), TFormationLigne::StaticClass(),
+                               TFormationCarre::StaticClass(), TFormationControler::StaticClass()})
             l.push_back(c);
         return l;
     }();
