@@ -251,7 +251,7 @@ void THelperCohorte::FilterUnits(TCohortUnits& units) {
     for (size_t i = units.size(); i-- > 0;) {
         TunitBalise* u = units[i];
         IICohortUnit* c = CohortUnitOf(u);
-        const bool keep = u && !u->IsDying() && WayPathUnit::FloorOf(u) && c && !c->IsReseau() &&
+        const bool keep = u && !u->IsDying() && WayPathUnit::FloorOf(u) && !u->GetIsReseau() && c &&
                           c->HasHierarchyDescriptor() && c->HasDecider();
         if (!keep) units.erase(units.begin() + std::ptrdiff_t(i));
     }

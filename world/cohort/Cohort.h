@@ -22,8 +22,6 @@ class TunitBalise;
 // decider, so it takes no group order.
 class IICohortUnit : public virtual IIXalUnknown {
 public:
-    // A network mirror of a unit played elsewhere.
-    virtual bool IsReseau() = 0;
     virtual bool HasHierarchyDescriptor() = 0;
     virtual bool HasDecider() = 0;
     // Nil for a unit that does not move.

@@ -21,4 +21,6 @@ struct TCohortContext {
     void (*LaunchMarkerEffect)(TUnitBaliseClick* marker, TunitBalise* on) = nullptr;
     // Launches the type's order effect of `unit` at its place (nil: nothing is launched).
     void (*LaunchOrderEffect)(TunitBalise* unit, TSuperXalObject* effect) = nullptr;
+    // What the hooks' installer keeps for itself (not owned).
+    void* HookData = nullptr;
 };
