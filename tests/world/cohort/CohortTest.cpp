@@ -279,6 +279,7 @@ TEST_F(CohortTest, TwentyUnitsInLongLineMovingNorthEastStandInRowsOfEightEightAn
 
 // The player's order given twice to the same point: the second gives no new block, but the
 // markers and the order effect play again; the unit with the highest priority plays it.
+// The AI's orders leave marks only in the AI debug mode.
 TEST_F(CohortTest, TheSameOrderAgainKeepsTheBlocksButMarksAgain) {
     TCohortSoldier* a = NewSoldier(CaseCentre(10, 5));
     TCohortSoldier* b = NewSoldier(CaseCentre(10, 6));
@@ -303,6 +304,14 @@ TEST_F(CohortTest, TheSameOrderAgainKeepsTheBlocksButMarksAgain) {
     EXPECT_EQ(b->Block, first[1]);
     EXPECT_EQ(a->Received + b->Received, 2);
     EXPECT_EQ(FRecord.Markers.size(), 4u);
+    EXPECT_EQ(FRecord.OrderEffects.size(), 2u);
+
+    // Not the player's order: with the AI debug mode, a debug mark at each unit's point only.
+    WorldContext().Cohort.ModeDebugForIA = true;
+    THelperCohorte::Global()->GiveOrder({a, b}, MoveBlock({a, b}, point), false);
+    ASSERT_EQ(FRecord.Markers.size(), 6u);
+    EXPECT_EQ(FRecord.Markers[4].first, "TUnitOKOrderDebug");
+    EXPECT_EQ(FRecord.Markers[5].first, "TUnitOKOrderDebug");
     EXPECT_EQ(FRecord.OrderEffects.size(), 2u);
     XalFree(effect);
 }
@@ -350,4 +359,27 @@ TEST_F(CohortTest, ThePathDisplayMarksSearchesAndPaths) {
     EXPECT_FLOAT_EQ(FRecord.MarkerPoints[5].x, CaseCentre(11, 5).x);
     EXPECT_FLOAT_EQ(FRecord.MarkerPoints[5].z, Ground()->GetAltitude(CaseCentre(11, 5)));
     XalFree(path);
+}
+
+// In the one-case-wide strip west of the hill, "Loose square" finds room for two rows of
+// three only; the layout is made again with half the spacing, which fits, and the spacing
+// comes back.
+TEST_F(CohortTest, ALayoutThatDoesNotFitIsMadeAgainWithHalfTheSpacing) {
+    XalNew<TFormationControler>();
+    std::vector<TCohortSoldier*> units;
+    for (int k = 0; k < 9; ++k) units.push_back(NewSoldier(CaseCentre(10, 5)));
+    const TD3DVector point = CaseCentre(1, 10);
+    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
+    for (float dx : {-544.0f, 1088.0f})
+        ASSERT_FALSE(soldat->IsCasePassable(Ground()->GetCaseAt({point.x + dx, point.y, 0}), nullptr)) << dx;
+    TCohortBlocks slots = Slots(2, units, point);
+    ASSERT_EQ(slots.size(), 9u);
+    std::vector<std::pair<int, int>> got, want;
+    for (TOrderInterfaceParam* s : slots) got.push_back(Fifths(s, point));
+    for (int x : {-2, 0, 2})
+        for (int y : {-2, 0, 2}) want.emplace_back(x, y);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(TFormationControler::Global()->GetFormation(2)->Spacing, 4);
+    for (TOrderInterfaceParam* s : slots) XalFree(s);
 }
