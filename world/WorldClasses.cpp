@@ -32,7 +32,6 @@
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherRectangle.h"
 // cohort group
-#include "world/cohort/Cohort.h"
 #include "world/cohort/UnitBaliseClick.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
@@ -102,10 +101,6 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
                                TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
                                TVisibilityManagerXalList::StaticClass()})
-            l.push_back(c);
-        // cohort group: the cohort helper and the formations
-        for (TXalClassRef c : {THelperCohorte::StaticClass(), TFormation::StaticClass(), TFormationLigne::StaticClass(),
-                               TFormationCarre::StaticClass(), TFormationControler::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -383,3 +383,18 @@ TEST_F(CohortTest, ALayoutThatDoesNotFitIsMadeAgainWithHalfTheSpacing) {
     EXPECT_EQ(TFormationControler::Global()->GetFormation(2)->Spacing, 4);
     for (TOrderInterfaceParam* s : slots) XalFree(s);
 }
+
+// A relative move: each unit keeps its offset from the group's centroid, no formation.
+TEST_F(CohortTest, ARelativeMoveKeepsEachUnitsOffsetFromTheGroup) {
+    std::vector<TCohortSoldier*> units;
+    for (auto [i, j] : {std::pair{9, 5}, {11, 5}, {9, 7}, {11, 7}}) units.push_back(NewSoldier(CaseCentre(i, j)));
+    TOrderInterfaceParam* block = MoveBlock(units, CaseCentre(12, 6));
+    block->_Published_MouvementRelatif = true;
+    THelperCohorte::Global()->GiveOrder(AsUnits(units), block, false);
+    const std::pair<int, int> want[] = {{11, 5}, {13, 5}, {11, 7}, {13, 7}};
+    for (size_t k = 0; k < units.size(); ++k) {
+        ASSERT_TRUE(units[k]->Block) << k;
+        EXPECT_LT(VecDistanceXY(units[k]->Block->GetPointPicked(), CaseCentre(want[k].first, want[k].second)), 1.0f)
+            << k;
+    }
+}
