@@ -31,6 +31,8 @@
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherRectangle.h"
+// cohort group
+#include "world/cohort/UnitBaliseClick.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -76,6 +78,13 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TPlancherRectangle::StaticClass(), TUnitIDWithSubUnit::StaticClass(),
                                TAscenseur::StaticClass(), TMobileSonForGraphicCarac::StaticClass(),
                                TMobileSonAscenseurAndPlancher::StaticClass()})
+            l.push_back(c);
+        // cohort group: the click-point markers
+        for (TXalClassRef c : {TUnitBaliseClick::StaticClass(), TUnitOKOrderMvt::StaticClass(),
+                               TUnitOKOrderMvtForce::StaticClass(), TUnitOKOrderAttaque::StaticClass(),
+                               TUnitOKOrderAttaqueForcee::StaticClass(), TUnitOKOrderAttaqueForcee_OnCible::StaticClass(),
+                               TUnitOKOrderUtilise_OnCible::StaticClass(), TUnitOKOrderDebug::StaticClass(),
+                               TUnitOKOrderDebug2::StaticClass()})
             l.push_back(c);
         return l;
     }();

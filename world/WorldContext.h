@@ -32,6 +32,8 @@ class IIOrderInterfaceParamServices;
 // rectangle floors group
 class IIPlancherHelperPoints;
 class TBoxTreeNode;
+// cohort group
+#include "world/cohort/CohortContext.h"
 
 struct TWorldContext {
     TWorldContext();
@@ -92,6 +94,8 @@ struct TWorldContext {
     TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
     // Every lift alive, made on first use.
     TFormationList* AscenseurList = nullptr;
+    // cohort group: the cohort helper, the formation controller, the AI debug mode, the hooks.
+    TCohortContext Cohort;
 };
 
 TWorldContext& WorldContext();

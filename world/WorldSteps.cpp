@@ -10,6 +10,8 @@
 // movement group
 #include "world/movement/MovementSteps.h"
 #include "world/grid/GameWorld.h"
+// cohort group
+#include "world/cohort/CohortSteps.h"
 
 namespace {
 // The map's world goes in the order its users hold each other: the path controller first (its
@@ -32,4 +34,6 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     // movement group: the altitude and free-position helpers, iterators, scanner tree.
     RegisterMovementSteps(steps);
     steps.Bind("release the path controller, scanner tree, helpers and game world", 7, &ReleaseGameWorldServices);
+    // cohort group: the cohort helper.
+    RegisterCohortSteps(steps);
 }

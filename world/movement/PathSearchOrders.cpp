@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "world/WorldContext.h"
+#include "world/cohort/UnitBaliseClick.h"
 #include "world/floors/Plancher.h"
 #include "world/grid/GameWorld.h"
 #include "world/movement/WayPathHandler.h"
@@ -131,6 +132,20 @@ void TOrderSearchPath::OnTicketDone(TWorkerAsynchroneTicket* ticket) {
     if (IsDying() || IsXalDead()) return;
     TOrderSearchAndCleanPath* parent = SearchParentOf(this);
     auto* t = static_cast<TPathControlerTicket*>(ticket);
+    if (WorldContext().Movement.ShowPath) {
+        // Developers see at the unit how its search ended.
+        auto* unit = dynamic_cast<TunitBalise*>(GetUnit());
+        TD3DVector at{};
+        if (unit) unit->GetPosition(at);
+        TCamp* camp = unit ? unit->GetCamp() : nullptr;
+        TPlancher* floor = unit ? WayPathUnit::FloorOf(unit) : nullptr;
+        if (!t->Failed && t->Path)
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvt>(at, camp, floor);
+        else if (t->TooLong)
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderAttaque>(at, camp, floor);
+        else
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderAttaqueForcee>(at, camp, floor);
+    }
     if (parent) {
         if (t->Failed || !t->Path) {
             parent->SetPath(nullptr);

@@ -19,6 +19,7 @@
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
 #include "world/units/UnitBalise.h"
+#include "world/cohort/UnitBaliseClick.h"
 
 XAL_IMPLEMENT_CLASS(TWayPathHandler)
 XAL_MARK_INTERNAL(TWayPathHandler)
@@ -375,7 +376,15 @@ void TWayPathHandler::DirectMove(const TD3DVector& point, TPlancher* floor) {
     StartWaitTimer();
 }
 
-void TWayPathHandler::NoPath() { StopFollowing(); }
+void TWayPathHandler::NoPath() {
+    if (WorldContext().Movement.ShowPath)
+        if (TunitBalise* unit = GetUnit()) {
+            TD3DVector at;
+            unit->GetPosition(at);
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderAttaqueForcee>(at, unit->GetCamp(), WayPathUnit::FloorOf(unit));
+        }
+    StopFollowing();
+}
 
 void TWayPathHandler::OnPathFound(TPathControlerWayPath* path) {
     FSearching = false;

@@ -3,7 +3,9 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/math/NewD3DVectorList.h"
 #include "foundation/services/XalLogger.h"
+#include "world/cohort/UnitBaliseClick.h"
 #include "world/floors/Plancher.h"
+#include "world/grid/GameWorld.h"
 #include "world/path/PathControlerCase.h"
 
 XAL_IMPLEMENT_CLASS(TKillableListForWayPath)
@@ -180,6 +182,22 @@ TNewD3DVectorList* TPathControlerWayPathKardun::GetPolyline() {
         }
     }
     return l;
+}
+
+void TPathControlerWayPathKardun::ShowPath(int kind) {
+    TGameWorld* world = CurrentGameWorld();
+    TPlancher* ground = world ? world->GetPlancher() : nullptr;
+    TNewD3DVectorList* points = GetPolyline();
+    for (int i = 0; i < points->GetCount(); ++i) {
+        const TD3DVector& p = points->Item(i);
+        if (kind == 0)
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvtForce>(p, nullptr, ground);
+        else if (kind == 1)
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvt>(p, nullptr, ground);
+        else
+            TUnitBaliseClick::CreateAtClick<TUnitOKOrderAttaque>(p, nullptr, ground);
+    }
+    XalFree(points);
 }
 
 void TPathControlerWayPathKardun::DumpPath() {

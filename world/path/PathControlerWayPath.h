@@ -81,6 +81,8 @@ public:
     // 11 points from each cell centre to the next (fractions 0, 0.1, ..., 1; Z = 0); empty for
     // fewer than two cells. The caller frees the list.
     TNewD3DVectorList* GetPolyline() override;
+    // A marker at each polyline point on the world floor: forced move (0), move (1), attack.
+    void ShowPath(int kind) override;
     // One developer line per cell: its kind and its centre.
     void DumpPath() override;
     // "P " floor (and lift) cells, "GWP " small, "GWE " expanded, "GW " world, "S " point cells.
