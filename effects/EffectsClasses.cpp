@@ -18,6 +18,9 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 // rectangle floors group
 #include "effects/lifts/OrderPassage.h"
+// additional properties group
+#include "effects/properties/AdditionalProperty.h"
+#include "effects/properties/EffetAdditionalPropertyClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -102,6 +105,39 @@ const std::vector<TXalClassRef>& EffectsClassList() {
             l.push_back(c);
         // rectangle floors group: the passage orders of lifts
         for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
+        // additional properties group: the property kinds, their effects and orders, units by identifier
+        for (TXalClassRef c :
+             {TAdditionalProperty::StaticClass(), TAdditionalPropertyMachine::StaticClass(),
+              TAdditionalPropertyBoolean::StaticClass(), TAdditionalPropertyObject::StaticClass(),
+              TAdditionalPropertyInteger::StaticClass(), TAdditionalPropertySingle::StaticClass(),
+              TAdditionalPropertyLock::StaticClass(), TAdditionalPropertyLockMultiple::StaticClass(),
+              TAdditionalPropertyHorloge::StaticClass(), TAdditionalPropertyMobile::StaticClass(),
+              TTaskMirrorForAdditionalProperty::StaticClass(), TEffetAdditionalPropertyBase::StaticClass(),
+              TEffetResetAdditionalProperty::StaticClass(), TEffetStartAdditionalProperty::StaticClass(),
+              TEffetNextAdditionalProperty::StaticClass(), TEffetStopAdditionalProperty::StaticClass(),
+              TEffetModifyAdditionalProperty::StaticClass(), TEffetSetAdditionalProperty::StaticClass(),
+              TEffetRapprocheAdditionalProperty::StaticClass(), TEffetWaitAndLockAdditionalPropertyLock::StaticClass(),
+              TEffetUnLockAdditionalPropertyLock_OnKill::StaticClass(),
+              TEffetLockAdditionalPropertyLockMultiple::StaticClass(),
+              TEffetUnLockAdditionalPropertyLockMultiple_OnKill::StaticClass(),
+              TEffetSetBooleanAdditionalProperty::StaticClass(), TEffetSetObjectAdditionalProperty::StaticClass(),
+              TContainerOrderWithEffetContextParam::StaticClass(),
+              TOrderPatternWithTimerWithEffetContextParam::StaticClass(),
+              TOrder_NewEffet_AdditionalProperty::StaticClass(), TOrder_NewEffet_ResetAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_StartAdditionalProperty::StaticClass(), TOrder_NewEffet_StopAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_NextAdditionalProperty::StaticClass(), TOrder_NewEffet_ModifyAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetBooleanAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetObjectAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyOnKill::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyLock_OnKill::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyLockMultiple_OnKill::StaticClass(),
+              TOrder_NewEffet_TimedAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_RapprocheAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_WaitAndLockAdditionalPropertyLock::StaticClass(),
+              TOrder_NewEffet_LockAdditionalPropertyLockMultiple::StaticClass(),
+              TFromUnitID_CibleSelectionneur::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
