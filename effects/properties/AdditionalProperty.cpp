@@ -191,6 +191,10 @@ void TAdditionalPropertyHorloge::Start() {
     _Published_Started = true;
     _Published_StartDateEnSecondes = AdditionalPropertyGameTime();
 }
+void TAdditionalPropertyHorloge::Stop() {
+    GetElapsed();
+    _Published_Started = false;
+}
 void TAdditionalPropertyHorloge::XalLoaded() {
     TAdditionalPropertyMachine::XalLoaded();
     _Published_StartDateEnSecondes = AdditionalPropertyGameTime() - _Published_DureeActuelEnSecondes;

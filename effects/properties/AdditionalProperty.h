@@ -160,8 +160,9 @@ public:
     void Reset() override;
     // A stopped clock starts again from 0.
     void Start() override;
-    // The elapsed value stays the last one computed.
-    void Stop() override { _Published_Started = false; }
+    // The elapsed time at the stop stays (read now, so that a clock nobody read meanwhile does
+    // not keep an older value).
+    void Stop() override;
     // A loaded clock continues from its saved elapsed time.
     void XalLoaded() override;
     double GetElapsed();
