@@ -21,6 +21,7 @@
 // additional properties group
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/transform/EffetModificatorClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -137,6 +138,17 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_WaitAndLockAdditionalPropertyLock::StaticClass(),
               TOrder_NewEffet_LockAdditionalPropertyLockMultiple::StaticClass(),
               TFromUnitID_CibleSelectionneur::StaticClass()})
+            l.push_back(c);
+        // additional properties group: the modificators and their timed orders
+        for (TXalClassRef c :
+             {TEffet_Modificator::StaticClass(), TScaleModificator::StaticClass(), TColorModificator::StaticClass(),
+              TClignoteModificator::StaticClass(), TOrientationModificator::StaticClass(),
+              TTranslateModificator::StaticClass(), TOrder_NewEffet_OnMobile::StaticClass(),
+              TOrder_NewEffet_Scale::StaticClass(), TOrder_NewEffet_Scale_WithRandom::StaticClass(),
+              TOrder_NewEffet_ScaleVitesse::StaticClass(), TOrder_NewEffet_Color::StaticClass(),
+              TOrder_NewEffet_Clignote::StaticClass(), TOrder_NewEffet_Rotate_VitesseAngulaire::StaticClass(),
+              TOrder_RotateCommePaleHelico::StaticClass(), TOrder_NewEffet_Translate_WithDestination::StaticClass(),
+              TOrder_NewEffet_Translate_WithVitesse::StaticClass()})
             l.push_back(c);
         return l;
     }();
