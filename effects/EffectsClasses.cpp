@@ -148,7 +148,19 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_ScaleVitesse::StaticClass(), TOrder_NewEffet_Color::StaticClass(),
               TOrder_NewEffet_Clignote::StaticClass(), TOrder_NewEffet_Rotate_VitesseAngulaire::StaticClass(),
               TOrder_RotateCommePaleHelico::StaticClass(), TOrder_NewEffet_Translate_WithDestination::StaticClass(),
-              TOrder_NewEffet_Translate_WithVitesse::StaticClass()})
+              TOrder_NewEffet_Translate_WithVitesse::StaticClass(), TColorModificatorFromCouleurCamp::StaticClass(),
+              TClefModificator::StaticClass(), TScaleFromContextModificator::StaticClass(),
+              TScaleFromContextModificator_Accesseur::StaticClass(), TScaleFromPVModificator::StaticClass(),
+              TScaleFromAdditionalPropertyModificator::StaticClass(), TSuperOrder_NewEffet_Cursor::StaticClass(),
+              TOrder_NewEffet_Cursor::StaticClass(), TOrder_NewEffet_Cursor_WithAccesseur::StaticClass(),
+              TOrder_NewEffet_Cursor_CommmeMobileNomme::StaticClass(),
+              TOrder_RotateUseMobilePositionOrientation::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur_Angle::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire::StaticClass(),
+              TOrder_NewEffet_ScaleWithContextValue::StaticClass(), TOrder_NewEffet_ScaleWithPV::StaticClass(),
+              TOrder_NewEffet_ScaleWithAccesseur::StaticClass(),
+              TOrder_NewEffet_ScaleWithAdditionalProperty::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -59,6 +59,8 @@ struct TEffectsContext {
     // the facet owns the descriptor it is given (nil: nothing is sent, the descriptor is freed).
     bool (*IsNetworkGame)() = nullptr;
     void (*SendEffet)(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed) = nullptr;
+    // The unit's current hit points over its maximum, from its fight rules (nil: 0).
+    float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 };
 
 TEffectsContext& EffectsContext();

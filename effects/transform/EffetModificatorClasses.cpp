@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/EffectsContext.h"
 #include "effects/functions/XalFunction.h"
+#include "effects/properties/AdditionalProperty.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
+#include "effects/values/XalValueAccesseur.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "qdl/model/XALBObjects.h"
 #include "world/mobiles/Mobile.h"
+#include "world/mobiles/MobilePosition.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "world/units/Camp.h"
+#include "world/units/EffetContextParam.h"
+#include "world/units/UnitBalise.h"
 
 namespace {
 void ShowModificatorError(const std::string& text) {
@@ -191,7 +201,10 @@ void TOrientationModificator::BindProperties(TPropertyBinder<TOrientationModific
     b.prop("Angle", &TOrientationModificator::Angle);
     b.prop("VitesseAngulaireRandomFactor", &TOrientationModificator::VitesseAngulaireRandomFactor);
     b.prop("RandomAngleMax", &TOrientationModificator::RandomAngleMax);
+    b.prop("UseMobilePositionOrientation", &TOrientationModificator::UseMobilePositionOrientation);
     b.prop("CommePaleHelico", &TOrientationModificator::CommePaleHelico);
+    b.prop("AngleAccesseur", &TOrientationModificator::AngleAccesseur);
+    b.prop("VitesseAngulaireAccesseur", &TOrientationModificator::VitesseAngulaireAccesseur);
     b.prop("UnaryFunctionAvancement", &TOrientationModificator::UnaryFunctionAvancement);
 }
 void TOrientationModificator::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
@@ -199,6 +212,25 @@ void TOrientationModificator::CreateOrders(TEffetDescriptor* owner, TContainerOr
     (void)owner, (void)context, (void)param;
     if (CommePaleHelico) {
         TOrder_RotateCommePaleHelico::Create(order, int32_t(std::lround(VitesseAngulaire)), Priorite);
+        return;
+    }
+    if (UseMobilePositionOrientation) {
+        TOrder_NewEffet_WithTimer::CreateTimed<TOrder_RotateUseMobilePositionOrientation>(order, GetDureeEnSecondes(),
+                                                                                          Priorite);
+        return;
+    }
+    if (AngleAccesseur) {
+        auto* o = TOrder_NewEffet_RotateFromAccesseur::CreateFromAccesseur<TOrder_NewEffet_RotateFromAccesseur_Angle>(
+            order, AngleAccesseur, GetDureeEnSecondes(), Priorite);
+        o->SetUnaryFunctionAvancement(UnaryFunctionAvancement);
+        o->SetNonPausable(NonPausable);
+        return;
+    }
+    if (VitesseAngulaireAccesseur) {
+        auto* o = TOrder_NewEffet_RotateFromAccesseur::CreateFromAccesseur<
+            TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire>(order, VitesseAngulaireAccesseur,
+                                                                  GetDureeEnSecondes(), Priorite);
+        o->SetNonPausable(NonPausable);
         return;
     }
     if (Angle != 0) return;
@@ -495,3 +527,368 @@ void TOrder_NewEffet_Translate_WithVitesse::ApplyAvancement(float p) {
     Move();
 }
 void TOrder_NewEffet_Translate_WithVitesse::ApplyFinal() { Move(); }
+
+// ---- camp colour, cursors, orientation sources, context scales ----
+XAL_IMPLEMENT_CLASS(TColorModificatorFromCouleurCamp)
+void TColorModificatorFromCouleurCamp::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
+                                                    TEffetContextParam* context, TSuperXalObject* param) {
+    (void)owner, (void)context, (void)param;
+    TMobile* m = TSuperOrder_NewEffet::FindEffetSupport(order);
+    TunitBalise* unit = m ? m->GetUnitBalise() : nullptr;
+    TCamp* camp = unit ? unit->GetCamp() : nullptr;
+    TOrder_NewEffet_Color::Create(order, camp ? camp->GetColor() : 0xFFFFFFFFu, GetDureeEnSecondes(), Priorite);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TClefModificator)
+void TClefModificator::BindProperties(TPropertyBinder<TClefModificator>& b) {
+    b.prop("Clef", &TClefModificator::Clef);
+    b.prop("RandomClef", &TClefModificator::RandomClef);
+    b.prop("CommeMobile", &TClefModificator::CommeMobile);
+    b.prop("UnaryFunctionAvancement", &TClefModificator::UnaryFunctionAvancement);
+    b.prop("Accesseur", &TClefModificator::Accesseur);
+}
+void TClefModificator::XalLoaded() {
+    TEffet_Modificator::XalLoaded();
+    Check();
+    if (Accesseur && GetClassType() != StaticClass()) ReportLoadError("Accesseur ne sera pas pris en compte");
+}
+bool TClefModificator::Check() {
+    const float d = GetDureeEnSecondes();
+    if (d < 0) {
+        ShowModificatorError(GetErrorPrefix() + " à une duree [" + FormatFloatDot(d) + "] négative." + "Clef = [" +
+                             FormatFloatDot(Clef) + "].");
+        FError = true;
+    }
+    return true;
+}
+void TClefModificator::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
+                                    TSuperXalObject* param) {
+    (void)owner, (void)context, (void)param;
+    if (CommeMobile) {
+        TOrder_NewEffet_Cursor_CommmeMobileNomme::Create(order, CommeMobile, GetDureeEnSecondes(), Priorite);
+        return;
+    }
+    if (Accesseur) {
+        auto* o = TOrder_NewEffet_Cursor_WithAccesseur::Create(order, Accesseur, GetDureeEnSecondes(), Priorite);
+        o->SetNonPausable(NonPausable);
+        return;
+    }
+    float final = Clef;
+    if (RandomClef > 0) final = Clef + (float(XalRandom(1000000)) / 1000000.0f - 0.5f) * RandomClef;
+    auto* o = TOrder_NewEffet_Cursor::Create(order, final, GetDureeEnSecondes(), Priorite);
+    o->SetUnaryFunctionAvancement(UnaryFunctionAvancement);
+    o->SetNonPausable(NonPausable);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScaleFromContextModificator)
+void TScaleFromContextModificator::BindProperties(TPropertyBinder<TScaleFromContextModificator>& b) {
+    b.prop("ScaleMin_X", &TScaleFromContextModificator::ScaleMin_X);
+    b.prop("ScaleMin_Y", &TScaleFromContextModificator::ScaleMin_Y);
+    b.prop("ScaleMin_Z", &TScaleFromContextModificator::ScaleMin_Z);
+    b.prop("ScaleMax_X", &TScaleFromContextModificator::ScaleMax_X);
+    b.prop("ScaleMax_Y", &TScaleFromContextModificator::ScaleMax_Y);
+    b.prop("ScaleMax_Z", &TScaleFromContextModificator::ScaleMax_Z);
+}
+void TScaleFromContextModificator::XalLoaded() {
+    TEffet_Modificator::XalLoaded();
+    Check();
+}
+bool TScaleFromContextModificator::Check() {
+    CheckNegativeDuree();
+    return true;
+}
+void TScaleFromContextModificator::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
+                                                TEffetContextParam* context, TSuperXalObject* param) {
+    (void)owner, (void)param;
+    if (TXalClassRef cls = ContextOrderClass())
+        TOrder_NewEffet_ScaleWithContextValue::Create(cls, order, context, this, GetDureeEnSecondes());
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScaleFromContextModificator_Accesseur)
+void TScaleFromContextModificator_Accesseur::BindProperties(TPropertyBinder<TScaleFromContextModificator_Accesseur>& b) {
+    b.prop("Accesseur", &TScaleFromContextModificator_Accesseur::Accesseur);
+}
+void TScaleFromContextModificator_Accesseur::XalLoaded() {
+    TScaleFromContextModificator::XalLoaded();
+    if (!Accesseur) ReportLoadError("Accesseur = nil");
+}
+TXalClassRef TScaleFromContextModificator_Accesseur::ContextOrderClass() const {
+    return TOrder_NewEffet_ScaleWithAccesseur::StaticClass();
+}
+XAL_IMPLEMENT_CLASS(TScaleFromPVModificator)
+TXalClassRef TScaleFromPVModificator::ContextOrderClass() const { return TOrder_NewEffet_ScaleWithPV::StaticClass(); }
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScaleFromAdditionalPropertyModificator)
+void TScaleFromAdditionalPropertyModificator::BindProperties(
+    TPropertyBinder<TScaleFromAdditionalPropertyModificator>& b) {
+    b.prop("CibleParam", &TScaleFromAdditionalPropertyModificator::CibleParam);
+    b.prop("PropertyName", &TScaleFromAdditionalPropertyModificator::PropertyName);
+}
+void TScaleFromAdditionalPropertyModificator::XalLoaded() {
+    TScaleFromContextModificator::XalLoaded();
+    if (!PropertyName) ShowModificatorError("Il faut definir PropertyName dans " + ClassName());
+}
+TXalClassRef TScaleFromAdditionalPropertyModificator::ContextOrderClass() const {
+    return TOrder_NewEffet_ScaleWithAdditionalProperty::StaticClass();
+}
+
+bool TOrientationModificator::Check() {
+    float d = GetDureeEnSecondes();
+    if (d < 0) {
+        ShowModificatorError(GetErrorPrefix() + " à une duree [" + FormatFloatDot(d) + "] négative.");
+        FError = true;
+        DureeEnSecondes = 0.05f;
+    }
+    const std::string v = FormatFloatDot(VitesseAngulaire), a = FormatFloatDot(Angle);
+    if (AngleAccesseur) {
+        if (VitesseAngulaire != 0 || Angle != 0)
+            ShowModificatorError(GetErrorPrefix() + " ne peut avoir VitesseAngulaire [" + v + "]," + " ou d'Angle[" +
+                                 a + "]  different de Zero si AngleAccesseur est défini");
+        if (VitesseAngulaireAccesseur)
+            ShowModificatorError(GetErrorPrefix() +
+                                 " ne peut avoir VitesseAngulaireAccesseur défini si AngleAccesseur est défini");
+    } else if (VitesseAngulaireAccesseur) {
+        if (VitesseAngulaire != 0 || Angle != 0)
+            ShowModificatorError(GetErrorPrefix() + " ne peut avoir VitesseAngulaire [" + v + "]," + " ou d'Angle[" +
+                                 a + "]  different de Zero si VitesseAngulaireAccesseur est défini");
+    } else if (VitesseAngulaire != 0 && Angle != 0 && d != 0) {
+        ShowModificatorError(GetErrorPrefix() + " ne peut avoir VitesseAngulaire [" + v + "], Angle[" + a +
+                             "] et Duree[" + FormatFloatDot(d) + "]  different de Zero ( il faut en definir deux ).");
+        Angle = 0;
+    }
+    d = GetDureeEnSecondes();
+    if (CommePaleHelico && d > 0)
+        ShowModificatorError(GetErrorPrefix() + " ne peut avoir Duree [" + FormatFloatDot(d) +
+                             "]  different de Zero. Duree ignorée");
+    if (RandomAngleMax < 0) {
+        ShowModificatorError(GetErrorPrefix() + "  RandomAngleMax [" + FormatFloatDot(RandomAngleMax) +
+                             "]  doit etre positif.");
+        RandomAngleMax = 0;
+    }
+    return true;
+}
+void TOrientationModificator::XalLoaded() {
+    TEffet_Modificator::XalLoaded();
+    Check();
+}
+
+XAL_IMPLEMENT_CLASS(TSuperOrder_NewEffet_Cursor)
+void TSuperOrder_NewEffet_Cursor::TakeStart() { FCursorable = dynamic_cast<IIXalCursorableValue*>(FMobile); }
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrder_NewEffet_Cursor)
+void TOrder_NewEffet_Cursor::BindProperties(TPropertyBinder<TOrder_NewEffet_Cursor>& b) {
+    b.prop("CursorFinal", &TOrder_NewEffet_Cursor::CursorFinal);
+}
+TOrder_NewEffet_Cursor* TOrder_NewEffet_Cursor::Create(TContainerOrder* pere, float final, float duree,
+                                                       int32_t numero) {
+    auto* o = CreateTimed<TOrder_NewEffet_Cursor>(pere, duree, numero);
+    o->CursorFinal = final;
+    return o;
+}
+void TOrder_NewEffet_Cursor::TakeStart() {
+    TSuperOrder_NewEffet_Cursor::TakeStart();
+    if (!FCursorable) return;
+    FStart = FLast = FCursorable->GetCursor();
+    FChange = CursorFinal - FStart;
+}
+void TOrder_NewEffet_Cursor::ApplyAvancement(float p) {
+    if (SleepIfInvisible(FMobile, kSleepUntilVisible)) return;
+    if (!FCursorable) {
+        TSuperOrder_NewEffet_Cursor::ApplyAvancement(p);
+        return;
+    }
+    FLast = FStart + FChange * p;
+    FCursorable->SetCursor(FLast);
+    // One step per cursor unit: finer steps would not show.
+    const float length = FCursorable->GetCursorLength();
+    if (length > 0) {
+        SetSecondsPeriod(_Published_DureeEnSecondes / length);
+        SetPeriodInSeconds(true);
+    } else {
+        TSuperOrder_NewEffet_Cursor::ApplyAvancement(p);
+    }
+}
+void TOrder_NewEffet_Cursor::ApplyFinal() {
+    if (FCursorable) FCursorable->SetCursor(CursorFinal);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrder_NewEffet_Cursor_WithAccesseur)
+void TOrder_NewEffet_Cursor_WithAccesseur::BindProperties(TPropertyBinder<TOrder_NewEffet_Cursor_WithAccesseur>& b) {
+    b.prop("_Accesseur", &TOrder_NewEffet_Cursor_WithAccesseur::_Accesseur);
+}
+TOrder_NewEffet_Cursor_WithAccesseur* TOrder_NewEffet_Cursor_WithAccesseur::Create(TContainerOrder* pere,
+                                                                                   TXalValueAccesseur* accesseur,
+                                                                                   float duree, int32_t numero) {
+    auto* o = CreateTimed<TOrder_NewEffet_Cursor_WithAccesseur>(pere, duree, numero);
+    o->_Accesseur = accesseur;
+    return o;
+}
+void TOrder_NewEffet_Cursor_WithAccesseur::FirstStep() {
+    FMobile = TSuperOrder_NewEffet::FindEffetSupport(this);
+    if (!FMobile) return;
+    TakeStart();
+    FMobile->AttachTimedOrder(this);
+}
+void TOrder_NewEffet_Cursor_WithAccesseur::Copy() {
+    if (FCursorable && _Accesseur) FCursorable->SetCursor(_Accesseur->GetSingle(this));
+}
+void TOrder_NewEffet_Cursor_WithAccesseur::ApplyAvancement(float p) {
+    if (SleepIfInvisible(FMobile, kSleepUntilVisible)) return;
+    TSuperOrder_NewEffet_Cursor::ApplyAvancement(p);
+    Copy();
+}
+void TOrder_NewEffet_Cursor_WithAccesseur::ApplyFinal() { Copy(); }
+
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_Cursor_CommmeMobileNomme)
+TOrder_NewEffet_Cursor_CommmeMobileNomme* TOrder_NewEffet_Cursor_CommmeMobileNomme::Create(TContainerOrder* pere,
+                                                                                           TXALBString* name,
+                                                                                           float duree,
+                                                                                           int32_t numero) {
+    auto* o = CreateTimed<TOrder_NewEffet_Cursor_CommmeMobileNomme>(pere, duree, numero);
+    o->FPropertyName = name;
+    return o;
+}
+void TOrder_NewEffet_Cursor_CommmeMobileNomme::TakeStart() { TSuperOrder_NewEffet_Cursor::TakeStart(); }
+IIXalCursorableValue* TOrder_NewEffet_Cursor_CommmeMobileNomme::SourceCursor() const {
+    TunitBalise* unit = FMobile ? FMobile->GetUnitBalise() : nullptr;
+    return dynamic_cast<IIXalCursorableValue*>(FindAdditionalPropertyMobile(unit, FPropertyName));
+}
+void TOrder_NewEffet_Cursor_CommmeMobileNomme::Copy() {
+    IIXalCursorableValue* source = SourceCursor();
+    if (FCursorable && source) FCursorable->SetCursor(source->GetCursor());
+}
+void TOrder_NewEffet_Cursor_CommmeMobileNomme::ApplyAvancement(float p) {
+    if (SleepIfInvisible(FMobile, kSleepUntilVisible)) return;
+    TSuperOrder_NewEffet_Cursor::ApplyAvancement(p);
+    Copy();
+}
+void TOrder_NewEffet_Cursor_CommmeMobileNomme::ApplyFinal() { Copy(); }
+
+XAL_IMPLEMENT_CLASS(TOrder_RotateUseMobilePositionOrientation)
+void TOrder_RotateUseMobilePositionOrientation::TakeStart() {
+    FOrientable = dynamic_cast<IIXalOrientable*>(FMobile);
+}
+void TOrder_RotateUseMobilePositionOrientation::Copy() {
+    TMobilePosition* position = FMobile ? FMobile->GetMobilePosition() : nullptr;
+    if (!FOrientable || !position) return;
+    TD3DVector d;
+    position->GetOrientation(d);
+    TD3DVector now = FOrientable->GetXalOrientation();
+    if (d.x != now.x || d.y != now.y || d.z != now.z) FOrientable->SetXalOrientation(d);
+}
+void TOrder_RotateUseMobilePositionOrientation::ApplyAvancement(float p) {
+    TOrder_NewEffet_OnMobile::ApplyAvancement(p);
+    Copy();
+}
+
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_RotateFromAccesseur)
+void TOrder_NewEffet_RotateFromAccesseur::TakeStart() {
+    FOrientable = dynamic_cast<IIXalOrientable*>(FMobile);
+    if (FOrientable) FHeading = VecHeadingDeg(FOrientable->GetXalOrientation());
+    FLastTime = Clock();
+}
+float TOrder_NewEffet_RotateFromAccesseur::Read() { return FAccesseur ? FAccesseur->GetSingle(FMobile) : 0; }
+void TOrder_NewEffet_RotateFromAccesseur::ApplyAvancement(float p) {
+    TOrder_NewEffet_OnMobile::ApplyAvancement(p);
+    Progress();
+    FLastTime = Clock();
+    if (FOrientable)
+        FOrientable->SetXalOrientation(ListVectDeg().GetByDegree(TListVectDeg::Wrap(int32_t(std::lround(FHeading)))));
+}
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_RotateFromAccesseur_Angle)
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire)
+void TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire::Progress() {
+    FHeading += Read() * float(Clock() - FLastTime);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrder_NewEffet_ScaleWithContextValue)
+void TOrder_NewEffet_ScaleWithContextValue::BindProperties(TPropertyBinder<TOrder_NewEffet_ScaleWithContextValue>& b) {
+    b.prop("_Published_DureeActuelEnSecondes", &TOrder_NewEffet_ScaleWithContextValue::GetPublishedDureeActuel,
+           &TOrder_NewEffet_ScaleWithContextValue::SetPublishedDureeActuel);
+}
+TOrder_NewEffet_ScaleWithContextValue* TOrder_NewEffet_ScaleWithContextValue::Create(
+    TXalClassRef cls, TContainerOrder* pere, TEffetContextParam* context, TScaleFromContextModificator* modificator,
+    float duree) {
+    auto* o = dynamic_cast<TOrder_NewEffet_ScaleWithContextValue*>(TContainerOrder::CreateWithPere(cls, pere));
+    if (!o) return nullptr;
+    o->_Published_NumeroCalque = modificator->Priorite;
+    o->SetNonPausable(modificator->NonPausable);
+    o->FContext = context;
+    o->FModificator = modificator;
+    o->FDuree = duree;
+    return o;
+}
+float TOrder_NewEffet_ScaleWithContextValue::GetPublishedDureeActuel() const {
+    if (IsCreatingForCopy()) return 0;
+    TCFFlags* f = CFFlags();
+    return float((f ? f->FGameTime : 0) - FStartTime);
+}
+void TOrder_NewEffet_ScaleWithContextValue::SetPublishedDureeActuel(float v) {
+    TCFFlags* f = CFFlags();
+    FStartTime = (f ? f->FGameTime : 0) - double(v);
+}
+void TOrder_NewEffet_ScaleWithContextValue::FirstStep() {
+    FMobile = TSuperOrder_NewEffet::FindEffetSupport(this);
+    FScalable = dynamic_cast<IIXalScalable*>(FMobile);
+    if (FModificator) {
+        FMin = FModificator->GetScaleMin();
+        FMax = FModificator->GetScaleMax();
+    }
+    FSpan = {FMax.x - FMin.x, FMax.y - FMin.y, FMax.z - FMin.z};
+    TCFFlags* f = CFFlags();
+    FStartTime = f ? f->FGameTime : 0;
+    Step();
+}
+void TOrder_NewEffet_ScaleWithContextValue::Step() {
+    TCFFlags* f = CFFlags();
+    const double now = f ? f->FGameTime : 0;
+    if (FDuree > 0 && now - FStartTime > FDuree) {
+        StopTimer();
+        Finish();
+        return;
+    }
+    const float v = GetContextValue();
+    if (FScalable) FScalable->SetScale(ModificatorLerp(FMin, FSpan, v));
+}
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithPV)
+float TOrder_NewEffet_ScaleWithPV::GetContextValue() {
+    TunitBalise* unit = FMobile ? FMobile->GetUnitBalise() : nullptr;
+    auto ratio = EffectsContext().UnitHitPointsRatio;
+    return unit && ratio ? ratio(unit) : 0;
+}
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithAccesseur)
+float TOrder_NewEffet_ScaleWithAccesseur::GetContextValue() {
+    auto* m = dynamic_cast<TScaleFromContextModificator_Accesseur*>(FModificator);
+    return m && m->Accesseur ? m->Accesseur->GetSingle(FContext) : 0;
+}
+XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithAdditionalProperty)
+float TOrder_NewEffet_ScaleWithAdditionalProperty::GetContextValue() {
+    auto* m = dynamic_cast<TScaleFromAdditionalPropertyModificator*>(FModificator);
+    if (!m) return 0;
+    auto ratioOf = [m](TunitBalise* unit, float& out) {
+        TAdditionalPropertySingle* p = FindAdditionalPropertySingle(unit, m->PropertyName);
+        if (!p) return false;
+        out = p->MaxValue != 0 ? p->Value / p->MaxValue : 0;
+        return true;
+    };
+    float v = 0;
+    if (!m->CibleParam) {
+        ratioOf(FMobile ? FMobile->GetUnitBalise() : nullptr, v);
+        return v;
+    }
+    auto* mobiles = XalNew<TNewList>();
+    m->CibleParam->SelectCibles(FMobile, this, nullptr, mobiles, nullptr);
+    for (int i = 0; i < mobiles->GetCount(); ++i) {
+        auto* mobile = dynamic_cast<TMobile*>(mobiles->GetItem(i));
+        float r = 0;
+        if (mobile && ratioOf(mobile->GetUnitBalise(), r)) v = r;
+    }
+    XalFree(mobiles);
+    return v;
+}
+
+void RegisterModificatorClasses() {
+    RegisterClassArray({TScaleModificator::StaticClass(), TClefModificator::StaticClass(),
+                        TColorModificator::StaticClass(), TClignoteModificator::StaticClass(),
+                        TOrientationModificator::StaticClass(), TScaleFromPVModificator::StaticClass(),
+                        TScaleFromAdditionalPropertyModificator::StaticClass(), TTranslateModificator::StaticClass(),
+                        TColorModificatorFromCouleurCamp::StaticClass()});
+}

@@ -11,6 +11,9 @@
 #include "foundation/math/D3DVector.h"
 
 class TXalUnaryFunction;
+class TXalValueAccesseur;
+class TXALBString;
+class TCibleSelectionneur;
 
 // ---- what a mobile may let effects change ----
 class IIXalScalable : public virtual IIXalUnknown {
@@ -27,6 +30,14 @@ class IIXalTranslatable : public virtual IIXalUnknown {
 public:
     virtual void SetXalPosition(const TD3DVector& position) = 0;
     virtual TD3DVector GetXalPosition() = 0;
+};
+// An animation cursor: a position along an animation of some length. (IIXalCursorable is the
+// list walker's name in this code base.)
+class IIXalCursorableValue : public virtual IIXalUnknown {
+public:
+    virtual float GetCursor() = 0;
+    virtual void SetCursor(float value) = 0;
+    virtual float GetCursorLength() = 0;
 };
 class IIXalColoriable {
 public:
@@ -80,6 +91,65 @@ private:
     uint32_t FPacked = 0;
 };
 
+class TColorModificatorFromCouleurCamp : public TEffet_Modificator {
+    XAL_CLASS(TColorModificatorFromCouleurCamp, TEffet_Modificator)
+public:
+    // The colour of the camp of the effect's unit.
+    void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
+                      TSuperXalObject* param) override;
+};
+
+class TClefModificator : public TEffet_Modificator {
+    XAL_CLASS(TClefModificator, TEffet_Modificator)
+public:
+    // A copy of a named mobile's cursor, else the accessor's value, else a move to Clef.
+    void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
+                      TSuperXalObject* param) override;
+    bool Check() override;
+    void XalLoaded() override;
+    float Clef = 0;
+    float RandomClef = 0;
+    TXALBString* CommeMobile = nullptr;
+    TXalUnaryFunction* UnaryFunctionAvancement = nullptr;
+    TXalValueAccesseur* Accesseur = nullptr;
+};
+
+// Scales a mobile between a minimum and a maximum by a value from 0 to 1 of the launch's context.
+class TScaleFromContextModificator : public TEffet_Modificator {
+    XAL_CLASS(TScaleFromContextModificator, TEffet_Modificator)
+public:
+    bool Check() override;
+    void XalLoaded() override;
+    // The order of the concrete classes; nothing here.
+    void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
+                      TSuperXalObject* param) override;
+    virtual TXalClassRef ContextOrderClass() const { return nullptr; }
+    TD3DVector GetScaleMin() const { return {ScaleMin_X, ScaleMin_Y, ScaleMin_Z}; }
+    TD3DVector GetScaleMax() const { return {ScaleMax_X, ScaleMax_Y, ScaleMax_Z}; }
+    float ScaleMin_X = 0, ScaleMin_Y = 0, ScaleMin_Z = 0;
+    float ScaleMax_X = 0, ScaleMax_Y = 0, ScaleMax_Z = 0;
+};
+class TScaleFromContextModificator_Accesseur : public TScaleFromContextModificator {
+    XAL_CLASS(TScaleFromContextModificator_Accesseur, TScaleFromContextModificator)
+public:
+    void XalLoaded() override;
+    TXalClassRef ContextOrderClass() const override;
+    TXalValueAccesseur* Accesseur = nullptr;
+};
+class TScaleFromPVModificator : public TScaleFromContextModificator {
+    XAL_CLASS(TScaleFromPVModificator, TScaleFromContextModificator)
+public:
+    TXalClassRef ContextOrderClass() const override;
+};
+class TScaleFromAdditionalPropertyModificator : public TScaleFromContextModificator {
+    XAL_CLASS(TScaleFromAdditionalPropertyModificator, TScaleFromContextModificator)
+public:
+    void XalLoaded() override;
+    TXalClassRef ContextOrderClass() const override;
+    TCibleSelectionneur* CibleParam = nullptr;
+    TXALBString* PropertyName = nullptr;
+};
+
 class TClignoteModificator : public TEffet_Modificator {
     XAL_CLASS(TClignoteModificator, TEffet_Modificator)
 public:
@@ -100,8 +170,13 @@ public:
     float Angle = 0;
     float VitesseAngulaireRandomFactor = 0;
     float RandomAngleMax = 0;
+    bool UseMobilePositionOrientation = false;
     bool CommePaleHelico = false;
+    TXalValueAccesseur* AngleAccesseur = nullptr;
+    TXalValueAccesseur* VitesseAngulaireAccesseur = nullptr;
     TXalUnaryFunction* UnaryFunctionAvancement = nullptr;
+    bool Check() override;
+    void XalLoaded() override;
 };
 
 class TTranslateModificator : public TEffet_Modificator {
@@ -274,6 +349,147 @@ private:
     IIXalTranslatable* FTranslatable = nullptr;
     double FLastTime = 0;
 };
+
+class TSuperOrder_NewEffet_Cursor : public TOrder_NewEffet_OnMobile {
+    XAL_CLASS(TSuperOrder_NewEffet_Cursor, TOrder_NewEffet_OnMobile)
+public:
+    void TakeStart() override;
+
+protected:
+    IIXalCursorableValue* FCursorable = nullptr;
+};
+
+class TOrder_NewEffet_Cursor : public TSuperOrder_NewEffet_Cursor {
+    XAL_CLASS(TOrder_NewEffet_Cursor, TSuperOrder_NewEffet_Cursor)
+public:
+    static TOrder_NewEffet_Cursor* Create(TContainerOrder* pere, float final, float duree, int32_t numero);
+    void TakeStart() override;
+    void ApplyAvancement(float p) override;
+    void ApplyFinal() override;
+    float CursorFinal = 0;
+
+private:
+    float FStart = 0, FChange = 0, FLast = 0;
+};
+
+class TOrder_NewEffet_Cursor_WithAccesseur : public TSuperOrder_NewEffet_Cursor {
+    XAL_CLASS(TOrder_NewEffet_Cursor_WithAccesseur, TSuperOrder_NewEffet_Cursor)
+public:
+    static TOrder_NewEffet_Cursor_WithAccesseur* Create(TContainerOrder* pere, TXalValueAccesseur* accesseur,
+                                                        float duree, int32_t numero);
+    // Only attaches: the first value comes with the first timer step.
+    void FirstStep() override;
+    void ApplyAvancement(float p) override;
+    void ApplyFinal() override;
+    TXalValueAccesseur* _Accesseur = nullptr;  // referred to
+
+private:
+    void Copy();
+};
+
+// Copies the cursor of the mobile that the unit's named mobile property holds.
+class TOrder_NewEffet_Cursor_CommmeMobileNomme : public TSuperOrder_NewEffet_Cursor {
+    XAL_CLASS(TOrder_NewEffet_Cursor_CommmeMobileNomme, TSuperOrder_NewEffet_Cursor)
+public:
+    static TOrder_NewEffet_Cursor_CommmeMobileNomme* Create(TContainerOrder* pere, TXALBString* name, float duree,
+                                                            int32_t numero);
+    void TakeStart() override;
+    void ApplyAvancement(float p) override;
+    void ApplyFinal() override;
+    TXALBString* FPropertyName = nullptr;  // referred to
+
+private:
+    void Copy();
+    // The source read through the unit's property each time: it reads nil once the source dies.
+    IIXalCursorableValue* SourceCursor() const;
+};
+
+class TOrder_RotateUseMobilePositionOrientation : public TOrder_NewEffet_OnMobile {
+    XAL_CLASS(TOrder_RotateUseMobilePositionOrientation, TOrder_NewEffet_OnMobile)
+public:
+    void TakeStart() override;
+    void ApplyAvancement(float p) override;
+    void ApplyFinal() override { Copy(); }
+
+private:
+    void Copy();
+    IIXalOrientable* FOrientable = nullptr;
+};
+
+class TOrder_NewEffet_RotateFromAccesseur : public TOrder_NewEffet_OnMobile {
+    XAL_CLASS(TOrder_NewEffet_RotateFromAccesseur, TOrder_NewEffet_OnMobile)
+public:
+    template <class T>
+    static T* CreateFromAccesseur(TContainerOrder* pere, TXalValueAccesseur* accesseur, float duree, int32_t numero) {
+        T* o = CreateTimed<T>(pere, duree, numero);
+        o->FAccesseur = accesseur;
+        return o;
+    }
+    void TakeStart() override;
+    void ApplyAvancement(float p) override;
+    void ApplyFinal() override { ApplyAvancement(1); }
+    float GetHeading() const { return FHeading; }
+
+protected:
+    virtual void Progress() {}
+    float Read();
+    TXalValueAccesseur* FAccesseur = nullptr;
+    IIXalOrientable* FOrientable = nullptr;
+    float FHeading = 0;
+    double FLastTime = 0;
+};
+class TOrder_NewEffet_RotateFromAccesseur_Angle : public TOrder_NewEffet_RotateFromAccesseur {
+    XAL_CLASS(TOrder_NewEffet_RotateFromAccesseur_Angle, TOrder_NewEffet_RotateFromAccesseur)
+protected:
+    void Progress() override { FHeading = Read(); }
+};
+class TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire : public TOrder_NewEffet_RotateFromAccesseur {
+    XAL_CLASS(TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire, TOrder_NewEffet_RotateFromAccesseur)
+protected:
+    void Progress() override;
+};
+
+// Scales by a context value for a duration on the game clock; no duration: until killed.
+class TOrder_NewEffet_ScaleWithContextValue : public TOrderPatternWithTimerWithNumeroCalque {
+    XAL_CLASS(TOrder_NewEffet_ScaleWithContextValue, TOrderPatternWithTimerWithNumeroCalque)
+public:
+    static TOrder_NewEffet_ScaleWithContextValue* Create(TXalClassRef cls, TContainerOrder* pere,
+                                                         TEffetContextParam* context,
+                                                         TScaleFromContextModificator* modificator, float duree);
+    virtual float GetContextValue() { return 0; }
+    void FirstStep() override;
+    void Step() override;
+    float GetPublishedDureeActuel() const;
+    void SetPublishedDureeActuel(float v);
+
+    float FDuree = 0;
+    TScaleFromContextModificator* FModificator = nullptr;  // referred to
+    TEffetContextParam* FContext = nullptr;                // referred to
+
+protected:
+    double FStartTime = 0;
+    TMobile* FMobile = nullptr;
+    TD3DVector FMin, FMax, FSpan;
+    IIXalScalable* FScalable = nullptr;
+};
+class TOrder_NewEffet_ScaleWithPV : public TOrder_NewEffet_ScaleWithContextValue {
+    XAL_CLASS(TOrder_NewEffet_ScaleWithPV, TOrder_NewEffet_ScaleWithContextValue)
+public:
+    float GetContextValue() override;
+};
+class TOrder_NewEffet_ScaleWithAccesseur : public TOrder_NewEffet_ScaleWithContextValue {
+    XAL_CLASS(TOrder_NewEffet_ScaleWithAccesseur, TOrder_NewEffet_ScaleWithContextValue)
+public:
+    float GetContextValue() override;
+};
+class TOrder_NewEffet_ScaleWithAdditionalProperty : public TOrder_NewEffet_ScaleWithContextValue {
+    XAL_CLASS(TOrder_NewEffet_ScaleWithAdditionalProperty, TOrder_NewEffet_ScaleWithContextValue)
+public:
+    float GetContextValue() override;
+};
+
+// The nine modificator classes that data names, for the game's class registration.
+void RegisterModificatorClasses();
 
 // One step of motion under acceleration and friction: friction, from the velocity before this
 // step's acceleration, cancels a velocity it exceeds; then the position moves by the new velocity.
