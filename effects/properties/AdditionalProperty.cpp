@@ -228,6 +228,7 @@ TAdditionalPropertyMobile* TAdditionalPropertyMobile::Create(TXALBString* name, 
     p->PropertyName = name;
     p->FMobile = XalNew<TKillableList_OneKillableXalObject>();
     p->FMobile->SetObject(mobile->GetDataCompanion());
+    p->FMobilePointer = mobile;
     AddAdditionalProperty(unit, p);
     return p;
 }
@@ -237,9 +238,7 @@ void TAdditionalPropertyMobile::ReleaseResources() {
     TAdditionalProperty::ReleaseResources();
 }
 TMobile* TAdditionalPropertyMobile::GetMobile() const {
-    if (!FMobile) return nullptr;
-    auto* companion = static_cast<TKillableXalObjectWithData*>(FMobile->GetObject());
-    return companion ? dynamic_cast<TMobile*>(companion->GetData()) : nullptr;
+    return FMobile && FMobile->GetObject() ? FMobilePointer : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

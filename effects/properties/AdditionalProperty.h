@@ -188,7 +188,9 @@ public:
     TMobile* GetMobile() const;
 
 private:
+    // Reads nil once the mobile is killed (through its companion, killed with it).
     TKillableList_OneKillableXalObject* FMobile = nullptr;
+    TMobile* FMobilePointer = nullptr;
 };
 
 // ---- the unit's list ----

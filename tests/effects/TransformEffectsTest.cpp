@@ -1,10 +1,15 @@
 // Modificators on a shape that records what they write: progress and final state, sleeping while
 // out of sight, a mobile killed mid-effect, the rotor blade, the motion step and the load checks.
 
+#include <map>
 #include <vector>
 
 #include "LaunchFixture.h"
+#include "effects/EffectsContext.h"
+#include "effects/properties/AdditionalProperty.h"
 #include "effects/transform/EffetModificatorClasses.h"
+#include "foundation/containers/NewList.h"
+#include "qdl/model/XALBObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
 #include "world/mobiles/MobileSonLocal.h"
@@ -15,7 +20,8 @@ class TTransformTestShape : public TMobileSonGeometric2D,
                             public IIXalScalable,
                             public IIXalOrientable,
                             public IIXalTranslatable,
-                            public IIXalColoriable {
+                            public IIXalColoriable,
+                            public IIXalCursorableValue {
     XAL_CLASS(TTransformTestShape, TMobileSonGeometric2D)
 public:
     using TMobileSonGeometric2D::GetScale;
@@ -33,12 +39,27 @@ public:
         ++ColorWrites;
     }
     uint32_t GetXalColor() override { return Color; }
+    float GetCursor() override { return Cursor; }
+    void SetCursor(float v) override { Cursor = v; }
+    float GetCursorLength() override { return 10; }
+    float Cursor = 0;
 
     TD3DVector Scale{1, 1, 1}, Direction{1, 0, 0}, Position{};
     std::vector<TD3DVector> Scales;
     uint32_t Color = 0xFF000000u;
     int ColorWrites = 0;
 };
+
+// The units' property lists, as the unit subsystem keeps them.
+std::map<TunitBalise*, TNewList*>& TransformPropLists() {
+    static std::map<TunitBalise*, TNewList*> lists;
+    return lists;
+}
+TNewList* TransformPropListOf(TunitBalise* unit, bool create) {
+    auto it = TransformPropLists().find(unit);
+    if (it != TransformPropLists().end()) return it->second;
+    return create ? (TransformPropLists()[unit] = XalNew<TNewList>()) : nullptr;
+}
 
 class TTransformTestRandom : public TXalRandomGenerator {
 public:
@@ -66,6 +87,7 @@ protected:
             registered = true;
         }
         FOld = SetXalRandomGenerator(&Generator);
+        EffectsContext().AdditionalPropertyList = &TransformPropListOf;
         Unit = NewUnit();
         Shape = Unit->GetMobilePosition()->CreateSon<TTransformTestShape>();
     }
@@ -73,6 +95,12 @@ protected:
         KillMapUnits();
         Collect();
         SetXalRandomGenerator(FOld);
+        for (auto& [unit, list] : TransformPropLists()) {
+            list->ClearAndFree();
+            XalFree(list);
+        }
+        TransformPropLists().clear();
+        EffectsContext().AdditionalPropertyList = nullptr;
         LaunchFixture::TearDown();
     }
     void Launch(const char* name) {
@@ -275,4 +303,50 @@ TEST_F(TransformEffects, LoadChecksNameTheFault) {
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(Find<TScaleModificator>("Hasard")->RandomFactor, 0);
     EXPECT_TRUE(Find<TEffetDescriptor>("Couleur")->HasError());
+}
+
+TEST_F(TransformEffects, ContextScaleFollowsAPropertyForItsDurationOrUntilKilled) {
+    LoadDemo();
+    auto* life = XalNew<TAdditionalPropertySingle>();
+    life->PropertyName = Find<TXALBString>("ModifDemo_NomVie");
+    life->Value = 5, life->MaxValue = 10;
+    AddAdditionalProperty(Unit, life);
+    Launch("ModifDemo_TailleSelonVie");
+    EXPECT_FLOAT_EQ(Shape->Scale.x, 2);
+    life->Value = 10;
+    Turns(1);
+    EXPECT_FLOAT_EQ(Shape->Scale.y, 3);
+    Turns(200);  // no duration: it follows until killed
+    EXPECT_EQ(Running(), 1);
+    Shape->GetOrderCerveau()->KillAllFils();
+    EXPECT_EQ(Running(), 0);
+
+    Launch("ModifDemo_TailleSelonVie3s");
+    Turns(58);
+    EXPECT_EQ(Running(), 1);
+    Turns(4);  // past 3 s of game time
+    EXPECT_EQ(Running(), 0);
+}
+
+TEST_F(TransformEffects, CursorMovesOrCopiesANamedMobile) {
+    LoadDemo();
+    Launch("ModifDemo_VersClef");
+    Turns(25);
+    EXPECT_EQ(Shape->Cursor, 8);
+    EXPECT_EQ(Running(), 0);
+
+    auto* wheel = Unit->GetMobilePosition()->CreateSon<TTransformTestShape>();
+    ASSERT_NE(TAdditionalPropertyMobile::Create(Find<TXALBString>("ModifDemo_NomRoue"), wheel), nullptr);
+    wheel->Cursor = 3;
+    Launch("ModifDemo_CommeLaRoue");
+    EXPECT_EQ(Shape->Cursor, 3);
+    wheel->Cursor = 4;
+    Turns(1);
+    EXPECT_EQ(Shape->Cursor, 4);
+    // The source dies mid-effect: the copy keeps the last value and ends on time.
+    wheel->Kill();
+    Collect();
+    Turns(25);
+    EXPECT_EQ(Shape->Cursor, 4);
+    EXPECT_EQ(Running(), 0);
 }
