@@ -440,3 +440,38 @@ TEST_F(AdditionalProperties, LoadChecksNameTheFault) {
     EXPECT_TRUE(Find<TEffetDescriptor>("Nul")->HasError());
     EXPECT_FALSE(Find<TEffetDescriptor>("Bon")->HasError());
 }
+
+TEST_F(AdditionalProperties, TypedValuesOfEachKind) {
+    TAdditionalPropertyBoolean b;
+    b.Value = true;
+    TAdditionalPropertyInteger i;
+    i.Value = 7;
+    TAdditionalPropertySingle s;
+    s.Value = 2.5f;
+    TAdditionalPropertyObject o;
+    o.Value = &b;
+    struct Case {
+        TAdditionalProperty* property;
+        TXalClassRef kind;
+        std::string text;
+    };
+    for (const Case& c : {Case{&b, TXALBBoolean::StaticClass(), "TRUE"}, Case{&i, TXALBInteger::StaticClass(), "7"},
+                          Case{&s, TXALBExtended::StaticClass(), "2.5"},
+                          Case{&o, TXALBSuperXalObject::StaticClass(), ""}}) {
+        TXALBBase* v = c.property->GetValue();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetClassType(), c.kind);
+        if (!c.text.empty()) EXPECT_EQ(v->GetAsQDLText(), c.text);
+        XalFree(v);
+    }
+    // Copies go into a value of the property's kind; another kind is left as it was.
+    TXALBInteger* target = TXALBInteger::CreateValue(0);
+    i.CopyValueTo(target);
+    EXPECT_EQ(target->FValue, 7);
+    b.CopyValueTo(target);
+    EXPECT_EQ(target->FValue, 7);
+    XalFree(target);
+    auto* held = static_cast<TXALBSuperXalObject*>(o.GetValue());
+    EXPECT_EQ(held->FValue, &b);
+    XalFree(held);
+}
