@@ -475,3 +475,21 @@ TEST_F(AdditionalProperties, TypedValuesOfEachKind) {
     EXPECT_EQ(held->FValue, &b);
     XalFree(held);
 }
+
+TEST_F(AdditionalProperties, UnitKilledWhileItsSectionsWait) {
+    LoadDemo();
+    TunitBalise* u = NewUnit();
+    Gauge(u, 0, 0, 100);
+    auto* lock = Add<TAdditionalPropertyLock>(u, Name("ProprieteDemo_NomVerrou"));
+    Launch("ProprieteDemo_Section", u);
+    Launch("ProprieteDemo_Section", u);
+    Launch("ProprieteDemo_FragEnMoinsALaFin", u);
+    Turns(3);
+    ASSERT_TRUE(lock->IsLocked());
+    // The unit's death kills its effects: the holder's release runs once, the waiter never locks.
+    u->Kill();
+    EXPECT_FALSE(lock->IsLocked());
+    Collect();
+    Turns(10);
+    EXPECT_FALSE(lock->IsLocked());
+}
