@@ -18,6 +18,10 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 // rectangle floors group
 #include "effects/lifts/OrderPassage.h"
+// additional properties group
+#include "effects/properties/AdditionalProperty.h"
+#include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/transform/EffetModificatorClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -102,6 +106,62 @@ const std::vector<TXalClassRef>& EffectsClassList() {
             l.push_back(c);
         // rectangle floors group: the passage orders of lifts
         for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
+        // additional properties group: the property kinds, their effects and orders, units by identifier
+        for (TXalClassRef c :
+             {TAdditionalProperty::StaticClass(), TAdditionalPropertyMachine::StaticClass(),
+              TAdditionalPropertyBoolean::StaticClass(), TAdditionalPropertyObject::StaticClass(),
+              TAdditionalPropertyInteger::StaticClass(), TAdditionalPropertySingle::StaticClass(),
+              TAdditionalPropertyLock::StaticClass(), TAdditionalPropertyLockMultiple::StaticClass(),
+              TAdditionalPropertyHorloge::StaticClass(), TAdditionalPropertyMobile::StaticClass(),
+              TTaskMirrorForAdditionalProperty::StaticClass(), TEffetAdditionalPropertyBase::StaticClass(),
+              TEffetResetAdditionalProperty::StaticClass(), TEffetStartAdditionalProperty::StaticClass(),
+              TEffetNextAdditionalProperty::StaticClass(), TEffetStopAdditionalProperty::StaticClass(),
+              TEffetModifyAdditionalProperty::StaticClass(), TEffetSetAdditionalProperty::StaticClass(),
+              TEffetRapprocheAdditionalProperty::StaticClass(), TEffetWaitAndLockAdditionalPropertyLock::StaticClass(),
+              TEffetUnLockAdditionalPropertyLock_OnKill::StaticClass(),
+              TEffetLockAdditionalPropertyLockMultiple::StaticClass(),
+              TEffetUnLockAdditionalPropertyLockMultiple_OnKill::StaticClass(),
+              TEffetSetBooleanAdditionalProperty::StaticClass(), TEffetSetObjectAdditionalProperty::StaticClass(),
+              TContainerOrderWithEffetContextParam::StaticClass(),
+              TOrderPatternWithTimerWithEffetContextParam::StaticClass(),
+              TOrder_NewEffet_AdditionalProperty::StaticClass(), TOrder_NewEffet_ResetAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_StartAdditionalProperty::StaticClass(), TOrder_NewEffet_StopAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_NextAdditionalProperty::StaticClass(), TOrder_NewEffet_ModifyAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetBooleanAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_SetObjectAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyOnKill::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyLock_OnKill::StaticClass(),
+              TOrder_NewEffet_UnLockAdditionalPropertyLockMultiple_OnKill::StaticClass(),
+              TOrder_NewEffet_TimedAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_RapprocheAdditionalProperty::StaticClass(),
+              TOrder_NewEffet_WaitAndLockAdditionalPropertyLock::StaticClass(),
+              TOrder_NewEffet_LockAdditionalPropertyLockMultiple::StaticClass(),
+              TFromUnitID_CibleSelectionneur::StaticClass()})
+            l.push_back(c);
+        // additional properties group: the modificators and their timed orders
+        for (TXalClassRef c :
+             {TEffet_Modificator::StaticClass(), TScaleModificator::StaticClass(), TColorModificator::StaticClass(),
+              TClignoteModificator::StaticClass(), TOrientationModificator::StaticClass(),
+              TTranslateModificator::StaticClass(), TOrder_NewEffet_OnMobile::StaticClass(),
+              TOrder_NewEffet_Scale::StaticClass(), TOrder_NewEffet_Scale_WithRandom::StaticClass(),
+              TOrder_NewEffet_ScaleVitesse::StaticClass(), TOrder_NewEffet_Color::StaticClass(),
+              TOrder_NewEffet_Clignote::StaticClass(), TOrder_NewEffet_Rotate_VitesseAngulaire::StaticClass(),
+              TOrder_RotateCommePaleHelico::StaticClass(), TOrder_NewEffet_Translate_WithDestination::StaticClass(),
+              TOrder_NewEffet_Translate_WithVitesse::StaticClass(), TColorModificatorFromCouleurCamp::StaticClass(),
+              TClefModificator::StaticClass(), TScaleFromContextModificator::StaticClass(),
+              TScaleFromContextModificator_Accesseur::StaticClass(), TScaleFromPVModificator::StaticClass(),
+              TScaleFromAdditionalPropertyModificator::StaticClass(), TSuperOrder_NewEffet_Cursor::StaticClass(),
+              TOrder_NewEffet_Cursor::StaticClass(), TOrder_NewEffet_Cursor_WithAccesseur::StaticClass(),
+              TOrder_NewEffet_Cursor_CommmeMobileNomme::StaticClass(),
+              TOrder_RotateUseMobilePositionOrientation::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur_Angle::StaticClass(),
+              TOrder_NewEffet_RotateFromAccesseur_VitesseAngulaire::StaticClass(),
+              TOrder_NewEffet_ScaleWithContextValue::StaticClass(), TOrder_NewEffet_ScaleWithPV::StaticClass(),
+              TOrder_NewEffet_ScaleWithAccesseur::StaticClass(),
+              TOrder_NewEffet_ScaleWithAdditionalProperty::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

@@ -16,6 +16,9 @@ class TLauncher_EffetWithCibleInfo;
 class TKillableXalObject;
 class TunitBalise;
 
+// additional properties group
+class TUnitID;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -46,6 +49,18 @@ struct TEffectsContext {
     // The unit subsystem's list of objects killed with a unit (nil: none; an effect launched
     // on a unit then ends with it anyway, through the unit's effect brain).
     void (*AddObjectKilledWithUnit)(TunitBalise* unit, TKillableXalObject* object) = nullptr;
+
+    // additional properties group
+    // The unit subsystem's per-unit property list, made on demand with `create`, owned and freed
+    // with the unit (nil: no unit carries properties).
+    TNewList* (*AdditionalPropertyList)(TunitBalise* unit, bool create) = nullptr;
+    // The session's side: whether a network game runs (nil: none), and the message facet that
+    // queues an effect for every peer, keyed by a unit identifier, on the guaranteed list or not;
+    // the facet owns the descriptor it is given (nil: nothing is sent, the descriptor is freed).
+    bool (*IsNetworkGame)() = nullptr;
+    void (*SendEffet)(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed) = nullptr;
+    // The unit's current hit points over its maximum, from its fight rules (nil: 0).
+    float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 };
 
 TEffectsContext& EffectsContext();

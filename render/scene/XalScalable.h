@@ -1,6 +1,8 @@
 #pragma once
-// The scale capability of displayed mobiles (models, decals, particles, plates) that the
-// modificator orders drive.
+// The scale and colour capabilities of displayed mobiles (models, decals, particles, plates)
+// that the modificator orders drive.
+
+#include <cstdint>
 
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
@@ -9,4 +11,10 @@ class IIXalScalable : public virtual IIXalUnknown {
 public:
     virtual void SetScale(const TD3DVector& scale) = 0;
     virtual TD3DVector GetScale() = 0;
+};
+class IIXalColoriable {
+public:
+    virtual ~IIXalColoriable() = default;
+    virtual void SetXalColor(uint32_t argb) = 0;
+    virtual uint32_t GetXalColor() = 0;
 };

@@ -26,12 +26,6 @@ class TVirtualDrawer_Handler;
 class TVirtualDrawer_IIXalDrawable;
 
 // The colour capability of displayed mobiles that modificator orders drive.
-class IIXalColoriable {
-public:
-    virtual ~IIXalColoriable() = default;
-    virtual void SetXalColor(uint32_t argb) = 0;
-    virtual uint32_t GetXalColor() = 0;
-};
 
 class TSuperMobileSonRectanglePlaqueSurTerrain : public TMobileSonWithVisibilityManager,
                                                  public IIXalDrawable,
