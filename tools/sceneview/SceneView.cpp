@@ -91,26 +91,8 @@ int Run(const TOptions& o) {
     // The arena scene over a map is a run of its own.
     if (TArenaMapOption* arena = TArenaMapOption::Find(o.Extra); arena && arena->Asked())
         return arena->Run({o.Backend, o.Boxes, o.Seed, o.Frames, o.Shot, o.Stats});
-    StartDirectX8Init(o.Backend);
-    TXalDirectX8Init* init = XalDirectX8Init();
-    platform::TDisplayMode mode;
-    if (!platform::ParseModeText(o.Mode, mode)) {
-        std::cerr << "sceneview: bad mode " << o.Mode << "\n";
-        return 2;
-    }
-    try {
-        init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
-    } catch (const EDirectX8InitFailed& e) {
-        std::cerr << "sceneview: mode change failed: " << e.what() << "\n";
-        return 1;
-    }
-    TXalDirectXResolutionReadOnly* r = init->GetResolution();
-    if (!r) {
-        std::cerr << "sceneview: no device\n";
-        return 1;
-    }
-    std::cout << "running " << r->Width() << "x" << r->Height() << " on " << init->GraphicsSystem()->BackendName()
-              << "\n";
+    if (const int rc = OpenToolDevice("sceneview", o.Backend, o.Mode)) return rc;
+    TXalDirectXResolutionReadOnly* r = XalDirectX8Init()->GetResolution();
     // Screenshots go below the data root: here, the current folder.
     TDirectoryManager* files = TDirectoryManager::CreateOnRoot(platform::CurrentFolder() + "/");
     int rc = 0;

@@ -403,26 +403,7 @@ const char* OriginText(TErrorDataOrigin o) {
 }
 
 int Run(const TOptions& o) {
-    StartDirectX8Init(o.Backend);
-    TXalDirectX8Init* init = XalDirectX8Init();
-    platform::TDisplayMode mode;
-    if (!platform::ParseModeText(o.Mode, mode)) {
-        std::cerr << "terrainview: bad mode " << o.Mode << "\n";
-        return 2;
-    }
-    try {
-        init->ChangeMode(mode.Width, mode.Height, mode.BitDepth, true, true);
-    } catch (const EDirectX8InitFailed& e) {
-        std::cerr << "terrainview: mode change failed: " << e.what() << "\n";
-        return 1;
-    }
-    TXalDirectXResolutionReadOnly* r = init->GetResolution();
-    if (!r) {
-        std::cerr << "terrainview: no device\n";
-        return 1;
-    }
-    std::cout << "running " << r->Width() << "x" << r->Height() << " on " << init->GraphicsSystem()->BackendName()
-              << "\n";
+    if (const int rc = OpenToolDevice("terrainview", o.Backend, o.Mode)) return rc;
     TDirectoryManager* files = TDirectoryManager::CreateOnRoot(o.Data);
     int rc = 0;
     {

@@ -459,6 +459,23 @@ void TSpiraleGameWorld::Restart() {
     FSort->First();
 }
 
+
+namespace {
+// The cells of the square ring at distance r around (cx, cy): two full rows, then the two
+// columns between them.
+template <class TAdd>
+void ForEachRingCell(int32_t cx, int32_t cy, int32_t r, TAdd&& add) {
+    for (int32_t b = -r; b <= r; ++b) {
+        add(cx + b, cy + r);
+        add(cx + b, cy - r);
+    }
+    for (int32_t d = -r + 1; d <= r - 1; ++d) {
+        add(cx + r, cy + d);
+        add(cx - r, cy + d);
+    }
+}
+}  // namespace
+
 void TSpiraleGameWorld::BuildRing(int32_t r) {
     FRing = r;
     FSort->Clear();
@@ -470,14 +487,7 @@ void TSpiraleGameWorld::BuildRing(int32_t r) {
         const float dx = (float(x) + 0.5f) * size - FCentre.x, dy = (float(y) + 0.5f) * size - FCentre.y;
         FSort->Add(c, std::sqrt(dx * dx + dy * dy));
     };
-    for (int32_t b = -r; b <= r; ++b) {
-        add(FCX + b, FCY + r);
-        add(FCX + b, FCY - r);
-    }
-    for (int32_t d = -r + 1; d <= r - 1; ++d) {
-        add(FCX + r, FCY + d);
-        add(FCX - r, FCY + d);
-    }
+    ForEachRingCell(FCX, FCY, r, add);
     FSort->First();
 }
 
@@ -541,14 +551,7 @@ void TSpiralePlancher::BuildRing(int32_t r) {
         const float dx = c->GetCentreX() - FCentre.x, dy = c->GetCentreY() - FCentre.y;
         FSort->Add(c, std::sqrt(dx * dx + dy * dy));
     };
-    for (int32_t b = -r; b <= r; ++b) {
-        add(FCX + b, FCY + r);
-        add(FCX + b, FCY - r);
-    }
-    for (int32_t d = -r + 1; d <= r - 1; ++d) {
-        add(FCX + r, FCY + d);
-        add(FCX - r, FCY + d);
-    }
+    ForEachRingCell(FCX, FCY, r, add);
     FSort->First();
 }
 
