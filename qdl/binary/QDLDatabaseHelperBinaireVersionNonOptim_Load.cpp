@@ -848,17 +848,22 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
 TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() + 1);
-    TOwned dico(XalNew<TXalDico>(std::clamp(2 * n, 16, 65536)));
+    // A table as large as the count (most maps hold a few entries: a few slots, a small block
+    // to free), growing past it for a map that gets more later; the count is bounded by the
+    // bytes left, the table by a cap.
+    TOwned dico(XalNew<TXalDico>(std::clamp(n, 3, 65536)));
     auto* d = static_cast<TXalDico*>(dico.Get());
+    d->SetGrowing(true);
     for (int32_t i = 0; i < n; ++i) {
-        const std::string key = ReadString(x);
+        // The key is copied once, into its node, straight from the data.
+        const std::string_view key = ReadStringView(x);
         std::string name;
         bool isName = false;
         bool shared = false;
         TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
-        d->Add(key, item);
+        d->AddNameData(key, TStDictionary::NameHash(key), item);
         if (ownsItems && !shared) d->AdoptItem(item);
-        if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name, ownsItems);
+        if (isName) x.Instance->AddDicoCorrector(d, std::string(key), CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TXalDico*>(dico.Release());
 }

@@ -73,6 +73,8 @@ public:
     virtual int ReadClassIndex(TContext& x) { return x.C.ReadInt32(); }
     virtual int ReadPropertyIndex(TContext& x) { return x.C.ReadInt32(); }
     virtual std::string ReadString(TContext& x) { return x.C.ReadString32(); }
+    // A text of the form seen in the data, valid while the data is.
+    virtual std::string_view ReadStringView(TContext& x) { return x.C.ReadView32(); }
     virtual std::string ReadName(TContext& x) { return ReadString(x); }
     virtual size_t TagSize() const { return 4; }
     // nil when the index names no class, or a class the program no longer knows.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 
 #include "foundation/services/XalMemoryStream.h"
@@ -791,4 +793,62 @@ TEST_F(QDLBinaryFormTest, NamesAlreadyRegisteredAreSetAsTheyAreRead) {
     EXPECT_EQ(Thing("A")->FChild, external);
     ReleaseLoaded();
     XalFree(external);
+}
+
+// A map read back finds every key however it is spelt, names left for later included, and keeps
+// growing when entries are added after the read.
+TEST_F(QDLBinaryFormTest, MapsOfEverySizeFindTheirKeysAfterTheRead) {
+    for (int count : {1, 2, 40}) {
+        SCOPED_TRACE(count);
+        std::string text = "object A : TBinThing Dico = MAP[";
+        for (int i = 0; i < count; ++i)
+            text += std::string(i ? ", " : "") + "('Key" + std::to_string(i) + "', " + (i % 3 == 1 ? "Later" : std::to_string(i)) + ")";
+        text += "] end\nobject Later : TBinThing Int = 5 end\n";
+        ASSERT_TRUE(Load(text)) << FMessage;
+        ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+        const std::vector<uint8_t> bytes = WriteLoaded();
+        ReleaseLoaded();
+
+        const TQDLBinReadResult r = ReadBack(bytes);
+        ASSERT_FALSE(r.Stale) << r.Reason;
+        ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+        TXalDico* map = Thing("A")->FMap;
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetCount(), count);
+        for (int i = 0; i < count; ++i) {
+            TSuperXalObject* item = map->Find("kEY" + std::to_string(i));
+            if (i % 3 == 1) {
+                EXPECT_EQ(item, Thing("Later")) << i;
+            } else {
+                auto* n = dynamic_cast<TXALBInteger*>(item);
+                ASSERT_NE(n, nullptr) << i;
+                EXPECT_EQ(n->FValue, i);
+            }
+        }
+        for (int i = 0; i < 200; ++i) map->Add("More" + std::to_string(i), nullptr);
+        EXPECT_EQ(map->GetCount(), count + 200);
+        if (count) EXPECT_NE(map->Find("Key0"), nullptr);
+        ReleaseLoaded();
+    }
+}
+
+// Extended numbers decode to the value encoded, bit for bit, across the normal range, the
+// denormals and the specials; a pattern the encoder never writes (no integer bit) still decodes
+// to the number its bits say.
+TEST(QDLExtendedNumberTest, DecodingGivesBackWhatWasEncoded) {
+    const long double values[] = {0.0L, -0.0L, 1.0L, -2.5L, 1e-300L, 3.4e38L, 1.18973149535723176502e+4932L,
+                                  std::numeric_limits<long double>::denorm_min(), std::numeric_limits<long double>::min(),
+                                  std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()};
+    for (long double v : values) {
+        uint8_t bytes[10];
+        EncodeExtended80(v, bytes);
+        const long double back = DecodeExtended80(bytes);
+        EXPECT_EQ(std::memcmp(&back, &v, 10), 0) << double(v);
+    }
+    uint8_t nan[10];
+    EncodeExtended80(std::numeric_limits<long double>::quiet_NaN(), nan);
+    EXPECT_TRUE(std::isnan(DecodeExtended80(nan)));
+    // Exponent of 1.0, mantissa 0x4000...: one half, read without the integer bit.
+    const uint8_t unnormal[10] = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
+    EXPECT_EQ(DecodeExtended80(unnormal), 0.5L);
 }
