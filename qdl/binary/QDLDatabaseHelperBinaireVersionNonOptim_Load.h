@@ -133,10 +133,11 @@ protected:
     TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems,
                               bool* shared);
     // With `names`, the items given by name are answered there (position, name) instead of
-    // queued as correctors of this list.
+    // queued as correctors of this list. `declared`: the class of list or map a property
+    // declares (as the text builds it), nil for the plain one.
     TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names,
-                       bool ownsItems);
-    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems);
+                       bool ownsItems, TXalClassRef declared = nullptr);
+    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems, TXalClassRef declared = nullptr);
     TSuperXalObject* ReadFormationList(TContext& x, TSuperXalObject* owner);
     TSuperXalObject* ReadIntegerList(TContext& x);
     TSuperXalObject* ReadSingleList(TContext& x);

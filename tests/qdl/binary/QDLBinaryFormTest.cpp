@@ -37,6 +37,38 @@ void TBinPlain::BindProperties(TPropertyBinder<TBinPlain>& b) { b.prop("Value", 
 
 namespace {
 
+// A list and a map of classes of their own, and a class whose properties declare them.
+class TBinOwnList : public TNewList {
+    XAL_CLASS(TBinOwnList, TNewList)
+};
+
+class TBinOwnMap : public TXalDico {
+    XAL_CLASS(TBinOwnMap, TXalDico)
+};
+
+class TBinHolder : public TSuperXalObject {
+    XAL_CLASS(TBinHolder, TSuperXalObject)
+public:
+    void ReleaseResources() override {
+        XalReleaseOwnedProperties(this, StaticClass());
+        TSuperXalObject::ReleaseResources();
+    }
+    TBinOwnList* FList = nullptr;
+    TBinOwnMap* FMap = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TBinOwnList)
+XAL_IMPLEMENT_CLASS(TBinOwnMap)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TBinHolder)
+void TBinHolder::BindProperties(TPropertyBinder<TBinHolder>& b) {
+    b.prop("List", &TBinHolder::FList).owned().items(TXalItemOwnership::Owns);
+    b.prop("Table", &TBinHolder::FMap).owned().items(TXalItemOwnership::Owns);
+}
+
+namespace {
+
 // Every kind of value the data language gives a property or a list item.
 const char* const kEveryKind =
     "object Other : TBinThing Int = 9 Text = 'o' end\n"
@@ -851,4 +883,33 @@ TEST(QDLExtendedNumberTest, DecodingGivesBackWhatWasEncoded) {
     // Exponent of 1.0, mantissa 0x4000...: one half, read without the integer bit.
     const uint8_t unnormal[10] = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
     EXPECT_EQ(DecodeExtended80(unnormal), 0.5L);
+}
+
+// A property that declares a list or map class of its own gets that class back from the binary,
+// as from the text: a plain list would not fit it and every cached load would be refused, and
+// a registered list class written as an object would come back without its items.
+TEST_F(QDLBinaryFormTest, ListsAndMapsComeBackInTheClassTheirPropertyDeclares) {
+    for (TXalClassRef c : {TBinHolder::StaticClass(), TBinOwnList::StaticClass(), TBinOwnMap::StaticClass()})
+        RegisterClassForQDL(c);
+    ASSERT_TRUE(Load("object H : TBinHolder List = [1, 'two', Other] Table = MAP[('k', 3), ('o', Other)] end\n"
+                     "object Other : TBinThing Int = 4 end\n")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> bytes = WriteLoaded();
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadBack(bytes);
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    auto* h = dynamic_cast<TBinHolder*>(FDb->FindObject("H"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->FList, nullptr);
+    ASSERT_NE(h->FMap, nullptr);
+    EXPECT_EQ(h->FList->GetClassType(), TBinOwnList::StaticClass());
+    EXPECT_EQ(h->FMap->GetClassType(), TBinOwnMap::StaticClass());
+    ASSERT_EQ(h->FList->GetCount(), 3);
+    EXPECT_EQ(h->FList->GetItem(2), Thing("Other"));
+    EXPECT_EQ(h->FMap->Find("O"), Thing("Other"));
+    auto* k = dynamic_cast<TXALBInteger*>(h->FMap->Find("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->FValue, 3);
+    EXPECT_EQ(WriteLoaded(), bytes);
 }
