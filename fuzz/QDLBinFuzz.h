@@ -43,6 +43,9 @@ inline int XalFuzzQDLBin(const uint8_t* data, size_t size) {
     TQDLLoadInstance* instance = XalNew<TQDLLoadInstance>();
     const bool network = (data[0] & 1) != 0;
     static TQDLDatabaseHelperBinaireVersionNonOptim_Load* fileReader = [] {
+        // The program's reader first: the first one built becomes it, and this one's allow-list
+        // must not follow the loads that run in the same process (the test suite's replay).
+        TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global();
         auto* r = XalNew<TQDLDatabaseHelperBinaireVersionNonOptim_Load>();
         r->SetClassAllowList(&XalFuzzAllows);
         return r;

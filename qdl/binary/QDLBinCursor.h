@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "qdl/binary/QDLBinFormat.h"
 
@@ -59,4 +60,12 @@ struct TQDLBinCursor {
     }
     std::string ReadString32() { return ReadBytesAsString(ReadInt32()); }
     std::string ReadString8() { return ReadBytesAsString(ReadByte()); }
+    // The same texts seen in place, for a reader that copies them once into where they go.
+    std::string_view ReadBytesAsView(int64_t n) {
+        if (n < 0) Damaged("a negative length at byte " + std::to_string(Pos));
+        const uint8_t* p = Take(size_t(n));
+        return std::string_view(reinterpret_cast<const char*>(p), size_t(n));
+    }
+    std::string_view ReadView32() { return ReadBytesAsView(ReadInt32()); }
+    std::string_view ReadView8() { return ReadBytesAsView(ReadByte()); }
 };

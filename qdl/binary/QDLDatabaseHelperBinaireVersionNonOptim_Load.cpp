@@ -431,6 +431,13 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadProperties(TContext& x, 
 }
 
 namespace {
+// The list or map class a property declares, when it is a kind of `base` of its own that can be
+// built: the text builds that one, and a plain one would not fit the property.
+TXalClassRef DeclaredContainer(const TXalPropInfo* p, TXalClassRef base) {
+    TXalClassRef c = p->ObjectClass;
+    return c && c != base && c->InheritsFrom(base) && !c->IsAbstract() ? c : nullptr;
+}
+
 void StoreInto(TContext& x, TSuperXalObject* o, const TXalPropInfo* p, TOwned& v) {
     if (p->Kind != TXalPropKind::Object) Stale("property [" + p->Name + "] of " + Described(o) + " holds no object any more");
     bool stored = false;
@@ -526,12 +533,12 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             return;
         }
         case QDLBIN_TAG_OBJECTLIST: {
-            TOwned v(ReadList(x, o, nullptr, p->OwnsItems()));
+            TOwned v(ReadList(x, o, nullptr, p->OwnsItems(), DeclaredContainer(p, TNewList::StaticClass())));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_DICO: {
-            TOwned v(ReadDictionary(x, o, p->OwnsItems()));
+            TOwned v(ReadDictionary(x, o, p->OwnsItems(), DeclaredContainer(p, TXalDico::StaticClass())));
             StoreInto(x, o, p, v);
             return;
         }
@@ -824,10 +831,10 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadItem(TContex
 
 TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, TSuperXalObject* owner,
                                                                   std::vector<std::pair<int, std::string>>* names,
-                                                                  bool ownsItems) {
+                                                                  bool ownsItems, TXalClassRef declared) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize());
-    TOwned list(XalNew<TNewList>());
+    TOwned list(declared ? declared->Create() : XalNew<TNewList>());
     auto* l = static_cast<TNewList*>(list.Get());
     if (n >= 2) l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) {
@@ -845,20 +852,26 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
     return static_cast<TNewList*>(list.Release());
 }
 
-TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems) {
+TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems,
+                                                                        TXalClassRef declared) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() + 1);
-    TOwned dico(XalNew<TXalDico>(std::clamp(2 * n, 16, 65536)));
+    // A table as large as the count (most maps hold a few entries: a few slots, a small block
+    // to free), growing past it for a map that gets more later; the count is bounded by the
+    // bytes left, the table by a cap. A declared map class keeps the table it makes.
+    TOwned dico(declared ? declared->Create() : XalNew<TXalDico>(std::clamp(n, 3, 65536)));
     auto* d = static_cast<TXalDico*>(dico.Get());
+    if (!declared) d->SetGrowing(true);
     for (int32_t i = 0; i < n; ++i) {
-        const std::string key = ReadString(x);
+        // The key is copied once, into its node, straight from the data.
+        const std::string_view key = ReadStringView(x);
         std::string name;
         bool isName = false;
         bool shared = false;
         TSuperXalObject* item = ReadItem(x, owner, &name, &isName, ownsItems, &shared);
-        d->Add(key, item);
+        d->AddNameData(key, TStDictionary::NameHash(key), item);
         if (ownsItems && !shared) d->AdoptItem(item);
-        if (isName) x.Instance->AddDicoCorrector(d, key, CurrentNamespace(x), name, ownsItems);
+        if (isName) x.Instance->AddDicoCorrector(d, std::string(key), CurrentNamespace(x), name, ownsItems);
     }
     return static_cast<TXalDico*>(dico.Release());
 }

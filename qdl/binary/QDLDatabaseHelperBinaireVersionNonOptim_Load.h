@@ -73,6 +73,8 @@ public:
     virtual int ReadClassIndex(TContext& x) { return x.C.ReadInt32(); }
     virtual int ReadPropertyIndex(TContext& x) { return x.C.ReadInt32(); }
     virtual std::string ReadString(TContext& x) { return x.C.ReadString32(); }
+    // A text of the form seen in the data, valid while the data is.
+    virtual std::string_view ReadStringView(TContext& x) { return x.C.ReadView32(); }
     virtual std::string ReadName(TContext& x) { return ReadString(x); }
     virtual size_t TagSize() const { return 4; }
     // nil when the index names no class, or a class the program no longer knows.
@@ -131,10 +133,11 @@ protected:
     TSuperXalObject* ReadItem(TContext& x, TSuperXalObject* owner, std::string* name, bool* isName, bool ownsItems,
                               bool* shared);
     // With `names`, the items given by name are answered there (position, name) instead of
-    // queued as correctors of this list.
+    // queued as correctors of this list. `declared`: the class of list or map a property
+    // declares (as the text builds it), nil for the plain one.
     TNewList* ReadList(TContext& x, TSuperXalObject* owner, std::vector<std::pair<int, std::string>>* names,
-                       bool ownsItems);
-    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems);
+                       bool ownsItems, TXalClassRef declared = nullptr);
+    TXalDico* ReadDictionary(TContext& x, TSuperXalObject* owner, bool ownsItems, TXalClassRef declared = nullptr);
     TSuperXalObject* ReadFormationList(TContext& x, TSuperXalObject* owner);
     TSuperXalObject* ReadIntegerList(TContext& x);
     TSuperXalObject* ReadSingleList(TContext& x);

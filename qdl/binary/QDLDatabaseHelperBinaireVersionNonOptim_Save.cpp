@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "foundation/services/XalMemoryStream.h"
 #include "qdl/binary/QDLUniversal_Save.h"
@@ -54,6 +55,16 @@ long double DecodeExtended80(const uint8_t in[10]) {
     const uint16_t se = uint16_t(in[8] | (in[9] << 8));
     const int exponent = se & 0x7FFF;
     const bool negative = (se & 0x8000) != 0;
+#if defined(__x86_64__) || defined(__i386__)
+    // A normal number (explicit integer bit, finite exponent) is the machine's own long double
+    // bit for bit; the other patterns take the exact path below.
+    if (exponent != 0 && exponent != 0x7FFF && (mantissa >> 63) != 0) {
+        static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64);
+        long double n = 0;
+        std::memcpy(&n, in, 10);
+        return n;
+    }
+#endif
     long double v;
     if (exponent == 0x7FFF) {
         v = (mantissa << 1) ? std::numeric_limits<long double>::quiet_NaN() : std::numeric_limits<long double>::infinity();

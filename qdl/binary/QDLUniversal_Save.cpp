@@ -202,6 +202,10 @@ void TQDLUniversal_Save::WriteObjectProperty(TSuperXalObject* o, const TXalPropI
 void TQDLUniversal_Save::WriteObjectValue(const TQDLBinHead& head, TSuperXalObject* v, TQDLUniversalStream& s) {
     const bool item = !head.Published;
     TXalClassRef cls = v->GetClassType();
+    // A list or map of the very class its property declares is what a list or map literal made
+    // for it: written as its items, and built again in that class when read. Written as an
+    // object, its items would be lost.
+    const bool declared = !item && head.Published->ObjectClass == cls;
     if (cls == TIntegerList::StaticClass() || cls == TSingleList::StaticClass()) {
         const bool ints = cls == TIntegerList::StaticClass();
         const int n = static_cast<TSuperNewList*>(v)->GetCount();
@@ -214,7 +218,7 @@ void TQDLUniversal_Save::WriteObjectValue(const TQDLBinHead& head, TSuperXalObje
         }
         return;
     }
-    if (cls == TNewList::StaticClass()) {
+    if (cls == TNewList::StaticClass() || (declared && cls->InheritsFrom(TNewList::StaticClass()))) {
         auto* list = static_cast<TNewList*>(v);
         if (list->GetCount() == 0 && !item) return;
         s.WriteHead(QDLBIN_TAG_OBJECTLIST, head);
@@ -241,7 +245,7 @@ void TQDLUniversal_Save::WriteObjectValue(const TQDLBinHead& head, TSuperXalObje
         for (int i = 0; i < l->GetCount(); ++i) s.WriteString(l->GetString(i));
         return;
     }
-    if (cls == TXalDico::StaticClass()) {
+    if (cls == TXalDico::StaticClass() || (declared && cls->InheritsFrom(TXalDico::StaticClass()))) {
         auto* d = static_cast<TXalDico*>(v);
         if (d->GetCount() == 0 && !item) return;
         s.WriteHead(QDLBIN_TAG_DICO, head);

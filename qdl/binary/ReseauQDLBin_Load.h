@@ -22,6 +22,7 @@ public:
     int ReadClassIndex(TContext& x) override { return x.C.ReadWord(); }
     int ReadPropertyIndex(TContext& x) override { return x.C.ReadWord(); }
     std::string ReadString(TContext& x) override { return x.C.ReadString8(); }
+    std::string_view ReadStringView(TContext& x) override { return x.C.ReadView8(); }
     size_t TagSize() const override { return 1; }
     TXalClassRef ClassOfIndex(TContext& x, int index) override;
     const TQDLBinPropertyInfo* PropertyOfIndex(TContext& x, int index) override;

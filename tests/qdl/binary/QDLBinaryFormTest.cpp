@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 
 #include "foundation/services/XalMemoryStream.h"
@@ -32,6 +34,38 @@ public:
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TBinPlain)
 void TBinPlain::BindProperties(TPropertyBinder<TBinPlain>& b) { b.prop("Value", &TBinPlain::FValue).def(7); }
+
+namespace {
+
+// A list and a map of classes of their own, and a class whose properties declare them.
+class TBinOwnList : public TNewList {
+    XAL_CLASS(TBinOwnList, TNewList)
+};
+
+class TBinOwnMap : public TXalDico {
+    XAL_CLASS(TBinOwnMap, TXalDico)
+};
+
+class TBinHolder : public TSuperXalObject {
+    XAL_CLASS(TBinHolder, TSuperXalObject)
+public:
+    void ReleaseResources() override {
+        XalReleaseOwnedProperties(this, StaticClass());
+        TSuperXalObject::ReleaseResources();
+    }
+    TBinOwnList* FList = nullptr;
+    TBinOwnMap* FMap = nullptr;
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TBinOwnList)
+XAL_IMPLEMENT_CLASS(TBinOwnMap)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TBinHolder)
+void TBinHolder::BindProperties(TPropertyBinder<TBinHolder>& b) {
+    b.prop("List", &TBinHolder::FList).owned().items(TXalItemOwnership::Owns);
+    b.prop("Table", &TBinHolder::FMap).owned().items(TXalItemOwnership::Owns);
+}
 
 namespace {
 
@@ -791,4 +825,91 @@ TEST_F(QDLBinaryFormTest, NamesAlreadyRegisteredAreSetAsTheyAreRead) {
     EXPECT_EQ(Thing("A")->FChild, external);
     ReleaseLoaded();
     XalFree(external);
+}
+
+// A map read back finds every key however it is spelt, names left for later included, and keeps
+// growing when entries are added after the read.
+TEST_F(QDLBinaryFormTest, MapsOfEverySizeFindTheirKeysAfterTheRead) {
+    for (int count : {1, 2, 40}) {
+        SCOPED_TRACE(count);
+        std::string text = "object A : TBinThing Dico = MAP[";
+        for (int i = 0; i < count; ++i)
+            text += std::string(i ? ", " : "") + "('Key" + std::to_string(i) + "', " + (i % 3 == 1 ? "Later" : std::to_string(i)) + ")";
+        text += "] end\nobject Later : TBinThing Int = 5 end\n";
+        ASSERT_TRUE(Load(text)) << FMessage;
+        ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+        const std::vector<uint8_t> bytes = WriteLoaded();
+        ReleaseLoaded();
+
+        const TQDLBinReadResult r = ReadBack(bytes);
+        ASSERT_FALSE(r.Stale) << r.Reason;
+        ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+        TXalDico* map = Thing("A")->FMap;
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetCount(), count);
+        for (int i = 0; i < count; ++i) {
+            TSuperXalObject* item = map->Find("kEY" + std::to_string(i));
+            if (i % 3 == 1) {
+                EXPECT_EQ(item, Thing("Later")) << i;
+            } else {
+                auto* n = dynamic_cast<TXALBInteger*>(item);
+                ASSERT_NE(n, nullptr) << i;
+                EXPECT_EQ(n->FValue, i);
+            }
+        }
+        for (int i = 0; i < 200; ++i) map->Add("More" + std::to_string(i), nullptr);
+        EXPECT_EQ(map->GetCount(), count + 200);
+        if (count) EXPECT_NE(map->Find("Key0"), nullptr);
+        ReleaseLoaded();
+    }
+}
+
+// Extended numbers decode to the value encoded, bit for bit, across the normal range, the
+// denormals and the specials; a pattern the encoder never writes (no integer bit) still decodes
+// to the number its bits say.
+TEST(QDLExtendedNumberTest, DecodingGivesBackWhatWasEncoded) {
+    const long double values[] = {0.0L, -0.0L, 1.0L, -2.5L, 1e-300L, 3.4e38L, 1.18973149535723176502e+4932L,
+                                  std::numeric_limits<long double>::denorm_min(), std::numeric_limits<long double>::min(),
+                                  std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()};
+    for (long double v : values) {
+        uint8_t bytes[10];
+        EncodeExtended80(v, bytes);
+        const long double back = DecodeExtended80(bytes);
+        EXPECT_EQ(std::memcmp(&back, &v, 10), 0) << double(v);
+    }
+    uint8_t nan[10];
+    EncodeExtended80(std::numeric_limits<long double>::quiet_NaN(), nan);
+    EXPECT_TRUE(std::isnan(DecodeExtended80(nan)));
+    // Exponent of 1.0, mantissa 0x4000...: one half, read without the integer bit.
+    const uint8_t unnormal[10] = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
+    EXPECT_EQ(DecodeExtended80(unnormal), 0.5L);
+}
+
+// A property that declares a list or map class of its own gets that class back from the binary,
+// as from the text: a plain list would not fit it and every cached load would be refused, and
+// a registered list class written as an object would come back without its items.
+TEST_F(QDLBinaryFormTest, ListsAndMapsComeBackInTheClassTheirPropertyDeclares) {
+    for (TXalClassRef c : {TBinHolder::StaticClass(), TBinOwnList::StaticClass(), TBinOwnMap::StaticClass()})
+        RegisterClassForQDL(c);
+    ASSERT_TRUE(Load("object H : TBinHolder List = [1, 'two', Other] Table = MAP[('k', 3), ('o', Other)] end\n"
+                     "object Other : TBinThing Int = 4 end\n")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> bytes = WriteLoaded();
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadBack(bytes);
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    auto* h = dynamic_cast<TBinHolder*>(FDb->FindObject("H"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->FList, nullptr);
+    ASSERT_NE(h->FMap, nullptr);
+    EXPECT_EQ(h->FList->GetClassType(), TBinOwnList::StaticClass());
+    EXPECT_EQ(h->FMap->GetClassType(), TBinOwnMap::StaticClass());
+    ASSERT_EQ(h->FList->GetCount(), 3);
+    EXPECT_EQ(h->FList->GetItem(2), Thing("Other"));
+    EXPECT_EQ(h->FMap->Find("O"), Thing("Other"));
+    auto* k = dynamic_cast<TXALBInteger*>(h->FMap->Find("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->FValue, 3);
+    EXPECT_EQ(WriteLoaded(), bytes);
 }
