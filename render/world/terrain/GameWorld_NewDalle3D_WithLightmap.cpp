@@ -9,12 +9,15 @@
 #include <cstring>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/object/XalException.h"
 #include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/images/Colours.h"
 #include "render/scene/arena/ZIDLight.h"
 #include "render/world/lightmap/LightMapOfGameWorld.h"
 #include "render/world/lightmap/TypeTerrain.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_CaseDebug.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
 #include "render/world/terrain/StrategieAffichage.h"
 #include "world/grid/GameWorld.h"
@@ -570,6 +573,19 @@ void TGameWorld_NewDalle3D_Kardun_Ver1::ReleaseResources() {
 TBoxTreeHead* TGameWorld_NewDalle3D_Kardun_Ver1::GetBoxTreeHead() {
     auto* c = dynamic_cast<TNewZoneVisible_Calculator_UseBB*>(NewZoneVisible_Calculator);
     return c ? c->GetBoxTree() : nullptr;
+}
+
+IIXalSceneGameWorld* TGameWorld_NewDalle3D_Kardun_Ver1::CreateDebugCaseGrid(const std::string& texture,
+                                                                         TCalqueIMTerminal* layer) {
+    auto* grid = XalNew<TGameWorld_NewDalle3D_CaseDebug_Tournament>();
+    try {
+        grid->CreateCaseDebug(texture, GetNbCaseX(), this, layer);
+    } catch (const EXalError& e) {
+        SendDebugMessage(std::string("Grille de cases de debug : ") + e.what());
+        XalFree(grid);
+        return nullptr;
+    }
+    return grid;
 }
 
 int32_t TGameWorld_NewDalle3D_Kardun_Ver1::GetNbCaseX() {

@@ -320,6 +320,9 @@ public:
     float GetSizeNewDalle3D() const override { return SizeNewDalle3D; }
     int32_t GetNbCaseX() override;
     bool HasErrorAndAffichor() override { return true; }
+    // The tournament's case grid over this terrain, one texel per case; nil when its picture
+    // cannot be read (the map plays on without it).
+    IIXalSceneGameWorld* CreateDebugCaseGrid(const std::string& texture, TCalqueIMTerminal* layer) override;
 
     // ---- what the floor's case aspect reads ----
     // Changes whenever the tiles are drawn again.

@@ -125,6 +125,12 @@ float TGameWorld_MipMapForUnitBalise_Carac::GetSizeNewDalle3D() const {
     return p ? p->GetSizeNewDalle3D() : 0.0f;
 }
 
+IIXalSceneGameWorld* TGameWorld_MipMapForUnitBalise_Carac::CreateDebugCaseGrid(const std::string& texture,
+                                                                           TCalqueIMTerminal* layer) {
+    IIGameWorld_NewDalle3D_Principal* p = Principal();
+    return p ? p->CreateDebugCaseGrid(texture, layer) : nullptr;
+}
+
 int32_t TGameWorld_MipMapForUnitBalise_Carac::GetNbCaseX() {
     IIGameWorld_NewDalle3D_Principal* p = Principal();
     return p ? p->GetNbCaseX() : 0;

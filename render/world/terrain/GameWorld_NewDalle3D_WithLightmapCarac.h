@@ -50,6 +50,7 @@ public:
     float GetSizeNewDalle3D() const override;
     int32_t GetNbCaseX() override;
     bool HasErrorAndAffichor() override { return Principal() != nullptr; }
+    IIXalSceneGameWorld* CreateDebugCaseGrid(const std::string& texture, TCalqueIMTerminal* layer) override;
 
 protected:
     TGameWorld_NewDalle3D_WithLightmap_MipMap* NewWorld() override;
