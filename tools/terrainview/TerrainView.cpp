@@ -18,6 +18,8 @@
 // --map loads a map's world file (Data/Cartes/Map<NAME>/MapGameWorld.qdl) the way the arena
 // scene does and draws the lightmapped terrain its description builds, with its terrain types
 // and the sea's seabed; it prints the tiles, the strategies they chose, the passes and draws.
+// --debug-grid lays the map's case grid over the ground, showing the map's debug picture
+// ("DefaultDebugCase.tga" of the map's folder), or the path topology when a game world is loaded.
 //     terrainview --arena=NAME [--backend=gl|null] [--mode=...] [--frames=N] [--shot=arena.tga]
 // --arena loads a map's world file whose terrain is one model cut into tiles (the demo's
 // "Arene": Data/Cartes/MapArene/MapGameWorld.qdl) and draws it; it prints the tiles that hold
@@ -80,7 +82,10 @@
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 #include "render/world/RenderWorldClasses.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_CaseDebug.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
+#include "render/scene/frame/CalqueIMTerminal_Identity.h"
+#include "world/grid/GameWorld.h"
 #include "render/world/terrain/StrategieAffichage.h"
 #include "render/world/lightmap/TypeTerrain.h"
 #include "world/WorldClasses.h"
@@ -116,6 +121,7 @@ struct TOptions {
     // lightmap group: a map whose world file builds the terrain.
     std::string Map;
     bool Sea = true;
+    bool DebugGrid = false;
     // arena model group: a map whose terrain is one model.
     std::string Arena;
 };
@@ -139,12 +145,13 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
         else if (StartsWith(a, "--map=")) o.Map = a.substr(6);
         else if (a == "--no-sea") o.Sea = false;
+        else if (a == "--debug-grid") o.DebugGrid = true;
         else if (StartsWith(a, "--arena=")) o.Arena = a.substr(8);
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
                          " [--shot=F.tga] [--no-recorder] [--plates] [--field=NAME --tiles=N --level=P --size=S]"
-                         " | --write-field=FILE | --map=NAME [--no-sea] | --arena=NAME\n";
+                         " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] | --arena=NAME\n";
             return false;
         }
     }
@@ -506,7 +513,10 @@ public:
     void Render() override {
         TXalGraphicScene_3D_Common::Render();
         if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
+        // Over everything, as the arena scene draws it.
+        if (Overlay) Overlay->Render();
     }
+    TCalqueIM* Overlay = nullptr;  // not owned
 };
 
 void PrintMapTerrain(const TGameWorld_NewDalle3D_WithLightmap_MipMap& world) {
@@ -539,6 +549,9 @@ struct TWorldFileRun {
     // The terrain when it is of the expected kind, else nil; what to print before and after the frames.
     std::function<TSuperGameWorld_NewDalle3D*(TSuperGameWorld_NewDalle3D*)> Accept;
     std::function<void(TSuperGameWorld_NewDalle3D&)> Before, Report;
+    // Makes an overlay over the terrain in the scene and gives the layer it is drawn in (the
+    // run frees it last); nil: none.
+    std::function<TCalqueIM*(TXalGraphicScene_3D_Common&, TSuperGameWorld_NewDalle3D&)> Overlay;
     // The scene's sun, for lit meshes (nil: none).
     IIMeshDeviceLight* Sun = nullptr;
 };
@@ -590,6 +603,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         RenderScene().SunLight = run.Sun;
 
         TObjectVector objects;
+        TCalqueIM* overlay = nullptr;
         try {
             TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.File, false, &objects);
         } catch (const std::exception& e) {
@@ -603,6 +617,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             rc = 1;
         } else {
             if (run.Before) run.Before(*world);
+            if (run.Overlay) scene->Overlay = overlay = run.Overlay(*scene, *world);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 scene->UpdateNow();
                 engine.Container->DrawFrame();
@@ -635,6 +650,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         // The caches draw with the game's presets: they go first.
         XalFreeAndNil(engine.Caches);
         ReleaseGamePresets();
+        XalFree(overlay);
     } else if (rc == 0) {
         std::cerr << "terrainview: no device\n";
         rc = 1;
@@ -670,6 +686,30 @@ int RunMap(const TOptions& o) {
     run.Report = [](TSuperGameWorld_NewDalle3D& w) {
         PrintMapTerrain(static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w));
     };
+    if (o.DebugGrid)
+        run.Overlay = [&o](TXalGraphicScene_3D_Common& scene, TSuperGameWorld_NewDalle3D& w) -> TCalqueIM* {
+            auto* principal = dynamic_cast<IIGameWorld_NewDalle3D_Principal*>(&w);
+            if (!principal) {
+                std::cerr << "terrainview: the terrain makes no case grid\n";
+                return nullptr;
+            }
+            auto* layer = XalNew<TCalqueIMTerminal_Identity>(nullptr, "NewCalTerreCaseDebug");
+            IIXalSceneGameWorld* made =
+                principal->CreateDebugCaseGrid("Data/Cartes/Map" + o.Map + "/DefaultDebugCase.tga", layer);
+            auto* grid = dynamic_cast<TGameWorld_NewDalle3D_CaseDebug_Tournament*>(made);
+            if (!grid) {
+                std::cerr << "terrainview: no case grid (its picture could not be read)\n";
+                return layer;
+            }
+            scene.AddGameWorld(grid);
+            const TGameWorld* world = CurrentGameWorld();
+            grid->SetDisplayMode(world ? TGameWorld_NewDalle3D_CaseDebug_Tournament::kModeTopology
+                                       : TGameWorld_NewDalle3D_CaseDebug_Tournament::kModeMainLayer,
+                                 world);
+            std::cout << "case grid: layers " << grid->Layers().size() << " of " << grid->GetLayerTextureSize()
+                      << " texels, " << (world ? "topology" : "map picture") << " shown\n";
+            return layer;
+        };
     return RunWorldFile(o, run);
 }
 
