@@ -86,6 +86,7 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
 #include "world/grid/GameWorld.h"
+#include "world/grid/MapInfo.h"
 #include "render/world/terrain/StrategieAffichage.h"
 #include "render/world/lightmap/TypeTerrain.h"
 #include "world/WorldClasses.h"
@@ -552,6 +553,8 @@ struct TWorldFileRun {
     // Makes an overlay over the terrain in the scene and gives the layer it is drawn in (the
     // run frees it last); nil: none.
     std::function<TCalqueIM*(TXalGraphicScene_3D_Common&, TSuperGameWorld_NewDalle3D&)> Overlay;
+    // The map's information file: when set, its game world (cases and topology) is built first.
+    std::string MapInfoFile;
     // The scene's sun, for lit meshes (nil: none).
     IIMeshDeviceLight* Sun = nullptr;
 };
@@ -604,6 +607,22 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
 
         TObjectVector objects;
         TCalqueIM* overlay = nullptr;
+        TGameWorld* gameWorld = nullptr;
+        if (!run.MapInfoFile.empty()) try {
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/MAP", run.MapInfoFile, false,
+                                                                     &objects);
+            for (TSuperXalObject* obj : objects)
+                if (auto* info = dynamic_cast<TMapInfo*>(obj)) {
+                    gameWorld = TGameWorld::Create(info);
+                    gameWorld->BeforeBuild();
+                    gameWorld->BuildGrids();
+                    gameWorld->BuildCases();
+                    gameWorld->AfterBuild();
+                    break;
+                }
+        } catch (const std::exception& e) {
+            std::cerr << "terrainview: " << run.MapInfoFile << ": " << e.what() << "\n";
+        }
         try {
             TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.File, false, &objects);
         } catch (const std::exception& e) {
@@ -640,6 +659,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         }
         // The scene frees the terrain it took; the descriptions go after it.
         XalFree(scene);
+        XalFree(gameWorld);
         for (TSuperXalObject* obj : objects) XalFree(obj);
         RenderScene().SunLight = nullptr;
         XalFree(camera);
@@ -686,6 +706,7 @@ int RunMap(const TOptions& o) {
     run.Report = [](TSuperGameWorld_NewDalle3D& w) {
         PrintMapTerrain(static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w));
     };
+    if (o.DebugGrid) run.MapInfoFile = "Data/Cartes/Map" + o.Map + "/Map.QDL";
     if (o.DebugGrid)
         run.Overlay = [&o](TXalGraphicScene_3D_Common& scene, TSuperGameWorld_NewDalle3D& w) -> TCalqueIM* {
             auto* principal = dynamic_cast<IIGameWorld_NewDalle3D_Principal*>(&w);
