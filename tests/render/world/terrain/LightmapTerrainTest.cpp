@@ -20,6 +20,8 @@
 #include "render/scene/camera/XalViewport.h"
 #include "render/world/lightmap/LightMapOfGameWorld.h"
 #include "render/world/lightmap/TypeTerrain.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_CaseDebug.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
@@ -550,6 +552,29 @@ TEST_F(LightmapTerrainTest, SingleTextureTerrainDrawsEveryVisibleTileIntoItsPort
         }
         XalFree(w);
     }
+}
+
+// The principal terrain answers the arena scene's request for the case grid: over its own
+// tiles, with its picture; a picture that cannot be read gives no grid, and the map goes on.
+TEST_F(LightmapTerrainTest, PrincipalTerrainMakesTheCaseGridOrNoneWithoutItsPicture) {
+    auto* textures = XalNew<TDXSurfaceForTextureImDico>();
+    auto* w = Build<TGameWorld_NewDalle3D_Kardun_Ver1>();
+    IIGameWorld_NewDalle3D_Principal* principal = w;
+    EXPECT_EQ(principal->CreateDebugCaseGrid("Data\\Map\\Absente.bmp", FTerre), nullptr);
+    bool named = false;
+    for (const std::string& m : FDebug) named = named || m.find("Absente.bmp") != std::string::npos;
+    EXPECT_TRUE(named);
+
+    IIXalSceneGameWorld* made = principal->CreateDebugCaseGrid("Data\\Map\\Lumiere.bmp", FTerre);
+    auto* grid = dynamic_cast<TGameWorld_NewDalle3D_CaseDebug_Tournament*>(made);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetNbNewDalle3D(), w->GetNbNewDalle3D());
+    EXPECT_EQ(grid->GetWorldSize(), w->GetWorldSize());
+    EXPECT_EQ(grid->Layers().size(), 3u);
+    EXPECT_EQ(grid->GetErrorFileName(), "Data/Map/TerrainCopy.Sin");
+    XalFree(grid);
+    XalFree(w);
+    XalFree(textures);
 }
 
 }  // namespace
