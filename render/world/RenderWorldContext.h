@@ -11,6 +11,8 @@ class TTriangleClipperRectangleBaseSurMappingQuicker;
 class IIXalVertexColorModifior;
 // texture reload group
 class TTextureGrouperAllReLoader;
+// debug grid group
+class TGameWorld_NewDalle3D_CaseDebug_Tournament;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -34,6 +36,10 @@ struct TRenderWorldContext {
 
     // texture reload group: the one reloader of texture groups, made by its key command.
     TTextureGrouperAllReLoader* TextureGrouperAllReLoader = nullptr;
+
+    // debug grid group: the arena's case grid the developer key drives (not owned: the scene
+    // owns it, and it leaves this slot when it goes).
+    TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -241,8 +241,15 @@ void TGameWorld_NewDalle3D_CaseDebug_Tournament::CreateCaseDebug(const std::stri
                                                                  TSuperGameWorld_NewDalle3D_WithErrorAndAffichor* source,
                                                                  TCalqueIMTerminal* layer) {
     TGameWorld_NewDalle3D_CaseDebug::CreateCaseDebug(name, layerTextureSize, source, layer);
+    RenderWorldContext().CurrentCaseDebug = this;
     TopologyLayer = CreateLayer(false);
     SpareLayer = CreateLayer(false);
+}
+
+void TGameWorld_NewDalle3D_CaseDebug_Tournament::ReleaseResources() {
+    if (RenderWorldContext().CurrentCaseDebug == this) RenderWorldContext().CurrentCaseDebug = nullptr;
+    TopologyLayer = SpareLayer = nullptr;
+    TGameWorld_NewDalle3D_CaseDebug::ReleaseResources();
 }
 
 void TGameWorld_NewDalle3D_CaseDebug_Tournament::FillPathDebug(

@@ -143,8 +143,10 @@ public:
     static constexpr int32_t kModeTopology = 3;
     static constexpr int32_t kModeMainLayer = 4;
 
+    // Becomes the current grid (RenderWorldContext) until it is released.
     void CreateCaseDebug(const std::string& name, int32_t layerTextureSize,
                          TSuperGameWorld_NewDalle3D_WithErrorAndAffichor* source, TCalqueIMTerminal* layer) override;
+    void ReleaseResources() override;
 
     // Paints the topology layer: texel (i, j) takes the colour of the named topology of case
     // (i, j) for i below sizeX and j below sizeY; a name of no known topology (or nil) leaves

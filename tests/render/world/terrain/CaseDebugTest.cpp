@@ -19,6 +19,7 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
+#include "render/world/RenderWorldContext.h"
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_CaseDebug.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
@@ -147,7 +148,10 @@ TEST_F(CaseDebugTest, LayersAreMadeOffAndTheOverlayDrawsNothingUntilOneIsOn) {
     g->FrameUpdate();
     EXPECT_EQ(g->GetDrawCounter(), 0);
     EXPECT_EQ(g->DrawnDalles, 0);
+    // The developer key finds the grid until the scene lets it go.
+    EXPECT_EQ(RenderWorldContext().CurrentCaseDebug, g);
     XalFree(g);
+    EXPECT_EQ(RenderWorldContext().CurrentCaseDebug, nullptr);
 }
 
 // Each mode shows its own layer; the grid is drawn at once when a layer goes on, once per tile
