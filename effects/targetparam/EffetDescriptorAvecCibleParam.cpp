@@ -80,9 +80,9 @@ void TOrderNewEffet_FollowPosition::BindProperties(TPropertyBinder<TOrderNewEffe
     b.prop("_Published_EffetDescriptorAvecCibleParam", &O::_Published_EffetDescriptorAvecCibleParam);
     b.prop("_Published_EffetContextParam", &O::_Published_EffetContextParam);
     b.prop("_Published_Param", &O::_Published_Param);
-    b.prop("_Published_FollowStarted", &O::_Published_FollowStarted);
+    b.prop("_Published_FollowStarted", &O::GetSavedFollowStarted, &O::SetSavedFollowStarted);
     b.prop("_Published_XalPositionList", &O::_Published_XalPositionList).owned();
-    b.prop("_Published_CurrentPositionIndex", &O::_Published_CurrentPositionIndex);
+    b.prop("_Published_CurrentPositionIndex", &O::GetSavedPositionIndex, &O::SetSavedPositionIndex);
     b.prop("_Published_CurrentXalPositionToGo", &O::_Published_CurrentXalPositionToGo);
 }
 

@@ -200,6 +200,15 @@ public:
     TXalPosition* _Published_CurrentXalPositionToGo = nullptr;  // one of the list's
 
     TunitBalise* GetEffetUnit() const;
+    // Save form: a restored order has given no move yet and starts again with the position it
+    // was walking to.
+    bool GetSavedFollowStarted() const { return false; }
+    void SetSavedFollowStarted(bool v) { _Published_FollowStarted = v; }
+    int32_t GetSavedPositionIndex() const {
+        return _Published_FollowStarted && _Published_CurrentPositionIndex > 0 ? _Published_CurrentPositionIndex - 1
+                                                                              : _Published_CurrentPositionIndex;
+    }
+    void SetSavedPositionIndex(int32_t v) { _Published_CurrentPositionIndex = v; }
 
 private:
     TMobile* FMobile = nullptr;

@@ -11,6 +11,7 @@
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/cohort/Cohort.h"
 #include "world/cohort/CohortSteps.h"
+#include "qdl/db/QDLDatabase.h"
 #include "world/params/OrderInterfaceParam.h"
 
 XAL_IMPLEMENT_CLASS(TDuelWalker)
@@ -67,6 +68,32 @@ struct TFollowSoldierServices : IIOrderInterfaceParamServices {
     }
 };
 
+// Builds walkers and keeps what it was asked.
+class TDuelTestType : public TTypeWarrior {
+    XAL_CLASS(TDuelTestType, TTypeWarrior)
+public:
+    TunitBalise* CreateUnit(const TD3DVector& point, TPlancher* floor, TUnitID*, TCamp* camp) override {
+        Floors.push_back(floor);
+        auto* u = TunitBalise::CreateInCamp<TDuelWalker>(point, camp);
+        u->WalkerSubmit(point, kVecX, floor);
+        return u;
+    }
+    TunitBalise* CreateReseauUnit(const TD3DVector& point, TPlancher* floor, TUnitID* id, TCamp* camp) override {
+        ++Mirrors;
+        TunitBalise* u = CreateUnit(point, floor, id, camp);
+        u->SetIsReseau(true);
+        return u;
+    }
+    std::vector<TPlancher*> Floors;
+    int Mirrors = 0;
+};
+XAL_IMPLEMENT_CLASS(TDuelTestType)
+
+namespace {
+std::vector<TunitBalise*>* gDuelSentinels = nullptr;  // the running test's record
+void DuelTestSetSentinelle(TunitBalise* unit) { gDuelSentinels->push_back(unit); }
+}  // namespace
+
 class TargetParamDuel : public DuelArenaFixture, public TEffectsContext::IITimerLayers {
 protected:
     void SetUp() override {
@@ -86,6 +113,8 @@ protected:
         ReleaseCohortHelpers();
         WorldContext().Cohort = TCohortContext{};
         EffectsContext().TimerLayers = nullptr;
+        EffectsContext().TargetParam = {};
+        gDuelSentinels = nullptr;
         WorldContext().OrderParamServices = nullptr;
         for (TSuperXalObject* o : FOwned) XalFree(o);
         DuelArenaFixture::TearDown();
@@ -174,4 +203,52 @@ TEST_F(TargetParamDuel, AttackOrdersTheUnitOntoEveryTargetAndUseOrdersBothWays) 
     EXPECT_TRUE(used->Block->IsUtilise());
     EXPECT_EQ(used->Block->GetTargets()->GetUnitAt(0), u);
     EXPECT_EQ((a->Block != nullptr) + (b->Block != nullptr), 1);
+}
+
+TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
+    TFollowSoldier* source = NewSoldier(CaseCentre(10, 5));
+    std::vector<TunitBalise*> sentinels;
+    gDuelSentinels = &sentinels;
+    EffectsContext().TargetParam.SetSentinelle = &DuelTestSetSentinelle;
+    auto* type = Own(XalNew<TDuelTestType>());
+
+    // A target standing on no floor: only its mirror is made, on the world floor.
+    TunitBalise* floorless = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D_Orientation3D>(
+        CaseCentre(12, 5), nullptr, {0, 1, 0});
+    floorless->GetMobilePosition()->SetPlancher(nullptr);
+    ASSERT_EQ(floorless->GetMobilePosition()->GetPlancher(), nullptr);
+    auto* cibles = Own(XalNew<TDuelTestCibles>());
+    cibles->Units = {floorless};
+    auto* onTarget = Own(XalNew<TEffetCreateUnit>());
+    onTarget->CibleParam = cibles;
+    onTarget->TypeWarriorToCreate = type;
+    Launch(onTarget, source);
+    EXPECT_TRUE(type->Floors.empty());
+    onTarget->IsMirror = true;
+    Launch(onTarget, source);
+    ASSERT_EQ(type->Floors.size(), 1u);
+    EXPECT_EQ(type->Mirrors, 1);
+    EXPECT_EQ(type->Floors[0], Ground());
+
+    // A written place without a floor: the unit stands there, turned as written, on the world
+    // floor, watches as a sentinel and is known by its name.
+    auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
+    place->PositionList->Add(TConcreteXalPosition::Create(CaseCentre(8, 8), nullptr, {0, 1, 0}));
+    auto* atPlace = Own(XalNew<TEffetCreateUnit>());
+    atPlace->CibleParam = place;
+    atPlace->TypeWarriorToCreate = type;
+    atPlace->WarriorMode = TModeReactivite::mrSentinelle;
+    atPlace->DBName = "TargetParamDuel/Made";
+    Launch(atPlace, source);
+    ASSERT_EQ(type->Floors.size(), 2u);
+    EXPECT_EQ(type->Floors[1], Ground());
+    ASSERT_EQ(sentinels.size(), 1u);
+    TunitBalise* made = sentinels[0];
+    TD3DVector p, o;
+    made->GetPosition(p);
+    made->GetOrientation(o);
+    EXPECT_LT(VecDistanceXY(p, CaseCentre(8, 8)), 1);
+    EXPECT_NEAR(o.y, 1, 1e-4);
+    EXPECT_EQ(TQDLDatabase::Global()->FindObject("TargetParamDuel/Made"), made);
+    TQDLDatabase::Global()->ForgetObject(made);
 }
