@@ -162,3 +162,62 @@ TEST_F(TargetParamEffects, CreateUnitMakesNothingWithoutAFloorOrForARemoteUnit) 
     Turn();
     EXPECT_EQ(type->Made + type->Mirrors, 0);
 }
+
+namespace {
+// What the unit subsystem was asked, in order, as text.
+std::vector<std::string>* gTargetParamCalls = nullptr;
+std::vector<TunitBalise*>* gTargetParamUnits = nullptr;
+std::string TargetParamName(TunitBalise* u) {
+    for (size_t i = 0; i < gTargetParamUnits->size(); ++i)
+        if ((*gTargetParamUnits)[i] == u) return "u" + std::to_string(i);
+    return "?";
+}
+void TargetParamTestTroop(TunitBalise* unit, TunitBalise* w) {
+    gTargetParamCalls->push_back("troop " + TargetParamName(unit) + " " + TargetParamName(w));
+}
+bool TargetParamTestWarp(TunitBalise* unit, TunitBalise* owner) {
+    gTargetParamCalls->push_back("warp " + TargetParamName(unit) + " " + TargetParamName(owner));
+    return true;
+}
+void TargetParamTestHitPoints(TunitBalise* unit, float v) {
+    gTargetParamCalls->push_back("hp " + TargetParamName(unit) + " " + std::to_string(v).substr(0, 4));
+}
+void TargetParamTestShootPosition(TunitBalise* unit, const TD3DVector& p, TPlancher*) {
+    gTargetParamCalls->push_back("shoot " + TargetParamName(unit) + " " + std::to_string(int(p.x)));
+}
+}  // namespace
+
+TEST_F(TargetParamEffects, TroopWarpAndShotRequestsReachTheUnitSubsystem) {
+    std::vector<std::string> calls;
+    std::vector<TunitBalise*> units;
+    gTargetParamCalls = &calls;
+    gTargetParamUnits = &units;
+    auto& s = EffectsContext().TargetParam;
+    s.AddToTroop = &TargetParamTestTroop;
+    s.AddInWarpOf = &TargetParamTestWarp;
+    s.SetHitPoints = &TargetParamTestHitPoints;
+    s.RequestShootPosition = &TargetParamTestShootPosition;
+    for (int i = 0; i < 3; ++i) units.push_back(NewUnit({1000.0f + 500 * i, 1000, 0}));
+    auto* sel = Own(XalNew<TTargetParamTestCibles>());
+    sel->Units = {units[1], units[2], units[1]};
+    auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
+    place->PositionList->Add(TConcreteXalPosition::Create({4321, 0, 0}, nullptr, kVecX));
+    place->PositionList->Add(TConcreteXalPosition::Create({5000, 0, 0}, nullptr, kVecX));
+    auto* troop = Own(XalNew<TEffetAddWarrior>());
+    auto* warp = Own(XalNew<TEffetAddInWarp>());
+    auto* shoot = Own(XalNew<TEffetShootPosition>());
+    troop->CibleParam = warp->CibleParam = sel;
+    shoot->CibleParam = place;
+
+    for (TEffetDescriptor* d : std::vector<TEffetDescriptor*>{troop, warp, shoot}) {
+        LaunchOnUnit(d, units[0]);
+        Turn();
+    }
+    // Each unit joins the troop once; the last target's warp takes the unit, nearly dead.
+    const std::vector<std::string> expected = {"troop u0 u1", "troop u0 u2", "hp u0 0.01", "warp u0 u1",
+                                               "shoot u0 4321"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(place->PositionList->GetCount(), 2);
+    gTargetParamCalls = nullptr;
+    gTargetParamUnits = nullptr;
+}
