@@ -1,6 +1,8 @@
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 
 #include "effects/EffectsContext.h"
+#include "effects/context/EffetContextParamKardun.h"
+#include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "foundation/containers/NewList.h"
 #include <algorithm>
@@ -324,6 +326,10 @@ void TOrderNewEffet_CreateUnit::Act() {
     FCreated->SetOrientation(orientation);
     auto& s = EffectsContext().TargetParam;
     if (d->WarriorMode == TModeReactivite::mrSentinelle && s.SetSentinelle) s.SetSentinelle(FCreated);
+    if (d->AddToContext) {
+        TContextRunTimeForEffet* c = TOrder_NewEffetForEffetAvecList::FindRunTimeContext(GetPere(), d->ContextName);
+        if (auto* units = dynamic_cast<IIContextRunTimeWithUnits*>(c)) units->AddUnitPosition(FCreated->GetMobilePosition());
+    }
     if (FMobiles->GetCount() > 0)
         if (TunitBalise* target = CibleParamUnitOf(Pick(FMobiles))) PlaceInTarget(FCreated, target);
     if (!d->DBName.empty()) TQDLDatabase::Global()->AddObject(d->DBName, FCreated);

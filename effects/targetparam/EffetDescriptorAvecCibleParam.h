@@ -16,6 +16,12 @@ class TNewList;
 
 XAL_ENUM(TModeReactivite, mrAgressif, mrSentinelle)
 
+// A list effect's run-time context that collects the units its effects create.
+class IIContextRunTimeWithUnits : public virtual IIXalUnknown {
+public:
+    virtual void AddUnitPosition(TMobilePosition* position) = 0;
+};
+
 // A unit type as the effects see it: it builds units; the base builds none.
 class TTypeWarrior : public TSuperXalObject {
     XAL_CLASS(TTypeWarrior, TSuperXalObject)

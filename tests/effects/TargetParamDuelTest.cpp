@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "effects/EffectsContext.h"
+#include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
+#include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "foundation/containers/NewList.h"
 #include "tests/world/movement/DuelArenaFixture.h"
@@ -88,6 +90,30 @@ public:
     int Mirrors = 0;
 };
 XAL_IMPLEMENT_CLASS(TDuelTestType)
+
+// Collects the created units' positions into its descriptor's record (the context goes with
+// the list's order).
+class TDuelTestUnitsContext : public TContextRunTimeForEffet, public IIContextRunTimeWithUnits {
+    XAL_CLASS(TDuelTestUnitsContext, TContextRunTimeForEffet)
+public:
+    TSuperXalObject* GetXalObject() override { return this; }
+    void AddUnitPosition(TMobilePosition* position) override { Positions->push_back(position); }
+    std::vector<TMobilePosition*>* Positions = nullptr;
+};
+XAL_IMPLEMENT_CLASS(TDuelTestUnitsContext)
+class TDuelTestUnitsContextDescriptor : public TContextDescriptorForEffet {
+    XAL_CLASS(TDuelTestUnitsContextDescriptor, TContextDescriptorForEffet)
+public:
+    TContextRunTimeForEffet* CreateRunTime(TMobile*, TContainerOrder*, TEffetContextParam*) override {
+        ++Made;
+        auto* c = XalNew<TDuelTestUnitsContext>();
+        c->Positions = &Positions;
+        return c;
+    }
+    int Made = 0;
+    std::vector<TMobilePosition*> Positions;
+};
+XAL_IMPLEMENT_CLASS(TDuelTestUnitsContextDescriptor)
 
 namespace {
 std::vector<TunitBalise*>* gDuelSentinels = nullptr;  // the running test's record
@@ -251,4 +277,33 @@ TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
     EXPECT_NEAR(o.y, 1, 1e-4);
     EXPECT_EQ(TQDLDatabase::Global()->FindObject("TargetParamDuel/Made"), made);
     TQDLDatabase::Global()->ForgetObject(made);
+}
+
+TEST_F(TargetParamDuel, CreateUnitInAListHandsTheUnitToTheListsContext) {
+    TFollowSoldier* source = NewSoldier(CaseCentre(10, 5));
+    auto* type = Own(XalNew<TDuelTestType>());
+    auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
+    place->PositionList->Add(TConcreteXalPosition::Create(CaseCentre(8, 8), nullptr, kVecX));
+    auto* create = Own(XalNew<TEffetCreateUnit>());
+    create->CibleParam = place;
+    create->TypeWarriorToCreate = type;
+    create->AddToContext = true;
+    auto* contextDescriptor = Own(XalNew<TDuelTestUnitsContextDescriptor>());
+    auto* list = Own(XalNew<TEffetSequentiel>());
+    list->Context = contextDescriptor;
+    if (!list->EffetList) list->EffetList = XalNew<TNewList>();
+    list->EffetList->Add(create);
+    create->ContextName = list;
+    list->XalLoaded();
+    create->XalLoaded();
+    list->DoNothingSiInvisible = false;
+
+    Launch(list, source);
+    for (int k = 0; k < 5 && type->Floors.empty(); ++k) Turn();
+    ASSERT_EQ(type->Floors.size(), 1u);
+    EXPECT_EQ(contextDescriptor->Made, 1);
+    ASSERT_EQ(contextDescriptor->Positions.size(), 1u);
+    TD3DVector p;
+    contextDescriptor->Positions[0]->GetPosition(p);
+    EXPECT_LT(VecDistanceXY(p, CaseCentre(8, 8)), 1);
 }
