@@ -276,7 +276,6 @@ TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
     EXPECT_LT(VecDistanceXY(p, CaseCentre(8, 8)), 1);
     EXPECT_NEAR(o.y, 1, 1e-4);
     EXPECT_EQ(TQDLDatabase::Global()->FindObject("TargetParamDuel/Made"), made);
-    TQDLDatabase::Global()->ForgetObject(made);
 }
 
 TEST_F(TargetParamDuel, CreateUnitInAListHandsTheUnitToTheListsContext) {
