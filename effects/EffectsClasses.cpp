@@ -22,6 +22,8 @@
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
 #include "effects/transform/EffetModificatorClasses.h"
+// target parameter group
+#include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -161,6 +163,19 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_ScaleWithContextValue::StaticClass(), TOrder_NewEffet_ScaleWithPV::StaticClass(),
               TOrder_NewEffet_ScaleWithAccesseur::StaticClass(),
               TOrder_NewEffet_ScaleWithAdditionalProperty::StaticClass()})
+            l.push_back(c);
+        // target parameter group
+        for (TXalClassRef c :
+             {TTypeWarrior::StaticClass(), TEffetDescriptorAvecCibleParam::StaticClass(),
+              TEffetDescriptorAvecCibleParamAndRandom::StaticClass(), TEffetFollowPosition::StaticClass(),
+              TEffetShootPosition::StaticClass(), TEffetShootEnnemy::StaticClass(), TEffetCreateUnit::StaticClass(),
+              TEffetCreateUnitInWarp::StaticClass(), TEffetAddWarrior::StaticClass(), TEffetAddInWarp::StaticClass(),
+              TEffetUtilise::StaticClass(), TEffetAttaque::StaticClass(),
+              TOrderNewEffet_WithCibleParam::StaticClass(), TOrderNewEffet_FollowPosition::StaticClass(),
+              TOrderNewEffet_ShootPosition::StaticClass(), TOrderNewEffet_ShootEnnemy::StaticClass(),
+              TOrderNewEffet_CreateUnit::StaticClass(), TOrderNewEffet_CreateUnitInWarp::StaticClass(),
+              TOrderNewEffet_AddWarrior::StaticClass(), TOrderNewEffet_AddInWarp::StaticClass(),
+              TOrderNewEffet_Utilise::StaticClass(), TOrderNewEffet_Attaque::StaticClass()})
             l.push_back(c);
         return l;
     }();

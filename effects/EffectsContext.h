@@ -19,6 +19,11 @@ class TunitBalise;
 // additional properties group
 class TUnitID;
 
+// target parameter group
+class TPlancher;
+class TFormationList;
+struct TD3DVector;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -61,6 +66,22 @@ struct TEffectsContext {
     void (*SendEffet)(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed) = nullptr;
     // The unit's current hit points over its maximum, from its fight rules (nil: 0).
     float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
+
+    // target parameter group
+    // What the effects with a target parameter ask of the units' subsystem; each nil does
+    // nothing: shot requests to the unit's animation-state requestor, its troop list, the warp a
+    // unit's state machine offers (putting a unit in it, broadcast to the peers), hit points,
+    // sentinel mode, and the run-time context of a list effect receiving a created unit.
+    struct TTargetParamServices {
+        void (*RequestShootPosition)(TunitBalise* unit, const TD3DVector& point, TPlancher* floor) = nullptr;
+        void (*RequestShootEnnemy)(TunitBalise* unit, TunitBalise* target) = nullptr;
+        void (*AddToTroop)(TunitBalise* unit, TunitBalise* warrior) = nullptr;
+        bool (*AddInWarpOf)(TunitBalise* unit, TunitBalise* warpOwner) = nullptr;
+        bool (*HasWarp)(TunitBalise* unit) = nullptr;
+        void (*SetHitPoints)(TunitBalise* unit, float value) = nullptr;
+        void (*SetSentinelle)(TunitBalise* unit) = nullptr;
+    };
+    TTargetParamServices TargetParam;
 };
 
 TEffectsContext& EffectsContext();
