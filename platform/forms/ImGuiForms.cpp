@@ -20,9 +20,8 @@
 
 namespace platform::forms {
 
-namespace {
-
-// The few GL entry points the host calls itself, fetched from the context.
+// The few GL entry points the host calls itself, fetched from the context (outside the file's
+// private namespace: each window keeps its own set).
 using TGLuint = unsigned int;
 struct TGl {
     void (*Viewport)(int, int, int, int) = nullptr;
@@ -47,6 +46,9 @@ struct TGl {
                TexImage2D;
     }
 };
+
+namespace {
+
 // Controls that do not give their width get this one, so no width depends on the window's.
 constexpr float kItemWidth = 200.0f;
 constexpr float kLeastMemoWidth = 300.0f, kLeastMemoHeight = 150.0f;
