@@ -24,6 +24,10 @@
 #include "effects/transform/EffetModificatorClasses.h"
 // target parameter group
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "effects/misc/EffetDivers.h"
+#include "effects/camera/EffetCamera.h"
+#include "effects/mapeffects/LoadEffetMap.h"
+#include "effects/group/EffetFollowPositionEnGroupe.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -177,6 +181,10 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderNewEffet_AddWarrior::StaticClass(), TOrderNewEffet_AddInWarp::StaticClass(),
               TOrderNewEffet_Utilise::StaticClass(), TOrderNewEffet_Attaque::StaticClass()})
             l.push_back(c);
+        AppendMiscEffectClasses(l);
+        AppendCameraEffectClasses(l);
+        AppendMapEffectClasses(l);
+        AppendGroupEffectClasses(l);
         return l;
     }();
     return list;

@@ -1,6 +1,8 @@
 #pragma once
 // The shared state of effects, orders and rules, in one place.
 
+#include <cstdint>
+
 // launchers group
 class TNewList;
 class TCalqueTask;
@@ -23,6 +25,8 @@ class TUnitID;
 class TPlancher;
 class TFormationList;
 struct TD3DVector;
+class TSuperXalObject;
+class TSuperLoadEffetMap;
 
 struct TEffectsContext {
     TEffectsContext();
@@ -82,6 +86,19 @@ struct TEffectsContext {
         void (*SetSentinelle)(TunitBalise* unit) = nullptr;
     };
     TTargetParamServices TargetParam;
+
+    // What the small script effects ask of the layers above; each nil does nothing: the unit's
+    // animation-state requestor runs an animation action (answers whether the unit has one),
+    // the interface's selection handler refills a numbered unit group or replaces the current
+    // selection.
+    struct TMiscEffectServices {
+        bool (*RequestAnimAction)(TunitBalise* unit, TSuperXalObject* action) = nullptr;
+        void (*FillSelectionGroup)(int32_t group, TFormationList* units) = nullptr;
+        void (*SelectUnits)(TFormationList* units) = nullptr;
+    };
+    TMiscEffectServices Misc;
+    // The map-effect loader while a map runs (nil: none); it sets RegisterRunningMapEffet too.
+    TSuperLoadEffetMap* EffetMapLoader = nullptr;
 };
 
 TEffectsContext& EffectsContext();

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../LaunchFixture.h"
+#include "effects/EffectsContext.h"
+#include "effects/mapeffects/LoadEffetMap.h"
+#include "effects/misc/EffetDivers.h"
+#include "foundation/containers/FormationListBase.h"
+#include "foundation/containers/NewList.h"
+#include "platform/FileSystem.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "tests/platform/TempFolder.h"
+#include "world/units/UnitBaliseMinimal.h"
+
+namespace {
+
+// The duel map's scripts copied into a data root of the test's own.
+class MapEffects : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        Dialogs.Headless.SetQuiet(true);
+        Root = Temp.Path + "/Kardun/";
+        platform::CreateFolders(Root + "Data");
+        Dm = TDirectoryManager::CreateOnRoot(Root);
+        std::string bytes;
+        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/" + kScript, bytes));
+        Write(kScript, bytes);
+        Loader = XalNew<TLoadEffetMap>();
+        Loader->CurrentMapPath = "Data\\Cartes\\MapDuel\\";
+    }
+    void TearDown() override {
+        if (Loader) {
+            Loader->UnloadAll();
+            XalFree(Loader);
+        }
+        KillMapUnits();
+        Collect();
+        XalFree(Dm);
+        XalFree(TQDLDatabase_Load::Global());
+        LaunchFixture::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& bytes) {
+        const std::string p = Root + rel;
+        platform::CreateFolders(p.substr(0, p.rfind('/')));
+        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
+        platform::ClearFolderCache();
+    }
+    // The registered running markers of the namespace.
+    std::vector<std::string> Markers() {
+        std::vector<std::string> names;
+        Db->ForEachInNamespace(
+            "EffetMap", true,
+            [](void* data, TSuperXalObject*, const std::string& name) {
+                if (TLoadEffetMap::IsMainMarkerName(name)) static_cast<std::vector<std::string>*>(data)->push_back(name);
+            },
+            &names);
+        return names;
+    }
+
+    static constexpr const char* kScript = "Data/Cartes/MapDuel/EffetMap/Duel.qdl";
+    TTempFolder Temp;
+    std::string Root;
+    TDirectoryManager* Dm = nullptr;
+    TLoadEffetMap* Loader = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MapEffects, TheDuelMapsMainsStartAndOnlyTheRunningOneKeepsAMarker) {
+    Loader->LoadFolder("", "");
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_NE(Db->FindObject("EffetMap/Duel/Main"), nullptr);
+    ASSERT_NE(Db->FindObject("EffetMap/Duel/PousseeVersLAvant"), nullptr);
+    TNewList* mains = Loader->ListMains();
+    EXPECT_EQ(mains->GetCount(), 2);
+    XalFree(mains);
+
+    Loader->LaunchMains();
+    EXPECT_EQ(Markers(), std::vector<std::string>{"EffetMap/Duel/Main/_UnitBaliseEffetMain"})
+        << "the opening ends at once and leaves no marker";
+    auto* marker = dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(
+        Db->FindObject("EffetMap/Duel/Main/_UnitBaliseEffetMain"));
+    ASSERT_NE(marker, nullptr);
+    for (int i = 0; i < 20; ++i) Turn();
+    EXPECT_FALSE(marker->GetOrderCerveau()->HasNoFils()) << "the match clock runs on";
+
+    // Launching again replaces the marker: one per main script.
+    Loader->LaunchMains();
+    EXPECT_EQ(Markers().size(), 1u);
+    EXPECT_NE(Db->FindObject("EffetMap/Duel/Main/_UnitBaliseEffetMain"), marker);
+    Collect();
+
+    Loader->KillRunningMains();
+    EXPECT_TRUE(Markers().empty());
+    Loader->UnloadAll();
+    EXPECT_EQ(Db->FindObject("EffetMap/Duel/Main"), nullptr);
+    EXPECT_EQ(Db->FindObject("EffetMap/Duel/Minute"), nullptr);
+}
+
+TEST_F(MapEffects, AFolderAndSubNameGiveASubNamespace) {
+    Loader->LoadFolder("Data\\Cartes\\MapDuel\\EffetMap", "Extra");
+    EXPECT_NE(Db->FindObject("EffetMap/Extra/Duel/Main"), nullptr);
+    Loader->LaunchMains();
+    EXPECT_EQ(Markers(), std::vector<std::string>{"EffetMap/Extra/Duel/Main/_UnitBaliseEffetMain"});
+    Loader->UnloadAll();
+    EXPECT_EQ(Db->FindObject("EffetMap/Extra/Duel/Main"), nullptr);
+}
+
+TEST_F(MapEffects, RunningFileIsReadBesideTheScriptAndResumed) {
+    EXPECT_EQ(TLoadEffetMap::RunningFileName("Save\\EffetMap\\EffetMap.qdl"), "Save\\EffetMap\\EffetMap_Running.qdl");
+    Write("Data/Save/EffetMap/EffetMap.qdl", "object Attente : TWaitForEver end\n");
+    // A missing running file is no error: nothing to resume.
+    Loader->LoadFile("Data\\Save\\EffetMap\\EffetMap.qdl", "EffetMap");
+    EXPECT_EQ(Loader->GetLoadedRunningOrders()->GetCount(), 0);
+    Write("Data/Save/EffetMap/EffetMap_Running.qdl", "object : TOrder_DoNothingForEver end\n");
+    Loader->LoadRunning("Data\\Save\\EffetMap\\EffetMap.qdl");
+    ASSERT_EQ(Loader->GetLoadedRunningOrders()->GetCount(), 1);
+    auto* order = dynamic_cast<TContainerOrder*>(Loader->GetLoadedRunningOrders()->GetItem(0));
+    ASSERT_NE(order, nullptr);
+    Loader->ResumeRunning();
+    EXPECT_FALSE(order->IsXalDead());
+}
+
+TEST_F(MapEffects, OnlyMapEffectsLaunchedAndForgottenAreKept) {
+    auto* fromMap = XalNew<TWaitForEver>();
+    fromMap->IsFromEffetMap = true;
+    auto* other = XalNew<TWaitForEver>();
+    TunitBalise* a = NewUnit();
+    TunitBalise* b = NewUnit({2000, 1000, 0});
+    TOrderCerveauSimultane* brainA = a->GetMobilePosition()->GetOrderCerveau();
+    TOrderCerveauSimultane* brainB = b->GetMobilePosition()->GetOrderCerveau();
+    ASSERT_TRUE(brainA && brainB);
+    ASSERT_EQ(EffectsContext().RegisterRunningMapEffet != nullptr, true);
+    EffectsContext().RegisterRunningMapEffet(brainA, fromMap);
+    EffectsContext().RegisterRunningMapEffet(brainB, other);
+    ASSERT_NE(Loader->GetRegisteredRunning(), nullptr);
+    EXPECT_EQ(Loader->GetRegisteredRunning()->Count(), 1);
+    // A dead brain drops out.
+    a->Kill();
+    Collect();
+    EXPECT_EQ(Loader->GetRegisteredRunning()->Count(), 0);
+    XalFree(fromMap);
+    XalFree(other);
+    // The loader leaves the context with its release.
+    XalFreeAndNil(Loader);
+    EXPECT_EQ(EffectsContext().EffetMapLoader, nullptr);
+    EXPECT_EQ(EffectsContext().RegisterRunningMapEffet, nullptr);
+}

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../LaunchFixture.h"
+#include "effects/EffectsContext.h"
+#include "effects/misc/EffetDivers.h"
+#include "effects/targets/CibleInfo.h"
+#include "foundation/containers/NewList.h"
+#include "qdl/db/QDLDatabase.h"
+#include "world/mobiles/MobilePosition.h"
+#include "world/units/Camp.h"
+
+// Counts its runs; each acts at once.
+class TMiscTestCounting : public TEffetDescriptor_EffetInstantane {
+    XAL_CLASS(TMiscTestCounting, TEffetDescriptor_EffetInstantane)
+public:
+    void Execute(TContainerOrder*) override {
+        ++Runs;
+        RunTurns.push_back(CFFlags()->FTurnNumber);
+    }
+    int Runs = 0;
+    std::vector<int32_t> RunTurns;
+};
+XAL_IMPLEMENT_CLASS(TMiscTestCounting)
+
+// A launch parameter that can be triggered.
+class TMiscTestTriger : public TSuperXalObject, public IIEffetParam_Triger {
+    XAL_CLASS(TMiscTestTriger, TSuperXalObject)
+public:
+    void Triger() override { ++Calls; }
+    int Calls = 0;
+};
+XAL_IMPLEMENT_CLASS(TMiscTestTriger)
+
+// Hands out the units a test lists, in order.
+class TMiscTestCibles : public TCibleSelectionneur {
+    XAL_CLASS(TMiscTestCibles, TCibleSelectionneur)
+public:
+    void SelectCibles(TMobile*, TContainerOrder*, TEffetContextParam*, TNewList* mobiles, TNewList* brains) override {
+        for (TunitBalise* u : Units) TPorteurGeneral_CibleSelectionneur::AddUnitTarget(u, mobiles, brains);
+    }
+    std::vector<TunitBalise*> Units;
+};
+XAL_IMPLEMENT_CLASS(TMiscTestCibles)
+
+namespace {
+
+// What the selection handler was handed.
+struct TMiscSelections {
+    int32_t Group = -1;
+    std::vector<TunitBalise*> GroupUnits;
+    std::vector<TunitBalise*> Current;
+    bool CurrentSet = false;
+};
+TMiscSelections* gMiscSelections = nullptr;  // the running test's record
+
+std::vector<TunitBalise*> MiscUnitsOf(TFormationList* list) {
+    std::vector<TunitBalise*> out;
+    for (int i = 0; i < list->Count(); ++i) out.push_back(list->GetUnitAt(i));
+    return out;
+}
+void MiscFillGroup(int32_t group, TFormationList* units) {
+    gMiscSelections->Group = group;
+    gMiscSelections->GroupUnits = MiscUnitsOf(units);
+}
+void MiscSelectUnits(TFormationList* units) {
+    gMiscSelections->CurrentSet = true;
+    gMiscSelections->Current = MiscUnitsOf(units);
+}
+
+class MiscEffects : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterClassArray({TMiscTestCounting::StaticClass()});
+            registered = true;
+        }
+        Dialogs.Headless.SetPolicyAnswer(platform::TDialogAnswer::Ignore);
+        CFFlags()->FTurnNumber = 0;
+        gMiscSelections = &Selections;
+        EffectsContext().Misc.FillSelectionGroup = &MiscFillGroup;
+        EffectsContext().Misc.SelectUnits = &MiscSelectUnits;
+    }
+    void TearDown() override {
+        EffectsContext().Misc = {};
+        gMiscSelections = nullptr;
+        KillMapUnits();
+        Collect();
+        for (TSuperXalObject* o : Owned) XalFree(o);
+        LaunchFixture::TearDown();
+    }
+    template <class T> T* Own(T* o) {
+        Owned.push_back(o);
+        return o;
+    }
+    // A turn that also moves the turn number, as the task controller does.
+    void GameTurn(double seconds = 0.05) {
+        ++CFFlags()->FTurnNumber;
+        Turn(seconds);
+    }
+    // The effect brain of the unit's position has nothing left running.
+    static bool Idle(TunitBalise* u) {
+        TContainerOrder* brain = u->GetMobilePosition()->GetOrderCerveau();
+        return !brain || brain->HasNoFils();
+    }
+    static std::string Box(const char* name, const char* cls, const std::string& m) {
+        return std::string("Erreur dans L'effet [") + name + "] de type [" + cls + "]\r\n" + m;
+    }
+
+    TMiscSelections Selections;
+    std::vector<TSuperXalObject*> Owned;
+};
+
+}  // namespace
+
+TEST_F(MiscEffects, WaitPrecisLoadChecksAndTheirCorrections) {
+    struct Case {
+        const char* Props;
+        std::vector<std::string> Messages;
+        float Duree;
+        float Random;
+    };
+    const std::vector<Case> cases = {
+        {"DureeEnTour = 1 DureeEnSecondes = 2", {"DureeEnTour et DureeEnSecondes s'exluent mutuellement"}, 2, 0},
+        {"DureeEnTour = 1 DureeEnSecondesRandomFactor = 0.5", {"DureeEnTour et DureeEnSecondes s'exluent mutuellement"}, 0, 0.5f},
+        {"DureeEnTour = 2", {"DureeEnTour n'accepte que la valeur 1"}, 0, 0},
+        {"DureeEnSecondes = -2 _NegativeValueIsZero = True", {}, 0, 0},
+        {"DureeEnSecondes = -2", {"Duree négatif"}, 1, 0},
+        {"DureeEnSecondes = 3 DureeEnSecondesRandomFactor = -1", {"DureeEnSecondesRandomFactor négatif"}, 3, 0},
+    };
+    std::string text;
+    std::vector<std::string> expected;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const std::string name = "Wait" + std::to_string(n);
+        text += "object " + name + " : TWaitPrecis " + cases[n].Props + " end\n";
+        for (const std::string& m : cases[n].Messages) expected.push_back(Box(name.c_str(), "TWaitPrecis", m));
+    }
+    Load(text);
+    EXPECT_EQ(Shown(), expected);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        auto* w = Find<TWaitPrecis>(("Wait" + std::to_string(n)).c_str());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->DureeEnSecondes, cases[n].Duree) << n;
+        EXPECT_EQ(w->DureeEnSecondesRandomFactor, cases[n].Random) << n;
+    }
+}
+
+TEST_F(MiscEffects, WaitsEndOnTheirTurnOrTimeOrNever) {
+    Load("object OneTurn : TWaitPrecis DureeEnTour = 1 DureeEnSecondes = 5 end\n"
+         "object Zero : TWaitPrecis DureeEnSecondes = -2 _NegativeValueIsZero = True end\n"
+         "object Half : TWaitPrecis DureeEnSecondes = 0.5 end\n"
+         "object Ever : TWaitForEver end\n");
+    TunitBalise* a = NewUnit();
+    TunitBalise* b = NewUnit({2000, 1000, 0});
+    TunitBalise* c = NewUnit({3000, 1000, 0});
+    TunitBalise* d = NewUnit({4000, 1000, 0});
+    // Loaded with its conflict reported (and kept after Ignore): still one turn.
+    LaunchOnUnit(Find<TWaitPrecis>("OneTurn"), a);
+    LaunchOnUnit(Find<TWaitPrecis>("Zero"), b);
+    EXPECT_TRUE(Idle(b)) << "a zero wait ends at its first step";
+    LaunchOnUnit(Find<TWaitPrecis>("Half"), c);
+    LaunchOnUnit(Find<TWaitForEver>("Ever"), d);
+    EXPECT_FALSE(Idle(a));
+    GameTurn();
+    EXPECT_TRUE(Idle(a)) << "one turn, whatever DureeEnSecondes says";
+    for (int i = 0; i < 8; ++i) GameTurn();
+    EXPECT_FALSE(Idle(c));
+    for (int i = 0; i < 4; ++i) GameTurn();
+    EXPECT_TRUE(Idle(c));
+    for (int i = 0; i < 100; ++i) GameTurn();
+    EXPECT_FALSE(Idle(d));
+}
+
+TEST_F(MiscEffects, PushAlongTheHeadingTravelsExactlyTheDistance) {
+    Load("object ByDistance : TDeplaceMobilePositionVersOrientation DureeEnSecondes = 2 Distance = 10 end\n"
+         "object BySpeed : TDeplaceMobilePositionVersOrientation DureeEnSecondes = 1 Vitesse = 4 end\n");
+    struct Case {
+        const char* Name;
+        double Frame;
+        float Expected;
+    };
+    for (const Case& c : {Case{"ByDistance", 0.05, 10.0f}, Case{"ByDistance", 0.13, 10.0f}, Case{"ByDistance", 0.7, 10.0f},
+                          Case{"BySpeed", 0.03, 4.0f}}) {
+        TunitBalise* u = NewUnit({1000, 1000, 0});
+        LaunchOnUnit(Find<TDeplaceMobilePositionVersOrientation>(c.Name), u);
+        for (int i = 0; i < 200 && !Idle(u); ++i) GameTurn(c.Frame);
+        EXPECT_TRUE(Idle(u)) << c.Name;
+        TD3DVector p;
+        u->GetPosition(p);
+        EXPECT_NEAR(p.x, 1000 + c.Expected, 1e-3) << c.Name << " at " << c.Frame;
+        EXPECT_NEAR(p.y, 1000, 1e-3);
+        u->Kill();
+        Collect();
+    }
+}
+
+TEST_F(MiscEffects, PushLoadChecksUseTheirOwnTexts) {
+    Load("object Neg : TDeplaceMobilePositionVersOrientation DureeEnSecondes = -1 Distance = 3 end\n"
+         "object Nulle : TDeplaceMobilePositionVersOrientation DureeEnSecondes = 1 end\n"
+         "object Both : TDeplaceMobilePositionVersOrientation DureeEnSecondes = 1 Vitesse = 2 Distance = 3 end\n");
+    const std::vector<std::string> expected = {
+        "L'effet [Neg] de type [TDeplaceMobilePositionVersOrientation]à une duree négative",
+        "L'effet [Nulle] de type [TDeplaceMobilePositionVersOrientation]à une Vitesse nulle et une distance nulle",
+        "L'effet [Both] de type [TDeplaceMobilePositionVersOrientation]à une Vitesse non nulle et une distance non nulle"};
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_FLOAT_EQ(Find<TDeplaceMobilePositionVersOrientation>("Neg")->DureeEnSecondes, 0.05f);
+    EXPECT_FLOAT_EQ(Find<TDeplaceMobilePositionVersOrientation>("Nulle")->Vitesse, 0.1f);
+    EXPECT_EQ(Find<TDeplaceMobilePositionVersOrientation>("Both")->Distance, 0.0f);
+    // Its own load only: a weight of 0 stays 0.
+    EXPECT_EQ(Find<TDeplaceMobilePositionVersOrientation>("Both")->PoidsPourProba, 0);
+}
+
+TEST_F(MiscEffects, WaitUntilStillNeedsSafeTurnsPlusOneEqualReadings) {
+    Load("object Still0 : TWaitUntilMobilePositionImmobile NbTourSurete = 0 end\n"
+         "object Still2 : TWaitUntilMobilePositionImmobile NbTourSurete = 2 end\n");
+    TunitBalise* moving = NewUnit({1000, 1000, 0});
+    TunitBalise* still = NewUnit({5000, 1000, 0});
+    LaunchOnUnit(Find<TWaitUntilMobilePositionImmobile>("Still0"), moving);
+    LaunchOnUnit(Find<TWaitUntilMobilePositionImmobile>("Still2"), still);
+    for (int i = 0; i < 30; ++i) {
+        moving->SetPosition({1000.0f + 10 * float(i + 1), 1000, 0});
+        GameTurn();
+    }
+    EXPECT_FALSE(Idle(moving)) << "a unit that moves every turn never ends the wait";
+    GameTurn();
+    EXPECT_TRUE(Idle(moving)) << "with no safe turn, the second equal reading ends it";
+
+    // Two safe turns: three equal readings after the first one.
+    for (int i = 0; i < 2; ++i) GameTurn();
+    EXPECT_FALSE(Idle(still));
+    GameTurn();
+    EXPECT_TRUE(Idle(still));
+}
+
+TEST_F(MiscEffects, TriggerCallsTheParameterAndIgnoresOneWithout) {
+    Load("object Trig : TTriger_Declenchor end\n");
+    TunitBalise* u = NewUnit();
+    auto* trig = Own(XalNew<TMiscTestTriger>());
+    auto* plain = Own(XalNew<TMiscTestCibles>());
+    TEffetContextParam* c = u->CreateEffetContextParam();
+    c->SetOwnerMobile(u->GetMobilePosition());
+    GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(Find<TEffetDescriptor>("Trig"), u->GetMobilePosition(), c, trig);
+    EXPECT_EQ(trig->Calls, 1);
+    EXPECT_TRUE(Idle(u));
+    c = u->CreateEffetContextParam();
+    GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(Find<TEffetDescriptor>("Trig"), u->GetMobilePosition(), c, plain);
+    EXPECT_TRUE(Idle(u)) << "no trigger interface: the order only ends";
+}
+
+TEST_F(MiscEffects, SequentialRepeatPausesAfterElevenInstancesInATurn) {
+    auto* counting = Own(XalNew<TMiscTestCounting>());
+    auto* repeat = Own(XalNew<TEffetRepeatSequentiel>());
+    repeat->NbFois = 30;
+    repeat->Effet = counting;
+    repeat->XalLoaded();
+    TunitBalise* u = NewUnit();
+    LaunchOnUnit(repeat, u);
+    EXPECT_EQ(counting->Runs, 11);
+    for (int i = 0; i < 10 && !Idle(u); ++i) GameTurn();
+    EXPECT_TRUE(Idle(u));
+    ASSERT_EQ(counting->Runs, 30);
+    // Never more than 12 in one turn (the one launched before the pause runs after it).
+    std::vector<int> perTurn(16, 0);
+    for (int32_t t : counting->RunTurns) ++perTurn[size_t(t)];
+    EXPECT_EQ(perTurn[0], 11);
+    for (int n : perTurn) EXPECT_LE(n, 12);
+    EXPECT_EQ(perTurn[1] + perTurn[2], 19) << "the rest after one-turn pauses";
+}
+
+TEST_F(MiscEffects, RepeatCountsForEverOnceOrFromLoad) {
+    Load("object Inst : TMiscTestCounting end\n"
+         "object Ever : TEffetRepeatSequentiel Effet = Inst end\n"
+         "object Once : TEffetRepeatSimultane Effet = Inst end\n"
+         "object Neg : TEffetRepeatSequentiel NbFois = -3 Effet = Inst end\n"
+         "object NoEffet : TEffetRepeatSequentiel NbFois = 2 end\n");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "L'effet [Once] de type [TEffetRepeatSimultane]à NbFois [0] négatif",
+                           "L'effet [Neg] de type [TEffetRepeatSequentiel]à NbFois [-3] négatif",
+                           "L'effet [NoEffet] de type [TEffetRepeatSequentiel] Effet est indefini [erreur fatale] "}));
+    EXPECT_TRUE(Find<TEffetRepeat_Super>("Ever")->IsInfini());
+    EXPECT_FALSE(Find<TEffetRepeat_Super>("Once")->IsInfini());
+    EXPECT_EQ(Find<TEffetRepeat_Super>("Neg")->NbFois, 1);
+    auto* inst = Find<TMiscTestCounting>("Inst");
+
+    TunitBalise* ever = NewUnit();
+    LaunchOnUnit(Find<TEffetDescriptor>("Ever"), ever);
+    for (int i = 0; i < 20; ++i) GameTurn();
+    EXPECT_FALSE(Idle(ever));
+    EXPECT_GT(inst->Runs, 200) << "repeats for ever, 11 or 12 a turn";
+    ever->Kill();
+    Collect();
+
+    inst->Runs = 0;
+    TunitBalise* once = NewUnit({2000, 1000, 0});
+    LaunchOnUnit(Find<TEffetDescriptor>("Once"), once);
+    EXPECT_EQ(inst->Runs, 1);
+    EXPECT_TRUE(Idle(once));
+
+    // Without an effect nothing runs and the order does not stay behind.
+    TunitBalise* none = NewUnit({3000, 1000, 0});
+    LaunchOnUnit(Find<TEffetDescriptor>("NoEffet"), none);
+    GameTurn();
+    EXPECT_TRUE(Idle(none));
+}
+
+TEST_F(MiscEffects, SimultaneousRepeatRunsAllAtOnceAndEndsWithTheLast) {
+    Load("object W : TWaitPrecis DureeEnSecondes = 0.2 end\n"
+         "object Rep : TEffetRepeatSimultane NbFois = 4 Effet = W DureePauseIntermediaire = 3 end\n");
+    TunitBalise* u = NewUnit();
+    LaunchOnUnit(Find<TEffetDescriptor>("Rep"), u);
+    // The instances under the repeat order run side by side.
+    TContainerOrder* brain = u->GetMobilePosition()->GetOrderCerveau();
+    ASSERT_FALSE(brain->HasNoFils());
+    for (int i = 0; i < 3; ++i) GameTurn();
+    EXPECT_FALSE(Idle(u));
+    for (int i = 0; i < 3; ++i) GameTurn();
+    EXPECT_TRUE(Idle(u)) << "four waits of 0.2 s at once end together";
+}
+
+TEST_F(MiscEffects, CampChangeIsTheOwningPeersOnly) {
+    TCamp* red = TCamp::CreateNamed("Rouge", 0xff0000);
+    TCamp* blue = TCamp::CreateNamed("Bleu", 0xff);
+    Owned.push_back(red);
+    Owned.push_back(blue);
+    Db->AddObject("Bleu", blue);
+    Load("object Join : TEffetRejoindreCamp Camp = Bleu end\n");
+    auto* join = Find<TEffetDescriptor>("Join");
+
+    TunitBalise* local = NewUnit({1000, 1000, 0}, red);
+    LaunchOnUnit(join, local);
+    EXPECT_EQ(local->GetCamp(), blue);
+
+    // Launched for a network copy: the owner's change will reach it; nothing changes here.
+    TunitBalise* copy = NewUnit({2000, 1000, 0}, red);
+    copy->SetIsReseau(true);
+    LaunchOnUnit(join, copy);
+    EXPECT_EQ(copy->GetCamp(), red);
+    EXPECT_TRUE(Idle(copy));
+    Db->ForgetObject(blue);
+}
+
+TEST_F(MiscEffects, DatabaseNameMovesToTheLatestUnit) {
+    Load("object Name : TEffetAddInDatabaseWithName DBName = 'Script/Chef' end\n"
+         "object NoName : TEffetAddInDatabaseWithName end\n");
+    TQDLDatabase* global = TQDLDatabase::Global();
+    ASSERT_EQ(global, Db);
+    TunitBalise* a = NewUnit();
+    TunitBalise* b = NewUnit({2000, 1000, 0});
+    LaunchOnUnit(Find<TEffetDescriptor>("Name"), a);
+    EXPECT_EQ(Db->FindObject("Script/Chef"), a);
+    LaunchOnUnit(Find<TEffetDescriptor>("Name"), b);
+    EXPECT_EQ(Db->FindObject("Script/Chef"), b);
+    EXPECT_FALSE(Db->IsRegistered(a));
+    LaunchOnUnit(Find<TEffetDescriptor>("NoName"), a);
+    EXPECT_EQ(Db->FindObject("Script/Chef"), b);
+    EXPECT_TRUE(Idle(a));
+    Db->ForgetObject(b);
+}
+
+TEST_F(MiscEffects, NationalityActionAndItsLoadChecks) {
+    TCamp* camp = TCamp::CreateNamed("Vert", 0xff00);
+    Owned.push_back(camp);
+    Db->AddObject("Vert", camp);
+    Load("object Elfe : TNationalite Nom = 'Elfe' end\n"
+         "object SetNat : TEffetDescriptorAction EffetAction = object : TEffetActionSetNationalite Camp = Vert "
+         "Nationalite = Elfe end end\n"
+         "object Lacking : TEffetActionSetNationalite end\n");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Il faut definir Camp dans TEffetActionSetNationalite",
+                                                 "Il faut definir Nationalite dans TEffetActionSetNationalite"}));
+    LaunchOnUnit(Find<TEffetDescriptor>("SetNat"), NewUnit());
+    EXPECT_EQ(camp->GetNationalite(), Find<TNationalite>("Elfe"));
+    Db->ForgetObject(camp);
+}
+
+TEST_F(MiscEffects, SelectionsReachTheHandlerInSelectionOrder) {
+    auto* sel = Own(XalNew<TMiscTestCibles>());
+    for (int i = 0; i < 3; ++i) sel->Units.push_back(NewUnit({2000.0f + 100 * float(i), 1000, 0}));
+    auto* group = Own(XalNew<TEffetCreateGroupSelection>());
+    group->GroupNumber = 4;
+    group->CibleParam = sel;
+    auto* current = Own(XalNew<TEffetCreateCurrentSelection>());
+    current->CibleParam = sel;
+    TunitBalise* u = NewUnit();
+    LaunchOnUnit(group, u);
+    LaunchOnUnit(current, u);
+    EXPECT_EQ(Selections.Group, 4);
+    EXPECT_EQ(Selections.GroupUnits, sel->Units);
+    EXPECT_TRUE(Selections.CurrentSet);
+    EXPECT_EQ(Selections.Current, sel->Units);
+    EXPECT_TRUE(Idle(u));
+}
