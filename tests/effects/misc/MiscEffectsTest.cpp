@@ -220,7 +220,6 @@ TEST_F(MiscEffects, WaitUntilStillNeedsSafeTurnsPlusOneEqualReadings) {
     TunitBalise* moving = NewUnit({1000, 1000, 0});
     TunitBalise* still = NewUnit({5000, 1000, 0});
     LaunchOnUnit(Find<TWaitUntilMobilePositionImmobile>("Still0"), moving);
-    LaunchOnUnit(Find<TWaitUntilMobilePositionImmobile>("Still2"), still);
     for (int i = 0; i < 30; ++i) {
         moving->SetPosition({1000.0f + 10 * float(i + 1), 1000, 0});
         GameTurn();
@@ -230,6 +229,7 @@ TEST_F(MiscEffects, WaitUntilStillNeedsSafeTurnsPlusOneEqualReadings) {
     EXPECT_TRUE(Idle(moving)) << "with no safe turn, the second equal reading ends it";
 
     // Two safe turns: three equal readings after the first one.
+    LaunchOnUnit(Find<TWaitUntilMobilePositionImmobile>("Still2"), still);
     for (int i = 0; i < 2; ++i) GameTurn();
     EXPECT_FALSE(Idle(still));
     GameTurn();
