@@ -17,6 +17,14 @@
 #include "tests/platform/TempFolder.h"
 #include "world/units/UnitBaliseMinimal.h"
 
+// Identifiers of player 7 are valid.
+class TMapTestIdDatabase : public TUnitIdDatabase {
+    XAL_CLASS(TMapTestIdDatabase, TUnitIdDatabase)
+public:
+    bool IsValidID(const TUnitID* id) override { return id->PlayerID == 7; }
+};
+XAL_IMPLEMENT_CLASS(TMapTestIdDatabase)
+
 namespace {
 
 // The duel map's scripts copied into a data root of the test's own.
@@ -152,4 +160,26 @@ TEST_F(MapEffects, OnlyMapEffectsLaunchedAndForgottenAreKept) {
     XalFreeAndNil(Loader);
     EXPECT_EQ(EffectsContext().EffetMapLoader, nullptr);
     EXPECT_EQ(EffectsContext().RegisterRunningMapEffet, nullptr);
+}
+
+TEST_F(MapEffects, ForgetUnitIdEffectDropsOnlyItsIdentifiers) {
+    auto* ids = XalNew<TMapTestIdDatabase>();
+    ASSERT_EQ(GetUnitIdDatabase(), ids);
+    TunitBalise* a = NewUnit();
+    TunitBalise* b = NewUnit({2000, 1000, 0});
+    auto* idA = XalNew<TUnitID>();
+    idA->PlayerID = 7;
+    idA->UnitIndex = 1;
+    auto* idB = XalNew<TUnitID>();
+    idB->PlayerID = 7;
+    idB->UnitIndex = 2;
+    ids->Register(idA, a);
+    ids->Register(idB, b);
+    Load("object Forget : TEffetForgetUnitId_IFP ForgetUnitIdList = [object : TUnitID PlayerID = 7 UnitIndex = 1 end] end\n");
+    LaunchOnUnit(Find<TEffetDescriptor>("Forget"), NewUnit({3000, 1000, 0}));
+    EXPECT_EQ(ids->FindUnit(idA), nullptr);
+    EXPECT_EQ(ids->FindUnit(idB), b);
+    XalFree(idA);
+    XalFree(idB);
+    XalFree(ids);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../LaunchFixture.h"
@@ -45,6 +46,17 @@ public:
 };
 XAL_IMPLEMENT_CLASS(TMiscTestCibles)
 
+// Plays an animation action on the unit it runs on, as the enchantment effect does.
+class TMiscTestEnchante : public TEffetDescriptorTerminal {
+    XAL_CLASS(TMiscTestEnchante, TEffetDescriptorTerminal)
+public:
+    void CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*, TSuperXalObject*) override {
+        TOrder_NewEffet_Enchantement::Create(order, Action);
+    }
+    TSuperXalObject* Action = nullptr;
+};
+XAL_IMPLEMENT_CLASS(TMiscTestEnchante)
+
 namespace {
 
 // What the selection handler was handed.
@@ -53,6 +65,7 @@ struct TMiscSelections {
     std::vector<TunitBalise*> GroupUnits;
     std::vector<TunitBalise*> Current;
     bool CurrentSet = false;
+    std::vector<std::pair<TunitBalise*, TSuperXalObject*>> Actions;
 };
 TMiscSelections* gMiscSelections = nullptr;  // the running test's record
 
@@ -64,6 +77,10 @@ std::vector<TunitBalise*> MiscUnitsOf(TFormationList* list) {
 void MiscFillGroup(int32_t group, TFormationList* units) {
     gMiscSelections->Group = group;
     gMiscSelections->GroupUnits = MiscUnitsOf(units);
+}
+bool MiscRequestAction(TunitBalise* unit, TSuperXalObject* action) {
+    gMiscSelections->Actions.emplace_back(unit, action);
+    return true;
 }
 void MiscSelectUnits(TFormationList* units) {
     gMiscSelections->CurrentSet = true;
@@ -84,6 +101,7 @@ protected:
         gMiscSelections = &Selections;
         EffectsContext().Misc.FillSelectionGroup = &MiscFillGroup;
         EffectsContext().Misc.SelectUnits = &MiscSelectUnits;
+        EffectsContext().Misc.RequestAnimAction = &MiscRequestAction;
     }
     void TearDown() override {
         EffectsContext().Misc = {};
@@ -391,5 +409,22 @@ TEST_F(MiscEffects, SelectionsReachTheHandlerInSelectionOrder) {
     EXPECT_EQ(Selections.GroupUnits, sel->Units);
     EXPECT_TRUE(Selections.CurrentSet);
     EXPECT_EQ(Selections.Current, sel->Units);
+    EXPECT_TRUE(Idle(u));
+}
+
+TEST_F(MiscEffects, AnimationActionGoesToTheUnitsRequestor) {
+    auto* action = Own(XalNew<TNationalite>());
+    auto* enchante = Own(XalNew<TMiscTestEnchante>());
+    enchante->Action = action;
+    TunitBalise* u = NewUnit();
+    LaunchOnUnit(enchante, u);
+    ASSERT_EQ(Selections.Actions.size(), 1u);
+    EXPECT_EQ(Selections.Actions[0].first, u);
+    EXPECT_EQ(Selections.Actions[0].second, action);
+    EXPECT_TRUE(Idle(u));
+    // No action, no request.
+    enchante->Action = nullptr;
+    LaunchOnUnit(enchante, u);
+    EXPECT_EQ(Selections.Actions.size(), 1u);
     EXPECT_TRUE(Idle(u));
 }
