@@ -8,6 +8,7 @@
 #include "effects/EffectsContext.h"
 #include "effects/misc/EffetDivers.h"
 #include "effects/targets/CibleInfo.h"
+#include "platform/Random.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLDatabase.h"
 #include "world/mobiles/MobilePosition.h"
@@ -427,4 +428,30 @@ TEST_F(MiscEffects, AnimationActionGoesToTheUnitsRequestor) {
     LaunchOnUnit(enchante, u);
     EXPECT_EQ(Selections.Actions.size(), 1u);
     EXPECT_TRUE(Idle(u));
+}
+
+TEST_F(MiscEffects, RepeatCountFromAccessorOrRandomAndTheirConflicts) {
+    Load("object Inst : TMiscTestCounting end\n"
+         "object Cinq : TXALBInteger Value = 5 end\n"
+         "object FromAcc : TEffetRepeatSimultane Effet = Inst NbFois = 1\n"
+         "  NbFoisAccesseur = object : TXalValueAccesseurFromXalValue XalValue = Cinq end end\n"
+         "object Rand : TEffetRepeatSimultane Effet = Inst NbFois = 2 RandomNbFois = 3 end\n"
+         "object BothRand : TEffetRepeatSequentiel Effet = Inst RandomNbFois = 2\n"
+         "  NbFoisAccesseur = object : TXalValueAccesseurFromXalValue XalValue = Cinq end end\n");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           Box("FromAcc", "TEffetRepeatSimultane", "(NbFois <> 0) et (NbFoisAccesseur <> nil)"),
+                           Box("BothRand", "TEffetRepeatSequentiel", "(RandomNbFois <> 0) et (NbFoisAccesseur <> nil)")}));
+    auto* inst = Find<TMiscTestCounting>("Inst");
+    // The accessor wins over NbFois; with it the repeat is never endless.
+    EXPECT_FALSE(Find<TEffetRepeat_Super>("BothRand")->IsInfini());
+    LaunchOnUnit(Find<TEffetDescriptor>("FromAcc"), NewUnit());
+    EXPECT_EQ(inst->Runs, 5);
+    // NbFois plus a draw below RandomNbFois: 2 to 4.
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        XalRandomize(seed);
+        inst->Runs = 0;
+        LaunchOnUnit(Find<TEffetDescriptor>("Rand"), NewUnit());
+        EXPECT_GE(inst->Runs, 2);
+        EXPECT_LE(inst->Runs, 4);
+    }
 }
