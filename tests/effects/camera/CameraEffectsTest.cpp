@@ -11,6 +11,8 @@
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMover.h"
 #include "render/scene/movers/CameraMovers.h"
+#include "world/floors/Plancher.h"
+#include "world/mobiles/MobilePosition.h"
 
 // Hands out the units a test lists, in order.
 class TCameraTestCibles : public TCibleSelectionneur {
@@ -31,6 +33,17 @@ public:
     int Restarts = 0;
 };
 XAL_IMPLEMENT_CLASS(TCameraTestMover)
+
+// A floor that keeps points inside [0, 1000] on x and y.
+class TCameraTestFloor : public TPlancher {
+    XAL_CLASS(TCameraTestFloor, TPlancher)
+public:
+    TD3DVector ClampInside(const TD3DVector& p) const override {
+        auto clamp = [](float v) { return v < 0 ? 0.0f : (v > 1000 ? 1000.0f : v); };
+        return {clamp(p.x), clamp(p.y), p.z};
+    }
+};
+XAL_IMPLEMENT_CLASS(TCameraTestFloor)
 
 namespace {
 
@@ -105,17 +118,23 @@ TEST_F(CameraEffects, PlaceCameraCentresOnTheUnitsAtTheDefaultZoom) {
 TEST_F(CameraEffects, PlaceUnitsFromCameraPutsThemOnTheFollowedPoint) {
     auto* sel = Own(XalNew<TCameraTestCibles>());
     sel->Units = {NewUnit({10, 10, 0}), NewUnit({500, 900, 0})};
+    auto* floor = XalNew<TCameraTestFloor>();
+    for (TunitBalise* u : sel->Units) u->GetMobilePosition()->SetPlancher(floor);
     auto* drop = Own(XalNew<TEffet_PlaceUnitFromCamera>());
     drop->CibleParam = sel;
     drop->CameraMover = Top;
     Top->SetFollowedPosition({1234, 2345, 0});
     LaunchOnUnit(drop, NewUnit());
+    // Both land on the same point, brought back onto their floor.
     for (TunitBalise* u : sel->Units) {
         TD3DVector p;
         u->GetPosition(p);
-        EXPECT_FLOAT_EQ(p.x, 1234);
-        EXPECT_FLOAT_EQ(p.y, 2345);
+        EXPECT_FLOAT_EQ(p.x, 1000);
+        EXPECT_FLOAT_EQ(p.y, 1000);
     }
+    KillMapUnits();
+    floor->Kill();
+    Collect();
 }
 
 TEST_F(CameraEffects, ChangeMoverAndScriptedPositionRestartTheMover) {
