@@ -24,6 +24,13 @@ class TPlancher;
 class TFormationList;
 struct TD3DVector;
 
+// game-mode rules, statistics and sound
+class TXalDico;
+class TTypeScriptFonction;
+class IIGameModeServices;
+class IISoundControler;
+class TMusicCanal;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -82,6 +89,17 @@ struct TEffectsContext {
         void (*SetSentinelle)(TunitBalise* unit) = nullptr;
     };
     TTargetParamServices TargetParam;
+
+    // game-mode rules, statistics and sound
+    // The compiled-in script functions by name (made by the first registration, kept for the
+    // run) and the four arity objects; what the rules ask of the session and units (players,
+    // host, camp markers, champions; nil: no game parameters); the sound engine (nil: no sound)
+    // and the music channel while it exists.
+    TXalDico* ScriptFonctions = nullptr;
+    TTypeScriptFonction* ScriptArity[4] = {};
+    IIGameModeServices* GameMode = nullptr;
+    IISoundControler* Sound = nullptr;
+    TMusicCanal* MusicCanal = nullptr;
 };
 
 TEffectsContext& EffectsContext();
