@@ -93,8 +93,8 @@ struct TEffectsContext {
     // game-mode rules, statistics and sound
     // The compiled-in script functions by name (made by the first registration, kept for the
     // run) and the four arity objects; what the rules ask of the session and units (players,
-    // host, camp markers, champions; nil: no game parameters); the sound engine (nil: no sound)
-    // and the music channel while it exists.
+    // host, camp markers, the map played, the broadcast; nil: no game); the sound engine (nil:
+    // no sound) and the music channel while it exists.
     TXalDico* ScriptFonctions = nullptr;
     TTypeScriptFonction* ScriptArity[4] = {};
     IIGameModeServices* GameMode = nullptr;

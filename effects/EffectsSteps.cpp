@@ -15,6 +15,7 @@ void CreateTheEffectLaunchers(TXalCluster&) {
     CreateEffectLaunchers();
     // effect lists group: the projectile launcher comes last of the launchers
     CreateCibleInfoLauncher();
+    // The script functions are there before any effect can name one.
     RegisterGameModeScriptFonctions();
 }
 void LoadTheGameStatistics(TXalCluster&) { LoadGameStatistique(); }

@@ -14,15 +14,15 @@
 
 namespace {
 
-IIGameModeServices* GameMode() { return EffectsContext().GameMode; }
+IIGameModeServices* RulesGameMode() { return EffectsContext().GameMode; }
 
-TunitBalise* MarkerOf(TCamp* camp) {
-    IIGameModeServices* s = GameMode();
+TunitBalise* RulesMarkerOf(TCamp* camp) {
+    IIGameModeServices* s = RulesGameMode();
     return s && camp ? s->GetCampMarkerUnit(camp) : nullptr;
 }
 
 // The figure's value on the unit; 0 when the unit lacks it.
-long double FigureOf(TunitBalise* unit, const char* suffix) {
+long double RulesFigureOf(TunitBalise* unit, const char* suffix) {
     const TXALBString* name = FigureName(suffix);
     TAdditionalProperty* p = name ? FindAdditionalProperty(unit, name) : nullptr;
     TXALBBase* v = p ? p->GetValue() : nullptr;
@@ -32,34 +32,34 @@ long double FigureOf(TunitBalise* unit, const char* suffix) {
 }
 
 // A number parameter: a value accessor's or a QDL value's; 0 for anything else.
-long double NumberOf(TSuperXalObject* o) {
+long double RulesNumberOf(TSuperXalObject* o) {
     if (auto* a = dynamic_cast<TXalValueAccesseur*>(o)) return a->GetExtended(nullptr);
     if (auto* v = dynamic_cast<TXALBBase*>(o)) return ValueAsFloat(v);
     return 0;
 }
-int32_t IntegerOf(TSuperXalObject* o) {
-    const long double v = NumberOf(o);
+int32_t RulesIntegerOf(TSuperXalObject* o) {
+    const long double v = RulesNumberOf(o);
     return std::isfinite(double(v)) && std::fabs(double(v)) < 2e9 ? int32_t(v) : 0;
 }
-std::string TextOf(TSuperXalObject* o) {
+std::string RulesTextOf(TSuperXalObject* o) {
     if (auto* a = dynamic_cast<TXalValueAccesseur*>(o)) return a->GetString(nullptr);
     if (auto* s = dynamic_cast<TXALBString*>(o)) return s->FValue;
     if (auto* v = dynamic_cast<TXALBBase*>(o)) return v->GetAsString();
     return {};
 }
 
-bool GetPlayers(std::vector<TGameModePlayer>& players) {
-    IIGameModeServices* s = GameMode();
+bool RulesGetPlayers(std::vector<TGameModePlayer>& players) {
+    IIGameModeServices* s = RulesGameMode();
     return s && s->GetPlayers(players);
 }
 
 // The time test of both modes: the host's clock only.
-bool HostClockOver(const std::vector<TGameModePlayer>& players, int32_t timeLimitSeconds) {
-    const int32_t host = GameMode()->GetHostPlayerID();
+bool RulesHostClockOver(const std::vector<TGameModePlayer>& players, int32_t timeLimitSeconds) {
+    const int32_t host = RulesGameMode()->GetHostPlayerID();
     const TXALBString* name = FigureName("Horloge");
     for (const TGameModePlayer& p : players) {
         if (p.PlayerID != host) continue;
-        TunitBalise* marker = MarkerOf(p.Camp);
+        TunitBalise* marker = RulesMarkerOf(p.Camp);
         auto* clock = marker && name ? dynamic_cast<TAdditionalPropertyHorloge*>(FindAdditionalProperty(marker, name))
                                      : nullptr;
         if (clock && clock->GetElapsed() >= timeLimitSeconds) return true;
@@ -69,32 +69,36 @@ bool HostClockOver(const std::vector<TGameModePlayer>& players, int32_t timeLimi
 
 // ---- the registered routines ----
 void Get_Volonte(TSuperXalObject* campParam, TXalVariant& result) {
-    TunitBalise* marker = MarkerOf(dynamic_cast<TCamp*>(campParam));
+    TunitBalise* marker = RulesMarkerOf(dynamic_cast<TCamp*>(campParam));
     if (!marker) {
         result = TXalVariant::FromString("");
         return;
     }
-    const long double v = std::trunc(FigureOf(marker, "Volonte"));
+    const long double v = std::trunc(RulesFigureOf(marker, "Volonte"));
     result = TXalVariant::FromString(" " + std::to_string(std::isfinite(double(v)) ? int64_t(v) : 0));
 }
 
 void CheckFinDePartieModeSkullRing(TSuperXalObject* frags, TSuperXalObject* seconds, TXalVariant& result) {
-    result = TXalVariant::FromBool(CheckFinDePartieSkullRing(IntegerOf(frags), IntegerOf(seconds)).Over);
+    const TGameModeResult r = CheckFinDePartieSkullRing(RulesIntegerOf(frags), RulesIntegerOf(seconds));
+    result = TXalVariant::FromBool(r.Over);
 }
 void GetWinnerPlayerNameModeSkullRing_IFP(TSuperXalObject* frags, TSuperXalObject* seconds, TXalVariant& result) {
-    result = TXalVariant::FromString(CheckFinDePartieSkullRing(IntegerOf(frags), IntegerOf(seconds)).LeaderName);
+    const TGameModeResult r = CheckFinDePartieSkullRing(RulesIntegerOf(frags), RulesIntegerOf(seconds));
+    result = TXalVariant::FromString(r.LeaderName);
 }
 void CheckFinDePartieModeDuel(TSuperXalObject* score, TSuperXalObject* seconds, TXalVariant& result) {
-    result = TXalVariant::FromBool(CheckFinDePartieDuel(IntegerOf(score), IntegerOf(seconds)).Over);
+    const TGameModeResult r = CheckFinDePartieDuel(RulesIntegerOf(score), RulesIntegerOf(seconds));
+    result = TXalVariant::FromBool(r.Over);
 }
 void GetWinnerPlayerNameModeDuel_IFP(TSuperXalObject* score, TSuperXalObject* seconds, TXalVariant& result) {
-    result = TXalVariant::FromString(CheckFinDePartieDuel(IntegerOf(score), IntegerOf(seconds)).LeaderName);
+    const TGameModeResult r = CheckFinDePartieDuel(RulesIntegerOf(score), RulesIntegerOf(seconds));
+    result = TXalVariant::FromString(r.LeaderName);
 }
 
 void SendStringMessageToAll(TSuperXalObject* params, TSuperXalObject* text, TXalVariant& result) {
     result = TXalVariant();
-    const std::string formatted = FormatWithParameters(TextOf(text), dynamic_cast<TNewList*>(params), nullptr);
-    if (IIGameModeServices* s = GameMode()) s->SendEffetQDLToAll(MessageToAllQDLText(formatted));
+    const std::string formatted = FormatWithParameters(RulesTextOf(text), dynamic_cast<TNewList*>(params), nullptr);
+    if (IIGameModeServices* s = RulesGameMode()) s->SendEffetQDLToAll(MessageToAllQDLText(formatted));
 }
 
 void TestIfNationaliteNotActive(TSuperXalObject* campParam, TSuperXalObject* nationalite, TXalVariant& result) {
@@ -106,21 +110,21 @@ void TestIfNationaliteNotActive(TSuperXalObject* campParam, TSuperXalObject* nat
 void GetConcatedString(TSuperXalObject* listParam, TXalVariant& result) {
     std::string text;
     if (auto* list = dynamic_cast<TNewList*>(listParam))
-        for (int32_t i = 0; i < list->GetCount(); ++i) text += TextOf(list->GetItem(i));
+        for (int32_t i = 0; i < list->GetCount(); ++i) text += RulesTextOf(list->GetItem(i));
     result = TXalVariant::FromString(text);
 }
 
 void Get_MapBestTime(TSuperXalObject* name, TXalVariant& result) {
-    TMapStatistique* m = FindMapStatistique(TextOf(name));
+    TMapStatistique* m = FindMapStatistique(RulesTextOf(name));
     result = TXalVariant::FromFloat(m ? double(m->BestTimeEnSecondes) : 0.0);
 }
 void Get_MapBestScore(TSuperXalObject* name, TXalVariant& result) {
-    TMapStatistique* m = FindMapStatistique(TextOf(name));
+    TMapStatistique* m = FindMapStatistique(RulesTextOf(name));
     const double score = m && std::isfinite(m->BestScore) ? std::round(double(m->BestScore)) : 0.0;
     result = TXalVariant::FromString(m ? std::to_string(int64_t(std::fabs(score) < 9e18 ? score : 0)) : std::string());
 }
 void Get_MapIsDone(TSuperXalObject* name, TXalVariant& result) {
-    TMapStatistique* m = FindMapStatistique(TextOf(name));
+    TMapStatistique* m = FindMapStatistique(RulesTextOf(name));
     result = TXalVariant::FromBool(m && m->MapDone);
 }
 
@@ -134,12 +138,12 @@ const TXALBString* FigureName(const char* suffix) {
 TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
     std::vector<TGameModePlayer> players;
-    if (!GetPlayers(players)) return r;
+    if (!RulesGetPlayers(players)) return r;
     long double bestFrags = -1, bestDeaths = -1;
     for (const TGameModePlayer& p : players) {
-        TunitBalise* marker = MarkerOf(p.Camp);
+        TunitBalise* marker = RulesMarkerOf(p.Camp);
         if (!marker) continue;
-        const long double frags = FigureOf(marker, "NbFrag"), deaths = FigureOf(marker, "NbDeath");
+        const long double frags = RulesFigureOf(marker, "NbFrag"), deaths = RulesFigureOf(marker, "NbDeath");
         if (frags > bestFrags || (frags == bestFrags && deaths < bestDeaths)) {
             r.HasLeader = true;
             r.LeaderName = p.PlayerName;
@@ -151,14 +155,14 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
             break;
         }
     }
-    if (HostClockOver(players, timeLimitSeconds)) r.Over = true;
+    if (RulesHostClockOver(players, timeLimitSeconds)) r.Over = true;
     return r;
 }
 
 TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
     std::vector<TGameModePlayer> players;
-    if (!GetPlayers(players)) return r;
+    if (!RulesGetPlayers(players)) return r;
     if (players.size() >= 2) {
         const TGameModePlayer* withChampion = nullptr;
         int count = 0;
@@ -175,9 +179,9 @@ TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSecond
     }
     long double best = -1;
     for (const TGameModePlayer& p : players) {
-        TunitBalise* marker = MarkerOf(p.Camp);
+        TunitBalise* marker = RulesMarkerOf(p.Camp);
         if (!marker) continue;
-        const long double score = FigureOf(marker, "Score");
+        const long double score = RulesFigureOf(marker, "Score");
         if (score > best) {
             r.HasLeader = true;
             r.LeaderName = p.PlayerName;
@@ -188,7 +192,7 @@ TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSecond
             break;
         }
     }
-    if (HostClockOver(players, timeLimitSeconds)) r.Over = true;
+    if (RulesHostClockOver(players, timeLimitSeconds)) r.Over = true;
     return r;
 }
 

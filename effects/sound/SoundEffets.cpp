@@ -30,6 +30,8 @@ void TVirtualSound_MetaData::BindProperties(TPropertyBinder<TVirtualSound_MetaDa
     b.prop("DoNotCacheSound", &TVirtualSound_MetaData::DoNotCacheSound);
 }
 XAL_IMPLEMENT_CLASS(TVirtualSound_MetaDataContinuous)
+XAL_IMPLEMENT_CLASS(TVirtualSound)
+XAL_IMPLEMENT_CLASS(TContinuousVirtualSound)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPlaySound)
 void TPlaySound::BindProperties(TPropertyBinder<TPlaySound>& b) {
     b.prop("DureeEnSecondes", &TPlaySound::DureeEnSecondes);
@@ -107,7 +109,25 @@ int32_t TMusicCanal::GetAttenuation() const {
 TMusicCanal* GetMusicCanal() { return EffectsContext().MusicCanal; }
 
 // ---- sound descriptions ----
+TSoundPlayRequest* TVirtualSound::Play2D(TSoundCanal* canal, int32_t priority, bool nonInterruptible) {
+    IISoundControler* s = SoundControler();
+    return s ? s->Play2D(MetaData, canal, priority, IsLooping(), nonInterruptible) : nullptr;
+}
+TSoundPlayRequest* TVirtualSound::Play3D(TSoundCanal* canal, int32_t priority, bool nonInterruptible, TMobile* at) {
+    IISoundControler* s = SoundControler();
+    return s ? s->Play3D(MetaData, canal, priority, IsLooping(), nonInterruptible, at) : nullptr;
+}
+
+TVirtualSound* TVirtualSound_MetaData::GetVirtualSound() {
+    if (!FVirtualSound) {
+        FVirtualSound = FContinuous ? XalNew<TContinuousVirtualSound>() : XalNew<TVirtualSound>();
+        FVirtualSound->MetaData = this;
+    }
+    return FVirtualSound;
+}
+
 void TVirtualSound_MetaData::ReleaseResources() {
+    XalFreeAndNil(FVirtualSound);
     XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObject::ReleaseResources();
 }
@@ -182,11 +202,11 @@ TSoundPlayRequest* TOrder_NewEffet_PlaySound::GetRequest() const {
 void TOrder_NewEffet_PlaySound::PlayOnce() {
     IISoundControler* s = SoundControler();
     if (!s || !_Published_SoundData || !CFFlags() || !CFFlags()->IsSoundOn()) return;
-    const bool loop = _Published_SoundData->IsContinuous();
-    TSoundPlayRequest* r =
-        _Publisjed_Is2d ? s->Play2D(_Published_SoundData, _Published_Canal, _Published_SoundPriority, loop, NonInterruptible)
-                        : s->Play3D(_Published_SoundData, _Published_Canal, _Published_SoundPriority, loop,
-                                    NonInterruptible, TSuperOrder_NewEffet::FindEffetSupport(this));
+    TVirtualSound* sound = _Published_SoundData->GetVirtualSound();
+    TSoundPlayRequest* r = _Publisjed_Is2d
+                               ? sound->Play2D(_Published_Canal, _Published_SoundPriority, NonInterruptible)
+                               : sound->Play3D(_Published_Canal, _Published_SoundPriority, NonInterruptible,
+                                               TSuperOrder_NewEffet::FindEffetSupport(this));
     if (r) {
         FRequest->SetObject(r);
         s->AddToDistantSoundManager(r);

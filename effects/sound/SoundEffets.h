@@ -97,11 +97,31 @@ public:
 };
 TMusicCanal* GetMusicCanal();
 
+// The run-time sound of a description: what plays it through the sound engine.
+class TVirtualSound : public TSuperXalObject {
+    XAL_CLASS(TVirtualSound, TSuperXalObject)
+public:
+    virtual bool IsLooping() const { return false; }
+    // Nil when there is no sound engine or no sound output.
+    TSoundPlayRequest* Play2D(TSoundCanal* canal, int32_t priority, bool nonInterruptible);
+    TSoundPlayRequest* Play3D(TSoundCanal* canal, int32_t priority, bool nonInterruptible, TMobile* at);
+    TVirtualSound_MetaData* MetaData = nullptr;  // the description that made it
+};
+
+// Starts its buffers looping.
+class TContinuousVirtualSound : public TVirtualSound {
+    XAL_CLASS(TContinuousVirtualSound, TVirtualSound)
+public:
+    bool IsLooping() const override { return true; }
+};
+
 class TVirtualSound_MetaData : public TSuperXalObject, public IIXalRessourceEnumerable {
     XAL_CLASS(TVirtualSound_MetaData, TSuperXalObject)
 public:
     void ReleaseResources() override;
     void EnumerateRessources(TNewList* list) override;
+    // Made on first use, looping for a continuous description; owned.
+    TVirtualSound* GetVirtualSound();
     // Read from the engine once and kept; 0 when no engine or file answers.
     float GetDurationEnSecondes();
     bool IsContinuous() const { return FContinuous; }
@@ -116,6 +136,7 @@ protected:
 
 private:
     float FDuration = -1;  // not read yet
+    TVirtualSound* FVirtualSound = nullptr;
 };
 
 // A looping sound.

@@ -104,8 +104,18 @@ TVargantStatistique* LoadStatFile(bool forceDefault, bool& usedDefault) {
 }  // namespace
 
 TVargantStatistique* LoadGameStatistique() {
+    // Loaded once for the run: a start-up run again keeps them (and what changed since).
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (auto* loaded = dynamic_cast<TVargantStatistique*>(db->FindObject(kGameStatObject))) return loaded;
     bool usedDefault = false;
     TVargantStatistique* stat = LoadStatFile(false, usedDefault);
+    if (!stat && !usedDefault) {
+        // A stored copy that loads but holds no statistics object is as good as damaged.
+        ReportStat(std::string("pas d'objet ") + kGameStatObject + " dans la copie de l'utilisateur");
+        TQDLDatabase::Global()->KillNamespace(kGameStatNamespace);
+        TQDLDatabase::Global()->RemoveNamespace(kGameStatNamespace);
+        stat = LoadStatFile(true, usedDefault);
+    }
     if (stat && usedDefault) {
         stat->Ver = TVargantStatistique::GetVersion();
         SaveGameStatistique();

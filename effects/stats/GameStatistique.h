@@ -64,8 +64,9 @@ inline constexpr const char* kGameStatFile = "GameStat.qdl";
 inline constexpr const char* kGameStatObject = "GAMESTAT/GameStatistique";
 
 // Loads the statistics into the database (stored copy, else the default, stamped and saved);
-// an outdated stored copy is replaced by the default. Answers the statistics object, nil when
-// not even the default loads (reported).
+// an outdated stored copy is replaced by the default. Statistics already in the database are
+// kept as they are. Answers the statistics object, nil when not even the default loads
+// (reported).
 TVargantStatistique* LoadGameStatistique();
 // Writes every object of the namespace as the pack's entry; a failure is reported to the debug
 // output and the game goes on with the statistics in memory. False when nothing was written.

@@ -59,7 +59,8 @@ protected:
         CFFlags()->FCompileScript = true;
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
         std::string text;
-        ASSERT_TRUE(root && platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/ModeDeJeu.qdl", text));
+        ASSERT_TRUE(root && platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/ModeDeJeu.qdl",
+                                                    text));
         Load(text);
     }
     void TearDown() override {

@@ -29,7 +29,8 @@ protected:
     void LoadDemo() {
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
         std::string text;
-        ASSERT_TRUE(root && platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/Sons.qdl", text));
+        const std::string path = std::string(root ? root : ".") + "/data/Kardun/DataLight/Effet/Demo/Sons.qdl";
+        ASSERT_TRUE(root && platform::ReadWholeFile(path, text));
         Load(text);
     }
     void Launch(const char* effet, TunitBalise* u) { LaunchOnUnit(Find<TEffetDescriptor>(effet), u); }
@@ -160,7 +161,8 @@ TEST_F(SoundEffets, AFadeMovesTheFactorAndASecondFadeOnTheChannelDoesNothing) {
     Turn(0.5);  // a quarter of the way from 1 to 0.25
     EXPECT_NEAR(music->GetVolumeFactor(), 1 - 0.75f * 0.25f, 1e-4);
     EXPECT_TRUE(music->IsBeingFaded());
-    Load("object Sons_FonduMuet : TEffetChangeVolumeCanal DureeEnSecondes = 0.5 Canal = Sons_CanalMusique NewVolume = 0 end");
+    Load("object Sons_FonduMuet : TEffetChangeVolumeCanal DureeEnSecondes = 0.5 Canal = Sons_CanalMusique "
+         "NewVolume = 0 end");
     TunitBalise* other = NewUnit({2000, 1000, 0});
     Launch("Sons_FonduMuet", other);
     Turns(4, 0.5);

@@ -82,6 +82,11 @@ TEST_F(GameStatistique, FirstStartStampsAndWritesTheDefaults) {
     std::string stored;
     ASSERT_TRUE(Reader->ReadUserText(kGameStatFile, stored));
     EXPECT_NE(stored.find("'0.6'"), std::string::npos) << stored;
+    // Loading again in the same run keeps the statistics in memory, and names nothing twice.
+    s->CurrentPlayerName = "Ana";
+    EXPECT_EQ(LoadGameStatistique(), s);
+    EXPECT_EQ(s->CurrentPlayerName, "Ana");
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(GameStatistique, TheSaveEventKeepsChangesForTheNextRun) {
@@ -146,6 +151,13 @@ TEST_F(GameStatistique, ADamagedPackIsReportedAndTheDefaultsServe) {
     s = LoadGameStatistique();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->MapList->GetCount(), 3);
+    // So does one that loads without the statistics object.
+    Forget();
+    ASSERT_TRUE(Reader->WriteUserText(kGameStatFile, "object Autre : TMapStatistique end"));
+    s = LoadGameStatistique();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Ver, "0.6");
+    EXPECT_EQ(FindMapStatistique("Autre"), nullptr);
 }
 
 TEST_F(GameStatistique, UnlockEventsAndTheCurrentMap) {
