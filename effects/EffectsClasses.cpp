@@ -28,6 +28,7 @@
 #include "effects/camera/EffetCamera.h"
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/group/EffetFollowPositionEnGroupe.h"
+#include "effects/rules/RulesClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -185,6 +186,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendCameraEffectClasses(l);
         AppendMapEffectClasses(l);
         AppendGroupEffectClasses(l);
+        AppendRulesClasses(l);
         return l;
     }();
     return list;

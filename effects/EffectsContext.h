@@ -28,6 +28,13 @@ struct TD3DVector;
 class TSuperXalObject;
 class TSuperLoadEffetMap;
 
+// game-mode rules, statistics and sound
+class TXalDico;
+class TTypeScriptFonction;
+class IIGameModeServices;
+class IISoundControler;
+class TMusicCanal;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -99,6 +106,16 @@ struct TEffectsContext {
     TMiscEffectServices Misc;
     // The map-effect loader while a map runs (nil: none); it sets RegisterRunningMapEffet too.
     TSuperLoadEffetMap* EffetMapLoader = nullptr;
+    // game-mode rules, statistics and sound
+    // The compiled-in script functions by name (made by the first registration, kept for the
+    // run) and the four arity objects; what the rules ask of the session and units (players,
+    // host, camp markers, the map played, the broadcast; nil: no game); the sound engine (nil:
+    // no sound) and the music channel while it exists.
+    TXalDico* ScriptFonctions = nullptr;
+    TTypeScriptFonction* ScriptArity[4] = {};
+    IIGameModeServices* GameMode = nullptr;
+    IISoundControler* Sound = nullptr;
+    TMusicCanal* MusicCanal = nullptr;
 };
 
 TEffectsContext& EffectsContext();

@@ -80,7 +80,7 @@ TEST(ClassRegistration, EveryBoundNameBuildsInAnyCaseAndRegisteringAgainAddsNoth
     EXPECT_EQ(boundDistinct + int(pending.size()), 879);
     EXPECT_GE(bound, boundDistinct);
     // Pending names are listed once, even the ones the lists name twice.
-    EXPECT_EQ(std::count(pending.begin(), pending.end(), "TSoundCanal"), 1);
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), "TDecisionDescriptorArretDeJeu"), 1);
     EXPECT_EQ(RegisterGameClasses(), bound);
     EXPECT_EQ(RegisteredClasses().size(), registered);
 }
