@@ -56,9 +56,8 @@ void TXalGraphicScene3D_ForShadow::CreateAllocators() {
         auto* target = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
         target->Create("Shadow_" + std::to_string(k), RenderTargetWidth, RenderTargetWidth, 0, RenderTargetBitDepth, false);
         auto* a = XalNew<TShadowSceneBasicBlockAllocator>();
+        // The allocator's reference is the target's only one: it goes with the allocator.
         a->Create(target, FLight, nullptr, nullptr);
-        // The allocator holds its own reference.
-        target->ReleaseRef();
         FAllocators.push_back(a);
     }
     FLoaded = true;

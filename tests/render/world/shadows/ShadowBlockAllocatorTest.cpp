@@ -8,6 +8,7 @@
 #include "render/world/RenderWorldContext.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
 #include "render/world/shadows/RenderTargetAllocator.h"
+#include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 
 namespace {
 
@@ -172,6 +173,35 @@ TEST(RealTimeShadowRequesterTest, ModelBoxFillsTheUnitCubeAndTheBlock) {
     r->Update();
     EXPECT_TRUE(MatricesNear(before, r->MatrixE(), 1e-6f));
     XalFree(r);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShadowSceneTest, RequestersGoToTheAllocatorsInTurn) {
+    auto* scene = XalNew<TXalGraphicScene3D_ForShadow>();
+    scene->InitialAllocatorCount = 3;
+    scene->RenderTargetWidth = 64;
+    scene->CreateAllocators();
+    ASSERT_EQ(scene->Allocators().size(), 3u);
+    std::vector<TRealTimeShadowRequester*> requesters;
+    for (int k = 0; k < 4; ++k) {
+        requesters.push_back(XalNew<TRealTimeShadowRequester>());
+        scene->AddRequester(requesters.back());
+    }
+    EXPECT_EQ(requesters[0]->GetAllocator(), scene->Allocators()[0]);
+    EXPECT_EQ(requesters[1]->GetAllocator(), scene->Allocators()[1]);
+    EXPECT_EQ(requesters[2]->GetAllocator(), scene->Allocators()[2]);
+    EXPECT_EQ(requesters[3]->GetAllocator(), scene->Allocators()[0]);
+    EXPECT_EQ(scene->NextAllocator(), 1);
+    // Each allocator names its own layer array.
+    EXPECT_NE(scene->Allocators()[0]->LayerArrayName(), scene->Allocators()[1]->LayerArrayName());
+    // Unloading the map drops the allocators; the requesters only lose theirs.
+    scene->UnloadWorld();
+    EXPECT_EQ(requesters[0]->GetAllocator(), nullptr);
+    for (TRealTimeShadowRequester* r : requesters) XalFree(r);
+    XalFree(scene);
 }
 
 }  // namespace
