@@ -13,6 +13,8 @@
 #include "render/world/models/XalRessourceXFile.h"
 // arena model group: the arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
+#include "render/world/graphics/GraphicClasses.h"
+#include "render/world/groundtex/GraphicCaracTexOnGround.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -41,6 +43,8 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         // arena model group: the arena built from one model.
         l.push_back(TGameWorld_BigModel3D_Carac::StaticClass());
         l.push_back(TGameWorld_Arene::StaticClass());
+        AppendGraphicClasses(l);
+        AppendGroundTexClasses(l);
         return l;
     }();
     return list;

@@ -1,6 +1,8 @@
 #pragma once
 // The shared state of the terrain and the visual effects drawn on the arena, in one place.
 
+#include <cstdint>
+
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
 class TShadowmapMaker;
@@ -40,6 +42,11 @@ struct TRenderWorldContext {
     // debug grid group: the arena's case grid the developer key drives (not owned: the scene
     // owns it, and it leaves this slot when it goes).
     TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
+
+    // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
+    // the number that names the next block allocator's layer array.
+    int32_t RealTimeShadowRequesterCount = 0;
+    int32_t ShadowAllocatorCount = 0;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -8,6 +8,9 @@
 // hills, one across the terrain's edge, which keeps only the part over its tiles, and one
 // above the mountain's slope, faded with the depth of the ground below it) and prints how
 // many triangles they drew.
+// --shadows stands an obelisk on the plain and lays its real-time shadow on the ground: the
+// obelisk is seen from the sun into its block of a shadow render target (drawn here in
+// software), and the shadow plate projects that block onto the terrain along the sun.
 // It prints where the tile error data came from (computed, or read from its ".SIN" cache file
 // beside the height field), the visible tiles with their levels and kinds, and the frame's
 // counters. --write-field writes the demo height field (the generator of the committed file).
@@ -25,6 +28,7 @@
 // "Arene": Data/Cartes/MapArene/MapGameWorld.qdl) and draws it; it prints the tiles that hold
 // a piece of the model, the visible ones, and what a ray cast down the middle picks.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +65,9 @@
 #include "render/world/plates/GraphicCaseAspectNewDalle3D.h"
 #include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/plates/RectanglePlaqueSurTerrain.h"
+#include "render/world/shadows/RealTimeShadowRequester.h"
+#include "render/world/shadows/RenderTargetAllocator.h"
+#include "render/world/shadows/ShadowPlate.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithErrorAndAffichor.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
@@ -115,6 +122,7 @@ struct TOptions {
     int32_t Frames = 1;
     bool Recorder = true;
     bool Plates = false;
+    bool Shadows = false;
     std::string Field = kFieldName;
     int32_t Tiles = 8;
     int32_t Level = 3;
@@ -140,6 +148,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
         else if (a == "--no-recorder") o.Recorder = false;
         else if (a == "--plates") o.Plates = true;
+        else if (a == "--shadows") o.Shadows = true;
         else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
         else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
@@ -151,7 +160,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
-                         " [--shot=F.tga] [--no-recorder] [--plates] [--field=NAME --tiles=N --level=P --size=S]"
+                         " [--shot=F.tga] [--no-recorder] [--plates] [--shadows] [--field=NAME --tiles=N --level=P --size=S]"
                          " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] | --arena=NAME\n";
             return false;
         }
@@ -282,6 +291,8 @@ public:
             Drawn.push_back(t);
             DrawnTriangles += d ? d->TriangleCount() : 0;
         }
+        // Models standing on the ground, drawn with the tiles.
+        if (Extra) Extra(FCache);
         FCaches->CommitUsed();
     }
     void ReleaseResources() override {
@@ -294,6 +305,7 @@ public:
     }
     std::vector<TSuperNewDalle3D*> Drawn;
     int64_t DrawnTriangles = 0;
+    std::function<void(IIXalTriangleExportFilter*)> Extra;
 
 private:
     TTerrainViewSet* FSet = nullptr;
@@ -402,6 +414,172 @@ private:
     std::vector<TMobilePosition*> FPositions;
 };
 
+// An obelisk on the plain and its real-time shadow: the requester fits the obelisk, seen from
+// the sun, into its block of the allocator's target; the block is filled here in software (the
+// game draws the mesh into the render target), and the shadow plate lays it on the terrain.
+class TShadowDemo {
+public:
+    static constexpr int32_t kTarget = 256;
+    static constexpr float kHalf = 130, kHeight = 1500;
+    static constexpr TD3DVector Light{0.75f, -0.35f, -0.55f};
+
+    TShadowDemo(TTerrainViewWorld* world, TXalGraphicScene_3D_Common* scene) {
+        XalGCModes() = TXalGCModes{};
+        CreateXalGCSingletons();
+        CreateSurfaceFactories();
+        CreateGamePresets();
+        FTextures = XalNew<TTextureManagor>();
+        FFloor = XalNew<TPlancher>();
+        FFloor->SetGraphicCaseAspect(XalNew<TPlancher_GraphicCaseAspect_NewDalle3D>(world));
+        const float side = world->WorldSize, ups = world->UnitsPerSample;
+        const float x = 0.36f * side, y = 0.30f * side;
+        Foot = {x, y, world->GetHeights()->GetInterpolatedClamped(x / ups, y / ups)};
+        Model = MatrixRotationZ(0.35f);
+        // The sun low on the camera's left: the shadow falls to the right, across the view.
+        const TD3DVector light = Light;
+        FAllocator = XalNew<TShadowSceneBasicBlockAllocator>();
+        FAllocator->SetTargetWidth(kTarget);
+        FAllocator->Create(nullptr, light, nullptr, nullptr);
+        FRequester = XalNew<TRealTimeShadowRequester>();
+        FRequester->SetModelBox({-kHalf, -kHalf, 0}, {kHalf, kHalf, kHeight});
+        TD3DMatrix placed = Model;
+        placed.m[3][0] = Foot.x, placed.m[3][1] = Foot.y, placed.m[3][2] = Foot.z;
+        FRequester->SetMatrix(placed);
+        FAllocator->AddRequester(FRequester);
+        FAllocator->Update();
+        FBlock = MakeBlockPicture();
+
+        FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
+                                                        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::GetInstance(), nullptr, FBlock,
+                                                        nullptr, FInterface = XalNew<TMultiCalqueIMInterface>("", 0),
+                                                        scene->GetDefaultMultiCalqueIMArray());
+        FCache->AddRef();
+        FPosition = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, Foot);
+        FPosition->SetPlancher(FFloor);
+        FPosition->UpdateVisibility();
+        Plate = FPosition->CreateSon<TMobileSonRectanglePlaqueSurTerrain_ShadowNew>();
+        Plate->SetRequester(FRequester);
+        // Above the ground, as the shadow's son raises it.
+        Plate->SetRaised(true);
+        // Blended over the ground: a layer drawn after the tiles.
+        Plate->SetLevelOffset(2);
+        Plate->SetTexture(FCache, scene->GetDefaultMultiCalqueIMArray(), nullptr);
+        // The block holds the shadow's darkness in its alpha, blended over the ground.
+        Plate->SetColour(0xFFFFFFFFu);
+        world->Extra = [this](IIXalTriangleExportFilter* target) { DrawObelisk(target); };
+    }
+    ~TShadowDemo() {
+        FPosition->Kill();
+        FFloor->Kill();
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+        FCache->ReleaseRef();
+        XalFree(FInterface);
+        XalFree(FRequester);
+        XalFree(FAllocator);
+        FBlock->ReleaseRef();
+        XalFree(FTextures);
+        for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFreeAndNil(RenderCore().TextureLoaders[k]);
+        ReleasePlateGlobals();
+        ReleaseXalGCSingletons();
+    }
+    // The obelisk's faces in model space: four sides and the top.
+    static std::vector<std::array<TD3DVector, 3>> Faces() {
+        const TD3DVector c[8] = {{-kHalf, -kHalf, 0}, {kHalf, -kHalf, 0}, {kHalf, kHalf, 0}, {-kHalf, kHalf, 0},
+                                 {-kHalf * 0.6f, -kHalf * 0.6f, kHeight}, {kHalf * 0.6f, -kHalf * 0.6f, kHeight},
+                                 {kHalf * 0.6f, kHalf * 0.6f, kHeight}, {-kHalf * 0.6f, kHalf * 0.6f, kHeight}};
+        std::vector<std::array<TD3DVector, 3>> f;
+        for (int k = 0; k < 4; ++k) {
+            const int a = k, b = (k + 1) % 4;
+            f.push_back({c[a], c[b], c[b + 4]});
+            f.push_back({c[a], c[b + 4], c[a + 4]});
+        }
+        f.push_back({c[4], c[5], c[6]});
+        f.push_back({c[4], c[6], c[7]});
+        return f;
+    }
+    // The block as the shadow scene would draw it: the faces through the requester's matrix E,
+    // in flat shadow colour where the obelisk hides the sun, clear elsewhere.
+    TDXSurfaceForTextureIm* MakeBlockPicture() {
+        TTarga picture(kTarget, kTarget);
+        for (int32_t py = 0; py < kTarget; ++py)
+            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0x00000000u);
+        const TD3DMatrix& e = FRequester->MatrixE();
+        for (const auto& face : Faces()) {
+            TD3DVector p[3];
+            for (int k = 0; k < 3; ++k) {
+                VecTransformPoint(face[size_t(k)], e, p[k]);
+                p[k].x *= kTarget, p[k].y *= kTarget;
+            }
+            const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+            if (std::fabs(area) < 1e-6f) continue;
+            const int32_t x0 = std::max(0, int32_t(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+            const int32_t x1 = std::min(kTarget - 1, int32_t(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+            const int32_t y0 = std::max(0, int32_t(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+            const int32_t y1 = std::min(kTarget - 1, int32_t(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+            for (int32_t py = y0; py <= y1; ++py)
+                for (int32_t px = x0; px <= x1; ++px) {
+                    const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
+                    auto edge = [&](int i, int j) {
+                        return ((p[j].x - p[i].x) * (cy - p[i].y) - (cx - p[i].x) * (p[j].y - p[i].y)) / area;
+                    };
+                    if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, 0xA0000000u);
+                }
+        }
+        auto* t = XalNew<TDXSurfaceForTextureIm>();
+        t->CreateFromTarga("ShadowBlock_0", 0, picture);
+        t->AddRef();
+        return t;
+    }
+    void DrawObelisk(IIXalTriangleExportFilter* target) {
+        const auto faces = Faces();
+        int32_t first = 0;
+        uint16_t* indices = nullptr;
+        uint8_t* vertices = nullptr;
+        const int32_t n = int32_t(faces.size()) * 3;
+        if (!target->AllocGeometry(n, n, first, indices, vertices)) return;
+        TD3DMatrix placed = Model;
+        placed.m[3][0] = Foot.x, placed.m[3][1] = Foot.y, placed.m[3][2] = Foot.z;
+        TD3DVector sun{-Light.x, -Light.y, -Light.z};
+        VecNormalize(sun);
+        int32_t k = 0;
+        for (const auto& face : faces) {
+            TD3DVector w[3];
+            for (int i = 0; i < 3; ++i) VecTransformPoint(face[size_t(i)], placed, w[i]);
+            TD3DVector a, b, nrm;
+            VecSub(w[1], w[0], a);
+            VecSub(w[2], w[0], b);
+            VecCross(a, b, nrm);
+            VecNormalizeSafe(nrm);
+            const float light = 0.3f + 0.7f * std::max(0.0f, VecDot(nrm, sun));
+            const uint32_t colour = Scale(0xFFD8C8A8u, light), specular = 0;
+            const float uv[2] = {0, 0};
+            for (int i = 0; i < 3; ++i, ++k) {
+                uint8_t* d = vertices + size_t(k) * 28;
+                std::memcpy(d, &w[i], 12);
+                std::memcpy(d + 12, &colour, 4);
+                std::memcpy(d + 16, &specular, 4);
+                std::memcpy(d + 20, uv, 8);
+                indices[k] = uint16_t(first + k);
+            }
+        }
+    }
+    TMobileSonRectanglePlaqueSurTerrain_ShadowNew* Plate = nullptr;
+    TD3DVector Foot{};
+    TD3DMatrix Model = kIdentityMatrix;
+    TRealTimeShadowRequester* Requester() const { return FRequester; }
+    TShadowSceneBasicBlockAllocator* Allocator() const { return FAllocator; }
+
+private:
+    TTextureManagor* FTextures = nullptr;
+    TPlancher* FFloor = nullptr;
+    TShadowSceneBasicBlockAllocator* FAllocator = nullptr;
+    TRealTimeShadowRequester* FRequester = nullptr;
+    TDXSurfaceForTextureIm* FBlock = nullptr;
+    TMultiCalqueIMInterface* FInterface = nullptr;
+    TObjetARendreCacheMultiCalque* FCache = nullptr;
+    TMobilePosition* FPosition = nullptr;
+};
+
 const char* OriginText(TErrorDataOrigin o) {
     switch (o) {
         case TErrorDataOrigin::Computed: return "computed";
@@ -416,6 +594,10 @@ int Run(const TOptions& o) {
     int rc = 0;
     {
         TToolEngine engine;
+        // Blended states need the device's real capabilities, not the neutral ones.
+        if (o.Shadows)
+            if (TXalDirectX8ApplicationInstance* instance = XalDirectX8Init()->XalDirectX8ApplicationInstance())
+                if (instance->DeviceInfo) engine.Grouper->TestDeviceCaps(instance->DeviceInfo->Caps, "Device");
         auto* viewport = XalNew<TXalViewportFullScreen>();
         const float side = o.Size;
         // Above the plain, looking at the mountain: the plain's near corners fall out of view.
@@ -452,6 +634,8 @@ int Run(const TOptions& o) {
             std::cout << "\n";
             std::unique_ptr<TPlateDemo> plates;
             if (o.Plates) plates = std::make_unique<TPlateDemo>(world, scene);
+            std::unique_ptr<TShadowDemo> shadows;
+            if (o.Shadows) shadows = std::make_unique<TShadowDemo>(world, scene);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 world->DrawnTriangles = 0;
                 scene->UpdateNow();
@@ -489,12 +673,29 @@ int Run(const TOptions& o) {
             if (plates)
                 std::cout << "plates: " << plates->Drawing() << " of " << plates->Plates.size() << " drawn, "
                           << plates->Triangles() << " triangles\n";
+            if (shadows) {
+                const TShadowSceneBlockAlloc* block = shadows->Requester()->GetBlock();
+                int64_t triangles = 0;
+                for (int32_t k = 0; k < shadows->Plate->CaseCount() && k < int32_t(shadows->Plate->Recorders().size()); ++k)
+                    if (auto* r = dynamic_cast<TGraphicCaseRecorderForSticker_NewDalle3D*>(shadows->Plate->Recorders()[size_t(k)]))
+                        triangles += r->GetCopy() ? r->GetCopy()->NbIndexUsed / 3 : 0;
+                std::cout << "shadow: grid " << shadows->Allocator()->GridSide() << "x" << shadows->Allocator()->GridSide()
+                          << ", block " << (block ? block->Index : -1) << ", plate over " << shadows->Plate->CaseCount()
+                          << " cases, " << triangles << " triangles\n";
+                world->Extra = nullptr;
+            }
         }
         // The scene frees the terrain it took; the description goes after it.
         XalFree(scene);
         XalFree(carac);
         XalFree(camera);
         XalFree(viewport);
+        if (o.Shadows) {
+            // The shadow's objects to render draw with the game's presets: they go first.
+            XalFreeAndNil(engine.Caches);
+            ReleaseGamePresets();
+            ReleaseSurfaceFactories();
+        }
     }
     XalFree(files);
     return rc;

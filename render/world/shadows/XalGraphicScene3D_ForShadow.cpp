@@ -1,0 +1,95 @@
+#include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
+
+#include "render/core/XalD3DDeviceEncapsulor.h"
+#include "render/core/layers/CalqueIM.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/world/shadows/RealTimeShadowRequester.h"
+#include "render/world/shadows/RenderTargetAllocator.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalGraphicScene3D_ForShadow)
+XAL_MARK_INTERNAL(TXalGraphicScene3D_ForShadow)
+void TXalGraphicScene3D_ForShadow::BindProperties(TPropertyBinder<TXalGraphicScene3D_ForShadow>& b) {
+    using C = TXalGraphicScene3D_ForShadow;
+    b.prop("InitialAllocatorCount", &C::InitialAllocatorCount).def(1);
+    b.prop("RenderTargetWidth", &C::RenderTargetWidth).def(1024);
+    b.prop("RenderTargetBitDepth", &C::RenderTargetBitDepth).def(32);
+    b.prop("DebugSpinningLight", &C::DebugSpinningLight);
+    b.prop("DebugUseRealObjectColors", &C::DebugUseRealObjectColors);
+}
+
+TXalGraphicScene3D_ForShadow::TXalGraphicScene3D_ForShadow()
+    : TXalGraphicScene_3D_Common("Scene3D_ForShadow", nullptr, nullptr, nullptr) {}
+
+void TXalGraphicScene3D_ForShadow::AfterConstruction() {
+    TXalGraphicScene_3D_Common::AfterConstruction();
+    // The blocks are cleared one by one; the depth is never used.
+    ClearZBuffer = false;
+    ClearRenderSurface = true;
+}
+
+void TXalGraphicScene3D_ForShadow::ReleaseResources() {
+    FreeAllocators();
+    XalFreeAndNil(FDeviceTargetOfAllocator);
+    TXalGraphicScene_3D_Common::ReleaseResources();
+}
+
+void TXalGraphicScene3D_ForShadow::FreeAllocators() {
+    for (TShadowSceneBasicBlockAllocator* a : FAllocators) XalFree(a);
+    FAllocators.clear();
+    FNext = 0;
+}
+
+void TXalGraphicScene3D_ForShadow::UnloadWorld() {
+    FLoaded = false;
+    FreeAllocators();
+    TXalGraphicScene_3D_Common::UnloadWorld();
+}
+
+void TXalGraphicScene3D_ForShadow::SetLightDirection(const TD3DVector& d) {
+    FLight = d;
+    VecNormalizeSafe(FLight);
+}
+
+void TXalGraphicScene3D_ForShadow::CreateAllocators() {
+    FreeAllocators();
+    for (int32_t k = 0; k < std::max(1, InitialAllocatorCount); ++k) {
+        auto* target = XalNew<TDXSurfaceForTextureIM_RenderTarget>();
+        target->Create("Shadow_" + std::to_string(k), RenderTargetWidth, RenderTargetWidth, 0, RenderTargetBitDepth, false);
+        auto* a = XalNew<TShadowSceneBasicBlockAllocator>();
+        // The allocator's reference is the target's only one: it goes with the allocator.
+        a->Create(target, FLight, nullptr, nullptr);
+        FAllocators.push_back(a);
+    }
+    FLoaded = true;
+}
+
+void TXalGraphicScene3D_ForShadow::AddRequester(TRealTimeShadowRequester* requester) {
+    if (!requester || FAllocators.empty()) return;
+    FAllocators[size_t(FNext)]->AddRequester(requester);
+    FNext = (FNext + 1) % int32_t(FAllocators.size());
+}
+
+void TXalGraphicScene3D_ForShadow::Render() {
+    TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+    for (TShadowSceneBasicBlockAllocator* a : FAllocators) {
+        a->SetLightDirection(FLight);
+        a->Update();
+        a->Clear();
+        TDXSurfaceForTextureIM_RenderTarget* target = a->GetRenderTarget();
+        if (!w || !target || !target->Usable()) continue;
+        if (!FDeviceTargetOfAllocator) FDeviceTargetOfAllocator = XalNew<TXalD3DRenderTarget>();
+        FDeviceTargetOfAllocator->Surface = target->Surface();
+        FDeviceTargetOfAllocator->WantsDepthBuffer = false;
+        w->SetRenderTarget(FDeviceTargetOfAllocator, true);
+        w->SetViewport({0, 0, uint32_t(target->CreatedWidth()), uint32_t(target->CreatedHeight()), 0, 1});
+        for (const TShadowClearRect& r : a->LastClears()) w->ClearRect({r.Left, r.Top, r.Right, r.Bottom});
+        // The blocks' matrices already end in clip coordinates of the whole target.
+        platform::TDeviceMatrix identity;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) identity.M[i][j] = i == j ? 1.0f : 0.0f;
+        w->SetTransform(platform::kTransformView, identity);
+        w->SetTransform(platform::kTransformProjection, identity);
+        if (TMultiCalqueIMArray* layers = a->GetLayerArray()) layers->Render();
+    }
+    if (w) w->SetDefaultRenderTarget();
+}
