@@ -14,6 +14,7 @@
 // arena model group: the arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/world/graphics/GraphicClasses.h"
+#include "render/world/occupation/GraphicCaracOccupation.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -43,6 +44,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TGameWorld_BigModel3D_Carac::StaticClass());
         l.push_back(TGameWorld_Arene::StaticClass());
         AppendGraphicClasses(l);
+        AppendOccupationCaracClasses(l);
         return l;
     }();
     return list;

@@ -167,10 +167,11 @@ TNewD3DVectorList* TEntreeDescriptorPonctuelle::GetPoints(TunitBalise* building)
     return list;
 }
 
-void TEntreeDescriptorPonctuelle::EnumerateRessources(TRessourceList* list) {
+void TEntreeDescriptorPonctuelle::EnumerateRessources(TNewList* list) {
     // The mesh resources live with the models' code above this library: found by name.
-    if (TXalClassRef cls = FindRegisteredClass("TXalRessourceXFile"); cls && list)
-        TXalRessource::AddToList(cls, list, ASEPoint);
+    auto* resources = dynamic_cast<TRessourceList*>(list);
+    if (TXalClassRef cls = FindRegisteredClass("TXalRessourceXFile"); cls && resources)
+        TXalRessource::AddToList(cls, resources, ASEPoint);
 }
 
 // ---- a line ----

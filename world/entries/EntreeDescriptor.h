@@ -12,11 +12,11 @@
 
 class TNewD3DVectorList;
 class TPlancher;
-class TRessourceList;
+class TNewList;
 class TSegment3D;
 class TunitBalise;
 
-class TEntreeDescriptor : public TSuperXalObject {
+class TEntreeDescriptor : public TSuperXalObject, public IIXalRessourceEnumerable {
     XAL_CLASS(TEntreeDescriptor, TSuperXalObject)
 public:
     // Where `unit` enters, on `floor`.
@@ -30,7 +30,7 @@ public:
     // A new list the caller owns; nil here.
     virtual TNewD3DVectorList* GetPoints(TunitBalise* building);
     virtual bool IsFacing(const TSegment3D& segment, TunitBalise* building, bool reversed);
-    virtual void EnumerateRessources(TRessourceList* list) { (void)list; }
+    void EnumerateRessources(TNewList* list) override { (void)list; }
 };
 
 class TEntreeDescriptorKardun : public TEntreeDescriptor {
@@ -65,7 +65,7 @@ public:
     void GetPosition(TunitBalise* building, TD3DVector& out) override;
     TNewD3DVectorList* GetPoints(TunitBalise* building) override;
     // The helper mesh.
-    void EnumerateRessources(TRessourceList* list) override;
+    void EnumerateRessources(TNewList* list) override;
 
     std::string ASEPoint;
 };
