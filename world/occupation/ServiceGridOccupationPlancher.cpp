@@ -47,8 +47,9 @@ void TServiceGridOccupationPlancher::Update() {
     if (cell) cell->MarkUsed();
     if (FCase) FCase->MarkUsed();
     DropMark();
-    // A floor without a cell there has nothing to mark.
-    if (!ground || !cell) return;
+    // A floor without a cell there has nothing to mark, nor has a cell on its way out (a floor
+    // that goes kills its cells before it forgets them): a mark there would outlive the cell.
+    if (!ground || !cell || IsCaseGoing(cell)) return;
     FMark = XalNew<TPathControlerCaseModificator>(uint16_t(std::clamp<int32_t>(FOccupation, 0, 0xFFFF)), FCout,
                                                   FVisionBlockHeight, FTransparentWhenNear, this, unit);
     if (cell->NeedsExpansion(unit)) {
@@ -56,7 +57,7 @@ void TServiceGridOccupationPlancher::Update() {
         cell->Expand();
         cell = floor->GetCaseAt(FPosition->Position());
     }
-    if (!cell) {
+    if (!cell || IsCaseGoing(cell)) {
         XalFreeAndNil(FMark);
         return;
     }
@@ -64,12 +65,18 @@ void TServiceGridOccupationPlancher::Update() {
     FCase = cell;
 }
 
+bool TServiceGridOccupationPlancher::IsCaseGoing(TPathControlerCase* cell) const {
+    return cell == FGoneCase || cell->IsDying() || cell->IsXalDead();
+}
+
 void TServiceGridOccupationPlancher::OnPathControleurCaseDetruite(TPathControlerCaseModificator* mark) {
     if (mark != FMark) return;
     // The cell has already let the mark go.
     XalFreeAndNil(FMark);
+    FGoneCase = FCase;
     FCase = nullptr;
     Update();
+    FGoneCase = nullptr;
 }
 
 void TServiceGridOccupationPlancher::ReleaseResources() {

@@ -28,9 +28,12 @@ public:
 private:
     // Takes the mark off its cell and frees it; forgets both.
     void DropMark();
+    // The cell being destroyed, or one dying: no mark may go there.
+    bool IsCaseGoing(TPathControlerCase* cell) const;
 
     TPathControlerCase* FCase = nullptr;           // not owned
     TPathControlerCaseModificator* FMark = nullptr;  // owned
+    TPathControlerCase* FGoneCase = nullptr;         // only while its destruction is told
     int32_t FOccupation = 0;
     float FCout = 0;
     float FVisionBlockHeight = 0;

@@ -215,6 +215,28 @@ TEST_F(OccupationTest, AnAlwaysFlyingUnitKeepsNoMarkUntilItLands) {
     u->Kill();
 }
 
+// A world that goes before its units kills its cells while the floor still hands them out: the
+// marks leave with them and none is filed on a dying cell.
+TEST_F(OccupationTest, AWorldGoingFirstTakesTheMarksWithItsCells) {
+    TOccupationUnitProbe* u = Unit({1000, 1000, 600});
+    TServiceGridOccupationPlancher* s = Occupy(u);
+    TOccupationUnitProbe* v = Unit({1300, 1300, 600});
+    Occupy(v);
+    TOccupeRectangleSpec spec = Rect(-300, -300, 300, 300);
+    TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, spec);
+    ASSERT_TRUE(Cell(1, 1)->IsExpanded());
+    ASSERT_GT(son->CountMarks(), 0);
+    XalFreeAndNil(FWorld);
+    // The floor and its cells go at the collector's next steps.
+    Collect();
+    EXPECT_EQ(s->GetMark(), nullptr);
+    EXPECT_EQ(s->GetCurrentCase(), nullptr);
+    EXPECT_EQ(son->CountMarks(), 0);
+    u->Kill();
+    v->Kill();
+    FBuilding->Kill();
+}
+
 TEST_F(OccupationTest, RectangleMarksBlockSightPassageOrBothWithOneMarkPerCell) {
     struct Case {
         bool LaisseLePassageLibre;
