@@ -28,9 +28,12 @@ namespace {
 class TOccupationPositionProbe : public TMobilePositionGW {
     XAL_CLASS(TOccupationPositionProbe, TMobilePositionGW)
 public:
+    // The heading's rotation about Z with the position as translation.
     void ComputeMatrix(TD3DMatrix& out) override {
-        out = TD3DMatrix{};
-        for (int i = 0; i < 4; ++i) out.m[i][i] = 1;
+        TD3DVector d{FOrientation.x, FOrientation.y, 0};
+        const float len = VecLengthXY(d);
+        d = len > 0 ? TD3DVector{d.x / len, d.y / len, 0} : kVecX;
+        out = MatrixFromDirectionXY(d);
         out.m[3][0] = FPos.x;
         out.m[3][1] = FPos.y;
         out.m[3][2] = FPos.z;
@@ -116,9 +119,11 @@ protected:
     static TServiceGridOccupationPlancher* Occupy(TunitBalise* u, int32_t level = 10) {
         return TServiceGridOccupationPlancher::CreateWithOccupation(u->GetMobilePosition(), level, 2, 50, true);
     }
-    TMobileSonOccupeCaseAuSol* Building(const TD3DVector& at, const TOccupeRectangleSpec& spec) {
+    TMobileSonOccupeCaseAuSol* Building(const TD3DVector& at, const TOccupeRectangleSpec& spec,
+                                        const TD3DVector& heading = {1, 0, 0}) {
         if (!FBuilder) FBuilder = XalNew<TOccupeRectangleBuilder>();
         FBuilding = TunitBalise::CreateInCamp<TOccupationUnitProbe>(at, nullptr);
+        FBuilding->SetOrientation(heading);
         return FBuilder->Build(FBuilding->GetMobilePosition(), nullptr, spec);
     }
     static TOccupeRectangleSpec Rect(float minX, float minY, float maxX, float maxY) {
@@ -270,6 +275,16 @@ TEST_F(OccupationTest, RectangleMarksBlockSightPassageOrBothWithOneMarkPerCell) 
         EXPECT_EQ(MarkCount(Cell(3, 3)), 0);
         Collect();
     }
+    // The rectangle is in the building's frame: turned a quarter, its X runs along world Y.
+    TOccupeRectangleSpec along = Rect(-900, -100, -100, 100);
+    along.CaseEntiere = true;
+    TMobileSonOccupeCaseAuSol* turned = Building({3 * 680 + 340, 5 * 680 + 340, 600}, along, {0, 1, 0});
+    ASSERT_NE(turned, nullptr);
+    ASSERT_EQ(turned->CountMarks(), 2);
+    EXPECT_EQ(turned->GetMark(0)->Cell, Cell(3, 4));
+    EXPECT_EQ(turned->GetMark(1)->Cell, Cell(3, 5));
+    FBuilding->Kill();
+    Collect();
     // Nothing to mark: no son.
     TOccupeRectangleSpec free = Rect(-300, -300, 300, 300);
     free.LaisseLePassageLibre = true;
