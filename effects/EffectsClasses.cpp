@@ -18,6 +18,7 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 // rectangle floors group
 #include "effects/lifts/OrderPassage.h"
+#include "effects/passages/EffetActionPassage.h"
 // additional properties group
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
@@ -113,6 +114,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
             l.push_back(c);
         // rectangle floors group: the passage orders of lifts
         for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
+        AppendPassageClasses(l);
         // additional properties group: the property kinds, their effects and orders, units by identifier
         for (TXalClassRef c :
              {TAdditionalProperty::StaticClass(), TAdditionalPropertyMachine::StaticClass(),

@@ -33,6 +33,8 @@
 #include "world/floors/PlancherRectangle.h"
 // cohort group
 #include "world/cohort/UnitBaliseClick.h"
+#include "world/entries/EntreeDescriptor.h"
+#include "world/occupation/OccupationClasses.h"
 
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -86,6 +88,8 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TUnitOKOrderUtilise_OnCible::StaticClass(), TUnitOKOrderDebug::StaticClass(),
                                TUnitOKOrderDebug2::StaticClass()})
             l.push_back(c);
+        AppendEntreeDescriptorClasses(l);
+        AppendOccupationClasses(l);
         return l;
     }();
     return list;

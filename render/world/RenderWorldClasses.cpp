@@ -15,6 +15,7 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
+#include "render/world/occupation/GraphicCaracOccupation.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -45,6 +46,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TGameWorld_Arene::StaticClass());
         AppendGraphicClasses(l);
         AppendGroundTexClasses(l);
+        AppendOccupationCaracClasses(l);
         return l;
     }();
     return list;

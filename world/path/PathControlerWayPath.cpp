@@ -5,6 +5,7 @@
 #include "foundation/services/XalLogger.h"
 #include "world/cohort/UnitBaliseClick.h"
 #include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/path/PathControlerCase.h"
 
