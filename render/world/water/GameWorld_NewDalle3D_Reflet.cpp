@@ -51,7 +51,11 @@ void TGameWorld_NewDalle3D_Reflet::CreateReflet(TXalArraySingle* heights, float 
 }
 
 TBigTexOfGameWorldNewDalle3D* TGameWorld_NewDalle3D_Reflet::CreateBigTexture() {
-    return TBigTexOfGameWorldNewDalle3D_OneObjetARendre::Create(BigTexTerrain(), TextureName, true, this);
+    TBigTexTerrain t = BigTexTerrain();
+    // Without a game world there is no relief to shade the land picture with: it is shown as it is
+    // rather than not at all.
+    t.ShadeTarga = t.GameWorld != nullptr;
+    return TBigTexOfGameWorldNewDalle3D_OneObjetARendre::Create(t, TextureName, true, this);
 }
 
 TObjetARendreCache* TGameWorld_NewDalle3D_Reflet::CreateObjetARendre(TDXSurfaceForTextureIm* texture) {

@@ -73,6 +73,7 @@ TXalGraphicScene_3D_RefletTournament::TParts TXalGraphicScene_3D_RefletTournamen
     p.Size = RefletTargetSize();
     p.Viewport = CreateViewport(uint32_t(p.Size), uint32_t(p.Size));
     p.Target = XalNew<TDXSurfaceForTextureIM_RenderTargetWithZBuffer>();
+    p.Target->AddRef();  // the scene's maker's, given back at its release
     p.Target->Create(std::string(kSceneName) + "_RenderTarget", p.Size, p.Size, 0, 32, false);
     p.Plane = XalNew<TXalPlan3D>(kVecZero, kVecZ);
     p.Camera = XalNew<TSuperCameraNavigator_Miroir>(mainCamera, p.Viewport, fieldOfView, p.Plane);
