@@ -11,6 +11,9 @@
 #include "render/world/water/SuperCameraNavigator_Miroir.h"
 #include "render/world/water/XalGraphicScene_3D_RefletTournament.h"
 #include "render/world/water/XalPlan3D.h"
+#include "render/world/water/XalXFileModifior_ChangeRenderState.h"
+#include "render/scene/mesh/MeshForXFile.h"
+#include "render/scene/mesh/XalXFile.h"
 #include "tests/render/world/water/WaterFixture.h"
 
 namespace {
@@ -122,6 +125,30 @@ TEST_F(RefletSceneTest, ShownWithTheReflectedLandAndTheBumpObjectGivenToTheSea) 
     EXPECT_EQ(FScene->GetWorld(), nullptr);
     EXPECT_NE(ocean->BumpObject, nullptr);
     XalFree(ocean);
+}
+
+}  // namespace
+
+namespace {
+
+class SkyModifiorTest : public WaterFixture {};
+
+// The sky's modifier gives every part of the mesh its preset, and names itself after it.
+TEST_F(SkyModifiorTest, EveryPartTakesThePresetAndTheNameCarriesIt) {
+    ZIDGroupRenderState* preset = TXalD3DRenderState_NoAlpha_LVertex_NoCulling_NoZBuffer::GetInstance();
+    auto* modifior = XalNew<TXalXFileModifior_ChangeRenderState>(preset);
+    EXPECT_EQ(modifior->GetModifiorName(), "CRSTXalD3DRenderState_NoAlpha_LVertex_NoCulling_NoZBuffer");
+    auto* frame = XalNew<TXalXFile>();
+    auto* a = XalNew<ZIDMeshForXFile>();
+    auto* b = XalNew<ZIDMeshForXFile>();
+    frame->Published_IMMeshForXFileList->Add(a);
+    frame->Published_IMMeshForXFileList->Add(b);
+    modifior->ModifyFrame(frame, "Ciel.ase", 1, 0, "", "");
+    EXPECT_EQ(a->RenderStateUseSubMode, preset);
+    EXPECT_EQ(b->RenderStateUseSubMode, preset);
+    modifior->ModifyFrame(nullptr, "Ciel.ase", 1, 0, "", "");
+    XalFree(frame);
+    XalFree(modifior);
 }
 
 }  // namespace
