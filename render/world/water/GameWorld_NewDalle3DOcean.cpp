@@ -20,6 +20,7 @@
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
+#include "render/scene/visibility/Ray.h"
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/plates/TriangleClipperRectangle.h"
@@ -41,6 +42,8 @@ XAL_IMPLEMENT_CLASS(TBigTexOfGameWorldNewDalle3D_Ocean)
 XAL_MARK_INTERNAL(TBigTexOfGameWorldNewDalle3D_Ocean)
 XAL_IMPLEMENT_CLASS(TPortionBigTexOfGameWorldNewDalle3D_Ocean)
 XAL_MARK_INTERNAL(TPortionBigTexOfGameWorldNewDalle3D_Ocean)
+XAL_IMPLEMENT_CLASS(TBoxTreePickable_OceanRectangle)
+XAL_MARK_INTERNAL(TBoxTreePickable_OceanRectangle)
 XAL_IMPLEMENT_CLASS(TMesh_Clipper)
 XAL_MARK_INTERNAL(TMesh_Clipper)
 XAL_IMPLEMENT_CLASS(TMesh_VertexConvertor_IIXalVertexModifior)
@@ -314,6 +317,25 @@ void TGameWorldRefletMer::Update(float seconds) {
     ObjetARendre->EndFrame();
 }
 
+// ---- the pickable sea ----
+TBoxTreePickable_OceanRectangle::TBoxTreePickable_OceanRectangle(TBoxTreeNode* node, TSuperXalObject* owner, float x0,
+                                                                 float y0, float size, float z)
+    : TBoxTreePickableObject(node, owner), X0(x0), Y0(y0), Size(size), Z(z) {
+    SetBoundingBox({x0, y0, z}, {x0 + size, y0 + size, z});
+}
+
+bool TBoxTreePickable_OceanRectangle::PickRay(const TRay& ray, TD3DVector& point, float& distance) {
+    const float dz = ray.Direction.z;
+    if (!(std::fabs(dz) > 1e-6f)) return false;
+    const float t = (Z - ray.Origin.z) / dz;
+    if (!(t >= 0) || !std::isfinite(t)) return false;
+    const TD3DVector p{ray.Origin.x + t * ray.Direction.x, ray.Origin.y + t * ray.Direction.y, Z};
+    if (p.x < X0 || p.y < Y0 || p.x > X0 + Size || p.y > Y0 + Size) return false;
+    point = p;
+    distance = VecDistance(ray.Origin, p);
+    return true;
+}
+
 // ---- the ocean ----
 void TGameWorld_NewDalle3DOcean::CreateOcean(TXalArraySingle* heights, float origineX, float origineY, float worldSize,
                                              int32_t n, TXalGraphicScene_3D* scene,
@@ -564,12 +586,19 @@ void TGameWorld_NewDalle3DOcean::ModifyVertex(const void* source, int32_t argume
     std::memcpy(d + 20, uv, 16);
 }
 
+void TGameWorld_NewDalle3DOcean::InitOnFirstFrame() {
+    TGameWorld_NewDalle3D_OneTexOnLand::InitOnFirstFrame();
+    if (Pickable || !Scene || !Scene->GetBoxTree()) return;
+    Pickable = XalNew<TBoxTreePickable_OceanRectangle>(Scene->GetBoxTree(), this, OrigineX, OrigineY, WorldSize, HauteurEau);
+}
+
 void TGameWorld_NewDalle3DOcean::ListSubObjects(TNewList* list) {
     TGameWorld_NewDalle3D_OneTexOnLand::ListSubObjects(list);
     if (list && RefletMer) list->Add(RefletMer);
 }
 
 void TGameWorld_NewDalle3DOcean::ReleaseResources() {
+    XalFreeAndNil(Pickable);
     ReleaseBumpPipeline();
     XalFreeAndNil(RefletMer);
     DrawnDalles3D.clear();

@@ -11,6 +11,7 @@
 
 #include "foundation/math/D3DVector.h"
 #include "render/core/geometry/XalTypeVertex.h"
+#include "render/scene/visibility/BoxTree.h"
 #include "render/world/lightmap/BigTexOfGameWorld.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmap.h"
@@ -166,6 +167,19 @@ private:
     std::vector<uint16_t> FTileIndices;
 };
 
+// The sea's surface in its scene's box tree, so that a click on the water finds a point.
+class TBoxTreePickable_OceanRectangle : public TBoxTreePickableObject {
+    XAL_CLASS(TBoxTreePickable_OceanRectangle, TBoxTreePickableObject)
+public:
+    TBoxTreePickable_OceanRectangle() = default;
+    // The square (x0, y0) to (x0 + size, y0 + size) at height z, in the tree under `node` (nil:
+    // none yet).
+    TBoxTreePickable_OceanRectangle(TBoxTreeNode* node, TSuperXalObject* owner, float x0, float y0, float size, float z);
+    // Where the ray meets the water inside the square; a ray along it or away from it misses.
+    bool PickRay(const TRay& ray, TD3DVector& point, float& distance) override;
+    float X0 = 0, Y0 = 0, Size = 0, Z = 0;
+};
+
 // ---- the ocean ----
 
 class TGameWorld_NewDalle3DOcean : public TGameWorld_NewDalle3D_OneTexOnLand, public IIXalVertexModifior {
@@ -192,6 +206,8 @@ public:
     TSuperNewDalle3D* CreateDalle(int32_t column, int32_t row) override;
     void RenderVisibleDalles() override;
     void Display() override;
+    // Inherited, then the pickable square of the sea in the scene's box tree.
+    void InitOnFirstFrame() override;
     void ListSubObjects(TNewList* list) override;
     void WriteDalleAdditionalData(TSuperNewDalle3D* tile, std::vector<uint8_t>& out) override;
     bool ReadDalleAdditionalData(TSuperNewDalle3D* tile, const uint8_t*& cursor, const uint8_t* end) override;
@@ -247,6 +263,7 @@ public:
     TGameWorldRefletMer* RefletMer = nullptr;  // owned
     // Triangles the last bump rebuild gave the bump object.
     int32_t BumpTriangles = 0;
+    TBoxTreePickable_OceanRectangle* Pickable = nullptr;  // owned
 
 protected:
     void ReleaseBumpPipeline();

@@ -10,6 +10,7 @@
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
+#include "render/scene/visibility/Ray.h"
 #include "render/world/water/GameWorld_NewDalle3DOcean.h"
 #include "render/world/water/XalArrayD3DColor.h"
 #include "tests/render/world/water/WaterFixture.h"
@@ -188,6 +189,31 @@ TEST_F(OceanTest, WaveLayerCoversTheDrawnSeaAndFadesWithDistance) {
     EXPECT_FLOAT_EQ(TGameWorldRefletMer::Recentre(4500, 0, 1000), 500);
     EXPECT_FLOAT_EQ(TGameWorldRefletMer::Recentre(-1500, 0, 1000), -1500);
     XalFree(o);
+}
+
+// A click on the sea finds the water: the square at the water height over the whole grid.
+TEST_F(OceanTest, ARayMeetsTheSeaInsideItsSquareOnly) {
+    TBoxTreePickable_OceanRectangle sea(nullptr, nullptr, 0, 0, 4000, kWater);
+    struct Case {
+        TD3DVector origin, direction;
+        bool hit;
+        TD3DVector point;
+    };
+    for (const Case& c : {Case{{1000, 1000, 600}, {0, 0, -1}, true, {1000, 1000, kWater}},
+                          Case{{0, 0, 300}, {1, 1, -1}, true, {200, 200, kWater}},
+                          Case{{1000, 1000, 600}, {0, 0, 1}, false, {}},        // away from the water
+                          Case{{1000, 1000, 600}, {1, 0, 0}, false, {}},        // along it
+                          Case{{5000, 1000, 600}, {0, 0, -1}, false, {}}}) {   // beyond the square
+        TRay ray(c.origin, c.direction);
+        TD3DVector p{};
+        float d = -1;
+        ASSERT_EQ(sea.PickRay(ray, p, d), c.hit);
+        if (!c.hit) continue;
+        EXPECT_NEAR(p.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(p.y, c.point.y, 1e-3f);
+        EXPECT_FLOAT_EQ(p.z, kWater);
+        EXPECT_NEAR(d, VecDistance(c.origin, p), 1e-3f);
+    }
 }
 
 }  // namespace
