@@ -10,6 +10,8 @@
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/terrain/NewZoneVisible_Calculator.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "render/scene/visibility/Ray.h"
 #include "render/world/water/GameWorld_NewDalle3DOcean.h"
 #include "render/world/water/XalArrayD3DColor.h"
@@ -214,6 +216,47 @@ TEST_F(OceanTest, ARayMeetsTheSeaInsideItsSquareOnly) {
         EXPECT_FLOAT_EQ(p.z, kWater);
         EXPECT_NEAR(d, VecDistance(c.origin, p), 1e-3f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class OceanQDLTest : public WaterFixture {};
+
+// The map's description builds the sea as the map's world file loads: its properties, its own
+// error file beside the land's, the wave speeds left as made when no description of them is
+// given; a description without a height field builds nothing and says so.
+TEST_F(OceanQDLTest, TheDescriptionBuildsTheSeaWhenItLoads) {
+    CurrentGraphicDetail()->RefletMer = true;
+    WriteBytes("Data/Map/MapGameWorldOcean.qdl",
+               "object GameWorld3D_Ocean : TGameWorld_Ocean_Carac\n"
+               "  GameWorldName = 'Terrain'\n  WorldSize = 4000.0\n  NbDalle3D = 4\n  PuissanceMax = 2\n"
+               "  HauteurEau = 100.0\n  Texture = 'Data\\Map\\Mer.tga'\n  IntensiteReflet = 0.25\n"
+               "  HighField = object : THighFieldCaracFromFile\n    HighFieldFileName = 'Data\\Map\\Terrain.IFF'\n  end\n"
+               "end\n"
+               "object SansChamp : TGameWorld_Ocean_Carac\n  WorldSize = 4000.0\n  NbDalle3D = 4\n"
+               "  Texture = 'Data\\Map\\Mer.tga'\nend\n",
+               kOld);
+    std::vector<TSuperXalObject*> objects;
+    TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", "Data\\Map\\MapGameWorldOcean.qdl",
+                                                             false, &objects);
+    auto* carac = dynamic_cast<TGameWorld_Ocean_Carac*>(FDb->FindObject("M3D/SCENES/WORLD/GameWorld3D_Ocean"));
+    ASSERT_NE(carac, nullptr);
+    auto* ocean = dynamic_cast<TGameWorld_NewDalle3DOcean*>(carac->GetGameWorld_Created());
+    ASSERT_NE(ocean, nullptr);
+    EXPECT_FLOAT_EQ(ocean->HauteurEau, 100.0f);
+    EXPECT_EQ(ocean->ReflectionColour >> 24, 64u);  // 63.75 rounds to 64
+    EXPECT_EQ(ocean->GetErrorFileName(), carac->TSuperGameWorld_NewDalle3DCarac::ErrorFileName() + "Ocean");
+    ASSERT_NE(ocean->RefletMer, nullptr);
+    EXPECT_FLOAT_EQ(ocean->RefletMer->Velocity1.x, 0.02f * 5300.0f);
+    EXPECT_TRUE(dynamic_cast<TNewDalle3DOcean*>(ocean->GetDalle(3, 0))->PleineTerre);
+
+    auto* bare = dynamic_cast<TGameWorld_Ocean_Carac*>(FDb->FindObject("M3D/SCENES/WORLD/SansChamp"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetGameWorld_Created(), nullptr);
+    EXPECT_EQ(Count("Ocean non construit : pas de champ de hauteurs"), 1);
+    for (TSuperXalObject* o : objects) XalFree(o);
 }
 
 }  // namespace
