@@ -16,6 +16,7 @@
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
+#include "render/world/water/WaterClasses.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -47,6 +48,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendGraphicClasses(l);
         AppendGroundTexClasses(l);
         AppendOccupationCaracClasses(l);
+        AppendWaterClasses(l);
         return l;
     }();
     return list;

@@ -21,6 +21,9 @@
 // --map loads a map's world file (Data/Cartes/Map<NAME>/MapGameWorld.qdl) the way the arena
 // scene does and draws the lightmapped terrain its description builds, with its terrain types
 // and the sea's seabed; it prints the tiles, the strategies they chose, the passes and draws.
+// --ocean adds the map's sea (Data/Cartes/Map<NAME>/MapGameWorldOcean.qdl) with its waves and the
+// reflection scene ("Scene3DReflet.Qdl", "MapGameWorldReflet.qdl"): the land mirrored in the
+// water, laid on the sea through its bump map; it prints the sea's tiles and the reflection.
 // --debug-grid lays the map's case grid over the ground, showing the map's debug picture
 // ("DefaultDebugCase.tga" of the map's folder), or the path topology when a game world is loaded.
 //     terrainview --arena=NAME [--backend=gl|null] [--mode=...] [--frames=N] [--shot=arena.tga]
@@ -103,6 +106,12 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/RenderSceneContext.h"
 #include "tools/common/ToolEngine.h"
+// The sea and its reflection.
+#include "render/world/water/GameWorld_NewDalle3DOcean.h"
+#include "render/world/water/GameWorld_NewDalle3D_Reflet.h"
+#include "render/world/water/XalArrayD3DColor.h"
+#include "render/world/water/XalGraphicScene_3D_RefletTournament.h"
+#include "render/world/water/XalPlan3D.h"
 
 #ifndef XAL_TERRAINVIEW_DATA_ROOT
 #define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
@@ -131,6 +140,7 @@ struct TOptions {
     std::string Map;
     bool Sea = true;
     bool DebugGrid = false;
+    bool Ocean = false;
     // arena model group: a map whose terrain is one model.
     std::string Arena;
 };
@@ -156,12 +166,13 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (StartsWith(a, "--map=")) o.Map = a.substr(6);
         else if (a == "--no-sea") o.Sea = false;
         else if (a == "--debug-grid") o.DebugGrid = true;
+        else if (a == "--ocean") o.Ocean = true;
         else if (StartsWith(a, "--arena=")) o.Arena = a.substr(8);
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
                          " [--shot=F.tga] [--no-recorder] [--plates] [--shadows] [--field=NAME --tiles=N --level=P --size=S]"
-                         " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] | --arena=NAME\n";
+                         " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] [--ocean] | --arena=NAME\n";
             return false;
         }
     }
@@ -744,8 +755,8 @@ void PrintMapTerrain(const TGameWorld_NewDalle3D_WithLightmap_MipMap& world) {
 struct TWorldFileRun {
     std::string File;
     float Side = 0;
-    // The eye at (side/2, side*EyeY, side*EyeZ), looking along (0, LookY, LookZ).
-    float EyeY = 0, EyeZ = 0, LookY = 0, LookZ = 0;
+    // The eye at (side*EyeX, side*EyeY, side*EyeZ), looking along (0, LookY, LookZ).
+    float EyeX = 0.5f, EyeY = 0, EyeZ = 0, LookY = 0, LookZ = 0;
     // What the run expects ("lightmapped terrain", "model arena"), for its error.
     std::string Kind;
     // The terrain when it is of the expected kind, else nil; what to print before and after the frames.
@@ -758,7 +769,31 @@ struct TWorldFileRun {
     std::string MapInfoFile;
     // The scene's sun, for lit meshes (nil: none).
     IIMeshDeviceLight* Sun = nullptr;
+    // The sea's world file and the map folder its reflection reads (empty: no sea).
+    std::string OceanFile, MapFolder;
 };
+
+// What the sea and its reflection made of the map.
+void PrintOcean(const TGameWorld_NewDalle3DOcean* ocean, const TXalGraphicScene_3D_RefletTournament* reflet) {
+    if (!ocean) {
+        std::cout << "sea: none built\n";
+        return;
+    }
+    int32_t open = 0, shore = 0, land = 0;
+    for (TSuperNewDalle3D* d : ocean->Dalles())
+        if (auto* t = dynamic_cast<TNewDalle3DOcean*>(d)) (t->HauteMer ? open : t->PleineTerre ? land : shore)++;
+    std::cout << "sea: water " << ocean->HauteurEau << ", tiles open " << open << ", shore " << shore << ", land "
+              << land << "; drawn " << ocean->DrawnDalles3D.size() << ", colour grid "
+              << (ocean->ColorGrid ? ocean->ColorGrid->Rows() : 0) << "x"
+              << (ocean->ColorGrid ? ocean->ColorGrid->Columns() : 0) << (ocean->ColorGridFromCache ? " (read)" : " (made)")
+              << ", waves " << (ocean->RefletMer ? ocean->RefletMer->VertexCount : 0) << " vertices, bump "
+              << ocean->BumpTriangles << " triangles\n";
+    if (!reflet) return;
+    const TGameWorld_NewDalle3D_Reflet* land3 = reflet->GetWorld();
+    std::cout << "reflection: " << (reflet->DoNotRender ? "hidden" : "shown") << ", target " << reflet->TargetSize()
+              << ", plane at " << reflet->GetPlanReflet()->Point().z << ", land tiles whole "
+              << (land3 ? land3->WholeDalles : 0) << ", cut " << (land3 ? land3->ClippedDalles : 0) << "\n";
+}
 
 int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
     auto* db = XalNew<TQDLDatabase>();
@@ -768,6 +803,11 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
     CurrentGraphicDetail()->Parquet = true;
     CurrentGraphicDetail()->MerTransparente = o.Sea;
     CurrentGraphicDetail()->LightMapIndex = 0;
+    // The sea with its waves and its reflection, the land drawn in it too.
+    CurrentGraphicDetail()->Reflet3D = o.Ocean;
+    CurrentGraphicDetail()->RefletMer = o.Ocean;
+    CurrentGraphicDetail()->RenderMoreInReflection = o.Ocean;
+    CurrentGraphicDetail()->RenderTargetRefletPrecision = 256;
     StartDirectX8Init(o.Backend);
     TXalDirectX8Init* init = XalDirectX8Init();
     platform::TDisplayMode mode;
@@ -796,7 +836,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         auto* textureDico = XalNew<TDXSurfaceForTextureImDico>();
         auto* viewport = XalNew<TXalViewportFullScreen>();
         const float side = run.Side;
-        const TD3DVector position{side * 0.5f, side * run.EyeY, side * run.EyeZ};
+        const TD3DVector position{side * run.EyeX, side * run.EyeY, side * run.EyeZ};
         TD3DVector direction{0, side * run.LookY, side * run.LookZ};
         VecNormalize(direction);
         auto* camera = XalNew<TSuperCameraNavigator>(position, direction, kVecZ, 10.0f, side * 4, 0.9f, viewport);
@@ -832,6 +872,24 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         }
         auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Principal"));
         TSuperGameWorld_NewDalle3D* world = carac ? run.Accept(carac->GetGameWorld_Created()) : nullptr;
+        TGameWorld_NewDalle3DOcean* ocean = nullptr;
+        TXalGraphicScene_3D_RefletTournament* reflet = nullptr;
+        if (world && !run.OceanFile.empty()) {
+            try {
+                TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.OceanFile, false, &objects);
+            } catch (const std::exception& e) {
+                std::cerr << "terrainview: " << run.OceanFile << ": " << e.what() << "\n";
+            }
+            if (auto* c = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db->FindObject("M3D/SCENES/WORLD/GameWorld3D_Ocean")))
+                ocean = dynamic_cast<TGameWorld_NewDalle3DOcean*>(c->GetGameWorld_Created());
+            reflet = XalNew<TXalGraphicScene_3D_RefletTournament>(camera, 0.9f);
+            TRefletMainScene main;
+            main.WantsReflection = ocean != nullptr;
+            main.BumpLayer = ocean ? ocean->CalqueIM : nullptr;
+            main.Ocean = ocean;
+            reflet->LoadWorldFor(run.MapFolder, main);
+            if (!ocean) rc = 1;
+        }
         if (!world) {
             std::cerr << "terrainview: no " << run.Kind << " in " << o.Data << run.File << "\n";
             rc = 1;
@@ -840,6 +898,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             if (run.Overlay) scene->Overlay = overlay = run.Overlay(*scene, *world);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 scene->UpdateNow();
+                if (reflet && !reflet->DoNotRender) reflet->UpdateNow();
                 engine.Container->DrawFrame();
                 if (f == o.Frames - 1 && !o.Shot.empty()) {
                     if (TTarga* image = scene->CaptureImage()) {
@@ -850,15 +909,26 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
                         std::cerr << "terrainview: no picture to save\n";
                         rc = 1;
                     }
+                    // The reflection's own picture beside it, as the sea receives it.
+                    if (reflet && !reflet->DoNotRender)
+                        if (TTarga* image = reflet->CaptureImage()) {
+                            const std::string name = o.Shot.substr(0, o.Shot.rfind('.')) + "-reflet.tga";
+                            image->SaveToFile(name);
+                            std::cout << "saved " << name << " (" << image->Width() << "x" << image->Height() << ")\n";
+                            XalFree(image);
+                        }
                 }
                 engine.Wrapper->Present();
             }
             std::cout << "visible " << world->GetNewZoneVisible_Calculator()->VisibleDalles().size() << " tiles\n";
             run.Report(*world);
+            if (!run.OceanFile.empty()) PrintOcean(ocean, reflet);
             std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
                       << engine.Wrapper->NbTriangleDrawed << " triangles\n";
         }
-        // The scene frees the terrain it took; the descriptions go after it.
+        // The reflection lets its map objects go first; the scene frees the terrains it took; the
+        // descriptions go after it.
+        XalFree(reflet);
         XalFree(scene);
         XalFree(gameWorld);
         for (TSuperXalObject* obj : objects) XalFree(obj);
@@ -907,7 +977,13 @@ int RunMap(const TOptions& o) {
     run.Report = [](TSuperGameWorld_NewDalle3D& w) {
         PrintMapTerrain(static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w));
     };
-    if (o.DebugGrid) run.MapInfoFile = "Data/Cartes/Map" + o.Map + "/Map.QDL";
+    if (o.DebugGrid || o.Ocean) run.MapInfoFile = "Data/Cartes/Map" + o.Map + "/Map.QDL";
+    if (o.Ocean) {
+        // Over the pond in the arena's corner, so that the sea fills the view.
+        run.EyeX = 0.094f, run.EyeY = -0.1f, run.EyeZ = 0.2f, run.LookY = 0.78f, run.LookZ = -0.62f;
+        run.OceanFile = "Data/Cartes/Map" + o.Map + "/MapGameWorldOcean.qdl";
+        run.MapFolder = "Data\\Cartes\\Map" + o.Map + "\\";
+    }
     if (o.DebugGrid)
         run.Overlay = [&o](TXalGraphicScene_3D_Common& scene, TSuperGameWorld_NewDalle3D& w) -> TCalqueIM* {
             auto* principal = dynamic_cast<IIGameWorld_NewDalle3D_Principal*>(&w);

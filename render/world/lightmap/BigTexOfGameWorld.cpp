@@ -225,6 +225,7 @@ TTarga* TBigTexOfGameWorldNewDalle3D::ReadSourceImage(TNewXalFileLoader* job, TB
         throw EXalReadError("Image de grande texture [" + name + "] illisible : " + e.what());
     }
     XalFree(s);
+    if (!FTerrain.ShadeTarga) return image;
     SendDebugMessage("Computing terrain shading");
     TShadowmapMaker* maker = TShadowmapMaker::GetInstance();
     TTarga* shaded = nullptr;

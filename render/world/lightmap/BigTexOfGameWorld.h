@@ -37,6 +37,8 @@ struct TBigTexTerrain {
     TD3DVector SunDirection{-1, -1, -1};
     uint32_t SunDiffuse = 0xFFFFFFFFu;
     uint32_t SunAmbient = 0;
+    // A picture of something flat and unlit by the relief (the sea) is cut as it is.
+    bool ShadeTarga = true;
 
     // The scene's sun: its direction, diffuse and ambient colours (nil keeps the defaults).
     void TakeSun(const ZIDSunLight* sun);
