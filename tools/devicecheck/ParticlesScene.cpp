@@ -64,6 +64,8 @@ constexpr int kTurns = 60;  // three simulated seconds
 // Four frames of a soft puff side by side, each a little wider and thinner than the last.
 TDXSurfaceForTextureIm* MakePuffPicture() {
     TTarga picture(kPuffCell * kPuffFrames, kPuffCell);
+    // Soft edges: the picture keeps a full alpha channel rather than one bit.
+    picture.HasAlpha = true;
     for (int f = 0; f < kPuffFrames; ++f)
         for (int y = 0; y < kPuffCell; ++y)
             for (int x = 0; x < kPuffCell; ++x) {
@@ -81,6 +83,7 @@ TDXSurfaceForTextureIm* MakePuffPicture() {
 // A streak for the sparks: bright along its middle, fading to its long edges.
 TDXSurfaceForTextureIm* MakeStreakPicture() {
     TTarga picture(16, 16);
+    picture.HasAlpha = true;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const float across = std::fabs(float(y) - 7.5f) / 7.5f;
@@ -278,14 +281,14 @@ int DrawParticlesScene(TXalDirectX8Init* init, bool stats) {
             TunitBalise* runner = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D_Orientation3D>(
                 {0, 0, 0}, nullptr, {1, 0, 0});
             auto* smokeSon = chimney->GetMobilePosition()->CreateSon<TMobileSonParticule_NewDecal2D>();
-            smokeSon->InitSupport(scene, false, 90, 90, 0.5f, 0.5f);
+            smokeSon->InitSupport(scene, false, 110, 110, 0.5f, 0.5f);
             smokeSon->SetContainer(smokeFrames);
             auto* sparkSon = forge->GetMobilePosition()->CreateSon<TMobileSonParticule_LigneEpaisse2D>();
             sparkSon->InitSupport(scene, false, 0, 14, 0, 0.5f);
             sparkSon->DureePourLigneEpaisse = 0.08f;
             sparkSon->SetContainer(sparkFrames);
             auto* trailSon = runner->GetMobilePosition()->CreateSon<TMobileSonParticule_NewDecal3D>();
-            trailSon->InitSupport(scene, false, 60, 60, 0.5f, 0.5f);
+            trailSon->InitSupport(scene, false, 150, 150, 0.5f, 0.5f);
             trailSon->SetContainer(groundFrames);
             world.Turn();
             world.Launch(find("Fumee"), chimney, smokeSon);

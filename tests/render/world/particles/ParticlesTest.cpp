@@ -176,7 +176,7 @@ TEST_F(ParticleLaunch, AnEndlessLaunchEmitsAtItsFrequencyUntilStopped) {
     for (int i = 0; i < 40; ++i) Step(0.05);
     EXPECT_NEAR(Count(son), 20, 1);
     EXPECT_EQ(Count(other), 0) << "a zapping probability of 1 never makes a particle";
-    son->GetOrderCerveau()->Kill();
+    son->GetOrderCerveau()->KillAllFils();
     Collect();
     const int32_t before = Count(son);
     for (int i = 0; i < 20; ++i) Step(0.05);
@@ -205,9 +205,10 @@ TEST_F(ParticleLaunch, AHiddenSonSkipsTheParticlesDueMeanwhile) {
     EXPECT_NEAR(Count(always), 30, 1);
     son->SetHidden(false);
     for (int i = 0; i < 10; ++i) Step(0.05);
-    // Back in sight: on within a few turns at the old rate, nothing caught up.
+    // Back in sight: on within a few turns at the old rate; of the hidden second only the turns
+    // since the launch last looked (at most six) come out.
     EXPECT_GE(Count(son), seen + 3);
-    EXPECT_LE(Count(son), seen + 11);
+    EXPECT_LE(Count(son), seen + 16);
     EXPECT_TRUE(son->GetDrawer()->Active());
 }
 
@@ -232,7 +233,8 @@ TEST_F(ParticleLaunch, ADistanceLaunchEmitsAlongThePathTheSonTravelled) {
 }
 
 TEST_F(ParticleLaunch, ParticlesMoveAgeAndDieAndTheTimerStopsWithTheLast) {
-    Load("object Spray : TParticule_Launcher NbParticuleToLaunch = 1 DureeParticule = 0.3 "
+    // A burst of n gives n − 1: the n-th birth would fall on the end of the launch.
+    Load("object Spray : TParticule_Launcher NbParticuleToLaunch = 2 DureeParticule = 0.3 "
          "Vitesse = object : TRandomVectorDescriptor_Boite CentreZ = 100 end "
          "Acceleration = object : TRandomVectorDescriptor_Boite CentreZ = -100 end end\n");
     auto* spray = Find<TParticule_Launcher>("Spray");
