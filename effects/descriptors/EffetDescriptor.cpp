@@ -263,7 +263,7 @@ void TSuperOrder_NewEffet::SetPublishedSupport(TSuperXalObject* o) { FSupport = 
 void TSuperOrder_NewEffet::AttachSupport() {
     if (!FSupport || FSupportMobile) return;
     TMobile* pere = FMobileWhereToAdd ? FMobileWhereToAdd : FindEffetSupport(this);
-    FSupportMobile = FSupport->CreateMobile(pere);
+    FSupportMobile = FSupport->BuildOnMobile(pere);
     if (!FSupportMobile) return;
     FSupportAlive = XalNew<TKillableList_OneKillableXalObject>();
     FSupportAlive->SetObject(FSupportMobile->GetDataCompanion());

@@ -15,10 +15,11 @@ class TContextDescriptorForEffet;
 class TContextRunTimeForEffet;
 class TKillableList_OneKillableXalObject;
 
-// Builds the child mobile on which an effect with a support runs.
+// Builds the child mobile on which an effect with a support runs (a graphic carac builds its
+// whole tree of children, hence a name apart from the carac's own CreateMobile).
 class IIMobileFactory : public virtual IIXalUnknown {
 public:
-    virtual TMobile* CreateMobile(TMobile* pere) = 0;
+    virtual TMobile* BuildOnMobile(TMobile* pere) = 0;
 };
 
 class TEffetDescriptor : public TSuperXalObject, public IIXalRessourceEnumerable {

@@ -15,6 +15,7 @@
 #include "render/world/models/XalRessourceXFile.h"
 // arena model group: the arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
+#include "render/world/graphics/GraphicClasses.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -45,6 +46,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         // arena model group: the arena built from one model.
         l.push_back(TGameWorld_BigModel3D_Carac::StaticClass());
         l.push_back(TGameWorld_Arene::StaticClass());
+        AppendGraphicClasses(l);
         return l;
     }();
     return list;

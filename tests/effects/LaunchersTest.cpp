@@ -468,7 +468,7 @@ namespace {
 class TSonFactory : public TSuperXalObject, public IIMobileFactory {
     XAL_CLASS(TSonFactory, TSuperXalObject)
 public:
-    TMobile* CreateMobile(TMobile* pere) override { return pere ? pere->CreateSon<TMobileSon>() : nullptr; }
+    TMobile* BuildOnMobile(TMobile* pere) override { return pere ? pere->CreateSon<TMobileSon>() : nullptr; }
 };
 }  // namespace
 
