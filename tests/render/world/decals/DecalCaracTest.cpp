@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "../particles/ParticleFixture.h"
+#include "platform/FileSystem.h"
 #include "platform/device/Device.h"
 #include "render/core/renderstate/GamePresets.h"
 #include "render/core/renderstate/Presets.h"
@@ -138,4 +140,26 @@ TEST_F(DecalCaracs, TheLauncherCaracLaunchesItsEffectOnTheMobileItIsBuiltOn) {
     EXPECT_EQ(son->CountSons(), 0) << "the launcher carac builds no mobile";
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_NEAR(son->GetParticleCount(), 20, 1);
+}
+
+TEST_F(DecalCaracs, TheDemoDecalsLoadQuietlyAndBuildOnAUnit) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::string particles, decals;
+    ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/Particules.qdl", particles));
+    ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/Data/IMTexture/Decals/Decals.qdl", decals));
+    Load(particles + decals);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Carac("DecalOmbreDemo")->GetPackedColour(), 0xA0000000u);
+    EXPECT_EQ(Carac("DecalBanniereDemo")->GetContainer()->GetCount(), 2);
+    TunitBalise* u = NewUnit();
+    Step();
+    TMobile* at = u->GetMobilePosition();
+    EXPECT_NE(dynamic_cast<TMobileSonNewDecal3D*>(Carac("DecalOmbreDemo")->BuildMobile(at)), nullptr);
+    EXPECT_NE(dynamic_cast<TMobileSonNewDecal2D*>(Carac("DecalSelectionDemo")->BuildMobile(at)), nullptr);
+    EXPECT_NE(dynamic_cast<TMobileSonNewDecal2D*>(Carac("DecalBanniereDemo")->BuildMobile(at)), nullptr);
+    auto* smoke = dynamic_cast<TMobileSonParticule*>(Carac("DecalFumeeDemo")->BuildMobile(at));
+    ASSERT_NE(smoke, nullptr);
+    for (int i = 0; i < 20; ++i) Step();
+    EXPECT_GT(smoke->GetParticleCount(), 5);
 }
