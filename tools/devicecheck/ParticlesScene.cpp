@@ -41,6 +41,7 @@
 #include "render/scene/frame/XalGraphicScene.h"
 #include "render/scene/visibility/VirtualVisible.h"
 #include "render/world/RenderWorldClasses.h"
+#include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/SuperSupportForDecal.h"
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/particles/MobileSonParticule.h"
@@ -290,6 +291,19 @@ int DrawParticlesScene(TXalDirectX8Init* init, bool stats) {
             auto* trailSon = runner->GetMobilePosition()->CreateSon<TMobileSonParticule_NewDecal3D>();
             trailSon->InitSupport(scene, false, 150, 150, 0.5f, 0.5f);
             trailSon->SetContainer(groundFrames);
+            // Decals beside them: a glow lying on the ground under the forge, and a marker at a
+            // fixed pixel size over the runner, showing the third frame of the puff.
+            auto* glow = forge->GetMobilePosition()->CreateSon<TMobileSonNewDecal3D>();
+            glow->InitSupport(scene, 1000, 1000, 0.5f, 0.5f);
+            glow->SetXalColor(0xC0FF8020u);
+            glow->SetAnimation(groundFrames->GetAnimation(0));
+            auto* marker = runner->GetMobilePosition()->CreateSon<TMobileSonNewDecal2D>();
+            marker->InitSupport(scene, 96, 96, 0.5f, 0.5f);
+            marker->Pure2D = true;
+            marker->SetXalPosition({0, -30, 0});
+            marker->SetXalColor(0xFF60FF80u);
+            marker->SetCursor(0.6f);
+            marker->SetAnimation(smokeFrames->GetAnimation(0));
             world.Turn();
             world.Launch(find("Fumee"), chimney, smokeSon);
             world.Launch(find("Trainee"), runner, trailSon);
@@ -316,8 +330,8 @@ int DrawParticlesScene(TXalDirectX8Init* init, bool stats) {
             textures->EndFrame();
             w->EndScene();
             std::cout << "particles: " << smoke + sparks + trail << " live (smoke " << smoke << ", sparks " << sparks
-                      << ", trail " << trail << ") after " << kTurns * kTurn << " s in " << cacheDico->Count()
-                      << " objects to render\n";
+                      << ", trail " << trail << ") and 2 decals after " << kTurns * kTurn << " s in "
+                      << cacheDico->Count() << " objects to render\n";
             if (stats)
                 std::cout << "frame: " << w->NbDrawPrimitiveCalled << " draws, " << w->NbTriangleDrawed
                           << " triangles\n";
