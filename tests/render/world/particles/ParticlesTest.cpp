@@ -304,3 +304,18 @@ TEST_F(ParticleLaunch, TheDemoEffectsLoadQuietlyAndFillTheirSons) {
     for (int i = 0; i < 3; ++i) EXPECT_GT(sons[i]->GetParticleCount(), 0) << names[i];
     EXPECT_NE(dynamic_cast<TParticule_ClassiqueAvecVitesseEtPhysique*>(First(sons[1])), nullptr);
 }
+
+TEST_F(ParticleLaunch, AnAbsurdRateOrJumpIsCutShortRatherThanStallingTheTurn) {
+    Load("object Deluge : TParticule_Launcher Frequence = 1000000000 Infini = True DureeParticule = 0.01 end\n"
+         "object Semis : TParticule_Launcher DistanceEntreParticule = 0.001 Infini = True DureeParticule = 10 end\n");
+    TunitBalise* u = NewUnit({0, 0, 0});
+    auto* deluge = Son(u);
+    auto* semis = Son(u);
+    Step(0.05);
+    LaunchOnSon(Find<TEffetDescriptor>("Deluge"), u, deluge);
+    LaunchOnSon(Find<TEffetDescriptor>("Semis"), u, semis);
+    EXPECT_EQ(Count(deluge), 10000);
+    u->SetPosition({100000, 0, 0});
+    Step(0.05);
+    EXPECT_EQ(Count(semis), 10000);
+}
