@@ -7,6 +7,8 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
 // decals
 #include "render/world/decals/TextureAnimationDescriptor.h"
+#include "render/world/decals/NewDecalClasses.h"
+#include "render/world/particles/ParticleClasses.h"
 // plates group: model modifiers, mesh resources and selection boxes.
 #include "render/world/models/BoundingBoxDescriptor.h"
 #include "render/world/models/Model3DModifior.h"
@@ -25,6 +27,8 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TSuperGameWorld_NewDalle3DCarac::StaticClass());
         // decals: animated textures
         l.push_back(TTextureAnimationDescriptor::StaticClass());
+        AppendNewDecalClasses(l);
+        AppendParticleClasses(l);
         // plates group: model modifiers, mesh resources and selection boxes.
         l.push_back(TModel3DModifiorCarac::StaticClass());
         l.push_back(TModel3DModifiorGeneric::StaticClass());
