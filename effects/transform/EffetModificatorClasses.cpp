@@ -10,6 +10,7 @@
 #include "effects/values/XalValueAccesseur.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
+#include "render/core/images/Colours.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "qdl/model/XALBObjects.h"
@@ -35,11 +36,6 @@ float ScaleSleepSeconds() { return 0.40f + float(XalRandom(20)) / 100.0f; }
 constexpr float kSleepUntilVisible = 1e8f;
 constexpr float kColorSleepUntilVisible = 1e9f;
 }  // namespace
-
-uint32_t ArgbPack(int32_t r, int32_t g, int32_t b, int32_t a) {
-    auto c = [](int32_t v) { return uint32_t(std::clamp(v, 0, 255)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
 
 uint32_t ArgbScale(uint32_t argb, float b) {
     const int32_t k = int32_t(std::lround(double(b) * 255.0));
@@ -146,7 +142,7 @@ void TColorModificator::BindProperties(TPropertyBinder<TColorModificator>& b) {
 void TColorModificator::XalLoaded() {
     TEffet_Modificator::XalLoaded();
     Check();
-    if (!FError) FPacked = ArgbPack(R, G, B, A);
+    if (!FError) FPacked = ArgbPackClamped(R, G, B, A);
 }
 bool TColorModificator::Check() {
     CheckNegativeDuree();

@@ -486,7 +486,5 @@ void RegisterModificatorClasses();
 void IntegrateTranslationStep(TD3DVector& position, TD3DVector& velocity, const TD3DVector& acceleration, float masse,
                               float solide, float fluide, float dt);
 
-// "<a><r><g><b>" from four channels clamped to 0..255.
-uint32_t ArgbPack(int32_t r, int32_t g, int32_t b, int32_t a);
 // Every channel × round(b × 255) / 256, clamped to 0..255.
 uint32_t ArgbScale(uint32_t argb, float b);
