@@ -25,6 +25,7 @@
 // target parameter group
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "effects/conditions/ConditionClasses.h"
+#include "effects/selectors/SelectorClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -179,6 +180,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderNewEffet_Utilise::StaticClass(), TOrderNewEffet_Attaque::StaticClass()})
             l.push_back(c);
         AppendConditionClasses(l);
+        AppendSelectorClasses(l);
         return l;
     }();
     return list;

@@ -24,6 +24,9 @@ class TPlancher;
 class TFormationList;
 struct TD3DVector;
 
+// conditions
+class IIConditionServices;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -82,6 +85,10 @@ struct TEffectsContext {
         void (*SetSentinelle)(TunitBalise* unit) = nullptr;
     };
     TTargetParamServices TargetParam;
+
+    // conditions: what conditions and selectors ask of units, the selection and the input
+    // (nil: the answers of a game without them; not owned).
+    IIConditionServices* ConditionServices = nullptr;
 };
 
 TEffectsContext& EffectsContext();
