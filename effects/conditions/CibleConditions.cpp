@@ -115,7 +115,8 @@ void TConditionAllUnitDuCamp::XalLoaded() {
 }
 
 bool TConditionAllUnitDuCamp::Evaluate(TSuperXalObject* param) {
-    if (!Cible) return false;
+    // Without a selector or a camp the data was refused at load.
+    if (!Cible || (!Camp && !CampSelectionneur)) return false;
     TCamp* camp = CampSelectionneur ? CampSelectionneur->SelectCamp() : Camp;
     TNewList* targets = SelectTargets(TGetInfoFromParameterObject::GetMobilePosition(param, false));
     bool all = true;

@@ -10,6 +10,7 @@
 #include "effects/conditions/ConditionCombinators.h"
 #include "effects/conditions/EffetWaitForCondition.h"
 #include "effects/targets/CibleInfo.h"
+#include "platform/FileSystem.h"
 #include "qdl/model/XALBObjects.h"
 
 // Counts the launches it is asked to make under an order.
@@ -156,3 +157,44 @@ TEST_F(ConditionEffects, TestingRunsOneBranch) {
 
 XAL_IMPLEMENT_CLASS(TCondTestEffet)
 XAL_IMPLEMENT_CLASS(TCondTestTimed)
+
+namespace {
+
+std::string ReadConditionsDemo() {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    std::string text;
+    if (root) platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/Conditions.qdl", text);
+    return text;
+}
+
+TEST_F(ConditionEffects, DemoWaitsForTheGaugeThenScoresByItsLevel) {
+    const std::string text = ReadConditionsDemo();
+    ASSERT_FALSE(text.empty());
+    Load(text);
+    EXPECT_TRUE(Shown().empty());
+    auto* partie = Find<TEffetDescriptor>("ConditionDemo_Partie");
+    ASSERT_TRUE(partie);
+    const struct {
+        float Gauge;
+        float Score;
+    } cases[] = {{12, 100}, {20, 1}};
+    for (const auto& c : cases) {
+        TunitBalise* u = NewUnit();
+        auto* gauge = XalNew<TAdditionalPropertySingle>();
+        gauge->PropertyName = Find<TXALBString>("ConditionDemo_NomJauge");
+        gauge->SetMaxValue(100);
+        AddAdditionalProperty(u, gauge);
+        auto* score = XalNew<TAdditionalPropertySingle>();
+        score->PropertyName = Find<TXALBString>("ConditionDemo_NomScore");
+        score->SetMaxValue(1000);
+        AddAdditionalProperty(u, score);
+        LaunchOnUnit(partie, u);
+        for (int i = 0; i < 3; ++i) Turn();
+        EXPECT_EQ(score->Value, 0) << "still waiting for the gauge";
+        gauge->SetValue(c.Gauge);
+        for (int i = 0; i < 3; ++i) Turn();
+        EXPECT_EQ(score->Value, c.Score) << c.Gauge;
+    }
+}
+
+}  // namespace
