@@ -9,6 +9,8 @@
 #include "../conditions/ConditionFixture.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/selectors/CibleSelectionneurs.h"
+#include "effects/conditions/EffetWaitForCondition.h"
+#include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/selectors/ContextAvecCible.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "qdl/db/QDLDatabase.h"
@@ -249,6 +251,43 @@ TEST_F(TargetSelectors, ContextWithTargetsHoldsTheLiveUnits) {
     EXPECT_EQ(one->GetUnits()->Count(), 1);
 }
 
+// Records how many target units the order held when it was asked.
+class TSelTestUnitCount : public TCondition {
+    XAL_CLASS(TSelTestUnitCount, TCondition)
+public:
+    bool Evaluate(TSuperXalObject* param) override {
+        TFormationList* units = GetConditionOrderUnits(param);
+        Counts.push_back(units ? units->Count() : -1);
+        return true;
+    }
+    std::vector<int> Counts;
+};
+
+TEST_F(TargetSelectors, FromContextReadsTheEnclosingListsTargets) {
+    TunitBalise* a = NewUnit({1500, 1000, 0});
+    TunitBalise* b = NewUnit({2000, 1000, 0});
+    Load("object Essai : TEffetTestForConditionIsTrueOrFalse\n"
+         "  CibleParam = object : TFromContext_CibleSelectionneur end end\n"
+         "object Liste : TEffetSequentiel Context = object : TContextDescriptorAvecCible end EffetList = [Essai] end\n");
+    auto* list = Find<TEffetSequentiel>("Liste");
+    auto* test = Find<TEffetTestForConditionIsTrueOrFalse>("Essai");
+    ASSERT_TRUE(list && test);
+    static_cast<TContextDescriptorAvecCible*>(list->Context)->Cible = Cibles({a, b});
+    auto* counting = Own(XalNew<TSelTestUnitCount>());
+    test->Condition = counting;
+    auto* fromContext = static_cast<TFromContext_CibleSelectionneur*>(test->CibleParam);
+    LaunchOnUnit(list, NewUnit());
+    Turn();
+    // A context named for another effect is not the one wanted: nothing.
+    fromContext->ContextName = test;
+    LaunchOnUnit(list, NewUnit());
+    Turn();
+    fromContext->ContextName = list;
+    LaunchOnUnit(list, NewUnit());
+    Turn();
+    EXPECT_EQ(counting->Counts, (std::vector<int>{2, 0, 2}));
+}
+
 TEST_F(TargetSelectors, PlayersSelectionInItsOrder) {
     TunitBalise* a = NewUnit({1000, 1000, 0});
     TunitBalise* b = NewUnit({2000, 1000, 0});
@@ -261,3 +300,4 @@ TEST_F(TargetSelectors, PlayersSelectionInItsOrder) {
 
 XAL_IMPLEMENT_CLASS(TSelTestAmong)
 XAL_IMPLEMENT_CLASS(TSelTestAround)
+XAL_IMPLEMENT_CLASS(TSelTestUnitCount)
