@@ -13,6 +13,8 @@ class TunitBalise;
 class TCamp;
 class TNewList;
 class TPlancher;
+class TMobile;
+class TSuperXalObject;
 
 class IIConditionServices {
 public:
@@ -35,6 +37,9 @@ public:
     // The unit's reaction mode is the sentinel mode.
     virtual bool IsModeSentinelle(TunitBalise* unit) { (void)unit; return false; }
 
+    // The camp's own marker unit (nil when it has none).
+    virtual TunitBalise* CampMarkerUnit(TCamp* camp) { (void)camp; return nullptr; }
+
     // ---- the local player ----
     virtual TCamp* LocalPlayerCamp() { return nullptr; }
     // The player's current selection, in selection order, appended to `out`.
@@ -56,6 +61,8 @@ public:
     virtual TunitBalise* PickedUnit() { return nullptr; }
     virtual TPlancher* PickedFloor() { return nullptr; }
     virtual bool PickedPoint(TD3DVector& out) { out = kVecZero; return false; }
+    // The mobile of an interface control registered in the database (nil for anything else).
+    virtual TMobile* ControlMobile(TSuperXalObject* control) { (void)control; return nullptr; }
 };
 
 // The installed services, else the answers of a game without those subsystems.

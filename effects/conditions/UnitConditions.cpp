@@ -1,6 +1,5 @@
 #include "effects/conditions/UnitConditions.h"
 
-#include "effects/EffectsContext.h"
 #include "effects/conditions/ConditionChecks.h"
 #include "effects/conditions/ConditionServices.h"
 #include "effects/descriptors/GetInfoFromParameterObject.h"
@@ -59,13 +58,6 @@ void TConditionIsUnitOfNationalite::BindProperties(TPropertyBinder<TConditionIsU
     b.prop("Nationalite", &TConditionIsUnitOfNationalite::Nationalite);
 }
 XAL_IMPLEMENT_CLASS(TConditionIsModeDebugForIA)
-
-IIConditionServices& ConditionServices() {
-    // Stateless: every answer is the neutral one.
-    static IIConditionServices none;
-    IIConditionServices* installed = EffectsContext().ConditionServices;
-    return installed ? *installed : none;
-}
 
 TunitBalise* TConditionWithUtilitaire::GetUnit(TSuperXalObject* param) const {
     return TGetInfoFromParameterObject::GetUnitBalise(param, IgnoreContextParam);

@@ -62,6 +62,14 @@ void TFromDecors_CibleSelectionneur::BindProperties(TPropertyBinder<TFromDecors_
     b.prop("DecorsList", &TFromDecors_CibleSelectionneur::DecorsList).owned();
 }
 XAL_IMPLEMENT_CLASS(TFormationListForTFromDecors_CibleSelectionneur)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TUnitBaliseCamp_CibleSelectionneur)
+void TUnitBaliseCamp_CibleSelectionneur::BindProperties(TPropertyBinder<TUnitBaliseCamp_CibleSelectionneur>& b) {
+    b.prop("Camp", &TUnitBaliseCamp_CibleSelectionneur::Camp);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalWinControl_CibleSelectionneur)
+void TXalWinControl_CibleSelectionneur::BindProperties(TPropertyBinder<TXalWinControl_CibleSelectionneur>& b) {
+    b.prop("XalWinControlName", &TXalWinControl_CibleSelectionneur::XalWinControlName);
+}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TFromCibleSelectionneur_CibleSelectionneur)
 void TFromCibleSelectionneur_CibleSelectionneur::BindProperties(
     TPropertyBinder<TFromCibleSelectionneur_CibleSelectionneur>& b) {
@@ -275,6 +283,35 @@ void TFromDecors_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrd
         auto* decor = dynamic_cast<TunitBalise*>(DecorsList->GetItem(i));
         if (decor && decor->IsAlive() && !decor->IsDying()) SelAddMobile(decor->GetMobilePosition(), mobiles, brains);
     }
+}
+
+// ---- a camp's marker, an interface control ----
+void TUnitBaliseCamp_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
+                                                      TEffetContextParam* context, TNewList* mobiles,
+                                                      TNewList* brains) {
+    (void)pere;
+    TCamp* camp = Camp;
+    if (!camp) {
+        TunitBalise* unit = SelSupportUnit(mobile);
+        if (!unit && context) unit = context->GetSourceUnitBalise();
+        camp = unit ? unit->GetCamp() : nullptr;
+    }
+    if (camp) TPorteurGeneral_CibleSelectionneur::AddUnitTarget(ConditionServices().CampMarkerUnit(camp), mobiles, brains);
+}
+
+void TXalWinControl_CibleSelectionneur::XalLoaded() {
+    TCibleSelectionneur::XalLoaded();
+    if (XalWinControlName.empty())
+        ShowConditionLoadError("Erreur dans L'objet [" + GetQDLName(this) + "] de type [" + ClassName() +
+                               " ] : Propriété XalWinControlName non définie.");
+}
+
+void TXalWinControl_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
+                                                     TEffetContextParam* context, TNewList* mobiles, TNewList* brains) {
+    (void)mobile, (void)pere, (void)context;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || XalWinControlName.empty()) return;
+    SelAddMobile(ConditionServices().ControlMobile(db->FindObject(XalWinControlName)), mobiles, brains);
 }
 
 // ---- selections built on another selection ----

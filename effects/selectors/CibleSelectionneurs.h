@@ -5,6 +5,8 @@
 // A selector appends each target's mobile and that mobile's effect brain to the lists it is
 // given (a nil list is skipped) and never clears them, except where said.
 
+#include <string>
+
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "world/units/Camp.h"
 
@@ -130,6 +132,26 @@ class TFormationListForTFromDecors_CibleSelectionneur : public TFormationList {
 public:
     void OnRemove(TKillableXalObject* member) override;
     TFromDecors_CibleSelectionneur* Owner = nullptr;
+};
+
+// The camp's own marker unit: of Camp when set, else of the support unit's camp, else of the
+// context's launching unit's camp.
+class TUnitBaliseCamp_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TUnitBaliseCamp_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    TCamp* Camp = nullptr;
+};
+
+// The mobile of the interface control registered under that name.
+class TXalWinControl_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TXalWinControl_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void XalLoaded() override;
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    std::string XalWinControlName;
 };
 
 // ---- selections built on another selection ----

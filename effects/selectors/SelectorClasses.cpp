@@ -16,6 +16,8 @@ void AppendSelectorClasses(std::vector<TXalClassRef>& list) {
              TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::StaticClass(),
              TFromDecors_CibleSelectionneur::StaticClass(),
              TFormationListForTFromDecors_CibleSelectionneur::StaticClass(),
+             TUnitBaliseCamp_CibleSelectionneur::StaticClass(),
+             TXalWinControl_CibleSelectionneur::StaticClass(),
              TFromCibleSelectionneur_CibleSelectionneur::StaticClass(),
              TSelectSelonCondition_CibleSelectionneur::StaticClass(),
              TSelectNearestUnitsFromSubSelection_CibleSelectionneur::StaticClass(),

@@ -288,6 +288,38 @@ TEST_F(TargetSelectors, FromContextReadsTheEnclosingListsTargets) {
     EXPECT_EQ(counting->Counts, (std::vector<int>{2, 0, 2}));
 }
 
+TEST_F(TargetSelectors, CampMarkerAndInterfaceControlThroughTheServices) {
+    struct TMarkers : TCondTestServices {
+        TunitBalise* CampMarkerUnit(TCamp* camp) override { return camp == Camp ? Marker : nullptr; }
+        TMobile* ControlMobile(TSuperXalObject* control) override { return control == Control ? Mobile : nullptr; }
+        TCamp* Camp = nullptr;
+        TunitBalise* Marker = nullptr;
+        TSuperXalObject* Control = nullptr;
+        TMobile* Mobile = nullptr;
+    } services;
+    EffectsContext().ConditionServices = &services;
+    auto* bleus = Own(TCamp::CreateNamed("Bleus", 0xff0000ff));
+    services.Camp = bleus;
+    services.Marker = NewUnit({5000, 5000, 0});
+    auto* marker = Own(XalNew<TUnitBaliseCamp_CibleSelectionneur>());
+    EXPECT_TRUE(Select(marker).empty()) << "no camp anywhere";
+    EXPECT_EQ(Select(marker, MobileOf(NewUnit({1000, 1000, 0}, bleus))), (std::vector<TunitBalise*>{services.Marker}));
+    marker->Camp = Own(TCamp::CreateNamed("Rouges", 0xffff0000));
+    EXPECT_TRUE(Select(marker, MobileOf(NewUnit({1000, 1000, 0}, bleus))).empty()) << "Camp first";
+
+    Load("object Bouton : TCamp end\n"
+         "object ParNom : TXalWinControl_CibleSelectionneur XalWinControlName = 'Bouton' end\n"
+         "object SansNom : TXalWinControl_CibleSelectionneur end\n");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Erreur dans L'objet [SansNom] de type [TXalWinControl_CibleSelectionneur "
+                                                "] : Propriété XalWinControlName non définie."});
+    TunitBalise* shown = NewUnit({3000, 1000, 0});
+    services.Control = Find<TSuperXalObject>("Bouton");
+    services.Mobile = MobileOf(shown);
+    EXPECT_EQ(Select(Find<TCibleSelectionneur>("ParNom")), (std::vector<TunitBalise*>{shown}));
+    EXPECT_TRUE(Select(Find<TCibleSelectionneur>("SansNom")).empty());
+    EffectsContext().ConditionServices = &Services;
+}
+
 TEST_F(TargetSelectors, PlayersSelectionInItsOrder) {
     TunitBalise* a = NewUnit({1000, 1000, 0});
     TunitBalise* b = NewUnit({2000, 1000, 0});
