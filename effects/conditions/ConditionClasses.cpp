@@ -47,6 +47,10 @@ void AppendConditionClasses(std::vector<TXalClassRef>& list) {
              TConditionMouseOnUnitUtilisable::StaticClass(),
              TConditionMouseAtLeastNUnitsSelected::StaticClass(),
              TConditionMouseOnPlancherDifferent::StaticClass(),
+             TConditionMouseOnFlat::StaticClass(),
+             TConditionMouseOnPenteFaible::StaticClass(),
+             TConditionMouseOnPenteForte::StaticClass(),
+             TConditionMouseUnderWater::StaticClass(),
              // units
              TConditionWithUtilitaire::StaticClass(),
              TConditionIsEnVol::StaticClass(),

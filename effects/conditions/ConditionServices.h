@@ -14,6 +14,7 @@ class TCamp;
 class TNewList;
 class TPlancher;
 class TMobile;
+class TMapInfo;
 class TSuperXalObject;
 
 class IIConditionServices {
@@ -61,6 +62,8 @@ public:
     virtual TunitBalise* PickedUnit() { return nullptr; }
     virtual TPlancher* PickedFloor() { return nullptr; }
     virtual bool PickedPoint(TD3DVector& out) { out = kVecZero; return false; }
+    // The running map's description, for the terrain classification under the mouse.
+    virtual TMapInfo* CurrentMapInfo() { return nullptr; }
     // The mobile of an interface control registered in the database (nil for anything else).
     virtual TMobile* ControlMobile(TSuperXalObject* control) { (void)control; return nullptr; }
 };

@@ -1,9 +1,13 @@
 #include "effects/conditions/MouseConditions.h"
 
+#include <cmath>
+
 #include "effects/conditions/ConditionServices.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "foundation/containers/NewList.h"
 #include "world/floors/Plancher.h"
+#include "world/grid/GameWorld.h"
+#include "world/grid/TerrainTopology.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
@@ -17,6 +21,12 @@ XAL_IMPLEMENT_CLASS(TConditionMouseInScene3D)
 XAL_IMPLEMENT_CLASS(TConditionMouseOnUnitUtilisable)
 XAL_IMPLEMENT_CLASS(TConditionMouseOnPlancherDifferent)
 XAL_IMPLEMENT_CLASS(TConditionMouseInMouseActiveArea)
+XAL_IMPLEMENT_CLASS(TConditionMouseOnTerrain)
+XAL_MARK_INTERNAL(TConditionMouseOnTerrain)
+XAL_IMPLEMENT_CLASS(TConditionMouseOnFlat)
+XAL_IMPLEMENT_CLASS(TConditionMouseOnPenteFaible)
+XAL_IMPLEMENT_CLASS(TConditionMouseOnPenteForte)
+XAL_IMPLEMENT_CLASS(TConditionMouseUnderWater)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TConditionMouseInMouseActivePropRectangle)
 void TConditionMouseInMouseActivePropRectangle::BindProperties(
     TPropertyBinder<TConditionMouseInMouseActivePropRectangle>& b) {
@@ -128,4 +138,35 @@ bool TConditionMouseOnPlancherDifferent::Evaluate(TSuperXalObject* param) {
     }
     XalFree(selected);
     return different;
+}
+
+bool TConditionMouseOnTerrain::Evaluate(TSuperXalObject* param) {
+    (void)param;
+    IIConditionServices& services = ConditionServices();
+    TD3DVector point;
+    TGameWorld* world = CurrentGameWorld();
+    TMapInfo* map = services.CurrentMapInfo();
+    if (!world || !map || !services.PickedPoint(point)) return false;
+    if (world->GetWorldSizeX() <= 0 || world->GetWorldSizeY() <= 0) return false;
+    TTerrainTopology* topology = TTerrainTopology::CreateForMap(map);
+    if (!topology) return false;
+    const int32_t countX = topology->GetSmallCaseCountX(), countY = topology->GetSmallCaseCountY();
+    const auto column = int32_t(std::floor(float(countX) * point.x / world->GetWorldSizeX()));
+    const auto row = int32_t(std::floor(float(countY) * point.y / world->GetWorldSizeY()));
+    bool answer = false;
+    // A point picked off the map has no small case.
+    if (column >= 0 && column < countX && row >= 0 && row < countY) {
+        TBasicCaseTopology* cell = topology->ClassifySmallCase(column, row);
+        if (cell) {
+            switch (Flag()) {
+                case TTerrainFlag::Flat: answer = cell->IsPlaine(); break;
+                case TTerrainFlag::PenteFaible: answer = cell->IsPenteFaible(); break;
+                case TTerrainFlag::PenteForte: answer = cell->IsPenteForte(); break;
+                case TTerrainFlag::UnderWater: answer = cell->IsMer(); break;
+            }
+            XalFree(cell);
+        }
+    }
+    XalFree(topology);
+    return answer;
 }

@@ -24,6 +24,30 @@ XAL_MOUSE_CONDITION(TConditionMouseInScene3D)
 XAL_MOUSE_CONDITION(TConditionMouseOnUnitUtilisable)
 XAL_MOUSE_CONDITION(TConditionMouseOnPlancherDifferent)
 
+// A flag of the terrain classification of the small case under the picked point; the
+// classification is made for the test and freed after it.
+class TConditionMouseOnTerrain : public TCondition {
+    XAL_CLASS(TConditionMouseOnTerrain, TCondition)
+public:
+    bool Evaluate(TSuperXalObject* param) override;
+
+protected:
+    enum class TTerrainFlag { Flat, PenteFaible, PenteForte, UnderWater };
+    virtual TTerrainFlag Flag() const { return TTerrainFlag::Flat; }
+};
+
+#define XAL_MOUSE_TERRAIN_CONDITION(NAME, FLAG)                   \
+    class NAME : public TConditionMouseOnTerrain {                \
+        XAL_CLASS(NAME, TConditionMouseOnTerrain)                 \
+    protected:                                                    \
+        TTerrainFlag Flag() const override { return FLAG; }       \
+    };
+XAL_MOUSE_TERRAIN_CONDITION(TConditionMouseOnFlat, TTerrainFlag::Flat)
+XAL_MOUSE_TERRAIN_CONDITION(TConditionMouseOnPenteFaible, TTerrainFlag::PenteFaible)
+XAL_MOUSE_TERRAIN_CONDITION(TConditionMouseOnPenteForte, TTerrainFlag::PenteForte)
+XAL_MOUSE_TERRAIN_CONDITION(TConditionMouseUnderWater, TTerrainFlag::UnderWater)
+#undef XAL_MOUSE_TERRAIN_CONDITION
+
 // A screen rectangle; the base holds no rectangle and answers false.
 class TConditionMouseInMouseActiveArea : public TCondition {
     XAL_CLASS(TConditionMouseInMouseActiveArea, TCondition)

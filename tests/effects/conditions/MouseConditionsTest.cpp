@@ -58,6 +58,9 @@ TEST_F(MouseConditions, PropRectangleIncludesItsBounds) {
         EXPECT_EQ(area->Evaluate(nullptr), c.Inside) << c.X << "," << c.Y;
     }
     EXPECT_FALSE(Own(XalNew<TConditionMouseInMouseActiveArea>())->Evaluate(nullptr));
+    // Without a running map there is no terrain to classify.
+    EXPECT_FALSE(Own(XalNew<TConditionMouseOnFlat>())->Evaluate(nullptr));
+    EXPECT_FALSE(Own(XalNew<TConditionMouseUnderWater>())->Evaluate(nullptr));
 }
 
 TEST_F(MouseConditions, UnitUnderTheMouseAndTheSelection) {
