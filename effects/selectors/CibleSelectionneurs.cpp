@@ -1,6 +1,7 @@
 #include "effects/selectors/CibleSelectionneurs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -17,17 +18,26 @@
 #include "qdl/model/XALBObjects.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
+#include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobileSonLocal.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/units/Camp.h"
 #include "world/units/EffetContextParam.h"
 #include "world/units/UnitBalise.h"
+#include "world/units/UnitBaliseMinimal.h"
 
 XAL_IMPLEMENT_CLASS(TUnitSelectedByUser_CibleSelectionneur)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSameUnit_CibleSelectionneur)
 void TSameUnit_CibleSelectionneur::BindProperties(TPropertyBinder<TSameUnit_CibleSelectionneur>& b) {
     b.prop("MobileName", &TSameUnit_CibleSelectionneur::MobileName);
     b.prop("UseMobilePosition", &TSameUnit_CibleSelectionneur::UseMobilePosition);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNewUnitBaliseAtSamePosition_CibleSelectionneur)
+void TNewUnitBaliseAtSamePosition_CibleSelectionneur::BindProperties(
+    TPropertyBinder<TNewUnitBaliseAtSamePosition_CibleSelectionneur>& b) {
+    b.prop("MobileName", &TNewUnitBaliseAtSamePosition_CibleSelectionneur::MobileName);
+    b.prop("UseFlatOnLand", &TNewUnitBaliseAtSamePosition_CibleSelectionneur::UseFlatOnLand);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TFromContext_CibleSelectionneur)
 void TFromContext_CibleSelectionneur::BindProperties(TPropertyBinder<TFromContext_CibleSelectionneur>& b) {
@@ -147,6 +157,38 @@ void TSameUnit_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder
     if (!position) return;
     if (UseMobilePosition) SelAddMobile(position, mobiles, brains);
     else SelAddMobile(position->GetModelMobile() ? position->GetModelMobile() : position, mobiles, brains);
+}
+
+void TNewUnitBaliseAtSamePosition_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
+                                                                   TEffetContextParam* context, TNewList* mobiles,
+                                                                   TNewList* brains) {
+    (void)pere, (void)context;
+    if (!mobile) return;
+    TunitBalise* supportUnit = mobile->GetUnitBalise();
+    TCamp* camp = supportUnit ? supportUnit->GetCamp() : nullptr;
+    TMobile* reference = mobile;
+    if (MobileName) reference = supportUnit ? FindAdditionalPropertyMobile(supportUnit, MobileName) : nullptr;
+    if (!reference) return;
+    TD3DVector point;
+    reference->GetPosition(point);
+    const TD3DMatrix& matrix = reference->GetMatrixRef();
+    TMobilePosition* referencePosition = reference->GetMobilePosition();
+    TPlancher* floor = referencePosition ? referencePosition->GetPlancher() : nullptr;
+    TunitBalise* marker = nullptr;
+    if (UseFlatOnLand) {
+        if (floor) point.z = floor->GetAltitudeOnFloor(point.x, point.y);
+        TD3DVector direction{matrix.m[0][0], matrix.m[0][1], 0};
+        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+        direction = length > 0 ? TD3DVector{direction.x / length, direction.y / length, 0} : TD3DVector{1, 0, 0};
+        marker = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>(point, camp, direction);
+    } else {
+        marker = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D_Orientation3D>(
+            point, camp, {matrix.m[0][0], matrix.m[0][1], matrix.m[0][2]});
+    }
+    TMobilePosition* position = marker ? marker->GetMobilePosition() : nullptr;
+    if (!position) return;
+    if (floor) position->SetPlancher(floor);
+    SelAddMobile(position->CreateSon<TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise>(), mobiles, brains);
 }
 
 void TFromContext_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context,

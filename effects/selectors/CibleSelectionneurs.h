@@ -33,6 +33,17 @@ public:
     bool UseMobilePosition = false;
 };
 
+// A fresh marker where the support (or its mobile named MobileName) stands, with a child mobile
+// whose effect brain kills the marker once its last effect has ended: that child is the target.
+class TNewUnitBaliseAtSamePosition_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TNewUnitBaliseAtSamePosition_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    TXALBString* MobileName = nullptr;
+    bool UseFlatOnLand = false;
+};
+
 // The targets a run-time context with targets of an enclosing effect holds.
 class TFromContext_CibleSelectionneur : public TCibleSelectionneur {
     XAL_CLASS(TFromContext_CibleSelectionneur, TCibleSelectionneur)

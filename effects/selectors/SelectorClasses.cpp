@@ -7,6 +7,7 @@ void AppendSelectorClasses(std::vector<TXalClassRef>& list) {
     for (TXalClassRef c : {
              TUnitSelectedByUser_CibleSelectionneur::StaticClass(),
              TSameUnit_CibleSelectionneur::StaticClass(),
+             TNewUnitBaliseAtSamePosition_CibleSelectionneur::StaticClass(),
              TFromContext_CibleSelectionneur::StaticClass(),
              TCampInCircle_CibleSelectionneur::StaticClass(),
              TFriendInCircle_CibleSelectionneur::StaticClass(),

@@ -320,6 +320,25 @@ TEST_F(TargetSelectors, CampMarkerAndInterfaceControlThroughTheServices) {
     EffectsContext().ConditionServices = &Services;
 }
 
+TEST_F(TargetSelectors, NewMarkerWhereTheSupportStands) {
+    auto* bleus = Own(TCamp::CreateNamed("Bleus", 0xff0000ff));
+    TunitBalise* support = NewUnit({1500, 1200, 30}, bleus);
+    auto* fresh = Own(XalNew<TNewUnitBaliseAtSamePosition_CibleSelectionneur>());
+    EXPECT_TRUE(Select(fresh).empty()) << "no support, nothing";
+    for (bool flat : {false, true}) {
+        fresh->UseFlatOnLand = flat;
+        const std::vector<TunitBalise*> made = Select(fresh, MobileOf(support));
+        ASSERT_EQ(made.size(), 1u) << flat;
+        ASSERT_TRUE(made[0]);
+        EXPECT_NE(made[0], support);
+        EXPECT_EQ(made[0]->GetCamp(), bleus);
+        TD3DVector p;
+        made[0]->GetPosition(p);
+        EXPECT_FLOAT_EQ(p.x, 1500);
+        EXPECT_FLOAT_EQ(p.y, 1200);
+    }
+}
+
 TEST_F(TargetSelectors, PlayersSelectionInItsOrder) {
     TunitBalise* a = NewUnit({1000, 1000, 0});
     TunitBalise* b = NewUnit({2000, 1000, 0});
