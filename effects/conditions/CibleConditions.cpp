@@ -191,6 +191,11 @@ void TConditionForEffet_CampInCircle::XalLoaded() {
         ShowConditionLoadError("Il ne faut pas definir Camp et CampSelectionneur dans " + ClassName());
 }
 
+void TConditionForEffet_CampInCircle::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TCondition::ReleaseResources();
+}
+
 bool TConditionForEffet_CampInCircle::Evaluate(TSuperXalObject* param) {
     const int wanted = NbWarrior == 0 ? 1 : NbWarrior;
     TNewList* centres = XalNew<TNewList>();

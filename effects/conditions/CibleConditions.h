@@ -101,6 +101,7 @@ class TConditionForEffet_CampInCircle : public TCondition {
     XAL_CLASS(TConditionForEffet_CampInCircle, TCondition)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     bool Evaluate(TSuperXalObject* param) override;
     virtual bool IsEnnemyVariant() const { return false; }
     TCamp* Camp = nullptr;

@@ -96,6 +96,16 @@ bool TConditionNot::Evaluate(TSuperXalObject* param) {
     return SubCondition && SubCondition != this ? !SubCondition->Evaluate(param) : false;
 }
 
+void TConditionAnd::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TCondition::ReleaseResources();
+}
+
+void TConditionOr::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TCondition::ReleaseResources();
+}
+
 bool TConditionAnd::Evaluate(TSuperXalObject* param) {
     if (!SubConditionList) return true;
     for (int i = 0; i < SubConditionList->GetCount(); ++i)

@@ -39,6 +39,7 @@ public:
 class TConditionAnd : public TCondition {
     XAL_CLASS(TConditionAnd, TCondition)
 public:
+    void ReleaseResources() override;
     bool Evaluate(TSuperXalObject* param) override;
     TNewList* SubConditionList = nullptr;  // the list is the condition's, not its items
 };
@@ -47,6 +48,7 @@ public:
 class TConditionOr : public TCondition {
     XAL_CLASS(TConditionOr, TCondition)
 public:
+    void ReleaseResources() override;
     bool Evaluate(TSuperXalObject* param) override;
     TNewList* SubConditionList = nullptr;
 };

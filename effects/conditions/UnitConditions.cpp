@@ -92,6 +92,11 @@ void TConditionTypeWarriorOfSupport::XalLoaded() {
         ReportError("TypeWarrior=nil et TypeWarriorList non definie ou de taille nulle");
 }
 
+void TConditionTypeWarriorOfSupport::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TConditionWithUtilitaire::ReleaseResources();
+}
+
 bool TConditionTypeWarriorOfSupport::Evaluate(TSuperXalObject* param) {
     TunitBalise* unit = GetUnit(param);
     TSuperXalObject* type = unit ? unit->GetUnitType() : nullptr;

@@ -50,6 +50,7 @@ class TConditionTypeWarriorOfSupport : public TConditionWithUtilitaire {
     XAL_CLASS(TConditionTypeWarriorOfSupport, TConditionWithUtilitaire)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     bool Evaluate(TSuperXalObject* param) override;
     TTypeWarrior* TypeWarrior = nullptr;
     TNewList* TypeWarriorList = nullptr;  // the list is the condition's, not its types

@@ -270,6 +270,11 @@ void TAllWarrior_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrd
     }
 }
 
+void TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TCibleSelectionneur::ReleaseResources();
+}
+
 std::string TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::DatabaseName(const TSuperXalObject* type) {
     return "TypeWarrior/UnitBalise/" + GetQDLName(type);
 }
@@ -304,6 +309,7 @@ void TFromDecors_CibleSelectionneur::ReleaseResources() {
         FDecors->Kill();
         FDecors = nullptr;
     }
+    XalReleaseOwnedProperties(this, StaticClass());
     TCibleSelectionneur::ReleaseResources();
 }
 

@@ -115,6 +115,7 @@ class TLastCreatedUnitOfTypeWarrior_CibleSelectionneur : public TCibleSelectionn
 public:
     void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
                       TNewList* brains) override;
+    void ReleaseResources() override;
     // "TypeWarrior/UnitBalise/" and the type's name.
     static std::string DatabaseName(const TSuperXalObject* type);
     TCamp* Camp = nullptr;

@@ -104,10 +104,9 @@ TEST(ConditionShortCircuit, OperandsAreAskedInOrderAndOnlyWhenNeeded) {
     loop->SubConditionList->Add(loop);
     EXPECT_FALSE(loop->Evaluate(nullptr));
 
+    // The lists are the conditions'; their items are not.
     all->SubConditionList->Clear();
-    XalFree(all->SubConditionList);
     loop->SubConditionList->Clear();
-    XalFree(loop->SubConditionList);
     for (TSuperXalObject* o : std::vector<TSuperXalObject*>{binAnd, binOr, all, with, loop, yes, no}) XalFree(o);
 }
 

@@ -182,7 +182,6 @@ TEST_F(TargetSelectors, LastCreatedUnitOfATypeInItsCamp) {
     db->RemoveName(archerName);
     db->RemoveName("TypeWarrior/UnitBalise/Cavalier");
     last->TypeWarriorToFindList->Clear();
-    XalFreeAndNil(last->TypeWarriorToFindList);
 }
 
 TEST_F(TargetSelectors, CampSelectorsAndLoadChecks) {
