@@ -35,6 +35,9 @@ class IIGameModeServices;
 class IISoundControler;
 class TMusicCanal;
 
+// conditions
+class IIConditionServices;
+
 struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
@@ -116,6 +119,9 @@ struct TEffectsContext {
     IIGameModeServices* GameMode = nullptr;
     IISoundControler* Sound = nullptr;
     TMusicCanal* MusicCanal = nullptr;
+    // conditions: what conditions and selectors ask of units, the selection and the input
+    // (nil: the answers of a game without them; not owned).
+    IIConditionServices* ConditionServices = nullptr;
 };
 
 TEffectsContext& EffectsContext();

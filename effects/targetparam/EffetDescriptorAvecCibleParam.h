@@ -131,6 +131,8 @@ public:
     TSuperXalObject* Pick(TNewList* list) const;
     // The unit the effect runs on (nil when none).
     TunitBalise* GetEffetUnit() const;
+    // The target mobiles of the last selection.
+    TNewList* GetTargetMobiles() const { return FMobiles; }
 
     TEffetDescriptorAvecCibleParam* _Published_EffetDescriptorAvecCibleParam = nullptr;
     TEffetContextParam* _Published_EffetContextParam = nullptr;

@@ -1,0 +1,10 @@
+#include "effects/conditions/ConditionServices.h"
+
+#include "effects/EffectsContext.h"
+
+IIConditionServices& ConditionServices() {
+    // Stateless: every answer is the neutral one.
+    static IIConditionServices none;
+    IIConditionServices* installed = EffectsContext().ConditionServices;
+    return installed ? *installed : none;
+}
