@@ -16,6 +16,7 @@
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/frame/XalGraphicScene.h"
+#include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/groundtex/GroundTexLevels.h"
 #include "render/world/groundtex/GroundTexturePlates.h"
 #include "render/world/plates/ObjetARendreLand.h"
@@ -79,6 +80,7 @@ void AppendGroundTexClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCaracTexOnGround_Blend::StaticClass());
     list.push_back(TGraphicCaracTexOnGround_TypeParamatrable::StaticClass());
     list.push_back(TGraphicCaracTexOnGround_ShadowSpecific::StaticClass());
+    AppendAbsoluMatrixClasses(list);
 }
 
 namespace {
