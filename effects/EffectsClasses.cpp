@@ -24,6 +24,7 @@
 #include "effects/transform/EffetModificatorClasses.h"
 // target parameter group
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "effects/conditions/ConditionClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -177,6 +178,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderNewEffet_AddWarrior::StaticClass(), TOrderNewEffet_AddInWarp::StaticClass(),
               TOrderNewEffet_Utilise::StaticClass(), TOrderNewEffet_Attaque::StaticClass()})
             l.push_back(c);
+        AppendConditionClasses(l);
         return l;
     }();
     return list;
