@@ -1,9 +1,23 @@
 #include "render/world/graphics/GraphicClasses.h"
 
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/world/lights/LightCarac.h"
+#include "render/world/trails/GraphicCaracTraine.h"
 
 void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac::StaticClass());
     list.push_back(TGraphicCaracAutoBuild::StaticClass());
     list.push_back(TGraphicDescriptor::StaticClass());
+    list.push_back(TGraphicCaracVisibilityBoundingBox::StaticClass());
+    list.push_back(TGraphicCaracLight::StaticClass());
+    list.push_back(TGraphicCaracPointLight::StaticClass());
+    list.push_back(TGraphicCaracTraine::StaticClass());
+    list.push_back(TGraphicCaracTraine_Blend::StaticClass());
+    list.push_back(TGraphicCaracTraine_AlphaDetail::StaticClass());
+    list.push_back(TGraphicCaracTraine_Detail::StaticClass());
+    list.push_back(TGraphicCaracTraine_Alpha::StaticClass());
+    list.push_back(TGraphicCaracTraine_Ombre::StaticClass());
+    list.push_back(TGraphicCaracTraine_Debug::StaticClass());
+    list.push_back(TGraphicCaracTraine_TypeParametrable::StaticClass());
+    list.push_back(TMobileSonTraine::StaticClass());
 }
