@@ -3,6 +3,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "render/world/lights/LightCarac.h"
 #include "render/world/trails/GraphicCaracTraine.h"
+#include "render/world/trails/LinkModels.h"
 
 void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac::StaticClass());
@@ -20,4 +21,10 @@ void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCaracTraine_Debug::StaticClass());
     list.push_back(TGraphicCaracTraine_TypeParametrable::StaticClass());
     list.push_back(TMobileSonTraine::StaticClass());
+    list.push_back(TSuperLinkModel::StaticClass());
+    list.push_back(TModelForSupport3DForLien_Fil::StaticClass());
+    list.push_back(TModelForSupport3DForLien_Fil_Generic::StaticClass());
+    list.push_back(TModelForSupport3DForLien_Fil_Blend::StaticClass());
+    list.push_back(TModelForSupport3DForLien_Ruban::StaticClass());
+    list.push_back(TModelForSupport3DForLien_Ruban_AlphaDetail::StaticClass());
 }
