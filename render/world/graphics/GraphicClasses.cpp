@@ -1,6 +1,7 @@
 #include "render/world/graphics/GraphicClasses.h"
 
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/world/graphics/UnitKindCaracs.h"
 #include "render/world/lights/LightCarac.h"
 #include "render/world/trails/GraphicCaracTraine.h"
 #include "render/world/trails/LinkModels.h"
@@ -9,6 +10,17 @@ void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac::StaticClass());
     list.push_back(TGraphicCaracAutoBuild::StaticClass());
     list.push_back(TGraphicDescriptor::StaticClass());
+    list.push_back(TGraphicCarac2D::StaticClass());
+    list.push_back(TGraphicCaracWithScene::StaticClass());
+    list.push_back(TGraphicCarac3D::StaticClass());
+    list.push_back(TGraphicCarac3D_WithModelSupport::StaticClass());
+    list.push_back(TGraphicCarac3DActionable::StaticClass());
+    list.push_back(TGraphicCaracWithMouvement::StaticClass());
+    list.push_back(TGraphicCarac3DVol::StaticClass());
+    list.push_back(TGraphicCarac3DMobile::StaticClass());
+    list.push_back(TGraphicCarac3DWalkerTireur::StaticClass());
+    list.push_back(TGraphicCarac3DWalkerTireurRampeur::StaticClass());
+    list.push_back(TGraphicCarac3DAltar::StaticClass());
     list.push_back(TGraphicCaracVisibilityBoundingBox::StaticClass());
     list.push_back(TGraphicCaracLight::StaticClass());
     list.push_back(TGraphicCaracPointLight::StaticClass());

@@ -1,0 +1,142 @@
+#include "render/world/graphics/UnitKindCaracs.h"
+
+#include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/math/ModelForSupport3DForLien.h"
+#include "platform/Dialog.h"
+#include "render/core/layers/CalqueIM.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/world/models/BoundingBoxDescriptor.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac2D)
+void TGraphicCarac2D::BindProperties(TPropertyBinder<TGraphicCarac2D>& b) {
+    b.prop("NomSprite", &TGraphicCarac2D::NomSprite);
+    b.prop("Scale", &TGraphicCarac2D::Scale);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracWithScene)
+void TGraphicCaracWithScene::BindProperties(TPropertyBinder<TGraphicCaracWithScene>& b) {
+    b.prop("Scene3D", &TGraphicCaracWithScene::Scene3D);
+    b.prop("MultiCalqueIM", &TGraphicCaracWithScene::MultiCalqueIM);
+    b.prop("BoundingBoxToUse", &TGraphicCaracWithScene::BoundingBoxToUse);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3D)
+void TGraphicCarac3D::BindProperties(TPropertyBinder<TGraphicCarac3D>& b) {
+    b.prop("XFileName", &TGraphicCarac3D::XFileName);
+    b.prop("Scale", &TGraphicCarac3D::Scale);
+    b.prop("ScaleOmbre", &TGraphicCarac3D::ScaleOmbre);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3D_WithModelSupport)
+void TGraphicCarac3D_WithModelSupport::BindProperties(TPropertyBinder<TGraphicCarac3D_WithModelSupport>& b) {
+    b.prop("ModelForSupport", &TGraphicCarac3D_WithModelSupport::ModelForSupport);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DActionable)
+void TGraphicCarac3DActionable::BindProperties(TPropertyBinder<TGraphicCarac3DActionable>& b) {
+    b.prop("EffetRepos", &TGraphicCarac3DActionable::EffetRepos);
+    b.prop("EffetAction", &TGraphicCarac3DActionable::EffetAction);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracWithMouvement)
+void TGraphicCaracWithMouvement::BindProperties(TPropertyBinder<TGraphicCaracWithMouvement>& b) {
+    b.prop("EffetMouvement", &TGraphicCaracWithMouvement::EffetMouvement);
+}
+XAL_IMPLEMENT_CLASS(TGraphicCarac3DVol)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DMobile)
+void TGraphicCarac3DMobile::BindProperties(TPropertyBinder<TGraphicCarac3DMobile>& b) {
+    b.prop("EffetRepos", &TGraphicCarac3DMobile::EffetRepos);
+    b.prop("EffetOnStop", &TGraphicCarac3DMobile::EffetOnStop);
+    b.prop("EffetAction", &TGraphicCarac3DMobile::EffetAction);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DWalkerTireur)
+void TGraphicCarac3DWalkerTireur::BindProperties(TPropertyBinder<TGraphicCarac3DWalkerTireur>& b) {
+    b.prop("EffetTir", &TGraphicCarac3DWalkerTireur::EffetTir);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DWalkerTireurRampeur)
+void TGraphicCarac3DWalkerTireurRampeur::BindProperties(TPropertyBinder<TGraphicCarac3DWalkerTireurRampeur>& b) {
+    using C = TGraphicCarac3DWalkerTireurRampeur;
+    b.prop("EffetReposCouche", &C::EffetReposCouche);
+    b.prop("EffetRamper", &C::EffetRamper);
+    b.prop("EffetSeCoucher", &C::EffetSeCoucher);
+    b.prop("EffetSeRelever", &C::EffetSeRelever);
+    b.prop("ProportionVitesseCouche", &C::ProportionVitesseCouche);
+    b.prop("DistanceDetectionEnCase", &C::DistanceDetectionEnCase);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DAltar)
+void TGraphicCarac3DAltar::BindProperties(TPropertyBinder<TGraphicCarac3DAltar>& b) {
+    b.prop("EffetApresChangementDeCamp", &TGraphicCarac3DAltar::EffetApresChangementDeCamp);
+    b.prop("EffetRepos", &TGraphicCarac3DAltar::EffetRepos);
+    b.prop("AttenteEnSecondeAvantReSpawn", &TGraphicCarac3DAltar::AttenteEnSecondeAvantReSpawn);
+}
+
+namespace {
+void EnumerateEach(TNewList* list, std::initializer_list<TSuperXalObject*> objects) {
+    for (TSuperXalObject* o : objects) EnumRessourcesIfAny(o, list);
+}
+}  // namespace
+
+void TGraphicCaracWithScene::ReportMissing(const std::string& message) const {
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", message + ClassName());
+}
+
+void TGraphicCaracWithScene::XalLoaded() {
+    TGraphicCarac::XalLoaded();
+    if (!Scene3D) Scene3D = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!MultiCalqueIM && Scene3D) MultiCalqueIM = Scene3D->GetDefaultMultiCalqueIMArray();
+}
+
+void TGraphicCaracWithScene::EnumerateRessources(TNewList* list) {
+    TGraphicCarac::EnumerateRessources(list);
+    EnumerateOwnRessources(list);
+}
+
+void TGraphicCarac3DActionable::XalLoaded() {
+    TGraphicCaracWithScene::XalLoaded();
+    if (!EffetRepos) ReportMissing("Il faut definir EffetRepos dans ");
+    if (!EffetAction) ReportMissing("Il faut definir EffetAction dans ");
+}
+void TGraphicCarac3DActionable::EnumerateOwnRessources(TNewList* list) { EnumerateEach(list, {EffetRepos, EffetAction}); }
+
+void TGraphicCaracWithMouvement::XalLoaded() {
+    TGraphicCaracWithScene::XalLoaded();
+    if (!EffetMouvement) ReportMissing("Il faut definir EffetMouvement dans ");
+}
+void TGraphicCaracWithMouvement::EnumerateOwnRessources(TNewList* list) { EnumerateEach(list, {EffetMouvement}); }
+
+void TGraphicCarac3DMobile::XalLoaded() {
+    TGraphicCaracWithMouvement::XalLoaded();
+    if (!EffetRepos) ReportMissing("Il faut definir EffetRepos dans ");
+}
+void TGraphicCarac3DMobile::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCaracWithMouvement::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetRepos, EffetOnStop, EffetAction});
+}
+
+void TGraphicCarac3DWalkerTireur::XalLoaded() {
+    TGraphicCarac3DMobile::XalLoaded();
+    if (!EffetTir) ReportMissing("Il faut definir EffetTir dans ");
+}
+void TGraphicCarac3DWalkerTireur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DMobile::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetTir});
+}
+
+void TGraphicCarac3DWalkerTireurRampeur::XalLoaded() {
+    TGraphicCarac3DWalkerTireur::XalLoaded();
+    if (!EffetReposCouche) ReportMissing("Il faut definir EffetReposCouche dans ");
+    if (!EffetRamper) ReportMissing("Il faut definir EffetRamper dans ");
+    if (!EffetSeCoucher) ReportMissing("Il faut definir EffetSeCoucher dans ");
+    if (!EffetSeRelever) ReportMissing("Il faut definir EffetSeRelever dans ");
+    if (ProportionVitesseCouche < 0) ReportMissing("Il faut definir ProportionVitesseCouche >= 0 dans ");
+    if (DistanceDetectionEnCase < 0) ReportMissing("Il faut definir DistanceDetectionEnCase >= 0 dans ");
+}
+void TGraphicCarac3DWalkerTireurRampeur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DWalkerTireur::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetReposCouche, EffetRamper, EffetSeCoucher, EffetSeRelever});
+}
+
+void TGraphicCarac3DAltar::XalLoaded() {
+    TGraphicCaracWithScene::XalLoaded();
+    if (!EffetApresChangementDeCamp) ReportMissing("Il faut definir EffetApresChangementDeCamp dans ");
+    if (!EffetRepos) ReportMissing("Il faut definir EffetRepos dans ");
+    if (AttenteEnSecondeAvantReSpawn < 0) ReportMissing("Il faut definir AttenteEnSecondeAvantReSpawn >= 0 dans ");
+}
+void TGraphicCarac3DAltar::EnumerateOwnRessources(TNewList* list) {
+    EnumerateEach(list, {EffetApresChangementDeCamp, EffetRepos});
+}
