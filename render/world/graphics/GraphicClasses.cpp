@@ -21,6 +21,14 @@ void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac3DWalkerTireur::StaticClass());
     list.push_back(TGraphicCarac3DWalkerTireurRampeur::StaticClass());
     list.push_back(TGraphicCarac3DAltar::StaticClass());
+    list.push_back(TGraphicCarac3DWalkerTireurVolantTireur::StaticClass());
+    list.push_back(TGraphicCarac3DTransportWalker::StaticClass());
+    list.push_back(TGraphicCarac3DVolant::StaticClass());
+    list.push_back(TGraphicCarac3DVolantTireur::StaticClass());
+    list.push_back(TGraphicCarac3DTransportVolant::StaticClass());
+    list.push_back(TGraphicCarac3DTransportVolantTireur::StaticClass());
+    list.push_back(TGraphicCarac3DTransportVolantTireurWalkerTireur::StaticClass());
+    list.push_back(TGraphicCarac3DDropZone::StaticClass());
     list.push_back(TGraphicCaracVisibilityBoundingBox::StaticClass());
     list.push_back(TGraphicCaracLight::StaticClass());
     list.push_back(TGraphicCaracPointLight::StaticClass());

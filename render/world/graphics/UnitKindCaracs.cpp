@@ -140,3 +140,175 @@ void TGraphicCarac3DAltar::XalLoaded() {
 void TGraphicCarac3DAltar::EnumerateOwnRessources(TNewList* list) {
     EnumerateEach(list, {EffetApresChangementDeCamp, EffetRepos});
 }
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DWalkerTireurVolantTireur)
+void TGraphicCarac3DWalkerTireurVolantTireur::BindProperties(
+    TPropertyBinder<TGraphicCarac3DWalkerTireurVolantTireur>& b) {
+    using C = TGraphicCarac3DWalkerTireurVolantTireur;
+    b.prop("EffetReposVol", &C::EffetReposVol);
+    b.prop("EffetVol", &C::EffetVol);
+    b.prop("EffetEnvol", &C::EffetEnvol);
+    b.prop("EffetAtterrissage", &C::EffetAtterrissage);
+    b.prop("ProportionVitesseVol", &C::ProportionVitesseVol);
+    b.prop("EffetTirVol", &C::EffetTirVol);
+    b.prop("UnitIACategoryVol", &C::UnitIACategoryVol);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DTransportWalker)
+void TGraphicCarac3DTransportWalker::BindProperties(TPropertyBinder<TGraphicCarac3DTransportWalker>& b) {
+    using C = TGraphicCarac3DTransportWalker;
+    b.prop("EffetReposPourEntree", &C::EffetReposPourEntree);
+    b.prop("EntreeDescriptor", &C::EntreeDescriptor);
+    b.prop("PassageDescriptor", &C::PassageDescriptor);
+    b.prop("IntervalleEnSecondes", &C::IntervalleEnSecondes);
+    b.prop("CapaciteMaximum", &C::CapaciteMaximum);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DVolant)
+void TGraphicCarac3DVolant::BindProperties(TPropertyBinder<TGraphicCarac3DVolant>& b) {
+    using C = TGraphicCarac3DVolant;
+    b.prop("EffetRepos", &C::EffetRepos);
+    b.prop("EffetReposVol", &C::EffetReposVol);
+    b.prop("EffetVol", &C::EffetVol);
+    b.prop("EffetEnvol", &C::EffetEnvol);
+    b.prop("EffetAtterrissage", &C::EffetAtterrissage);
+    b.prop("UnitIACategoryVol", &C::UnitIACategoryVol);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DVolantTireur)
+void TGraphicCarac3DVolantTireur::BindProperties(TPropertyBinder<TGraphicCarac3DVolantTireur>& b) {
+    b.prop("EffetTir", &TGraphicCarac3DVolantTireur::EffetTir);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DTransportVolant)
+void TGraphicCarac3DTransportVolant::BindProperties(TPropertyBinder<TGraphicCarac3DTransportVolant>& b) {
+    using C = TGraphicCarac3DTransportVolant;
+    b.prop("EffetReposPourEntree", &C::EffetReposPourEntree);
+    b.prop("EntreeDescriptor", &C::EntreeDescriptor);
+    b.prop("PassageDescriptor", &C::PassageDescriptor);
+    b.prop("IntervalleEnSecondes", &C::IntervalleEnSecondes);
+    b.prop("CapaciteMaximum", &C::CapaciteMaximum);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DTransportVolantTireur)
+void TGraphicCarac3DTransportVolantTireur::BindProperties(TPropertyBinder<TGraphicCarac3DTransportVolantTireur>& b) {
+    b.prop("EffetTirVol", &TGraphicCarac3DTransportVolantTireur::EffetTirVol);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DTransportVolantTireurWalkerTireur)
+void TGraphicCarac3DTransportVolantTireurWalkerTireur::BindProperties(
+    TPropertyBinder<TGraphicCarac3DTransportVolantTireurWalkerTireur>& b) {
+    using C = TGraphicCarac3DTransportVolantTireurWalkerTireur;
+    b.prop("EffetMouvement", &C::EffetMouvement);
+    b.prop("EffetTir", &C::EffetTir);
+    b.prop("ProportionVitesseVol", &C::ProportionVitesseVol);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCarac3DDropZone)
+void TGraphicCarac3DDropZone::BindProperties(TPropertyBinder<TGraphicCarac3DDropZone>& b) {
+    using C = TGraphicCarac3DDropZone;
+    b.prop("EffetDebutEtChangementDeCamp", &C::EffetDebutEtChangementDeCamp);
+    b.prop("EffetRepos", &C::EffetRepos);
+    b.prop("EffetConstruction", &C::EffetConstruction);
+    b.prop("EffetRallyPointMove", &C::EffetRallyPointMove);
+    b.prop("EffetRallyPointMoveAndAttack", &C::EffetRallyPointMoveAndAttack);
+    b.prop("PassageDescriptor", &C::PassageDescriptor);
+    b.prop("CapaciteMaximum", &C::CapaciteMaximum);
+}
+
+namespace {
+// The checks transports share, walking or flying.
+void CheckTransport(const TGraphicCaracWithScene* c, TEffetDescriptor* repos, TSuperXalObject* entree,
+                    TSuperXalObject* passage, float intervalle, int32_t capacite) {
+    if (!repos) c->ReportMissing("Il faut definir EffetReposPourEntree dans ");
+    if (!entree) c->ReportMissing("Il faut definir EntreeDescriptor dans ");
+    if (!passage) c->ReportMissing("Il faut definir PassageDescriptor dans ");
+    if (intervalle < 0) c->ReportMissing("Il faut definir IntervalleEnSecondes >= 0 dans ");
+    if (capacite <= 0) c->ReportMissing("Il faut definir CapaciteMaximum > 0 dans ");
+}
+}  // namespace
+
+void TGraphicCarac3DWalkerTireurVolantTireur::XalLoaded() {
+    TGraphicCarac3DWalkerTireur::XalLoaded();
+    if (!EffetReposVol) ReportMissing("Il faut definir EffetReposVol dans ");
+    if (!EffetVol) ReportMissing("Il faut definir EffetVol dans ");
+    if (!EffetEnvol) ReportMissing("Il faut definir EffetEnvol dans ");
+    if (!EffetAtterrissage) ReportMissing("Il faut definir EffetAtterrissage dans ");
+    if (ProportionVitesseVol < 0) ReportMissing("Il faut definir ProportionVitesseVol >= 0 dans ");
+    if (!EffetTirVol) ReportMissing("Il faut definir EffetTirVol dans ");
+    if (!UnitIACategoryVol) ReportMissing("Il faut definir UnitIACategoryVol dans ");
+}
+void TGraphicCarac3DWalkerTireurVolantTireur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DWalkerTireur::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetReposVol, EffetVol, EffetEnvol, EffetAtterrissage, EffetTirVol, UnitIACategoryVol});
+}
+
+void TGraphicCarac3DTransportWalker::XalLoaded() {
+    TGraphicCarac3DMobile::XalLoaded();
+    CheckTransport(this, EffetReposPourEntree, EntreeDescriptor, PassageDescriptor, IntervalleEnSecondes,
+                   CapaciteMaximum);
+}
+void TGraphicCarac3DTransportWalker::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DMobile::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetReposPourEntree, EntreeDescriptor, PassageDescriptor});
+}
+
+void TGraphicCarac3DVolant::XalLoaded() {
+    TGraphicCaracWithScene::XalLoaded();
+    if (!EffetRepos) ReportMissing("Il faut definir EffetRepos dans ");
+    if (!EffetReposVol) ReportMissing("Il faut definir EffetReposVol dans ");
+    if (!EffetVol) ReportMissing("Il faut definir EffetVol dans ");
+    if (!EffetEnvol) ReportMissing("Il faut definir EffetEnvol dans ");
+    if (!EffetAtterrissage) ReportMissing("Il faut definir EffetAtterrissage dans ");
+    if (!UnitIACategoryVol) ReportMissing("Il faut definir UnitIACategoryVol dans ");
+}
+void TGraphicCarac3DVolant::EnumerateOwnRessources(TNewList* list) {
+    EnumerateEach(list, {EffetRepos, EffetReposVol, EffetVol, EffetEnvol, EffetAtterrissage});
+}
+
+void TGraphicCarac3DVolantTireur::XalLoaded() {
+    TGraphicCarac3DVolant::XalLoaded();
+    if (!EffetTir) ReportMissing("Il faut definir EffetTir dans ");
+}
+void TGraphicCarac3DVolantTireur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DVolant::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetTir});
+}
+
+void TGraphicCarac3DTransportVolant::XalLoaded() {
+    TGraphicCarac3DVolant::XalLoaded();
+    CheckTransport(this, EffetReposPourEntree, EntreeDescriptor, PassageDescriptor, IntervalleEnSecondes,
+                   CapaciteMaximum);
+}
+void TGraphicCarac3DTransportVolant::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DVolant::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetReposPourEntree, EntreeDescriptor, PassageDescriptor});
+}
+
+void TGraphicCarac3DTransportVolantTireur::XalLoaded() {
+    TGraphicCarac3DTransportVolant::XalLoaded();
+    if (!EffetTirVol) ReportMissing("Il faut definir EffetTirVol dans ");
+}
+void TGraphicCarac3DTransportVolantTireur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DTransportVolant::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetTirVol});
+}
+
+void TGraphicCarac3DTransportVolantTireurWalkerTireur::XalLoaded() {
+    TGraphicCarac3DTransportVolantTireur::XalLoaded();
+    if (!EffetMouvement) ReportMissing("Il faut definir EffetMouvement dans ");
+    if (!EffetTir) ReportMissing("Il faut definir EffetTir dans ");
+    if (ProportionVitesseVol < 0) ReportMissing("Il faut definir ProportionVitesseVol dans ");
+}
+void TGraphicCarac3DTransportVolantTireurWalkerTireur::EnumerateOwnRessources(TNewList* list) {
+    TGraphicCarac3DTransportVolantTireur::EnumerateOwnRessources(list);
+    EnumerateEach(list, {EffetMouvement, EffetTir});
+}
+
+void TGraphicCarac3DDropZone::XalLoaded() {
+    TGraphicCaracWithScene::XalLoaded();
+    if (CapaciteMaximum <= 0) ReportMissing("Il faut definir CapaciteMaximum > 0 dans ");
+    if (!EffetDebutEtChangementDeCamp) ReportMissing("Il faut definir EffetDebutEtChangementDeCamp dans ");
+    if (!EffetRepos) ReportMissing("Il faut definir EffetRepos dans ");
+    if (!EffetConstruction) ReportMissing("Il faut definir EffetConstruction dans ");
+    if (!EffetRallyPointMove) ReportMissing("Il faut definir EffetRallyPointMove dans ");
+    if (!EffetRallyPointMoveAndAttack) ReportMissing("Il faut definir EffetRallyPointMoveAndAttack dans ");
+    if (!PassageDescriptor) ReportMissing("Il faut definir PassageDescriptor dans ");
+}
+void TGraphicCarac3DDropZone::EnumerateOwnRessources(TNewList* list) {
+    EnumerateEach(list, {EffetDebutEtChangementDeCamp, EffetRepos, EffetConstruction, EffetRallyPointMove,
+                         EffetRallyPointMoveAndAttack, PassageDescriptor});
+}

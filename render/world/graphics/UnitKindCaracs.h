@@ -111,3 +111,96 @@ public:
     TEffetDescriptor* EffetRepos = nullptr;
     float AttenteEnSecondeAvantReSpawn = 0;
 };
+
+// Entry, passage and AI-category descriptors belong to the units' own subsystem: held here as
+// plain objects until their classes exist.
+class TGraphicCarac3DWalkerTireurVolantTireur : public TGraphicCarac3DWalkerTireur {
+    XAL_CLASS(TGraphicCarac3DWalkerTireurVolantTireur, TGraphicCarac3DWalkerTireur)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetReposVol = nullptr;
+    TEffetDescriptor* EffetVol = nullptr;
+    TEffetDescriptor* EffetEnvol = nullptr;
+    TEffetDescriptor* EffetAtterrissage = nullptr;
+    float ProportionVitesseVol = 0;
+    TEffetDescriptor* EffetTirVol = nullptr;
+    TSuperXalObject* UnitIACategoryVol = nullptr;
+};
+
+class TGraphicCarac3DTransportWalker : public TGraphicCarac3DMobile {
+    XAL_CLASS(TGraphicCarac3DTransportWalker, TGraphicCarac3DMobile)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetReposPourEntree = nullptr;
+    TSuperXalObject* EntreeDescriptor = nullptr;
+    TSuperXalObject* PassageDescriptor = nullptr;
+    float IntervalleEnSecondes = 0;
+    int32_t CapaciteMaximum = 0;
+};
+
+class TGraphicCarac3DVolant : public TGraphicCaracWithScene {
+    XAL_CLASS(TGraphicCarac3DVolant, TGraphicCaracWithScene)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetRepos = nullptr;
+    TEffetDescriptor* EffetReposVol = nullptr;
+    TEffetDescriptor* EffetVol = nullptr;
+    TEffetDescriptor* EffetEnvol = nullptr;
+    TEffetDescriptor* EffetAtterrissage = nullptr;
+    TSuperXalObject* UnitIACategoryVol = nullptr;
+};
+
+class TGraphicCarac3DVolantTireur : public TGraphicCarac3DVolant {
+    XAL_CLASS(TGraphicCarac3DVolantTireur, TGraphicCarac3DVolant)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetTir = nullptr;
+};
+
+class TGraphicCarac3DTransportVolant : public TGraphicCarac3DVolant {
+    XAL_CLASS(TGraphicCarac3DTransportVolant, TGraphicCarac3DVolant)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetReposPourEntree = nullptr;
+    TSuperXalObject* EntreeDescriptor = nullptr;
+    TSuperXalObject* PassageDescriptor = nullptr;
+    float IntervalleEnSecondes = 0;
+    int32_t CapaciteMaximum = 0;
+};
+
+class TGraphicCarac3DTransportVolantTireur : public TGraphicCarac3DTransportVolant {
+    XAL_CLASS(TGraphicCarac3DTransportVolantTireur, TGraphicCarac3DTransportVolant)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetTirVol = nullptr;
+};
+
+class TGraphicCarac3DTransportVolantTireurWalkerTireur : public TGraphicCarac3DTransportVolantTireur {
+    XAL_CLASS(TGraphicCarac3DTransportVolantTireurWalkerTireur, TGraphicCarac3DTransportVolantTireur)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetMouvement = nullptr;
+    TEffetDescriptor* EffetTir = nullptr;
+    float ProportionVitesseVol = 0;
+};
+
+class TGraphicCarac3DDropZone : public TGraphicCaracWithScene {
+    XAL_CLASS(TGraphicCarac3DDropZone, TGraphicCaracWithScene)
+public:
+    void XalLoaded() override;
+    void EnumerateOwnRessources(TNewList* list) override;
+    TEffetDescriptor* EffetDebutEtChangementDeCamp = nullptr;
+    TEffetDescriptor* EffetRepos = nullptr;
+    TEffetDescriptor* EffetConstruction = nullptr;
+    TEffetDescriptor* EffetRallyPointMove = nullptr;
+    TEffetDescriptor* EffetRallyPointMoveAndAttack = nullptr;
+    TSuperXalObject* PassageDescriptor = nullptr;
+    int32_t CapaciteMaximum = 0;
+};

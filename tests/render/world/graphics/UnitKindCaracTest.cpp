@@ -52,3 +52,24 @@ TEST(UnitKindCarac, AMobileNeedsOnlyItsMovementAndRest) {
     EXPECT_EQ(dialogs.Headless.Shown().size(), 3u);
     XalFree(altar);
 }
+
+TEST(UnitKindCarac, TransportsAndDropZonesWantARoomAboveZeroAndAcceptAZeroInterval) {
+    platform::TScopedDialogs dialogs;
+    auto* effect = XalNew<TEffetDescriptorTerminal>();
+    auto* transport = XalNew<TGraphicCarac3DTransportWalker>();
+    transport->EffetMouvement = transport->EffetRepos = transport->EffetReposPourEntree = effect;
+    transport->EntreeDescriptor = transport->PassageDescriptor = effect;
+    transport->IntervalleEnSecondes = 0;
+    transport->CapaciteMaximum = 0;
+    transport->XalLoaded();
+    EXPECT_EQ(ShownTexts(dialogs),
+              (std::vector<std::string>{"Il faut definir CapaciteMaximum > 0 dans TGraphicCarac3DTransportWalker"}));
+    dialogs.Headless.ClearShown();
+    auto* zone = XalNew<TGraphicCarac3DDropZone>();
+    zone->XalLoaded();
+    ASSERT_EQ(dialogs.Headless.Shown().size(), 7u);
+    EXPECT_EQ(dialogs.Headless.Shown()[0].Text, "Il faut definir CapaciteMaximum > 0 dans TGraphicCarac3DDropZone");
+    XalFree(zone);
+    XalFree(transport);
+    XalFree(effect);
+}
