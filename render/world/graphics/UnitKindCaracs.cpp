@@ -3,6 +3,8 @@
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/math/ModelForSupport3DForLien.h"
 #include "platform/Dialog.h"
+#include "qdl/loading/XalRessource.h"
+#include "render/world/models/XalRessourceXFile.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/world/models/BoundingBoxDescriptor.h"
@@ -84,6 +86,11 @@ void TGraphicCaracWithScene::XalLoaded() {
 void TGraphicCaracWithScene::EnumerateRessources(TNewList* list) {
     TGraphicCarac::EnumerateRessources(list);
     EnumerateOwnRessources(list);
+}
+
+void TGraphicCarac3D::EnumerateOwnRessources(TNewList* list) {
+    if (auto* resources = dynamic_cast<TRessourceList*>(list))
+        TXalRessource::AddToList(TXalRessourceXFile::StaticClass(), resources, XFileName);
 }
 
 void TGraphicCarac3DActionable::XalLoaded() {

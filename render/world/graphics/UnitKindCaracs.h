@@ -39,6 +39,8 @@ public:
 class TGraphicCarac3D : public TGraphicCaracWithScene {
     XAL_CLASS(TGraphicCarac3D, TGraphicCaracWithScene)
 public:
+    // The mesh XFileName names.
+    void EnumerateOwnRessources(TNewList* list) override;
     std::string XFileName;
     float Scale = 0;
     float ScaleOmbre = 0;

@@ -10,6 +10,7 @@
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
+#include "qdl/loading/XalRessource.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/renderstate/GamePresets.h"
@@ -148,7 +149,8 @@ TMobile* TGraphicCaracTraine::CreateTrail(TMobile* father) {
 
 void TGraphicCaracTraine::EnumerateRessources(TNewList* list) {
     TGraphicCaracAutoBuild::EnumerateRessources(list);
-    (void)list;  // the texture reaches the resource list through its group, once the packer reads it
+    if (auto* resources = dynamic_cast<TRessourceList*>(list))
+        TXalRessource::AddToList(TXalRessourceTexture::StaticClass(), resources, Texture);
 }
 
 void TGraphicCaracTraine::ReleaseResources() {

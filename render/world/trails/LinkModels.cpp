@@ -7,6 +7,7 @@
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/renderstate/GamePresets.h"
+#include "qdl/loading/XalRessource.h"
 #include "render/core/textures/TextureGrouper.h"
 
 XAL_IMPLEMENT_CLASS(TObjetARendreWithoutRepere_Small_L_Vertex_LineList)
@@ -47,6 +48,11 @@ bool ReserveLink(IIXalTriangleExportFilter* sink, int32_t vertices, int32_t indi
 void TSuperLinkModel::XalLoaded() {
     TModelForSupport3DForLien::XalLoaded();
     SetModel(GetObjetARendreCache(FHolder));
+}
+
+void TSuperLinkModel::EnumerateRessources(TNewList* list) {
+    if (auto* resources = dynamic_cast<TRessourceList*>(list))
+        TXalRessource::AddToList(TXalRessourceTexture::StaticClass(), resources, Texture);
 }
 
 void TSuperLinkModel::TextureRectangle(float& minU, float& minV, float& maxU, float& maxV) {

@@ -34,9 +34,11 @@ public:
 };
 
 // The texture rectangle shared by both kinds of link.
-class TSuperLinkModel : public TModelForSupport3DForLien {
+class TSuperLinkModel : public TModelForSupport3DForLien, public IIXalRessourceEnumerable {
     XAL_CLASS(TSuperLinkModel, TModelForSupport3DForLien)
 public:
+    // The texture.
+    void EnumerateRessources(TNewList* list) override;
     // Takes its object to render from GetObjetARendreCache.
     void XalLoaded() override;
     void DrawLink(TSuperXalObject* cache, TSuperXalObject* link) override;

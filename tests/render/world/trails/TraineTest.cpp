@@ -4,6 +4,7 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
+#include "qdl/loading/XalRessource.h"
 #include "render/world/trails/GraphicCaracTraine.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -134,5 +135,18 @@ TEST_F(TraineTest, AnAnimationJumpInsertsTheFramesInBetween) {
     trail->Update(0.1f);
     EXPECT_EQ(trail->GetUsed(), used + 1);
     pos->Kill();
+    XalFree(carac);
+}
+
+TEST_F(TraineTest, ATrailNeedsItsTexture) {
+    TGraphicCaracTraine* carac = NewTrailCarac(1, 0);
+    carac->Texture = "Data\\Textures\\Traine.tga";
+    auto* resources = XalNew<TRessourceList>();
+    carac->EnumerateRessources(resources);
+    ASSERT_EQ(resources->GetCount(), 1);
+    auto* texture = dynamic_cast<TXalRessourceTexture*>(resources->GetItem(0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetPath(), "Data\\Textures\\Traine.tga");
+    XalFree(resources);
     XalFree(carac);
 }
