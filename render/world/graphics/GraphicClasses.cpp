@@ -5,6 +5,7 @@
 #include "render/world/lights/LightCarac.h"
 #include "render/world/trails/GraphicCaracTraine.h"
 #include "render/world/trails/LinkModels.h"
+#include "render/world/trails/MatrixAnimationClass.h"
 
 void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac::StaticClass());
@@ -41,6 +42,7 @@ void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCaracTraine_Debug::StaticClass());
     list.push_back(TGraphicCaracTraine_TypeParametrable::StaticClass());
     list.push_back(TMobileSonTraine::StaticClass());
+    list.push_back(MobileSonGeometricMatrixAnimationClass());
     list.push_back(TSuperLinkModel::StaticClass());
     list.push_back(TModelForSupport3DForLien_Fil::StaticClass());
     list.push_back(TModelForSupport3DForLien_Fil_Generic::StaticClass());
