@@ -12,6 +12,7 @@
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/shadows/BoundingBoxAjustCameraIsoMetrique.h"
+#include "render/world/shadows/GraphicCaracGenOmbre.h"
 #include "render/world/shadows/StaticShadowNames.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGenerateurOmbreStatique)
@@ -39,6 +40,7 @@ void TGenerateurOmbreStatique::BindProperties(TPropertyBinder<TGenerateurOmbreSt
 
 void AppendStaticShadowClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGenerateurOmbreStatique::StaticClass());
+    AppendGenOmbreClasses(list);
 }
 
 void TGenerateurOmbreStatique::ReleaseResources() {
@@ -76,6 +78,42 @@ TD3DMatrix TGenerateurOmbreStatique::PrepareBox(TBoundingBox_Ajust_CameraIsoMetr
     TD3DMatrix fitted;
     fitter.FitBox(FViewport, min, max, model, fitted, FPlacement);
     return fitted;
+}
+
+TD3DMatrix TGenerateurOmbreStatique::PrepareBoxSeenFrom(const TD3DMatrix& view, const TD3DVector& min,
+                                                        const TD3DVector& max) {
+    const uint32_t side = uint32_t(std::max<int32_t>(1, ShadowTextureComputeSize));
+    if (!FViewport) FViewport = XalNew<TXalViewport>(side, side);
+    FViewport->dwWidth = FViewport->dwHeight = side;
+    const TD3DMatrix model = HeadingMatrix(AngleModelASE);
+    FWorldSize = WorldSizeOf(min, max, model);
+    const TBoundingBox_Ajust_CameraIsoMetrique::TRect whole{0, 0, float(side), float(side)};
+    TD3DMatrix fitted;
+    TBoundingBox_Ajust_CameraIsoMetrique::FitBoxWith(view, 1, 100000, whole, whole, min, max, model, fitted,
+                                                     FPlacement);
+    return fitted;
+}
+
+TD3DMatrix TGenerateurOmbreStatique::SunView(const TD3DVector& sun) {
+    TD3DVector d = sun;
+    float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(len > 0)) d = {0, 0, -1}, len = 1;
+    d = {d.x / len, d.y / len, d.z / len};
+    // Up: +z without its part along the sun; +y for a sun straight up or down.
+    TD3DVector up{-d.z * d.x, -d.z * d.y, 1 - d.z * d.z};
+    float ul = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+    if (ul < 1e-4f) up = {0, 1, 0}, ul = 1;
+    up = {up.x / ul, up.y / ul, up.z / ul};
+    const TD3DVector right{up.y * d.z - up.z * d.y, up.z * d.x - up.x * d.z, up.x * d.y - up.y * d.x};
+    // The camera's rows are orthonormal: the view is their transpose.
+    TD3DMatrix v = kIdentityMatrix;
+    const TD3DVector rows[3] = {right, up, d};
+    for (int i = 0; i < 3; ++i) {
+        v.m[0][i] = rows[i].x;
+        v.m[1][i] = rows[i].y;
+        v.m[2][i] = rows[i].z;
+    }
+    return v;
 }
 
 int32_t TGenerateurOmbreStatique::TextureSide(int32_t imageWidth) const {

@@ -30,6 +30,13 @@ public:
     // fitted model matrix the scene draws the model with.
     TD3DMatrix PrepareBox(TBoundingBox_Ajust_CameraIsoMetrique& fitter, const TD3DVector& min, const TD3DVector& max);
 
+    // The same seen by a camera at the origin with view matrix `view` (the viewport its whole
+    // picture).
+    TD3DMatrix PrepareBoxSeenFrom(const TD3DMatrix& view, const TD3DVector& min, const TD3DVector& max);
+    // The view matrix of a camera at the origin looking along the sun, its up as near to +z as
+    // the sun allows.
+    static TD3DMatrix SunView(const TD3DVector& sun);
+
     // The side the saved texture will have for a rendered picture of `imageWidth` pixels.
     int32_t TextureSide(int32_t imageWidth) const;
     // Where the picture is written: the per-user data folder + the image name (with '/').
