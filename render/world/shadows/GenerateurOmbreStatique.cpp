@@ -7,7 +7,9 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "platform/Dialog.h"
 #include "platform/UserStore.h"
+#include "render/core/RenderCoreContext.h"
 #include "render/core/images/Targa.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
@@ -161,6 +163,13 @@ bool TGenerateurOmbreStatique::SaveImage(const TTarga& rendered, std::string* er
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         image->SaveToFile(path);
+        // Units waiting for this picture find it in the dictionary under its data name, though
+        // the file lives in the user's folder.
+        if (TDXSurfaceForTextureImDico* dico = RenderCore().TextureDico) {
+            auto* texture = XalNew<TDXSurfaceForTextureIm>();
+            texture->CreateFromTarga(ImageOmbreFileName, 0, *image);
+            dico->Add(texture);
+        }
     } catch (const std::exception& e) {
         ok = false;
         if (error) *error = e.what();
