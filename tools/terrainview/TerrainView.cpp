@@ -481,7 +481,7 @@ public:
         FBlock = MakeBlockPicture();
 
         FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
-                                                        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::GetInstance(), nullptr, FBlock,
+                                                        TXalD3DRenderStateOmbre_NoBias::GetInstance(), nullptr, FBlock,
                                                         nullptr, FInterface = XalNew<TMultiCalqueIMInterface>("", 0),
                                                         scene->GetDefaultMultiCalqueIMArray());
         FCache->AddRef();
@@ -495,7 +495,7 @@ public:
         // Blended over the ground: a layer drawn after the tiles.
         Plate->SetLevelOffset(2);
         Plate->SetTexture(FCache, scene->GetDefaultMultiCalqueIMArray(), nullptr);
-        // The block holds the shadow's darkness in its alpha, blended over the ground.
+        // The shadow state darkens the ground by the block's colour (black leaves it as it is).
         Plate->SetColour(0xFFFFFFFFu);
         world->Extra = [this](IIXalTriangleExportFilter* target) { DrawObelisk(target); };
     }
@@ -538,11 +538,11 @@ public:
         return f;
     }
     // The block as the shadow scene would draw it: the faces through the requester's matrix E,
-    // in flat shadow colour where the obelisk hides the sun, clear elsewhere.
+    // in flat shadow colour where the obelisk hides the sun, black elsewhere.
     TDXSurfaceForTextureIm* MakeBlockPicture() {
         TTarga picture(kTarget, kTarget);
         for (int32_t py = 0; py < kTarget; ++py)
-            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0x00000000u);
+            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0xFF000000u);
         const TD3DMatrix& e = FRequester->MatrixE();
         for (const auto& face : Faces()) {
             TD3DVector p[3];
@@ -562,7 +562,7 @@ public:
                     auto edge = [&](int i, int j) {
                         return ((p[j].x - p[i].x) * (cy - p[i].y) - (cx - p[i].x) * (p[j].y - p[i].y)) / area;
                     };
-                    if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, 0xA0000000u);
+                    if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, 0xFF808080u);
                 }
         }
         auto* t = XalNew<TDXSurfaceForTextureIm>();
