@@ -180,13 +180,8 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
             FPlayers->Append(message.PlayerId, kUnknownPlayerName);
             const std::vector<uint8_t> ask = EncodeDPAskPlayerInfo();
             SendTo(message.PlayerId, ask.data(), kNetSendGuaranteed, uint32_t(ask.size()));
-            if (!FIsHost && FNet) {
-                std::string name;
-                uint32_t flags = 0;
-                const uint32_t r = CheckDirectPlayResult("TDPPeer.GetPeerInfo->GetPeerInfo",
-                                                         FNet->GetPeerInfo(message.PlayerId, name, flags));
-                if (NetSucceeded(r) && flags == kNetPlayerHost) FHostPlayerId = message.PlayerId;
-            }
+            // The event carries the player's flags: no second question to the network thread.
+            if (!FIsHost && message.PlayerFlags == kNetPlayerHost) FHostPlayerId = message.PlayerId;
         } else {
             local->PlayerId = message.PlayerId;
             if (FNet) CheckDirectPlayResult("TDPPeer.SetPeerInfo->SetPeerInfo", FNet->SetPeerInfo(local->Name));
