@@ -185,4 +185,14 @@ TEST(SessionManager, FacesBeforeStart) {
     m.M->GetClientFace()->SanitizeName("Moi");
     EXPECT_EQ(m.M->GetHostPlayer(), m.M->GetLocalPlayer());
     EXPECT_THROW(XalNew<TGameNetApplicationManager>(&m.Layer, "not a guid", nullptr), EXalReadError);
+
+    // A failed transport call shows its box and hands its result back.
+    quiet.Headless.ClearShown();
+    EXPECT_EQ(m.M->GetServerFace()->SendToAll("x", 1, 0), kNetErrNotStarted);
+    ASSERT_EQ(quiet.Headless.Shown().size(), 1u);
+    EXPECT_EQ(quiet.Headless.Last().Caption, "DX Error");
+    EXPECT_EQ(quiet.Headless.Last().Icon, platform::TDialogIcon::Error);
+    EXPECT_EQ(quiet.Headless.Last().Text,
+              "DX Error occurred\rFunction: TDPPeer.SendToAll->SendTo\rResolved Error-String: NET_E_NOTSTARTED\r"
+              "Error Number: $80158390\r");
 }
