@@ -140,3 +140,25 @@ TEST(WaveReader, SizesThatRunPastTheFileNeverReachBeyondIt) {
         }
     }
 }
+
+TEST(WaveReader, TheFuzzSeedsWithEachByteChangedStayWithinTheirBytes) {
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    int seeds = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(root) + "/fuzz/corpus/wave")) {
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(e.path().string(), bytes));
+        ++seeds;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            for (char v : {'\0', '\xFF', '\x10'}) {
+                std::string changed = bytes;
+                changed[i] = v;
+                try {
+                    const TWaveHeader h = Read(changed);
+                    EXPECT_LE(size_t(h.DataOffset) + h.DataSize, changed.size());
+                } catch (const EWaveError&) {
+                }
+            }
+    }
+    EXPECT_GE(seeds, 3);
+}

@@ -148,3 +148,26 @@ TEST(AudioMixer, RefusesFormatsAndWritesItCannotHold) {
     m.DestroyVoice(v);
     EXPECT_EQ(m.VoiceCount(), 0u);
 }
+
+#include "platform/audio/AudioOutput.h"
+
+#include <chrono>
+#include <thread>
+
+// The real output on SDL's dummy driver (what headless runs use): it pulls the mixer on its
+// own thread until a one-shot voice has played out.
+TEST(AudioOutput, TheDummyDriverPullsTheMixerInRealTime) {
+    TAudioMixer m(22050);
+    platform::TAudioOutput out;
+    std::string error;
+    ASSERT_TRUE(out.Open(m, error)) << error;
+    EXPECT_TRUE(out.IsOpen());
+    EXPECT_TRUE(m.IsDrivenByOutput());
+    TAudioVoice* v = ConstantVoice(m, 2205, 1000);  // a tenth of a second
+    v->Play(false);
+    for (int i = 0; i < 300 && v->IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(v->IsPlaying());
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(m.IsDrivenByOutput());
+}
