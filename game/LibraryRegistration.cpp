@@ -16,6 +16,8 @@
 #include "units/UnitsSteps.h"
 #include "effects/EffectsSteps.h"
 #include "world/WorldClasses.h"
+#include "sound/SoundClasses.h"
+#include "sound/SoundSteps.h"
 #include "world/WorldSteps.h"
 
 void RegisterLibrarySteps(TModuleStepRegistry& steps) {
@@ -26,6 +28,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterEffectsSteps(steps);
     RegisterRenderWorldSteps(steps);
     RegisterUnitsSteps(steps);
+    RegisterSoundSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -43,6 +46,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), RenderWorldInternalClassList().begin(), RenderWorldInternalClassList().end());
     listed.insert(listed.end(), UnitsClassList().begin(), UnitsClassList().end());
     internal.insert(internal.end(), UnitsInternalClassList().begin(), UnitsInternalClassList().end());
+    listed.insert(listed.end(), SoundClassList().begin(), SoundClassList().end());
+    internal.insert(internal.end(), SoundInternalClassList().begin(), SoundInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);
