@@ -30,6 +30,7 @@
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/group/EffetFollowPositionEnGroupe.h"
 #include "effects/rules/RulesClasses.h"
+#include "effects/movement/EffetMouvement.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -189,6 +190,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendMapEffectClasses(l);
         AppendGroupEffectClasses(l);
         AppendRulesClasses(l);
+        AppendMovementEffectClasses(l);
         return l;
     }();
     return list;
