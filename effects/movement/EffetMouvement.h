@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/descriptors/EffetDescriptor.h"
+#include "effects/movement/AnimStateMachineMouvement.h"
 #include "effects/timed/OrderPatternWithTimer.h"
 #include "effects/transform/EffetModificatorClasses.h"
 #include "foundation/math/D3DVector.h"
@@ -16,34 +17,6 @@ class TNewStringList;
 class TXALBString;
 class IITrajectoire;
 class TunitBalise;
-
-// ---- what the unit side offers these effects (the animation machines implement them) ----
-
-// A turret's machine: where its model should point, in the unit's frame.
-class IIAnimStateMachineTourelle : public virtual IIXalUnknown {
-public:
-    virtual TD3DVector GetAimDirection() = 0;
-};
-
-// A unit's animation machine as the turning effects drive it.
-class IIAnimStateMachineOrientable : public virtual IIXalUnknown {
-public:
-    // The machine wants to leave its current state.
-    virtual bool AskStateChange() = 0;
-    virtual bool IsShootRequested() = 0;
-    virtual TD3DVector GetRequestPosition() = 0;
-    // Game time of the unit's last decision, seconds.
-    virtual double GetLastDecisionTime() = 0;
-    // The unit type's time for a half turn, seconds (0: turns at once).
-    virtual float GetTempsEnSecondePourDemiTour() = 0;
-    virtual void EndCurrentState() = 0;
-};
-
-// A unit's movement speed after its speed spells, world units per second.
-class IIUnitVitesseMouvement : public virtual IIXalUnknown {
-public:
-    virtual float GetVitesseMouvement() = 0;
-};
 
 // ---- point files ----
 

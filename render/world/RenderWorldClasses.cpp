@@ -17,6 +17,7 @@
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
+#include "render/world/turret/GraphicCaracTourelle.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -49,6 +50,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendGroundTexClasses(l);
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
+        AppendTurretClasses(l);
         return l;
     }();
     return list;
