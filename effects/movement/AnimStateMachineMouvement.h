@@ -2,6 +2,8 @@
 // What the moving and turning effects ask of the unit side: the animation machines and units
 // implement these; a support that does not is left alone.
 
+#include <string>
+
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 
@@ -31,3 +33,13 @@ public:
     virtual float GetVitesseMouvement() = 0;
 };
 
+
+// The animated model of a unit as the walks drive it.
+class IIAnimatedMeshWalker : public virtual IIXalUnknown {
+public:
+    // Shows the animation that the unit type's graphics file under `key`; answers its distance
+    // per animation cycle (0 when there is none).
+    virtual float SetAnimationForKey(const std::string& key) = 0;
+    // Moves the animation position by a fraction of a cycle (negative: backwards).
+    virtual void AdvanceAnimation(float cycles) = 0;
+};

@@ -302,6 +302,11 @@ void TOrderNewEffet_FollowTrajectoireLobotomie::FirstStep() {
         return;
     }
     LoadSegment();
+    // The walking animation of the unit type, shown on the animated model the walk runs on.
+    TMobile* support = TSuperOrder_NewEffet::FindEffetSupport(this);
+    FWalker = support ? dynamic_cast<IIAnimatedMeshWalker*>(support) : nullptr;
+    FDistanceParCycle = 0;
+    if (FWalker && FDescriptor->KeyForAnim) FDistanceParCycle = FWalker->SetAnimationForKey(FDescriptor->KeyForAnim->GetAsRawText());
     PlaceUnit();
 }
 
@@ -350,6 +355,10 @@ void TOrderNewEffet_FollowTrajectoireLobotomie::Step() {
     if (FSegment < last) Advance(distance);
     if (FSegment < last) {
         PlaceUnit();
+        if (FWalker && FDistanceParCycle > 0) {
+            const float cycles = distance / FDistanceParCycle;
+            FWalker->AdvanceAnimation(FDescriptor->AnimEnSensInverse ? -cycles : cycles);
+        }
         return;
     }
     PlaceAtEnd();

@@ -106,6 +106,8 @@ public:
 
 private:
     TunitBalise* Unit() const;
+    IIAnimatedMeshWalker* FWalker = nullptr;
+    float FDistanceParCycle = 0;
     int FSegment = 0;
     float FCovered = 0;
     TD3DVector FA, FB, FHeading{1, 0, 0};

@@ -49,9 +49,19 @@ public:
 };
 
 // A turret model: turns, scales, and has the machine.
-class TMouvementTestSon : public TMobileSonGeometric2D, public IIWithAnimStateMachine, public IIXalScalable {
+class TMouvementTestSon : public TMobileSonGeometric2D,
+                          public IIWithAnimStateMachine,
+                          public IIXalScalable,
+                          public IIAnimatedMeshWalker {
     XAL_CLASS(TMouvementTestSon, TMobileSonGeometric2D)
 public:
+    float SetAnimationForKey(const std::string& key) override {
+        Animation = key;
+        return 15;
+    }
+    void AdvanceAnimation(float cycles) override { Cycles += cycles; }
+    std::string Animation;
+    float Cycles = 0;
     using TMobileSonGeometric2D::GetScale;
     using TMobileSonGeometric2D::SetScale;
     TSuperXalObject* GetAnimStateMachine() override { return Machine; }
@@ -174,10 +184,14 @@ TEST_F(MovementEffects, PointWalkFollowsTheFilesThenEndsOnTheLastPoint) {
     ASSERT_NE(walk, nullptr);
     ASSERT_EQ(walk->GetPoints().size(), 3u);
     EXPECT_TRUE(Shown().empty());
-    Launch("MouvDemo_Promenade");
-    // 100 × 0.6 = 60 units a second: 3 units a turn along the first segment, heading +X.
+    auto* model = Unit->GetMobilePosition()->CreateSon<TMouvementTestSon>();
+    Launch("MouvDemo_Promenade", model);
+    EXPECT_EQ(model->Animation, "Marche");
+    // 100 × 0.6 = 60 units a second: 3 units a turn along the first segment, heading +X; the
+    // walking animation goes 15 units a cycle.
     Turns(10);
     EXPECT_NEAR(Position().x, 30, 1e-3f);
+    EXPECT_NEAR(model->Cycles, 2, 1e-4f);
     EXPECT_NEAR(Position().y, 0, 1e-3f);
     EXPECT_NEAR(Heading(Orientation()), 0, 1e-3f);
     // 300 + 20 units: past the turn, heading as the middle point's X axis.
@@ -185,9 +199,9 @@ TEST_F(MovementEffects, PointWalkFollowsTheFilesThenEndsOnTheLastPoint) {
     EXPECT_NEAR(Position().x, 300, 1e-3f);
     EXPECT_NEAR(Position().y, 30, 1e-2f);
     EXPECT_NEAR(Heading(Orientation()), 90, 1e-3f);
-    EXPECT_EQ(Running(), 1);
+    EXPECT_EQ(Running(model), 1);
     Turns(130);
-    EXPECT_EQ(Running(), 0);
+    EXPECT_EQ(Running(model), 0);
     EXPECT_NEAR(Position().x, 300, 1e-3f);
     EXPECT_NEAR(Position().y, 400, 1e-3f);
 }
