@@ -349,8 +349,9 @@ void TOrderNewEffet_FollowTrajectoireLobotomie::Step() {
         return;
     }
     const int last = int(FDescriptor->GetPoints().size()) - 1;
+    // A unit that tells no speed stands still.
     auto* vitesse = dynamic_cast<IIUnitVitesseMouvement*>(u);
-    const float speed = (vitesse ? vitesse->GetVitesseMouvement() : FSpeed) * 0.6f * FDescriptor->MultiplicateurVitesse;
+    const float speed = (vitesse ? vitesse->GetVitesseMouvement() : 0) * 0.6f * FDescriptor->MultiplicateurVitesse;
     const float distance = speed * MouvementTurnLength(FLastClock, false);
     if (FSegment < last) Advance(distance);
     if (FSegment < last) {

@@ -101,8 +101,6 @@ public:
 
     TEffetDescriptorFollowTrajectoireLobotomie* FDescriptor = nullptr;  // referred to
     TEffetContextParam* FContext = nullptr;                             // referred to
-    // World speed of the unit before the multipliers (world units per second).
-    float FSpeed = 0;
 
 private:
     TunitBalise* Unit() const;

@@ -94,7 +94,7 @@ std::string MouvementRoot() {
     return root ? std::string(root) + "/data/Kardun/" : std::string();
 }
 
-float Heading(const TD3DVector& v) { return std::atan2(v.y, v.x) * 180.0f / 3.14159265f; }
+float MouvementHeading(const TD3DVector& v) { return std::atan2(v.y, v.x) * 180.0f / 3.14159265f; }
 
 class MovementEffects : public LaunchFixture {
 protected:
@@ -193,12 +193,12 @@ TEST_F(MovementEffects, PointWalkFollowsTheFilesThenEndsOnTheLastPoint) {
     EXPECT_NEAR(Position().x, 30, 1e-3f);
     EXPECT_NEAR(model->Cycles, 2, 1e-4f);
     EXPECT_NEAR(Position().y, 0, 1e-3f);
-    EXPECT_NEAR(Heading(Orientation()), 0, 1e-3f);
+    EXPECT_NEAR(MouvementHeading(Orientation()), 0, 1e-3f);
     // 300 + 20 units: past the turn, heading as the middle point's X axis.
     Turns(100);
     EXPECT_NEAR(Position().x, 300, 1e-3f);
     EXPECT_NEAR(Position().y, 30, 1e-2f);
-    EXPECT_NEAR(Heading(Orientation()), 90, 1e-3f);
+    EXPECT_NEAR(MouvementHeading(Orientation()), 90, 1e-3f);
     EXPECT_EQ(Running(model), 1);
     Turns(130);
     EXPECT_EQ(Running(model), 0);
@@ -215,7 +215,7 @@ TEST_F(MovementEffects, PlacementTurnsThePointIntoTheOwnersFrame) {
     // The point (300, 0, 0) heading +Y, seen from an owner facing +Y.
     EXPECT_NEAR(Position().x, 1000, 1e-2f);
     EXPECT_NEAR(Position().y, 1300, 1e-2f);
-    EXPECT_NEAR(std::fabs(Heading(Orientation())), 180, 1e-2f);
+    EXPECT_NEAR(std::fabs(MouvementHeading(Orientation())), 180, 1e-2f);
 }
 
 TEST_F(MovementEffects, DamagedPointFilesAreReportedAndWalkNowhere) {
@@ -289,9 +289,9 @@ TEST_F(MovementEffects, TurretModelTurnsTowardItsMachinesAimAtItsPace) {
     Machine->Aim = {0, 1, 0};
     Launch("MouvDemo_ViserTourelle", son);
     Turns(10);  // 90° a second, half a second
-    EXPECT_NEAR(Heading(son->GetDirection()), 45, 1.5f);
+    EXPECT_NEAR(MouvementHeading(son->GetDirection()), 45, 1.5f);
     Turns(20);
-    EXPECT_NEAR(Heading(son->GetDirection()), 90, 1e-3f);
+    EXPECT_NEAR(MouvementHeading(son->GetDirection()), 90, 1e-3f);
     EXPECT_EQ(Running(son), 1);  // never ends by itself
 }
 
@@ -300,14 +300,14 @@ TEST_F(MovementEffects, UnitTurnsTowardTheShotThenStops) {
     Machine->Shoot = true;
     Machine->Request = {0, 500, 0};
     Launch("MouvDemo_FaireFace");  // no half-turn time: at once, in the same step
-    EXPECT_NEAR(Heading(Orientation()), 90, 1e-3f);
+    EXPECT_NEAR(MouvementHeading(Orientation()), 90, 1e-3f);
     EXPECT_EQ(Running(), 0);
 
     Unit->SetOrientation({1, 0, 0});
     Machine->DemiTour = 1;  // 180° a second: 9° a turn
     Launch("MouvDemo_FaireFace");
     Turns(5);
-    EXPECT_NEAR(Heading(Orientation()), 45, 1.5f);
+    EXPECT_NEAR(MouvementHeading(Orientation()), 45, 1.5f);
     EXPECT_EQ(Running(), 1);
     Turns(6);
     EXPECT_EQ(Running(), 0);
