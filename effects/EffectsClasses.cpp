@@ -33,6 +33,7 @@
 #include "effects/conditions/ConditionClasses.h"
 #include "effects/selectors/SelectorClasses.h"
 #include "effects/types/UnitTypeClasses.h"
+#include "effects/movement/EffetMouvement.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -195,6 +196,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendConditionClasses(l);
         AppendSelectorClasses(l);
         AppendUnitTypeClasses(l);
+        AppendMovementEffectClasses(l);
         return l;
     }();
     return list;

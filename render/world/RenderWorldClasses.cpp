@@ -20,6 +20,7 @@
 #include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
+#include "render/world/turret/GraphicCaracTourelle.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -55,6 +56,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendStaticShadowClasses(l);
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
+        AppendTurretClasses(l);
         return l;
     }();
     return list;
