@@ -30,6 +30,8 @@
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/group/EffetFollowPositionEnGroupe.h"
 #include "effects/rules/RulesClasses.h"
+#include "effects/ambient/EffetCreatures.h"
+#include "effects/sequencers/SequencerClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -189,6 +191,8 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendMapEffectClasses(l);
         AppendGroupEffectClasses(l);
         AppendRulesClasses(l);
+        AppendAmbientCreatureClasses(l);
+        AppendSequencerClasses(l);
         return l;
     }();
     return list;

@@ -34,6 +34,8 @@ class TTypeScriptFonction;
 class IIGameModeServices;
 class IISoundControler;
 class TMusicCanal;
+class TAmbientCreatureServices;
+class TEffetShellServices;
 
 struct TEffectsContext {
     TEffectsContext();
@@ -116,6 +118,10 @@ struct TEffectsContext {
     IIGameModeServices* GameMode = nullptr;
     IISoundControler* Sound = nullptr;
     TMusicCanal* MusicCanal = nullptr;
+    // What ambient creatures ask of the world, view and units (nil: neutral answers, no view).
+    TAmbientCreatureServices* Ambient = nullptr;
+    // What the map-change, preload and debug effects ask of the shell (nil: nothing happens).
+    TEffetShellServices* Shell = nullptr;
 };
 
 TEffectsContext& EffectsContext();

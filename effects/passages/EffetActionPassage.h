@@ -6,6 +6,7 @@
 
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/math/D3DVector.h"
+#include "world/units/UnitBalise.h"
 
 class TPlancher;
 class TunitBalise;
