@@ -75,11 +75,11 @@ XAL_IMPLEMENT_CLASS(TCritereForEffet)
 XAL_IMPLEMENT_CLASS(TCritereTerrainFromPositionSupport)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCritereFromXalValue)
 void TCritereFromXalValue::BindProperties(TPropertyBinder<TCritereFromXalValue>& b) {
-    b.prop("XalValue", &TCritereFromXalValue::XalValue).owned();
+    b.prop("XalValue", &TCritereFromXalValue::XalValue);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetSelonCritere)
 void TEffetSelonCritere::BindProperties(TPropertyBinder<TEffetSelonCritere>& b) {
-    b.prop("Critere", &TEffetSelonCritere::Critere);
+    b.prop("Critere", &TEffetSelonCritere::Critere).owned();
     b.prop("EffetMap", &TEffetSelonCritere::EffetMap).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrderNewEffet_SelonCritere)
@@ -306,8 +306,10 @@ void TOrderEffetMarcheRoule::Step() {
     LaunchBetween(_Published_Position, _Published_Direction, p, dir, 1 / std::max(byDistance, byAngle));
 }
 
-void TOrderEffetMarcheRoule::LaunchBetween(const TD3DVector& p0, const TD3DVector& d0, const TD3DVector& p1,
-                                           const TD3DVector& d1, float s) {
+void TOrderEffetMarcheRoule::LaunchBetween(const TD3DVector& from, const TD3DVector& fromHeading,
+                                           const TD3DVector& p1, const TD3DVector& d1, float s) {
+    // Copies: the reference itself moves with each launch.
+    const TD3DVector p0 = from, d0 = fromHeading;
     for (float t = s; t < 1; t += s) {
         const TD3DVector p{p0.x + (p1.x - p0.x) * t, p0.y + (p1.y - p0.y) * t, p0.z + (p1.z - p0.z) * t};
         TD3DVector d{d0.x + (d1.x - d0.x) * t, d0.y + (d1.y - d0.y) * t, d0.z + (d1.z - d0.z) * t};
