@@ -57,8 +57,14 @@ public:
     void LoadIntoRamDisk(const std::string& name) override { Calls.push_back("ram " + name); }
     void CleanRamDisk() override { Calls.push_back("clean"); }
     void PreloadRessources(const std::string& name) override { Calls.push_back("preload " + name); }
+    bool ActivateVignette(TunitBalise* u) override {
+        Calls.push_back(u == Expected ? "activate" : "activate ?");
+        return true;
+    }
+    void ForgetRealObjects(TunitBalise* u) override { Calls.push_back(u == Expected ? "forget" : "forget ?"); }
     std::vector<std::string> Calls;
     bool RamDisk = false;
+    TunitBalise* Expected = nullptr;
 };
 
 class SequencerEffects : public LaunchFixture {
@@ -257,6 +263,16 @@ TEST_F(SequencerEffects, ActionChecksNameTheMissingAction) {
     Find<TEffetDescriptor>("Ench")->Check();
     EXPECT_EQ(Shown().back(), "Il faut specifier une action a l'aide de la propriete AnimAction");
     EXPECT_TRUE(Find<TEffetDescriptor>("Ench")->HasError());
+}
+
+TEST_F(SequencerEffects, ActivationAndForgettingReachTheSupportUnitAndFinish) {
+    Load("object Act : TEffetActivate end\nobject Oubli : TEffetForgetRealObject end\n"
+         "object Action : TEffetDoAction AnimAction = Oubli end\n");
+    TunitBalise* u = NewUnit();
+    Shell.Expected = u;
+    for (const char* n : {"Act", "Oubli", "Action"}) LaunchOnUnit(Find<TEffetDescriptor>(n), u);
+    Turn();
+    EXPECT_EQ(Shell.Calls, (std::vector<std::string>{"activate", "forget"}));
 }
 
 TEST(SequencerPreloadNames, NameIsTheTextBeforeTheLastAtSignWithoutTrailingBlanks) {
