@@ -34,6 +34,8 @@
 #include "effects/selectors/SelectorClasses.h"
 #include "effects/types/UnitTypeClasses.h"
 #include "effects/movement/EffetMouvement.h"
+#include "effects/ambient/EffetCreatures.h"
+#include "effects/sequencers/SequencerClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -197,6 +199,8 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendSelectorClasses(l);
         AppendUnitTypeClasses(l);
         AppendMovementEffectClasses(l);
+        AppendAmbientCreatureClasses(l);
+        AppendSequencerClasses(l);
         return l;
     }();
     return list;

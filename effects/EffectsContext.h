@@ -36,6 +36,8 @@ class TTypeScriptFonction;
 class IIGameModeServices;
 class IISoundControler;
 class TMusicCanal;
+class TAmbientCreatureServices;
+class TEffetShellServices;
 
 // conditions
 class IIConditionServices;
@@ -126,6 +128,10 @@ struct TEffectsContext {
     IIConditionServices* ConditionServices = nullptr;
     // unit types: the loaded types and their helpers.
     TUnitTypeState UnitTypes;
+    // What ambient creatures ask of the world, view and units (nil: neutral answers, no view).
+    TAmbientCreatureServices* Ambient = nullptr;
+    // What the map-change, preload and debug effects ask of the shell (nil: nothing happens).
+    TEffetShellServices* Shell = nullptr;
 };
 
 TEffectsContext& EffectsContext();
