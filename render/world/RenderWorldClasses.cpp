@@ -19,6 +19,7 @@
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
+#include "render/world/crowd/CrowdClasses.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -53,6 +54,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendGroundTexClasses(l);
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
+        AppendCrowdClasses(l);
         return l;
     }();
     return list;

@@ -15,6 +15,7 @@ class IIXalVertexColorModifior;
 class TTextureGrouperAllReLoader;
 // debug grid group
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
+class TArenaSwitch;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -42,6 +43,9 @@ struct TRenderWorldContext {
     // debug grid group: the arena's case grid the developer key drives (not owned: the scene
     // owns it, and it leaves this slot when it goes).
     TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
+
+    // The crowds' hide switch, made on first use (owned: TArenaSwitch::ReleaseInstance).
+    TArenaSwitch* ArenaSwitch = nullptr;
 
     // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
     // the number that names the next block allocator's layer array.
