@@ -85,7 +85,7 @@ void TParticule_Launcher_GroupeCoherentArene::PrepareSeats() {
         if (!CrowdSeatFromMesh(name, m)) {
             platform::ShowDialog(platform::TDialogIcon::Warning, platform::TDialogButtons::Ok, "",
                                  "Siege introuvable [" + name + "] dans l'objet [" + GetQDLName(this) + "] de type [" +
-                                     GetClassType()->Name + "]");
+                                     ClassName() + "]");
             continue;
         }
         XalBMatrix4x4List->Add(TXALBMatrix4x4::CreateValue(m));
@@ -103,10 +103,9 @@ void TParticule_Launcher_GroupeCoherentArene::SeatMatrix(int32_t i, TD3DMatrix& 
     const TGameWorld_Arene& a = *GameWorldCarac;
     const float k = a.Scale;
     TD3DMatrix scaled;
-    MatrixMultiply(out, MatrixScaling(k, k, k), scaled);
-    MatrixMultiply(scaled,
-                   MatrixTranslation(a.OrigineX + a.OrigineOfModelX, a.OrigineY + a.OrigineOfModelY, a.OrigineOfModelZ),
-                   out);
+    MatrixMultiply(MatrixScaling(k, k, k), out, scaled);
+    MatrixMultiply(MatrixTranslation(a.OrigineX + a.OrigineOfModelX, a.OrigineY + a.OrigineOfModelY, a.OrigineOfModelZ),
+                   scaled, out);
 }
 
 void TParticule_Launcher_GroupeCoherentArene::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
@@ -149,7 +148,7 @@ void TOrder_NewEffet_WithTimerForParticule_Launcher_GroupeCoherentArene::Seat() 
         p->Started = true;
         TD3DMatrix seat;
         FLauncher->SeatMatrix(i, seat);
-        MatrixMultiply(seat, toSon, p->Matrix);
+        MatrixMultiply(toSon, seat, p->Matrix);
         p->AnimationIndex = 0;
         p->Colour = 0xFFFFFFFFu;
         const TD3DVector at = p->GetPosition();

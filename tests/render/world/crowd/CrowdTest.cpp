@@ -18,8 +18,8 @@ namespace {
 const char* const kCrowd =
     "object Arena : TGameWorld_Arene Scale = 2 OrigineX = 100 OrigineY = 200 OrigineOfModelX = 10 "
     "OrigineOfModelY = 20 OrigineOfModelZ = 30 end\n"
-    "object Sitting : TComportementGroupeCoherentAreneStandard AnimationNumberList = [0] end\n"
-    "object Cheering : TComportementGroupeCoherentAreneStandard AnimationNumberList = [1] end\n"
+    "object Sitting : TComportementGroupeCoherentAreneStandard AnimationNumberList = INTEGERLIST[0] end\n"
+    "object Cheering : TComportementGroupeCoherentAreneStandard AnimationNumberList = INTEGERLIST[1] end\n"
     "object Calm : TGroupeCoherentAreneHumeurSingleComportement AssociatedComportement = Sitting end\n"
     "object Wild : TGroupeCoherentAreneHumeurSingleComportement Contentement = 1 Excitation = 1 "
     "AssociatedComportement = Cheering end\n"
@@ -208,7 +208,7 @@ TEST_F(Crowd, TheDemoCrowdLoadsQuietlyAndFillsItsStands) {
     std::string text;
     ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/Foule.qdl", text));
     Load(text);
-    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Shown().empty()) << Shown()[0];
     Step(0.05);
     TMobileSonParticule* son = Launch("FouleArene");
     ASSERT_EQ(son->GetParticleCount(), 96);
