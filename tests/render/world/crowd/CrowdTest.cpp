@@ -211,14 +211,14 @@ TEST_F(Crowd, TheDemoCrowdLoadsQuietlyAndFillsItsStands) {
     EXPECT_TRUE(Shown().empty()) << Shown()[0];
     Step(0.05);
     TMobileSonParticule* son = Launch("FouleArene");
-    ASSERT_EQ(son->GetParticleCount(), 96);
-    // Every spectator stands on the bowl's rim, around the centre of the 8160-unit arena.
+    ASSERT_EQ(son->GetParticleCount(), 320);
+    // Every spectator sits on the rising rows around the bowl's rim, around the centre of the 8160-unit arena.
     for (TParticule* p : Spectators(son)) {
         const TD3DVector at = p->GetPosition();
         const float r = std::hypot(at.x - 4080, at.y - 4080);
-        EXPECT_GT(r, 3900);
-        EXPECT_LT(r, 4100);
-        EXPECT_GE(at.z, 760);
-        EXPECT_LE(at.z, 840);
+        EXPECT_GT(r, 3970);
+        EXPECT_LT(r, 4230);
+        EXPECT_GE(at.z, 800 - 1e-3);
+        EXPECT_LE(at.z, 950 + 1e-3);
     }
 }
