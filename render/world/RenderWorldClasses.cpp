@@ -20,6 +20,7 @@
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
 #include "render/world/crowd/CrowdClasses.h"
+#include "render/world/minimap/MinimapClasses.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -55,6 +56,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
         AppendCrowdClasses(l);
+        AppendMinimapClasses(l);
         return l;
     }();
     return list;

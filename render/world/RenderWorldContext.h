@@ -16,6 +16,7 @@ class TTextureGrouperAllReLoader;
 // debug grid group
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
 class TArenaSwitch;
+class TMinimapManager;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -46,6 +47,8 @@ struct TRenderWorldContext {
 
     // The crowds' hide switch, made on first use (owned: TArenaSwitch::ReleaseInstance).
     TArenaSwitch* ArenaSwitch = nullptr;
+    // The minimap manager the data loaded last (not owned: the database owns it).
+    TMinimapManager* MinimapManager = nullptr;
 
     // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
     // the number that names the next block allocator's layer array.
