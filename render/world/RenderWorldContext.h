@@ -17,6 +17,7 @@ class TTextureGrouperAllReLoader;
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
 class TArenaSwitch;
 class TMinimapManager;
+class IIMinimapUnitInfo;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -49,6 +50,8 @@ struct TRenderWorldContext {
     TArenaSwitch* ArenaSwitch = nullptr;
     // The minimap manager the data loaded last (not owned: the database owns it).
     TMinimapManager* MinimapManager = nullptr;
+    // What the unit library tells the minimap of each unit (not owned; nil until it installs one).
+    IIMinimapUnitInfo* MinimapUnitInfo = nullptr;
 
     // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
     // the number that names the next block allocator's layer array.

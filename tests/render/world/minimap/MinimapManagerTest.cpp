@@ -7,6 +7,8 @@
 #include "render/world/RenderWorldContext.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/particles/ParticleFixture.h"
+#include "render/world/minimap/MinimapLauncher.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
 namespace {
@@ -142,4 +144,113 @@ TEST_F(Minimap, TheDemoMinimapLoadsAndWaitsOnlyForItsControl) {
     EXPECT_FLOAT_EQ(m->GetWorldSizeX(), 8160);
     EXPECT_NE(m->EffetWeAreUnderAttack_Graphic, nullptr);
     EXPECT_NE(m->EffetWeAreUnderAttack_Sound, nullptr);
+    auto* points = Find<TParticule_Launcher_Minimap>("MinimapPoints");
+    EXPECT_EQ(points->MinimapManager, m);
+    EXPECT_EQ(points->CouleurJoueurAttaque, 0xFFFF281Eu);
+}
+
+// ---- the minimap's points ----
+
+namespace {
+
+// The unit library's answers: one unit's type has its own look, one fighter is attacked.
+class TMinimapUnitInfoStub : public IIMinimapUnitInfo {
+public:
+    bool GetMinimapLook(TunitBalise* unit, TMinimapUnitLook& out) override {
+        if (unit != Special) return false;
+        out.HasOwnColour = true, out.Colour = 0xFF00FFFFu, out.Size = 3, out.Key = 0.5f, out.AlwaysShown = true;
+        return true;
+    }
+    bool IsAttackedFighter(TunitBalise* unit) override { return unit == Attacked; }
+    TunitBalise* Special = nullptr;
+    TunitBalise* Attacked = nullptr;
+};
+
+const char* const kPoints =
+    "object Points : TParticule_Launcher_Minimap MinimapManager = Minimap VitesseClignotement = 2 "
+    "MinimapCalqueLevel = 1 PointSizeMultiplier = 2 CouleurJoueur = D3DRGBA[0, 0, 255, 255] "
+    "CouleurJoueurAttaque = D3DRGBA[255, 0, 0, 255] end\n"
+    "object Odd : TParticule_Launcher_Minimap VitesseClignotement = 3 end\n";
+
+class MinimapPoints : public Minimap {
+protected:
+    void SetUp() override {
+        Minimap::SetUp();
+        RenderWorldContext().MinimapUnitInfo = &Info;
+        Load(kPoints);
+        Points = Find<TParticule_Launcher_Minimap>("Points");
+        Mine = TCamp::CreateNamed("Bleus", 0xFF0000FFu), Theirs = TCamp::CreateNamed("Rouges", 0xFFFF8000u);
+        Points->CampJoueur = Mine;
+    }
+    void TearDown() override {
+        RenderWorldContext().MinimapUnitInfo = nullptr;
+        Minimap::TearDown();
+        XalFree(Mine);
+        XalFree(Theirs);
+    }
+    std::vector<TParticule*> PointsOf(TMobileSonParticule* son) {
+        std::vector<TParticule*> out;
+        for (TXalListNode* n = son->GetParticles()->Head(); n; n = n->GetNext()) out.push_back(static_cast<TParticule*>(n));
+        return out;
+    }
+
+    TMinimapUnitInfoStub Info;
+    TParticule_Launcher_Minimap* Points = nullptr;
+    TCamp* Mine = nullptr;
+    TCamp* Theirs = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MinimapPoints, TheBlinkIsOnAroundTheWholeSecondsAtTwiceASecond) {
+    EXPECT_FLOAT_EQ(Points->CameraRelativeSize, 1) << "0 means 1";
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "Odd de type [TParticule_Launcher_Minimap] : MinimapManager n'est pas defini");
+    EXPECT_EQ(shown[2], "Odd de type [TParticule_Launcher_Minimap] : VitesseClignotement doit être un entier pair "
+                        "superieur a 0 ( min = 2)");
+    const struct {
+        double clock;
+        bool on;
+    } cases[] = {{10.0, true}, {10.25, true}, {10.3, false}, {10.5, false}, {10.74, false}, {10.75, true}, {10.9, true}};
+    for (const auto& c : cases) EXPECT_EQ(Points->IsBlinkOn(c.clock), c.on) << c.clock;
+}
+
+TEST_F(MinimapPoints, UnitsShowInTheirColoursAndAnAttackedOneBlinksAndRaisesTheAlert) {
+    TunitBalise* mine = NewUnit({680, 340, 0}, Mine);
+    TunitBalise* theirs = NewUnit({3400, 1700, 0}, Theirs);
+    TunitBalise* special = NewUnit({0, 0, 0}, Theirs);
+    TunitBalise* elsewhere = NewUnit({10, 10, 0}, Mine);
+    Info.Special = special, Info.Attacked = mine;
+    Manager->AddUnit(mine, 1);
+    Manager->AddUnit(theirs, 1);
+    Manager->AddUnit(special, 1);
+    Manager->AddUnit(elsewhere, 2);
+    special->SetNotShown(true);
+    TunitBalise* holder = NewUnit();
+    auto* son = Son(holder);
+    Step(0.05);  // the clock at 0.05: the blink is on
+    LaunchOnSon(Points, holder, son);
+    std::vector<TParticule*> p = PointsOf(son);
+    ASSERT_EQ(p.size(), 3u) << "the layer's three units; no camera";
+    EXPECT_EQ(p[0]->Colour, 0xFFFF0000u) << "attacked, blinking";
+    EXPECT_FLOAT_EQ(p[0]->GetPosition().x, 20);
+    EXPECT_FLOAT_EQ(p[0]->GetPosition().y, 10);
+    EXPECT_FLOAT_EQ(p[0]->Size, 2);
+    EXPECT_EQ(p[1]->Colour, Theirs->GetColor());
+    EXPECT_FLOAT_EQ(p[1]->GetPosition().x, 100);
+    EXPECT_EQ(p[2]->Colour, 0xFF00FFFFu) << "its type's own colour, shown though hidden";
+    EXPECT_FLOAT_EQ(p[2]->Size, 6);
+    EXPECT_FLOAT_EQ(p[2]->Phase, 0.5f);
+    EXPECT_EQ(Manager->GetGraphicRecords().size(), 1u) << "the attack raised the alert";
+
+    // The next update (0.45 on the clock): the blink is off, the enemy has gone. (The fixture's
+    // task controller keeps its own clock still, so the update is asked for here.)
+    theirs->Kill();
+    Collect();
+    for (int i = 0; i < 8; ++i) Step(0.05);
+    Points->Update(son);
+    p = PointsOf(son);
+    ASSERT_EQ(p.size(), 2u) << "the points follow the units shown";
+    EXPECT_EQ(p[0]->Colour, 0xFF0000FFu);
 }
