@@ -9,7 +9,8 @@ set(XAL_LIBRARY_FILES_COMPILED_ALONE
     render/scene/visibility/MultiFunctionalContainer.cpp
     render/scene/ase/MemASE.cpp
     app/modules/XalCluster_GameBigModeSkullRing.cpp qdl/binary/QDLUniversal_Save.cpp
-    qdl/db/QDLLoadInstance.cpp qdl/parsing/SSYaccTable.cpp render/core/images/Targa.cpp)
+    qdl/db/QDLLoadInstance.cpp qdl/parsing/SSYaccTable.cpp render/core/images/Targa.cpp
+    platform/audio/AudioMixer.cpp platform/audio/AudioOutput.cpp)
 function(xal_add_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)

@@ -32,6 +32,7 @@
 #include "effects/rules/RulesClasses.h"
 #include "effects/conditions/ConditionClasses.h"
 #include "effects/selectors/SelectorClasses.h"
+#include "effects/types/UnitTypeClasses.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -193,6 +194,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendRulesClasses(l);
         AppendConditionClasses(l);
         AppendSelectorClasses(l);
+        AppendUnitTypeClasses(l);
         return l;
     }();
     return list;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "effects/types/UnitTypeState.h"
+
 // launchers group
 class TNewList;
 class TCalqueTask;
@@ -122,6 +124,8 @@ struct TEffectsContext {
     // conditions: what conditions and selectors ask of units, the selection and the input
     // (nil: the answers of a game without them; not owned).
     IIConditionServices* ConditionServices = nullptr;
+    // unit types: the loaded types and their helpers.
+    TUnitTypeState UnitTypes;
 };
 
 TEffectsContext& EffectsContext();

@@ -12,8 +12,12 @@
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/RenderWorldSteps.h"
 #include "effects/EffectsClasses.h"
+#include "units/UnitsClasses.h"
+#include "units/UnitsSteps.h"
 #include "effects/EffectsSteps.h"
 #include "world/WorldClasses.h"
+#include "sound/SoundClasses.h"
+#include "sound/SoundSteps.h"
 #include "world/WorldSteps.h"
 
 void RegisterLibrarySteps(TModuleStepRegistry& steps) {
@@ -23,6 +27,8 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterWorldSteps(steps);
     RegisterEffectsSteps(steps);
     RegisterRenderWorldSteps(steps);
+    RegisterUnitsSteps(steps);
+    RegisterSoundSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -38,6 +44,10 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), EffectsInternalClassList().begin(), EffectsInternalClassList().end());
     listed.insert(listed.end(), RenderWorldClassList().begin(), RenderWorldClassList().end());
     internal.insert(internal.end(), RenderWorldInternalClassList().begin(), RenderWorldInternalClassList().end());
+    listed.insert(listed.end(), UnitsClassList().begin(), UnitsClassList().end());
+    internal.insert(internal.end(), UnitsInternalClassList().begin(), UnitsInternalClassList().end());
+    listed.insert(listed.end(), SoundClassList().begin(), SoundClassList().end());
+    internal.insert(internal.end(), SoundInternalClassList().begin(), SoundInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

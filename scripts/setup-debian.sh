@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev rapidjson-dev libssl-dev
   libstb-dev
   libassimp-dev libmeshoptimizer-dev
-  libimgui-dev
+  libimgui-dev libenet-dev
   xvfb xauth libgl1-mesa-dri
 )
 

@@ -20,18 +20,6 @@
 #include "world/units/EffetContextParam.h"
 #include "world/units/UnitBalise.h"
 
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTypeWarrior)
-void TTypeWarrior::BindProperties(TPropertyBinder<TTypeWarrior>& b) {
-    b.prop("GraphicDescriptor", &TTypeWarrior::GraphicDescriptor).owned();
-}
-void TTypeWarrior::XalLoaded() {
-    TSuperXalObject::XalLoaded();
-    if (auto* graphics = dynamic_cast<IITypeWarriorGraphics*>(GraphicDescriptor)) graphics->SetTypeWarrior(this);
-}
-void TTypeWarrior::ReleaseResources() {
-    XalReleaseOwnedProperties(this, StaticClass());
-    TSuperXalObject::ReleaseResources();
-}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorAvecCibleParam)
 void TEffetDescriptorAvecCibleParam::BindProperties(TPropertyBinder<TEffetDescriptorAvecCibleParam>& b) {
     b.prop("CibleParam", &TEffetDescriptorAvecCibleParam::CibleParam);

@@ -9,6 +9,7 @@
 
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/timed/OrderPatternWithTimer.h"
+#include "effects/types/TypeWarrior.h"
 #include "foundation/object/XalEnum.h"
 
 class TXalValueAccesseur;
@@ -20,34 +21,6 @@ XAL_ENUM(TModeReactivite, mrAgressif, mrSentinelle)
 class IIContextRunTimeWithUnits : public virtual IIXalUnknown {
 public:
     virtual void AddUnitPosition(TMobilePosition* position) = 0;
-};
-
-class TTypeWarrior;
-
-// The graphics of a unit type, which live in a higher library: bound to their type when it loads.
-class IITypeWarriorGraphics : public virtual IIXalUnknown {
-public:
-    virtual void SetTypeWarrior(TTypeWarrior* type) = 0;
-};
-
-// A unit type as the effects see it: it builds units; the base builds none.
-class TTypeWarrior : public TSuperXalObject {
-    XAL_CLASS(TTypeWarrior, TSuperXalObject)
-public:
-    // Binds the graphic descriptor to the type.
-    void XalLoaded() override;
-    void ReleaseResources() override;
-    // A graphic descriptor (IITypeWarriorGraphics); owned when written inside the type.
-    TSuperXalObject* GraphicDescriptor = nullptr;
-    virtual TunitBalise* CreateUnit(const TD3DVector& point, TPlancher* floor, TUnitID* id, TCamp* camp) {
-        (void)point, (void)floor, (void)id, (void)camp;
-        return nullptr;
-    }
-    // The same, flagged as the mirror of a unit another peer owns.
-    virtual TunitBalise* CreateReseauUnit(const TD3DVector& point, TPlancher* floor, TUnitID* id, TCamp* camp) {
-        (void)point, (void)floor, (void)id, (void)camp;
-        return nullptr;
-    }
 };
 
 class TEffetDescriptorAvecCibleParam : public TEffetDescriptorTerminal {

@@ -22,6 +22,7 @@
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
+#include "units/UnitsClasses.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -439,7 +440,8 @@ TXalClassRef BoundClass(std::string_view name) {
         // Each library's own list names its classes: the groups take them in their order
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
-                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList()})
+                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(),
+                                                                   &UnitsClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -488,6 +490,7 @@ int RegisterGameClasses() {
     RegisterWorldClasses();
     RegisterEffectsClasses();
     RegisterRenderWorldClasses();
+    RegisterUnitsClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }

@@ -1,6 +1,7 @@
 #include "game/modules/XalCluster_Son.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "sound/controler/SoundControler.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_Son)
 
@@ -20,6 +21,8 @@ const TModuleStepRegistrar kRegistrar{"TXalCluster_Son", kSteps};
 void TXalCluster_Son::RegisterVarGlobal() { gSon = this; }
 
 void TXalCluster_Son::ReleaseResources() {
+    // The controller saves the user's sound options as it goes: on every way out of the game.
+    if (TSoundControler* s = TSoundControler::Global()) XalFree(s);
     if (gSon == this) gSon = nullptr;
     inherited::ReleaseResources();
 }

@@ -17,6 +17,7 @@
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
+#include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
 #include "render/world/crowd/CrowdClasses.h"
@@ -53,6 +54,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TGameWorld_Arene::StaticClass());
         AppendGraphicClasses(l);
         AppendGroundTexClasses(l);
+        AppendStaticShadowClasses(l);
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
         AppendCrowdClasses(l);

@@ -2,6 +2,9 @@
 // The shared state of the terrain and the visual effects drawn on the arena, in one place.
 
 #include <cstdint>
+#include <string>
+
+#include "foundation/math/D3DVector.h"
 
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
@@ -57,6 +60,10 @@ struct TRenderWorldContext {
     // the number that names the next block allocator's layer array.
     int32_t RealTimeShadowRequesterCount = 0;
     int32_t ShadowAllocatorCount = 0;
+    // Static shadows: the sun's direction (as the light gives it) and the map's name that name
+    // the generated pictures; set when a map loads.
+    TD3DVector StaticShadowSun{0, 0, -1};
+    std::string StaticShadowMapName;
 };
 
 TRenderWorldContext& RenderWorldContext();

@@ -115,7 +115,8 @@ TEST(ModuleSteps, ALibraryOfItsOwnFillsAGameStepWithoutTouchingTheGame) {
     for (const std::string& l : messages.Lines) EXPECT_EQ(l.find("TSoundStreamManagor"), std::string::npos) << l;
     // The other rows of the module still wait.
     EXPECT_TRUE(Contains(messages.Lines,
-                         "Pending step : TXalCluster_Son : TSoundEngineConfiguration registered for QDL (subsystem 11, sound)"));
+                         "Pending step : TXalCluster_Son : the WAV-information loader kind TXalFileLoaderWavInfo, when none "
+                         "exists (subsystem 11, sound)"));
 }
 
 // Every binding of the program's libraries fills a row of the subsystem that binds it.

@@ -11,6 +11,9 @@
 // --shadows stands an obelisk on the plain and lays its real-time shadow on the ground: the
 // obelisk is seen from the sun into its block of a shadow render target (drawn here in
 // software), and the shadow plate projects that block onto the terrain along the sun.
+// --static-shadow stands the same obelisk with a static shadow: its picture is rendered from the
+// sun (in software), saved as the game saves generated shadows (in the user's data folder), and
+// laid on the ground by the shadow's ground carac with the game's shadow render state.
 // It prints where the tile error data came from (computed, or read from its ".SIN" cache file
 // beside the height field), the visible tiles with their levels and kinds, and the frame's
 // counters. --write-field writes the demo height field (the generator of the committed file).
@@ -68,7 +71,12 @@
 #include "render/world/plates/GraphicCaseAspectNewDalle3D.h"
 #include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/plates/RectanglePlaqueSurTerrain.h"
+#include "render/scene/arena/CalqueIMChooser.h"
+#include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
+#include "render/world/groundtex/GraphicCaracTexOnGround.h"
+#include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
+#include "render/world/shadows/StaticShadowNames.h"
 #include "render/world/shadows/RenderTargetAllocator.h"
 #include "render/world/shadows/ShadowPlate.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
@@ -132,6 +140,7 @@ struct TOptions {
     bool Recorder = true;
     bool Plates = false;
     bool Shadows = false;
+    bool StaticShadow = false;
     std::string Field = kFieldName;
     int32_t Tiles = 8;
     int32_t Level = 3;
@@ -159,6 +168,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (a == "--no-recorder") o.Recorder = false;
         else if (a == "--plates") o.Plates = true;
         else if (a == "--shadows") o.Shadows = true;
+        else if (a == "--static-shadow") o.Shadows = o.StaticShadow = true;
         else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
         else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
         else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
@@ -171,7 +181,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
                       << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
-                         " [--shot=F.tga] [--no-recorder] [--plates] [--shadows] [--field=NAME --tiles=N --level=P --size=S]"
+                         " [--shot=F.tga] [--no-recorder] [--plates] [--shadows] [--static-shadow] [--field=NAME --tiles=N --level=P --size=S]"
                          " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] [--ocean] | --arena=NAME\n";
             return false;
         }
@@ -434,7 +444,7 @@ public:
     static constexpr float kHalf = 130, kHeight = 1500;
     static constexpr TD3DVector Light{0.75f, -0.35f, -0.55f};
 
-    TShadowDemo(TTerrainViewWorld* world, TXalGraphicScene_3D_Common* scene) {
+    TShadowDemo(TTerrainViewWorld* world, TXalGraphicScene_3D_Common* scene, bool staticShadow) {
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         CreateSurfaceFactories();
@@ -446,6 +456,16 @@ public:
         const float x = 0.36f * side, y = 0.30f * side;
         Foot = {x, y, world->GetHeights()->GetInterpolatedClamped(x / ups, y / ups)};
         Model = MatrixRotationZ(0.35f);
+        if (staticShadow) {
+            // A generated picture turns by whole degrees.
+            Model = TGenerateurOmbreStatique::HeadingMatrix(20);
+            FPosition = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, Foot);
+            FPosition->SetPlancher(FFloor);
+            FPosition->UpdateVisibility();
+            MakeStaticShadow(scene);
+            world->Extra = [this](IIXalTriangleExportFilter* target) { DrawObelisk(target); };
+            return;
+        }
         // The sun low on the camera's left: the shadow falls to the right, across the view.
         const TD3DVector light = Light;
         FAllocator = XalNew<TShadowSceneBasicBlockAllocator>();
@@ -461,7 +481,7 @@ public:
         FBlock = MakeBlockPicture();
 
         FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
-                                                        TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling::GetInstance(), nullptr, FBlock,
+                                                        TXalD3DRenderStateOmbre_NoBias::GetInstance(), nullptr, FBlock,
                                                         nullptr, FInterface = XalNew<TMultiCalqueIMInterface>("", 0),
                                                         scene->GetDefaultMultiCalqueIMArray());
         FCache->AddRef();
@@ -475,7 +495,7 @@ public:
         // Blended over the ground: a layer drawn after the tiles.
         Plate->SetLevelOffset(2);
         Plate->SetTexture(FCache, scene->GetDefaultMultiCalqueIMArray(), nullptr);
-        // The block holds the shadow's darkness in its alpha, blended over the ground.
+        // The shadow state darkens the ground by the block's colour (black leaves it as it is).
         Plate->SetColour(0xFFFFFFFFu);
         world->Extra = [this](IIXalTriangleExportFilter* target) { DrawObelisk(target); };
     }
@@ -483,11 +503,20 @@ public:
         FPosition->Kill();
         FFloor->Kill();
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
-        FCache->ReleaseRef();
+        if (FCache) FCache->ReleaseRef();
+        XalFree(FGenerator);
+        if (FConfig) {
+            SetCurrentGraphicConfig(nullptr);
+            XalFree(FConfig);
+        }
+        if (FChooser) {
+            RenderScene().CurrentChooser = nullptr;
+            XalFree(FChooser);
+        }
         XalFree(FInterface);
         XalFree(FRequester);
         XalFree(FAllocator);
-        FBlock->ReleaseRef();
+        if (FBlock) FBlock->ReleaseRef();
         XalFree(FTextures);
         for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFreeAndNil(RenderCore().TextureLoaders[k]);
         ReleasePlateGlobals();
@@ -509,11 +538,11 @@ public:
         return f;
     }
     // The block as the shadow scene would draw it: the faces through the requester's matrix E,
-    // in flat shadow colour where the obelisk hides the sun, clear elsewhere.
+    // in flat shadow colour where the obelisk hides the sun, black elsewhere.
     TDXSurfaceForTextureIm* MakeBlockPicture() {
         TTarga picture(kTarget, kTarget);
         for (int32_t py = 0; py < kTarget; ++py)
-            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0x00000000u);
+            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0xFF000000u);
         const TD3DMatrix& e = FRequester->MatrixE();
         for (const auto& face : Faces()) {
             TD3DVector p[3];
@@ -533,7 +562,7 @@ public:
                     auto edge = [&](int i, int j) {
                         return ((p[j].x - p[i].x) * (cy - p[i].y) - (cx - p[i].x) * (p[j].y - p[i].y)) / area;
                     };
-                    if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, 0xA0000000u);
+                    if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, 0xFF808080u);
                 }
         }
         auto* t = XalNew<TDXSurfaceForTextureIm>();
@@ -574,7 +603,77 @@ public:
             }
         }
     }
+    // The static shadow: the obelisk seen from the sun through the generator's fitted matrix,
+    // which fills the picture with the model's box (view x and y in -1..1); the shadow is white
+    // on black, since the shadow state darkens the ground by the picture's colour.
+    void MakeStaticShadow(TXalGraphicScene_3D_Common* scene) {
+        FConfig = XalNew<TOptionGraphic_General>();
+        FConfig->OptionGraphic_Detail = XalNew<TOptionGraphic_Config>();
+        FConfig->OptionGraphic_Detail->StickerOmbre = true;
+        // The game's layer chooser: ground textures take their layer from it by render state.
+        if (!RenderScene().CurrentChooser) RenderScene().CurrentChooser = FChooser = XalNew<TCalqueIMChooser_SkullRing>();
+        SetCurrentGraphicConfig(FConfig);
+        FGenerator = XalNew<TGenerateurOmbreStatique>();
+        FGenerator->AngleModelASE = 20;
+        FGenerator->ShadowTextureComputeSize = kTarget;
+        FGenerator->UnitsPerTexel = 8;
+        FGenerator->MinTextureWidth = 32;
+        FGenerator->MaxTextureWidth = 256;
+        FGenerator->OmbreR = FGenerator->OmbreG = FGenerator->OmbreB = 150;
+        FGenerator->OmbreA = 255;
+        FGenerator->ImageOmbreFileName = "Data\\IMTexture\\NewGeneratedOmbre\\NoCVS\\TerrainView\\" +
+                                         StaticShadowSunTag(Light) + "\\Obelisque_rot_20.tga";
+        const TD3DMatrix view = TGenerateurOmbreStatique::SunView(Light);
+        const TD3DMatrix seen = ShadowMatrixThen(
+            FGenerator->PrepareBoxSeenFrom(view, {-kHalf, -kHalf, 0}, {kHalf, kHalf, kHeight}), view);
+        TTarga picture(kTarget, kTarget);
+        for (int32_t py = 0; py < kTarget; ++py)
+            for (int32_t px = 0; px < kTarget; ++px) picture.SetArgb(px, py, 0xFF000000u);
+        for (const auto& face : Faces()) {
+            TD3DVector p[3];
+            for (int k = 0; k < 3; ++k) {
+                VecTransformPoint(face[size_t(k)], seen, p[k]);
+                p[k].x = (p[k].x + 1) / 2 * kTarget, p[k].y = (1 - p[k].y) / 2 * kTarget;
+            }
+            FillTriangle(picture, p, 0xFFFFFFFFu);
+        }
+        std::string error;
+        if (!FGenerator->SaveImage(picture, &error)) {
+            std::cerr << "terrainview: static shadow not saved: " << error << "\n";
+            return;
+        }
+        std::cout << "static shadow: saved " << FGenerator->ImageFilePath() << " ("
+                  << FGenerator->TextureSide(kTarget) << "x" << FGenerator->TextureSide(kTarget) << ")\n";
+        TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* carac = FGenerator->BuildGroundCarac();
+        if (auto* ground = dynamic_cast<TGraphicCaracTexOnGround*>(carac->GetGroundCarac())) {
+            ground->MultiCalqueIM = scene->GetDefaultMultiCalqueIMArray();
+            // Over the ground: a layer drawn after the tiles, as the real-time plate.
+            ground->CalqueIMLevel = 2;
+        }
+        if (TMobile* placed = carac->BuildMobile(FPosition))
+            if (placed->GetSons() && placed->GetSons()->GetCount() > 0)
+                StaticPlate = dynamic_cast<TMobileSonRectanglePlaqueSurTerrain*>(placed->GetSons()->Head());
+        XalFree(carac);
+    }
+    static void FillTriangle(TTarga& picture, const TD3DVector* p, uint32_t argb) {
+        const int32_t n = picture.Width();
+        const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        if (std::fabs(area) < 1e-6f) return;
+        const int32_t x0 = std::max(0, int32_t(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+        const int32_t x1 = std::min(n - 1, int32_t(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+        const int32_t y0 = std::max(0, int32_t(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+        const int32_t y1 = std::min(n - 1, int32_t(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+        for (int32_t py = y0; py <= y1; ++py)
+            for (int32_t px = x0; px <= x1; ++px) {
+                const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
+                auto edge = [&](int i, int j) {
+                    return ((p[j].x - p[i].x) * (cy - p[i].y) - (cx - p[i].x) * (p[j].y - p[i].y)) / area;
+                };
+                if (edge(1, 2) >= 0 && edge(2, 0) >= 0 && edge(0, 1) >= 0) picture.SetArgb(px, py, argb);
+            }
+    }
     TMobileSonRectanglePlaqueSurTerrain_ShadowNew* Plate = nullptr;
+    TMobileSonRectanglePlaqueSurTerrain* StaticPlate = nullptr;
     TD3DVector Foot{};
     TD3DMatrix Model = kIdentityMatrix;
     TRealTimeShadowRequester* Requester() const { return FRequester; }
@@ -589,6 +688,9 @@ private:
     TMultiCalqueIMInterface* FInterface = nullptr;
     TObjetARendreCacheMultiCalque* FCache = nullptr;
     TMobilePosition* FPosition = nullptr;
+    TGenerateurOmbreStatique* FGenerator = nullptr;
+    TOptionGraphic_General* FConfig = nullptr;
+    TCalqueIMChooser_SkullRing* FChooser = nullptr;
 };
 
 const char* OriginText(TErrorDataOrigin o) {
@@ -646,7 +748,7 @@ int Run(const TOptions& o) {
             std::unique_ptr<TPlateDemo> plates;
             if (o.Plates) plates = std::make_unique<TPlateDemo>(world, scene);
             std::unique_ptr<TShadowDemo> shadows;
-            if (o.Shadows) shadows = std::make_unique<TShadowDemo>(world, scene);
+            if (o.Shadows) shadows = std::make_unique<TShadowDemo>(world, scene, o.StaticShadow);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 world->DrawnTriangles = 0;
                 scene->UpdateNow();
@@ -684,7 +786,15 @@ int Run(const TOptions& o) {
             if (plates)
                 std::cout << "plates: " << plates->Drawing() << " of " << plates->Plates.size() << " drawn, "
                           << plates->Triangles() << " triangles\n";
-            if (shadows) {
+            if (shadows && shadows->StaticPlate) {
+                int64_t triangles = 0;
+                for (int32_t k = 0; k < shadows->StaticPlate->CaseCount() && k < int32_t(shadows->StaticPlate->Recorders().size()); ++k)
+                    if (auto* r = dynamic_cast<TGraphicCaseRecorderForSticker_NewDalle3D*>(shadows->StaticPlate->Recorders()[size_t(k)]))
+                        triangles += r->GetCopy() ? r->GetCopy()->NbIndexUsed / 3 : 0;
+                std::cout << "static shadow: plate over " << shadows->StaticPlate->CaseCount() << " cases, " << triangles
+                          << " triangles\n";
+                world->Extra = nullptr;
+            } else if (shadows && shadows->Plate) {
                 const TShadowSceneBlockAlloc* block = shadows->Requester()->GetBlock();
                 int64_t triangles = 0;
                 for (int32_t k = 0; k < shadows->Plate->CaseCount() && k < int32_t(shadows->Plate->Recorders().size()); ++k)

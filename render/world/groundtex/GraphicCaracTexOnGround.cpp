@@ -14,8 +14,10 @@
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/frame/XalGraphicScene.h"
+#include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/groundtex/GroundTexLevels.h"
 #include "render/world/groundtex/GroundTexturePlates.h"
 #include "render/world/plates/ObjetARendreLand.h"
@@ -79,6 +81,7 @@ void AppendGroundTexClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCaracTexOnGround_Blend::StaticClass());
     list.push_back(TGraphicCaracTexOnGround_TypeParamatrable::StaticClass());
     list.push_back(TGraphicCaracTexOnGround_ShadowSpecific::StaticClass());
+    AppendAbsoluMatrixClasses(list);
 }
 
 namespace {
@@ -210,9 +213,12 @@ TObjetARendreCacheMultiCalque* TConcreteGraphicCaracTexOnGround::GetObjetARendre
     TDXSurfaceForTextureIm* surface = dico && !texture.empty() ? dico->GetTexture(texture) : nullptr;
     // Without layers or a state (no 3D engine, an abstract kind) there is nothing to draw into.
     if (!layers || !state) return nullptr;
+    // The layer comes from the current chooser by render state: without one the object would
+    // sit in no layer and never be drawn.
+    TCalqueIMChooser* chooser = TCalqueIMChooser::GetCurrent();
     auto* object = XalNew<TObjetARendreCacheMultiCalque>(
         TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(), state, nullptr, surface, nullptr,
-        nullptr, layers);
+        chooser ? chooser->GetMultiCalqueInterface(state) : nullptr, layers);
     object->AddRef();
     return object;
 }

@@ -80,3 +80,50 @@ void TBoundingBox_Ajust_CameraIsoMetrique::FitBoxWith(const TD3DMatrix& view, fl
         placement.m[i][2] = rows[i].z;
     }
 }
+
+void TBoundingBox_Ajust_CameraIsoMetrique::FitBoxInViewport(const TD3DVector& min, const TD3DVector& max, float width,
+                                                            float height, const TD3DMatrix& m, TD3DVector& scale,
+                                                            TD3DVector& translation, bool uniform) {
+    const TD3DMatrix view = FCamera ? FCamera->GetViewMatrix() : kIdentityMatrix;
+    const float fov = FCamera ? FCamera->GetDirectXFOV() : 1.0f, aspect = FCamera ? FCamera->GetAspect() : 1.0f;
+    FitBoxInViewportWith(view, fov, aspect, IsoRectOf(FReference), min, max, width, height, m, scale, translation,
+                         uniform);
+}
+
+void TBoundingBox_Ajust_CameraIsoMetrique::FitBoxInViewportWith(const TD3DMatrix& view, float fieldOfView,
+                                                                float aspect, const TRect& reference,
+                                                                const TD3DVector& min, const TD3DVector& max,
+                                                                float width, float height, const TD3DMatrix& m,
+                                                                TD3DVector& scale, TD3DVector& translation,
+                                                                bool uniform) {
+    const float w = float(std::max(0L, std::lround(width))), h = float(std::max(0L, std::lround(height)));
+    const float rw = w / reference.Width, rh = h / reference.Height;
+    const TD3DMatrix toView = ShadowMatrixThen(m, view);
+    float lox = XAL_VERY_LARGE, hix = -XAL_VERY_LARGE, loy = XAL_VERY_LARGE, hiy = -XAL_VERY_LARGE;
+    for (int k = 0; k < 8; ++k) {
+        TD3DVector p;
+        VecTransformPoint({k & 1 ? max.x : min.x, k & 2 ? max.y : min.y, k & 4 ? max.z : min.z}, toView, p);
+        lox = std::min(lox, p.x), hix = std::max(hix, p.x);
+        loy = std::min(loy, p.y), hiy = std::max(hiy, p.y);
+    }
+    // A box flat in view x or y fits any scale on that axis: it takes the other axis's, and a
+    // point-sized box keeps the scale 1 rather than dividing by zero.
+    const float ex = hix - lox, ey = hiy - loy;
+    const float safeAspect = aspect > 0 ? aspect : 1.0f;
+    const float kx = ex > 0 ? 2 * rw / (safeAspect * ex) : XAL_VERY_LARGE;
+    const float ky = ey > 0 ? 2 * rh / ey : XAL_VERY_LARGE;
+    if (uniform) {
+        float k = std::min(kx, ky);
+        k = k >= XAL_VERY_LARGE ? 1.0f : k * fieldOfView;
+        scale = {k, k, k};
+    } else {
+        const float sx = ex > 0 ? fieldOfView * 2 * rw / ex : 1.0f, sy = ey > 0 ? fieldOfView * 2 * rh / ey : 1.0f;
+        scale = {sx, sy, 1};
+    }
+    TD3DMatrix inverse;
+    MatrixInverse(m, inverse);
+    TD3DVector centre;
+    VecTransformPoint({w / 2, h / 2, 0}, inverse, centre);
+    translation = {centre.x - (min.x + max.x) / 2 * scale.x, centre.y - (min.y + max.y) / 2 * scale.y,
+                   centre.z - (min.z + max.z) / 2 * scale.z};
+}

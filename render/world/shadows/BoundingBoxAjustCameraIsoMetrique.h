@@ -31,6 +31,15 @@ public:
                            const TD3DVector& min, const TD3DVector& max, const TD3DMatrix& m, TD3DMatrix& fitted,
                            TD3DMatrix& placement);
 
+    // The scale and translation that fit the box (min, max) under the model matrix m into a
+    // viewport of width × height pixels seen by this camera: one scale on all axes when
+    // `uniform`, else one per axis in x and y.
+    void FitBoxInViewport(const TD3DVector& min, const TD3DVector& max, float width, float height, const TD3DMatrix& m,
+                          TD3DVector& scale, TD3DVector& translation, bool uniform);
+    static void FitBoxInViewportWith(const TD3DMatrix& view, float fieldOfView, float aspect, const TRect& reference,
+                                     const TD3DVector& min, const TD3DVector& max, float width, float height,
+                                     const TD3DMatrix& m, TD3DVector& scale, TD3DVector& translation, bool uniform);
+
 private:
     TSuperCameraNavigator* FCamera = nullptr;  // not owned
     TXalViewport* FReference = nullptr;        // not owned

@@ -1,0 +1,207 @@
+#pragma once
+// Peer sessions over UDP (ENet): host a session, enumerate the sessions a host offers, join one,
+// learn the players, send guaranteed or plain messages to one player or to all. Every event
+// (player created or gone, message received, enumeration answer, operation complete) reaches the
+// owner through one callback, always on the session's worker thread, never while the session's
+// lock is held, so the callback may call back into the session.
+//
+// The session is a star: the host assigns the player ids and relays what a player sends to
+// another; each joiner holds one connection, to the host. A joiner never sees a frame it did not
+// get from the host, and the host stamps every relayed message with the id of the connection it
+// came from, so the sender id of a received message cannot be forged by another player.
+//
+// Enumeration runs over the same UDP socket as the session: a query datagram names the
+// application; the host answers with its session description.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using TNetGuid = std::array<uint8_t, 16>;
+
+// Result codes, in the layout of the old transport's (success 0, failure with the high bit).
+enum : uint32_t {
+    kNetOk = 0,
+    kNetPending = 0x0015800E,
+    kNetErrGeneric = 0x80004005,
+    kNetErrInvalidParam = 0x80070057,
+    kNetErrNotStarted = 0x80158390,
+    kNetErrAlreadyStarted = 0x80158050,
+    kNetErrCantCreate = 0x80158080,
+    kNetErrNoConnection = 0x80158360,
+    kNetErrInvalidPlayer = 0x801582A0,
+    kNetErrInvalidApplication = 0x80158180,
+    kNetErrInvalidPassword = 0x80158200,
+    kNetErrSessionFull = 0x801584A0,
+    kNetErrTimedOut = 0x801584F0,
+    kNetErrInvalidHandle = 0x801581A0,
+    kNetErrHostTerminated = 0x80158100,
+};
+inline bool NetSucceeded(uint32_t r) { return (r & 0x80000000u) == 0; }
+// The name of a result code ("NET_OK", "NET_E_TIMEDOUT", …; "NET_E_UNKNOWN" for others).
+const char* NetResultName(uint32_t result);
+
+// Send flags.
+enum : uint32_t {
+    kNetSendGuaranteed = 0x8,
+    kNetSendNoLoopback = 0x20,
+};
+// Player flag of the host.
+inline constexpr uint32_t kNetPlayerHost = 4;
+// Sends addressed to this id go to every player.
+inline constexpr uint32_t kNetAllPlayers = 0;
+
+// What a session says of itself: at hosting, and in every enumeration answer.
+struct TNetApplicationDesc {
+    TNetGuid ApplicationGuid{};
+    TNetGuid InstanceGuid{};
+    std::string SessionName;  // UTF-8, at most 255 bytes travel
+    uint32_t Flags = 0;
+    uint32_t MaxPlayers = 0;  // 0: no limit
+    uint32_t CurrentPlayers = 0;
+    std::string Password;  // never sent in an enumeration answer
+    std::vector<uint8_t> ReservedData;  // at most kNetMaxReservedData bytes travel
+};
+inline constexpr size_t kNetMaxReservedData = 1024;
+inline constexpr size_t kNetMaxNameBytes = 255;
+
+enum class TNetMessageType : uint32_t {
+    AsyncOperationComplete = 1,
+    ConnectComplete,
+    CreatePlayer,
+    DestroyPlayer,
+    EnumHostsResponse,
+    Receive,
+    TerminateSession,
+};
+const char* NetMessageTypeName(TNetMessageType t);
+
+struct TNetMessage {
+    TNetMessageType Type = TNetMessageType::AsyncOperationComplete;
+    uint32_t Handle = 0;    // operation (async complete), receive buffer (receive)
+    uint32_t Result = kNetOk;  // async complete, connect complete
+    uint32_t PlayerId = 0;  // created or destroyed player; sender of a receive
+    uint32_t PlayerFlags = 0;  // of a created player
+    std::vector<uint8_t> Data;  // received payload
+    // Enumeration answer: the session and where it answered from.
+    TNetApplicationDesc Session;
+    std::string SenderHost;  // dotted address
+    uint16_t SenderPort = 0;
+    uint32_t RoundTripMs = 0;
+};
+
+class TNetPeerSession {
+public:
+    // Returns kNetPending for a receive to keep its buffer until ReturnBuffer, else kNetOk.
+    using TCallback = std::function<uint32_t(const TNetMessage&)>;
+
+    explicit TNetPeerSession(TCallback callback);
+    ~TNetPeerSession();
+    TNetPeerSession(const TNetPeerSession&) = delete;
+    TNetPeerSession& operator=(const TNetPeerSession&) = delete;
+
+    // Hosts on `port` (0: any free port, see GetPort). The local player (host flag) is created
+    // through the callback.
+    uint32_t Host(const TNetApplicationDesc& desc, uint16_t port);
+    // Queries `host`:`port` (host empty: broadcast on the local network) `attempts` times; the
+    // answers come as enumeration responses, then an operation complete with `handle`.
+    uint32_t EnumHosts(const TNetGuid& application, const std::string& host, uint16_t port, uint32_t attempts,
+                       uint32_t timeoutMs, uint32_t& handle);
+    // Joins the session at `host`:`port`: a connect complete follows (with its result), then on
+    // success one create-player for the local player and one per player already there.
+    uint32_t Connect(const TNetGuid& application, const std::string& password, const std::string& host,
+                     uint16_t port, uint32_t timeoutMs = 3000);
+    // Sends to one player or to all (kNetAllPlayers). Flags: kNetSendGuaranteed, kNetSendNoLoopback.
+    uint32_t SendTo(uint32_t playerId, const void* data, size_t size, uint32_t flags);
+    // Gives back a receive buffer kept by a kNetPending answer; a second return is refused.
+    uint32_t ReturnBuffer(uint32_t handle);
+    uint32_t SetPeerInfo(const std::string& name);
+    uint32_t GetPeerInfo(uint32_t playerId, std::string& name, uint32_t& flags);
+    // Leaves or ends the session and stops the worker; the callback is not called afterwards.
+    uint32_t Close();
+
+    bool IsOpen() const { return FHost != nullptr; }
+    uint16_t GetPort() const;
+    uint32_t GetLocalPlayerId() const;
+    // Receive buffers handed out and not yet returned.
+    size_t OutstandingBuffers() const;
+
+    // Largest payload of one message.
+    static constexpr size_t kMaxPayload = 64 * 1024;
+
+    // The raw-datagram hook of the socket (internal).
+    bool Intercept(const uint8_t* data, size_t size, uint32_t fromHost, uint16_t fromPort);
+
+private:
+    struct TRemote {
+        void* Peer = nullptr;  // ENetPeer
+        uint32_t Id = 0;       // 0 until welcomed
+        bool Welcomed = false;
+    };
+    struct TEnumeration {
+        uint32_t Handle = 0;
+        TNetGuid Application{};
+        uint32_t Host = 0;
+        uint16_t Port = 0;
+        uint32_t AttemptsLeft = 0;
+        uint32_t IntervalMs = 0;
+        uint64_t NextSendMs = 0;
+        uint64_t DeadlineMs = 0;
+        uint64_t StartMs = 0;
+    };
+
+    uint32_t EnsureHostLocked(uint16_t port, size_t peers);
+    void StartWorkerLocked();
+    void WorkerLoop();
+    void ServiceLocked();
+    void HandleConnectLocked(void* peer);
+    void HandleDisconnectLocked(void* peer);
+    void HandleFrameLocked(void* peer, const uint8_t* data, size_t size, bool reliable);
+    void HostHandleHelloLocked(TRemote& remote, const uint8_t* data, size_t size);
+    void HostHandleDataLocked(TRemote& remote, const uint8_t* data, size_t size, bool reliable);
+    void JoinerHandleFrameLocked(const uint8_t* data, size_t size, bool reliable);
+    void DeliverReceiveLocked(uint32_t from, const uint8_t* data, size_t size);
+    void SendFrameLocked(void* peer, const std::vector<uint8_t>& frame, bool reliable);
+    void FailConnectLocked(uint32_t result);
+    void Post(TNetMessage&& m);  // caller holds the lock
+    TRemote* FindRemoteLocked(uint32_t id);
+    void SendEnumQueryLocked(TEnumeration& e);
+
+    TCallback FCallback;
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    std::thread FWorker;
+    std::atomic<bool> FStopping{false};
+    // Serialises callbacks with Close: Close waits for the one running.
+    std::mutex FDeliverLock;
+
+    void* FHost = nullptr;  // ENetHost
+    bool FIsHost = false;
+    bool FJoined = false;
+    void* FHostPeer = nullptr;  // joiner: its connection to the host
+    uint64_t FConnectDeadlineMs = 0;
+    bool FConnecting = false;
+    TNetGuid FJoinApplication{};
+    std::string FJoinPassword;
+
+    TNetApplicationDesc FDesc;
+    uint32_t FLocalId = 0;
+    uint32_t FHostId = 0;
+    uint32_t FNextPlayerId = 0;
+    std::string FLocalName;
+    std::vector<TRemote> FRemotes;  // host: every joiner; joiner: the host
+    std::vector<uint32_t> FPlayers;  // joiner: every player it knows, itself included
+
+    std::vector<TNetMessage> FPending;
+    std::vector<TEnumeration> FEnumerations;
+    uint32_t FNextHandle = 1;
+    std::set<uint32_t> FOutstanding;
+};

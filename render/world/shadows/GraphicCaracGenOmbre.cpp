@@ -1,0 +1,191 @@
+#include "render/world/shadows/GraphicCaracGenOmbre.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/graphics/OptionGraphic_Compatibility.h"
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
+#include "app/tasks/CalqueTask.h"
+#include "effects/timed/OrderPatternWithTimer.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "foundation/services/XalLogger.h"
+#include "qdl/db/QDLDatabase.h"
+#include "render/world/RenderWorldContext.h"
+#include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
+#include "render/world/shadows/GenerateurOmbreStatique.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracGenOmbre)
+XAL_IMPLEMENT_CLASS(TMobileSonShadowWaiter)
+
+void TGraphicCaracGenOmbre::BindProperties(TPropertyBinder<TGraphicCaracGenOmbre>& b) {
+    using C = TGraphicCaracGenOmbre;
+    b.prop("AngularGranularity", &C::AngularGranularity);
+    b.prop("ShadowTextureComputeSize", &C::ShadowTextureComputeSize);
+    b.prop("AnimKey", &C::AnimKey);
+    b.prop("AngleDeRotation", &C::AngleDeRotation);
+    b.prop("OmbreBaseName", &C::OmbreBaseName);
+    b.prop("OmbreTgaName", &C::OmbreTgaName);
+    b.prop("OmbreGraphicCaracName", &C::OmbreGraphicCaracName);
+    b.prop("RequestName", &C::RequestName);
+    b.prop("QDLOmbreFileName", &C::QDLOmbreFileName);
+    b.prop("MapName", &C::MapName);
+    b.prop("AskIfOverwrite", &C::AskIfOverwrite);
+    b.prop("UnitsPerTexel", &C::UnitsPerTexel);
+    b.prop("MaxTextureWidth", &C::MaxTextureWidth);
+    b.prop("MinTextureWidth", &C::MinTextureWidth);
+    b.prop("OmbreR", &C::OmbreR);
+    b.prop("OmbreG", &C::OmbreG);
+    b.prop("OmbreB", &C::OmbreB);
+    b.prop("OmbreA", &C::OmbreA);
+    b.prop("OptimizeForTriangleCount", &C::OptimizeForTriangleCount);
+    b.prop("ForceUseThisTGA", &C::ForceUseThisTGA);
+    b.prop("IsACharacter", &C::IsACharacter);
+}
+
+void AppendGenOmbreClasses(std::vector<TXalClassRef>& list) {
+    list.push_back(TGraphicCaracGenOmbre::StaticClass());
+    list.push_back(TMobileSonShadowWaiter::StaticClass());
+}
+
+void TGraphicCaracGenOmbre::XalLoaded() {
+    TGraphicCaracAutoBuild::XalLoaded();
+    const TXalLigneCommande* options = XalLigneCommande();
+    FNoShadowGen = options && options->GetBool("-NoShadowGen");
+}
+
+TShadowChoice TGraphicCaracGenOmbre::Choose() const {
+    const TOptionGraphic_General* config = CurrentGraphicConfig();
+    const TOptionGraphic_Divers* divers = config ? config->OptionGraphic_Divers : nullptr;
+    if (!divers) return TShadowChoice::None;
+    const bool wanted = IsACharacter ? divers->OmbresPerso : divers->OmbresBatiments;
+    const bool dynamic = IsACharacter ? divers->OmbresPersoUseDynamic : divers->OmbresBatimentsUseDynamic;
+    if (!wanted) return TShadowChoice::None;
+    if (!dynamic) return TShadowChoice::Static;
+    const TOptionGraphic_Compatibility* compat = config->OptionGraphic_Compatibility;
+    const TCompatibilityCaps* caps = compat ? compat->GetCompatibilityCaps() : nullptr;
+    if (!caps || !caps->GetInfoIsRenderTargetsAllowed()) {
+        SendDebugMessage("Compatibility : Dynamic Shadow wanted, but render targets not supported by hardware. Skipping");
+        return TShadowChoice::None;
+    }
+    return TShadowChoice::Dynamic;
+}
+
+void TGraphicCaracGenOmbre::PrepareNames(TMobile* parent) {
+    const TRenderWorldContext& context = RenderWorldContext();
+    const TD3DVector sun = context.StaticShadowSun;
+    FSunTag = StaticShadowSunTag(sun);
+    const float len = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    FSun = len > 0 ? TD3DVector{sun.x / len, sun.y / len, sun.z / len} : TD3DVector{0, 0, -1};
+    MapName = context.StaticShadowMapName;
+    FModelName.clear();
+    FBoxMin = FBoxMax = {};
+    if (auto* model = dynamic_cast<IIStaticShadowModel*>(parent)) {
+        FModelName = model->GetShadowModelName();
+        model->GetShadowModelBox(FBoxMin, FBoxMax);
+    }
+    AngleDeRotation = parent ? StaticShadowHeadingOf(parent->GetMatrixRef()) : 0;
+    const TStaticShadowNames n =
+        StaticShadowNames(FModelName, AngleDeRotation, AngularGranularity, FSunTag, MapName, IsACharacter, ForceUseThisTGA);
+    OmbreBaseName = n.Base;
+    OmbreTgaName = n.Tga;
+    OmbreGraphicCaracName = n.GraphicCarac;
+    RequestName = n.Request;
+    QDLOmbreFileName = n.Qdl;
+}
+
+std::string TGraphicCaracGenOmbre::TextureFilePath() const {
+    TGenerateurOmbreStatique* g = BuildGenerator();
+    const std::string path = g->ImageFilePath();
+    XalFree(g);
+    return path;
+}
+
+TGenerateurOmbreStatique* TGraphicCaracGenOmbre::BuildGenerator() const {
+    auto* g = XalNew<TGenerateurOmbreStatique>();
+    g->ModelASETest = FModelName;
+    g->LodModelASE = 0;
+    g->ClefModelASE = float(AnimKey);
+    g->AngleModelASE = AngleDeRotation;
+    g->ShadowTextureComputeSize = ShadowTextureComputeSize;
+    g->AskIfOverwrite = AskIfOverwrite;
+    g->ObjetQDLName = OmbreGraphicCaracName;
+    g->ImageOmbreFileName = OmbreTgaName;
+    g->QDLOmbreFileName = QDLOmbreFileName;
+    g->UnitsPerTexel = IsACharacter ? UnitsPerTexel * 4 : UnitsPerTexel;
+    g->MaxTextureWidth = MaxTextureWidth;
+    g->MinTextureWidth = MinTextureWidth;
+    g->OmbreR = OmbreR, g->OmbreG = OmbreG, g->OmbreB = OmbreB, g->OmbreA = OmbreA;
+    g->OptimizeForTriangleCount = OptimizeForTriangleCount;
+    return g;
+}
+
+TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* TGraphicCaracGenOmbre::BuildStaticShadowCarac(TMobile* parent) {
+    PrepareNames(parent);
+    std::error_code ec;
+    if (!std::filesystem::exists(TextureFilePath(), ec)) return nullptr;
+    TGenerateurOmbreStatique* g = BuildGenerator();
+    g->PrepareBoxSeenFrom(TGenerateurOmbreStatique::SunView(FSun), FBoxMin, FBoxMax);
+    TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* ground = g->BuildGroundCarac();
+    XalFree(g);
+    return ground;
+}
+
+void TGraphicCaracGenOmbre::QueueRequest() {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || RequestName.empty() || db->FindObject(RequestName)) return;
+    db->AddObject(RequestName, BuildGenerator());
+}
+
+TMobile* TGraphicCaracGenOmbre::CreateMobile(TMobile* parent) {
+    if (!parent) return nullptr;
+    switch (Choose()) {
+    case TShadowChoice::None:
+        return parent->CreateSon<TMobileSon>();
+    case TShadowChoice::Dynamic:
+        // The real-time plate needs the unit's mesh, which the units' mobiles give; until
+        // then the unit goes without a shadow rather than with a wrong one.
+        return parent->CreateSon<TMobileSon>();
+    case TShadowChoice::Static:
+        break;
+    }
+    if (TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* ground = BuildStaticShadowCarac(parent)) {
+        TMobile* built = ground->BuildMobile(parent);
+        XalFree(ground);
+        return built;
+    }
+    if (FNoShadowGen) return parent->CreateSon<TMobileSon>();
+    QueueRequest();
+    auto* waiter = parent->CreateSon<TMobileSonShadowWaiter>();
+    waiter->Start(this);
+    return waiter;
+}
+
+// ---- the waiter ----
+
+void TMobileSonShadowWaiter::Start(TGraphicCaracGenOmbre* carac) {
+    FCarac = carac;
+    if (!FTimer && carac) {
+        if (TCalqueTask* layer = EffetTimerLayer(0, false)) FTimer = TMicroTimer_IIOnTimer::Create(this, layer);
+    }
+}
+
+void TMobileSonShadowWaiter::OnTimer() {
+    if (!FCarac || !GetFather()) return;
+    TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* ground = FCarac->BuildStaticShadowCarac(GetFather());
+    if (!ground) return;
+    FBuilt = ground->BuildMobile(GetFather());
+    XalFree(ground);
+    StopWaiting();
+}
+
+void TMobileSonShadowWaiter::StopWaiting() {
+    FCarac = nullptr;
+    if (FTimer) FTimer->Kill();
+    FTimer = nullptr;
+}
+
+void TMobileSonShadowWaiter::OnKill() {
+    StopWaiting();
+    TMobileSon::OnKill();
+}

@@ -1,0 +1,6 @@
+#include "session/SessionContext.h"
+
+TSessionContext& SessionContext() {
+    static TSessionContext context;
+    return context;
+}

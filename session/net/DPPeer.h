@@ -1,0 +1,103 @@
+#pragma once
+// The peer transport: hosts or joins one peer session and keeps every player's id and name
+// through the control messages. It carries both faces; the session manager queues the events
+// its network thread delivers and hands them back to HandleMessage on the main thread.
+//
+// A received control message is checked before it changes anything: its layout (see
+// DPControlMessages.h), and its sender. Only the host announces players (kinds 1, 2, 5), and a
+// player names only itself (kinds 3, 6). A refused message leaves the players as they were and
+// its reason is logged.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/net/GameNetDefinitions.h"
+#include "session/net/GameNetInterfaces.h"
+
+// The port a session uses when none is given.
+inline constexpr uint16_t kDefaultSessionPort = 2302;
+
+class TDPCommon : public TSuperXalObject {
+    XAL_CLASS(TDPCommon, TSuperXalObject)
+public:
+    TDPCommon() = default;
+    explicit TDPCommon(const TNetGuid& application) : FApplication(application) {}
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+protected:
+    bool FStarted = false;
+    TNetGuid FApplication{};
+    TPlayers* FPlayers = nullptr;
+    uint32_t FEnumHandle = 0;
+    uint32_t FConnectHandle = 0;
+};
+
+class TDPPeer : public TDPCommon, public IIDPServer, public IIDPClient {
+    XAL_CLASS(TDPPeer, TDPCommon)
+public:
+    TDPPeer() = default;
+    explicit TDPPeer(const TNetGuid& application) : TDPCommon(application) {}
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+
+    // ---- IIDPCommon ----
+    uint32_t Stop() override;
+    bool SetMessageHandler(TDPMessageHandler handler) override;
+    uint32_t HandleMessage(TNetMessageType type, uint8_t& changes, const TNetMessage& message) override;
+    uint32_t SendTextToAll(int32_t kind, const std::string& text, uint32_t flags) override;
+    uint32_t SendTextTo(uint32_t playerId, int32_t kind, uint32_t flags, const std::string& text) override;
+    uint32_t SendToAll(const void* buffer, uint32_t size, uint32_t flags) override;
+    uint32_t SendTo(uint32_t playerId, const void* buffer, uint32_t flags, uint32_t size) override;
+    TPlayer* GetLocalPlayer() override;
+    uint32_t GetHostPlayerId() override { return FHostPlayerId; }
+    std::string SanitizeName(const std::string& name) override;
+    std::string GetPlayerName(uint32_t playerId) override;
+    TPlayer* FindPlayer(uint32_t playerId) override;
+    uint32_t ReturnBuffer(uint32_t handle) override;
+    bool IsStarted() override { return FStarted; }
+    TPlayers* GetPlayers() override { return FPlayers; }
+
+    // ---- IIDPServer ----
+    uint32_t Start(const std::string& sessionName, bool passwordRequired, uint32_t reservedSize,
+                   const void* reservedData, uint32_t maxPlayers, const std::string& playerName, uint32_t port,
+                   const std::string& password) override;
+    uint32_t Broadcast(const void* buffer, uint32_t size, uint32_t flags) override;
+    bool IsHost() override { return FIsHost; }
+
+    // ---- IIDPClient ----
+    uint32_t Start(const std::string& hostName, uint32_t port) override;
+    uint32_t EnumerateHosts() override;
+    uint32_t JoinGame(int32_t sessionIndex, const std::string& playerName) override;
+
+    // Adds a session found unless one with the same instance is listed; true when added.
+    bool AddSession(const TNetMessage& response);
+    TSessions* GetSessions() const { return FSessions; }
+    bool IsConnected() const { return FConnected; }
+    // The flags of the application description the last hosting used.
+    uint32_t GetHostedFlags() const { return FHostedDesc.Flags; }
+    const TNetApplicationDesc& GetHostedDescription() const { return FHostedDesc; }
+    // The port this machine hosts or listens on (0 when not started).
+    uint16_t GetSessionPort() const { return FNet ? FNet->GetPort() : 0; }
+    TNetPeerSession* GetNetSession() const { return FNet.get(); }
+    // Why received messages were refused, oldest first (the last 64).
+    const std::vector<std::string>& GetRefusals() const { return FRefusals; }
+
+private:
+    uint32_t CreateNetSession();
+    void Refuse(const TNetMessage& message, const std::string& reason);
+    void HandleReceive(uint8_t& changes, const TNetMessage& message);
+    void SetLocalPlayerName(const std::string& name);
+
+    TDPMessageHandler FHandler;
+    std::unique_ptr<TNetPeerSession> FNet;
+    std::string FHostName;
+    uint16_t FHostPort = 0;
+    TNetApplicationDesc FHostedDesc;
+    bool FIsHost = false;
+    uint32_t FHostPlayerId = 0;
+    bool FConnected = false;
+    TSessions* FSessions = nullptr;
+    std::vector<std::string> FRefusals;
+};

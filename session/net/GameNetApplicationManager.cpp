@@ -1,0 +1,182 @@
+#include "session/net/GameNetApplicationManager.h"
+
+#include <algorithm>
+
+#include "foundation/object/XalException.h"
+#include "session/SessionContext.h"
+#include "session/net/GameNetApplication.h"
+
+XAL_IMPLEMENT_CLASS(TSessionInfo)
+XAL_MARK_INTERNAL(TSessionInfo)
+XAL_IMPLEMENT_CLASS(TGameNetApplicationManager)
+XAL_MARK_INTERNAL(TGameNetApplicationManager)
+
+void TGameNetApplicationManager::AfterConstruction() {
+    TNetGuid guid{};
+    if (!ParseNetGuid(FGuidText, guid))
+        throw EXalReadError("network application GUID \"" + FGuidText + "\" is not a GUID");
+    inherited::AfterConstruction();
+    SessionContext().Manager = this;
+    FQueue = XalNew<TXalDirectPlayMsgList>(kQueueCapacity);
+    FPeer = XalNew<TDPPeer>(guid);
+    FPeer->SetMessageHandler([this](const TNetMessage& m) { return QueuePeerMessage(m); });
+    FServerFace = FPeer;
+    FClientFace = FPeer;
+}
+
+void TGameNetApplicationManager::OnKill() {
+    // The worker stops before the queue it fills goes.
+    if (FPeer) FPeer->Stop();
+    inherited::OnKill();
+}
+
+void TGameNetApplicationManager::ReleaseResources() {
+    if (SessionContext().Manager == this) SessionContext().Manager = nullptr;
+    for (TGameNetApplication* a : FApplications) a->ForgetManager();
+    FApplications.clear();
+    FServerFace = nullptr;
+    FClientFace = nullptr;
+    XalFreeAndNil(FPeer);
+    FreeSessionInfos();
+    FPlayerNames.clear();
+    XalFreeAndNil(FQueue);
+    inherited::ReleaseResources();
+}
+
+void TGameNetApplicationManager::Execute() {
+    ProcessMessages();
+    ScheduleIn(kTurnsBetweenDrains);
+}
+
+IIDPCommon* TGameNetApplicationManager::ActiveFace() {
+    if (!FServerFace) return nullptr;
+    if (FServerFace->IsHost()) return FServerFace;
+    return FClientFace;
+}
+
+bool TGameNetApplicationManager::IsHost() { return FServerFace && FServerFace->IsHost(); }
+
+bool TGameNetApplicationManager::IsStarted() {
+    IIDPCommon* f = ActiveFace();
+    return f && f->IsStarted();
+}
+
+TPlayer* TGameNetApplicationManager::GetLocalPlayer() {
+    IIDPCommon* f = ActiveFace();
+    return f ? f->GetLocalPlayer() : nullptr;
+}
+
+TPlayer* TGameNetApplicationManager::GetHostPlayer() {
+    IIDPCommon* f = ActiveFace();
+    return f ? f->FindPlayer(f->GetHostPlayerId()) : nullptr;
+}
+
+TPlayer* TGameNetApplicationManager::FindPlayer(uint32_t id) {
+    IIDPCommon* f = ActiveFace();
+    return f ? f->FindPlayer(id) : nullptr;
+}
+
+TPlayers* TGameNetApplicationManager::GetPlayers() {
+    IIDPCommon* f = ActiveFace();
+    return f ? f->GetPlayers() : nullptr;
+}
+
+uint32_t TGameNetApplicationManager::Stop() {
+    IIDPCommon* f = ActiveFace();
+    return f ? f->Stop() : kDPRefused;
+}
+
+void TGameNetApplicationManager::RegisterApplication(TGameNetApplication* application) {
+    if (application && std::find(FApplications.begin(), FApplications.end(), application) == FApplications.end())
+        FApplications.push_back(application);
+}
+
+void TGameNetApplicationManager::UnregisterApplication(TGameNetApplication* application) {
+    FApplications.erase(std::remove(FApplications.begin(), FApplications.end(), application), FApplications.end());
+}
+
+int TGameNetApplicationManager::QueuedCount() {
+    std::lock_guard<std::mutex> l(FQueueLock);
+    return FQueue ? FQueue->GetCount() : 0;
+}
+
+int TGameNetApplicationManager::QueueCapacity() {
+    std::lock_guard<std::mutex> l(FQueueLock);
+    return FQueue ? FQueue->GetCapacity() : 0;
+}
+
+uint32_t TGameNetApplicationManager::QueuePeerMessage(const TNetMessage& message) {
+    TXalDirectPlayMsgRecord r;
+    r.Type = message.Type;
+    r.Message = message;
+    {
+        std::lock_guard<std::mutex> l(FQueueLock);
+        if (FQueue) FQueue->Insert(0, std::move(r));
+    }
+    // The receive buffer stays with us until ProcessMessages gives it back.
+    return message.Type == TNetMessageType::Receive ? kNetPending : kNetOk;
+}
+
+void TGameNetApplicationManager::ProcessMessages() {
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> l(FQueueLock);
+        if (!FQueue) return;
+        n = FQueue->GetCount();
+    }
+    for (int i = 0; i < n; ++i) {
+        TXalDirectPlayMsgRecord r;
+        {
+            std::lock_guard<std::mutex> l(FQueueLock);
+            if (!FQueue || FQueue->GetCount() == 0) return;
+            const int last = FQueue->GetCount() - 1;
+            r = std::move(FQueue->Item(last));
+            FQueue->Delete(last);
+        }
+        DispatchPeerMessage(r.Type, r.Message);
+        if (r.Type == TNetMessageType::Receive) {
+            IIDPCommon* f = ActiveFace();
+            if (f) f->ReturnBuffer(r.Message.Handle);
+        }
+    }
+}
+
+uint32_t TGameNetApplicationManager::DispatchPeerMessage(TNetMessageType type, const TNetMessage& message) {
+    if (!FPeer) return 0;
+    uint8_t changes = 0;
+    uint32_t result = FPeer->HandleMessage(type, changes, message);
+    if (changes & kDPChangeSessions) RebuildPeerSessions();
+    if (changes & kDPChangePlayers) RebuildPeerPlayerNames();
+    // A copy: a handler may register or leave.
+    const std::vector<TGameNetApplication*> apps = FApplications;
+    for (TGameNetApplication* a : apps) {
+        if (std::find(FApplications.begin(), FApplications.end(), a) == FApplications.end()) continue;
+        const uint32_t r = a->HandlePeerMessage(type, changes, message);
+        if (result == 0 && r != 0) result = r;
+    }
+    return result;
+}
+
+void TGameNetApplicationManager::FreeSessionInfos() {
+    for (TSessionInfo* s : FSessionInfos) XalFree(s);
+    FSessionInfos.clear();
+}
+
+void TGameNetApplicationManager::RebuildPeerSessions() {
+    FreeSessionInfos();
+    TSessions* sessions = FPeer->GetSessions();
+    for (int i = 0; i < sessions->GetCount(); ++i) {
+        TSession* s = sessions->Session(i);
+        TSessionInfo* info = XalNew<TSessionInfo>();
+        info->SessionName = s->SessionName;
+        info->Session = s;
+        info->HostName = s->SenderHost.substr(0, 256);
+        FSessionInfos.push_back(info);
+    }
+}
+
+void TGameNetApplicationManager::RebuildPeerPlayerNames() {
+    FPlayerNames.clear();
+    TPlayers* players = FPeer->GetPlayers();
+    for (int i = 0; i < players->GetCount(); ++i) FPlayerNames.push_back(players->Player(i)->Name);
+}

@@ -1,0 +1,133 @@
+#include "session/net/GameNetApplicationWithEncoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/DebugOutput.h"
+#include "session/net/GameNetApplicationManager.h"
+
+XAL_IMPLEMENT_CLASS(TReseauDataKind)
+XAL_MARK_INTERNAL(TReseauDataKind)
+XAL_IMPLEMENT_CLASS(TReseauDataKind_ParamSynchro)
+XAL_MARK_INTERNAL(TReseauDataKind_ParamSynchro)
+XAL_IMPLEMENT_CLASS(TReseauDataKind_InGameUpdateMessage)
+XAL_MARK_INTERNAL(TReseauDataKind_InGameUpdateMessage)
+XAL_IMPLEMENT_CLASS(TReseauDataKindManager)
+XAL_MARK_INTERNAL(TReseauDataKindManager)
+XAL_IMPLEMENT_CLASS(TGameNetApplicationWithEncoding)
+XAL_MARK_INTERNAL(TGameNetApplicationWithEncoding)
+
+namespace {
+void PutAppInt(std::vector<uint8_t>& b, int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+int32_t ReadAppInt(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+constexpr size_t kMaxRefusalsKeptByApplication = 64;
+}  // namespace
+
+std::vector<uint8_t> EncodeNetAppMessage(const TNetAppHeader& header, const uint8_t* payload, size_t size) {
+    std::vector<uint8_t> b;
+    b.reserve(kNetAppHeaderSize + size);
+    PutAppInt(b, header.MessageId);
+    PutAppInt(b, header.CodecId);
+    PutAppInt(b, header.DataKind);
+    PutAppInt(b, int32_t(size));
+    if (size) b.insert(b.end(), payload, payload + size);
+    return b;
+}
+
+bool DecodeNetAppHeader(const uint8_t* data, size_t size, TNetAppHeader& header, std::string& reason) {
+    if (!data || size < kNetAppHeaderSize) {
+        reason = "application message of " + std::to_string(size) + " bytes: shorter than its 16-byte header";
+        return false;
+    }
+    header.MessageId = ReadAppInt(data);
+    header.CodecId = ReadAppInt(data + 4);
+    header.DataKind = ReadAppInt(data + 8);
+    header.PayloadLength = ReadAppInt(data + 12);
+    if (header.PayloadLength < 0 || size_t(header.PayloadLength) != size - kNetAppHeaderSize) {
+        reason = "application message " + std::to_string(header.MessageId) + ": header says " +
+                 std::to_string(header.PayloadLength) + " payload bytes, " + std::to_string(size - kNetAppHeaderSize) +
+                 " came";
+        return false;
+    }
+    return true;
+}
+
+void TReseauDataKindManager::Register(TReseauDataKind* kind) {
+    if (kind && std::find(FKinds.begin(), FKinds.end(), kind) == FKinds.end()) FKinds.push_back(kind);
+}
+
+bool TReseauDataKindManager::IsRegistered(int32_t number) const {
+    for (const TReseauDataKind* k : FKinds)
+        if (k->GetNumber() == number) return true;
+    return false;
+}
+
+void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t codecId, int32_t playerId,
+                                                  bool guaranteed, const std::vector<uint8_t>& payload) {
+    TNetAppHeader h;
+    h.MessageId = messageId;
+    h.CodecId = codecId;
+    h.DataKind = GetDataKind();
+    const std::vector<uint8_t> b = EncodeNetAppMessage(h, payload.data(), payload.size());
+    SendBuffer(b.data(), b.size(), playerId, guaranteed);
+}
+
+void TGameNetApplicationWithEncoding::SendBuffer(const uint8_t* buffer, size_t size, int32_t playerId,
+                                                 bool guaranteed) {
+    const uint32_t flags = guaranteed ? kNetSendGuaranteed : 0;
+    IIDPCommon* face = IsHost() ? static_cast<IIDPCommon*>(GetServerFace()) : static_cast<IIDPCommon*>(GetClientFace());
+    if (face && face->IsStarted()) {
+        if (playerId == kNetAppAllPlayers)
+            face->SendToAll(buffer, uint32_t(size), flags);
+        else
+            face->SendTo(uint32_t(playerId), buffer, flags, uint32_t(size));
+    }
+    NbOctetsSent += int64_t(size);
+}
+
+uint32_t TGameNetApplicationWithEncoding::HandleClientMessage(TNetMessageType type, uint8_t, const TNetMessage& message) {
+    if (type != TNetMessageType::Receive || message.Data.size() < 4 || GetMessageId() == 0) return 0;
+    TNetAppHeader h;
+    std::string reason;
+    const uint8_t* d = message.Data.data();
+    if (int32_t(uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16) | (uint32_t(d[3]) << 24)) !=
+        GetMessageId())
+        return 0;
+    if (!DecodeNetAppHeader(d, message.Data.size(), h, reason)) {
+        const std::string line = "refused from player " + std::to_string(message.PlayerId) + ": " + reason;
+        platform::DebugOutput("Reseau", line);
+        if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
+        FRefusals.push_back(line);
+        NbOctetsReceived += int64_t(message.Data.size() - std::min(message.Data.size(), kNetAppHeaderSize));
+        return 0;
+    }
+    if (FKinds && FKinds->IsRegistered(h.DataKind))
+        OnReceivePayload(h, message.PlayerId, d + kNetAppHeaderSize, size_t(h.PayloadLength));
+    NbOctetsReceived += h.PayloadLength;
+    return 0;
+}
+
+uint32_t TGameNetApplicationWithEncoding::HandlePeerMessage(TNetMessageType type, uint8_t changes,
+                                                            const TNetMessage& message) {
+    return HandleClientMessage(type, changes, message);
+}
+
+void TGameNetApplicationWithEncoding::OnReceivePayload(const TNetAppHeader&, uint32_t, const uint8_t*, size_t) {}
+
+void TGameNetApplicationWithEncoding::UpdateRates(double gameSeconds) {
+    const double now = std::floor(gameSeconds);
+    const double last = std::floor(FLastRateTime);
+    if (now != last) {
+        if (now == last + 1) {
+            DebitEntrant_OctetsParSecondes = NbOctetsReceived - FReceivedAtLast;
+            DebitSortant_OctetsParSecondes = NbOctetsSent - FSentAtLast;
+            FReceivedAtLast = NbOctetsReceived;
+            FSentAtLast = NbOctetsSent;
+        }
+        FLastRateTime = gameSeconds;
+    }
+}

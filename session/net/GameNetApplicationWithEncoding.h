@@ -1,0 +1,106 @@
+#pragma once
+// Network applications whose messages carry an encoded payload behind a 16-byte header, the
+// data kinds a machine accepts, and the byte counters and rates of each application.
+//
+// Header (little-endian int32 each): message id, codec id of the payload, data kind of the
+// sender, payload length. A received message whose header does not describe exactly the bytes
+// that came is refused with the reason; one whose data kind is not accepted is dropped; both
+// still count their bytes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session/net/GameNetApplication.h"
+
+inline constexpr int32_t kNetMessageChat = 20010;
+inline constexpr int32_t kNetMessageInGameBatch = 20020;
+inline constexpr int32_t kNetMessageParamSynchro = 20030;
+inline constexpr size_t kNetAppHeaderSize = 16;
+// Player id of a send to every other player.
+inline constexpr int32_t kNetAppAllPlayers = -1;
+
+struct TNetAppHeader {
+    int32_t MessageId = 0;
+    int32_t CodecId = 0;
+    int32_t DataKind = 0;
+    int32_t PayloadLength = 0;
+};
+
+std::vector<uint8_t> EncodeNetAppMessage(const TNetAppHeader& header, const uint8_t* payload, size_t size);
+// False with the reason when the bytes are not one header and exactly its payload.
+bool DecodeNetAppHeader(const uint8_t* data, size_t size, TNetAppHeader& header, std::string& reason);
+
+// A kind of application data (a number) a machine may accept.
+class TReseauDataKind : public TSuperXalObjectSingleton {
+    XAL_CLASS(TReseauDataKind, TSuperXalObjectSingleton)
+public:
+    virtual int32_t GetNumber() const { return 0; }
+};
+class TReseauDataKind_ParamSynchro : public TReseauDataKind {
+    XAL_CLASS(TReseauDataKind_ParamSynchro, TReseauDataKind)
+public:
+    int32_t GetNumber() const override { return 1; }
+};
+class TReseauDataKind_InGameUpdateMessage : public TReseauDataKind {
+    XAL_CLASS(TReseauDataKind_InGameUpdateMessage, TReseauDataKind)
+public:
+    int32_t GetNumber() const override { return 2; }
+};
+
+// The kinds this machine accepts now; it refers to them (their creator frees them).
+class TReseauDataKindManager : public TSuperXalObjectSingleton {
+    XAL_CLASS(TReseauDataKindManager, TSuperXalObjectSingleton)
+public:
+    void Register(TReseauDataKind* kind);
+    bool IsRegistered(int32_t number) const;
+
+private:
+    std::vector<TReseauDataKind*> FKinds;
+};
+
+class TGameNetApplicationWithEncoding : public TGameNetApplication {
+    XAL_CLASS(TGameNetApplicationWithEncoding, TGameNetApplication)
+public:
+    TGameNetApplicationWithEncoding() = default;
+    TGameNetApplicationWithEncoding(TGameNetApplicationManager* manager, TReseauDataKindManager* kinds)
+        : TGameNetApplication(manager), FKinds(kinds) {}
+
+    virtual int32_t GetDataKind() const { return 0; }
+    // The message id this application receives (0: none).
+    virtual int32_t GetMessageId() const { return 0; }
+
+    // Header + payload to one player or to all (kNetAppAllPlayers).
+    void SendEncoded(int32_t messageId, int32_t codecId, int32_t playerId, bool guaranteed,
+                     const std::vector<uint8_t>& payload);
+    // Through the hosting face when this machine hosts, else the joining face; dropped when that
+    // face is not started. The bytes count either way.
+    void SendBuffer(const uint8_t* buffer, size_t size, int32_t playerId, bool guaranteed);
+
+    // Receives the application's messages (its message id) and hands their payload to
+    // OnReceivePayload when their data kind is accepted.
+    uint32_t HandlePeerMessage(TNetMessageType type, uint8_t changes, const TNetMessage& message) override;
+    uint32_t HandleClientMessage(TNetMessageType type, uint8_t changes, const TNetMessage& message) override;
+
+    // Every turn with the game clock's seconds: after a whole-second step of exactly one, the
+    // rates become the bytes of that second; after a longer step they wait for the next one.
+    void UpdateRates(double gameSeconds);
+
+    int64_t NbOctetsReceived = 0;
+    int64_t NbOctetsSent = 0;
+    int64_t DebitEntrant_OctetsParSecondes = 0;
+    int64_t DebitSortant_OctetsParSecondes = 0;
+    const std::vector<std::string>& GetRefusals() const { return FRefusals; }
+
+protected:
+    // The decoded payload of an accepted message, with the codec the sender named.
+    virtual void OnReceivePayload(const TNetAppHeader& header, uint32_t sender, const uint8_t* payload, size_t size);
+
+    TReseauDataKindManager* FKinds = nullptr;
+
+private:
+    double FLastRateTime = 0;
+    int64_t FReceivedAtLast = 0;
+    int64_t FSentAtLast = 0;
+    std::vector<std::string> FRefusals;
+};

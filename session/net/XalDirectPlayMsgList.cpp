@@ -1,0 +1,23 @@
+#include "session/net/XalDirectPlayMsgList.h"
+
+XAL_IMPLEMENT_CLASS(TXalDirectPlayMsgList)
+XAL_MARK_INTERNAL(TXalDirectPlayMsgList)
+
+void TXalDirectPlayMsgList::Insert(int index, TXalDirectPlayMsgRecord&& record) {
+    if (index < 0 || index > GetCount()) return;
+    if (GetCount() >= FCapacity) {
+        if (FCapacity > 64)
+            FCapacity += FCapacity / 4;
+        else if (FCapacity > 8)
+            FCapacity += 16;
+        else
+            FCapacity += 4;
+        FRecords.reserve(size_t(FCapacity));
+    }
+    FRecords.insert(FRecords.begin() + index, std::move(record));
+}
+
+void TXalDirectPlayMsgList::Delete(int index) {
+    if (index < 0 || index >= GetCount()) return;
+    FRecords.erase(FRecords.begin() + index);
+}

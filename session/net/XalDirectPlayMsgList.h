@@ -1,0 +1,33 @@
+#pragma once
+// The received-message queue between the network thread and the main thread. Records are
+// inserted at the front and taken from the end, so the oldest is dispatched first. The list
+// itself is not guarded: its owner (the session manager) holds its mutex around every use.
+
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+#include "platform/net/NetPeerSession.h"
+
+struct TXalDirectPlayMsgRecord {
+    TNetMessageType Type = TNetMessageType::AsyncOperationComplete;
+    // The event as the transport delivered it; a receive keeps its buffer handle until dispatch.
+    TNetMessage Message;
+};
+
+class TXalDirectPlayMsgList : public TSuperXalObject {
+    XAL_CLASS(TXalDirectPlayMsgList, TSuperXalObject)
+public:
+    TXalDirectPlayMsgList() = default;
+    explicit TXalDirectPlayMsgList(int capacity) : FCapacity(capacity) {}
+
+    int GetCount() const { return int(FRecords.size()); }
+    int GetCapacity() const { return FCapacity; }
+    // Grows when full: by a quarter above 64 records, by 16 from 9 to 64, by 4 below 9.
+    void Insert(int index, TXalDirectPlayMsgRecord&& record);
+    void Delete(int index);
+    TXalDirectPlayMsgRecord& Item(int index) { return FRecords[size_t(index)]; }
+
+private:
+    int FCapacity = 0;
+    std::vector<TXalDirectPlayMsgRecord> FRecords;
+};

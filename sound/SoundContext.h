@@ -1,0 +1,33 @@
+#pragma once
+// The sound library's state: the device lists of the sound layer, its buffer counts, the
+// controller, the user's sound options and the engine configuration while they exist, and
+// what tests inject in place of the real output.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDirectSound;
+class TSoundControler;
+class TOptionSon_Config;
+class TSoundEngineConfiguration;
+
+struct TSoundContext {
+    // Made by CreateDirectSoundLists; the second list is kept for the layer's users, nothing
+    // fills it.
+    std::unique_ptr<std::vector<TDirectSound*>> DirectSounds;
+    std::unique_ptr<std::vector<TDirectSound*>> DirectSoundsOther;
+    int32_t LiveBuffers = 0;     // buffer wrappers alive
+    int32_t Enabled3DBuffers = 0;  // buffers whose 3D processing is on
+    TSoundControler* Controler = nullptr;
+    TOptionSon_Config* Options = nullptr;
+    TSoundEngineConfiguration* Configuration = nullptr;
+    // Opens the device's output; false with the reason when it fails. Nil: the SDL output
+    // (tests set one that mixes into memory or fails on purpose).
+    std::function<bool(class TDirectSound& device, std::string& error)> OpenOutput;
+};
+
+TSoundContext& SoundContext();
+void CreateDirectSoundLists();

@@ -1,0 +1,497 @@
+#include "sound/controler/SoundControler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/TaskLayer.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "foundation/text/NewStringList.h"
+#include "app/tasks/TourInfo.h"
+#include "effects/EffectsContext.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "sound/SoundContext.h"
+#include "sound/controler/SoundEngineConfiguration.h"
+#include "sound/device/DirectSound.h"
+#include "sound/device/WaveReader.h"
+#include "sound/options/OptionSon_Config.h"
+#include "world/grid/GameWorld.h"
+#include "world/mobiles/Mobile.h"
+
+XAL_IMPLEMENT_CLASS(TSoundControler)
+XAL_MARK_INTERNAL(TSoundControler)
+
+namespace {
+bool SoundIsOn() { return CFFlags() && CFFlags()->IsSoundOn(); }
+void SwitchSoundOff() {
+    if (CFFlags()) CFFlags()->FSoundOn = false;
+}
+TSoundEngineConfiguration* SoundConfiguration() { return SoundContext().Configuration; }
+}  // namespace
+
+// One request the controller knows, with what plays it once it has gone to its channel.
+struct TSoundControler::TPlaying {
+    TKillableList_OneKillableXalObject* Request = nullptr;  // weak
+    TSoundPlayRequest* Raw = nullptr;                        // for lookups only
+    TDirectSoundBuffer* Buffer = nullptr;
+    int32_t DistanceAttenuation = 0;
+    int32_t Level = 0;  // of the sound's VolumeLevel
+    bool Is3D = false;
+    bool WasPlayingBeforePause = false;
+};
+
+// ---- small registries ----
+void TSoundCanalManager::AddCanal(TSoundCanal* c) {
+    if (c && std::find(FCanals.begin(), FCanals.end(), c) == FCanals.end()) FCanals.push_back(c);
+}
+void TSoundCanalManager::RemoveCanal(TSoundCanal* c) { std::erase(FCanals, c); }
+void TVirtualSoundManager::AddSound(TVirtualSound* s) {
+    if (s && std::find(FSounds.begin(), FSounds.end(), s) == FSounds.end()) FSounds.push_back(s);
+}
+void TVirtualSoundManager::RemoveSound(TVirtualSound* s) { std::erase(FSounds, s); }
+
+// ---- distant sounds ----
+TDistantSoundManager::TDistantSoundManager(TSoundControler* controler)
+    : FControler(controler), FList(XalNew<TKillableList>()) {}
+TDistantSoundManager::~TDistantSoundManager() { XalFree(FList); }
+
+int32_t TDistantSoundManager::Count() const { return FList->Count(); }
+bool TDistantSoundManager::Holds(TSoundPlayRequest* r) const { return FList->Contains(r); }
+
+void TDistantSoundManager::AddRequest(TSoundPlayRequest* r) {
+    if (!r || r->IsXalDead() || r->IsDying()) return;  // refused while paused: nothing to place
+    const bool continuous = r->Loop;
+    const float duration = r->Sound ? r->Sound->GetDurationEnSecondes() : 0;
+    // A 2D sound, or a short one-shot, is not worth placing.
+    if (!r->Position || (duration <= 0.1f && !continuous)) {
+        FControler->HandToCanal(r);
+        return;
+    }
+    FList->AddLast(r);
+}
+
+void TDistantSoundManager::Update() {
+    const TSoundEngineConfiguration* config = SoundConfiguration();
+    const float radius = float(config ? config->RayonListeningZone : 50000);
+    const float far = 1.5f * radius;
+    // Killed requests leave the list by themselves; a copy keeps the walk simple.
+    std::vector<TSoundPlayRequest*> requests;
+    for (FList->First(); !FList->IsDone(); FList->Next())
+        if (auto* r = static_cast<TSoundPlayRequest*>(FList->GetCurrent())) requests.push_back(r);
+    for (TSoundPlayRequest* r : requests) {
+        if (!FList->Contains(r) || r->IsXalDead() || r->IsDying()) continue;
+        TD3DVector at;
+        if (r->Position && !r->Position->IsXalDead()) r->Position->GetPosition(at);
+        const float d = VecDistanceXYFast(FControler->GetListeningPoint(), at);
+        const int32_t fade = radius > 0 ? VolumeToAttenuation(1 - (d - radius) / (0.5f * radius)) : 0;
+        if (FControler->IsRequestPlaying(r)) {
+            if (d > far) {
+                // Out of reach: silent until it comes back, then from its beginning.
+                FControler->StopPlaying(r);
+            } else if (d > radius) {
+                FControler->SetDistanceAttenuation(r, fade);
+            }
+            continue;
+        }
+        if (d <= far) {
+            if (d > radius) FControler->SetDistanceAttenuation(r, fade);
+            FControler->HandToCanal(r);
+        }
+        // A one-shot sound gets this one chance; a continuous one waits to come within reach.
+        if (!r->Loop && FList->Contains(r)) FList->Remove(r);
+    }
+}
+
+// ---- controller ----
+TSoundControler* TSoundControler::Global() { return SoundContext().Controler; }
+
+TSoundControler* TSoundControler::Create(void* window) {
+    auto* s = XalNew<TSoundControler>();
+    TSoundContext& c = SoundContext();
+    c.Controler = s;
+    EffectsContext().Sound = s;
+    s->FPause = 0;
+    if (!OptionSonConfig()) LoadOrCreateSoundConfig();
+    s->FCanals = std::make_unique<TSoundCanalManager>();
+    if (!c.Configuration) c.Configuration = LoadSoundEngineConfiguration(kSoundEngineConfigurationFile);
+    if (SoundIsOn()) {
+        auto* device = XalNew<TDirectSound>();
+        try {
+            device->Open(window, nullptr, 0);
+            // Primary format and 3D scale of the engine device.
+            const bool reduced = OptionSonConfig() && OptionSonConfig()->Lod != 0;
+            device->SetPrimaryFormat(reduced ? platform::TPcmFormat{1, 22050, 16} : platform::TPcmFormat{2, 44100, 16});
+            device->SetDistanceFactor(0.01f);
+            device->SetRolloffFactor(8.0f);
+            s->FDevice = device;
+        } catch (const EDirectSoundError& e) {
+            XalFree(device);
+            SendDebugMessage(std::string("Son coupe : ") + e.what());
+            SwitchSoundOff();
+        } catch (...) {
+            XalFree(device);
+            throw;
+        }
+        if (IITaskLayer* layer = NonPausableTaskLayer()) s->FTimer = TMicroTimer_IIOnTimer::Create(s, layer);
+    }
+    s->FVirtualSounds = std::make_unique<TVirtualSoundManager>();
+    s->FDistant = std::make_unique<TDistantSoundManager>(s);
+    return s;
+}
+
+void TSoundControler::ReleaseResources() {
+    if (FTimer) {
+        if (!FTimer->IsXalDead() && !FTimer->IsDying()) FTimer->Kill();
+        FTimer = nullptr;
+    }
+    if (TOptionSon_Config* o = OptionSonConfig()) {
+        SaveSoundConfig(o);
+        XalFree(o);
+        SoundContext().Options = nullptr;
+    }
+    FCanals.reset();
+    for (auto& p : FPlaying) {
+        FreePlaying(*p);
+        XalFree(p->Request);
+    }
+    FPlaying.clear();
+    FVirtualSounds.reset();
+    FDistant.reset();
+    XalFreeAndNil(FDevice);
+    TSoundContext& c = SoundContext();
+    // The configuration was loaded for the controller and goes with it.
+    XalFreeAndNil(c.Configuration);
+    if (c.Controler == this) c.Controler = nullptr;
+    if (EffectsContext().Sound == this) EffectsContext().Sound = nullptr;
+    TSuperXalObject::ReleaseResources();
+}
+
+void TSoundControler::OnTimer() {
+    UpdateListener();
+    Update(CFFlags() ? CFFlags()->FTurnNumber : 0);
+}
+
+void TSoundControler::Update(int32_t turn) {
+    FUpdating = true;
+    FTurn = turn;
+    ApplyListener();
+    FUpdating = false;
+    if (!SoundIsOn()) return;
+    if (FDistant) FDistant->Update();
+    StepRequests();
+}
+
+void TSoundControler::UpdateListener() {
+    // The camera's moved flag and the one after it are read and cleared once per frame here.
+    if (TTourInfo* t = TTourInfo::Global()) {
+        t->CameraMoved = false;
+        t->NextFlag = false;
+    }
+    if (!SoundIsOn()) return;
+    TGameWorld* world = CurrentGameWorld();
+    TSuperCameraNavigator* camera = RenderScene().MainNavigator ? RenderScene().MainNavigator : RenderScene().CurrentCamera;
+    if (!world || !camera) {
+        SetListenerPosition({0, 0, 0});
+        SetListenerDirection({1, 0, 0});
+        FListeningPoint = {0, 0, 0};
+        return;
+    }
+    const TD3DVector eye = camera->GetPosition();
+    TD3DVector ground = eye;
+    world->ClampToWorld(ground);
+    const TD3DVector listener{eye.x, eye.y, world->GetAltitudeXY(ground.x, ground.y)};
+    SetListenerPosition(listener);
+    SetListenerDirection(camera->GetDirection());
+    // Without a pick of the ground at the centre of the view, the listener is the listening point.
+    FListeningPoint = listener;
+}
+
+void TSoundControler::SetListenerPosition(const TD3DVector& v) {
+    if (VecDistanceFast(v, FListenerPosition) <= 0.001f) return;
+    FListenerPosition = v;
+    FListenerPositionChanged = true;
+}
+
+void TSoundControler::SetListenerDirection(const TD3DVector& v) {
+    if (VecDistanceFast(v, FListenerDirection) <= 0.001f) return;
+    FListenerDirection = v;
+    FListenerDirectionChanged = true;
+}
+
+void TSoundControler::ApplyListener() {
+    if (!(FListenerPositionChanged || FListenerDirectionChanged) || !SoundIsOn()) return;
+    TD3DVector side, up;
+    VecCross(FListenerDirection, {0, 0, 1}, side);
+    VecCross(side, FListenerDirection, up);
+    // Looking straight up or down leaves no up vector: the world's y axis stands in.
+    if (std::fabs(up.x) + std::fabs(up.y) + std::fabs(up.z) < 1e-6f) up = {0, 1, 0};
+    if (FDevice) {
+        const TSoundEngineConfiguration* config = SoundConfiguration();
+        auto toSound = [config](const TD3DVector& v) {
+            return config ? config->ToDirectSoundPosition(v) : TSoundEngineConfiguration::ToDirectSoundVector(v);
+        };
+        const TD3DVector p = toSound(FListenerPosition);
+        const TD3DVector f = toSound(FListenerDirection);
+        const TD3DVector t = toSound(up);
+        FDevice->SetListenerPosition(p.x, p.y, p.z);
+        FDevice->SetListenerOrientation({f.x, f.y, f.z}, {t.x, t.y, t.z});
+    }
+    ++FListenerApplied;
+    FListenerPositionChanged = FListenerDirectionChanged = false;
+}
+
+void TSoundControler::SetCanalsMuted(TNewList* canals, bool muted) {
+    if (SoundIsOn())
+        for (int32_t i = 0; canals && i < canals->GetCount(); ++i)
+            if (auto* c = dynamic_cast<TSoundCanal*>(canals->GetItem(i))) c->SetMuted(muted);
+    UpdateVolumes();
+}
+
+void TSoundControler::MuteInterfaceCanals(bool muted) {
+    if (TSoundEngineConfiguration* c = SoundConfiguration()) SetCanalsMuted(c->CanalListToMuteOnInterfaceOpen, muted);
+}
+
+void TSoundControler::TogglePause() {
+    if (!SoundIsOn()) return;
+    FPause = FPause ? 0 : 1;
+    for (auto& p : FPlaying) {
+        if (!p->Buffer) continue;
+        if (FPause) {
+            p->WasPlayingBeforePause = p->Buffer->GetStatus() & kDSStatusPlaying;
+            if (p->WasPlayingBeforePause) p->Buffer->Stop();
+        } else if (p->WasPlayingBeforePause) {
+            TSoundPlayRequest* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
+            p->Buffer->Play(r && r->Loop ? kDSPlayLooping : 0);
+            p->WasPlayingBeforePause = false;
+        }
+    }
+}
+
+bool TSoundControler::CanPlay() const { return SoundIsOn() && !FPause; }
+
+void TSoundControler::RegisterVirtualSound(TVirtualSound* sound) {
+    if (FVirtualSounds) FVirtualSounds->AddSound(sound);
+}
+
+bool TSoundControler::HasSoundOutput() { return SoundIsOn() && FDevice; }
+
+TSoundCanal* TSoundControler::GetDefaultCanal() {
+    TSoundEngineConfiguration* c = SoundConfiguration();
+    return c ? c->CanalParDefaut : nullptr;
+}
+
+TSoundPlayRequest* TSoundControler::MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
+                                                bool loop, bool nonInterruptible, TMobile* at) {
+    if (!CanPlay() || !sound) return nullptr;
+    auto* r = XalNew<TSoundPlayRequest>();
+    r->Sound = sound;
+    r->Canal = canal ? canal : GetDefaultCanal();
+    r->Position = at;
+    r->Priority = priority;
+    r->Loop = loop;
+    r->NonInterruptible = nonInterruptible;
+    auto p = std::make_unique<TPlaying>();
+    p->Request = XalNew<TKillableList_OneKillableXalObject>();
+    p->Request->SetObject(r);
+    p->Raw = r;
+    p->Level = VolumeToAttenuation(sound->VolumeLevel);
+    p->Is3D = at != nullptr;
+    FPlaying.push_back(std::move(p));
+    return r;
+}
+
+TSoundPlayRequest* TSoundControler::Play2D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
+                                           bool loop, bool nonInterruptible) {
+    return MakeRequest(sound, canal, priority, loop, nonInterruptible, nullptr);
+}
+
+TSoundPlayRequest* TSoundControler::Play3D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
+                                           bool loop, bool nonInterruptible, TMobile* at) {
+    return MakeRequest(sound, canal, priority, loop, nonInterruptible, at);
+}
+
+void TSoundControler::AddToDistantSoundManager(TSoundPlayRequest* request) {
+    if (FDistant) FDistant->AddRequest(request);
+}
+
+TSoundControler::TPlaying* TSoundControler::Find(TSoundPlayRequest* request) const {
+    if (!request) return nullptr;
+    for (const auto& p : FPlaying)
+        if (p->Raw == request && p->Request->GetObject() == request) return p.get();
+    return nullptr;
+}
+
+namespace {
+// The description's first file as a whole buffer of the device; nil when it cannot be read.
+TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData* sound, bool is3D) {
+    if (!device || !sound || !sound->WaveFileNames || sound->WaveFileNames->GetCount() == 0) return nullptr;
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) return nullptr;
+    const std::string name = sound->WaveFileNames->GetString(0);
+    TXalMemoryStream* s = nullptr;
+    try {
+        s = dm->OpenFile(name);
+        const TWaveHeader h = ReadWaveStreamHeader(*s);
+        TDSBufferDescription d;
+        d.Flags = kDSBufferCtrlVolume | (is3D ? kDSBufferCtrl3D : 0);
+        d.Bytes = h.DataSize;
+        d.Format = {h.Format.Channels, h.Format.SamplesPerSec, h.Format.BitsPerSample};
+        auto* b = XalNew<TDirectSoundBuffer>();
+        if (h.Format.FormatTag != 1 || !b->Create(device, d) || !b->Write(0, s->Memory() + h.DataOffset, b->Size())) {
+            XalFree(b);
+            XalFree(s);
+            SendDebugMessage("Son non jouable [" + name + "]");
+            return nullptr;
+        }
+        XalFree(s);
+        if (is3D) {
+            b->SetMode(kDS3DModeDisable);
+            b->SetMinDistance(80.0f);
+        }
+        return b;
+    } catch (const std::exception& e) {
+        XalFree(s);
+        SendDebugMessage("Son illisible [" + name + "] : " + e.what());
+        return nullptr;
+    }
+}
+}  // namespace
+
+void TSoundControler::HandToCanal(TSoundPlayRequest* request) {
+    TPlaying* p = Find(request);
+    if (!p || p->Buffer || !SoundIsOn()) return;
+    p->Buffer = LoadSoundBuffer(FDevice, request->Sound, p->Is3D);
+    if (!p->Buffer) {
+        // Nothing to hear: the request ends as a finished sound would.
+        if (!request->IsDying() && !request->IsXalDead()) request->Kill();
+        return;
+    }
+    if (p->Is3D && request->Position && SoundConfiguration()) {
+        TD3DVector at;
+        request->Position->GetPosition(at);
+        const TD3DVector ds = SoundConfiguration()->ToDirectSoundPosition(at);
+        p->Buffer->SetPosition(ds.x, ds.y, ds.z);
+    }
+    if (CFFlags() && CFFlags()->FVolumeSonZero) p->Buffer->SetVolume(-10000);
+    p->Buffer->Play(request->Loop ? kDSPlayLooping : 0);
+    ApplyVolume(*p);
+}
+
+void TSoundControler::StopRequest(TSoundPlayRequest* request) {
+    if (TPlaying* p = Find(request)) FreePlaying(*p);
+    if (request && !request->IsDying() && !request->IsXalDead()) request->Kill();
+}
+
+void TSoundControler::StopPlaying(TSoundPlayRequest* request) {
+    if (TPlaying* p = Find(request)) FreePlaying(*p);
+}
+
+bool TSoundControler::IsRequestPlaying(TSoundPlayRequest* request) const {
+    const TPlaying* p = Find(request);
+    return p && p->Buffer;
+}
+
+void TSoundControler::SetDistanceAttenuation(TSoundPlayRequest* request, int32_t attenuation) {
+    if (TPlaying* p = Find(request)) {
+        p->DistanceAttenuation = attenuation;
+        ApplyVolume(*p);
+    }
+}
+
+int32_t TSoundControler::GetDistanceAttenuation(TSoundPlayRequest* request) const {
+    const TPlaying* p = Find(request);
+    return p ? p->DistanceAttenuation : 0;
+}
+
+TDirectSoundBuffer* TSoundControler::GetBuffer(TSoundPlayRequest* request) const {
+    const TPlaying* p = Find(request);
+    return p ? p->Buffer : nullptr;
+}
+
+int32_t TSoundControler::GetLevel(TSoundPlayRequest* request) const {
+    const TPlaying* p = Find(request);
+    if (!p) return -10000;
+    const TOptionSon_Config* o = OptionSonConfig();
+    int32_t level = p->Level + p->DistanceAttenuation + (o ? o->GetMasterAttenuation() : 0);
+    if (request->Canal) {
+        level += request->Canal->GetAttenuation();
+        // The music channel adds the music volume itself; the others take the effects volume.
+        if (!dynamic_cast<TMusicCanal*>(request->Canal) && o) level += o->GetPCMAttenuation();
+    }
+    return level;
+}
+
+void TSoundControler::ApplyVolume(TPlaying& p) {
+    auto* r = static_cast<TSoundPlayRequest*>(p.Request->GetObject());
+    if (!p.Buffer || !r || !SoundIsOn()) return;
+    if (CFFlags() && CFFlags()->FVolumeSonZero) return;
+    p.Buffer->SetVolume(std::min(0, std::max(GetLevel(r), -10000)));
+}
+
+void TSoundControler::FreePlaying(TPlaying& p) {
+    if (p.Buffer) {
+        p.Buffer->Stop();
+        XalFree(p.Buffer);
+        p.Buffer = nullptr;
+    }
+}
+
+void TSoundControler::StepRequests() {
+    // A killed request frees its buffer; a sound that ended kills its request.
+    for (auto& p : FPlaying) {
+        auto* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
+        if (!r) {
+            FreePlaying(*p);
+            continue;
+        }
+        if (p->Buffer && !FPause && !(p->Buffer->GetStatus() & kDSStatusPlaying)) {
+            FreePlaying(*p);
+            r->Kill();
+        }
+    }
+    std::erase_if(FPlaying, [](const std::unique_ptr<TPlaying>& p) {
+        if (p->Request->GetObject()) return false;
+        XalFree(p->Request);
+        return true;
+    });
+}
+
+void TSoundControler::StopCanal(TSoundCanal* canal) {
+    // Paused sounds are resumed first, so that the others play on.
+    if (FPause) TogglePause();
+    for (auto& p : FPlaying) {
+        auto* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
+        if (r && r->Canal == canal) StopRequest(r);
+    }
+}
+
+void TSoundControler::UpdateVolumes() {
+    if (!FVirtualSounds || !SoundIsOn()) return;
+    for (auto& p : FPlaying) ApplyVolume(*p);
+}
+
+float TSoundControler::ReadDurationEnSecondes(TVirtualSound_MetaData* sound) {
+    if (!sound || !sound->WaveFileNames || sound->WaveFileNames->GetCount() == 0) return 0;
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm) return 0;
+    TXalMemoryStream* s = nullptr;
+    try {
+        s = dm->OpenFile(sound->WaveFileNames->GetString(0));
+        const TWaveHeader h = ReadWaveStreamHeader(*s);
+        XalFree(s);
+        return float(double(h.DataSize) / double(h.Format.AvgBytesPerSec));
+    } catch (const std::exception& e) {
+        XalFree(s);
+        SendDebugMessage(std::string("Duree du son illisible : ") + e.what());
+        return 0;
+    }
+}
+
+int32_t TSoundControler::GetMusicVolumeSetting() {
+    const TOptionSon_Config* o = OptionSonConfig();
+    return o ? o->GetMusicAttenuation() : 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The one object through which the game plays sound: it owns the sound layer's device, keeps
+// the listener on the camera every frame, lets positional sounds start, fade and stop with
+// their distance from the listening point, and offers what effects, option screens and keys
+// call: stop a channel, mute channels, re-apply volumes, pause.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effects/sound/SoundEffets.h"
+#include "foundation/containers/FormationListBase.h"
+#include "foundation/math/D3DVector.h"
+#include "foundation/services/MicroTimer.h"
+
+class TDirectSound;
+class TDirectSoundBuffer;
+class TSoundControler;
+class TSoundEngineConfiguration;
+class TVirtualSound;
+
+// Every channel that has been loaded.
+class TSoundCanalManager {
+public:
+    void AddCanal(TSoundCanal* canal);
+    void RemoveCanal(TSoundCanal* canal);
+    const std::vector<TSoundCanal*>& Canals() const { return FCanals; }
+
+private:
+    std::vector<TSoundCanal*> FCanals;
+};
+
+// The virtual sounds known to the engine (their descriptions own them).
+class TVirtualSoundManager {
+public:
+    void AddSound(TVirtualSound* sound);
+    void RemoveSound(TVirtualSound* sound);
+    const std::vector<TVirtualSound*>& Sounds() const { return FSounds; }
+
+private:
+    std::vector<TVirtualSound*> FSounds;
+};
+
+// Requests waiting for, or playing at, a distance; a request killed elsewhere leaves by itself.
+class TDistantSoundManager {
+public:
+    explicit TDistantSoundManager(TSoundControler* controler);
+    ~TDistantSoundManager();
+    TDistantSoundManager(const TDistantSoundManager&) = delete;
+    TDistantSoundManager& operator=(const TDistantSoundManager&) = delete;
+    void AddRequest(TSoundPlayRequest* request);
+    void Update();
+    int32_t Count() const;
+    bool Holds(TSoundPlayRequest* request) const;
+
+private:
+    TSoundControler* FControler;
+    TKillableList* FList;
+};
+
+class TSoundControler : public TSuperXalObject, public IISoundControler, public IIOnTimer {
+    XAL_CLASS(TSoundControler, TSuperXalObject)
+public:
+    // Made by the sound start-up module, once, with the application's window (nil headless).
+    static TSoundControler* Create(void* window);
+    static TSoundControler* Global();
+    void ReleaseResources() override;
+
+    // ---- per frame ----
+    void OnTimer() override;
+    void Update(int32_t turn);
+    void UpdateListener();
+    void SetListenerPosition(const TD3DVector& v);
+    void SetListenerDirection(const TD3DVector& v);
+    void ApplyListener();
+    void SetListeningPoint(const TD3DVector& p) { FListeningPoint = p; }
+    const TD3DVector& GetListeningPoint() const { return FListeningPoint; }
+    const TD3DVector& GetListenerPosition() const { return FListenerPosition; }
+
+    // ---- what the game calls ----
+    void SetCanalsMuted(TNewList* canals, bool muted);
+    void MuteInterfaceCanals(bool muted);
+    void UnmuteInterfaceCanals() { MuteInterfaceCanals(false); }
+    void TogglePause();
+    bool IsPaused() const { return FPause != 0; }
+    bool CanPlay() const;
+    void RegisterVirtualSound(TVirtualSound* sound);
+
+    // ---- IISoundControler ----
+    bool HasSoundOutput() override;
+    TSoundCanal* GetDefaultCanal() override;
+    TSoundPlayRequest* Play2D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority, bool loop,
+                              bool nonInterruptible) override;
+    TSoundPlayRequest* Play3D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority, bool loop,
+                              bool nonInterruptible, TMobile* at) override;
+    void AddToDistantSoundManager(TSoundPlayRequest* request) override;
+    void StopCanal(TSoundCanal* canal) override;
+    void UpdateVolumes() override;
+    float ReadDurationEnSecondes(TVirtualSound_MetaData* sound) override;
+    int32_t GetMusicVolumeSetting() override;
+
+    // ---- requests ----
+    // The request goes to its channel: it starts playing now.
+    void HandToCanal(TSoundPlayRequest* request);
+    // Stops the request: its buffer is freed and the request killed.
+    void StopRequest(TSoundPlayRequest* request);
+    // Frees the request's buffer; the request lives on and may be handed over again.
+    void StopPlaying(TSoundPlayRequest* request);
+    bool IsRequestPlaying(TSoundPlayRequest* request) const;
+    void SetDistanceAttenuation(TSoundPlayRequest* request, int32_t attenuation);
+    int32_t GetDistanceAttenuation(TSoundPlayRequest* request) const;
+    // What the request's buffer plays at: channel + options + distance + the sound's level.
+    int32_t GetLevel(TSoundPlayRequest* request) const;
+    TDirectSoundBuffer* GetBuffer(TSoundPlayRequest* request) const;
+
+    TDirectSound* GetDevice() const { return FDevice; }
+    TDistantSoundManager* GetDistantSoundManager() const { return FDistant.get(); }
+    TSoundCanalManager* GetCanalManager() const { return FCanals.get(); }
+    TVirtualSoundManager* GetVirtualSoundManager() const { return FVirtualSounds.get(); }
+    TMicroTimer_IIOnTimer* GetTimer() const { return FTimer; }
+    int32_t GetTurn() const { return FTurn; }
+    // How many times the listener reached the device (test support).
+    int32_t ListenerApplications() const { return FListenerApplied; }
+
+private:
+    struct TPlaying;
+    TPlaying* Find(TSoundPlayRequest* request) const;
+    TSoundPlayRequest* MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority, bool loop,
+                                   bool nonInterruptible, TMobile* at);
+    void ApplyVolume(TPlaying& p);
+    void FreePlaying(TPlaying& p);
+    void StepRequests();
+
+    TDirectSound* FDevice = nullptr;
+    TMicroTimer_IIOnTimer* FTimer = nullptr;
+    std::unique_ptr<TVirtualSoundManager> FVirtualSounds;
+    std::unique_ptr<TDistantSoundManager> FDistant;
+    std::unique_ptr<TSoundCanalManager> FCanals;
+    std::vector<std::unique_ptr<TPlaying>> FPlaying;
+    TD3DVector FListenerPosition, FListenerDirection, FListeningPoint;
+    bool FListenerPositionChanged = false, FListenerDirectionChanged = false;
+    int32_t FTurn = 0;
+    bool FUpdating = false;
+    uint8_t FPause = 0;
+    int32_t FListenerApplied = 0;
+};

@@ -1,0 +1,290 @@
+// The sound controller on a device mixed in memory, playing the demo tones: volumes and their
+// sum, the listener, distant sounds fading and stopping with the listening point, channels
+// muted and stopped, pause, and sound switched off.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/settings/DataCfgReader.h"
+#include "app/modules/ModuleSteps.h"
+#include "effects/LaunchFixture.h"
+#include "foundation/text/NewStringList.h"
+#include "platform/TempFolder.h"
+#include "qdl/files/DirectoryManager.h"
+#include "sound/SoundClasses.h"
+#include "sound/SoundContext.h"
+#include "sound/SoundSteps.h"
+#include "sound/controler/SoundControler.h"
+#include "sound/controler/SoundEngineConfiguration.h"
+#include "sound/device/DirectSound.h"
+#include "sound/options/OptionSon_Config.h"
+
+namespace {
+
+class SoundControlerTest : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        RegisterSoundClasses();
+        const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+        ASSERT_NE(root, nullptr);
+        Files = TDirectoryManager::CreateOnRoot(std::string(root) + "/data/Kardun");
+        Reader = XalNew<TDataCfgReader>();
+        Reader->SetDataFileName(Temp / "dataCfg.dat");
+        Reader->SetDefaultFolder(Temp / "defaults/");
+        CFFlags()->FSoundOn = true;
+        CFFlags()->FSoundOffOption = false;
+        CreateDirectSoundLists();
+        // Mixed in memory: no output pulls.
+        SoundContext().OpenOutput = [](TDirectSound&, std::string&) { return true; };
+        auto* config = XalNew<TSoundEngineConfiguration>();
+        config->RayonListeningZone = 1000;
+        config->CanalParDefaut = Canal = XalNew<TSoundCanal>();
+        SoundContext().Configuration = config;
+        Sound = XalNew<TVirtualSound_MetaData>();
+        Sound->WaveFileNames = XalNew<TNewStringList>();
+        Sound->WaveFileNames->Add("Data\\Sons\\Cloche.wav");
+        Looping = XalNew<TVirtualSound_MetaDataContinuous>();
+        Looping->WaveFileNames = XalNew<TNewStringList>();
+        Looping->WaveFileNames->Add("Data\\Sons\\Bip.wav");
+        Controler = TSoundControler::Create(nullptr);
+    }
+    void TearDown() override {
+        KillMapUnits();
+        Collect();
+        XalFreeAndNil(Controler);
+        Collect();
+        XalFreeAndNil(Sound);
+        XalFreeAndNil(Looping);
+        XalFreeAndNil(Canal);
+        XalFreeAndNil(Reader);
+        XalFreeAndNil(Files);
+        SoundContext().OpenOutput = nullptr;
+        LaunchFixture::TearDown();
+    }
+    platform::TAudioMixer* Mixer() const { return Controler->GetDevice()->Mixer(); }
+    // The peak of the next frames.
+    int Peak(size_t frames) {
+        std::vector<int16_t> out(frames * 2);
+        Mixer()->Mix(out.data(), frames);
+        int peak = 0;
+        for (int16_t s : out) peak = std::max(peak, std::abs(int(s)));
+        return peak;
+    }
+    TSoundPlayRequest* Play2D(TVirtualSound_MetaData* s, TSoundCanal* c = nullptr) {
+        TSoundPlayRequest* r = Controler->Play2D(s, c, 0, s->IsContinuous(), false);
+        Controler->AddToDistantSoundManager(r);
+        return r;
+    }
+    TSoundPlayRequest* Play3D(TVirtualSound_MetaData* s, TMobile* at) {
+        TSoundPlayRequest* r = Controler->Play3D(s, nullptr, 0, s->IsContinuous(), false, at);
+        Controler->AddToDistantSoundManager(r);
+        return r;
+    }
+    static bool Alive(TSoundPlayRequest* r) { return r && !r->IsXalDead() && !r->IsDying(); }
+
+    TTempFolder Temp;
+    TDirectoryManager* Files = nullptr;
+    TDataCfgReader* Reader = nullptr;
+    TSoundControler* Controler = nullptr;
+    TSoundCanal* Canal = nullptr;
+    TVirtualSound_MetaData* Sound = nullptr;
+    TVirtualSound_MetaData* Looping = nullptr;
+};
+
+}  // namespace
+
+TEST(SoundVolumes, VolumeToAttenuationAndTheSoundSpace) {
+    struct Case {
+        float Volume;
+        int32_t Attenuation;
+    } cases[] = {{0, -10000}, {1, 0}, {0.5f, -602}, {0.1f, -2000}, {1.7f, 0}, {-1, -10000}, {1e-9f, -10000}};
+    for (const Case& c : cases) EXPECT_EQ(VolumeToAttenuation(c.Volume), c.Attenuation) << c.Volume;
+
+    auto* config = XalNew<TSoundEngineConfiguration>();
+    config->FacteurReductionX = 2;
+    config->FacteurReductionY = 4;
+    config->FacteurReductionZ = 0;  // damaged: counts as 1
+    const TD3DVector p = config->ToDirectSoundPosition({10, 20, 40});
+    EXPECT_FLOAT_EQ(p.x, -5);
+    EXPECT_FLOAT_EQ(p.y, 10);
+    EXPECT_FLOAT_EQ(p.z, 20);
+    const TD3DVector v = TSoundEngineConfiguration::ToDirectSoundVector({1, 2, 3});
+    EXPECT_FLOAT_EQ(v.x, -1);
+    EXPECT_FLOAT_EQ(v.y, 3);
+    EXPECT_FLOAT_EQ(v.z, 2);
+    XalFree(config);
+}
+
+TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) {
+    EXPECT_EQ(TSoundControler::Global(), Controler);
+    EXPECT_EQ(EffectsContext().Sound, Controler);
+    ASSERT_NE(Controler->GetDevice(), nullptr);
+    ASSERT_NE(OptionSonConfig(), nullptr);
+    EXPECT_FLOAT_EQ(OptionSonConfig()->GetVolumeMaster(), 0.5f);
+    EXPECT_TRUE(Controler->HasSoundOutput());
+    EXPECT_EQ(Controler->GetDefaultCanal(), Canal);
+    EXPECT_NEAR(Controler->ReadDurationEnSecondes(Sound), 0.3f, 0.001f);
+    // The options are saved when the controller goes.
+    OptionSonConfig()->SetVolumeMusic(0.25f);
+    XalFreeAndNil(Controler);
+    EXPECT_EQ(OptionSonConfig(), nullptr);
+    EXPECT_EQ(EffectsContext().Sound, nullptr);
+    TOptionSon_Config* saved = LoadSoundConfig();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FLOAT_EQ(saved->GetVolumeMusic(), 0.25f);
+    XalFree(saved);
+}
+
+TEST_F(SoundControlerTest, AnOutputThatWillNotOpenLeavesTheGameSilent) {
+    XalFreeAndNil(Controler);
+    SoundContext().OpenOutput = [](TDirectSound&, std::string& error) {
+        error = "no device";
+        return false;
+    };
+    Dialogs.Headless.Script({platform::TDialogAnswer::Ignore});
+    SoundContext().Configuration = XalNew<TSoundEngineConfiguration>();
+    Controler = TSoundControler::Create(nullptr);
+    EXPECT_FALSE(CFFlags()->IsSoundOn());
+    EXPECT_EQ(Controler->GetDevice(), nullptr);
+    EXPECT_FALSE(Controler->CanPlay());
+    EXPECT_EQ(Controler->Play2D(Sound, nullptr, 0, false, false), nullptr);
+    // Switched off, muting changes no channel yet still re-applies the volumes.
+    auto* list = XalNew<TNewList>();
+    list->Add(Canal);
+    Controler->SetCanalsMuted(list, true);
+    EXPECT_FALSE(Canal->IsMuted());
+    XalFree(list);
+    Controler->Update(1);
+}
+
+TEST_F(SoundControlerTest, ATwoDSoundPlaysAtOnceAtItsSummedLevelAndEndsItsRequest) {
+    Canal->Volume = 0.5f;
+    TSoundPlayRequest* r = Play2D(Sound);
+    ASSERT_TRUE(Alive(r));
+    ASSERT_TRUE(Controler->IsRequestPlaying(r));
+    // Channel -602, effects 0, master -602 (0.5), the sound's level 0.
+    EXPECT_EQ(Controler->GetLevel(r), -1204);
+    EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), -1204);
+    EXPECT_GT(Peak(2000), 1000);
+    // A change of the effects volume reaches the playing sound at once.
+    OptionSonConfig()->SetVolumePCM(0.1f);
+    EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), -3204);
+    // 0.3 s at 44100 Hz: past its end the controller kills the request.
+    Peak(44100 / 2);
+    Controler->Update(2);
+    EXPECT_FALSE(Alive(r));
+    EXPECT_EQ(Mixer()->VoiceCount(), 0u);
+}
+
+TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatChannel) {
+    auto* other = XalNew<TSoundCanal>();
+    TSoundPlayRequest* a = Play2D(Looping);
+    TSoundPlayRequest* b = Play2D(Looping, other);
+    ASSERT_TRUE(Controler->IsRequestPlaying(a) && Controler->IsRequestPlaying(b));
+    // Paused first: stopping a channel resumes everything, then stops only that channel.
+    Controler->TogglePause();
+    EXPECT_TRUE(Controler->IsPaused());
+    EXPECT_FALSE(Controler->CanPlay());
+    EXPECT_EQ(Peak(100), 0);
+    Controler->StopCanal(other);
+    EXPECT_FALSE(Controler->IsPaused());
+    EXPECT_FALSE(Alive(b));
+    EXPECT_TRUE(Alive(a));
+    EXPECT_GT(Peak(2000), 0);
+    a->Kill();
+    Controler->Update(3);
+    EXPECT_EQ(Mixer()->VoiceCount(), 0u);
+    EXPECT_EQ(Peak(100), 0);
+    XalFree(other);
+}
+
+TEST_F(SoundControlerTest, MutingChannelsLowersWhatTheyPlay) {
+    Canal->MutedVolume = 0.1f;
+    TSoundPlayRequest* r = Play2D(Looping);
+    const int32_t before = Controler->GetBuffer(r)->GetVolume();
+    auto* list = XalNew<TNewList>();
+    list->Add(Canal);
+    SoundContext().Configuration->CanalListToMuteOnInterfaceOpen = list;
+    Controler->MuteInterfaceCanals(true);
+    EXPECT_TRUE(Canal->IsMuted());
+    EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), before - 2000);
+    Controler->UnmuteInterfaceCanals();
+    EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), before);
+    list->Clear();
+    r->Kill();
+}
+
+TEST_F(SoundControlerTest, TheListenerReachesTheDeviceOnlyWhenItMovesEnough) {
+    const int32_t start = Controler->ListenerApplications();
+    Controler->SetListenerPosition({100, 0, 0});
+    Controler->Update(1);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 1);
+    Controler->SetListenerPosition({100.0005f, 0, 0});
+    Controler->Update(2);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 1);
+    // Without a world the listener goes back to the origin, looking along x.
+    Controler->UpdateListener();
+    Controler->Update(3);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 2);
+    EXPECT_FLOAT_EQ(Controler->GetListenerPosition().x, 0);
+    // Looking straight down has an up vector all the same.
+    Controler->SetListenerDirection({0, 0, -1});
+    Controler->Update(4);
+    EXPECT_EQ(Controler->ListenerApplications(), start + 3);
+}
+
+TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAndOut) {
+    TunitBalise* u = NewUnit({1600, 0, 0});
+    TMobile* at = u->GetMobilePosition();
+    // 1.6 R: the one-shot has its one chance now and misses it.
+    TSoundPlayRequest* once = Play3D(Sound, at);
+    ASSERT_TRUE(Alive(once));
+    EXPECT_TRUE(Controler->GetDistantSoundManager()->Holds(once));
+    Controler->Update(1);
+    EXPECT_FALSE(Controler->IsRequestPlaying(once));
+    EXPECT_FALSE(Controler->GetDistantSoundManager()->Holds(once));
+    Controler->SetListeningPoint({1500, 0, 0});
+    Controler->Update(2);
+    EXPECT_FALSE(Controler->IsRequestPlaying(once));
+    once->Kill();
+
+    Controler->SetListeningPoint({0, 0, 0});
+    TSoundPlayRequest* loop = Play3D(Looping, at);
+    Controler->Update(3);
+    EXPECT_FALSE(Controler->IsRequestPlaying(loop));
+    EXPECT_TRUE(Controler->GetDistantSoundManager()->Holds(loop));
+    // 1.25 R: half volume on the distance's account.
+    Controler->SetListeningPoint({350, 0, 0});
+    Controler->Update(4);
+    ASSERT_TRUE(Controler->IsRequestPlaying(loop));
+    EXPECT_EQ(Controler->GetDistanceAttenuation(loop), VolumeToAttenuation(0.5f));
+    // Within R the last value stays.
+    Controler->SetListeningPoint({1500, 0, 0});
+    Controler->Update(5);
+    EXPECT_EQ(Controler->GetDistanceAttenuation(loop), -602);
+    // Out of reach it stops, and stays listed to start again from the beginning.
+    Controler->SetListeningPoint({-100, 0, 0});
+    Controler->Update(6);
+    EXPECT_FALSE(Controler->IsRequestPlaying(loop));
+    EXPECT_TRUE(Alive(loop));
+    Controler->SetListeningPoint({1000, 0, 0});
+    Controler->Update(7);
+    EXPECT_TRUE(Controler->IsRequestPlaying(loop));
+    EXPECT_EQ(Controler->GetBuffer(loop)->GetCurrentPosition(), 0u);
+    loop->Kill();
+    Controler->Update(8);
+    EXPECT_FALSE(Controler->GetDistantSoundManager()->Holds(loop));
+}
+
+TEST(SoundSteps, BindTheSoundModulesRows) {
+    TModuleStepRegistry steps;
+    RegisterSoundSteps(steps);
+    for (const char* row : {"the two global lists of the DirectSound layer", "TSoundEngineConfiguration registered for QDL",
+                            "the sound controller TSoundControler on the application's window"}) {
+        const TModuleStepRegistry::TBinding* b = steps.Find(row);
+        ASSERT_NE(b, nullptr) << row;
+        EXPECT_EQ(b->Subsystem, 11);
+    }
+}

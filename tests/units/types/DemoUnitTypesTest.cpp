@@ -1,0 +1,164 @@
+// The demo unit types, loaded from the data tree into the unit types' namespace as the unit
+// start-up loads them, with every class of the libraries up to the units registered.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/XalCluster.h"
+#include "effects/EffectsClasses.h"
+#include "effects/EffectsContext.h"
+#include "effects/types/TypeWarrior.h"
+#include "effects/types/UnitTypeHelpers.h"
+#include "foundation/containers/NewList.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/RenderCoreClasses.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/world/RenderWorldClasses.h"
+#include "render/world/models/BoundingBoxDescriptor.h"
+#include "units/UnitsClasses.h"
+#include "units/UnitsSteps.h"
+#include "units/types/InterfaceDescriptor.h"
+#include "world/WorldClasses.h"
+
+namespace {
+
+class DemoUnitTypes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            RegisterDataLanguageClasses();
+            RegisterRenderCoreClasses();
+            RegisterRenderSceneClasses();
+            RegisterWorldClasses();
+            RegisterEffectsClasses();
+            RegisterRenderWorldClasses();
+            RegisterUnitsClasses();
+            registered = true;
+        }
+        if (!TQDLParser::Global()) XalNew<TQDLParser>();
+        Db = XalNew<TQDLDatabase>();
+        Instance = XalNew<TQDLLoadInstance>();
+    }
+    void TearDown() override {
+        ReleaseLoadedText(Instance);
+        XalFreeAndNil(Instance);
+        XalFreeAndNil(Db);
+    }
+    static std::string ReadData(const std::string& relative) {
+        const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
+        EXPECT_NE(source, nullptr);
+        std::ifstream in(std::string(source ? source : ".") + "/data/Kardun/DataLight/TypeWarrior/" + relative);
+        EXPECT_TRUE(in) << relative;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void LoadTypes(const std::string& text) {
+        Db->PushNamespace("TypeWarrior");
+        std::string message;
+        ASSERT_TRUE(LoadQDLText(text, Instance, &message)) << message;
+        Db->PopNamespace();
+        Instance->ResolveCorrectors();
+        Instance->SendLoadNotifications();
+    }
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const auto& d : Dialogs.Headless.Shown()) texts.push_back(d.Text);
+        return texts;
+    }
+    template <class T> T* Find(const char* name) {
+        auto* o = dynamic_cast<T*>(Db->FindObject(name));
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    }
+
+    platform::TScopedDialogs Dialogs;
+    TQDLDatabase* Db = nullptr;
+    TQDLLoadInstance* Instance = nullptr;
+};
+
+TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
+    // The start-up rows make the list the types join and the after-load helper.
+    TModuleStepRegistry steps;
+    RegisterUnitsSteps(steps);
+    auto* module = XalNew<TXalCluster>();
+    for (const char* row : {"TTypeWarrior_AsyncLoad afresh", "unit-type list and THelperTypeWarriorAfterXalLoad"}) {
+        const TModuleStepRegistry::TBinding* binding = steps.Find(row);
+        ASSERT_NE(binding, nullptr) << row;
+        EXPECT_EQ(binding->Subsystem, 9);
+        binding->Run(*module);
+    }
+    TUnitTypeState& state = EffectsContext().UnitTypes;
+    ASSERT_NE(state.TypeWarriorList, nullptr);
+    ASSERT_NE(THelperTypeWarriorAfterXalLoad::Global(), nullptr);
+    EXPECT_EQ(TTypeWarrior_AsyncLoad::Global(), nullptr) << "renewed only when one exists";
+
+    LoadTypes(ReadData("UnitIACategory.qdl"));
+    LoadTypes(ReadData("Demo/Fantassin.qdl"));
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+
+    auto* fantassin = Find<TTypeWarrior>("TypeWarrior/Fantassin");
+    auto* tour = Find<TTypeWarrior>("TypeWarrior/TourDeGuet");
+    auto* infanterie = Find<TUnitIACategory>("TypeWarrior/UnitIACategoryInfanterie");
+    auto* batiment = Find<TUnitIACategory>("TypeWarrior/UnitIACategoryBatiment");
+    ASSERT_TRUE(fantassin && tour && infanterie && batiment);
+    EXPECT_EQ(state.TypeWarriorList->GetCount(), 2);
+    EXPECT_EQ(fantassin->LangueNom, "Fantassin");
+    EXPECT_EQ(tour->LangueNom, "Watch tower");
+    EXPECT_EQ(fantassin->UnitIACategory, infanterie);
+    EXPECT_EQ(fantassin->Classement, "Demo/Infanterie");
+
+    ASSERT_NE(fantassin->MouvementDescriptor, nullptr);
+    EXPECT_FLOAT_EQ(fantassin->MouvementDescriptor->GetMouvementParSeconde(), 450);
+    EXPECT_FLOAT_EQ(fantassin->MouvementDescriptor->VitesseVerticale, 135) << "0.3 of its speed";
+    EXPECT_EQ(fantassin->GetEncombrementEnFormation(), 1);
+    EXPECT_EQ(tour->GetEncombrementEnFormation(), 24);
+    EXPECT_EQ(fantassin->HierarchyDescriptor->NbUnitEnFormation, 12);
+    TScannerAnalysor* analysor = fantassin->ScannerDescriptor->ScannerAnalysor;
+    ASSERT_NE(analysor, nullptr);
+    EXPECT_TRUE(analysor->IsPreferentielle(infanterie));
+    EXPECT_TRUE(analysor->IsAEviter(batiment));
+    EXPECT_FALSE(analysor->IsMoyenne(infanterie));
+    EXPECT_TRUE(fantassin->UtilisationDescriptor->IsUtilisable(tour)) << "named before the tower was";
+    EXPECT_FALSE(fantassin->MortDescriptorComponent->GetImpactEffet(50)) << "no impact effects";
+
+    auto* iface = dynamic_cast<TInterfaceDescriptor*>(fantassin->InterfaceDescriptor);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->BoundingBoxDescriptor, nullptr);
+    EXPECT_FLOAT_EQ(iface->BoundingBoxDescriptor->GetSizeSelection().z, 180);
+    ASSERT_NE(iface->MinimapDescriptor, nullptr);
+    EXPECT_EQ(iface->MinimapDescriptor->MinimapCalqueLevel, 1);
+    EXPECT_EQ(iface->MinimapDescriptor->MinimapColor, 0xFF2878DCu) << "set as a colour value";
+
+    // The next run of the module renews the asynchronous loader.
+    XalNew<TTypeWarrior_AsyncLoad>();
+    steps.Find("TTypeWarrior_AsyncLoad afresh")->Run(*module);
+    EXPECT_NE(TTypeWarrior_AsyncLoad::Global(), nullptr);
+    XalFree(TTypeWarrior_AsyncLoad::Global());
+
+    TearDown();
+    EXPECT_EQ(state.TypeWarriorList->GetCount(), 0);
+    XalFreeAndNil(state.TypeWarriorList);
+    XalFree(THelperTypeWarriorAfterXalLoad::Global());
+    XalFree(module);
+    SetUp();
+}
+
+TEST_F(DemoUnitTypes, AnInterfaceDescriptorWithoutBoxIsReported) {
+    LoadTypes(
+        "object SansBoite : TInterfaceDescriptor end\n"
+        "object AvecBoite : TInterfaceDescriptor BoundingBoxDescriptor = object : TBoundingBoxDescriptorDirect end end\n");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"TypeWarrior/SansBoite de type [TInterfaceDescriptor]. "
+                                                "BoundingBoxDescriptor = nil"});
+}
+
+}  // namespace

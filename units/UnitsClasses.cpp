@@ -1,0 +1,20 @@
+#include "units/UnitsClasses.h"
+
+#include "qdl/db/QDLBinHelper.h"
+#include "units/types/InterfaceDescriptor.h"
+
+const std::vector<TXalClassRef>& UnitsClassList() {
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l;
+        l.push_back(TInterfaceDescriptor::StaticClass());
+        return l;
+    }();
+    return list;
+}
+
+const std::vector<TXalClassRef>& UnitsInternalClassList() {
+    static const std::vector<TXalClassRef> list;
+    return list;
+}
+
+void RegisterUnitsClasses() { RegisterClassArray(UnitsClassList()); }

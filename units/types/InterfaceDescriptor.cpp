@@ -1,0 +1,32 @@
+#include "units/types/InterfaceDescriptor.h"
+
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/types/TypeWarrior.h"
+#include "platform/Dialog.h"
+#include "render/world/models/BoundingBoxDescriptor.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TInterfaceDescriptor)
+void TInterfaceDescriptor::BindProperties(TPropertyBinder<TInterfaceDescriptor>& b) {
+    b.prop("EffetSelection", &TInterfaceDescriptor::EffetSelection);
+    b.prop("EffetHighlight", &TInterfaceDescriptor::EffetHighlight);
+    b.prop("BoundingBoxDescriptor", &TInterfaceDescriptor::BoundingBoxDescriptor);
+    b.prop("MinimapDescriptor", &TInterfaceDescriptor::MinimapDescriptor);
+}
+
+void TInterfaceDescriptor::XalLoaded() {
+    TSuperXalObject::XalLoaded();
+    if (!BoundingBoxDescriptor)
+        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
+                             GetQDLName(this) + " de type [" + ClassName() + "]. BoundingBoxDescriptor = nil");
+}
+
+void TInterfaceDescriptor::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TSuperXalObject::ReleaseResources();
+}
+
+void TInterfaceDescriptor::EnumerateRessources(TNewList* list) {
+    if (EffetSelection) EnumRessources(EffetSelection, list);
+    if (EffetHighlight) EnumRessources(EffetHighlight, list);
+    if (BoundingBoxDescriptor) EnumRessources(BoundingBoxDescriptor, list);
+}
