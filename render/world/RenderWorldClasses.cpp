@@ -21,6 +21,8 @@
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/water/WaterClasses.h"
 #include "render/world/turret/GraphicCaracTourelle.h"
+#include "render/world/crowd/CrowdClasses.h"
+#include "render/world/minimap/MinimapClasses.h"
 
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -57,6 +59,8 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendOccupationCaracClasses(l);
         AppendWaterClasses(l);
         AppendTurretClasses(l);
+        AppendCrowdClasses(l);
+        AppendMinimapClasses(l);
         return l;
     }();
     return list;

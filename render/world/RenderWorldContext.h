@@ -18,6 +18,9 @@ class IIXalVertexColorModifior;
 class TTextureGrouperAllReLoader;
 // debug grid group
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
+class TArenaSwitch;
+class TMinimapManager;
+class IIMinimapUnitInfo;
 
 struct TRenderWorldContext {
     TRenderWorldContext();
@@ -45,6 +48,13 @@ struct TRenderWorldContext {
     // debug grid group: the arena's case grid the developer key drives (not owned: the scene
     // owns it, and it leaves this slot when it goes).
     TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
+
+    // The crowds' hide switch, made on first use (owned: TArenaSwitch::ReleaseInstance).
+    TArenaSwitch* ArenaSwitch = nullptr;
+    // The minimap manager the data loaded last (not owned: the database owns it).
+    TMinimapManager* MinimapManager = nullptr;
+    // What the unit library tells the minimap of each unit (not owned; nil until it installs one).
+    IIMinimapUnitInfo* MinimapUnitInfo = nullptr;
 
     // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
     // the number that names the next block allocator's layer array.

@@ -1,0 +1,11 @@
+#include "render/world/minimap/MinimapClasses.h"
+
+#include "render/world/minimap/MinimapLauncher.h"
+#include "render/world/minimap/MinimapManager.h"
+
+void AppendMinimapClasses(std::vector<TXalClassRef>& list) {
+    list.push_back(TMinimapManager::StaticClass());
+    list.push_back(TMinimapManagerVargants::StaticClass());
+    list.push_back(TParticule_Launcher_Minimap::StaticClass());
+    list.push_back(TOrder_NewEffet_WithTimerForParticule_Launcher_Minimap::StaticClass());
+}
