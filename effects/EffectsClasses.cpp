@@ -7,23 +7,18 @@
 #include "effects/values/XalValueAccesseurClasses.h"
 #include "effects/values/XalValueModificatorClasses.h"
 #include "qdl/db/QDLBinHelper.h"
-// launchers group
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
 #include "effects/timed/OrderPatternWithTimer.h"
-// effect lists group
 #include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
-// rectangle floors group
 #include "effects/lifts/OrderPassage.h"
 #include "effects/passages/EffetActionPassage.h"
-// additional properties group
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
 #include "effects/transform/EffetModificatorClasses.h"
-// target parameter group
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "effects/misc/EffetDivers.h"
 #include "effects/camera/EffetCamera.h"
@@ -79,7 +74,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXALBBooleanModificator::StaticClass(), TXALBStringModificator::StaticClass(),
                                TXALBExtendedModificator::StaticClass()})
             l.push_back(c);
-        // launchers group: contexts, descriptors, effect orders, timed orders
+        // Contexts, descriptors, effect orders, timed orders
         for (TXalClassRef c :
              {TEffetContextParamKardun::StaticClass(), TContextDescriptorForEffet::StaticClass(),
               TContextRunTimeForEffet::StaticClass(), TEffetDescriptor::StaticClass(),
@@ -94,7 +89,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_WaitPrecis::StaticClass(), TOrder_NewEffet_WaitOneTurn::StaticClass(),
               TOrder_DoNothingForEver::StaticClass(), TMobileSonHighLight::StaticClass()})
             l.push_back(c);
-        // effect lists group: lists, list orders
+        // Lists, list orders
         for (TXalClassRef c :
              {TEffetAvecListEtSupport_SuperConcrete::StaticClass(), TEffetSequentiel::StaticClass(),
               TEffetSimultane::StaticClass(), TEffetCompetition::StaticClass(), TEffetRandomCombinaison::StaticClass(),
@@ -118,10 +113,10 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrderNewEffet_ForEffetDescriptorSurCiblePosition::StaticClass(),
               TOrderNewEffet_FilsDistant::StaticClass()})
             l.push_back(c);
-        // rectangle floors group: the passage orders of lifts
+        // The passage orders of lifts
         for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
         AppendPassageClasses(l);
-        // additional properties group: the property kinds, their effects and orders, units by identifier
+        // The property kinds, their effects and orders, units by identifier
         for (TXalClassRef c :
              {TAdditionalProperty::StaticClass(), TAdditionalPropertyMachine::StaticClass(),
               TAdditionalPropertyBoolean::StaticClass(), TAdditionalPropertyObject::StaticClass(),
@@ -154,7 +149,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_LockAdditionalPropertyLockMultiple::StaticClass(),
               TFromUnitID_CibleSelectionneur::StaticClass()})
             l.push_back(c);
-        // additional properties group: the modificators and their timed orders
+        // The modificators and their timed orders
         for (TXalClassRef c :
              {TEffet_Modificator::StaticClass(), TScaleModificator::StaticClass(), TColorModificator::StaticClass(),
               TClignoteModificator::StaticClass(), TOrientationModificator::StaticClass(),
@@ -177,7 +172,6 @@ const std::vector<TXalClassRef>& EffectsClassList() {
               TOrder_NewEffet_ScaleWithAccesseur::StaticClass(),
               TOrder_NewEffet_ScaleWithAdditionalProperty::StaticClass()})
             l.push_back(c);
-        // target parameter group
         for (TXalClassRef c :
              {TTypeWarrior::StaticClass(), TEffetDescriptorAvecCibleParam::StaticClass(),
               TEffetDescriptorAvecCibleParamAndRandom::StaticClass(), TEffetFollowPosition::StaticClass(),
@@ -213,6 +207,6 @@ const std::vector<TXalClassRef>& EffectsInternalClassList() {
 
 void RegisterEffectsClasses() {
     RegisterClassArray(EffectsClassList());
-    // launchers group: units make the game's effect context from now on
+    // Units make the game's effect context from now on
     InstallEffetContextParamKardun();
 }

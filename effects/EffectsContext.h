@@ -5,7 +5,6 @@
 
 #include "effects/types/UnitTypeState.h"
 
-// launchers group
 class TNewList;
 class TCalqueTask;
 class TEffetDescriptor;
@@ -15,15 +14,12 @@ class TSuperLauncher_EffetQDL_ToutEnUn;
 class TSuperLauncher_GraphicCaracEffetLauncher;
 class TSuperLauncher_DefaultEffetLauncher;
 
-// effect lists group
 class TLauncher_EffetWithCibleInfo;
 class TKillableXalObject;
 class TunitBalise;
 
-// additional properties group
 class TUnitID;
 
-// target parameter group
 class TPlancher;
 class TFormationList;
 struct TD3DVector;
@@ -46,7 +42,6 @@ struct TEffectsContext {
     TEffectsContext();
     ~TEffectsContext();
 
-    // launchers group
     // The three global launchers (made by the 3D start-up row, owned here).
     TSuperLauncher_EffetQDL_ToutEnUn* LauncherToutEnUn = nullptr;
     TSuperLauncher_GraphicCaracEffetLauncher* GraphicCaracEffetLauncher = nullptr;
@@ -66,14 +61,12 @@ struct TEffectsContext {
     };
     IITimerLayers* TimerLayers = nullptr;
 
-    // effect lists group
     // The projectile launcher (made with the effect launchers, owned here).
     TLauncher_EffetWithCibleInfo* CibleInfoLauncher = nullptr;
     // The unit subsystem's list of objects killed with a unit (nil: none; an effect launched
     // on a unit then ends with it anyway, through the unit's effect brain).
     void (*AddObjectKilledWithUnit)(TunitBalise* unit, TKillableXalObject* object) = nullptr;
 
-    // additional properties group
     // The unit subsystem's per-unit property list, made on demand with `create`, owned and freed
     // with the unit (nil: no unit carries properties).
     TNewList* (*AdditionalPropertyList)(TunitBalise* unit, bool create) = nullptr;
@@ -85,7 +78,6 @@ struct TEffectsContext {
     // The unit's current hit points over its maximum, from its fight rules (nil: 0).
     float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 
-    // target parameter group
     // What the effects with a target parameter ask of the units' subsystem; each nil does
     // nothing: shot requests to the unit's animation-state requestor, its troop list, the warp a
     // unit's state machine offers (putting a unit in it, broadcast to the peers), hit points,

@@ -1,7 +1,7 @@
 #include "world/WorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
-// World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+// Height fields, terrain topology, the grid, quadtrees and floors.
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/HighFieldCarac.h"
@@ -24,14 +24,11 @@
 // Path finding and trajectories.
 #include "world/path/MacroBlock.h"
 #include "world/trajectory/Trajectoire.h"
-// launchers group
 #include "world/params/OrderInterfaceParam.h"
-// rectangle floors group
 #include "world/floors/Ascenseur.h"
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
 #include "world/floors/PlancherRectangle.h"
-// cohort group
 #include "world/cohort/UnitBaliseClick.h"
 #include "world/entries/EntreeDescriptor.h"
 #include "world/occupation/OccupationClasses.h"
@@ -39,7 +36,7 @@
 const std::vector<TXalClassRef>& WorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
-        // World grid group: height fields, terrain topology, the grid, quadtrees and floors.
+        // Height fields, terrain topology, the grid, quadtrees and floors.
         for (TXalClassRef c : {TXalArraySingle::StaticClass(), THighFieldCarac::StaticClass(),
                                THighFieldCaracConstant::StaticClass(), THighFieldCaracFromFile::StaticClass(),
                                TSuperCaseTopology::StaticClass(), TBasicCaseTopology::StaticClass(),
@@ -70,18 +67,18 @@ const std::vector<TXalClassRef>& WorldClassList() {
         l.push_back(TPathControlerCaseMacro::StaticClass());
         l.push_back(TCoordonneeGrandeCase::StaticClass());
         l.push_back(TCoordonneePetiteCase::StaticClass());
-        // launchers group: the order parameter block and its floor forms
+        // The order parameter block and its floor forms
         for (TXalClassRef c : {TOrderInterfaceParam::StaticClass(), TPlancherInfo::StaticClass(),
                                TNWSaveKardunPlancher::StaticClass()})
             l.push_back(c);
-        // rectangle floors group: floor descriptors and the floors buildings carry
+        // Floor descriptors and the floors buildings carry
         for (TXalClassRef c : {TPlancherDescriptor::StaticClass(), TPlancherDescriptorRectangle::StaticClass(),
                                TPlancherDestructible::StaticClass(), TPlancherPlat::StaticClass(),
                                TPlancherRectangle::StaticClass(), TUnitIDWithSubUnit::StaticClass(),
                                TAscenseur::StaticClass(), TMobileSonForGraphicCarac::StaticClass(),
                                TMobileSonAscenseurAndPlancher::StaticClass()})
             l.push_back(c);
-        // cohort group: the click-point markers
+        // The click-point markers
         for (TXalClassRef c : {TUnitBaliseClick::StaticClass(), TUnitOKOrderMvt::StaticClass(),
                                TUnitOKOrderMvtForce::StaticClass(), TUnitOKOrderAttaque::StaticClass(),
                                TUnitOKOrderAttaqueForcee::StaticClass(), TUnitOKOrderAttaqueForcee_OnCible::StaticClass(),

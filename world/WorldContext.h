@@ -11,7 +11,6 @@ class TXalList;
 class IIGameWorldPathCells;
 // Path finding: cells, evaluators, searches and the path controller.
 #include "world/path/PathContext.h"
-// movement group
 #include "world/movement/MovementContext.h"
 
 // orders, mobiles and units group
@@ -25,14 +24,11 @@ class TFormationList;
 class TCamp;
 class TMobilePosition;
 class TVisibilityManager;
-// launchers group
 class TEffetContextParam;
 class TunitBalise;
 class IIOrderInterfaceParamServices;
-// rectangle floors group
 class IIPlancherHelperPoints;
 class TBoxTreeNode;
-// cohort group
 #include "world/cohort/CohortContext.h"
 
 struct TWorldContext {
@@ -79,14 +75,13 @@ struct TWorldContext {
     int LiveLightSons = 0;
     // Path finding.
     TPathContext Path;
-    // launchers group: the context a unit marker makes for an effect it launches (installed by
+    // The context a unit marker makes for an effect it launches (installed by
     // the effects library; nil: the empty base context).
     TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
     // What order parameter blocks ask of the units' subsystem (nil: the defaults).
     IIOrderInterfaceParamServices* OrderParamServices = nullptr;
-    // movement group
     TMovementContext Movement;
-    // rectangle floors group: where the building being built has its named helper points
+    // Where the building being built has its named helper points
     // (not owned; nil: every point is the origin).
     IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
     // The box tree of the current terrain, which picks the rectangle floors (installed by the
@@ -94,7 +89,7 @@ struct TWorldContext {
     TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
     // Every lift alive, made on first use.
     TFormationList* AscenseurList = nullptr;
-    // cohort group: the cohort helper, the formation controller, the AI debug mode, the hooks.
+    // The cohort helper, the formation controller, the AI debug mode, the hooks.
     TCohortContext Cohort;
 };
 

@@ -7,10 +7,8 @@
 #include "world/units/UnitSteps.h"
 // Path finding.
 #include "world/path/PathSteps.h"
-// movement group
 #include "world/movement/MovementSteps.h"
 #include "world/grid/GameWorld.h"
-// cohort group
 #include "world/cohort/CohortSteps.h"
 
 namespace {
@@ -23,7 +21,7 @@ void ReleaseGameWorldServices(TXalCluster&) {
 }
 }  // namespace
 
-// Each group binds its rows here as its objects are built; the game keeps only their order.
+// The library binds its own rows here; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
     // World grid group.
     RegisterWorldGridSteps(steps);
@@ -31,9 +29,9 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     RegisterWorldUnitSteps(steps);
     // Path finding: the topologies and evaluators, the path controller.
     RegisterPathSteps(steps);
-    // movement group: the altitude and free-position helpers, iterators, scanner tree.
+    // The altitude and free-position helpers, iterators, scanner tree.
     RegisterMovementSteps(steps);
     steps.Bind("release the path controller, scanner tree, helpers and game world", 7, &ReleaseGameWorldServices);
-    // cohort group: the cohort helper.
+    // The cohort helper.
     RegisterCohortSteps(steps);
 }

@@ -68,7 +68,7 @@ const std::vector<TXalClassRef>& RenderSceneClassList() {
                                TMesh2_TileCorrector_Brutal::StaticClass(), TXalStripifyStrip::StaticClass(),
                                TXalStripifyInfo::StaticClass()})
             l.push_back(c);
-        // Mesh cache group: the side files of meshes and of their sources.
+        // The side files of meshes and of their sources.
         l.push_back(TXalXFile_BoundingBox::StaticClass());
         l.push_back(TASEHelper::StaticClass());
         l.push_back(TXalASEDescription::StaticClass());

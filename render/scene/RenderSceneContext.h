@@ -117,7 +117,7 @@ struct TRenderSceneContext {
     IICameraEnvironment* CameraEnvironment = nullptr;
     // The game's camera navigator while one exists.
     TCameraNavigator* CameraNavigator = nullptr;
-    // Mesh cache group: loaders, dictionaries and counters of the mesh cache.
+    // Loaders, dictionaries and counters of the mesh cache.
     TMeshCacheContext MeshCache;
 };
 

@@ -30,7 +30,7 @@ void DrawOneFrame(TXalCluster&) {
     if (TCalqueIMContainerCommon* c = CurrentCalqueIMContainer()) c->DrawFrame();
 }
 
-// Mesh cache group: after a match the world has let its meshes go; those only the dictionary
+// After a match the world has let its meshes go; those only the dictionary
 // holds go too.
 void FreeUnreferencedMeshes(TXalCluster&) {
     if (TNewXalXFile_LodContainer_Managor* m = MeshCache().ContainerManagor) m->FreeAllUnreferenced();

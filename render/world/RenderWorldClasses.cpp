@@ -1,19 +1,19 @@
 #include "render/world/RenderWorldClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
-// terrain group: the terrain description maps name.
+// The terrain description maps name.
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
-// lightmap group: the lightmapped terrain descriptions maps name.
+// The lightmapped terrain descriptions maps name.
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
 // decals
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/decals/NewDecalClasses.h"
 #include "render/world/particles/ParticleClasses.h"
-// plates group: model modifiers, mesh resources and selection boxes.
+// Model modifiers, mesh resources and selection boxes.
 #include "render/world/models/BoundingBoxDescriptor.h"
 #include "render/world/models/Model3DModifior.h"
 #include "render/world/models/XalRessourceXFile.h"
-// arena model group: the arena built from one model.
+// The arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
@@ -27,13 +27,13 @@
 const std::vector<TXalClassRef>& RenderWorldClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
-        // terrain group: the terrain description maps name.
+        // The terrain description maps name.
         l.push_back(TSuperGameWorld_NewDalle3DCarac::StaticClass());
         // decals: animated textures
         l.push_back(TTextureAnimationDescriptor::StaticClass());
         AppendNewDecalClasses(l);
         AppendParticleClasses(l);
-        // plates group: model modifiers, mesh resources and selection boxes.
+        // Model modifiers, mesh resources and selection boxes.
         l.push_back(TModel3DModifiorCarac::StaticClass());
         l.push_back(TModel3DModifiorGeneric::StaticClass());
         l.push_back(TModel3DColorModifior::StaticClass());
@@ -47,10 +47,10 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         l.push_back(TBoundingBoxDescriptor::StaticClass());
         l.push_back(TBoundingBoxDescriptorDirect::StaticClass());
         l.push_back(TBoundingBoxDescriptorModelASE::StaticClass());
-        // lightmap group: the lightmapped terrain descriptions.
+        // The lightmapped terrain descriptions.
         l.push_back(TGameWorld_NewDalle3D_WithLightmap_MipMap_Carac::StaticClass());
         l.push_back(TGameWorld_MipMapForUnitBalise_Carac::StaticClass());
-        // arena model group: the arena built from one model.
+        // The arena built from one model.
         l.push_back(TGameWorld_BigModel3D_Carac::StaticClass());
         l.push_back(TGameWorld_Arene::StaticClass());
         AppendGraphicClasses(l);

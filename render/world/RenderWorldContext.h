@@ -9,14 +9,11 @@
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
 class TShadowmapMaker;
-// plates group
 class TTriangleClipper_Rectangle;
 class TTriangleClipper_Rectangle_BaseSurMapping;
 class TTriangleClipperRectangleBaseSurMappingQuicker;
 class IIXalVertexColorModifior;
-// texture reload group
 class TTextureGrouperAllReLoader;
-// debug grid group
 class TGameWorld_NewDalle3D_CaseDebug_Tournament;
 class TArenaSwitch;
 class TMinimapManager;
@@ -26,7 +23,7 @@ struct TRenderWorldContext {
     TRenderWorldContext();
     ~TRenderWorldContext();
 
-    // terrain group: the principal terrain floors and plates read; the developer switch that
+    // The principal terrain floors and plates read; the developer switch that
     // hides the terrain (its visible zone is still computed); the ray tester every tile's
     // pickable shares (made on first use; it lives as long as the program).
     TSuperGameWorld_NewDalle3D* CurrentTerrain = nullptr;
@@ -35,17 +32,17 @@ struct TRenderWorldContext {
     // Shading map and big textures: the one shading-map maker, made on first request.
     TShadowmapMaker* ShadowmapMaker = nullptr;
 
-    // plates group: the clippers plates and stickers share and the Small_L colour setter that
+    // The clippers plates and stickers share and the Small_L colour setter that
     // recolours recorded vertices (CreatePlateGlobals / ReleasePlateGlobals).
     TTriangleClipper_Rectangle* PlateClipperRectangle = nullptr;
     TTriangleClipper_Rectangle_BaseSurMapping* PlateClipperBaseSurMapping = nullptr;
     TTriangleClipperRectangleBaseSurMappingQuicker* PlateClipper = nullptr;
     IIXalVertexColorModifior* PlateColourSetter = nullptr;
 
-    // texture reload group: the one reloader of texture groups, made by its key command.
+    // The one reloader of texture groups, made by its key command.
     TTextureGrouperAllReLoader* TextureGrouperAllReLoader = nullptr;
 
-    // debug grid group: the arena's case grid the developer key drives (not owned: the scene
+    // The arena's case grid the developer key drives (not owned: the scene
     // owns it, and it leaves this slot when it goes).
     TGameWorld_NewDalle3D_CaseDebug_Tournament* CurrentCaseDebug = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 
-// Each group binds its rows here as its objects are built; the game keeps only their order.
+// The library binds its own rows here; the game keeps only their order.
 void RegisterRenderWorldSteps(TModuleStepRegistry& steps) {
     (void)steps;
 }

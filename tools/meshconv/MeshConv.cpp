@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     argc = int(args.size());
     argv = args.data();
     if (!dataRoot.empty()) TDirectoryManager::CreateOnRoot(dataRoot);
-    // Mesh cache group: meshconv NAME --lod=N.
+    // meshconv NAME --lod=N.
     if (argc == 3 && !std::strncmp(argv[2], "--lod=", 6)) return LoadMeshLevel(argv[1], std::atoi(argv[2] + 6));
     if (argc == 2 && !std::strcmp(argv[1], "--pack")) return PrepareMeshesForPack();
     std::string ase;

@@ -87,7 +87,7 @@
 #include "world/floors/Plancher.h"
 #include "world/grid/XalArraySingle.h"
 #include "world/mobiles/MobilePosition.h"
-// lightmap group: a map's lightmapped terrain from its world file.
+// A map's lightmapped terrain from its world file.
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -108,7 +108,7 @@
 #include "render/world/terrain/StrategieAffichage.h"
 #include "render/world/lightmap/TypeTerrain.h"
 #include "world/WorldClasses.h"
-// arena model group: the arena built from one model.
+// The arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/RenderSceneClasses.h"
@@ -145,12 +145,12 @@ struct TOptions {
     int32_t Tiles = 8;
     int32_t Level = 3;
     float Size = 8160.0f;  // twelve cases of 680
-    // lightmap group: a map whose world file builds the terrain.
+    // A map whose world file builds the terrain.
     std::string Map;
     bool Sea = true;
     bool DebugGrid = false;
     bool Ocean = false;
-    // arena model group: a map whose terrain is one model.
+    // A map whose terrain is one model.
     std::string Arena;
 };
 
