@@ -8,7 +8,6 @@
 #include "world/grid/MapInfo.h"
 #include "world/grid/TerrainTopology.h"
 #include "world/grid/XalArraySingle.h"
-// orders, mobiles and units group
 #include "world/mobiles/MobilePosition.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobilePositionMinimal.h"
@@ -44,7 +43,6 @@ const std::vector<TXalClassRef>& WorldClassList() {
                                TPlancherKardun::StaticClass(), TPlancherWithHighField::StaticClass(),
                                TPlancherGameWorld::StaticClass()})
             l.push_back(c);
-        // orders, mobiles and units group
         for (TXalClassRef c : {TUnit::StaticClass(), TContainerOrder::StaticClass(), TOrderCerveau::StaticClass(),
                                TOrderCerveauSimultane::StaticClass(), TNationalite::StaticClass(),
                                TCamp::StaticClass(), TCampNeutre::StaticClass(), TColorManager::StaticClass(),
@@ -95,7 +93,6 @@ const std::vector<TXalClassRef>& WorldClassList() {
 const std::vector<TXalClassRef>& WorldInternalClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
-        // orders, mobiles and units group
         for (TXalClassRef c : {TXalListWithAdd_ForContainerOrder::StaticClass(), TServiceGrid::StaticClass(),
                                TMobilePosition3DIndependant::StaticClass(), TOptionIA::StaticClass(),
                                TUnitList::StaticClass(), TUnitXalList::StaticClass(),

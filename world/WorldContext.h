@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// World grid group.
 class TGameWorld;
 class TPlancherGameWorld;
 class TQuadTreeHead;
@@ -13,7 +12,6 @@ class IIGameWorldPathCells;
 #include "world/path/PathContext.h"
 #include "world/movement/MovementContext.h"
 
-// orders, mobiles and units group
 class TXalList;
 class TNewList;
 class TColorManager;
@@ -46,7 +44,6 @@ struct TWorldContext {
     // The path-cell layer as the game world sees it: it builds the world's path cells and
     // answers for them. Set by that layer (not owned); nil while there is none.
     IIGameWorldPathCells* PathCells = nullptr;
-    // orders, mobiles and units group
     // The visible-list nodes of the mobiles that work every frame while visible, and the
     // visibility managers whose mobile is in view. Made on first use or by the start-up rows.
     TXalList* VisibleMobileList = nullptr;

@@ -1,9 +1,7 @@
 #include "world/WorldSteps.h"
 
 #include "app/modules/ModuleSteps.h"
-// World grid group.
 #include "world/grid/WorldGridSteps.h"
-// orders, mobiles and units group
 #include "world/units/UnitSteps.h"
 // Path finding.
 #include "world/path/PathSteps.h"
@@ -23,9 +21,7 @@ void ReleaseGameWorldServices(TXalCluster&) {
 
 // The library binds its own rows here; the game keeps only their order.
 void RegisterWorldSteps(TModuleStepRegistry& steps) {
-    // World grid group.
     RegisterWorldGridSteps(steps);
-    // orders, mobiles and units group
     RegisterWorldUnitSteps(steps);
     // Path finding: the topologies and evaluators, the path controller.
     RegisterPathSteps(steps);

@@ -47,6 +47,5 @@ void RegisterRenderSceneSteps(TModuleStepRegistry& steps) {
     steps.Bind("TCalqueIMContainer.DrawFrame, one frame at once", 5, &DrawOneFrame);
     // The arena scene and its services (3D base, caches, lights).
     RegisterArenaSteps(steps);
-    // Mesh cache group.
     steps.Bind("free the meshes nothing references", 5, &FreeUnreferencedMeshes);
 }
