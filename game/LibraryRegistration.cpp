@@ -13,6 +13,8 @@
 #include "render/world/RenderWorldSteps.h"
 #include "effects/EffectsClasses.h"
 #include "effects/EffectsSteps.h"
+#include "ui/UiClasses.h"
+#include "ui/UiSteps.h"
 #include "world/WorldClasses.h"
 #include "world/WorldSteps.h"
 
@@ -23,6 +25,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterWorldSteps(steps);
     RegisterEffectsSteps(steps);
     RegisterRenderWorldSteps(steps);
+    RegisterUiSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -38,6 +41,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), EffectsInternalClassList().begin(), EffectsInternalClassList().end());
     listed.insert(listed.end(), RenderWorldClassList().begin(), RenderWorldClassList().end());
     internal.insert(internal.end(), RenderWorldInternalClassList().begin(), RenderWorldInternalClassList().end());
+    listed.insert(listed.end(), UiClassList().begin(), UiClassList().end());
+    internal.insert(internal.end(), UiInternalClassList().begin(), UiInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

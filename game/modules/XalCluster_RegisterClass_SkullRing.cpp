@@ -22,6 +22,7 @@
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
+#include "ui/UiClasses.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -488,6 +489,7 @@ int RegisterGameClasses() {
     RegisterWorldClasses();
     RegisterEffectsClasses();
     RegisterRenderWorldClasses();
+    RegisterUiClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }
