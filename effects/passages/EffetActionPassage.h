@@ -6,9 +6,9 @@
 
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/math/D3DVector.h"
+#include "world/units/UnitBalise.h"
 
 class TPlancher;
-class TunitBalise;
 
 // What the passage actions ask of a warrior: its brain off and on (nested calls count), and a
 // fresh order block at its current place and floor.

@@ -37,16 +37,6 @@ constexpr float kSleepUntilVisible = 1e8f;
 constexpr float kColorSleepUntilVisible = 1e9f;
 }  // namespace
 
-uint32_t ArgbScale(uint32_t argb, float b) {
-    const int32_t k = int32_t(std::lround(double(b) * 255.0));
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int32_t ch = std::clamp(ModificatorChannel(argb, i) * k / 256, 0, 255);
-        out |= uint32_t(ch) << (24 - 8 * i);
-    }
-    return out;
-}
-
 void IntegrateTranslationStep(TD3DVector& position, TD3DVector& velocity, const TD3DVector& acceleration, float masse,
                               float solide, float fluide, float dt) {
     TD3DVector dv{acceleration.x * dt, acceleration.y * dt, acceleration.z * dt};

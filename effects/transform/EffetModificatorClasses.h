@@ -486,5 +486,3 @@ void RegisterModificatorClasses();
 void IntegrateTranslationStep(TD3DVector& position, TD3DVector& velocity, const TD3DVector& acceleration, float masse,
                               float solide, float fluide, float dt);
 
-// Every channel × round(b × 255) / 256, clamped to 0..255.
-uint32_t ArgbScale(uint32_t argb, float b);

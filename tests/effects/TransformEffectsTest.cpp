@@ -8,6 +8,7 @@
 #include "effects/EffectsContext.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/transform/EffetModificatorClasses.h"
+#include "render/core/images/Colours.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/model/XALBObjects.h"
 #include "platform/FileSystem.h"

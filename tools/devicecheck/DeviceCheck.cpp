@@ -1,7 +1,7 @@
 // Opens the graphics device the way the game does and reports what happened:
 //   devicecheck --list                         adapters and display modes
 //   devicecheck [--backend=null] [--mode=800x600x32] [--fullscreen] [--fail=CreateDevice[:N]]
-//               [--scene=geometry|quads|layers|textures|decals|particles] [--data=root] [--stats] [--shot=out.tga]
+//               [--scene=geometry|quads|layers|textures|decals|particles|trails] [--data=root] [--stats] [--shot=out.tga]
 //               [--no-wait]
 // The device start-up's developer messages (retries, fallback) go to stderr. --fail makes the
 // next N calls of that name fail on the null backend (5 by default: one whole request).
@@ -14,7 +14,8 @@
 // and bump-mapped water. Either takes the place of the plain cleared frame.
 // --scene=decals draws animated screen decals and thick lines through the decal quad writer
 // (DecalsScene.h). --scene=particles runs the demo particle effects for a few simulated seconds
-// and draws them through the particle sons (ParticlesScene.h).
+// and draws them through the particle sons (ParticlesScene.h). --scene=trails draws a trail's
+// ribbon over a ground its light carac lights (TrailsScene.h).
 // --shot saves the frame, before it is presented, as an uncompressed 32-bit Targa.
 // --no-wait skips the pauses between failed attempts (a clock that moves only when told).
 
@@ -39,6 +40,7 @@
 #include "tools/devicecheck/LayersScene.h"
 #include "tools/devicecheck/QuadsScene.h"
 #include "tools/devicecheck/TexturesScene.h"
+#include "tools/devicecheck/TrailsScene.h"
 
 namespace {
 
@@ -192,6 +194,8 @@ int Run(const TOptions& o) {
         if (DrawDecalsScene(init, o.Stats) != 0) rc = 1;
     } else if (o.Scene == "particles") {
         if (DrawParticlesScene(init, o.Stats) != 0) rc = 1;
+    } else if (o.Scene == "trails") {
+        if (DrawTrailsScene(init, o.Stats) != 0) rc = 1;
     } else if (o.Scene == "layers") {
         if (DrawLayersScene(init, o.Stats) != 0) rc = 1;
     } else if (o.Scene == "textures") {

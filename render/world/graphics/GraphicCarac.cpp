@@ -1,5 +1,6 @@
 #include "render/world/graphics/GraphicCarac.h"
 
+#include "effects/conditions/Condition.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "foundation/containers/NewList.h"
@@ -17,6 +18,7 @@ void TGraphicCarac::BindProperties(TPropertyBinder<TGraphicCarac>& b) {
         .owned()
         .items(TXalItemOwnership::Owns);
     b.prop("MobileName", &TGraphicCarac::MobileName);
+    b.prop("ConditionCreation", &TGraphicCarac::ConditionCreation).owned();
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracAutoBuild)
@@ -69,10 +71,7 @@ void TGraphicCarac::ReportError(const std::string& message) {
                          message);
 }
 
-bool TGraphicCarac::CreationAllowed(TMobile* parent) {
-    (void)parent;
-    return true;
-}
+bool TGraphicCarac::CreationAllowed(TMobile* parent) { return !ConditionCreation || ConditionCreation->Evaluate(parent); }
 
 // ---- TGraphicCaracAutoBuild ----
 

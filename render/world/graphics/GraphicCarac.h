@@ -57,8 +57,8 @@ public:
     }
     void EnumerateRessources(TNewList* list) override;
     // Condition, pre-build, own child, its name, then the list's children under it. Answers the
-    // built child (a plain son when the condition refuses; `parent` itself when this carac builds
-    // nothing of its own, so its list's children still get a place).
+    // built child (a plain son when the condition refuses; nil when this carac builds nothing of
+    // its own, whose list's children then hang on the parent).
     TMobile* BuildMobile(TMobile* parent);
     TMobile* BuildOnMobile(TMobile* parent) override { return BuildMobile(parent); }
     void ReleaseResources() override;

@@ -5,6 +5,7 @@
 #include "foundation/containers/XalList.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/CFFlags.h"
+#include "effects/conditions/Condition.h"
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/graphics/GraphicCarac.h"
 #include "world/mobiles/MobilePosition.h"
@@ -86,4 +87,20 @@ TEST_F(GraphicCaracTest, ADescriptorPreparesAtOnceUnlessTexturesLoadLazily) {
         EXPECT_EQ(descriptor->FindAdditionalGraphicData(3), nullptr);
         XalFree(descriptor);
     }
+}
+
+TEST_F(GraphicCaracTest, AFalseCreationConditionGivesOneEmptyChildAndNothingElse) {
+    auto* carac = XalNew<TGraphicCaracCounting>();
+    carac->ConditionCreation = XalNew<TConditionFalse>();
+    carac->PreGraphicAutoBuild = XalNew<TGraphicCaracCounting>();
+    carac->GraphicCaracAutoBuildList = XalNew<TNewList>();
+    carac->GraphicCaracAutoBuildList->Add(XalNew<TGraphicCaracCounting>());
+    auto* pos = NewPosition();
+    TMobile* built = carac->BuildMobile(pos);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetFather(), pos);
+    EXPECT_EQ(pos->CountSons(), 1);
+    EXPECT_EQ(built->CountSons(), 0);
+    pos->Kill();
+    XalFree(carac);
 }
