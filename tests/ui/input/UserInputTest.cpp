@@ -138,7 +138,8 @@ TEST_F(UserInput, DispatchOrderPriorityFirstNewestFirst) {
     Send(kMsgLButtonUp, 0, MakePointParam(1, 1));
     Turn();
     EXPECT_EQ(log, (std::vector<std::string>{"pick:513", "leaving:513", "old:513", "pick:514", "old:514"}));
-    EXPECT_EQ(TUserInputDependantObject_Handler::Global()->CountDependants(), 3);
+    // Three of these and the key table.
+    EXPECT_EQ(TUserInputDependantObject_Handler::Global()->CountDependants(), 4);
     // The dispatcher going first leaves the registrations harmless.
     XalFree(TUserInputDependantObject_Handler::Global());
     for (TLoggingDependant* d : all) XalFree(d);
