@@ -1,10 +1,7 @@
 #include "ui/UiClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
-#include "ui/input/UserInputDispatch.h"
-#include "ui/input/UserInputState.h"
 #include "ui/keys/CheatCodeManager.h"
-#include "ui/keys/XalKeyHandler.h"
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -13,18 +10,9 @@ const std::vector<TXalClassRef>& UiClassList() {
     return list;
 }
 
+// The input states, buffers and key table are built by the program only, never by name.
 const std::vector<TXalClassRef>& UiInternalClassList() {
-    static const std::vector<TXalClassRef> list = {
-        TVirtualUserInputState::StaticClass(),
-        TUserInputStateOnCreationTime::StaticClass(),
-        TUserInputStateDirectMapping::StaticClass(),
-        TMouseInterfaceInfo::StaticClass(),
-        TUserInputDependantObject_Handler::StaticClass(),
-        TUserInputStateBuffer::StaticClass(),
-        TUserInputStateBufferSwapper::StaticClass(),
-        TXalKeyHandler::StaticClass(),
-        TXalKey::StaticClass(),
-    };
+    static const std::vector<TXalClassRef> list;
     return list;
 }
 

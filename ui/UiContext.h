@@ -2,6 +2,7 @@
 // The shared state of the in-game interface and input, in one place.
 
 #include <cstdint>
+#include <functional>
 
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
@@ -25,6 +26,7 @@ struct TUiContext {
     TUserInputStateBufferSwapper* InputSwapper = nullptr;
     // The recorder's handler in the application (0: not installed), and whether input stopped.
     int WindowProcHandler = 0;
+    std::function<void()> PreviousSwapInput;
     bool UserInputStopped = false;
 
     // Key table and cheat codes.

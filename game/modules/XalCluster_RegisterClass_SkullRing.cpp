@@ -440,7 +440,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // Each library's own list names its classes: the groups take them in their order
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
-                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList()})
+                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(), &UiClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();

@@ -257,19 +257,24 @@ void StopUserInput() { UiContext().UserInputStopped = true; }
 
 void InstallUserInputRecorder() {
     TUiContext& c = UiContext();
-    if (c.WindowProcHandler == 0)
-        c.WindowProcHandler = platform::Application().AddHandler(&UserInputWindowProc);
+    if (c.WindowProcHandler != 0) return;
+    c.WindowProcHandler = platform::Application().AddHandler(&UserInputWindowProc);
+    // A hook already there (a harness driving the turns) keeps running after the replay.
+    c.PreviousSwapInput = StepHooks().SwapInput;
     StepHooks().SwapInput = [] {
         if (TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global()) {
             s->SwapBuffers();
             s->ReplayStates();
         }
+        if (UiContext().PreviousSwapInput) UiContext().PreviousSwapInput();
     };
 }
 
 void UninstallUserInputRecorder() {
     TUiContext& c = UiContext();
-    if (c.WindowProcHandler != 0) platform::Application().RemoveHandler(c.WindowProcHandler);
+    if (c.WindowProcHandler == 0) return;
+    platform::Application().RemoveHandler(c.WindowProcHandler);
     c.WindowProcHandler = 0;
-    StepHooks().SwapInput = nullptr;
+    StepHooks().SwapInput = std::move(c.PreviousSwapInput);
+    c.PreviousSwapInput = nullptr;
 }
