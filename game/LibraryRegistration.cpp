@@ -15,6 +15,8 @@
 #include "units/UnitsClasses.h"
 #include "units/UnitsSteps.h"
 #include "effects/EffectsSteps.h"
+#include "ui/UiClasses.h"
+#include "ui/UiSteps.h"
 #include "world/WorldClasses.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundSteps.h"
@@ -29,6 +31,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterRenderWorldSteps(steps);
     RegisterUnitsSteps(steps);
     RegisterSoundSteps(steps);
+    RegisterUiSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -48,6 +51,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), UnitsInternalClassList().begin(), UnitsInternalClassList().end());
     listed.insert(listed.end(), SoundClassList().begin(), SoundClassList().end());
     internal.insert(internal.end(), SoundInternalClassList().begin(), SoundInternalClassList().end());
+    listed.insert(listed.end(), UiClassList().begin(), UiClassList().end());
+    internal.insert(internal.end(), UiInternalClassList().begin(), UiInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/input/InputMessages.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -86,6 +87,7 @@ void TApplication::ProcessMessages(bool windowEvents) {
             if (e.type == SDL_QUIT) HandleMessage({kMsgClose, 0, 0});
             else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == main)
                 HandleMessage({kMsgClose, 0, 0});
+            else if (TAppMessage m; MessageFromSdlEvent(&e, m)) HandleMessage(m);
         }
     }
     // Messages posted while these are handled wait for the next pass.

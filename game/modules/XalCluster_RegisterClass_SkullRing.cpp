@@ -23,6 +23,7 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
 #include "units/UnitsClasses.h"
+#include "ui/UiClasses.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -441,7 +442,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
                                                                    &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(),
-                                                                   &UnitsClassList()})
+                                                                   &UnitsClassList(), &UiClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -491,6 +492,7 @@ int RegisterGameClasses() {
     RegisterEffectsClasses();
     RegisterRenderWorldClasses();
     RegisterUnitsClasses();
+    RegisterUiClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }

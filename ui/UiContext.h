@@ -1,0 +1,37 @@
+#pragma once
+// The shared state of the in-game interface and input, in one place.
+
+#include <cstdint>
+#include <functional>
+
+class TVirtualUserInputState;
+class TMouseInterfaceInfo;
+class TUserInputStateDirectMapping;
+class TUserInputDependantObject_Handler;
+class TUserInputStateBufferSwapper;
+class TXalKeyHandler;
+class TCheatCodeManager;
+
+struct TUiContext {
+    TUiContext();
+    ~TUiContext();
+
+    // Input snapshots: the state every reader uses (not owned: a snapshot of a buffer), the
+    // installed mouse interface information (owned), the live state (made on first use), the
+    // dispatcher and the swapper.
+    TVirtualUserInputState* CurrentUserInputState = nullptr;
+    TMouseInterfaceInfo* CurrentMouseInterfaceInfo = nullptr;
+    TUserInputStateDirectMapping* LiveState = nullptr;
+    TUserInputDependantObject_Handler* InputDispatcher = nullptr;
+    TUserInputStateBufferSwapper* InputSwapper = nullptr;
+    // The recorder's handler in the application (0: not installed), and whether input stopped.
+    int WindowProcHandler = 0;
+    std::function<void()> PreviousSwapInput;
+    bool UserInputStopped = false;
+
+    // Key table and cheat codes.
+    TXalKeyHandler* KeyHandler = nullptr;
+    TCheatCodeManager* CheatCodeManager = nullptr;
+};
+
+TUiContext& UiContext();
