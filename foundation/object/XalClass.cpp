@@ -332,6 +332,19 @@ std::string TypeName(const std::type_info& t) {
     return t.name();
 }
 
+// Whether a pointer to `a`'s class converts to a pointer to `b`'s, as a catch clause decides.
+// With libstdc++ the runtime's own matcher is asked directly: throwing once per ordered pair
+// made the check of a few thousand classes take half a minute.
+bool CppConverts(const TXalClassOrigin& a, const TXalClassOrigin& b) {
+#if defined(__GLIBCXX__)
+    if (a.PointerType && b.PointerType) {
+        void* object = nullptr;
+        return b.PointerType->__do_catch(a.PointerType, &object, 1);
+    }
+#endif
+    return b.Catches(a.ThrowNull);
+}
+
 std::string Where(TXalClassRef c) {
     const char* f = c->Origin().SourceFile;
     return (f && *f) ? c->ClassName() + " (" + f + ")" : c->ClassName();
@@ -361,7 +374,7 @@ std::vector<std::string> XalCheckClasses(const std::vector<TXalClassRef>& classe
     for (TXalClassRef a : typed)
         for (TXalClassRef b : typed) {
             if (a == b) continue;
-            const bool cpp = b->Origin().Catches(a->Origin().ThrowNull);
+            const bool cpp = CppConverts(a->Origin(), b->Origin());
             const bool desc = a->InheritsFrom(b);
             if (cpp == desc) continue;
             if (cpp)

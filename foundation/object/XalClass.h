@@ -185,6 +185,7 @@ struct TXalClassOrigin {
     const std::type_info* ParentType = nullptr;  // the base named in XAL_CLASS; nil for the root
     void (*ThrowNull)() = nullptr;               // throws a nil pointer of the class
     bool (*Catches)(void (*thrower)()) = nullptr;  // true when the thrown pointer converts to the class
+    const std::type_info* PointerType = nullptr;  // the type of a pointer to the class
     const char* SourceFile = "";
 };
 
@@ -581,6 +582,7 @@ template <class C, class Base> TXalClassOrigin OriginOf(const char* file) {
     if constexpr (!std::is_void_v<Base>) o.ParentType = &typeid(Base);
     o.ThrowNull = &ThrowNullOf<C>;
     o.Catches = &CatchesNullOf<C>;
+    o.PointerType = &typeid(C*);
     o.SourceFile = file;
     return o;
 }

@@ -1,4 +1,5 @@
 #include "tools/devicecheck/CrowdScene.h"
+#include "tools/devicecheck/EffectSceneWorld.h"
 
 #include <cmath>
 #include <filesystem>
@@ -101,113 +102,8 @@ TDXSurfaceForTextureIm* MakeCrowdPicture() {
                 put(int(hx + ax) - 1, int(ay), shirts[f]);
             }
         }
-    auto* t = XalNew<TDXSurfaceForTextureIm>();
-    t->CreateFromTarga("CrowdSceneSpectators", 0, picture);
-    t->AddRef();
-    return t;
+    return UploadScenePicture("CrowdSceneSpectators", picture);
 }
-
-platform::TDeviceMatrix CrowdToDevice(const TD3DMatrix& m) {
-    platform::TDeviceMatrix d;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) d.M[r][c] = m.m[r][c];
-    return d;
-}
-
-// The world's timer layers and units in view, as the game's effect layers would be.
-class TCrowdSceneWorld : public TEffectsContext::IITimerLayers {
-public:
-    TCrowdSceneWorld() {
-        RegisterDataLanguageClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        if (!TQDLParser::Global()) Parser = XalNew<TQDLParser>();
-        Db = XalNew<TQDLDatabase>();
-        Instance = XalNew<TQDLLoadInstance>();
-        Flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
-        CFFlags()->FGameTime = CFFlags()->FRealTime = CFFlags()->FNonPausableTime = 0;
-        XalGCModes() = TXalGCModes{};
-        CreateXalGCSingletons();
-        ResetUnitXalList();
-        TCamp::InitCamps();
-        WorldContext().SceneVisibilityManagerFactory = &InView;
-        InstallEffetContextParamKardun();
-        CreateEffectLaunchers();
-        for (int i = 0; i < 11; ++i) Pausable.push_back(XalNew<TCalqueTask>(nullptr, "effect " + std::to_string(i)));
-        for (int i = 0; i < 6; ++i) NonPausable.push_back(XalNew<TCalqueTaskNonPausable>(nullptr, "np " + std::to_string(i)));
-        Pattern = XalNew<TCalqueTask>(nullptr, std::string("pattern"));
-        EffectsContext().TimerLayers = this;
-        Ctl = XalNew<TTaskControler>();
-    }
-    ~TCrowdSceneWorld() {
-        KillMapUnits();
-        Collect();
-        EffectsContext().TimerLayers = nullptr;
-        for (TCalqueTask* l : Pausable) XalFree(l);
-        for (TCalqueTask* l : NonPausable) XalFree(l);
-        XalFree(Pattern);
-        XalFree(Ctl);
-        ReleaseEffectLaunchers();
-        WorldContext().SceneVisibilityManagerFactory = nullptr;
-        WorldContext().EffetContextParamFactory = nullptr;
-        Collect();
-        ReleaseXalGCSingletons();
-        XalGCModes() = TXalGCModes{};
-        ReleaseLoadedText(Instance);
-        XalFree(Instance);
-        XalFree(Db);
-        if (Parser) XalFree(Parser);
-        if (Flags) XalFree(Flags);
-    }
-    TCalqueTask* EffetLayer(int numero, bool nonPausable) override {
-        return nonPausable ? NonPausable[size_t(numero)] : Pausable[size_t(numero)];
-    }
-    TCalqueTask* PatternLayer() override { return Pattern; }
-
-    bool Load(const std::string& path, std::string& why) {
-        std::string text;
-        if (!platform::ReadWholeFile(path, text)) {
-            why = "cannot read " + path;
-            return false;
-        }
-        if (!LoadQDLText(text, Instance, &why)) return false;
-        Instance->ResolveCorrectors();
-        Instance->SendLoadNotifications();
-        return true;
-    }
-    void Turn() {
-        Ctl->SetDureeTourPrecedentEnSec(float(kCrowdTurn));
-        CFFlags()->FGameTime += kCrowdTurn, CFFlags()->FRealTime += kCrowdTurn, CFFlags()->FNonPausableTime += kCrowdTurn;
-        for (TCalqueTask* l : NonPausable) l->Run();
-        for (TCalqueTask* l : Pausable) l->Run();
-        Pattern->Run();
-    }
-    static void Collect() {
-        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
-    }
-    static void Launch(TEffetDescriptor* d, TunitBalise* u, TMobile* son) {
-        TEffetContextParam* c = u->CreateEffetContextParam();
-        c->SetOwnerMobile(son);
-        GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(d, son, c, nullptr);
-    }
-
-    TQDLParser* Parser = nullptr;
-    TQDLDatabase* Db = nullptr;
-    TQDLLoadInstance* Instance = nullptr;
-    TCFFlags* Flags = nullptr;
-    TTaskControler* Ctl = nullptr;
-    std::vector<TCalqueTask*> Pausable, NonPausable;
-    TCalqueTask* Pattern = nullptr;
-
-private:
-    static TVisibilityManager* InView(TMobilePosition* p) {
-        auto* m = XalNew<TVisibilityManager_UseVirtualVisibleMatrixDependent>();
-        m->CreateWithProxy(p, XalNew<TVirtualVisibleMatrixDependent>());
-        m->SetInViewZone(true);
-        return m;
-    }
-};
 
 TObjetARendreCache* MakeCrowdWorldObject() { return XalNew<TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex>(); }
 
@@ -271,7 +167,7 @@ int DrawCrowdScene(TXalDirectX8Init* init, bool stats) {
     int rc = 0;
     int32_t seated = 0, cheering = 0, count = 0;
     {
-        TCrowdSceneWorld world;
+        TEffectSceneWorld world(kCrowdTurn);
         auto* scene = XalNew<TXalGraphicScene_3D>("CrowdScene", camera, nullptr, viewport);
         std::string why;
         const std::string data = (fs::path(TDirectoryManager::BuildDataRoot()) / "DataLight/Effet/Demo/Foule.qdl").string();
@@ -306,8 +202,8 @@ int DrawCrowdScene(TXalDirectX8Init* init, bool stats) {
             textures->BeginFrame();
             platform::IDevice* device = instance->Device();
             device->Clear(0, nullptr, platform::kClearTarget | platform::kClearZBuffer, 0xFF202838u, 1.0f, 0);
-            device->SetTransform(platform::kTransformView, CrowdToDevice(camera->GetViewMatrix()));
-            device->SetTransform(platform::kTransformProjection, CrowdToDevice(camera->GetProjectionMatrix()));
+            device->SetTransform(platform::kTransformView, SceneToDevice(camera->GetViewMatrix()));
+            device->SetTransform(platform::kTransformProjection, SceneToDevice(camera->GetProjectionMatrix()));
             layers->Render();
             textures->EndFrame();
             w->EndScene();

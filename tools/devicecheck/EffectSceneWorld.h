@@ -23,6 +23,7 @@
 #include "qdl/parsing/QDLParser.h"
 #include "render/core/images/Targa.h"
 #include "render/core/textures/DisplayCritereTexture.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/scene/visibility/VirtualVisible.h"
 #include "render/world/RenderWorldClasses.h"
 #include "world/WorldClasses.h"

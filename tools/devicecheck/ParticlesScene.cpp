@@ -1,4 +1,5 @@
 #include "tools/devicecheck/ParticlesScene.h"
+#include "tools/devicecheck/EffectSceneWorld.h"
 
 #include <cmath>
 #include <filesystem>
@@ -75,10 +76,7 @@ TDXSurfaceForTextureIm* MakePuffPicture() {
                 const float a = std::max(0.0f, 1.0f - r / radius) * (1.0f - 0.15f * float(f));
                 picture.SetArgb(f * kPuffCell + x, y, uint32_t(a * a * 255.0f) << 24 | 0xFFFFFFu);
             }
-    auto* t = XalNew<TDXSurfaceForTextureIm>();
-    t->CreateFromTarga("ParticlesScenePuff", 0, picture);
-    t->AddRef();
-    return t;
+    return UploadScenePicture("ParticlesScenePuff", picture);
 }
 
 // A streak for the sparks: bright along its middle, fading to its long edges.
@@ -90,113 +88,8 @@ TDXSurfaceForTextureIm* MakeStreakPicture() {
             const float across = std::fabs(float(y) - 7.5f) / 7.5f;
             picture.SetArgb(x, y, uint32_t((1.0f - across * across) * 255.0f) << 24 | 0xFFFFFFu);
         }
-    auto* t = XalNew<TDXSurfaceForTextureIm>();
-    t->CreateFromTarga("ParticlesSceneStreak", 0, picture);
-    t->AddRef();
-    return t;
+    return UploadScenePicture("ParticlesSceneStreak", picture);
 }
-
-platform::TDeviceMatrix ParticlesToDevice(const TD3DMatrix& m) {
-    platform::TDeviceMatrix d;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) d.M[r][c] = m.m[r][c];
-    return d;
-}
-
-// The world's timer layers and units in view, as the game's effect layers would be.
-class TParticlesSceneWorld : public TEffectsContext::IITimerLayers {
-public:
-    TParticlesSceneWorld() {
-        RegisterDataLanguageClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        if (!TQDLParser::Global()) Parser = XalNew<TQDLParser>();
-        Db = XalNew<TQDLDatabase>();
-        Instance = XalNew<TQDLLoadInstance>();
-        Flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
-        CFFlags()->FGameTime = CFFlags()->FRealTime = CFFlags()->FNonPausableTime = 0;
-        XalGCModes() = TXalGCModes{};
-        CreateXalGCSingletons();
-        ResetUnitXalList();
-        TCamp::InitCamps();
-        WorldContext().SceneVisibilityManagerFactory = &InView;
-        InstallEffetContextParamKardun();
-        CreateEffectLaunchers();
-        for (int i = 0; i < 11; ++i) Pausable.push_back(XalNew<TCalqueTask>(nullptr, "effect " + std::to_string(i)));
-        for (int i = 0; i < 6; ++i) NonPausable.push_back(XalNew<TCalqueTaskNonPausable>(nullptr, "np " + std::to_string(i)));
-        Pattern = XalNew<TCalqueTask>(nullptr, std::string("pattern"));
-        EffectsContext().TimerLayers = this;
-        Ctl = XalNew<TTaskControler>();
-    }
-    ~TParticlesSceneWorld() {
-        KillMapUnits();
-        Collect();
-        EffectsContext().TimerLayers = nullptr;
-        for (TCalqueTask* l : Pausable) XalFree(l);
-        for (TCalqueTask* l : NonPausable) XalFree(l);
-        XalFree(Pattern);
-        XalFree(Ctl);
-        ReleaseEffectLaunchers();
-        WorldContext().SceneVisibilityManagerFactory = nullptr;
-        WorldContext().EffetContextParamFactory = nullptr;
-        Collect();
-        ReleaseXalGCSingletons();
-        XalGCModes() = TXalGCModes{};
-        ReleaseLoadedText(Instance);
-        XalFree(Instance);
-        XalFree(Db);
-        if (Parser) XalFree(Parser);
-        if (Flags) XalFree(Flags);
-    }
-    TCalqueTask* EffetLayer(int numero, bool nonPausable) override {
-        return nonPausable ? NonPausable[size_t(numero)] : Pausable[size_t(numero)];
-    }
-    TCalqueTask* PatternLayer() override { return Pattern; }
-
-    bool Load(const std::string& path, std::string& why) {
-        std::string text;
-        if (!platform::ReadWholeFile(path, text)) {
-            why = "cannot read " + path;
-            return false;
-        }
-        if (!LoadQDLText(text, Instance, &why)) return false;
-        Instance->ResolveCorrectors();
-        Instance->SendLoadNotifications();
-        return true;
-    }
-    void Turn() {
-        Ctl->SetDureeTourPrecedentEnSec(float(kTurn));
-        CFFlags()->FGameTime += kTurn, CFFlags()->FRealTime += kTurn, CFFlags()->FNonPausableTime += kTurn;
-        for (TCalqueTask* l : NonPausable) l->Run();
-        for (TCalqueTask* l : Pausable) l->Run();
-        Pattern->Run();
-    }
-    static void Collect() {
-        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
-    }
-    static void Launch(TEffetDescriptor* d, TunitBalise* u, TMobile* son) {
-        TEffetContextParam* c = u->CreateEffetContextParam();
-        c->SetOwnerMobile(son);
-        GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(d, son, c, nullptr);
-    }
-
-    TQDLParser* Parser = nullptr;
-    TQDLDatabase* Db = nullptr;
-    TQDLLoadInstance* Instance = nullptr;
-    TCFFlags* Flags = nullptr;
-    TTaskControler* Ctl = nullptr;
-    std::vector<TCalqueTask*> Pausable, NonPausable;
-    TCalqueTask* Pattern = nullptr;
-
-private:
-    static TVisibilityManager* InView(TMobilePosition* p) {
-        auto* m = XalNew<TVisibilityManager_UseVirtualVisibleMatrixDependent>();
-        m->CreateWithProxy(p, XalNew<TVirtualVisibleMatrixDependent>());
-        m->SetInViewZone(true);
-        return m;
-    }
-};
 
 TObjetARendreCache* MakeScreenObject() { return XalNew<TObjetARendreWithoutRepere_MAJToutLesTour_TLVertex>(); }
 TObjetARendreCache* MakeWorldObject() { return XalNew<TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex>(); }
@@ -266,7 +159,7 @@ int DrawParticlesScene(TXalDirectX8Init* init, bool stats) {
     int rc = 0;
     int32_t smoke = 0, sparks = 0, trail = 0;
     {
-        TParticlesSceneWorld world;
+        TEffectSceneWorld world(kTurn);
         auto* scene = XalNew<TXalGraphicScene_3D>("ParticlesScene", camera, nullptr, viewport);
         std::string why;
         const std::string data = (fs::path(TDirectoryManager::BuildDataRoot()) / "DataLight/Effet/Demo/Particules.qdl").string();
@@ -323,8 +216,8 @@ int DrawParticlesScene(TXalDirectX8Init* init, bool stats) {
             textures->BeginFrame();
             platform::IDevice* device = instance->Device();
             device->Clear(0, nullptr, platform::kClearTarget | platform::kClearZBuffer, 0xFF1C2230u, 1.0f, 0);
-            device->SetTransform(platform::kTransformView, ParticlesToDevice(camera->GetViewMatrix()));
-            device->SetTransform(platform::kTransformProjection, ParticlesToDevice(camera->GetProjectionMatrix()));
+            device->SetTransform(platform::kTransformView, SceneToDevice(camera->GetViewMatrix()));
+            device->SetTransform(platform::kTransformProjection, SceneToDevice(camera->GetProjectionMatrix()));
             // The sons' drawers write their particles while the layers draw.
             layers->Render();
             textures->EndFrame();
