@@ -185,11 +185,11 @@ void TOccupeRectangleBuilder::CollectCells(const TD3DVector w[4], bool caseEntie
 }
 
 TMobileSonOccupeCaseAuSol* TOccupeRectangleBuilder::Build(TMobile* parent, IIBuildOnMobile* factory,
-                                                          const TOccupeRectangleSpec& spec) {
-    const bool vision = spec.HauteurDeBloquageDeLaVision > 0;
-    if (!parent || (!vision && spec.LaisseLePassageLibre)) return nullptr;
-    const float x0 = std::min(spec.Corner1.x, spec.Corner2.x), x1 = std::max(spec.Corner1.x, spec.Corner2.x);
-    const float y0 = std::min(spec.Corner1.y, spec.Corner2.y), y1 = std::max(spec.Corner1.y, spec.Corner2.y);
+                                                          const TOccupeRectangleShape& shape) {
+    const bool vision = shape.HauteurDeBloquageDeLaVision > 0;
+    if (!parent || (!vision && shape.LaisseLePassageLibre)) return nullptr;
+    const float x0 = std::min(shape.Corner1.x, shape.Corner2.x), x1 = std::max(shape.Corner1.x, shape.Corner2.x);
+    const float y0 = std::min(shape.Corner1.y, shape.Corner2.y), y1 = std::max(shape.Corner1.y, shape.Corner2.y);
     TD3DVector w[4];
     parent->LocalToWorld(w[0], {x0, y0, 0});
     parent->LocalToWorld(w[1], {x1, y0, 0});
@@ -200,17 +200,17 @@ TMobileSonOccupeCaseAuSol* TOccupeRectangleBuilder::Build(TMobile* parent, IIBui
     son->Carac = factory;
     if (vision) {
         TNewList* cells = XalNew<TNewList>();
-        CollectCells(w, spec.CaseEntiere, cells);
-        son->SetPendingVisionCells(cells, spec.HauteurDeBloquageDeLaVision, spec.TransparentSiProche);
+        CollectCells(w, shape.CaseEntiere, cells);
+        son->SetPendingVisionCells(cells, shape.HauteurDeBloquageDeLaVision, shape.TransparentSiProche);
         son->ApplyVisionMarks();
     }
-    if (!spec.LaisseLePassageLibre) {
+    if (!shape.LaisseLePassageLibre) {
         TNewList* cells = XalNew<TNewList>();
-        CollectCells(w, spec.CaseEntiere, cells);
-        son->SetPendingOccupationCells(cells, spec.AutoriseAuxSoldats);
+        CollectCells(w, shape.CaseEntiere, cells);
+        son->SetPendingOccupationCells(cells, shape.AutoriseAuxSoldats);
         son->ApplyOccupationMarks();
     }
-    son->SetBounds(spec.Corner1, spec.Corner2);
+    son->SetBounds(shape.Corner1, shape.Corner2);
     son->UpdateVisibility();
     return son;
 }

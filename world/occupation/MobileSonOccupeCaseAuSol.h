@@ -58,7 +58,7 @@ private:
 };
 
 // What a building's rectangle occupation asks, in the building's frame.
-struct TOccupeRectangleSpec {
+struct TOccupeRectangleShape {
     TD3DVector Corner1{}, Corner2{};
     bool AutoriseAuxSoldats = false;
     bool LaisseLePassageLibre = false;
@@ -74,7 +74,7 @@ public:
     void ReleaseResources() override;
     // The son under `parent` with its marks; nil when the rectangle neither blocks sight nor
     // passage. `factory` builds it again when the building moves.
-    TMobileSonOccupeCaseAuSol* Build(TMobile* parent, IIBuildOnMobile* factory, const TOccupeRectangleSpec& spec);
+    TMobileSonOccupeCaseAuSol* Build(TMobile* parent, IIBuildOnMobile* factory, const TOccupeRectangleShape& shape);
     // The world floor's cells under the quadrilateral w[0..3] (world coordinates), appended to
     // `out`: whole world cells (all 25 small cells of an expanded one), or small cells, the
     // world cells they fall in being expanded first.

@@ -69,17 +69,17 @@ void TGraphicCaracOccupeRectangleAuSol::ReleaseResources() {
 }
 
 TMobile* TGraphicCaracOccupeRectangleAuSol::CreateMobile(TMobile* parent) {
-    TOccupeRectangleSpec spec;
+    TOccupeRectangleShape shape;
     // Helper points win over the bounds when data gives both.
-    spec.Corner1 = ASEPointDiagonal1.empty() ? TD3DVector{MinX, MinY, 0} : FindPlancherHelperPoint(ASEPointDiagonal1);
-    spec.Corner2 = ASEPointDiagonal2.empty() ? TD3DVector{MaxX, MaxY, 0} : FindPlancherHelperPoint(ASEPointDiagonal2);
-    spec.AutoriseAuxSoldats = AutoriseAuxSoldats;
-    spec.LaisseLePassageLibre = LaisseLePassageLibre;
-    spec.HauteurDeBloquageDeLaVision = HauteurDeBloquageDeLaVision;
-    spec.TransparentSiProche = TransparentSiProche;
-    spec.CaseEntiere = CaseEntiere;
+    shape.Corner1 = ASEPointDiagonal1.empty() ? TD3DVector{MinX, MinY, 0} : FindPlancherHelperPoint(ASEPointDiagonal1);
+    shape.Corner2 = ASEPointDiagonal2.empty() ? TD3DVector{MaxX, MaxY, 0} : FindPlancherHelperPoint(ASEPointDiagonal2);
+    shape.AutoriseAuxSoldats = AutoriseAuxSoldats;
+    shape.LaisseLePassageLibre = LaisseLePassageLibre;
+    shape.HauteurDeBloquageDeLaVision = HauteurDeBloquageDeLaVision;
+    shape.TransparentSiProche = TransparentSiProche;
+    shape.CaseEntiere = CaseEntiere;
     if (!FBuilder) FBuilder = XalNew<TOccupeRectangleBuilder>();
-    return FBuilder->Build(parent, this, spec);
+    return FBuilder->Build(parent, this, shape);
 }
 
 TMobileSonForGraphicCarac* TGraphicCaracOccupeRectangleAuSol::BuildOnMobile(TMobile* mobile) {

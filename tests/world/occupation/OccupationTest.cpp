@@ -119,15 +119,15 @@ protected:
     static TServiceGridOccupationPlancher* Occupy(TunitBalise* u, int32_t level = 10) {
         return TServiceGridOccupationPlancher::CreateWithOccupation(u->GetMobilePosition(), level, 2, 50, true);
     }
-    TMobileSonOccupeCaseAuSol* Building(const TD3DVector& at, const TOccupeRectangleSpec& spec,
+    TMobileSonOccupeCaseAuSol* Building(const TD3DVector& at, const TOccupeRectangleShape& shape,
                                         const TD3DVector& heading = {1, 0, 0}) {
         if (!FBuilder) FBuilder = XalNew<TOccupeRectangleBuilder>();
         FBuilding = TunitBalise::CreateInCamp<TOccupationUnitProbe>(at, nullptr);
         FBuilding->SetOrientation(heading);
-        return FBuilder->Build(FBuilding->GetMobilePosition(), nullptr, spec);
+        return FBuilder->Build(FBuilding->GetMobilePosition(), nullptr, shape);
     }
-    static TOccupeRectangleSpec Rect(float minX, float minY, float maxX, float maxY) {
-        TOccupeRectangleSpec s;
+    static TOccupeRectangleShape Rect(float minX, float minY, float maxX, float maxY) {
+        TOccupeRectangleShape s;
         s.Corner1 = {maxX, minY, 0};  // opposite corners in any order
         s.Corner2 = {minX, maxY, 0};
         return s;
@@ -227,8 +227,8 @@ TEST_F(OccupationTest, AWorldGoingFirstTakesTheMarksWithItsCells) {
     TServiceGridOccupationPlancher* s = Occupy(u);
     TOccupationUnitProbe* v = Unit({1300, 1300, 600});
     Occupy(v);
-    TOccupeRectangleSpec spec = Rect(-300, -300, 300, 300);
-    TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, spec);
+    TOccupeRectangleShape shape = Rect(-300, -300, 300, 300);
+    TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, shape);
     ASSERT_TRUE(Cell(1, 1)->IsExpanded());
     ASSERT_GT(son->CountMarks(), 0);
     XalFreeAndNil(FWorld);
@@ -252,13 +252,13 @@ TEST_F(OccupationTest, RectangleMarksBlockSightPassageOrBothWithOneMarkPerCell) 
     };
     for (const Case& c : {Case{true, 300, false, 0, 300}, Case{false, 0, false, 100, 0}, Case{false, 300, false, 100, 300},
                           Case{false, 300, true, 1, 300}}) {
-        TOccupeRectangleSpec spec = Rect(-300, -300, 300, 300);
-        spec.CaseEntiere = true;
-        spec.LaisseLePassageLibre = c.LaisseLePassageLibre;
-        spec.HauteurDeBloquageDeLaVision = c.Hauteur;
-        spec.AutoriseAuxSoldats = c.AutoriseAuxSoldats;
-        spec.TransparentSiProche = true;
-        TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, spec);
+        TOccupeRectangleShape shape = Rect(-300, -300, 300, 300);
+        shape.CaseEntiere = true;
+        shape.LaisseLePassageLibre = c.LaisseLePassageLibre;
+        shape.HauteurDeBloquageDeLaVision = c.Hauteur;
+        shape.AutoriseAuxSoldats = c.AutoriseAuxSoldats;
+        shape.TransparentSiProche = true;
+        TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, shape);
         ASSERT_NE(son, nullptr);
         ASSERT_EQ(son->CountMarks(), 1) << c.Level;
         TPathControlerCaseModificator* m = son->GetMark(0);
@@ -276,7 +276,7 @@ TEST_F(OccupationTest, RectangleMarksBlockSightPassageOrBothWithOneMarkPerCell) 
         Collect();
     }
     // The rectangle is in the building's frame: turned a quarter, its X runs along world Y.
-    TOccupeRectangleSpec along = Rect(-900, -100, -100, 100);
+    TOccupeRectangleShape along = Rect(-900, -100, -100, 100);
     along.CaseEntiere = true;
     TMobileSonOccupeCaseAuSol* turned = Building({3 * 680 + 340, 5 * 680 + 340, 600}, along, {0, 1, 0});
     ASSERT_NE(turned, nullptr);
@@ -286,7 +286,7 @@ TEST_F(OccupationTest, RectangleMarksBlockSightPassageOrBothWithOneMarkPerCell) 
     FBuilding->Kill();
     Collect();
     // Nothing to mark: no son.
-    TOccupeRectangleSpec free = Rect(-300, -300, 300, 300);
+    TOccupeRectangleShape free = Rect(-300, -300, 300, 300);
     free.LaisseLePassageLibre = true;
     EXPECT_EQ(Building({3 * 680 + 340, 3 * 680 + 340, 600}, free), nullptr);
     FBuilding->Kill();
@@ -329,9 +329,9 @@ TEST_F(OccupationTest, SmallCellRectanglesExpandEveryCaseTheyTouchAndStopAtTheWo
 
 TEST_F(OccupationTest, WholeCellRectanglesMarkAllSmallCellsOfAnExpandedCaseAndLoseDestroyedCellsForGood) {
     Cell(4, 3)->Expand();
-    TOccupeRectangleSpec spec = Rect(-400, -100, 400, 100);
-    spec.CaseEntiere = true;
-    TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, spec);
+    TOccupeRectangleShape shape = Rect(-400, -100, 400, 100);
+    shape.CaseEntiere = true;
+    TMobileSonOccupeCaseAuSol* son = Building({3 * 680 + 340, 3 * 680 + 340, 600}, shape);
     ASSERT_NE(son, nullptr);
     // Case 2 and 3 whole, case 4's 25 small cells.
     ASSERT_EQ(son->CountMarks(), 2 + 25);

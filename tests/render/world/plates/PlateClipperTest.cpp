@@ -133,8 +133,8 @@ TEST_F(PlateClipperTest, TheFifthRegionCutsAwayWhatLiesBelowItsLimit) {
     c->SetRectangleWithExtra(0, 0, 1, 1, 5);
     Feed(c, {{10, 10, 50, 10, 10, 50}});
     TVertexAndIndexBuffer* src = c->Source();
-    const float spec[3] = {10, 10, 0};
-    for (int k = 0; k < 3; ++k) std::memcpy(src->GetVertex(k) + 16, &spec[k], 4);
+    const float specular[3] = {10, 10, 0};
+    for (int k = 0; k < 3; ++k) std::memcpy(src->GetVertex(k) + 16, &specular[k], 4);
     c->ClipFrom(0);
     EXPECT_EQ(c->SidesClipped, 1);
     const std::vector<TSmallL> v = Result(c);
