@@ -1,8 +1,8 @@
 #include "render/world/turret/GraphicCaracTourelle.h"
 
 #include "effects/descriptors/Launchers.h"
+#include "effects/functions/XalFunction.h"
 #include "foundation/containers/NewList.h"
-#include "platform/Dialog.h"
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "world/mobiles/Mobile.h"
@@ -131,14 +131,9 @@ void TMobileSonTourelle::ReleaseResources() {
 
 void TGraphicCaracTourelle::XalLoaded() {
     TGraphicCaracAutoBuild::XalLoaded();
-    const std::string cls = ClassName();
-    auto missing = [&cls](const char* property) {
-        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "",
-                             std::string("Il faut definir ") + property + " dans " + cls);
-    };
-    if (!EffetTir) missing("EffetTir");
-    if (!EffetVise) missing("EffetVise");
-    if (!EffetAttente) missing("EffetAttente");
+    XalCheckDefined(this, "EffetTir", EffetTir);
+    XalCheckDefined(this, "EffetVise", EffetVise);
+    XalCheckDefined(this, "EffetAttente", EffetAttente);
 }
 
 void TGraphicCaracTourelle::EnumerateRessources(TNewList* list) {
