@@ -107,9 +107,9 @@ TEST_F(ValueUnitAccessors, CommandOfTheUnitFollowsTheCampAndTheDeveloperSwitch) 
     auto* control = Find<TXalValueAccesseur>("Controle");
     TunitBalise* u = NewUnit();
     EXPECT_EQ(control->GetInteger(u), 0) << "no local player";
-    Flags->FUltraControl = true;
+    CFFlags()->FUltraControl = true;
     EXPECT_EQ(control->GetInteger(u), 1);
-    Flags->FUltraControl = false;
+    CFFlags()->FUltraControl = false;
 }
 
 TEST_F(ValueUnitAccessors, AConditionsAnswerAsAnIntegerOrABoolean) {
