@@ -6,6 +6,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Random.h"
 #include "qdl/loading/XalRessource.h"
 #include "render/scene/RenderSceneContext.h"
@@ -301,18 +302,20 @@ void TGraphicCaracModel3D::Prepare() {
     if (!MultiCalqueIM && Scene3D) MultiCalqueIM = Scene3D->GetDefaultMultiCalqueIMArray();
     IIXalXFileModifior* modifior = Modifior ? Modifior->GetModifior() : nullptr;
     TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
-    if (!ModelASE.empty()) {
-        TNewXalXFile_LodContainer* c = nullptr;
-        if (PureRepere)
-            c = modifior ? dico->GetContainerWithData(ModelASE, modifior) : dico->GetContainer(ModelASE);
-        else
-            c = dico->GetContainerForLod(ModelASE, ForceLod0 ? 0 : TNewXalXFile_LodContainer_Dico::CurrentLod(),
-                                         modifior);
-        ReplaceCounted(FContainer, c);
-    }
-    if (PureRepere && !OrigineModelASE.empty())
-        ReplaceCounted(FOrigineContainer, modifior ? dico->GetContainerWithData(OrigineModelASE, modifior)
-                                                   : dico->GetContainer(OrigineModelASE));
+    // A model that cannot be read is said once; the sons are built without it and the rest of
+    // the map goes on.
+    auto container = [&](const std::string& name, bool anyLevel) -> TNewXalXFile_LodContainer* {
+        try {
+            if (anyLevel) return modifior ? dico->GetContainerWithData(name, modifior) : dico->GetContainer(name);
+            return dico->GetContainerForLod(name, ForceLod0 ? 0 : TNewXalXFile_LodContainer_Dico::CurrentLod(),
+                                            modifior);
+        } catch (const std::exception& e) {
+            SendDebugMessage("Modele [" + name + "] du GraphicCarac [" + GetQDLName(this) + "] : " + e.what());
+            return nullptr;
+        }
+    };
+    if (!ModelASE.empty()) ReplaceCounted(FContainer, container(ModelASE, PureRepere));
+    if (PureRepere && !OrigineModelASE.empty()) ReplaceCounted(FOrigineContainer, container(OrigineModelASE, true));
     TGraphicCaracGeometric::Prepare();
 }
 
