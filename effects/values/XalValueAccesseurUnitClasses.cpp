@@ -10,6 +10,7 @@
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/values/ValueServices.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "qdl/model/XALBObjects.h"
@@ -121,6 +122,11 @@ TSuperXalObject* TXalValueAccesseurIsAuJoueurOrCanControl::GetValue(TSuperXalObj
         yes = local && camp && (camp == local || TCamp::AreAllied(camp, local));
     }
     return Keep(TXALBInteger::CreateValue(yes ? 1 : 0));
+}
+
+void TXalValueAccesseurPV::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TXalValueAccesseurWithUtilitaire::ReleaseResources();
 }
 
 TunitBalise* TXalValueAccesseurPV::GetPVUnit(TSuperXalObject* param) const {

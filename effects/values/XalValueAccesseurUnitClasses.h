@@ -43,6 +43,7 @@ public:
 class TXalValueAccesseurPV : public TXalValueAccesseurWithUtilitaire {
     XAL_CLASS(TXalValueAccesseurPV, TXalValueAccesseurWithUtilitaire)
 public:
+    void ReleaseResources() override;
     TSuperXalObject* GetValue(TSuperXalObject* param, TXalClassRef wanted) override;
     // The first target of CibleParam when set, else the context object's unit.
     TunitBalise* GetPVUnit(TSuperXalObject* param) const;

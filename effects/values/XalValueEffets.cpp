@@ -2,6 +2,7 @@
 
 #include "effects/values/XALBModificator.h"
 #include "effects/values/XalValueAccesseur.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBBase.h"
 
@@ -47,6 +48,11 @@ void TEffetXALBModificator::XalLoaded() {
     if (!Modificator) ReportLoadError(" Modificator = nil");
 }
 
+void TEffetXALBModificator::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TEffetDescriptorTerminal::ReleaseResources();
+}
+
 void TEffetXALBModificator::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
                                          TEffetContextParam* context, TSuperXalObject* param) {
     (void)owner, (void)context, (void)param;
@@ -67,6 +73,11 @@ void TEffetInitializeXalValueWithXalValueAccesseur::XalLoaded() {
     if (!Accesseur || !XalValueToInitialize) ReportLoadError("Accesseur n'est pas defini");
 }
 
+void TEffetInitializeXalValueWithXalValueAccesseur::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TEffetDescriptor_EffetInstantane::ReleaseResources();
+}
+
 void TEffetInitializeXalValueWithXalValueAccesseur::Execute(TContainerOrder* order) {
     if (!Accesseur || !XalValueToInitialize) return;
     // The accessor keeps its answer: it is copied at once.
@@ -84,6 +95,11 @@ void TEffetQDLDatabaseModificator::XalLoaded() {
         ReportLoadError("ObjectToModifyString et ObjectToModify ne sont pas defini");
     if (PropertyName.empty()) ReportLoadError("PropertyName n'est pas defini");
     if (!NewValue) ReportLoadError("NewValue n'est pas defini");
+}
+
+void TEffetQDLDatabaseModificator::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TEffetDescriptorTerminal::ReleaseResources();
 }
 
 TSuperXalObject* TEffetQDLDatabaseModificator::Target() const {

@@ -13,6 +13,7 @@ class TEffetXALBModificator : public TEffetDescriptorTerminal {
     XAL_CLASS(TEffetXALBModificator, TEffetDescriptorTerminal)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
                       TSuperXalObject* param) override;
     TXALBModificator* Modificator = nullptr;
@@ -31,6 +32,7 @@ class TEffetInitializeXalValueWithXalValueAccesseur : public TEffetDescriptor_Ef
     XAL_CLASS(TEffetInitializeXalValueWithXalValueAccesseur, TEffetDescriptor_EffetInstantane)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     // The accessor's value of the class of XalValueToInitialize, for the order, copied into it.
     void Execute(TContainerOrder* order) override;
     TXalValueAccesseur* Accesseur = nullptr;
@@ -41,6 +43,7 @@ class TEffetQDLDatabaseModificator : public TEffetDescriptorTerminal {
     XAL_CLASS(TEffetQDLDatabaseModificator, TEffetDescriptorTerminal)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     void CreateOrders(TEffetDescriptor* owner, TContainerOrder* order, TEffetContextParam* context,
                       TSuperXalObject* param) override;
     // ObjectToModify, else the database object named ObjectToModifyString.
