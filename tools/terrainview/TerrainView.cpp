@@ -896,7 +896,7 @@ struct TWorldFileRun {
     std::string OceanFile, MapFolder;
     // Runs once the terrain exists, before the frames, and after the report, before the scene
     // goes (nil: nothing).
-    std::function<void(TQDLDatabase&, TObjectVector&)> Populate;
+    std::function<void(TQDLDatabase&, TObjectVector&, TSuperGameWorld_NewDalle3D&)> Populate;
     std::function<void()> Depopulate;
 };
 
@@ -1022,7 +1022,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             rc = 1;
         } else {
             if (run.Before) run.Before(*world);
-            if (run.Populate) run.Populate(*db, objects);
+            if (run.Populate) run.Populate(*db, objects, *world);
             if (run.Overlay) scene->Overlay = overlay = run.Overlay(*scene, *world);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 scene->UpdateNow();
@@ -1100,13 +1100,14 @@ struct TArenaViewSun : IIMeshDeviceLight {
 };
 
 // The map's statues: its decor script's main list, each element's support model built on a
-// marker at the map's corner (1, 1, 0), as the map's main scripts are launched in the game.
+// marker at the map's corner (1, 1), standing on the ground there, as the game launches the
+// map's main scripts (their markers are put on the world's floor).
 struct TDecorRun {
     std::string File;
     TMobilePosition* Marker = nullptr;
     std::vector<TMobile*> Built;
 
-    void Stand(TQDLDatabase& db, TObjectVector& objects) {
+    void Stand(TQDLDatabase& db, TObjectVector& objects, TSuperGameWorld_NewDalle3D& world) {
         try {
             TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("EffetMap", File, false, &objects);
         } catch (const std::exception& e) {
@@ -1118,7 +1119,11 @@ struct TDecorRun {
             std::cerr << "terrainview: no Decor/Main list in " << File << "\n";
             return;
         }
-        Marker = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {1, 1, 0});
+        const TXalArraySingle* heights = world.GetHeights();
+        const float ups = world.UnitsPerSample;
+        const float ground = heights && ups > 0 ? heights->GetInterpolatedClamped(1 / ups, 1 / ups) : 0;
+        std::cout << "decor: marker at (1, 1, " << ground << ")\n";
+        Marker = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {1, 1, ground});
         Marker->UpdateVisibility();
         for (int i = 0; i < main->EffetList->GetCount(); ++i) {
             auto* element = dynamic_cast<TEffetAvecListEtSupport*>(main->EffetList->GetItem(i));
@@ -1181,7 +1186,9 @@ int RunMap(const TOptions& o) {
         RegisterRenderSceneClasses();
         run.Sun = &sun;
         decor.File = "Data/Cartes/Map" + o.Map + "/EffetMap/Decor.qdl";
-        run.Populate = [&decor](TQDLDatabase& db, TObjectVector& objects) { decor.Stand(db, objects); };
+        run.Populate = [&decor](TQDLDatabase& db, TObjectVector& objects, TSuperGameWorld_NewDalle3D& world) {
+            decor.Stand(db, objects, world);
+        };
         run.Depopulate = [&decor] { decor.Clear(); };
     }
     if (o.Ocean) {
