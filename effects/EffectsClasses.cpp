@@ -5,6 +5,9 @@
 #include "effects/values/XalNotifyPositionEventObject.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "effects/values/XalValueAccesseurClasses.h"
+#include "effects/values/XalValueAccesseurUnitClasses.h"
+#include "effects/values/XalValueEffets.h"
+#include "effects/values/ColorModificatorComplexe.h"
 #include "effects/values/XalValueModificatorClasses.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "effects/context/EffetContextParamKardun.h"
@@ -74,6 +77,9 @@ const std::vector<TXalClassRef>& EffectsClassList() {
                                TXALBBooleanModificator::StaticClass(), TXALBStringModificator::StaticClass(),
                                TXALBExtendedModificator::StaticClass()})
             l.push_back(c);
+        AppendValueAccesseurUnitClasses(l);
+        AppendValueEffetClasses(l);
+        AppendColorModificatorComplexeClasses(l);
         // Contexts, descriptors, effect orders, timed orders
         for (TXalClassRef c :
              {TEffetContextParamKardun::StaticClass(), TContextDescriptorForEffet::StaticClass(),

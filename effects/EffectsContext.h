@@ -37,6 +37,7 @@ class TEffetShellServices;
 
 // conditions
 class IIConditionServices;
+class IIValueServices;
 
 struct TEffectsContext {
     TEffectsContext();
@@ -118,6 +119,8 @@ struct TEffectsContext {
     // conditions: what conditions and selectors ask of units, the selection and the input
     // (nil: the answers of a game without them; not owned).
     IIConditionServices* ConditionServices = nullptr;
+    // The units' hit points and spells for the value accessors (nil: a game without units).
+    IIValueServices* ValueServices = nullptr;
     // unit types: the loaded types and their helpers.
     TUnitTypeState UnitTypes;
     // What ambient creatures ask of the world, view and units (nil: neutral answers, no view).

@@ -7,6 +7,7 @@
 #include "app/tasks/TaskControler.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Random.h"
 #include "world/mobiles/Mobile.h"
 
@@ -73,18 +74,21 @@ void TEffetRandomCombinaison::ReleaseResources() {
 }
 
 int TEffetRandomCombinaison::PickByWeight(TNewList* list, int count) {
+    auto weight = [list](int i) -> int64_t {
+        auto* e = dynamic_cast<TEffetDescriptor*>(list->GetItem(i));
+        return e && e->PoidsPourProba > 0 ? e->PoidsPourProba : 0;
+    };
     int64_t total = 0;
+    for (int i = 0; i < count; ++i) total += weight(i);
+    const int64_t a = total > 0 ? XalRandom(int32_t(std::min<int64_t>(total, INT32_MAX))) : 0;
+    // The first element whose span [t, t + w) holds the draw, or whose span starts at it: an
+    // element of no weight is drawn when the draw falls on the weights before it (so with every
+    // weight 0, the first element).
+    int64_t before = 0;
     for (int i = 0; i < count; ++i) {
-        auto* e = dynamic_cast<TEffetDescriptor*>(list->GetItem(i));
-        if (e && e->PoidsPourProba > 0) total += e->PoidsPourProba;
-    }
-    if (total <= 0) return XalRandom(count);
-    int64_t r = XalRandom(int32_t(std::min<int64_t>(total, INT32_MAX)));
-    for (int i = 0; i < count; ++i) {
-        auto* e = dynamic_cast<TEffetDescriptor*>(list->GetItem(i));
-        if (!e || e->PoidsPourProba <= 0) continue;
-        if (r < e->PoidsPourProba) return i;
-        r -= e->PoidsPourProba;
+        const int64_t w = weight(i);
+        if (a == before || (before <= a && a < before + w)) return i;
+        before += w;
     }
     return count - 1;
 }
@@ -108,8 +112,16 @@ void TEffetRandomCombinaison::CreateChildOrders(TContainerOrder* order, TEffetCo
         FWorkingList = XalNew<TNewList>();
         if (EffetList) FWorkingList->AssignList(EffetList);
     }
-    int n = NbElement;
-    if (RandomNbElement >= 0) n += XalRandom(RandomNbElement + 1);
+    // Counted wide: data near the integer limit must neither wrap nor build for ever.
+    int64_t wanted = NbElement;
+    if (RandomNbElement >= 0)
+        wanted += XalRandom(int32_t(std::min<int64_t>(int64_t(RandomNbElement) + 1, INT32_MAX)));
+    if (wanted > kMaxElementsPerLaunch) {
+        SendDebugMessage("Combinaison aleatoire [" + GetQDLName(this) + "] : " + std::to_string(wanted) +
+                         " elements demandes, " + std::to_string(kMaxElementsPerLaunch) + " construits");
+        wanted = kMaxElementsPerLaunch;
+    }
+    int n = int(wanted);
     int c = FWorkingList->GetCount();
     if (c == 0) return;
     if (DoublonPossible) {

@@ -54,11 +54,16 @@ public:
     int32_t NbElement = 0;
     int32_t RandomNbElement = 0;
     bool DoublonPossible = false;
+    // At most this many elements are built by one launch (more is reported and cut).
+    static constexpr int64_t kMaxElementsPerLaunch = 10000;
+
+    // An index among the first `count` elements of `list`: a draw a in 0 .. (sum of their
+    // weights) - 1 picks the first element whose span [t, t + w) holds a, or whose span starts at
+    // a (t: the weights before it); an element of weight 0 is thus drawn when a equals the weights
+    // before it, and with every weight 0 the first element is.
+    static int PickByWeight(TNewList* list, int count);
 
 private:
-    // An index among the first `count` elements of `list`, each as likely as its weight; the
-    // elements of no weight only when all weigh nothing.
-    static int PickByWeight(TNewList* list, int count);
     void BuildElement(TSuperXalObject* element, TContainerOrder* order, TEffetContextParam* context,
                       TSuperXalObject* param);
     // Drawing without repetition permutes it; it keeps the permutation from launch to launch.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "foundation/containers/NewDicoEtranger.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/text/WideStringList.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalValueModificatorBinaryOperation)
@@ -70,10 +72,28 @@ void TXalValueModificatorMultiply::ModifyVector(const TD3DVector& in, TSuperXalO
 }
 
 // ---- divide ----
+bool TXalValueModificatorDivide::UsableDivisor(double divisor) const {
+    if (divisor != 0 && std::isfinite(divisor)) return true;
+    SendDebugMessage("Division par " + std::to_string(divisor) + " dans le modificateur [" + GetQDLName(this) +
+                     "] : valeur laissée telle quelle");
+    return false;
+}
+
+float TXalValueModificatorDivide::ModifySingle(TSuperXalObject* param, float value) {
+    const float divisor = SingleOperand(param);
+    return UsableDivisor(divisor) ? value / divisor : value;
+}
+
+long double TXalValueModificatorDivide::ModifyExtended(long double value) {
+    const float divisor = SingleOperand(nullptr);
+    return UsableDivisor(divisor) ? value / divisor : value;
+}
+
 void TXalValueModificatorDivide::ModifyString(const std::string& text, TSuperXalObject* param, std::string& out) {
     out = text;
+    if (text.empty()) return;
     const int32_t divisor = IntegerOperand(param);
-    if (divisor == 0 || text.empty()) return;
+    if (!UsableDivisor(divisor)) return;
     errno = 0;
     char* end = nullptr;
     const long long n = std::strtoll(text.c_str(), &end, 10);
@@ -82,7 +102,10 @@ void TXalValueModificatorDivide::ModifyString(const std::string& text, TSuperXal
 }
 
 void TXalValueModificatorDivide::ModifyVector(const TD3DVector& in, TSuperXalObject* control, TD3DVector& out) {
-    const float k = 1.0f / SingleOperand(control);
+    out = in;
+    const float divisor = SingleOperand(control);
+    if (!UsableDivisor(divisor)) return;
+    const float k = 1.0f / divisor;
     out = {in.x * k, in.y * k, in.z * k};
 }
 

@@ -48,12 +48,18 @@ public:
 class TXalValueModificatorDivide : public TXalValueModificatorBinaryOperation {
     XAL_CLASS(TXalValueModificatorDivide, TXalValueModificatorBinaryOperation)
 public:
-    float ModifySingle(TSuperXalObject* param, float value) override { return value / SingleOperand(param); }
-    long double ModifyExtended(long double value) override { return value / SingleOperand(nullptr); }
+    // An operand of 0 (or one that is not a finite number) leaves the value as it is, with a
+    // debug message: no infinity or NaN goes on into positions or scales.
+    float ModifySingle(TSuperXalObject* param, float value) override;
+    long double ModifyExtended(long double value) override;
     // The text read as an integer and divided, truncated; a text that is no integer, or an
     // operand of 0, leaves it as it is.
     void ModifyString(const std::string& text, TSuperXalObject* param, std::string& out) override;
     void ModifyVector(const TD3DVector& in, TSuperXalObject* control, TD3DVector& out) override;
+
+private:
+    // False (and the debug message naming the modificator) for an operand nothing can divide by.
+    bool UsableDivisor(double divisor) const;
 };
 
 class TXalValueModificatorAdd : public TXalValueModificatorBinaryOperation {

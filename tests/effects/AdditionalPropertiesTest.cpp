@@ -7,6 +7,7 @@
 #include "LaunchFixture.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/values/XalValueAccesseurUnitClasses.h"
 #include "foundation/containers/NewList.h"
 #include "platform/FileSystem.h"
 #include "qdl/model/XALBObjects.h"
@@ -145,6 +146,25 @@ TEST_F(AdditionalProperties, NamesAreMatchedByObjectAndKind) {
     EXPECT_EQ(FindAdditionalProperty(bare, a), nullptr);
     EXPECT_EQ(GetAdditionalPropertyList(bare, false), nullptr);
     EXPECT_EQ(FindAdditionalProperty(u, nullptr), nullptr);
+}
+
+TEST_F(AdditionalProperties, TheValueAccessorReadsTheContextUnitsPropertyIntoTheValueItKeeps) {
+    Load("object Mana : TXALBString Value = 'Mana' end\n"
+         "object LireMana : TXalValueAccesseurFromAdditionalProperty PropertyName = Mana end\n");
+    TunitBalise* u = NewUnit();
+    auto* gauge = Add<TAdditionalPropertySingle>(u, Name("Mana"));
+    gauge->Value = 12.5f;
+    auto* read = Find<TXalValueAccesseur>("LireMana");
+    TSuperXalObject* first = read->GetValueAs(u, TXALBExtended::StaticClass());
+    ASSERT_NE(dynamic_cast<TXALBExtended*>(first), nullptr);
+    EXPECT_EQ(double(static_cast<TXALBExtended*>(first)->GetAsExtended()), 12.5);
+    // The next read fills the same value object.
+    gauge->Value = 3;
+    EXPECT_EQ(read->GetValueAs(u, TXALBExtended::StaticClass()), first);
+    EXPECT_FLOAT_EQ(read->GetSingle(u), 3);
+    // A unit without the property, and no unit: nothing, read as 0.
+    EXPECT_EQ(read->GetValueAs(NewUnit(), TXALBExtended::StaticClass()), nullptr);
+    EXPECT_EQ(read->GetInteger(nullptr), 0);
 }
 
 TEST_F(AdditionalProperties, SingleClampsAndIntegerCounts) {

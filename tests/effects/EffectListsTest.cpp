@@ -346,9 +346,59 @@ TEST_F(EffectLists, RandomCombinationsDrawByWeight) {
     EXPECT_TRUE(Over(u));
 }
 
-TEST_F(EffectLists, ACodeWeightOfZeroIsNeverDrawnUnlessAllAreZero) {
+// A generator whose every draw is one value (taken modulo the range).
+class TListeTestDrawOf : public TXalRandomGenerator {
+public:
+    int32_t Next(int32_t range) override { return range <= 0 ? 0 : Value % range; }
+    int32_t Value = 0;
+};
+
+TEST_F(EffectLists, TheWeightedPickTakesTheFirstSpanThatHoldsOrStartsAtTheDraw) {
+    Load(kMarks);
+    auto* a = Find<TListeTestMarque>("A");
+    auto* b = Find<TListeTestMarque>("B");
+    auto* c = Find<TListeTestMarque>("C");
+    auto* list = XalNew<TNewList>();
+    for (TEffetDescriptor* e : {static_cast<TEffetDescriptor*>(a), static_cast<TEffetDescriptor*>(b),
+                                static_cast<TEffetDescriptor*>(c)})
+        list->Add(e);
+    TListeTestDrawOf draw;
+    TXalRandomGenerator* old = SetXalRandomGenerator(&draw);
+    struct Case {
+        int32_t wa, wb, wc, a;
+        int picked;
+    };
+    // a: the draw in 0 .. sum - 1 (0 when the sum is 0).
+    const Case cases[] = {
+        {2, 0, 3, 0, 0}, {2, 0, 3, 1, 0}, {2, 0, 3, 2, 1},  // B, of no weight, on the 2 before it
+        {2, 0, 3, 3, 2}, {2, 0, 3, 4, 2},
+        {0, 1, 0, 0, 0},  // a first element of weight 0 whenever the draw is 0
+        {1, 0, 1, 1, 1},  // C never: B takes the draw that starts its span
+        {0, 0, 0, 0, 0},  // every weight 0: the first
+        {3, 1, 0, 3, 1},
+    };
+    for (const Case& k : cases) {
+        a->PoidsPourProba = k.wa, b->PoidsPourProba = k.wb, c->PoidsPourProba = k.wc;
+        draw.Value = k.a;
+        EXPECT_EQ(TEffetRandomCombinaison::PickByWeight(list, 3), k.picked)
+            << "weights " << k.wa << "," << k.wb << "," << k.wc << " draw " << k.a;
+    }
+    // Among the first two only, as the draw without repetition narrows its list.
+    a->PoidsPourProba = 0, b->PoidsPourProba = 0, c->PoidsPourProba = 5;
+    draw.Value = 0;
+    EXPECT_EQ(TEffetRandomCombinaison::PickByWeight(list, 2), 0);
+    SetXalRandomGenerator(old);
+    XalFree(list);
+}
+
+TEST_F(EffectLists, WeightsOfZeroInARandomCombinationAsTheGameDrawsThem) {
     ScopedRandom random;
-    Load(std::string(kMarks));
+    // A modificator keeps its weight of 0 from data; a plain effect's 0 loads as 1.
+    Load(std::string(kMarks) +
+         "object Teinte : TScaleModificator DureeEnSecondes = 1 ScaleX = 1 PoidsPourProba = 0 end\n"
+         "object Plain : TListeTestMarque Nom = 'P' PoidsPourProba = 0 end\n");
+    EXPECT_EQ(Find<TEffetDescriptor>("Teinte")->PoidsPourProba, 0);
+    EXPECT_EQ(Find<TEffetDescriptor>("Plain")->PoidsPourProba, 1);
     auto* a = Find<TListeTestMarque>("A");
     auto* b = Find<TListeTestMarque>("B");
     auto* c = Find<TListeTestMarque>("C");
@@ -358,16 +408,37 @@ TEST_F(EffectLists, ACodeWeightOfZeroIsNeverDrawnUnlessAllAreZero) {
                                 static_cast<TEffetDescriptor*>(c)})
         r->EffetList->Add(e);
     r->XalLoaded();
-    a->PoidsPourProba = 0;
-    c->PoidsPourProba = 0;
     TunitBalise* u = NewUnit();
-    for (int i = 0; i < 50; ++i) Run(r, u);
-    EXPECT_EQ(std::count(Journal->Marks.begin(), Journal->Marks.end(), "B"), 50);
+    // Weights 1, 2, 0: the draw is 0, 1 or 2; C (nothing before it but 3) never comes, A on 0, B on 1 and 2.
+    a->PoidsPourProba = 1, b->PoidsPourProba = 2, c->PoidsPourProba = 0;
+    for (int i = 0; i < 90; ++i) Run(r, u);
+    std::map<std::string, int> counts;
+    for (const std::string& m : Journal->Marks) ++counts[m];
+    EXPECT_EQ(counts["C"], 0);
+    EXPECT_NEAR(counts["A"], 30, 15);
+    EXPECT_EQ(counts["A"] + counts["B"], 90);
+    // Weights 0, 1, 0: the draw is always 0, which starts A's span.
+    a->PoidsPourProba = 0, b->PoidsPourProba = 1;
+    Journal->Marks.clear();
+    for (int i = 0; i < 20; ++i) Run(r, u);
+    EXPECT_EQ(std::count(Journal->Marks.begin(), Journal->Marks.end(), "A"), 20);
+    // All of no weight: the first, every time.
     b->PoidsPourProba = 0;
     Journal->Marks.clear();
-    for (int i = 0; i < 60; ++i) Run(r, u);
-    EXPECT_EQ(Journal->Marks.size(), 60u) << "all of no weight: drawn evenly";
+    for (int i = 0; i < 20; ++i) Run(r, u);
+    EXPECT_EQ(std::count(Journal->Marks.begin(), Journal->Marks.end(), "A"), 20);
     XalFree(r);
+}
+
+TEST_F(EffectLists, ARandomCombinationBuildsAtMostItsCapPerLaunch) {
+    ScopedRandom random;
+    Load(std::string(kMarks) +
+         "object Enorme : TEffetRandomCombinaisonSimultane EffetList = [A] NbElement = 2147483647\n"
+         "  RandomNbElement = 2147483647 DoublonPossible = True end\n");
+    TunitBalise* u = NewUnit();
+    Run(Find<TEffetDescriptor>("Enorme"), u);
+    EXPECT_EQ(int64_t(Journal->Marks.size()), TEffetRandomCombinaison::kMaxElementsPerLaunch);
+    EXPECT_TRUE(Over(u));
 }
 
 TEST_F(EffectLists, TheFrameRateBandAndTheInvisibilityGate) {

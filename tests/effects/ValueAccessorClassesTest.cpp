@@ -11,6 +11,7 @@
 #include "foundation/containers/XalDico.h"
 #include "qdl/loading/DicoEtrangerLoader.h"
 #include "qdl/model/XALBObjects.h"
+#include "platform/DebugOutput.h"
 
 namespace {
 
@@ -166,6 +167,25 @@ TEST_F(ValueAccessorClasses, OperationsUseTheOperandOfTheirType) {
     EXPECT_EQ(half->ApplyInteger(7, nullptr), 7) << "integers are not divided";
     EXPECT_EQ(half->ApplyString("sept", nullptr), "sept");
     EXPECT_EQ(byZero->ApplyString("7", nullptr), "7") << "no division by zero";
+    {
+        // Every form of a division by 0 keeps its value and says so.
+        std::vector<std::string> said;
+        const bool wasOn = platform::DebugOutputOn();
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink(
+            [](std::string_view, std::string_view text, void* ctx) {
+                static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+            },
+            &said);
+        EXPECT_FLOAT_EQ(byZero->ApplySingle(nullptr, 7), 7);
+        const TD3DVector kept = byZero->ApplyVector({1, -2, 3}, nullptr);
+        EXPECT_TRUE(kept.x == 1 && kept.y == -2 && kept.z == 3);
+        EXPECT_EQ(double(byZero->ModifyExtended(7.5L)), 7.5);
+        platform::SetDebugSink(nullptr, nullptr);
+        platform::SetDebugOutputOn(wasOn);
+        ASSERT_EQ(said.size(), 3u);
+        EXPECT_NE(said[0].find("[ParZero]"), std::string::npos) << said[0];
+    }
     EXPECT_EQ(plus->ApplyInteger(INT32_MAX, nullptr), INT32_MAX);
     EXPECT_EQ(plus->ApplyString("x", nullptr), "x3");
     EXPECT_EQ(before->ApplyString("x", nullptr), "> x");

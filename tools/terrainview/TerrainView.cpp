@@ -27,6 +27,10 @@
 // --ocean adds the map's sea (Data/Cartes/Map<NAME>/MapGameWorldOcean.qdl) with its waves and the
 // reflection scene ("Scene3DReflet.Qdl", "MapGameWorldReflet.qdl"): the land mirrored in the
 // water, laid on the sea through its bump map; it prints the sea's tiles and the reflection.
+// --decor stands the map's statues on it: the models its decor script ("EffetMap/Decor.qdl" of
+// the map's folder, main script "Decor/Main") gives each list as its support, built on a marker
+// at the map's corner as the map's main scripts are launched; it prints each model, where it
+// stands, its frame and the parts it draws.
 // --debug-grid lays the map's case grid over the ground, showing the map's debug picture
 // ("DefaultDebugCase.tga" of the map's folder), or the path topology when a game world is loaded.
 //     terrainview --arena=NAME [--backend=gl|null] [--mode=...] [--frames=N] [--shot=arena.tga]
@@ -108,6 +112,12 @@
 #include "render/world/terrain/StrategieAffichage.h"
 #include "render/world/lightmap/TypeTerrain.h"
 #include "world/WorldClasses.h"
+// The map's statues.
+#include "effects/EffectsClasses.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/containers/NewList.h"
+#include "render/scene/mesh/PorteXalRepereXalXFile.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 // The arena built from one model.
 #include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 #include "render/scene/visibility/Ray.h"
@@ -152,6 +162,8 @@ struct TOptions {
     bool Ocean = false;
     // A map whose terrain is one model.
     std::string Arena;
+    // The map's statues (its decor script's models) stood on it.
+    bool Decor = false;
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -177,6 +189,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
         else if (a == "--no-sea") o.Sea = false;
         else if (a == "--debug-grid") o.DebugGrid = true;
         else if (a == "--ocean") o.Ocean = true;
+        else if (a == "--decor") o.Decor = true;
         else if (StartsWith(a, "--arena=")) o.Arena = a.substr(8);
         else {
             std::cerr << "terrainview: unknown argument " << a << "\n"
@@ -881,6 +894,10 @@ struct TWorldFileRun {
     IIMeshDeviceLight* Sun = nullptr;
     // The sea's world file and the map folder its reflection reads (empty: no sea).
     std::string OceanFile, MapFolder;
+    // Runs once the terrain exists, before the frames, and after the report, before the scene
+    // goes (nil: nothing).
+    std::function<void(TQDLDatabase&, TObjectVector&, TSuperGameWorld_NewDalle3D&)> Populate;
+    std::function<void()> Depopulate;
 };
 
 // What the sea and its reflection made of the map.
@@ -1005,6 +1022,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             rc = 1;
         } else {
             if (run.Before) run.Before(*world);
+            if (run.Populate) run.Populate(*db, objects, *world);
             if (run.Overlay) scene->Overlay = overlay = run.Overlay(*scene, *world);
             for (int32_t f = 0; f < o.Frames; ++f) {
                 scene->UpdateNow();
@@ -1035,6 +1053,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             if (!run.OceanFile.empty()) PrintOcean(ocean, reflet);
             std::cout << "frame: " << engine.Wrapper->NbDrawPrimitiveCalled << " draws, "
                       << engine.Wrapper->NbTriangleDrawed << " triangles\n";
+            if (run.Depopulate) run.Depopulate();
         }
         // The reflection lets its map objects go first; the scene frees the terrains it took; the
         // descriptions go after it.
@@ -1065,6 +1084,76 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
     return rc;
 }
 
+// The scene's sun, as the arena scene's light gives it: the model's pieces are lit meshes.
+struct TArenaViewSun : IIMeshDeviceLight {
+    void ApplyToDevice(int32_t index) override {
+        TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
+        if (!w) return;
+        platform::TDeviceLight l;
+        l.Type = 3;
+        l.Diffuse = {1, 1, 1, 1};
+        l.Ambient = {0.35f, 0.35f, 0.35f, 1};
+        l.Direction = {-0.4f, -0.5f, -0.75f};
+        w->SetLight(index, &l);
+        w->LightEnable(index, true);
+    }
+};
+
+// The map's statues: its decor script's main list, each element's support model built on a
+// marker at the map's corner (1, 1), standing on the ground there, as the game launches the
+// map's main scripts (their markers are put on the world's floor).
+struct TDecorRun {
+    std::string File;
+    TMobilePosition* Marker = nullptr;
+    std::vector<TMobile*> Built;
+
+    void Stand(TQDLDatabase& db, TObjectVector& objects, TSuperGameWorld_NewDalle3D& world) {
+        try {
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("EffetMap", File, false, &objects);
+        } catch (const std::exception& e) {
+            std::cerr << "terrainview: " << File << ": " << e.what() << "\n";
+            return;
+        }
+        auto* main = dynamic_cast<TEffetAvecListEtSupport*>(db.FindObject("EffetMap/Decor/Main"));
+        if (!main || !main->EffetList) {
+            std::cerr << "terrainview: no Decor/Main list in " << File << "\n";
+            return;
+        }
+        const TXalArraySingle* heights = world.GetHeights();
+        const float ups = world.UnitsPerSample;
+        const float ground = heights && ups > 0 ? heights->GetInterpolatedClamped(1 / ups, 1 / ups) : 0;
+        std::cout << "decor: marker at (1, 1, " << ground << ")\n";
+        Marker = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {1, 1, ground});
+        Marker->UpdateVisibility();
+        for (int i = 0; i < main->EffetList->GetCount(); ++i) {
+            auto* element = dynamic_cast<TEffetAvecListEtSupport*>(main->EffetList->GetItem(i));
+            auto* carac = element ? dynamic_cast<TGraphicCaracAutoBuild*>(element->Support) : nullptr;
+            if (!carac) continue;
+            carac->EnsurePrepared();
+            TMobile* built = carac->BuildMobile(Marker);
+            if (!built) continue;
+            Built.push_back(built);
+            // Each statue at another moment of its animation, as their own clocks would leave them.
+            auto* model = dynamic_cast<TMobileSonAnimLod3D*>(built);
+            if (model) model->SetPhase(0.3f * float(Built.size() - 1));
+            const TD3DMatrix& m = built->GetMatrixRef();
+            std::cout << "decor: " << GetQDLName(carac) << " " << built->ClassName() << " at (" << m.m[3][0] << ", "
+                      << m.m[3][1] << ", " << m.m[3][2] << ")";
+            if (model)
+                std::cout << ", " << model->GetFrameCount() << " frames, phase " << model->GetPhase() << ", "
+                          << (model->GetHolder() ? model->GetHolder()->Commands().size() : 0) << " parts drawn";
+            std::cout << "\n";
+        }
+        std::cout << "decor: " << Built.size() << " models stood\n";
+    }
+    void Clear() {
+        if (Marker) Marker->Kill();
+        Marker = nullptr;
+        Built.clear();
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+    }
+};
+
 int RunMap(const TOptions& o) {
     RegisterDataLanguageClasses();
     RegisterWorldClasses();
@@ -1088,6 +1177,20 @@ int RunMap(const TOptions& o) {
         PrintMapTerrain(static_cast<TGameWorld_NewDalle3D_WithLightmap_MipMap&>(w));
     };
     if (o.DebugGrid || o.Ocean) run.MapInfoFile = "Data/Cartes/Map" + o.Map + "/Map.QDL";
+    TArenaViewSun sun;
+    TDecorRun decor;
+    if (o.Decor) {
+        // The script's lists are effects; the models come through the mesh cache, whose side files
+        // are classes of the scene library.
+        RegisterEffectsClasses();
+        RegisterRenderSceneClasses();
+        run.Sun = &sun;
+        decor.File = "Data/Cartes/Map" + o.Map + "/EffetMap/Decor.qdl";
+        run.Populate = [&decor](TQDLDatabase& db, TObjectVector& objects, TSuperGameWorld_NewDalle3D& world) {
+            decor.Stand(db, objects, world);
+        };
+        run.Depopulate = [&decor] { decor.Clear(); };
+    }
     if (o.Ocean) {
         // Over the pond in the arena's corner, so that the sea fills the view.
         run.EyeX = 0.094f, run.EyeY = -0.1f, run.EyeZ = 0.2f, run.LookY = 0.78f, run.LookZ = -0.62f;
@@ -1148,21 +1251,6 @@ void PrintArena(TGameWorld_NewDalle3D_BigASE& world) {
             std::cout << "pick at the middle: nothing\n";
     }
 }
-
-// The scene's sun, as the arena scene's light gives it: the model's pieces are lit meshes.
-struct TArenaViewSun : IIMeshDeviceLight {
-    void ApplyToDevice(int32_t index) override {
-        TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor();
-        if (!w) return;
-        platform::TDeviceLight l;
-        l.Type = 3;
-        l.Diffuse = {1, 1, 1, 1};
-        l.Ambient = {0.35f, 0.35f, 0.35f, 1};
-        l.Direction = {-0.4f, -0.5f, -0.75f};
-        w->SetLight(index, &l);
-        w->LightEnable(index, true);
-    }
-};
 
 int RunArena(const TOptions& o) {
     RegisterDataLanguageClasses();

@@ -1,6 +1,7 @@
 #include "render/world/graphics/GraphicClasses.h"
 
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "render/world/lights/LightCarac.h"
 #include "render/world/trails/GraphicCaracTraine.h"
@@ -31,6 +32,11 @@ void AppendGraphicClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCarac3DTransportVolantTireurWalkerTireur::StaticClass());
     list.push_back(TGraphicCarac3DDropZone::StaticClass());
     list.push_back(TGraphicCaracVisibilityBoundingBox::StaticClass());
+    list.push_back(TGraphicCaracGeometric::StaticClass());
+    list.push_back(TGraphicCaracModel3D::StaticClass());
+    list.push_back(TModel3DScaleAndTranslateAjusteur::StaticClass());
+    list.push_back(TMobileSonAnimLod3D::StaticClass());
+    list.push_back(TMobileSonAnimLod3D_AutoAnim::StaticClass());
     list.push_back(TGraphicCaracLight::StaticClass());
     list.push_back(TGraphicCaracPointLight::StaticClass());
     list.push_back(TGraphicCaracTraine::StaticClass());
