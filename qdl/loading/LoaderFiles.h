@@ -26,3 +26,6 @@ std::string LoaderDataRoot();
 std::string LoaderGeneratedRoot(TSuperDataFatComponent* source);
 // The data root followed by the name, with "/" separators.
 std::string LoaderFullPath(const std::string& name);
+// The disk path of a generated data name (a "zzGen" step in it): below the data root while the
+// tree can be written, else in the user's cache folder where the sources find it again.
+std::string LoaderGeneratedFullPath(const std::string& name);
