@@ -51,3 +51,8 @@ std::string LoaderGeneratedFullPath(const std::string& name) {
         if (c == '\\') c = '/';
     return path;
 }
+
+std::string LoaderTreeWriteRoot() {
+    TDirectoryManager* dm = Manager();
+    return dm->IsTreeReadOnly() ? dm->GeneratedRootFor(nullptr) : dm->GetRoot();
+}
