@@ -180,7 +180,8 @@ bool TSingleInstanceLock::Acquire(const std::string& name) {
     const std::string folder = UserDataFolder();
     std::filesystem::create_directories(folder, ec);
     FFile = folder + safe + ".lock";
-    const int fd = ::open(FFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link planted at the name: the lock file is opened, never written.
+    const int fd = ::open(FFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

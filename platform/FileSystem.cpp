@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <unordered_map>
@@ -225,7 +227,8 @@ bool IsReadOnly(std::string_view path) {
 bool SetReadOnly(std::string_view path, bool readOnly) {
     const std::string p = ResolvePath(path);
     struct stat st;
-    if (::stat(p.c_str(), &st) != 0) return false;
+    // A link is never followed: its target may lie anywhere.
+    if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
     mode_t m = st.st_mode & 07777;
     m = readOnly ? (m & ~mode_t(S_IWUSR)) : (m | S_IWUSR);
     return ::chmod(p.c_str(), m) == 0;
@@ -339,9 +342,43 @@ int CreateTempFile(const std::string& path) {
 
 int ReopenTempFile(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); }
 
+namespace {
+// The temporary names of earlier writes of `target` whose process is gone: a write killed
+// between its temporary file and the rename leaves one, and nothing else would ever remove it.
+void RemoveStaleTempFiles(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = FolderOf(target);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n.size() <= prefix.size() || n.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view digits = n.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const pid_t pid = pid_t(std::stol(std::string(digits)));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(n);
+    }
+    ::closedir(d);
+    for (const std::string& n : stale) ::unlink(Join(folder, n).c_str());
+}
+
+// Test support: a write whose target ends with the text of XAL_TEST_KILL_BEFORE_RENAME kills
+// the process right before its rename, as a crash at the worst moment would.
+void KillBeforeRenameIfAsked(const std::string& target) {
+    const char* tail = std::getenv("XAL_TEST_KILL_BEFORE_RENAME");
+    if (!tail || !*tail) return;
+    const std::string_view t = tail;
+    if (target.size() >= t.size() && target.compare(target.size() - t.size(), t.size(), t) == 0) ::kill(::getpid(), SIGKILL);
+}
+}  // namespace
+
 bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     const std::string p = ResolvePath(path);
     if (p.empty()) return false;
+    RemoveStaleTempFiles(p);
     const std::string tmp = p + ".tmp" + std::to_string(::getpid());
     const int fd = CreateTempFile(tmp);
     if (fd < 0) return false;
@@ -356,6 +393,7 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     // or the new one, never an empty one.
     ok = ok && !InjectedFailure(2) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    if (ok) KillBeforeRenameIfAsked(p);
     ok = ok && !InjectedFailure(3) && std::rename(tmp.c_str(), p.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+
+#include "platform/FileSystem.h"
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
     if (count && Read(buffer, count) != count) throw EStreamError("stream read error: unexpected end of data");
@@ -121,9 +124,8 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const {
-    std::unique_ptr<std::FILE, TFileCloser> f(std::fopen(path.c_str(), "wb"));
-    if (!f) throw EStreamError("cannot create file \"" + path + "\"");
-    if (FSize && std::fwrite(FMemory, 1, FSize, f.get()) != FSize)
+    // Through a temporary file renamed over the target: a crash leaves the old file or the new
+    // one, and a link planted at the name is replaced, never written through.
+    if (!platform::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(FMemory), FSize)))
         throw EStreamError("cannot write file \"" + path + "\"");
-    if (std::fclose(f.release()) != 0) throw EStreamError("cannot write file \"" + path + "\"");
 }

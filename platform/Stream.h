@@ -57,7 +57,8 @@ public:
 
     void LoadFromStream(TStream& source);
     void SaveToStream(TStream& dest) const;
-    // Raise EStreamError when the file cannot be read or written.
+    // Raise EStreamError when the file cannot be read or written. SaveToFile writes through
+    // platform::WriteWholeFile (temporary file, flushed, renamed over the target).
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 

@@ -4,6 +4,7 @@
 
 #include "app/settings/DebugInfoInFileContainer.h"
 #include "platform/Dialog.h"
+#include "platform/FileSystem.h"
 #include "platform/UserStore.h"
 
 XAL_IMPLEMENT_CLASS(TDebugInfoInFile)
@@ -46,12 +47,9 @@ std::string TDebugInfoInFile::FullPath() const {
 bool TDebugInfoInFile::Save() {
     const std::string path = FullPath();
     // The folders are not made here: a missing one is the developer's to create.
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        for (const std::string& line : FLines) ok = ok && std::fprintf(f, "%s\r\n", line.c_str()) >= 0;
-        ok = (std::fclose(f) == 0) && ok;
-    }
+    std::string text;
+    for (const std::string& line : FLines) text += line + "\r\n";
+    const bool ok = platform::WriteWholeFile(path, text);
     if (!ok) platform::ShowMessage("Erreur d\"ecriture du fichier : " + path);
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "foundation/containers/SortedFind.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/text/TextCase.h"
+#include "platform/FileSystem.h"
 
 XAL_IMPLEMENT_CLASS(TNewStringList)
 
@@ -316,13 +317,10 @@ void TNewStringList::SaveToFile(const std::string& name) const {
     std::error_code ec;
     const fs::path path(name);
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    if (fs::exists(path, ec))
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
-    SaveToStream(out);
-    out.close();
-    if (!out) throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
+    // Renamed over the old file: a read-only one is replaced as the original forced it
+    // writable, and a link planted at the name is replaced, never followed.
+    if (!platform::WriteWholeFile(name, GetText()))
+        throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
 }
 
 TNewStringList* TNewStringList::SplitToNewList(std::string_view text, std::string_view separator) {

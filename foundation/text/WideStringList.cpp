@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <utility>
 
 #include "foundation/containers/SortedFind.h"
+#include "platform/FileSystem.h"
 
 XAL_IMPLEMENT_CLASS(TWideStrings)
 XAL_IMPLEMENT_CLASS(TWideStringList)
@@ -377,11 +379,10 @@ void TWideStrings::SaveToStream(std::ostream& stream) {
 }
 
 void TWideStrings::SaveToFile(const std::string& name) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out) throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
+    std::ostringstream out(std::ios::binary);
     SaveToStream(out);
-    out.close();
-    if (!out) throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
+    if (!platform::WriteWholeFile(name, out.str()))
+        throw EStringListError("Impossible de sauvegarder le fichier [" + name + "]");
 }
 
 // ---- TWideStringList ----

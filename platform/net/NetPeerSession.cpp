@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/DebugOutput.h"
+
 namespace {
 
 uint64_t NetNowMs() {
@@ -107,6 +109,8 @@ TNetGuid NewInstanceGuid() {
     return g;
 }
 
+void DebugOutputLine(const std::string& line) { platform::DebugOutput("Reseau", line); }
+
 std::string HostText(uint32_t host) {
     ENetAddress a{};
     a.host = host;
@@ -134,6 +138,7 @@ const char* NetResultName(uint32_t result) {
     case kNetErrTimedOut: return "NET_E_TIMEDOUT";
     case kNetErrInvalidHandle: return "NET_E_INVALIDHANDLE";
     case kNetErrHostTerminated: return "NET_E_HOSTTERMINATED";
+    case kNetErrTooManyMessages: return "NET_E_TOOMANYMESSAGES";
     default: return "NET_E_UNKNOWN";
     }
 }
@@ -175,7 +180,9 @@ uint32_t TNetPeerSession::EnsureHostLocked(uint16_t port, size_t peers) {
     ENetHost* h = enet_host_create(&addr, peers, 2, 0, 0);
     if (!h) return kNetErrCantCreate;
     h->intercept = &NetInterceptHook;
-    h->maximumPacketSize = kMaxPayload + 64;
+    // Room above the largest frame, so that a larger one reaches us and is refused with a
+    // log line instead of vanishing inside ENet.
+    h->maximumPacketSize = 2 * kMaxPayload + 64;
     enet_socket_set_option(h->socket, ENET_SOCKOPT_BROADCAST, 1);
     FHost = h;
     return kNetOk;
@@ -242,6 +249,8 @@ void TNetPeerSession::SendEnumQueryLocked(TEnumeration& e) {
     PutBytes(q, kEnumQueryMagic, sizeof kEnumQueryMagic);
     PutBytes(q, e.Application.data(), e.Application.size());
     PutU32(q, uint32_t(NetNowMs() - e.StartMs));
+    // The padding is what lets the host answer: it never sends more than it was sent.
+    q.resize(kEnumQueryBytes, 0);
     ENetAddress to{};
     to.host = e.Host;
     to.port = e.Port;
@@ -265,7 +274,11 @@ uint32_t TNetPeerSession::Connect(const TNetGuid& application, const std::string
     if (!p) return kNetErrCantCreate;
     FHostPeer = p;
     FRemotes.clear();
-    FRemotes.push_back(TRemote{p, 0, false});
+    TRemote toHost;
+    toHost.Peer = p;
+    toHost.Address = addr.host;
+    toHost.SinceMs = NetNowMs();
+    FRemotes.push_back(std::move(toHost));
     FJoinApplication = application;
     FJoinPassword = password;
     FConnecting = true;
@@ -354,7 +367,10 @@ uint32_t TNetPeerSession::Close() {
     std::lock_guard<std::mutex> l(FLock);
     if (!FHost) return kNetErrNotStarted;
     auto* h = static_cast<ENetHost*>(FHost);
-    for (TRemote& r : FRemotes) enet_peer_disconnect_now(static_cast<ENetPeer*>(r.Peer), 0);
+    for (TRemote& r : FRemotes) {
+        LogRefusalCountsLocked(r);
+        enet_peer_disconnect_now(static_cast<ENetPeer*>(r.Peer), 0);
+    }
     enet_host_flush(h);
     enet_host_destroy(h);
     FHost = nullptr;
@@ -364,6 +380,7 @@ uint32_t TNetPeerSession::Close() {
     FPlayers.clear();
     FPending.clear();
     FEnumerations.clear();
+    FEnumAnswers.clear();
     FOutstanding.clear();
     FLocalId = FHostId = 0;
     return kNetOk;
@@ -382,6 +399,132 @@ uint32_t TNetPeerSession::GetLocalPlayerId() const {
 size_t TNetPeerSession::OutstandingBuffers() const {
     std::lock_guard<std::mutex> l(FLock);
     return FOutstanding.size();
+}
+
+uint32_t TNetPeerSession::DropPlayer(uint32_t playerId, uint32_t reason, const std::string& why) {
+    std::lock_guard<std::mutex> l(FLock);
+    if (!FHost || !FJoined) return kNetErrNotStarted;
+    TRemote* r = playerId == FLocalId ? nullptr : FindRemoteLocked(playerId);
+    if (!r) return kNetErrInvalidPlayer;
+    RefuseLocked(r, why);
+    LogLocked("player " + std::to_string(playerId) + " dropped: " + why);
+    if (FIsHost) {
+        RejectLocked(*r, reason);
+    } else {
+        // Dropping the host is leaving the session.
+        LogRefusalCountsLocked(*r);
+        enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
+        FJoined = false;
+        FHostPeer = nullptr;
+        FRemotes.clear();
+        FPlayers.clear();
+        TNetMessage m;
+        m.Type = TNetMessageType::TerminateSession;
+        m.Result = reason;
+        Post(std::move(m));
+    }
+    enet_host_flush(static_cast<ENetHost*>(FHost));
+    FWake.notify_all();
+    return kNetOk;
+}
+
+std::vector<std::string> TNetPeerSession::LogLines() const {
+    std::lock_guard<std::mutex> l(FLock);
+    return FLog;
+}
+
+void TNetPeerSession::LogLocked(const std::string& line) {
+    if (FLog.size() >= kMaxLogLines) FLog.erase(FLog.begin());
+    FLog.push_back(line);
+    DebugOutputLine(line);
+}
+
+std::string TNetPeerSession::DescribeLocked(const TRemote& remote) const {
+    std::string who = HostText(remote.Address);
+    if (const auto* p = static_cast<const ENetPeer*>(remote.Peer)) who += ":" + std::to_string(p->address.port);
+    if (remote.Welcomed) who += " (player " + std::to_string(remote.Id) + ")";
+    return who;
+}
+
+void TNetPeerSession::RefuseLocked(TRemote* remote, const std::string& kind) {
+    if (!remote) {
+        LogLocked("refused: " + kind);
+        return;
+    }
+    // Bounded: a peer sending every kind still keeps a handful of counters.
+    if (remote->Refusals.size() >= 64 && !remote->Refusals.count(kind)) return;
+    if (remote->Refusals[kind]++ == 0) LogLocked("refused from " + DescribeLocked(*remote) + ": " + kind);
+}
+
+void TNetPeerSession::LogRefusalCountsLocked(const TRemote& remote) {
+    for (const auto& [kind, count] : remote.Refusals)
+        if (count > 1)
+            LogLocked("refused from " + DescribeLocked(remote) + ": " + kind + ", " + std::to_string(count) + " times");
+}
+
+void TNetPeerSession::RejectLocked(TRemote& remote, uint32_t result) {
+    std::vector<uint8_t> x;
+    PutU8(x, kFrameReject);
+    PutU32(x, result);
+    SendFrameLocked(remote.Peer, x, true);
+    enet_peer_disconnect_later(static_cast<ENetPeer*>(remote.Peer), 0);
+    remote.Refused = true;
+    remote.SinceMs = NetNowMs();
+}
+
+void TNetPeerSession::ExpireRemotesLocked(uint64_t now) {
+    if (!FIsHost) return;
+    for (auto it = FRemotes.begin(); it != FRemotes.end();) {
+        const bool silent = !it->Welcomed && !it->Refused && now - it->SinceMs >= kHelloDeadlineMs;
+        // A refused peer that does not acknowledge its disconnection keeps no slot for long.
+        const bool lingering = it->Refused && now - it->SinceMs >= 1000;
+        if (!silent && !lingering) {
+            ++it;
+            continue;
+        }
+        if (silent) RefuseLocked(&*it, "no hello within " + std::to_string(kHelloDeadlineMs) + " ms");
+        LogRefusalCountsLocked(*it);
+        const bool welcomed = it->Welcomed;
+        const uint32_t id = it->Id;
+        // Let go at once: the slot is free for the next one.
+        enet_peer_disconnect_now(static_cast<ENetPeer*>(it->Peer), 0);
+        it = FRemotes.erase(it);
+        if (welcomed) AnnounceLeftLocked(id);
+    }
+}
+
+bool TNetPeerSession::EnumAnswerAllowedLocked(uint32_t fromHost, uint64_t now, bool padded) {
+    auto it = FEnumAnswers.find(fromHost);
+    if (it == FEnumAnswers.end()) {
+        // Bounded: when full, the windows that are over make room; else the address waits.
+        if (FEnumAnswers.size() >= 1024)
+            for (auto w = FEnumAnswers.begin(); w != FEnumAnswers.end();)
+                w = now - w->second.StartMs >= 1000 ? FEnumAnswers.erase(w) : std::next(w);
+        if (FEnumAnswers.size() >= 1024) return false;
+        it = FEnumAnswers.emplace(fromHost, TEnumAnswerWindow{now, 0, 0, 0}).first;
+    }
+    TEnumAnswerWindow& w = it->second;
+    if (!padded) {
+        if (w.ShortQueries++ == 0)
+            LogLocked("refused from " + HostText(fromHost) + ": enumeration query shorter than " +
+                      std::to_string(kEnumQueryBytes) + " bytes");
+        return false;
+    }
+    if (now - w.StartMs >= 1000) {
+        if (w.Refused > 1)
+            LogLocked("refused from " + HostText(fromHost) + ": enumeration queries past " +
+                      std::to_string(kEnumAnswersPerSecond) + " a second, " + std::to_string(w.Refused) + " times");
+        w.StartMs = now;
+        w.Answers = w.Refused = 0;
+    }
+    if (w.Answers < kEnumAnswersPerSecond) {
+        ++w.Answers;
+        return true;
+    }
+    if (w.Refused++ == 0)
+        LogLocked("refused from " + HostText(fromHost) + ": enumeration queries past " +
+                  std::to_string(kEnumAnswersPerSecond) + " a second");
+    return false;
 }
 
 void TNetPeerSession::Post(TNetMessage&& m) { FPending.push_back(std::move(m)); }
@@ -437,6 +580,7 @@ void TNetPeerSession::ServiceLocked() {
     tServicedSession = nullptr;
 
     const uint64_t now = NetNowMs();
+    ExpireRemotesLocked(now);
     for (auto it = FEnumerations.begin(); it != FEnumerations.end();) {
         if (it->AttemptsLeft && now >= it->NextSendMs) {
             SendEnumQueryLocked(*it);
@@ -473,7 +617,19 @@ void TNetPeerSession::FailConnectLocked(uint32_t result) {
 void TNetPeerSession::HandleConnectLocked(void* peer) {
     if (FIsHost) {
         // Known only once it has said hello with the right application.
-        FRemotes.push_back(TRemote{peer, 0, false});
+        TRemote r;
+        r.Peer = peer;
+        r.Address = static_cast<ENetPeer*>(peer)->address.host;
+        r.SinceMs = NetNowMs();
+        size_t pending = 0;
+        for (const TRemote& o : FRemotes) pending += !o.Welcomed && !o.Refused && o.Address == r.Address ? 1 : 0;
+        if (pending >= kMaxPendingPerAddress) {
+            RefuseLocked(&r, "more than " + std::to_string(kMaxPendingPerAddress) +
+                                 " connections from one address waiting for their hello");
+            enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
+            return;
+        }
+        FRemotes.push_back(std::move(r));
         return;
     }
     if (peer != FHostPeer || !FConnecting) {
@@ -492,19 +648,11 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
     if (FIsHost) {
         auto it = std::find_if(FRemotes.begin(), FRemotes.end(), [peer](const TRemote& r) { return r.Peer == peer; });
         if (it == FRemotes.end()) return;
+        LogRefusalCountsLocked(*it);
         const bool welcomed = it->Welcomed;
         const uint32_t id = it->Id;
         FRemotes.erase(it);
-        if (!welcomed) return;
-        std::vector<uint8_t> left;
-        PutU8(left, kFrameLeft);
-        PutU32(left, id);
-        for (TRemote& r : FRemotes)
-            if (r.Welcomed) SendFrameLocked(r.Peer, left, true);
-        TNetMessage m;
-        m.Type = TNetMessageType::DestroyPlayer;
-        m.PlayerId = id;
-        Post(std::move(m));
+        if (welcomed) AnnounceLeftLocked(id);
         return;
     }
     if (peer != FHostPeer) return;
@@ -513,6 +661,7 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
         return;
     }
     if (FJoined) {
+        if (!FRemotes.empty()) LogRefusalCountsLocked(FRemotes[0]);
         FJoined = false;
         FHostPeer = nullptr;
         FRemotes.clear();
@@ -524,16 +673,38 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
     }
 }
 
+void TNetPeerSession::AnnounceLeftLocked(uint32_t id) {
+    std::vector<uint8_t> left;
+    PutU8(left, kFrameLeft);
+    PutU32(left, id);
+    for (TRemote& r : FRemotes)
+        if (r.Welcomed) SendFrameLocked(r.Peer, left, true);
+    TNetMessage m;
+    m.Type = TNetMessageType::DestroyPlayer;
+    m.PlayerId = id;
+    Post(std::move(m));
+}
+
 void TNetPeerSession::HandleFrameLocked(void* peer, const uint8_t* data, size_t size, bool reliable) {
     if (FIsHost) {
         auto it = std::find_if(FRemotes.begin(), FRemotes.end(), [peer](const TRemote& r) { return r.Peer == peer; });
-        if (it == FRemotes.end() || size == 0) return;
-        if (data[0] == kFrameHello && !it->Welcomed)
-            HostHandleHelloLocked(*it, data, size);
-        else if (data[0] == kFrameData && it->Welcomed)
-            HostHandleDataLocked(*it, data, size, reliable);
-        // Anything else from a joiner is not its to send: dropped.
-        return;
+        if (it == FRemotes.end() || it->Refused) return;
+        TRemote& r = *it;
+        if (size == 0) return RefuseLocked(&r, "empty frame");
+        if (size > kMaxPayload + 9) return RefuseLocked(&r, "frame larger than " + std::to_string(kMaxPayload + 9) + " bytes");
+        switch (data[0]) {
+        case kFrameHello:
+            if (r.Welcomed) return RefuseLocked(&r, "second hello");
+            return HostHandleHelloLocked(r, data, size);
+        case kFrameData:
+            if (!r.Welcomed) return RefuseLocked(&r, "data before its hello");
+            return HostHandleDataLocked(r, data, size, reliable);
+        case kFrameWelcome:
+        case kFrameReject:
+        case kFrameJoined:
+        case kFrameLeft: return RefuseLocked(&r, std::string("frame '") + char(data[0]) + "' only the host sends");
+        default: return RefuseLocked(&r, "unknown frame kind " + std::to_string(data[0]));
+        }
     }
     if (peer == FHostPeer) JoinerHandleFrameLocked(data, size, reliable);
 }
@@ -544,23 +715,21 @@ void TNetPeerSession::HostHandleHelloLocked(TRemote& remote, const uint8_t* data
     uint8_t pwLen = 0;
     std::string pw;
     uint32_t refuse = kNetOk;
+    const char* why = nullptr;
     if (!rd.Bytes(app.data(), app.size()) || !rd.U8(pwLen) || !rd.Text(pw, pwLen) || rd.Left() != 0)
-        refuse = kNetErrInvalidParam;
+        refuse = kNetErrInvalidParam, why = "malformed hello";
     else if (app != FDesc.ApplicationGuid)
-        refuse = kNetErrInvalidApplication;
+        refuse = kNetErrInvalidApplication, why = "hello for another application";
     else if (!FDesc.Password.empty() && pw != FDesc.Password)
-        refuse = kNetErrInvalidPassword;
+        refuse = kNetErrInvalidPassword, why = "hello with a wrong password";
     else {
         size_t players = 1;
         for (const TRemote& r : FRemotes) players += r.Welcomed ? 1 : 0;
-        if (FDesc.MaxPlayers && players >= FDesc.MaxPlayers) refuse = kNetErrSessionFull;
+        if (FDesc.MaxPlayers && players >= FDesc.MaxPlayers) refuse = kNetErrSessionFull, why = "hello to a full session";
     }
     if (refuse != kNetOk) {
-        std::vector<uint8_t> x;
-        PutU8(x, kFrameReject);
-        PutU32(x, refuse);
-        SendFrameLocked(remote.Peer, x, true);
-        enet_peer_disconnect_later(static_cast<ENetPeer*>(remote.Peer), 0);
+        RefuseLocked(&remote, why);
+        RejectLocked(remote, refuse);
         return;
     }
     remote.Id = FNextPlayerId++;
@@ -590,8 +759,11 @@ void TNetPeerSession::HostHandleHelloLocked(TRemote& remote, const uint8_t* data
 void TNetPeerSession::HostHandleDataLocked(TRemote& remote, const uint8_t* data, size_t size, bool reliable) {
     TNetFrameReader rd(data + 1, size - 1);
     uint32_t claimedFrom = 0, to = 0;
-    if (!rd.U32(claimedFrom) || !rd.U32(to)) return;
+    if (!rd.U32(claimedFrom) || !rd.U32(to)) return RefuseLocked(&remote, "data frame shorter than its header");
     (void)claimedFrom;  // the connection says who sent it, not the frame
+    if (to == remote.Id) return RefuseLocked(&remote, "data to itself");
+    if (to != kNetAllPlayers && to != FLocalId && !FindRemoteLocked(to))
+        return RefuseLocked(&remote, "data to an unknown player");
     const uint8_t* payload = rd.Here();
     const size_t n = rd.Left();
     std::vector<uint8_t> frame;
@@ -607,13 +779,14 @@ void TNetPeerSession::HostHandleDataLocked(TRemote& remote, const uint8_t* data,
     } else if (to == FLocalId) {
         DeliverReceiveLocked(remote.Id, payload, n);
     } else if (TRemote* r = FindRemoteLocked(to)) {
-        if (r->Peer != remote.Peer) SendFrameLocked(r->Peer, frame, reliable);
+        SendFrameLocked(r->Peer, frame, reliable);
     }
 }
 
 void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, bool reliable) {
     (void)reliable;
-    if (size == 0) return;
+    TRemote* host = FRemotes.empty() ? nullptr : &FRemotes[0];
+    if (size == 0) return RefuseLocked(host, "empty frame");
     TNetFrameReader rd(data + 1, size - 1);
     const uint8_t kind = data[0];
     if (FConnecting) {
@@ -625,10 +798,11 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
             FailConnectLocked(r);
             return;
         }
-        if (kind != kFrameWelcome) return;
-        uint32_t self = 0, host = 0, count = 0;
-        if (!rd.U32(self) || !rd.U32(host) || !rd.U32(count) || count > kMaxWelcomePlayers ||
-            rd.Left() != size_t(count) * 4 || self == 0 || host == 0 || self == host) {
+        if (kind != kFrameWelcome) return RefuseLocked(host, "frame before the welcome");
+        uint32_t self = 0, hostId = 0, count = 0;
+        if (!rd.U32(self) || !rd.U32(hostId) || !rd.U32(count) || count > kMaxWelcomePlayers ||
+            rd.Left() != size_t(count) * 4 || self == 0 || hostId == 0 || self == hostId) {
+            RefuseLocked(host, "malformed welcome");
             enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
             FailConnectLocked(kNetErrGeneric);
             return;
@@ -636,8 +810,8 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
         FConnecting = false;
         FJoined = true;
         FLocalId = self;
-        FHostId = host;
-        FRemotes[0].Id = host;
+        FHostId = hostId;
+        FRemotes[0].Id = hostId;
         FRemotes[0].Welcomed = true;
         FPlayers.assign(1, self);
         TNetMessage local;
@@ -652,7 +826,7 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
             TNetMessage m;
             m.Type = TNetMessageType::CreatePlayer;
             m.PlayerId = id;
-            m.PlayerFlags = id == host ? kNetPlayerHost : 0;
+            m.PlayerFlags = id == hostId ? kNetPlayerHost : 0;
             Post(std::move(m));
         }
         TNetMessage done;
@@ -664,8 +838,27 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
     if (!FJoined) return;
     uint32_t id = 0;
     switch (kind) {
+    case kFrameReject: {
+        // The host drops this machine (it sent more than its share): the session ends here.
+        uint32_t r = kNetErrGeneric;
+        rd.U32(r);
+        if (NetSucceeded(r)) r = kNetErrGeneric;
+        LogLocked(std::string("dropped by the host: ") + NetResultName(r));
+        if (host) LogRefusalCountsLocked(*host);
+        enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
+        FJoined = false;
+        FHostPeer = nullptr;
+        FRemotes.clear();
+        FPlayers.clear();
+        TNetMessage m;
+        m.Type = TNetMessageType::TerminateSession;
+        m.Result = r;
+        Post(std::move(m));
+        return;
+    }
     case kFrameJoined:
-        if (!rd.U32(id) || id == 0 || std::find(FPlayers.begin(), FPlayers.end(), id) != FPlayers.end()) return;
+        if (!rd.U32(id) || id == 0) return RefuseLocked(host, "malformed player announcement");
+        if (std::find(FPlayers.begin(), FPlayers.end(), id) != FPlayers.end()) return RefuseLocked(host, "a player announced twice");
         FPlayers.push_back(id);
         {
             TNetMessage m;
@@ -675,9 +868,9 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
         }
         break;
     case kFrameLeft: {
-        if (!rd.U32(id) || id == FLocalId) return;
+        if (!rd.U32(id) || id == FLocalId) return RefuseLocked(host, "malformed departure");
         auto it = std::find(FPlayers.begin(), FPlayers.end(), id);
-        if (it == FPlayers.end()) return;
+        if (it == FPlayers.end()) return RefuseLocked(host, "departure of an unknown player");
         FPlayers.erase(it);
         TNetMessage m;
         m.Type = TNetMessageType::DestroyPlayer;
@@ -687,13 +880,14 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
     }
     case kFrameData: {
         uint32_t to = 0;
-        if (!rd.U32(id) || !rd.U32(to)) return;
-        if (to != kNetAllPlayers && to != FLocalId) return;
-        if (std::find(FPlayers.begin(), FPlayers.end(), id) == FPlayers.end()) return;
+        if (!rd.U32(id) || !rd.U32(to)) return RefuseLocked(host, "data frame shorter than its header");
+        if (to != kNetAllPlayers && to != FLocalId) return RefuseLocked(host, "data for another player");
+        if (std::find(FPlayers.begin(), FPlayers.end(), id) == FPlayers.end())
+            return RefuseLocked(host, "data from an unknown player");
         DeliverReceiveLocked(id, rd.Here(), rd.Left());
         break;
     }
-    default: break;
+    default: RefuseLocked(host, "unknown frame kind " + std::to_string(kind)); break;
     }
 }
 
@@ -710,7 +904,9 @@ bool TNetPeerSession::Intercept(const uint8_t* data, size_t size, uint32_t fromH
     from.port = fromPort;
     if (query) {
         uint32_t stamp = 0;
-        if (!FIsHost || !rd.U32(stamp) || rd.Left() != 0 || app != FDesc.ApplicationGuid) return true;
+        if (!FIsHost || !rd.U32(stamp) || app != FDesc.ApplicationGuid) return true;
+        // Answered only in full and never larger than the query: the sender pays for the bytes.
+        if (!EnumAnswerAllowedLocked(fromHost, NetNowMs(), size >= kEnumQueryBytes)) return true;
         size_t players = 1;
         for (const TRemote& r : FRemotes) players += r.Welcomed ? 1 : 0;
         std::vector<uint8_t> a;
@@ -727,6 +923,7 @@ bool TNetPeerSession::Intercept(const uint8_t* data, size_t size, uint32_t fromH
         const size_t reserved = std::min(FDesc.ReservedData.size(), kNetMaxReservedData);
         PutU16(a, uint16_t(reserved));
         PutBytes(a, FDesc.ReservedData.data(), reserved);
+        if (a.size() > size) return true;  // cannot happen: the padded size holds the largest
         ENetBuffer b;
         b.data = a.data();
         b.dataLength = a.size();

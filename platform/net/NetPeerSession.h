@@ -11,7 +11,15 @@
 // came from, so the sender id of a received message cannot be forged by another player.
 //
 // Enumeration runs over the same UDP socket as the session: a query datagram names the
-// application; the host answers with its session description.
+// application; the host answers with its session description. A query is padded to the size of
+// the largest answer and an answer is never larger than its query, so that a forged source
+// address cannot turn a small datagram into a large one aimed at another machine; each address
+// gets a few answers a second.
+//
+// Outside input is bounded: a connection must say hello within kHelloDeadlineMs, an address
+// holds at most kMaxPendingPerAddress connections that have not, and a malformed or misplaced
+// frame is dropped. Every refusal is logged once per peer and kind; the count of each kind
+// follows when the peer goes (see LogLines).
 
 #include <array>
 #include <atomic>
@@ -44,6 +52,8 @@ enum : uint32_t {
     kNetErrTimedOut = 0x801584F0,
     kNetErrInvalidHandle = 0x801581A0,
     kNetErrHostTerminated = 0x80158100,
+    // Ours: the peer sent more than its share of messages before they could be handled.
+    kNetErrTooManyMessages = 0x80158FF0,
 };
 inline bool NetSucceeded(uint32_t r) { return (r & 0x80000000u) == 0; }
 // The name of a result code ("NET_OK", "NET_E_TIMEDOUT", …; "NET_E_UNKNOWN" for others).
@@ -133,9 +143,20 @@ public:
     uint32_t GetLocalPlayerId() const;
     // Receive buffers handed out and not yet returned.
     size_t OutstandingBuffers() const;
+    // Drops a player with the reason told to it first (host: that joiner; joiner: the host,
+    // which ends the session). The refusal is logged. kNetErrInvalidPlayer for an unknown id.
+    uint32_t DropPlayer(uint32_t playerId, uint32_t reason, const std::string& why);
+    // The transport's log lines (refusals and their counts), oldest first, the last kMaxLogLines.
+    std::vector<std::string> LogLines() const;
 
     // Largest payload of one message.
     static constexpr size_t kMaxPayload = 64 * 1024;
+    static constexpr uint32_t kHelloDeadlineMs = 3000;
+    static constexpr size_t kMaxPendingPerAddress = 4;
+    // Every enumeration query is padded to this size; no answer is larger.
+    static constexpr size_t kEnumQueryBytes = 1400;
+    static constexpr uint32_t kEnumAnswersPerSecond = 8;
+    static constexpr size_t kMaxLogLines = 256;
 
     // The raw-datagram hook of the socket (internal).
     bool Intercept(const uint8_t* data, size_t size, uint32_t fromHost, uint16_t fromPort);
@@ -145,6 +166,16 @@ private:
         void* Peer = nullptr;  // ENetPeer
         uint32_t Id = 0;       // 0 until welcomed
         bool Welcomed = false;
+        uint32_t Address = 0;  // the peer's IPv4 address, network order
+        uint64_t SinceMs = 0;  // connected at; once refused, when the refusal was sent
+        bool Refused = false;  // told to go: reset if it has not gone within a second
+        std::map<std::string, uint32_t> Refusals;  // per kind, since it came
+    };
+    struct TEnumAnswerWindow {
+        uint64_t StartMs = 0;
+        uint32_t Answers = 0;
+        uint32_t Refused = 0;
+        uint32_t ShortQueries = 0;  // unpadded queries, never answered (counted for good)
     };
     struct TEnumeration {
         uint32_t Handle = 0;
@@ -174,6 +205,18 @@ private:
     void Post(TNetMessage&& m);  // caller holds the lock
     TRemote* FindRemoteLocked(uint32_t id);
     void SendEnumQueryLocked(TEnumeration& e);
+    // Logs the refusal the first time it happens for this peer and kind, counts it always.
+    void RefuseLocked(TRemote* remote, const std::string& kind);
+    void LogLocked(const std::string& line);
+    // The counts of the kinds refused more than once, when the peer goes.
+    void LogRefusalCountsLocked(const TRemote& remote);
+    std::string DescribeLocked(const TRemote& remote) const;
+    void RejectLocked(TRemote& remote, uint32_t result);
+    void ExpireRemotesLocked(uint64_t now);
+    // Tells the other joiners and the owner that a welcomed player went.
+    void AnnounceLeftLocked(uint32_t id);
+    // Whether a query from that address gets an answer now: padded, and within its rate.
+    bool EnumAnswerAllowedLocked(uint32_t fromHost, uint64_t now, bool padded);
 
     TCallback FCallback;
     mutable std::mutex FLock;
@@ -201,6 +244,8 @@ private:
     std::vector<uint32_t> FPlayers;  // joiner: every player it knows, itself included
 
     std::vector<TNetMessage> FPending;
+    std::vector<std::string> FLog;
+    std::map<uint32_t, TEnumAnswerWindow> FEnumAnswers;  // per asking address, bounded
     std::vector<TEnumeration> FEnumerations;
     uint32_t FNextHandle = 1;
     std::set<uint32_t> FOutstanding;

@@ -1,5 +1,8 @@
 #include "qdl/files/DirectoryManager.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -67,6 +70,27 @@ std::string ReplaceExtension(std::string_view name, std::string_view ext) {
 }
 
 TNewMultiDat& Sources() { return *TNewMultiDat::Global(); }
+
+// Whether files may be made in the tree: its root folder (and its "Data" folder, when there
+// is one) can be written, and is not marked read-only (a tree marked so is left alone even by
+// a user the system would let write).
+bool TreeWritable(const std::string& root) {
+    // A tree not made yet is made by its writers.
+    for (const std::string& f : {root, root + "Data"}) {
+        const platform::TFileStatus st = platform::GetFileStatus(f);
+        if (st.Exists && (st.ReadOnly || ::access(f.c_str(), W_OK) != 0)) return false;
+    }
+    return true;
+}
+
+// A name for the user's cache folder of a data tree: the same tree always gets the same one.
+std::string TreeTag(const std::string& root) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : root) h = (h ^ c) * 1099511628211ull;
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
 }  // namespace
 
 TDirectoryManager* DirectoryManager() { return gDirectoryManager; }
@@ -111,10 +135,20 @@ void TDirectoryManager::CreateSources(const std::string& root) {
     list.ReleaseAllSources();
     list.SetDataPackMode(false);
     FGeneratedCache.clear();
+    FTreeReadOnly = false;
     FRamDisk = TDataFatComponent_RamDisk::CreateOn(root, kRamDiskKilobytes);
     list.AddSource(FRamDisk);
     FRealDisk = TDataFatComponent_RealDisk::CreateOnFolder(root);
     list.AddSource(FRealDisk);
+    // A tree that cannot be written gets its generated files in the user's cache, as a pack
+    // does, found there on the next start.
+    FTreeReadOnly = !TreeWritable(root);
+    if (FTreeReadOnly) {
+        FGeneratedCache = platform::UserCacheFolder() + "Tree-" + TreeTag(root) + "/";
+        list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
+        SendDebugMessage("Arborescence de donnees en lecture seule [" + root + "] : fichiers generes dans [" +
+                         FGeneratedCache + "]");
+    }
 }
 
 void TDirectoryManager::DetachSources() {
@@ -177,6 +211,7 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
     // in a folder of that pack's own: the pack's dates may all be alike (a pack made without
     // them), so only its contents tell a binary made from another pack.
     const std::string tag = source->ContentTag();
+    FTreeReadOnly = false;
     FGeneratedCache = platform::UserCacheFolder() + (tag.empty() ? std::string("Pack") : "Pack-" + tag) + "/";
     list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
     void* info;
@@ -185,6 +220,7 @@ void TDirectoryManager::UseDataPackAt(const std::string& pack) {
 }
 
 std::string TDirectoryManager::GeneratedRootFor(TSuperDataFatComponent* source) const {
+    if (FTreeReadOnly && (!source || source == FRealDisk || source == FRamDisk)) return FGeneratedCache;
     if (source && !source->IsDataPack()) {
         std::string root = source->GetRootFolder();
         if (!root.empty()) return root;

@@ -64,8 +64,11 @@ public:
 
     // The folder where the files generated from data of `source` go, ending with a separator:
     // beside the source's own files on a disk; the pack's folder in the user's cache for a
-    // data pack, and for any data in data-pack mode; else the data root.
+    // data pack, and for any data in data-pack mode; a folder of the tree's own in the user's
+    // cache for a data tree that cannot be written; else the data root.
     std::string GeneratedRootFor(TSuperDataFatComponent* source) const;
+    // The data tree cannot be written: its generated files go to the user's cache.
+    bool IsTreeReadOnly() const { return FTreeReadOnly; }
 
     bool FileExists(std::string_view name) const;
     bool DirectoryExists(std::string_view name) override;
@@ -126,7 +129,9 @@ private:
     TDataFatComponent_RealDisk* FRealDisk = nullptr;
     TDirectoryManagerData* FLayout = nullptr;
     uint8_t FCacheToRamDisk = 0;
-    std::string FGeneratedCache;  // of the data pack in use; empty outside data-pack mode
+    // Of the data pack in use, or of a data tree that cannot be written; else empty.
+    std::string FGeneratedCache;
+    bool FTreeReadOnly = false;
 };
 
 // The global directory manager; nil before one is created.

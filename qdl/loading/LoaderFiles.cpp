@@ -44,3 +44,15 @@ std::string LoaderFullPath(const std::string& name) {
         if (c == '\\') c = '/';
     return path;
 }
+
+std::string LoaderGeneratedFullPath(const std::string& name) {
+    std::string path = LoaderGeneratedRoot(nullptr) + name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string LoaderTreeWriteRoot() {
+    TDirectoryManager* dm = Manager();
+    return dm->IsTreeReadOnly() ? dm->GeneratedRootFor(nullptr) : dm->GetRoot();
+}

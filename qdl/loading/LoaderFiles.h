@@ -26,3 +26,10 @@ std::string LoaderDataRoot();
 std::string LoaderGeneratedRoot(TSuperDataFatComponent* source);
 // The data root followed by the name, with "/" separators.
 std::string LoaderFullPath(const std::string& name);
+// The disk path of a generated data name (a "zzGen" step in it): below the data root while the
+// tree can be written, else in the user's cache folder where the sources find it again.
+std::string LoaderGeneratedFullPath(const std::string& name);
+// The folder below which the files made beside the data (intermediate and generated files
+// named by their data name) are written and looked for: the data root, or for a tree that
+// cannot be written, its folder in the user's cache.
+std::string LoaderTreeWriteRoot();

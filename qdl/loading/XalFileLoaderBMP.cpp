@@ -81,7 +81,12 @@ void TXalFileLoaderBMP::Load(const std::string& name, TNewXalFileLoader* job, bo
 
 TXalFastBitmap* TXalFileLoaderBMP::GetBitmap(TNewXalFileLoaderBMP* job) {
     if (!job->NeedsRegeneration) {
-        if (TXalFastBitmap* cached = DecodeCached(job->Stream)) return cached;
+        if (TXalFastBitmap* cached = DecodeCached(job->Stream)) {
+            // A run stopped between the cache and its plain copy left no copy: make it now.
+            const std::string copy = PlainCopyPath(job);
+            if (!platform::FileExists(copy)) SavePlainCopy(*cached, copy);
+            return cached;
+        }
         SendDebugMessage("Cache de bitmap endommage : " + job->GeneratedPath);
         job->NeedsRegeneration = 1;
         ReadSource(job);
@@ -108,14 +113,31 @@ void TXalFileLoaderBMP::Regenerate(TNewXalFileLoaderBMP* job) {
         SendDebugMessage("Relecture du cache de bitmap impossible : " + again->GeneratedPath);
         return;
     }
-    const std::string copy = platform::ResolvePath(
-        platform::ToSlashes(GeneratedFolderOf(again->FileSource) + RemoveFileExt(again->GeneratedPath) + ".bmp"));
-    try {
-        decoded->SaveToFile(copy);
-    } catch (const std::exception& e) {
-        SendDebugMessage("Copie du bitmap impossible : " + copy + " (" + e.what() + ")");
-    }
+    SavePlainCopy(*decoded, PlainCopyPath(again));
     XalFree(decoded);
+}
+
+std::string TXalFileLoaderBMP::PlainCopyPath(TNewXalFileLoaderBMP* job) {
+    return platform::ResolvePath(
+        platform::ToSlashes(GeneratedFolderOf(job->FileSource) + RemoveFileExt(job->GeneratedPath) + ".bmp"));
+}
+
+void TXalFileLoaderBMP::SavePlainCopy(const TXalFastBitmap& bitmap, const std::string& path) {
+    try {
+        bitmap.SaveToFile(path);
+        platform::ClearFolderCache();
+    } catch (const std::exception& e) {
+        SendDebugMessage("Copie du bitmap impossible : " + path + " (" + e.what() + ")");
+    }
+}
+
+bool TXalFileLoaderBMP::IsUpToDate(const std::string& name) {
+    if (!TXalFileLoader::IsUpToDate(name)) return false;
+    // The cache without its plain copy (a run stopped between the two) is not finished.
+    auto* job = dynamic_cast<TNewXalFileLoaderBMP*>(CreateLoaderJob());
+    TJobHolder hold{this, job};
+    TXalFileLoader::Load(name, job);
+    return job->NeedsRegeneration || platform::FileExists(PlainCopyPath(job));
 }
 
 TXalFastBitmap* TXalFileLoaderBMP::LoadBitmap(const std::string& name) {

@@ -34,14 +34,20 @@ public:
     // cannot be read as a bitmap.
     void Load(const std::string& name, TNewXalFileLoader* job, bool sourceInMemory = false) override;
     // The bitmap of a loaded job, the caller's: the source's after the cache is rebuilt, else
-    // the cached one (a damaged cache is rebuilt from the source).
+    // the cached one (a damaged cache is rebuilt from the source; a missing plain copy is
+    // written again).
     TXalFastBitmap* GetBitmap(TNewXalFileLoaderBMP* job);
     // Writes the cache of the job's source bitmap, reads it back through the cache and saves
     // the decoded copy beside it as ".bmp".
     void Regenerate(TNewXalFileLoaderBMP* job);
+    // Up to date: the cache, and its plain copy beside it.
+    bool IsUpToDate(const std::string& name) override;
     // Load, GetBitmap and ReleaseJob in one call.
     TXalFastBitmap* LoadBitmap(const std::string& name);
 
 private:
     void ReadSource(TNewXalFileLoaderBMP* job);
+    // The plain copy beside the job's cache, and its writing (a failure is logged only).
+    static std::string PlainCopyPath(TNewXalFileLoaderBMP* job);
+    static void SavePlainCopy(const TXalFastBitmap& bitmap, const std::string& path);
 };

@@ -17,15 +17,49 @@ constexpr uint32_t kPeerSessionPasswordFlags = 196;  // the same, with a passwor
 constexpr size_t kMaxRefusalsKept = 64;
 }  // namespace
 
+namespace {
+std::string DirectPlayErrorText(const std::string& label, uint32_t result) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%08X", result);
+    return "DX Error occurred\rFunction: " + label + "\rResolved Error-String: " + NetResultName(result) +
+           "\rError Number: $" + number + "\r";
+}
+}  // namespace
+
 uint32_t CheckDirectPlayResult(const std::string& label, uint32_t result) {
     if (platform::DebugOutputOn()) platform::DebugOutput("Reseau", label);
     if (NetSucceeded(result)) return result;
-    char number[16];
-    std::snprintf(number, sizeof number, "%08X", result);
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "DX Error",
-               "DX Error occurred\rFunction: " + label + "\rResolved Error-String: " + NetResultName(result) +
-                   "\rError Number: $" + number + "\r");
+                         DirectPlayErrorText(label, result));
     return result;
+}
+
+uint32_t TDPPeer::CheckMessageResult(const std::string& label, uint32_t result) {
+    if (NetSucceeded(result)) return result;
+    // A call made for one message (a send, an answer, a buffer given back) fails as often as
+    // messages come: counted, its first failure logged, never a box each.
+    const std::string key = label + " " + NetResultName(result);
+    if (FMessageFailures.size() < 64 || FMessageFailures.count(key))
+        if (FMessageFailures[key]++ == 0) Log("error: " + DirectPlayErrorText(label, result));
+    return result;
+}
+
+void TDPPeer::Log(const std::string& line) {
+    std::string flat = line;
+    for (char& c : flat)
+        if (c == '\r') c = ' ';
+    platform::DebugOutput("Reseau", flat);
+    if (FRefusals.size() >= kMaxRefusalsKept) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back(flat);
+}
+
+void TDPPeer::LogFailureCounts() {
+    for (const auto& [key, count] : FMessageFailures)
+        if (count > 1) Log("error: " + key + ", " + std::to_string(count) + " times");
+    FMessageFailures.clear();
+    for (const auto& [id, count] : FAnswersToDeparted)
+        if (count > 1) Log("answers to departed player " + std::to_string(id) + " dropped: " + std::to_string(count));
+    FAnswersToDeparted.clear();
 }
 
 void TDPCommon::AfterConstruction() {
@@ -129,6 +163,7 @@ uint32_t TDPPeer::Stop() {
     if (!FStarted) return kDPRefused;
     uint32_t r = kNetOk;
     if (FNet && FNet->IsOpen()) r = CheckDirectPlayResult("TDPPeer.Stop->Close", FNet->Close());
+    LogFailureCounts();
     FStarted = false;
     return r;
 }
@@ -151,10 +186,7 @@ bool TDPPeer::AddSession(const TNetMessage& response) {
 }
 
 void TDPPeer::Refuse(const TNetMessage& message, const std::string& reason) {
-    const std::string line = "refused from player " + std::to_string(message.PlayerId) + ": " + reason;
-    platform::DebugOutput("Reseau", line);
-    if (FRefusals.size() >= kMaxRefusalsKept) FRefusals.erase(FRefusals.begin());
-    FRefusals.push_back(line);
+    Log("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
 }
 
 uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TNetMessage& message) {
@@ -184,7 +216,7 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
             if (!FIsHost && message.PlayerFlags == kNetPlayerHost) FHostPlayerId = message.PlayerId;
         } else {
             local->PlayerId = message.PlayerId;
-            if (FNet) CheckDirectPlayResult("TDPPeer.SetPeerInfo->SetPeerInfo", FNet->SetPeerInfo(local->Name));
+            if (FNet) CheckMessageResult("TDPPeer.SetPeerInfo->SetPeerInfo", FNet->SetPeerInfo(local->Name));
             if (FIsHost) FHostPlayerId = message.PlayerId;
         }
         changes |= kDPChangePlayers;
@@ -241,6 +273,13 @@ void TDPPeer::HandleReceive(uint8_t& changes, const TNetMessage& message) {
         if (TPlayer* p = FPlayers->Find(c.PlayerId)) p->Name = c.Name;
         break;
     case kDPAskPlayerInfo: {
+        // The question may have waited in the queue while its sender left: no answer then.
+        if (!FPlayers->Find(message.PlayerId)) {
+            if (FAnswersToDeparted.size() < 64 || FAnswersToDeparted.count(message.PlayerId))
+                if (FAnswersToDeparted[message.PlayerId]++ == 0)
+                    Log("answer to departed player " + std::to_string(message.PlayerId) + " dropped");
+            return;
+        }
         const std::vector<uint8_t> info = EncodeDPPlayerInfo(local->PlayerId, local->Name);
         SendTo(message.PlayerId, info.data(), kNetSendGuaranteed, uint32_t(info.size()));
         return;  // nothing changed here
@@ -269,17 +308,17 @@ uint32_t TDPPeer::SendTextTo(uint32_t playerId, int32_t kind, uint32_t flags, co
 }
 
 uint32_t TDPPeer::SendToAll(const void* buffer, uint32_t size, uint32_t flags) {
-    if (!FNet) return CheckDirectPlayResult("TDPPeer.SendToAll->SendTo", kNetErrNotStarted);
+    if (!FNet) return CheckMessageResult("TDPPeer.SendToAll->SendTo", kNetErrNotStarted);
     // A machine never receives its own broadcasts.
-    return CheckDirectPlayResult("TDPPeer.SendToAll->SendTo",
+    return CheckMessageResult("TDPPeer.SendToAll->SendTo",
                                  FNet->SendTo(kNetAllPlayers, buffer, size, flags | kNetSendNoLoopback));
 }
 
 uint32_t TDPPeer::Broadcast(const void* buffer, uint32_t size, uint32_t flags) { return SendToAll(buffer, size, flags); }
 
 uint32_t TDPPeer::SendTo(uint32_t playerId, const void* buffer, uint32_t flags, uint32_t size) {
-    if (!FNet) return CheckDirectPlayResult("TDPPeer.SendTo->SendTo", kNetErrNotStarted);
-    return CheckDirectPlayResult("TDPPeer.SendTo->SendTo", FNet->SendTo(playerId, buffer, size, flags));
+    if (!FNet) return CheckMessageResult("TDPPeer.SendTo->SendTo", kNetErrNotStarted);
+    return CheckMessageResult("TDPPeer.SendTo->SendTo", FNet->SendTo(playerId, buffer, size, flags));
 }
 
 TPlayer* TDPPeer::GetLocalPlayer() { return FPlayers->GetCount() ? FPlayers->Player(0) : nullptr; }
@@ -307,5 +346,5 @@ std::string TDPPeer::SanitizeName(const std::string& name) {
 uint32_t TDPPeer::ReturnBuffer(uint32_t handle) {
     // Buffers of a closed session went with it.
     if (!FNet || !FNet->IsOpen()) return kNetOk;
-    return CheckDirectPlayResult("TDPPeer.FreeDirectPlayBuffer->ReturnBuffer", FNet->ReturnBuffer(handle));
+    return CheckMessageResult("TDPPeer.FreeDirectPlayBuffer->ReturnBuffer", FNet->ReturnBuffer(handle));
 }

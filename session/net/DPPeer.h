@@ -6,8 +6,12 @@
 // A received control message is checked before it changes anything: its layout (see
 // DPControlMessages.h), and its sender. Only the host announces players (kinds 1, 2, 5), and a
 // player names only itself (kinds 3, 6). A refused message leaves the players as they were and
-// its reason is logged.
+// its reason is logged. A question from a player who left meanwhile gets no answer (one log
+// line per player). The calls the user makes (host, join, enumerate, stop) report a failure in
+// a "DX Error" box; the calls made for one message (sends, answers, buffers) log it once and
+// count the rest.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,12 +85,18 @@ public:
     // The port this machine hosts or listens on (0 when not started).
     uint16_t GetSessionPort() const { return FNet ? FNet->GetPort() : 0; }
     TNetPeerSession* GetNetSession() const { return FNet.get(); }
-    // Why received messages were refused, oldest first (the last 64).
+    // The peer's log: why received messages were refused, answers dropped, failed sends;
+    // oldest first (the last 64).
     const std::vector<std::string>& GetRefusals() const { return FRefusals; }
 
 private:
     uint32_t CreateNetSession();
     void Refuse(const TNetMessage& message, const std::string& reason);
+    void Log(const std::string& line);
+    // A failed call made for one message: logged the first time per call and result, counted.
+    uint32_t CheckMessageResult(const std::string& label, uint32_t result);
+    // The counts of what was logged once and repeated, when the session stops.
+    void LogFailureCounts();
     void HandleReceive(uint8_t& changes, const TNetMessage& message);
     void SetLocalPlayerName(const std::string& name);
 
@@ -100,4 +110,6 @@ private:
     bool FConnected = false;
     TSessions* FSessions = nullptr;
     std::vector<std::string> FRefusals;
+    std::map<std::string, uint32_t> FMessageFailures;  // per call and result, at most 64 kinds
+    std::map<uint32_t, uint32_t> FAnswersToDeparted;    // per player id, at most 64
 };

@@ -106,15 +106,38 @@ int TGameNetApplicationManager::QueueCapacity() {
 }
 
 uint32_t TGameNetApplicationManager::QueuePeerMessage(const TNetMessage& message) {
-    TXalDirectPlayMsgRecord r;
-    r.Type = message.Type;
-    r.Message = message;
+    const bool receive = message.Type == TNetMessageType::Receive;
+    bool drop = false;
     {
         std::lock_guard<std::mutex> l(FQueueLock);
-        if (FQueue) FQueue->Insert(0, std::move(r));
+        if (!FQueue) return kNetOk;
+        if (receive) {
+            int& queued = FQueuedPerPeer[message.PlayerId];
+            if (queued >= kMaxQueuedPerPeer || FDroppedPeers.count(message.PlayerId)) {
+                // Not queued: the buffer goes back at once.
+                drop = FDroppedPeers.insert(message.PlayerId).second;
+                if (!drop) return kNetOk;
+            } else {
+                ++queued;
+            }
+        }
+        if (!drop) {
+            TXalDirectPlayMsgRecord r;
+            r.Type = message.Type;
+            r.Message = message;
+            FQueue->Insert(0, std::move(r));
+        }
+    }
+    if (drop) {
+        // Outside the queue's lock: the transport logs the refusal and tells the peer.
+        TNetPeerSession* net = FPeer ? FPeer->GetNetSession() : nullptr;
+        if (net)
+            net->DropPlayer(message.PlayerId, kNetErrTooManyMessages,
+                            "more than " + std::to_string(kMaxQueuedPerPeer) + " messages waiting to be handled");
+        return kNetOk;
     }
     // The receive buffer stays with us until ProcessMessages gives it back.
-    return message.Type == TNetMessageType::Receive ? kNetPending : kNetOk;
+    return receive ? kNetPending : kNetOk;
 }
 
 void TGameNetApplicationManager::ProcessMessages() {
@@ -132,6 +155,12 @@ void TGameNetApplicationManager::ProcessMessages() {
             const int last = FQueue->GetCount() - 1;
             r = std::move(FQueue->Item(last));
             FQueue->Delete(last);
+            if (r.Type == TNetMessageType::Receive) {
+                auto it = FQueuedPerPeer.find(r.Message.PlayerId);
+                if (it != FQueuedPerPeer.end() && --it->second <= 0) FQueuedPerPeer.erase(it);
+            } else if (r.Type == TNetMessageType::DestroyPlayer) {
+                FDroppedPeers.erase(r.Message.PlayerId);
+            }
         }
         DispatchPeerMessage(r.Type, r.Message);
         if (r.Type == TNetMessageType::Receive) {

@@ -5,7 +5,9 @@
 // event to the transport's own handling, then to every registered application in order. It
 // keeps the lists the launcher forms read: the sessions found and the players' names.
 
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ class TGameNetApplicationManager : public TTask {
 public:
     static constexpr int kQueueCapacity = 500;
     static constexpr int kTurnsBetweenDrains = 5;
+    // Received messages one peer may have waiting; past it the peer is told and dropped, and
+    // what it sends until it is gone is not queued.
+    static constexpr int kMaxQueuedPerPeer = 4096;
 
     TGameNetApplicationManager() = default;
     // Peer mode, the only mode this program plays in. A GUID text that does not read as one
@@ -56,7 +61,8 @@ public:
 
     // Drains the queue on the main thread: what arrives meanwhile waits for the next call.
     void ProcessMessages();
-    // The transport's handler (its worker thread): queues the event and returns at once.
+    // The transport's handler (its worker thread): queues the event and returns at once (a
+    // message of a peer past its bound is dropped instead).
     uint32_t QueuePeerMessage(const TNetMessage& message);
     uint32_t DispatchPeerMessage(TNetMessageType type, const TNetMessage& message);
     void RebuildPeerSessions();
@@ -86,4 +92,6 @@ private:
     std::vector<std::string> FPlayerNames;
     TXalDirectPlayMsgList* FQueue = nullptr;
     std::mutex FQueueLock;
+    std::map<uint32_t, int> FQueuedPerPeer;  // received messages waiting, per sender
+    std::set<uint32_t> FDroppedPeers;        // past their bound; forgotten when they go
 };

@@ -12,12 +12,17 @@ void TXalDirectPlayMsgList::Insert(int index, TXalDirectPlayMsgRecord&& record) 
             FCapacity += 16;
         else
             FCapacity += 4;
-        FRecords.reserve(size_t(FCapacity));
     }
-    FRecords.insert(FRecords.begin() + index, std::move(record));
+    if (index == 0)
+        FRecords.push_front(std::move(record));
+    else
+        FRecords.insert(FRecords.begin() + index, std::move(record));
 }
 
 void TXalDirectPlayMsgList::Delete(int index) {
     if (index < 0 || index >= GetCount()) return;
-    FRecords.erase(FRecords.begin() + index);
+    if (index == GetCount() - 1)
+        FRecords.pop_back();
+    else
+        FRecords.erase(FRecords.begin() + index);
 }

@@ -341,10 +341,16 @@ TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData
         d.Bytes = h.DataSize;
         d.Format = {h.Format.Channels, h.Format.SamplesPerSec, h.Format.BitsPerSample};
         auto* b = XalNew<TDirectSoundBuffer>();
-        if (h.Format.FormatTag != 1 || !b->Create(device, d) || !b->Write(0, s->Memory() + h.DataOffset, b->Size())) {
+        // The reason goes with the name: a sound that stays silent says why.
+        std::string why;
+        if (h.Format.FormatTag != 1) why = "format " + std::to_string(h.Format.FormatTag) + " is not PCM";
+        else if (why = d.Format.Check(); !why.empty()) {}
+        else if (!b->Create(device, d)) why = "the sound device refused the buffer";
+        else if (!b->Write(0, s->Memory() + h.DataOffset, b->Size())) why = "the samples could not be written";
+        if (!why.empty()) {
             XalFree(b);
             XalFree(s);
-            SendDebugMessage("Son non jouable [" + name + "]");
+            SendDebugMessage("Son non jouable [" + name + "] : " + why);
             return nullptr;
         }
         XalFree(s);
@@ -483,7 +489,8 @@ float TSoundControler::ReadDurationEnSecondes(TVirtualSound_MetaData* sound) {
         s = dm->OpenFile(sound->WaveFileNames->GetString(0));
         const TWaveHeader h = ReadWaveStreamHeader(*s);
         XalFree(s);
-        return float(double(h.DataSize) / double(h.Format.AvgBytesPerSec));
+        // From the samples' own rate: the header's byte rate is only a hint, sometimes wrong.
+        return float(double(h.DataSize) / double(WaveBytesPerSecond(h.Format)));
     } catch (const std::exception& e) {
         XalFree(s);
         SendDebugMessage(std::string("Duree du son illisible : ") + e.what());

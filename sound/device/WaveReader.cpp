@@ -1,5 +1,6 @@
 #include "sound/device/WaveReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Stream.h"
@@ -37,6 +38,11 @@ bool FindWaveChunk(const uint8_t* base, size_t begin, size_t end, uint32_t id, T
 }
 }  // namespace
 
+uint32_t WaveBytesPerSecond(const TWaveFormatEx& format) {
+    const uint64_t rate = uint64_t(format.SamplesPerSec) * format.BlockAlign;
+    return rate == 0 ? 1 : uint32_t(std::min<uint64_t>(rate, UINT32_MAX));
+}
+
 TWaveHeader ReadWaveHeaderFromMemory(const void* data, size_t size) {
     if (!data) throw EWaveError("Couldn't open wave file ");
     const auto* base = static_cast<const uint8_t*>(data);
@@ -68,9 +74,10 @@ TWaveHeader ReadWaveHeaderFromMemory(const void* data, size_t size) {
     if (h.Format.FormatTag != 1 && fmt.Available < 18) throw EWaveError("Error reading 'waveformatex' length!");
     h.Format.ExtraSize = 16;
     // Zeros here would divide by zero in every reader of the samples.
-    if (h.Format.Channels == 0 || h.Format.SamplesPerSec == 0 || h.Format.BlockAlign == 0 ||
-        h.Format.AvgBytesPerSec == 0)
+    if (h.Format.Channels == 0 || h.Format.SamplesPerSec == 0 || h.Format.BlockAlign == 0)
         throw EWaveError("Abnormal 'fmt' values!");
+    // A byte rate left at zero is a writer's omission the other fields make up for.
+    if (h.Format.AvgBytesPerSec == 0) h.Format.AvgBytesPerSec = WaveBytesPerSecond(h.Format);
 
     // A file without a data chunk has no samples.
     TWaveChunk dataChunk;

@@ -37,7 +37,10 @@ constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
+// A zero byte rate in the header is made up from the rate and block size (WaveBytesPerSecond).
 TWaveHeader ReadWaveHeaderFromMemory(const void* data, size_t size);
+// The samples' true byte rate: rate × block size (never 0).
+uint32_t WaveBytesPerSecond(const TWaveFormatEx& format);
 // The stream's whole content; its position is left where it was.
 TWaveHeader ReadWaveStreamHeader(TMemoryStream& stream);
 uint32_t GetWaveDataOffset(TMemoryStream& stream);

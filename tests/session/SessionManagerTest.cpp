@@ -186,13 +186,21 @@ TEST(SessionManager, FacesBeforeStart) {
     EXPECT_EQ(m.M->GetHostPlayer(), m.M->GetLocalPlayer());
     EXPECT_THROW(XalNew<TGameNetApplicationManager>(&m.Layer, "not a guid", nullptr), EXalReadError);
 
-    // A failed transport call shows its box and hands its result back.
+    // A failed call the user made shows its box and hands its result back.
     quiet.Headless.ClearShown();
-    EXPECT_EQ(m.M->GetServerFace()->SendToAll("x", 1, 0), kNetErrNotStarted);
+    EXPECT_EQ(m.M->GetServerFace()->Start("Arene", false, 0, nullptr, 4, "Hote", 70000, ""), kNetErrInvalidParam);
     ASSERT_EQ(quiet.Headless.Shown().size(), 1u);
     EXPECT_EQ(quiet.Headless.Last().Caption, "DX Error");
     EXPECT_EQ(quiet.Headless.Last().Icon, platform::TDialogIcon::Error);
     EXPECT_EQ(quiet.Headless.Last().Text,
-              "DX Error occurred\rFunction: TDPPeer.SendToAll->SendTo\rResolved Error-String: NET_E_NOTSTARTED\r"
-              "Error Number: $80158390\r");
+              "DX Error occurred\rFunction: TDPPeer.Start->Host\rResolved Error-String: NET_E_INVALIDPARAM\r"
+              "Error Number: $80070057\r");
+    // A send fails once per message: logged once and counted, never a box each.
+    quiet.Headless.ClearShown();
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(m.M->GetServerFace()->SendToAll("x", 1, 0), kNetErrNotStarted);
+    EXPECT_TRUE(quiet.Headless.Shown().empty());
+    const auto& log = m.Peer()->GetRefusals();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "error: DX Error occurred Function: TDPPeer.SendToAll->SendTo Resolved Error-String: "
+                          "NET_E_NOTSTARTED Error Number: $80158390 ");
 }

@@ -26,6 +26,7 @@ struct TWaveSpec {
     bool WithData = true;
     int64_t DataSizeOverride = -1;  // the data chunk's written size, when not the real one
     std::string Before;             // chunks between "fmt " and "data"
+    int64_t ByteRateOverride = -1;  // the byte rate written, when not rate × block size
 };
 
 inline std::string MakeWave(const TWaveSpec& w) {
@@ -34,7 +35,7 @@ inline std::string MakeWave(const TWaveSpec& w) {
     Put16(fmt, w.Channels);
     Put32(fmt, w.Rate);
     const uint16_t align = uint16_t(w.Channels * (w.Bits / 8));
-    Put32(fmt, w.Rate * align);
+    Put32(fmt, w.ByteRateOverride >= 0 ? uint32_t(w.ByteRateOverride) : w.Rate * align);
     Put16(fmt, align);
     Put16(fmt, w.Bits);
     fmt += w.FmtExtra;

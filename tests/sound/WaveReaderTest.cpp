@@ -74,6 +74,19 @@ TEST(WaveReader, ANonPcmFormatKeepsTheRecordButNotItsExtraBytes) {
     EXPECT_EQ(h.DataSize, 160u);
 }
 
+// The header's byte rate is a hint: left at zero it is made up, wrong it is not trusted for
+// the duration (the samples' own rate is).
+TEST(WaveReader, TheByteRateComesFromTheSampleRateAndBlockSize) {
+    for (int64_t written : {int64_t(0), int64_t(32000), int64_t(1)}) {
+        SCOPED_TRACE(written);
+        TWaveSpec w;
+        w.ByteRateOverride = written;
+        const TWaveHeader h = Read(MakeWave(w));
+        EXPECT_EQ(h.Format.AvgBytesPerSec, written == 0 ? 16000u : uint32_t(written));
+        EXPECT_EQ(WaveBytesPerSecond(h.Format), 16000u);
+    }
+}
+
 TEST(WaveReader, DamagedHeadersAreRefusedWithTheirReason) {
     auto with = [](auto change) {
         TWaveSpec w;

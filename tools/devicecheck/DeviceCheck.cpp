@@ -203,7 +203,9 @@ int Run(const TOptions& o) {
     } else if (o.Scene == "layers") {
         if (DrawLayersScene(init, o.Stats) != 0) rc = 1;
     } else if (o.Scene == "textures") {
-        if (DrawTexturesScene(init, TexturesSceneDataRoot(o.Data), o.Stats) != 0) rc = 1;
+        const std::string root = TexturesSceneDataRoot(o.Data);
+        if (root.empty() || DrawTexturesScene(init, root, o.Stats) != 0) rc = 1;
+        RemovePrivateDataRoot(o.Data, root);
     } else if (o.Scene == "quads") {
         std::string why;
         if (!devicecheck::DrawQuadsScene(d, r->Width(), r->Height(), devicecheck::kSceneAll, why)) {

@@ -1,6 +1,7 @@
 #include "tools/devicecheck/TexturesScene.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -90,8 +91,14 @@ const char* FormatName(uint32_t format) {
 }  // namespace
 
 std::string TexturesSceneDataRoot(const std::string& data) {
-    const fs::path root = data.empty() ? fs::temp_directory_path() / "vargants-devicecheck-textures" / "Kardun"
-                                       : fs::path(data);
+    fs::path root = data;
+    if (data.empty()) {
+        // A folder of this run's own: a shared fixed name could be planted beforehand (a link
+        // to elsewhere) and would be written through.
+        std::string tmpl = (fs::temp_directory_path() / "vargants-devicecheck-textures-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) return std::string();
+        root = fs::path(tmpl) / "Kardun";
+    }
     const fs::path source = fs::path(TDirectoryManager::BuildDataRoot()) / "Data";
     // Pictures and group files only (never the checkout's cache files); a copy already there is
     // kept, so the cache files made from it stay up to date.
@@ -111,6 +118,12 @@ std::string TexturesSceneDataRoot(const std::string& data) {
     }
     std::string r = root.string();
     return r.back() == '/' ? r : r + "/";
+}
+
+void RemovePrivateDataRoot(const std::string& data, const std::string& root) {
+    if (!data.empty() || root.empty()) return;
+    std::error_code ec;
+    fs::remove_all(fs::path(root).parent_path().parent_path(), ec);
 }
 
 int DrawTexturesScene(TXalDirectX8Init* init, const std::string& dataRoot, bool stats) {

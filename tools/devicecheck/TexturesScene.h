@@ -9,10 +9,14 @@
 
 class TXalDirectX8Init;
 
-// The data root the scene works on, `data` or else a folder of the temporary folder, with a
-// copy of the demo pictures made once and kept, so that a later run finds the cache files the
-// first one left (the checkout's data is never written).
+// The data root the scene works on, with a copy of the demo pictures: `data` (a copy there is
+// kept, so that a later run finds the cache files the first one left), or else a new private
+// folder of the temporary folder (mkdtemp), which the caller removes (RemovePrivateDataRoot).
+// The checkout's data is never written. Empty when no folder could be made.
 std::string TexturesSceneDataRoot(const std::string& data);
+
+// Removes the private folder TexturesSceneDataRoot made for an empty `data`.
+void RemovePrivateDataRoot(const std::string& data, const std::string& root);
 
 // 0 when the frame was drawn.
 int DrawTexturesScene(TXalDirectX8Init* init, const std::string& dataRoot, bool stats);

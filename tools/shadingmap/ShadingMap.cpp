@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     platform::SetDebugOutputOn(true);
     const std::string rootFolder = std::filesystem::absolute(root).string() + "/";
     TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(rootFolder);
+    // Where the generated files are: beside the data, or in the user's cache for a data tree
+    // that cannot be written.
+    const std::string generatedFolder = dm->GeneratedRootFor(nullptr);
 
     int status = 0;
     TBigTexOfGameWorldNewDalle3D* big = nullptr;
@@ -101,13 +104,13 @@ int main(int argc, char** argv) {
         if (!keep) {
             std::string header = name.substr(0, name.rfind('\\') + 1) + "zzGen\\" + texture;
             header = header.substr(0, header.rfind('.')) + ".mB16";
-            std::filesystem::remove(platform::ResolvePath(rootFolder + ToDisk(header)));
+            std::filesystem::remove(platform::ResolvePath(generatedFolder + ToDisk(header)));
             platform::ClearFolderCache();
         }
         big = TBigTexOfGameWorldNewDalle3D::Create(terrain, name, false);
         std::filesystem::create_directories(out);
         const std::string shading = TShadowmapMaker::ShadingMapPathOf(big->GetGeneratedPath(name));
-        std::filesystem::copy_file(platform::ResolvePath(rootFolder + ToDisk(shading)), out + "/TerrainShadingMap.tga",
+        std::filesystem::copy_file(platform::ResolvePath(generatedFolder + ToDisk(shading)), out + "/TerrainShadingMap.tga",
                                    std::filesystem::copy_options::overwrite_existing);
         std::printf("%s: %d x %d portions of %d pixels; shading map %s\n", name.c_str(), int(big->PortionsPerSide()),
                     int(big->PortionsPerSide()), int(big->PortionSize()), (out + "/TerrainShadingMap.tga").c_str());
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
             for (int32_t j = 0; j < big->PortionsPerSide(); ++j) {
                 const std::string file = big->PortionFileName(i, j);
                 const std::string target = out + "/" + file.substr(file.rfind('\\') + 1);
-                std::filesystem::copy_file(platform::ResolvePath(rootFolder + ToDisk(file)), target,
+                std::filesystem::copy_file(platform::ResolvePath(generatedFolder + ToDisk(file)), target,
                                            std::filesystem::copy_options::overwrite_existing);
                 std::printf("shaded portion %s\n", target.c_str());
             }

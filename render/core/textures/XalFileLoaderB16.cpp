@@ -349,7 +349,7 @@ TMipMapSystemTexture* TXalFileLoader_BumpB16::Generate(const TTarga& targa, TNew
     if (job) {
         const std::string name = GetGeneratedPath(job->RequestedName) + "$Bump.TGA";
         try {
-            const std::string path = LoaderFullPath(name);
+            const std::string path = LoaderGeneratedFullPath(name);
             const std::filesystem::path folder = std::filesystem::path(path).parent_path();
             if (!folder.empty()) platform::CreateFolders(folder.string());
             bump.SaveToFile(path);

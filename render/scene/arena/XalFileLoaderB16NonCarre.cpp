@@ -66,7 +66,7 @@ void TXalFileLoaderB16NonCarre::LoadSource(TNewXalFileLoaderB16* job) {
     const std::string name = GetGeneratedPath(job->RequestedName) + "$" + std::to_string(padded->Width()) + "x" +
                              std::to_string(padded->Height()) + ".TGA";
     try {
-        const std::string path = LoaderFullPath(name);
+        const std::string path = LoaderGeneratedFullPath(name);
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         if (!folder.empty()) platform::CreateFolders(folder.string());
         padded->SaveToFile(path);

@@ -179,15 +179,18 @@ struct TXalFreeing {
 };
 template <class T> using TXalOwned = std::unique_ptr<T, TXalFreeing>;
 
-void Regenerate(const TScaleTableFiles& files) {
+TNewList* BuildEntriesFromPatterns(const TScaleTableFiles& files) {
     // Lists release the entries they adopted, on every path.
     TXalOwned<TNewList> patterns(XalNew<TNewList>());
     for (TSuperXalObject* o : TQDLDatabase_Load::Global()->LoadFileObjectsNow(files.Patterns)) {
         if (dynamic_cast<TScaleXFileRegEx*>(o)) ASEAddOwned(patterns.get(), o);
         else XalFree(o);
     }
-    TXalOwned<TNewList> entries(BuildScaleEntries(patterns.get(), MeshFiles()));
-    patterns.reset();
+    return BuildScaleEntries(patterns.get(), MeshFiles());
+}
+
+void Regenerate(const TScaleTableFiles& files) {
+    TXalOwned<TNewList> entries(BuildEntriesFromPatterns(files));
     ForceFolderOf(DiskPath(files.Table));
     TXalOwned<TQDLDatabase_Save> own;
     TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
@@ -216,7 +219,7 @@ TDicoScale* BuildScaleTable(const TScaleTableFiles& files, bool* regenerated) {
     const bool packed = TNewMultiDat::Global()->FindSourceOf(files.Patterns, source) && source && source->IsDataPack();
     const std::string binary = TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(files.Table);
     // Built only when missing, the table would keep the scales of a pattern file edited since.
-    if (!noWriting && !packed && dm->FileExists(files.Patterns) &&
+    if (!noWriting && !packed && !dm->IsTreeReadOnly() && dm->FileExists(files.Patterns) &&
         (!dm->FileExists(binary) || !dm->FileExists(files.Table) || !PatternsUnchanged(files))) {
         Regenerate(files);
         if (regenerated) *regenerated = true;
@@ -224,7 +227,13 @@ TDicoScale* BuildScaleTable(const TScaleTableFiles& files, bool* regenerated) {
 
     XalFreeOwnedItems(dico->ScaleList);
     dico->ScaleList->Clear();
-    if (dm->FileExists(files.Table)) {
+    if (!noWriting && !packed && dm->IsTreeReadOnly() && dm->FileExists(files.Patterns)) {
+        // A tree that cannot be written keeps no table: it is built in memory at each start.
+        TXalOwned<TNewList> entries(BuildEntriesFromPatterns(files));
+        for (int i = 0; i < entries->GetCount(); ++i) ASEAddOwned(dico->ScaleList, entries->GetItem(i));
+        entries->Clear();
+        if (regenerated) *regenerated = true;
+    } else if (dm->FileExists(files.Table)) {
         for (TSuperXalObject* o : TQDLDatabase_Load::Global()->LoadFileObjectsNow(files.Table)) {
             if (dynamic_cast<TScaleXFile*>(o)) ASEAddOwned(dico->ScaleList, o);
             else XalFree(o);

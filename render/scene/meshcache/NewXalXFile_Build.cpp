@@ -196,7 +196,7 @@ void TNewXalXFile::WriteQDLInfo(const std::string& fileName, float scale) {
         if (scale != 1.0f) info->Scale(scale);
         list->Add(info);
     }
-    SaveObjectsAnyhow(platform::ToSlashes(LoaderDataRoot() + fileName), list);
+    SaveObjectsAnyhow(platform::ToSlashes(LoaderTreeWriteRoot() + fileName), list);
     for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
     XalFree(list);
 }
@@ -209,7 +209,7 @@ void TNewXalXFile::WriteStatistics(const std::string& fileName, float scale) {
             list->Add(frame->Info);
             frame->Info = nullptr;  // detached: the file has it now
         }
-    SaveObjectsAnyhow(platform::ToSlashes(LoaderDataRoot() + fileName), list);
+    SaveObjectsAnyhow(platform::ToSlashes(LoaderTreeWriteRoot() + fileName), list);
     for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
     XalFree(list);
 }

@@ -62,7 +62,7 @@ std::string WithoutExtension(const std::string& path) {
     return dot != std::string::npos && (sep == std::string::npos || dot > sep) ? path.substr(0, dot) : path;
 }
 
-std::string DiskPathOf(const std::string& name) { return platform::ToSlashes(LoaderDataRoot() + name); }
+std::string DiskPathOf(const std::string& name) { return platform::ToSlashes(LoaderTreeWriteRoot() + name); }
 
 bool DataPackMode() {
     TNewMultiDat* m = TNewMultiDat::GlobalIfAny();

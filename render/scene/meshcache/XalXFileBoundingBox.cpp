@@ -117,7 +117,7 @@ TXalXFile_BoundingBox* TXalFileLoaderXFile_BoundingBox::GetBoxInfo(const TNamerX
     if (!stale)
         if (TDirectoryManager* dm = DirectoryManager();
             dm && dm->FileExists(TXalFileLoader_Utils::DependencyFileName(namer.Kvo2FileName)) &&
-            !TXalFileLoader_Utils::Global()->CheckDependencies(LoaderDataRoot(), namer.Kvo2FileName))
+            !TXalFileLoader_Utils::Global()->CheckDependencies(LoaderTreeWriteRoot(), namer.Kvo2FileName))
             stale = true;
     TXalXFile_BoundingBox* box = stale ? nullptr : ReadSideFile(side);
     if (box) return box;

@@ -125,7 +125,7 @@ void TXalXFileData3DS::WriteDescription(const TMemASE* model) {
     TCFFlags* flags = CFFlags();
     if (flags && flags->FNoWritingOnDisk) return;
     TXalASEDescription* d = BuildASEDescription(model);
-    const std::string path = platform::ToSlashes(LoaderDataRoot() + ASEDescriptionFileName(SourcePath));
+    const std::string path = platform::ToSlashes(LoaderTreeWriteRoot() + ASEDescriptionFileName(SourcePath));
     // Another tool's file: a run that cannot write it loses nothing of its own.
     try {
         ForceFolderOf(path);

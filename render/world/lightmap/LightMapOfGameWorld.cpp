@@ -4,10 +4,12 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/Bitmap.h"
 #include "platform/FileSystem.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/loading/XalRessource.h"
 #include "render/core/textures/TextureManagor.h"
@@ -113,24 +115,37 @@ void TLightMapOfGameWorldNewDalle3D::OpenBitmapSource(TBitmapImage* bitmap, TNew
         try {
             s = dm->OpenFile(FOpacityName);
             FOpacity->LoadFromStream(*s);
+            XalFree(s);
+            return;
         } catch (const std::exception& e) {
             XalFree(s);
-            // The painted opacity stays as it is on disk: never replaced by a blank one.
-            throw EXalReadError("Opacite de lightmap [" + FOpacityName + "] illisible : " + e.what());
+            // A file cut short by a crash would stop every later start: it is rebuilt. Its
+            // bytes are kept aside, should someone have painted it.
+            SendDebugMessage("Opacite de lightmap [" + FOpacityName + "] illisible, reconstruite : " + e.what());
+            const std::string path = platform::ResolvePath(LoaderFullPath(FOpacityName));
+            std::string bytes;
+            if (platform::ReadWholeFile(path, bytes)) platform::WriteWholeFile(path + ".illisible", bytes);
+            delete FOpacity;
+            FOpacity = new TBitmapImage();
         }
-        XalFree(s);
-        return;
     }
     FOpacity->SetSize(bitmap ? bitmap->Width() : 0, bitmap ? bitmap->Height() : 0, 24);
     FOpacityMadeHere = true;
 }
 
 void TLightMapOfGameWorldNewDalle3D::CloseBitmapSource(TBitmapImage*, TNewXalFileLoader*) {
-    if (FOpacity && FOpacityMadeHere) {
+    // A blank opacity is written beside its light so that it can be painted; a tree that cannot
+    // be written (or a pack) keeps none, and the blank one is made again next time.
+    TDirectoryManager* dm = DirectoryManager();
+    if (FOpacity && FOpacityMadeHere && dm && !dm->IsTreeReadOnly() && !TNewMultiDat::Global()->IsDataPackMode()) {
         const std::string path = LoaderFullPath(FOpacityName);
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         if (!folder.empty()) platform::CreateFolders(folder.string());
-        FOpacity->SaveToFile(path);
+        try {
+            FOpacity->SaveToFile(path);
+        } catch (const std::exception& e) {
+            SendDebugMessage("Opacite de lightmap [" + path + "] non ecrite : " + e.what());
+        }
         platform::ClearFolderCache();
     }
     delete FOpacity;

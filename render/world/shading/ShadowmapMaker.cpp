@@ -311,7 +311,7 @@ void TShadowmapMaker::SaveShadingMap(TTarga& map, const std::string& name) const
     if (width > 0 && width != map.Width()) map.ResizeToWidth(width);
     TargaFillAlphaOpaque(map);
     try {
-        const std::string full = LoaderFullPath(path);
+        const std::string full = LoaderGeneratedFullPath(path);
         const std::filesystem::path folder = std::filesystem::path(full).parent_path();
         if (!folder.empty()) platform::CreateFolders(folder.string());
         map.SaveToFile(full);

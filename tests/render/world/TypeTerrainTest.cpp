@@ -283,7 +283,7 @@ TEST_F(TypeCachesTest, TypesMakeTheirFourCachesAndTheLightmapKeepsThemPerPortion
 }
 
 // The opacity companion of a lightmap: made blank at the light's size when missing, never
-// replaced when present, and a damaged one stops the load rather than be overwritten.
+// replaced when present, and a damaged one (a write cut short) rebuilt, its bytes kept aside.
 TEST_F(TypeTerrainTest, LightmapOpacityIsMadeWhenMissingAndKeptOtherwise) {
     std::vector<TBitmapRGB> light(32 * 16, TBitmapRGB{90, 90, 90});
     WriteBitmap("Data/L/Lumiere.bmp", 32, 16, light);
@@ -304,8 +304,11 @@ TEST_F(TypeTerrainTest, LightmapOpacityIsMadeWhenMissingAndKeptOtherwise) {
 
     WriteBytes("Data/L/Autre$Opacity.bmp", painted.substr(0, 30), kOld);
     WriteBitmap("Data/L/Autre.bmp", 16, 16, std::vector<TBitmapRGB>(256, TBitmapRGB{1, 2, 4}), kOld + 60);
-    EXPECT_THROW(XalFree(TLightMapOfGameWorldNewDalle3D::Create(terrain, "Data\\L\\Autre.bmp", false, {})), EXalReadError);
-    EXPECT_EQ(Read("Data/L/Autre$Opacity.bmp"), painted.substr(0, 30));
+    XalFree(TLightMapOfGameWorldNewDalle3D::Create(terrain, "Data\\L\\Autre.bmp", false, {}));
+    TBitmapImage rebuilt;
+    rebuilt.LoadFromFile(Path("Data/L/Autre$Opacity.bmp"));
+    EXPECT_EQ(rebuilt.Width(), 16);
+    EXPECT_EQ(Read("Data/L/Autre$Opacity.bmp.illisible"), painted.substr(0, 30));
 }
 
 }  // namespace
