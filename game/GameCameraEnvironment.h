@@ -1,0 +1,28 @@
+#pragma once
+// What the game gives its cameras: the game world's heights and bounds, and the input snapshot
+// the interface's dispatch is replaying (the same one every other reader of the input sees).
+// The registration through which that dispatch calls the game's camera navigator.
+
+#include <memory>
+
+#include "platform/input/InputState.h"
+#include "render/scene/RenderSceneImports.h"
+#include "render/scene/movers/CameraEnvironment.h"
+
+class TGameCameraEnvironment : public IICameraEnvironment {
+public:
+    bool HasWorld() const override;
+    float WorldSizeX() const override;
+    float WorldSizeY() const override;
+    TD3DVector ClampedCopy(const TD3DVector& p) const override;
+    float GetAltitude(const TD3DVector& p) const override;
+    // The dispatch's current snapshot; a blank state before the interface's input exists.
+    const platform::TInputState& InputState() const override;
+
+private:
+    mutable platform::TInputState FInput;
+};
+
+// Links a navigator to the interface's input dispatcher: one OnUserInput call per snapshot.
+// Nil while there is no dispatcher.
+std::unique_ptr<IICameraInputRegistration> RegisterCameraWithInputDispatch(TCameraNavigator* navigator);
