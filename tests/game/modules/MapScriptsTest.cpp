@@ -137,7 +137,13 @@ TEST_F(MapScripts, AMalformedScriptIsNamedAndTheOthersStillRun) {
     Write("Data/Cartes/MapDuel/EffetMap/Casse.qdl", "object Casse/Main : TWaitPrecis DureeEnSecondes = \n");
     Run("the map's default effect folder");
     Run("TLoadEffetMap.LaunchMains");
-    EXPECT_TRUE(Logged("Map scripts : ")) ;
+    // The broken file is named once; the others load and start.
+    const std::vector<std::string> boxes = Shown();
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                            [](const std::string& t) { return t.find("Casse.qdl") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(Logged("Map scripts : 3 main script(s) launched"));
+    EXPECT_EQ(Db->FindObject("EffetMap/Casse/Main"), nullptr);
     Seconds(1.5);
     EXPECT_EQ(GameModeServices().Messages.size(), 1u) << "the announcements still run";
 }
