@@ -179,3 +179,22 @@ TEST(InputScriptMessages, TheSwitchNamesTheScript) {
     EXPECT_EQ(InputScriptArgument({"vargants", "-InputScript=a.txt", "-InputScript=b.txt"}), "b.txt");
     EXPECT_EQ(InputScriptArgument({"-InputScript=first-is-the-program", "-InputScriptX"}), "");
 }
+
+TEST(CameraGroundPick, TheRayMeetsTheFirstGroundAndNeverLeavesTheWorld) {
+    auto hill = [](float x, float y) { return x > 500 && x < 600 ? 200.0f : (y > 5000 ? 1e9f : 0.0f); };
+    auto inside = [](float x, float y) { return x >= 0 && y >= 0 && x <= 2000 && y <= 2000; };
+    TD3DVector hit;
+    // Down at 45 degrees from (0, 100, 1000): the ray passes over the hill, meets the plain.
+    ASSERT_TRUE(MarchRayToGround({0, 100, 1000}, {1, 0, -1}, hill, inside, 20, 8000, hit));
+    EXPECT_NEAR(hit.x, 1000, 1);
+    ASSERT_TRUE(MarchRayToGround({0, 100, 700}, {1, 0, -1}, hill, inside, 20, 8000, hit));
+    EXPECT_NEAR(hit.x, 500, 1);  // at x 500 the ray is at 200: the hill's flank
+    EXPECT_EQ(hit.z, 200.0f);
+    // Straight down, up, out of the world, from below the ground, without a direction.
+    ASSERT_TRUE(MarchRayToGround({100, 100, 300}, {0, 0, -2}, hill, inside, 20, 8000, hit));
+    EXPECT_NEAR(hit.z, 0, 1e-3);
+    EXPECT_FALSE(MarchRayToGround({100, 100, 300}, {0, 0, 1}, hill, inside, 20, 8000, hit));
+    EXPECT_FALSE(MarchRayToGround({100, 100, 3000}, {-1, 0, -0.1f}, hill, inside, 20, 8000, hit));
+    EXPECT_FALSE(MarchRayToGround({550, 100, 100}, {0, 0, -1}, hill, inside, 20, 8000, hit));
+    EXPECT_FALSE(MarchRayToGround({100, 100, 300}, {0, 0, 0}, hill, inside, 20, 8000, hit));
+}
