@@ -146,6 +146,21 @@ TEST_F(CameraInputDispatch, AnInputScriptDrivesTheCameraThroughTheSameDispatch) 
         positions.push_back(Nav->GetPosition());
     }
     EXPECT_GT(VecDistance(positions[25], positions[0]), 50);
+
+    // In the game the script waits for the match: nothing plays before, frame 0 comes then.
+    TUserInputScriptPlayer waiting;
+    ASSERT_TRUE(waiting.Parse("0 key down Up\n", error)) << error;
+    bool match = false;
+    waiting.StartWhen = [&] { return match; };
+    waiting.Tick();
+    waiting.Tick();
+    EXPECT_FALSE(waiting.Started());
+    EXPECT_EQ(waiting.NextFrame(), 0);
+    match = true;
+    waiting.Tick();
+    EXPECT_TRUE(waiting.Started());
+    EXPECT_EQ(waiting.NextFrame(), 1);
+    Send(platform::kMsgKeyUp, platform::kVkUp);
     EXPECT_FALSE(player.Parse("0 key down NoSuchKey\n", error));
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
 }

@@ -9,6 +9,7 @@
 #include "foundation/services/XalLogger.h"
 #include "platform/SystemInfo.h"
 #include "platform/input/InputMessages.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/movers/CameraReplay.h"
 #include "ui/UiContext.h"
 #include "ui/input/UserInputDispatch.h"
@@ -102,13 +103,18 @@ void TUserInputScriptPlayer::PlayFrame(int frame) {
     }
 }
 
+void TUserInputScriptPlayer::Tick() {
+    if (!FStarted) FStarted = !StartWhen || StartWhen();
+    if (FStarted) PlayFrame(FNext++);
+}
+
 void TUserInputScriptPlayer::Install() {
     if (FInstalled) return;
     FInstalled = true;
     std::function<void()> previous = StepHooks().SwapInput;
     UiContext().PreviousScriptSwapInput = previous;
     StepHooks().SwapInput = [] {
-        if (TUserInputScriptPlayer* p = UiContext().InputScript.get()) p->PlayFrame(p->FNext++);
+        if (TUserInputScriptPlayer* p = UiContext().InputScript.get()) p->Tick();
         if (UiContext().PreviousScriptSwapInput) UiContext().PreviousScriptSwapInput();
     };
 }
@@ -140,6 +146,10 @@ void StartInputScriptFromCommandLine() {
         return;
     }
     StopInputScript();
+    player->StartWhen = [] {
+        const TXalGraphicScene_3D_PrincipaleTournament* arena = TXalGraphicScene_3D_PrincipaleTournament::Global();
+        return arena && !arena->DoNotRender;
+    };
     SendDebugMessage("Input script : " + file + ", " + std::to_string(player->LastFrame() + 1) + " turns");
     UiContext().InputScript = std::move(player);
     UiContext().InputScript->Install();

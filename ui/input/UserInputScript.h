@@ -5,6 +5,7 @@
 // Everything that reads the dispatched input (the camera, the interface) sees them alike.
 // "-InputScript=FILE" plays one in the game; the format is the camera replay's.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     bool Parse(const std::string& text, std::string& error);
     // The frame's events as messages through the window procedure of the input recorder.
     void PlayFrame(int frame);
+    // One turn: once StartWhen has answered true (at once without it), the next frame plays.
+    void Tick();
+    std::function<bool()> StartWhen;
+    bool Started() const { return FStarted; }
     // Plays the next frame at each turn's input step, before the swap.
     void Install();
     void Uninstall();
@@ -43,13 +48,15 @@ private:
     float FMouseX = 0, FMouseY = 0;
     platform::TInputState FHeld;
     bool FInstalled = false;
+    bool FStarted = false;
 };
 
 // The switch naming the script ("-InputScript=FILE", the name's case aside; the last one
 // given counts). A developer switch of this program, read from the arguments themselves.
 inline constexpr const char* kInputScriptOption = "-InputScript";
 std::string InputScriptArgument(const std::vector<std::string>& args);
-// Reads the switch and, when it names a script, loads it and plays it from the next turn on;
-// a script that cannot be read is reported and nothing plays.
+// Reads the switch and, when it names a script, loads it and plays it from the first turn the
+// arena is drawn (its frame 0 is the match's first turn); a script that cannot be read is
+// reported and nothing plays.
 void StartInputScriptFromCommandLine();
 void StopInputScript();
