@@ -34,6 +34,8 @@ std::string TGameModeServices::GetMapAJouer() { return MapToPlay(); }
 
 void TGameModeServices::SendEffetQDLToAll(const std::string& qdlText) {
     const std::string caption = MessageCaptionOf(qdlText);
+    // The screen text shows the last few; older ones are only in the log.
+    if (Messages.size() >= kKeptMessages) Messages.erase(Messages.begin());
     Messages.push_back(caption);
     SendDebugMessage("Message to all : " + caption);
     std::printf("%s\n", caption.c_str());

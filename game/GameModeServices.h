@@ -16,7 +16,8 @@ public:
     // The match object's players, when it gives them (false: no game parameters).
     using TPlayersSource = std::function<bool(std::vector<TGameModePlayer>&)>;
     TPlayersSource PlayersSource;
-    // Each broadcast caption, in order (what the screen text will show).
+    // The last broadcast captions, oldest first (what the screen text will show).
+    static constexpr size_t kKeptMessages = 32;
     std::vector<std::string> Messages;
 
     bool GetPlayers(std::vector<TGameModePlayer>& players) override;

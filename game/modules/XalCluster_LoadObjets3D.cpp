@@ -6,6 +6,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
+#include "qdl/files/DirectoryManager.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
 
@@ -24,6 +25,11 @@ TLoadEffetMap* MakeEffetMapLoader() {
 // One folder of scripts; a folder that fails to load is named and the match goes on without it.
 void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const std::string& subName) {
     const std::string shown = folder.empty() ? loader->CurrentMapPath + "EffetMap" : folder;
+    // A map without scripts of its own is normal; say so once rather than load nothing quietly.
+    if (TDirectoryManager* dm = DirectoryManager(); dm && !dm->DirectoryExists(shown)) {
+        SendDebugMessage("Map scripts : no folder " + shown);
+        return;
+    }
     try {
         loader->LoadFolder(folder, subName);
         SendDebugMessage("Map scripts : loaded " + shown + (subName.empty() ? "" : " as " + subName));

@@ -148,6 +148,16 @@ TEST_F(MapScripts, AMalformedScriptIsNamedAndTheOthersStillRun) {
     EXPECT_EQ(GameModeServices().Messages.size(), 1u) << "the announcements still run";
 }
 
+TEST_F(MapScripts, AMapWithoutScriptsSaysSoAndLaunchesNothing) {
+    MapToPlay() = "Arena";  // no such folder in this data root
+    Run("the map's default effect folder");
+    Run("TLoadEffetMap.LaunchMains");
+    EXPECT_TRUE(Logged("Map scripts : no folder Data\\Cartes\\MapArena\\EffetMap"));
+    EXPECT_TRUE(Logged("Map scripts : 0 main script(s) launched"));
+    Seconds(4);
+    EXPECT_TRUE(GameModeServices().Messages.empty());
+}
+
 TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) {
     TGameModeServices s;
     s.SendEffetQDLToAll(MessageToAllQDLText("L'arene est a Kardun"));
@@ -166,4 +176,7 @@ TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) 
     EXPECT_TRUE(s.GetPlayers(players));
     EXPECT_EQ(players.size(), 2u);
     EXPECT_EQ(s.GetHostPlayerID(), 3);
+    for (int i = 0; i < 40; ++i) s.SendEffetQDLToAll(MessageToAllQDLText("m" + std::to_string(i)));
+    ASSERT_EQ(s.Messages.size(), TGameModeServices::kKeptMessages);
+    EXPECT_EQ(s.Messages.back(), "m39");
 }
