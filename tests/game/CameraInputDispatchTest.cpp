@@ -213,3 +213,16 @@ TEST(CameraGroundPick, TheRayMeetsTheFirstGroundAndNeverLeavesTheWorld) {
     EXPECT_FALSE(MarchRayToGround({550, 100, 100}, {0, 0, -1}, hill, inside, 20, 8000, hit));
     EXPECT_FALSE(MarchRayToGround({100, 100, 300}, {0, 0, 0}, hill, inside, 20, 8000, hit));
 }
+
+TEST(InputScriptMessages, PositionsAndWheelTurnsBeyondAMessageAreHeldAtItsEdge) {
+    float x = 0, y = 0;
+    platform::TInputState held;
+    using K = platform::TInputEvent::TKind;
+    auto m = MessagesFromInputEvent({K::MouseMove, 0, 1e30f, -5, 0}, x, y, held);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(platform::PointParamX(m[0].LParam), 65535);
+    EXPECT_EQ(platform::PointParamY(m[0].LParam), 0);
+    m = MessagesFromInputEvent({K::Wheel, 0, 0, 0, 2000000000}, x, y, held);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(platform::WheelDeltaParam(m[0].WParam), 273 * 120);
+}

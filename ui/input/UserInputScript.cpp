@@ -1,5 +1,6 @@
 #include "ui/input/UserInputScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -26,7 +27,16 @@ uint32_t ButtonMessage(int32_t vk, bool down) {
     }
 }
 
-intptr_t Point(float x, float y) { return platform::MakePointParam(int32_t(x), int32_t(y)); }
+// A message carries 16-bit coordinates: a script's position beyond them (or not a number) is
+// held at the edge rather than converted out of range.
+int32_t Coordinate(float v) {
+    if (!(v > 0)) return 0;
+    return v < 65535.0f ? int32_t(v) : 65535;
+}
+intptr_t Point(float x, float y) { return platform::MakePointParam(Coordinate(x), Coordinate(y)); }
+
+// A wheel message carries a signed 16-bit delta, 120 a notch.
+int32_t WheelDelta(int32_t notches) { return std::clamp(notches, -273, 273) * 120; }
 }  // namespace
 
 std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInputEvent& e, float& mouseX, float& mouseY,
@@ -53,7 +63,7 @@ std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInput
             }
             break;
         case K::Wheel:
-            out.push_back(Message(platform::kMsgMouseWheel, platform::MakeWheelParam(e.Notches * 120), Point(mouseX, mouseY)));
+            out.push_back(Message(platform::kMsgMouseWheel, platform::MakeWheelParam(WheelDelta(e.Notches)), Point(mouseX, mouseY)));
             break;
         case K::FocusLost:
             // What was down goes up: the releases go to another window.
