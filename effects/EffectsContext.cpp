@@ -9,3 +9,31 @@ TEffectsContext& EffectsContext() {
     static TEffectsContext context;
     return context;
 }
+
+TEffectsImports& EffectsImports() { return EffectsContext().Imports; }
+
+TImportSlots EffectsImportSlots() {
+    const TEffectsImports& i = EffectsImports();
+    constexpr const char* t = "TEffectsImports";
+    return {{t, "AddObjectKilledWithUnit", i.AddObjectKilledWithUnit != nullptr},
+            {t, "AdditionalPropertyList", i.AdditionalPropertyList != nullptr},
+            {t, "IsNetworkGame", i.IsNetworkGame != nullptr},
+            {t, "SendEffet", i.SendEffet != nullptr},
+            {t, "UnitHitPointsRatio", i.UnitHitPointsRatio != nullptr},
+            {t, "TargetParam.RequestShootPosition", i.TargetParam.RequestShootPosition != nullptr},
+            {t, "TargetParam.RequestShootEnnemy", i.TargetParam.RequestShootEnnemy != nullptr},
+            {t, "TargetParam.AddToTroop", i.TargetParam.AddToTroop != nullptr},
+            {t, "TargetParam.AddInWarpOf", i.TargetParam.AddInWarpOf != nullptr},
+            {t, "TargetParam.HasWarp", i.TargetParam.HasWarp != nullptr},
+            {t, "TargetParam.SetHitPoints", i.TargetParam.SetHitPoints != nullptr},
+            {t, "TargetParam.SetSentinelle", i.TargetParam.SetSentinelle != nullptr},
+            {t, "Misc.RequestAnimAction", i.Misc.RequestAnimAction != nullptr},
+            {t, "Misc.FillSelectionGroup", i.Misc.FillSelectionGroup != nullptr},
+            {t, "Misc.SelectUnits", i.Misc.SelectUnits != nullptr},
+            {t, "GameMode", i.GameMode != nullptr},
+            {t, "Sound", i.Sound != nullptr},
+            {t, "ConditionServices", i.ConditionServices != nullptr},
+            {t, "ValueServices", i.ValueServices != nullptr},
+            {t, "Ambient", i.Ambient != nullptr},
+            {t, "Shell", i.Shell != nullptr}};
+}

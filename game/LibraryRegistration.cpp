@@ -20,6 +20,8 @@
 #include "world/WorldClasses.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundSteps.h"
+#include "session/SessionClasses.h"
+#include "session/SessionSteps.h"
 #include "world/WorldSteps.h"
 
 void RegisterLibrarySteps(TModuleStepRegistry& steps) {
@@ -32,6 +34,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterUnitsSteps(steps);
     RegisterSoundSteps(steps);
     RegisterUiSteps(steps);
+    RegisterSessionSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -53,6 +56,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), SoundInternalClassList().begin(), SoundInternalClassList().end());
     listed.insert(listed.end(), UiClassList().begin(), UiClassList().end());
     internal.insert(internal.end(), UiInternalClassList().begin(), UiInternalClassList().end());
+    listed.insert(listed.end(), SessionClassList().begin(), SessionClassList().end());
+    internal.insert(internal.end(), SessionInternalClassList().begin(), SessionInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

@@ -1,5 +1,7 @@
 #include "ui/UiContext.h"
 
+#include "ui/input/UserInputScript.h"
+
 TUiContext::TUiContext() = default;
 TUiContext::~TUiContext() = default;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
@@ -11,6 +12,7 @@ class TUserInputDependantObject_Handler;
 class TUserInputStateBufferSwapper;
 class TXalKeyHandler;
 class TCheatCodeManager;
+class TUserInputScriptPlayer;
 
 struct TUiContext {
     TUiContext();
@@ -28,6 +30,9 @@ struct TUiContext {
     int WindowProcHandler = 0;
     std::function<void()> PreviousSwapInput;
     bool UserInputStopped = false;
+    // The input script being played ("-InputScript") and the swap hook it runs before.
+    std::unique_ptr<TUserInputScriptPlayer> InputScript;
+    std::function<void()> PreviousScriptSwapInput;
 
     // Key table and cheat codes.
     TXalKeyHandler* KeyHandler = nullptr;

@@ -3,6 +3,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/QuitGame.h"
 #include "ui/input/UserInputDispatch.h"
+#include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyHandler.h"
 
@@ -12,6 +13,8 @@ void CreateInputDispatcher(TXalCluster&) { TUserInputDependantObject_Handler::Cr
 void CreateInputSwapper(TXalCluster&) {
     TUserInputStateBufferSwapper::Create();
     InstallUserInputRecorder();
+    // A recorded script, when one is asked for, plays through the same recorder.
+    StartInputScriptFromCommandLine();
     QuitHooks().StopUserInput = &StopUserInput;
 }
 

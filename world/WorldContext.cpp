@@ -7,3 +7,16 @@ TWorldContext& WorldContext() {
     static TWorldContext context;
     return context;
 }
+
+TWorldImports& WorldImports() { return WorldContext().Imports; }
+
+TImportSlots WorldImportSlots() {
+    const TWorldImports& i = WorldImports();
+    constexpr const char* t = "TWorldImports";
+    return {{t, "EffetContextParamFactory", i.EffetContextParamFactory != nullptr},
+            {t, "OrderParamServices", i.OrderParamServices != nullptr},
+            {t, "PlancherHelperPoints", i.PlancherHelperPoints != nullptr},
+            {t, "CurrentTerrainBoxTree", i.CurrentTerrainBoxTree != nullptr},
+            {t, "LaunchMarkerEffect", i.LaunchMarkerEffect != nullptr},
+            {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr}};
+}

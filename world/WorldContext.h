@@ -28,6 +28,7 @@ class IIOrderInterfaceParamServices;
 class IIPlancherHelperPoints;
 class TBoxTreeNode;
 #include "world/cohort/CohortContext.h"
+#include "world/WorldImports.h"
 
 struct TWorldContext {
     TWorldContext();
@@ -72,22 +73,13 @@ struct TWorldContext {
     int LiveLightSons = 0;
     // Path finding.
     TPathContext Path;
-    // The context a unit marker makes for an effect it launches (installed by
-    // the effects library; nil: the empty base context).
-    TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
-    // What order parameter blocks ask of the units' subsystem (nil: the defaults).
-    IIOrderInterfaceParamServices* OrderParamServices = nullptr;
     TMovementContext Movement;
-    // Where the building being built has its named helper points
-    // (not owned; nil: every point is the origin).
-    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
-    // The box tree of the current terrain, which picks the rectangle floors (installed by the
-    // terrain's side; nil, or answering nil: the floors are not pickable).
-    TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
     // Every lift alive, made on first use.
     TFormationList* AscenseurList = nullptr;
-    // The cohort helper, the formation controller, the AI debug mode, the hooks.
+    // The cohort helper, the formation controller, the AI debug mode.
     TCohortContext Cohort;
+    // What the world asks of the libraries above (filled by the program; WorldImports()).
+    TWorldImports Imports;
 };
 
 TWorldContext& WorldContext();

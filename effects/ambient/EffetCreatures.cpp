@@ -21,7 +21,7 @@ namespace {
 TAmbientCreatureServices& AmbientServices() {
     // Stateless: the neutral answers while nobody installed the real ones.
     static TAmbientCreatureServices neutral;
-    TAmbientCreatureServices* s = EffectsContext().Ambient;
+    TAmbientCreatureServices* s = EffectsImports().Ambient;
     return s ? *s : neutral;
 }
 

@@ -5,6 +5,6 @@
 IIConditionServices& ConditionServices() {
     // Stateless: every answer is the neutral one.
     static IIConditionServices none;
-    IIConditionServices* installed = EffectsContext().ConditionServices;
+    IIConditionServices* installed = EffectsImports().ConditionServices;
     return installed ? *installed : none;
 }

@@ -2,7 +2,7 @@
 // What conditions ask of the subsystems above the effects (units and their animation state
 // machines, the player's selection, the input snapshot and the picking service, AI evaluators).
 // Each answer here is the one of a game without that subsystem; the subsystem installs its own
-// services object in the effects context (EffectsContext().ConditionServices) and overrides
+// services object in the effects context (EffectsImports().ConditionServices) and overrides
 // what it knows.
 
 #include <cstdint>

@@ -132,4 +132,4 @@ void TEffetContextParamKardun::SetPublishedAscenseur(TSaveKardunObject* r) {
 
 TEffetContextParam* CreateEffetContextParamKardun(TunitBalise* source) { return TEffetContextParamKardun::Create(source); }
 
-void InstallEffetContextParamKardun() { WorldContext().EffetContextParamFactory = &CreateEffetContextParamKardun; }
+void InstallEffetContextParamKardun() { WorldImports().EffetContextParamFactory = &CreateEffetContextParamKardun; }

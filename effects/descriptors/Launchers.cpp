@@ -8,6 +8,8 @@
 #include "world/mobiles/MobileSonLocal.h"
 #include "world/units/EffetContextParam.h"
 #include "world/units/UnitBaliseMinimal.h"
+#include "world/cohort/UnitBaliseClick.h"
+#include "world/movement/WayPathUnit.h"
 
 XAL_IMPLEMENT_CLASS(TLauncher_NewEffet)
 XAL_IMPLEMENT_CLASS(TLauncher_EffetQDL)
@@ -232,3 +234,29 @@ TSuperLauncher_GraphicCaracEffetLauncher* GetGraphicCaracEffetLauncher() {
     return EffectsContext().GraphicCaracEffetLauncher;
 }
 TSuperLauncher_DefaultEffetLauncher* GetDefaultEffetLauncher() { return EffectsContext().DefaultEffetLauncher; }
+
+// ---------------------------------------------------------------------------------------------
+// The cohort's launches
+
+namespace {
+void LaunchAtUnitPlace(TunitBalise* unit, TEffetDescriptor* descriptor) {
+    TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;
+    if (!unit || !descriptor || !launcher) return;
+    TD3DVector point, orientation;
+    unit->GetPosition(point);
+    unit->GetOrientation(orientation);
+    launcher->LaunchAtPosition(descriptor, point, orientation, unit->GetCamp(), WayPathUnit::FloorOf(unit), nullptr,
+                               unit->GetIsReseau());
+}
+}  // namespace
+
+void LaunchClickMarkerEffect(TUnitBaliseClick* marker, TunitBalise* on) {
+    (void)on;  // the marker was placed on the unit it stands for
+    if (!marker) return;
+    auto* launcher = dynamic_cast<TLauncher_EffetQDL*>(marker->GetEffetLauncher());
+    if (launcher) LaunchAtUnitPlace(marker, launcher->GetEffet());
+}
+
+void LaunchUnitOrderEffect(TunitBalise* unit, TSuperXalObject* effect) {
+    LaunchAtUnitPlace(unit, dynamic_cast<TEffetDescriptor*>(effect));
+}

@@ -153,3 +153,12 @@ TSuperLauncher_GraphicCaracEffetLauncher* GetGraphicCaracEffetLauncher();
 TSuperLauncher_DefaultEffetLauncher* GetDefaultEffetLauncher();
 // A descriptor whose QDL name ends with "/Main" (any case) runs on a main marker.
 bool IsMainEffetName(const std::string& name);
+
+class TunitBalise;
+class TUnitBaliseClick;
+// What the effects give the world's cohort layer: a click marker's feedback (its class's
+// launcher, at the marker's place; `on` is the unit it stands for, which it already stands at),
+// and a unit type's order effect at the unit's place, with its floor, camp and network flag.
+// Both go through the all-in-one launcher and do nothing before it exists.
+void LaunchClickMarkerEffect(TUnitBaliseClick* marker, TunitBalise* on);
+void LaunchUnitOrderEffect(TunitBalise* unit, TSuperXalObject* effect);

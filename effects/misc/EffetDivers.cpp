@@ -496,7 +496,7 @@ TOrder_NewEffet_Enchantement* TOrder_NewEffet_Enchantement::Create(TContainerOrd
 }
 
 void TOrder_NewEffet_Enchantement::Start() {
-    auto& s = EffectsContext().Misc;
+    auto& s = EffectsImports().Misc;
     TunitBalise* u = DiversEffetUnit(this);
     if (u && _Published_AnimAction && s.RequestAnimAction) s.RequestAnimAction(u, _Published_AnimAction);
     if (!IsOrderGone(this)) Finish();
@@ -559,7 +559,7 @@ void TOrderNewEffet_CreateGroupSelection::Act() {
     SelectTargets();
     TFormationList* units = DiversSelectedUnits(FMobiles);
     auto* d = dynamic_cast<TEffetCreateGroupSelection*>(_Published_EffetDescriptorAvecCibleParam);
-    auto& s = EffectsContext().Misc;
+    auto& s = EffectsImports().Misc;
     if (d && s.FillSelectionGroup) s.FillSelectionGroup(d->GroupNumber, units);
     XalFree(units);
 }
@@ -567,7 +567,7 @@ void TOrderNewEffet_CreateGroupSelection::Act() {
 void TOrderNewEffet_CreateCurrentSelection::Act() {
     SelectTargets();
     TFormationList* units = DiversSelectedUnits(FMobiles);
-    auto& s = EffectsContext().Misc;
+    auto& s = EffectsImports().Misc;
     if (s.SelectUnits) s.SelectUnits(units);
     XalFree(units);
 }

@@ -54,7 +54,7 @@ void TAdditionalProperty::KillMirrorTimer() {
 
 bool TAdditionalProperty::NeedsMirror() const {
     if (!GenerateMirror || !FOwner || !FOwner->GetUnitID() || FOwner->GetIsReseau()) return false;
-    const auto& ctx = EffectsContext();
+    const TEffectsImports& ctx = EffectsImports();
     return ctx.IsNetworkGame && ctx.IsNetworkGame();
 }
 
@@ -158,7 +158,7 @@ void TAdditionalPropertySingle::SendMirror() {
     auto* effet = XalNew<TEffetDescriptorSurCible>();
     effet->Cible = selector;
     effet->Effet = set;
-    const auto& ctx = EffectsContext();
+    const TEffectsImports& ctx = EffectsImports();
     if (ctx.SendEffet) ctx.SendEffet(effet, FOwner->GetUnitID(), !NonGuaranteedMirror);
     else FreeAdditionalPropertyMirrorEffet(effet);
 }
@@ -244,7 +244,7 @@ TMobile* TAdditionalPropertyMobile::GetMobile() const {
 // ---------------------------------------------------------------------------------------------
 
 TNewList* GetAdditionalPropertyList(TunitBalise* unit, bool create) {
-    const auto& ctx = EffectsContext();
+    const TEffectsImports& ctx = EffectsImports();
     return unit && ctx.AdditionalPropertyList ? ctx.AdditionalPropertyList(unit, create) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "effects/rules/ScriptFonction.h"
 #include "effects/stats/GameStatistique.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBObjects.h"
 #include "world/units/Camp.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-IIGameModeServices* RulesGameMode() { return EffectsContext().GameMode; }
+IIGameModeServices* RulesGameMode() { return EffectsImports().GameMode; }
 
 TunitBalise* RulesMarkerOf(TCamp* camp) {
     IIGameModeServices* s = RulesGameMode();
@@ -159,10 +160,24 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
     return r;
 }
 
+namespace {
+// The rule's answer in the developer log, so a match shows that its end rule ran.
+TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {
+    SendDebugMessage("Game mode : duel end rule, " + std::to_string(players.size()) + " player(s), " +
+                     std::to_string(champions) + " camp(s) with a champion: " + (r.Over ? "over" : "not over") +
+                     ", " + (r.HasLeader ? "leader " + r.LeaderName : std::string("no leader")));
+    return r;
+}
+}  // namespace
+
 TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
     std::vector<TGameModePlayer> players;
-    if (!RulesGetPlayers(players)) return r;
+    if (!RulesGetPlayers(players)) {
+        SendDebugMessage("Game mode : duel end rule, no game parameters");
+        return r;
+    }
+    int champions = 0;
     if (players.size() >= 2) {
         const TGameModePlayer* withChampion = nullptr;
         int count = 0;
@@ -171,10 +186,11 @@ TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSecond
                 withChampion = &p;
                 ++count;
             }
+        champions = count;
         if (count == 1) {
             r.Over = r.HasLeader = true;
             r.LeaderName = withChampion->PlayerName;
-            return r;
+            return ReportDuelRule(r, players, champions);
         }
     }
     long double best = -1;
@@ -193,7 +209,7 @@ TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSecond
         }
     }
     if (RulesHostClockOver(players, timeLimitSeconds)) r.Over = true;
-    return r;
+    return ReportDuelRule(r, players, champions);
 }
 
 bool CampHasChampion(const TCamp* camp) {

@@ -27,7 +27,7 @@ namespace {
 TEffetShellServices& ShellServices() {
     // Stateless: nothing happens while nobody installed the shell's own.
     static TEffetShellServices none;
-    TEffetShellServices* s = EffectsContext().Shell;
+    TEffetShellServices* s = EffectsImports().Shell;
     return s ? *s : none;
 }
 

@@ -75,7 +75,7 @@ std::string SoundNumberText(float v) {
 }
 }  // namespace
 
-IISoundControler* SoundControler() { return EffectsContext().Sound; }
+IISoundControler* SoundControler() { return EffectsImports().Sound; }
 
 void SetCanalsMuted(TNewList* canals, bool muted) {
     for (int32_t i = 0; canals && i < canals->GetCount(); ++i)

@@ -75,7 +75,7 @@ void TVargantStatistique::ReleaseResources() {
 }
 
 TMapStatistique* TVargantStatistique::GetCurrentMap() const {
-    IIGameModeServices* game = EffectsContext().GameMode;
+    IIGameModeServices* game = EffectsImports().GameMode;
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!game || !db || !MapList) return nullptr;
     const std::string wanted = std::string(kGameStatNamespace) + "/" + game->GetMapAJouer();

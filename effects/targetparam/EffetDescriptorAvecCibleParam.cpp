@@ -209,7 +209,7 @@ void TOrderNewEffet_ShootPosition::Act() {
     SelectPositions();
     auto* p = dynamic_cast<TXalPosition*>(Pick(FPositions));
     TunitBalise* unit = GetEffetUnit();
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (!p || !unit || !s.RequestShootPosition) return;
     TD3DVector point;
     p->GetPosition3D(point);
@@ -221,14 +221,14 @@ void TOrderNewEffet_ShootEnnemy::Act() {
     SelectTargets();
     TunitBalise* target = CibleParamUnitOf(Pick(FMobiles));
     TunitBalise* unit = GetEffetUnit();
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (target && unit && s.RequestShootEnnemy) s.RequestShootEnnemy(unit, target);
 }
 
 void TOrderNewEffet_AddWarrior::Act() {
     SelectTargets();
     TunitBalise* unit = GetEffetUnit();
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (!unit || !s.AddToTroop) return;
     std::vector<TunitBalise*> added;
     for (int i = 0; i < FMobiles->GetCount(); ++i) {
@@ -245,7 +245,7 @@ void TOrderNewEffet_AddInWarp::Act() {
     for (int i = 0; i < FMobiles->GetCount(); ++i)
         if (TunitBalise* t = CibleParamUnitOf(FMobiles->GetItem(i))) warpOwner = t;
     TunitBalise* unit = GetEffetUnit();
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (!warpOwner || !unit) return;
     if (s.HasWarp && !s.HasWarp(warpOwner)) return;
     if (s.SetHitPoints) s.SetHitPoints(unit, 0.01f);
@@ -323,7 +323,7 @@ void TOrderNewEffet_CreateUnit::Act() {
                            : type->CreateUnit(point, floor, nullptr, camp);
     if (!FCreated) return;
     FCreated->SetOrientation(orientation);
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (d->WarriorMode == TModeReactivite::mrSentinelle && s.SetSentinelle) s.SetSentinelle(FCreated);
     if (d->AddToContext) {
         TContextRunTimeForEffet* c = TOrder_NewEffetForEffetAvecList::FindRunTimeContext(GetPere(), d->ContextName);
@@ -335,7 +335,7 @@ void TOrderNewEffet_CreateUnit::Act() {
 }
 
 void TOrderNewEffet_CreateUnitInWarp::PlaceInTarget(TunitBalise* unit, TunitBalise* target) {
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     if (s.HasWarp && !s.HasWarp(target)) return;
     if (s.SetHitPoints) s.SetHitPoints(unit, 0.01f);
     if (s.AddInWarpOf) s.AddInWarpOf(unit, target);

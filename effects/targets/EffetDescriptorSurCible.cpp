@@ -196,7 +196,7 @@ void TOrderNewEffet_ForEffetDescriptorSurCible::LaunchOnTarget(TContainerOrder* 
     TContainerOrder* carrying = launcher->LaunchUnderOrder(d->Effet, mobile, DuplicateContext(), order, _Published_Param);
     if (!d->IsEnDirectSurCible || !carrying) return;
     TunitBalise* unit = mobile->GetUnitBalise();
-    if (unit && EffectsContext().AddObjectKilledWithUnit) EffectsContext().AddObjectKilledWithUnit(unit, carrying);
+    if (unit && EffectsImports().AddObjectKilledWithUnit) EffectsImports().AddObjectKilledWithUnit(unit, carrying);
 }
 
 void TOrderNewEffet_ForEffetDescriptorSurCiblePosition::LaunchOnTarget(TContainerOrder* order, TMobile* mobile) {

@@ -837,7 +837,7 @@ void TOrder_NewEffet_ScaleWithContextValue::Step() {
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithPV)
 float TOrder_NewEffet_ScaleWithPV::GetContextValue() {
     TunitBalise* unit = FMobile ? FMobile->GetUnitBalise() : nullptr;
-    auto ratio = EffectsContext().UnitHitPointsRatio;
+    auto ratio = EffectsImports().UnitHitPointsRatio;
     return unit && ratio ? ratio(unit) : 0;
 }
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithAccesseur)

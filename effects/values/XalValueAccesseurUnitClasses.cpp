@@ -23,7 +23,7 @@
 IIValueServices& ValueServices() {
     // Stateless: every answer is the neutral one.
     static IIValueServices none;
-    IIValueServices* installed = EffectsContext().ValueServices;
+    IIValueServices* installed = EffectsImports().ValueServices;
     return installed ? *installed : none;
 }
 

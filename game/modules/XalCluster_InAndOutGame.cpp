@@ -15,6 +15,7 @@
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
+#include "game/LibraryImports.h"
 #include "game/MatchFolders.h"
 #include "game/modules/XalClusterMapAndUnit.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
@@ -242,6 +243,8 @@ void TXalCluster_InAndOutGame::Initialise() {
     // A binding that fills no row would leave its step waiting without a word.
     if (const TModuleStepRegistry* steps = ProgramSteps())
         for (const std::string& p : StepBindingProblems(*steps)) SendDebugMessage(p);
+    // And what the libraries' import tables still lack.
+    ReportNullImports();
     RunModuleSteps(*this, kStartSteps);
 
     bool menusFirst = true;

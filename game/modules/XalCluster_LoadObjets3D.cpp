@@ -1,11 +1,82 @@
 #include "game/modules/XalCluster_LoadObjets3D.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "effects/EffectsContext.h"
+#include "effects/mapeffects/LoadEffetMap.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
+#include "qdl/files/DirectoryManager.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
 
 namespace {
+// ---- the map's scripts ----
+
+TLoadEffetMap* EffetMapLoader() { return dynamic_cast<TLoadEffetMap*>(EffectsContext().EffetMapLoader); }
+
+// The loader of this match, made with the first folder it loads.
+TLoadEffetMap* MakeEffetMapLoader() {
+    TLoadEffetMap* loader = EffetMapLoader();
+    if (!loader) loader = XalNew<TLoadEffetMap>();
+    return loader;
+}
+
+// One folder of scripts; a folder that fails to load is named and the match goes on without it.
+void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const std::string& subName) {
+    const std::string shown = folder.empty() ? loader->CurrentMapPath + "EffetMap" : folder;
+    // A map without scripts of its own is normal; say so once rather than load nothing quietly.
+    if (TDirectoryManager* dm = DirectoryManager(); dm && !dm->DirectoryExists(shown)) {
+        SendDebugMessage("Map scripts : no folder " + shown);
+        return;
+    }
+    try {
+        loader->LoadFolder(folder, subName);
+        SendDebugMessage("Map scripts : loaded " + shown + (subName.empty() ? "" : " as " + subName));
+    } catch (const EQuitGame&) {
+        throw;
+    } catch (const std::exception& e) {
+        SendDebugMessage("Map scripts : " + shown + " not loaded: " + e.what());
+    }
+}
+
+void LoadDefaultEffetMap(TXalCluster&) {
+    TLoadEffetMap* loader = MakeEffetMapLoader();
+    loader->CurrentMapPath = MapToPlayFolder();
+    LoadEffetMapFolder(loader, "", "");
+}
+
+void LoadChoicesEffetMaps(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    TLoadEffetMap* loader = MakeEffetMapLoader();
+    for (const TEffetMapFolder& e : EffetMapFolders(MapToPlayFolder(), m ? m->GetCheckedChoices() : TMatchChoices{}))
+        LoadEffetMapFolder(loader, e.Folder, e.Name);
+}
+
+void LaunchEffetMapMains(TXalCluster&) {
+    TLoadEffetMap* loader = EffetMapLoader();
+    if (!loader) return;
+    TNewList* mains = loader->ListMains();
+    SendDebugMessage("Map scripts : " + std::to_string(mains->GetCount()) + " main script(s) launched");
+    XalFree(mains);
+    loader->LaunchMains();
+}
+
+void LoadSaveEffetMap(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    TLoadEffetMap* loader = MakeEffetMapLoader();
+    loader->CurrentMapPath = MapToPlayFolder();
+    if (m) LoadEffetMapFolder(loader, m->GetSaveFolder() + "\\EffetMap", "");
+    loader->ResumeRunning();
+}
+
+void ReleaseEffetMaps(TXalCluster&) {
+    TLoadEffetMap* loader = EffetMapLoader();
+    if (!loader) return;
+    loader->UnloadAll();
+    XalFree(loader);
+}
+
 const TModuleStep kMapSteps[] = {
     {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
     {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
@@ -13,22 +84,22 @@ const TModuleStep kMapSteps[] = {
     {"tournament editor window (-Editor)", 13, nullptr},
     {"the starting point's Objets3D", 12, nullptr},
     {"editor hook of decor meshes", 13, nullptr},
-    {"the map's default effect folder", 8, nullptr},
-    {"the effect maps of the player's choices", 8, nullptr},
-    {"TLoadEffetMap.LaunchMains", 8, nullptr},
+    {"the map's default effect folder", 8, &LoadDefaultEffetMap},
+    {"the effect maps of the player's choices", 8, &LoadChoicesEffetMaps},
+    {"TLoadEffetMap.LaunchMains", 8, &LaunchEffetMapMains},
     {"replay-run message and host synchronisation", 12, nullptr},
 };
 const TModuleStep kSaveSteps[] = {
     {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
     {"the save's pack or folder as a file source", 12, nullptr},
     {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, nullptr},
-    {"the save's effect map, its orders resumed", 8, nullptr},
+    {"the save's effect map, its orders resumed", 8, &LoadSaveEffetMap},
     {"remove the save's file source", 12, nullptr},
 };
 const TModuleStep kShutdownSteps[] = {
     {"close the interface scene's controls", 10, nullptr},
     {"per-camp map data and player-information helpers", 9, nullptr},
-    {"unload the effect maps, release TLoadEffetMap", 8, nullptr},
+    {"unload the effect maps, release TLoadEffetMap", 8, &ReleaseEffetMaps},
     {"release the units of saves and TLoadObjets3D", 12, nullptr},
     {"reset the unit-identifier database", 7, nullptr},
     {"clean-up message of the game-parameter synchronisation", 12, nullptr},
@@ -73,6 +144,7 @@ void TXalCluster_LoadObjets3D::LoadMap() {
     FLoadedFolders.push_back(f + "Objets3D");
     std::vector<std::string> rejected;
     const TMatchChoices choices = CheckMatchChoices(f, Choices() ? Choices()() : TMatchChoices{}, &rejected);
+    FChoices = choices;
     for (const std::string& r : rejected) SendDebugMessage("Map objects : " + r);
     const std::string starting = StartingPointObjectsFolder(f, choices);
     if (!starting.empty()) FLoadedFolders.push_back(starting);

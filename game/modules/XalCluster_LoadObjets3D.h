@@ -26,6 +26,9 @@ public:
 
     // What the last run loaded, in order: folders of objects and effect maps.
     const std::vector<std::string>& GetLoadedFolders() const { return FLoadedFolders; }
+    // The player's choices as the last map load checked them, and the save being loaded.
+    const TMatchChoices& GetCheckedChoices() const { return FChoices; }
+    const std::string& GetSaveFolder() const { return FSaveFolder; }
 
 private:
     void LoadMap();
@@ -35,4 +38,5 @@ private:
     std::string FSaveFolder;
     std::string FSavePack;
     std::vector<std::string> FLoadedFolders;
+    TMatchChoices FChoices;
 };

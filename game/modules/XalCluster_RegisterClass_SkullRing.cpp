@@ -24,6 +24,7 @@
 #include "render/world/RenderWorldClasses.h"
 #include "units/UnitsClasses.h"
 #include "ui/UiClasses.h"
+#include "session/SessionClasses.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -493,6 +494,7 @@ int RegisterGameClasses() {
     RegisterRenderWorldClasses();
     RegisterUnitsClasses();
     RegisterUiClasses();
+    RegisterSessionClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }

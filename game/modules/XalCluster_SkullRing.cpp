@@ -10,6 +10,7 @@
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
+#include "game/LibraryImports.h"
 #include "game/LibraryRegistration.h"
 #include "game/TopLevelModules.h"
 #include "platform/Application.h"
@@ -51,12 +52,15 @@ void TXalCluster_SkullRing::ReleaseResources() {
         if (TBinaryVersion* v = TBinaryVersion::Global()) XalFree(v);
     }
     inherited::ReleaseResources();
+    if (!gRoot) UninstallLibraryImports();
 }
 
 void TXalCluster_SkullRing::DeclareSubClusters() {
     inherited::DeclareSubClusters();
     // Before any module exists: the listing of pending steps is right from the first line.
     RegisterLibrarySteps(Steps());
+    // Every library's imports, before any module can ask for one.
+    InstallLibraryImports();
     if (!TBinaryVersion::Global()) XalNew<TBinaryVersion>();
     // The splash stays while the modules come up, until a window of theirs replaces it.
     ShowSplash();

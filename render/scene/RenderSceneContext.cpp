@@ -9,3 +9,12 @@ TRenderSceneContext& RenderScene() {
     static TRenderSceneContext context;
     return context;
 }
+
+TRenderSceneImports& RenderSceneImports() { return RenderScene().Imports; }
+
+TImportSlots RenderSceneImportSlots() {
+    const TRenderSceneImports& i = RenderSceneImports();
+    constexpr const char* t = "TRenderSceneImports";
+    return {{t, "CameraEnvironment", i.CameraEnvironment != nullptr},
+            {t, "RegisterCameraInput", i.RegisterCameraInput != nullptr}};
+}

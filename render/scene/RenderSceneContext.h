@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/RenderSceneImports.h"
 
 class SSLexTable;
 class TDicoScale;
@@ -113,8 +114,8 @@ struct TRenderSceneContext {
     TXalGraphicScene_3D_PrincipaleTournament* MainArenaScene = nullptr;
 
     // ---- cameras and their input (movers) ----
-    // What the game world, the picking and the input give the cameras; nil: the defaults.
-    IICameraEnvironment* CameraEnvironment = nullptr;
+    // What this library asks of the libraries above (filled by the program; RenderSceneImports()).
+    TRenderSceneImports Imports;
     // The game's camera navigator while one exists.
     TCameraNavigator* CameraNavigator = nullptr;
     // Loaders, dictionaries and counters of the mesh cache.

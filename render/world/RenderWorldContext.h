@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/math/D3DVector.h"
+#include "render/world/RenderWorldImports.h"
 
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
@@ -50,8 +51,8 @@ struct TRenderWorldContext {
     TArenaSwitch* ArenaSwitch = nullptr;
     // The minimap manager the data loaded last (not owned: the database owns it).
     TMinimapManager* MinimapManager = nullptr;
-    // What the unit library tells the minimap of each unit (not owned; nil until it installs one).
-    IIMinimapUnitInfo* MinimapUnitInfo = nullptr;
+    // What this library asks of the libraries above (filled by the program; RenderWorldImports()).
+    TRenderWorldImports Imports;
 
     // Real-time shadows: live requesters ("M3D/SHADOW/RealTimerShadowRequesterCounter") and
     // the number that names the next block allocator's layer array.

@@ -113,7 +113,7 @@ TSoundControler* TSoundControler::Create(void* window) {
     auto* s = XalNew<TSoundControler>();
     TSoundContext& c = SoundContext();
     c.Controler = s;
-    EffectsContext().Sound = s;
+    EffectsImports().Sound = s;
     s->FPause = 0;
     if (!OptionSonConfig()) LoadOrCreateSoundConfig();
     s->FCanals = std::make_unique<TSoundCanalManager>();
@@ -166,7 +166,7 @@ void TSoundControler::ReleaseResources() {
     // The configuration was loaded for the controller and goes with it.
     XalFreeAndNil(c.Configuration);
     if (c.Controler == this) c.Controler = nullptr;
-    if (EffectsContext().Sound == this) EffectsContext().Sound = nullptr;
+    if (EffectsImports().Sound == this) EffectsImports().Sound = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 

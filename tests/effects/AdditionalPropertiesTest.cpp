@@ -76,7 +76,7 @@ protected:
             RegisterClassArray({TPropTestIdDatabase::StaticClass()});
             registered = true;
         }
-        EffectsContext().AdditionalPropertyList = &PropListOf;
+        EffectsImports().AdditionalPropertyList = &PropListOf;
     }
     void TearDown() override {
         KillMapUnits();
@@ -88,9 +88,9 @@ protected:
         PropLists().clear();
         for (TPropSent& s : PropSent()) FreeAdditionalPropertyMirrorEffet(s.Effet);
         PropSent().clear();
-        EffectsContext().AdditionalPropertyList = nullptr;
-        EffectsContext().IsNetworkGame = nullptr;
-        EffectsContext().SendEffet = nullptr;
+        EffectsImports().AdditionalPropertyList = nullptr;
+        EffectsImports().IsNetworkGame = nullptr;
+        EffectsImports().SendEffet = nullptr;
         if (Names) Names->ClearAndFree();
         XalFreeAndNil(Names);
         LaunchFixture::TearDown();
@@ -400,8 +400,8 @@ TEST_F(AdditionalProperties, MirrorSendsOnceWithTheLatestValueAndPeersApplyIt) {
     gauge->SetValue(1);
     EXPECT_TRUE(PropSent().empty());
 
-    EffectsContext().IsNetworkGame = &PropNetworkGame;
-    EffectsContext().SendEffet = &PropSendEffet;
+    EffectsImports().IsNetworkGame = &PropNetworkGame;
+    EffectsImports().SendEffet = &PropSendEffet;
     gauge->SetValue(2);
     ASSERT_EQ(PropSent().size(), 1u);
     EXPECT_TRUE(PropSent()[0].Guaranteed);
@@ -427,7 +427,7 @@ TEST_F(AdditionalProperties, MirrorSendsOnceWithTheLatestValueAndPeersApplyIt) {
 
     // The received effect finds the unit by its identifier and sets the value there.
     gauge->LatenceEnSecondesMirror = 0;
-    EffectsContext().IsNetworkGame = nullptr;
+    EffectsImports().IsNetworkGame = nullptr;
     gauge->SetDateLastMasterUpdate(0);
     TunitBalise* launcherUnit = NewUnit({5000, 5000, 0});
     PropSent()[1].Effet->XalLoaded();

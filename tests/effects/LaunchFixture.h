@@ -59,7 +59,7 @@ protected:
         XalFreeAndNil(Pattern);
         ReleaseEffectLaunchers();
         WorldContext().SceneVisibilityManagerFactory = nullptr;
-        WorldContext().EffetContextParamFactory = nullptr;
+        WorldImports().EffetContextParamFactory = nullptr;
         Collect();
         ReleaseXalGCSingletons();
         XalGCModes() = TXalGCModes{};

@@ -500,3 +500,27 @@ TEST_F(EffectLaunch, ASupportMobileGoesWithItsOrderAndMayDieFirst) {
     unit->Kill();
     XalFree(factory);
 }
+
+// What the effects give the world's cohort: a unit type's order effect and a click marker's
+// feedback start at the unit's place, on a carrier of their own; without a launcher nothing does.
+TEST_F(EffectLaunch, TheCohortsLaunchesStartAtTheUnitsPlace) {
+    auto* action = XalNew<TRecordingAction>();
+    auto* now = XalNew<TEffetDescriptorAction>();
+    now->EffetAction = action;
+    TunitBalise* unit = NewUnit({300, 400, 0});
+    LaunchUnitOrderEffect(unit, now);
+    ASSERT_EQ(action->Units.size(), 1u);
+    TD3DVector at;
+    action->Units[0]->GetPosition(at);
+    EXPECT_NE(action->Units[0], unit) << "a carrier of its own";
+    EXPECT_EQ(at.x, 300.0f);
+    EXPECT_EQ(at.y, 400.0f);
+    LaunchUnitOrderEffect(unit, action);  // not an effect: nothing
+    LaunchUnitOrderEffect(nullptr, now);
+    EXPECT_EQ(action->Units.size(), 1u);
+    // The marker classes get their launchers from the units' click effects: none yet.
+    LaunchClickMarkerEffect(nullptr, unit);
+    EXPECT_EQ(action->Units.size(), 1u);
+    XalFree(now);
+    XalFree(action);
+}

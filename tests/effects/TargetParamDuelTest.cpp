@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         DuelArenaFixture::SetUp();
         EffectsContext().TimerLayers = this;
-        WorldContext().OrderParamServices = &FServices;
+        WorldImports().OrderParamServices = &FServices;
         const TModuleStepRegistry::TBinding* b = FRegistry.Find("the cohort helper THelperCohorte");
         ASSERT_NE(b, nullptr);
         b->Run(*FModule);
@@ -139,9 +139,9 @@ protected:
         ReleaseCohortHelpers();
         WorldContext().Cohort = TCohortContext{};
         EffectsContext().TimerLayers = nullptr;
-        EffectsContext().TargetParam = {};
+        EffectsImports().TargetParam = {};
         gDuelSentinels = nullptr;
-        WorldContext().OrderParamServices = nullptr;
+        WorldImports().OrderParamServices = nullptr;
         for (TSuperXalObject* o : FOwned) XalFree(o);
         DuelArenaFixture::TearDown();
     }
@@ -235,7 +235,7 @@ TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
     TFollowSoldier* source = NewSoldier(CaseCentre(10, 5));
     std::vector<TunitBalise*> sentinels;
     gDuelSentinels = &sentinels;
-    EffectsContext().TargetParam.SetSentinelle = &DuelTestSetSentinelle;
+    EffectsImports().TargetParam.SetSentinelle = &DuelTestSetSentinelle;
     auto* type = Own(XalNew<TDuelTestType>());
 
     // A target standing on no floor: only its mirror is made, on the world floor.

@@ -58,10 +58,10 @@ protected:
     void SetUp() override {
         LaunchFixture::SetUp();
         gTargetParamShots = &Shots;
-        EffectsContext().TargetParam.RequestShootEnnemy = &TargetParamTestShootEnnemy;
+        EffectsImports().TargetParam.RequestShootEnnemy = &TargetParamTestShootEnnemy;
     }
     void TearDown() override {
-        EffectsContext().TargetParam = {};
+        EffectsImports().TargetParam = {};
         gTargetParamShots = nullptr;
         for (TSuperXalObject* o : Owned) XalFree(o);
         LaunchFixture::TearDown();
@@ -192,7 +192,7 @@ TEST_F(TargetParamEffects, TroopWarpAndShotRequestsReachTheUnitSubsystem) {
     std::vector<TunitBalise*> units;
     gTargetParamCalls = &calls;
     gTargetParamUnits = &units;
-    auto& s = EffectsContext().TargetParam;
+    auto& s = EffectsImports().TargetParam;
     s.AddToTroop = &TargetParamTestTroop;
     s.AddInWarpOf = &TargetParamTestWarp;
     s.SetHitPoints = &TargetParamTestHitPoints;

@@ -88,7 +88,7 @@ protected:
             registered = true;
         }
         FOld = SetXalRandomGenerator(&Generator);
-        EffectsContext().AdditionalPropertyList = &TransformPropListOf;
+        EffectsImports().AdditionalPropertyList = &TransformPropListOf;
         Unit = NewUnit();
         Shape = Unit->GetMobilePosition()->CreateSon<TTransformTestShape>();
     }
@@ -101,7 +101,7 @@ protected:
             XalFree(list);
         }
         TransformPropLists().clear();
-        EffectsContext().AdditionalPropertyList = nullptr;
+        EffectsImports().AdditionalPropertyList = nullptr;
         LaunchFixture::TearDown();
     }
     void Launch(const char* name) {

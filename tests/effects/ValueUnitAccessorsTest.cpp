@@ -35,10 +35,10 @@ class ValueUnitAccessors : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        EffectsContext().ValueServices = &Services;
+        EffectsImports().ValueServices = &Services;
     }
     void TearDown() override {
-        EffectsContext().ValueServices = nullptr;
+        EffectsImports().ValueServices = nullptr;
         LaunchFixture::TearDown();
     }
     TValueTestServices Services;

@@ -26,7 +26,7 @@ protected:
     void TearDown() override {
         if (OptionSonConfig()) XalFree(OptionSonConfig());
         XalFreeAndNil(Reader);
-        EffectsContext().Sound = nullptr;
+        EffectsImports().Sound = nullptr;
         EffectsQDL::TearDown();
     }
     TOptionSon_Config* LoadUserText(const std::string& text) {
@@ -74,7 +74,7 @@ TEST_F(OptionSonConfigTest, OnlyTheMasterVolumeIsClampedAndMissingKeysStayZero) 
 
 TEST_F(OptionSonConfigTest, SettersReapplyTheVolumesAndSavingRoundTrips) {
     TRecordingSoundControler engine;
-    EffectsContext().Sound = &engine;
+    EffectsImports().Sound = &engine;
     TOptionSon_Config* o = TOptionSon_Config::CreateDefault();
     const int before = engine.VolumeUpdates;
     o->SetVolumePCM(0.1f);
@@ -85,7 +85,7 @@ TEST_F(OptionSonConfigTest, SettersReapplyTheVolumesAndSavingRoundTrips) {
     o->Lod = 1;
     ASSERT_TRUE(SaveSoundConfig(o));
     XalFree(o);
-    EffectsContext().Sound = nullptr;
+    EffectsImports().Sound = nullptr;
 
     o = LoadSoundConfig();
     ASSERT_NE(o, nullptr);

@@ -119,7 +119,7 @@ TEST(SoundVolumes, VolumeToAttenuationAndTheSoundSpace) {
 
 TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) {
     EXPECT_EQ(TSoundControler::Global(), Controler);
-    EXPECT_EQ(EffectsContext().Sound, Controler);
+    EXPECT_EQ(EffectsImports().Sound, Controler);
     ASSERT_NE(Controler->GetDevice(), nullptr);
     ASSERT_NE(OptionSonConfig(), nullptr);
     EXPECT_FLOAT_EQ(OptionSonConfig()->GetVolumeMaster(), 0.5f);
@@ -130,7 +130,7 @@ TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) 
     OptionSonConfig()->SetVolumeMusic(0.25f);
     XalFreeAndNil(Controler);
     EXPECT_EQ(OptionSonConfig(), nullptr);
-    EXPECT_EQ(EffectsContext().Sound, nullptr);
+    EXPECT_EQ(EffectsImports().Sound, nullptr);
     TOptionSon_Config* saved = LoadSoundConfig();
     ASSERT_NE(saved, nullptr);
     EXPECT_FLOAT_EQ(saved->GetVolumeMusic(), 0.25f);

@@ -84,7 +84,7 @@ public:
         XalFree(Ctl);
         ReleaseEffectLaunchers();
         WorldContext().SceneVisibilityManagerFactory = nullptr;
-        WorldContext().EffetContextParamFactory = nullptr;
+        WorldImports().EffetContextParamFactory = nullptr;
         Collect();
         ReleaseXalGCSingletons();
         XalGCModes() = TXalGCModes{};

@@ -6,6 +6,7 @@
 #include "render/core/NewDirectXForm.h"
 #include "render/core/XalDirectX8Init.h"
 #include "ui/UiContext.h"
+#include "ui/input/UserInputScript.h"
 
 XAL_IMPLEMENT_CLASS(TUserInputDependantObject_Handler)
 XAL_IMPLEMENT_CLASS(TUserInputStateBuffer)
@@ -273,6 +274,8 @@ void InstallUserInputRecorder() {
 void UninstallUserInputRecorder() {
     TUiContext& c = UiContext();
     if (c.WindowProcHandler == 0) return;
+    // The script's hook runs before the recorder's: it goes first.
+    StopInputScript();
     platform::Application().RemoveHandler(c.WindowProcHandler);
     c.WindowProcHandler = 0;
     StepHooks().SwapInput = std::move(c.PreviousSwapInput);

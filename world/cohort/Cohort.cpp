@@ -548,5 +548,5 @@ void THelperCohorte::PlayOrderEffect(const TCohortUnits& units) {
         }
     }
     if (best)
-        if (auto fn = WorldContext().Cohort.LaunchOrderEffect) fn(best, effect);
+        if (auto fn = WorldImports().LaunchOrderEffect) fn(best, effect);
 }

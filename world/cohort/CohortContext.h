@@ -1,7 +1,7 @@
 #pragma once
 // The cohort layer's shared state: the cohort helper, the formation controller, the AI debug
-// mode, and the hooks by which the effects library launches the markers' feedback and the
-// order effect (the world does not hold the launchers).
+// mode. The markers' feedback and the order effect are launched through the world's imports
+// (the world does not hold the launchers).
 #include <cstdint>
 
 class THelperCohorte;
@@ -16,11 +16,4 @@ struct TCohortContext {
     TFormationControler* Formations = nullptr;
     // "-ModeDebugForIA": the AI's orders mark their points.
     bool ModeDebugForIA = false;
-    // Launches a marker's feedback effect: on `on`'s mobile when given, else on the marker's own
-    // position (nil: nothing is launched).
-    void (*LaunchMarkerEffect)(TUnitBaliseClick* marker, TunitBalise* on) = nullptr;
-    // Launches the type's order effect of `unit` at its place (nil: nothing is launched).
-    void (*LaunchOrderEffect)(TunitBalise* unit, TSuperXalObject* effect) = nullptr;
-    // What the hooks' installer keeps for itself (not owned).
-    void* HookData = nullptr;
 };

@@ -54,5 +54,5 @@ void TUnitBaliseClick::InitOnUnit(TunitBalise* unit) {
 }
 
 void TUnitBaliseClick::Launch(TunitBalise* on) {
-    if (auto fn = WorldContext().Cohort.LaunchMarkerEffect) fn(this, on);
+    if (auto fn = WorldImports().LaunchMarkerEffect) fn(this, on);
 }

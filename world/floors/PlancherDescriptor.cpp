@@ -29,7 +29,7 @@ void PlancherDescriptorError(const std::string& text) {
 
 TD3DVector FindPlancherHelperPoint(const std::string& name) {
     TD3DVector p{};
-    if (IIPlancherHelperPoints* points = WorldContext().PlancherHelperPoints)
+    if (IIPlancherHelperPoints* points = WorldImports().PlancherHelperPoints)
         if (!points->FindHelperPoint(name, p)) p = {};
     return p;
 }

@@ -247,7 +247,7 @@ void TPlancherRectangle::Build() {
                                  Vec3Set(FCorner1.x, FCorner2.y, FCorner1.z)};
     for (int i = 0; i < 4; ++i) VecTransformPoint(local[i], FBuildingMatrix, FP[i]);
     Altitude = FP[0].z + 10;
-    if (auto root = WorldContext().CurrentTerrainBoxTree)
+    if (auto root = WorldImports().CurrentTerrainBoxTree)
         if (TBoxTreeNode* node = root()) {
             FPickable = XalNew<TBoxTreePickable_Rectangle>(node, this, FP);
             TD3DVector mn = FP[0], mx = FP[0];

@@ -49,7 +49,7 @@ void TOrderInterfaceParam::RegisterQDLTypeInfo(TXalClassRef) {
 }
 
 IIOrderInterfaceParamServices& OrderInterfaceParamServices() {
-    if (IIOrderInterfaceParamServices* s = WorldContext().OrderParamServices) return *s;
+    if (IIOrderInterfaceParamServices* s = WorldImports().OrderParamServices) return *s;
     static IIOrderInterfaceParamServices defaults;  // stateless
     return defaults;
 }

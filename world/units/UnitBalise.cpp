@@ -106,7 +106,7 @@ void TunitBalise::RegisterUnit() {
 double TunitBalise::GetTimeDetected() const { return CFFlags() ? CFFlags()->FGameTime : 0.0; }
 
 TEffetContextParam* TunitBalise::CreateEffetContextParam() {
-    if (auto factory = WorldContext().EffetContextParamFactory) return factory(this);
+    if (auto factory = WorldImports().EffetContextParamFactory) return factory(this);
     return XalNew<TEffetContextParam>();
 }
 

@@ -19,6 +19,7 @@
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/movers/CameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
@@ -86,6 +87,14 @@ TXalGraphicScene_3D_PrincipaleTournament::TParts TXalGraphicScene_3D_PrincipaleT
     if (TOptionGraphic_Config* detail = CurrentGraphicDetail()) back = detail->DistanceVision;
     // A configuration without a distance of vision would give a refused frustum.
     if (!(back > 10)) back = 5000;
+    // The game's navigator, moved by the player, once the input data is loaded (the game);
+    // a fixed camera otherwise (tools and tests that draw a set view).
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (db && db->FindObject(TCameraNavigator::kRecorderName)) {
+        auto* navigator = XalNew<TCameraNavigator>(float(width), viewport, float(height));
+        navigator->SetClippingPlanes(10.0f, back);
+        return TParts{viewport, navigator};
+    }
     auto* camera = XalNew<TSuperCameraNavigator>(kVecZero, kVecX, kVecZ, 10.0f, back, XAL_PI_4, viewport);
     return TParts{viewport, camera};
 }
@@ -339,6 +348,7 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
         XalFree(loaded);
     }
     if (auto* holder = dynamic_cast<IICameraLimiterHolder*>(GetCamera())) holder->SetCameraLimiter(FCameraLimiter);
+    if (auto* navigator = dynamic_cast<TCameraNavigator*>(GetCamera())) navigator->SetLimiter(FCameraLimiter);
     // 8. The debug case grid of a terrain that shows its errors.
     if (FPrincipal && FPrincipal->HasErrorAndAffichor()) {
         FCaseDebug = FPrincipal->CreateDebugCaseGrid(m + "DefaultDebugCase.tga", CalqueNewTerrainCaseDebug);
@@ -350,8 +360,12 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
         if (v && v->dwWidth > 0) camera->LodFactor = 800.0f / float(v->dwWidth);
         if (FDescription) {
             camera->SetPositionAndDirection(FDescription->CameraPosition(), FDescription->CameraDirection());
-            if (FDescription->CameraMover)
+            if (auto* navigator = dynamic_cast<TCameraNavigator*>(camera)) {
+                // The navigator's movers start from where the description put the camera.
+                navigator->TakeMapCameraMover(FDescription->CameraMover);
+            } else if (FDescription->CameraMover) {
                 if (auto* holder = dynamic_cast<IICameraMoverHolder*>(camera)) holder->SetCameraMover(FDescription->CameraMover);
+            }
         }
     }
     // 10. Drawn from now on, its per-turn work included.
@@ -372,6 +386,7 @@ void TXalGraphicScene_3D_PrincipaleTournament::UnloadWorld() {
     // What points into the world objects lets go of them before they go.
     ClearBoxTree();
     if (auto* holder = dynamic_cast<IICameraLimiterHolder*>(GetCamera())) holder->SetCameraLimiter(nullptr);
+    if (auto* navigator = dynamic_cast<TCameraNavigator*>(GetCamera())) navigator->SetLimiter(nullptr);
     FPrincipal = nullptr;
     FGameWorld3DPrincipal = nullptr;
     FGameWorldOcean = nullptr;

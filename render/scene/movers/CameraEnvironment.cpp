@@ -26,11 +26,11 @@ double IICameraEnvironment::NonPausableClock() const {
 IICameraEnvironment& CameraEnvironment() {
     // Stateless: every answer of the base is a constant or reads the task controller.
     static IICameraEnvironment kDefaults;
-    IICameraEnvironment* e = RenderScene().CameraEnvironment;
+    IICameraEnvironment* e = RenderSceneImports().CameraEnvironment;
     return e ? *e : kDefaults;
 }
 
-void SetCameraEnvironment(IICameraEnvironment* environment) { RenderScene().CameraEnvironment = environment; }
+void SetCameraEnvironment(IICameraEnvironment* environment) { RenderSceneImports().CameraEnvironment = environment; }
 
 float CameraGroundHeight(const TD3DVector& p) {
     IICameraEnvironment& e = CameraEnvironment();

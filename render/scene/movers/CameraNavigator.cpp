@@ -85,9 +85,12 @@ void TCameraNavigator::AfterConstruction() {
         XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&TCameraNavigator::OnNotifyPosition>(this));
     FSetCameraEvent = XalNew<TXalNotifyEventObject_WithEvent>(
         TXalNotifyEvent::Of<&TCameraNavigator::OnSetCameraToNotifiedPosition>(this));
+    // The input dispatch of the interface calls OnUserInput from now on, when there is one.
+    if (auto reg = RenderSceneImports().RegisterCameraInput) FInputRegistration = reg(this);
 }
 
 void TCameraNavigator::ReleaseResources() {
+    FInputRegistration.reset();
     SetCameraMover(nullptr);
     XalFreeAndNil(FStandard);
     XalFreeAndNil(FCurve);
@@ -129,6 +132,23 @@ void TCameraNavigator::SetLimiter(TPointBoundingVolume* limiter) {
     FLimiter = limiter;
     if (FVuDuDessus) FVuDuDessus->SetLimiter(limiter);
     if (FSuiveur) FSuiveur->SetLimiter(limiter);
+}
+
+TSuperCameraMover* TCameraNavigator::TakeMapCameraMover(TSuperXalObject* description) {
+    TSuperCameraMover* mover = nullptr;
+    if (auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(description)) {
+        mover = FVuDuDessus;
+        SetCameraMover(mover);
+        if (FVuDuDessus && (top->PositionToFollow_X != 0 || top->PositionToFollow_Y != 0))
+            FVuDuDessus->PlaceOn({top->PositionToFollow_X, top->PositionToFollow_Y, 0});
+        return GetCameraMover();
+    }
+    if (dynamic_cast<TCameraMoverSuiveur*>(description)) mover = FSuiveur;
+    else if (dynamic_cast<TCameraMoverFreeflyLike*>(description)) mover = FFreefly;
+    else if (dynamic_cast<TCameraMover_FollowCurve*>(description)) mover = FCurve;
+    else if (dynamic_cast<TCameraMover_InGameTournament*>(description)) mover = FStandard;
+    if (mover) SetCameraMover(mover);
+    return GetCameraMover();
 }
 
 void TCameraNavigator::NotifyPosition(TSuperXalObject* parameter) {

@@ -5,7 +5,10 @@
 // data remembers a unit's position and later sends the camera there. One instance at a time is
 // the library's game navigator.
 
+#include <memory>
+
 #include "render/scene/movers/CameraMover.h"
+#include "render/scene/RenderSceneImports.h"
 
 class TAnimCameraPlayer;
 class TPointBoundingVolume;
@@ -41,6 +44,11 @@ public:
     void OnUserInput();
     // Given to the top view and the follower.
     void SetLimiter(TPointBoundingVolume* limiter);
+    // A map's scene description names a mover of its own: the navigator's mover of the same
+    // kind becomes the current one (a top view placed on the description's followed point when
+    // it names one). Nil, or a kind the navigator lacks, keeps the current mover; answers the
+    // mover now current.
+    TSuperCameraMover* TakeMapCameraMover(TSuperXalObject* description);
     TPointBoundingVolume* GetLimiter() const { return FLimiter; }
 
     TCameraMover_InGameTournament* GetStandardCameraMover() const { return FStandard; }
@@ -85,6 +93,8 @@ private:
     TXalNotifyEventObject_WithEvent* FSetCameraEvent = nullptr;
     TD3DVector FRemembered;
     bool FHasRemembered = false;
+    // The registration through which the input dispatch calls OnUserInput.
+    std::unique_ptr<IICameraInputRegistration> FInputRegistration;
 };
 
 // The game navigator, nil when none exists.

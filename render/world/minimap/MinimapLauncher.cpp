@@ -102,7 +102,7 @@ void TParticule_Launcher_Minimap::Update(TMobileSonParticule* son) {
         MinimapPlace(MinimapNextPoint(son, cursor), CouleurCamera, CameraRelativeSize, CameraTextureCursor, at);
     }
     TKillableList* layer = MinimapManager ? MinimapManager->GetLayer(MinimapCalqueLevel) : nullptr;
-    IIMinimapUnitInfo* info = RenderWorldContext().MinimapUnitInfo;
+    IIMinimapUnitInfo* info = RenderWorldImports().MinimapUnitInfo;
     for (layer ? layer->First() : void(); layer && !layer->IsDone(); layer->Next()) {
         auto* unit = dynamic_cast<TunitBalise*>(layer->GetCurrent());
         if (!unit) continue;

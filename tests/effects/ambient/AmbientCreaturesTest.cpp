@@ -72,11 +72,11 @@ class AmbientCreatures : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        EffectsContext().Ambient = &Services;
+        EffectsImports().Ambient = &Services;
         Type = XalNew<TAmbientTestType>();
     }
     void TearDown() override {
-        EffectsContext().Ambient = nullptr;
+        EffectsImports().Ambient = nullptr;
         LaunchFixture::TearDown();
         for (TSuperXalObject* o : Owned) XalFree(o);
         XalFree(Type);

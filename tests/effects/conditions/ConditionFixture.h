@@ -72,8 +72,8 @@ protected:
             registered = true;
         }
         Lists() = {};
-        EffectsContext().AdditionalPropertyList = &ListOf;
-        EffectsContext().ConditionServices = &Services;
+        EffectsImports().AdditionalPropertyList = &ListOf;
+        EffectsImports().ConditionServices = &Services;
     }
     void TearDown() override {
         KillMapUnits();
@@ -83,8 +83,8 @@ protected:
             XalFree(list);
         }
         Lists().clear();
-        EffectsContext().AdditionalPropertyList = nullptr;
-        EffectsContext().ConditionServices = nullptr;
+        EffectsImports().AdditionalPropertyList = nullptr;
+        EffectsImports().ConditionServices = nullptr;
         for (TSuperXalObject* o : Owned) XalFree(o);
         LaunchFixture::TearDown();
     }

@@ -34,7 +34,7 @@ class MouseConditions : public ConditionWorld {
 protected:
     void SetUp() override {
         ConditionWorld::SetUp();
-        EffectsContext().ConditionServices = &Mouse;
+        EffectsImports().ConditionServices = &Mouse;
         Floor = Own(XalNew<TPlancher>());
         Mouse.Floor = Floor;
     }

@@ -301,13 +301,13 @@ TEST_F(WorldConditions, UnitConditionsAskTheUnitsServices) {
     EXPECT_TRUE(controllable->Evaluate(u));
     EXPECT_FALSE(controllable->Evaluate(nullptr));
     EXPECT_FALSE(empty->Evaluate(u));
-    EffectsContext().ConditionServices = &services;
+    EffectsImports().ConditionServices = &services;
     EXPECT_TRUE(flying->Evaluate(u));
     EXPECT_FALSE(full->Evaluate(u));
     EXPECT_TRUE(empty->Evaluate(u));
     services.Lobotomy = 1;
     EXPECT_FALSE(controllable->Evaluate(u));
-    EffectsContext().ConditionServices = &Services;
+    EffectsImports().ConditionServices = &Services;
 }
 
 }  // namespace

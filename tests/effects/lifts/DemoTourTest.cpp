@@ -78,7 +78,7 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     TMemASE* mesh = ParseASEText(DemoTourSourceBytes("Data/XFiles3/Demo/TourLOD0.ASE"), "TourLOD0.ASE");
     ASSERT_TRUE(mesh);
     TPlancherHelperPointsASE points(mesh);
-    WorldContext().PlancherHelperPoints = &points;
+    WorldImports().PlancherHelperPoints = &points;
     const float cx = 8 * 680, cy = 5 * 680, gz = ground->GetAltitudeXY(cx, cy);
     TD3DMatrix m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
@@ -185,7 +185,7 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     KillMapUnits();
     roof->Kill();
     EXPECT_TRUE(lift->IsXalDead());
-    WorldContext().PlancherHelperPoints = nullptr;
+    WorldImports().PlancherHelperPoints = nullptr;
     XalFree(mesh);
     ReleasePathControler();
     XalFree(w);

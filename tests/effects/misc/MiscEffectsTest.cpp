@@ -100,12 +100,12 @@ protected:
         Dialogs.Headless.SetPolicyAnswer(platform::TDialogAnswer::Ignore);
         CFFlags()->FTurnNumber = 0;
         gMiscSelections = &Selections;
-        EffectsContext().Misc.FillSelectionGroup = &MiscFillGroup;
-        EffectsContext().Misc.SelectUnits = &MiscSelectUnits;
-        EffectsContext().Misc.RequestAnimAction = &MiscRequestAction;
+        EffectsImports().Misc.FillSelectionGroup = &MiscFillGroup;
+        EffectsImports().Misc.SelectUnits = &MiscSelectUnits;
+        EffectsImports().Misc.RequestAnimAction = &MiscRequestAction;
     }
     void TearDown() override {
-        EffectsContext().Misc = {};
+        EffectsImports().Misc = {};
         gMiscSelections = nullptr;
         KillMapUnits();
         Collect();

@@ -53,8 +53,8 @@ class GameModeRules : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        EffectsContext().AdditionalPropertyList = &RulesPropListOf;
-        EffectsContext().GameMode = &Game;
+        EffectsImports().AdditionalPropertyList = &RulesPropListOf;
+        EffectsImports().GameMode = &Game;
         RegisterGameModeScriptFonctions();
         CFFlags()->FCompileScript = true;
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
@@ -72,8 +72,8 @@ protected:
         }
         RulesPropLists().clear();
         for (TCamp* c : Camps) XalFree(c);
-        EffectsContext().AdditionalPropertyList = nullptr;
-        EffectsContext().GameMode = nullptr;
+        EffectsImports().AdditionalPropertyList = nullptr;
+        EffectsImports().GameMode = nullptr;
         ReleaseScriptFonctions();
         LaunchFixture::TearDown();
     }

@@ -296,7 +296,7 @@ TEST_F(TargetSelectors, CampMarkerAndInterfaceControlThroughTheServices) {
         TSuperXalObject* Control = nullptr;
         TMobile* Mobile = nullptr;
     } services;
-    EffectsContext().ConditionServices = &services;
+    EffectsImports().ConditionServices = &services;
     auto* bleus = Own(TCamp::CreateNamed("Bleus", 0xff0000ff));
     services.Camp = bleus;
     services.Marker = NewUnit({5000, 5000, 0});
@@ -316,7 +316,7 @@ TEST_F(TargetSelectors, CampMarkerAndInterfaceControlThroughTheServices) {
     services.Mobile = MobileOf(shown);
     EXPECT_EQ(Select(Find<TCibleSelectionneur>("ParNom")), (std::vector<TunitBalise*>{shown}));
     EXPECT_TRUE(Select(Find<TCibleSelectionneur>("SansNom")).empty());
-    EffectsContext().ConditionServices = &Services;
+    EffectsImports().ConditionServices = &Services;
 }
 
 TEST_F(TargetSelectors, NewMarkerWhereTheSupportStands) {

@@ -76,10 +76,10 @@ protected:
             RegisterClassArray({TSeqTestHold::StaticClass()});
             registered = true;
         }
-        EffectsContext().Shell = &Shell;
+        EffectsImports().Shell = &Shell;
     }
     void TearDown() override {
-        EffectsContext().Shell = nullptr;
+        EffectsImports().Shell = nullptr;
         LaunchFixture::TearDown();
     }
     // Three held effects, each sent through the sequencer `kind`.

@@ -13,7 +13,7 @@ class SoundEffets : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        EffectsContext().Sound = &Engine;
+        EffectsImports().Sound = &Engine;
         CFFlags()->FSoundOn = true;
         CFFlags()->FSoundOffOption = false;
         Engine.Duration = 0.5f;
@@ -23,7 +23,7 @@ protected:
         Collect();
         Engine.FinishAll();
         Collect();
-        EffectsContext().Sound = nullptr;
+        EffectsImports().Sound = nullptr;
         LaunchFixture::TearDown();
     }
     void LoadDemo() {

@@ -34,13 +34,13 @@ protected:
         Reader = XalNew<TDataGameStatReader>();
         Reader->SetDataFileName(Temp / "dataGameStat.dat");
         Reader->SetDefaultFolder(std::string(root) + "/data/Kardun/DataLight/GlobalParam/ConfigDefault/");
-        EffectsContext().GameMode = &Game;
+        EffectsImports().GameMode = &Game;
         RegisterGameModeScriptFonctions();
     }
     void TearDown() override {
         Forget();
         ReleaseScriptFonctions();
-        EffectsContext().GameMode = nullptr;
+        EffectsImports().GameMode = nullptr;
         XalFree(Reader);
         EffectsQDL::TearDown();
     }

@@ -166,6 +166,9 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     // The game's engine base names the later subsystems' part of its work.
     EXPECT_TRUE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
                            "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
+    // So does what the libraries' import tables still lack.
+    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.SendEffet (subsystem 12, sessions: the session's message "
+                           "facet)"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {

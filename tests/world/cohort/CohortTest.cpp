@@ -56,7 +56,7 @@ struct TCohortRecord {
 };
 
 void CohortTestMarkerHook(TUnitBaliseClick* marker, TunitBalise* on) {
-    auto* r = static_cast<TCohortRecord*>(WorldContext().Cohort.HookData);
+    auto* r = static_cast<TCohortRecord*>(WorldImports().HookData);
     r->Markers.emplace_back(marker->GetClassType()->ClassName(), on);
     TD3DVector p;
     marker->GetPosition(p);
@@ -64,7 +64,7 @@ void CohortTestMarkerHook(TUnitBaliseClick* marker, TunitBalise* on) {
 }
 
 void CohortTestOrderEffectHook(TunitBalise* unit, TSuperXalObject*) {
-    static_cast<TCohortRecord*>(WorldContext().Cohort.HookData)->OrderEffects.push_back(unit);
+    static_cast<TCohortRecord*>(WorldImports().HookData)->OrderEffects.push_back(unit);
 }
 
 struct TCohortTestServices : IIOrderInterfaceParamServices {
@@ -82,10 +82,10 @@ class CohortTest : public DuelArenaFixture {
 protected:
     void SetUp() override {
         DuelArenaFixture::SetUp();
-        WorldContext().OrderParamServices = &FServices;
-        WorldContext().Cohort.HookData = &FRecord;
-        WorldContext().Cohort.LaunchMarkerEffect = &CohortTestMarkerHook;
-        WorldContext().Cohort.LaunchOrderEffect = &CohortTestOrderEffectHook;
+        WorldImports().OrderParamServices = &FServices;
+        WorldImports().HookData = &FRecord;
+        WorldImports().LaunchMarkerEffect = &CohortTestMarkerHook;
+        WorldImports().LaunchOrderEffect = &CohortTestOrderEffectHook;
         const TModuleStepRegistry::TBinding* b = FRegistry.Find("the cohort helper THelperCohorte");
         ASSERT_NE(b, nullptr);
         b->Run(*FModule);
@@ -95,7 +95,7 @@ protected:
         for (TCohortSoldier* s : FSoldiers) XalFreeAndNil(s->Handler);
         ReleaseCohortHelpers();
         WorldContext().Cohort = TCohortContext{};
-        WorldContext().OrderParamServices = nullptr;
+        WorldImports().OrderParamServices = nullptr;
         DuelArenaFixture::TearDown();
     }
     TCohortSoldier* NewSoldier(const TD3DVector& at, const char* evaluator = "Soldat") {

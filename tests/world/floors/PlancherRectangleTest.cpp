@@ -113,7 +113,7 @@ protected:
         XalFree(FMap);
         XalFree(FFlags);
         WorldContext().Path.OccupationClass = FOldClass;
-        WorldContext().PlancherHelperPoints = nullptr;
+        WorldImports().PlancherHelperPoints = nullptr;
         GridFixture::TearDown();
     }
     static void Collect() {
@@ -361,7 +361,7 @@ TEST_F(PlancherRectangleTest, DescriptorChecksAndBuildsBetweenItsHelperPoints) {
         "  *TM_POS 1460.0 20.0 340.0\n }\n}\n");
     ASSERT_NE(mesh, nullptr);
     TPlancherHelperPointsASE points(mesh);
-    WorldContext().PlancherHelperPoints = &points;
+    WorldImports().PlancherHelperPoints = &points;
     TD3DMatrix m = RectFloorIdentity();
     m.m[3][0] = 1000;
     m.m[3][1] = 1000;
@@ -507,7 +507,7 @@ TEST_F(PlancherRectangleTest, TheTerrainsBoxTreePicksTheRectangleUntilItGoes) {
 
     static TBoxTreeHead* head = nullptr;
     head = XalNew<TBoxTreeHead>();
-    WorldContext().CurrentTerrainBoxTree = [] { return static_cast<TBoxTreeNode*>(head); };
+    WorldImports().CurrentTerrainBoxTree = [] { return static_cast<TBoxTreeNode*>(head); };
     TPlancherRectangle* f = Rect(1000, 1000, 2000, 1800, 290);
     TBoxTreePickable_Rectangle* pick = f->GetPickable();
     ASSERT_NE(pick, nullptr);
@@ -531,7 +531,7 @@ TEST_F(PlancherRectangleTest, TheTerrainsBoxTreePicksTheRectangleUntilItGoes) {
     }
     f->Kill();
     EXPECT_TRUE(head->GetPickables() == nullptr || head->GetPickables()->IsEmpty());
-    WorldContext().CurrentTerrainBoxTree = nullptr;
+    WorldImports().CurrentTerrainBoxTree = nullptr;
     XalFree(head);
 }
 

@@ -302,7 +302,7 @@ TEST_F(WayPathTest, GoToOrderParamWalksToTheBlockPointAndTurnsAMoveIntoMoveAndAt
         TOrderInterfaceParam* GetCurrentOrderParam(TunitBalise*) override { return Block; }
         TOrderInterfaceParam* Block = nullptr;
     } services;
-    WorldContext().OrderParamServices = &services;
+    WorldImports().OrderParamServices = &services;
     TDuelWalker* u = NewWalker(CaseCentre(8, 5));
     services.Block = TOrderInterfaceParam::CreateToPointForUnit(u, false, false, false, Ground(), CaseCentre(11, 6));
     ASSERT_TRUE(services.Block->IsMove());
@@ -316,7 +316,7 @@ TEST_F(WayPathTest, GoToOrderParamWalksToTheBlockPointAndTurnsAMoveIntoMoveAndAt
     EXPECT_TRUE(services.Block->IsMoveAndAttack());
     XalFree(h);
     XalFree(services.Block);
-    WorldContext().OrderParamServices = nullptr;
+    WorldImports().OrderParamServices = nullptr;
 }
 
 // After an arrival another unit settles on the walker's cell: the collision detector gives the

@@ -45,7 +45,7 @@ protected:
         ResetUnitXalList();
         TCamp::InitCamps();
         WorldContext().SceneVisibilityManagerFactory = &InView;
-        WorldContext().OrderParamServices = &Services;
+        WorldImports().OrderParamServices = &Services;
         FloorA = XalNew<TPlancherKardun>();
         FloorB = XalNew<TPlancherKardun>();
     }
@@ -53,7 +53,7 @@ protected:
         KillMapUnits();
         for (TPlancher* f : {FloorA, FloorB})
             if (!f->IsXalDead()) f->Kill();
-        WorldContext().OrderParamServices = nullptr;
+        WorldImports().OrderParamServices = nullptr;
         WorldContext().SceneVisibilityManagerFactory = nullptr;
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         ReleaseXalGCSingletons();

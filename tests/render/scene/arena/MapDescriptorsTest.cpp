@@ -14,6 +14,7 @@
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
+#include "render/scene/movers/CameraMovers.h"
 #include "render/scene/visibility/BoundingVolume.h"
 
 namespace {
@@ -65,7 +66,11 @@ TEST_F(MapDescriptors, TheDuelMapsSceneHasALinearFogAndACameraLookingDownAtTheAr
     const TD3DVector d = scene->CameraDirection();
     EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-6);
     EXPECT_LT(d.z, 0);
-    EXPECT_EQ(scene->CameraMover, nullptr);
+    // The player moves the duel's camera as a top view over the arena's centre.
+    auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(scene->CameraMover);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->PositionToFollow_X, 1600.0f);
+    EXPECT_EQ(top->PositionToFollow_Y, 1600.0f);
 
     ASSERT_TRUE(LoadMapFile("CameraLimiter.qdl"));
     auto* limit = dynamic_cast<TPointBoundingVolumeCylinder*>(FDb->FindObject("CameraLimiter"));

@@ -176,14 +176,14 @@ class MinimapPoints : public Minimap {
 protected:
     void SetUp() override {
         Minimap::SetUp();
-        RenderWorldContext().MinimapUnitInfo = &Info;
+        RenderWorldImports().MinimapUnitInfo = &Info;
         Load(kPoints);
         Points = Find<TParticule_Launcher_Minimap>("Points");
         Mine = TCamp::CreateNamed("Bleus", 0xFF0000FFu), Theirs = TCamp::CreateNamed("Rouges", 0xFFFF8000u);
         Points->CampJoueur = Mine;
     }
     void TearDown() override {
-        RenderWorldContext().MinimapUnitInfo = nullptr;
+        RenderWorldImports().MinimapUnitInfo = nullptr;
         Minimap::TearDown();
         XalFree(Mine);
         XalFree(Theirs);

@@ -1,0 +1,145 @@
+#include "game/LibraryImports.h"
+
+#include <cstring>
+
+#include "app/modules/ModuleSteps.h"
+#include "effects/EffectsImports.h"
+#include "effects/context/EffetContextParamKardun.h"
+#include "effects/descriptors/Launchers.h"
+#include "foundation/services/XalLogger.h"
+#include "game/GameCameraEnvironment.h"
+#include "game/GameModeServices.h"
+#include "render/scene/RenderSceneImports.h"
+#include "render/world/RenderWorldImports.h"
+#include "world/WorldImports.h"
+
+namespace {
+
+// The slots the program cannot fill yet, with the subsystem that will.
+struct TWaitingImport {
+    const char* Name;
+    int Subsystem;
+    const char* Why;
+};
+
+constexpr TWaitingImport kWaiting[] = {
+    {"TEffectsImports.AddObjectKilledWithUnit", 9, "the unit's list of objects killed with it"},
+    {"TEffectsImports.AdditionalPropertyList", 9, "the per-unit property lists"},
+    {"TEffectsImports.IsNetworkGame", 12, "the network session"},
+    {"TEffectsImports.SendEffet", 12, "the session's message facet"},
+    {"TEffectsImports.UnitHitPointsRatio", 9, "the units' fight rules"},
+    {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
+    {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
+    {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
+    {"TEffectsImports.TargetParam.AddInWarpOf", 9, "the units' warps"},
+    {"TEffectsImports.TargetParam.HasWarp", 9, "the units' warps"},
+    {"TEffectsImports.TargetParam.SetHitPoints", 9, "the units' fight rules"},
+    {"TEffectsImports.TargetParam.SetSentinelle", 9, "the units' sentinel mode"},
+    {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
+    {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
+    {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
+    {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
+    {"TEffectsImports.ConditionServices", 9, "the units and the selection"},
+    {"TEffectsImports.ValueServices", 9, "the units' hit points and spells"},
+    {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
+    {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
+    {"TWorldImports.OrderParamServices", 9, "the units' order parameters"},
+    {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
+    {"TRenderWorldImports.MinimapUnitInfo", 9, "what the units tell the minimap"},
+};
+
+const TWaitingImport* WaitingEntry(const std::string& name) {
+    for (const TWaitingImport& w : kWaiting)
+        if (name == w.Name) return &w;
+    return nullptr;
+}
+
+TImportSlots AllSlots() {
+    TImportSlots all;
+    for (TImportSlots part : {RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(), RenderWorldImportSlots()})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+TGameModeServices& GameModeServices() {
+    static TGameModeServices services;
+    return services;
+}
+
+TGameCameraEnvironment& GameCameraEnvironment() {
+    static TGameCameraEnvironment environment;
+    return environment;
+}
+
+void InstallLibraryImports() {
+    // 5: the cameras
+    TRenderSceneImports& scene = RenderSceneImports();
+    scene.CameraEnvironment = &GameCameraEnvironment();
+    scene.RegisterCameraInput = &RegisterCameraWithInputDispatch;
+    // 7: the game world
+    TWorldImports& world = WorldImports();
+    InstallEffetContextParamKardun();
+    world.CurrentTerrainBoxTree = &CurrentTerrainBoxTree;
+    world.LaunchMarkerEffect = &LaunchClickMarkerEffect;
+    world.LaunchOrderEffect = &LaunchUnitOrderEffect;
+    // 8: the effects and rules
+    EffectsImports().GameMode = &GameModeServices();
+}
+
+void UninstallLibraryImports() {
+    // What this file filled goes; the effect context factory stays, as the effects library's
+    // class registration installs it too.
+    TRenderSceneImports& scene = RenderSceneImports();
+    scene.CameraEnvironment = nullptr;
+    scene.RegisterCameraInput = nullptr;
+    TWorldImports& world = WorldImports();
+    world.CurrentTerrainBoxTree = nullptr;
+    world.LaunchMarkerEffect = nullptr;
+    world.LaunchOrderEffect = nullptr;
+    if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
+}
+
+std::vector<TImportStatus> LibraryImportStatus() {
+    std::vector<TImportStatus> r;
+    for (const TImportSlot& s : AllSlots()) {
+        TImportStatus st;
+        st.Name = s.FullName();
+        st.Filled = s.Filled;
+        if (const TWaitingImport* w = WaitingEntry(st.Name)) {
+            st.WaitingFor = w->Subsystem;
+            st.Why = w->Why;
+        }
+        r.push_back(std::move(st));
+    }
+    return r;
+}
+
+std::vector<std::string> NullImportTexts() {
+    std::vector<std::string> r;
+    for (const TImportStatus& s : LibraryImportStatus()) {
+        if (s.Filled) continue;
+        if (s.WaitingFor)
+            r.push_back("Import waiting : " + s.Name + " (subsystem " + std::to_string(s.WaitingFor) + ", " +
+                        SubsystemName(s.WaitingFor) + ": " + s.Why + ")");
+        else
+            r.push_back("Import missing : " + s.Name);
+    }
+    return r;
+}
+
+std::vector<std::string> StaleImportMarks() {
+    const TImportSlots slots = AllSlots();
+    std::vector<std::string> r;
+    for (const TWaitingImport& w : kWaiting) {
+        bool found = false;
+        for (const TImportSlot& s : slots) found = found || s.FullName() == w.Name;
+        if (!found) r.push_back(w.Name);
+    }
+    return r;
+}
+
+void ReportNullImports() {
+    for (const std::string& line : NullImportTexts()) SendDebugMessage(line);
+}

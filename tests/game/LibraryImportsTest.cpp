@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "effects/EffectsImports.h"
+#include "game/LibraryImports.h"
+#include "render/scene/RenderSceneImports.h"
+#include "render/world/RenderWorldImports.h"
+#include "world/WorldImports.h"
+
+namespace {
+
+// The subsystem of the library that declares a table.
+int OwnSubsystem(const std::string& slot) {
+    const std::pair<const char*, int> tables[] = {{"TRenderSceneImports.", 5},
+                                                  {"TRenderWorldImports.", 6},
+                                                  {"TWorldImports.", 7},
+                                                  {"TEffectsImports.", 8}};
+    for (const auto& [prefix, subsystem] : tables)
+        if (slot.rfind(prefix, 0) == 0) return subsystem;
+    return 0;
+}
+
+class LibraryImports : public ::testing::Test {
+protected:
+    void SetUp() override { InstallLibraryImports(); }
+    void TearDown() override { UninstallLibraryImports(); }
+};
+
+}  // namespace
+
+TEST_F(LibraryImports, EveryEmptyImportWaitsForANamedLaterSubsystem) {
+    const std::vector<TImportStatus> all = LibraryImportStatus();
+    ASSERT_GE(all.size(), 29u);
+    for (const TImportStatus& s : all) {
+        const int own = OwnSubsystem(s.Name);
+        ASSERT_GT(own, 0) << s.Name << " belongs to no known table";
+        if (s.Filled) continue;
+        EXPECT_GT(s.WaitingFor, own) << s.Name << " is empty and not marked as waiting for a later subsystem";
+        EXPECT_FALSE(s.Why.empty()) << s.Name;
+    }
+    for (const std::string& line : NullImportTexts()) EXPECT_EQ(line.rfind("Import missing", 0), std::string::npos) << line;
+    EXPECT_TRUE(StaleImportMarks().empty());
+}
+
+TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
+    EXPECT_NE(RenderSceneImports().CameraEnvironment, nullptr);
+    EXPECT_NE(RenderSceneImports().RegisterCameraInput, nullptr);
+    EXPECT_NE(WorldImports().CurrentTerrainBoxTree, nullptr);
+    EXPECT_NE(WorldImports().LaunchMarkerEffect, nullptr);
+    EXPECT_NE(WorldImports().LaunchOrderEffect, nullptr);
+    EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
+    EXPECT_NE(EffectsImports().GameMode, nullptr);
+    // No terrain yet: the floors are not pickable, and nothing breaks.
+    EXPECT_EQ(WorldImports().CurrentTerrainBoxTree(), nullptr);
+
+    const std::vector<std::string> lines = NullImportTexts();
+    const std::string sendEffet =
+        "Import waiting : TEffectsImports.SendEffet (subsystem 12, sessions: the session's message facet)";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), sendEffet), lines.end());
+    // An import emptied without a mark is named as missing.
+    EffectsImports().GameMode = nullptr;
+    const std::vector<std::string> after = NullImportTexts();
+    EXPECT_NE(std::find(after.begin(), after.end(), "Import missing : TEffectsImports.GameMode"), after.end());
+}
+
+TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
+    UninstallLibraryImports();
+    EXPECT_EQ(RenderSceneImports().CameraEnvironment, nullptr);
+    EXPECT_EQ(RenderSceneImports().RegisterCameraInput, nullptr);
+    EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
+    EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
+    EXPECT_EQ(EffectsImports().GameMode, nullptr);
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../effects/LaunchFixture.h"
+#include "app/modules/ModuleSteps.h"
+#include "effects/EffectsContext.h"
+#include "effects/mapeffects/LoadEffetMap.h"
+#include "effects/rules/GameModeRules.h"
+#include "effects/rules/ScriptFonction.h"
+#include "game/GameModeServices.h"
+#include "game/LibraryImports.h"
+#include "game/MatchFolders.h"
+#include "game/modules/XalCluster_LoadObjets3D.h"
+#include "platform/FileSystem.h"
+#include "platform/DebugOutput.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+// The duel map's scripts in a data root of the test's own; the effect-map rows of the objects
+// module run as the loading screen runs them, and the turns go by on the fixture's layers.
+class MapScripts : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        Dialogs.Headless.SetQuiet(true);
+        Root = Temp.Path + "/Kardun/";
+        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+        const std::string data = std::string(src ? src : ".") + "/data/Kardun/";
+        for (const char* f : {kDuel, kAnnonces}) {
+            std::string bytes;
+            ASSERT_TRUE(platform::ReadWholeFile(data + f, bytes)) << f;
+            Write(f, bytes);
+        }
+        Dm = TDirectoryManager::CreateOnRoot(Root);
+        InstallLibraryImports();
+        RegisterGameModeScriptFonctions();
+        CFFlags()->FCompileScript = true;
+        GameModeServices().Messages.clear();
+        MapToPlay() = "Duel";
+        Module = XalNew<TXalCluster_LoadObjets3D>();
+        platform::SetDebugOutputOn(true);
+        platform::SetDebugSink(
+            [](std::string_view, std::string_view text, void* ctx) {
+                static_cast<MapScripts*>(ctx)->Messages.emplace_back(text);
+            },
+            this);
+    }
+    void TearDown() override {
+        platform::SetDebugSink(nullptr, nullptr);
+        if (EffectsContext().EffetMapLoader) Run(kShutdownRow);
+        XalFree(Module);
+        MapToPlay().clear();
+        UninstallLibraryImports();
+        ReleaseScriptFonctions();
+        KillMapUnits();
+        Collect();
+        XalFree(Dm);
+        XalFree(TQDLDatabase_Load::Global());
+        LaunchFixture::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& bytes) {
+        const std::string p = Root + rel;
+        platform::CreateFolders(p.substr(0, p.rfind('/')));
+        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
+        platform::ClearFolderCache();
+    }
+    // A row of the objects module, by its name, with the routine the program runs.
+    void Run(const char* row) {
+        for (const TModuleStepTable& t : ModuleStepTables()) {
+            if (std::string(t.Module) != "TXalCluster_LoadObjets3D") continue;
+            for (const TModuleStep& s : t.Steps)
+                if (std::string(s.Name) == row) {
+                    ASSERT_NE(s.Run, nullptr) << row << " is still pending";
+                    s.Run(*Module);
+                    return;
+                }
+        }
+        FAIL() << "no row " << row;
+    }
+    bool Logged(const std::string& start) const {
+        return std::any_of(Messages.begin(), Messages.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
+    }
+    void Seconds(double s) {
+        for (int i = 0; i < int(s * 20 + 0.5); ++i) Turn();
+    }
+
+    static constexpr const char* kDuel = "Data/Cartes/MapDuel/EffetMap/Duel.qdl";
+    static constexpr const char* kAnnonces = "Data/Cartes/MapDuel/EffetMap/Annonces.qdl";
+    static constexpr const char* kShutdownRow = "unload the effect maps, release TLoadEffetMap";
+    TTempFolder Temp;
+    std::string Root;
+    TDirectoryManager* Dm = nullptr;
+    TXalCluster_LoadObjets3D* Module = nullptr;
+    std::vector<std::string> Messages;
+};
+
+}  // namespace
+
+TEST_F(MapScripts, TheDuelScriptsWaitAnnounceAndAskTheEndRule) {
+    Run("the map's default effect folder");
+    Run("the effect maps of the player's choices");  // no choices: nothing more
+    Run("TLoadEffetMap.LaunchMains");
+    EXPECT_TRUE(Logged("Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"));
+    EXPECT_TRUE(Logged("Map scripts : 3 main script(s) launched"));
+    ASSERT_NE(Db->FindObject("EffetMap/Annonces/Main/_UnitBaliseEffetMain"), nullptr);
+
+    Seconds(0.5);
+    EXPECT_TRUE(GameModeServices().Messages.empty()) << "the opening waits a second";
+    Seconds(1);
+    ASSERT_EQ(GameModeServices().Messages.size(), 1u);
+    EXPECT_EQ(GameModeServices().Messages[0], "Que le duel commence sur MapDuel !");
+    EXPECT_TRUE(Logged("Message to all : Que le duel commence sur MapDuel !"));
+    Seconds(2.5);
+    ASSERT_EQ(GameModeServices().Messages.size(), 2u);
+    // No camp, hence no unit: the rule runs, is not over and names nobody.
+    EXPECT_EQ(GameModeServices().Messages[1], "Fin du duel, vainqueur : ");
+    EXPECT_TRUE(Logged("Game mode : duel end rule, 0 player(s), 0 camp(s) with a champion: not over, no leader"));
+    // The announcements are over; the match clock runs on.
+    Collect();
+    EXPECT_EQ(Db->FindObject("EffetMap/Annonces/Main/_UnitBaliseEffetMain"), nullptr);
+    EXPECT_NE(Db->FindObject("EffetMap/Duel/Main/_UnitBaliseEffetMain"), nullptr);
+
+    Run(kShutdownRow);
+    EXPECT_EQ(EffectsContext().EffetMapLoader, nullptr);
+    EXPECT_EQ(Db->FindObject("EffetMap/Duel/Main"), nullptr);
+}
+
+TEST_F(MapScripts, AMalformedScriptIsNamedAndTheOthersStillRun) {
+    Write("Data/Cartes/MapDuel/EffetMap/Casse.qdl", "object Casse/Main : TWaitPrecis DureeEnSecondes = \n");
+    Run("the map's default effect folder");
+    Run("TLoadEffetMap.LaunchMains");
+    // The broken file is named once; the others load and start.
+    const std::vector<std::string> boxes = Shown();
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                            [](const std::string& t) { return t.find("Casse.qdl") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(Logged("Map scripts : 3 main script(s) launched"));
+    EXPECT_EQ(Db->FindObject("EffetMap/Casse/Main"), nullptr);
+    Seconds(1.5);
+    EXPECT_EQ(GameModeServices().Messages.size(), 1u) << "the announcements still run";
+}
+
+TEST_F(MapScripts, AMapWithoutScriptsSaysSoAndLaunchesNothing) {
+    MapToPlay() = "Arena";  // no such folder in this data root
+    Run("the map's default effect folder");
+    Run("TLoadEffetMap.LaunchMains");
+    EXPECT_TRUE(Logged("Map scripts : no folder Data\\Cartes\\MapArena\\EffetMap"));
+    EXPECT_TRUE(Logged("Map scripts : 0 main script(s) launched"));
+    Seconds(4);
+    EXPECT_TRUE(GameModeServices().Messages.empty());
+}
+
+TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) {
+    TGameModeServices s;
+    s.SendEffetQDLToAll(MessageToAllQDLText("L'arene est a Kardun"));
+    ASSERT_EQ(s.Messages.size(), 1u);
+    EXPECT_EQ(s.Messages[0], "L'arene est a Kardun");
+    EXPECT_EQ(MessageCaptionOf("no caption here"), "no caption here");
+    MapToPlay() = "Duel";
+    EXPECT_EQ(s.GetMapAJouer(), "Duel");
+    MapToPlay().clear();
+    std::vector<TGameModePlayer> players;
+    s.PlayersSource = [](std::vector<TGameModePlayer>& p) {
+        p.push_back({3, "Ayla", nullptr});
+        p.push_back({5, "Bern", nullptr});
+        return true;
+    };
+    EXPECT_TRUE(s.GetPlayers(players));
+    EXPECT_EQ(players.size(), 2u);
+    EXPECT_EQ(s.GetHostPlayerID(), 3);
+    for (int i = 0; i < 40; ++i) s.SendEffetQDLToAll(MessageToAllQDLText("m" + std::to_string(i)));
+    ASSERT_EQ(s.Messages.size(), TGameModeServices::kKeptMessages);
+    EXPECT_EQ(s.Messages.back(), "m39");
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A recorded input script played through the input recorder: each turn is one frame of the
+// script, and its events (keys, mouse moves, buttons, wheel, focus) become the window messages
+// the window would have received, handled before the turn's snapshots are swapped and replayed.
+// Everything that reads the dispatched input (the camera, the interface) sees them alike.
+// "-InputScript=FILE" plays one in the game; the format is the camera replay's.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/input/InputState.h"
+
+class TCameraInputScript;
+
+// The window messages of one script event; `mouseX`, `mouseY` is the last known mouse position
+// (a wheel turn and a focus change carry none of their own), updated by moves and buttons.
+// A lost focus releases the keys and buttons `held` says are down.
+std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInputEvent& event, float& mouseX,
+                                                          float& mouseY, platform::TInputState& held);
+
+class TUserInputScriptPlayer {
+public:
+    TUserInputScriptPlayer();
+    ~TUserInputScriptPlayer();
+    TUserInputScriptPlayer(const TUserInputScriptPlayer&) = delete;
+    TUserInputScriptPlayer& operator=(const TUserInputScriptPlayer&) = delete;
+    // False with the file, the line and the reason in `error`; nothing is kept then.
+    bool Load(const std::string& path, std::string& error);
+    bool Parse(const std::string& text, std::string& error);
+    // The frame's events as messages through the window procedure of the input recorder.
+    void PlayFrame(int frame);
+    // One turn: once StartWhen has answered true (at once without it), the next frame plays.
+    void Tick();
+    std::function<bool()> StartWhen;
+    bool Started() const { return FStarted; }
+    // Plays the next frame at each turn's input step, before the swap.
+    void Install();
+    void Uninstall();
+    int NextFrame() const { return FNext; }
+    int LastFrame() const;
+
+private:
+    std::unique_ptr<TCameraInputScript> FScript;
+    int FNext = 0;
+    float FMouseX = 0, FMouseY = 0;
+    platform::TInputState FHeld;
+    bool FInstalled = false;
+    bool FStarted = false;
+};
+
+// The switch naming the script ("-InputScript=FILE", the name's case aside; the last one
+// given counts). A developer switch of this program, read from the arguments themselves.
+inline constexpr const char* kInputScriptOption = "-InputScript";
+std::string InputScriptArgument(const std::vector<std::string>& args);
+// Reads the switch and, when it names a script, loads it and plays it from the first turn the
+// arena is drawn (its frame 0 is the match's first turn); a script that cannot be read is
+// reported and nothing plays.
+void StartInputScriptFromCommandLine();
+void StopInputScript();

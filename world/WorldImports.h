@@ -1,0 +1,39 @@
+#pragma once
+// What the game world asks of the libraries above it (effects, terrain, units). Every empty slot
+// gives the answer of a game without that library.
+
+#include "foundation/services/ImportTable.h"
+
+class IIOrderInterfaceParamServices;
+class IIPlancherHelperPoints;
+class TBoxTreeNode;
+class TEffetContextParam;
+class TSuperXalObject;
+class TUnitBaliseClick;
+class TunitBalise;
+
+struct TWorldImports {
+    // The context a unit marker makes for an effect it launches (the effects library's; nil:
+    // the empty base context).
+    TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
+    // What order parameter blocks ask of the units' subsystem (nil: the defaults; not owned).
+    IIOrderInterfaceParamServices* OrderParamServices = nullptr;
+    // Where the building being built has its named helper points (not owned; nil: every point
+    // is the origin).
+    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
+    // The box tree of the current terrain, which picks the rectangle floors (the terrain's; nil,
+    // or answering nil: the floors are not pickable).
+    TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
+    // Launches a click marker's feedback effect: on `on`'s mobile when given, else on the
+    // marker's own position (nil: nothing is launched).
+    void (*LaunchMarkerEffect)(TUnitBaliseClick* marker, TunitBalise* on) = nullptr;
+    // Launches the type's order effect of `unit` at its place (nil: nothing is launched).
+    void (*LaunchOrderEffect)(TunitBalise* unit, TSuperXalObject* effect) = nullptr;
+    // What the installer of the cohort's two launches keeps for itself (not owned; not a slot).
+    void* HookData = nullptr;
+};
+
+// The table in the world's context.
+TWorldImports& WorldImports();
+// Every slot of the table, in declaration order, and whether it is filled.
+TImportSlots WorldImportSlots();
