@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Random.h"
+
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
 class TUserInputStateDirectMapping;
@@ -28,6 +30,9 @@ struct TUiContext {
     int WindowProcHandler = 0;
     std::function<void()> PreviousSwapInput;
     bool UserInputStopped = false;
+    // The window procedure's own random stream: a message never moves the simulation's one,
+    // which peers and replays must draw alike.
+    TXalRandomGenerator WindowProcRandom;
 
     // Key table and cheat codes.
     TXalKeyHandler* KeyHandler = nullptr;
