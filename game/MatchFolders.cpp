@@ -1,5 +1,11 @@
 #include "game/MatchFolders.h"
 
+#include "game/PartieKardun.h"
+
+#include <cstdio>
+
+#include "foundation/services/XalLogger.h"
+
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/DirectoryManagerData.h"
 
@@ -12,11 +18,7 @@ bool IsSingleNameComponent(std::string_view name) {
     return true;
 }
 
-std::string MapFolder(const std::string& mapName) {
-    const TDirectoryManagerData* data = DirectoryManagerData();
-    const std::string maps = data && data->FCartes ? data->FCartes->GetShortPath() : std::string("Data\\Cartes\\");
-    return maps + "Map" + mapName + "\\";
-}
+std::string MapFolder(const std::string& mapName) { return TPartieKardun::MapPathOf(mapName); }
 
 namespace {
 bool FolderExists(const std::string& folder) {
@@ -39,6 +41,15 @@ void Check(std::string& name, const char* what, const std::string& parent, std::
 
 bool IsInstalledMap(const std::string& mapName) {
     return IsSingleNameComponent(mapName) && FolderExists(MapFolder(mapName));
+}
+
+std::string InstalledMapName(const std::string& name) {
+    if (IsInstalledMap(name)) return name;
+    // The map's folder name given for the map's name ("MapDuel" for "Duel").
+    if (name.size() > 3 && (name[0] == 'M' || name[0] == 'm') && (name[1] == 'A' || name[1] == 'a') &&
+        (name[2] == 'P' || name[2] == 'p') && IsInstalledMap(name.substr(3)))
+        return name.substr(3);
+    return {};
 }
 
 TMatchChoices CheckMatchChoices(const std::string& mapFolder, const TMatchChoices& choices,
@@ -77,9 +88,31 @@ std::vector<TEffetMapFolder> EffetMapFolders(const std::string& mapFolder, const
     return r;
 }
 
-std::string& MapToPlay() {
+namespace {
+// A test that runs the map modules without the 3D module has no match object: the name is
+// kept here then.
+std::string& MapWithoutMatchObject() {
     static std::string map;
     return map;
 }
+}  // namespace
+
+const std::string& MapToPlay() {
+    if (const TPartieKardun* p = TPartieKardun::Global()) return p->GetMapAJouer();
+    return MapWithoutMatchObject();
+}
+
+void SetMapToPlay(const std::string& name) {
+    if (TPartieKardun* p = TPartieKardun::Global()) p->SetMapAJouer(name);
+    else MapWithoutMatchObject() = name;
+}
 
 std::string MapToPlayFolder() { return MapFolder(MapToPlay()); }
+
+void ReportMissingMapFile(const std::string& file, const std::string& consequence) {
+    if (TPartieKardun* p = TPartieKardun::Global(); p && !p->FirstReportOf(file)) return;
+    const std::string line = "Map file " + file + " missing or unreadable: " + consequence;
+    SendDebugMessage(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}

@@ -15,6 +15,9 @@ bool IsSingleNameComponent(std::string_view name);
 std::string MapFolder(const std::string& mapName);
 // A single component whose map folder exists.
 bool IsInstalledMap(const std::string& mapName);
+// The installed map a name designates: the name itself, else the name without a leading
+// "Map" (the folder's name given for the map's); empty when neither is installed.
+std::string InstalledMapName(const std::string& name);
 
 // The player's choices that select the starting point and effect maps of a map.
 struct TMatchChoices {
@@ -41,8 +44,13 @@ std::string StartingPointObjectsFolder(const std::string& mapFolder, const TMatc
 // uses are set.
 std::vector<TEffetMapFolder> EffetMapFolders(const std::string& mapFolder, const TMatchChoices& checked);
 
-// The map to play, stored where the match object will keep it; the in-and-out-of-game module
-// sets it only to installed maps.
-std::string& MapToPlay();
+// The map to play: the match object's MapAJouer. The in-and-out-of-game module sets it only to
+// installed maps.
+const std::string& MapToPlay();
+void SetMapToPlay(const std::string& name);
 // MapFolder of the map to play.
 std::string MapToPlayFolder();
+
+// A file of the map that is missing or unreadable: named once (developer log and stderr) with
+// what the match does without it; the match goes on.
+void ReportMissingMapFile(const std::string& file, const std::string& consequence);

@@ -56,7 +56,25 @@ bool TApplication::CreateMainWindow(const std::string& caption) {
     FSdlVideo = true;
     FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                SDL_WINDOW_SHOWN);
+    FRendererWindows = FWindow != nullptr;
     return FWindow != nullptr;
+}
+
+bool TApplication::AdoptMainWindow(void* window) {
+    if (!FRendererWindows || !window) return false;
+    if (FWindow == window) return true;
+    if (FWindow && !FWindowAdopted) SDL_DestroyWindow(AsWindow(FWindow));
+    FWindow = window;
+    FWindowAdopted = true;
+    FMainWindowRendered = true;
+    if (!FMainFormCaption.empty()) SDL_SetWindowTitle(AsWindow(FWindow), FMainFormCaption.c_str());
+    return true;
+}
+
+void TApplication::ReleaseAdoptedWindow(void* window) {
+    if (!FWindowAdopted || FWindow != window) return;
+    FWindow = nullptr;
+    FWindowAdopted = false;
 }
 
 std::string TApplication::MainWindowCaption() const {
@@ -139,8 +157,10 @@ void TApplication::Run() {
 }
 
 void TApplication::Reset() {
-    if (FWindow) SDL_DestroyWindow(AsWindow(FWindow));
+    if (FWindow && !FWindowAdopted) SDL_DestroyWindow(AsWindow(FWindow));
     FWindow = nullptr;
+    FWindowAdopted = false;
+    FRendererWindows = false;
     FMainWindowFrames = 0;
     FMainWindowRendered = false;
     if (FSdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);

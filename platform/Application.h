@@ -55,6 +55,13 @@ public:
     // once a renderer has said it draws there (its pixels then go through its own context).
     void PresentMainWindow();
     void SetMainWindowRendered(bool rendered) { FMainWindowRendered = rendered; }
+    // A renderer's window (an SDL window) takes the place of the main window: the plain one
+    // closes, the caption moves over, the renderer draws its pixels, and closing it ends the
+    // application as closing the main window did. Nothing when the program opened no main
+    // window (tools, headless runs): false then.
+    bool AdoptMainWindow(void* window);
+    // The renderer closes its window: no main window until the next renderer's is adopted.
+    void ReleaseAdoptedWindow(void* window);
     // Frames presented by PresentMainWindow (tests).
     int64_t MainWindowFrames() const { return FMainWindowFrames; }
 
@@ -93,6 +100,8 @@ private:
     void* FWindow = nullptr;
     int64_t FMainWindowFrames = 0;
     bool FMainWindowRendered = false;
+    bool FWindowAdopted = false;     // FWindow is a renderer's, not ours
+    bool FRendererWindows = false;   // a main window was opened: renderers' windows replace it
     bool FSdlVideo = false;
     bool FInitialized = false;
     bool FTerminated = false;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Random.h"
+
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
 class TUserInputStateDirectMapping;
@@ -33,6 +35,9 @@ struct TUiContext {
     // The input script being played ("-InputScript") and the swap hook it runs before.
     std::unique_ptr<TUserInputScriptPlayer> InputScript;
     std::function<void()> PreviousScriptSwapInput;
+    // The window procedure's own random stream: a message never moves the simulation's one,
+    // which peers and replays must draw alike.
+    TXalRandomGenerator WindowProcRandom;
 
     // Key table and cheat codes.
     TXalKeyHandler* KeyHandler = nullptr;

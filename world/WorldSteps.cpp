@@ -1,6 +1,8 @@
 #include "world/WorldSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
+#include "world/mobiles/Mobile.h"
 #include "world/grid/WorldGridSteps.h"
 #include "world/units/UnitSteps.h"
 // Path finding.
@@ -17,6 +19,13 @@ void ReleaseGameWorldServices(TXalCluster&) {
     ReleaseMovementHelpers();
     XalFree(CurrentGameWorld());
 }
+
+// Mobiles, and everything derived from them, are never saved as another object's dependencies.
+void MobilesNotStreamed(TXalCluster&) {
+    TNonStreambleClassList* list = NonStreambleClassList();
+    if (!list) list = XalNew<TNonStreambleClassList>();
+    if (!list->Contains(TMobile::StaticClass())) list->Add(TMobile::StaticClass());
+}
 }  // namespace
 
 // The library binds its own rows here; the game keeps only their order.
@@ -28,6 +37,7 @@ void RegisterWorldSteps(TModuleStepRegistry& steps) {
     // The altitude and free-position helpers, iterators, scanner tree.
     RegisterMovementSteps(steps);
     steps.Bind("release the path controller, scanner tree, helpers and game world", 7, &ReleaseGameWorldServices);
+    steps.Bind("TMobile among the classes the object-dependency analyser skips", 7, &MobilesNotStreamed);
     // The cohort helper.
     RegisterCohortSteps(steps);
 }

@@ -89,19 +89,19 @@ void TTaskControlerKardun::UpdateAndDraw() {
 void TTaskControlerKardun::Present() {
     UnderProfile(TTaskProfileSlot::Affich, [this] {
         if (StepHooks().PresentFrame && !FRenderingSuspended) StepHooks().PresentFrame();
-        // Nothing draws the game into the main window yet (the device may present elsewhere, or
-        // nowhere): the window is cleared, never left with old pixels, until a renderer says it
-        // draws there.
-        if (!FToldNothingDrawn) {
+        // The 3D device draws into the main window once it opened there; until then (or on the
+        // null device, which draws nowhere) the window is cleared, never left with the pixels
+        // of the windows that were above it.
+        platform::TApplication& app = platform::Application();
+        if (!FToldNothingDrawn && app.HasMainWindow() && app.MainWindowFrames() > 0 && !FRenderingSuspended) {
             FToldNothingDrawn = true;
-            const platform::TApplication& app = platform::Application();
-            std::fprintf(stderr, "%s: the game's loop runs, but no match is played yet%s\n", app.Title().c_str(),
-                         app.HasMainWindow() ? ": nothing draws into the main window, which stays black. Close it "
-                                               "or press Ctrl-C to quit."
-                                             : ". Press Ctrl-C to quit.");
+            std::fprintf(stderr,
+                         "%s: nothing draws into the main window (the graphics device draws elsewhere or nowhere; "
+                         "-backend=gl draws there). Close it or press Ctrl-C to quit.\n",
+                         app.Title().c_str());
             std::fflush(stderr);
         }
-        platform::Application().PresentMainWindow();
+        app.PresentMainWindow();
     });
 }
 

@@ -86,6 +86,14 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-NoPoolAllocator", "1", "1"},
     {"-useDPqdlbin", "0", "0"},
     {"-enregistrePreCharger", "0", "0"},
+    // The game's run: the graphics backend ("gl", "null"; empty: gl when a display exists),
+    // the intro (0 skips it), a screenshot of the main scene every N game seconds, a quit after
+    // N turns of a match, the seed of the simulation's random stream (0: from the clock).
+    {"-backend", "", ""},
+    {"-intro", "1", "1"},
+    {"-ShotEvery", "0", "0"},
+    {"-QuitAfterTurns", "0", "0"},
+    {"-seed", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "app/settings/DebugInfoInFileContainer.h"
+#include "game/PartieKardun.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_3D)
 
@@ -13,6 +14,9 @@ void CreateMeshDebugFile(TXalCluster&) {
     if (!DebugFileKardun()) XalNew<TDebugFileKardun>();
 }
 
+// The session layer will bind it when it joins the program; the game makes it meanwhile.
+void CreateMatchObject(TXalCluster&) { CreatePartieKardun(); }
+
 const TModuleStep kSteps[] = {
     {"the mesh statistics maker ZIDMeshForXFile_StatisticMaker", 5, nullptr},
     {"the debug file of the mesh loader", 3, &CreateMeshDebugFile},
@@ -23,7 +27,7 @@ const TModuleStep kSteps[] = {
     {"the normal encoder TNormal3DEncodingHandler, prepared with 31", 5, nullptr},
     {"the sun light ZIDSunLight, made with (0, 0, 1) then given the direction (0, -1, -1) normalised", 5, nullptr},
     {"the arena crowd switch TArenaSwitch, when none exists", 6, nullptr},
-    {"the match object TPartieKardun (GAMEWORLD/PartieKardun), MapAJouer from -map", 12, nullptr},
+    {"the match object TPartieKardun (GAMEWORLD/PartieKardun), MapAJouer from -map", 12, &CreateMatchObject},
     {"the video recorder TAviRecorder", 13, nullptr},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_3D", kSteps};
@@ -32,7 +36,10 @@ const TModuleStepRegistrar kRegistrar{"TXalCluster_3D", kSteps};
 void TXalCluster_3D::RegisterVarGlobal() { g3D = this; }
 
 void TXalCluster_3D::ReleaseResources() {
-    if (g3D == this) g3D = nullptr;
+    if (g3D == this) {
+        g3D = nullptr;
+        ReleasePartieKardun();
+    }
     inherited::ReleaseResources();
 }
 

@@ -5,6 +5,9 @@
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
 #include "game/modules/XalCluster_LoadQDL.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/input/InputMessages.h"
 #include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_FreeInterface2D)
@@ -57,6 +60,22 @@ void TXalCluster_FreeInterface2D::Initialise() {
     FQuitRequested = false;
     if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetRenderingSuspended(false);
     SendDebugMessage("Loop : " + FNamespace);
+    FLoopStart = double(platform::Clock().NowNs()) * 1e-9;
+    int handler = 0;
+    if (FEndsByInput)
+        handler = platform::Application().AddHandler([this](const platform::TAppMessage& m) {
+            if (m.Id == platform::kMsgKeyDown || m.Id == platform::kMsgSysKeyDown || m.Id == platform::kMsgLButtonDown ||
+                m.Id == platform::kMsgRButtonDown || m.Id == platform::kMsgMButtonDown)
+                FQuitRequested = true;
+            return false;
+        });
     RunLoop();
+    if (handler) platform::Application().RemoveHandler(handler);
+    SendDebugMessage("End of loop : " + FNamespace);
     RunModuleSteps(*this, kCloseSteps);
+}
+
+bool TXalCluster_FreeInterface2D::ShouldStopLoop() {
+    if (!FQuitRequested && FDuration > 0 && double(platform::Clock().NowNs()) * 1e-9 - FLoopStart >= FDuration) FQuitRequested = true;
+    return FQuitRequested;
 }

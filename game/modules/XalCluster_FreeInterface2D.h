@@ -19,7 +19,16 @@ public:
 
     void DeclareSubClusters() override;
     void Initialise() override;
-    bool ShouldStopLoop() override { return FQuitRequested; }
+    // A quit asked, a key or a click (when the screen ends on them), or the screen's duration
+    // gone by.
+    bool ShouldStopLoop() override;
+
+    // The screen ends after `seconds` of its loop (0: only when asked) and, when `byInput`, at
+    // the first key or mouse button pressed.
+    void SetEnding(double seconds, bool byInput) {
+        FDuration = seconds;
+        FEndsByInput = byInput;
+    }
 
     // Interface data fires it to end the screen's loop at the next step.
     TXalNotifyEventObject_WithEvent* GetRequestQuitASAP() const { return FRequestQuitASAP; }
@@ -34,4 +43,7 @@ private:
     TXalCluster_LoadQDL* FLoad = nullptr;
     TXalNotifyEventObject_WithEvent* FRequestQuitASAP = nullptr;
     bool FQuitRequested = false;
+    double FDuration = 0;
+    bool FEndsByInput = false;
+    double FLoopStart = 0;
 };

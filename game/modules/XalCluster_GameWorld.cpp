@@ -1,6 +1,7 @@
 #include "game/modules/XalCluster_GameWorld.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
 #include "game/NewCarteEnvironment.h"
@@ -44,12 +45,36 @@ void TXalCluster_GameWorld::Initialise() {
     RunModuleSteps(*this, kRunSteps);
 }
 
+bool TXalCluster_GameWorld::GetMapSun(TMapSun& sun) const {
+    if (!FHasSun) return false;
+    for (int i = 0; i < 3; ++i) sun.Direction[i] = FSun.Direction[i];
+    sun.Diffuse = FSun.Diffuse;
+    sun.Specular = FSun.Specular;
+    sun.Ambient = FSun.Ambient;
+    return true;
+}
+
 void TXalCluster_GameWorld::ApplyEnvironment() {
+    FHasSun = false;
     TQDLDatabase_Load* load = TQDLDatabase_Load::Global();
     if (!load || !TQDLDatabase::Global()) return;
     const std::string file = MapToPlayFolder() + TNewCarteEnvironment::kFileName;
+    // A map without its lighting (or with a broken one) plays under the start-up sun.
+    TDirectoryManager* dm = DirectoryManager();
+    if (dm && !dm->FileExists(file)) {
+        ReportMissingMapFile(file, "the start-up sun lights the map");
+        return;
+    }
     TObjectVector loaded;
-    load->LoadFile(file, &loaded);
+    try {
+        load->LoadFile(file, &loaded);
+    } catch (const EQuitGame&) {
+        throw;
+    } catch (const std::exception& e) {
+        ReportMissingMapFile(file, std::string("unreadable (") + e.what() + "), the start-up sun lights the map");
+        ReleaseQDLObjects(loaded);
+        return;
+    }
     TNewCarteEnvironment* env = nullptr;
     for (TSuperXalObject* o : loaded)
         if (!env) env = dynamic_cast<TNewCarteEnvironment*>(o);
@@ -60,6 +85,7 @@ void TXalCluster_GameWorld::ApplyEnvironment() {
         FSun.Diffuse = ScaleArgb(env->SoleilCouleur, 0.5f);
         FSun.Specular = 0;
         FSun.Ambient = ScaleArgb(env->AmbiantCouleur, 0.5f);
+        FHasSun = true;
     } else {
         SendDebugMessage("Game world : no TNewCarteEnvironment in " + file);
     }

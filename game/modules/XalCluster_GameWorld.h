@@ -6,8 +6,9 @@
 
 #include "app/modules/XalCluster.h"
 #include "game/modules/XalCluster_LoadQDL.h"
+#include "render/scene/arena/Base3DSteps.h"
 
-class TXalCluster_GameWorld : public TXalCluster {
+class TXalCluster_GameWorld : public TXalCluster, public IIMapSunSource {
     XAL_CLASS(TXalCluster_GameWorld, TXalCluster)
 public:
     static constexpr const char* kMacroBlockNamespace = "MacroBlockGraph";
@@ -24,6 +25,8 @@ public:
         uint32_t Ambient = 0;
     };
     const TSun& GetSun() const { return FSun; }
+    // The sun row of the 3D scenes reads it.
+    bool GetMapSun(TMapSun& sun) const override;
     bool HasMacroBlocks() const { return FMacroBlocks; }
 
     // Steps of the tables.
@@ -34,6 +37,7 @@ public:
 private:
 
     TSun FSun;
+    bool FHasSun = false;
     bool FMacroBlocks = false;
     TObjectVector FMacroBlockObjects;
 };

@@ -2,6 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -17,6 +20,7 @@
 #include "foundation/text/XalUtils.h"
 #include "game/LibraryImports.h"
 #include "game/MatchFolders.h"
+#include "game/PartieKardun.h"
 #include "game/modules/XalClusterMapAndUnit.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
 #include "game/modules/XalCluster_InitInGame.h"
@@ -26,6 +30,12 @@
 #include "game/modules/XalCluster_Loading.h"
 #include "game/modules/XalCluster_OutGame.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "platform/UserStore.h"
+#include "qdl/loading/LoaderFiles.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -53,6 +63,9 @@ const TModuleStep kPanicSaveSteps[] = {{"panic save \"PanicSave\"", 12, nullptr}
 const TModuleStepRegistrar kStartRegistrar{"TXalCluster_InAndOutGame", kStartSteps};
 const TModuleStepRegistrar kMinimiseRegistrar{"TXalCluster_InAndOutGame", kMinimiseSteps};
 const TModuleStepRegistrar kPanicSaveRegistrar{"TXalCluster_InAndOutGame", kPanicSaveSteps};
+
+// The intro's length when no key or click ends it first.
+constexpr double kIntroSeconds = 8.0;
 
 std::string LastStep(const std::string& name) {
     const size_t slash = name.find_last_of('/');
@@ -95,8 +108,11 @@ TXalCluster* TXalCluster_InAndOutGame::CreatePhase(TPhase phase) {
     switch (phase) {
         case TPhase::Mouse:
             return XalNew<TXalCluster_LoadQDL>("M3D/MOUSE", false, "DataLight\\Interface2D\\Mouse\\*.qdl");
-        case TPhase::Intro:
-            return XalNew<TXalCluster_FreeInterface2D>("M3D/INTRO", "DataLight\\Interface2D\\Intro\\*.qdl");
+        case TPhase::Intro: {
+            auto* intro = XalNew<TXalCluster_FreeInterface2D>("M3D/INTRO", "DataLight\\Interface2D\\Intro\\*.qdl");
+            intro->SetEnding(kIntroSeconds, true);
+            return intro;
+        }
         case TPhase::MenuInterface: return XalNew<TXalCluster_LoadMenuInterface2D>();
         case TPhase::OutGame: return XalNew<TXalCluster_OutGame>();
         case TPhase::InitInGame: return XalNew<TXalCluster_InitInGame>();
@@ -139,11 +155,12 @@ void TXalCluster_InAndOutGame::DeclareSubClusters() {
 const std::string& TXalCluster_InAndOutGame::GetMapToPlay() const { return MapToPlay(); }
 
 bool TXalCluster_InAndOutGame::SetMapToPlay(const std::string& name) {
-    if (!IsInstalledMap(name)) {
+    const std::string installed = InstalledMapName(name);
+    if (installed.empty()) {
         SendDebugMessage("Map \"" + name + "\" refused: not an installed map");
         return false;
     }
-    MapToPlay() = name;
+    ::SetMapToPlay(installed);
     return true;
 }
 
@@ -151,7 +168,7 @@ bool TXalCluster_InAndOutGame::PlayMap(const std::string& name) {
     if (!SetMapToPlay(name)) return false;
     FEndOfLoop = true;
     FPlayRequested = true;
-    if (!SameTextCI(name, FMapPlaying)) FMapChange = true;
+    if (!SameTextCI(MapToPlay(), FMapPlaying)) FMapChange = true;
     return true;
 }
 
@@ -195,7 +212,81 @@ void TXalCluster_InAndOutGame::ClearRequests() { FPlayRequested = FBackToMenu = 
 
 bool TXalCluster_InAndOutGame::ShouldStopLoop() {
     if (FInMatch && (FBackToMenu || FMapChange || FEndOfLoop)) return true;
+    if (FInMatch) BeforeMatchTurn();
     return FInMenus && FPlayRequested;
+}
+
+void TXalCluster_InAndOutGame::BeforeMatchTurn() {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    if (!c) return;
+    if (FMatchFirstStep < 0) {
+        FMatchFirstStep = c->GetStepCount();
+        FNextShot = c->GetGameTime() + FShotEvery;
+    }
+    auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    // The frame after the request took the picture.
+    if (FShotPending && scene && !scene->TakeAScreenShot) {
+        FShotPending = false;
+        if (!scene->LastScreenShotName().empty()) KeepScreenShot();
+    }
+    if (FShotEvery > 0 && c->GetGameTime() >= FNextShot) {
+        FNextShot += FShotEvery;
+        if (scene) scene->TakeAScreenShot = FShotPending = true;
+    }
+    const int32_t turns = c->GetStepCount() - FMatchFirstStep;
+    if (FTurnLimit > 0 && turns >= FTurnLimit)
+        throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
+}
+
+void TXalCluster_InAndOutGame::KeepScreenShot() {
+    auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    const std::string name = scene->LastScreenShotName();
+    // The scene writes beside the data, as the program did beside itself; the picture goes to
+    // the user's data folder, under the next number free there.
+    const std::filesystem::path written = LoaderFullPath(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(written, ec)) return;
+    const std::string folder = platform::UserDataFolder();
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string base = stem.substr(0, stem.find_last_not_of("0123456789") + 1);
+    for (int n = 1; n < 100000; ++n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", n);
+        const std::filesystem::path target = folder + base + digits + ".tga";
+        if (std::filesystem::exists(target, ec)) continue;
+        std::filesystem::rename(written, target, ec);
+        if (ec) {
+            std::filesystem::copy_file(written, target, ec);
+            std::filesystem::remove(written, ec);
+        }
+        SendDebugMessage("Screenshot : " + target.string());
+        return;
+    }
+}
+
+void TXalCluster_InAndOutGame::SeedMatch() {
+    const TPartieKardun* p = TPartieKardun::Global();
+    uint32_t seed = p ? p->Seed : 0;
+    if (seed == 0) seed = uint32_t(platform::MonotonicNs() ^ (platform::MonotonicNs() >> 32)) | 1u;
+    XalRandomize(seed);
+    SendDebugMessage("Match seed : " + std::to_string(seed));
+}
+
+void TXalCluster_InAndOutGame::CheckCommandLineMap(bool& menusFirst) {
+    const std::string asked = MapToPlay();
+    if (asked.empty() || SetMapToPlay(asked)) return;
+    std::string root;
+    if (TDirectoryManager* dm = DirectoryManager()) root = dm->GetRoot();
+    std::string searched = MapFolder(asked);
+    if (asked.size() > 3 && SameTextCI(asked.substr(0, 3), "Map")) searched += " and " + MapFolder(asked.substr(3));
+    const std::string message = "Map \"" + asked + "\" not found: no folder " + searched + " in the data of " + root;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    SendDebugMessage(message);
+    ::SetMapToPlay("");
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    menusFirst = true;
 }
 
 // ---- the loop ----
@@ -248,18 +339,25 @@ void TXalCluster_InAndOutGame::Initialise() {
     RunModuleSteps(*this, kStartSteps);
 
     bool menusFirst = true;
-    std::string map;
+    bool intro = true;
     if (TXalLigneCommande* cl = XalLigneCommande()) {
         menusFirst = cl->GetBool(kStartWindowOption);
+        // The match object took "-map" already; the module made before it (tests) reads it here.
+        std::string map;
         cl->GetValue("-map", map);
+        if (!TPartieKardun::Global() && !map.empty()) ::SetMapToPlay(map);
+        intro = !(cl->IsDeclared("-intro") && cl->GetInt("-intro") == 0);
+        FShotEvery = cl->IsDeclared("-ShotEvery") ? std::max(0, cl->GetInt("-ShotEvery")) : 0;
+        FTurnLimit = cl->IsDeclared("-QuitAfterTurns") ? std::max(0, cl->GetInt("-QuitAfterTurns")) : 0;
     }
-    if (!map.empty()) SetMapToPlay(map);
+    CheckCommandLineMap(menusFirst);
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
     if (!FLoading) FLoading = CreatePhase(TPhase::Loading);
 
     RunPhase(FMouse);
-    RunPhase(FIntro);
+    if (intro) RunPhase(FIntro);
+    else SendDebugMessage("Intro skipped (-intro=0)");
     RunAndShutLoading(FFirstLoading);
     RunPhase(FMenuInterface);
 
@@ -291,6 +389,8 @@ void TXalCluster_InAndOutGame::PlayMaps() {
             FMapPlaying.clear();
             return;
         }
+        SeedMatch();
+        FMatchFirstStep = -1;
         RunPhase(FMapAndUnit);
         Play();
         RunAndShutLoading(FLoading);

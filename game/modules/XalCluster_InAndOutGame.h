@@ -98,6 +98,17 @@ private:
     void ShowMenus();
     void PlayMaps();
     void Play();
+    // The command line's map, checked before the first loading screen: a map that is not
+    // installed is reported with the folders searched; headless, the program then quits
+    // after a failure, otherwise the menus come first.
+    void CheckCommandLineMap(bool& menusFirst);
+    // What the match does before each of its turns for the command line: a screenshot of the
+    // main scene every -ShotEvery game seconds, the quit after -QuitAfterTurns turns.
+    void BeforeMatchTurn();
+    // The simulation's random stream starts again for each match: from -seed, else the clock.
+    void SeedMatch();
+    // The main scene's last screenshot, moved to the user's data folder.
+    void KeepScreenShot();
 
     bool FPlayRequested = false;
     bool FBackToMenu = false;
@@ -106,6 +117,11 @@ private:
     bool FInMatch = false;
     bool FInMenus = false;
     std::string FMapPlaying;
+    double FShotEvery = 0;       // game seconds; 0: none
+    double FNextShot = 0;        // game time of the next screenshot
+    int32_t FTurnLimit = 0;      // turns of a match before the program quits; 0: none
+    int32_t FMatchFirstStep = -1;
+    bool FShotPending = false;
 
     TXalCluster* FMouse = nullptr;
     TXalCluster* FIntro = nullptr;

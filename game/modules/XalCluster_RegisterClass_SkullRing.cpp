@@ -1,5 +1,6 @@
 #include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "game/NewCarteEnvironment.h"
+#include "game/PartieKardun.h"
 #include "game/VersionInfo.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
@@ -503,6 +504,7 @@ const std::vector<TXalClassRef>& GameClassList() {
     static const std::vector<TXalClassRef> list = {
         TNewCarteEnvironment::StaticClass(),
         TVersionInfo::StaticClass(),
+        TPartieKardun::StaticClass(),
     };
     return list;
 }

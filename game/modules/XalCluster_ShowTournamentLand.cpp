@@ -1,11 +1,19 @@
 #include "game/modules/XalCluster_ShowTournamentLand.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "game/MatchFolders.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_ShowTournamentLand)
 
 namespace {
+// The scenes load the world of the map the match object names.
+void GiveMapFolder(TXalCluster&) {
+    if (auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global()) scene->MapFolder = MapToPlayFolder();
+}
+
 const TModuleStep kRunSteps[] = {
+    {"the match's map folder for the arena scene", 3, &GiveMapFolder},
     {"LoadWorld of the main arena scene", 5, nullptr},
     {"LoadWorld of the reflection scene", 6, nullptr},
 };

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/DebugOutput.h"
 #include "platform/device/ForwardingDevice.h"
 #include "platform/gl/GLApi.h"
@@ -208,6 +209,7 @@ public:
         if (FCursor) SDL_FreeCursor(FCursor);
         // The null device (and the resources it holds) goes first, the window after it.
         FInner.reset();
+        Application().ReleaseAdoptedWindow(FGLWindow.Window);
         CloseGLWindow(FGLWindow);
         StopVideoForWindows();
     }
@@ -1103,6 +1105,8 @@ TDeviceResult TGLGraphicsSystem::CreateDevice(uint32_t adapter, uint32_t deviceT
         SetCompressedTextures(false);
         FS3TCWanted = true;  // the wish stays for the next device, which may have it
     }
+    // In the program, the device's window is the game's main window.
+    Application().AdoptMainWindow(window.Window);
     out = std::make_unique<TGLDevice>(std::move(inner), window, gl, params, FLoseAtPresent, FLossInjected);
     return kDeviceOk;
 }

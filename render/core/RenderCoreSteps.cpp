@@ -3,8 +3,12 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/QuitGame.h"
 #include "app/tasks/TaskControlerKardun.h"
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
+#include "platform/Dialog.h"
 #include "platform/device/GraphicsBackend.h"
+#include "platform/device/NullDevice.h"
 #include "render/core/NewDirectXForm.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
@@ -18,7 +22,7 @@
 
 namespace {
 
-void CreateWithForm(TXalCluster&) { StartDirectX8Init(); }
+void CreateWithForm(TXalCluster&) { StartDirectX8Init(ProgramGraphicsBackend()); }
 void Release(TXalCluster&) { ReleaseDirectX8Init(); }
 void PresentThroughTheWrapper(TXalCluster&) {
     if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor()) w->Present();
@@ -35,6 +39,17 @@ void FreeUnusedTextures(TXalCluster&) {
 }
 
 }  // namespace
+
+std::string ProgramGraphicsBackend() {
+    std::string asked;
+    if (const TXalLigneCommande* cl = XalLigneCommande(); cl && cl->IsDeclared("-backend")) cl->GetValue("-backend", asked);
+    for (char& c : asked) c = XalLowerAZ(c);
+    if (asked == "gl" || asked == "null") return asked;
+    const std::string chosen = platform::HasDisplay() ? "gl" : "null";
+    if (!asked.empty())
+        SendDebugMessage("DirectX8Init - backend \"" + asked + "\" unknown (gl or null): " + chosen + " taken");
+    return chosen;
+}
 
 void StartDirectX8Init(const std::string& backend) {
     TRenderCoreContext& rc = RenderCore();
@@ -55,6 +70,11 @@ void StartDirectX8Init(const std::string& backend) {
             } else if (TXalDirectX8Init* i = XalDirectX8Init()) {
                 if (i->XalDirectX8ApplicationInstance() && i->PresentFrame() != 0) i->MarkModeFailed();
             }
+            // The graphics system records the calls of a frame for whoever inspects them; a game
+            // that runs for hours keeps one frame's worth, not all of them.
+            if (TXalDirectX8Init* i = XalDirectX8Init())
+                if (auto* recording = dynamic_cast<platform::TNullGraphicsSystem*>(i->GraphicsSystem()))
+                    recording->ClearCalls();
         };
     QuitHooks().ReleaseDevice = [] {
         if (TXalDirectX8Init* i = XalDirectX8Init()) i->ReleaseDevice();

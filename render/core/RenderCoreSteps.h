@@ -23,5 +23,8 @@ void ReleaseTextureServices();
 // plugs the present and release hooks of the main loop and of the quit. A failure ends the
 // program (EQuitGame).
 void StartDirectX8Init(const std::string& backend = "");
+// The program's backend: "-backend=gl" or "-backend=null" when given, else the OpenGL one when
+// a display exists and the null one headless.
+std::string ProgramGraphicsBackend();
 // Releases the owner and its window, and unplugs the hooks.
 void ReleaseDirectX8Init();

@@ -171,8 +171,8 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"20 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
-        // The reflection and shadow scenes wait for the terrain library.
-        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), run == 0 ? 2u : 0u);
+        // The terrain library makes the reflection and shadow scenes.
+        EXPECT_EQ(MessagesStartingWith("Pending step : TXalCluster_3D_GraphicScene : ").size(), 0u);
         for (size_t m = modules.size() - 1; m-- > 0;) modules[m]->Shutdown();
         // Every step logged as waiting, at run or shutdown, is in the listing; on the first run
         // all of those of the modules that ran are logged.
@@ -266,8 +266,9 @@ TEST_F(VargantsRoot, WindowChildOpensTheTitledWindowAndQuitsWithZeroWhenClosed) 
             EXPECT_EQ(platform::Application().MainWindowCaption(), kVargantsTitle);
         }
         if (Steps == 3) {
-            // Nothing draws the game yet: each turn before this one cleared and showed the window.
-            EXPECT_EQ(platform::Application().MainWindowFrames(), 2);
+            // The OpenGL device's window is the main window: the 3D frame draws it, never the
+            // shell's clearing.
+            EXPECT_EQ(platform::Application().MainWindowFrames(), 0);
             platform::Application().PostWindowClose();
         }
     };

@@ -248,7 +248,7 @@ void TUserInputStateBufferSwapper::ReplayStates() {
 // ---- window procedure ----
 
 bool UserInputWindowProc(const platform::TAppMessage& message) {
-    XalRandom(2);
+    UiContext().WindowProcRandom.Next(2);
     if (UiContext().UserInputStopped) return false;
     TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global();
     return s && s->HandleMessage(message);

@@ -17,6 +17,8 @@ class TPathControlerCaseEvaluator;
 class TCacheMacroBlockPath;
 class TTaskReducePathControlerCaseExpanded;
 
+class TXalList;
+
 struct TPathContext {
     // Every topology ever made, in creation order: a topology's bit number is its index.
     std::vector<TPathControlerCaseTopology*> Topologies;
@@ -27,6 +29,9 @@ struct TPathContext {
     float PathCaseSize = 0;
     // The class of new occupations (nil: the base class, which counts nothing).
     TXalClassRef OccupationClass = nullptr;
+    // The objects the path controller moves (nodes whose data is the object), made by the
+    // unit-base start-up.
+    TXalList* ObjectList = nullptr;
     // The one path controller while a map is loaded.
     TPathControler* PathControler = nullptr;
     // The macro-block search cache while the map has a macro graph.

@@ -22,6 +22,8 @@ void TUnitID::BindProperties(TPropertyBinder<TUnitID>& b) {
 }
 
 XAL_IMPLEMENT_CLASS(TUnitIdDatabase)
+XAL_IMPLEMENT_CLASS(TUnitIdDatabaseKardun)
+XAL_MARK_INTERNAL(TUnitIdDatabaseKardun)
 XAL_IMPLEMENT_CLASS(TSaveKardunObject)
 
 // ---------------------------------------------------------------------------------------------

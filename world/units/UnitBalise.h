@@ -225,6 +225,11 @@ protected:
 };
 TUnitIdDatabase* GetUnitIdDatabase();
 
+// The game's unit-identifier database, made by the unit-base start-up.
+class TUnitIdDatabaseKardun : public TUnitIdDatabase {
+    XAL_CLASS(TUnitIdDatabaseKardun, TUnitIdDatabase)
+};
+
 // The save record of a live object. Loading a saved map builds the records, asks each for its
 // object (rebuilt once), then links references in a second pass.
 class TSaveKardunObject : public TSuperXalObject {

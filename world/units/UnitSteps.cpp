@@ -1,6 +1,9 @@
 #include "world/units/UnitSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/containers/XalList.h"
+#include "foundation/services/XalLogger.h"
+#include "qdl/files/DirectoryManager.h"
 #include "world/WorldContext.h"
 #include "world/mobiles/Mobile.h"
 #include "world/units/Camp.h"
@@ -23,6 +26,29 @@ void UnitStepVisibilityManagerList(TXalCluster&) { ResetVisibilityManagerList();
 
 void UnitStepCampTables(TXalCluster&) { TCamp::InitCamps(); }
 
+// A start-up run again (tests) replaces the database of the run before.
+void UnitStepUnitIdDatabase(TXalCluster&) {
+    XalFree(GetUnitIdDatabase());
+    XalNew<TUnitIdDatabaseKardun>();
+}
+
+void UnitStepColorManager(TXalCluster&) {
+    constexpr const char* kFile = "DataLight\\GlobalParam\\ColorManager.qdl";
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm || !dm->FileExists(kFile)) {
+        SendDebugMessage(std::string("Colour manager : no ") + kFile + ", camps keep the colours they are given");
+        return;
+    }
+    if (!LoadColorManager(kFile)) SendDebugMessage(std::string("Colour manager : no Color/ColorManager in ") + kFile);
+}
+
+// The path controller's objects: a list made afresh for each run of the unit base.
+void UnitStepPathObjectList(TXalCluster&) {
+    TPathContext& p = WorldContext().Path;
+    XalFree(p.ObjectList);
+    p.ObjectList = XalNew<TXalList>();
+}
+
 void UnitStepResetUnitIds(TXalCluster&) {
     if (TUnitIdDatabase* db = GetUnitIdDatabase()) db->ResetCounter();
 }
@@ -36,4 +62,9 @@ void RegisterWorldUnitSteps(TModuleStepRegistry& steps) {
     steps.Bind("the global list of visibility managers", 7, &UnitStepVisibilityManagerList);
     steps.Bind("the player-information helper list and its two 51 x 51 identity tables", 7, &UnitStepCampTables);
     steps.Bind("reset the unit-identifier database", 7, &UnitStepResetUnitIds);
+    steps.Bind("the unit-identifier database TUnitIdDatabaseKardun", 7, &UnitStepUnitIdDatabase);
+    steps.Bind("DataLight\\GlobalParam\\ColorManager.qdl in namespace Color; Color/ColorManager becomes the colour "
+               "manager",
+               7, &UnitStepColorManager);
+    steps.Bind("the global object list of the path controller", 7, &UnitStepPathObjectList);
 }

@@ -1,9 +1,12 @@
 #include "render/scene/arena/Base3DSteps.h"
 
+#include <algorithm>
+
 #include "app/graphics/MainOptionGraphicStaticInformation.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "app/modules/ModuleSteps.h"
+#include "app/modules/XalCluster.h"
 #include "app/settings/NotTexteTraduitAnalysor.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Application.h"
@@ -37,6 +40,7 @@
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/arena/ZIDLight.h"
 #include "render/scene/frame/CalqueIMContainer.h"
+#include "render/scene/frame/XalGraphicScene_3D_Common.h"
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
 #include "render/scene/mesh/MeshStatistics.h"
@@ -78,7 +82,7 @@ void Options(TXalCluster&) {
     if (TXalDirectX8Init* init = XalDirectX8Init())
         if (!init->GraphicsSystem()) {
             ReleaseDirectX8Init();
-            StartDirectX8Init();
+            StartDirectX8Init(ProgramGraphicsBackend());
         }
     if (!D3DEngineOption()) Keep(XalNew<TD3DEngine_Option>(), &D3DEngineOption);
     TMainOptionGraphicStaticInformation::EnsureVideoSettings();
@@ -284,6 +288,40 @@ void MeshScaleTable(TXalCluster&) {
 
 void MeshStatisticMaker(TXalCluster&) { ZIDMeshForXFile_StatisticMaker::Global(); }
 
+// The map modules' rows on the main arena scene: its world (the game gave it the map's
+// folder), and the world of every other 3D scene released with it.
+void LoadMainSceneWorld(TXalCluster&) {
+    TXalGraphicScene_3D_PrincipaleTournament* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!scene) return;
+    scene->LoadWorld();
+    SendDebugMessage("Main arena scene : world of " + scene->MapFolder + " loaded" +
+                     (scene->GetDescription() ? "" : " (no description)") +
+                     (scene->GetGameWorld3DPrincipal() ? ", terrain" : ", no terrain") +
+                     (scene->HasOcean() ? ", sea" : ""));
+}
+
+void ReleaseSceneWorlds(TXalCluster&) {
+    auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
+    if (!container) return;
+    std::vector<TXalGraphicScene*> scenes = container->Scenes();
+    for (TXalGraphicScene* s : {container->ReflectionScene(), container->MainScene()})
+        if (s && std::find(scenes.begin(), scenes.end(), s) == scenes.end()) scenes.push_back(s);
+    for (TXalGraphicScene* s : scenes)
+        if (auto* scene3D = dynamic_cast<TXalGraphicScene_3D_Common*>(s)) scene3D->UnloadWorld();
+}
+
+// The map's sun on the 3D module's sun light.
+void MapSunLight(TXalCluster& module) {
+    auto* source = dynamic_cast<IIMapSunSource*>(&module);
+    ZIDSunLight* light = ZIDSunLight::Global();
+    TMapSun sun;
+    if (!source || !light || !source->GetMapSun(sun)) return;
+    light->SetDirection(sun.Direction[0], sun.Direction[1], sun.Direction[2]);
+    light->SetDiffuse(sun.Diffuse);
+    light->SetSpecular(sun.Specular);
+    light->SetAmbient(sun.Ambient);
+}
+
 void Release(TXalCluster&) {
     TRenderSceneContext& rs = RenderScene();
     if (!rs.Base3DObjects) return;
@@ -293,6 +331,8 @@ void Release(TXalCluster&) {
 }
 
 }  // namespace
+
+void KeepUntilBase3DRelease(std::function<void()> release) { Made().Add(std::move(release)); }
 
 void InitialiseDirectX(TXalDirectX8Init* init, int width, int height, int bitDepth, bool windowed) {
     // A first small windowed mode that every card opens, so the configured one starts from a
@@ -311,6 +351,10 @@ void InitialiseDirectX(TXalDirectX8Init* init, int width, int height, int bitDep
 }
 
 void RegisterArenaSteps(TModuleStepRegistry& steps) {
+    // The map modules' rows.
+    steps.Bind("LoadWorld of the main arena scene", 5, &LoadMainSceneWorld);
+    steps.Bind("ReleaseWorld of the main, reflection and shadow scenes", 5, &ReleaseSceneWorlds);
+    steps.Bind("sun light of the map's lighting", 5, &MapSunLight);
     steps.Bind("the engine options, the video settings and the general graphic options (Option/OptionGraphic_General)", 5,
                &Options);
     steps.Bind("the developer analysers of ungrouped textures and of untranslated texts", 5, &Analysers);

@@ -324,6 +324,17 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
     } else {
         Report("fichier absent [" + worldFile + "]");
     }
+    // The sea, when the map describes one in a file of its own.
+    const std::string oceanFile = m + "MapGameWorldOcean.qdl";
+    if (FileThere(worldFile) && FileThere(oceanFile)) {
+        TModuleFonctionnelQDL::Global()->EnterPhase();
+        try {
+            TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect(kWorldNamespace, oceanFile, false, &FWorldObjects);
+        } catch (const std::exception& e) {
+            Report("fichier illisible [" + oceanFile + "] : " + e.what());
+        }
+        TModuleFonctionnelQDL::Global()->LeavePhase();
+    }
     // 5. The terrain and the sea. Every map lacks them until the terrain library exists.
     TQDLDatabase* db = TQDLDatabase::Global();
     ClearBoxTree();

@@ -163,9 +163,9 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     EXPECT_TRUE(HasMessage("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)"));
     EXPECT_FALSE(HasMessage("Pending step : TRecordingInAndOutGame : close and free the splash window "
                             "(subsystem 3, application framework and game shell)"));
-    // The game's engine base names the later subsystems' part of its work.
-    EXPECT_TRUE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
-                           "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
+    // The world library fills the engine base's row on mobiles.
+    EXPECT_FALSE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
+                            "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
     // So does what the libraries' import tables still lack.
     EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.SendEffet (subsystem 12, sessions: the session's message "
                            "facet)"));

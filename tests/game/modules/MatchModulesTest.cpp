@@ -10,6 +10,7 @@
 #include "foundation/object/XalNotifyEventObject.h"
 #include "game/MatchFolders.h"
 #include "game/NewCarteEnvironment.h"
+#include "game/PartieKardun.h"
 #include "game/modules/XalClusterMapAndUnit.h"
 #include "game/modules/XalCluster_GameWorld.h"
 #include "game/modules/XalCluster_LoadObjets3D.h"
@@ -53,7 +54,7 @@ protected:
         FSavedMap = MapToPlay();
     }
     void TearDown() override {
-        MapToPlay() = FSavedMap;
+        SetMapToPlay(FSavedMap);
         TXalCluster_LoadObjets3D::Choices() = nullptr;
         for (TXalCluster* m : FModules) FreeClusterTree(m);
         GameDataFixture::TearDown();
@@ -83,7 +84,7 @@ TEST_F(MatchModules, AMapLoadsItsDataAndLeavesNothingBehindWhenItGoes) {
     ASSERT_NE(world, nullptr);
     for (const char* name : {"Arena", "Plain", "Arena"}) {
         SCOPED_TRACE(name);
-        MapToPlay() = name;
+        SetMapToPlay(name);
         map->Run();
         EXPECT_EQ(NamesIn("CarteInfo"), (std::vector<std::string>{"CarteInfo/MapInfo"}));
         EXPECT_EQ(NamesIn("M3D/INTERFACE2D").size(), 1u);
@@ -215,7 +216,7 @@ TEST_F(MatchModules, OutsideNamesStayInTheirFolders) {
     EXPECT_EQ(noObjective[0].Folder, f + "Reseau\\StartingPoint\\North\\Human\\EffetMap");
 
     // The objects module checks the player's choices before it uses them, and reports.
-    MapToPlay() = "Arena";
+    SetMapToPlay("Arena");
     TXalCluster_LoadObjets3D::Choices() = [] { return TMatchChoices{"North", "..", "Flag", false}; };
     auto* objects = Make<TXalCluster_LoadObjets3D>();
     objects->Run();
@@ -231,3 +232,46 @@ TEST_F(MatchModules, OutsideNamesStayInTheirFolders) {
 }
 
 }  // namespace
+
+// The match object: the map's name and folder, found in the database; the map's folder name
+// stands for its name when only that is installed.
+TEST_F(MatchModules, TheMatchObjectNamesTheMapToPlayAndItsFolder) {
+    WriteMap("Arena", false);
+    auto* partie = XalNew<TPartieKardun>();
+    EXPECT_EQ(FDb->FindObject(TPartieKardun::kDatabaseName), partie);
+    partie->SetMapAJouer("Arena");
+    EXPECT_EQ(partie->GetMapPath(), MapFolder("Arena"));
+    EXPECT_EQ(partie->GetMapPath().substr(partie->GetMapPath().size() - 9), "MapArena\\");
+    EXPECT_EQ(MapToPlay(), "Arena");
+    SetMapToPlay("Plain");
+    EXPECT_EQ(partie->GetMapAJouer(), "Plain");
+    for (const auto& [asked, installed] : std::vector<std::pair<std::string, std::string>>{
+             {"Arena", "Arena"}, {"MapArena", "Arena"}, {"maparena", "arena"}, {"Map", ""}, {"Nowhere", ""},
+             {"../Arena", ""}, {"MapNowhere", ""}})
+        EXPECT_EQ(InstalledMapName(asked), installed) << asked;
+    // Each missing file is named once.
+    EXPECT_TRUE(partie->FirstReportOf("Data\\Cartes\\MapArena\\Environment.qdl"));
+    EXPECT_FALSE(partie->FirstReportOf("Data\\Cartes\\MapArena\\Environment.qdl"));
+    XalFree(partie);
+    EXPECT_EQ(FDb->FindObject(TPartieKardun::kDatabaseName), nullptr);
+    EXPECT_EQ(TPartieKardun::Global(), nullptr);
+}
+
+// A map whose lighting is missing or unreadable plays under the start-up sun; the sun row reads
+// the map's only when there is one.
+TEST_F(MatchModules, AMapWithoutItsLightingGivesNoSunAndStillLoads) {
+    Write("Data/Cartes/MapDark/Map.QDL", "object MapInfo : TMapThing N = 1 end\n");
+    WriteMap("Lit", false);
+    auto* map = Make<TXalClusterMapAndUnit>();
+    auto* world = dynamic_cast<TXalCluster_GameWorld*>(map->SubClusters()[2]);
+    ASSERT_NE(world, nullptr);
+    for (const char* name : {"Dark", "Lit"}) {
+        SCOPED_TRACE(name);
+        SetMapToPlay(name);
+        map->Run();
+        EXPECT_EQ(NamesIn("CarteInfo"), (std::vector<std::string>{"CarteInfo/MapInfo"}));
+        TMapSun sun;
+        EXPECT_EQ(world->GetMapSun(sun), std::string(name) == "Lit");
+        map->Shutdown();
+    }
+}

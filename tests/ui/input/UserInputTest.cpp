@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Random.h"
+#include "ui/UiContext.h"
 #include "render/scene/input/XalVirtualKey.h"
 #include "tests/ui/UiInputFixture.h"
 
@@ -162,17 +163,22 @@ TEST_F(UserInput, WindowCommandsAndOtherMessages) {
     EXPECT_EQ(TUserInputStateBufferSwapper::Global()->GetFillingBuffer()->StateCount(), 0);
 }
 
-// Every message reaching the window advances the random sequence, recorded or not, also once
-// input is stopped; stopped input records nothing.
-TEST_F(UserInput, MessagesDrawRandomNumbersAndStopEndsRecording) {
-    TCountingRandom random;
-    TXalRandomGenerator* before = SetXalRandomGenerator(&random);
+// Every message reaching the window advances the window procedure's own random sequence,
+// recorded or not, also once input is stopped, and never the simulation's; stopped input
+// records nothing.
+TEST_F(UserInput, MessagesDrawFromTheirOwnRandomStreamAndStopEndsRecording) {
+    TCountingRandom simulation;
+    TXalRandomGenerator* before = SetXalRandomGenerator(&simulation);
+    TXalRandomGenerator expected;
+    expected.Seed(UiContext().WindowProcRandom.GetSeed());
     Send(kMsgPaint);
     KeyDown('A');
     StopUserInput();
     EXPECT_FALSE(Send(kMsgKeyDown, 'B'));
     SetXalRandomGenerator(before);
-    EXPECT_EQ(random.Draws, 3);
+    EXPECT_EQ(simulation.Draws, 0);
+    for (int i = 0; i < 3; ++i) expected.Next(2);
+    EXPECT_EQ(UiContext().WindowProcRandom.GetSeed(), expected.GetSeed());
     EXPECT_EQ(TUserInputStateBufferSwapper::Global()->GetFillingBuffer()->StateCount(), 1);
 }
 
