@@ -188,12 +188,16 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
         std::error_code ec;
         return std::filesystem::weakly_canonical(std::filesystem::path(p), ec).string();
     };
-    const std::string packPath = canonical(packFile), besidePath = canonical(packFile + ".new");
+    // Made whole beside the pack and renamed over it only then: the binaries' packing commits
+    // the pack file entry by entry, and a packing that fails leaves the pack there as it was.
+    const std::string partFile = packFile + ".part";
+    const std::string packPath = canonical(packFile), besidePath = canonical(packFile + ".new"),
+                      partPath = canonical(partFile), partBesidePath = canonical(partFile + ".new");
 
     std::vector<TPackedFile> files;
     auto take = [&](const std::string& path) {
         const std::string full = canonical(path);
-        if (full == packPath || full == besidePath) return;
+        if (full == packPath || full == besidePath || full == partPath || full == partBesidePath) return;
         std::string name = path.substr(std::min(path.size(), base.size()));
         std::replace(name.begin(), name.end(), '/', '\\');
         files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0});
@@ -215,7 +219,8 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });
 
-    TDataBigFile* pack = TDataBigFile::CreateNew(packFile);
+    platform::DeleteFileAt(partFile);
+    TDataBigFile* pack = TDataBigFile::CreateNew(partFile);
     try {
         for (const TPackedFile& f : files) {
             std::string bytes;
@@ -228,9 +233,16 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
         pack->Flush();
     } catch (...) {
         XalFree(pack);
+        platform::DeleteFileAt(partFile);
         throw;
     }
     XalFree(pack);
+    std::error_code ec;
+    std::filesystem::rename(partFile, packFile, ec);
+    if (ec) {
+        platform::DeleteFileAt(partFile);
+        throw EStreamError("cannot write the data pack \"" + packFile + "\": " + ec.message());
+    }
     if (options.Inputs)
         for (const TPackedFile& f : files) options.Inputs->push_back(f.Path);
     return int(files.size());
