@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/UserStore.h"
 #include "qdl/files/DataFatComponent_GeneratedCache.h"
 #include "qdl/files/DirectoryManager.h"
@@ -54,8 +56,9 @@ inline std::string ToolDataRoot(const std::string& data, std::string& error) {
             fs::last_write_time(target, same) == when)
             continue;
         fs::create_directories(target.parent_path(), ec);
-        // Written beside and renamed, so a reader never meets half a file.
-        const fs::path part = target.string() + ".part";
+        // Written beside under a name of this process's and renamed, so a reader never meets
+        // half a file and two tools bringing the copy in step at once never meet either.
+        const fs::path part = target.string() + ".part" + std::to_string(getpid());
         if (ec || !fs::copy_file(it->path(), part, fs::copy_options::overwrite_existing, ec)) break;
         fs::last_write_time(part, when, ec);
         fs::rename(part, target, ec);
@@ -73,7 +76,11 @@ inline std::string ToolDataRoot(const std::string& data, std::string& error) {
         for (std::string line; std::getline(in, line);)
             if (!line.empty() && !seen.count(fs::path(line))) fs::remove(copy / line, ec);
     }
-    std::ofstream out(manifest, std::ios::trunc);
-    for (const fs::path& rel : seen) out << rel.string() << "\n";
+    const fs::path manifestPart = manifest.string() + std::to_string(getpid());
+    {
+        std::ofstream out(manifestPart, std::ios::trunc);
+        for (const fs::path& rel : seen) out << rel.string() << "\n";
+    }
+    fs::rename(manifestPart, manifest, ec);
     return copy.string();
 }
