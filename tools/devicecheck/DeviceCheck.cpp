@@ -7,7 +7,7 @@
 // next N calls of that name fail on the null backend (5 by default: one whole request).
 // --scene=layers draws about a thousand quads through caches and a layer array (LayersScene.h);
 // --stats prints its counters. --scene=textures draws the demo textures through the texture
-// dictionary and manager (TexturesScene.h), on a copy of the demo pictures in the temporary
+// dictionary and manager (TexturesScene.h), on the tools' copy of the data tree in the user's cache
 // folder, or in the data root --data names. --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
 // resident through the buffer managers and a square cut by the quicker clipper, with the
 // managers' figures; --scene=quads draws a textured, lit, fogged quad beside blended particles

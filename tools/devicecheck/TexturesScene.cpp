@@ -17,6 +17,7 @@
 #include "render/core/D3DEngine_Option.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreClasses.h"
+#include "tools/common/ToolDataRoot.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
@@ -90,8 +91,12 @@ const char* FormatName(uint32_t format) {
 }  // namespace
 
 std::string TexturesSceneDataRoot(const std::string& data) {
-    const fs::path root = data.empty() ? fs::temp_directory_path() / "vargants-devicecheck-textures" / "Kardun"
-                                       : fs::path(data);
+    // Without --data, the tools' copy of the data tree in the user's cache (else, when it cannot
+    // be had, a folder of the temporary one).
+    std::string error, copy = data.empty() ? ToolDataRoot("", error) : std::string();
+    const fs::path root = !data.empty()   ? fs::path(data)
+                          : !copy.empty() ? fs::path(copy)
+                                          : fs::temp_directory_path() / "vargants-devicecheck-textures" / "Kardun";
     const fs::path source = fs::path(TDirectoryManager::BuildDataRoot()) / "Data";
     // Pictures and group files only (never the checkout's cache files); a copy already there is
     // kept, so the cache files made from it stay up to date.
