@@ -2,12 +2,11 @@
 // and copies what a person wants to look at out of the data tree's generated folders:
 //     shadingmap [--data=ROOT] [--map=FOLDER] [--texture=NAME] [--out=FOLDER]
 //                [--sun=X,Y,Z] [--width=N] [--keep] [-NoShadowGen=1]
-// ROOT is the data root (else a copy of the build's in the user's cache), FOLDER the map's data
-// folder (Data\Cartes\MapDuel),
-// NAME its land texture (SolMapDuel.tga); the sun is the duel arena's unless given. The cut is
-// made again unless --keep: then an up-to-date cut is only read. OUT (else ShadingMap in the
-// user's data folder) receives
-// TerrainShadingMap.tga (N pixels wide, 512 unless given) and the shaded portions.
+// ROOT is the data root (else the tools' copy of the build's in the user's cache), FOLDER the
+// map's data folder (Data\Cartes\MapDuel), NAME its land texture (SolMapDuel.tga); the sun is
+// the duel arena's unless given. The cut is made again unless --keep: then an up-to-date cut is
+// only read. OUT (else ShadingMap in the user's data folder) receives TerrainShadingMap.tga
+// (N pixels wide, 512 unless given) and the shaded portions.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
