@@ -1,5 +1,7 @@
 // vargants: the game's entry point. It grows into the game with every subsystem.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/BlocMemManager.h"
@@ -8,11 +10,14 @@
 #include "foundation/memory/PileAlloc.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalMemMonitor.h"
+#include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/EarlySwitchReader.h"
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/text/XalUtils.h"
 #include "game/modules/XalCluster_SkullRing.h"
+#include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -47,6 +52,17 @@ void PrintMemoryReport() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The usage, and values an option cannot hold, before anything starts.
+    const std::vector<std::string> args(argv, argv + argc);
+    if (AsksForCommandLineUsage(args)) {
+        std::fputs(CommandLineUsage("vargants").c_str(), stdout);
+        return 0;
+    }
+    if (const std::vector<std::string> problems = CheckCommandLineValues(args, GetExeDir()); !problems.empty()) {
+        for (const std::string& p : problems) std::fprintf(stderr, "vargants: %s\n", p.c_str());
+        std::fprintf(stderr, "vargants: try vargants -help\n");
+        return 2;
+    }
     // The switches that choose the memory manager are read before the first root object.
     SetEarlyArguments(argc, argv);
     SetUpMemoryLayer();
@@ -61,7 +77,14 @@ int main(int argc, char** argv) {
     XalFree(probe);
 
     // The start-up modules, then the main loop until the program quits.
-    const int status = RunVargants();
+    int status = RunVargants();
     DoneProfileCategories();
+    // Unattended, an error a box reported (a data file that does not read) was let go with no
+    // person to see it: the run did not do what it was asked, and says so in its status.
+    if (status == 0 && !platform::HasDisplay() && platform::ErrorDialogsShown() > 0) {
+        std::fprintf(stderr, "vargants: %llu error(s) reported during the run (above)\n",
+                     static_cast<unsigned long long>(platform::ErrorDialogsShown()));
+        status = 1;
+    }
     return status;
 }

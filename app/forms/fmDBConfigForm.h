@@ -4,6 +4,8 @@
 // ends the program.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/forms/Form.h"
 
@@ -24,10 +26,13 @@ public:
     std::function<void()> OnDone;
     bool Done() const { return FDone; }
 
-    // The "-map" value of each item of "Maps".
-    static const char* const kMapNames[4];
+    // The "-map" value of each item of "Maps": the maps the data holds (a folder
+    // "Data\Cartes\Map<name>" with its "Map.QDL"), in name order.
+    const std::vector<std::string>& MapNames() const { return FMapNames; }
+    static std::vector<std::string> InstalledMaps();
 
 private:
     void SetDone();
+    std::vector<std::string> FMapNames;
     bool FDone = false;
 };

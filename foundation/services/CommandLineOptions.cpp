@@ -1,5 +1,8 @@
 #include "foundation/services/CommandLineOptions.h"
 
+#include <cstdint>
+#include <filesystem>
+
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/text/TextCase.h"
 
@@ -124,4 +127,105 @@ void ApplyCommandLineDefaults(TXalLigneCommande& options, int variant, std::stri
             case TOptionDefault::FromUseWindow: options.SetDefault(o.Name, options.GetBool("-UseWindow") ? "1" : "0"); break;
         }
     }
+}
+
+namespace {
+
+bool IsDecimal(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// An option whose every default is a whole number takes whole numbers.
+bool TakesWholeNumbers(const TCommandLineOption& o) {
+    return o.Kind == TOptionDefault::Plain && IsDecimal(o.Default0) && IsDecimal(o.Default1);
+}
+
+// The integer rule of XalTextToInt, without its leniency: all of the text is the number.
+// 0 when it is one, 1 when it is no number, 2 when it is beyond 32 bits.
+int WholeNumberProblem(std::string_view t) {
+    size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    int base = 10;
+    if (i < t.size() && (t[i] == '$' || t[i] == 'x' || t[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size()) return 1;
+    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    uint64_t v = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) return 1;
+        v = v * uint64_t(base) + uint64_t(d);
+        if (v > limit) return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool AsksForCommandLineUsage(const std::vector<std::string>& args) {
+    for (size_t k = 1; k < args.size(); ++k)
+        for (const char* asked : {"-help", "--help", "-h", "-?"})
+            if (XalSameTextAZ(args[k], asked)) return true;
+    return false;
+}
+
+std::string CommandLineUsage(std::string_view programName) {
+    std::string out = "usage: " + std::string(programName) +
+                      " [-option=value ...]\n"
+                      "Vargants Arena. Options are given as -name=value (names in any case); an option left out "
+                      "keeps its default.\n"
+                      "-son=0 starts without sound; -datapath=FOLDER reads the data from FOLDER/Kardun beside the "
+                      "program; -datapacker=1 reads the data pack Data01.dat.\n\noptions and their defaults:\n";
+    for (const TCommandLineOption& o : kCommandLineOptions) {
+        std::string line = "  " + std::string(o.Name);
+        if (line.size() < 34) line.resize(34, ' ');
+        switch (o.Kind) {
+            case TOptionDefault::Plain: line += *o.Default0 ? o.Default0 : "(empty)"; break;
+            case TOptionDefault::FromProgram: line += "15, or what the program's name holds after \"(Map\""; break;
+            case TOptionDefault::FromUseWindow: line += "the value of -UseWindow"; break;
+        }
+        out += line + "\n";
+    }
+    out += "  -help, --help, -h              this text\n";
+    return out;
+}
+
+std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir) {
+    std::vector<std::string> problems;
+    for (size_t k = 1; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        const size_t eq = a.find('=');
+        if (a.empty() || a[0] != '-' || eq == std::string::npos) continue;
+        const TCommandLineOption* o = FindCommandLineOption(std::string_view(a).substr(0, eq));
+        if (!o) continue;
+        std::string value = a.substr(eq + 1);
+        if (!value.empty() && value[0] == '"') value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string();
+        if (TakesWholeNumbers(*o)) {
+            if (const int problem = WholeNumberProblem(value); problem == 1)
+                problems.push_back(a + ": " + o->Name + " takes a whole number");
+            else if (problem == 2)
+                problems.push_back(a + ": " + o->Name + " is out of range (a whole number of 32 bits)");
+        } else if (XalSameTextAZ(o->Name, "-datapath") && !value.empty()) {
+            const std::string tree = exeDir + value + "/Kardun";
+            std::error_code ec;
+            if (!std::filesystem::is_directory(tree, ec))
+                problems.push_back(a + ": no data tree " + tree + " (-datapath names a folder beside the program "
+                                                              "that holds Kardun)");
+        }
+    }
+    return problems;
 }

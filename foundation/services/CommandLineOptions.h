@@ -1,11 +1,14 @@
 #pragma once
 // Every option the program accepts, with its built-in defaults, in the order the defaults are
 // applied. Only declared options can hold a value, so an argument naming anything else is
-// ignored. Two variants of defaults exist: 0 for the game, 1 for the developer tools.
+// ignored (old shortcuts carry options no longer read); a value a declared option cannot hold
+// is refused before the start. Two variants of defaults exist: 0 for the game, 1 for the
+// developer tools.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TXalLigneCommande;
 
@@ -39,3 +42,14 @@ void DeclareCommandLineOptions(TXalLigneCommande& options);
 std::string MapOptionDefault(std::string_view programName);
 // Gives every option without a value its default, in table order.
 void ApplyCommandLineDefaults(TXalLigneCommande& options, int variant, std::string_view programName);
+
+// True when the arguments (the program's name first) ask for the usage: "-help", "--help",
+// "-h" or "-?", in any case.
+bool AsksForCommandLineUsage(const std::vector<std::string>& args);
+// The usage: how options are given, then every option with its default for the game.
+std::string CommandLineUsage(std::string_view programName);
+// One line for each argument whose value its option cannot hold, naming the option: a whole
+// number (decimal, or hexadecimal after "$", "x" or "0x") where the option's defaults are whole
+// numbers, within 32 bits; "-datapath" naming a folder that holds no "Kardun" data tree beside
+// the program (`exeDir`, ending in "/"). Absent options keep their defaults.
+std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir);

@@ -1,5 +1,7 @@
 #include "game/modules/XalCluster_MultiLangueBase.h"
 
+#include <cstdio>
+
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/services/CFFlags.h"
@@ -45,6 +47,10 @@ void TXalCluster_MultiLangueBase::Initialise() {
     if (!dico) {
         SendDebugMessage("no dictionary for " + version->LangueMere + " -> " + FLanguage + " in " + FDicoIndexFile +
                          ": texts stay untranslated");
+        // A language the user asked for is never dropped in silence.
+        if (!option.empty())
+            std::fprintf(stderr, "vargants: -langue=%s: no dictionary from %s to %s in %s; texts stay untranslated\n",
+                         option.c_str(), version->LangueMere.c_str(), option.c_str(), FDicoIndexFile.c_str());
         return;
     }
     SendDebugMessage("data files: " + std::to_string(TXalFileLoaderQDL::BinaryLoadCount()) +

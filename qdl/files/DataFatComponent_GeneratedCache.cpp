@@ -16,11 +16,13 @@ bool TDataFatComponent_GeneratedCache::IsGeneratedName(std::string_view name) {
     const std::string n = platform::ToSlashes(name);
     size_t start = 0;
     for (size_t slash; (slash = n.find('/', start)) != std::string::npos; start = slash + 1) {
-        const std::string_view step = std::string_view(n).substr(start, slash - start);
-        if (step.size() >= 5 && XalSameTextAZ(step.substr(0, 5), "zzGen") && (step.size() == 5 || step[5] == '_'))
-            return true;
+        if (IsGeneratedFolder(std::string_view(n).substr(start, slash - start))) return true;
     }
     return false;
+}
+
+bool TDataFatComponent_GeneratedCache::IsGeneratedFolder(std::string_view folderName) {
+    return folderName.size() >= 5 && XalSameTextAZ(folderName.substr(0, 5), "zzGen");
 }
 
 void TDataFatComponent_GeneratedCache::FindFiles(TNewStringList*, std::string_view, bool) {}

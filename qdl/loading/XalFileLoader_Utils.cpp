@@ -79,10 +79,15 @@ constexpr char kSourceStatusMark[8] = {'S', 'o', 'u', 'r', 'c', 'e', '6', '4'};
 }  // namespace
 
 namespace {
-template <class T> void Append(std::vector<uint8_t>& out, const T& v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), p, p + sizeof(T));
+// Grown and copied into rather than inserted from a range: gcc's range insert, inlined, warns
+// of bounds it cannot follow.
+void AppendBytes(std::vector<uint8_t>& out, const void* bytes, size_t n) {
+    if (n == 0) return;
+    const size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, bytes, n);
 }
+template <class T> void Append(std::vector<uint8_t>& out, const T& v) { AppendBytes(out, &v, sizeof(T)); }
 void AppendStatus(std::vector<uint8_t>& out, const TDataFileStatus& s) {
     Append(out, s.Age);
     Append(out, s.Size);
@@ -92,7 +97,7 @@ void AppendStatus(std::vector<uint8_t>& out, const TDataFileStatus& s) {
 
 std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TGeneratedDependencies& dependencies) {
     std::vector<uint8_t> h(size_t(kGeneratedHeaderSize), 0);
-    h.insert(h.end(), kSourceStatusMark, kSourceStatusMark + 8);
+    AppendBytes(h, kSourceStatusMark, sizeof kSourceStatusMark);
     Append(h, source.Size);
     Append(h, source.Ns);
     if (dependencies.List.Age == -1 || dependencies.Records.empty()) return h;
@@ -100,7 +105,7 @@ std::vector<uint8_t> MakeGeneratedHeader(const TDataFileStatus& source, const TG
     Append(h, int32_t(dependencies.Records.size()));
     for (const TDependencyRecord& r : dependencies.Records) {
         Append(h, int32_t(r.FullFileName.size()));
-        h.insert(h.end(), r.FullFileName.begin(), r.FullFileName.end());
+        AppendBytes(h, r.FullFileName.data(), r.FullFileName.size());
         Append(h, r.Age);
         Append(h, r.Stamp.Size);
         Append(h, r.Stamp.Ns);

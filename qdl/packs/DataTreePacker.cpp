@@ -18,6 +18,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DataFatComponent_GeneratedCache.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
@@ -26,12 +27,31 @@
 #include "qdl/parsing/QDLParser.h"
 
 namespace {
-bool Skipped(const std::string& folderPath) {
-    const size_t slash = folderPath.find_last_of('/');
-    const std::string name = XalUpperAZ(slash == std::string::npos ? folderPath : folderPath.substr(slash + 1));
-    for (const char* f : {"ZZGEN", "CVS", "BAK", "BAK2", "BAK3", "BAK4", "BAK5"})
+// How the loading driver's box about a text that does not parse begins.
+constexpr const char* kParseErrorText = "Erreur de parse sur le fichier";
+
+bool SkippedFolderName(const std::string& folderName) {
+    if (TDataFatComponent_GeneratedCache::IsGeneratedFolder(folderName)) return true;
+    const std::string name = XalUpperAZ(folderName);
+    for (const char* f : {"CVS", "BAK", "BAK2", "BAK3", "BAK4", "BAK5"})
         if (name == f) return true;
     return false;
+}
+
+bool Skipped(const std::string& folderPath) {
+    const size_t slash = folderPath.find_last_of('/');
+    return SkippedFolderName(slash == std::string::npos ? folderPath : folderPath.substr(slash + 1));
+}
+
+// A listed name ("/" or "\" between folders) below one of the folders the pack leaves out, or
+// one that would leave the root.
+bool SkippedName(const std::string& name) {
+    size_t start = 0;
+    for (size_t slash; (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string step = name.substr(start, slash - start);
+        if (step == ".." || SkippedFolderName(step)) return true;
+    }
+    return name.empty() || name[0] == '/';
 }
 
 struct TPackedFile {
@@ -133,6 +153,9 @@ void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector
         if (ownDb) XalFree(TQDLDatabase::Global());
         if (ownParser) XalFree(TQDLParser::Global());
     };
+    // A text the parser refuses would reach every start that reads the pack: it stops the
+    // packing, every such text named.
+    std::string unparsed;
     try {
         for (const TPackedFile& f : files) {
             if (!IsDataLanguageText(f.Name)) continue;
@@ -143,12 +166,16 @@ void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector
             } catch (const EXalError& e) {
                 std::fprintf(stderr, "%s: no binary (%s)\n", f.Name.c_str(), e.what());
             }
+            const std::vector<platform::TDialogRequest>& shown = quiet.Headless.Shown();
+            for (size_t k = target.ShownBefore; k < shown.size(); ++k)
+                if (shown[k].Text.rfind(kParseErrorText, 0) == 0) unparsed += "\n" + shown[k].Text;
         }
     } catch (...) {
         end();
         throw;
     }
     end();
+    if (!unparsed.empty()) throw EXalError("a data-language text does not parse, nothing packed:" + unparsed);
 }
 }  // namespace
 
@@ -161,24 +188,39 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
         std::error_code ec;
         return std::filesystem::weakly_canonical(std::filesystem::path(p), ec).string();
     };
-    const std::string packPath = canonical(packFile), besidePath = canonical(packFile + ".new");
+    // Made whole beside the pack and renamed over it only then: the binaries' packing commits
+    // the pack file entry by entry, and a packing that fails leaves the pack there as it was.
+    const std::string partFile = packFile + ".part";
+    const std::string packPath = canonical(packFile), besidePath = canonical(packFile + ".new"),
+                      partPath = canonical(partFile), partBesidePath = canonical(partFile + ".new");
 
     std::vector<TPackedFile> files;
-    platform::WalkFiles(
-        base, "*", true,
-        [&](const std::string& path) {
-            const std::string full = canonical(path);
-            if (full == packPath || full == besidePath) return;
-            std::string name = path.substr(std::min(path.size(), base.size()));
-            std::replace(name.begin(), name.end(), '/', '\\');
-            files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0});
-        },
-        [](const std::string& folder) { return !Skipped(folder); });
+    auto take = [&](const std::string& path) {
+        const std::string full = canonical(path);
+        if (full == packPath || full == besidePath || full == partPath || full == partBesidePath) return;
+        std::string name = path.substr(std::min(path.size(), base.size()));
+        std::replace(name.begin(), name.end(), '/', '\\');
+        files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0});
+    };
+    if (options.Files) {
+        for (const std::string& listed : *options.Files) {
+            const std::string name = platform::ToSlashes(listed);
+            if (SkippedName(name)) continue;
+            if (!platform::FileExists(base + name)) {
+                std::fprintf(stderr, "%s: listed but not in the tree, not packed\n", listed.c_str());
+                continue;
+            }
+            take(base + name);
+        }
+    } else {
+        platform::WalkFiles(base, "*", true, take, [](const std::string& folder) { return !Skipped(folder); });
+    }
     std::sort(files.begin(), files.end(), [](const TPackedFile& a, const TPackedFile& b) {
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });
 
-    TDataBigFile* pack = TDataBigFile::CreateNew(packFile);
+    platform::DeleteFileAt(partFile);
+    TDataBigFile* pack = TDataBigFile::CreateNew(partFile);
     try {
         for (const TPackedFile& f : files) {
             std::string bytes;
@@ -191,8 +233,17 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
         pack->Flush();
     } catch (...) {
         XalFree(pack);
+        platform::DeleteFileAt(partFile);
         throw;
     }
     XalFree(pack);
+    std::error_code ec;
+    std::filesystem::rename(partFile, packFile, ec);
+    if (ec) {
+        platform::DeleteFileAt(partFile);
+        throw EStreamError("cannot write the data pack \"" + packFile + "\": " + ec.message());
+    }
+    if (options.Inputs)
+        for (const TPackedFile& f : files) options.Inputs->push_back(f.Path);
     return int(files.size());
 }

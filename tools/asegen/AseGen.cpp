@@ -1,29 +1,23 @@
 // Writes a large mesh source for benchmarks and stress runs (AseGenText.h says what it holds):
-//     asegen OUT.ASE [--grid N] [--frames F]
+//     asegen OUT.ASE [--grid=N] [--frames=F]
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "asegen/AseGenText.h"
+#include "tools/common/ToolOptions.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: asegen OUT.ASE [--grid N] [--frames F]\n");
-        return 2;
-    }
     int n = 100, frames = 1;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--grid")) n = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
-    }
-    if (n < 1 || n > 2000 || frames < 1 || frames > 1000) {
-        std::fprintf(stderr, "asegen: grid 1..2000, frames 1..1000\n");
-        return 2;
-    }
-    std::FILE* f = std::fopen(argv[1], "wb");
+    std::string out;
+    TToolOptions args("asegen", "OUT.ASE [--grid=N] [--frames=F]",
+                      "Writes a mesh source of a grid of N x N cells with F animation frames.");
+    args.Int("--grid", n, 1, 2000, "N", "cells a side, 1 to 2000 (default 100)");
+    args.Int("--frames", frames, 1, 1000, "F", "animation frames, 1 to 1000 (default 1)");
+    args.Positional("OUT.ASE", out, true);
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    std::FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) {
-        std::perror(argv[1]);
+        std::perror(out.c_str());
         return 1;
     }
     const std::string text = AseGridText(n, frames);

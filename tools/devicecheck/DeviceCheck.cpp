@@ -7,7 +7,7 @@
 // next N calls of that name fail on the null backend (5 by default: one whole request).
 // --scene=layers draws about a thousand quads through caches and a layer array (LayersScene.h);
 // --stats prints its counters. --scene=textures draws the demo textures through the texture
-// dictionary and manager (TexturesScene.h), on a copy of the demo pictures in the temporary
+// dictionary and manager (TexturesScene.h), on the tools' copy of the data tree in the user's cache
 // folder, or in the data root --data names. --scene=geometry draws the geometry scene (GeometryScene.h): a grid from a static buffer made
 // resident through the buffer managers and a square cut by the quicker clipper, with the
 // managers' figures; --scene=quads draws a textured, lit, fogged quad beside blended particles
@@ -43,6 +43,7 @@
 #include "tools/devicecheck/QuadsScene.h"
 #include "tools/devicecheck/TexturesScene.h"
 #include "tools/devicecheck/TrailsScene.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -59,34 +60,42 @@ struct TOptions {
     bool NoWait = false;
 };
 
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool ParseArgs(int argc, char** argv, TOptions& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--list") o.List = true;
-        else if (a == "--fullscreen") o.FullScreen = true;
-        else if (a == "--no-wait") o.NoWait = true;
-        else if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
-        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
-        else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
-        else if (StartsWith(a, "--scene=")) o.Scene = a.substr(8);
-        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
-        else if (a == "--stats") o.Stats = true;
-        else if (StartsWith(a, "--fail=")) {
-            std::string failure = a.substr(7);
-            int times = TXalDirectX8Init::kMaxAttempts;
-            if (size_t colon = failure.find(':'); colon != std::string::npos) {
-                times = std::atoi(failure.c_str() + colon + 1);
-                failure.resize(colon);
-            }
-            o.Failures.push_back({failure, times});
-        } else {
-            std::cerr << "devicecheck: unknown argument " << a << "\n";
-            return false;
-        }
-    }
-    return true;
+// -1 when the run goes on, else the exit status.
+int ParseArgs(int argc, char** argv, TOptions& o) {
+    TToolOptions args("devicecheck", "[options]",
+                      "Opens the graphics device as the game does and draws a cleared frame or a scene.");
+    args.Flag("--list", o.List, "list the adapters and display modes");
+    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
+    args.Flag("--fullscreen", o.FullScreen, "full screen instead of a window");
+    args.Custom("--fail", "CALL[:N]", "make the null device's CALL fail N times (default: every attempt)",
+                [&o](const std::string& v, std::string& error) {
+                    std::string failure = v;
+                    int times = TXalDirectX8Init::kMaxAttempts;
+                    if (size_t colon = failure.find(':'); colon != std::string::npos) {
+                        char* end = nullptr;
+                        const long n = std::strtol(failure.c_str() + colon + 1, &end, 10);
+                        if (end == failure.c_str() + colon + 1 || *end != '\0' || n < 0 || n > 1000000) {
+                            error = "takes CALL or CALL:N with N from 0 to 1000000";
+                            return false;
+                        }
+                        times = int(n);
+                        failure.resize(colon);
+                    }
+                    if (failure.empty()) {
+                        error = "names no call";
+                        return false;
+                    }
+                    o.Failures.push_back({failure, times});
+                    return true;
+                });
+    args.Choice("--scene", o.Scene, {"geometry", "quads", "layers", "textures", "decals", "particles", "trails", "crowd"},
+                "the scene to draw (default: a cleared frame)");
+    args.Data(o.Data, "the build's data tree, for --scene=textures");
+    args.Flag("--stats", o.Stats, "print the scene's counters");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the frame as a Targa");
+    args.Flag("--no-wait", o.NoWait, "no pauses between failed attempts");
+    return args.Parse(argc, argv);
 }
 
 // Bottom-up rows of BGRA, as the Targa format stores them by default.
@@ -229,7 +238,7 @@ int Run(const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions o;
-    if (!ParseArgs(argc, argv, o)) return 2;
+    if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
     platform::SetDebugOutputOn(true);
     platform::TManualClock still;
     if (o.NoWait) platform::SetClock(&still);

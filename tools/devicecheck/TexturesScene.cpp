@@ -18,6 +18,7 @@
 #include "render/core/D3DEngine_Option.h"
 #include "render/core/DirectDrawSurfaceFactory.h"
 #include "render/core/RenderCoreClasses.h"
+#include "tools/common/ToolDataRoot.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/XalDirectX8Init.h"
@@ -91,10 +92,12 @@ const char* FormatName(uint32_t format) {
 }  // namespace
 
 std::string TexturesSceneDataRoot(const std::string& data) {
-    fs::path root = data;
-    if (data.empty()) {
-        // A folder of this run's own: a shared fixed name could be planted beforehand (a link
-        // to elsewhere) and would be written through.
+    // Without --data, the tools' copy of the data tree in the user's cache (else, when it cannot
+    // be had, a folder of this run's own: a shared fixed name could be planted beforehand, a
+    // link to elsewhere, and would be written through).
+    std::string error, copy = data.empty() ? ToolDataRoot("", error) : std::string();
+    fs::path root = !data.empty() ? fs::path(data) : fs::path(copy);
+    if (data.empty() && copy.empty()) {
         std::string tmpl = (fs::temp_directory_path() / "vargants-devicecheck-textures-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) return std::string();
         root = fs::path(tmpl) / "Kardun";
@@ -122,8 +125,11 @@ std::string TexturesSceneDataRoot(const std::string& data) {
 
 void RemovePrivateDataRoot(const std::string& data, const std::string& root) {
     if (!data.empty() || root.empty()) return;
+    // Only the folder of this run's own: the tools' copy in the user's cache stays for the next run.
+    const fs::path own = fs::path(root).parent_path().parent_path();
+    if (own.filename().string().rfind("vargants-devicecheck-textures-", 0) != 0) return;
     std::error_code ec;
-    fs::remove_all(fs::path(root).parent_path().parent_path(), ec);
+    fs::remove_all(own, ec);
 }
 
 int DrawTexturesScene(TXalDirectX8Init* init, const std::string& dataRoot, bool stats) {

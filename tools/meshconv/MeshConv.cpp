@@ -1,5 +1,7 @@
 // Reads a mesh source and reports what the mesh pipeline makes of it:
 //     meshconv --ase FILE --report
+//     meshconv NAME --lod=N [--data=ROOT]
+//     meshconv --pack [--data=ROOT]
 // prints the scene, the materials, the groups and, per geometry object, its vertices, faces,
 // texture coordinates, normals and animation frames; then runs the generation of every frame
 // (display parts, texture tiles), the stripifier on each part (strips, ACMR before and after)
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "qdl/files/DirectoryManager.h"
+#include "tools/common/ToolDataRoot.h"
+#include "tools/common/ToolOptions.h"
 #include "render/core/geometry/VideoManagors.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/RenderSceneClasses.h"
@@ -237,33 +241,33 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --data=ROOT anywhere: another data root than the build's (tests give a copy, so generated
-    // files stay out of the checkout).
-    std::vector<char*> args;
-    std::string dataRoot;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && !std::strncmp(argv[i], "--data=", 7)) dataRoot = argv[i] + 7;
-        else args.push_back(argv[i]);
-    }
-    argc = int(args.size());
-    argv = args.data();
-    if (!dataRoot.empty()) TDirectoryManager::CreateOnRoot(dataRoot);
-    // meshconv NAME --lod=N.
-    if (argc == 3 && !std::strncmp(argv[2], "--lod=", 6)) return LoadMeshLevel(argv[1], std::atoi(argv[2] + 6));
-    if (argc == 2 && !std::strcmp(argv[1], "--pack")) return PrepareMeshesForPack();
-    std::string ase;
-    bool report = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--ase") && i + 1 < argc) ase = argv[++i];
-        else if (!std::strcmp(argv[i], "--report")) report = true;
-        else {
-            std::fprintf(stderr, "meshconv: unknown argument %s\nusage: meshconv --ase FILE --report\n", argv[i]);
-            return 2;
+    std::string dataRoot, name, ase;
+    int lod = -1;
+    bool report = false, pack = false;
+    TToolOptions args("meshconv", "--ase FILE --report | NAME --lod=N | --pack  [--data=ROOT]",
+                      "Reports what the mesh pipeline makes of a mesh source, or loads a mesh level through the "
+                      "mesh cache as the game does.");
+    args.Text("--ase", ase, "FILE", "the mesh source to report on (a file on disk)");
+    args.Flag("--report", report, "report the source, its generation, strips and frame differences");
+    args.Int("--lod", lod, 0, 9, "N", "load level N of the mesh NAME (a data name) through the mesh cache");
+    args.Flag("--pack", pack, "make the mesh caches of every level the data holds, for a pack");
+    args.Data(dataRoot, "a copy of the build's data tree in the user's cache");
+    args.Positional("NAME", name, false);
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    const int modes = int(!ase.empty() || report) + int(!name.empty() || lod >= 0) + int(pack);
+    if (modes != 1 || (!ase.empty() && !report) || (report && ase.empty()) || (!name.empty() && lod < 0) ||
+        (lod >= 0 && name.empty()))
+        return args.Error("give one of --ase FILE --report, NAME --lod=N, --pack");
+    if (!name.empty() || pack) {
+        std::string error;
+        const std::string root = ToolDataRoot(dataRoot, error);
+        if (root.empty()) {
+            std::fprintf(stderr, "meshconv: %s\n", error.c_str());
+            return 1;
         }
-    }
-    if (ase.empty() || !report) {
-        std::fprintf(stderr, "usage: meshconv --ase FILE --report\n");
-        return 2;
+        TDirectoryManager::CreateOnRoot(root);
+        std::printf("data root %s\n", root.c_str());
+        return pack ? PrepareMeshesForPack() : LoadMeshLevel(name, lod);
     }
     RegisterRenderSceneClasses();
     try {

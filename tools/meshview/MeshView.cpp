@@ -6,7 +6,9 @@
 // parts go through a carrier into render layers. With --ase, frame N of an ASE file (a path
 // on disk) is generated and drawn through a carrier and the layers alike. The camera looks at
 // the mesh's box from the front and a little above, under one white directional light.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,9 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Dialog.h"
 #include "platform/DisplayModes.h"
+#include "platform/FileSystem.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
@@ -51,6 +55,8 @@
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NewXalXFile.h"
+#include "tools/common/ToolDataRoot.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -67,32 +73,22 @@ struct TOptions {
     int Frame = 0;
 };
 
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool ParseArgs(int argc, char** argv, TOptions& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
-        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
-        else if (StartsWith(a, "--phase=")) o.Phase = std::strtof(a.c_str() + 8, nullptr);
-        else if (StartsWith(a, "--frame=")) o.Frame = std::atoi(a.c_str() + 8);
-        else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
-        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
-        else if (a == "--ase" && i + 1 < argc) o.Ase = argv[++i];
-        else if (StartsWith(a, "--ase=")) o.Ase = a.substr(6);
-        else if (!StartsWith(a, "--") && o.Name.empty()) o.Name = a;
-        else {
-            std::fprintf(stderr, "meshview: unknown argument %s\n", a.c_str());
-            return false;
-        }
-    }
-    if (o.Name.empty() == o.Ase.empty()) {
-        std::fprintf(stderr,
-                     "usage: meshview [--backend=gl|null] NAME [--phase=P] [--shot=F.tga]\n"
-                     "       meshview [--backend=gl|null] --ase FILE [--frame=N] [--shot=F.tga]\n");
-        return false;
-    }
-    return true;
+// -1 when the run goes on, else the exit status.
+int ParseArgs(int argc, char** argv, TOptions& o) {
+    TToolOptions args("meshview", "[options] NAME | [options] --ase FILE",
+                      "Draws one mesh the way the game does (a data name, or a frame of an ASE file) and saves "
+                      "the picture.");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default gl)");
+    args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 640x480x32)");
+    args.Real("--phase", o.Phase, 0, 1, "P", "the animation phase of NAME, 0 to 1 (default 0)");
+    args.Text("--ase", o.Ase, "FILE", "draw a frame of this ASE file on disk instead of NAME");
+    args.Int("--frame", o.Frame, 0, 100000, "N", "the frame of the ASE file (default 0)");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the picture as a Targa");
+    args.Data(o.Data, "a copy of the build's data tree in the user's cache");
+    args.Positional("NAME", o.Name, false);
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    if (o.Name.empty() == o.Ase.empty()) return args.Error("give a mesh NAME or --ase FILE (one of them)");
+    return -1;
 }
 
 // Lit, textured, depth-tested parts seen from both sides: parts whose kind has no preset of
@@ -219,12 +215,23 @@ bool SaveShot(TXalDirectX8Init* init, const std::string& path) {
 }
 
 // Frame N of an ASE file on disk, generated and prepared as the mesh cache does it.
-TXalXFile* GenerateFrame(const std::string& file, int frame) {
-    TMemASE* model = ParseASEFile(file);
+TXalXFile* GenerateFrame(const std::string& given, int frame) {
+    // Found without regard to case, as data names are; a file of the checkout's data tree is the
+    // same data name in the tree the tool reads.
+    std::string file = platform::ResolvePath(std::filesystem::absolute(given).lexically_normal().string());
     TASEFrameRequest request;
-    // Textures are looked up beside the source by data name when the file lies in the data tree.
     request.SourcePath = file;
-    if (TDirectoryManager* dm = DirectoryManager(); dm && dm->IsUnderRoot(file)) request.SourcePath = dm->CutRoot(file);
+    // Textures are looked up beside the source by data name when the file lies in the data tree.
+    TDirectoryManager* dm = DirectoryManager();
+    const std::string checkout = std::filesystem::path(TDirectoryManager::BuildDataRoot()).lexically_normal().string();
+    if (dm && dm->IsUnderRoot(file)) {
+        request.SourcePath = dm->CutRoot(file);
+    } else if (dm && !checkout.empty() && file.rfind(checkout, 0) == 0) {
+        request.SourcePath = file.substr(checkout.size());
+        std::replace(request.SourcePath.begin(), request.SourcePath.end(), '/', '\\');
+        file = platform::ResolvePath(dm->GetRoot() + platform::ToSlashes(request.SourcePath));
+    }
+    TMemASE* model = ParseASEFile(file);
     TD3DMatrix local = kIdentityMatrix;
     auto* corrector = XalNew<ZIDMeshForXFile_TileCorrector_Brutal>();
     std::vector<ZIDMeshForXFile*> parts;
@@ -300,7 +307,8 @@ int Run(const TOptions& o) {
             std::printf("%s: %d frames, phase %g: %d parts\n", o.Name.c_str(), asset->GetFrameCount(), o.Phase,
                         mesh ? mesh->GetMeshCount() : 0);
         }
-        if (!mesh) throw EXalError("pas d'image a dessiner");
+        if (!mesh || mesh->GetMeshCount() == 0)
+            throw EXalError("no mesh " + (o.Ase.empty() ? o.Name : o.Ase) + " in the data root " + DirectoryManager()->GetRoot());
         for (int32_t i = 0; i < mesh->GetMeshCount(); ++i)
             if (ZIDMeshForXFile* p = mesh->GetMesh(i); p && !p->GetRenderState()) {
                 p->RenderStateUseSubMode = preset;
@@ -367,7 +375,13 @@ int Run(const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions o;
-    if (!ParseArgs(argc, argv, o)) return 2;
+    if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
+    std::string error;
+    const std::string root = ToolDataRoot(o.Data, error);
+    if (root.empty()) {
+        std::fprintf(stderr, "meshview: %s\n", error.c_str());
+        return 1;
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::SetDebugOutputOn(true);
     RegisterDataLanguageClasses();
@@ -375,13 +389,21 @@ int main(int argc, char** argv) {
     RegisterRenderSceneClasses();
     auto* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
     auto* db = XalNew<TQDLDatabase>();
-    if (!o.Data.empty()) TDirectoryManager::CreateOnRoot(o.Data);
+    TDirectoryManager::CreateOnRoot(root);
     CreateDataSourceSingletons();
+    // A box the run raised (a missing mesh or texture) was answered by policy without a
+    // person: the picture is not the one asked for.
+    const uint64_t errorsBefore = platform::ErrorDialogsShown();
     int rc;
     try {
         rc = Run(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "meshview: %s\n", e.what());
+        rc = 1;
+    }
+    if (rc == 0 && platform::ErrorDialogsShown() != errorsBefore) {
+        std::fprintf(stderr, "meshview: %s was not drawn as asked (the message above says why)\n",
+                     o.Ase.empty() ? o.Name.c_str() : o.Ase.c_str());
         rc = 1;
     }
     ReleaseDirectX8Init();

@@ -11,6 +11,8 @@
 
 #include <lzo/lzo1x.h>
 
+#include "tools/common/ToolOptions.h"
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -981,21 +983,21 @@ struct TOptions {
 int main(int argc, char** argv) {
     try {
         TOptions o;
-        for (int i = 1; i + 1 < argc; i += 2) {
-            std::string k = argv[i], v = argv[i + 1];
-            if (k == "--lex") o.Lex = v;
-            else if (k == "--grammar") o.Grammar = v;
-            else if (k == "--dfa") o.Dfa = v;
-            else if (k == "--llr") o.Llr = v;
-            else if (k == "--cpp") o.Cpp = v;
-            else if (k == "--symbol") o.Symbol = v;
-            else if (k == "--report") o.Report = v;
-            else if (k == "--dfa-item") o.DfaItem = v;
-            else if (k == "--llr-item") o.LlrItem = v;
-            else Fail("arguments", "unknown option " + k);
-        }
+        TToolOptions args("xal_parsegen",
+                          "--lex=FILE --grammar=FILE --dfa=OUT --llr=OUT --cpp=OUT --symbol=NAME [options]",
+                          "Builds the lexer and LALR(1) parse tables of a language and packs them into a C++ source.");
+        args.Text("--lex", o.Lex, "FILE", "the token definitions");
+        args.Text("--grammar", o.Grammar, "FILE", "the grammar");
+        args.Text("--dfa", o.Dfa, "OUT", "the lexer tables written");
+        args.Text("--llr", o.Llr, "OUT", "the parse tables written");
+        args.Text("--cpp", o.Cpp, "OUT", "the C++ source carrying both");
+        args.Text("--symbol", o.Symbol, "NAME", "the C++ name of the packed items");
+        args.Text("--report", o.Report, "OUT", "the tables' figures and conflicts written");
+        args.Text("--dfa-item", o.DfaItem, "NAME", "the lexer tables' item name (default parse.dfa)");
+        args.Text("--llr-item", o.LlrItem, "NAME", "the parse tables' item name (default parse.llr)");
+        if (const int status = args.Parse(argc, argv); status >= 0) return status;
         if (o.Lex.empty() || o.Grammar.empty() || o.Dfa.empty() || o.Llr.empty() || o.Cpp.empty() || o.Symbol.empty())
-            Fail("arguments", "--lex, --grammar, --dfa, --llr, --cpp and --symbol are required");
+            return args.Error("--lex, --grammar, --dfa, --llr, --cpp and --symbol are required");
 
         std::string report;
         auto modes = ReadLexFile(o.Lex);

@@ -19,11 +19,13 @@
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "platform/UserStore.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/parsing/QDLParser.h"
 #include "render/core/RenderCoreClasses.h"
+#include "tools/common/ToolDataRoot.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/RenderCoreSteps.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
@@ -341,10 +343,10 @@ int TArenaMapOption::Run(const TArenaMapSettings& s) {
         std::cerr << "sceneview: --overdraw measures the arena scene: give --map too\n";
         return 2;
     }
-    std::string root = FData.empty() ? TDirectoryManager::BuildDataRoot() : FData;
-    if (!root.empty() && root.back() != '/') root += '/';
-    if (root.empty() || !platform::FolderExists(root)) {
-        std::cerr << "sceneview: no data folder " << root << "\n";
+    std::string error;
+    const std::string root = ToolDataRoot(FData, error);
+    if (root.empty()) {
+        std::cerr << "sceneview: " << error << "\n";
         return 2;
     }
     TConsoleDialogs dialogs;
@@ -354,8 +356,11 @@ int TArenaMapOption::Run(const TArenaMapSettings& s) {
         std::cerr << "sceneview: no map " << FMap << " (" << folder << " below " << root << ")\n";
         return 2;
     }
-    // Files written by name (screenshots) go to the current folder; the data stays read from its root.
-    program.Dm->SetRoot(platform::CurrentFolder() + "/");
+    // Files written by name (screenshots) go to a folder of the user's, never the current one;
+    // the data stays read from its root.
+    const std::string shots = platform::UserDataFolder() + "Screenshots/";
+    if (s.Shot) platform::CreateFolders(shots);
+    program.Dm->SetRoot(shots);
 
     // The device owner on the asked backend: the first module's step finds it made.
     StartDirectX8Init(s.Backend);
@@ -406,7 +411,7 @@ int TArenaMapOption::Run(const TArenaMapSettings& s) {
             w->NbTriangleDrawed = 0;
             container->DrawFrame();
             if (shot && !scene->LastScreenShotName().empty())
-                std::cout << "saved " << platform::CurrentFolder() << "/" << scene->LastScreenShotName() << " ("
+                std::cout << "saved " << shots << scene->LastScreenShotName() << " ("
                           << r->Width() << "x" << r->Height() << ")\n";
             if (s.Stats && f == s.Frames - 1) {
                 std::cout << "  frame: " << w->NbDrawPrimitiveCalled << " draws, " << w->NbTriangleDrawed

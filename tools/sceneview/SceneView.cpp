@@ -4,7 +4,7 @@
 //   sceneview [--backend=gl|null] [--mode=800x600x32] [--boxes=N] [--seed=N] [--frames=N]
 //             [--shot] [--stats] [--pick=X,Y]
 // --shot asks the scene for a screenshot (SceneView0001.tga, the next free number, in the
-// current folder); --stats prints visible of total and the frame's counters; --pick names the
+// user's data folder, Screenshots/); --stats prints visible of total and the frame's counters; --pick names the
 // box under that pixel and draws it red. The null backend records instead of drawing.
 // Options of other files (SceneViewOptions.h) take the arguments sceneview does not know.
 
@@ -39,6 +39,8 @@
 #include "tools/sceneview/BoxFieldScene.h"
 #include "tools/sceneview/SceneViewOptions.h"
 #include "tools/common/ToolEngine.h"
+#include "tools/common/ToolOptions.h"
+#include "platform/UserStore.h"
 
 namespace {
 
@@ -54,37 +56,39 @@ struct TOptions {
     std::vector<std::unique_ptr<ISceneViewOption>> Extra = MakeSceneViewOptions();
 };
 
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool ParseArgs(int argc, char** argv, TOptions& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
-        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
-        else if (StartsWith(a, "--boxes=")) o.Boxes = std::atoi(a.c_str() + 8);
-        else if (StartsWith(a, "--seed=")) o.Seed = uint32_t(std::strtoul(a.c_str() + 7, nullptr, 10));
-        else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
-        else if (a == "--shot") o.Shot = true;
-        else if (a == "--stats") o.Stats = true;
-        else if (StartsWith(a, "--pick=") && std::sscanf(a.c_str() + 7, "%f,%f", &o.PickX, &o.PickY) == 2) o.Pick = true;
-        else {
-            bool taken = false;
-            for (auto& e : o.Extra) {
-                if (!e->Parse(a)) continue;
-                taken = true;
-                if (e->Failed()) return false;
-                break;
-            }
-            if (taken) continue;
-            std::cerr << "sceneview: unknown or malformed argument " << a << "\n";
-            return false;
+// -1 when the run goes on, else the exit status.
+int ParseArgs(int argc, char** argv, TOptions& o) {
+    TToolOptions args("sceneview", "[options]",
+                      "Draws a common 3D scene the way the game's frame does: a camera over a field of boxes in a "
+                      "box tree.");
+    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
+    args.Int("--boxes", o.Boxes, 0, 1000000, "N", "boxes in the field, 0 to 1000000 (default 2000)");
+    args.Int("--seed", o.Seed, 0, 4294967295LL, "N", "the field's random seed (default 1)");
+    args.Int("--frames", o.Frames, 1, 1000000, "N", "frames to run (default 1)");
+    args.Flag("--shot", o.Shot, "save the last frame as the scene's screenshot (in the user's data folder, "
+                                "Screenshots/)");
+    args.Flag("--stats", o.Stats, "print what is in view and the frame's counters");
+    args.Custom("--pick", "X,Y", "name the box under that pixel and draw it red",
+                [&o](const std::string& v, std::string& error) {
+                    char tail = 0;
+                    if (std::sscanf(v.c_str(), "%f,%f%c", &o.PickX, &o.PickY, &tail) != 2) {
+                        error = "takes two numbers, X,Y";
+                        return false;
+                    }
+                    o.Pick = true;
+                    return true;
+                });
+    args.More = "cameras and the arena scene:\n";
+    for (auto& e : o.Extra) args.More += "  " + e->Usage() + "\n";
+    args.Other = [&o](const std::string& a) {
+        for (auto& e : o.Extra) {
+            if (!e->Parse(a)) continue;
+            return e->Failed() ? 2 : 1;
         }
-    }
-    if (o.Boxes < 0 || o.Boxes > 1000000) {
-        std::cerr << "sceneview: --boxes takes 0 to 1000000\n";
-        return false;
-    }
-    return true;
+        return 0;
+    };
+    return args.Parse(argc, argv);
 }
 
 int Run(const TOptions& o) {
@@ -93,8 +97,10 @@ int Run(const TOptions& o) {
         return arena->Run({o.Backend, o.Boxes, o.Seed, o.Frames, o.Shot, o.Stats});
     if (const int rc = OpenToolDevice("sceneview", o.Backend, o.Mode)) return rc;
     TXalDirectXResolutionReadOnly* r = XalDirectX8Init()->GetResolution();
-    // Screenshots go below the data root: here, the current folder.
-    TDirectoryManager* files = TDirectoryManager::CreateOnRoot(platform::CurrentFolder() + "/");
+    // Screenshots go below the data root: here, a folder of the user's, never the current one.
+    const std::string shots = platform::UserDataFolder() + "Screenshots/";
+    if (o.Shot) platform::CreateFolders(shots);
+    TDirectoryManager* files = TDirectoryManager::CreateOnRoot(shots);
     int rc = 0;
     {
         TToolEngine engine;
@@ -133,7 +139,7 @@ int Run(const TOptions& o) {
             engine.Container->DrawFrame();
             if (!scene->LastScreenShotName().empty() && scene->TakeAScreenShot == false && o.Shot &&
                 f == run.Frames - 1)
-                std::cout << "saved " << platform::CurrentFolder() << "/" << scene->LastScreenShotName() << " ("
+                std::cout << "saved " << shots << scene->LastScreenShotName() << " ("
                           << r->Width() << "x" << r->Height() << ")\n";
             engine.Wrapper->Present();
         }
@@ -164,7 +170,7 @@ int Run(const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions o;
-    if (!ParseArgs(argc, argv, o)) return 2;
+    if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
     platform::SetDebugOutputOn(false);
     int rc;
     try {

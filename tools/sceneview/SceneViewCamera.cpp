@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/FileSystem.h"
+#include "tools/common/ToolDataRoot.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
@@ -228,10 +229,6 @@ void TSceneViewCamera::ScaleForField(float side) {
 // ---- the option sceneview asks ----
 namespace {
 
-#ifndef XAL_SCENEVIEW_DATA_ROOT
-#define XAL_SCENEVIEW_DATA_ROOT "data/Kardun/"
-#endif
-
 class TSceneViewCameraOption : public ISceneViewOption {
 public:
     std::string Usage() const override { return "[--mover=topview|tournament|freefly|follow] [--input=FILE] [--play=FILE]"; }
@@ -253,8 +250,10 @@ public:
         FCamera = std::make_unique<TSceneViewCamera>();
         const float w = viewport ? float(viewport->dwWidth) : 800, h = viewport ? float(viewport->dwHeight) : 600;
         std::string error;
+        // The demo tree's camera data, read from the tools' copy: loads write beside what they read.
+        const std::string root = ToolDataRoot("", error);
         // The field is not known yet: the first turn scales the cameras to it.
-        if (!FCamera->Start(FOptions, XAL_SCENEVIEW_DATA_ROOT, camera, viewport, w, h, error)) {
+        if (root.empty() || !FCamera->Start(FOptions, root, camera, viewport, w, h, error)) {
             std::fprintf(stderr, "sceneview: %s\n", error.c_str());
             FCamera.reset();
         }

@@ -1,11 +1,12 @@
 // Lights a map's land texture by the sun as the game does when it generates its big texture,
 // and copies what a person wants to look at out of the data tree's generated folders:
-//     shadingmap [--data ROOT] [--map FOLDER] [--texture NAME] [--out FOLDER]
-//                [--sun X,Y,Z] [--width N] [--keep] [-NoShadowGen=1]
-// ROOT is the data root (data/Kardun), FOLDER the map's data folder (Data\Cartes\MapDuel),
-// NAME its land texture (SolMapDuel.tga); the sun is the duel arena's unless given. The cut is
-// made again unless --keep: then an up-to-date cut is only read. OUT receives
-// TerrainShadingMap.tga (N pixels wide, 512 unless given) and the shaded portions.
+//     shadingmap [--data=ROOT] [--map=FOLDER] [--texture=NAME] [--out=FOLDER]
+//                [--sun=X,Y,Z] [--width=N] [--keep] [-NoShadowGen=1]
+// ROOT is the data root (else the tools' copy of the build's in the user's cache), FOLDER the
+// map's data folder (Data\Cartes\MapDuel), NAME its land texture (SolMapDuel.tga); the sun is
+// the duel arena's unless given. The cut is made again unless --keep: then an up-to-date cut is
+// only read. OUT (else ShadingMap in the user's data folder) receives TerrainShadingMap.tga
+// (N pixels wide, 512 unless given) and the shaded portions.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,15 +30,11 @@
 #include "world/WorldClasses.h"
 #include "world/grid/GameWorld.h"
 #include "world/grid/WorldGridSteps.h"
+#include "platform/UserStore.h"
+#include "tools/common/ToolDataRoot.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
-
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: shadingmap [--data ROOT] [--map FOLDER] [--texture NAME] [--out FOLDER] [--sun X,Y,Z] "
-                 "[--width N] [--keep] [-NoShadowGen=1]\n");
-    return 2;
-}
 
 std::string ToDisk(std::string name) {
     for (char& c : name)
@@ -48,23 +45,41 @@ std::string ToDisk(std::string name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string root = "data/Kardun", map = "Data\\Cartes\\MapDuel", texture = "SolMapDuel.tga", out = ".";
+    std::string data, map = "Data\\Cartes\\MapDuel", texture = "SolMapDuel.tga",
+                      out = platform::UserDataFolder() + "ShadingMap";
     TD3DVector sun = Vec3Set(0, -1, -0.2f);
     int width = 512;
     bool keep = false, noShade = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--data" && more) root = argv[++i];
-        else if (a == "--map" && more) map = argv[++i];
-        else if (a == "--texture" && more) texture = argv[++i];
-        else if (a == "--out" && more) out = argv[++i];
-        else if (a == "--width" && more) width = std::atoi(argv[++i]);
-        else if (a == "--sun" && more) {
-            if (std::sscanf(argv[++i], "%f,%f,%f", &sun.x, &sun.y, &sun.z) != 3) return Usage();
-        } else if (a == "--keep") keep = true;
-        else if (a == "-NoShadowGen=1" || a == "-NoShadowGen") noShade = true;
-        else return Usage();
+    TToolOptions args("shadingmap", "[options]",
+                      "Lights a map's land texture by the sun as the game does for its big texture, and copies the "
+                      "shading map and the shaded portions out of the generated folders.");
+    args.Data(data, "a copy of the build's data tree in the user's cache");
+    args.Text("--map", map, "FOLDER", "the map's data folder (default Data\\Cartes\\MapDuel)");
+    args.Text("--texture", texture, "NAME", "the map's land texture (default SolMapDuel.tga)");
+    args.Text("--out", out, "FOLDER", "where the pictures go (default " + out + ")");
+    args.Custom("--sun", "X,Y,Z", "the sun's direction (default the duel arena's)",
+                [&sun](const std::string& v, std::string& error) {
+                    char tail = 0;
+                    if (std::sscanf(v.c_str(), "%f,%f,%f%c", &sun.x, &sun.y, &sun.z, &tail) == 3) return true;
+                    error = "takes three numbers, X,Y,Z";
+                    return false;
+                });
+    args.Int("--width", width, 16, 8192, "N", "the shading map's width in pixels (default 512)");
+    args.Flag("--keep", keep, "only read an up-to-date cut instead of making it again");
+    args.Custom("-NoShadowGen", "0|1", "1: no shading (the game's option)", [&noShade](const std::string& v, std::string& error) {
+        if (v != "0" && v != "1") {
+            error = "takes 0 or 1";
+            return false;
+        }
+        noShade = v == "1";
+        return true;
+    });
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    std::string error;
+    const std::string rootFolder = ToolDataRoot(data, error);
+    if (rootFolder.empty()) {
+        std::fprintf(stderr, "shadingmap: %s\n", error.c_str());
+        return 1;
     }
     if (!map.empty() && map.back() != '\\') map += '\\';
 
@@ -82,7 +97,6 @@ int main(int argc, char** argv) {
     cmd->Declare({"-NoShadowGen"});
     cmd->SetBool("-NoShadowGen", noShade);
     platform::SetDebugOutputOn(true);
-    const std::string rootFolder = std::filesystem::absolute(root).string() + "/";
     TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(rootFolder);
     // Where the generated files are: beside the data, or in the user's cache for a data tree
     // that cannot be written.
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
             }
         XalFree(world);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "shadingmap: %s\n", e.what());
+        std::fprintf(stderr, "shadingmap: %s (data root %s)\n", e.what(), rootFolder.c_str());
         status = 1;
     }
     XalFree(big);

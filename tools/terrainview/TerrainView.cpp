@@ -130,10 +130,8 @@
 #include "render/world/water/XalArrayD3DColor.h"
 #include "render/world/water/XalGraphicScene_3D_RefletTournament.h"
 #include "render/world/water/XalPlan3D.h"
-
-#ifndef XAL_TERRAINVIEW_DATA_ROOT
-#define XAL_TERRAINVIEW_DATA_ROOT "data/Kardun/"
-#endif
+#include "tools/common/ToolDataRoot.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -143,7 +141,7 @@ constexpr int32_t kFieldSide = 129;
 struct TOptions {
     std::string Backend;
     std::string Mode = "800x600x32";
-    std::string Data = XAL_TERRAINVIEW_DATA_ROOT;
+    std::string Data;
     std::string Shot;
     std::string WriteField;
     int32_t Frames = 1;
@@ -166,41 +164,55 @@ struct TOptions {
     bool Decor = false;
 };
 
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool ParseArgs(int argc, char** argv, TOptions& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (StartsWith(a, "--backend=")) o.Backend = a.substr(10);
-        else if (StartsWith(a, "--mode=")) o.Mode = a.substr(7);
-        else if (StartsWith(a, "--data=")) o.Data = a.substr(7);
-        else if (StartsWith(a, "--shot=")) o.Shot = a.substr(7);
-        else if (StartsWith(a, "--write-field=")) o.WriteField = a.substr(14);
-        else if (StartsWith(a, "--frames=")) o.Frames = std::max(1, std::atoi(a.c_str() + 9));
-        else if (a == "--no-recorder") o.Recorder = false;
-        else if (a == "--plates") o.Plates = true;
-        else if (a == "--shadows") o.Shadows = true;
-        else if (a == "--static-shadow") o.Shadows = o.StaticShadow = true;
-        else if (StartsWith(a, "--field=")) o.Field = a.substr(8);
-        else if (StartsWith(a, "--tiles=")) o.Tiles = std::atoi(a.c_str() + 8);
-        else if (StartsWith(a, "--level=")) o.Level = std::atoi(a.c_str() + 8);
-        else if (StartsWith(a, "--size=")) o.Size = float(std::atof(a.c_str() + 7));
-        else if (StartsWith(a, "--map=")) o.Map = a.substr(6);
-        else if (a == "--no-sea") o.Sea = false;
-        else if (a == "--debug-grid") o.DebugGrid = true;
-        else if (a == "--ocean") o.Ocean = true;
-        else if (a == "--decor") o.Decor = true;
-        else if (StartsWith(a, "--arena=")) o.Arena = a.substr(8);
-        else {
-            std::cerr << "terrainview: unknown argument " << a << "\n"
-                      << "usage: terrainview [--backend=gl|null] [--mode=WxHxB] [--data=ROOT/] [--frames=N]"
-                         " [--shot=F.tga] [--no-recorder] [--plates] [--shadows] [--static-shadow] [--field=NAME --tiles=N --level=P --size=S]"
-                         " | --write-field=FILE | --map=NAME [--no-sea] [--debug-grid] [--ocean] | --arena=NAME\n";
-            return false;
-        }
-    }
-    if (!o.Data.empty() && o.Data.back() != '/') o.Data += '/';
-    return true;
+// -1 when the run goes on, else the exit status.
+int ParseArgs(int argc, char** argv, TOptions& o) {
+    TToolOptions args("terrainview",
+                      "[options] | --write-field=FILE | --map=NAME [options] | --arena=NAME [options]",
+                      "Builds a terrain from the data (the demo height field, a map's world file or a map's one "
+                      "model) and draws it with a colour per level of detail.");
+    // A map's name becomes part of a data path.
+    auto mapName = [](std::string& target) {
+        return [&target](const std::string& v, std::string& error) {
+            const bool plain = !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            });
+            if (!plain) error = "takes a map name (letters, digits, _)";
+            else target = v;
+            return plain;
+        };
+    };
+    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
+    args.Data(o.Data, "a copy of the build's data tree in the user's cache");
+    args.Int("--frames", o.Frames, 1, 1000000, "N", "frames to run (default 1)");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the last frame as a Targa");
+    args.Text("--write-field", o.WriteField, "FILE", "write the demo height field and stop");
+    args.Custom("--no-recorder", "", "draw without the terrain's recorder", [&o](const std::string&, std::string&) {
+        o.Recorder = false;
+        return true;
+    });
+    args.Flag("--plates", o.Plates, "lay a few plates on the terrain");
+    args.Flag("--shadows", o.Shadows, "stand an obelisk with its real-time shadow");
+    args.Custom("--static-shadow", "", "stand an obelisk with a static shadow", [&o](const std::string&, std::string&) {
+        o.Shadows = o.StaticShadow = true;
+        return true;
+    });
+    args.Text("--field", o.Field, "NAME", "another height field of the data root (default the demo's)");
+    args.Int("--tiles", o.Tiles, 1, 64, "N", "tiles a side of that field (default 8)");
+    args.Int("--level", o.Level, 0, 6, "P", "levels of detail of a tile (default 3)");
+    args.Real("--size", o.Size, 1, 1e7, "S", "the field's side in world units (default 8160)");
+    args.Custom("--map", "NAME", "load the map's world file (Data/Cartes/Map<NAME>/MapGameWorld.qdl)", mapName(o.Map));
+    args.Custom("--no-sea", "", "with --map: no sea", [&o](const std::string&, std::string&) {
+        o.Sea = false;
+        return true;
+    });
+    args.Flag("--debug-grid", o.DebugGrid, "with --map: lay the map's case grid over the ground");
+    args.Flag("--ocean", o.Ocean, "with --map: the map's sea with its waves and reflection");
+    args.Flag("--decor", o.Decor, "with --map: stand the map's statues (its decor script's models)");
+    args.Custom("--arena", "NAME", "load a map whose terrain is one model cut into tiles", mapName(o.Arena));
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    if (!o.Map.empty() && !o.Arena.empty()) return args.Error("give --map or --arena, not both");
+    return -1;
 }
 
 // The demo arena's ground, in samples: a flat plain in one corner, rolling hills, and a
@@ -1276,8 +1288,14 @@ int RunArena(const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions o;
-    if (!ParseArgs(argc, argv, o)) return 2;
+    if (const int status = ParseArgs(argc, argv, o); status >= 0) return status;
     if (!o.WriteField.empty()) return WriteField(o.WriteField);
+    std::string error;
+    o.Data = ToolDataRoot(o.Data, error);
+    if (o.Data.empty()) {
+        std::cerr << "terrainview: " << error << "\n";
+        return 1;
+    }
     platform::SetDebugOutputOn(false);
     int rc;
     try {

@@ -16,6 +16,7 @@
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -71,25 +72,21 @@ TLevelResult CodeLevel(TSuperDXSurface& level, uint32_t fourCC, int32_t mip) {
     return r;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: texconv IN.tga OUT.tga --dxt1|--dxt3 [--mips]\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
-    uint32_t fourCC = 0;
-    bool mips = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dxt1") == 0) fourCC = kFourCC_DXT1;
-        else if (std::strcmp(argv[i], "--dxt3") == 0) fourCC = kFourCC_DXT3;
-        else if (std::strcmp(argv[i], "--mips") == 0) mips = true;
-        else if (argv[i][0] == '-') return Usage();
-        else files.push_back(argv[i]);
-    }
-    if (files.size() != 2 || fourCC == 0) return Usage();
+    std::vector<std::string> files(2);
+    bool dxt1 = false, dxt3 = false, mips = false;
+    TToolOptions args("texconv", "IN.tga OUT.tga --dxt1|--dxt3 [--mips]",
+                      "Codes a Targa to DXT with the engine's coder and writes the decoded picture back.");
+    args.Flag("--dxt1", dxt1, "code to DXT1");
+    args.Flag("--dxt3", dxt3, "code to DXT3");
+    args.Flag("--mips", mips, "code every level of the chain; OUT holds them side by side");
+    args.Positional("IN.tga", files[0], true);
+    args.Positional("OUT.tga", files[1], true);
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    if (dxt1 == dxt3) return args.Error("give one of --dxt1 and --dxt3");
+    const uint32_t fourCC = dxt1 ? kFourCC_DXT1 : kFourCC_DXT3;
 
     int status = 0;
     TTarga* in = XalNew<TTarga>();

@@ -29,7 +29,9 @@ void TTextureGrouperExcluder::LoadList() {
     FList = XalNew<TNewStringList>();
     TDirectoryManager* dm = DirectoryManager();
     if (!dm || !dm->FileExists(kListFile)) {
-        SendDebugMessage(std::string("TTextureGrouperExcluder : pas de liste ") + kListFile);
+        std::string message = "TTextureGrouperExcluder : pas de liste ";
+        message += kListFile;  // not a temporary's sum: gcc 12 warns falsely of bounds on its move
+        SendDebugMessage(message);
     } else {
         TObjectVector objects;
         TQDLDatabase_Load::Global()->LoadFile(kListFile, &objects);

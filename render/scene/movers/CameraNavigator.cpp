@@ -50,7 +50,12 @@ void TCameraNavigator::AfterConstruction() {
     if (!FRecorder) {
         // Every mover reads the recorder at each move: without the data's, a keyless one keeps
         // them working (no key counts, the edges and the wheel still do).
-        ShowDataError(this, std::string("[") + kRecorderName + "] n'est pas defini");
+        // Appended to a named string: gcc 12 warns falsely of bounds when the sum of a temporary
+        // string and a text is moved out.
+        std::string message = "[";
+        message += kRecorderName;
+        message += "] n'est pas defini";
+        ShowDataError(this, message);
         FRecorder = XalNew<TInputFromUser_recorder>();
         FOwnsRecorder = true;
     }

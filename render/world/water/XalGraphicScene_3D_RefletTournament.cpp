@@ -74,7 +74,11 @@ TXalGraphicScene_3D_RefletTournament::TParts TXalGraphicScene_3D_RefletTournamen
     p.Viewport = CreateViewport(uint32_t(p.Size), uint32_t(p.Size));
     p.Target = XalNew<TDXSurfaceForTextureIM_RenderTargetWithZBuffer>();
     p.Target->AddRef();  // the scene's maker's, given back at its release
-    p.Target->Create(std::string(kSceneName) + "_RenderTarget", p.Size, p.Size, 0, 32, false);
+    // Appended to a named string: gcc 12 warns falsely of bounds when the sum of a temporary
+    // string and a text is moved out.
+    std::string targetName = kSceneName;
+    targetName += "_RenderTarget";
+    p.Target->Create(targetName, p.Size, p.Size, 0, 32, false);
     p.Plane = XalNew<TXalPlan3D>(kVecZero, kVecZ);
     p.Camera = XalNew<TSuperCameraNavigator_Miroir>(mainCamera, p.Viewport, fieldOfView, p.Plane);
     return p;
@@ -240,8 +244,9 @@ void TXalGraphicScene_3D_RefletTournament::LoadWorldFor(const std::string& mapFo
             SendDebugMessage(std::string("Scene3D_Reflet : ") + e.what());
         }
     TQDLDatabase* db = TQDLDatabase::Global();
-    if (auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(
-            db ? db->FindObject(std::string(kWorldNamespace) + "/GameWorld3D_Principal_Reflet") : nullptr))
+    std::string worldName = kWorldNamespace;
+    worldName += "/GameWorld3D_Principal_Reflet";
+    if (auto* carac = dynamic_cast<TSuperGameWorld_NewDalle3DCarac*>(db ? db->FindObject(worldName) : nullptr))
         FWorld = dynamic_cast<TGameWorld_NewDalle3D_Reflet*>(carac->GetGameWorld_Created());
     if (FPlane) FPlane->SetPlane({0, 0, FWorld ? FWorld->HauteurEau : 0.0f}, kVecZ);
     // c. The sky's mesh waits for the mesh holders of the arena's models.

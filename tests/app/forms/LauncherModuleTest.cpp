@@ -6,6 +6,9 @@
 #include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "qdl/files/DirectoryManager.h"
 #include "platform/forms/FormService.h"
 
 using namespace platform::forms;
@@ -39,13 +42,20 @@ protected:
 };
 
 TEST_F(LauncherModule, GoChoosesTheMapAndStartUpGoesOn) {
+    // The launcher offers the maps of the data.
+    TTempFolder data;
+    const std::string root = data.Path + "/Kardun/";
+    platform::CreateFolders(root + "Data/Cartes/MapDuel");
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Data/Cartes/MapDuel/Map.QDL", "\n"));
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
     FForms.Headless.Script({"DBConfigForm", "Go", TModalResult::None,
-                            [](TForm& f) { f.Get<TRadioGroup>("Maps").InputItem("Archipel Magic"); }});
+                            [](TForm& f) { f.Get<TRadioGroup>("Maps").InputItem("Duel"); }});
     Module->Run();
+    XalFree(dm);
     EXPECT_TRUE(Module->Done);
     std::string map;
     Options->GetValue("-map", map);
-    EXPECT_EQ(map, "Archipel_Magic");
+    EXPECT_EQ(map, "Duel");
     // The video settings were committed before the launcher, and ask at the next start while running.
     EXPECT_NE(CurrentGraphicConfig(), nullptr);
     EXPECT_TRUE(StoredWithQuestion());

@@ -18,6 +18,8 @@
 #include "platform/TempFolder.h"
 #include "platform/forms/FormLayout.h"
 #include "platform/forms/FormService.h"
+#include "platform/FileSystem.h"
+#include "qdl/files/DirectoryManager.h"
 
 using namespace platform::forms;
 
@@ -225,15 +227,28 @@ TEST_F(ShellWindows, SoundDialogShowsPercentsAndStoresHundredths) {
 }
 
 TEST_F(ShellWindows, LauncherGoSetsTheMapOfTheChoice) {
+    // The maps are those the data holds: a map folder with its map file, in any case.
+    TTempFolder data;
+    for (const char* file : {"Data/Cartes/MapDuel/Map.QDL", "Data/Cartes/Map15/map.qdl",
+                             "Data/Cartes/MapArene/MapGameWorld.qdl", "Data/Cartes/Deep/MapX/Map.QDL",
+                             "Data/Units/MapY/Map.QDL"}) {
+        const std::string path = data.Path + "/Kardun/" + file;
+        platform::CreateFolders(path.substr(0, path.rfind('/')));
+        std::ofstream(path) << "\n";
+    }
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(data.Path + "/Kardun/");
+    EXPECT_EQ(TfmDBConfigForm::InstalledMaps(), (std::vector<std::string>{"15", "Duel"}));
+    Options->SetValue("-map", "duel");
     TfmDBConfigForm launcher;
-    EXPECT_EQ(launcher.Maps.Selected(), "MapSimple 02");
+    EXPECT_EQ(launcher.Maps.Selected(), "Duel") << "the map the options name is chosen";
     EXPECT_FALSE(launcher.SoundButton.Enabled);
     EXPECT_FALSE(launcher.NetworkButton.Enabled);
     EXPECT_FALSE(launcher.OldVideoButton.Enabled);
-    ASSERT_TRUE(launcher.Maps.InputItem("Archipel Magic"));
+    ASSERT_TRUE(launcher.Maps.InputItem("15"));
     EXPECT_TRUE(launcher.Click("Go"));
-    EXPECT_EQ(Map(), "Archipel_Magic");
+    EXPECT_EQ(Map(), "15");
     EXPECT_TRUE(launcher.Done());
+    XalFree(dm);
 
     TfmDBConfigForm none;
     none.Maps.SetItemIndex(-1);

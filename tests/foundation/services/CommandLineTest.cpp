@@ -8,6 +8,8 @@
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
 
 namespace {
 
@@ -272,4 +274,51 @@ TEST(CFFlags, TheCollectorModeWordSetsTheFlagOfItsName) {
             EXPECT_EQ(GetOrdProp(t.Flags, other.Name), expected ? 1 : 0) << r.Name << " -> " << other.Name;
         }
     }
+}
+
+// What the option table refuses before a start, and what it lets through.
+TEST(CommandLineOptions, ValuesAnOptionCannotHoldAreRefusedNamingIt) {
+    TTempFolder temp;
+    platform::CreateFolders(temp.Path + "/Here/Kardun");
+    const std::string exeDir = temp.Path + "/";
+    struct TCase {
+        const char* Argument;
+        const char* Problem;  // empty: accepted
+    } cases[] = {
+        {"-codecreseau=abc", "-CodecReseau takes a whole number"},
+        {"-CodecReseau=99999999999999999999", "-CodecReseau is out of range"},
+        {"-codecreseau=2147483648", "-CodecReseau is out of range"},
+        {"-son=", "-son takes a whole number"},
+        {"-son=1x", "-son takes a whole number"},
+        {"-datapath=nonexistent", "no data tree " },
+        {"-codecreseau=2147483647", ""},
+        {"-codecreseau=-2147483648", ""},
+        {"-assertmode=$FFFFFFFF", ""},
+        {"-son=0", ""},
+        {"-datapath=Here", ""},
+        {"-langue=XX", ""},      // a text option: the language module names a missing one
+        {"-bogus=abc", ""},      // an option old shortcuts may carry
+        {"-modeDesalloc=gclite", ""},
+        {"notanoption", ""},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<std::string> problems = CheckCommandLineValues({"vargants", c.Argument}, exeDir);
+        if (!*c.Problem) {
+            EXPECT_TRUE(problems.empty()) << c.Argument << ": " << (problems.empty() ? "" : problems[0]);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.Argument;
+        EXPECT_EQ(problems[0].rfind(std::string(c.Argument) + ": ", 0), 0u) << problems[0];
+        EXPECT_NE(problems[0].find(c.Problem), std::string::npos) << problems[0];
+    }
+}
+
+TEST(CommandLineOptions, TheUsageListsEveryOptionWithItsDefault) {
+    EXPECT_TRUE(AsksForCommandLineUsage({"vargants", "-HELP"}));
+    EXPECT_TRUE(AsksForCommandLineUsage({"vargants", "-son=0", "--help"}));
+    EXPECT_FALSE(AsksForCommandLineUsage({"vargants", "-son=0"}));
+    const std::string usage = CommandLineUsage("vargants");
+    for (const TCommandLineOption& o : kCommandLineOptions) EXPECT_NE(usage.find(std::string("  ") + o.Name + " "), std::string::npos) << o.Name;
+    EXPECT_NE(usage.find("-CodecReseau"), std::string::npos);
+    EXPECT_NE(usage.find("-son=0 starts without sound"), std::string::npos);
 }

@@ -284,3 +284,72 @@ TEST(DataPackerEnablerOnAPack, GeneratedFilesGoIntoThePackUnderTheirNamesBelowTh
 }
 
 }  // namespace
+
+// Whatever the programs generated below the tree stays out of the pack, in every spelling of a
+// generated folder, and data names with any character survive; with a list, only the listed
+// files go in.
+TEST(DataTreePacker, GeneratedFoldersOfEverySpellingStayOutAndOddNamesSurvive) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/";
+    const std::vector<std::pair<std::string, std::string>> tree = {
+        {"Data/Units/a.qdl", "object A : TPackThing Text = 'a' end\n"},
+        {"Data/Units/Odd;6;7--8$\xc2\xa3 \xc2\xa7.txt", "odd"},
+        {"Data/Units/zzGen/Stale.qdlBin", "x"},
+        {"Data/Units/ZZGEN/Stale.qdlBin", "x"},
+        {"Data/XFiles3/Demo/ZZGen_0/AreneLOD0\xc2\xa7MapAreneCLIPPER;6;7--8;8$\xc2\xa3.Kvo2", "x"},
+        {"Data/XFiles3/Demo/zzGen_1/Arbre.Kvo2", "x"},
+        {"Data/XFiles3/Demo/zzGenInter/Arbre.ASE.qdlBin", "x"},
+        {"Data/Textures/zZgEn/Palette.bmp2", "x"},
+        {"Data/Textures/Sol.tga", "tga"},
+    };
+    WriteTree(root, tree);
+    auto listing = [](const std::string& packFile) {
+        TDataBigFile* pack = TDataBigFile::CreateOnFile(packFile);
+        std::vector<std::string> names;
+        for (int i = 0; i < pack->GetFatComponent()->Count(); ++i)
+            names.push_back(pack->GetFatComponent()->Record(i)->FileName);
+        XalFree(pack);
+        return names;
+    };
+    std::vector<std::string> inputs;
+    TDataTreePackOptions walk;
+    walk.KeepDates = false;
+    walk.Inputs = &inputs;
+    EXPECT_EQ(PackDataTree(root, temp.Path + "/Walk.dat", walk), 3);
+    EXPECT_EQ(listing(temp.Path + "/Walk.dat"),
+              (std::vector<std::string>{"DATA\\TEXTURES\\SOL.TGA", "DATA\\UNITS\\A.QDL",
+                                        "DATA\\UNITS\\ODD;6;7--8$\xc2\xa3 \xc2\xa7.TXT"}));
+    EXPECT_EQ(inputs.size(), 3u);
+
+    // The tracked files: a generated one listed by mistake, a missing one and a climb out are
+    // left out, and what is not listed is not read.
+    const std::vector<std::string> files = {"Data/Units/Odd;6;7--8$\xc2\xa3 \xc2\xa7.txt", "Data\\Units\\a.qdl",
+                                            "Data/Units/zzGenInter/Arbre.ASE.qdlBin", "Data/Units/Gone.qdl",
+                                            "../Kardun/Data/Textures/Sol.tga"};
+    TDataTreePackOptions listed;
+    listed.KeepDates = false;
+    listed.Files = &files;
+    EXPECT_EQ(PackDataTree(root, temp.Path + "/Listed.dat", listed), 2);
+    EXPECT_EQ(listing(temp.Path + "/Listed.dat"),
+              (std::vector<std::string>{"DATA\\UNITS\\A.QDL", "DATA\\UNITS\\ODD;6;7--8$\xc2\xa3 \xc2\xa7.TXT"}));
+}
+
+// A text the parser refuses stops the packing with its name; the pack there stays as it was.
+TEST(DataTreePacker, ATextThatDoesNotParseIsRefused) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/", packFile = temp.Path + "/Data01.dat";
+    WriteTree(root, {{"Data/Units/Good.qdl", "object Good : TFileInfo end\n"}});
+    TDataTreePackOptions options;
+    options.KeepDates = false;
+    options.Binaries = true;
+    ASSERT_EQ(PackDataTree(root, packFile, options), 1);
+    const std::string before = ReadFile(packFile);
+    WriteTree(root, {{"Data/Units/Broken.qdl", "object Broken : TFileInfo = = end (\n"}});
+    try {
+        PackDataTree(root, packFile, options);
+        ADD_FAILURE() << "packed a text that does not parse";
+    } catch (const EXalError& e) {
+        EXPECT_NE(std::string(e.what()).find("Broken.qdl"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(packFile), before);
+}
