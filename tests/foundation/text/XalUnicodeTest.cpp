@@ -104,9 +104,12 @@ TEST(NewDicoEtranger, LanguagesAndDateFormat) {
 TEST(NewDicoEtranger, FindDicoFile) {
     auto* index = XalNew<TDicoEtrangerIndex>();
     auto* list = XalNew<TNewList>();
-    list->Add(Entry("FR", "UK", "DicoFrUk.qdl"));
-    list->Add(Entry("fr", "de", "DicoFrDe.qdl"));
-    list->Add(Entry("FR", "DE", "Second.qdl"));
+    // The list owns its entries, as one read for the property does.
+    for (TDicoEtrangerEntry* e : {Entry("FR", "UK", "DicoFrUk.qdl"), Entry("fr", "de", "DicoFrDe.qdl"),
+                                  Entry("FR", "DE", "Second.qdl")}) {
+        list->Add(e);
+        list->AdoptItem(e);
+    }
     SetObjectProp(index, "DicoEtrangerEntryList", list);
     EXPECT_EQ(FindDicoFile(index, "Fr", "DE"), "DicoFrDe.qdl");
     EXPECT_EQ(FindDicoFile(index, "FR", "uk"), "DicoFrUk.qdl");
