@@ -7,6 +7,7 @@
 #include "app/tasks/TaskControler.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Random.h"
 #include "world/mobiles/Mobile.h"
 
@@ -109,7 +110,11 @@ void TEffetRandomCombinaison::CreateChildOrders(TContainerOrder* order, TEffetCo
         if (EffetList) FWorkingList->AssignList(EffetList);
     }
     int n = NbElement;
-    if (RandomNbElement >= 0) n += XalRandom(RandomNbElement + 1);
+    // Counts from data never wrap, and one draw makes at most 1,000 elements (a sequence of
+    // instant ones starts each from the end of the one before).
+    const int64_t asked = int64_t(n) + (RandomNbElement >= 0 ? XalRandom(RandomNbElement == INT32_MAX ? INT32_MAX : RandomNbElement + 1) : 0);
+    if (asked > 1000) SendDebugMessage(GetErrorPrefix() + " demande " + std::to_string(asked) + " elements : 1000 au plus");
+    n = int(std::min<int64_t>(asked, 1000));
     int c = FWorkingList->GetCount();
     if (c == 0) return;
     if (DoublonPossible) {
