@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 #include "foundation/containers/NewDicoEtranger.h"
@@ -70,8 +72,11 @@ TEST(NewDicoEtranger, TranslateWithAndWithoutUtf7) {
     EXPECT_EQ(d->LangueMere, "DEV");
     EXPECT_EQ(d->LangueLocale, "DEV");
     auto* dico = XalNew<TXalDico>();
-    dico->Add("Bonjour", Value(u"Hello"));
-    dico->Add("Smiley", Value(u"Hi Mom -+Jjo--!"));
+    // The map owns its values, as one read for the property does.
+    for (auto [key, value] : {std::pair{"Bonjour", Value(u"Hello")}, std::pair{"Smiley", Value(u"Hi Mom -+Jjo--!")}}) {
+        dico->Add(key, value);
+        dico->AdoptItem(value);
+    }
     SetObjectProp(d, "DicoTraduction", dico);
     EXPECT_TRUE(d->HasTranslation("bonjour"));
     EXPECT_FALSE(d->HasTranslation("Absent"));
