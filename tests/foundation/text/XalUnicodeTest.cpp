@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <string>
+#include <utility>
 
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/containers/NewList.h"
