@@ -5,6 +5,7 @@
 
 #include "foundation/math/XalSingleTable.h"
 #include "foundation/math/XalSingleTableComponent.h"
+#include "foundation/services/XalLogger.h"
 
 XAL_IMPLEMENT_CLASS(TXalUnaryFunctionNegate)
 XAL_IMPLEMENT_CLASS(TXalUnaryFunctionSqr)
@@ -57,13 +58,25 @@ double XalPower(double base, double exponent) {
     return std::exp(exponent * std::log(base));
 }
 
+namespace {
+// A function given an argument outside its domain (a division by zero, the root or logarithm of
+// a negative number) answers 0 and says so, rather than an infinity or NaN that would spread
+// into positions and sizes.
+float Defined(double r, const char* function, double x, double y = 0) {
+    if (std::isfinite(r)) return float(r);
+    SendDebugMessage(std::string(function) + " (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") : resultat non defini, 0 rendu");
+    return 0.0f;
+}
+}  // namespace
+
 float TXalUnaryFunctionNegate::Compute(float x) { return -x; }
 float TXalUnaryFunctionSqr::Compute(float x) { return float(double(x) * x); }
-float TXalUnaryFunctionSqrt::Compute(float x) { return float(std::sqrt(double(x))); }
+float TXalUnaryFunctionSqrt::Compute(float x) { return Defined(std::sqrt(double(x)), "Sqrt", x); }
 float TXalUnaryFunctionOneMinusX::Compute(float x) { return float(0.99999 - double(x)); }
-float TXalUnaryFunctionOneOverX::Compute(float x) { return float(1.0 / double(x)); }
+float TXalUnaryFunctionOneOverX::Compute(float x) { return Defined(1.0 / double(x), "OneOverX", x); }
 float TXalUnaryFunctionExp::Compute(float x) { return float(std::exp(double(x))); }
-float TXalUnaryFunctionLog::Compute(float x) { return float(std::log(double(x))); }
+float TXalUnaryFunctionLog::Compute(float x) { return Defined(std::log(double(x)), "Log", x); }
 float TXalUnaryFunctionCos::Compute(float x) { return float(std::cos(double(x))); }
 float TXalUnaryFunctionAtan::Compute(float x) { return float(std::atan(double(x))); }
 float TXalUnaryFunctionUnitClamp::Compute(float x) { return x > 1 ? 1.0f : (x >= 0 ? x : 0.0f); }
@@ -94,11 +107,11 @@ float TXalUnaryFunctionUnitSigmoid::Compute(float x) {
 float TXalUnaryFunctionAdd::Compute(float x) { return float(double(x) + Operand); }
 float TXalUnaryFunctionSub::Compute(float x) { return float(double(x) - Operand); }
 float TXalUnaryFunctionMul::Compute(float x) { return float(double(x) * Operand); }
-float TXalUnaryFunctionDiv::Compute(float x) { return float(double(x) / Operand); }
+float TXalUnaryFunctionDiv::Compute(float x) { return Defined(double(x) / Operand, "Div", x, Operand); }
 float TXalUnaryFunctionPow::Compute(float x) { return float(XalPower(x, Operand)); }
 
 float TXalBinaryFunctionAdd::Compute(float x, float y) { return float(double(x) + y); }
 float TXalBinaryFunctionSub::Compute(float x, float y) { return float(double(x) - y); }
 float TXalBinaryFunctionMul::Compute(float x, float y) { return float(double(x) * y); }
-float TXalBinaryFunctionDiv::Compute(float x, float y) { return float(double(x) / y); }
+float TXalBinaryFunctionDiv::Compute(float x, float y) { return Defined(double(x) / y, "Div", x, y); }
 float TXalBinaryFunctionPow::Compute(float x, float y) { return float(XalPower(x, y)); }

@@ -55,7 +55,7 @@ public:
     int32_t RandomNbElement = 0;
     bool DoublonPossible = false;
     // At most this many elements are built by one launch (more is reported and cut).
-    static constexpr int64_t kMaxElementsPerLaunch = 10000;
+    static constexpr int64_t kMaxElementsPerLaunch = 1000;
 
     // An index among the first `count` elements of `list`: a draw a in 0 .. (sum of their
     // weights) - 1 picks the first element whose span [t, t + w) holds a, or whose span starts at

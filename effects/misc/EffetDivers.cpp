@@ -1,11 +1,16 @@
 #include "effects/misc/EffetDivers.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "app/tasks/TaskControler.h"
 #include "effects/EffectsContext.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
@@ -403,7 +408,9 @@ void TOrder_Repeat_Super::Init(TEffetRepeat_Super* repeat, TSuperXalObject* para
     if (!repeat) return;
     if (repeat->NbFoisAccesseur) _Published_NbFois = repeat->NbFoisAccesseur->GetInteger(this);
     else if (repeat->RandomNbFois <= 0) _Published_NbFois = repeat->NbFois;
-    else _Published_NbFois = repeat->NbFois + XalRandom(repeat->RandomNbFois);
+    else
+        // Added in 64 bits: a count and a draw near the top of the range must not wrap.
+        _Published_NbFois = int32_t(std::min<int64_t>(int64_t(repeat->NbFois) + XalRandom(repeat->RandomNbFois), INT32_MAX));
 }
 
 void TOrder_Repeat_Super::RunOnce() {
@@ -460,6 +467,12 @@ TOrder_RepeatSimultane* TOrder_RepeatSimultane::Create(TContainerOrder* pere, TE
                                                        TEffetContextParam* context) {
     auto* o = CreateWithPere<TOrder_RepeatSimultane>(pere);
     o->Init(repeat, param, effet, context);
+    if (o->_Published_NbFois > kMaxSimultaneousInstances) {
+        SendDebugMessage((repeat ? repeat->GetErrorPrefix() : std::string("TEffetRepeatSimultane")) + " demande " +
+                         std::to_string(o->_Published_NbFois) + " instances a la fois : " +
+                         std::to_string(kMaxSimultaneousInstances) + " au plus");
+        o->_Published_NbFois = kMaxSimultaneousInstances;
+    }
     while (o->_Published_NbFois > 0) o->RunOnce();
     return o;
 }

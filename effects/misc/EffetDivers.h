@@ -166,6 +166,9 @@ class TOrder_Repeat_Super : public TContainerOrder {
 public:
     // After 11 launches in one turn, the next one waits a turn.
     static constexpr int32_t kMaxLaunchesPerTurn = 10;
+    // Instances one simultaneous repeat launches at most, whatever its data asks (as the
+    // particle launcher caps its particles a turn).
+    static constexpr int32_t kMaxSimultaneousInstances = 10000;
 
     // One more instance of the repeated effect, under this order.
     void RunOnce();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Random.h"
 
@@ -298,8 +300,19 @@ float MatrixDeterminant3(const TD3DMatrix& m) {
 
 void MatrixInverse(const TD3DMatrix& m, TD3DMatrix& out) {
     const auto& a = m.m;
-    const float k = 1.0f / MatrixDeterminant3(m);
+    const float det = MatrixDeterminant3(m);
+    const float k = 1.0f / det;
     TD3DMatrix r;
+    if (det == 0 || !std::isfinite(k)) {
+        // A flattened (or broken) matrix has no inverse: the translation alone is undone, so
+        // that nothing infinite reaches the positions it transforms.
+        SendDebugMessage("MatrixInverse : matrice singuliere (determinant " + std::to_string(det) +
+                         "), seule la translation est inversee");
+        r = kIdentityMatrix;
+        for (int j = 0; j < 3; ++j) r.m[3][j] = std::isfinite(a[3][j]) ? -a[3][j] : 0.0f;
+        out = r;
+        return;
+    }
     r.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
     r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
     r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;

@@ -1,5 +1,6 @@
 #include "foundation/memory/SystemDataBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -151,6 +152,12 @@ void TSystemDataBuffer::CopyTo(void* dest) const {
         return;
     }
     GetXalLZO()->DecompressBuffer(FCompressedBlock, FCompressedSize, size_t(size), dest);
+}
+
+void TSystemDataBuffer::CheckBlock() const {
+    if (!FCompressed) return;
+    std::vector<uint8_t> scratch(size_t(std::max<int64_t>(GetSizeInBytes(), 1)));
+    CopyTo(scratch.data());
 }
 
 void TSystemDataBuffer::CopyFrom(const TSystemDataBuffer& other) {

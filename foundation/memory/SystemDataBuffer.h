@@ -50,6 +50,9 @@ public:
     // true compresses, false decompresses. A failed compression keeps the data uncompressed
     // and raises EXalLZOError; a damaged block stays compressed and raises EXalLZOError.
     void SetCompressed(bool compressed);
+    // Decodes a held block into scratch memory and drops the result: EXalLZOError (or
+    // EXalDataBufferError) when the block is damaged. Nothing for an uncompressed buffer.
+    void CheckBlock() const;
     // Writes the GetSizeInBytes uncompressed bytes to `dest`, straight from the block when compressed.
     void CopyTo(void* dest) const;
     // Takes the data of a buffer of the same byte size.

@@ -243,6 +243,22 @@ void XalReleaseOwnedProperties(TSuperXalObject* o, TXalClassRef declaredBy) {
     }
 }
 
+void XalReleaseAllOwnedProperties(TSuperXalObject* o) {
+    if (!o) return;
+    TXalClassRef cls = o->GetClassType();
+    const std::vector<const TXalPropInfo*>& all = cls->Properties();
+    const std::vector<const TXalPropInfo*>* owning = cls->OwningObjectProperties();
+    for (const TXalPropInfo* p : owning ? *owning : all) {
+        // A read-only property cannot be left nil: what its class released stays in it, so
+        // its class keeps releasing it.
+        if (p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor || !p->CanWrite()) continue;
+        TSuperXalObject* v = p->Accessor->GetObj(o);
+        if (!v || v->IsInQDLDatabase()) continue;
+        p->Accessor->SetObj(o, nullptr);
+        if (p->Ownership != TXalOwnership::OwnsBySetter) XalFree(v);
+    }
+}
+
 // ---- explorer ----
 void TObjectPropertyExplorer::ExploreOnce(O o) {
     if (!o || !FVisited.insert(o).second) return;

@@ -14,6 +14,13 @@
 
 class TNewList_Class;
 
+// Releases what the published, writable object properties of every class of `o` declare they
+// own (a value, a list or map with the items it owns) and leaves them nil. The root release
+// runs it after the object's own ReleaseResources, so what a property declares it owns goes
+// with its holder whether or not its class asks; a class may still release more, or release
+// earlier (leaving the property nil). A read-only one stays its class's to release.
+void XalReleaseAllOwnedProperties(TSuperXalObject* o);
+
 // ---- containers the explorer tells apart ----
 // The list and dictionary classes register themselves here (from their subsystem's class
 // list), so the explorer needs no knowledge of them; order of the kinds is the order of tests.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/memory/ObjectMemory.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/memory/PileAlloc.h"
 
 namespace {
@@ -124,6 +125,9 @@ void TSuperXalObject::XalDestroy() {
     // Cheapest tests first: most releases happen with no collector installed.
     const bool immediate = !gDeferredHandler || (FFlags & FLAG_FROM_PILE) || XalIsImmediateFreeMode();
     ReleaseResources();
+    // What the published properties declare they own goes with the object, whether or not
+    // its class released it.
+    XalReleaseAllOwnedProperties(this);
     if (immediate) {
         delete this;
     } else {

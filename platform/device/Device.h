@@ -229,6 +229,15 @@ class IDevice {
 public:
     virtual ~IDevice() = default;
     virtual TDeviceResult TestCooperativeLevel() = 0;
+    // The state of the real window the device draws in (minimised, with the input focus);
+    // false for a device without one (the null device): nothing can be waited for there.
+    virtual bool GetWindowState(bool& minimised, bool& focused) {
+        minimised = false;
+        focused = true;
+        return false;
+    }
+    // Minimises the real window, when there is one.
+    virtual void MinimiseWindow() {}
     virtual uint32_t GetAvailableTextureMem() = 0;
     virtual TDeviceResult Present(const TDeviceRect* source, const TDeviceRect* dest, uintptr_t window) = 0;
     virtual TDeviceResult BeginScene() = 0;

@@ -15,6 +15,8 @@ public:
     IDevice* Inner() const { return FInner.get(); }
 
     TDeviceResult TestCooperativeLevel() override { return FInner->TestCooperativeLevel(); }
+    bool GetWindowState(bool& minimised, bool& focused) override { return FInner->GetWindowState(minimised, focused); }
+    void MinimiseWindow() override { FInner->MinimiseWindow(); }
     uint32_t GetAvailableTextureMem() override { return FInner->GetAvailableTextureMem(); }
     TDeviceResult Present(const TDeviceRect* source, const TDeviceRect* dest, uintptr_t window) override {
         return FInner->Present(source, dest, window);

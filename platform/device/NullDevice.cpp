@@ -19,6 +19,11 @@ struct TNullDeviceState {
     std::vector<std::string> Calls;
     std::map<std::string, TNullFailure> Failures;
     bool Lost = false;
+    // A real window simulated for tests (see SimulateRealWindow).
+    bool RealWindow = false;
+    bool WindowMinimised = false;
+    int RestoreAfterPolls = -1;
+    int MinimisedPolls = 0;
     int LiveResources = 0;
     int LiveDevices = 0;
     uint32_t NextId = 1;
@@ -258,6 +263,23 @@ public:
         if (FState->Last == this) FState->Last = nullptr;
     }
 
+    bool GetWindowState(bool& minimised, bool& focused) override {
+        minimised = false;
+        focused = true;
+        if (!FState->RealWindow) return false;
+        // The user brings the window back after the given number of looks.
+        if (FState->WindowMinimised && FState->RestoreAfterPolls >= 0 &&
+            ++FState->MinimisedPolls > FState->RestoreAfterPolls)
+            FState->WindowMinimised = false;
+        minimised = FState->WindowMinimised;
+        focused = !minimised;
+        return true;
+    }
+    void MinimiseWindow() override {
+        if (!FState->RealWindow) return;
+        FState->WindowMinimised = true;
+        FState->MinimisedPolls = 0;
+    }
     TDeviceResult TestCooperativeLevel() override {
         TDeviceResult r = FState->Record("TestCooperativeLevel", {});
         return FState->Lost ? kErrDeviceLost : r;
@@ -540,6 +562,11 @@ void TNullGraphicsSystem::FailCall(const std::string& name, TDeviceResult result
     FState->Failures[name] = {result, times};
 }
 void TNullGraphicsSystem::ClearFailures() { FState->Failures.clear(); }
+void TNullGraphicsSystem::SimulateRealWindow(int restoreAfterPolls) {
+    FState->RealWindow = true;
+    FState->RestoreAfterPolls = restoreAfterPolls;
+}
+bool TNullGraphicsSystem::IsWindowMinimised() const { return FState->WindowMinimised; }
 void TNullGraphicsSystem::LoseDevice() { FState->Lost = true; }
 void TNullGraphicsSystem::RestoreDevice() { FState->Lost = false; }
 int TNullGraphicsSystem::LiveResourceCount() const { return FState->LiveResources; }

@@ -59,6 +59,10 @@ public:
     // The next `times` calls of that name (every one when times < 0) answer `result`.
     void FailCall(const std::string& name, TDeviceResult result, int times = -1);
     void ClearFailures();
+    // The devices draw in a simulated real window: it minimises when asked and the user brings
+    // it back after `restoreAfterPolls` looks at its state (never when negative).
+    void SimulateRealWindow(int restoreAfterPolls);
+    bool IsWindowMinimised() const;
     // Devices answer kErrDeviceLost to TestCooperativeLevel and Present until Restore.
     void LoseDevice();
     void RestoreDevice();

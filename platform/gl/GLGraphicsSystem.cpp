@@ -492,6 +492,15 @@ public:
 private:
     void Current() { SDL_GL_MakeCurrent(FWindow, FContext); }
 
+    // The window as the window manager has it (restored or focused by the user, not by us).
+    bool GetWindowState(bool& minimised, bool& focused) override {
+        const Uint32 flags = SDL_GetWindowFlags(FWindow);
+        minimised = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+        return true;
+    }
+    void MinimiseWindow() override { SDL_MinimizeWindow(FWindow); }
+
     void Report(const std::string& what) {
         if (!FReported.insert(what).second) return;
         FProblems.push_back(what);
@@ -647,6 +656,22 @@ private:
         const std::vector<uint8_t>* vb = NullResourceBytes(FStream);
         if (!ib || !vb) return false;
         const size_t vertices = vb->size() / FStride;
+        // The largest index of the whole buffer, scanned once per write of the buffer: when it
+        // is inside, every range of it is, and no draw scans its indices.
+        const uint32_t id = NullResourceId(FIndices);
+        const uint64_t version = NullResourceVersion(FIndices);
+        if (id != FTopIndexBuffer || version != FTopIndexVersion) {
+            uint16_t top = 0;
+            for (size_t i = 0; i + 1 < ib->size(); i += 2) {
+                uint16_t v;
+                std::memcpy(&v, ib->data() + i, 2);
+                top = std::max(top, v);
+            }
+            FTopIndexBuffer = id;
+            FTopIndexVersion = version;
+            FTopIndex = top;
+        }
+        if (size_t(FTopIndex) + FBaseVertex < vertices) return true;
         uint16_t top = 0;
         for (GLsizei i = 0; i < count; ++i) {
             uint16_t v;
@@ -1017,6 +1042,10 @@ private:
     TDeviceVertexBuffer* FStream = nullptr;
     uint32_t FStride = 0;
     TDeviceIndexBuffer* FIndices = nullptr;
+    // The largest index of an index buffer as last written (buffer number and write count).
+    uint32_t FTopIndexBuffer = 0;
+    uint64_t FTopIndexVersion = 0;
+    uint16_t FTopIndex = 0;
     uint32_t FBaseVertex = 0;
     uint32_t FFvf = kFvfXyz;
     std::array<TDeviceTexture*, kGLStages> FStageTexture{};

@@ -176,11 +176,15 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void
         // What the read made goes, newest first; named objects leave the database as they go.
         // A list or map releases the objects it owns (or did, when it was given up).
         // Templates are top-level objects only, as after a parse.
+        // Each goes once: a record failing half-way may hold another's object (a part its
+        // index buffer by reference count, a texture its levels), released with it.
         auto& l = instance->LoadedObjects;
+        std::vector<TSuperXalObject*> made;
         for (size_t i = l.size(); i > loaded; --i)
-            if (!instance->IsOwnedByContainer(l[i - 1])) XalFree(l[i - 1]);
+            if (!instance->IsOwnedByContainer(l[i - 1])) made.push_back(l[i - 1]);
+        made.insert(made.end(), x.Templates.begin(), x.Templates.end());
         l.resize(loaded);
-        for (TSuperXalObject* t : x.Templates) XalFree(t);
+        XalFreeEachOnce(made);
         instance->TopLevelObjects.resize(std::min(top, instance->TopLevelObjects.size()));
         instance->NamedObjects.resize(std::min(named, instance->NamedObjects.size()));
     };

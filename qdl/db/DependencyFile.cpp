@@ -142,7 +142,7 @@ bool DependencyRecordUpToDate(const TDependencyRecord& r, const std::string& con
     // left alone since, its size and precise time do.
     const bool racy = !r.FullFileName.empty() && listAge != -1 && r.Age == listAge &&
                       !r.Stamp.SameContentStamp(status) && !IsPackedDataName(r.FullFileName);
-    const bool ok = r.FullFileName.empty() || (now == r.Age && !racy);
+    const bool ok = r.FullFileName.empty() || (now == r.Age && !racy && !r.Stamp.ShowsChangeFrom(status));
     if (r.Age == -1 || now == -1 || r.FullFileName.empty())
         SendDebugMessage(context + "Erreur de calcul du FichierAJour d'un TDependencyFile : FileAge =[" + std::to_string(r.Age) +
                          "] CurrentFileAge =[" + std::to_string(now) + "] FullFileName =[" + r.FullFileName + "]");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
@@ -350,7 +351,23 @@ void ReleaseLoadedText(TQDLLoadInstance* instance) {
     for (TSuperXalObject* o : instance->TopLevelObjects)
         if (!built.count(o) && (dynamic_cast<TGroupeSemantique*>(o) || dynamic_cast<TMemQDLTemplate*>(o)))
             definitions.push_back(o);
+    std::vector<TSuperXalObject*> loaded;
     for (TSuperXalObject* o : instance->LoadedObjects)
-        if (!instance->IsOwnedByContainer(o)) XalFree(o);
+        if (!instance->IsOwnedByContainer(o)) loaded.push_back(o);
+    XalFreeEachOnce(loaded);
     for (TSuperXalObject* o : definitions) XalFree(o);
+}
+
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects) {
+    // A spy on each (once) sees what another's release takes with it.
+    std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+    std::unordered_set<TSuperXalObject*> seen;
+    std::vector<std::pair<TSuperXalObject*, TXalReleaseSpy*>> order;
+    for (TSuperXalObject* o : objects) {
+        if (!o || !seen.insert(o).second) continue;
+        spies.push_back(std::make_unique<TXalReleaseSpy>(o));
+        order.emplace_back(o, spies.back().get());
+    }
+    for (auto& [o, spy] : order)
+        if (!spy->Released()) XalFree(o);
 }

@@ -149,3 +149,7 @@ private:
 // top-level object is also a built one: the top-level list is read while all are alive, and
 // each object goes once. The instance itself stays to its owner.
 void ReleaseLoadedText(TQDLLoadInstance* instance);
+// Releases each listed object once, in order: one released meanwhile by another's release (a
+// part dropping the last reference to its index buffer, a texture its levels) is skipped, and
+// an object listed twice goes once.
+void XalFreeEachOnce(const std::vector<TSuperXalObject*>& objects);

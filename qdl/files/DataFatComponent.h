@@ -37,6 +37,15 @@ struct TDataFileStatus {
     // write in the same second to change it.
     bool IsFine() const { return Size >= 0 && Ns % 1000000000 != 0; }
     bool SameContentStamp(const TDataFileStatus& o) const { return IsFine() && Size == o.Size && Ns == o.Ns; }
+    // True when two statuses of one file show that its content changed: the sizes whenever both
+    // are known; the times to the nanosecond when both are fine, by whole seconds otherwise (a
+    // time of whole seconds, as tar, zip or a copy keeping times leave, is a coarse granule).
+    bool ShowsChangeFrom(const TDataFileStatus& o) const {
+        if (Size >= 0 && o.Size >= 0 && Size != o.Size) return true;
+        if (Ns == 0 || o.Ns == 0) return false;  // a source that cannot tell the time
+        if (IsFine() && o.IsFine()) return Ns != o.Ns;
+        return Ns / 1000000000 != o.Ns / 1000000000;
+    }
 };
 
 // The base answers nothing: false, 0, nil or an empty text.

@@ -296,6 +296,13 @@ void TXalFileLoader::UseSource(TNewXalFileLoader* job, const TXalLoaderStamp* pr
 }
 
 namespace {
+// With -useDPqdlbin a data pack's binary stands in for the cache: the source it records is the
+// packer's, not this tree's.
+bool ReadsDataPackBinary(const TNewXalFileLoader* job) {
+    TXalLigneCommande* cl = XalLigneCommande();
+    return cl && cl->GetBool("-useDPqdlbin") && Sources()->FileExists(RemoveFileExt(job->GeneratedPath) + ".dpQdlBin");
+}
+
 bool SourceIsPacked(const std::string& sourcePath) {
     TSuperDataFatComponent* source = nullptr;
     return Sources()->FindSourceOf(sourcePath, source) && source && source->IsDataPack();
@@ -324,10 +331,12 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
         } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
         } else if (const TDataFileStatus recorded = ReadGeneratedSourceStatus(p, size, h);
-                   CompareSourceDate() && recorded.IsFine() && job->SourceStatus.IsFine()) {
-            // The source's size and precise time, recorded when it was read, tell an edit from
-            // none even within the two seconds of its date.
-            if (!recorded.SameContentStamp(job->SourceStatus)) why = "source modifiee";
+                   CompareSourceDate() && !ReadsDataPackBinary(job) && recorded.ShowsChangeFrom(job->SourceStatus)) {
+            // The source's size, and its time as finely as it is kept, recorded when it was
+            // read, tell an edit within the two seconds of its date.
+            why = "source modifiee";
+        } else if (CompareSourceDate() && recorded.IsFine() && job->SourceStatus.IsFine()) {
+            // The same size and precise time: the source was left alone.
         } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
                    LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath) &&
                    !SourceIsPacked(job->SourcePath)) {

@@ -10,6 +10,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/services/XalLigneCommande.h"
+#include "qdl/packs/CryptBits.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "qdl/files/NewMultiDat.h"
@@ -72,6 +73,29 @@ bool ReadGeneratedStamp(const void* data, size_t size, TGeneratedHeader& h) {
     const char* tag = reinterpret_cast<const char*>(p + 4);
     h.VersionTag.assign(tag, strnlen(tag, kVersionTagMax + 1));
     return true;
+}
+
+namespace {
+constexpr char kSealMark[4] = {'X', 'C', 'r', 'c'};
+uint32_t PackedCrc(const uint8_t* image, const TGeneratedHeader& h) {
+    return ~UpdateCRC32(0xFFFFFFFFu, image + h.HeaderSize, h.PackedSize);
+}
+}  // namespace
+
+std::vector<uint8_t> MakeSealedGeneratedHeader() {
+    std::vector<uint8_t> h(size_t(kGeneratedHeaderWithCrcSize), 0);
+    std::memcpy(h.data() + kGeneratedHeaderSize, kSealMark, 4);
+    return h;
+}
+
+bool GeneratedSealHolds(const void* image, size_t size) {
+    TGeneratedHeader h;
+    if (!ReadGeneratedHeader(image, size, h) || h.HeaderSize < kGeneratedHeaderWithCrcSize) return false;
+    const auto* p = static_cast<const uint8_t*>(image);
+    if (std::memcmp(p + kGeneratedHeaderSize, kSealMark, 4) != 0) return false;
+    uint32_t recorded = 0;
+    std::memcpy(&recorded, p + kGeneratedHeaderSize + 4, 4);
+    return recorded == PackedCrc(p, h);
 }
 
 namespace {
@@ -213,6 +237,13 @@ TXalMemoryStream* TXalFileLoader_Utils::BuildGeneratedStream(const TXalLoaderSta
     PutInt(p + 36, plainSize);
     PutInt(p + 40, int32_t(packedSize));
     PutInt(p + 44, headerSize);
+    if (headerSize >= kGeneratedHeaderWithCrcSize && std::memcmp(p + kGeneratedHeaderSize, kSealMark, 4) == 0) {
+        TGeneratedHeader h;
+        h.HeaderSize = headerSize;
+        h.PackedSize = int32_t(packedSize);
+        const uint32_t crc = PackedCrc(p, h);
+        std::memcpy(p + kGeneratedHeaderSize + 4, &crc, 4);
+    }
     return image;
 }
 

@@ -55,6 +55,15 @@ TDataFileStatus ReadGeneratedSourceStatus(const void* data, size_t size, const T
 // The list a header carries; false (nothing) when it carries none or is damaged.
 bool ReadGeneratedDependencies(const void* data, size_t size, const TGeneratedHeader& header, TGeneratedDependencies& out);
 
+// A generated-file header that seals its packed data: the 48 bytes, a mark, then the CRC-32 of
+// the packed bytes. A kind that wants it passes MakeSealedGeneratedHeader() as its header data;
+// the CRC is filled in when the image is built.
+constexpr int32_t kGeneratedHeaderWithCrcSize = 56;
+std::vector<uint8_t> MakeSealedGeneratedHeader();
+// True when the image has that header and its packed bytes still give the recorded CRC; false
+// for damaged images and for images of the older, unsealed format.
+bool GeneratedSealHolds(const void* image, size_t size);
+
 // Files that the sound kinds keep beside a source: folder\ZZGEN\name.wav.info.qdl and
 // folder\zzGen_n\nameLodn.ogg.
 std::string WavInfoFileName(const std::string& name);

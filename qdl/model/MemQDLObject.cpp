@@ -923,7 +923,35 @@ TBuiltObject TMemAnyList::BuildObject(TSuperXalObject*, TQDLLoadInstance* instan
     return r;
 }
 
+namespace {
+// A plain list given to a property that holds numbers (INTEGERLIST, SINGLELIST): the same
+// numbers, or a refusal naming the item that is not one. Nil when the property holds no numbers.
+TBuiltObject NumberListOf(const TNewList* items, const TXalPropInfo* p) {
+    if (!p || !p->ObjectClass) return {};
+    const bool ints = p->ObjectClass->InheritsFrom(TIntegerList::StaticClass());
+    const bool singles = p->ObjectClass->InheritsFrom(TSingleList::StaticClass());
+    if (!ints && !singles) return {};
+    TBuiltObject r = TBuiltObject::Owned(p->ObjectClass->Create());
+    for (int i = 0; i < items->GetCount(); ++i) {
+        TSuperXalObject* item = items->GetItem(i);
+        auto* n = XalClassCast<TXALBInteger>(item);
+        auto* f = XalClassCast<TXALBExtended>(item);
+        if (ints && n) static_cast<TIntegerList*>(r.Get())->Add(n->FValue);
+        else if (singles && (n || f)) static_cast<TSingleList*>(r.Get())->Add(float(static_cast<TXALBBase*>(item)->GetAsExtended()));
+        else
+            throw EQDLAssignError("[" + ValueText(item) + "] n'est pas " + (ints ? "un entier" : "un nombre") +
+                                  " : une liste de [" + p->ObjectClass->ClassName() + "] ne tient que des nombres");
+    }
+    return r;
+}
+}  // namespace
+
 void TMemAnyList::AssignToProperty(const TQDLAssignment& a) {
+    // The plain form of a list of numbers ([1, 2] for INTEGERLIST[1, 2]).
+    if (TBuiltObject numbers = NumberListOf(FItems, PublishedProp(a.Target, a.PropName))) {
+        StoreBuilt(a, std::move(numbers));
+        return;
+    }
     TBuiltObject list = NewOfDeclaredClass(a.Target, a.PropName, TNewList::StaticClass());
     const bool owns = DeclaresOwnedItems(a.Target, a.PropName);
     FillList(static_cast<TNewList*>(list.Get()), a.Instance, owns);

@@ -480,8 +480,12 @@ void TXalD3DDeviceEncapsulor::ForceRestoreCorrectState() {
         if (Application().Terminated())
             throw EQuitGame("Game quit in XalD3DDeviceEncapsulor.ForceRestoreCorrectState", 0);
         TXalDirectX8Init* init = XalDirectX8Init();
-        bool minimised = init && init->Form() && init->Form()->WindowState == TFormWindowState::Minimized;
-        bool active = Hooks.ApplicationActive ? Hooks.ApplicationActive() : true;
+        // The form follows the real window, restored and focused by the user; without a real
+        // window there is nothing to wait for.
+        bool focused = true;
+        const bool real = init && init->SyncFormWithWindow(focused);
+        bool minimised = real && init->Form() && init->Form()->WindowState == TFormWindowState::Minimized;
+        bool active = Hooks.ApplicationActive ? Hooks.ApplicationActive() : focused;
         if (active && !minimised) {
             if (init) init->ResetMode();
             IsDeviceLost = false;

@@ -501,10 +501,26 @@ void TXalDirectX8Init::ReleaseDevice() {
 }
 
 void TXalDirectX8Init::MinimizeWindow() {
+    bool minimised = false, focused = true;
+    platform::IDevice* d = FInstance ? FInstance->Device() : nullptr;
+    if (!d || !d->GetWindowState(minimised, focused)) return;
     try {
+        d->MinimiseWindow();
         if (FForm) FForm->SetWindowState(TFormWindowState::Minimized);
     } catch (...) {
     }
+}
+
+bool TXalDirectX8Init::SyncFormWithWindow(bool& focused) {
+    bool minimised = false;
+    focused = true;
+    platform::IDevice* d = FInstance ? FInstance->Device() : nullptr;
+    if (!d || !d->GetWindowState(minimised, focused)) return false;
+    if (FForm) {
+        if (minimised && FForm->WindowState != TFormWindowState::Minimized) FForm->SetWindowState(TFormWindowState::Minimized);
+        if (!minimised && FForm->WindowState == TFormWindowState::Minimized) FForm->SetWindowState(TFormWindowState::Normal);
+    }
+    return true;
 }
 
 void TXalDirectX8Init::SetMultiSampleType(uint32_t type) {

@@ -143,7 +143,12 @@ public:
     void RetryModeIfFailed();
     void SwitchWindowed(bool fromWindow);
     void ReleaseDevice();
+    // Minimises the device's real window and marks the form so; without a real window (the
+    // null device) nothing is minimised, and so nothing will wait for a restore.
     void MinimizeWindow();
+    // The form follows the device's real window (minimised or not); false when the device has
+    // none. `focused`: whether that window has the input focus.
+    bool SyncFormWithWindow(bool& focused);
     void SetMultiSampleType(uint32_t type);
     uint32_t GetWantedMultiSampleType() const { return FWantedMultiSample; }
 

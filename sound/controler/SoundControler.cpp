@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
@@ -9,6 +11,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "app/tasks/TaskControler.h"
 #include "app/tasks/TourInfo.h"
 #include "effects/EffectsContext.h"
 #include "qdl/files/DirectoryManager.h"
@@ -56,8 +59,11 @@ void TVirtualSoundManager::RemoveSound(TVirtualSound* s) { std::erase(FSounds, s
 
 // ---- distant sounds ----
 TDistantSoundManager::TDistantSoundManager(TSoundControler* controler)
-    : FControler(controler), FList(XalNew<TKillableList>()) {}
-TDistantSoundManager::~TDistantSoundManager() { XalFree(FList); }
+    : FControler(controler), FList(XalNew<TKillableList>()), FSilent(XalNew<TKillableList>()) {}
+TDistantSoundManager::~TDistantSoundManager() {
+    XalFree(FSilent);
+    XalFree(FList);
+}
 
 int32_t TDistantSoundManager::Count() const { return FList->Count(); }
 bool TDistantSoundManager::Holds(TSoundPlayRequest* r) const { return FList->Contains(r); }
@@ -78,8 +84,10 @@ void TDistantSoundManager::Update() {
     const TSoundEngineConfiguration* config = SoundConfiguration();
     const float radius = float(config ? config->RayonListeningZone : 50000);
     const float far = 1.5f * radius;
-    // Killed requests leave the list by themselves; a copy keeps the walk simple.
-    std::vector<TSoundPlayRequest*> requests;
+    // Killed requests leave the list by themselves; a copy (kept from frame to frame, no
+    // allocation once grown) keeps the walk simple.
+    std::vector<TSoundPlayRequest*>& requests = FWalk;
+    requests.clear();
     for (FList->First(); !FList->IsDone(); FList->Next())
         if (auto* r = static_cast<TSoundPlayRequest*>(FList->GetCurrent())) requests.push_back(r);
     for (TSoundPlayRequest* r : requests) {
@@ -102,8 +110,35 @@ void TDistantSoundManager::Update() {
             FControler->HandToCanal(r);
         }
         // A one-shot sound gets this one chance; a continuous one waits to come within reach.
-        if (!r->Loop && FList->Contains(r)) FList->Remove(r);
+        if (!r->Loop && FList->Contains(r)) {
+            FList->Remove(r);
+            if (!FControler->IsRequestPlaying(r)) {
+                // Unheard, it still lasts as long as its sound.
+                const float seconds = r->Sound ? r->Sound->GetDurationEnSecondes() : 0;
+                const TTaskControler* tasks = TaskControler();
+                const int32_t perSecond = tasks && tasks->GetTurnsPerSecond() > 0 ? tasks->GetTurnsPerSecond() : 20;
+                FSilent->AddLast(r);
+                FSilentEnd[r] = FControler->GetTurn() + int32_t(std::ceil(std::max(seconds, 0.0f) * float(perSecond)));
+            }
+        }
     }
+    // The silent one-shots whose time is over end; killed ones left the list by themselves.
+    if (FSilentEnd.empty()) return;
+    requests.clear();
+    for (FSilent->First(); !FSilent->IsDone(); FSilent->Next())
+        if (auto* r = static_cast<TSoundPlayRequest*>(FSilent->GetCurrent())) requests.push_back(r);
+    std::unordered_map<const TSoundPlayRequest*, int32_t> kept;
+    for (TSoundPlayRequest* r : requests) {
+        if (r->IsXalDead() || r->IsDying()) continue;
+        const auto it = FSilentEnd.find(r);
+        if (it != FSilentEnd.end() && FControler->GetTurn() < it->second) {
+            kept.emplace(r, it->second);
+            continue;
+        }
+        FSilent->Remove(r);
+        r->Kill();
+    }
+    FSilentEnd = std::move(kept);
 }
 
 // ---- controller ----

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/sound/SoundEffets.h"
@@ -56,6 +57,11 @@ public:
 private:
     TSoundControler* FControler;
     TKillableList* FList;
+    // One-shots that missed their chance, out of hearing: each ends at the turn its sound would
+    // have ended (a request the effects cannot stop would otherwise live for ever).
+    TKillableList* FSilent;
+    std::unordered_map<const TSoundPlayRequest*, int32_t> FSilentEnd;
+    std::vector<TSoundPlayRequest*> FWalk;
 };
 
 class TSoundControler : public TSuperXalObject, public IISoundControler, public IIOnTimer {

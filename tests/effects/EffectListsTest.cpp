@@ -799,3 +799,21 @@ TEST_F(EffectLists, LoadChecksOfLists) {
     EXPECT_EQ(Shown().back(), "Erreur dans l'object : [L'effet [Vide] de type [TEffetCompetition]]\r\n"
                               "EffetList n'est pas défini ou ne contient aucun element.");
 }
+
+// Element counts from data are capped at 1,000 a draw and never wrap, whatever the data asks.
+TEST_F(EffectLists, ARandomCombinationDrawsAtMostAThousandElements) {
+    ScopedRandom random;
+    Load(std::string(kMarks) +
+         "object Beaucoup : TEffetRandomCombinaisonSequentiel EffetList = [A] NbElement = 2000000000 "
+         "DoublonPossible = True end\n"
+         "object Deborde : TEffetRandomCombinaisonSequentiel EffetList = [A] NbElement = 2147483647 "
+         "RandomNbElement = 2147483647 DoublonPossible = True end\n");
+    TunitBalise* u = NewUnit();
+    for (const char* name : {"Beaucoup", "Deborde"}) {
+        SCOPED_TRACE(name);
+        Journal->Marks.clear();
+        Run(Find<TEffetDescriptor>(name), u);
+        for (int i = 0; i < 10 && !Over(u); ++i) Turn();
+        EXPECT_EQ(Journal->Marks.size(), 1000u);
+    }
+}

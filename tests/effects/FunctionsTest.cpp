@@ -5,10 +5,13 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "EffectsQDLFixture.h"
 #include "effects/functions/XalFunctionClasses.h"
 #include "foundation/math/XalSingleTableComponent.h"
+#include "platform/DebugOutput.h"
 #include "qdl/model/XALBObjects.h"
 
 namespace {
@@ -72,6 +75,36 @@ TEST(BinaryFunctions, ComputeInArgumentOrder) {
         EXPECT_FLOAT_EQ(c.F->Compute(c.X, c.Y), c.Expected) << c.F->ClassName();
         XalFree(c.F);
     }
+}
+
+// Arguments outside a function's domain give 0 and one developer message each, never an
+// infinity or NaN.
+TEST(Functions, ArgumentsOutsideTheDomainGiveZeroAndAMessage) {
+    std::vector<std::string> log;
+    const bool wasOn = platform::DebugOutputOn();
+    platform::SetDebugOutputOn(true);
+    platform::SetDebugSink([](std::string_view, std::string_view text, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+    }, &log);
+    const struct {
+        const char* Name;
+        std::function<float()> Compute;
+    } cases[] = {
+        {"OneOverX 0", [] { TXalUnaryFunction* f = MakeFunction<TXalUnaryFunctionOneOverX>(); const float r = f->Compute(0); XalFree(f); return r; }},
+        {"Div by 0", [] { TXalUnaryFunction* f = MakeFunction<TXalUnaryFunctionDiv>(0); const float r = f->Compute(3); XalFree(f); return r; }},
+        {"Sqrt -4", [] { TXalUnaryFunction* f = MakeFunction<TXalUnaryFunctionSqrt>(); const float r = f->Compute(-4); XalFree(f); return r; }},
+        {"Log 0", [] { TXalUnaryFunction* f = MakeFunction<TXalUnaryFunctionLog>(); const float r = f->Compute(0); XalFree(f); return r; }},
+        {"Log -1", [] { TXalUnaryFunction* f = MakeFunction<TXalUnaryFunctionLog>(); const float r = f->Compute(-1); XalFree(f); return r; }},
+        {"binary Div by 0", [] { TXalBinaryFunction* f = XalNew<TXalBinaryFunctionDiv>(); const float r = f->Compute(-2, 0); XalFree(f); return r; }},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        const float r = c.Compute();
+        EXPECT_EQ(r, 0.0f) << c.Name;
+        EXPECT_EQ(log.size(), 1u) << c.Name;
+    }
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(wasOn);
 }
 
 TEST(UnaryFunctions, UseTabReadsTheComponentsTableBetweenSamples) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/settings/DataCfgReader.h"
+#include "app/tasks/TaskControler.h"
 #include "app/modules/ModuleSteps.h"
 #include "effects/LaunchFixture.h"
 #include "foundation/text/NewStringList.h"
@@ -248,7 +250,15 @@ TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAn
     Controler->SetListeningPoint({1500, 0, 0});
     Controler->Update(2);
     EXPECT_FALSE(Controler->IsRequestPlaying(once));
-    once->Kill();
+    // Unheard, it lasts as long as its sound would have, then ends (a request the effects cannot
+    // stop must not live for ever).
+    const int32_t perSecond = TaskControler() ? TaskControler()->GetTurnsPerSecond() : 20;
+    const int32_t turns = int32_t(std::ceil(Sound->GetDurationEnSecondes() * float(perSecond)));
+    ASSERT_GT(turns, 1);
+    Controler->Update(1 + turns - 1);
+    EXPECT_TRUE(Alive(once));
+    Controler->Update(1 + turns);
+    EXPECT_FALSE(Alive(once));
 
     Controler->SetListeningPoint({0, 0, 0});
     TSoundPlayRequest* loop = Play3D(Looping, at);

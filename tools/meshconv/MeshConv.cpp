@@ -23,6 +23,7 @@
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/ASEGenerate.h"
+#include "render/scene/meshcache/ASEDescription.h"
 #include "render/scene/ase/ASEMeshParts.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/XalXFile.h"
@@ -69,9 +70,10 @@ void ReportStripsOf(std::vector<int32_t> idx, const char* indent) {
     s.ReleaseRun();
 }
 
-// The object's faces through the stripifier.
-void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
+// The object's faces through the stripifier, once they pass the check generation makes.
+void ReportStrips(const TMemASEGeomObject* o, const TMemASEMesh* mesh, const std::string& file, const char* indent) {
     if (!mesh || Count(mesh->FaceList) == 0) return;
+    CheckASEFaceCorners(o, mesh, file);
     std::vector<int32_t> idx;
     for (int i = 0; i < Count(mesh->FaceList); ++i) {
         auto* f = static_cast<TMemASEMeshFace*>(mesh->FaceList->GetItem(i));
@@ -80,7 +82,7 @@ void ReportStrips(const TMemASEMesh* mesh, const char* indent) {
     ReportStripsOf(std::move(idx), indent);
 }
 
-void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* indent) {
+void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const std::string& file, const char* indent) {
     const TMemASEMesh* mesh = o->Mesh;
     const int frames = o->MeshAnimation ? Count(o->MeshAnimation->MeshList) : 0;
     std::printf("%sobject \"%s\"%s%s%s: %d vertices, %d faces, %d texture vertices, %d normals, %d mesh frames, material %d%s\n",
@@ -88,15 +90,15 @@ void ReportObject(const TMemASE* m, const TMemASEGeomObject* o, const char* inde
                 o->NodeParent.empty() ? "" : "\")", mesh ? Count(mesh->VertexList) : 0, mesh ? Count(mesh->FaceList) : 0,
                 mesh ? Count(mesh->TVertexList) : 0, mesh ? Count(mesh->NormalsList) : 0, frames, o->MaterialRef,
                 o->TMAnimation ? ", animated" : "");
-    ReportStrips(mesh, indent);
+    ReportStrips(o, mesh, file, indent);
     (void)m;
 }
 
 
 // Every frame generated, its parts stripified, the frames stored as differences.
 void ReportGeneration(const TMemASE& m, const std::string& file) {
-    const int first = m.scene ? m.scene->FirstFrame : 0, last = m.scene ? m.scene->LastFrame : 0;
-    const int frames = last < first ? 1 : std::min(last - first + 1, 10000);
+    // The frames the game makes of the file (and its refusal of too many).
+    const int frames = ASEFrameNumbers(&m, {}, file).FrameCount;
     CreateVertexClassesAndTypes();
     auto* vb = XalNew<TVBVideoManagor>();
     auto* ib = XalNew<TIBVideoManagor>();
@@ -198,6 +200,10 @@ void ReportGeneration(const TMemASE& m, const std::string& file) {
 
 int Report(const std::string& file) {
     TMemASE* m = ParseASEFile(file);
+    struct TRelease {
+        TMemASE* M;
+        ~TRelease() { XalFree(M); }
+    } release{m};
     std::printf("%s\n", file.c_str());
     if (m->scene)
         std::printf("scene \"%s\": frames %d to %d, %d ticks per frame\n", m->scene->FileName.c_str(), m->scene->FirstFrame,
@@ -211,7 +217,7 @@ int Report(const std::string& file) {
     int objects = 0, faces = 0;
     for (int i = 0; i < Count(m->GeomObjectList); ++i) {
         auto* o = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(i));
-        ReportObject(m, o, "");
+        ReportObject(m, o, file, "");
         ++objects;
         faces += o->Mesh ? Count(o->Mesh->FaceList) : 0;
     }
@@ -221,20 +227,14 @@ int Report(const std::string& file) {
                     group->GetHead() ? group->GetHead()->NodeName.c_str() : "", Count(group->HelperObjectList));
         for (int i = 0; i < Count(group->GeomObjectList); ++i) {
             auto* o = static_cast<TMemASEGeomObject*>(group->GeomObjectList->GetItem(i));
-            ReportObject(m, o, "  ");
+            ReportObject(m, o, file, "  ");
             ++objects;
             faces += o->Mesh ? Count(o->Mesh->FaceList) : 0;
         }
     }
     std::printf("total: %d objects, %d faces, %d helpers at top level%s%s\n", objects, faces, Count(m->HelperObjectList),
                 m->LightObject ? ", a light" : "", m->CameraObject ? ", a camera" : "");
-    try {
-        ReportGeneration(*m, file);
-    } catch (...) {
-        XalFree(m);
-        throw;
-    }
-    XalFree(m);
+    ReportGeneration(*m, file);
     return 0;
 }
 

@@ -36,6 +36,10 @@ TXalArraySingle* TXalArraySingle::CreateFromStream(TStream& stream) {
     if (width < 0 || height < 0)
         XalRaiseReadError("EReadError sur flux : taille negative " + std::to_string(width) + " x " +
                           std::to_string(height));
+    // One empty side leaves the other side's samples nowhere to be: such a header is damaged.
+    if ((width == 0) != (height == 0))
+        XalRaiseReadError("EReadError sur flux : taille vide " + std::to_string(width) + " x " +
+                          std::to_string(height));
     // The sizes come from the file: refuse any the rest of the stream cannot hold before
     // allocating, so a damaged header never asks for gigabytes.
     const int64_t left = std::max<int64_t>(stream.GetSize() - stream.GetPosition(), 0);
@@ -79,8 +83,9 @@ void TXalArraySingle::SetItem(int32_t x, int32_t y, float value) {
 float TXalArraySingle::GetInterpolated(float u, float v) const {
     const float fi = std::floor(u), fj = std::floor(v);
     // Far outside (or NaN), the reading takes the nearest edge like GetItem does.
-    const int32_t i = fi >= float(FWidth) ? FWidth : (fi > -1.0f ? int32_t(fi) : -1);
-    const int32_t j = fj >= float(FHeight) ? FHeight : (fj > -1.0f ? int32_t(fj) : -1);
+    // The corner index stays below the side so that its neighbour (index + 1) cannot overflow.
+    const int32_t i = fi >= float(FWidth - 1) ? std::max(FWidth - 1, -1) : (fi > -1.0f ? int32_t(fi) : -1);
+    const int32_t j = fj >= float(FHeight - 1) ? std::max(FHeight - 1, -1) : (fj > -1.0f ? int32_t(fj) : -1);
     const float fu = u - fi, fv = v - fj;
     const float h00 = GetItem(i, j), h10 = GetItem(i + 1, j);
     const float h01 = GetItem(i, j + 1), h11 = GetItem(i + 1, j + 1);

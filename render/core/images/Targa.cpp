@@ -66,6 +66,7 @@ void PutPixel(TBitmapImage& colour, TBitmapImage& alpha, int32_t x, int32_t y, u
 void Blank(TBitmapImage& colour, TBitmapImage& alpha, int32_t w, int32_t h) {
     colour.SetSize(w, h, 32);
     alpha.SetSize(w, h, 32);
+    if (w == 0) return;  // rows of no pixels have no storage to fill
     for (int32_t y = 0; y < h; ++y) std::memset(alpha.Scanline(y), 255, size_t(alpha.Stride()));
 }
 
@@ -175,6 +176,9 @@ void TTarga::Decode(TStream& s, const std::string& where) {
         if (h.Width > TBitmapImage::kMaxSide || h.Height > TBitmapImage::kMaxSide ||
             int64_t(h.Width) * h.Height > kMaxPixels)
             r.Fail("a picture of " + std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels is too large");
+        // Rows of no pixels (or columns of no rows) claim data that cannot exist.
+        if ((h.Width == 0) != (h.Height == 0))
+            r.Fail("a picture of " + std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels has an empty side");
 
         // The colour map: read when its entries are of a known size, skipped otherwise unless
         // the pixels need it.

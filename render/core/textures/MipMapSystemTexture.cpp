@@ -194,6 +194,11 @@ bool TMipMapSystemTexture::LevelsConsistent() const {
     return true;
 }
 
+void TMipMapSystemTexture::CheckLevelBlocks() const {
+    for (int32_t i = 0; FLevels && i < FLevels->GetCount(); ++i)
+        if (auto* b = dynamic_cast<TSystemDataBuffer*>(FLevels->GetItem(i))) b->CheckBlock();
+}
+
 // ---- uncompressed ----
 
 TMipMapDXSurfaceContainer::TMipMapDXSurfaceContainer(int32_t documentWidth, int32_t documentHeight, int32_t levels,

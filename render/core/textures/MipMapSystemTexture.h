@@ -64,6 +64,9 @@ public:
     // Whether the levels are what the sizes and format say: the right classes, halving sizes,
     // the texture's format, buffers of the right size. A cache that fails this is rebuilt.
     bool LevelsConsistent() const;
+    // Decodes every level kept compressed, to find a damaged block before the upload does:
+    // EXalLZOError when one is.
+    void CheckLevelBlocks() const;
 
 protected:
     TNewList* EnsureLevelList();

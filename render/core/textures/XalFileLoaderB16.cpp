@@ -21,6 +21,7 @@
 #include "platform/FileSystem.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/loading/LoaderFiles.h"
+#include "qdl/loading/XalFileLoader_Utils.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/images/DXTCompression.h"
 #include "render/core/images/SuperDXSurface.h"
@@ -57,7 +58,7 @@ struct TJobHolder {
 void ReleaseBuilt(TQDLLoadInstance* instance) {
     for (TSuperXalObject* o : instance->LoadedObjects)
         if (auto* t = dynamic_cast<TMipMapSystemTexture*>(o)) t->DetachLevels();
-    for (TSuperXalObject* o : instance->LoadedObjects) XalFree(o);
+    XalFreeEachOnce(instance->LoadedObjects);
     instance->LoadedObjects.clear();
     instance->TopLevelObjects.clear();
 }
@@ -206,7 +207,8 @@ void TXalFileLoaderB16::SaveCache(TMipMapSystemTexture* texture, TNewXalFileLoad
     TXalMemoryStream* binary = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({texture});
     try {
         job->LoaderValue = 0;
-        SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory(), kGeneratedHeaderSize);
+        const std::vector<uint8_t> header = MakeSealedGeneratedHeader();
+        SaveGenerated(job, header.data(), int32_t(binary->GetSize()), binary->Memory(), int32_t(header.size()));
     } catch (...) {
         XalFree(binary);
         throw;
@@ -215,10 +217,15 @@ void TXalFileLoaderB16::SaveCache(TMipMapSystemTexture* texture, TNewXalFileLoad
 }
 
 TMipMapSystemTexture* TXalFileLoaderB16::ReadCache(TNewXalFileLoader* job) {
-    if (!job->Stream) return nullptr;
-    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(job->Stream->Memory(), size_t(job->Stream->GetSize()));
+    return ReadCacheImage(job->Stream, job->GeneratedPath);
+}
+
+TMipMapSystemTexture* TXalFileLoaderB16::ReadCacheImage(const TXalMemoryStream* image, const std::string& generatedPath) {
+    // A damaged cache, or one of the older format without a seal, is rebuilt.
+    if (!image || !GeneratedSealHolds(image->Memory(), size_t(image->GetSize()))) return nullptr;
+    TXalMemoryStream* plain = TXalFileLoader_Utils::UnpackGenerated(image->Memory(), size_t(image->GetSize()));
     if (!plain) return nullptr;
-    auto* instance = XalNew<TQDLLoadInstance>(job->GeneratedPath);
+    auto* instance = XalNew<TQDLLoadInstance>(generatedPath);
     TMipMapSystemTexture* texture = nullptr;
     try {
         const TQDLBinReadResult r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, {});
@@ -229,6 +236,9 @@ TMipMapSystemTexture* TXalFileLoaderB16::ReadCache(TNewXalFileLoader* job) {
             const bool rightForm = texture && texture->IsCompressed() == (UseCompression() && Kind() != kBump) &&
                                    instance->TopLevelObjects.size() == 1 && texture->LevelsConsistent();
             if (!rightForm) texture = nullptr;
+            // The levels stay compressed until they are uploaded: a block that cannot be
+            // decoded is found here, where the cache can still be rebuilt.
+            if (texture) texture->CheckLevelBlocks();
         }
     } catch (const std::exception& e) {
         SendDebugMessage(std::string("Cache de texture illisible : ") + e.what());

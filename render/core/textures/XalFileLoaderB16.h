@@ -10,6 +10,7 @@
 #include "qdl/loading/XalFileLoaderQDL.h"
 
 class TTarga;
+class TXalMemoryStream;
 class TMipMapSystemTexture;
 class TMipMapDXSurfaceContainer;
 class TXalBitmap;
@@ -62,6 +63,9 @@ public:
     TMipMapSystemTexture* TextureFromTarga(const TTarga& targa);
     // The cache file of `name` from a picture in memory (source date 0).
     void WriteCacheFromTarga(const std::string& name, const TTarga& targa);
+    // The texture a cache image holds, as the cache is read (seal, stream, levels' blocks);
+    // nil when it is damaged, of the older format, or not a texture of this kind. The caller's.
+    TMipMapSystemTexture* ReadCacheImage(const TXalMemoryStream* image, const std::string& generatedPath);
     // Load, GetTexture and ReleaseJob in one call.
     TMipMapSystemTexture* LoadTexture(const std::string& name, bool qualityReductionAllowed);
 

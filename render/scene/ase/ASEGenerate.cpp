@@ -45,6 +45,18 @@ std::string ObjectText(const TMemASEGeomObject* o, const std::string& file) {
 
 }  // namespace
 
+void CheckASEFaceCorners(const TMemASEGeomObject* o, const TMemASEMesh* mesh, const std::string& file) {
+    if (!mesh) return;
+    const int vertices = Count(mesh->VertexList);
+    for (int i = 0; i < Count(mesh->FaceList); ++i) {
+        const auto* f = Item<TMemASEMeshFace>(mesh->FaceList, i);
+        for (int32_t c : {f->a, f->b, f->c})
+            if (c < 0 || c >= vertices)
+                throw EASEGenerationError("La face " + std::to_string(i) + " de " + ObjectText(o, file) + " nomme le sommet " +
+                                          std::to_string(c) + " sur " + std::to_string(vertices));
+    }
+}
+
 // ---- welding ----
 
 TASEWeldList::TASEWeldList(float tolerance, bool hashed)
@@ -257,14 +269,12 @@ void AddObject(TXalXFileGenerator_FromASE& gen, const TMemASE& model, const TMem
         }
     }
 
+    // Every corner names a vertex of the list.
+    CheckASEFaceCorners(o, mesh, file);
     const int faces = Count(mesh->FaceList);
     for (int i = 0; i < faces; ++i) {
         const auto* f = Item<TMemASEMeshFace>(mesh->FaceList, i);
         const int32_t corners[3] = {f->a, f->b, f->c};
-        for (int32_t c : corners)
-            if (c < 0 || c >= vertices)
-                throw EASEGenerationError("La face " + std::to_string(i) + " de " + ObjectText(o, file) + " nomme le sommet " +
-                                          std::to_string(c) + " sur " + std::to_string(vertices));
         int32_t tcorners[3] = {0, 0, 0};
         if (i < Count(mesh->TFaceList)) {
             const TASETripleInteger& tf = Item<TMemASEMeshTFace>(mesh->TFaceList, i)->TripleInteger;

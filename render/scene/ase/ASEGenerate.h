@@ -182,5 +182,9 @@ struct TASEFrameRequest {
 std::unique_ptr<TXalXFileGenerator_FromASE> PrepareASEFrame(const TMemASE& model, int frame, const TASEFrameRequest& request,
                                                             TD3DMatrix& local);
 
+// The check generation makes of a mesh's faces: EASEGenerationError naming the face, the object
+// and the file when a corner lies outside the vertex list.
+void CheckASEFaceCorners(const TMemASEGeomObject* o, const TMemASEMesh* mesh, const std::string& file);
+
 // u unchanged, v made 1 − v; a component that is no number or lies outside −50 … 50 becomes 0.
 void ASETexCoordToEngine(float u, float v, float& outU, float& outV);

@@ -99,11 +99,13 @@ void TCalqueIMContainer::DrawFrame() {
     if (rc.IBManagor) rc.IBManagor->BeginFrame();
 
     // Scenes may join or leave the lists while others draw (a shadow generator adds its scene):
-    // walk copies, and skip a scene that left meanwhile.
-    const auto drawList = [](const std::vector<TXalGraphicScene*>& live) {
-        const std::vector<TXalGraphicScene*> scenes = live;
-        for (TXalGraphicScene* s : scenes)
+    // walk copies (one vector kept from frame to frame), and skip a scene that left meanwhile.
+    const auto drawList = [this](const std::vector<TXalGraphicScene*>& live) {
+        FDrawCopy.assign(live.begin(), live.end());
+        for (size_t i = 0; i < FDrawCopy.size(); ++i) {
+            TXalGraphicScene* s = FDrawCopy[i];
             if (std::find(live.begin(), live.end(), s) != live.end()) s->DrawScene();
+        }
     };
     drawList(FScenes);
     if (FReflectionScene) FReflectionScene->DrawScene();

@@ -54,6 +54,7 @@ private:
     void WatchDevice();
 
     std::vector<TXalGraphicScene*> FScenes, FInterfaceScenes;
+    std::vector<TXalGraphicScene*> FDrawCopy;  // the list being drawn, copied
     TXalGraphicScene* FMainScene = nullptr;
     TXalGraphicScene* FReflectionScene = nullptr;
     bool FInFrame = false;

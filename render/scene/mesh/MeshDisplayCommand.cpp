@@ -104,7 +104,8 @@ void TMeshDisplayCommand::Execute() {
     }
     const TOptionGraphic_General* g = CurrentGraphicConfig();
     const TOptionGraphic_Divers* o = g ? g->OptionGraphic_Divers : nullptr;
-    std::vector<IIMeshDeviceLight*> lights;
+    std::vector<IIMeshDeviceLight*>& lights = FLightScratch;
+    lights.clear();
     bool setLights = true;
     if (o && o->DynamicLighting) {
         if (FLights) FLights->GetMeshLights(lights);

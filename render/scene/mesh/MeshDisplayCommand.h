@@ -97,4 +97,6 @@ private:
     bool FActive = false;
     IIMeshMatrixProvider* FMatrix = nullptr;
     IIMeshLightProvider* FLights = nullptr;
+    // The lights of the draw, kept from frame to frame so that a draw allocates nothing.
+    std::vector<IIMeshDeviceLight*> FLightScratch;
 };

@@ -214,6 +214,7 @@ int TNVStripifier::Stripify(std::vector<int32_t>& indices, TXalIndiceSwaper& swa
         int32_t maxIndex = -1;
         for (int32_t i : indices) {
             if (i < 0) throw TFail{kDegenerate};
+            if (i > kMaxIndex) throw TFail{kIndexTooLarge};
             maxIndex = std::max(maxIndex, i);
         }
         FEdgeTable.assign(size_t(maxIndex + 1), nullptr);

@@ -75,7 +75,10 @@ private:
 
 class TNVStripifier {
 public:
-    enum TResult { kOk = 0, kNonManifold = 1, kDegenerate = 2 };
+    enum TResult { kOk = 0, kNonManifold = 1, kDegenerate = 2, kIndexTooLarge = 3 };
+    // The largest vertex index a run takes: the parts' index buffers hold 16 bits, and the edge
+    // table is sized by the largest index.
+    static constexpr int32_t kMaxIndex = 65535;
 
     // Cache size 16, minimum strip length 3. On kOk `indices` holds the reordered triangles and
     // `swaper` the renumbering; on a failure `indices` is unchanged. The strips stay valid

@@ -9,6 +9,7 @@
 
 class TNamerXalXFile;
 class TNewXalXFile;
+class TXalMemoryStream;
 
 // One mesh load: the mesh's name record gives the source and KVO2 paths.
 class TNewXalFileLoaderXFile : public TNewXalFileLoader {
@@ -60,6 +61,12 @@ private:
     // The name record of the job that Load prepares, while it prepares it.
     const TNamerXalXFile* FPreparing = nullptr;
 };
+
+// The asset a KVO2 image holds, read as the cache reads it (the seal checked, the stream read
+// and resolved, what the asset does not keep released); nil, with one debug message, when the
+// image is damaged, of the older format, or holds no sound asset. Nothing of a rejected image
+// stays behind. The caller holds the asset (no reference taken).
+TNewXalXFile* ReadKvo2Image(const TXalMemoryStream* image, const std::string& generatedPath);
 
 // Used in place of the ASE kind when the export plug-in's pre-parsed model exists.
 class TXalFileLoaderXFilePlugIn : public TXalFileLoaderXFile {

@@ -139,6 +139,24 @@ bool DependenciesHold(const std::string& generatedPath) {
     return true;
 }
 
+// What a rejected stream named and nothing holds any more (a shared buffer or part whose asset
+// was never made): a later read must find none of its names taken. Names of the cache's own
+// kind exist only while a read or a write runs.
+void ReleaseStrayCacheNames() {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) return;
+    TNewList* all = db->ListAllObjects();
+    std::vector<TSuperXalObject*> strays;
+    for (int i = 0; i < all->GetCount(); ++i) {
+        TSuperXalObject* o = all->GetItem(i);
+        const std::string name = db->GetObjectName(o);
+        if (name.rfind(kIndexBufferName, 0) == 0 || name.rfind(kReferenceMeshName, 0) == 0) strays.push_back(o);
+    }
+    XalFree(all);
+    for (TSuperXalObject* o : strays) Forget(o);
+    XalFreeEachOnce(strays);
+}
+
 bool SaveListWithAnySaver(const std::string& path, TNewList* objects) {
     if (TQDLDatabase_Save* saver = TQDLDatabase_Save::Global()) return saver->SaveObjects(path, objects);
     auto* saver = XalNew<TQDLDatabase_Save>();
@@ -153,6 +171,35 @@ bool SaveListWithAnySaver(const std::string& path, TNewList* objects) {
 }
 
 }  // namespace
+
+TNewXalXFile* ReadKvo2Image(const TXalMemoryStream* image, const std::string& generatedPath) {
+    // A damaged cache (or one of the older format, without a seal) is rebuilt; nothing of it
+    // is read.
+    if (!image || !GeneratedSealHolds(image->Memory(), size_t(image->GetSize()))) {
+        SendDebugMessage("KVO2 endommage ou sans somme de controle, regeneration : [" + generatedPath + "]");
+        return nullptr;
+    }
+    bool invalid = false;
+    TQDLLoadInstance* instance = nullptr;
+    TNewXalXFile* asset = nullptr;
+    try {
+        instance = TXalFileLoaderQDL::DefaultKind()->LoadGeneratedResolved(image, invalid, generatedPath);
+    } catch (const EXalException& e) {
+        SendDebugMessage("KVO2 illisible [" + generatedPath + "] : " + e.what());
+        invalid = true;
+    }
+    if (instance) {
+        asset = TakeAsset(instance);
+        XalFree(instance);
+    }
+    if (!asset || asset->Damaged) invalid = true;
+    if (invalid) {
+        if (asset) XalFree(asset);
+        ReleaseStrayCacheNames();
+        return nullptr;
+    }
+    return asset;
+}
 
 TNewXalXFile* TXalFileLoaderXFile::LoadXFile(TNewXalFileLoaderXFile* job, bool checkDependencies) {
     // Names in the cached stream resolve from the root; the caller's state comes back on every
@@ -201,22 +248,8 @@ TNewXalXFile* TXalFileLoaderXFile::LoadXFile(TNewXalFileLoaderXFile* job, bool c
             Load(job->RequestedName, job);
             continue;
         }
-        bool invalid = false;
-        TQDLLoadInstance* instance = nullptr;
-        TNewXalXFile* asset = nullptr;
-        try {
-            instance = TXalFileLoaderQDL::DefaultKind()->LoadGeneratedResolved(job->Stream, invalid, job->GeneratedPath);
-        } catch (const EXalException& e) {
-            SendDebugMessage("KVO2 illisible [" + job->GeneratedPath + "] : " + e.what());
-            invalid = true;
-        }
-        if (instance) {
-            asset = TakeAsset(instance);
-            XalFree(instance);
-        }
-        if (!asset || asset->Damaged) invalid = true;
-        if (invalid) {
-            if (asset) XalFree(asset);
+        TNewXalXFile* asset = ReadKvo2Image(job->Stream, job->GeneratedPath);
+        if (!asset) {
             if (!built) {
                 // Rejected: rebuilt at once, from the source.
                 if (!job->FromPack) {
@@ -268,7 +301,9 @@ void TXalFileLoaderXFile::SaveGenerated(TNewXalXFile* asset, TNewXalFileLoaderXF
     names.Add(asset, {});
     TXalMemoryStream* binary = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream(names.Objects);
     try {
-        TXalFileLoader::SaveGenerated(job, nullptr, int32_t(binary->GetSize()), binary->Memory());
+        const std::vector<uint8_t> header = MakeSealedGeneratedHeader();
+        TXalFileLoader::SaveGenerated(job, header.data(), int32_t(binary->GetSize()), binary->Memory(),
+                                      int32_t(header.size()));
     } catch (...) {
         XalFree(binary);
         throw;

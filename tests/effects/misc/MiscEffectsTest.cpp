@@ -340,6 +340,25 @@ TEST_F(MiscEffects, SimultaneousRepeatRunsAllAtOnceAndEndsWithTheLast) {
     EXPECT_TRUE(Idle(u)) << "four waits of 0.2 s at once end together";
 }
 
+// A simultaneous repeat launches at most 10,000 instances, however many its data asks, and a
+// count plus a draw near the top of the range does not wrap.
+TEST_F(MiscEffects, ASimultaneousRepeatLaunchesAtMostTenThousandInstances) {
+    Load("object Inst : TMiscTestCounting end\n"
+         "object Beaucoup : TEffetRepeatSimultane NbFois = 2000000000 Effet = Inst end\n"
+         "object Deborde : TEffetRepeatSimultane NbFois = 2147483647 RandomNbFois = 2147483647 Effet = Inst end\n");
+    auto* inst = Find<TMiscTestCounting>("Inst");
+    int32_t x = 1000;
+    for (const char* name : {"Beaucoup", "Deborde"}) {
+        SCOPED_TRACE(name);
+        inst->Runs = 0;
+        TunitBalise* u = NewUnit({float(x += 1000), 1000, 0});
+        LaunchOnUnit(Find<TEffetDescriptor>(name), u);
+        for (int i = 0; i < 3; ++i) GameTurn();
+        EXPECT_EQ(inst->Runs, TOrder_Repeat_Super::kMaxSimultaneousInstances);
+        EXPECT_TRUE(Idle(u));
+    }
+}
+
 TEST_F(MiscEffects, CampChangeIsTheOwningPeersOnly) {
     TCamp* red = TCamp::CreateNamed("Rouge", 0xff0000);
     TCamp* blue = TCamp::CreateNamed("Bleu", 0xff);

@@ -5,6 +5,7 @@
 
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/XalException.h"
+#include "platform/DebugOutput.h"
 #include "platform/Random.h"
 
 namespace {
@@ -230,6 +231,30 @@ TEST(D3DVector, AffineInverseTimesMatrixIsIdentity) {
     AffineMatrixMultiply(m, inv, prod);
     EXPECT_TRUE(MatricesNear(prod, kIdentityMatrix, 1e-5f));
     EXPECT_NEAR(MatrixDeterminant3(MatrixScaling(2, 3, 4)), 24, 1e-5);
+}
+
+// A matrix without an inverse (a flattened axis, or none at all) undoes its translation only,
+// with a developer message, and never gives an infinity.
+TEST(D3DVector, TheInverseOfASingularMatrixIsDefinedAndSaid) {
+    int messages = 0;
+    const bool wasOn = platform::DebugOutputOn();
+    platform::SetDebugOutputOn(true);
+    platform::SetDebugSink([](std::string_view, std::string_view, void* ctx) { ++*static_cast<int*>(ctx); }, &messages);
+    TD3DMatrix flat;
+    AffineMatrixMultiply(MatrixScaling(2, 0, 1), MatrixTranslation(4, 5, 6), flat);
+    for (const TD3DMatrix& m : {flat, TD3DMatrix{}}) {
+        messages = 0;
+        TD3DMatrix inv;
+        MatrixInverse(m, inv);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(inv.m[i][j])) << i << "," << j;
+        EXPECT_EQ(messages, 1);
+        TD3DVector p;
+        VecTransformPoint({m.m[3][0], m.m[3][1], m.m[3][2]}, inv, p);
+        ExpectVec(p, 0, 0, 0);
+    }
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(wasOn);
 }
 
 TEST(D3DVector, LookDirectionIsOrthonormal) {

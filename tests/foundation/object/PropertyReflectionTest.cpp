@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "foundation/object/FoundationClassList.h"
@@ -299,11 +301,21 @@ namespace {
 struct TRefFixture : ::testing::Test {
     std::vector<TSuperXalObject*> Owned;
     void SetUp() override { RegisterTestContainers(); }
+    // Each made object goes once: one a property owns goes with its holder.
     void TearDown() override {
-        for (TSuperXalObject* o : Owned) {
-            o->SetInQDLDatabase(false);
-            XalFree(o);
-        }
+        std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+        std::set<TSuperXalObject*> seen;
+        std::vector<std::pair<TSuperXalObject*, TXalReleaseSpy*>> order;
+        for (TSuperXalObject* o : Owned)
+            if (o && seen.insert(o).second) {
+                spies.push_back(std::make_unique<TXalReleaseSpy>(o));
+                order.emplace_back(o, spies.back().get());
+            }
+        for (auto& [o, spy] : order)
+            if (!spy->Released()) {
+                o->SetInQDLDatabase(false);
+                XalFree(o);
+            }
     }
     template <class T> T* Make() {
         T* o = static_cast<T*>(T::StaticClass()->Create());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/containers/NewList.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalEnum.h"
 
@@ -42,7 +43,32 @@ public:
     static inline int Destroyed = 0;
 };
 
+// Declares what it owns and releases nothing itself; its child releases one of them early.
+class TOwner : public TSuperXalObject {
+    XAL_CLASS(TOwner, TSuperXalObject)
+public:
+    TProbe* FValue = nullptr;
+    TNewList* FList = nullptr;
+    TProbe* FOther = nullptr;  // only referred to
+};
+class TOwnerChild : public TOwner {
+    XAL_CLASS(TOwnerChild, TOwner)
+public:
+    void ReleaseResources() override {
+        XalFreeAndNil(FValue);
+        TOwner::ReleaseResources();
+    }
+};
+
 }  // namespace
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOwner)
+void TOwner::BindProperties(TPropertyBinder<TOwner>& b) {
+    b.prop("Value", &TOwner::FValue).owned();
+    b.prop("List", &TOwner::FList).owned().items(TXalItemOwnership::Owns);
+    b.prop("Other", &TOwner::FOther);
+}
+XAL_IMPLEMENT_CLASS(TOwnerChild)
 
 XAL_IMPLEMENT_CLASS(TFailingSetUp)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TProbe)
@@ -196,4 +222,27 @@ TEST(SuperXalObject, ReleaseSpySeesAReleaseWithoutDisturbingOtherWatches) {
     EXPECT_EQ(otherHook, 1);
     EXPECT_FALSE(XalIsReleaseWatched(b));  // the spy's watch ended with it
     XalFree(b);
+}
+
+// The root release frees what the properties declare they own (a value, a list with the items it
+// owns), once, whether the class released any of it or not; what is only referred to stays.
+TEST(SuperXalObject, TheRootReleaseFreesEveryDeclaredOwnedPropertyOnce) {
+    for (TXalClassRef cls : {TOwner::StaticClass(), TOwnerChild::StaticClass()}) {
+        SCOPED_TRACE(cls->ClassName());
+        auto* o = static_cast<TOwner*>(cls->Create());
+        auto* item = XalNew<TProbe>();
+        o->FValue = XalNew<TProbe>();
+        o->FList = XalNew<TNewList>();
+        o->FList->Add(item);
+        o->FList->AdoptItem(item);
+        o->FOther = XalNew<TProbe>();
+        TXalReleaseSpy value(o->FValue), list(o->FList), owned(item), other(o->FOther);
+        TProbe* kept = o->FOther;
+        XalFree(o);
+        EXPECT_TRUE(value.Released());
+        EXPECT_TRUE(list.Released());
+        EXPECT_TRUE(owned.Released());
+        EXPECT_FALSE(other.Released());
+        XalFree(kept);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "foundation/containers/NewDicoEtranger.h"
 #include "foundation/containers/NewList.h"
@@ -70,8 +71,11 @@ TEST(NewDicoEtranger, TranslateWithAndWithoutUtf7) {
     EXPECT_EQ(d->LangueMere, "DEV");
     EXPECT_EQ(d->LangueLocale, "DEV");
     auto* dico = XalNew<TXalDico>();
-    dico->Add("Bonjour", Value(u"Hello"));
-    dico->Add("Smiley", Value(u"Hi Mom -+Jjo--!"));
+    // The map owns its values, as one read for the property does.
+    for (auto [key, value] : {std::pair{"Bonjour", Value(u"Hello")}, std::pair{"Smiley", Value(u"Hi Mom -+Jjo--!")}}) {
+        dico->Add(key, value);
+        dico->AdoptItem(value);
+    }
     SetObjectProp(d, "DicoTraduction", dico);
     EXPECT_TRUE(d->HasTranslation("bonjour"));
     EXPECT_FALSE(d->HasTranslation("Absent"));
@@ -104,9 +108,12 @@ TEST(NewDicoEtranger, LanguagesAndDateFormat) {
 TEST(NewDicoEtranger, FindDicoFile) {
     auto* index = XalNew<TDicoEtrangerIndex>();
     auto* list = XalNew<TNewList>();
-    list->Add(Entry("FR", "UK", "DicoFrUk.qdl"));
-    list->Add(Entry("fr", "de", "DicoFrDe.qdl"));
-    list->Add(Entry("FR", "DE", "Second.qdl"));
+    // The list owns its entries, as one read for the property does.
+    for (TDicoEtrangerEntry* e : {Entry("FR", "UK", "DicoFrUk.qdl"), Entry("fr", "de", "DicoFrDe.qdl"),
+                                  Entry("FR", "DE", "Second.qdl")}) {
+        list->Add(e);
+        list->AdoptItem(e);
+    }
     SetObjectProp(index, "DicoEtrangerEntryList", list);
     EXPECT_EQ(FindDicoFile(index, "Fr", "DE"), "DicoFrDe.qdl");
     EXPECT_EQ(FindDicoFile(index, "FR", "uk"), "DicoFrUk.qdl");

@@ -239,6 +239,33 @@ TEST_F(GeneratedCacheTest, ATextLeftAloneInTheTwoSecondsOfItsBinaryIsReadFromItA
     EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources + 1);
 }
 
+// Texts whose times have whole seconds (unpacked from tar or zip, copied keeping times): a text
+// replaced by another of the same time is told by its size, and one of another second by its
+// time, even within the two seconds of its date; a text left alone is still read from its binary.
+TEST_F(GeneratedCacheTest, ATextOfWholeSecondTimesReplacedInTheSameSecondIsRebuilt) {
+    const struct {
+        const char* Name;
+        std::string Text;
+        int64_t Time;
+        const char* Expected;
+    } cases[] = {
+        {"left alone", A("one"), kOld, "one"},
+        {"longer, same second", A("one, then longer"), kOld, "one, then longer"},
+        {"same size, next second", A("uno"), kOld + 1, "uno"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteSource("Data/Units/a.qdl", A("one"), kOld);
+        platform::DeleteFileAt(Path(kBinA));
+        EXPECT_EQ(LoadA(), "one");
+        TXalFileLoader_Utils::Global()->ForgetDependencyLists();
+        WriteSource("Data/Units/a.qdl", c.Text, c.Time);
+        const int sources = TXalFileLoaderQDL::SourceLoadCount();
+        EXPECT_EQ(LoadA(), c.Expected);
+        EXPECT_EQ(TXalFileLoaderQDL::SourceLoadCount(), sources + (c.Text == A("one") ? 0 : 1));
+    }
+}
+
 // A binary carries a copy of the list written with it: while the list stays as written, a
 // check reads nothing. A list read is kept for the run while it stays as read; rewritten, it
 // is read again.
@@ -376,7 +403,8 @@ TEST_F(GeneratedCacheTest, AStaleBinaryIsRebuiltFromItsSource) {
         EXPECT_EQ(LoadA(), "two");
         // Rebuilt: the next load reads the new binary.
         EXPECT_TRUE(TXalFileLoaderQDL::DefaultKind()->IsUpToDate("Data\\Units\\a.qdl"));
-        WriteSource("Data/Units/a.qdl", A("three"), FTimes["Data/Units/a.qdl"]);
+        // (An edit of the same size and the same second cannot be told from none.)
+        WriteSource("Data/Units/a.qdl", A("six"), FTimes["Data/Units/a.qdl"]);
         EXPECT_EQ(LoadA(), "two");
         EXPECT_TRUE(FDialogs.Headless.Shown().empty());
     }

@@ -103,6 +103,10 @@ TEST_F(QDLObjectsTest, TypedLiteralsAndFoldedExpressions) {
          [](TModelThing* a) { ASSERT_TRUE(a->FInts); ASSERT_EQ(a->FInts->GetCount(), 3); EXPECT_EQ(a->FInts->GetItem(1), -1); }},
         {"singlelist", "object A : TModelThing Singles = SINGLELIST[1, 2.5] end",
          [](TModelThing* a) { ASSERT_TRUE(a->FSingles); EXPECT_EQ(a->FSingles->GetItem(1), 2.5f); }},
+        {"plain list into an integer list", "object A : TModelThing Ints = [3, -1, 7] end",
+         [](TModelThing* a) { ASSERT_TRUE(a->FInts); ASSERT_EQ(a->FInts->GetCount(), 3); EXPECT_EQ(a->FInts->GetItem(1), -1); }},
+        {"plain list into a single list", "object A : TModelThing Singles = [1, 2.5] end",
+         [](TModelThing* a) { ASSERT_TRUE(a->FSingles); ASSERT_EQ(a->FSingles->GetCount(), 2); EXPECT_EQ(a->FSingles->GetItem(1), 2.5f); }},
         {"stringlist keeps strings and names", "object A : TModelThing Names = STRINGLIST['a', B, 3, \"c\" + \"d\"] end",
          [](TModelThing* a) {
              ASSERT_TRUE(a->FNames);
@@ -403,6 +407,8 @@ TEST_F(QDLObjectsTest, FailedAssignmentsSpeakOnceAndTheRestLoads) {
         {"Mood = Furious", "Mood", "[Furious] n'est pas une valeur de [TMood]"},
         {"Child = L", "Child", "un objet de type [TNewList] ne va pas dans une propriete de type [TModelThing]"},
         {"Int = [1, 2]", "Int", "un objet de type [TNewList] ne va pas dans une propriete de type [Integer]"},
+        {"Ints = [1, 'x']", "Ints", "['x'] n'est pas un entier : une liste de [TIntegerList] ne tient que des nombres"},
+        {"Ints = [1, 2.5]", "Ints", "[2.5] n'est pas un entier : une liste de [TIntegerList] ne tient que des nombres"},
         {"Int = VECTOR[1, 2, 3]", "Int", "un vecteur ne va pas dans une propriete de type [Integer]"},
         {"Cell = VECTOR[1, 2, 3]", "Cell", "un vecteur ne va pas dans cette propriete"},
         {"Position = 5", "Position", "un entier ne va pas dans cette propriete"},

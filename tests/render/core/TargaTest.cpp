@@ -141,6 +141,9 @@ TEST(Targa, DamagedFilesAreRefusedWithTheirFault) {
         {"side beyond the limit", Header(2, 40000, 1, 24, 0) + TBytes(120000, 0), "too large"},
         {"pixel count beyond the limit", Header(10, 32768, 32768, 24, 0) + TBytes(64, 0), "too large"},
         {"huge run-length picture from a few bytes", Header(10, 4096, 4096, 24, 0) + TBytes{0xFF, 1, 2, 3}, "ends inside"},
+        {"no columns but rows", Header(2, 0, 5, 24, 0) + TBytes{1, 2, 3}, "an empty side"},
+        {"no rows but columns", Header(3, 7, 0, 8, 0) + TBytes{1, 2, 3}, "an empty side"},
+        {"run-length with no columns", Header(10, 0, 3, 24, 0) + TBytes{0x80, 1, 2, 3}, "an empty side"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/graphics/D3DPixelFormatDico.h"
 #include "app/graphics/D3DPixelFormatInfo.h"
@@ -14,6 +16,7 @@
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "foundation/containers/NewList.h"
+#include "fuzz/CacheFuzz.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
@@ -34,6 +37,11 @@
 #include "render/core/textures/XalFileLoaderB16.h"
 
 namespace {
+
+const char* SourceDir() {
+    const char* d = std::getenv("XAL_TEST_SOURCE_DIR");
+    return d ? d : ".";
+}
 
 constexpr int64_t kOld = 1700000000;
 
@@ -217,7 +225,8 @@ TEST_F(TextureCacheTest, TheCacheIsReadBackAndRebuiltWhenItsStampChanges) {
     const std::string bytes = Read(cache);
     ASSERT_TRUE(ReadGeneratedHeader(bytes.data(), bytes.size(), h));
     EXPECT_EQ(h.VersionTag, "35 QMR24 peklo");
-    EXPECT_EQ(h.HeaderSize, 48);
+    EXPECT_EQ(h.HeaderSize, kGeneratedHeaderWithCrcSize);
+    EXPECT_TRUE(GeneratedSealHolds(bytes.data(), bytes.size()));
 
     struct TCase {
         const char* Name;
@@ -336,15 +345,18 @@ TEST_F(TextureCacheTest, ADamagedCacheIsRebuiltFromItsSource) {
     TTarga* original = Picture(32, 32, Opaque, false);
     TTarga* other = Picture(32, 32, [](int, int) { return 0xFF0000FFu; }, false);
     // Rewrites the cache with the texture the mutation makes of the current one, same stamp.
-    auto rewrite = [&](const std::function<void(TMipMapSystemTexture*)>& mutate) {
+    // Sealed unless `unsealed` (the older format).
+    auto rewrite = [&](const std::function<void(TMipMapSystemTexture*)>& mutate, bool unsealed = false) {
         TMipMapSystemTexture* t = TXalFileLoaderB16::Global()->LoadTexture(name, false);
         mutate(t);
         TXalMemoryStream* bin = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({t});
         const std::string old = Read(cache);
         TGeneratedHeader h;
         ASSERT_TRUE(ReadGeneratedHeader(old.data(), old.size(), h));
+        const std::vector<uint8_t> sealed = MakeSealedGeneratedHeader();
         TXalMemoryStream* image = TXalFileLoader_Utils::Global()->BuildGeneratedStream(
-            MakeLoaderStamp(h.SourceDate, h.VersionTag), nullptr, 0, int32_t(bin->GetSize()), bin->Memory(), 48);
+            MakeLoaderStamp(h.SourceDate, h.VersionTag), unsealed ? nullptr : sealed.data(), 0, int32_t(bin->GetSize()),
+            bin->Memory(), unsealed ? 48 : int32_t(sealed.size()));
         Write(cache, std::string(reinterpret_cast<const char*>(image->Memory()), size_t(image->GetSize())));
         XalFree(image);
         XalFree(bin);
@@ -372,6 +384,26 @@ TEST_F(TextureCacheTest, ADamagedCacheIsRebuiltFromItsSource) {
              });
          }},
         {"levels missing", [&] { rewrite([](TMipMapSystemTexture* t) { t->LevelList()->Clear(); }); }},
+        {"one bit flipped in the packed bytes",
+         [&] {
+             std::string c = Read(cache);
+             c[c.size() / 2] = char(c[c.size() / 2] ^ 16);
+             Write(cache, c);
+         }},
+        {"one bit flipped in the seal",
+         [&] {
+             std::string c = Read(cache);
+             c[53] = char(c[53] ^ 1);
+             Write(cache, c);
+         }},
+        {"older format, without a seal", [&] { rewrite([](TMipMapSystemTexture*) {}, true); }},
+        {"a level block the decoder refuses",
+         [&] {
+             rewrite([&](TMipMapSystemTexture* t) {
+                 const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0x00, 0x11, 0x00, 0x00};
+                 level(t, 0)->SetCompressedPacket(garbage, sizeof garbage, level(t, 0)->GetSizeInBytes());
+             });
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -391,6 +423,57 @@ TEST_F(TextureCacheTest, ADamagedCacheIsRebuiltFromItsSource) {
     }
     XalFree(other);
     XalFree(original);
+}
+
+// The fuzz corpus of the texture cache's reader, read as the cache reads it: a texture whose
+// levels all decode, or nil. XAL_WRITE_CACHE_SEEDS=1 writes the streams of a small cache of each
+// kind into it first.
+TEST_F(TextureCacheTest, TheFuzzCorpusReadsAsATextureOrNothing) {
+    const std::filesystem::path corpus = std::filesystem::path(SourceDir()) / "fuzz/corpus/texture_cache";
+    if (std::getenv("XAL_WRITE_CACHE_SEEDS")) {
+        TTarga* alpha = Picture(8, 4, [](int x, int y) { return uint32_t(x * 30) << 24 | (Opaque(x, y) & 0xFFFFFFu); }, true);
+        TTarga* plain = Picture(4, 4, Opaque, false);
+        const struct {
+            const char* Seed;
+            TXalFileLoaderB16* Kind;
+            TTarga* Picture;
+        } seeds[] = {{"colour_alpha", TXalFileLoaderB16::Global(), alpha},
+                     {"colour", TXalFileLoaderB16::Global(), plain},
+                     {"noalpha", TXalFileLoaderB16NoAlpha::Global(), plain},
+                     {"bump", TXalFileLoader_BumpB16::Global(), plain}};
+        for (const auto& s : seeds) {
+            const std::string rel = std::string("Data/Tex/") + s.Seed + ".tga";
+            WriteTarga(rel, *s.Picture, kOld);
+            XalFree(s.Kind->LoadTexture("Data\\Tex\\" + std::string(s.Seed) + ".tga", false));
+            const std::string image = Read("Data/Tex/zzGen/" + std::string(s.Seed) + ".tga" + s.Kind->KindSuffix() + ".b32");
+            TXalMemoryStream* unpacked = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
+            ASSERT_NE(unpacked, nullptr) << s.Seed;
+            ASSERT_TRUE(platform::WriteWholeFile((corpus / s.Seed).string(),
+                                                 std::string_view(reinterpret_cast<const char*>(unpacked->Memory()),
+                                                                  size_t(unpacked->GetSize()))));
+            XalFree(unpacked);
+        }
+        XalFree(alpha);
+        XalFree(plain);
+    }
+    int seeds = 0, textures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(e.path().string(), bytes));
+        TXalMemoryStream* image = XalFuzzSealedCacheImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (TMipMapSystemTexture* t = TXalFileLoaderB16::Global()->ReadCacheImage(image, e.path().string())) {
+            ++textures;
+            for (int32_t i = 0; i < t->GetNbMipMap(); ++i) {
+                std::vector<uint8_t> out(size_t(t->GetLevel(i)->GetSizeInBytes()) + 1);
+                EXPECT_NO_THROW(t->GetLevel(i)->CopyTo(out.data())) << e.path();
+            }
+            XalFree(t);
+        }
+        XalFree(image);
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 1);
+    EXPECT_GE(textures, 1) << "the colour seeds read as textures";
 }
 
 TEST_F(TextureCacheTest, LoadingFitsTheTextureToTheDevice) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
+#include "render/scene/meshcache/QDLDatabaseContexte.h"
 #include "tests/render/scene/MeshCacheFixture.h"
 
 namespace {
@@ -393,7 +397,8 @@ TEST_F(MeshCacheTest, Kvo2WithoutAnAssetIsRejectedAndRebuilt) {
     // A current stamp over a stream that holds no asset.
     auto* other = XalNew<TXalXFile_BoundingBox>();
     TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({other});
-    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, nullptr, int32_t(s->GetSize()), s->Memory());
+    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, MakeSealedGeneratedHeader().data(), int32_t(s->GetSize()),
+                                                       s->Memory(), kGeneratedHeaderWithCrcSize);
     XalFree(s);
     XalFree(other);
     kind->ReleaseJob(job);
@@ -503,7 +508,8 @@ TEST_F(MeshCacheTest, Kvo2ThatListsAPartTwiceIsRejectedAndRebuilt) {
     TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream({ib, part, asset});
     FDb->ForgetObject(part);
     FDb->ForgetObject(ib);
-    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, nullptr, int32_t(s->GetSize()), s->Memory());
+    static_cast<TXalFileLoader*>(kind)->SaveGenerated(job, MakeSealedGeneratedHeader().data(), int32_t(s->GetSize()),
+                                                       s->Memory(), kGeneratedHeaderWithCrcSize);
     XalFree(s);
     asset->Published_ImMeshForXFileList->Clear();
     XalFree(asset);
@@ -604,5 +610,85 @@ TEST_F(MeshCacheTest, AnimatedFigureIsReadBackFromItsKvo2FrameByFrame) {
     XalFree(MeshCache().ContainerDico);
     XalFree(MeshCache().AssetDico);
     XalFree(MeshCache().ContainerManagor);
+    ReleaseVertexClassesAndTypes();
+}
+
+namespace {
+// The image of `plain` under the header of `image` (stamp, loader value), sealed again: damage
+// inside the seal, as only a hostile file or a bug can bring.
+std::string Resealed(const std::string& image, const std::string& plain) {
+    TXalLoaderStamp stamp{};
+    std::memcpy(stamp.data(), image.data(), stamp.size());
+    const std::vector<uint8_t> header = MakeSealedGeneratedHeader();
+    TXalMemoryStream* s = TXalFileLoader_Utils::Global()->BuildGeneratedStream(
+        stamp, header.data(), 0, int32_t(plain.size()), plain.data(), int32_t(header.size()));
+    std::string r(reinterpret_cast<const char*>(s->Memory()), size_t(s->GetSize()));
+    XalFree(s);
+    return r;
+}
+}  // namespace
+
+// A cache of the older format, or damaged by a single flipped bit, is rebuilt with one message,
+// and the fuzz target's seeds read back as the cache reads them.
+TEST_F(MeshCacheTest, ADamagedKvo2IsRebuiltWithOneMessage) {
+    CreateVertexClassesAndTypes();
+    CopyDemo("Data/XFiles3/Demo/ArbreLOD0.ASE", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Ecorce.tga", 1700000000);
+    CopyDemo("Data/XFiles3/Demo/Feuillage.tga", 1700000000);
+    const std::string path = "Data/XFiles3/Demo/ZZGen_0/ArbreLOD0$\xC2\xA3.Kvo2";
+    auto load = [&] {
+        auto* namer = XalNew<TNamerXalXFile>("Data\\XFiles3\\Demo\\Arbre", 0, nullptr, nullptr);
+        namer->Parse();
+        TNewXalXFile* a = LoadMeshAsset(namer);
+        XalFree(namer);
+        a->ReleaseRef();
+    };
+    load();
+    const std::string image = Read(path);
+    ASSERT_TRUE(GeneratedSealHolds(image.data(), image.size()));
+    TXalMemoryStream* unpacked = TXalFileLoader_Utils::UnpackGenerated(image.data(), image.size());
+    ASSERT_NE(unpacked, nullptr);
+    const std::string plain(reinterpret_cast<const char*>(unpacked->Memory()), size_t(unpacked->GetSize()));
+    XalFree(unpacked);
+
+    // One flipped bit, in the header or the packed bytes, and the older unsealed format.
+    std::string unsealed = image;
+    unsealed[48] = 0;
+    for (const std::string& bad : {[&] { std::string b = image; b[300 % b.size()] ^= 16; return b; }(),
+                                   [&] { std::string b = image; b[b.size() - 1] ^= 1; return b; }(), unsealed}) {
+        Write(path, bad);
+        FDebug.clear();
+        load();
+        EXPECT_EQ(Generations(), 1);
+        int said = 0;
+        for (const std::string& m : FDebug) said += m.find("KVO2 endommage") != std::string::npos;
+        EXPECT_EQ(said, 1);
+        EXPECT_TRUE(GeneratedSealHolds(Read(path).data(), Read(path).size()));
+    }
+
+    // XAL_WRITE_CACHE_SEEDS=1 writes the stream into the fuzz target's corpus.
+    if (std::getenv("XAL_WRITE_CACHE_SEEDS"))
+        ASSERT_TRUE(platform::WriteWholeFile(std::string(SourceDir()) + "/fuzz/corpus/kvo2/arbre", plain));
+
+    // The fuzz corpus, resealed, read as the cache reads it.
+    TQDLDatabaseContexteScope context(TQDLDatabase::Global());
+    auto readSealed = [&](const std::string& sealed) {
+        auto* s = new TXalMemoryStream(int64_t(sealed.size()));
+        std::memcpy(s->Memory(), sealed.data(), sealed.size());
+        TNewXalXFile* a = ReadKvo2Image(s, path);
+        XalFree(s);
+        if (a) XalFree(a);
+        return a != nullptr;
+    };
+    const std::filesystem::path corpus = std::filesystem::path(SourceDir()) / "fuzz/corpus/kvo2";
+    int seeds = 0;
+    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(e.path().string(), bytes));
+        EXPECT_TRUE(readSealed(Resealed(image, bytes))) << e.path();
+        EXPECT_EQ(FDb->FindObject("XalSPXal/IB1"), nullptr);
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 1);
     ReleaseVertexClassesAndTypes();
 }

@@ -90,6 +90,14 @@ TEST(NVStripifier, DuplicatesNonManifoldAndDegenerate) {
     idx = flat;
     EXPECT_EQ(s.Stripify(idx, sw, leftover), TNVStripifier::kDegenerate);
     EXPECT_EQ(idx, flat);
+
+    // An index beyond a 16-bit buffer is refused before any table is sized by it.
+    for (int32_t far : {65536, 1000000000, 2147483647}) {
+        const std::vector<int32_t> wide = {0, 1, far};
+        idx = wide;
+        EXPECT_EQ(s.Stripify(idx, sw, leftover), TNVStripifier::kIndexTooLarge) << far;
+        EXPECT_EQ(idx, wide);
+    }
 }
 
 // Seeded meshes: a grid with holes and its triangles shuffled keeps every triangle and its

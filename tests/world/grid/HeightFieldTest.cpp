@@ -43,6 +43,11 @@ TEST(XalArraySingle, InterpolatesBilinearlyAndClampsIntoTheArray) {
     EXPECT_FLOAT_EQ(a->GetItem(9, -2), a->GetItem(3, 0));
     EXPECT_FLOAT_EQ(a->GetInterpolated(40, -40), a->GetItem(3, 0));
     XalFree(a);
+    // The widest array a side can describe: reading past it stays at its edge, no index overflows.
+    TXalArraySingle* wide = MakeHeightArray(0x7FFFFFFF, 0);
+    EXPECT_FLOAT_EQ(wide->GetInterpolated(3e9f, 3e9f), 0.0f);
+    EXPECT_FLOAT_EQ(wide->GetInterpolated(2147483520.0f, 0.5f), 0.0f);
+    XalFree(wide);
 }
 
 TEST(XalArraySingle, StoresInvalidateTheStatistics) {
@@ -101,6 +106,8 @@ TEST(XalArraySingle, RefusesTruncatedAndHostileFiles) {
         {"body one value short", HighFieldBytes(2, 3, {1, 2, 3, 4, 5})},
         {"huge sizes, no body", HighFieldBytes(0x7FFFFFFF, 0x7FFFFFFF, {})},
         {"sizes whose product wraps", HighFieldBytes(0x10000, 0x10000, {1, 2})},
+        {"widest side by no rows", HighFieldBytes(0x7FFFFFFF, 0, {})},
+        {"no columns by rows", HighFieldBytes(0, 4, {})},
     };
     for (const auto& c : cases) {
         try {

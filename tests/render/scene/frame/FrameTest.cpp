@@ -119,14 +119,6 @@ protected:
         Flags = XalNew<TCFFlags>();
         Viewport = XalNew<TXalViewport>(800u, 600u);
         Container = XalNew<TCalqueIMContainer>();
-        // The user brings the minimised window back at once.
-        Device.W->Hooks.ApplicationActive = [this] {
-            if (Device.Form.WindowState == TFormWindowState::Minimized) {
-                ++Minimised;
-                Device.Form.SetWindowState(TFormWindowState::Normal);
-            }
-            return true;
-        };
         Device.Take();
         Device.System->ClearCalls();
     }
@@ -150,7 +142,6 @@ protected:
     TNullDeviceWrapper Device;
     platform::TScopedDialogs Dialogs;
     TCFFlags* Flags = nullptr;
-    int Minimised = 0;
     std::vector<std::string> TraceLines;
     TXalViewport* Viewport = nullptr;
     TCalqueIMContainer* Container = nullptr;
@@ -221,12 +212,21 @@ TEST_F(FrameTest, AnUnusableDeviceSkipsTheWholeFrame) {
 TEST_F(FrameTest, LostAndFailingDevicesAreRestoredAndAbortAsksForAPanicSave) {
     TFrameTraceScene* main = Scene("Main");
     Container->SetMainScene(main);
-    // Lost: waits, restores, no question.
+    // Lost, without a real window (as a headless run has it): nothing to minimise or wait for;
+    // restored at once, no question.
     main->OnRender = [this] { Device.W->SwitchToRecoveryMode("test", platform::kDeviceOk); };
     Container->DrawFrame();
     EXPECT_EQ(DeviceCalls("EndScene").size(), 1u);
-    EXPECT_EQ(Minimised, 1);
+    EXPECT_EQ(Device.Form.WindowState, TFormWindowState::Normal);
     EXPECT_TRUE(Dialogs.Headless.Shown().empty());
+    EXPECT_FALSE(Device.W->IsInRecoveryState);
+
+    // With a real window: minimised, waited for until the user brings it back (the form
+    // following it), then restored.
+    Device.System->SimulateRealWindow(3);
+    Container->DrawFrame();
+    EXPECT_FALSE(Device.System->IsWindowMinimised());
+    EXPECT_EQ(Device.Form.WindowState, TFormWindowState::Normal);
     EXPECT_FALSE(Device.W->IsInRecoveryState);
 
     // A critical failure: the user retries, then aborts.
