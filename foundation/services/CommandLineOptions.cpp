@@ -97,6 +97,8 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-ShotEvery", "0", "0"},
     {"-QuitAfterTurns", "0", "0"},
     {"-seed", "0", "0"},
+    // A recorded input script played through the game's input, one line an event (tests, demos).
+    {"-InputScript", "", ""},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {
