@@ -43,14 +43,21 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The program starts, reports, steps until interrupted and then quits in order with 0, its
-# per-user files in a folder of its own.
+# per-user files in a folder of its own. It is interrupted once it steps in its loop, not after
+# a fixed time: a busy machine may take long to start a sanitized program.
 smoke_run() {
   smoke=$(mktemp -d)
   trap 'rm -rf "$smoke"' EXIT
   HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data XDG_CACHE_HOME=$smoke/cache \
-    VARGANTS_HEADLESS=1 timeout --preserve-status -s INT 5 \
-    build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 ||
-    { cat "$smoke/out.txt"; echo "vargants failed" >&2; exit 1; }
+    VARGANTS_HEADLESS=1 build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 &
+  local pid=$! waited=0 rc=0
+  while ! grep -q "Loop : " "$smoke/out.txt" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 3000 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || { cat "$smoke/out.txt"; echo "vargants failed (status $rc)" >&2; exit 1; }
   grep -q "memory layer" "$smoke/out.txt" || { cat "$smoke/out.txt"; echo "vargants printed no report" >&2; exit 1; }
   grep -q "Quit : process ends with status 0" "$smoke/out.txt" ||
     { cat "$smoke/out.txt"; echo "vargants did not quit in order" >&2; exit 1; }
