@@ -13,6 +13,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
 #include "game/modules/XalCluster_SkullRing.h"
+#include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     SetEarlyArguments(argc, argv);
     SetUpMemoryLayer();
     platform::SetProcessArguments(argc, argv);
+    // A person sits at the game: on a display its boxes wait for them, unless a policy answers.
+    platform::SetAttendedProgram(true);
 
     // The engine base (the first module) resolves the options; until then only this.
     SetDebugMessagesOn(EarlyDebugMessagesAsked());
