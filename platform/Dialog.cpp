@@ -136,6 +136,12 @@ void THeadlessDialogs::Script(std::initializer_list<TDialogAnswer> answers) {
 }
 
 TDialogAnswer THeadlessDialogs::Show(const TDialogRequest& request) {
+    const TDialogAnswer a = Choose(request);
+    Log(request, a);
+    return a;
+}
+
+TDialogAnswer THeadlessDialogs::Choose(const TDialogRequest& request) {
     if (FShown.size() == kKeptDialogs) FShown.pop_front();
     FShown.push_back(request);
     ++FShownCount;
@@ -147,7 +153,6 @@ TDialogAnswer THeadlessDialogs::Show(const TDialogRequest& request) {
         a = FPolicy;
     }
     if (!DialogOffers(request.Buttons, a)) a = DefaultAnswer(request.Buttons);
-    Log(request, a);
     return a;
 }
 
@@ -208,7 +213,15 @@ bool TSdlDialogs::Input(const TInputRequest& request, std::string& value) {
 }
 
 TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
-    if (DialogPolicyFromEnvironment().Set) return FFallback.Show(request);
+    // The text goes to stderr before the box can wait, and the answer after it.
+    LogDialogText(request);
+    const TDialogAnswer a = Ask(request);
+    LogDialogAnswer(a);
+    return a;
+}
+
+TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
+    if (DialogPolicyFromEnvironment().Set) return FFallback.Choose(request);
     struct TButton {
         TDialogAnswer Answer;
         const char* Label;
@@ -251,12 +264,13 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     box.message = request.Text.c_str();
     box.numbuttons = int(data.size());
     box.buttons = data.data();
-    LogDialogText(request);
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) return FFallback.Show(request);
+    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+        std::fprintf(stderr, "[dialog] not shown: %s\n", SDL_GetError());
+        return FFallback.Choose(request);
+    }
     if (hit < 0 || size_t(hit) >= buttons.size())
-        return request.Buttons == TDialogButtons::AbortIgnoreAll ? TDialogAnswer::Abort : FFallback.Show(request);
-    LogDialogAnswer(buttons[size_t(hit)].Answer);
+        return request.Buttons == TDialogButtons::AbortIgnoreAll ? TDialogAnswer::Abort : FFallback.Choose(request);
     return buttons[size_t(hit)].Answer;
 }
 

@@ -73,7 +73,10 @@ public:
 
     // The policy answer comes from VARGANTS_DIALOG_ANSWER when it names an answer.
     THeadlessDialogs();
+    // Choose(request), then logged.
     TDialogAnswer Show(const TDialogRequest& request) override;
+    // The answer, with the request kept in Shown(), not logged.
+    TDialogAnswer Choose(const TDialogRequest& request);
 
     void SetPolicyAnswer(TDialogAnswer a) { FPolicy = a; FHasPolicy = true; }
     void ClearPolicyAnswer() { FHasPolicy = false; }
@@ -121,6 +124,7 @@ public:
     bool Input(const TInputRequest& request, std::string& value) override;
 
 private:
+    TDialogAnswer Ask(const TDialogRequest& request);
     THeadlessDialogs FFallback;
 };
 

@@ -39,9 +39,10 @@ std::vector<TKeyUse> LiteralKeysInSources(const std::filesystem::path& root) {
             std::ifstream in(entry.path());
             std::string line;
             for (int n = 1; std::getline(in, line); ++n)
-                for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
-                    uses.push_back({(*m)[1], std::filesystem::relative(entry.path(), root).string() + ":" +
-                                                 std::to_string(n)});
+                if (line.find("Translat") != std::string::npos)
+                    for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
+                        uses.push_back({(*m)[1], std::filesystem::relative(entry.path(), root).string() + ":" +
+                                                     std::to_string(n)});
         }
     }
     return uses;
