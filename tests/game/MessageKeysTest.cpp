@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,14 +49,23 @@ std::vector<TKeyUse> LiteralKeysInSources(const std::filesystem::path& root) {
     return uses;
 }
 
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class MessageKeysTest : public GameDataFixture {};
 
 TEST_F(MessageKeysTest, EveryKeyTheProgramShowsHasATextInTheDefaultLanguage) {
     const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "XAL_TEST_SOURCE_DIR names the source tree";
-    // The demo data, read as the languages start-up reads it: the version's own languages.
-    XalFreeAndNil(FDm);
-    FDm = TDirectoryManager::CreateOnRoot(TDirectoryManager::BuildDataRoot());
+    // The demo data's version and dictionaries, read as the languages start-up reads them (the
+    // version's own languages), from a copy: loads write their binaries beside what they read.
+    const std::filesystem::path demo = TDirectoryManager::BuildDataRoot();
+    Write("DataLight/GlobalParam/VersionInfo.qdl", ReadText(demo / "DataLight/GlobalParam/VersionInfo.qdl"));
+    for (const auto& entry : std::filesystem::directory_iterator(demo / "DataLight/DicoEtranger"))
+        if (entry.is_regular_file() && entry.path().extension() == ".qdl")
+            Write("DataLight/DicoEtranger/" + entry.path().filename().string(), ReadText(entry.path()));
     TVersionInfo* version = LoadVersionInfo(TXalCluster_MultiLangueBase::kVersionFile);
     ASSERT_NE(version, nullptr);
     TNewDicoEtranger* dico = LoadForeignLanguage(TXalCluster_MultiLangueBase::kDicoIndexFile, version->LangueMere,
