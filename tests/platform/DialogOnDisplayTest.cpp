@@ -13,6 +13,9 @@ using namespace platform;
 TEST(DialogOnDisplay, OnlyTheAttendedGameWithoutAPolicyWaitsForAnAnswer) {
     if (!HasDisplay()) GTEST_SKIP() << "no display";
     TScopedEnv policy("VARGANTS_DIALOG_ANSWER", "");
+    // The choice made when no service is installed (a scope of an earlier test may have left the
+    // default one installed by name).
+    SetDialogService(nullptr);
 
     // A tool or a test: the headless service, display or not.
     SetAttendedProgram(false);
