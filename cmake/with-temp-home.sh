@@ -2,9 +2,14 @@
 # Runs one test program with per-user folders of its own, removed afterwards, so that no test
 # reads or overwrites the user's settings, logs, data or caches (the GL driver keeps its shader
 # cache under XDG_CACHE_HOME), and temporary files of two runs at once never meet.
+# Nothing it runs waits for a person or for hardware: message boxes are answered by their
+# unattended default (VARGANTS_DIALOG_ANSWER=default, so a Retry never loops and a Yes/No is
+# No), and sound goes to SDL's dummy output (SDL_AUDIODRIVER=dummy). A value the caller set is
+# kept: a test may ask for another answer or for a real sound output.
 d=$(mktemp -d "${TMPDIR:-/tmp}/xaltest-home-XXXXXX") || exit 1
 mkdir -p "$d/home" "$d/tmp"
-TMPDIR="$d/tmp" HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" "$@"
+TMPDIR="$d/tmp" HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" \
+    VARGANTS_DIALOG_ANSWER="${VARGANTS_DIALOG_ANSWER:-default}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@"
 rc=$?
 rm -rf "$d"
 exit $rc

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     SetEarlyArguments(argc, argv);
     SetUpMemoryLayer();
     platform::SetProcessArguments(argc, argv);
+    // A person sits at the game: on a display its boxes wait for them, unless a policy answers.
+    platform::SetAttendedProgram(true);
 
     // The engine base (the first module) resolves the options; until then only this.
     SetDebugMessagesOn(EarlyDebugMessagesAsked());

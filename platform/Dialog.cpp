@@ -29,20 +29,58 @@ bool EnvSet(const char* name) {
     return v && *v;
 }
 
-THeadlessDialogs* gDefaultHeadless = nullptr;
-TSdlDialogs* gDefaultSdl = nullptr;
-TDialogService* gService = nullptr;
+// What the dialogs of the process share: the installed service, the default ones made on first
+// use (they live as long as the process), whether a person sits at it, and the error count.
+struct TDialogState {
+    TDialogService* Service = nullptr;
+    THeadlessDialogs* DefaultHeadless = nullptr;
+    TSdlDialogs* DefaultSdl = nullptr;
+    bool Attended = false;
+    bool UnknownPolicySaid = false;
+    uint64_t ErrorDialogs = 0;
+};
+
+TDialogState& State() {
+    static TDialogState state;
+    return state;
+}
 
 TDialogService& DefaultService() {
-    if (HasDisplay()) {
-        if (!gDefaultSdl) gDefaultSdl = new TSdlDialogs();
-        return *gDefaultSdl;
+    TDialogState& s = State();
+    if (DialogsWaitForAnswers()) {
+        if (!s.DefaultSdl) s.DefaultSdl = new TSdlDialogs();
+        return *s.DefaultSdl;
     }
-    if (!gDefaultHeadless) gDefaultHeadless = new THeadlessDialogs();
-    return *gDefaultHeadless;
+    if (!s.DefaultHeadless) s.DefaultHeadless = new THeadlessDialogs();
+    return *s.DefaultHeadless;
+}
+
+void LogDialogText(const TDialogRequest& request) {
+    std::fprintf(stderr, "[dialog] %s\n%s\n", request.Caption.c_str(), request.Text.c_str());
+    std::fflush(stderr);
+}
+
+void LogDialogAnswer(TDialogAnswer answer) {
+    std::fprintf(stderr, "[dialog answer] %s\n", DialogAnswerName(answer));
+    std::fflush(stderr);
 }
 
 }  // namespace
+
+TDialogPolicy DialogPolicyFromEnvironment() {
+    TDialogPolicy p;
+    const char* v = std::getenv("VARGANTS_DIALOG_ANSWER");
+    if (!v || !*v) return p;
+    p.Set = true;
+    TDialogAnswer a;
+    if (ParseDialogAnswer(v, a)) {
+        p.Answer = a;
+    } else if (!SameTextAZ(v, "default") && !State().UnknownPolicySaid) {
+        State().UnknownPolicySaid = true;
+        std::fprintf(stderr, "VARGANTS_DIALOG_ANSWER=%s names no answer: each box gets its default\n", v);
+    }
+    return p;
+}
 
 const char* DialogAnswerName(TDialogAnswer a) {
     for (const auto& n : kAnswerNames)
@@ -76,10 +114,7 @@ bool DialogOffers(TDialogButtons buttons, TDialogAnswer a) {
 // ---- headless ----
 
 THeadlessDialogs::THeadlessDialogs() {
-    if (const char* v = std::getenv("VARGANTS_DIALOG_ANSWER")) {
-        TDialogAnswer a;
-        if (ParseDialogAnswer(v, a)) SetPolicyAnswer(a);
-    }
+    if (const TDialogPolicy p = DialogPolicyFromEnvironment(); p.Answer) SetPolicyAnswer(*p.Answer);
 }
 
 TDialogAnswer THeadlessDialogs::DefaultAnswer(TDialogButtons buttons) {
@@ -101,7 +136,15 @@ void THeadlessDialogs::Script(std::initializer_list<TDialogAnswer> answers) {
 }
 
 TDialogAnswer THeadlessDialogs::Show(const TDialogRequest& request) {
+    const TDialogAnswer a = Choose(request);
+    Log(request, a);
+    return a;
+}
+
+TDialogAnswer THeadlessDialogs::Choose(const TDialogRequest& request) {
+    if (FShown.size() == kKeptDialogs) FShown.pop_front();
     FShown.push_back(request);
+    ++FShownCount;
     TDialogAnswer a = DefaultAnswer(request.Buttons);
     if (!FScript.empty()) {
         a = FScript.front();
@@ -110,15 +153,13 @@ TDialogAnswer THeadlessDialogs::Show(const TDialogRequest& request) {
         a = FPolicy;
     }
     if (!DialogOffers(request.Buttons, a)) a = DefaultAnswer(request.Buttons);
-    Log(request, a);
     return a;
 }
 
 void THeadlessDialogs::Log(const TDialogRequest& request, TDialogAnswer answer) {
     if (FQuiet) return;
-    std::fprintf(stderr, "[dialog] %s\n%s\n[dialog answer] %s\n", request.Caption.c_str(),
-                 request.Text.c_str(), DialogAnswerName(answer));
-    std::fflush(stderr);
+    LogDialogText(request);
+    LogDialogAnswer(answer);
 }
 
 bool TDialogService::Input(const TInputRequest&, std::string& value) {
@@ -131,6 +172,7 @@ void THeadlessDialogs::ScriptInput(std::initializer_list<std::optional<std::stri
 }
 
 bool THeadlessDialogs::Input(const TInputRequest& request, std::string& value) {
+    if (FInputs.size() == kKeptDialogs) FInputs.pop_front();
     FInputs.push_back(request);
     std::optional<std::string> answer = request.Value;
     if (!FInputScript.empty()) {
@@ -150,6 +192,7 @@ bool THeadlessDialogs::Input(const TInputRequest& request, std::string& value) {
 // ---- SDL ----
 
 bool TSdlDialogs::Input(const TInputRequest& request, std::string& value) {
+    if (DialogPolicyFromEnvironment().Set) return FFallback.Input(request, value);
     forms::TForm form("InputBox", request.Caption.empty() ? kProgramTitle : request.Caption);
     form.Width = 360;
     form.Height = 110;
@@ -170,6 +213,15 @@ bool TSdlDialogs::Input(const TInputRequest& request, std::string& value) {
 }
 
 TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
+    // The text goes to stderr before the box can wait, and the answer after it.
+    LogDialogText(request);
+    const TDialogAnswer a = Ask(request);
+    LogDialogAnswer(a);
+    return a;
+}
+
+TDialogAnswer TSdlDialogs::Ask(const TDialogRequest& request) {
+    if (DialogPolicyFromEnvironment().Set) return FFallback.Choose(request);
     struct TButton {
         TDialogAnswer Answer;
         const char* Label;
@@ -213,9 +265,12 @@ TDialogAnswer TSdlDialogs::Show(const TDialogRequest& request) {
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) return FFallback.Show(request);
+    if (SDL_ShowMessageBox(&box, &hit) != 0) {
+        std::fprintf(stderr, "[dialog] not shown: %s\n", SDL_GetError());
+        return FFallback.Choose(request);
+    }
     if (hit < 0 || size_t(hit) >= buttons.size())
-        return request.Buttons == TDialogButtons::AbortIgnoreAll ? TDialogAnswer::Abort : FFallback.Show(request);
+        return request.Buttons == TDialogButtons::AbortIgnoreAll ? TDialogAnswer::Abort : FFallback.Choose(request);
     return buttons[size_t(hit)].Answer;
 }
 
@@ -226,18 +281,18 @@ bool HasDisplay() {
     return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
 }
 
-TDialogService& Dialogs() { return gService ? *gService : DefaultService(); }
-void SetDialogService(TDialogService* service) { gService = service; }
+void SetAttendedProgram(bool attended) { State().Attended = attended; }
 
-namespace {
-uint64_t gErrorDialogs = 0;
-}
+bool DialogsWaitForAnswers() { return State().Attended && HasDisplay() && !DialogPolicyFromEnvironment().Set; }
 
-uint64_t ErrorDialogsShown() { return gErrorDialogs; }
+TDialogService& Dialogs() { return State().Service ? *State().Service : DefaultService(); }
+void SetDialogService(TDialogService* service) { State().Service = service; }
+
+uint64_t ErrorDialogsShown() { return State().ErrorDialogs; }
 
 TDialogAnswer ShowDialog(TDialogIcon icon, TDialogButtons buttons, const std::string& caption,
                          const std::string& text) {
-    if (icon == TDialogIcon::Error) ++gErrorDialogs;
+    if (icon == TDialogIcon::Error) ++State().ErrorDialogs;
     TDialogRequest r;
     r.Icon = icon;
     r.Buttons = buttons;

@@ -1,8 +1,10 @@
 #pragma once
 // Message boxes. One service answers every dialog of the program: the SDL backend shows a
-// real box when a display exists; the headless backend logs the text and answers from its
-// policy (a setting, or a script of answers in tests). Headless is the default when there is
-// no display, when VARGANTS_HEADLESS is set, and in the test suites.
+// real box; the headless backend logs the text to stderr and answers from its policy (a
+// setting, or a script of answers in tests). A box waits for a person only in the game itself,
+// with a display, and when VARGANTS_DIALOG_ANSWER names no policy: tools, tests and any run
+// given a policy are answered at once, so nothing ever waits at a box nobody sees (a virtual
+// display).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,15 @@ enum class TDialogAnswer { Ok, Abort, Retry, Ignore, Yes, No, All };
 const char* DialogAnswerName(TDialogAnswer a);
 // Reads "ok", "abort", "retry", "ignore", "yes", "no" or "all" (any case); false when unknown.
 bool ParseDialogAnswer(const std::string& text, TDialogAnswer& answer);
+
+// The answer policy of the environment, VARGANTS_DIALOG_ANSWER: unset or empty, no policy; an
+// answer's name, that answer wherever the box offers it; "default" (or a name it does not know,
+// which it says on stderr once), each box's unattended default.
+struct TDialogPolicy {
+    bool Set = false;
+    std::optional<TDialogAnswer> Answer;
+};
+TDialogPolicy DialogPolicyFromEnvironment();
 // True when `a` is one of the buttons of the set.
 bool DialogOffers(TDialogButtons buttons, TDialogAnswer a);
 
@@ -56,18 +67,26 @@ public:
 // the dialog's buttons is replaced by that default.
 class THeadlessDialogs : public TDialogService {
 public:
+    // The most recent dialogs and input boxes kept for Shown() and Inputs(): a run that meets
+    // one box per message (a flood from a peer) must not grow without end.
+    static constexpr size_t kKeptDialogs = 256;
+
     // The policy answer comes from VARGANTS_DIALOG_ANSWER when it names an answer.
     THeadlessDialogs();
+    // Choose(request), then logged.
     TDialogAnswer Show(const TDialogRequest& request) override;
+    // The answer, with the request kept in Shown(), not logged.
+    TDialogAnswer Choose(const TDialogRequest& request);
 
     void SetPolicyAnswer(TDialogAnswer a) { FPolicy = a; FHasPolicy = true; }
     void ClearPolicyAnswer() { FHasPolicy = false; }
     // Answers used in order, one per dialog, before the policy.
     void Script(std::initializer_list<TDialogAnswer> answers);
     size_t ScriptLeft() const { return FScript.size(); }
-    // Every dialog shown so far, oldest first.
-    const std::vector<TDialogRequest>& Shown() const { return FShown; }
+    // The last kKeptDialogs dialogs shown, oldest first; ShownCount() counts every one.
+    const std::deque<TDialogRequest>& Shown() const { return FShown; }
     const TDialogRequest& Last() const { return FShown.back(); }
+    uint64_t ShownCount() const { return FShownCount; }
     void ClearShown() { FShown.clear(); }
     void SetQuiet(bool quiet) { FQuiet = quiet; }
 
@@ -76,7 +95,8 @@ public:
     bool Input(const TInputRequest& request, std::string& value) override;
     void ScriptInput(std::initializer_list<std::optional<std::string>> texts);
     size_t InputScriptLeft() const { return FInputScript.size(); }
-    const std::vector<TInputRequest>& Inputs() const { return FInputs; }
+    // The last kKeptDialogs input boxes, oldest first.
+    const std::deque<TInputRequest>& Inputs() const { return FInputs; }
 
     static TDialogAnswer DefaultAnswer(TDialogButtons buttons);
 
@@ -85,30 +105,42 @@ protected:
 
 private:
     std::deque<TDialogAnswer> FScript;
-    std::vector<TDialogRequest> FShown;
+    std::deque<TDialogRequest> FShown;
+    uint64_t FShownCount = 0;
     std::deque<std::optional<std::string>> FInputScript;
-    std::vector<TInputRequest> FInputs;
+    std::deque<TInputRequest> FInputs;
     TDialogAnswer FPolicy = TDialogAnswer::Ok;
     bool FHasPolicy = false;
     bool FQuiet = false;
 };
 
-// SDL2 message boxes; falls back to the headless answer when SDL cannot show one.
-// Input boxes are forms drawn by the form service.
+// SDL2 message boxes; falls back to the headless answer when SDL cannot show one, and leaves
+// every box to it while VARGANTS_DIALOG_ANSWER names a policy. The text of a box shown goes to
+// stderr too, for whoever started the program from a terminal. Input boxes are forms drawn by
+// the form service.
 class TSdlDialogs : public TDialogService {
 public:
     TDialogAnswer Show(const TDialogRequest& request) override;
     bool Input(const TInputRequest& request, std::string& value) override;
 
 private:
+    TDialogAnswer Ask(const TDialogRequest& request);
     THeadlessDialogs FFallback;
 };
 
 // True when an X11 or Wayland display is named and VARGANTS_HEADLESS is not set.
 bool HasDisplay();
 
-// The current service; chosen on first use from HasDisplay(). SetDialogService(nullptr)
-// goes back to that choice; the caller keeps ownership of what it installs.
+// The game's entry point says a person sits at the program; tools and tests never do, so their
+// boxes are answered by the policy (or each box's default) and printed, even on a display.
+void SetAttendedProgram(bool attended);
+// True when a box may wait for an answer: an attended program, a display, and no policy in
+// VARGANTS_DIALOG_ANSWER.
+bool DialogsWaitForAnswers();
+
+// The current service when none is installed: SDL boxes when DialogsWaitForAnswers(), else the
+// headless one. SetDialogService(nullptr) goes back to that choice; the caller keeps ownership
+// of what it installs.
 TDialogService& Dialogs();
 void SetDialogService(TDialogService* service);
 

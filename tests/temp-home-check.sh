@@ -18,3 +18,12 @@ for d in $seen; do
 done
 [ -e "$base" ] && fail "$base is left behind"
 echo "temporary per-user folders: ok"
+
+# Boxes are answered and sound needs no card, unless the caller asked otherwise.
+policy=$(env -u VARGANTS_DIALOG_ANSWER -u SDL_AUDIODRIVER "$wrapper" sh -c \
+         'printf "%s %s" "$VARGANTS_DIALOG_ANSWER" "$SDL_AUDIODRIVER"')
+[ "$policy" = "default dummy" ] || fail "unattended settings: '$policy', not 'default dummy'"
+kept=$(VARGANTS_DIALOG_ANSWER=abort SDL_AUDIODRIVER=alsa "$wrapper" sh -c \
+       'printf "%s %s" "$VARGANTS_DIALOG_ANSWER" "$SDL_AUDIODRIVER"')
+[ "$kept" = "abort alsa" ] || fail "the caller's settings were replaced: '$kept'"
+echo "unattended boxes and dummy sound: ok"

@@ -1,5 +1,7 @@
 #include "app/modules/QuitGame.h"
 
+#include <cstdio>
+
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Application.h"
@@ -29,6 +31,11 @@ void ReleaseForQuit() {
 void QuitGameInOrder(const EQuitGame& e) {
     SendDebugMessage("Quit : " + std::string(e.what()) + " (code " + std::to_string(e.Code()) +
                      (e.IsFailure() ? ", after a failure)" : ")"));
+    // A non-zero status always comes with its reason, developer messages on or off.
+    if (e.IsFailure()) {
+        std::fprintf(stderr, "%s: %s\n", platform::kProgramTitle, e.what());
+        std::fflush(stderr);
+    }
     ReleaseForQuit();
     const TQuitHooks& h = QuitHooks();
     const bool worked = e.Code() != 0;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "foundation/containers/NewDicoEtranger.h"
+#include "foundation/containers/MessageKeys.h"
 #include "foundation/object/XalException.h"
 #include "platform/Dialog.h"
 #include "platform/audio/AudioOutput.h"
@@ -16,32 +16,6 @@ XAL_IMPLEMENT_CLASS(TDirectSoundBuffer)
 XAL_MARK_INTERNAL(TDirectSoundBuffer)
 XAL_IMPLEMENT_CLASS(TDirectSoundBufferPrimary)
 XAL_MARK_INTERNAL(TDirectSoundBufferPrimary)
-
-namespace {
-std::string DirectSoundUtf8(const std::u16string& w) {
-    std::string out;
-    for (char16_t c : w) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string InitialisationErrorText() {
-    const std::string key = "DIRECTSOUND_INITIALISATION_ERROR";
-    TNewDicoEtranger* dico = GetDicoEtranger();
-    if (dico && dico->HasTranslation(key)) return DirectSoundUtf8(dico->Translate(key));
-    return key;
-}
-}  // namespace
 
 // ---- device ----
 bool TDirectSound::OpenDefaultOutput(std::string& error) {
@@ -59,10 +33,14 @@ void TDirectSound::Open(void* window, const char* device, uint32_t primaryFlags)
         if (opened) break;
         FOutput.reset();
         FMixer.reset();
-        const platform::TDialogAnswer a = platform::ShowDialog(
-            platform::TDialogIcon::Error, platform::TDialogButtons::AbortRetryIgnore, "", InitialisationErrorText());
+        const platform::TDialogAnswer a =
+            platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::AbortRetryIgnore, "",
+                                 MessageText(TMessageKey::DirectSoundInitialisationError));
+        // The user's Abort is an orderly end after a failure: the graphics came up before the
+        // sound, so the quit records them as working and the next start asks nothing about them.
         if (a == platform::TDialogAnswer::Abort)
-            throw EQuitGame("Error initializing DirectSound. Check your DirectSound installation.", 0, true);
+            throw EQuitGame("Error initializing DirectSound. Check your DirectSound installation. (" + error + ")", 1,
+                            true);
         if (a == platform::TDialogAnswer::Retry) continue;
         throw EDirectSoundError("No sound");
     }

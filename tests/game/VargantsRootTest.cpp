@@ -374,5 +374,82 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
     }
 }
 
+
+// Runs the program with `args` and with `extra` in its environment (replacing the same names),
+// its output to a file; once the output shows `interruptAt` (when given) the program gets SIGINT.
+// Its exit status, or -1 when it had to be killed after two minutes.
+int RunProgram(const std::vector<std::string>& extra, std::vector<std::string> args, std::string& text,
+               const char* interruptAt = nullptr) {
+    const std::string out = std::filesystem::temp_directory_path() / ("xal_vargants_run_" + std::to_string(getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string exe = XAL_VARGANTS_EXE;
+    std::vector<char*> argv = {exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = extra;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
+            return v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        });
+        if (!replaced) env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    pid_t done = 0;
+    bool interrupted = false;
+    for (int i = 0; i < 2400 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+        if (interruptAt && !interrupted && ReadFile(out).find(interruptAt) != std::string::npos) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
+        ::usleep(50000);
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    text = ReadFile(out);
+    std::filesystem::remove(out);
+    return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// No sound card and the user's Abort at the sound box: an orderly end with its reason on
+// stderr and a non-zero status, but no crash: the graphics came up and are recorded as working,
+// so the next start does not offer the last settings that worked. The box's text is the demo
+// data's translation.
+TEST(VargantsProgram, AbortAtTheSoundBoxEndsInOrderAndIsNoCrash) {
+    TTempFolder home;
+    std::vector<std::string> env = {"VARGANTS_HEADLESS=1", "HOME=" + home / "home",
+                                    "XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
+                                    "XDG_CACHE_HOME=" + home / "cache", "SDL_AUDIODRIVER=dummy"};
+    const std::vector<std::string> args = {"-directx=1", "-noxaldebug=0"};
+    // A game played and quit cleanly first: its settings are the last that worked.
+    std::string text;
+    ASSERT_EQ(RunProgram(env, args, text, "Loop : M3D/INTRO"), 0) << text;
+    env.back() = "SDL_AUDIODRIVER=nosuchdriver";
+    env.push_back("VARGANTS_DIALOG_ANSWER=abort");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(RunProgram(env, args, text), 1) << text;
+        EXPECT_NE(text.find("[dialog] \nNo sound device could be opened."), std::string::npos) << text;
+        EXPECT_NE(text.find("[dialog answer] Abort"), std::string::npos) << text;
+        EXPECT_NE(text.find("Vargants Arena: Error initializing DirectSound. Check your DirectSound installation. ("),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("did not shutdown properly"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR: AddressSanitizer"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 #endif

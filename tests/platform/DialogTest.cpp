@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
+#include "platform/TempFolder.h"
 
 using namespace platform;
 
@@ -45,6 +49,64 @@ TEST(Dialog, AnswerNamesReadFromASetting) {
     TDialogRequest r;
     r.Buttons = TDialogButtons::AbortIgnore;
     EXPECT_EQ(h.Show(r), TDialogAnswer::Abort);
+}
+
+// The environment's policy: unset or empty, none; a name, that answer; "default" or a name it
+// does not know, each box's default.
+TEST(Dialog, PolicyReadFromTheEnvironment) {
+    TScopedEnv restored("VARGANTS_DIALOG_ANSWER", "");
+    struct TCase {
+        const char* Value;  // nil: unset
+        bool Set;
+        std::optional<TDialogAnswer> Answer;
+        TDialogAnswer ForAbortRetryIgnore;
+    };
+    const TCase cases[] = {
+        {nullptr, false, std::nullopt, TDialogAnswer::Ignore}, {"", false, std::nullopt, TDialogAnswer::Ignore},
+        {"default", true, std::nullopt, TDialogAnswer::Ignore}, {"Retry", true, TDialogAnswer::Retry, TDialogAnswer::Retry},
+        {"abort", true, TDialogAnswer::Abort, TDialogAnswer::Abort}, {"later", true, std::nullopt, TDialogAnswer::Ignore},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "(unset)");
+        if (c.Value) ::setenv("VARGANTS_DIALOG_ANSWER", c.Value, 1);
+        else ::unsetenv("VARGANTS_DIALOG_ANSWER");
+        const TDialogPolicy p = DialogPolicyFromEnvironment();
+        EXPECT_EQ(p.Set, c.Set);
+        EXPECT_EQ(p.Answer, c.Answer);
+        THeadlessDialogs h;
+        h.SetQuiet(true);
+        TDialogRequest r;
+        r.Buttons = TDialogButtons::AbortRetryIgnore;
+        EXPECT_EQ(h.Show(r), c.ForAbortRetryIgnore);
+        // A person is never waited for while a policy answers, attended program or not.
+        SetAttendedProgram(true);
+        if (c.Set) EXPECT_FALSE(DialogsWaitForAnswers());
+        SetAttendedProgram(false);
+        EXPECT_FALSE(DialogsWaitForAnswers());
+    }
+}
+
+// A flood of boxes (one per message of a peer) keeps only the most recent ones, and counts all.
+TEST(Dialog, TheHeadlessLogKeepsTheLastBoxesAndCountsThemAll) {
+    THeadlessDialogs h;
+    h.SetQuiet(true);
+    const size_t kept = THeadlessDialogs::kKeptDialogs;
+    for (size_t i = 0; i < kept + 44; ++i) {
+        TDialogRequest r;
+        r.Text = std::to_string(i);
+        h.Show(r);
+        std::string value;
+        h.Input(TInputRequest{"", std::to_string(i), ""}, value);
+    }
+    EXPECT_EQ(h.ShownCount(), kept + 44);
+    ASSERT_EQ(h.Shown().size(), kept);
+    EXPECT_EQ(h.Shown().front().Text, "44");
+    EXPECT_EQ(h.Last().Text, std::to_string(kept + 43));
+    ASSERT_EQ(h.Inputs().size(), kept);
+    EXPECT_EQ(h.Inputs().front().Prompt, "44");
+    h.ClearShown();
+    EXPECT_TRUE(h.Shown().empty());
+    EXPECT_EQ(h.ShownCount(), kept + 44);
 }
 
 TEST(Clock, ManualClockAdvancesByExactSteps) {

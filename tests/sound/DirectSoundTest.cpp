@@ -87,8 +87,11 @@ TEST_F(DirectSoundTest, RetryTriesAgainIgnoreGivesNoSoundAbortQuits) {
         Device->Open(nullptr, nullptr, 0);
         FAIL() << "opened";
     } catch (const EQuitGame& e) {
-        EXPECT_STREQ(e.what(), "Error initializing DirectSound. Check your DirectSound installation.");
+        // An orderly end after a failure, with the device's reason; the graphics that came up
+        // before are recorded as working (code 1), so the next start asks nothing about them.
+        EXPECT_STREQ(e.what(), "Error initializing DirectSound. Check your DirectSound installation. (no device)");
         EXPECT_TRUE(e.IsFailure());
+        EXPECT_EQ(e.Code(), 1);
     }
 }
 

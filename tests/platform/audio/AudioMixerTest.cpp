@@ -171,3 +171,32 @@ TEST(AudioOutput, TheDummyDriverPullsTheMixerInRealTime) {
     EXPECT_FALSE(out.IsOpen());
     EXPECT_FALSE(m.IsDrivenByOutput());
 }
+
+#include <SDL.h>
+
+#include "platform/TempFolder.h"
+
+// The real output, as a player's machine opens it: every driver SDL has for a sound card (its
+// dummy and file drivers aside). A machine without a device skips, saying so.
+TEST(AudioOutput, TheRealOutputPlaysWhereADeviceExists) {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (name == "dummy" || name == "disk") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (drivers.empty()) GTEST_SKIP() << "this SDL has no driver for a sound card";
+    TScopedEnv real("SDL_AUDIODRIVER", drivers);
+    TAudioMixer m(22050);
+    platform::TAudioOutput out;
+    std::string error;
+    const bool opened = out.Open(m, error);
+    if (!opened) GTEST_SKIP() << "no sound device (tried " << drivers << "): " << error;
+    EXPECT_TRUE(m.IsDrivenByOutput());
+    TAudioVoice* v = ConstantVoice(m, 2205, 0);  // a tenth of a second of silence
+    v->Play(false);
+    for (int i = 0; i < 300 && v->IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(v->IsPlaying()) << "the device did not pull the mixer";
+    out.Close();
+    m.DestroyVoice(v);
+}

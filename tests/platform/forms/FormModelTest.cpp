@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialog.h"
+#include "platform/TempFolder.h"
 #include "platform/forms/FormService.h"
 
 using namespace platform::forms;
@@ -185,6 +186,8 @@ TEST(DialogInput, ScriptedTextsThenTheProposedText) {
 }
 
 TEST(DialogInput, DisplayServiceAsksThroughAForm) {
+    // No answer policy: the display's service asks (its form answered by the form script).
+    TScopedEnv policy("VARGANTS_DIALOG_ANSWER", "");
     TScopedForms forms;
     forms.Headless.Script({"InputBox", "OK", TModalResult::None, [](TForm& f) { f.Get<TEdit>("Value").InputText("new"); }});
     platform::TSdlDialogs sdl;
