@@ -44,7 +44,7 @@ protected:
         RegisterGameModeScriptFonctions();
         CFFlags()->FCompileScript = true;
         GameModeServices().Messages.clear();
-        MapToPlay() = "Duel";
+        SetMapToPlay("Duel");
         Module = XalNew<TXalCluster_LoadObjets3D>();
         platform::SetDebugOutputOn(true);
         platform::SetDebugSink(
@@ -57,7 +57,7 @@ protected:
         platform::SetDebugSink(nullptr, nullptr);
         if (EffectsContext().EffetMapLoader) Run(kShutdownRow);
         XalFree(Module);
-        MapToPlay().clear();
+        SetMapToPlay("");
         UninstallLibraryImports();
         ReleaseScriptFonctions();
         KillMapUnits();
@@ -149,7 +149,7 @@ TEST_F(MapScripts, AMalformedScriptIsNamedAndTheOthersStillRun) {
 }
 
 TEST_F(MapScripts, AMapWithoutScriptsSaysSoAndLaunchesNothing) {
-    MapToPlay() = "Arena";  // no such folder in this data root
+    SetMapToPlay("Arena");  // no such folder in this data root
     Run("the map's default effect folder");
     Run("TLoadEffetMap.LaunchMains");
     EXPECT_TRUE(Logged("Map scripts : no folder Data\\Cartes\\MapArena\\EffetMap"));
@@ -164,9 +164,9 @@ TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) 
     ASSERT_EQ(s.Messages.size(), 1u);
     EXPECT_EQ(s.Messages[0], "L'arene est a Kardun");
     EXPECT_EQ(MessageCaptionOf("no caption here"), "no caption here");
-    MapToPlay() = "Duel";
+    SetMapToPlay("Duel");
     EXPECT_EQ(s.GetMapAJouer(), "Duel");
-    MapToPlay().clear();
+    SetMapToPlay("");
     std::vector<TGameModePlayer> players;
     s.PlayersSource = [](std::vector<TGameModePlayer>& p) {
         p.push_back({3, "Ayla", nullptr});
