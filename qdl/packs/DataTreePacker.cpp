@@ -100,7 +100,7 @@ public:
     void AddEntry(const std::string& name, TStream& content) override {
         // A file that raised an error (a class this tool does not know, a bad value) made a
         // binary without what failed: the text stays the only form.
-        if (Dialogs && Dialogs->Shown().size() > ShownBefore) {
+        if (Dialogs && Dialogs->ShownCount() > ShownBefore) {
             std::fprintf(stderr, "%s: not packed, its text had errors\n", name.c_str());
             return;
         }
@@ -120,7 +120,7 @@ public:
     std::unordered_map<std::string, int32_t> TextAges;
     // The dialogs of the packing, and how many there were when the current file began.
     const platform::THeadlessDialogs* Dialogs = nullptr;
-    size_t ShownBefore = 0;
+    uint64_t ShownBefore = 0;
 };
 
 // Loads every data-language text of the tree through the loading driver while the pack takes
@@ -159,15 +159,17 @@ void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector
     try {
         for (const TPackedFile& f : files) {
             if (!IsDataLanguageText(f.Name)) continue;
-            target.ShownBefore = quiet.Headless.Shown().size();
+            target.ShownBefore = quiet.Headless.ShownCount();
             try {
                 TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(f.Name);
                 loaded.insert(loaded.end(), objects.begin(), objects.end());
             } catch (const EXalError& e) {
                 std::fprintf(stderr, "%s: no binary (%s)\n", f.Name.c_str(), e.what());
             }
-            const std::vector<platform::TDialogRequest>& shown = quiet.Headless.Shown();
-            for (size_t k = target.ShownBefore; k < shown.size(); ++k)
+            // The log keeps the most recent boxes only: those this file raised are its last ones.
+            const auto& shown = quiet.Headless.Shown();
+            const uint64_t raised = quiet.Headless.ShownCount() - target.ShownBefore;
+            for (size_t k = shown.size() - size_t(std::min<uint64_t>(raised, shown.size())); k < shown.size(); ++k)
                 if (shown[k].Text.rfind(kParseErrorText, 0) == 0) unparsed += "\n" + shown[k].Text;
         }
     } catch (...) {
