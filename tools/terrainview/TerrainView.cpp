@@ -246,6 +246,18 @@ public:
     }
 };
 
+// A plate faded with the depth of the ground below it: its colour and alpha go to zero where it
+// fades, so it is blended by its alpha (pixels faded out entirely are dropped), the ground showing
+// through it rather than black.
+class TTerrainViewFadedPlatePreset : public TTerrainViewPreset {
+public:
+    void DeclareSubModes() override {
+        TTerrainViewPreset::DeclareSubModes();
+        Choose<TAlphaSubMode_Diffuse>(TFamily::Alpha);
+        Choose<TBlendSubMode_SrcAlpha_InvSrcAlpha>(TFamily::Blend);
+    }
+};
+
 class TTerrainViewCache : public TObjetARendreWithoutRepere {
 public:
     TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
@@ -382,6 +394,13 @@ public:
         FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
                                                         FPreset, nullptr, nullptr, nullptr, FInterface, layers);
         FCache->AddRef();
+        FFadedPreset = XalNew<TTerrainViewFadedPlatePreset>();
+        FFadedPreset->Init();
+        FFadedInterface = XalNew<TMultiCalqueIMInterface>("", 0);
+        FFadedCache = XalNew<TObjetARendreCacheMultiCalque>(
+            TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(), FFadedPreset, nullptr, nullptr,
+            nullptr, FFadedInterface, layers);
+        FFadedCache->AddRef();
         const float side = world->WorldSize;
         const TXalArraySingle* h = world->GetHeights();
         const float ups = world->UnitsPerSample;
@@ -405,8 +424,10 @@ public:
             auto* plate = position->CreateSon<TMobileSonRectanglePlaqueSurTerrain>();
             plate->SetRectangle(p.SizeX, p.SizeY, 0.5f, 0.5f, 0, 0);
             plate->SetColour(p.Colour);
-            plate->SetTexture(FCache, layers, nullptr);
+            plate->SetTexture(p.Fade > 0 ? FFadedCache : FCache, layers, nullptr);
             if (p.Fade > 0) {
+                // Blended over the ground: in a layer drawn after the tiles.
+                plate->SetLevelOffset(1);
                 plate->SetFadeDistance(p.Fade);
                 plate->SetUseFade(true);
             }
@@ -419,8 +440,11 @@ public:
         FFloor->Kill();
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         FCache->ReleaseRef();
+        FFadedCache->ReleaseRef();
         XalFree(FInterface);
+        XalFree(FFadedInterface);
         XalFree(FPreset);
+        XalFree(FFadedPreset);
         ReleasePlateGlobals();
         ReleaseXalGCSingletons();
     }
@@ -445,6 +469,10 @@ private:
     TTerrainViewPreset* FPreset = nullptr;
     TMultiCalqueIMInterface* FInterface = nullptr;
     TObjetARendreCacheMultiCalque* FCache = nullptr;
+    // The faded plate's: blended by its alpha.
+    TTerrainViewFadedPlatePreset* FFadedPreset = nullptr;
+    TMultiCalqueIMInterface* FFadedInterface = nullptr;
+    TObjetARendreCacheMultiCalque* FFadedCache = nullptr;
     std::vector<TMobilePosition*> FPositions;
 };
 
