@@ -877,9 +877,13 @@ public:
     void Render() override {
         TXalGraphicScene_3D_Common::Render();
         if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
+        // The reflection laid on the sea once the sea is drawn, as the arena scene's reflection
+        // layer follows its sea's.
+        if (SeaReflection) SeaReflection->Render();
         // Over everything, as the arena scene draws it.
         if (Overlay) Overlay->Render();
     }
+    TCalqueIM* SeaReflection = nullptr;  // not owned
     TCalqueIM* Overlay = nullptr;  // not owned
 };
 
@@ -1029,6 +1033,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         TSuperGameWorld_NewDalle3D* world = carac ? run.Accept(carac->GetGameWorld_Created()) : nullptr;
         TGameWorld_NewDalle3DOcean* ocean = nullptr;
         TXalGraphicScene_3D_RefletTournament* reflet = nullptr;
+        TCalqueIMTerminal* seaReflection = nullptr;
         if (world && !run.OceanFile.empty()) {
             try {
                 TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.OceanFile, false, &objects);
@@ -1040,7 +1045,11 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             reflet = XalNew<TXalGraphicScene_3D_RefletTournament>(camera, 0.9f);
             TRefletMainScene main;
             main.WantsReflection = ocean != nullptr;
-            main.BumpLayer = ocean ? ocean->CalqueIM : nullptr;
+            // Its own layer, drawn after the sea: in the sea's layer the sea's tiles may be drawn
+            // over it.
+            seaReflection = XalNew<TCalqueIMTerminal>(nullptr, "TerrainViewSeaReflection");
+            scene->SeaReflection = seaReflection;
+            main.BumpLayer = ocean ? seaReflection : nullptr;
             main.Ocean = ocean;
             reflet->LoadWorldFor(run.MapFolder, main);
             if (!ocean) rc = 1;
@@ -1099,6 +1108,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         XalFreeAndNil(engine.Caches);
         ReleaseGamePresets();
         XalFree(overlay);
+        XalFree(seaReflection);
     } else if (rc == 0) {
         std::cerr << "terrainview: no device\n";
         rc = 1;
