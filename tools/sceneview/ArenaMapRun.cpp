@@ -36,6 +36,8 @@
 #include "render/core/renderstate/Presets.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
+#include "render/world/terrain/SuperGameWorld_NewDalle3D.h"
+#include "world/grid/XalArraySingle.h"
 #include "world/WorldClasses.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/OverDrawUtil.h"
@@ -170,17 +172,27 @@ public:
             m->SetAmbient(c);
             FMaterials.push_back(m);
         }
-        // Around the arena's centre, inside the camera's limit.
+        // Around the arena's centre, inside the camera's limit, standing on the map's ground.
+        FTerrain = TSuperGameWorld_NewDalle3D::GetCurrentNewDalle3DWorld();
+        if (FTerrain && !FTerrain->GetHeights()) FTerrain = nullptr;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> pos(400, 2800), size(15, 45), height(20, 150);
         std::uniform_int_distribution<int32_t> colour(0, kColourCount - 1);
         TModeleBoundingBox* model = TModeleBoundingBox::GetDefault();
         FBoxes.resize(size_t(std::max(count, 0)));
+        GroundMin = FTerrain ? 1e30f : 0;
+        GroundMax = FTerrain ? -1e30f : 0;
         for (TArenaBox& b : FBoxes) {
             const float w = size(rng), d = size(rng), h = height(rng);
             const float x = pos(rng), y = pos(rng);
-            b.Min = {x, y, 0};
-            b.Max = {x + w, y + d, h};
+            // The lowest corner sets the foot, so no side floats over a slope; the highest, the
+            // top, so the whole height stands above the ground.
+            const float corners[4] = {Ground(x, y), Ground(x + w, y), Ground(x, y + d), Ground(x + w, y + d)};
+            const float low = *std::min_element(corners, corners + 4), high = *std::max_element(corners, corners + 4);
+            b.Min = {x, y, low};
+            b.Max = {x + w, y + d, high + h};
+            GroundMin = std::min(GroundMin, low);
+            GroundMax = std::max(GroundMax, high);
             b.Colour = colour(rng);
             if (!model) continue;
             // A hair larger than the box, so its lines are not lost in the faces.
@@ -226,7 +238,8 @@ public:
             objects[i] = dynamic_cast<TObjetARendreCache*>(o);
             if (objects[i]) objects[i]->BeginFrame();
         }
-        if (TObjetARendreCache* ground = objects.empty() ? nullptr : objects.back())
+        // Without a terrain the boxes stand on a flat ground of their own.
+        if (TObjetARendreCache* ground = FTerrain || objects.empty() ? nullptr : objects.back())
             PushLitBox(ground, {0, 0, -4}, {3200, 3200, 0});
         for (TArenaBox& b : FBoxes) {
             bool partial = false;
@@ -242,9 +255,21 @@ public:
     }
 
     int32_t Total() const { return int32_t(FBoxes.size()); }
+    bool OnTerrain() const { return FTerrain != nullptr; }
     int32_t Visible = 0;
+    // The ground heights under the boxes' corners.
+    float GroundMin = 0, GroundMax = 0;
 
 private:
+    // The terrain's height at a world point, 0 without a terrain.
+    float Ground(float x, float y) const {
+        if (!FTerrain || !(FTerrain->UnitsPerSample > 0)) return 0;
+        const float ups = FTerrain->UnitsPerSample;
+        return FTerrain->GetHeights()->GetInterpolatedClamped((x - FTerrain->OrigineX) / ups,
+                                                              (y - FTerrain->OrigineY) / ups);
+    }
+
+    TSuperGameWorld_NewDalle3D* FTerrain = nullptr;  // the map's, nil when it has none
     TXalGraphicScene_3D_PrincipaleTournament* FScene;
     TArenaBoxPreset* FPreset = nullptr;
     std::vector<ZIDMaterial*> FMaterials;  // the colours, then the ground's
@@ -397,6 +422,9 @@ int TArenaMapOption::Run(const TArenaMapSettings& s) {
         scene->AddGameWorld(world);
         std::cout << "map " << FMap << " loaded (" << folder << " below " << root << ")"
                   << (scene->GetDescription() ? "" : ", without its description") << "\n";
+        if (world->OnTerrain() && world->Total() > 0)
+            std::cout << "boxes stand on the terrain (ground " << int(world->GroundMin) << " to "
+                      << int(world->GroundMax) << ")\n";
         auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
         // The frames asked, the screenshot with the last; then the overdraw's frame.
         const int32_t frames = s.Frames + (FOverDraw ? 1 : 0);

@@ -258,6 +258,18 @@ public:
     }
 };
 
+// A plate faded with the depth of the ground below it: its colour and alpha go to zero where it
+// fades, so it is blended by its alpha (pixels faded out entirely are dropped), the ground showing
+// through it rather than black.
+class TTerrainViewFadedPlatePreset : public TTerrainViewPreset {
+public:
+    void DeclareSubModes() override {
+        TTerrainViewPreset::DeclareSubModes();
+        Choose<TAlphaSubMode_Diffuse>(TFamily::Alpha);
+        Choose<TBlendSubMode_SrcAlpha_InvSrcAlpha>(TFamily::Blend);
+    }
+};
+
 class TTerrainViewCache : public TObjetARendreWithoutRepere {
 public:
     TXalTypeVertex* GetTypeVertex() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
@@ -394,6 +406,13 @@ public:
         FCache = XalNew<TObjetARendreCacheMultiCalque>(TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(),
                                                         FPreset, nullptr, nullptr, nullptr, FInterface, layers);
         FCache->AddRef();
+        FFadedPreset = XalNew<TTerrainViewFadedPlatePreset>();
+        FFadedPreset->Init();
+        FFadedInterface = XalNew<TMultiCalqueIMInterface>("", 0);
+        FFadedCache = XalNew<TObjetARendreCacheMultiCalque>(
+            TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(), FFadedPreset, nullptr, nullptr,
+            nullptr, FFadedInterface, layers);
+        FFadedCache->AddRef();
         const float side = world->WorldSize;
         const TXalArraySingle* h = world->GetHeights();
         const float ups = world->UnitsPerSample;
@@ -417,8 +436,10 @@ public:
             auto* plate = position->CreateSon<TMobileSonRectanglePlaqueSurTerrain>();
             plate->SetRectangle(p.SizeX, p.SizeY, 0.5f, 0.5f, 0, 0);
             plate->SetColour(p.Colour);
-            plate->SetTexture(FCache, layers, nullptr);
+            plate->SetTexture(p.Fade > 0 ? FFadedCache : FCache, layers, nullptr);
             if (p.Fade > 0) {
+                // Blended over the ground: in a layer drawn after the tiles.
+                plate->SetLevelOffset(1);
                 plate->SetFadeDistance(p.Fade);
                 plate->SetUseFade(true);
             }
@@ -431,8 +452,11 @@ public:
         FFloor->Kill();
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         FCache->ReleaseRef();
+        FFadedCache->ReleaseRef();
         XalFree(FInterface);
+        XalFree(FFadedInterface);
         XalFree(FPreset);
+        XalFree(FFadedPreset);
         ReleasePlateGlobals();
         ReleaseXalGCSingletons();
     }
@@ -457,6 +481,10 @@ private:
     TTerrainViewPreset* FPreset = nullptr;
     TMultiCalqueIMInterface* FInterface = nullptr;
     TObjetARendreCacheMultiCalque* FCache = nullptr;
+    // The faded plate's: blended by its alpha.
+    TTerrainViewFadedPlatePreset* FFadedPreset = nullptr;
+    TMultiCalqueIMInterface* FFadedInterface = nullptr;
+    TObjetARendreCacheMultiCalque* FFadedCache = nullptr;
     std::vector<TMobilePosition*> FPositions;
 };
 
@@ -861,9 +889,13 @@ public:
     void Render() override {
         TXalGraphicScene_3D_Common::Render();
         if (TMultiCalqueIMArray* layers = GetDefaultMultiCalqueIMArray()) layers->Render();
+        // The reflection laid on the sea once the sea is drawn, as the arena scene's reflection
+        // layer follows its sea's.
+        if (SeaReflection) SeaReflection->Render();
         // Over everything, as the arena scene draws it.
         if (Overlay) Overlay->Render();
     }
+    TCalqueIM* SeaReflection = nullptr;  // not owned
     TCalqueIM* Overlay = nullptr;  // not owned
 };
 
@@ -1013,6 +1045,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         TSuperGameWorld_NewDalle3D* world = carac ? run.Accept(carac->GetGameWorld_Created()) : nullptr;
         TGameWorld_NewDalle3DOcean* ocean = nullptr;
         TXalGraphicScene_3D_RefletTournament* reflet = nullptr;
+        TCalqueIMTerminal* seaReflection = nullptr;
         if (world && !run.OceanFile.empty()) {
             try {
                 TQDLDatabase_Load::Global()->LoadFilesInNamespaceCollect("M3D/SCENES/WORLD", run.OceanFile, false, &objects);
@@ -1024,7 +1057,11 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
             reflet = XalNew<TXalGraphicScene_3D_RefletTournament>(camera, 0.9f);
             TRefletMainScene main;
             main.WantsReflection = ocean != nullptr;
-            main.BumpLayer = ocean ? ocean->CalqueIM : nullptr;
+            // Its own layer, drawn after the sea: in the sea's layer the sea's tiles may be drawn
+            // over it.
+            seaReflection = XalNew<TCalqueIMTerminal>(nullptr, "TerrainViewSeaReflection");
+            scene->SeaReflection = seaReflection;
+            main.BumpLayer = ocean ? seaReflection : nullptr;
             main.Ocean = ocean;
             reflet->LoadWorldFor(run.MapFolder, main);
             if (!ocean) rc = 1;
@@ -1083,6 +1120,7 @@ int RunWorldFile(const TOptions& o, const TWorldFileRun& run) {
         XalFreeAndNil(engine.Caches);
         ReleaseGamePresets();
         XalFree(overlay);
+        XalFree(seaReflection);
     } else if (rc == 0) {
         std::cerr << "terrainview: no device\n";
         rc = 1;

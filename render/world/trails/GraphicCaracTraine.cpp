@@ -1,5 +1,6 @@
 #include "render/world/trails/GraphicCaracTraine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
 #include "qdl/loading/XalRessource.h"
+#include "render/core/geometry/IndexAndVertexArrayContainer.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/layers/ObjetARendreCache.h"
 #include "render/core/renderstate/GamePresets.h"
@@ -262,14 +264,24 @@ void TMobileSonTraine::OnTimer() {
 
 bool TMobileSonTraine::DrawInto(IIXalTriangleExportFilter* sink) {
     if (!sink || FUsed <= 1) return false;
-    int32_t first = 0;
-    uint16_t* ix = nullptr;
-    uint8_t* vx = nullptr;
-    if (!sink->AllocGeometry(FVertexCount, FIndexCount, first, ix, vx) || !ix || !vx) return false;
-    // 16-bit indices: a reservation past them cannot be written.
-    if (first < 0 || first + FVertexCount > 65536) return false;
-    std::memcpy(vx, FVertices.data(), size_t(FVertexCount) * sizeof(TTraineVertex));
-    for (int32_t i = 0; i < FIndexCount; ++i) ix[i] = uint16_t(first + FIndices[size_t(i)]);
+    // A reservation larger than a geometry container would get a container the frame's shared
+    // buffers cannot take, and show nothing: a long strip goes in pieces that each fit one, a
+    // piece starting on the last section of the one before.
+    constexpr int32_t kPiece = std::min((TIndexAndVertexArrayContainer::kVertices - 1) / 2,
+                                        (TIndexAndVertexArrayContainer::kIndices - 1) / 6 + 1);
+    for (int32_t start = 0; start < FUsed - 1; start += kPiece - 1) {
+        const int32_t m = std::min(kPiece, FUsed - start);
+        const int32_t vertices = 2 * m, indices = 6 * (m - 1);
+        int32_t first = 0;
+        uint16_t* ix = nullptr;
+        uint8_t* vx = nullptr;
+        if (!sink->AllocGeometry(vertices, indices, first, ix, vx) || !ix || !vx) return false;
+        // 16-bit indices: a reservation past them cannot be written.
+        if (first < 0 || first + vertices > 65536) return false;
+        std::memcpy(vx, &FVertices[size_t(2 * start)], size_t(vertices) * sizeof(TTraineVertex));
+        // The index pattern is the same for every section: the first sections' serve each piece.
+        for (int32_t i = 0; i < indices; ++i) ix[i] = uint16_t(first + FIndices[size_t(i)]);
+    }
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "render/world/trails/LinkModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "render/core/geometry/IndexAndVertexArrayContainer.h"
 #include "render/core/geometry/XalTypeVertex.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/layers/ObjetARendreCache.h"
@@ -33,6 +35,15 @@ TObjetARendreCache* LinkCache(TXalClassRef cls, TObjetARendreCacheDico::TFactory
     if (!dico || !terminal) return nullptr;
     return dico->GetByTextureName(cls, make, terminal, texture, nullptr, state, holder);
 }
+
+// A link drawn as one reservation larger than a geometry container would go into a container of
+// its own that the frame's shared index and vertex buffers cannot take, and show nothing: long
+// links go in pieces that each fit one container, a piece starting on the last point of the one
+// before so the link stays whole.
+constexpr int32_t kWirePiecePoints =
+    std::min(TIndexAndVertexArrayContainer::kVertices - 1, (TIndexAndVertexArrayContainer::kIndices - 1) / 2 + 1);
+constexpr int32_t kRibbonPiecePoints =
+    std::min((TIndexAndVertexArrayContainer::kVertices - 1) / 2, (TIndexAndVertexArrayContainer::kIndices - 1) / 6 + 1);
 
 // Room for a link's geometry in the sink; false when refused or past 16-bit indices.
 bool ReserveLink(IIXalTriangleExportFilter* sink, int32_t vertices, int32_t indices, int32_t& first, uint16_t*& ix,
@@ -85,18 +96,21 @@ void TModelForSupport3DForLien_Fil::MakeWirePoint(IILinkCurve* curve, TTraineVer
 bool TModelForSupport3DForLien_Fil::Fill(IIXalTriangleExportFilter* sink, IILinkCurve* curve) {
     const int32_t n = curve ? curve->GetPointCount() : 0;
     if (n < 2 || n > 32768) return false;
-    int32_t first = 0;
-    uint16_t* ix = nullptr;
-    TTraineVertex* vx = nullptr;
-    if (!ReserveLink(sink, n, 2 * (n - 1), first, ix, vx)) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        TTraineVertex v;
-        MakeWirePoint(curve, v, float(i) / float(n - 1));
-        std::memcpy(&vx[i], &v, sizeof v);
-    }
-    for (int32_t i = 0; i < n - 1; ++i) {
-        ix[2 * i] = uint16_t(first + i);
-        ix[2 * i + 1] = uint16_t(first + i + 1);
+    for (int32_t start = 0; start < n - 1; start += kWirePiecePoints - 1) {
+        const int32_t m = std::min(kWirePiecePoints, n - start);
+        int32_t first = 0;
+        uint16_t* ix = nullptr;
+        TTraineVertex* vx = nullptr;
+        if (!ReserveLink(sink, m, 2 * (m - 1), first, ix, vx)) return false;
+        for (int32_t i = 0; i < m; ++i) {
+            TTraineVertex v;
+            MakeWirePoint(curve, v, float(start + i) / float(n - 1));
+            std::memcpy(&vx[i], &v, sizeof v);
+        }
+        for (int32_t i = 0; i < m - 1; ++i) {
+            ix[2 * i] = uint16_t(first + i);
+            ix[2 * i + 1] = uint16_t(first + i + 1);
+        }
     }
     return true;
 }
@@ -142,21 +156,24 @@ void TModelForSupport3DForLien_Ruban::MakeRibbonPoint(IILinkCurve* curve, TTrain
 bool TModelForSupport3DForLien_Ruban::Fill(IIXalTriangleExportFilter* sink, IILinkCurve* curve) {
     const int32_t n = curve ? curve->GetPointCount() : 0;
     if (n < 2 || n > 16384) return false;
-    int32_t first = 0;
-    uint16_t* ix = nullptr;
-    TTraineVertex* vx = nullptr;
-    if (!ReserveLink(sink, 2 * n, 6 * (n - 1), first, ix, vx)) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        TTraineVertex a, b;
-        MakeRibbonPoint(curve, a, b, float(i) / float(n - 1));
-        std::memcpy(&vx[2 * i], &a, sizeof a);
-        std::memcpy(&vx[2 * i + 1], &b, sizeof b);
-    }
-    for (int32_t i = 0; i < n - 1; ++i) {
-        const int32_t s = first + 2 * i;
-        const uint16_t gap[6] = {uint16_t(s), uint16_t(s + 3), uint16_t(s + 2),
-                                 uint16_t(s), uint16_t(s + 1), uint16_t(s + 3)};
-        std::memcpy(&ix[6 * i], gap, sizeof gap);
+    for (int32_t start = 0; start < n - 1; start += kRibbonPiecePoints - 1) {
+        const int32_t m = std::min(kRibbonPiecePoints, n - start);
+        int32_t first = 0;
+        uint16_t* ix = nullptr;
+        TTraineVertex* vx = nullptr;
+        if (!ReserveLink(sink, 2 * m, 6 * (m - 1), first, ix, vx)) return false;
+        for (int32_t i = 0; i < m; ++i) {
+            TTraineVertex a, b;
+            MakeRibbonPoint(curve, a, b, float(start + i) / float(n - 1));
+            std::memcpy(&vx[2 * i], &a, sizeof a);
+            std::memcpy(&vx[2 * i + 1], &b, sizeof b);
+        }
+        for (int32_t i = 0; i < m - 1; ++i) {
+            const int32_t s = first + 2 * i;
+            const uint16_t gap[6] = {uint16_t(s), uint16_t(s + 3), uint16_t(s + 2),
+                                     uint16_t(s), uint16_t(s + 1), uint16_t(s + 3)};
+            std::memcpy(&ix[6 * i], gap, sizeof gap);
+        }
     }
     return true;
 }

@@ -74,11 +74,13 @@ TXalGraphicScene_3D_RefletTournament::TParts TXalGraphicScene_3D_RefletTournamen
     p.Viewport = CreateViewport(uint32_t(p.Size), uint32_t(p.Size));
     p.Target = XalNew<TDXSurfaceForTextureIM_RenderTargetWithZBuffer>();
     p.Target->AddRef();  // the scene's maker's, given back at its release
-    // Appended to a named string: gcc 12 warns falsely of bounds when the sum of a temporary
-    // string and a text is moved out.
+    // Sampled by the sea's bump object on the second stage, its bump map on the first: on the
+    // first stage too, the reflection would be replaced by the bump map and the second stage
+    // would read whatever texture was last left there. (Appended to a named string: gcc 12 warns
+    // falsely of bounds when the sum of a temporary string and a text is moved out.)
     std::string targetName = kSceneName;
     targetName += "_RenderTarget";
-    p.Target->Create(targetName, p.Size, p.Size, 0, 32, false);
+    p.Target->Create(targetName, p.Size, p.Size, 1, 32, false);
     p.Plane = XalNew<TXalPlan3D>(kVecZero, kVecZ);
     p.Camera = XalNew<TSuperCameraNavigator_Miroir>(mainCamera, p.Viewport, fieldOfView, p.Plane);
     return p;

@@ -51,6 +51,8 @@ TEST_F(RefletSceneTest, MadeHiddenWithItsTargetPlaneAndMirrorCamera) {
     EXPECT_EQ(FScene->TargetSize(), 128);
     ASSERT_NE(FScene->GetRenderTarget(), nullptr);
     EXPECT_TRUE(FScene->GetRenderTarget()->HasDepthBuffer());
+    // The sea's bump object samples it on its second stage, the bump map on the first.
+    EXPECT_EQ(FScene->GetRenderTarget()->TextureStage(), 1);
     EXPECT_EQ(FScene->GetViewport()->dwWidth, 128u);
     EXPECT_FALSE(FScene->ClearRenderSurface);
     EXPECT_EQ(FScene->GetCameraReflet()->Source, FCamera);
