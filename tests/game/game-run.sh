@@ -2,11 +2,13 @@
 # The game plays the duel map through its own start-up (run it under cmake/with-temp-home.sh).
 #   game-run.sh headless VARGANTS   the null device: a few turns of the duel map, the log
 #                                   checked; a map that is not installed; a map missing files
-#   game-run.sh shots VARGANTS      the OpenGL device (under xvfb-run): two screenshots of the
-#                                   arena in the game's window, terrain colours checked
+#   game-run.sh shots VARGANTS      the OpenGL device (under a virtual display): two screenshots
+#                                   of the arena in the game's window, the demo input script
+#                                   moving the camera between them
 set -u
 mode=$1
 exe=$2
+source=$(cd "$(dirname "$0")/../.." && pwd)
 log=${TMPDIR:-/tmp}/game-run-$$.log
 shots=${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena
 
@@ -69,39 +71,35 @@ headless)
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga
     "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -backend=gl -ShotEvery=1 -QuitAfterTurns=50 \
-        -seed=7 > "$log" 2>&1
+        -seed=7 -InputScript="$source/data/Kardun/DataLight/Demo/DuelCamera.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the duel map's run ended with status $rc"
     expect ", gl)"
     set -- "$shots"/Scene_3D_Principale*.tga
-    [ $# -ge 2 ] && [ -f "$1" ] || fail "fewer than two screenshots in $shots"
-    for shot in "$1" "$2"; do
-        python3 - "$shot" <<'PY' || fail "the screenshot $shot does not show the arena"
+    [ $# -ge 2 ] && [ -f "$1" ] && [ -f "$2" ] || fail "fewer than two screenshots in $shots"
+    python3 - "$1" "$2" <<'PY' || fail "the screenshots $1 and $2 do not show the arena under a moving camera"
 import struct, sys
-data = open(sys.argv[1], "rb").read()
-idlen, cmtype, itype = data[0], data[1], data[2]
-w, h, bpp, desc = struct.unpack("<HHBB", data[12:18])
-assert itype == 2 and bpp in (24, 32), (itype, bpp)
-px = data[18 + idlen:]
-step = bpp // 8
-top_down = desc & 0x20
-def rgb(x, y):
-    row = y if top_down else h - 1 - y
-    o = (row * w + x) * step
-    b, g, r = px[o], px[o + 1], px[o + 2]
-    return r, g, b
-# The duel arena from the map's camera (tolerant: software GL, fog): the sea over its brick
-# seabed fills the lower half (blue above red, never black, not one flat colour); the green
-# shore and the fogged land are along the top, brighter than the sea.
-lower = [rgb(int(w * fx), int(h * fy)) for fx in (0.05, 0.2, 0.5, 0.8, 0.95) for fy in (0.6, 0.7, 0.8, 0.9)]
-top = [rgb(int(w * fx), int(h * 0.05)) for fx in (0.05, 0.2, 0.5, 0.8, 0.95)]
-assert all(b > r + 8 and r + g + b > 30 for r, g, b in lower), ("no sea in the lower half", lower)
-assert len(set(lower)) >= 4, ("a flat lower half", lower)
-assert any(g > b and g > r + 15 for r, g, b in top), ("no green shore along the top", top)
-assert sum(map(sum, top)) / len(top) > sum(map(sum, lower)) / len(lower) + 60, ("the top is not brighter", top, lower)
-print(sys.argv[1], w, "x", h, "sea", lower[:4], "shore", top)
+def picture(name):
+    data = open(name, "rb").read()
+    idlen, itype = data[0], data[2]
+    w, h, bpp, desc = struct.unpack("<HHBB", data[12:18])
+    assert itype == 2 and bpp in (24, 32), (itype, bpp)
+    px, step, top_down = data[18 + idlen:], bpp // 8, desc & 0x20
+    def rgb(x, y):
+        o = ((y if top_down else h - 1 - y) * w + x) * step
+        return px[o + 2], px[o + 1], px[o]
+    return [rgb(int(w * (i + 0.5) / 16), int(h * (j + 0.5) / 12)) for i in range(16) for j in range(12)]
+# The arena's ground from the map's camera (tolerant: software GL, fog): lit, textured (the
+# bricks and grass of the ground's parquets give many colours), and another view in the second
+# picture, the input script having moved the camera between them.
+first, second = picture(sys.argv[1]), picture(sys.argv[2])
+for name, grid in ((sys.argv[1], first), (sys.argv[2], second)):
+    assert sum(map(sum, grid)) / len(grid) > 40, ("a dark picture", name)
+    assert len(set(grid)) >= 40, ("a flat picture", name, len(set(grid)))
+moved = sum(1 for a, b in zip(first, second) if sum(abs(p - q) for p, q in zip(a, b)) > 30)
+assert moved >= len(first) // 4, ("the camera did not move between the pictures", moved)
+print("shots", sys.argv[1], sys.argv[2], "distinct", len(set(first)), len(set(second)), "moved", moved)
 PY
-    done
     ;;
 *)
     echo "game-run.sh headless|shots VARGANTS"

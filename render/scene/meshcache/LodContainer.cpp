@@ -226,6 +226,13 @@ TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForLod(co
     }
     const std::string text = "Le fichier : " + namer->FileName_ASEPoint + " n'existe pas.";
     if (XalSameTextAZ(namer->FileName_SansGroup, kEmptyMesh)) throw EXalError(text);
+    // Not the data's fault but the pack's: a developer message names it, and the placeholder
+    // stands in without asking the player.
+    if (MeshSourceOnlyInPack(MeshNameWithoutSelectors(MeshNameWithoutLeadingSlash(name)), 0)) {
+        SendDebugMessage("Maillage [" + namer->FileName_ASEPoint +
+                         "] : le pack n'a que sa source, sans ses formes generees (meshconv --pack avant de le faire)");
+        return GetEmptyXFileContainer();
+    }
     TCFFlags* flags = CFFlags();
     if (!(flags && flags->FNoWarningDialog) &&
         platform::AskAbortIgnore(platform::kProgramTitle, text) != platform::TDialogAnswer::Ignore)

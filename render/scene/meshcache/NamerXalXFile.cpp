@@ -92,6 +92,12 @@ void CheckSelector(const std::string& selector, const std::string& source) {
 
 }  // namespace
 
+bool MeshSourceOnlyInPack(const std::string& nameWithoutSelectors, int level) {
+    const std::string base = nameWithoutSelectors + "LOD" + std::to_string(level);
+    return DataPackMode() && DataFileExists(base + ".ASE") &&
+           !DataFileExists(TXalFileLoaderXFile::Global()->GetExistMarkerName(base + ".ASE"));
+}
+
 bool MeshLevelExists(const std::string& nameWithoutSelectors, int level) {
     const std::string base = nameWithoutSelectors + "LOD" + std::to_string(level);
     const std::string marker = TXalFileLoaderXFile::Global()->GetExistMarkerName(base + ".ASE");

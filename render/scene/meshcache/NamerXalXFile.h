@@ -94,3 +94,6 @@ std::string MeshBaseNameOf(std::string_view name);
 // Whether level `level` of a name without selectors exists (see the namer), deleting an
 // existence marker whose level source is gone.
 bool MeshLevelExists(const std::string& nameWithoutSelectors, int level);
+// A pack start whose pack holds the level's source but not the forms generated from it (the
+// pack was made without loading the meshes first): the level cannot be made here.
+bool MeshSourceOnlyInPack(const std::string& nameWithoutSelectors, int level);
