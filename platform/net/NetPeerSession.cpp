@@ -413,15 +413,7 @@ uint32_t TNetPeerSession::DropPlayer(uint32_t playerId, uint32_t reason, const s
     } else {
         // Dropping the host is leaving the session.
         LogRefusalCountsLocked(*r);
-        enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
-        FJoined = false;
-        FHostPeer = nullptr;
-        FRemotes.clear();
-        FPlayers.clear();
-        TNetMessage m;
-        m.Type = TNetMessageType::TerminateSession;
-        m.Result = reason;
-        Post(std::move(m));
+        LeaveHostLocked(reason);
     }
     enet_host_flush(static_cast<ENetHost*>(FHost));
     FWake.notify_all();
@@ -460,6 +452,19 @@ void TNetPeerSession::LogRefusalCountsLocked(const TRemote& remote) {
     for (const auto& [kind, count] : remote.Refusals)
         if (count > 1)
             LogLocked("refused from " + DescribeLocked(remote) + ": " + kind + ", " + std::to_string(count) + " times");
+}
+
+// A joiner's end of the session: the host is left at once and the game told why.
+void TNetPeerSession::LeaveHostLocked(uint32_t result) {
+    enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
+    FJoined = false;
+    FHostPeer = nullptr;
+    FRemotes.clear();
+    FPlayers.clear();
+    TNetMessage m;
+    m.Type = TNetMessageType::TerminateSession;
+    m.Result = result;
+    Post(std::move(m));
 }
 
 void TNetPeerSession::RejectLocked(TRemote& remote, uint32_t result) {
@@ -845,15 +850,7 @@ void TNetPeerSession::JoinerHandleFrameLocked(const uint8_t* data, size_t size, 
         if (NetSucceeded(r)) r = kNetErrGeneric;
         LogLocked(std::string("dropped by the host: ") + NetResultName(r));
         if (host) LogRefusalCountsLocked(*host);
-        enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
-        FJoined = false;
-        FHostPeer = nullptr;
-        FRemotes.clear();
-        FPlayers.clear();
-        TNetMessage m;
-        m.Type = TNetMessageType::TerminateSession;
-        m.Result = r;
-        Post(std::move(m));
+        LeaveHostLocked(r);
         return;
     }
     case kFrameJoined:
