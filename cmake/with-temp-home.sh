@@ -6,6 +6,16 @@
 # unattended default (VARGANTS_DIALOG_ANSWER=default, so a Retry never loops and a Yes/No is
 # No), and sound goes to SDL's dummy output (SDL_AUDIODRIVER=dummy). A value the caller set is
 # kept: a test may ask for another answer or for a real sound output.
+# With a display in the calling shell SDL's video start opens D-Bus: no session bus is started
+# for it, and the buffers libdbus keeps to the end are named in the leak checker's suppressions
+# (foreign libraries only: the project's own leaks stay reported).
+here=$(cd "$(dirname "$0")" && pwd)
+case "${LSAN_OPTIONS:-}" in
+  *suppressions=*) ;;
+  *) LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"; export LSAN_OPTIONS ;;
+esac
+DBUS_SESSION_BUS_ADDRESS=disabled:
+export DBUS_SESSION_BUS_ADDRESS
 d=$(mktemp -d "${TMPDIR:-/tmp}/xaltest-home-XXXXXX") || exit 1
 mkdir -p "$d/home" "$d/tmp"
 TMPDIR="$d/tmp" HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_CACHE_HOME="$d/cache" \

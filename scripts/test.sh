@@ -48,7 +48,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 smoke_run() {
   smoke=$(mktemp -d)
   trap 'rm -rf "$smoke"' EXIT
+  # A display in the calling shell makes SDL open D-Bus: no bus started for it, and what libdbus
+  # keeps to the end named among the foreign leaks.
   HOME=$smoke XDG_CONFIG_HOME=$smoke/config XDG_DATA_HOME=$smoke/data XDG_CACHE_HOME=$smoke/cache \
+    DBUS_SESSION_BUS_ADDRESS=disabled: LSAN_OPTIONS=suppressions=$PWD/cmake/lsan.supp \
     VARGANTS_HEADLESS=1 build/asan/game/vargants -directx=1 -devmode=1 -noxaldebug=0 > "$smoke/out.txt" 2>&1 &
   local pid=$! waited=0 rc=0
   while ! grep -q "Loop : " "$smoke/out.txt" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 3000 ]; do
