@@ -454,9 +454,10 @@ void TNetPeerSession::LogRefusalCountsLocked(const TRemote& remote) {
             LogLocked("refused from " + DescribeLocked(remote) + ": " + kind + ", " + std::to_string(count) + " times");
 }
 
-// A joiner's end of the session: the host is left at once and the game told why.
-void TNetPeerSession::LeaveHostLocked(uint32_t result) {
-    enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
+// A joiner's end of the session: the host is left at once (unless it already went) and the game
+// told why.
+void TNetPeerSession::LeaveHostLocked(uint32_t result, bool disconnect) {
+    if (disconnect) enet_peer_disconnect_now(static_cast<ENetPeer*>(FHostPeer), 0);
     FJoined = false;
     FHostPeer = nullptr;
     FRemotes.clear();
@@ -667,14 +668,7 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
     }
     if (FJoined) {
         if (!FRemotes.empty()) LogRefusalCountsLocked(FRemotes[0]);
-        FJoined = false;
-        FHostPeer = nullptr;
-        FRemotes.clear();
-        FPlayers.clear();
-        TNetMessage m;
-        m.Type = TNetMessageType::TerminateSession;
-        m.Result = kNetErrHostTerminated;
-        Post(std::move(m));
+        LeaveHostLocked(kNetErrHostTerminated, false);
     }
 }
 

@@ -212,7 +212,7 @@ private:
     void LogRefusalCountsLocked(const TRemote& remote);
     std::string DescribeLocked(const TRemote& remote) const;
     void RejectLocked(TRemote& remote, uint32_t result);
-    void LeaveHostLocked(uint32_t result);
+    void LeaveHostLocked(uint32_t result, bool disconnect = true);
     void ExpireRemotesLocked(uint64_t now);
     // Tells the other joiners and the owner that a welcomed player went.
     void AnnounceLeftLocked(uint32_t id);

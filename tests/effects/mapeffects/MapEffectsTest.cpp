@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../LaunchFixture.h"
+#include "../MapScriptTree.h"
 #include "effects/EffectsContext.h"
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/misc/EffetDivers.h"
@@ -28,18 +28,11 @@ XAL_IMPLEMENT_CLASS(TMapTestIdDatabase)
 namespace {
 
 // The duel map's scripts copied into a data root of the test's own.
-class MapEffects : public LaunchFixture {
+class MapEffects : public MapScriptTree {
 protected:
     void SetUp() override {
-        LaunchFixture::SetUp();
-        Dialogs.Headless.SetQuiet(true);
-        Root = Temp.Path + "/Kardun/";
-        platform::CreateFolders(Root + "Data");
-        Dm = TDirectoryManager::CreateOnRoot(Root);
-        std::string bytes;
-        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
-        ASSERT_TRUE(platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/" + kScript, bytes));
-        Write(kScript, bytes);
+        MapScriptTree::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CopyDemo(kScript));
         Loader = XalNew<TLoadEffetMap>();
         Loader->CurrentMapPath = "Data\\Cartes\\MapDuel\\";
     }
@@ -48,17 +41,7 @@ protected:
             Loader->UnloadAll();
             XalFree(Loader);
         }
-        KillMapUnits();
-        Collect();
-        XalFree(Dm);
-        XalFree(TQDLDatabase_Load::Global());
-        LaunchFixture::TearDown();
-    }
-    void Write(const std::string& rel, const std::string& bytes) {
-        const std::string p = Root + rel;
-        platform::CreateFolders(p.substr(0, p.rfind('/')));
-        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
-        platform::ClearFolderCache();
+        MapScriptTree::TearDown();
     }
     // The registered running markers of the namespace.
     std::vector<std::string> Markers() {
@@ -73,9 +56,6 @@ protected:
     }
 
     static constexpr const char* kScript = "Data/Cartes/MapDuel/EffetMap/Duel.qdl";
-    TTempFolder Temp;
-    std::string Root;
-    TDirectoryManager* Dm = nullptr;
     TLoadEffetMap* Loader = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../effects/LaunchFixture.h"
+#include "../../effects/MapScriptTree.h"
 #include "app/modules/ModuleSteps.h"
 #include "effects/EffectsContext.h"
 #include "effects/mapeffects/LoadEffetMap.h"
@@ -26,20 +26,11 @@ namespace {
 
 // The duel map's scripts in a data root of the test's own; the effect-map rows of the objects
 // module run as the loading screen runs them, and the turns go by on the fixture's layers.
-class MapScripts : public LaunchFixture {
+class MapScripts : public MapScriptTree {
 protected:
     void SetUp() override {
-        LaunchFixture::SetUp();
-        Dialogs.Headless.SetQuiet(true);
-        Root = Temp.Path + "/Kardun/";
-        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
-        const std::string data = std::string(src ? src : ".") + "/data/Kardun/";
-        for (const char* f : {kDuel, kAnnonces}) {
-            std::string bytes;
-            ASSERT_TRUE(platform::ReadWholeFile(data + f, bytes)) << f;
-            Write(f, bytes);
-        }
-        Dm = TDirectoryManager::CreateOnRoot(Root);
+        MapScriptTree::SetUp();
+        for (const char* f : {kDuel, kAnnonces}) ASSERT_NO_FATAL_FAILURE(CopyDemo(f));
         InstallLibraryImports();
         RegisterGameModeScriptFonctions();
         CFFlags()->FCompileScript = true;
@@ -60,17 +51,7 @@ protected:
         SetMapToPlay("");
         UninstallLibraryImports();
         ReleaseScriptFonctions();
-        KillMapUnits();
-        Collect();
-        XalFree(Dm);
-        XalFree(TQDLDatabase_Load::Global());
-        LaunchFixture::TearDown();
-    }
-    void Write(const std::string& rel, const std::string& bytes) {
-        const std::string p = Root + rel;
-        platform::CreateFolders(p.substr(0, p.rfind('/')));
-        ASSERT_TRUE(platform::WriteWholeFile(p, bytes));
-        platform::ClearFolderCache();
+        MapScriptTree::TearDown();
     }
     // A row of the objects module, by its name, with the routine the program runs.
     void Run(const char* row) {
@@ -95,9 +76,6 @@ protected:
     static constexpr const char* kDuel = "Data/Cartes/MapDuel/EffetMap/Duel.qdl";
     static constexpr const char* kAnnonces = "Data/Cartes/MapDuel/EffetMap/Annonces.qdl";
     static constexpr const char* kShutdownRow = "unload the effect maps, release TLoadEffetMap";
-    TTempFolder Temp;
-    std::string Root;
-    TDirectoryManager* Dm = nullptr;
     TXalCluster_LoadObjets3D* Module = nullptr;
     std::vector<std::string> Messages;
 };

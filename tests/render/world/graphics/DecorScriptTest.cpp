@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/LaunchFixture.h"
+#include "effects/MapScriptTree.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "platform/FileSystem.h"
@@ -22,26 +22,17 @@
 
 namespace {
 
-class DecorScript : public LaunchFixture {
+class DecorScript : public MapScriptTree {
 protected:
     void SetUp() override {
-        LaunchFixture::SetUp();
+        MapScriptTree::SetUp();
         static bool registered = false;
         if (!registered) {
             RegisterRenderWorldClasses();
             registered = true;
         }
-        Dialogs.Headless.SetQuiet(true);
-        Root = Temp.Path + "/Kardun/";
         // Only the script: the statues' mesh is not there, so they are built without one.
-        const std::string rel = "Data/Cartes/MapDuel/EffetMap/Decor.qdl";
-        platform::CreateFolders(Root + "Data/Cartes/MapDuel/EffetMap");
-        Dm = TDirectoryManager::CreateOnRoot(Root);
-        std::string bytes;
-        const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
-        ASSERT_TRUE(platform::ReadWholeFile(std::string(src ? src : ".") + "/data/Kardun/" + rel, bytes));
-        ASSERT_TRUE(platform::WriteWholeFile(Root + rel, bytes));
-        platform::ClearFolderCache();
+        ASSERT_NO_FATAL_FAILURE(CopyDemo("Data/Cartes/MapDuel/EffetMap/Decor.qdl"));
         Loader = XalNew<TLoadEffetMap>();
         Loader->CurrentMapPath = "Data\\Cartes\\MapDuel\\";
     }
@@ -50,15 +41,8 @@ protected:
             Loader->UnloadAll();
             XalFree(Loader);
         }
-        KillMapUnits();
-        Collect();
-        XalFree(Dm);
-        XalFree(TQDLDatabase_Load::Global());
-        LaunchFixture::TearDown();
+        MapScriptTree::TearDown();
     }
-    TTempFolder Temp;
-    std::string Root;
-    TDirectoryManager* Dm = nullptr;
     TLoadEffetMap* Loader = nullptr;
 };
 
