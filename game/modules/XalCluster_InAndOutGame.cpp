@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -227,42 +226,20 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     // The frame after the request took the picture.
     if (FShotPending && scene && !scene->TakeAScreenShot) {
         FShotPending = false;
-        if (!scene->LastScreenShotName().empty()) KeepScreenShot();
+        if (!scene->LastScreenShotName().empty())
+            SendDebugMessage("Screenshot : " + scene->ScreenShotPath(scene->LastScreenShotName()));
     }
     if (FShotEvery > 0 && c->GetGameTime() >= FNextShot) {
         FNextShot += FShotEvery;
-        if (scene) scene->TakeAScreenShot = FShotPending = true;
+        if (scene) {
+            // What the program wrote beside itself goes to the user's data folder.
+            scene->ScreenShotFolder = platform::UserDataFolder();
+            scene->TakeAScreenShot = FShotPending = true;
+        }
     }
     const int32_t turns = c->GetStepCount() - FMatchFirstStep;
     if (FTurnLimit > 0 && turns >= FTurnLimit)
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
-}
-
-void TXalCluster_InAndOutGame::KeepScreenShot() {
-    auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
-    const std::string name = scene->LastScreenShotName();
-    // The scene writes beside the data, as the program did beside itself; the picture goes to
-    // the user's data folder, under the next number free there.
-    const std::filesystem::path written = LoaderFullPath(name);
-    std::error_code ec;
-    if (!std::filesystem::exists(written, ec)) return;
-    const std::string folder = platform::UserDataFolder();
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string base = stem.substr(0, stem.find_last_not_of("0123456789") + 1);
-    for (int n = 1; n < 100000; ++n) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d", n);
-        const std::filesystem::path target = folder + base + digits + ".tga";
-        if (std::filesystem::exists(target, ec)) continue;
-        std::filesystem::rename(written, target, ec);
-        if (ec) {
-            std::filesystem::copy_file(written, target, ec);
-            std::filesystem::remove(written, ec);
-        }
-        SendDebugMessage("Screenshot : " + target.string());
-        return;
-    }
 }
 
 void TXalCluster_InAndOutGame::SeedMatch() {

@@ -107,8 +107,6 @@ private:
     void BeforeMatchTurn();
     // The simulation's random stream starts again for each match: from -seed, else the clock.
     void SeedMatch();
-    // The main scene's last screenshot, moved to the user's data folder.
-    void KeepScreenShot();
 
     bool FPlayRequested = false;
     bool FBackToMenu = false;

@@ -373,8 +373,9 @@ TTarga* TSuperDXSurface::ToTarga() {
     return t;
 }
 
-void TSuperDXSurface::SaveToTGA(const std::string& name) {
-    const std::string path = LoaderFullPath(name);
+void TSuperDXSurface::SaveToTGA(const std::string& name) { SaveToTGAAt(LoaderFullPath(name)); }
+
+void TSuperDXSurface::SaveToTGAAt(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) platform::CreateFolders(folder.string());
     TTarga* t = ToTarga();

@@ -84,6 +84,8 @@ public:
     TTarga* ToTarga();
     // `name` is relative to the data root; a failed write is shown in a dialog.
     void SaveToTGA(const std::string& name);
+    // The same at a path of the file system.
+    void SaveToTGAAt(const std::string& path);
     // This level from the one above (twice the size) by the alpha-aware 2 x 2 reduction.
     void DownsampleFrom(TSuperDXSurface& source);
 

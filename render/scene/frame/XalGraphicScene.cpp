@@ -245,8 +245,12 @@ std::string TXalGraphicScene::FindFreeScreenShotName(const std::string& suffix) 
         const std::string name = ScreenShotName(base, n, suffix);
         // Sought where the shot is written: with data from a pack that folder is no file
         // source, and seeking in the sources would overwrite the first shot every time.
-        if (!platform::FileExists(LoaderFullPath(name))) return name;
+        if (!platform::FileExists(ScreenShotPath(name))) return name;
     }
+}
+
+std::string TXalGraphicScene::ScreenShotPath(const std::string& name) const {
+    return ScreenShotFolder.empty() ? LoaderFullPath(name) : ScreenShotFolder + name;
 }
 
 void TXalGraphicScene::TakeScreenShot() {
@@ -261,7 +265,7 @@ void TXalGraphicScene::TakeScreenShot() {
     copy->Release();
     if (!container) return;
     if (TDXSurface* level = container->Surface(0)) {
-        level->SaveToTGA(name);
+        level->SaveToTGAAt(ScreenShotPath(name));
         FLastShot = name;
     }
     XalFree(container);

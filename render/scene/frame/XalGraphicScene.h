@@ -49,10 +49,11 @@ public:
     // ---- the frame ----
     // The scene's part of the frame; nothing while DoNotRender is set (requests stay pending).
     void DrawScene();
-    // Writes the current render target as the next free numbered Targa below the data root.
+    // Writes the current render target as the next free numbered Targa below the data root (or
+    // in ScreenShotFolder).
     void TakeScreenShot();
     // The scene's name, the first n from 1 (at least 4 digits) and the suffix whose file does
-    // not exist where the screenshot is written (below the data root).
+    // not exist where the screenshot is written.
     std::string FindFreeScreenShotName(const std::string& suffix) const;
     // The base, n left-padded with "0" to 4 digits, and the suffix.
     static std::string ScreenShotName(const std::string& base, int64_t n, const std::string& suffix);
@@ -96,12 +97,15 @@ public:
     bool TakeAScreenShot = false;
     bool ClearZBuffer = true;
     bool ClearRenderSurface = false;
+    // Where screenshots are written, a folder path ending in "/" (empty: below the data root).
+    std::string ScreenShotFolder;
 
     bool DebugMode() const { return FDebugMode; }
     bool DrawingNow() const { return FDrawingNow; }
     int32_t OverDrawStep() const { return FOverDrawStep; }
-    // The name of the last screenshot written (empty before the first).
+    // The name of the last screenshot written (empty before the first), and its path.
     const std::string& LastScreenShotName() const { return FLastShot; }
+    std::string ScreenShotPath(const std::string& name) const;
 
 private:
     std::string FSceneName;
