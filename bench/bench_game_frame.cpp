@@ -60,14 +60,29 @@ void BM_HeadlessDuelTurn(benchmark::State& state) {
     const int shortMatch = 10;
     const int longMatch = int(state.range(0));
     double perTurn = 0;
+    // The first start generates the data's caches, which every later one reads: a match run
+    // beforehand keeps that out of the pairs.
+    if (RunMatch(shortMatch) < 0) {
+        state.SkipWithError(("the program " + Program() + " did not play the duel map").c_str());
+        return;
+    }
     for (auto _ : state) {
-        const double a = RunMatch(shortMatch);
-        const double b = RunMatch(longMatch);
-        if (a < 0 || b < 0) {
-            state.SkipWithError(("the program " + Program() + " did not play the duel map").c_str());
-            return;
+        // Paired rounds, the median of their differences: a start's own time varies by more
+        // than a few hundred turns cost.
+        std::vector<double> rounds;
+        for (int r = 0; r < 5; ++r) {
+            const double a = RunMatch(shortMatch);
+            const double b = RunMatch(longMatch);
+            if (a < 0 || b < 0) {
+                state.SkipWithError(("the program " + Program() + " did not play the duel map").c_str());
+                return;
+            }
+            rounds.push_back((b - a) / double(longMatch - shortMatch));
         }
-        perTurn = std::max(0.0, b - a) / double(longMatch - shortMatch);
+        std::sort(rounds.begin(), rounds.end());
+        perTurn = std::max(0.0, rounds[rounds.size() / 2]);
+        std::printf("per turn over 5 paired rounds: %.3f ms (spread %.3f to %.3f)\n", perTurn * 1000.0,
+                    rounds.front() * 1000.0, rounds.back() * 1000.0);
         state.SetIterationTime(perTurn);
     }
     // The budget: 20 turns a second, 50 ms a turn.
@@ -78,7 +93,7 @@ void BM_HeadlessDuelTurn(benchmark::State& state) {
                 "could run)\n",
                 perTurn * 1000.0, perTurn / 0.050 * 100.0, perTurn > 0 ? 1.0 / perTurn : 0.0);
 }
-BENCHMARK(BM_HeadlessDuelTurn)->Arg(210)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessDuelTurn)->Arg(810)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
