@@ -61,8 +61,8 @@ TEST_F(MapDescriptors, TheDuelMapsSceneHasALinearFogAndACameraLookingDownAtTheAr
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->FogMode(), 3);
     EXPECT_EQ(scene->Fog_B, 170);
-    EXPECT_EQ(scene->FogEnd, 9000.0f);
-    EXPECT_EQ(scene->CameraPosition().z, 3200.0f);
+    EXPECT_EQ(scene->FogEnd, 3000.0f);
+    EXPECT_EQ(scene->CameraPosition().z, 900.0f);
     const TD3DVector d = scene->CameraDirection();
     EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-6);
     EXPECT_LT(d.z, 0);
