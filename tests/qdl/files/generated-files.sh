@@ -25,6 +25,9 @@ copy_tree() {
     mkdir -p "$1"
     cp -R "$source/Data" "$source/DataLight" "$1/" 2>/dev/null
     find "$1" -depth -iname 'zzgen*' -type d -exec rm -rf {} +
+    # Sources dated well before the run, as an unpacked or checked-out tree is: a copy dated now
+    # shares its second with the files generated from it, which then cannot be told fresh.
+    find "$1" -type f -exec touch -d '2020-01-01 00:00:00' {} +
 }
 
 # -datapath is taken below the program's folder: climb to the root, then down to the copy.
