@@ -130,7 +130,7 @@ void TDirectoryManager::BuildOnRoot(std::string_view rootIn) {
     CreateSources(root);
 }
 
-void TDirectoryManager::CreateSources(const std::string& root) {
+void TDirectoryManager::CreateSources(const std::string& root, const std::string& generatedFolder) {
     TNewMultiDat& list = Sources();
     list.ReleaseAllSources();
     list.SetDataPackMode(false);
@@ -142,14 +142,19 @@ void TDirectoryManager::CreateSources(const std::string& root) {
     list.AddSource(FRealDisk);
     // A tree that cannot be written gets its generated files in the user's cache, as a pack
     // does, found there on the next start.
-    FTreeReadOnly = !TreeWritable(root);
-    if (FTreeReadOnly) {
+    FTreeReadOnly = !generatedFolder.empty() || !TreeWritable(root);
+    if (!generatedFolder.empty()) {
+        FGeneratedCache = generatedFolder;
+        list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
+    } else if (FTreeReadOnly) {
         FGeneratedCache = platform::UserCacheFolder() + "Tree-" + TreeTag(root) + "/";
         list.AddSource(TDataFatComponent_GeneratedCache::CreateOnFolder(FGeneratedCache));
         SendDebugMessage("Arborescence de donnees en lecture seule [" + root + "] : fichiers generes dans [" +
                          FGeneratedCache + "]");
     }
 }
+
+void TDirectoryManager::SendGeneratedTo(const std::string& folder) { CreateSources(FRoot, WithTrailingSlash(folder)); }
 
 void TDirectoryManager::DetachSources() {
     FRamDisk = nullptr;

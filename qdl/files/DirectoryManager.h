@@ -69,6 +69,10 @@ public:
     std::string GeneratedRootFor(TSuperDataFatComponent* source) const;
     // The data tree cannot be written: its generated files go to the user's cache.
     bool IsTreeReadOnly() const { return FTreeReadOnly; }
+    // The tree is left as it is and what is generated from it goes to `folder` (and is found
+    // there), as for a tree that cannot be written: the pack builder gathers a tree's generated
+    // forms apart from its sources this way.
+    void SendGeneratedTo(const std::string& folder);
 
     bool FileExists(std::string_view name) const;
     bool DirectoryExists(std::string_view name) override;
@@ -119,8 +123,9 @@ protected:
 
 private:
     void BuildOnRoot(std::string_view root);
-    // Releases the sources in the list and adds this manager's RAM disk and real disk over `root`.
-    void CreateSources(const std::string& root);
+    // Releases the sources in the list and adds this manager's RAM disk and real disk over `root`,
+    // and the folder of its generated files where they do not go beside the sources.
+    void CreateSources(const std::string& root, const std::string& generatedFolder = {});
     // Forgets the sources without releasing them (the list releases them).
     void DetachSources();
 

@@ -307,6 +307,15 @@ bool SourceIsPacked(const std::string& sourcePath) {
     TSuperDataFatComponent* source = nullptr;
     return Sources()->FindSourceOf(sourcePath, source) && source && source->IsDataPack();
 }
+
+// A pack that records no dates (made the same whatever the files' times) holds its texts and
+// the forms generated from them as one snapshot: the forms carry the dates of the tree they
+// were made in, which the pack does not keep, and nothing can change under them.
+bool PackedUndatedWithItsSource(const TNewXalFileLoader* job) {
+    TSuperDataFatComponent* source = nullptr;
+    return job->FromPack && Sources()->FindSourceOf(job->SourcePath, source) && source == job->FileSource &&
+           Sources()->FileAge(job->SourcePath) == 0;
+}
 }  // namespace
 
 void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp* preset, bool sourceInMemory) {
@@ -318,6 +327,7 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
     const size_t size = size_t(job->Stream->GetSize());
     TGeneratedHeader h;
     std::string why;
+    const bool dated = CompareSourceDate() && !PackedUndatedWithItsSource(job);
     // A marker holds the stamp only; other generated files must hold sound sizes too.
     if (size < size_t(kGeneratedHeaderSize)) why = "en-tete tronque";
     else if (NeedsWholeHeader() && !ReadGeneratedHeader(p, size, h)) why = "en-tete endommage";
@@ -328,16 +338,16 @@ void TXalFileLoader::CompareStamp(TNewXalFileLoader* job, const TXalLoaderStamp*
             if (required && h.VersionTag != tag) why = "version " + h.VersionTag + " au lieu de " + tag;
         } else if (h.VersionTag != tag) {
             why = "version " + h.VersionTag + " au lieu de " + tag;
-        } else if (CompareSourceDate() && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
+        } else if (dated && LoaderStampDate(job->Stamp) != -1 && h.SourceDate != LoaderStampDate(job->Stamp)) {
             why = "source modifiee";
         } else if (const TDataFileStatus recorded = ReadGeneratedSourceStatus(p, size, h);
-                   CompareSourceDate() && !ReadsDataPackBinary(job) && recorded.ShowsChangeFrom(job->SourceStatus)) {
+                   dated && !ReadsDataPackBinary(job) && recorded.ShowsChangeFrom(job->SourceStatus)) {
             // The source's size, and its time as finely as it is kept, recorded when it was
             // read, tell an edit within the two seconds of its date.
             why = "source modifiee";
-        } else if (CompareSourceDate() && recorded.IsFine() && job->SourceStatus.IsFine()) {
+        } else if (dated && recorded.IsFine() && job->SourceStatus.IsFine()) {
             // The same size and precise time: the source was left alone.
-        } else if (CompareSourceDate() && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
+        } else if (dated && !job->FromPack && LoaderStampDate(job->Stamp) != -1 &&
                    LoaderStampDate(job->Stamp) == Sources()->FileAge(job->GeneratedPath) &&
                    !SourceIsPacked(job->SourcePath)) {
             // Dates count in two-second steps: a source dated in the step its generated file

@@ -57,6 +57,8 @@ bool SkippedName(const std::string& name) {
 struct TPackedFile {
     std::string Key, Name, Path;
     int32_t Age = 0;
+    // From the folder of generated files: packed as it is, never read as a source.
+    bool Generated = false;
 };
 
 bool IsDataLanguageText(const std::string& name) {
@@ -141,7 +143,7 @@ void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector
     TStampingPack target(pack);
     target.Dialogs = &quiet.Headless;
     for (const TPackedFile& f : files)
-        if (IsDataLanguageText(f.Name))
+        if (!f.Generated && IsDataLanguageText(f.Name))
             target.TextAges[XalUpperAZ(TXalFileLoaderQDL::DefaultKind()->GetGeneratedFileName(f.Name))] = f.Age;
     TQDLDatabase_DataPackerEnabler* packer = TQDLDatabase_DataPackerEnabler::Global();
     packer->BeginPacking(&target, std::string());
@@ -158,7 +160,7 @@ void PackBinaries(TDataBigFile* pack, const std::string& base, const std::vector
     std::string unparsed;
     try {
         for (const TPackedFile& f : files) {
-            if (!IsDataLanguageText(f.Name)) continue;
+            if (f.Generated || !IsDataLanguageText(f.Name)) continue;
             target.ShownBefore = quiet.Headless.ShownCount();
             try {
                 TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(f.Name);
@@ -197,13 +199,14 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
                       partPath = canonical(partFile), partBesidePath = canonical(partFile + ".new");
 
     std::vector<TPackedFile> files;
-    auto take = [&](const std::string& path) {
+    auto takeBelow = [&](const std::string& folder, const std::string& path, bool generated) {
         const std::string full = canonical(path);
         if (full == packPath || full == besidePath || full == partPath || full == partBesidePath) return;
-        std::string name = path.substr(std::min(path.size(), base.size()));
+        std::string name = path.substr(std::min(path.size(), folder.size()));
         std::replace(name.begin(), name.end(), '/', '\\');
-        files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0});
+        files.push_back({XalUpperAZ(name), name, path, options.KeepDates ? GetFileDate(path) : 0, generated});
     };
+    auto take = [&](const std::string& path) { takeBelow(base, path, false); };
     if (options.Files) {
         for (const std::string& listed : *options.Files) {
             const std::string name = platform::ToSlashes(listed);
@@ -217,9 +220,20 @@ int PackDataTree(const std::string& root, const std::string& packFile, const TDa
     } else {
         platform::WalkFiles(base, "*", true, take, [](const std::string& folder) { return !Skipped(folder); });
     }
+    if (!options.GeneratedRoot.empty()) {
+        std::string generated = platform::ToSlashes(options.GeneratedRoot);
+        if (generated.back() != '/') generated += '/';
+        if (!platform::FolderExists(generated))
+            throw EStreamError("the folder of generated files \"" + options.GeneratedRoot + "\" does not exist");
+        platform::WalkFiles(generated, "*", true, [&](const std::string& path) { takeBelow(generated, path, true); });
+    }
     std::sort(files.begin(), files.end(), [](const TPackedFile& a, const TPackedFile& b) {
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
     });
+    // A generated file named like a source of the tree would shadow it unseen.
+    for (size_t i = 1; i < files.size(); ++i)
+        if (files[i].Key == files[i - 1].Key)
+            throw EDataPackError("\"" + files[i].Name + "\" is both in the tree and among its generated files");
 
     platform::DeleteFileAt(partFile);
     TDataBigFile* pack = TDataBigFile::CreateNew(partFile);

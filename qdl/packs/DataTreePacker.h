@@ -22,6 +22,10 @@ struct TDataTreePackOptions {
     // A listed file that is missing is left out with a message; nothing else below the root is
     // read.
     const std::vector<std::string>* Files = nullptr;
+    // When set, a folder of files generated from the tree (a mesh converter's output): every
+    // file below it is packed under its name relative to it, generated folders included, so a
+    // start from the pack finds the generated forms its sources are not shipped to make.
+    std::string GeneratedRoot{};
     // When set, receives the disk path of every file the pack was made from (a build's
     // dependency list).
     std::vector<std::string>* Inputs = nullptr;

@@ -46,6 +46,10 @@ headless)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded, terrain, sea"
     expect "Scene3D_Reflet : "
     expect "Match of 40 turns played"
+    # The pack ships the meshes' generated forms: the statues are drawn from it, none made again.
+    ! grep -q -F "n'a que sa source" "$log" || fail "a mesh of the pack came without its generated forms"
+    made=$(find "${XDG_CACHE_HOME:-$HOME/.cache}" -iname '*.kvo2' 2>/dev/null)
+    [ -z "$made" ] || fail "meshes generated again instead of read from the pack: $made"
 
     # The map's folder name for the map's name plays the same map.
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -QuitAfterTurns=2 \

@@ -1,7 +1,7 @@
 // Reads a mesh source and reports what the mesh pipeline makes of it:
 //     meshconv --ase FILE --report
 //     meshconv NAME --lod=N [--data=ROOT]
-//     meshconv --pack [--data=ROOT]
+//     meshconv --pack [--out=DIR] [--data=ROOT]
 // prints the scene, the materials, the groups and, per geometry object, its vertices, faces,
 // texture coordinates, normals and animation frames; then runs the generation of every frame
 // (display parts, texture tiles), the stripifier on each part (strips, ACMR before and after)
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "qdl/files/DirectoryManager.h"
@@ -241,23 +242,24 @@ int Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataRoot, name, ase;
+    std::string dataRoot, name, ase, out;
     int lod = -1;
     bool report = false, pack = false;
-    TToolOptions args("meshconv", "--ase FILE --report | NAME --lod=N | --pack  [--data=ROOT]",
+    TToolOptions args("meshconv", "--ase FILE --report | NAME --lod=N | --pack [--out=DIR]  [--data=ROOT]",
                       "Reports what the mesh pipeline makes of a mesh source, or loads a mesh level through the "
                       "mesh cache as the game does.");
     args.Text("--ase", ase, "FILE", "the mesh source to report on (a file on disk)");
     args.Flag("--report", report, "report the source, its generation, strips and frame differences");
     args.Int("--lod", lod, 0, 9, "N", "load level N of the mesh NAME (a data name) through the mesh cache");
     args.Flag("--pack", pack, "make the mesh caches of every level the data holds, for a pack");
+    args.Text("--out", out, "DIR", "with --pack: write the generated files below DIR, the data tree left as it is");
     args.Data(dataRoot, "a copy of the build's data tree in the user's cache");
     args.Positional("NAME", name, false);
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
     const int modes = int(!ase.empty() || report) + int(!name.empty() || lod >= 0) + int(pack);
     if (modes != 1 || (!ase.empty() && !report) || (report && ase.empty()) || (!name.empty() && lod < 0) ||
-        (lod >= 0 && name.empty()))
-        return args.Error("give one of --ase FILE --report, NAME --lod=N, --pack");
+        (lod >= 0 && name.empty()) || (!out.empty() && !pack))
+        return args.Error("give one of --ase FILE --report, NAME --lod=N, --pack [--out=DIR]");
     if (!name.empty() || pack) {
         std::string error;
         const std::string root = ToolDataRoot(dataRoot, error);
@@ -265,7 +267,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "meshconv: %s\n", error.c_str());
             return 1;
         }
-        TDirectoryManager::CreateOnRoot(root);
+        TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+        if (!out.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(out, ec);
+            if (ec) {
+                std::fprintf(stderr, "meshconv: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
+                return 1;
+            }
+            dm->SendGeneratedTo(out);
+        }
         std::printf("data root %s\n", root.c_str());
         return pack ? PrepareMeshesForPack() : LoadMeshLevel(name, lod);
     }

@@ -1,5 +1,5 @@
 // Packs a data tree into a data pack:
-//     xal_packdata [--no-dates] [--texts-only] [--files=LIST] [--depfile=FILE] <data root> <pack file>
+//     xal_packdata [--no-dates] [--texts-only] [--files=LIST] [--generated=DIR] [--depfile=FILE] <data root> <pack file>
 // The build runs it to make Data01.dat beside the game from data/Kardun, from the tracked files
 // its LIST names (ListTrackedData.cmake), and writes the files it read as the pack's depfile.
 // Unless told --texts-only, the pack also carries the cached binary of each data-language file
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     args.Flag("--no-dates", noDates, "record no file dates (a pack independent of when files were written)");
     args.Flag("--texts-only", textsOnly, "pack no cached binaries of the data-language texts");
     args.Text("--files", list, "LIST", "pack only the files LIST names, one a line relative to the root");
+    args.Text("--generated", options.GeneratedRoot, "DIR",
+              "also pack every file below DIR, the forms generated from the tree (meshconv --pack --out=DIR)");
     args.Text("--depfile", depfile, "FILE", "write the files read as a make rule for the pack");
     args.Positional("<data root>", root, true);
     args.Positional("<pack file>", pack, true);

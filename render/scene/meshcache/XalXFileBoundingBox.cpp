@@ -112,9 +112,10 @@ TXalXFile_BoundingBox* TXalFileLoaderXFile_BoundingBox::GetBoxInfo(const TNamerX
     } release{this, job};
     Load(source, job);
     // The box follows the KVO2: a mesh whose cache is stale through its dependencies (an
-    // edited scale entry, a changed texture) gets its box again with it.
+    // edited scale entry, a changed texture) gets its box again with it. A pack's box was made
+    // with the pack's KVO2 and nothing under it changes.
     bool stale = job->MustGenerate();
-    if (!stale)
+    if (!stale && !job->FromPack)
         if (TDirectoryManager* dm = DirectoryManager();
             dm && dm->FileExists(TXalFileLoader_Utils::DependencyFileName(namer.Kvo2FileName)) &&
             !TXalFileLoader_Utils::Global()->CheckDependencies(LoaderTreeWriteRoot(), namer.Kvo2FileName))

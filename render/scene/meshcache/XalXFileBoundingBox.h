@@ -32,6 +32,9 @@ public:
     std::string GetSourceExtension() const override { return "Kvo2"; }
     std::string GetSentinelName(const std::string& name) const override;
     std::string GetGeneratedFileName(const std::string& name) const override { return GetSentinelName(name); }
+    // The source only dates the box: where it is missing (a pack ships no pre-parsed model),
+    // the box is built from the mesh, never asked for.
+    bool AsksForMissingSource() const override { return false; }
 
     // "<kvo2 folder>\ZZGEN\<kvo2 name>.Kvo2.BB.info.qdl" and its marker ".Sentinelle".
     static std::string SideFileName(const TNamerXalXFile& namer);

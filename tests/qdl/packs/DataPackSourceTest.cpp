@@ -334,6 +334,30 @@ TEST(DataTreePacker, GeneratedFoldersOfEverySpellingStayOutAndOddNamesSurvive) {
               (std::vector<std::string>{"DATA\\UNITS\\A.QDL", "DATA\\UNITS\\ODD;6;7--8$\xc2\xa3 \xc2\xa7.TXT"}));
 }
 
+// The forms a converter generated apart from the tree go in under their names, generated
+// folders included; a name in both places, or a folder that is not there, is refused.
+TEST(DataTreePacker, AFolderOfGeneratedFormsGoesInBesideTheTree) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/", generated = temp.Path + "/Generated/";
+    WriteTree(root, {{"Data/XFiles3/Demo/Arbre.ASE", "ase"}, {"Data/XFiles3/Demo/zzGen_0/Old.Kvo2", "old"}});
+    WriteTree(generated, {{"Data/XFiles3/Demo/zzGen_0/ArbreLOD0.Kvo2", "mesh"}});
+    TDataTreePackOptions options;
+    options.KeepDates = false;
+    options.GeneratedRoot = generated;
+    const std::string packFile = temp.Path + "/Gen.dat";
+    EXPECT_EQ(PackDataTree(root, packFile, options), 2);
+    TDataBigFile* pack = TDataBigFile::CreateOnFile(packFile);
+    EXPECT_TRUE(pack->HasEntry("Data\\XFiles3\\Demo\\zzGen_0\\ArbreLOD0.Kvo2"));
+    EXPECT_TRUE(pack->HasEntry("Data\\XFiles3\\Demo\\Arbre.ASE"));
+    EXPECT_FALSE(pack->HasEntry("Data\\XFiles3\\Demo\\zzGen_0\\Old.Kvo2"));
+    XalFree(pack);
+
+    WriteTree(generated, {{"Data/XFiles3/Demo/arbre.ase", "shadow"}});
+    EXPECT_THROW(PackDataTree(root, packFile, options), EDataPackError);
+    options.GeneratedRoot = temp.Path + "/None/";
+    EXPECT_THROW(PackDataTree(root, packFile, options), EStreamError);
+}
+
 // A text the parser refuses stops the packing with its name; the pack there stays as it was.
 TEST(DataTreePacker, ATextThatDoesNotParseIsRefused) {
     TTempFolder temp;
