@@ -108,6 +108,8 @@ TMobileSonForGraphicCarac* TGraphicCaracAscenseurAndPlancher::BuildOnMobile(TMob
     // The platform is the building's whether or not a lift could reach it.
     son->AddPlancher(platform);
     platform->Nom = PlancherDescriptor->NomPlancher;
+    // The building carries it: orders name the platform by its carrier and its name.
+    platform->Porteur = unit;
     if (auto* generic = dynamic_cast<TUnitBaliseGeneric*>(unit)) generic->AddPlancher(platform);
     BuildMoreAscenseurs(son, unit);
     return son;

@@ -259,6 +259,7 @@ TEST_F(GraphicCaracAscenseurTest, APlacedTowerBuildsItsRoofAndItsLifts) {
         auto* roof = dynamic_cast<TPlancherRectangle*>(son->FindPlancher("Terrasse"));
         ASSERT_NE(roof, nullptr);
         EXPECT_EQ(tower->FindPlancher("terrasse"), roof);
+        EXPECT_EQ(roof->Porteur, tower);
         EXPECT_EQ(roof->GetNbCaseX(), 2);
         EXPECT_FLOAT_EQ(roof->Altitude, 600 + 290 + 10);
 
