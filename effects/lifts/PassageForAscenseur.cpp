@@ -52,7 +52,9 @@ void TPassageForAscenseur::Launch(TEffetDescriptor* effect, TAscenseur* lift, Tu
 }
 
 // ---- TPassageDescriptorForAscenseur ----
-TPassage* TPassageDescriptorForAscenseur::CreatePassage(TunitBalise* unit) { return CreatePassageForAscenseur(unit, nullptr); }
+TPassage* TPassageDescriptorForAscenseur::CreatePassage(TunitBalise* unit) {
+    return CreatePassageForAscenseur(unit, nullptr);
+}
 
 TPassageForAscenseur* TPassageDescriptorForAscenseur::CreatePassageForAscenseur(TunitBalise* unit, TAscenseur* lift) {
     auto* p = XalNew<TPassageForAscenseur>();

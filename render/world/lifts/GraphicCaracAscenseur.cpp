@@ -67,8 +67,8 @@ void TGraphicCaracAscenseurAndPlancher::EnumerateRessources(TNewList* list) {
     if (PlancherDescriptor) PlancherDescriptor->EnumerateRessources(list);
 }
 
-TAscenseurSpec TGraphicCaracAscenseurAndPlancher::FirstSpec() const {
-    TAscenseurSpec s;
+TAscenseurSettings TGraphicCaracAscenseurAndPlancher::FirstSettings() const {
+    TAscenseurSettings s;
     s.Entree = Entree;
     s.Sortie = Sortie;
     s.IntervalleEnSecondes = IntervalleEnSecondes;
@@ -116,7 +116,7 @@ TMobileSonForGraphicCarac* TGraphicCaracAscenseurAndPlancher::BuildOnMobile(TMob
 }
 
 TAscenseur* TGraphicCaracAscenseurAndPlancher::CreateAscenseur(TunitBalise* unit, TPlancher* bottom, TPlancher* top) {
-    return BuildAscenseur(unit, bottom, top, FirstSpec(), 1);
+    return BuildAscenseur(unit, bottom, top, FirstSettings(), 1);
 }
 
 namespace {
@@ -135,22 +135,23 @@ std::vector<TD3DVector> AscenseurPoints(TEntreeDescriptor* entry, TunitBalise* b
 }  // namespace
 
 TAscenseur* TGraphicCaracAscenseurAndPlancher::BuildAscenseur(TunitBalise* unit, TPlancher* bottom, TPlancher* top,
-                                                              const TAscenseurSpec& spec, int32_t subUnitIndex) {
-    if (!unit || !bottom || !top || !spec.Entree) return nullptr;
+                                                              const TAscenseurSettings& settings,
+                                                              int32_t subUnitIndex) {
+    if (!unit || !bottom || !top || !settings.Entree) return nullptr;
     TD3DVector place;
-    spec.Entree->GetPosition(unit, place);
+    settings.Entree->GetPosition(unit, place);
     TAscenseur* lift = TAscenseur::CreateForBuilder(unit, place, bottom, top, subUnitIndex);
     if (!lift) return nullptr;
-    lift->IntervalleEnSecondes = spec.IntervalleEnSecondes;
-    lift->TraverseeAutomatique = spec.TraverseeAutomatique;
-    lift->IsEchelleForPathControler = spec.IsEchelleForPathControler;
-    lift->Entree = spec.Entree;
-    lift->Sortie = spec.Sortie;
-    if (auto* d = dynamic_cast<TPassageDescriptorForAscenseur*>(spec.PassageDescriptor))
+    lift->IntervalleEnSecondes = settings.IntervalleEnSecondes;
+    lift->TraverseeAutomatique = settings.TraverseeAutomatique;
+    lift->IsEchelleForPathControler = settings.IsEchelleForPathControler;
+    lift->Entree = settings.Entree;
+    lift->Sortie = settings.Sortie;
+    if (auto* d = dynamic_cast<TPassageDescriptorForAscenseur*>(settings.PassageDescriptor))
         lift->SetPassage(d->CreatePassageForAscenseur(unit, lift));
-    else if (spec.PassageDescriptor)
-        lift->SetPassage(spec.PassageDescriptor->CreatePassage(unit));
-    lift->BuildConnecteurs(AscenseurPoints(spec.Entree, unit), AscenseurPoints(spec.Sortie, unit));
+    else if (settings.PassageDescriptor)
+        lift->SetPassage(settings.PassageDescriptor->CreatePassage(unit));
+    lift->BuildConnecteurs(AscenseurPoints(settings.Entree, unit), AscenseurPoints(settings.Sortie, unit));
     lift->AttachToPlanchers();
     return lift;
 }
@@ -177,7 +178,7 @@ void TGraphicCaracDoubleAscenseurAndPlancher::EnumerateRessources(TNewList* list
 
 void TGraphicCaracDoubleAscenseurAndPlancher::BuildMoreAscenseurs(TMobileSonAscenseurAndPlancher* son,
                                                                   TunitBalise* unit) {
-    TAscenseurSpec s;
+    TAscenseurSettings s;
     s.Entree = Entree2;
     s.Sortie = Sortie2;
     s.IntervalleEnSecondes = IntervalleEnSecondes2;

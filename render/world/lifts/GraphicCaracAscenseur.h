@@ -18,7 +18,7 @@ class TPlancherDescriptor;
 class TunitBalise;
 
 // What one lift of a building is made from.
-struct TAscenseurSpec {
+struct TAscenseurSettings {
     TEntreeDescriptor* Entree = nullptr;
     TEntreeDescriptor* Sortie = nullptr;
     float IntervalleEnSecondes = 0;
@@ -54,10 +54,10 @@ public:
     std::string NomPlancherSupport;
 
 protected:
-    TAscenseurSpec FirstSpec() const;
-    // Lift number `subUnitIndex` of the unit from `spec`, its connectors and its passage.
-    static TAscenseur* BuildAscenseur(TunitBalise* unit, TPlancher* bottom, TPlancher* top, const TAscenseurSpec& spec,
-                                      int32_t subUnitIndex);
+    TAscenseurSettings FirstSettings() const;
+    // Lift number `subUnitIndex` of the unit from `settings`, its connectors and its passage.
+    static TAscenseur* BuildAscenseur(TunitBalise* unit, TPlancher* bottom, TPlancher* top,
+                                      const TAscenseurSettings& settings, int32_t subUnitIndex);
     // The floor the lift stands on: the son's floor of that name, else the unit's.
     static TPlancher* SupportFloor(TMobileSonAscenseurAndPlancher* son, TunitBalise* unit, const std::string& name);
     // Lifts beyond the first, once the platform is the son's.

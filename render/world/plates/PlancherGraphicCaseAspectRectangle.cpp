@@ -33,7 +33,8 @@ void TPlancher_GraphicCaseAspect_Rectangle::SetRectangle(const TD3DMatrix& matri
 
 void TPlancher_GraphicCaseAspect_Rectangle::RebuildAspect() {
     const TD3DVector local[4] = {FCorner1, Vec3Set(FCorner2.x, FCorner1.y, FCorner1.z),
-                                 Vec3Set(FCorner2.x, FCorner2.y, FCorner1.z), Vec3Set(FCorner1.x, FCorner2.y, FCorner1.z)};
+                                 Vec3Set(FCorner2.x, FCorner2.y, FCorner1.z),
+                                 Vec3Set(FCorner1.x, FCorner2.y, FCorner1.z)};
     for (int i = 0; i < 4; ++i) VecTransformPoint(local[i], FMatrix, FWorld[i]);
     FBoxMin = FBoxMax = FWorld[0];
     for (const TD3DVector& c : FWorld) {

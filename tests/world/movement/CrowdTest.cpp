@@ -49,7 +49,8 @@ protected:
     }
     bool AllSettled() const {
         for (TWayPathHandler* h : FHandlers)
-            if (h->IsSearching() || h->IsWaitTimerRunning() || h->GetCollisionDetector() || h->IsBlocked()) return false;
+            if (h->IsSearching() || h->IsWaitTimerRunning() || h->GetCollisionDetector() || h->IsBlocked())
+                return false;
         return true;
     }
     std::vector<TWayPathHandler*> FHandlers;

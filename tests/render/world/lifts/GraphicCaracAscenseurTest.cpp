@@ -202,18 +202,20 @@ TEST_F(GraphicCaracAscenseurTest, LoadChecksNameWhatIsMissingAndTheDemoTowerLoad
         const char* Text;
         std::vector<std::string> Messages;
     };
-    const std::string one = " dans TGraphicCaracAscenseurAndPlancher", two = " dans TGraphicCaracDoubleAscenseurAndPlancher";
+    const std::string one = " dans TGraphicCaracAscenseurAndPlancher";
+    const std::string two = " dans TGraphicCaracDoubleAscenseurAndPlancher";
     for (const Check& c :
          {Check{"object A : TGraphicCaracAscenseurAndPlancher end",
-                {"Il faut definir PassageDescriptor" + one, "Il faut definir Entree" + one, "Il faut definir Sortie" + one}},
+                {"Il faut definir PassageDescriptor" + one, "Il faut definir Entree" + one,
+                 "Il faut definir Sortie" + one}},
           Check{"object A : TGraphicCaracAscenseurAndPlancher\n"
                 "  Entree = object : TEntreeDescriptorPonctuelle ASEPoint = 'E' end\n"
                 "  Sortie = object : TEntreeDescriptorPonctuelle ASEPoint = 'S' end\nend",
                 {"Il faut definir PassageDescriptor" + one}},
           Check{"object D : TGraphicCaracDoubleAscenseurAndPlancher end",
-                {"Il faut definir PassageDescriptor" + two, "Il faut definir Entree" + two, "Il faut definir Sortie" + two,
-                 "Il faut definir PassageDescriptor2" + two, "Il faut definir Entree2" + two,
-                 "Il faut definir Sortie2" + two}}}) {
+                {"Il faut definir PassageDescriptor" + two, "Il faut definir Entree" + two,
+                 "Il faut definir Sortie" + two, "Il faut definir PassageDescriptor2" + two,
+                 "Il faut definir Entree2" + two, "Il faut definir Sortie2" + two}}}) {
         FDialogs.Headless.ClearShown();
         TSuperXalObject* o = Load(c.Text);
         ASSERT_NE(o, nullptr) << c.Text;
@@ -224,7 +226,8 @@ TEST_F(GraphicCaracAscenseurTest, LoadChecksNameWhatIsMissingAndTheDemoTowerLoad
     const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     std::string bytes;
-    ASSERT_TRUE(platform::ReadWholeFile(std::string(src) + "/data/Kardun/Data/Cartes/MapDuel/BatimentsAspect.qdl", bytes));
+    const std::string file = "/data/Kardun/Data/Cartes/MapDuel/BatimentsAspect.qdl";
+    ASSERT_TRUE(platform::ReadWholeFile(std::string(src) + file, bytes));
     Write("Data/Cartes/MapDuel/BatimentsAspect.qdl", bytes);
     TQDLDatabase_Load::Global()->LoadFileInNamespace("BatimentsAspect", "Data\\Cartes\\MapDuel\\BatimentsAspect.qdl");
     EXPECT_EQ(Messages(), std::vector<std::string>{});
@@ -341,7 +344,8 @@ TEST_F(GraphicCaracAscenseurTest, ARectangleFloorsAspectOffersItsQuadToDecals) {
     ASSERT_NE(quad, nullptr);
     ASSERT_EQ(quad->NbVertexUsed, 4);
     ASSERT_EQ(quad->NbIndexUsed, 6);
-    EXPECT_EQ(std::vector<uint16_t>(quad->GetIndices(), quad->GetIndices() + 6), (std::vector<uint16_t>{0, 1, 3, 0, 3, 2}));
+    EXPECT_EQ(std::vector<uint16_t>(quad->GetIndices(), quad->GetIndices() + 6),
+              (std::vector<uint16_t>{0, 1, 3, 0, 3, 2}));
 
     // Cases over a world rectangle: the one case when it meets the floor, else the range kept.
     int32_t i0 = -1, j0 = -1, i1 = -2, j1 = -2;
