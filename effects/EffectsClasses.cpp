@@ -18,6 +18,7 @@
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/lifts/OrderPassage.h"
+#include "effects/lifts/PassageForAscenseur.h"
 #include "effects/passages/EffetActionPassage.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
@@ -122,6 +123,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         // The passage orders of lifts
         for (TXalClassRef c : {TOrderPassage::StaticClass(), TOrderAscenseur::StaticClass()}) l.push_back(c);
         AppendPassageClasses(l);
+        AppendPassageForAscenseurClasses(l);
         // The property kinds, their effects and orders, units by identifier
         for (TXalClassRef c :
              {TAdditionalProperty::StaticClass(), TAdditionalPropertyMachine::StaticClass(),

@@ -140,7 +140,7 @@ void TOrderNewEffet_FollowPositionEnGroupe::Step() {
         d && d->_MoveSimple ? TOrderInterfaceParam::CreateToPoint(FGroupe, false, false, false, p->GetPlancher(), point)
                             : TOrderInterfaceParam::CreateMoveAndAttack(FGroupe, false, false, false, p->GetPlancher(),
                                                                         point);
-    if (block && enLigne && formations) block->_Published_Formation = formations->GetCurrentFormation();
+    if (block && enLigne) block->TakeCurrentFormation();
     if (THelperCohorte* helper = THelperCohorte::Global()) helper->GiveOrderToFormation(FGroupe, block, false);
     else XalFree(block);
     _Published_FollowStarted = true;

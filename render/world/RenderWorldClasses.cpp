@@ -18,7 +18,9 @@
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/shadows/GenerateurOmbreStatique.h"
+#include "render/world/lifts/GraphicCaracAscenseur.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
+#include "render/world/plates/PlancherGraphicCaseAspectRectangle.h"
 #include "render/world/water/WaterClasses.h"
 #include "render/world/turret/GraphicCaracTourelle.h"
 #include "render/world/crowd/CrowdClasses.h"
@@ -57,6 +59,8 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendGroundTexClasses(l);
         AppendStaticShadowClasses(l);
         AppendOccupationCaracClasses(l);
+        AppendAscenseurCaracClasses(l);
+        AppendPlancherRectangleAspectClasses(l);
         AppendWaterClasses(l);
         AppendTurretClasses(l);
         AppendCrowdClasses(l);

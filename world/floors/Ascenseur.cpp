@@ -2,6 +2,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
+#include "world/floors/AscenseurGraphicAspect.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePosition.h"
@@ -177,6 +178,18 @@ TAscenseurConnecteur* TAscenseur::GetConnecteur(int i) const {
     return static_cast<TAscenseurConnecteur*>(FConnecteurs->GetItem(i));
 }
 
+void TAscenseur::SetPassage(TSuperXalObject* passage) {
+    if (passage == FPassageObject) return;
+    XalFree(FPassageObject);
+    FPassageObject = passage;
+    Passage = dynamic_cast<IIAscenseurPassage*>(passage);
+}
+
+TAscenseur_GraphicAspect* TAscenseur::GetGraphicAspect() {
+    if (!FAspect) FAspect = XalNew<TAscenseur_GraphicAspect>(this);
+    return FAspect;
+}
+
 void TAscenseur::AddUser(TunitBalise* unit) {
     if (!unit) return;
     if (unit->GetIsReseau()) FUsers->AddUnique(unit);
@@ -271,13 +284,17 @@ void TAscenseur::OnKill() {
                 u->SetPosition(p);
             }
     inherited::OnKill();
+    XalFreeAndNil(FAspect);
     LeavePlanchers();
     FreeConnecteurs();
+    SetPassage(nullptr);
 }
 
 void TAscenseur::ReleaseResources() {
     LeavePlanchers();
     FreeConnecteurs();
+    XalFreeAndNil(FAspect);
+    SetPassage(nullptr);
     XalFreeAndNil(FConnecteurs);
     XalFreeAndNil(FUsers);
     inherited::ReleaseResources();

@@ -13,7 +13,9 @@
 #include "world/units/UnitBaliseMinimal.h"
 
 class TAscenseur;
+class TAscenseur_GraphicAspect;
 class TAscenseurConnecteur;
+class TEntreeDescriptor;
 class TFormationList;
 class TPathControlerCase;
 class TPathControlerCaseAscenseur;
@@ -125,11 +127,20 @@ public:
     void OnKill() override;
     void ReleaseResources() override;
 
+    // The lift takes the passage (a root object answering IIAscenseurPassage) and frees it.
+    void SetPassage(TSuperXalObject* passage);
+    TSuperXalObject* GetPassageObject() const { return FPassageObject; }
+    // The developer's view of the connectors, made on first use.
+    TAscenseur_GraphicAspect* GetGraphicAspect();
+
     float IntervalleEnSecondes = 0;
     bool TraverseeAutomatique = false;
     bool IsEchelleForPathControler = false;
-    // Not owned (the building's data).
+    // Not owned: a passage given through SetPassage, or one of the building's data.
     IIAscenseurPassage* Passage = nullptr;
+    // The entry (bottom side) and exit (top side), not owned (the building's look).
+    TEntreeDescriptor* Entree = nullptr;
+    TEntreeDescriptor* Sortie = nullptr;
 
 private:
     void FreeConnecteurs();
@@ -139,6 +150,8 @@ private:
     TPlancher* FHaut = nullptr;
     TNewList* FConnecteurs = nullptr;
     TFormationList* FUsers = nullptr;
+    TSuperXalObject* FPassageObject = nullptr;
+    TAscenseur_GraphicAspect* FAspect = nullptr;
 };
 
 // Every lift alive.

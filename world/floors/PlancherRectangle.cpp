@@ -5,6 +5,7 @@
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
+#include "qdl/db/QDLBinHelper.h"
 #include "render/scene/visibility/Ray.h"
 #include "world/WorldContext.h"
 #include "world/floors/CaseXY.h"
@@ -242,11 +243,20 @@ namespace {
 int32_t RectFloorRoundCount(float v) { return std::max(1, int32_t(std::floor(v + 0.5f))); }
 }  // namespace
 
+TSuperXalObject* TPlancherRectangle::CreateGraphicCaseAspect() {
+    TXalClassRef cls = FindRegisteredClass("TPlancher_GraphicCaseAspect_Rectangle");
+    TSuperXalObject* aspect = cls ? cls->Create() : nullptr;
+    if (aspect && !dynamic_cast<IIPlancherRectangleAspect*>(aspect)) XalFreeAndNil(aspect);
+    return aspect;
+}
+
 void TPlancherRectangle::Build() {
     const TD3DVector local[4] = {FCorner1, Vec3Set(FCorner2.x, FCorner1.y, FCorner1.z), Vec3Set(FCorner2.x, FCorner2.y, FCorner1.z),
                                  Vec3Set(FCorner1.x, FCorner2.y, FCorner1.z)};
     for (int i = 0; i < 4; ++i) VecTransformPoint(local[i], FBuildingMatrix, FP[i]);
     Altitude = FP[0].z + 10;
+    if (auto* aspect = dynamic_cast<IIPlancherRectangleAspect*>(GetGraphicCaseAspect()))
+        aspect->SetRectangle(FBuildingMatrix, FCorner1, FCorner2);
     if (auto root = WorldImports().CurrentTerrainBoxTree)
         if (TBoxTreeNode* node = root()) {
             FPickable = XalNew<TBoxTreePickable_Rectangle>(node, this, FP);

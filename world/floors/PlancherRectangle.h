@@ -87,9 +87,19 @@ protected:
     TFormationList* FUnits = nullptr;
 };
 
+// What a rectangle floor's case aspect takes from the floor: the building's matrix and the two
+// corners in its frame (the drawing side's aspect class answers it).
+class IIPlancherRectangleAspect : public virtual IIXalUnknown {
+public:
+    virtual void SetRectangle(const TD3DMatrix& matrix, const TD3DVector& corner1, const TD3DVector& corner2) = 0;
+};
+
 class TPlancherRectangle : public TPlancherPlat {
     XAL_CLASS(TPlancherRectangle, TPlancherPlat)
 public:
+    // The drawing side's rectangle aspect, found by its class name (none while the drawing
+    // library is not registered: the world holds no drawing class).
+    TSuperXalObject* CreateGraphicCaseAspect() override;
     // Corners in the building's frame; the floor lies at corner 1's height, 10 units above.
     static TPlancherRectangle* CreateRectangle(const TD3DVector& corner1, int32_t initialOccupation,
                                                const TD3DMatrix& matrix, const TD3DVector& corner2);

@@ -5,6 +5,7 @@
 #include "world/WorldContext.h"
 #include "world/cohort/UnitBaliseClick.h"
 #include "world/floors/Plancher.h"
+#include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/movement/WayPathUnit.h"

@@ -133,7 +133,7 @@ void TWayPathHandler::SameDestination() {
         FFollower->Resume();
         StartWaitTimer();
     } else {
-        Arrive();
+        ArriveInPlace();
     }
 }
 
@@ -156,7 +156,7 @@ void TWayPathHandler::GoTo(const TD3DVector& point, TPlancher* floor) {
     FRequested = point;
     FGoal = point;
     if (UnitStandsAt(point, floor)) {
-        Arrive();
+        ArriveInPlace();
         return;
     }
     FBlocked = false;
@@ -176,7 +176,7 @@ void TWayPathHandler::GoToOrderParam() {
             FFollower->Resume();
             StartWaitTimer();
         } else if (UnitStandsAt(FGoal, f)) {
-            Arrive();
+            ArriveInPlace();
         }
         return;
     }
@@ -184,7 +184,7 @@ void TWayPathHandler::GoToOrderParam() {
     FHeldFloor->SetObject(nullptr);
     FGoal = p;
     if (UnitStandsAt(p, f)) {
-        Arrive();
+        ArriveInPlace();
         return;
     }
     FBlocked = false;
@@ -493,6 +493,17 @@ void TWayPathHandler::Arrive() {
     ++FArrivals;
     TOrderInterfaceParam* block = WayPathUnit::OrderParam(GetUnit());
     if (block && block->IsMove()) block->ConvertToMoveAndAttack();
+}
+
+void TWayPathHandler::ArriveInPlace() {
+    Arrive();
+    // The unit may have been sent to its own spot while the marks of units that had just
+    // stopped there weighed nothing; the detector looks at the cell again once they weigh, and
+    // moves the unit off a cell it may not hold.
+    if (FFollower && !FFollower->GetPath()) {
+        FreeCollisionDetector();
+        FDetector = XalNew<TCollisionDetector>(this);
+    }
 }
 
 void TWayPathHandler::GiveOrderAgain() {

@@ -84,6 +84,9 @@ protected:
     void StopFollowing();
     void ClearSearch();
     void Arrive();
+    // An order that ends where the unit stands: Arrive, and a collision detector when the unit
+    // is not walking.
+    void ArriveInPlace();
     void GiveOrderAgain();
     void StartWaitTimer();
     void StopWaitTimer();

@@ -7,6 +7,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "world/WorldContext.h"
+#include "world/cohort/Cohort.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePosition.h"
@@ -346,6 +347,11 @@ TPlancher* TOrderInterfaceParam::GetPlancherPicked() const {
 void TOrderInterfaceParam::SetPointPicked(const TD3DVector& point) {
     TPlancher* f = GetPlancherPicked();
     if (f) FPoint = f->ClampInside(point);
+}
+
+void TOrderInterfaceParam::TakeCurrentFormation() {
+    if (TFormationControler* formations = TFormationControler::Global())
+        _Published_Formation = formations->GetCurrentFormation();
 }
 
 void TOrderInterfaceParam::TakeFirstCarrierPosition() {

@@ -151,6 +151,8 @@ public:
     void SetPointPicked(const TD3DVector& point);
     void TakeFirstCarrierPosition();
     void TakeFirstTargetPosition();
+    // The formation controller's current formation (unchanged without a controller).
+    void TakeCurrentFormation();
     void ConvertToMoveAndAttack();
     // Run on a unit's previous block when it adopts `next`: the carriers leave the use orders of
     // this block's targets, unless `next` uses that target too.

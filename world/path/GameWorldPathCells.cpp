@@ -236,7 +236,9 @@ TPathControlerCaseGameWorldExpanded* TPathControlerCaseGameWorldExpanded::Create
     TGameWorld* w = CurrentGameWorld();
     TTerrainTopology* terrain = w ? w->GetTerrainTopology() : nullptr;
     const int32_t cx = e->GetCaseX(), cy = e->GetCaseY();
-    const bool beyond = w && w->IsBeyondArenaRadius(cx, cy);
+    // The corner pockets stay walkable beyond the radius, split or not: a second unit walking
+    // into one must not turn it to sea under the first.
+    const bool beyond = w && w->IsBeyondArenaRadius(cx, cy) && !TGameWorld::IsCornerPocket(cx, cy);
     for (int x = 0; x < 5; ++x)
         for (int y = 0; y < 5; ++y) {
             const char* name = "Plaine";
@@ -714,7 +716,7 @@ void TGameWorldPathCellsLayer::ApplyArenaRadius(TGameWorld& world) {
             if (!c) continue;
             if (c->IsExpanded()) {
                 TPathControlerCase::SetTopology(c, mer);
-                if (world.IsBeyondArenaRadius(r, k))
+                if (world.IsBeyondArenaRadius(r, k) && !TGameWorld::IsCornerPocket(r, k))
                     for (int x = 0; x < 5; ++x)
                         for (int y = 0; y < 5; ++y)
                             TPathControlerCase::SetTopology(c->GetPetiteCase(x, y), PathSmallTopologyOf("Mer"));

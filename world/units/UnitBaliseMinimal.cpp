@@ -1,5 +1,6 @@
 #include "world/units/UnitBaliseMinimal.h"
 
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/text/TextCase.h"
 #include "world/WorldContext.h"
@@ -30,17 +31,18 @@ void TUnitBaliseGeneric::ReleaseResources() {
 }
 
 TPlancher* TUnitBaliseGeneric::FindPlancher(const std::string& name) const {
-    TPlancher* found = nullptr;
     if (!FPlanchers) return nullptr;
-    for (int i = 0; i < FPlanchers->GetCount(); ++i) {
-        auto* f = static_cast<TPlancher*>(FPlanchers->GetItem(i));
-        if (f && XalSameTextAZ(f->Nom, name)) found = f;
+    // Floors join at the head: the first match is the last one added.
+    for (FPlanchers->First(); !FPlanchers->IsDone(); FPlanchers->Next()) {
+        auto* f = static_cast<TPlancher*>(FPlanchers->GetCurrent());
+        if (f && XalSameTextAZ(f->Nom, name)) return f;
     }
-    return found;
+    return nullptr;
 }
 
 void TUnitBaliseGeneric::AddPlancher(TPlancher* floor) {
-    if (!FPlanchers) FPlanchers = XalNew<TNewList>();
+    if (!floor) return;
+    if (!FPlanchers) FPlanchers = XalNew<TKillableList>();
     FPlanchers->Add(floor);
 }
 

@@ -7,6 +7,7 @@
 
 #include "world/units/UnitBalise.h"
 
+class TKillableList;
 class TPlancher;
 class TMobilePositionMinimal;
 class TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise;
@@ -25,11 +26,12 @@ public:
     // The floor whose Nom is the name, without regard to the case of a to z; the last one when
     // several match; nil when none.
     TPlancher* FindPlancher(const std::string& name) const;
-    // The floors are the unit's kind's; the list only refers to them.
+    // The floors are the unit's kind's; the list only refers to them, and a floor killed (its
+    // building moved and built it again) leaves it.
     void AddPlancher(TPlancher* floor);
 
 protected:
-    TNewList* FPlanchers = nullptr;
+    TKillableList* FPlanchers = nullptr;
 };
 
 class TUnitBaliseMinimal3D : public TUnitBaliseGeneric {

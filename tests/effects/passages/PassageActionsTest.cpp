@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../LaunchFixture.h"
+#include "effects/lifts/PassageForAscenseur.h"
 #include "effects/passages/EffetActionPassage.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -225,4 +226,25 @@ TEST_F(PassageActionsTest, WarpsAndPassagesGoThroughTheCarriersMachineWhenItOffe
     EXPECT_EQ(machine->Released.size(), 1u);
     carrier->Machine = nullptr;
     XalFree(machine);
+}
+
+// A lift whose passage comes from a passage descriptor for lifts: letting a unit up or down plays
+// the descriptor's effects with the building as carrier and the lift in their context.
+TEST_F(PassageActionsTest, ALiftsPassagePlaysTheClimbAndDescentEffects) {
+    auto* d = XalNew<TPassageDescriptorForAscenseur>();
+    d->EffetMontee = Find<TEffetDescriptor>("Haut");
+    d->EffetDescente = Find<TEffetDescriptor>("Bas");
+    TunitBalise* building = UnitOn(FGround, {2000, 2000, 600});
+    TPassageForAscenseur* passage = d->CreatePassageForAscenseur(building, FLift);
+    EXPECT_EQ(passage->GetAscenseur(), FLift);
+    FLift->SetPassage(passage);
+    ASSERT_EQ(FLift->Passage, static_cast<IIAscenseurPassage*>(passage));
+    TPassageWarriorProbe* u = UnitOn(FGround, {1300, 1500, 600});
+    FLift->StartPassage(u, true);
+    EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), FTop);
+    FLift->StartPassage(u, false);
+    EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), FGround);
+    EXPECT_EQ(passage->GetLaunchCount(), 2);
+    // The lift keeps its passage (and frees it when it goes); the descriptor is the data's.
+    XalFree(d);
 }

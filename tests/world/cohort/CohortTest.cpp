@@ -96,6 +96,10 @@ protected:
         ReleaseCohortHelpers();
         WorldContext().Cohort = TCohortContext{};
         WorldImports().OrderParamServices = nullptr;
+        // The hooks record into this test's own state: none outlives it.
+        WorldImports().HookData = nullptr;
+        WorldImports().LaunchMarkerEffect = nullptr;
+        WorldImports().LaunchOrderEffect = nullptr;
         DuelArenaFixture::TearDown();
     }
     TCohortSoldier* NewSoldier(const TD3DVector& at, const char* evaluator = "Soldat") {

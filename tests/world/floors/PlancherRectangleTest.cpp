@@ -14,6 +14,7 @@
 #include "render/scene/visibility/Ray.h"
 #include "world/WorldContext.h"
 #include "world/floors/Ascenseur.h"
+#include "world/floors/AscenseurGraphicAspect.h"
 #include "world/floors/CaseXY.h"
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"
@@ -678,4 +679,38 @@ TEST_F(PlancherRectangleTest, ABuildersLiftTakesItsIdentifierCampAndNumberAndNee
     support->Kill();
     Collect();
     XalFree(camp);
+}
+
+// The developer's view of a lift: shown, a marker at each connector's bottom end, a second later
+// one at each top end; hidden, nothing more.
+TEST_F(PlancherRectangleTest, ALiftsAspectMarksItsConnectorEndsInTurnOnceASecond) {
+    TPlancherRectangle* top = Rect(2 * 680, 2 * 680, 4 * 680, 4 * 680, 1000);
+    TPlancher* ground = WorldContext().WorldFloor;
+    TAscenseur* lift = TAscenseur::CreateAscenseur({1300, 1500, 0}, nullptr, {1, 0, 0}, ground, top);
+    lift->BuildConnecteurs({{1300, 1500, 0}, {1300, 1600, 0}}, {{1420, 1500, 0}, {1420, 1600, 0}});
+    ASSERT_EQ(lift->GetNbConnecteurs(), 2);
+    TAscenseur_GraphicAspect* aspect = lift->GetGraphicAspect();
+    ASSERT_EQ(aspect, lift->GetGraphicAspect());
+    FFlags->FGameTime = 10;
+    aspect->OnTimer();
+    EXPECT_EQ(aspect->GetMarkerCount(), 0);  // not shown
+    aspect->SetShown(true);
+    aspect->OnTimer();
+    EXPECT_TRUE(aspect->GetPhase());
+    EXPECT_EQ(aspect->GetMarkerCount(), 2);
+    FFlags->FGameTime = 10.5;
+    aspect->OnTimer();
+    EXPECT_EQ(aspect->GetMarkerCount(), 2);
+    FFlags->FGameTime = 11;
+    aspect->OnTimer();
+    EXPECT_FALSE(aspect->GetPhase());
+    EXPECT_EQ(aspect->GetMarkerCount(), 4);
+    aspect->SetShown(false);
+    FFlags->FGameTime = 13;
+    aspect->OnTimer();
+    EXPECT_EQ(aspect->GetMarkerCount(), 4);
+    lift->Kill();
+    top->Kill();
+    KillMapUnits();
+    Collect();
 }

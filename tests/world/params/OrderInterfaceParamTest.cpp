@@ -6,6 +6,7 @@
 #include "foundation/memory/XalGC.h"
 #include "render/scene/visibility/VirtualVisible.h"
 #include "world/WorldContext.h"
+#include "world/cohort/Cohort.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/params/OrderInterfaceParam.h"
@@ -242,4 +243,23 @@ TEST_F(OrderParam, SavedCarriersTargetsAndFloorComeBackAtLoad) {
     carriers->Kill();
     targets->Kill();
     for (TSaveKardunObject* r : records) XalFree(r);
+}
+
+// A block takes the formation the player chose last; without a controller it keeps its own.
+TEST_F(OrderParam, TakeCurrentFormationCopiesTheControllersChoice) {
+    TunitBalise* carrier = Unit({10, 20, 0}, FloorA);
+    auto* block = TOrderInterfaceParam::CreateToPointForUnit(carrier, false, false, false, FloorA, {50, 60, 0});
+    block->_Published_Formation = 2;
+    ASSERT_EQ(TFormationControler::Global(), nullptr);
+    block->TakeCurrentFormation();
+    EXPECT_EQ(block->_Published_Formation, 2);
+    auto* formations = XalNew<TFormationControler>();
+    ASSERT_EQ(TFormationControler::Global(), formations);
+    block->TakeCurrentFormation();
+    EXPECT_EQ(block->_Published_Formation, 0);
+    formations->SetCurrentFormation(1);
+    block->TakeCurrentFormation();
+    EXPECT_EQ(block->_Published_Formation, 1);
+    XalFree(formations);
+    XalFree(block);
 }

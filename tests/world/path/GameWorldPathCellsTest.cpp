@@ -141,6 +141,33 @@ TEST_F(GameWorldPathCellsTest, ExpandedCellsPassOnlyWhenAllTheirSmallCellsDo) {
     EXPECT_EQ(Cell(3, 3), e);
 }
 
+// The corner pockets lie beyond the arena radius yet stay walkable, and stay so when units
+// split them into small cells; their neighbours beyond the radius are sea either way.
+TEST_F(GameWorldPathCellsTest, CornerPocketsStayWalkableWhenSplit) {
+    TGameWorld* w = World(128);
+    w->ApplyArenaRadius();
+    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
+    int pockets = 0;
+    for (int r = 0; r < 128; ++r)
+        for (int k = 0; k < 128; ++k) {
+            if (!TGameWorld::IsCornerPocket(r, k)) continue;
+            ++pockets;
+            SCOPED_TRACE(testing::Message() << r << "," << k);
+            ASSERT_TRUE(w->IsBeyondArenaRadius(r, k));
+            EXPECT_EQ(Cell(r, k)->GetTopology(), FindPathCaseTopology("Plaine"));
+            Cell(r, k)->Expand();
+            ASSERT_TRUE(Cell(r, k)->IsExpanded());
+            for (int x = 0; x < 5; ++x)
+                for (int y = 0; y < 5; ++y) EXPECT_TRUE(soldat->IsCasePassable(Small(r, k, x, y), nullptr));
+        }
+    EXPECT_EQ(pockets, 24);
+    for (auto [r, k] : {std::pair{16, 17}, std::pair{17, 16}, std::pair{0, 0}}) {
+        EXPECT_EQ(Cell(r, k)->GetTopology(), FindPathCaseTopology("Mer"));
+        Cell(r, k)->Expand();
+        EXPECT_EQ(Small(r, k, 2, 2)->GetTopology(), FindPathCaseTopology("MerPetiteCase"));
+    }
+}
+
 TEST_F(GameWorldPathCellsTest, TheReducerMergesUnusedCellsBack) {
     World(6);
     FReducer = XalNew<TTaskReducePathControlerCaseExpanded>();
