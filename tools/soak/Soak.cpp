@@ -1,7 +1,7 @@
 // soak: runs the game for many turns in one process and watches its heap. The program starts as
-// a player starts it headless (the null device, the data pack beside it), but on a clock whose
-// sleeps pass at once, so the 20 turns a second run as fast as the processor allows: an hour of
-// play (72,000 turns) takes minutes. Every N turns it prints the heap in use; at the end it says
+// a player starts it headless (the null device, the data pack beside it), but on a clock that
+// moves only by what the game sleeps, so the 20 turns a second run as fast as the processor
+// allows: an hour of play (72,000 turns) takes seconds in the menus, a minute in a match. Every N turns it prints the heap in use; at the end it says
 // whether the heap stayed flat within the tolerance, measured from the first sample on (the
 // start-up and the first turns' caches come before it), and ends with 1 when it did not.
 //
@@ -92,24 +92,29 @@ std::string Grouped(size_t n) {
     return r;
 }
 
-// The system's clock whose sleeps pass at once and move the time they slept. The turn's sleep
-// is where the loop has finished a turn: the game thread's sleeps call the soak back.
+// A clock whose time is what the game thread slept: every turn then sleeps the rest of its
+// 50 ms at once, however long its work took, so the game sees 20 turns a second whatever the
+// processor, and the turn's sleep is where the soak looks at the heap. Other threads (sound,
+// network) sleep in real time and leave the game's time alone.
 class TSoakClock : public platform::TClock {
 public:
     explicit TSoakClock(std::function<void()> onGameSleep) : FOnGameSleep(std::move(onGameSleep)) {}
-    int64_t NowNs() const override { return FSystem.NowNs() + FSkipped.load(std::memory_order_relaxed); }
+    int64_t NowNs() const override { return FOrigin + FSlept.load(std::memory_order_relaxed); }
     platform::TLocalDateTime LocalNow() const override { return FSystem.LocalNow(); }
     void SleepNs(int64_t ns) override {
-        if (ns > 0) FSkipped.fetch_add(ns, std::memory_order_relaxed);
-        if (std::this_thread::get_id() == FGameThread) FOnGameSleep();
-        // Other threads (sound, network) keep their pace in the real time.
-        else if (ns > 0) FSystem.SleepNs(ns);
+        if (std::this_thread::get_id() != FGameThread) {
+            FSystem.SleepNs(ns);
+            return;
+        }
+        if (ns > 0) FSlept.fetch_add(ns, std::memory_order_relaxed);
+        FOnGameSleep();
     }
 
 private:
     platform::TSystemClock FSystem;
-    std::atomic<int64_t> FSkipped{0};
-    std::thread::id FGameThread = std::this_thread::get_id();
+    const int64_t FOrigin = FSystem.NowNs();
+    std::atomic<int64_t> FSlept{0};
+    const std::thread::id FGameThread = std::this_thread::get_id();
     std::function<void()> FOnGameSleep;
 };
 
@@ -190,7 +195,7 @@ int main(int argc, char** argv) {
     std::string map;
     std::vector<std::string> gameOptions;
     TToolOptions args("soak", "[options] [-GameOption=value ...]",
-                      "Runs the game headless for many turns on a clock whose sleeps pass at once, prints the\n"
+                      "Runs the game headless for many turns on a clock that moves only as the game sleeps, prints the\n"
                       "heap in use every N turns and says whether it stayed flat (status 1 when not).");
     args.Int("--turns", soak.Turns, 1, 100000000, "N", "turns to run after the first sample (default 100000)");
     args.Int("--every", soak.Every, 1, 100000000, "N", "turns between samples (default 10000)");
