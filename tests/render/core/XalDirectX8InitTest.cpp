@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/graphics/D3DPixelFormatDico.h"
+#include "app/tasks/TaskControlerKardun.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "foundation/object/XalException.h"
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "platform/device/NullDevice.h"
 #include "render/core/DirectXGraphicDependantObject.h"
 #include "render/core/NewDirectXForm.h"
+#include "render/core/RenderCoreSteps.h"
 #include "render/core/XalDirectX8Init.h"
 
 namespace {
@@ -422,6 +424,33 @@ TEST_F(DirectX8InitTest, AnUnexpectedExceptionFallsBackToTheLastModeAndIsReporte
     XalFree(holder);
     Init->ReleaseDevice();
     EXPECT_EQ(System->LiveResourceCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The main loop's present, as the game plugs it: the null system's record of the calls keeps
+// one frame at most, so a game that runs for hours holds no more than one that just started.
+TEST(DirectX8InitPresentHook, TheCallLogNeverOutgrowsAFrame) {
+    TManualClock clock;
+    SetClock(&clock);
+    StepHooks().PresentFrame = nullptr;
+    StartDirectX8Init("null");
+    TXalDirectX8Init* init = XalDirectX8Init();
+    ASSERT_NE(init, nullptr);
+    init->ChangeMode(800, 600, 32, true, true);
+    auto* system = dynamic_cast<TNullGraphicsSystem*>(init->GraphicsSystem());
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(StepHooks().PresentFrame);
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_FALSE(init->CheckDeviceLost());
+        StepHooks().PresentFrame();
+        ASSERT_TRUE(system->Calls().empty()) << "frame " << frame << ": " << system->Calls().size() << " calls kept";
+    }
+    ReleaseDirectX8Init();
+    EXPECT_FALSE(StepHooks().PresentFrame);
+    SetClock(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// soak: runs the game for many turns in one process and watches its heap. The program starts as
+// a player starts it headless (the null device, the data pack beside it), but on a clock that
+// moves only by what the game sleeps, so the 20 turns a second run as fast as the processor
+// allows: an hour of play (72,000 turns) takes seconds in the menus, a minute in a match. Every N turns it prints the heap in use; at the end it says
+// whether the heap stayed flat within the tolerance, measured from the first sample on (the
+// start-up and the first turns' caches come before it), and ends with 1 when it did not.
+//
+//     soak --turns=100000                      idles in the shell's menus
+//     soak --turns=100000 --map=Duel           plays the duel map's match
+//     soak --turns=2000 --every=500 -son=0     game options (one dash) go to the program
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tasks/TaskControler.h"
+#include "foundation/memory/HeapArena.h"
+#include "foundation/services/CommandLineOptions.h"
+#include "foundation/services/EarlySwitchReader.h"
+#include "foundation/services/StartupSwitches.h"
+#include "foundation/services/XalProfile.h"
+#include "foundation/text/XalUtils.h"
+#include "game/modules/XalCluster_SkullRing.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialog.h"
+#include "platform/SystemInfo.h"
+#include "tools/common/ToolOptions.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XAL_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XAL_SOAK_ASAN 1
+#endif
+#endif
+#ifdef XAL_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+// What the process holds live: the C library's blocks in use, with the chunks the program's own
+// arenas took from it counted by what the arenas serve of them, not by what they hold.
+struct THeapSample {
+    int64_t Turn = 0;
+    size_t Malloc = 0;       // the C library's (or the sanitizer's) bytes in use
+    size_t ArenaHeld = 0;    // chunks the arenas took
+    size_t ArenaServed = 0;  // bytes the arenas served out of them
+    size_t InUse = 0;
+};
+
+size_t MallocInUse() {
+#ifdef XAL_SOAK_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+THeapSample SampleHeap(int64_t turn) {
+    THeapSample s;
+    s.Turn = turn;
+    s.Malloc = MallocInUse();
+    for (int a = 0; a < 2; ++a) {
+        const TXalHeapStatistics st = GetHeapStatistics(a);
+        s.ArenaHeld += st.ArenaBytes;
+        // Blocks past the threshold are the C library's own, counted there already.
+        s.ArenaServed += st.Allocated - std::min(st.Allocated, st.DirectBytes);
+    }
+    // Every block of the sanitizer mode is a malloc block of its own.
+    if (XalSystemAllocMode()) s.ArenaHeld = s.ArenaServed = 0;
+    s.InUse = s.Malloc - std::min(s.Malloc, s.ArenaHeld) + s.ArenaServed;
+    return s;
+}
+
+std::string Grouped(size_t n) {
+    std::string digits = std::to_string(n), r;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) r += ',';
+        r += digits[i];
+    }
+    return r;
+}
+
+// A clock whose time is what the game thread slept: every turn then sleeps the rest of its
+// 50 ms at once, however long its work took, so the game sees 20 turns a second whatever the
+// processor, and the turn's sleep is where the soak looks at the heap. Other threads (sound,
+// network) sleep in real time and leave the game's time alone.
+class TSoakClock : public platform::TClock {
+public:
+    explicit TSoakClock(std::function<void()> onGameSleep) : FOnGameSleep(std::move(onGameSleep)) {}
+    int64_t NowNs() const override { return FOrigin + FSlept.load(std::memory_order_relaxed); }
+    platform::TLocalDateTime LocalNow() const override { return FSystem.LocalNow(); }
+    void SleepNs(int64_t ns) override {
+        if (std::this_thread::get_id() != FGameThread) {
+            FSystem.SleepNs(ns);
+            return;
+        }
+        if (ns > 0) FSlept.fetch_add(ns, std::memory_order_relaxed);
+        FOnGameSleep();
+    }
+
+private:
+    platform::TSystemClock FSystem;
+    const int64_t FOrigin = FSystem.NowNs();
+    std::atomic<int64_t> FSlept{0};
+    const std::thread::id FGameThread = std::this_thread::get_id();
+    std::function<void()> FOnGameSleep;
+};
+
+class TSoak {
+public:
+    int64_t Turns = 100000;
+    int64_t Every = 10000;
+    float TolerancePercent = 1.0f;
+
+    // Called at each sleep of the game thread: samples when a multiple of Every is passed,
+    // closes the window once the last turn has run.
+    void OnGameSleep() {
+        TTaskControler* c = TTaskControler::Global();
+        if (!c || FClosing) return;
+        const int64_t step = c->GetStepCount();
+        if (FFirstStep < 0) FFirstStep = step;
+        const int64_t turn = step - FFirstStep;
+        if (FNextSample == 0) FNextSample = Every;
+        if (turn < FNextSample) return;
+        FNextSample += Every;
+        const THeapSample s = SampleHeap(turn);
+        // Only the first, the last and the extremes are kept: a growing list of samples would
+        // be a growth of its own.
+        if (FSamples == 0) {
+            FFirst = FLowest = FHighest = s.InUse;
+            FFirstTurn = turn;
+        }
+        FLowest = std::min(FLowest, s.InUse);
+        FHighest = std::max(FHighest, s.InUse);
+        FLast = s.InUse;
+        FLastTurn = turn;
+        ++FSamples;
+        std::printf("turn %8lld: heap in use %14s bytes (C library %s, own arenas serve %s of %s held)\n",
+                    static_cast<long long>(s.Turn), Grouped(s.InUse).c_str(), Grouped(s.Malloc).c_str(),
+                    Grouped(s.ArenaServed).c_str(), Grouped(s.ArenaHeld).c_str());
+        std::fflush(stdout);
+        if (turn >= Every + Turns) {
+            FClosing = true;
+            platform::Application().Terminate();
+        }
+    }
+
+    // 0 when the heap stayed within the tolerance of the first sample, 1 when not or when the
+    // run ended before two samples.
+    int Verdict(int programStatus) const {
+        if (FSamples < 2) {
+            std::printf("soak: the program ended (status %d) after %d sample(s), before turn %lld\n", programStatus,
+                        FSamples, static_cast<long long>(Every + Turns));
+            return 1;
+        }
+        const double base = double(FFirst);
+        const double spread = 100.0 * (double(FHighest) - double(FLowest)) / base;
+        const double change = 100.0 * (double(FLast) - base) / base;
+        const bool flat = spread <= double(TolerancePercent);
+        const double perTurn = (double(FLast) - base) / double(std::max<int64_t>(1, FLastTurn - FFirstTurn));
+        std::printf("soak: turns %lld to %lld: heap in use from %s to %s bytes (%+.2f %%, %+.1f bytes a turn), "
+                    "spread %.2f %%: %s within %.2f %%\n",
+                    static_cast<long long>(FFirstTurn), static_cast<long long>(FLastTurn), Grouped(FFirst).c_str(),
+                    Grouped(FLast).c_str(), change, perTurn, spread, flat ? "flat" : "NOT flat",
+                    double(TolerancePercent));
+        if (programStatus != 0) std::printf("soak: the program ended with status %d\n", programStatus);
+        return flat && programStatus == 0 ? 0 : 1;
+    }
+
+private:
+    int64_t FFirstStep = -1;
+    int64_t FNextSample = 0;
+    bool FClosing = false;
+    int FSamples = 0;
+    int64_t FFirstTurn = 0, FLastTurn = 0;
+    size_t FFirst = 0, FLast = 0, FLowest = 0, FHighest = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TSoak soak;
+    std::string map;
+    std::vector<std::string> gameOptions;
+    TToolOptions args("soak", "[options] [-GameOption=value ...]",
+                      "Runs the game headless for many turns on a clock that moves only as the game sleeps, prints the\n"
+                      "heap in use every N turns and says whether it stayed flat (status 1 when not).");
+    args.Int("--turns", soak.Turns, 1, 100000000, "N", "turns to run after the first sample (default 100000)");
+    args.Int("--every", soak.Every, 1, 100000000, "N", "turns between samples (default 10000)");
+    args.Real("--tolerance", soak.TolerancePercent, 0.0, 100.0, "PCT",
+              "largest spread of the samples, in percent of the first (default 1)");
+    args.Text("--map", map, "NAME", "plays that map's match (default: idles in the shell's menus)");
+    args.Other = [&gameOptions](const std::string& a) {
+        if (a.size() < 2 || a[1] == '-') return 0;
+        gameOptions.push_back(a);
+        return 1;
+    };
+    args.More = "The program reads the data pack beside it, as vargants does; the samples count the C library's\n"
+                "blocks in use, with the chunks of the program's own arenas counted by what they serve.\n";
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+
+    // Headless and unattended: no window, every box answered, a silent sound output.
+    setenv("VARGANTS_HEADLESS", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::vector<std::string> game = {"vargants", "-directx=1", "-backend=null", "-intro=0"};
+    if (!map.empty()) game.insert(game.end(), {"-StartWindow=0", "-map=" + map, "-seed=1"});
+    game.insert(game.end(), gameOptions.begin(), gameOptions.end());
+    if (const std::vector<std::string> problems = CheckCommandLineValues(game, GetExeDir()); !problems.empty()) {
+        for (const std::string& p : problems) std::fprintf(stderr, "soak: %s\n", p.c_str());
+        return 2;
+    }
+    std::vector<char*> gameArgv;
+    for (std::string& a : game) gameArgv.push_back(a.data());
+    gameArgv.push_back(nullptr);
+    const int gameArgc = int(game.size());
+
+    // The samples fall on turns Every, 2 Every, ...: the last one at or after the turns asked.
+    soak.Turns = ((soak.Turns + soak.Every - 1) / soak.Every) * soak.Every;
+    TSoakClock clock([&soak] { soak.OnGameSleep(); });
+    platform::SetClock(&clock);
+    SetEarlyArguments(gameArgc, gameArgv.data());
+    SetUpMemoryLayer();
+    platform::SetProcessArguments(gameArgc, gameArgv.data());
+    platform::SetAttendedProgram(false);
+    std::printf("soak: %s for %lld turns, a sample every %lld\n",
+                map.empty() ? "the shell's menus" : ("the match on " + map).c_str(), static_cast<long long>(soak.Turns),
+                static_cast<long long>(soak.Every));
+    std::fflush(stdout);
+    const int status = RunVargants();
+    DoneProfileCategories();
+    platform::SetClock(nullptr);
+    return soak.Verdict(status);
+}
