@@ -34,6 +34,7 @@ TImportSlots EffectsImportSlots() {
             {t, "Interface.ShowTextBox", i.Interface.ShowTextBox != nullptr},
             {t, "Interface.Scene2DPosition", i.Interface.Scene2DPosition != nullptr},
             {t, "Interface.SetDecalTextureAnimation", i.Interface.SetDecalTextureAnimation != nullptr},
+            {t, "Interface.BuildDecalTextureAnimation", i.Interface.BuildDecalTextureAnimation != nullptr},
             {t, "GameMode", i.GameMode != nullptr},
             {t, "Sound", i.Sound != nullptr},
             {t, "ConditionServices", i.ConditionServices != nullptr},

@@ -72,12 +72,15 @@ struct TEffectsImports {
     // What the interface effects ask of the interface; each nil does nothing: a text-box mobile
     // shows lines, the 2D interface scene gives the mobile under which the objective arrow stands
     // (nil: no arrow), and a decal takes the texture animation that its graphic model builds with
-    // one frame per texture name (answers whether it did).
+    // one frame per texture name (answers whether it did). A decal model also builds such an
+    // animation on its own, for preloading: the caller holds one reference to it (nil: none).
     struct TInterfaceEffectServices {
         void (*ShowTextBox)(TMobile* textBox, const std::vector<std::string>& lines) = nullptr;
         TMobile* (*Scene2DPosition)(TSuperXalObject* scene) = nullptr;
         bool (*SetDecalTextureAnimation)(TMobile* decal, TSuperXalObject* model,
                                          const std::vector<std::string>& textures) = nullptr;
+        TSuperXalObject* (*BuildDecalTextureAnimation)(TSuperXalObject* model,
+                                                       const std::vector<std::string>& textures) = nullptr;
     };
     TInterfaceEffectServices Interface;
 

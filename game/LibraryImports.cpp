@@ -80,6 +80,14 @@ bool SetDecalTextureAnimationFromModel(TMobile* decal, TSuperXalObject* model, c
     return true;
 }
 
+TSuperXalObject* BuildDecalTextureAnimationFromModel(TSuperXalObject* model, const std::vector<std::string>& textures) {
+    auto* carac = dynamic_cast<TGraphicCaracNewDecal*>(model);
+    if (!carac || textures.empty()) return nullptr;
+    TTextureAnimation* animation = carac->BuildAnimation(textures);
+    animation->AddRef();
+    return animation;
+}
+
 TImportSlots AllSlots() {
     TImportSlots all;
     for (TImportSlots part : {RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(), RenderWorldImportSlots()})
@@ -114,6 +122,7 @@ void InstallLibraryImports() {
     EffectsImports().GameMode = &GameModeServices();
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
+    EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
 }
 
 void UninstallLibraryImports() {
@@ -129,6 +138,7 @@ void UninstallLibraryImports() {
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
+    EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

@@ -565,7 +565,8 @@ void TEffetDescriptor_Selection::BindProperties(TPropertyBinder<TEffetDescriptor
 }
 void TEffetDescriptor_Selection::XalLoaded() {
     TEffetDescriptor_EffetInstantane::XalLoaded();
-    if (!CibleParam) ReportLoadError("Erreur dans " + GetErrorPrefix() + "CibleParam n" + "'" + "est pas defini.");
+    // The report itself begins with "Erreur dans " and the effect's name.
+    if (!CibleParam) ReportLoadError("CibleParam n'est pas defini.");
 }
 void TEffetDescriptor_Selection::Execute(TContainerOrder* order) {
     if (!CibleParam) return;
@@ -651,6 +652,8 @@ void TTextureAnimationModificator::BindProperties(TPropertyBinder<TTextureAnimat
     b.prop("GraphicCaracModel", &TTextureAnimationModificator::GraphicCaracModel);
 }
 void TTextureAnimationModificator::ReleaseResources() {
+    if (FAccessorAnimation) FAccessorAnimation->ReleaseRef();
+    FAccessorAnimation = nullptr;
     XalReleaseOwnedProperties(this, StaticClass());
     TEffetDescriptor_EffetInstantane::ReleaseResources();
 }
@@ -664,6 +667,15 @@ std::vector<std::string> TTextureAnimationModificator::TextureNames(TSuperXalObj
         names.push_back(a->GetString(param));
     }
     return names;
+}
+void TTextureAnimationModificator::EnumerateRessources(TNewList* list) {
+    const bool byAccessor = (!TextureList || TextureList->GetCount() == 0) && Texture.empty();
+    auto& s = EffectsImports().Interface;
+    if (byAccessor && !FAccessorAnimation && GraphicCaracModel && s.BuildDecalTextureAnimation) {
+        const std::vector<std::string> names = TextureNames(nullptr);
+        if (!names.empty()) FAccessorAnimation = s.BuildDecalTextureAnimation(GraphicCaracModel, names);
+    }
+    if (FAccessorAnimation) EnumRessourcesIfAny(FAccessorAnimation, list);
 }
 void TTextureAnimationModificator::Execute(TContainerOrder* order) {
     TMobile* decal = TSuperOrder_NewEffet::FindEffetSupport(order);

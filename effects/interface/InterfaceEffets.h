@@ -321,6 +321,8 @@ class TTextureAnimationModificator : public TEffetDescriptor_EffetInstantane {
     XAL_CLASS(TTextureAnimationModificator, TEffetDescriptor_EffetInstantane)
 public:
     void ReleaseResources() override;
+    // With the accessor, the animation of its text without context, built once and kept.
+    void EnumerateRessources(TNewList* list) override;
     void Execute(TContainerOrder* order) override;
     // The texture names of the animation for a context object.
     std::vector<std::string> TextureNames(TSuperXalObject* param) const;
@@ -328,6 +330,9 @@ public:
     TNewStringList* TextureList = nullptr;  // owned
     TSuperXalObject* TextureNameAccesseur = nullptr;
     TSuperXalObject* GraphicCaracModel = nullptr;
+
+private:
+    TSuperXalObject* FAccessorAnimation = nullptr;  // one reference held
 };
 
 // ---- camera animation ----

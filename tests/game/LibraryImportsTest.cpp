@@ -57,6 +57,8 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     ASSERT_NE(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
     // Only a decal takes an animation, and only from a decal model.
     EXPECT_FALSE(EffectsImports().Interface.SetDecalTextureAnimation(nullptr, nullptr, {"a.tga"}));
+    ASSERT_NE(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation(nullptr, {"a.tga"}), nullptr);
     // No terrain yet: the floors are not pickable, and nothing breaks.
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree(), nullptr);
 
@@ -79,4 +81,5 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
     EXPECT_EQ(EffectsImports().Interface.ShowTextBox, nullptr);
     EXPECT_EQ(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);
 }

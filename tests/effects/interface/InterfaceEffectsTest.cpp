@@ -12,8 +12,10 @@
 #include "effects/movement/AnimStateMachineMouvement.h"
 #include "effects/passages/EffetActionPassage.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "qdl/model/XALBObjects.h"
+#include "render/core/geometry/VideoManagors.h"
 #include "render/scene/movers/AnimCamera.h"
 #include "world/units/Camp.h"
 
@@ -71,6 +73,14 @@ public:
     int Runs = 0;
 };
 
+// An animation a decal model builds; counts the resource walks through it.
+class TInterfaceTestAnimation : public TSuperXalObjectWithRefCounter, public IIXalRessourceEnumerable {
+    XAL_CLASS(TInterfaceTestAnimation, TSuperXalObjectWithRefCounter)
+public:
+    void EnumerateRessources(TNewList*) override { ++Walks; }
+    int Walks = 0;
+};
+
 class TInterfaceTestEvent : public TXalNotifyEventObject {
     XAL_CLASS(TInterfaceTestEvent, TXalNotifyEventObject)
 public:
@@ -86,6 +96,7 @@ XAL_IMPLEMENT_CLASS(TInterfaceTestKey)
 XAL_IMPLEMENT_CLASS(TInterfaceTestCibles)
 XAL_IMPLEMENT_CLASS(TInterfaceTestEvent)
 XAL_IMPLEMENT_CLASS(TInterfaceTestCounting)
+XAL_IMPLEMENT_CLASS(TInterfaceTestAnimation)
 
 namespace {
 
@@ -95,6 +106,8 @@ struct TInterfaceRecord {
     std::vector<std::vector<TunitBalise*>> Selections;
     std::vector<TEffetDescriptor*> Broadcasts;
     std::vector<std::vector<std::string>> DecalTextures;
+    std::vector<std::vector<std::string>> BuiltTextures;
+    TInterfaceTestAnimation* Built = nullptr;
 };
 TInterfaceRecord* gInterfaceRecord = nullptr;  // the running test's record
 TMobile* gInterfaceScene2D = nullptr;          // the running test's 2D scene root
@@ -108,6 +121,13 @@ void InterfaceSelectUnits(TFormationList* units) {
     gInterfaceRecord->Selections.push_back(list);
 }
 TMobile* InterfaceScene2D(TSuperXalObject*) { return gInterfaceScene2D; }
+TSuperXalObject* InterfaceBuildAnimation(TSuperXalObject*, const std::vector<std::string>& textures) {
+    gInterfaceRecord->BuiltTextures.push_back(textures);
+    auto* a = XalNew<TInterfaceTestAnimation>();
+    a->AddRef();
+    gInterfaceRecord->Built = a;
+    return a;
+}
 void InterfaceSendEffetToAll(TEffetDescriptor* effet) { gInterfaceRecord->Broadcasts.push_back(effet); }
 bool InterfaceSetDecal(TMobile*, TSuperXalObject*, const std::vector<std::string>& textures) {
     gInterfaceRecord->DecalTextures.push_back(textures);
@@ -122,7 +142,8 @@ protected:
         if (!registered) {
             RegisterClassArray({TInterfaceTestMachine::StaticClass(), TInterfaceTestUnit::StaticClass(),
                                 TInterfaceTestKey::StaticClass(), TInterfaceTestCibles::StaticClass(),
-                                TInterfaceTestEvent::StaticClass(), TInterfaceTestCounting::StaticClass()});
+                                TInterfaceTestEvent::StaticClass(), TInterfaceTestCounting::StaticClass(),
+                                TInterfaceTestAnimation::StaticClass()});
             registered = true;
         }
         Dialogs.Headless.SetPolicyAnswer(platform::TDialogAnswer::Ignore);
@@ -130,6 +151,7 @@ protected:
         TEffectsImports& i = EffectsImports();
         i.Interface.ShowTextBox = &InterfaceShowTextBox;
         i.Interface.SetDecalTextureAnimation = &InterfaceSetDecal;
+        i.Interface.BuildDecalTextureAnimation = &InterfaceBuildAnimation;
         i.Misc.SelectUnits = &InterfaceSelectUnits;
         i.SendEffetToAll = &InterfaceSendEffetToAll;
         Machine = XalNew<TInterfaceTestMachine>();
@@ -522,6 +544,14 @@ TEST_F(InterfaceEffects, TextureAnimationTakesTheListElseTheTextureElseTheAccess
     for (const char* name : {"L", "T", "X", "N"}) Launch(name, Key);
     const std::vector<std::vector<std::string>> expected = {{"a.tga", "b.tga"}, {"c.tga"}, {"Tex/Acc.tga"}};
     EXPECT_EQ(Record.DecalTextures, expected);
+    // Only the accessor's animation is a resource of the effect: built once from the accessor's
+    // text without context, kept, and released with the effect (the leak check sees it).
+    auto* list = XalNew<TNewList>();
+    for (const char* name : {"L", "T", "X", "X"}) Find<TEffetDescriptor>(name)->EnumerateRessources(list);
+    XalFree(list);
+    EXPECT_EQ(Record.BuiltTextures, std::vector<std::vector<std::string>>{{"Tex/Acc.tga"}});
+    ASSERT_NE(Record.Built, nullptr);
+    EXPECT_EQ(Record.Built->Walks, 2);
 }
 
 TEST_F(InterfaceEffects, CameraAnimationPlaysTheRecordAndEndsWhenThePlayerStops) {
