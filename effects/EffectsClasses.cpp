@@ -35,6 +35,7 @@
 #include "effects/movement/EffetMouvement.h"
 #include "effects/ambient/EffetCreatures.h"
 #include "effects/sequencers/SequencerClasses.h"
+#include "effects/interface/InterfaceEffets.h"
 
 const std::vector<TXalClassRef>& EffectsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -203,6 +204,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendMovementEffectClasses(l);
         AppendAmbientCreatureClasses(l);
         AppendSequencerClasses(l);
+        AppendInterfaceEffectClasses(l);
         return l;
     }();
     return list;

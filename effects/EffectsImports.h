@@ -3,12 +3,15 @@
 // sessions, the game). Every empty slot gives the answer of a game without that library.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/services/ImportTable.h"
 
 class TEffetDescriptor;
 class TFormationList;
 class TKillableXalObject;
+class TMobile;
 class TNewList;
 class TPlancher;
 class TSuperXalObject;
@@ -34,6 +37,9 @@ struct TEffectsImports {
     // the facet owns the descriptor it is given (nil: nothing is sent, the descriptor is freed).
     bool (*IsNetworkGame)() = nullptr;
     void (*SendEffet)(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed) = nullptr;
+    // The session's message facet sending an effect to every peer; the effect stays its owner's
+    // (nil: nothing is sent).
+    void (*SendEffetToAll)(TEffetDescriptor* effet) = nullptr;
     // The unit's current hit points over its maximum, from its fight rules (nil: 0).
     float (*UnitHitPointsRatio)(TunitBalise* unit) = nullptr;
 
@@ -62,6 +68,21 @@ struct TEffectsImports {
         void (*SelectUnits)(TFormationList* units) = nullptr;
     };
     TMiscEffectServices Misc;
+
+    // What the interface effects ask of the interface; each nil does nothing: a text-box mobile
+    // shows lines, the 2D interface scene gives the mobile under which the objective arrow stands
+    // (nil: no arrow), and a decal takes the texture animation that its graphic model builds with
+    // one frame per texture name (answers whether it did). A decal model also builds such an
+    // animation on its own, for preloading: the caller holds one reference to it (nil: none).
+    struct TInterfaceEffectServices {
+        void (*ShowTextBox)(TMobile* textBox, const std::vector<std::string>& lines) = nullptr;
+        TMobile* (*Scene2DPosition)(TSuperXalObject* scene) = nullptr;
+        bool (*SetDecalTextureAnimation)(TMobile* decal, TSuperXalObject* model,
+                                         const std::vector<std::string>& textures) = nullptr;
+        TSuperXalObject* (*BuildDecalTextureAnimation)(TSuperXalObject* model,
+                                                       const std::vector<std::string>& textures) = nullptr;
+    };
+    TInterfaceEffectServices Interface;
 
     // What the game-mode rules ask of the session and units (players, host, camp markers, the
     // map played, the broadcast; nil: no game), and the sound engine (nil: no sound). Not owned.

@@ -19,6 +19,9 @@ public:
     // The last broadcast captions, oldest first (what the screen text will show).
     static constexpr size_t kKeptMessages = 32;
     std::vector<std::string> Messages;
+    // The lines of the text box shown last (until the interface draws text boxes, they go to the
+    // screen text's log).
+    std::vector<std::string> TextBoxLines;
 
     bool GetPlayers(std::vector<TGameModePlayer>& players) override;
     int32_t GetHostPlayerID() override;

@@ -11,6 +11,9 @@
 #include "game/GameModeServices.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
+#include "render/world/decals/GraphicCaracNewDecal.h"
+#include "render/world/decals/MobileSonNewDecal.h"
+#include "render/world/decals/TextureAnimation.h"
 #include "world/WorldImports.h"
 
 namespace {
@@ -27,6 +30,7 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.AdditionalPropertyList", 9, "the per-unit property lists"},
     {"TEffectsImports.IsNetworkGame", 12, "the network session"},
     {"TEffectsImports.SendEffet", 12, "the session's message facet"},
+    {"TEffectsImports.SendEffetToAll", 12, "the session's message facet"},
     {"TEffectsImports.UnitHitPointsRatio", 9, "the units' fight rules"},
     {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
@@ -38,6 +42,7 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
+    {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
     {"TEffectsImports.ConditionServices", 9, "the units and the selection"},
     {"TEffectsImports.ValueServices", 9, "the units' hit points and spells"},
@@ -52,6 +57,35 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
     for (const TWaitingImport& w : kWaiting)
         if (name == w.Name) return &w;
     return nullptr;
+}
+
+// Until the interface draws text boxes, their text goes where the broadcast messages go: the
+// developer log, told once per change.
+void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
+    (void)textBox;
+    std::vector<std::string>& shown = GameModeServices().TextBoxLines;
+    if (lines == shown) return;
+    shown = lines;
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "|") + line;
+    SendDebugMessage("Text box : " + joined);
+}
+
+bool SetDecalTextureAnimationFromModel(TMobile* decal, TSuperXalObject* model, const std::vector<std::string>& textures) {
+    auto* son = dynamic_cast<TMobileSonNewDecal*>(decal);
+    auto* carac = dynamic_cast<TGraphicCaracNewDecal*>(model);
+    if (!son || !carac || textures.empty()) return false;
+    // The decal holds the only reference.
+    son->SetAnimation(carac->BuildAnimation(textures));
+    return true;
+}
+
+TSuperXalObject* BuildDecalTextureAnimationFromModel(TSuperXalObject* model, const std::vector<std::string>& textures) {
+    auto* carac = dynamic_cast<TGraphicCaracNewDecal*>(model);
+    if (!carac || textures.empty()) return nullptr;
+    TTextureAnimation* animation = carac->BuildAnimation(textures);
+    animation->AddRef();
+    return animation;
 }
 
 TImportSlots AllSlots() {
@@ -86,6 +120,9 @@ void InstallLibraryImports() {
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
     // 8: the effects and rules
     EffectsImports().GameMode = &GameModeServices();
+    EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
+    EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
+    EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
 }
 
 void UninstallLibraryImports() {
@@ -99,6 +136,9 @@ void UninstallLibraryImports() {
     world.LaunchMarkerEffect = nullptr;
     world.LaunchOrderEffect = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
+    EffectsImports().Interface.ShowTextBox = nullptr;
+    EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
+    EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

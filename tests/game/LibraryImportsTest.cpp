@@ -53,6 +53,12 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
     EXPECT_NE(EffectsImports().GameMode, nullptr);
+    EXPECT_NE(EffectsImports().Interface.ShowTextBox, nullptr);
+    ASSERT_NE(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
+    // Only a decal takes an animation, and only from a decal model.
+    EXPECT_FALSE(EffectsImports().Interface.SetDecalTextureAnimation(nullptr, nullptr, {"a.tga"}));
+    ASSERT_NE(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation(nullptr, {"a.tga"}), nullptr);
     // No terrain yet: the floors are not pickable, and nothing breaks.
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree(), nullptr);
 
@@ -73,4 +79,7 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.ShowTextBox, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);
 }

@@ -35,6 +35,7 @@ protected:
         RegisterGameModeScriptFonctions();
         CFFlags()->FCompileScript = true;
         GameModeServices().Messages.clear();
+        GameModeServices().TextBoxLines.clear();
         SetMapToPlay("Duel");
         Module = XalNew<TXalCluster_LoadObjets3D>();
         platform::SetDebugOutputOn(true);
@@ -96,6 +97,10 @@ TEST_F(MapScripts, TheDuelScriptsWaitAnnounceAndAskTheEndRule) {
     ASSERT_EQ(GameModeServices().Messages.size(), 1u);
     EXPECT_EQ(GameModeServices().Messages[0], "Que le duel commence sur MapDuel !");
     EXPECT_TRUE(Logged("Message to all : Que le duel commence sur MapDuel !"));
+    // The title goes to the text box, which the screen text's log shows until the interface
+    // draws text boxes.
+    EXPECT_EQ(GameModeServices().TextBoxLines, std::vector<std::string>{"Duel : MapDuel"});
+    EXPECT_TRUE(Logged("Text box : Duel : MapDuel"));
     Seconds(2.5);
     ASSERT_EQ(GameModeServices().Messages.size(), 2u);
     // No camp, hence no unit: the rule runs, is not over and names nobody.
