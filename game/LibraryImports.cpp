@@ -14,7 +14,9 @@
 #include "render/world/decals/GraphicCaracNewDecal.h"
 #include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/TextureAnimation.h"
+#include "render/world/graphics/GraphicCarac.h"
 #include "world/WorldImports.h"
+#include "world/mobiles/MobilePosition.h"
 
 namespace {
 
@@ -95,6 +97,25 @@ TImportSlots AllSlots() {
     return all;
 }
 
+// The map's free position: no unit, at the origin, visible.
+TSuperXalObject* CreateMapMobilePosition() {
+    TMobilePosition* m = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {0, 0, 0});
+    if (m) m->UpdateVisibility();
+    return m;
+}
+
+bool BuildGraphicCaracOn(TSuperXalObject* carac, TSuperXalObject* mobile) {
+    auto* c = dynamic_cast<TGraphicCaracAutoBuild*>(carac);
+    auto* m = dynamic_cast<TMobile*>(mobile);
+    if (!c || !m) return false;
+    c->BuildMobile(m);
+    return true;
+}
+
+void KillMapMobilePosition(TSuperXalObject* mobile) {
+    if (auto* m = dynamic_cast<TMobile*>(mobile)) m->Kill();
+}
+
 }  // namespace
 
 TGameModeServices& GameModeServices() {
@@ -112,6 +133,9 @@ void InstallLibraryImports() {
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = &GameCameraEnvironment();
     scene.RegisterCameraInput = &RegisterCameraWithInputDispatch;
+    scene.CreateMapMobilePosition = &CreateMapMobilePosition;
+    scene.BuildGraphicCaracOn = &BuildGraphicCaracOn;
+    scene.KillMapMobilePosition = &KillMapMobilePosition;
     // 7: the game world
     TWorldImports& world = WorldImports();
     InstallEffetContextParamKardun();
@@ -131,6 +155,9 @@ void UninstallLibraryImports() {
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = nullptr;
     scene.RegisterCameraInput = nullptr;
+    scene.CreateMapMobilePosition = nullptr;
+    scene.BuildGraphicCaracOn = nullptr;
+    scene.KillMapMobilePosition = nullptr;
     TWorldImports& world = WorldImports();
     world.CurrentTerrainBoxTree = nullptr;
     world.LaunchMarkerEffect = nullptr;

@@ -4,9 +4,12 @@ ToutBlanc.TGA (8 x 8 white: the picture loaded for a missing texture), Pierre.tg
 stones, DXT1), Grille.tga (a grid cut out of its alpha: 0 or 255, still DXT1), Vitrail.tga
 (stained glass whose panes are half transparent: DXT3) and Relief.tga (grey bumps, the source
 of a bump map); and one texture group of packing choice 0 in
-data/Kardun/Data/IMTexture/NewGT_RMTexture/Choix_0: Groupe0.tga (128 x 64) holds Grille.tga
-on its left half and Pastille.tga (a disc) on its right half, described by Groupe0.QDL and
-listed in InfoTextureGrouper/Groups.qdl."""
+data/Kardun/Data/IMTexture/NewGT_RMTexture/Choix_0: Groupe0.tga (256 x 128) holds Grille.tga
+in its left 128 x 128 cell and Pastille.tga (a disc) in its right one, described by Groupe0.QDL
+and listed in InfoTextureGrouper/Groups.qdl. Each picture sits in the middle of its cell with a
+gutter of its own edge texels repeated out to the cell's border, so that neither bilinear
+filtering at its edge nor any of the five mip levels the game builds reads the neighbour's
+colour (nor, through wrapping, the picture on the atlas's far side)."""
 import math
 import os
 import struct
@@ -73,17 +76,31 @@ def disc(x, y):
 
 
 write("Pastille.tga", 64, 64, disc, True)
-write("Groupe0.tga", 128, 64, lambda x, y: grid(x, y) if x < 64 else disc(x - 64, y), True, group)
+PICTURE, GUTTER = 64, 32
+CELL = PICTURE + 2 * GUTTER
+members = [("Grille", "Data\\RMTexture2\\Grille.tga", grid), ("Pastille", "Data\\RMTexture2\\Pastille.tga", disc)]
+
+
+def atlas(x, y):
+    # The cell's picture, its edge texels repeated across the gutter.
+    _, _, pixel = members[x // CELL]
+    clamp = lambda c: min(max(c - GUTTER, 0), PICTURE - 1)
+    return pixel(clamp(x % CELL), clamp(y))
+
+
+write("Groupe0.tga", CELL * len(members), CELL, atlas, True, group)
 with open(os.path.join(group, "InfoTextureGrouper", "Groups.qdl"), "w") as f:
     f.write("// The group files of packing choice 0.\nobject Groups : TNewStringList\n  ContentList = STRINGLIST['Groupe0']\nend\n")
-members = [("Grille", "Data\\RMTexture2\\Grille.tga", 0.0, 0.5), ("Pastille", "Data\\RMTexture2\\Pastille.tga", 0.5, 1.0)]
+width, height = CELL * len(members), CELL
 with open(os.path.join(group, "Groupe0.QDL"), "w") as f:
-    f.write("// Groupe0.tga: two 64 x 64 pictures side by side.\n")
+    f.write(f"// Groupe0.tga: two {PICTURE} x {PICTURE} pictures side by side, each in a {GUTTER}-texel gutter of its edges.\n")
     f.write("object Groupe0_Bitmap : TTextureSmallContainer\n")
-    f.write("  BitmapFile = 'Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.tga'\n  Width = 128\n  Height = 64\nend\n")
-    for name, path, u0, u1 in members:
+    f.write(f"  BitmapFile = 'Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.tga'\n  Width = {width}\n  Height = {height}\nend\n")
+    for k, (name, path, _) in enumerate(members):
+        u0, u1 = (k * CELL + GUTTER) / width, (k * CELL + GUTTER + PICTURE) / width
+        v0, v1 = GUTTER / height, (GUTTER + PICTURE) / height
         f.write(f"object Groupe0_{name} : TTextureSmall\n  BitmapFile = '{path}'\n  Container = Groupe0_Bitmap\n")
-        f.write(f"  minU = {u0}\n  minV = 0.0\n  maxU = {u1}\n  maxV = 1.0\n")
+        f.write(f"  minU = {u0}\n  minV = {v0}\n  maxU = {u1}\n  maxV = {v1}\n")
         f.write("  OriginalTGAWidth = 64\n  OriginalTGAHeight = 64\n  WidthPixel = 64.0\n  HeightPixel = 64.0\n")
         f.write("  WidthPixelOptim = 64.0\n  HeightPixelOptim = 64.0\n  XPixelOptimMax = 63.0\n  YPixelOptimMax = 63.0\n")
         f.write("  RatioWidth = 1.0\n  RatioHeight = 1.0\nend\n")

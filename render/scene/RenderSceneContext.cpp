@@ -16,5 +16,8 @@ TImportSlots RenderSceneImportSlots() {
     const TRenderSceneImports& i = RenderSceneImports();
     constexpr const char* t = "TRenderSceneImports";
     return {{t, "CameraEnvironment", i.CameraEnvironment != nullptr},
-            {t, "RegisterCameraInput", i.RegisterCameraInput != nullptr}};
+            {t, "RegisterCameraInput", i.RegisterCameraInput != nullptr},
+            {t, "CreateMapMobilePosition", i.CreateMapMobilePosition != nullptr},
+            {t, "BuildGraphicCaracOn", i.BuildGraphicCaracOn != nullptr},
+            {t, "KillMapMobilePosition", i.KillMapMobilePosition != nullptr}};
 }

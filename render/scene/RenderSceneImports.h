@@ -8,6 +8,7 @@
 
 class IICameraEnvironment;
 class TCameraNavigator;
+class TSuperXalObject;
 
 // A camera navigator's registration with the input dispatch: while it lives, the dispatch
 // calls the navigator's OnUserInput once per input snapshot; destroying it unregisters.
@@ -23,6 +24,13 @@ struct TRenderSceneImports {
     // Registers a navigator with the interface's input dispatch (nil, or answering nil: the
     // navigator takes no input sample by itself; tools call OnUserInput).
     std::unique_ptr<IICameraInputRegistration> (*RegisterCameraInput)(TCameraNavigator* navigator) = nullptr;
+    // The free position that carries a map's additional graphics: a mobile at the origin,
+    // without unit, its visibility updated (nil when not filled: the map goes without them).
+    TSuperXalObject* (*CreateMapMobilePosition)() = nullptr;
+    // Builds a graphic carac of the map on that mobile; false when `carac` is not one.
+    bool (*BuildGraphicCaracOn)(TSuperXalObject* carac, TSuperXalObject* mobile) = nullptr;
+    // Ends that mobile and what was built on it.
+    void (*KillMapMobilePosition)(TSuperXalObject* mobile) = nullptr;
 };
 
 // The table in the render-scene context.

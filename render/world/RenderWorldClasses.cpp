@@ -8,6 +8,7 @@
 // decals
 #include "render/world/decals/TextureAnimationDescriptor.h"
 #include "render/world/decals/NewDecalClasses.h"
+#include "render/world/decals/TriangleExportFilterClipper.h"
 #include "render/world/particles/ParticleClasses.h"
 // Model modifiers, mesh resources and selection boxes.
 #include "render/world/models/BoundingBoxDescriptor.h"
@@ -34,6 +35,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         // decals: animated textures
         l.push_back(TTextureAnimationDescriptor::StaticClass());
         AppendNewDecalClasses(l);
+        AppendTriangleFilterClipperClasses(l);
         AppendParticleClasses(l);
         // Model modifiers, mesh resources and selection boxes.
         l.push_back(TModel3DModifiorCarac::StaticClass());

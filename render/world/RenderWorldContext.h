@@ -10,6 +10,7 @@
 class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
 class TShadowmapMaker;
+class TXalGraphicScene3D_ForShadow;
 class TTriangleClipper_Rectangle;
 class TTriangleClipper_Rectangle_BaseSurMapping;
 class TTriangleClipperRectangleBaseSurMappingQuicker;
@@ -58,6 +59,8 @@ struct TRenderWorldContext {
     // the number that names the next block allocator's layer array.
     int32_t RealTimeShadowRequesterCount = 0;
     int32_t ShadowAllocatorCount = 0;
+    // The scene that draws them (not owned: it leaves this slot when it goes).
+    TXalGraphicScene3D_ForShadow* ShadowScene = nullptr;
     // Static shadows: the sun's direction (as the light gives it) and the map's name that name
     // the generated pictures; set when a map loads.
     TD3DVector StaticShadowSun{0, 0, -1};

@@ -1242,8 +1242,10 @@ int RunMap(const TOptions& o) {
         run.Depopulate = [&decor] { decor.Clear(); };
     }
     if (o.Ocean) {
-        // Over the pond in the arena's corner, so that the sea fills the view.
-        run.EyeX = 0.094f, run.EyeY = -0.1f, run.EyeZ = 0.2f, run.LookY = 0.78f, run.LookZ = -0.62f;
+        // Low over the near side of the pond in the arena's corner, looking across it: from
+        // high above the reflection's rays go up into the (undrawn) sky, and only a shallow
+        // look shows the far banks mirrored in the water.
+        run.EyeX = 0.094f, run.EyeY = -0.048f, run.EyeZ = 0.09f, run.LookY = 0.95f, run.LookZ = -0.3f;
         run.OceanFile = "Data/Cartes/Map" + o.Map + "/MapGameWorldOcean.qdl";
         run.MapFolder = "Data\\Cartes\\Map" + o.Map + "\\";
     }

@@ -43,6 +43,10 @@ public:
     // Room for the vertices and indices; false when refused (nothing reserved).
     virtual bool AllocGeometry(int32_t vertexCount, int32_t indexCount, int32_t& firstVertex, uint16_t*& indices,
                                uint8_t*& vertices) = 0;
+    // The caller has written what it was given room for (a filter passes it on now).
+    virtual void DoneWriting() {}
+    // The layout of the vertices it takes; nil when it does not say.
+    virtual TXalTypeVertex* GetExportVertexType() { return nullptr; }
 };
 
 // A filter that passes what it keeps on to an output it is told before each write (a clipper

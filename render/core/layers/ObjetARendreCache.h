@@ -23,6 +23,7 @@ public:
     void AfterCreate() override;
 
     virtual TXalTypeVertex* GetTypeVertex() = 0;
+    TXalTypeVertex* GetExportVertexType() override { return GetTypeVertex(); }
     virtual uint32_t GetPrimitiveType() { return 4; }
     virtual void InitSharedIndices(int32_t maxIndices) { (void)maxIndices; SharedIndices = false; }
     virtual void BeginFrame();

@@ -49,6 +49,9 @@ void TTextureManagor::BindProperties(TPropertyBinder<TTextureManagor>& b) {
     b.readonly("TotalTransfertMB", &TTextureManagor::TotalTransfertMB);
     b.prop("Debug_DoNotLog", &TTextureManagor::Debug_DoNotLog);
     b.prop("Debug_DoNotSetTexture", &TTextureManagor::Debug_DoNotSetTexture);
+    b.prop("NbCycleAVide", &TTextureManagor::NbCycleAVide);
+    b.prop("Debug_MaxMipMapLevel", &TTextureManagor::Debug_MaxMipMapLevel);
+    b.readonly("ForceReloadAll_Event", &TTextureManagor::GetForceReloadAll_Event);
     b.readonly("NbAGPTransfert", &TTextureManagor::GetNbAGPTransfert);
     b.readonly("SizeAGPTransfert", &TTextureManagor::GetSizeAGPTransfert);
 }
@@ -448,6 +451,8 @@ TTextureManagor::TTextureManagor() {
     RenderCore().TextureManagor = this;
     ReadBudget();
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject("M3D/SYSTEM/TextureManagor", this);
+    ForceReloadAll_Event =
+        XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&TTextureManagor::OnForceReloadAll>(this));
     if (TXalD3DDeviceEncapsulor* w = D3DDeviceEncapsulor())
         w->Hooks.BindTexture = [](int stage, TSuperXalObject* texture) {
             auto* t = dynamic_cast<TDXSurfaceForTextureIm*>(texture);
@@ -456,7 +461,10 @@ TTextureManagor::TTextureManagor() {
         };
 }
 
+void TTextureManagor::OnForceReloadAll(TSuperXalObject*, int32_t) { ForceReloadAll = true; }
+
 void TTextureManagor::ReleaseResources() {
+    XalFreeAndNil(ForceReloadAll_Event);
     ReleaseAllResident();
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->ForgetObject(this);
     if (RenderCore().TextureManagor == this) {

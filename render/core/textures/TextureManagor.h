@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/core/DirectXGraphicDependantObject.h"
+#include "foundation/object/XalNotifyEventObject.h"
 
 class TDirectDrawSurfaceFactory;
 class TMipMapSystemTexture;
@@ -290,6 +291,15 @@ public:
     bool LogTextureInVideo = false;
     bool Debug_DoNotLog = false;
     bool Debug_DoNotSetTexture = false;
+    // Kept for data that sets it; nothing reads it.
+    int32_t NbCycleAVide = 0;
+    // Stepped by developer keys; no texture operation reads it.
+    int32_t Debug_MaxMipMapLevel = 0;
+    void RaiseDebugMaxMipMapLevel() { ++Debug_MaxMipMapLevel; }
+    void LowerDebugMaxMipMapLevel() { Debug_MaxMipMapLevel = Debug_MaxMipMapLevel > 0 ? Debug_MaxMipMapLevel - 1 : 0; }
+    // Its notification asks for every resident texture to be dropped at the next set (owned).
+    TXalNotifyEventObject_WithEvent* ForceReloadAll_Event = nullptr;
+    TXalNotifyEventObject_WithEvent* GetForceReloadAll_Event() const { return ForceReloadAll_Event; }
     int32_t NbAGPTransfert = 0;
     int32_t SizeAGPTransfert = 0;
     double TotalTransfertMB() const { return double(FTotalTransferred) / 1048576.0; }
@@ -299,6 +309,7 @@ public:
 private:
     friend class TXalDirect3DTextureVideo;
     void ReadBudget();
+    void OnForceReloadAll(TSuperXalObject* sender, int32_t value);
     TXalDirect3DTextureVideo* LeastRecentlyUsed() const;
     void SaveTextureLog() const;
     // The texture log's lists, by bitmap file; armed during the logged frame.

@@ -17,6 +17,7 @@
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/RenderSceneImports.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/movers/CameraNavigator.h"
@@ -36,6 +37,26 @@ void TXalGraphicScene_3D_PrincipaleTournament::BindProperties(
     b.prop("BumpScale_X", &C::BumpScale_X);
     b.prop("BumpScale_Y", &C::BumpScale_Y);
     b.prop("HideSea", &C::HideSea);
+    // What the scene makes and loads, for data and the developer tools to reach; read only.
+    b.readonly("CalqueCiel3DFirst", &C::Layer<&C::CalqueCiel3DFirst>);
+    b.readonly("CalqueCiel3DSecond", &C::Layer<&C::CalqueCiel3DSecond>);
+    b.readonly("CalqueNewTerrainFond", &C::Layer<&C::CalqueNewTerrainFond>);
+    b.readonly("CalqueNewTerrainFondTransition", &C::Layer<&C::CalqueNewTerrainFondTransition>);
+    b.readonly("CalqueNewTerrainOcean", &C::Layer<&C::CalqueNewTerrainOcean>);
+    b.readonly("CalqueNewTerrainReflet", &C::Layer<&C::CalqueNewTerrainReflet>);
+    b.readonly("CalqueNewTerrainVague", &C::Layer<&C::CalqueNewTerrainVague>);
+    b.readonly("CalqueNewTerrainTerre", &C::Layer<&C::CalqueNewTerrainTerre>);
+    b.readonly("CalqueNewTerrainTerreTransition", &C::Layer<&C::CalqueNewTerrainTerreTransition>);
+    b.readonly("CalqueNewTerrainCaseDebug", &C::Layer<&C::CalqueNewTerrainCaseDebug>);
+    b.readonly("CalqueBoundingBox", &C::Layer<&C::CalqueBoundingBox>);
+    b.readonly("CalqueDebug", &C::Layer<&C::CalqueDebug>);
+    b.readonly("CalqueSousMarin", &C::Layer<&C::CalqueSousMarin>);
+    b.readonly("MultiCalqueArene", &C::Layer<&C::MultiCalqueArene>);
+    b.readonly("GameWorld3DPrincipal", &C::GetGameWorld3DPrincipal);
+    b.readonly("GameWorldOcean", &C::GetGameWorldOcean);
+    b.readonly("GameWorld_NewDalle3D_CaseDebug", &C::GetCaseDebugObject);
+    b.readonly("IGameWorld_NewDalle3D_Principal", &C::GetPrincipalObject);
+    b.readonly("MobilePosition", &C::GetMobilePosition);
 }
 
 namespace {
@@ -296,6 +317,9 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
         ClearZBuffer = true;
         ClearRenderSurface = !FDescription->ClearOnlyZBuffer;
     }
+    // 2. The free position that carries the map's additional graphics.
+    KillMobilePosition();
+    if (auto create = RenderSceneImports().CreateMapMobilePosition) FMobilePosition = create();
     // 3. The fog.
     if (ZIDFog* fog = GetFog()) {
         if (FDescription) {
@@ -348,9 +372,14 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
         if (TBoxTreeHead* head = FPrincipal->GetBoxTreeHead()) SetBoxTree(head);
     FGameWorldOcean = db ? db->FindObject(std::string(kWorldNamespace) + "/GameWorld3D_Ocean") : nullptr;
     FHasOcean = FGameWorldOcean != nullptr;
-    // 6. Additional graphics wait for the mobiles that carry them.
-    if (db && db->FindObject(std::string(kWorldNamespace) + "/AdditionalGraphic"))
-        Report("WORLD/AdditionalGraphic : pas encore de position mobile pour la construire");
+    // 6. The map's additional graphics, on the free position.
+    if (TSuperXalObject* extra = db ? db->FindObject(std::string(kWorldNamespace) + "/AdditionalGraphic") : nullptr) {
+        auto build = RenderSceneImports().BuildGraphicCaracOn;
+        if (!FMobilePosition || !build)
+            Report("WORLD/AdditionalGraphic : pas de position mobile pour la construire");
+        else if (!build(extra, FMobilePosition))
+            Report("WORLD/AdditionalGraphic n'est pas une caracteristique graphique (" + extra->ClassName() + ")");
+    }
     // 7. The camera limit.
     loaded = LoadFirstObject(m + "CameraLimiter.qdl");
     FCameraLimiter = dynamic_cast<TPointBoundingVolume*>(loaded);
@@ -384,6 +413,21 @@ void TXalGraphicScene_3D_PrincipaleTournament::LoadWorld() {
     DoNotRender = false;
 }
 
+void TXalGraphicScene_3D_PrincipaleTournament::KillMobilePosition() {
+    TSuperXalObject* m = FMobilePosition;
+    FMobilePosition = nullptr;
+    if (m)
+        if (auto kill = RenderSceneImports().KillMapMobilePosition) kill(m);
+}
+
+TSuperXalObject* TXalGraphicScene_3D_PrincipaleTournament::GetPrincipalObject() const {
+    return dynamic_cast<TSuperXalObject*>(FPrincipal);
+}
+
+TSuperXalObject* TXalGraphicScene_3D_PrincipaleTournament::GetCaseDebugObject() const {
+    return dynamic_cast<TSuperXalObject*>(FCaseDebug);
+}
+
 void TXalGraphicScene_3D_PrincipaleTournament::FreeWorldObjects() {
     std::vector<TSuperXalObject*> objects;
     objects.swap(FWorldObjects);
@@ -394,6 +438,7 @@ void TXalGraphicScene_3D_PrincipaleTournament::UnloadWorld() {
     inherited::UnloadWorld();  // the worlds (the debug case grid among them) and the per-turn entry
     FCaseDebug = nullptr;
     if (ZIDFog* fog = GetFog()) fog->Actif = false;
+    KillMobilePosition();
     // What points into the world objects lets go of them before they go.
     ClearBoxTree();
     if (auto* holder = dynamic_cast<IICameraLimiterHolder*>(GetCamera())) holder->SetCameraLimiter(nullptr);

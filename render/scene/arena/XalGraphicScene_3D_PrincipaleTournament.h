@@ -83,10 +83,15 @@ public:
     float BumpScale_X = 0.1f, BumpScale_Y = 0.1f;
     bool HideSea = false;
 
+    // The free position of the loaded map (nil when no map is loaded, or no mobile could be made).
+    TSuperXalObject* GetMobilePosition() const { return FMobilePosition; }
     TSuperXalObject* GetGameWorld3DPrincipal() const { return FGameWorld3DPrincipal; }
     TSuperXalObject* GetGameWorldOcean() const { return FGameWorldOcean; }
     IIGameWorld_NewDalle3D_Principal* GetIGameWorld_NewDalle3D_Principal() const { return FPrincipal; }
     IIXalSceneGameWorld* GetGameWorld_NewDalle3D_CaseDebug() const { return FCaseDebug; }
+    // The terrain's interface and the debug grid as the objects that implement them.
+    TSuperXalObject* GetPrincipalObject() const;
+    TSuperXalObject* GetCaseDebugObject() const;
     TXalGraphicScene_3D_PrincipaleTournament_Carac* GetDescription() const { return FDescription; }
     TPointBoundingVolume* GetCameraLimiter() const { return FCameraLimiter; }
     bool HasOcean() const { return FHasOcean; }
@@ -108,12 +113,15 @@ private:
     void FreeLayers();
     void FreeWorldObjects();
     void ResizeViewport();
+    void KillMobilePosition();
+    template <auto Member> auto Layer() const { return this->*Member; }
 
     TXalViewport* FOwnViewport = nullptr;
     TSuperCameraNavigator* FOwnCamera = nullptr;
     TSeaBumpState FBump;
     TXalGraphicScene_3D_PrincipaleTournament_Carac* FDescription = nullptr;
     TPointBoundingVolume* FCameraLimiter = nullptr;
+    TSuperXalObject* FMobilePosition = nullptr;
     TSuperXalObject* FGameWorld3DPrincipal = nullptr;
     TSuperXalObject* FGameWorldOcean = nullptr;
     IIGameWorld_NewDalle3D_Principal* FPrincipal = nullptr;

@@ -104,6 +104,7 @@ bool TSuperSupportForDecal::EmitScreenQuad(const TCoupleObjetARendreTextureSmall
     PutScreenVertex(vx + 2 * t.Stride, p.x + x0, p.y + y1, p.z, w, colour, f.MinU, f.MaxV);
     PutScreenVertex(vx + 3 * t.Stride, p.x + x1, p.y + y1, p.z, w, colour, f.MaxU, f.MaxV);
     QuadIndices(ix, b);
+    t.Sink->DoneWriting();
     return true;
 }
 
@@ -140,6 +141,7 @@ bool TSuperSupportForDecal::EmitOrientedScreenQuad(const TCoupleObjetARendreText
         PutScreenVertex(vx + i * t.Stride, p.x + a[i] * along.x + y[i] * wx, p.y + a[i] * along.y + y[i] * wy, p.z, w,
                         colour, us[i], vs[i]);
     QuadIndices(ix, b);
+    t.Sink->DoneWriting();
     return true;
 }
 
@@ -165,6 +167,7 @@ bool TSuperSupportForDecal::EmitQuad3D(const TCoupleObjetARendreTextureSmall* fr
     for (int i = 0; i < 4; ++i)
         PutWorldVertex(vx + i * t.Stride, Transform(m, anchor.x + xs[i], anchor.y + ys[i], 0), colour, us[i], vs[i]);
     QuadIndices(ix, b);
+    t.Sink->DoneWriting();
     return true;
 }
 
@@ -197,5 +200,6 @@ bool TSuperSupportForDecal::EmitQuad3DSubdivided(const TCoupleObjetARendreTextur
                                vs[i]);
             QuadIndices(ix + cell * 6, b + cell * 4);
         }
+    t.Sink->DoneWriting();
     return true;
 }

@@ -178,13 +178,16 @@ void TGraphicCaracTexOnGround::SetUpPlate(TMobileSonRectanglePlaqueSurTerrain* p
     if (!FObjects.empty() && FObjects[0]) plate->SetTexture(FObjects[0], MultiCalqueIM, FTransforms[0]);
 }
 
+TXalClassRef TGraphicCaracTexOnGround::OrientedPlateClass() const {
+    return TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::StaticClass();
+}
+
 TMobile* TGraphicCaracTexOnGround::CreatePlate(TMobile* parent) {
     if (!parent) return nullptr;
     EnsurePrepared();
     TMobileSonRectanglePlaqueSurTerrain* plate = nullptr;
     if (UsePereMatrix) {
-        auto* p = static_cast<TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix*>(
-            parent->CreateSonQuiet(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::StaticClass()));
+        auto* p = static_cast<TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix*>(parent->CreateSonQuiet(OrientedPlateClass()));
         p->UseWClipping = UseWClipping;
         p->FifthClipValue = 0;
         p->Optimize = OptimizeForTriangleCount;
@@ -270,11 +273,19 @@ TXalD3DRenderStateUseSubMode* TGraphicCaracTexOnGround_TypeParamatrable::GetRend
     return state;
 }
 
+TXalClassRef TGraphicCaracTexOnGround_ShadowSpecific::OrientedPlateClass() const {
+    return TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::StaticClass();
+}
+
 TMobile* TGraphicCaracTexOnGround_ShadowSpecific::CreatePlate(TMobile* parent) {
-    // The oriented plate, clipped and faded as the shadow asks.
+    // The shadow's oriented plate, clipped and faded as the shadow asks.
     TMobile* m = TConcreteGraphicCaracTexOnGround::CreatePlate(parent);
-    if (auto* plate = dynamic_cast<TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix*>(m)) {
-        plate->SetUseFade(ClipShadows && FadeShadow && SizeZ != 0);
+    if (auto* plate = dynamic_cast<TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific*>(m)) {
+        plate->ClipShadows = ClipShadows;
+        plate->SetUseFade(FadeShadow);
+        plate->MeasureAgain();
+    } else if (auto* oriented = dynamic_cast<TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix*>(m)) {
+        oriented->SetUseFade(ClipShadows && FadeShadow && SizeZ != 0);
     }
     return m;
 }

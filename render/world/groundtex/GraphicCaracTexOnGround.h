@@ -32,6 +32,8 @@ public:
                                                            TMultiCalqueIMArray* layers);
     virtual void PrepareTextures();
     virtual TMobile* CreatePlate(TMobile* parent);
+    // The class of the plate that turns with its father (UsePereMatrix).
+    virtual TXalClassRef OrientedPlateClass() const;
 
     // The sizes, varied by the random factors.
     void GetSizes(float& x, float& y);
@@ -109,6 +111,7 @@ public:
     TXalD3DRenderStateUseSubMode* GetRenderState() override;
     bool Allowed() override;
     TMobile* CreatePlate(TMobile* parent) override;
+    TXalClassRef OrientedPlateClass() const override;
 
     bool ClipShadows = false, FadeShadow = false;
 };

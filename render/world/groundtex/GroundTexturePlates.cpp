@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/core/geometry/TriangleClippers.h"
+#include "render/world/RenderWorldContext.h"
+#include "render/world/plates/SoftwareVertexShader.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix)
 XAL_IMPLEMENT_CLASS(TMobileSonRectanglePlaqueSurTerrain_UsePereScale)
 XAL_MARK_INTERNAL(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix)
 XAL_MARK_INTERNAL(TMobileSonRectanglePlaqueSurTerrain_UsePereScale)
+XAL_IMPLEMENT_CLASS(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific)
+XAL_MARK_INTERNAL(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific)
 
 // ---- oriented plate ----
 
@@ -90,4 +95,76 @@ float TMobileSonRectanglePlaqueSurTerrain_UsePereScale::GetScaleU(float a, float
 float TMobileSonRectanglePlaqueSurTerrain_UsePereScale::GetScaleV(float a, float b) {
     const float size = SizeY * FatherScale().y;
     return size != 0 ? (a - b) / size : 0.0f;
+}
+
+// ---- a static shadow's plate ----
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::MeasureAgain() {
+    // The rectangle's own box in the texture's frame: its part of the texture, the whole height.
+    FBoxMin = {Lod ? Lod->minU : 0.0f, Lod ? Lod->minV : 0.0f, 0};
+    FBoxMax = {Lod ? Lod->maxU : 1.0f, Lod ? Lod->maxV : 1.0f, 1};
+    FMeasured = false;
+    SetGeometryAndRebuild();
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::OnPlateMoved() {
+    TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::OnPlateMoved();
+    MeasureAgain();
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::BeforeRebuild() {
+    // Faded only when it clips its height range, and only over a range.
+    const bool fade = UseFade;
+    UseFade = fade && ClipShadows && HeightRange != 0;
+    TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::BeforeRebuild();
+    UseFade = fade;
+    XalFreeAndNil(FMeasure);
+    if (!FMeasured) FMeasure = XalNew<TSoftwareVertexShaderSingleStreamComputeBoundingBox>(GetMadeTypeVertex());
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::RebuildRecorder(
+    TGraphicCaseRecorderForSticker* recorder) {
+    if (!FMeasure) {
+        TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::RebuildRecorder(recorder);
+        return;
+    }
+    // The measuring fill passes its vertices through the box shader instead of the fade.
+    TSoftwareVertexShaderSingleStreamFadeShadow* fade = Shader;
+    Shader = nullptr;
+    CreatePlateGlobals();
+    TSuperTriangleClipper_Rectangle_BaseSurMapping* clipper = RenderWorldContext().PlateClipper;
+    if (clipper && recorder) {
+        clipper->SetRectangle(Lod ? Lod->minU : 0.0f, Lod ? Lod->minV : 0.0f, Lod ? Lod->maxU : 1.0f,
+                              Lod ? Lod->maxV : 1.0f);
+        clipper->StartForTile(nullptr);
+        recorder->RecordCase(this, clipper, FMeasure);
+    }
+    Shader = fade;
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::AfterRebuild() {
+    TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::AfterRebuild();
+    if (!FMeasure) return;
+    if (FMeasure->Box && !FMeasure->Box->Empty) {
+        FBoxMin.z = std::max(FBoxMin.z, FMeasure->GetMinimum().z);
+        FBoxMax.z = std::min(FBoxMax.z, FMeasure->GetMaximum().z);
+    }
+    FMeasured = true;
+    XalFreeAndNil(FMeasure);
+    // Filled once more with the fade the measuring fill went without.
+    if (Shader) SetGeometryAndRebuild();
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::MakeVertex(const TD3DVector& q, void* vertex) {
+    TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::MakeVertex(q, vertex);
+    // Lifted only when it clips its height range.
+    if (!ClipShadows) {
+        const float z = q.z;
+        std::memcpy(static_cast<uint8_t*>(vertex) + 8, &z, 4);
+    }
+}
+
+void TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific::ReleaseResources() {
+    XalFreeAndNil(FMeasure);
+    TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix::ReleaseResources();
 }

@@ -26,6 +26,37 @@ protected:
     TD3DMatrix FWorldToTexture = kIdentityMatrix;
 };
 
+class TSoftwareVertexShaderSingleStreamComputeBoundingBox;
+
+// A static shadow's plate: lifted and faded only when it clips its height range; after a move
+// the next fill measures the height of the terrain it covers, and its visibility box keeps the
+// part of the shadow's height range the terrain really reaches.
+class TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific
+    : public TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix {
+    XAL_CLASS(TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific,
+              TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix)
+public:
+    void BeforeRebuild() override;
+    void RebuildRecorder(TGraphicCaseRecorderForSticker* recorder) override;
+    void AfterRebuild() override;
+    void MakeVertex(const TD3DVector& worldPoint, void* vertex) override;
+    void OnPlateMoved() override;
+    void ReleaseResources() override;
+    // The box is made again from the rectangle and its height measured at the next fill.
+    void MeasureAgain();
+    bool IsMeasured() const { return FMeasured; }
+    // The world box of the plate: the rectangle's, its height narrowed to what was measured.
+    const TD3DVector& GetVisibilityMin() const { return FBoxMin; }
+    const TD3DVector& GetVisibilityMax() const { return FBoxMax; }
+
+    bool ClipShadows = false;
+
+private:
+    TSoftwareVertexShaderSingleStreamComputeBoundingBox* FMeasure = nullptr;  // owned, during a measuring fill
+    TD3DVector FBoxMin{}, FBoxMax{};
+    bool FMeasured = false;
+};
+
 class TMobileSonRectanglePlaqueSurTerrain_UsePereScale : public TMobileSonRectanglePlaqueSurTerrain {
     XAL_CLASS(TMobileSonRectanglePlaqueSurTerrain_UsePereScale, TMobileSonRectanglePlaqueSurTerrain)
 public:

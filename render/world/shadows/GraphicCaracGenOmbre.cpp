@@ -14,6 +14,8 @@
 #include "render/world/RenderWorldContext.h"
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/shadows/GenerateurOmbreStatique.h"
+#include "render/world/shadows/ShadowPlate.h"
+#include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracGenOmbre)
 XAL_IMPLEMENT_CLASS(TMobileSonShadowWaiter)
@@ -46,6 +48,7 @@ void TGraphicCaracGenOmbre::BindProperties(TPropertyBinder<TGraphicCaracGenOmbre
 void AppendGenOmbreClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGraphicCaracGenOmbre::StaticClass());
     list.push_back(TMobileSonShadowWaiter::StaticClass());
+    list.push_back(TMobileSonForShadow::StaticClass());
 }
 
 void TGraphicCaracGenOmbre::XalLoaded() {
@@ -142,10 +145,16 @@ TMobile* TGraphicCaracGenOmbre::CreateMobile(TMobile* parent) {
     switch (Choose()) {
     case TShadowChoice::None:
         return parent->CreateSon<TMobileSon>();
-    case TShadowChoice::Dynamic:
-        // The real-time plate needs the unit's mesh, which the units' mobiles give; until
-        // then the unit goes without a shadow rather than with a wrong one.
-        return parent->CreateSon<TMobileSon>();
+    case TShadowChoice::Dynamic: {
+        TXalGraphicScene3D_ForShadow* scene = TXalGraphicScene3D_ForShadow::Global();
+        if (scene && !scene->IsLoaded()) scene->LoadWorld();
+        auto* plate = parent->CreateSonQuiet<TMobileSonForShadow>();
+        plate->SetShadowScene(scene);
+        plate->SetLayerIndex(0);
+        plate->UpdateVisibility();
+        plate->UpdateRequester();
+        return plate;
+    }
     case TShadowChoice::Static:
         break;
     }

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/tasks/CalqueTask.h"
+#include "effects/timed/OrderPatternWithTimer.h"
+#include "render/core/layers/CalqueIM.h"
+#include "render/core/renderstate/GamePresets.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/arena/CalqueIMChooser.h"
+#include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
+#include "render/scene/frame/XalGraphicScene.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
+#include "render/world/plates/ObjetARendreLand.h"
 #include "render/world/plates/SoftwareVertexShader.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
+#include "render/world/shadows/RenderTargetAllocator.h"
+#include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonRectanglePlaqueSurTerrain_ShadowNew)
 XAL_MARK_INTERNAL(TMobileSonRectanglePlaqueSurTerrain_ShadowNew)
+XAL_IMPLEMENT_CLASS(TMobileSonForShadow)
 
 void TMobileSonRectanglePlaqueSurTerrain_ShadowNew::SetRequester(TRealTimeShadowRequester* requester) {
     FRequester = requester;
@@ -86,4 +100,101 @@ void TMobileSonRectanglePlaqueSurTerrain_ShadowNew::MakeVertex(const TD3DVector&
     std::memcpy(d + 16, &depth, 4);
     std::memcpy(d + 20, &t.x, 4);
     std::memcpy(d + 24, &t.y, 4);
+}
+
+// ---- the unit's real-time shadow ----
+
+void TMobileSonForShadow::UpdateRequester() {
+    // A plate change made while updating (a new texture) must not come back here.
+    if (FUpdating) return;
+    FUpdating = true;
+    if (!FFirstUpdateDone) {
+        FFirstUpdateDone = true;
+        SetRaised(true);
+    }
+    auto* model = dynamic_cast<TMobileSonAnimLod3D*>(GetFather());
+    TNewXalXFile_LodContainer* mesh = model ? model->GetLodContainer() : nullptr;
+    if (!IsVisible()) {
+        ReleaseRequester();
+        StopTimer();
+    } else if (FOwnRequester) {
+        if (!mesh) {
+            ReleaseRequester();
+        } else {
+            FOwnRequester->SetMesh(mesh);
+            TD3DMatrix m;
+            GetFather()->GetMatrix(m);
+            FOwnRequester->SetMatrix(m);
+            FOwnRequester->SetPhase(model->GetPhase());
+            AttachObjetARendre();
+        }
+    } else if (mesh && FScene) {
+        FOwnRequester = XalNew<TRealTimeShadowRequester>(mesh);
+        TD3DMatrix m;
+        GetFather()->GetMatrix(m);
+        FOwnRequester->SetMatrix(m);
+        FOwnRequester->SetPhase(model->GetPhase());
+        FScene->AddRequester(FOwnRequester);
+        SetRequester(FOwnRequester);
+        if (!FTimer)
+            if (TCalqueTask* layer = EffetTimerLayer(0, true)) FTimer = TMicroTimer_IIOnTimer::CreatePeriod(this, layer, 1);
+        AttachObjetARendre();
+    }
+    FUpdating = false;
+}
+
+void TMobileSonForShadow::AttachObjetARendre() {
+    TShadowSceneBlockAlloc* block = FOwnRequester ? FOwnRequester->GetBlock() : nullptr;
+    TDXSurfaceForTextureIM_RenderTarget* target = block ? block->GetRenderTarget() : nullptr;
+    if (!target || target == FDrawnTarget) return;
+    TXalGraphicScene_3D* scene = RenderScene().MainScene3D;
+    TMultiCalqueIMArray* layers = scene ? scene->GetDefaultMultiCalqueIMArray() : nullptr;
+    TXalD3DRenderStateUseSubMode* state = TXalD3DRenderStateOmbre_NoBias::GetInstance();
+    if (!layers || !state) return;
+    TCalqueIMChooser* chooser = TCalqueIMChooser::GetCurrent();
+    auto* cache = XalNew<TObjetARendreCacheMultiCalque>(
+        TObjetARendreWithoutRepere_MAJToutLesTour_Small_LVertex::StaticClass(), state, nullptr, target, nullptr,
+        chooser ? chooser->GetMultiCalqueInterface(state) : nullptr, layers);
+    cache->AddRef();
+    SetLevelOffset(FLayerIndex);
+    SetTexture(cache, layers, nullptr);
+    cache->ReleaseRef();  // the plate's level keeps its own
+    FDrawnTarget = target;
+}
+
+void TMobileSonForShadow::ReleaseRequester() {
+    if (!FOwnRequester) return;
+    SetRequester(nullptr);
+    XalFreeAndNil(FOwnRequester);
+    FDrawnTarget = nullptr;
+    ClearTexture();
+}
+
+void TMobileSonForShadow::StopTimer() {
+    if (FTimer) FTimer->Kill();
+    FTimer = nullptr;
+}
+
+void TMobileSonForShadow::OnTimer() { UpdateRequester(); }
+
+void TMobileSonForShadow::OnVisibilityChanged() {
+    TMobileSonRectanglePlaqueSurTerrain_ShadowNew::OnVisibilityChanged();
+    UpdateRequester();
+}
+
+void TMobileSonForShadow::OnMoved() {
+    TMobileSonRectanglePlaqueSurTerrain_ShadowNew::OnMoved();
+    if (FOwnRequester) UpdateRequester();
+}
+
+void TMobileSonForShadow::OnKill() {
+    StopTimer();
+    ReleaseRequester();
+    TMobileSonRectanglePlaqueSurTerrain_ShadowNew::OnKill();
+}
+
+void TMobileSonForShadow::ReleaseResources() {
+    StopTimer();
+    ReleaseRequester();
+    TMobileSonRectanglePlaqueSurTerrain_ShadowNew::ReleaseResources();
 }

@@ -1,8 +1,11 @@
 #include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 
+#include "app/graphics/OptionGraphic_Divers.h"
+#include "app/graphics/OptionGraphic_General.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/world/RenderWorldContext.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
 #include "render/world/shadows/RenderTargetAllocator.h"
 
@@ -20,14 +23,20 @@ void TXalGraphicScene3D_ForShadow::BindProperties(TPropertyBinder<TXalGraphicSce
 TXalGraphicScene3D_ForShadow::TXalGraphicScene3D_ForShadow()
     : TXalGraphicScene_3D_Common("Scene3D_ForShadow", nullptr, nullptr, nullptr) {}
 
+TXalGraphicScene3D_ForShadow* TXalGraphicScene3D_ForShadow::Global() { return RenderWorldContext().ShadowScene; }
+
 void TXalGraphicScene3D_ForShadow::AfterConstruction() {
     TXalGraphicScene_3D_Common::AfterConstruction();
+    RenderWorldContext().ShadowScene = this;
+    // Hidden until a map's first dynamic shadow loads it.
+    DoNotRender = true;
     // The blocks are cleared one by one; the depth is never used.
     ClearZBuffer = false;
     ClearRenderSurface = true;
 }
 
 void TXalGraphicScene3D_ForShadow::ReleaseResources() {
+    if (RenderWorldContext().ShadowScene == this) RenderWorldContext().ShadowScene = nullptr;
     FreeAllocators();
     XalFreeAndNil(FDeviceTargetOfAllocator);
     TXalGraphicScene_3D_Common::ReleaseResources();
@@ -37,6 +46,19 @@ void TXalGraphicScene3D_ForShadow::FreeAllocators() {
     for (TShadowSceneBasicBlockAllocator* a : FAllocators) XalFree(a);
     FAllocators.clear();
     FNext = 0;
+}
+
+void TXalGraphicScene3D_ForShadow::LoadWorld() {
+    SetLightDirection(RenderWorldContext().StaticShadowSun);
+    const TOptionGraphic_General* config = CurrentGraphicConfig();
+    if (const TOptionGraphic_Divers* divers = config ? config->OptionGraphic_Divers : nullptr) {
+        InitialAllocatorCount = divers->OmbreRenderTargetCount;
+        RenderTargetWidth = divers->OmbreRenderTargetWidth;
+        RenderTargetBitDepth = divers->OmbreRenderTargetBitDepth;
+    }
+    CreateAllocators();
+    DebugUseRealObjectColors = false;
+    DoNotRender = false;
 }
 
 void TXalGraphicScene3D_ForShadow::UnloadWorld() {

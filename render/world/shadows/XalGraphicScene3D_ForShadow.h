@@ -19,7 +19,11 @@ public:
     void AfterConstruction() override;
     void ReleaseResources() override;
     void Render() override;
+    // Once per map, on the first dynamic shadow: the light from the sun, the targets' count,
+    // width and depth from the graphic options, the allocators; then shown.
+    void LoadWorld() override;
     void UnloadWorld() override;
+    static TXalGraphicScene3D_ForShadow* Global();
 
     // Allocator k (from 0) owns a square target "Shadow_" + k; InitialAllocatorCount of them.
     void CreateAllocators();

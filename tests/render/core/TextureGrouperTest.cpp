@@ -3,6 +3,9 @@
 // padded texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,7 +22,10 @@
 #include "platform/FileSystem.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/textures/TextureResources.h"
+#include "render/core/images/Colours.h"
+#include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
+#include "render/core/textures/MipMapSystemTexture.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
@@ -178,8 +184,8 @@ TEST(TextureGroupFiles, TheDemoGroupLoadsAndItsMembersShareItsTexture) {
     for (const auto& d : dialogs.Headless.Shown()) ADD_FAILURE() << d.Text;
     TTSEncaps* disc = handler->FindTextureSmall("\\Data\\RMTexture2\\Pastille.tga");
     ASSERT_NE(disc, nullptr);
-    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->minU, 0.5f);
-    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->maxU, 1.0f);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->minU, 0.625f);
+    EXPECT_FLOAT_EQ(disc->GetTextureSmall()->maxU, 0.875f);
     TDXSurfaceForTextureIm* g = dico->GetGroupedTexture("Data\\RMTexture2\\Grille.tga");
     EXPECT_EQ(dico->GetGroupedTexture("Data\\RMTexture2\\Pastille.tga"), g);
     EXPECT_EQ(g->BitmapFile(), "Data\\IMTexture\\NewGT_RMTexture\\Choix_0\\Groupe0.TGA");
@@ -190,6 +196,105 @@ TEST(TextureGroupFiles, TheDemoGroupLoadsAndItsMembersShareItsTexture) {
     XalFree(handler);
     XalFree(manager);
     for (int k = 0; k < TXalFileLoaderB16::kKindCount; ++k) XalFree(RenderCore().TextureLoaders[k]);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
+    XalFree(db);
+    XalFree(dm);
+}
+
+// Bilinear filtering with wrapped addressing, as the device samples, of one level at (u, v).
+std::array<int, 3> SampleBilinear(const TDXSurface& level, float u, float v) {
+    const int32_t w = level.GetWidth(), h = level.GetHeight();
+    const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
+    const int32_t x0 = int32_t(std::floor(x)), y0 = int32_t(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    float sum[3] = {0, 0, 0};
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const float weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const uint32_t c = level.GetPixel(((x0 + dx) % w + w) % w, ((y0 + dy) % h + h) % h);
+            sum[0] += weight * float(ArgbR(c));
+            sum[1] += weight * float(ArgbG(c));
+            sum[2] += weight * float(ArgbB(c));
+        }
+    return {int(std::lround(sum[0])), int(std::lround(sum[1])), int(std::lround(sum[2]))};
+}
+
+// Every member of the demo group, sampled along its rectangle's edges at each of the mip levels
+// the texture loader builds, shows only colours of its own picture: the neighbour's (or, through
+// wrapping, the far side's) texels never reach it.
+TEST(TextureGroupFiles, TheDemoGroupsMembersNeverShowTheirNeighbourAtTheirEdges) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        registered = true;
+    }
+    const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    const std::string data = std::string(src) + "/data/Kardun/";
+    TTempFolder tmp;
+    const std::string root = tmp.Path + "/Kardun/";
+    std::filesystem::create_directories(root + "Data");
+    std::filesystem::copy(data + "Data/IMTexture", root + "Data/IMTexture", std::filesystem::copy_options::recursive);
+    platform::TScopedDialogs dialogs;
+    dialogs.Headless.SetQuiet(true);
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    auto* db = XalNew<TQDLDatabase>();
+    TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    TTextureGrouperManager* manager = TTextureGrouperManager::Global();
+    manager->ChoiceNumber = 0;
+    auto* handler = XalNew<TCompTextureGrouperHandler>();
+    handler->LoadGroups();
+
+    auto* atlas = XalNew<TTarga>();
+    atlas->LoadFromFile(root + "Data/IMTexture/NewGT_RMTexture/Choix_0/Groupe0.tga");
+    // As the texture loader makes the levels of a file's texture.
+    TMipMapDXSurfaceContainer* levels = TMipMapDXSurfaceContainer::CreateFromTarga(*atlas, kD3DFmtA8R8G8B8, 5);
+    ASSERT_EQ(levels->GetNbMipMap(), 5);
+    for (const char* member : {"Grille.tga", "Pastille.tga"}) {
+        SCOPED_TRACE(member);
+        TTSEncaps* holder = handler->FindTextureSmall(std::string("Data\\RMTexture2\\") + member);
+        ASSERT_NE(holder, nullptr);
+        const TTextureSmall* part = holder->GetTextureSmall();
+        // The range of each channel over the member's own picture.
+        auto* own = XalNew<TTarga>();
+        own->LoadFromFile(data + "Data/RMTexture2/" + member);
+        int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+        for (int32_t y = 0; y < own->Height(); ++y)
+            for (int32_t x = 0; x < own->Width(); ++x) {
+                const uint32_t c = own->GetArgb(x, y);
+                const int channel[3] = {int(ArgbR(c)), int(ArgbG(c)), int(ArgbB(c))};
+                for (int k = 0; k < 3; ++k) {
+                    low[k] = std::min(low[k], channel[k]);
+                    high[k] = std::max(high[k], channel[k]);
+                }
+            }
+        XalFree(own);
+        int outside = 0;
+        for (int32_t level = 0; level < levels->GetNbMipMap(); ++level)
+            for (int step = 0; step <= 32; ++step) {
+                const float t = float(step) / 32;
+                const float edges[4][2] = {{0, t}, {1, t}, {t, 0}, {t, 1}};
+                for (const auto& e : edges) {
+                    float u = 0, v = 0;
+                    part->Map(e[0], e[1], u, v);
+                    const std::array<int, 3> channel = SampleBilinear(*levels->Surface(level), u, v);
+                    bool foreign = false;
+                    for (int k = 0; k < 3; ++k) foreign |= channel[k] < low[k] - 1 || channel[k] > high[k] + 1;
+                    if (foreign && ++outside <= 3)
+                        ADD_FAILURE() << "level " << level << " at (" << u << ", " << v << "): " << channel[0] << " "
+                                      << channel[1] << " " << channel[2];
+                }
+            }
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_TRUE(dialogs.Headless.Shown().empty());
+
+    XalFree(levels);
+    XalFree(atlas);
+    XalFree(handler);
+    XalFree(manager);
     XalFree(TQDLDatabase_Load::Global());
     XalFree(parser);
     XalFree(db);

@@ -267,6 +267,23 @@ TEST_F(TextureManagorTest, ReleaseGivesTheBudgetBackAndRestoreUploadsLazilyAgain
     M->SetTexture(0, t);
     EXPECT_GT(System->CountOf("CreateTexture"), created);
     EXPECT_FALSE(M->ForceReloadAll);
+    // So does the published event's notification.
+    ASSERT_NE(M->ForceReloadAll_Event, nullptr);
+    M->ForceReloadAll_Event->Notify(nullptr, 0);
+    EXPECT_TRUE(M->ForceReloadAll);
+    const size_t again = System->CountOf("CreateTexture");
+    M->SetTexture(0, t);
+    EXPECT_GT(System->CountOf("CreateTexture"), again);
+    EXPECT_FALSE(M->ForceReloadAll);
+}
+
+TEST_F(TextureManagorTest, TheDebugMipLevelStepsDownNoFurtherThanZero) {
+    M->RaiseDebugMaxMipMapLevel();
+    M->LowerDebugMaxMipMapLevel();
+    M->LowerDebugMaxMipMapLevel();
+    EXPECT_EQ(M->Debug_MaxMipMapLevel, 0);
+    M->RaiseDebugMaxMipMapLevel();
+    EXPECT_EQ(M->Debug_MaxMipMapLevel, 1);
 }
 
 TEST_F(TextureManagorTest, ARenderTargetFitsTheScreenReportsItsAskedSizeAndNeverSpins) {

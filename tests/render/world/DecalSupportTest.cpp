@@ -51,8 +51,10 @@ public:
         std::memcpy(&u, Vertices.data() + size_t(vertex) * size_t(Stride) + size_t(offset), 4);
         return u;
     }
+    void DoneWriting() override { ++Done; }
     int32_t Stride;
     bool Refuse = false;
+    int Done = 0;
     IIXalTriangleExportFilter* Output = nullptr;
     std::vector<uint8_t> Vertices;
     std::vector<uint16_t> Indices;
@@ -208,6 +210,8 @@ TEST_F(DecalSupport, Quad3DWritesFourVerticesThroughTheMatrix) {
         EXPECT_FLOAT_EQ(filter->F(i, 24), expected[i][3]) << i;
     }
     EXPECT_EQ(filter->Indices, (std::vector<uint16_t>{0, 1, 3, 0, 3, 2}));
+    // Told once the quad is written, for a clipping filter to pass it on.
+    EXPECT_EQ(filter->Done, 1);
 
     // Subdivided in 3: 36 vertices, 54 indices, each cell on its own vertices.
     filter->Vertices.clear(), filter->Indices.clear();

@@ -143,7 +143,7 @@ TEST_F(TextureGroupReloadTest, AMovedTextureIsDrawnFromItsNewGroupAndTheOldBitma
     ASSERT_NE(now->GetTextureSmall()->Container, nullptr);
     EXPECT_EQ(now->GetTextureSmall()->Container->BitmapFile, kGroup1);
     EXPECT_EQ(Handler->FindTextureSmall("Data\\RMTexture2\\Grille.tga"), nullptr);
-    EXPECT_FLOAT_EQ(kept->GetTextureSmall()->minU, 0.5f);
+    EXPECT_FLOAT_EQ(kept->GetTextureSmall()->minU, 0.625f);
 
     EXPECT_EQ(reloader->MeshesRefreshed, 1);
     ASSERT_NE(part->GetTexture(), nullptr);
@@ -160,7 +160,7 @@ TEST_F(TextureGroupReloadTest, AMovedTextureIsDrawnFromItsNewGroupAndTheOldBitma
     // A second reload changes nothing and frees nothing twice.
     reloader->ReloadAll();
     EXPECT_EQ(Dico->Find(kGroup1), part->GetTexture());
-    EXPECT_FLOAT_EQ(kept->GetTextureSmall()->minU, 0.5f);
+    EXPECT_FLOAT_EQ(kept->GetTextureSmall()->minU, 0.625f);
 }
 
 TEST_F(TextureGroupReloadTest, WithoutAGroupHandlerOnlyTexturesAndMeshesAreVisited) {

@@ -25,7 +25,9 @@
 #include "render/core/renderstate/Catalogue.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/DisplayCritereTexture.h"
+#include "foundation/object/XalNotifyEventObject.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/scene/RenderSceneImports.h"
 #include "render/scene/arena/OverDrawUtil.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalGraphicSceneCarac.h"
@@ -300,6 +302,56 @@ TEST_F(ArenaScene, TheDuelMapLoadsItsFogCameraAndLimitAndLoadsAgainAfterAnUnload
     // Released while loaded: the world goes before the layers it sits in.
     XalFree(s);
     EXPECT_EQ(Db->FindObject("M3D/SCENES/WORLD/Tour"), nullptr);
+}
+
+// What the game gives the scene for the map's free position, recorded.
+struct TMapMobileImports {
+    static inline std::vector<std::string> Calls;
+    static TSuperXalObject* Create() {
+        Calls.emplace_back("create");
+        return XalNew<TXalNotifyEventObject>();
+    }
+    static bool Build(TSuperXalObject* carac, TSuperXalObject* mobile) {
+        Calls.push_back("build " + GetQDLName(carac) + (mobile ? " on the mobile" : ""));
+        return true;
+    }
+    static void Kill(TSuperXalObject* mobile) {
+        Calls.emplace_back("kill");
+        XalFree(mobile);
+    }
+};
+
+TEST_F(ArenaScene, TheMapsAdditionalGraphicIsBuiltOnTheScenesFreePositionWhichGoesWithTheMap) {
+    Write("MapGameWorld.qdl", "object AdditionalGraphic : TQDLObjet3D Model = 'Tour.ase' end\n");
+    TRenderSceneImports& imports = RenderSceneImports();
+    imports.CreateMapMobilePosition = &TMapMobileImports::Create;
+    imports.BuildGraphicCaracOn = &TMapMobileImports::Build;
+    imports.KillMapMobilePosition = &TMapMobileImports::Kill;
+    TMapMobileImports::Calls.clear();
+    TXalGraphicScene_3D_PrincipaleTournament* s = NewScene();
+    s->LoadWorld();
+    ASSERT_NE(s->GetMobilePosition(), nullptr);
+    EXPECT_EQ(GetObjectProp(s, "MobilePosition"), s->GetMobilePosition());
+    EXPECT_EQ(GetObjectProp(s, "CalqueNewTerrainOcean"), s->CalqueNewTerrainOcean);
+    EXPECT_EQ(GetObjectProp(s, "MultiCalqueArene"), s->MultiCalqueArene);
+    ASSERT_EQ(TMapMobileImports::Calls.size(), 2u);
+    EXPECT_EQ(TMapMobileImports::Calls[0], "create");
+    EXPECT_NE(TMapMobileImports::Calls[1].find("AdditionalGraphic on the mobile"), std::string::npos);
+    s->UnloadWorld();
+    EXPECT_EQ(s->GetMobilePosition(), nullptr);
+    EXPECT_EQ(TMapMobileImports::Calls.back(), "kill");
+    XalFree(s);
+    EXPECT_EQ(TMapMobileImports::Calls.size(), 3u);
+
+    // Without the game's position the graphic is not built, and that is said.
+    imports.CreateMapMobilePosition = nullptr;
+    imports.BuildGraphicCaracOn = nullptr;
+    imports.KillMapMobilePosition = nullptr;
+    s = NewScene();
+    s->LoadWorld();
+    EXPECT_EQ(s->GetMobilePosition(), nullptr);
+    EXPECT_TRUE(Said("WORLD/AdditionalGraphic : pas de position mobile"));
+    XalFree(s);
 }
 
 TEST_F(ArenaScene, ADamagedMapIsReportedFileByFileAndTheSceneDrawsWithoutThePiece) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/memory/XalGC.h"
+#include "render/world/groundtex/GroundTexturePlates.h"
 #include "render/world/plates/GraphicCaseAspectNewDalle3D.h"
 #include "render/world/plates/RectanglePlaqueSurTerrain.h"
 #include "render/world/terrain/NewDalle3DAffichor.h"
@@ -59,6 +60,14 @@ public:
     }
     IIXalTriangleExportFilter* Target = nullptr;
     int32_t Rebuilds = 0, Refreshes = 0;
+};
+
+// A static shadow's plate drawing into the capture.
+class TShadowPlateProbe : public TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific {
+    XAL_CLASS(TShadowPlateProbe, TMobileSonRectanglePlaqueSurTerrain_UsePereMatrix_ShadowSpecific)
+public:
+    IIXalTriangleExportFilter* GetTarget() override { return Target; }
+    IIXalTriangleExportFilter* Target = nullptr;
 };
 
 // A flat floor whose cases are the terrain's tiles.
@@ -127,6 +136,7 @@ protected:
 
 XAL_IMPLEMENT_CLASS(TCaptureFilter)
 XAL_IMPLEMENT_CLASS(TPlateProbe)
+XAL_IMPLEMENT_CLASS(TShadowPlateProbe)
 XAL_IMPLEMENT_CLASS(TTerrainFloorProbe)
 
 TEST_F(PlateOnTerrainTest, APlateLiesOnTheCasesItCoversClippedToItsRectangleAndLifted) {
@@ -337,4 +347,42 @@ TEST_F(PlateOnTerrainTest, AnUnclippedRecordKeepsTheWholeTileAndFollowsItsDispla
     r->RecordCaseUnclipped(plate);
     EXPECT_EQ(r->GetCopy(), nullptr);
     XalFree(r);
+}
+
+// A static shadow's plate: 100 below flat ground with a height range of 400, the ground lies at a
+// quarter of the range, which the first fill measures into its box; it is lifted and faded only
+// when it clips its range, and a move measures again.
+TEST_F(PlateOnTerrainTest, AShadowPlateMeasuresTheHeightItCoversAndLiftsOnlyWhenClipping) {
+    for (const bool clip : {false, true}) {
+        SCOPED_TRACE(clip ? "clipping its range" : "not clipping");
+        Position = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {1500, 1500, -100});
+        Position->SetPlancher(Floor);
+        Position->UpdateVisibility();
+        auto* plate = Position->CreateSon<TShadowPlateProbe>();
+        plate->Target = Capture;
+        plate->SetRectangle(300, 300, 0.5f, 0.5f, 0, 0);
+        plate->HeightRange = 400;
+        plate->UseWClipping = true;
+        plate->SetFadeDistance(400);
+        plate->SetUseFade(true);
+        plate->ClipShadows = clip;
+        plate->MeasureAgain();
+        Capture->Clear();
+        plate->Draw();
+        ASSERT_TRUE(plate->IsMeasured());
+        EXPECT_NEAR(plate->GetVisibilityMin().z, 0.25f, 1e-4f);
+        EXPECT_NEAR(plate->GetVisibilityMax().z, 0.25f, 1e-4f);
+        EXPECT_FLOAT_EQ(plate->GetVisibilityMax().x, 1);
+        ASSERT_FALSE(Capture->Vertices.empty());
+        for (const TPlateVertex& v : Capture->Vertices) EXPECT_NEAR(v.Z, clip ? 10.0f : 0.0f, 1e-4f);
+        // The fill after the measuring one goes through the fade, when it clips.
+        Capture->Clear();
+        plate->Draw();
+        EXPECT_EQ(plate->GetShader() != nullptr, clip);
+        Position->SetPosition({1600, 1500, -100});
+        EXPECT_FALSE(plate->IsMeasured());
+        Position->Kill();
+        Position = nullptr;
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+    }
 }

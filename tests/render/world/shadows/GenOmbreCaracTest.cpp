@@ -11,7 +11,13 @@
 #include "render/core/images/Targa.h"
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/RenderWorldContext.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
+#include "render/world/shadows/RealTimeShadowRequester.h"
+#include "render/world/shadows/RenderTargetAllocator.h"
+#include "render/world/shadows/ShadowPlate.h"
+#include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 #include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/shadows/GraphicCaracGenOmbre.h"
 #include "tests/effects/EffectsQDLFixture.h"
@@ -30,6 +36,14 @@ public:
     }
 };
 XAL_IMPLEMENT_CLASS(TShadowTowerProbe)
+
+// A model son whose mesh is never loaded for drawing: the shadow reads only its container.
+class TUndrawnModelProbe : public TMobileSonAnimLod3D {
+    XAL_CLASS(TUndrawnModelProbe, TMobileSonAnimLod3D)
+public:
+    void OnVisibilityChanged() override { TMobileSonGeometric2D::OnVisibilityChanged(); }
+};
+XAL_IMPLEMENT_CLASS(TUndrawnModelProbe)
 
 const char* const kGenOmbreText =
     "object OmbreTour : TGraphicCaracGenOmbre\n"
@@ -150,6 +164,62 @@ TEST_F(GenOmbreCaracTest, AUnitBuiltBeforeItsPictureWaitsForItThenLaysItDown) {
     EXPECT_FALSE(placed->GetAbsoluteCalculator()->IsRelative());
     // A unit built now finds the picture at once.
     EXPECT_NE(dynamic_cast<TMobileSon_UseAbsoluteMatrix*>(Carac->BuildMobile(NewTower())), nullptr);
+}
+
+// A model's real-time shadow: while shown under a model with a mesh it keeps one requester in
+// the shadow scene following the model's phase, and lets it go when hidden or killed.
+TEST_F(GenOmbreCaracTest, TheRealTimeShadowFollowsItsModelWhileShownAndLetsGoWhenHidden) {
+    FConfig->OptionGraphic_Divers->OmbreRenderTargetWidth = 64;
+    auto* scene = XalNew<TXalGraphicScene3D_ForShadow>();
+    EXPECT_EQ(TXalGraphicScene3D_ForShadow::Global(), scene);
+    EXPECT_TRUE(scene->DoNotRender);  // hidden until a map's first dynamic shadow
+    scene->LoadWorld();
+    EXPECT_FALSE(scene->DoNotRender);
+    ASSERT_EQ(scene->Allocators().size(), 1u);
+
+    TShadowTowerProbe* tower = NewTower();
+    auto* model = tower->CreateSon<TUndrawnModelProbe>();
+    auto* mesh = XalNew<TNewXalXFile_LodContainer>();
+    mesh->AddRef();
+    model->SetLodContainer(mesh);
+    model->SetPhase(0.25f);
+    auto* plate = model->CreateSonQuiet<TMobileSonForShadow>();
+    plate->SetShadowScene(scene);
+    plate->UpdateVisibility();
+    plate->UpdateRequester();
+    TRealTimeShadowRequester* requester = plate->GetOwnRequester();
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(plate->GetRequester(), requester);
+    EXPECT_EQ(requester->GetMesh(), mesh);
+    EXPECT_EQ(requester->GetAllocator(), scene->Allocators()[0]);
+    EXPECT_FLOAT_EQ(requester->GetPhase(), 0.25f);
+    EXPECT_EQ(RenderWorldContext().RealTimeShadowRequesterCount, 1);
+
+    // Its timer follows the model's animation.
+    model->SetPhase(0.5f);
+    plate->OnTimer();
+    EXPECT_EQ(plate->GetOwnRequester(), requester);
+    EXPECT_FLOAT_EQ(requester->GetPhase(), 0.5f);
+
+    // Hidden: the requester goes and the timer stops; shown again: a new one.
+    tower->SetHidden(true);
+    EXPECT_EQ(plate->GetOwnRequester(), nullptr);
+    EXPECT_FALSE(plate->HasTimer());
+    EXPECT_EQ(RenderWorldContext().RealTimeShadowRequesterCount, 0);
+    tower->SetHidden(false);
+    EXPECT_NE(plate->GetOwnRequester(), nullptr);
+
+    // A model without a mesh casts none.
+    model->SetLodContainer(nullptr);
+    plate->OnTimer();
+    EXPECT_EQ(plate->GetOwnRequester(), nullptr);
+
+    tower->Kill();
+    for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+    EXPECT_EQ(RenderWorldContext().RealTimeShadowRequesterCount, 0);
+    mesh->ReleaseRef();
+    XalFree(scene);
+    EXPECT_EQ(TXalGraphicScene3D_ForShadow::Global(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The box clipper a QDL carac puts under a mobile: what decals write through it reaches their
+// object cut to the box of the father's frame, the cut points carrying blended texture
+// coordinates and colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "foundation/memory/XalGC.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/world/RenderWorldClasses.h"
+#include "render/world/decals/TriangleExportFilterClipper.h"
+#include "tests/effects/EffectsQDLFixture.h"
+#include "world/mobiles/MobilePosition.h"
+
+namespace {
+
+// The object the clipper writes into: small lit vertices (as decals write), kept for reading back.
+class TLitVertexSink : public TSuperXalObject, public IIXalTriangleExportFilter {
+public:
+    bool AllocGeometry(int32_t vertexCount, int32_t indexCount, int32_t& firstVertex, uint16_t*& indices,
+                       uint8_t*& vertices) override {
+        firstVertex = int32_t(Vertices.size() / kStride);
+        Vertices.resize(Vertices.size() + size_t(vertexCount) * kStride);
+        Indices.resize(Indices.size() + size_t(indexCount));
+        vertices = Vertices.data() + size_t(firstVertex) * kStride;
+        indices = Indices.data() + Indices.size() - size_t(indexCount);
+        return true;
+    }
+    void DoneWriting() override { ++Done; }
+    TXalTypeVertex* GetExportVertexType() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
+    float F(size_t vertex, size_t offset) const {
+        float f;
+        std::memcpy(&f, Vertices.data() + vertex * kStride + offset, 4);
+        return f;
+    }
+    size_t VertexCount() const { return Vertices.size() / kStride; }
+    static constexpr size_t kStride = 28;
+    std::vector<uint8_t> Vertices;
+    std::vector<uint16_t> Indices;
+    int Done = 0;
+};
+
+void PutVertex(uint8_t* v, float x, float y, float z, float u, float w) {
+    const float xyz[3] = {x, y, z};
+    const uint32_t colour = 0xFFFFFFFFu, specular = 0;
+    std::memcpy(v, xyz, 12);
+    std::memcpy(v + 12, &colour, 4);
+    std::memcpy(v + 16, &specular, 4);
+    std::memcpy(v + 20, &u, 4);
+    std::memcpy(v + 24, &w, 4);
+}
+
+class TriangleFilterClipper : public EffectsQDL {
+protected:
+    void SetUp() override {
+        EffectsQDL::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterRenderWorldClasses();
+            registered = true;
+        }
+        XalGCModes() = TXalGCModes{};
+        CreateXalGCSingletons();
+        CreateVertexClassesAndTypes();
+        Load("object Boite : TTriangleFilterCaracRectangleClipper\n"
+             "  MinX = -10.0\n  MinY = 0.0\n  MinZ = -1.0\n  MaxX = 10.0\n  MaxY = 20.0\n  MaxZ = 1.0\nend\n");
+    }
+    void TearDown() override {
+        Sink->Vertices.clear();
+        XalFree(Sink);
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+        ReleaseVertexClassesAndTypes();
+        ReleaseXalGCSingletons();
+        EffectsQDL::TearDown();
+    }
+    // A world-space square of side 2h at height z around (cx, cy), u and v running 0..1 along x and y.
+    void WriteSquare(TMobileSonTriangleExportFilterClipper* clipper, float cx, float cy, float h, float z) {
+        clipper->SetTriangleExportOutput(Sink);
+        int32_t first = -1;
+        uint16_t* ix = nullptr;
+        uint8_t* vx = nullptr;
+        ASSERT_TRUE(clipper->AllocGeometry(4, 6, first, ix, vx));
+        const float xs[4] = {-h, h, -h, h}, ys[4] = {-h, -h, h, h};
+        for (int i = 0; i < 4; ++i)
+            PutVertex(vx + i * 28, cx + xs[i], cy + ys[i], z, (xs[i] + h) / (2 * h), (ys[i] + h) / (2 * h));
+        const uint16_t quad[6] = {0, 1, 3, 0, 3, 2};
+        for (int i = 0; i < 6; ++i) ix[i] = uint16_t(first + quad[i]);
+        clipper->DoneWriting();
+    }
+    TLitVertexSink* Sink = XalNew<TLitVertexSink>();
+};
+
+TEST_F(TriangleFilterClipper, WhatIsWrittenReachesTheObjectCutToTheBoxOfTheFathersFrame) {
+    auto* carac = Find<TTriangleFilterCaracRectangleClipper>("Boite");
+    ASSERT_NE(carac, nullptr);
+    auto* pos = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {1000, 2000, 0});
+    pos->UpdateVisibility();
+    pos->SetPositionAndOrientation({1000, 2000, 0}, {0, 1, 0});  // the father faces +y
+    auto* clipper = dynamic_cast<TMobileSonTriangleExportFilterClipper*>(carac->BuildMobile(pos));
+    ASSERT_NE(clipper, nullptr);
+    EXPECT_EQ(clipper->GetFather(), pos);
+
+    // A 100-wide square around the father: what is kept lies in the box turned a quarter, that
+    // is world x in [980, 1000] and y in [1990, 2010], and covers all of it (area 400).
+    WriteSquare(clipper, 1000, 2000, 50, 0);
+    ASSERT_GE(Sink->VertexCount(), 3u);
+    EXPECT_EQ(Sink->Done, 1);
+    float area = 0;
+    for (size_t t = 0; t + 2 < Sink->Indices.size(); t += 3) {
+        const uint16_t a = Sink->Indices[t], b = Sink->Indices[t + 1], c = Sink->Indices[t + 2];
+        area += 0.5f * std::fabs((Sink->F(b, 0) - Sink->F(a, 0)) * (Sink->F(c, 4) - Sink->F(a, 4)) -
+                                 (Sink->F(c, 0) - Sink->F(a, 0)) * (Sink->F(b, 4) - Sink->F(a, 4)));
+    }
+    EXPECT_NEAR(area, 400, 1e-2);
+    for (size_t v = 0; v < Sink->VertexCount(); ++v) {
+        const float x = Sink->F(v, 0), y = Sink->F(v, 4);
+        EXPECT_GE(x, 980 - 1e-3f);
+        EXPECT_LE(x, 1000 + 1e-3f);
+        EXPECT_GE(y, 1990 - 1e-3f);
+        EXPECT_LE(y, 2010 + 1e-3f);
+        // The texture coordinates of a cut point follow its place on the square.
+        EXPECT_NEAR(Sink->F(v, 20), (x - 950) / 100, 1e-4f);
+        EXPECT_NEAR(Sink->F(v, 24), (y - 1950) / 100, 1e-4f);
+    }
+
+    // Beside the box, or above it: nothing reaches the object.
+    for (const TD3DVector& c : {TD3DVector{1100, 2000, 0}, TD3DVector{990, 2000, 5}}) {
+        Sink->Vertices.clear();
+        Sink->Indices.clear();
+        WriteSquare(clipper, c.x, c.y, 4, c.z);
+        EXPECT_EQ(Sink->VertexCount(), 0u) << c.x << " " << c.z;
+        EXPECT_EQ(clipper->LastKept(), 0);
+    }
+    // Wholly inside: the two triangles as written.
+    Sink->Vertices.clear();
+    Sink->Indices.clear();
+    WriteSquare(clipper, 990, 2000, 4, 0);
+    EXPECT_EQ(clipper->LastKept(), 2);
+    EXPECT_EQ(Sink->VertexCount(), 6u);
+
+    // No output of a known layout, or indices not in threes: no room is given.
+    int32_t first;
+    uint16_t* ix;
+    uint8_t* vx;
+    clipper->SetTriangleExportOutput(nullptr);
+    EXPECT_FALSE(clipper->AllocGeometry(4, 6, first, ix, vx));
+    clipper->SetTriangleExportOutput(Sink);
+    EXPECT_FALSE(clipper->AllocGeometry(4, 5, first, ix, vx));
+    pos->Kill();
+}
+
+}  // namespace
