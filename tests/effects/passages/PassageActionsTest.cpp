@@ -7,6 +7,7 @@
 #include "../LaunchFixture.h"
 #include "effects/lifts/PassageForAscenseur.h"
 #include "effects/passages/EffetActionPassage.h"
+#include "tests/world/grid/FlatWorld.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/floors/PlancherRectangle.h"
@@ -75,19 +76,7 @@ protected:
     void SetUp() override {
         LaunchFixture::SetUp();
         EnsurePathCaseTypes();
-        FMap = XalNew<TMapInfo>();
-        auto* c = XalNew<THighFieldCaracConstant>();
-        c->Width = c->Height = 9;
-        c->Value = 600;
-        FMap->HighField = c;
-        FMap->NbCaseX = FMap->NbCaseY = 8;
-        FMap->HauteurMer = 500;
-        FMap->DifferenceAltitudePourPenteFaible = 50;
-        FMap->DifferenceAltitudePourPenteForte = 200;
-        FWorld = TGameWorld::Create(FMap);
-        FWorld->BuildGrids();
-        FWorld->BuildCases();
-        FWorld->BuildPathCases();
+        FWorld = CreateFlatTestWorld(FMap);
         TD3DMatrix m{};
         for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
         FTop = TPlancherRectangle::CreateRectangle({2 * 680, 2 * 680, 1000}, 0, m, {4 * 680, 4 * 680, 1000});

@@ -8,6 +8,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/CFFlags.h"
+#include "tests/world/grid/FlatWorld.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -77,19 +78,7 @@ protected:
         FFlags = XalNew<TCFFlags>();
         FOldClass = WorldContext().Path.OccupationClass;
         WorldContext().Path.OccupationClass = TPathControlerCaseOccupationKardun::StaticClass();
-        FMap = XalNew<TMapInfo>();
-        auto* c = XalNew<THighFieldCaracConstant>();
-        c->Width = c->Height = 9;
-        c->Value = 600;
-        FMap->HighField = c;
-        FMap->NbCaseX = FMap->NbCaseY = 8;
-        FMap->HauteurMer = 500;
-        FMap->DifferenceAltitudePourPenteFaible = 50;
-        FMap->DifferenceAltitudePourPenteForte = 200;
-        FWorld = TGameWorld::Create(FMap);
-        FWorld->BuildGrids();
-        FWorld->BuildCases();
-        FWorld->BuildPathCases();
+        FWorld = CreateFlatTestWorld(FMap);
     }
     void TearDown() override {
         XalFreeAndNil(FBuilder);

@@ -25,6 +25,7 @@
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/lifts/GraphicCaracAscenseur.h"
 #include "render/world/plates/PlancherGraphicCaseAspectRectangle.h"
+#include "tests/world/grid/FlatWorld.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldClasses.h"
 #include "world/WorldContext.h"
@@ -97,19 +98,7 @@ protected:
         CreateVertexClassesAndTypes();
         EnsurePathCaseTypes();
         FFlags = XalNew<TCFFlags>();
-        FMap = XalNew<TMapInfo>();
-        auto* c = XalNew<THighFieldCaracConstant>();
-        c->Width = c->Height = 9;
-        c->Value = 600;
-        FMap->HighField = c;
-        FMap->NbCaseX = FMap->NbCaseY = 8;
-        FMap->HauteurMer = 500;
-        FMap->DifferenceAltitudePourPenteFaible = 50;
-        FMap->DifferenceAltitudePourPenteForte = 200;
-        FWorld = TGameWorld::Create(FMap);
-        FWorld->BuildGrids();
-        FWorld->BuildCases();
-        FWorld->BuildPathCases();
+        FWorld = CreateFlatTestWorld(FMap);
     }
     void TearDown() override {
         KillMapUnits();

@@ -13,6 +13,7 @@
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/models/XalRessourceXFile.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
+#include "tests/world/grid/FlatWorld.h"
 #include "world/entries/EntreeDescriptor.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldContext.h"
@@ -70,19 +71,7 @@ protected:
         FFlags = XalNew<TCFFlags>();
         FOldClass = WorldContext().Path.OccupationClass;
         WorldContext().Path.OccupationClass = TPathControlerCaseOccupationKardun::StaticClass();
-        FMap = XalNew<TMapInfo>();
-        auto* c = XalNew<THighFieldCaracConstant>();
-        c->Width = c->Height = 9;
-        c->Value = 600;
-        FMap->HighField = c;
-        FMap->NbCaseX = FMap->NbCaseY = 8;
-        FMap->HauteurMer = 500;
-        FMap->DifferenceAltitudePourPenteFaible = 50;
-        FMap->DifferenceAltitudePourPenteForte = 200;
-        FWorld = TGameWorld::Create(FMap);
-        FWorld->BuildGrids();
-        FWorld->BuildCases();
-        FWorld->BuildPathCases();
+        FWorld = CreateFlatTestWorld(FMap);
     }
     void TearDown() override {
         KillMapUnits();
