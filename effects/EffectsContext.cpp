@@ -6,7 +6,9 @@ TEffectsContext::TEffectsContext() = default;
 TEffectsContext::~TEffectsContext() = default;
 
 TEffectsContext& EffectsContext() {
-    static TEffectsContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TEffectsContext& context = *new TEffectsContext;
     return context;
 }
 

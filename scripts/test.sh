@@ -8,7 +8,7 @@
 #     with XAL_GCC_WARNINGS=1, gcc's warnings over the sources of the libraries, the program and
 #     the tools (as errors; it costs about a fifth of a cold run, so CI leaves it out);
 #  4. the whole test suite (each test program one process, or a few shards);
-#  5. the data-language tests again with the system allocator.
+#  5. the test programs again with the system allocator (those the leak check finds clean so).
 # Each step prints its wall time and the CPU time it used (user + system), and the run ends
 # with the list of them.
 # A first argument -jN sets the number of jobs (else $XAL_JOBS, else one per core). Other
@@ -96,15 +96,19 @@ run_ctest() {
   ctest --output-on-failure --no-label-summary --no-tests=error -j "$XAL_JOBS" --timeout 900 "$@"
 }
 
-# The data-language tests again with every object, cell and block taken from the system
-# allocator, so the leak check sees what arena chunks hide. With test arguments, only when
-# they select some of them.
+# Test programs run again with every object, cell and block taken from the system allocator,
+# so the leak check sees what arena chunks and cell pages hide. XAL_SYSTEM_ALLOC_TESTS is the
+# label pattern of the programs that run so; the default names those the leak check finds
+# clean that way: test_app, test_render_scene, test_render_world, test_world, test_effects and
+# test_game still leak there (objects their tests make and never release, singletons a second
+# one replaces, a few library paths). With test arguments, only when they select some of them.
 system_alloc_tests() {
-  if [ $# -gt 0 ] && (cd build/asan && ctest -N -L '^test_qdl$' "$@") | grep -q '^Total Tests: 0$'; then
-    echo "No data-language test selected"
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display)$'}
+  if [ $# -gt 0 ] && (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
+    echo "No test selected for the system allocator"
     return 0
   fi
-  XAL_SYSTEM_ALLOC=1 run_ctest -L '^test_qdl$' "$@"
+  XAL_SYSTEM_ALLOC=1 run_ctest -L "$programs" "$@"
 }
 
 # The times of the phases so far, also when one fails and ends the run.

@@ -1,6 +1,8 @@
 #include "session/SessionContext.h"
 
 TSessionContext& SessionContext() {
-    static TSessionContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TSessionContext& context = *new TSessionContext;
     return context;
 }

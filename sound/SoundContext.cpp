@@ -1,7 +1,9 @@
 #include "sound/SoundContext.h"
 
 TSoundContext& SoundContext() {
-    static TSoundContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TSoundContext& context = *new TSoundContext;
     return context;
 }
 

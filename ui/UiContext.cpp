@@ -6,6 +6,8 @@ TUiContext::TUiContext() = default;
 TUiContext::~TUiContext() = default;
 
 TUiContext& UiContext() {
-    static TUiContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TUiContext& context = *new TUiContext;
     return context;
 }

@@ -4,7 +4,9 @@ TWorldContext::TWorldContext() = default;
 TWorldContext::~TWorldContext() = default;
 
 TWorldContext& WorldContext() {
-    static TWorldContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TWorldContext& context = *new TWorldContext;
     return context;
 }
 

@@ -34,12 +34,17 @@ using TContext = TQDLDatabaseHelperBinaireVersionNonOptim_Load::TContext;
 [[noreturn]] void Damaged(const std::string& why) { TQDLBinCursor::Damaged(why); }
 [[noreturn]] void Stale(const std::string& why) { throw EQDLBinError("stale binary: " + why, true); }
 
-// Releases what it holds unless handed over.
+// Releases what it holds unless handed over. Left by an exception, it does not release: the
+// object goes to the read's rollback, which releases everything the read made once each. An
+// object released here, half-built, could take a record another one refers to with it (a mesh
+// its index buffer, by reference count), and the rollback would release that record again.
 class TOwned {
 public:
-    explicit TOwned(TSuperXalObject* o) : FObject(o) {}
+    TOwned(TContext& x, TSuperXalObject* o) : FContext(x), FObject(o), FExceptions(std::uncaught_exceptions()) {}
     ~TOwned() {
-        if (FObject) XalFree(FObject);
+        if (!FObject) return;
+        if (std::uncaught_exceptions() > FExceptions) FContext.Discarded.push_back(FObject);
+        else XalFree(FObject);
     }
     TOwned(const TOwned&) = delete;
     TOwned& operator=(const TOwned&) = delete;
@@ -51,7 +56,9 @@ public:
     }
 
 private:
+    TContext& FContext;
     TSuperXalObject* FObject;
+    int FExceptions;
 };
 
 struct TDepthGuard {
@@ -183,6 +190,7 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void
         for (size_t i = l.size(); i > loaded; --i)
             if (!instance->IsOwnedByContainer(l[i - 1])) made.push_back(l[i - 1]);
         made.insert(made.end(), x.Templates.begin(), x.Templates.end());
+        made.insert(made.begin(), x.Discarded.begin(), x.Discarded.end());
         l.resize(loaded);
         XalFreeEachOnce(made);
         instance->TopLevelObjects.resize(std::min(top, instance->TopLevelObjects.size()));
@@ -395,7 +403,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadObject(TCont
         if (name.empty()) Damaged("a named object record without a name");
     }
     if (cls->IsAbstract()) throw EQDLBinError("class [" + cls->ClassName() + "] cannot be built: it is abstract", HasDictionaries());
-    TOwned o(cls->CreateForCopy());
+    TOwned o(x, cls->CreateForCopy());
     TQDLDatabase* db = x.RegisterNames ? TQDLDatabase::Global() : nullptr;
     if (db && !name.empty()) {
         db->AddObjectRelative(name, o.Get(), 1);
@@ -522,38 +530,38 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadPublished(TContext& x, i
             return;
         }
         case QDLBIN_TAG_INTEGERLIST: {
-            TOwned v(ReadIntegerList(x));
+            TOwned v(x, ReadIntegerList(x));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_SINGLELIST: {
-            TOwned v(ReadSingleList(x));
+            TOwned v(x, ReadSingleList(x));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_STRINGLIST: {
-            TOwned v(ReadStringList(x));
+            TOwned v(x, ReadStringList(x));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_OBJECTLIST: {
-            TOwned v(ReadList(x, o, nullptr, p->OwnsItems(), DeclaredContainer(p, TNewList::StaticClass())));
+            TOwned v(x, ReadList(x, o, nullptr, p->OwnsItems(), DeclaredContainer(p, TNewList::StaticClass())));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_DICO: {
-            TOwned v(ReadDictionary(x, o, p->OwnsItems(), DeclaredContainer(p, TXalDico::StaticClass())));
+            TOwned v(x, ReadDictionary(x, o, p->OwnsItems(), DeclaredContainer(p, TXalDico::StaticClass())));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_FORMATIONLIST: {
-            TOwned v(ReadFormationList(x, o));
+            TOwned v(x, ReadFormationList(x, o));
             StoreInto(x, o, p, v);
             return;
         }
         case QDLBIN_TAG_EMBEDDED_OBJECT: {
             // The nested object has the father of the object that holds it.
-            TOwned v(ReadObject(x, father, true));
+            TOwned v(x, ReadObject(x, father, true));
             StoreInto(x, o, p, v);
             return;
         }
@@ -627,7 +635,7 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
             const int32_t elements = counted ? x.C.ReadInt32() : 0;
             const int32_t n = x.C.CheckCount(x.C.ReadInt32(), 1);
             const uint8_t* bytes = x.C.Take(size_t(n));
-            TOwned packet(TXALBBytePacket::CreateFromData(bytes, n));
+            TOwned packet(x, TXALBBytePacket::CreateFromData(bytes, n));
             static_cast<TXALBBytePacket*>(packet.Get())->ElementCount = elements;
             // The setter copies what it keeps.
             Guarded(p->Name, [&] { SetObjectExtraProp(o, p, packet.Get()); });
@@ -645,14 +653,14 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadExtra(TContext& x, int t
             return;
         case QDLBIN_TAG_STRINGLIST: {
             need(TXalExtraKind::StringList);
-            TOwned list(ReadStringList(x));
+            TOwned list(x, ReadStringList(x));
             Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
             return;
         }
         case QDLBIN_TAG_OBJECTLIST: {
             need(TXalExtraKind::ObjectList);
             std::vector<std::pair<int, std::string>> names;
-            TOwned list(ReadList(x, o, &names, true));
+            TOwned list(x, ReadList(x, o, &names, true));
             x.Instance->TakeBackObjects(list.Get());
             Guarded(p->Name, [&] { SetObjectExtraProp(o, p, list.Get()); });
             // The setter copied the list: the values it owned go to the list the property keeps,
@@ -838,7 +846,7 @@ TNewList* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadList(TContext& x, T
                                                                   bool ownsItems, TXalClassRef declared) {
     TDepthGuard depth(x);
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize());
-    TOwned list(declared ? declared->Create() : XalNew<TNewList>());
+    TOwned list(x, declared ? declared->Create() : XalNew<TNewList>());
     auto* l = static_cast<TNewList*>(list.Get());
     if (n >= 2) l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) {
@@ -863,7 +871,7 @@ TXalDico* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadDictionary(TContext
     // A table as large as the count (most maps hold a few entries: a few slots, a small block
     // to free), growing past it for a map that gets more later; the count is bounded by the
     // bytes left, the table by a cap. A declared map class keeps the table it makes.
-    TOwned dico(declared ? declared->Create() : XalNew<TXalDico>(std::clamp(n, 3, 65536)));
+    TOwned dico(x, declared ? declared->Create() : XalNew<TXalDico>(std::clamp(n, 3, 65536)));
     auto* d = static_cast<TXalDico*>(dico.Get());
     if (!declared) d->SetGrowing(true);
     for (int32_t i = 0; i < n; ++i) {
@@ -886,8 +894,8 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadFormationLis
         Damaged("class [" + cls->ClassName() + "] is not a formation list");
     std::vector<std::pair<int, std::string>> names;  // a formation list holds no names
     // Its members are killable objects: the load holds them, as before they join the list.
-    TOwned items(ReadList(x, owner, &names, false));
-    TOwned f(cls->Create());
+    TOwned items(x, ReadList(x, owner, &names, false));
+    TOwned f(x, cls->Create());
     auto* formation = static_cast<TFormationListBase*>(f.Get());
     auto* l = static_cast<TNewList*>(items.Get());
     for (int i = 0; i < l->GetCount(); ++i)
@@ -913,7 +921,7 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadSingleList(T
 
 TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStringList(TContext& x) {
     const int32_t n = x.C.CheckCount(x.C.ReadInt32(), TagSize() == 1 ? 1 : 4);
-    TOwned list(XalNew<TNewStringList>());
+    TOwned list(x, XalNew<TNewStringList>());
     auto* l = static_cast<TNewStringList*>(list.Get());
     l->SetCapacity(n);
     for (int32_t i = 0; i < n; ++i) l->Add(ReadString(x));

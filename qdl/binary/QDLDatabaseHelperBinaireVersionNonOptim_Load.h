@@ -59,6 +59,8 @@ public:
             int32_t Record;
         };
         std::vector<TRecordRef> LaterRecords;
+        // The objects being built when the read failed, innermost first: the rollback releases them.
+        std::vector<TSuperXalObject*> Discarded;
     };
 
     using TAllowClassFn = bool (*)(TXalClassRef cls);

@@ -9,7 +9,9 @@
 TRenderCoreContext::~TRenderCoreContext() = default;
 
 TRenderCoreContext& RenderCore() {
-    static TRenderCoreContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TRenderCoreContext& context = *new TRenderCoreContext;
     return context;
 }
 

@@ -6,7 +6,9 @@ TRenderSceneContext::TRenderSceneContext() = default;
 TRenderSceneContext::~TRenderSceneContext() = default;
 
 TRenderSceneContext& RenderScene() {
-    static TRenderSceneContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TRenderSceneContext& context = *new TRenderSceneContext;
     return context;
 }
 

@@ -6,7 +6,9 @@ TRenderWorldContext::TRenderWorldContext() = default;
 TRenderWorldContext::~TRenderWorldContext() = default;
 
 TRenderWorldContext& RenderWorldContext() {
-    static TRenderWorldContext context;
+    // Never destroyed: what the run keeps to its end (types made once, lists of them) stays
+    // reachable for the leak checker, which looks after the static destructors have run.
+    static TRenderWorldContext& context = *new TRenderWorldContext;
     return context;
 }
 

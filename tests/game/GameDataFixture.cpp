@@ -1,5 +1,6 @@
 #include "GameDataFixture.h"
 
+#include "app/graphics/D3DPixelFormatDico.h"
 #include "foundation/containers/NewList.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
@@ -28,6 +29,8 @@ void GameDataFixture::SetUp() {
 }
 
 void GameDataFixture::TearDown() {
+    // The pixel formats the database names belong to their table: they go with it.
+    ReleasePixelFormatDico();
     // What loads that keep their data left behind.
     TNewList* all = FDb->ListAllObjects();
     std::vector<TSuperXalObject*> left;

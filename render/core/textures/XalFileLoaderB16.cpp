@@ -56,8 +56,17 @@ struct TJobHolder {
 
 // The objects a half-read cache built, released one by one (the lists do not own their items).
 void ReleaseBuilt(TQDLLoadInstance* instance) {
+    // The levels are loaded objects of their own, released below: a texture gives up its list
+    // of them, which goes empty.
     for (TSuperXalObject* o : instance->LoadedObjects)
-        if (auto* t = dynamic_cast<TMipMapSystemTexture*>(o)) t->DetachLevels();
+        if (auto* t = dynamic_cast<TMipMapSystemTexture*>(o)) {
+            TNewList* levels = t->LevelList();
+            t->DetachLevels();
+            if (levels) {
+                levels->Clear();
+                XalFree(levels);
+            }
+        }
     XalFreeEachOnce(instance->LoadedObjects);
     instance->LoadedObjects.clear();
     instance->TopLevelObjects.clear();

@@ -146,12 +146,16 @@ void ReleaseStrayCacheNames() {
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!db) return;
     TNewList* all = db->ListAllObjects();
-    std::vector<TSuperXalObject*> strays;
+    // The meshes go first: each gives back its counted reference to a buffer, which must still
+    // be there; a buffer no mesh took with it goes after them.
+    std::vector<TSuperXalObject*> strays, buffers;
     for (int i = 0; i < all->GetCount(); ++i) {
         TSuperXalObject* o = all->GetItem(i);
         const std::string name = db->GetObjectName(o);
-        if (name.rfind(kIndexBufferName, 0) == 0 || name.rfind(kReferenceMeshName, 0) == 0) strays.push_back(o);
+        if (name.rfind(kReferenceMeshName, 0) == 0) strays.push_back(o);
+        else if (name.rfind(kIndexBufferName, 0) == 0) buffers.push_back(o);
     }
+    strays.insert(strays.end(), buffers.begin(), buffers.end());
     XalFree(all);
     for (TSuperXalObject* o : strays) Forget(o);
     XalFreeEachOnce(strays);

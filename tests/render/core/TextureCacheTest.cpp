@@ -383,7 +383,7 @@ TEST_F(TextureCacheTest, ADamagedCacheIsRebuiltFromItsSource) {
                  t->SetHeight(64);
              });
          }},
-        {"levels missing", [&] { rewrite([](TMipMapSystemTexture* t) { t->LevelList()->Clear(); }); }},
+        {"levels missing", [&] { rewrite([](TMipMapSystemTexture* t) { t->LevelList()->ClearAndFree(); }); }},
         {"one bit flipped in the packed bytes",
          [&] {
              std::string c = Read(cache);

@@ -10,6 +10,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/XalCluster.h"
 #include "app/tasks/CalqueTask.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "foundation/services/CFFlags.h"
 #include "tests/world/grid/GridFixture.h"
@@ -29,6 +30,7 @@
 #include "world/path/PathControler.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathSteps.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBaliseMinimal.h"
 
 // A walker on the world grid; it answers the movement questions with values a test may set.
@@ -132,8 +134,12 @@ protected:
         ReleaseMovementHelpers();
         KillMapUnits();
         Collect();
+        // The camps the tests made, once no unit is in them; the map the set-up loaded.
+        if (TNewList* camps = WorldContext().CampList)
+            for (int i = camps->GetCount() - 1; i >= 0; --i) XalFree(camps->GetItem(i));
         XalFree(FLayer);
         XalFree(CurrentGameWorld());
+        XalFree(FDb->FindObject("CarteInfo/MapInfo"));
         XalFree(FModule);
         Collect();
         XalFree(TCacheMacroBlockPath::Global());
