@@ -1,6 +1,5 @@
 #include "render/world/particles/ParticulePool.h"
 
-#include "foundation/memory/MemoryPoison.h"
 #include "foundation/memory/ObjectMemory.h"
 
 namespace {
@@ -30,24 +29,7 @@ void TParticulePool::Grow() {
     }
 }
 
-void* TParticulePool::Take() {
-    if (!FFree) Grow();
-    void* block = FFree;
-    xal_mem::Unpoison(block, FBlockSize);
-    FFree = ParticulePoolNext(block);
-    ++FLive;
-    void* object = static_cast<char*>(block) + kHeader;
-    *HeaderOf(object) = this;
-    return object;
-}
-
-void TParticulePool::Give(void* object) {
-    void* block = HeaderOf(object);
-    ParticulePoolNext(block) = FFree;
-    FFree = block;
-    xal_mem::Poison(block, FBlockSize);
-    if (--FLive == 0 && FAbandoned) delete this;
-}
+void TParticulePool::Free() { delete this; }
 
 void TParticulePool::Abandon() {
     FAbandoned = true;

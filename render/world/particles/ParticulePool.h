@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "foundation/memory/MemoryPoison.h"
+
 class TParticulePool {
 public:
     // Before each object: the pool while the block is taken, the next free block while it is not.
@@ -24,11 +26,27 @@ public:
     TParticulePool(const TParticulePool&) = delete;
     TParticulePool& operator=(const TParticulePool&) = delete;
 
-    // Memory for an object of up to ObjectSize() bytes, the header in front of it filled.
-    void* Take();
+    // Memory for an object of up to ObjectSize() bytes, the header in front of it filled. Inline,
+    // as the release below: a launch makes and ends particles by the thousand per turn.
+    void* Take() {
+        if (!FFree) Grow();
+        void* block = FFree;
+        xal_mem::Unpoison(block, FBlockSize);
+        FFree = *static_cast<void**>(block);
+        ++FLive;
+        void* object = static_cast<char*>(block) + kHeader;
+        *HeaderOf(object) = this;
+        return object;
+    }
     // The block of an object from Take, back on the free list; frees the pool when it was
     // abandoned and this was its last block.
-    void Give(void* object);
+    void Give(void* object) {
+        void* block = HeaderOf(object);
+        *static_cast<void**>(block) = FFree;
+        FFree = block;
+        xal_mem::Poison(block, FBlockSize);
+        if (--FLive == 0 && FAbandoned) Free();
+    }
     // The owner lets go: the pool goes now when no block is taken, else with the last one.
     void Abandon();
 
@@ -46,6 +64,7 @@ private:
     explicit TParticulePool(size_t objectSize);
     ~TParticulePool();
     void Grow();
+    void Free();
     size_t ChunkBytes() const { return FBlockSize * size_t(kBlocksPerChunk); }
 
     size_t FObjectSize;
