@@ -1,5 +1,5 @@
-// The device wrapper's cost per call on the null device (which records every call, so the
-// figures include that recording), cached and uncached, and per frame of N draws.
+// The device wrapper's cost per call on the null device (its call log off, as in the game),
+// cached and uncached, and per frame of N draws.
 
 #include <benchmark/benchmark.h>
 
@@ -50,10 +50,6 @@ struct TRig {
         XalFree(Init);
         SetClock(nullptr);
     }
-    // The recording grows with every call: keep it from measuring the allocator.
-    void Trim() {
-        if (System->Calls().size() > 100000) System->ClearCalls();
-    }
 };
 
 void BM_SetTextureCached(benchmark::State& state) {
@@ -69,7 +65,6 @@ void BM_SetTextureUncached(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.W->SetTexture0((flip = !flip) ? &a : &b));
-        rig.Trim();
     }
 }
 BENCHMARK(BM_SetTextureUncached);
@@ -78,7 +73,6 @@ void BM_SetRenderState(benchmark::State& state) {
     TRig rig;
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.W->SetRenderState(7, 1));
-        rig.Trim();
     }
 }
 BENCHMARK(BM_SetRenderState);
@@ -87,7 +81,6 @@ void BM_DrawIndexed(benchmark::State& state) {
     TRig rig;
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.W->DrawIndexed(kPrimTriangleList, &rig.VB, 0, 30, &rig.IB, 0, 90));
-        rig.Trim();
     }
 }
 BENCHMARK(BM_DrawIndexed);
@@ -100,7 +93,6 @@ void BM_FrameOfDraws(benchmark::State& state) {
         for (int i = 0; i < n; ++i) rig.W->DrawIndexed(kPrimTriangleList, &rig.VB, 0, 30, &rig.IB, 0, 90);
         rig.W->EndScene();
         rig.W->Present();
-        rig.System->ClearCalls();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }

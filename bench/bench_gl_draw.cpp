@@ -241,7 +241,6 @@ void BM_DrawCallsPerFrame(benchmark::State& state) {
             b->DrawQuad();
         }
         b->Gl.Finish();
-        b->Sys.ClearCalls();
     }
     b->D->SetTextureStageState(0, 1, 4);
     b->D->SetTextureStageState(0, 2, 2);

@@ -33,7 +33,6 @@ void BM_GLClearAndPresent(benchmark::State& state) {
     for (auto _ : state) {
         d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u | (color += 0x010101u), 1.0f, 0);
         d->Present(nullptr, nullptr, 0);
-        sys.ClearCalls();
     }
 }
 BENCHMARK(BM_GLClearAndPresent)->Args({800, 600})->Args({1024, 768})->Unit(benchmark::kMillisecond);

@@ -130,7 +130,6 @@ struct TPresetRig {
             last = n;
             Sequence.push_back(GamePreset(n));
         }
-        System->ClearCalls();
     }
     ~TPresetRig() {
         ReleaseGamePresets();
@@ -147,8 +146,6 @@ struct TPresetRig {
             if (flat) G->ResetAll();
             p->Apply();
         }
-        // The null device records each call: forget them between rounds of the sequence.
-        System->ClearCalls();
     }
 };
 

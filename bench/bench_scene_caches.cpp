@@ -164,9 +164,11 @@ void BM_BoxesThroughLayerCaches(benchmark::State& state) {
     TRig rig;
     TCachedBoxes boxes(int(state.range(0)));
     for (auto _ : state) boxes.Frame();
-    rig.System->ClearCalls();
+    // The draws of one more frame, counted by the call log outside the timed rounds.
+    rig.System->RecordCalls(true);
     boxes.Frame();
     state.counters["draws"] = double(rig.System->CountOf("DrawIndexedPrimitive"));
+    rig.System->RecordCalls(false);
 }
 BENCHMARK(BM_BoxesThroughLayerCaches)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -174,9 +176,11 @@ void BM_BoxesOneObjectEach(benchmark::State& state) {
     TRig rig;
     TOwnObjects boxes(int(state.range(0)));
     for (auto _ : state) boxes.Frame();
-    rig.System->ClearCalls();
+    // The draws of one more frame, counted by the call log outside the timed rounds.
+    rig.System->RecordCalls(true);
     boxes.Frame();
     state.counters["draws"] = double(rig.System->CountOf("DrawIndexedPrimitive"));
+    rig.System->RecordCalls(false);
 }
 BENCHMARK(BM_BoxesOneObjectEach)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -389,12 +393,13 @@ void PrintRatios() {
         TRig rig;
         TCachedBoxes cached(10000);
         TOwnObjects own(10000);
-        rig.System->ClearCalls();
+        rig.System->RecordCalls(true);
         cached.Frame();
         const size_t cachedDraws = rig.System->CountOf("DrawIndexedPrimitive");
         rig.System->ClearCalls();
         own.Frame();
         const size_t ownDraws = rig.System->CountOf("DrawIndexedPrimitive");
+        rig.System->RecordCalls(false);  // the timed frames below run as the game's do
         std::printf("10,000 boxes: %zu draw calls through per-layer caches, %zu with one object each\n", cachedDraws,
                     ownDraws);
         PrintRatio("10,000 boxes a frame", [&] { cached.Frame(); }, [&] { own.Frame(); }, 7);

@@ -145,9 +145,6 @@ struct TDeviceRig {
         XalFree(Init);
         SetClock(nullptr);
     }
-    void Trim() {
-        if (System->Calls().size() > 100000) System->ClearCalls();
-    }
 };
 
 // A first upload each time (reduced: levels 256 .. 32 of the DXT1 chain).
@@ -158,7 +155,6 @@ void BM_UploadThroughManager(benchmark::State& state) {
         rig.Texture->ReleaseVideoTexture();
         rig.M->SetTexture(0, rig.Texture);
         bytes += rig.Texture->VideoTexture()->GetTotalSize();
-        rig.Trim();
     }
     state.SetBytesProcessed(bytes);
 }
@@ -169,7 +165,6 @@ void BM_SetTextureResident(benchmark::State& state) {
     rig.M->SetTexture(0, rig.Texture);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.M->SetTexture(0, rig.Texture));
-        rig.Trim();
     }
 }
 BENCHMARK(BM_SetTextureResident);

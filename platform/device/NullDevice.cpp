@@ -1,8 +1,10 @@
 #include "platform/device/NullDevice.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 #include "platform/DisplayModes.h"
 #include "platform/MachineFacts.h"
@@ -14,10 +16,58 @@ struct TNullFailure {
     int Times = -1;
 };
 
+// The latest calls, as texts, while a test or a debugging session asked for them: a ring that
+// overwrites the oldest once full (its strings keep their capacity, so a full ring allocates
+// nothing more) and counts what it dropped.
+struct TNullCallLog {
+    bool On = false;
+    size_t Limit = 0;
+    std::vector<std::string> Ring;
+    size_t Oldest = 0;  // where the oldest call sits once the ring is full
+    uint64_t Dropped = 0;
+
+    void Add(std::string_view name, std::initializer_list<int64_t> args) {
+        std::string* slot;
+        if (Ring.size() < Limit) {
+            slot = &Ring.emplace_back();
+        } else {
+            slot = &Ring[Oldest];
+            Oldest = (Oldest + 1) % Limit;
+            ++Dropped;
+        }
+        std::string& text = *slot;
+        text.assign(name);
+        text += '(';
+        bool first = true;
+        for (int64_t a : args) {
+            if (!first) text += ',';
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, a).ptr;
+            text.append(digits, end);
+            first = false;
+        }
+        text += ')';
+    }
+    std::vector<std::string> InOrder() const {
+        std::vector<std::string> out;
+        out.reserve(Ring.size());
+        for (size_t i = 0; i < Ring.size(); ++i) out.push_back(Ring[(Oldest + i) % Ring.size()]);
+        return out;
+    }
+    void Clear() {
+        Ring.clear();
+        Ring.shrink_to_fit();
+        Oldest = 0;
+        Dropped = 0;
+    }
+};
+
 struct TNullDeviceState {
     std::vector<TNullAdapter> Adapters;
-    std::vector<std::string> Calls;
-    std::map<std::string, TNullFailure> Failures;
+    TNullCallLog Log;
+    // False for a backend whose devices draw for real: its calls are never kept as texts.
+    bool LogAllowed = true;
+    std::map<std::string, TNullFailure, std::less<>> Failures;
     bool Lost = false;
     // A real window simulated for tests (see SimulateRealWindow).
     bool RealWindow = false;
@@ -32,17 +82,11 @@ struct TNullDeviceState {
     // Per device that asked: told the number of each resource freed.
     std::map<const IDevice*, std::function<void(uint32_t)>> Freed;
 
-    // Records the call and answers the injected failure, if any.
-    TDeviceResult Record(const std::string& name, std::initializer_list<int64_t> args) {
-        std::string text = name + "(";
-        bool first = true;
-        for (int64_t a : args) {
-            if (!first) text += ",";
-            text += std::to_string(a);
-            first = false;
-        }
-        text += ")";
-        Calls.push_back(std::move(text));
+    // Records the call when the log is on and answers the injected failure, if any. With the
+    // log off and no failure injected, this is two tests: no text is made.
+    TDeviceResult Record(std::string_view name, std::initializer_list<int64_t> args) {
+        if (Log.On) Log.Add(name, args);
+        if (Failures.empty()) return kDeviceOk;
         auto it = Failures.find(name);
         if (it == Failures.end()) return kDeviceOk;
         TDeviceResult r = it->second.Result;
@@ -184,11 +228,12 @@ TDeviceResult TNullTexture::GetSurfaceLevel(uint32_t level, TDeviceSurface*& out
 template <class Base> class TNullBuffer : public TNullResource<Base> {
 public:
     TNullBuffer(std::shared_ptr<TNullDeviceState> s, const char* kind, uint32_t length)
-        : TNullResource<Base>(std::move(s)), FKind(kind), Bytes(length) {}
+        : TNullResource<Base>(std::move(s)), FLockName(std::string(kind) + ".Lock"),
+          FUnlockName(std::string(kind) + ".Unlock"), Bytes(length) {}
     uint32_t Length() const override { return uint32_t(Bytes.size()); }
     TDeviceResult Lock(uint32_t offset, uint32_t size, uint8_t*& out, uint32_t flags) override {
         out = nullptr;
-        TDeviceResult r = this->FState->Record(FKind + ".Lock", {this->FId, offset, size, flags});
+        TDeviceResult r = this->FState->Record(FLockName, {this->FId, offset, size, flags});
         if (r != kDeviceOk) return r;
         if (offset > Bytes.size() || size > Bytes.size() - offset) return kErrInvalidCall;
         if (FLocked) return kErrInvalidCall;
@@ -204,12 +249,13 @@ public:
         return kDeviceOk;
     }
     TDeviceResult Unlock() override {
-        TDeviceResult r = this->FState->Record(FKind + ".Unlock", {this->FId});
+        TDeviceResult r = this->FState->Record(FUnlockName, {this->FId});
         if (!FLocked) return kErrInvalidCall;
         FLocked = false;
         return r;
     }
-    std::string FKind;
+    // The call names, made once rather than at every lock.
+    std::string FLockName, FUnlockName;
     std::vector<uint8_t> Bytes;
     bool FLocked = false;
     // The span written since a backend last took it, and whether a lock discarded the contents.
@@ -548,15 +594,40 @@ TNullGraphicsSystem::TNullGraphicsSystem(std::vector<TNullAdapter> adapters)
 TNullGraphicsSystem::~TNullGraphicsSystem() = default;
 
 std::vector<TNullAdapter>& TNullGraphicsSystem::Adapters() { return FState->Adapters; }
-const std::vector<std::string>& TNullGraphicsSystem::Calls() const { return FState->Calls; }
+bool TNullGraphicsSystem::RecordCalls(bool on, size_t limit) {
+    TNullCallLog& log = FState->Log;
+    on = on && FState->LogAllowed;
+    limit = std::max<size_t>(limit, 1);
+    if (on == log.On && (!on || limit == log.Limit)) return on;
+    log.Clear();
+    log.On = on;
+    log.Limit = on ? limit : 0;
+    return on;
+}
+bool TNullGraphicsSystem::IsRecordingCalls() const { return FState->Log.On; }
+std::vector<std::string> TNullGraphicsSystem::Calls() const { return FState->Log.InOrder(); }
+size_t TNullGraphicsSystem::CallCount() const { return FState->Log.Ring.size(); }
+uint64_t TNullGraphicsSystem::DroppedCalls() const { return FState->Log.Dropped; }
 std::vector<std::string> TNullGraphicsSystem::CallsNamed(const std::string& name) const {
+    const TNullCallLog& log = FState->Log;
     std::vector<std::string> out;
-    for (const std::string& c : FState->Calls)
+    for (size_t i = 0; i < log.Ring.size(); ++i) {
+        const std::string& c = log.Ring[(log.Oldest + i) % log.Ring.size()];
         if (c.size() > name.size() && c.compare(0, name.size(), name) == 0 && c[name.size()] == '(') out.push_back(c);
+    }
     return out;
 }
 size_t TNullGraphicsSystem::CountOf(const std::string& name) const { return CallsNamed(name).size(); }
-void TNullGraphicsSystem::ClearCalls() { FState->Calls.clear(); }
+void TNullGraphicsSystem::ClearCalls() {
+    TNullCallLog& log = FState->Log;
+    log.Ring.clear();  // the strings go, the ring's room stays for the next frame
+    log.Oldest = 0;
+    log.Dropped = 0;
+}
+void TNullGraphicsSystem::RefuseCallLog() {
+    RecordCalls(false);
+    FState->LogAllowed = false;
+}
 void TNullGraphicsSystem::FailCall(const std::string& name, TDeviceResult result, int times) {
     if (times == 0) return;
     FState->Failures[name] = {result, times};

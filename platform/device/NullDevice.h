@@ -1,7 +1,9 @@
 #pragma once
-// The null graphics backend: complete, drawing nothing. Every call of the system and of its
-// devices is recorded as one text, "Name(arg,arg,...)" with numbers in decimal (resources by
-// their creation number, "0" for none), so a test reads exactly what reached the device.
+// The null graphics backend: complete, drawing nothing. On request (RecordCalls), every call of
+// the system and of its devices is recorded as one text, "Name(arg,arg,...)" with numbers in
+// decimal (resources by their creation number, "0" for none), so a test reads exactly what
+// reached the device. The log is off unless asked, and bounded when on: a game running for hours
+// on this backend, or on the GL one built over it, keeps no text per call.
 // Buffers, textures and surfaces keep their bytes; a clear fills the bytes of the target.
 // The adapters, modes, caps and memory come from the test (or from the platform's headless
 // display modes and machine facts); failures and device loss are injected by call name.
@@ -9,6 +11,7 @@
 // The recorded state is shared by the system, its devices and their resources, so any of them
 // may outlive the others.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,10 +54,21 @@ public:
 
     // ---- the test's side ----
     std::vector<TNullAdapter>& Adapters();
-    const std::vector<std::string>& Calls() const;
+    // The call log: off until asked. On, it keeps the latest `limit` calls and counts the older
+    // ones it dropped; switching it off or changing the limit forgets what it held. Answers
+    // whether the log is now on: a backend that draws for real never records.
+    static constexpr size_t kDefaultCallLogLimit = 100000;
+    bool RecordCalls(bool on, size_t limit = kDefaultCallLogLimit);
+    bool IsRecordingCalls() const;
+    // The recorded calls, oldest first.
+    std::vector<std::string> Calls() const;
+    size_t CallCount() const;
+    // Calls the log overwrote since it was switched on or last cleared.
+    uint64_t DroppedCalls() const;
     // The recorded calls of that name, in order.
     std::vector<std::string> CallsNamed(const std::string& name) const;
     size_t CountOf(const std::string& name) const;
+    // Forgets the recorded calls and the dropped count; the log stays on or off.
     void ClearCalls();
     // The next `times` calls of that name (every one when times < 0) answer `result`.
     void FailCall(const std::string& name, TDeviceResult result, int times = -1);
@@ -91,6 +105,10 @@ public:
                                              uint32_t type) override;
     TDeviceResult CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow, uint32_t behaviorFlags,
                                TPresentParameters& params, std::unique_ptr<IDevice>& out) override;
+
+protected:
+    // For a backend whose devices draw for real: the log stays off, whatever is asked.
+    void RefuseCallLog();
 
 private:
     std::shared_ptr<TNullDeviceState> FState;

@@ -1075,6 +1075,8 @@ private:
 }  // namespace
 
 TGLGraphicsSystem::TGLGraphicsSystem() : FLossInjected(std::make_shared<bool>(false)) {
+    // The null device underneath keeps the resources' bytes, never a text per call.
+    RefuseCallLog();
     // The facts probe asked GL already: the adapter's description, memory and formats.
     for (TNullAdapter& a : Adapters()) {
         a.DisplayFormats = {kFmtX8R8G8B8, kFmtR5G6B5};

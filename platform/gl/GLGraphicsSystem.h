@@ -2,9 +2,10 @@
 // The OpenGL backend: an OpenGL 3.3 core context on an SDL window, in a window or full screen.
 // Adapters, modes, caps and format answers come from the platform's display modes and machine
 // facts, through the null backend's tables (one source, not two). The null device underneath
-// records every call and keeps each resource's bytes; the GL device mirrors those bytes into
-// GL objects when they changed (buffers at a draw, textures when bound), draws with programs
-// generated from the fixed-function states, and reads pixels back into image surfaces.
+// keeps each resource's bytes, and its call log stays off even when asked (no text per call);
+// the GL device mirrors those bytes into GL objects when they changed (buffers at a draw,
+// textures when bound), draws with programs generated from the fixed-function states, and
+// reads pixels back into image surfaces.
 //
 // Settings from the environment: VARGANTS_GL_S3TC=0 turns compressed textures off,
 // VARGANTS_GL_LOSE_AT_PRESENT=n loses each device at its n-th Present.

@@ -70,8 +70,7 @@ void StartDirectX8Init(const std::string& backend) {
             } else if (TXalDirectX8Init* i = XalDirectX8Init()) {
                 if (i->XalDirectX8ApplicationInstance() && i->PresentFrame() != 0) i->MarkModeFailed();
             }
-            // The graphics system records the calls of a frame for whoever inspects them; a game
-            // that runs for hours keeps one frame's worth, not all of them.
+            // A call log switched on to inspect the device keeps the latest frame's calls.
             if (TXalDirectX8Init* i = XalDirectX8Init())
                 if (auto* recording = dynamic_cast<platform::TNullGraphicsSystem*>(i->GraphicsSystem()))
                     recording->ClearCalls();

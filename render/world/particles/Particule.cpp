@@ -1,7 +1,9 @@
 #include "render/world/particles/Particule.h"
 
 #include <cmath>
+#include <new>
 
+#include "foundation/memory/ObjectMemory.h"
 #include "render/core/images/Colours.h"
 
 XAL_IMPLEMENT_CLASS(TParticule)
@@ -27,6 +29,25 @@ void TParticule::SetAnimationPosition(float p) {
     AnimationPosition = p;
     Phase = p - std::floor(p);
 }
+
+void* TParticule_Classique::operator new(size_t size) {
+    void* object = static_cast<char*>(XalRootAlloc(size + TParticulePool::kHeader)) + TParticulePool::kHeader;
+    *TParticulePool::HeaderOf(object) = nullptr;
+    return object;
+}
+
+void* TParticule_Classique::operator new(size_t size, TParticulePool& pool) {
+    if (size > pool.ObjectSize()) throw std::bad_alloc();  // NewInPool sends such a class to the arena
+    return pool.Take();
+}
+
+void TParticule_Classique::operator delete(void* p, size_t size) {
+    if (!p) return;
+    if (TParticulePool* pool = TParticulePool::OwnerOf(p)) pool->Give(p);
+    else XalRootFree(TParticulePool::HeaderOf(p), size + TParticulePool::kHeader);
+}
+
+void TParticule_Classique::operator delete(void* p, TParticulePool& pool) { pool.Give(p); }
 
 void TParticule_Classique::SetColours(uint32_t initial, uint32_t final) {
     R = ArgbR(initial), G = ArgbG(initial), B = ArgbB(initial), A = ArgbA(initial);

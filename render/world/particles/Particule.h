@@ -3,10 +3,12 @@
 // of its matrix), a size, a colour and an animation position. The classic kinds change size,
 // colour and key linearly over a life and may move with a velocity, an acceleration and friction.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/containers/XalList.h"
 #include "foundation/math/D3DVector.h"
+#include "render/world/particles/ParticulePool.h"
 
 class TMobileSonParticule;
 
@@ -53,6 +55,31 @@ class TParticule_Classique : public TParticule {
     XAL_CLASS(TParticule_Classique, TParticule)
 public:
     using TParticule::TParticule;
+
+    // Every classic particle has a pool header in front of it (TParticulePool), naming the pool
+    // its block came from, or none for one from the object arena: a release from anywhere (a son
+    // dying, a collector later) gives the block back where it came from. A class larger than the
+    // pool's blocks comes from the arena.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, TParticulePool& pool);
+    static void operator delete(void* p, size_t size);
+    static void operator delete(void* p, TParticulePool& pool);  // a constructor that threw
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+    // Made in `pool` with its set-up step, as XalNew makes one in the arena (where a class too
+    // large for the pool's blocks goes).
+    template <class T, class... A> static T* NewInPool(TParticulePool& pool, A&&... args) {
+        if (sizeof(T) > pool.ObjectSize()) return XalNew<T>(static_cast<A&&>(args)...);
+        T* o = new (pool) T(static_cast<A&&>(args)...);
+        try {
+            o->AfterConstruction();
+        } catch (...) {
+            static_cast<IIXalUnknown*>(o)->Free();
+            throw;
+        }
+        return o;
+    }
+
     // Dead once the age passes the life; otherwise size, key and colour at age / life.
     bool Step(TMobileSonParticule* son) override;
     // Initial and final colours (ARGB words) give the components and their deltas.

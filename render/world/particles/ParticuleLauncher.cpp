@@ -144,7 +144,15 @@ void TParticule_Launcher::XalLoaded() {
     TEffetDescriptorTerminal::XalLoaded();
 }
 
+TParticule_Launcher::~TParticule_Launcher() { ReleasePool(); }
+
+void TParticule_Launcher::ReleasePool() {
+    if (FPool) FPool->Abandon();
+    FPool = nullptr;
+}
+
 void TParticule_Launcher::ReleaseResources() {
+    ReleasePool();
     XalReleaseOwnedProperties(this, StaticClass());
     TEffetDescriptorTerminal::ReleaseResources();
 }
@@ -176,10 +184,14 @@ TParticule* TParticule_Launcher::CreateParticule(TMobileSonParticule* son, const
         const TD3DVector offset = LauncherDrawVector(RandomPosition, UseRandomPositionInRepereLocal, son);
         birth = {birth.x + offset.x, birth.y + offset.y, birth.z + offset.z};
     }
+    // Blocks of the largest kind, so one pool serves whichever kind the data asks for.
+    if (!FPool)
+        FPool = TParticulePool::Create(std::max({sizeof(TParticule_Classique), sizeof(TParticule_ClassiqueAvecVitesse),
+                                                 sizeof(TParticule_ClassiqueAvecVitesseEtPhysique)}));
     TParticule_Classique* p;
-    if (FPhysique) p = XalNew<TParticule_ClassiqueAvecVitesseEtPhysique>(birth);
-    else if (Vitesse) p = XalNew<TParticule_ClassiqueAvecVitesse>(birth);
-    else p = XalNew<TParticule_Classique>(birth);
+    if (FPhysique) p = TParticule_Classique::NewInPool<TParticule_ClassiqueAvecVitesseEtPhysique>(*FPool, birth);
+    else if (Vitesse) p = TParticule_Classique::NewInPool<TParticule_ClassiqueAvecVitesse>(*FPool, birth);
+    else p = TParticule_Classique::NewInPool<TParticule_Classique>(*FPool, birth);
     p->Life = RandomVary(DureeParticuleRandomFactor, DureeParticule);
     const int32_t animations = son ? son->GetAnimationCount() : 0;
     p->AnimationIndex = animations > 0 ? XalRandom(animations) : 0;

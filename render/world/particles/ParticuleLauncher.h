@@ -11,6 +11,7 @@
 
 class TMobileSonParticule;
 class TParticule;
+class TParticulePool;
 class TRandomVectorDescriptor;
 
 class TParticule_Launcher : public TEffetDescriptorTerminal {
@@ -26,6 +27,10 @@ public:
     void ReleaseResources() override;
     // A new particle at `position` (plus the random offset) for `son`, or nil when skipped.
     virtual TParticule* CreateParticule(TMobileSonParticule* son, const TD3DVector& position);
+
+    // Where its particles live: nil until the first one (see TParticulePool).
+    const TParticulePool* GetParticulePool() const { return FPool; }
+    ~TParticule_Launcher() override;
 
     uint32_t GetCouleurInitial() const { return FCouleurInitial; }
     uint32_t GetCouleurFinal() const { return FCouleurFinal; }
@@ -56,8 +61,10 @@ public:
 
 private:
     void Warn(const char* text) const;
+    void ReleasePool();
     uint32_t FCouleurInitial = 0, FCouleurFinal = 0;
     bool FPhysique = false;
+    TParticulePool* FPool = nullptr;  // owned; outlived by the particles still alive in it
 };
 
 // The launch: finds the particle son (the effect's support mobile), emits while the son is

@@ -26,6 +26,7 @@ std::unique_ptr<IDevice> MakeDevice(TNullGraphicsSystem& sys, uint32_t w = 64, u
 
 TEST(NullDevice, RecordsEveryCallWithItsArguments) {
     TNullGraphicsSystem sys;
+    sys.RecordCalls(true);
     auto d = MakeDevice(sys);
     ASSERT_TRUE(d);
     sys.ClearCalls();
@@ -89,6 +90,7 @@ TEST(NullDevice, HeadlessAdapterComesFromThePlatformModes) {
 
 TEST(NullDevice, KeepsBufferAndTextureBytesThroughRangeAndLevelLocks) {
     TNullGraphicsSystem sys;
+    sys.RecordCalls(true);
     auto d = MakeDevice(sys);
     TDeviceVertexBuffer* vb = nullptr;
     ASSERT_EQ(d->CreateVertexBuffer(64, kUsageWriteOnly, 0x142, kPoolDefault, vb), kDeviceOk);
@@ -138,6 +140,7 @@ TEST(NullDevice, KeepsBufferAndTextureBytesThroughRangeAndLevelLocks) {
 
 TEST(NullDevice, ClearFillsTheTargetAndCopyRectsReadsItBack) {
     TNullGraphicsSystem sys;
+    sys.RecordCalls(true);
     auto d = MakeDevice(sys, 8, 4);
     ASSERT_EQ(d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF336699, 1.0f, 0), kDeviceOk);
     TDeviceSurface* target = nullptr;
@@ -159,6 +162,7 @@ TEST(NullDevice, ClearFillsTheTargetAndCopyRectsReadsItBack) {
 
 TEST(NullDevice, InjectedFailuresAndDeviceLoss) {
     TNullGraphicsSystem sys;
+    sys.RecordCalls(true);
     sys.FailCall("CreateDevice", kErrOutOfVideoMemory, 2);
     std::unique_ptr<IDevice> d;
     TPresentParameters pp;
@@ -183,6 +187,50 @@ TEST(NullDevice, InjectedFailuresAndDeviceLoss) {
     EXPECT_EQ(d->Present(nullptr, nullptr, 0), kErrDeviceLost);
     sys.RestoreDevice();
     EXPECT_EQ(d->Present(nullptr, nullptr, 0), kDeviceOk);
+}
+
+// The log is a test's aid: off unless asked (failures are injected all the same), and when on
+// a ring of the latest calls that counts the ones it dropped.
+TEST(NullDevice, TheCallLogIsOffUntilAskedAndKeepsOnlyTheLatestCallsWhenOn) {
+    TNullGraphicsSystem sys;
+    auto d = MakeDevice(sys);
+    TDeviceVertexBuffer* vb = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(64, 0, 0x142, kPoolDefault, vb), kDeviceOk);
+    EXPECT_FALSE(sys.IsRecordingCalls());
+    for (int i = 0; i < 1000; ++i) d->SetRenderState(7, uint32_t(i));
+    sys.FailCall("SetRenderState", kErrInvalidCall, 1);
+    sys.FailCall("VertexBuffer.Lock", kErrOutOfVideoMemory, 1);
+    EXPECT_EQ(d->SetRenderState(7, 1), kErrInvalidCall);
+    EXPECT_EQ(d->SetRenderState(7, 1), kDeviceOk);
+    uint8_t* p = nullptr;
+    EXPECT_EQ(vb->Lock(0, 8, p, 0), kErrOutOfVideoMemory);
+    EXPECT_TRUE(sys.Calls().empty());
+    EXPECT_EQ(sys.CallCount(), 0u);
+
+    ASSERT_TRUE(sys.RecordCalls(true, 3));
+    for (int i = 0; i < 5; ++i) d->SetRenderState(7, uint32_t(i));
+    EXPECT_EQ(sys.Calls(), (std::vector<std::string>{"SetRenderState(7,2)", "SetRenderState(7,3)", "SetRenderState(7,4)"}));
+    EXPECT_EQ(sys.DroppedCalls(), 2u);
+    // Overwritten slots keep their order across the wrap, negative numbers included.
+    d->SetCursorPosition(-5, 3, 0);
+    EXPECT_EQ(sys.Calls(), (std::vector<std::string>{"SetRenderState(7,3)", "SetRenderState(7,4)", "SetCursorPosition(-5,3,0)"}));
+    sys.ClearCalls();
+    EXPECT_EQ(sys.DroppedCalls(), 0u);
+    d->SetRenderState(8, 1);
+    EXPECT_EQ(sys.Calls(), std::vector<std::string>{"SetRenderState(8,1)"});
+
+    // The default bound: the latest hundred thousand.
+    ASSERT_TRUE(sys.RecordCalls(true));
+    EXPECT_EQ(sys.CallCount(), 0u) << "a new limit starts a new log";
+    for (size_t i = 0; i <= TNullGraphicsSystem::kDefaultCallLogLimit; ++i) d->SetVertexShader(uint32_t(i));
+    EXPECT_EQ(sys.CallCount(), TNullGraphicsSystem::kDefaultCallLogLimit);
+    EXPECT_EQ(sys.DroppedCalls(), 1u);
+    EXPECT_EQ(sys.Calls().front(), "SetVertexShader(1)");
+
+    sys.RecordCalls(false);
+    d->SetRenderState(9, 1);
+    EXPECT_TRUE(sys.Calls().empty()) << "off forgets and records nothing";
+    vb->Release();
 }
 
 TEST(NullDevice, ResourcesHeldByTheDeviceGoWithIt) {

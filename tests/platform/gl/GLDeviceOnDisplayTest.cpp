@@ -18,6 +18,8 @@ uint32_t PixelAt(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t x, 
 TEST(GLDevice, OpensClearsReadsBackAndPresents) {
     if (!HasDisplay()) GTEST_SKIP() << "no display";
     TGLGraphicsSystem sys;
+    // A real device keeps no text per call, even when a test asks for the log.
+    EXPECT_FALSE(sys.RecordCalls(true));
     TPresentParameters pp;
     pp.BackBufferWidth = 64;
     pp.BackBufferHeight = 48;
@@ -45,9 +47,8 @@ TEST(GLDevice, OpensClearsReadsBackAndPresents) {
     EXPECT_EQ(PixelAt(bytes, 64, 1, 10), 0xFF2060A0u);
     EXPECT_EQ(PixelAt(bytes, 64, 63, 47), 0xFF2060A0u);
     EXPECT_EQ(d->Present(nullptr, nullptr, 0), kDeviceOk);
-    // Every call is still recorded, as on the null backend.
-    EXPECT_EQ(sys.CountOf("Clear"), 2u);
-    EXPECT_EQ(sys.CountOf("Present"), 1u);
+    EXPECT_TRUE(sys.Calls().empty());
+    EXPECT_FALSE(sys.IsRecordingCalls());
     image->Release();
     back->Release();
     d.reset();

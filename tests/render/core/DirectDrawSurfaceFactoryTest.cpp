@@ -19,6 +19,7 @@ protected:
         a.Modes = {{800, 600, 60, kFmtX8R8G8B8}};
         a.RenderTargetFormats = std::move(renderTargets);
         System = std::make_shared<TNullGraphicsSystem>(std::vector<TNullAdapter>{a});
+        System->RecordCalls(true);
         Init = XalNew<TXalDirectX8Init>();
         Init->CreateWithForm(&Form, System);
         Init->ChangeMode(800, 600, 32, true, true);

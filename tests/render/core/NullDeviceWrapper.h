@@ -20,6 +20,7 @@ struct TNullDeviceWrapper {
         platform::TNullAdapter a;
         a.Modes = {{800, 600, 60, platform::kFmtX8R8G8B8}};
         System = std::make_shared<platform::TNullGraphicsSystem>(std::vector<platform::TNullAdapter>{a});
+        System->RecordCalls(true);
         Init = XalNew<TXalDirectX8Init>();
         Init->CreateWithForm(&Form, System);
         Options = XalNew<TD3DEngine_Option>();

@@ -25,6 +25,7 @@ protected:
         TNullAdapter a;
         a.Modes = {{800, 600, 60, kFmtX8R8G8B8}};
         System = std::make_shared<TNullGraphicsSystem>(std::vector<TNullAdapter>{a});
+        System->RecordCalls(true);
         Init = XalNew<TXalDirectX8Init>();
         Init->CreateWithForm(&Form, System);
         Options = XalNew<TD3DEngine_Option>();

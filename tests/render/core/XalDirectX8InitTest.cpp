@@ -50,6 +50,7 @@ protected:
         SetClock(nullptr);
     }
     TXalDirectX8Init* Make() {
+        System->RecordCalls(true);
         Init = XalNew<TXalDirectX8Init>();
         Init->CreateWithForm(&Form, System);
         return Init;

@@ -54,6 +54,7 @@ TEST(Base3DStart, TheFirstDeviceIs640x480x16WindowedWithOneBlackFrameThenTheConf
     platform::TNullAdapter adapter;
     adapter.Modes = {{640, 480, 60, platform::kFmtR5G6B5}, {1024, 768, 60, platform::kFmtX8R8G8B8}};
     auto system = std::make_shared<platform::TNullGraphicsSystem>(std::vector<platform::TNullAdapter>{adapter});
+    system->RecordCalls(true);
     TfmNewDirectXForm form;
     auto* init = XalNew<TXalDirectX8Init>();
     init->CreateWithForm(&form, system);

@@ -319,3 +319,55 @@ TEST_F(ParticleLaunch, AnAbsurdRateOrJumpIsCutShortRatherThanStallingTheTurn) {
     Step(0.05);
     EXPECT_EQ(Count(semis), 10000);
 }
+
+// ---- the launcher's pool ----
+
+TEST_F(ParticleLaunch, ParticlesComingAndGoingReuseTheBlocksOfTheirLaunchersPool) {
+    Load("object Flow : TParticule_Launcher Frequence = 200 Infini = True DureeParticule = 0.5 end\n"
+         "object Spray : TParticule_Launcher Frequence = 200 Infini = True DureeParticule = 0.5 "
+         "Vitesse = object : TRandomVectorDescriptor_Boite CentreZ = 100 end "
+         "Acceleration = object : TRandomVectorDescriptor_Boite CentreZ = -100 end end\n");
+    TParticule_Launcher* launchers[2] = {Find<TParticule_Launcher>("Flow"), Find<TParticule_Launcher>("Spray")};
+    TunitBalise* u = NewUnit();
+    TMobileSonParticule* sons[2] = {Son(u), Son(u)};
+    Step(0.05);
+    for (int i = 0; i < 2; ++i) LaunchOnSon(launchers[i], u, sons[i]);
+    // Two seconds: births and deaths balance at about a hundred alive.
+    for (int t = 0; t < 40; ++t) Step(0.05);
+    int chunks[2];
+    for (int i = 0; i < 2; ++i) {
+        const TParticulePool* pool = launchers[i]->GetParticulePool();
+        ASSERT_NE(pool, nullptr);
+        chunks[i] = pool->ChunkCount();
+        EXPECT_GE(chunks[i], 1);
+        EXPECT_EQ(TParticulePool::OwnerOf(First(sons[i])), pool);
+    }
+    EXPECT_NE(dynamic_cast<TParticule_ClassiqueAvecVitesseEtPhysique*>(First(sons[1])), nullptr);
+    // Twenty seconds more: four thousand births each, in the blocks the dead left.
+    for (int t = 0; t < 400; ++t) Step(0.05);
+    for (int i = 0; i < 2; ++i) {
+        const TParticulePool* pool = launchers[i]->GetParticulePool();
+        EXPECT_GT(Count(sons[i]), 50);
+        EXPECT_EQ(pool->LiveCount(), Count(sons[i]));
+        EXPECT_EQ(pool->ChunkCount(), chunks[i]);
+    }
+}
+
+// Under the address sanitizer a pool freed too early fails here as a use after release, and a
+// pool never freed as a leak.
+TEST_F(ParticleLaunch, ALauncherReleasedBeforeItsParticlesLeavesThePoolToTheLastOfThem) {
+    auto* launcher = XalNew<TParticule_Launcher>();
+    launcher->DureeParticule = 0.2f;
+    launcher->XalLoaded();
+    TunitBalise* u = NewUnit();
+    auto* son = Son(u);
+    Step(0.05);
+    for (int i = 0; i < 100; ++i) son->AddParticle(launcher->CreateParticule(son, kVecZero));
+    ASSERT_EQ(Count(son), 100);
+    EXPECT_EQ(launcher->GetParticulePool()->LiveCount(), 100);
+    EXPECT_EQ(launcher->GetParticulePool()->ChunkCount(), (100 + TParticulePool::kBlocksPerChunk - 1) /
+                                                              TParticulePool::kBlocksPerChunk);
+    XalFree(launcher);
+    for (int t = 0; t < 10; ++t) Step(0.05);
+    EXPECT_EQ(Count(son), 0);
+}
