@@ -2,7 +2,7 @@
 // A flat 8 × 8 world at height 600 over a sea at 500, its grids, cells and path cells built:
 // the ground the floor, occupation, lift and passage tests stand their units on. `map` receives
 // the world's map description, which the caller frees after the world.
-#include "foundation/memory/XalMemory.h"
+#include "foundation/object/SuperXalObject.h"
 #include "world/grid/GameWorld.h"
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
