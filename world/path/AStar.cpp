@@ -205,7 +205,19 @@ void TAStar::Expand(TAStarNode* node) {
     for (int i = 0; i < count; ++i) {
         TPathControlerCase* c = FVoisins[size_t(i)];
         if (!c) continue;
-        TAStarNode* m = NodeOf(c);
+        TAStarNode* m = c->GetNode(FSelector);
+        if (!m) {
+            // A cell the mover may not enter gets no node (the start and the goal have theirs):
+            // walls and sea stay out of the pool, and out of its release.
+            bool occupied = false;
+            float cost = 0;
+            const bool passable = Evaluator->EvaluateCase(c, FSliceUnit, cost, occupied);
+            if (!passable) continue;
+            m = NodeOf(c);
+            m->Cout = cost;
+            m->Passable = true;
+            m->EvalSlice = s->Slice;
+        }
         // A closed node is never touched again: no need to evaluate its cell.
         if (!m->Valid || m->State == TAStarNode::kClosed) continue;
         if (m->EvalSlice != s->Slice) Evaluate(m);
