@@ -1,14 +1,24 @@
-// Path search: our A* over a map of path cells (linked cells, evaluator, search nodes on the
-// cells, a way path per answer) against a plain A* over a flat grid with std::priority_queue,
-// on the same maps and the same start and goal pairs, with the same step costs, heuristic and
-// neighbour rules. Paired rounds: each side runs every search of a map in a child process that
-// starts from the parent's heap, its releases timed; the ratios' median and spread are printed.
+// Path search: our A* over path cells (the game world's cells, or floor cells linked to their
+// neighbours; evaluators, search nodes, a way path per answer) against a plain A* over a flat
+// grid with std::priority_queue, on the same maps and the same start and goal pairs, with the
+// same step costs, estimate and neighbour rules. The reference keeps its state in arrays
+// stamped per search (nothing to clear between searches) and answers its path as a vector of
+// cell indexes.
+//
+// Before timing, every answer is checked: both sides find the same goals, our paths are valid
+// (start to goal, neighbour to neighbour, only passable cells between) and no longer than 1.2×
+// the shortest path (Dijkstra over the same grid).
+//
+// Paired rounds: each side runs every search of a map in a child process forked for that one
+// timing, first once alone (cold: the first touches of its nodes, arrays and caches included),
+// then again several times (warm); the ratios' median and spread are printed for both.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <queue>
 #include <random>
 #include <string>
@@ -22,71 +32,146 @@
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
 #include "world/path/AStar.h"
+#include "world/path/GameWorldPathCells.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
 
 namespace {
 
+// How the reference estimates the rest of the way (1.2 × the distance of that kind).
+enum class TPathBenchEstimate { Euclid, Octile, Manhattan };
+
 struct TPathBenchMap {
     std::string Name;
     int W = 0, H = 0;
     std::vector<uint8_t> Sea;  // [y * W + x]
     std::vector<std::pair<int, int>> Pairs;  // start and goal indexes
-    // Ours over the game world's own cells (680 units, neighbours found through the world
-    // floor) rather than over linked floor cells 100 units apart.
-    bool WorldCells = false;
-    float Cell = 100;
+    // Foot soldiers step diagonally between world cells, vehicles only along the sides.
+    bool Diagonals = true;
+    // Floor cells 100 units apart linked to their 8 neighbours, instead of the world's cells.
+    bool FloorCells = false;
+    float Cell = TGameWorld::kSizeCase;
+
+    const char* EvaluatorName() const { return Diagonals ? "Soldat" : "Vehicule"; }
+    // Ours follows the neighbour rule over world cells (the checks make sure it does).
+    TPathBenchEstimate Estimate() const {
+        if (FloorCells) return TPathBenchEstimate::Euclid;
+        return Diagonals ? TPathBenchEstimate::Octile : TPathBenchEstimate::Manhattan;
+    }
 };
 
-TPathBenchMap MakePathBenchMap(const std::string& name, int w, int h, double seaShare, bool walls, unsigned seed) {
+std::pair<int, int> RandomPathBenchPair(const TPathBenchMap& m, std::mt19937& rng) {
+    std::uniform_int_distribution<int> pick(0, m.W * m.H - 1);
+    for (;;) {
+        const int a = pick(rng), b = pick(rng);
+        if (!m.Sea[size_t(a)] && !m.Sea[size_t(b)] && a != b) return {a, b};
+    }
+}
+
+TPathBenchMap MakePathBenchMap(const std::string& name, int size, double seaShare, bool diagonals, int pairs,
+                               unsigned seed) {
     TPathBenchMap m;
     m.Name = name;
-    m.W = w;
-    m.H = h;
-    m.Sea.assign(size_t(w * h), 0);
+    m.W = m.H = size;
+    m.Diagonals = diagonals;
+    m.Sea.assign(size_t(size) * size_t(size), 0);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0, 1);
-    for (auto& s : m.Sea) s = u(rng) < seaShare;
-    if (walls)
-        // Long walls every 16 columns with two gaps each: routes must wind.
-        for (int x = 8; x < w; x += 16) {
-            const int gap1 = int(rng() % unsigned(h)), gap2 = int(rng() % unsigned(h));
-            for (int y = 0; y < h; ++y)
-                if (std::abs(y - gap1) > 1 && std::abs(y - gap2) > 1) m.Sea[size_t(y * w + x)] = 1;
+    if (seaShare > 0)
+        for (auto& s : m.Sea) s = u(rng) < seaShare;
+    while (int(m.Pairs.size()) < pairs) m.Pairs.push_back(RandomPathBenchPair(m, rng));
+    return m;
+}
+
+// A maze of corridors one cell wide (cells at odd coordinates, walls of sea between), carved
+// depth first: every route winds, and a diagonal step never slips through a wall's corner.
+TPathBenchMap MakePathBenchMaze(const std::string& name, int size, int pairs, unsigned seed) {
+    TPathBenchMap m;
+    m.Name = name;
+    m.W = m.H = size;
+    m.Sea.assign(size_t(size) * size_t(size), 1);
+    std::mt19937 rng(seed);
+    const int n = (size - 1) / 2;  // maze cells per side
+    std::vector<uint8_t> seen(size_t(n) * size_t(n), 0);
+    std::vector<int> stack = {0};
+    seen[0] = 1;
+    m.Sea[size_t(1 * size + 1)] = 0;
+    while (!stack.empty()) {
+        const int c = stack.back(), cx = c % n, cy = c / n;
+        int options[4], k = 0;
+        const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+        for (int d = 0; d < 4; ++d) {
+            const int x = cx + dx[d], y = cy + dy[d];
+            if (x >= 0 && y >= 0 && x < n && y < n && !seen[size_t(y * n + x)]) options[k++] = d;
         }
-    std::uniform_int_distribution<int> pick(0, w * h - 1);
-    while (m.Pairs.size() < 24) {
-        const int a = pick(rng), b = pick(rng);
-        if (!m.Sea[size_t(a)] && !m.Sea[size_t(b)] && a != b) m.Pairs.push_back({a, b});
+        if (k == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const int d = options[rng() % unsigned(k)];
+        const int x = cx + dx[d], y = cy + dy[d];
+        seen[size_t(y * n + x)] = 1;
+        m.Sea[size_t((2 * cy + 1 + dy[d]) * size + 2 * cx + 1 + dx[d])] = 0;
+        m.Sea[size_t((2 * y + 1) * size + 2 * x + 1)] = 0;
+        stack.push_back(y * n + x);
+    }
+    while (int(m.Pairs.size()) < pairs) m.Pairs.push_back(RandomPathBenchPair(m, rng));
+    return m;
+}
+
+// Scattered sea, and every goal walled in by a ring of sea: each search exhausts what the
+// start can reach before it fails.
+TPathBenchMap MakePathBenchUnreachable(const std::string& name, int size, int pairs, unsigned seed) {
+    TPathBenchMap m = MakePathBenchMap(name, size, 0.10, true, 0, seed);
+    std::mt19937 rng(seed + 1);
+    std::uniform_int_distribution<int> pick(2, size - 3);
+    while (int(m.Pairs.size()) < pairs) {
+        const int gx = pick(rng), gy = pick(rng);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) m.Sea[size_t((gy + dy) * size + gx + dx)] = dx || dy;
+        int start = 0;
+        do start = std::uniform_int_distribution<int>(0, size * size - 1)(rng);
+        while (m.Sea[size_t(start)] || (std::abs(start % size - gx) <= 1 && std::abs(start / size - gy) <= 1));
+        m.Pairs.push_back({start, gy * size + gx});
     }
     return m;
 }
 
 const std::vector<TPathBenchMap>& PathBenchMaps() {
-    static const std::vector<TPathBenchMap> maps = {
-        MakePathBenchMap("open 64x64", 64, 64, 0.0, false, 1),
-        MakePathBenchMap("scattered sea 128x128", 128, 128, 0.25, false, 2),
-        MakePathBenchMap("walls 128x128", 128, 128, 0.10, true, 3),
-        [] {
-            TPathBenchMap m = MakePathBenchMap("world cells 128x128", 128, 128, 0.25, false, 2);
-            m.WorldCells = true;
-            m.Cell = 680;
-            return m;
-        }(),
-    };
+    static const std::vector<TPathBenchMap> maps = [] {
+        std::vector<TPathBenchMap> v;
+        v.push_back(MakePathBenchMap("open 256 soldiers", 256, 0.0, true, 40, 1));
+        v.push_back(MakePathBenchMap("30% sea 512 soldiers", 512, 0.30, true, 40, 2));
+        v.push_back(MakePathBenchMaze("maze 255 soldiers", 255, 40, 3));
+        v.push_back(MakePathBenchUnreachable("unreachable 512 soldiers", 512, 8, 4));
+        v.push_back(MakePathBenchMap("open 1024 vehicles", 1024, 0.0, false, 40, 5));
+        v.push_back(MakePathBenchMap("20% sea 2048 vehicles", 2048, 0.20, false, 24, 6));
+        TPathBenchMap floors = MakePathBenchMap("floor cells 25% sea 256", 256, 0.25, true, 40, 7);
+        floors.FloorCells = true;
+        floors.Cell = 100;
+        v.push_back(std::move(floors));
+        return v;
+    }();
     return maps;
 }
 
 // ---- ours ----
+// One map's cells; only one game world exists at a time.
 struct TPathBenchCells {
-    std::vector<TPathControlerCase*> Cells;
+    const TPathBenchMap& M;
+    std::vector<TPathControlerCase*> Cells;  // [y * W + x]
     TMapInfo* Map = nullptr;
-    explicit TPathBenchCells(const TPathBenchMap& m) {
+    TPathControlerCaseEvaluator* Evaluator = nullptr;
+
+    explicit TPathBenchCells(const TPathBenchMap& m) : M(m) {
         EnsurePathCaseTypes();
+        RegisterGameWorldPathCells();
+        Evaluator = FindPathCaseEvaluator(m.EvaluatorName());
         TPathControlerCaseTopology* plaine = FindPathCaseTopology("Plaine");
         TPathControlerCaseTopology* mer = FindPathCaseTopology("Mer");
-        if (m.WorldCells) {
+        Cells.reserve(size_t(m.W) * size_t(m.H));
+        if (!m.FloorCells) {
             Map = XalNew<TMapInfo>();
             auto* field = XalNew<THighFieldCaracConstant>();
             field->Width = field->Height = 129;
@@ -130,18 +215,46 @@ struct TPathBenchCells {
         for (TPathControlerCase* c : Cells) c->Kill();
         for (int i = 0; i < TXalGC_ForKillObject::kDefaultDelay + 2; ++i) XalGC_ForKillObjectInstance()->Step();
     }
+    int IndexOf(const TPathControlerCase* c) const { return c->GetCaseY() * M.W + c->GetCaseX(); }
 };
 
-// Runs every search of the map; answers the total path cost (a check that both sides agree).
-double OursSearchAll(const TPathBenchMap& m, TPathBenchCells& cells, TXalStarGraphKardun* graph) {
-    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
-    double total = 0;
-    for (const auto& [a, b] : m.Pairs) {
+// The cells of the map asked last; building a large world once serves all its benchmarks.
+struct TPathBenchBuilt {
+    std::unique_ptr<TPathBenchCells> Cells;
+    size_t For = size_t(-1);
+};
+TPathBenchBuilt& PathBenchBuilt() {
+    static TPathBenchBuilt built;
+    return built;
+}
+TPathBenchCells& PathBenchCellsFor(size_t map) {
+    TPathBenchBuilt& b = PathBenchBuilt();
+    if (b.For != map) {
+        b.Cells.reset();
+        b.Cells = std::make_unique<TPathBenchCells>(PathBenchMaps()[map]);
+        b.For = map;
+    }
+    return *b.Cells;
+}
+
+// One search; the path as cell indexes (empty without one).
+std::vector<int> OursSearch(TPathBenchCells& cells, TXalStarGraphKardun* graph, int a, int b) {
+    std::vector<int> cellsOnPath;
+    TPathControlerWayPath* path = nullptr;
+    if (graph->Search(cells.Cells[size_t(a)], cells.Cells[size_t(b)], 1 << 30, path, cells.Evaluator, nullptr)) {
+        for (int i = 0; i < path->Count(); ++i) cellsOnPath.push_back(cells.IndexOf(path->Get(i)));
+        XalFree(path);
+    }
+    return cellsOnPath;
+}
+
+// Every search of the map; answers the count of cells on the paths found.
+size_t OursSearchAll(TPathBenchCells& cells, TXalStarGraphKardun* graph) {
+    size_t total = 0;
+    for (const auto& [a, b] : cells.M.Pairs) {
         TPathControlerWayPath* path = nullptr;
-        if (graph->Search(cells.Cells[size_t(a)], cells.Cells[size_t(b)], 1 << 30, path, soldat, nullptr)) {
-            for (int i = 1; i < path->Count(); ++i)
-                total += std::hypot(path->Get(i)->GetCentreX() - path->Get(i - 1)->GetCentreX(),
-                                    path->Get(i)->GetCentreY() - path->Get(i - 1)->GetCentreY());
+        if (graph->Search(cells.Cells[size_t(a)], cells.Cells[size_t(b)], 1 << 30, path, cells.Evaluator, nullptr)) {
+            total += size_t(path->Count());
             XalFree(path);
         }
     }
@@ -151,128 +264,245 @@ double OursSearchAll(const TPathBenchMap& m, TPathBenchCells& cells, TXalStarGra
 // ---- the reference: plain A* over a flat grid ----
 struct TPathBenchReference {
     const TPathBenchMap& M;
+    float Weight;  // of the estimate: 1.2, or 0 for Dijkstra
+    TPathBenchEstimate Kind;
     std::vector<float> G;
     std::vector<int> Parent;
-    std::vector<uint8_t> State;
-    explicit TPathBenchReference(const TPathBenchMap& m)
-        : M(m), G(size_t(m.W * m.H)), Parent(size_t(m.W * m.H)), State(size_t(m.W * m.H)) {}
+    // 2 × the search's number while open, one more once closed; anything else is new.
+    std::vector<uint32_t> Mark;
+    uint32_t Search = 0;
+    std::vector<int> Path;
+    using TEntry = std::pair<float, int>;
+    std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> Open;
 
-    float Heuristic(int a, int goal) const {
-        const float dx = M.Cell * float(a % M.W - goal % M.W), dy = M.Cell * float(a / M.W - goal / M.W);
-        return 1.2f * std::sqrt(dx * dx + dy * dy);
+    TPathBenchReference(const TPathBenchMap& m, float weight)
+        : M(m), Weight(weight), Kind(m.Estimate()), G(size_t(m.W * m.H)), Parent(size_t(m.W * m.H)), Mark(size_t(m.W * m.H), 0) {}
+
+    float Estimate(int a, int goal) const {
+        const float dx = M.Cell * std::fabs(float(a % M.W - goal % M.W));
+        const float dy = M.Cell * std::fabs(float(a / M.W - goal / M.W));
+        switch (Kind) {
+            case TPathBenchEstimate::Octile:
+                return Weight * (std::max(dx, dy) + (std::sqrt(2.0f) - 1) * std::min(dx, dy));
+            case TPathBenchEstimate::Manhattan: return Weight * (dx + dy);
+            default: return Weight * std::sqrt(dx * dx + dy * dy);
+        }
     }
-    // The path's length; -1 without a path.
-    double Search(int start, int goal) {
-        std::fill(State.begin(), State.end(), uint8_t(0));
-        using TEntry = std::pair<float, int>;
-        std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> open;
+    // The path from start to goal as cell indexes in Path; false without one.
+    bool Run(int start, int goal) {
+        Path.clear();
+        ++Search;
+        const uint32_t open = 2 * Search, closed = open + 1;
+        while (!Open.empty()) Open.pop();
         G[size_t(start)] = 0;
         Parent[size_t(start)] = -1;
-        State[size_t(start)] = 1;
-        open.push({Heuristic(start, goal), start});
-        while (!open.empty()) {
-            const int n = open.top().second;
-            open.pop();
-            if (State[size_t(n)] != 1) continue;
-            State[size_t(n)] = 2;
+        Mark[size_t(start)] = open;
+        Open.push({Estimate(start, goal), start});
+        // The world cells' order: the X − 1, Y + 1, X + 1 and Y − 1 sides, then the diagonals.
+        static constexpr int kDX[8] = {-1, 0, 1, 0, -1, 1, -1, 1}, kDY[8] = {0, 1, 0, -1, -1, -1, 1, 1};
+        const int steps = M.Diagonals ? 8 : 4;
+        const float diagonal = std::sqrt(2.0f) * M.Cell;
+        while (!Open.empty()) {
+            const int n = Open.top().second;
+            Open.pop();
+            if (Mark[size_t(n)] != open) continue;
+            Mark[size_t(n)] = closed;
             if (n == goal) {
-                double len = 0;
-                for (int c = goal; Parent[size_t(c)] >= 0; c = Parent[size_t(c)]) {
-                    const int p = Parent[size_t(c)];
-                    len += std::hypot(M.Cell * float(c % M.W - p % M.W), M.Cell * float(c / M.W - p / M.W));
-                }
-                return len;
+                for (int c = goal; c >= 0; c = Parent[size_t(c)]) Path.push_back(c);
+                std::reverse(Path.begin(), Path.end());
+                return true;
             }
             const int x = n % M.W, y = n / M.W;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (!(dx || dy) || x + dx < 0 || y + dy < 0 || x + dx >= M.W || y + dy >= M.H) continue;
-                    const int m = (y + dy) * M.W + x + dx;
-                    if (State[size_t(m)] == 2 || (M.Sea[size_t(m)] && m != goal)) continue;
-                    // The same step cost as ours: the distance times the cell's cost (1 on plain
-                    // ground, -1 for the refused goal).
-                    const float step = std::sqrt(float(dx * dx + dy * dy)) * M.Cell * (M.Sea[size_t(m)] ? -1.0f : 1.0f);
-                    const float g = G[size_t(n)] + step;
-                    if (State[size_t(m)] == 0 || g < G[size_t(m)]) {
-                        G[size_t(m)] = g;
-                        Parent[size_t(m)] = n;
-                        State[size_t(m)] = 1;
-                        open.push({g + Heuristic(m, goal), m});
-                    }
+            for (int k = 0; k < steps; ++k) {
+                const int mx = x + kDX[k], my = y + kDY[k];
+                if (mx < 0 || my < 0 || mx >= M.W || my >= M.H) continue;
+                const int m = my * M.W + mx;
+                if (Mark[size_t(m)] == closed || (M.Sea[size_t(m)] && m != goal)) continue;
+                // The same step cost as ours: the distance times the cell's cost (1 on plain
+                // ground, -1 for the refused goal).
+                const float g = G[size_t(n)] + (k < 4 ? M.Cell : diagonal) * (M.Sea[size_t(m)] ? -1.0f : 1.0f);
+                if (Mark[size_t(m)] != open || g < G[size_t(m)]) {
+                    G[size_t(m)] = g;
+                    Parent[size_t(m)] = n;
+                    Mark[size_t(m)] = open;
+                    Open.push({g + Estimate(m, goal), m});
                 }
+            }
         }
-        return -1;
+        return false;
     }
 };
 
-double ReferenceSearchAll(const TPathBenchMap& m) {
-    TPathBenchReference r(m);
-    double total = 0;
-    for (const auto& [a, b] : m.Pairs) {
-        const double len = r.Search(a, b);
-        if (len >= 0) total += len;
-    }
+size_t ReferenceSearchAll(TPathBenchReference& r) {
+    size_t total = 0;
+    for (const auto& [a, b] : r.M.Pairs)
+        if (r.Run(a, b)) total += r.Path.size();
     return total;
 }
 
+// ---- checks ----
+double PathBenchLength(const TPathBenchMap& m, const std::vector<int>& path) {
+    double len = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        len += m.Cell * std::hypot(double(path[i] % m.W - path[i - 1] % m.W), double(path[i] / m.W - path[i - 1] / m.W));
+    return len;
+}
+
+// "" when our path is a valid one from a to b, else what is wrong.
+std::string PathBenchFault(const TPathBenchMap& m, int a, int b, const std::vector<int>& path) {
+    if (path.empty() || path.front() != a || path.back() != b) return "ends";
+    for (size_t i = 1; i < path.size(); ++i) {
+        const int dx = std::abs(path[i] % m.W - path[i - 1] % m.W), dy = std::abs(path[i] / m.W - path[i - 1] / m.W);
+        if (dx > 1 || dy > 1 || dx + dy == 0 || (dx + dy == 2 && !m.Diagonals)) return "step";
+        if (m.Sea[size_t(path[i])] && i + 1 < path.size()) return "sea";
+    }
+    return "";
+}
+
+// Both sides find the same goals; our paths are valid and within 1.2× the shortest. Answers a
+// line for the table.
+std::string CheckPathBenchMap(TPathBenchCells& cells, TXalStarGraphKardun* graph) {
+    const TPathBenchMap& m = cells.M;
+    TPathBenchReference ref(m, 1.2f), dijkstra(m, 0);
+    int faults = 0, found = 0;
+    double worst = 0;
+    static constexpr uint8_t kOurs[3] = {TAStar::kEstimateEuclid, TAStar::kEstimateOctile, TAStar::kEstimateManhattan};
+    for (const auto& [a, b] : m.Pairs) {
+        if (TAStar::EstimateFor(cells.Cells[size_t(a)], cells.Cells[size_t(b)], cells.Evaluator) !=
+            kOurs[int(m.Estimate())]) {
+            ++faults;
+            continue;
+        }
+        const std::vector<int> ours = OursSearch(cells, graph, a, b);
+        const bool refFound = ref.Run(a, b);
+        if (!ours.empty() != refFound) {
+            ++faults;
+            continue;
+        }
+        if (ours.empty()) continue;
+        ++found;
+        if (!PathBenchFault(m, a, b, ours).empty()) {
+            ++faults;
+            continue;
+        }
+        dijkstra.Run(a, b);
+        const double best = PathBenchLength(m, dijkstra.Path);
+        const double ratio = PathBenchLength(m, ours) / std::max(1e-9, best);
+        worst = std::max(worst, ratio);
+        if (ratio > 1.2 + 1e-4) ++faults;
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d/%zu found, worst %.3f of shortest%s", found, m.Pairs.size(), worst,
+                  faults ? (", " + std::to_string(faults) + " FAULTS").c_str() : "");
+    return buf;
+}
+
+// ---- Google Benchmark figures (in process, warm) ----
 void BM_PathOurs(benchmark::State& state) {
-    const TPathBenchMap& m = PathBenchMaps()[size_t(state.range(0))];
-    TPathBenchCells cells(m);
+    TPathBenchCells& cells = PathBenchCellsFor(size_t(state.range(0)));
     auto* graph = XalNew<TXalStarGraphKardun>();
-    for (auto _ : state) benchmark::DoNotOptimize(OursSearchAll(m, cells, graph));
+    for (auto _ : state) benchmark::DoNotOptimize(OursSearchAll(cells, graph));
     XalFree(graph);
-    state.SetLabel(m.Name);
-    state.counters["searches/s"] = benchmark::Counter(double(m.Pairs.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(cells.M.Name);
+    state.counters["searches/s"] =
+        benchmark::Counter(double(cells.M.Pairs.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PathReference(benchmark::State& state) {
-    const TPathBenchMap& m = PathBenchMaps()[size_t(state.range(0))];
-    for (auto _ : state) benchmark::DoNotOptimize(ReferenceSearchAll(m));
-    state.SetLabel(m.Name);
-    state.counters["searches/s"] = benchmark::Counter(double(m.Pairs.size()), benchmark::Counter::kIsIterationInvariantRate);
+    TPathBenchReference r(PathBenchMaps()[size_t(state.range(0))], 1.2f);
+    for (auto _ : state) benchmark::DoNotOptimize(ReferenceSearchAll(r));
+    state.SetLabel(r.M.Name);
+    state.counters["searches/s"] = benchmark::Counter(double(r.M.Pairs.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_PathOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathReference)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Ours then the reference on each map, so that each world is built once.
+void RegisterPathBenchmarks() {
+    for (size_t i = 0; i < PathBenchMaps().size(); ++i) {
+        benchmark::RegisterBenchmark("BM_PathOurs", BM_PathOurs)->Arg(int(i))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PathReference", BM_PathReference)->Arg(int(i))->Unit(benchmark::kMillisecond);
+    }
+}
 
-void PathPairedRounds() {
-    std::printf("\nPaired rounds (9 rounds, each side in a fresh process, CPU time, releases included): "
-                "searches per second of each side and ours/reference time (median, min-max; below 1: ours faster)\n");
-    std::printf("%-24s %8s %14s %14s %22s %s\n", "map", "searches", "ours/s", "reference/s", "ratio", "path lengths");
-    for (const TPathBenchMap& m : PathBenchMaps()) {
-        TPathBenchCells cells(m);
+// ---- paired rounds ----
+// Only the maps whose name holds `only` (all when empty).
+void PathPairedRounds(const std::string& only) {
+    std::printf("\nPaired rounds (9 rounds, each side in a fresh process, CPU time, releases included): ours/reference "
+                "time, median (min-max), below 1: ours faster. Cold: the first pass over the map's searches; warm: "
+                "the passes after it.\n");
+    std::printf("%-26s %8s %12s %12s %20s %20s  %s\n", "map", "searches", "ours/s", "reference/s", "cold ratio",
+                "warm ratio", "checks");
+    const int maps = int(PathBenchMaps().size());
+    for (int i = 0; i < maps; ++i) {
+        if (PathBenchMaps()[size_t(i)].Name.find(only) == std::string::npos) continue;
+        TPathBenchCells& cells = PathBenchCellsFor(size_t(i));
+        const TPathBenchMap& m = cells.M;
         auto* graph = XalNew<TXalStarGraphKardun>();
-        const double oursLen = OursSearchAll(m, cells, graph);
-        const double refLen = ReferenceSearchAll(m);
-        constexpr int kRepeat = 20;
-        const TPairedTimes t = RunPairedRounds(
-            {{"ours",
-              [&] {
-                  const double a = CpuSeconds();
-                  for (int k = 0; k < kRepeat; ++k) benchmark::DoNotOptimize(OursSearchAll(m, cells, graph));
-                  return CpuSeconds() - a;
-              }},
-             {"reference",
-              [&] {
-                  const double a = CpuSeconds();
-                  for (int k = 0; k < kRepeat; ++k) benchmark::DoNotOptimize(ReferenceSearchAll(m));
-                  return CpuSeconds() - a;
-              }}},
-            9);
-        const double n = double(m.Pairs.size()) * kRepeat;
-        std::printf("%-24s %8zu %14.0f %14.0f %22s %s\n", m.Name.c_str(), m.Pairs.size(), n / t.Median("ours"),
-                    n / t.Median("reference"), RatioText(t, "ours", "reference").c_str(),
-                    std::fabs(oursLen - refLen) < 1e-3 * std::max(1.0, refLen) ? "equal" : "DIFFER");
+        const std::string checks = CheckPathBenchMap(cells, graph);
+        // Enough passes for about a quarter of a second of ours.
+        const double t0 = CpuSeconds();
+        OursSearchAll(cells, graph);
+        const int repeat = std::clamp(int(0.25 / std::max(1e-6, CpuSeconds() - t0)), 1, 1000);
         XalFree(graph);
+
+        auto oursSide = [&](int passes) {
+            return [&cells, passes] {
+                // The child shares the parent's pages until it writes them: the first search
+                // to note a node on a cell would pay for copying its page, which a game that
+                // built its own world never does. Each cell is written once beforehand.
+                const size_t size =
+                    cells.M.FloorCells ? sizeof(TPathControlerCasePlancher) : sizeof(TPathControlerCaseGameWorld);
+                for (TPathControlerCase* c : cells.Cells) {
+                    auto* bytes = reinterpret_cast<volatile char*>(c);
+                    bytes[0] = bytes[0];
+                    bytes[size - 1] = bytes[size - 1];
+                }
+                auto* g = XalNew<TXalStarGraphKardun>();
+                if (passes > 1) benchmark::DoNotOptimize(OursSearchAll(cells, g));
+                const double a = CpuSeconds();
+                for (int k = 0; k < passes; ++k) benchmark::DoNotOptimize(OursSearchAll(cells, g));
+                const double t = CpuSeconds() - a;
+                XalFree(g);
+                return t;
+            };
+        };
+        auto referenceSide = [&](int passes) {
+            return [&m, passes] {
+                TPathBenchReference r(m, 1.2f);
+                if (passes > 1) benchmark::DoNotOptimize(ReferenceSearchAll(r));
+                const double a = CpuSeconds();
+                for (int k = 0; k < passes; ++k) benchmark::DoNotOptimize(ReferenceSearchAll(r));
+                return CpuSeconds() - a;
+            };
+        };
+        const TPairedTimes cold = RunPairedRounds({{"ours", oursSide(1)}, {"reference", referenceSide(1)}}, 9);
+        const TPairedTimes warm =
+            RunPairedRounds({{"ours", oursSide(repeat + 1)}, {"reference", referenceSide(repeat + 1)}}, 9);
+        const double n = double(m.Pairs.size()) * (repeat + 1);
+        std::printf("%-26s %8zu %12.0f %12.0f %20s %20s  %s\n", m.Name.c_str(), m.Pairs.size(), n / warm.Median("ours"),
+                    n / warm.Median("reference"), RatioText(cold, "ours", "reference").c_str(),
+                    RatioText(warm, "ours", "reference").c_str(), checks.c_str());
+        std::fflush(stdout);
     }
 }
 }  // namespace
 
+// --paired=<text>: the paired rounds of the maps whose name holds the text only (--paired=none:
+// no rounds).
 int main(int argc, char** argv) {
+    std::string only;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--paired=", 0) == 0) {
+            only = argv[i] + 9;
+            for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+            --argc;
+            --i;
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterPathBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
-    PathPairedRounds();
+    PathPairedRounds(only);
+    PathBenchBuilt().Cells.reset();
     benchmark::Shutdown();
     return 0;
 }

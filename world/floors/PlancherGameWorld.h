@@ -30,6 +30,11 @@ public:
     // Indices outside the grid read nil and store nothing.
     TPathControlerCase* GetCase(int32_t i, int32_t j) const override;
     void SetCase(int32_t i, int32_t j, TPathControlerCase* cell) override;
+    // GetCase without the virtual call, for the searches that read every neighbour's cell.
+    TPathControlerCase* GridCase(int32_t i, int32_t j) const {
+        if (i < 0 || j < 0 || i >= FNbX || j >= FNbY) return nullptr;
+        return FCases[size_t(i) * size_t(FNbY) + size_t(j)];
+    }
     // The cell of the world case under the point; for an expanded cell, the small cell the
     // path-cell layer names.
     TPathControlerCase* GetCaseAt(const TD3DVector& point) const override;

@@ -4,16 +4,15 @@
 #include <cmath>
 
 #include "foundation/containers/FormationListBase.h"
+#include "world/path/GameWorldPathCells.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
 
-XAL_IMPLEMENT_CLASS(TAStarNode)
 XAL_IMPLEMENT_CLASS(TASHeap)
 XAL_IMPLEMENT_CLASS(TPRStar)
 XAL_IMPLEMENT_CLASS(TAStarGraph)
 XAL_IMPLEMENT_CLASS(TAStar)
 XAL_IMPLEMENT_CLASS(TXalStarGraphKardun)
-XAL_MARK_INTERNAL(TAStarNode)
 XAL_MARK_INTERNAL(TASHeap)
 XAL_MARK_INTERNAL(TPRStar)
 XAL_MARK_INTERNAL(TAStarGraph)
@@ -40,11 +39,21 @@ TAStarNode* TASHeap::DeleteMin() {
     return n;
 }
 
-// ---- states ----
-TPRStar::TPRStar() {
-    Nodes.reserve(400);
-    Open = XalNew<TASHeap>();
+// ---- node pool ----
+TAStarNode* TAStarNodePool::New() {
+    if (size_t(FCount) >> kShift >= FBlocks.size()) FBlocks.push_back(std::make_unique<TAStarNode[]>(kBlock));
+    TAStarNode* n = &At(FCount++);
+    *n = TAStarNode{};
+    return n;
 }
+
+void TAStarNodePool::Clear() {
+    FCount = 0;
+    if (FBlocks.size() > kBlocksKept) FBlocks.resize(kBlocksKept);
+}
+
+// ---- states ----
+TPRStar::TPRStar() { Open = XalNew<TASHeap>(); }
 
 void TPRStar::ReleaseResources() {
     XalFreeAndNil(Open);
@@ -96,25 +105,49 @@ bool TAStar::Search(TPathControlerCase* start, TPathControlerCase* goal, int32_t
     return false;
 }
 
+uint8_t TAStar::EstimateFor(const TPathControlerCase* start, const TPathControlerCase* goal,
+                            const TPathControlerCaseEvaluator* evaluator) {
+    // World cells lie on one grid of axis-aligned cases; other cells (floors turned any way,
+    // macro blocks, lifts) promise no direction.
+    if (!evaluator || !dynamic_cast<const TPathControlerCaseGameWorld*>(start) ||
+        !dynamic_cast<const TPathControlerCaseGameWorld*>(goal))
+        return kEstimateEuclid;
+    return evaluator->AllowsDiagonal() ? kEstimateOctile : kEstimateManhattan;
+}
+
 TAStarNode* TAStar::NodeOf(TPathControlerCase* cell) {
     if (TAStarNode* n = cell->GetNode(FSelector)) return n;
-    auto* n = XalNew<TAStarNode>();
+    TAStarNode* n = FCurrent->Nodes.New();
     n->Cell = cell;
-    // A cell already dying cannot report its death to the node any more.
-    if (cell->IsXalAlive() && !cell->IsDying())
+    // A cell already dying cannot report its death to the node any more. (A cell is dead or
+    // dying by its flags alone: the flags spare a virtual call for every cell a search meets.)
+    if (!cell->HasAnyFlag(TSuperXalObject::FLAG_DEAD | TSuperXalObject::FLAG_DYING))
         cell->SetNode(FSelector, n);
     else
         n->Valid = false;
-    FCurrent->Nodes.push_back(n);
     return n;
 }
 
+void TAStar::ReadCentre(TAStarNode* node) {
+    node->X = node->Cell->GetCentreX();
+    node->Y = node->Cell->GetCentreY();
+    node->HasCentre = true;
+}
+
 float TAStar::Heuristic(const TAStarNode* node) const {
-    const TAStarNode* t = FCurrent->Target;
+    const TPRStar* s = FCurrent;
+    const TAStarNode* t = s->Target;
     if (!t || !t->Valid || !node->Valid) return 0;
-    const float dx = node->Cell->GetCentreX() - FCurrent->TargetX;
-    const float dy = node->Cell->GetCentreY() - FCurrent->TargetY;
-    return 1.2f * std::sqrt(dx * dx + dy * dy);
+    const float dx = std::fabs(node->X - s->TargetX);
+    const float dy = std::fabs(node->Y - s->TargetY);
+    switch (s->Estimate) {
+        case kEstimateOctile: {
+            constexpr float kDiagonalExtra = 0.41421356f;  // sqrt(2) - 1
+            return 1.2f * (std::max(dx, dy) + kDiagonalExtra * std::min(dx, dy));
+        }
+        case kEstimateManhattan: return 1.2f * (dx + dy);
+        default: return 1.2f * std::sqrt(dx * dx + dy * dy);
+    }
 }
 
 void TAStar::OpenNode(TAStarNode* node) {
@@ -134,15 +167,19 @@ TAStarNode* TAStar::PopOpen() {
 
 void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     // Nodes left by an earlier search of this state would carry its costs into this one.
-    if (!FCurrent->Nodes.empty()) ReleaseNodes();
+    if (FCurrent->Nodes.Count() > 0) ReleaseNodes();
     TPRStar* s = FCurrent;
     s->Expansions = 0;
+    ++s->Slice;
     s->Start = NodeOf(start);
     s->Goal = start == goal ? s->Start : NodeOf(goal);
+    ReadCentre(s->Start);
+    ReadCentre(s->Goal);
     s->Target = s->Goal;
     // The target's centre, read once rather than at every node opened.
-    s->TargetX = goal->GetCentreX();
-    s->TargetY = goal->GetCentreY();
+    s->TargetX = s->Goal->X;
+    s->TargetY = s->Goal->Y;
+    s->Estimate = EstimateFor(start, goal, Evaluator);
     s->Cursor = nullptr;
     s->Open->Clear();
     s->Start->G = 0;
@@ -151,31 +188,50 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Status = TPRStar::kSearching;
 }
 
+void TAStar::Evaluate(TAStarNode* node) {
+    bool occupied = false;
+    node->Passable = Evaluator->EvaluateCase(node->Cell, FSliceUnit, node->Cout, occupied);
+    node->EvalSlice = FCurrent->Slice;
+}
+
 void TAStar::Expand(TAStarNode* node) {
-    TPathControlerCase* cell = node->Cell;
-    TKillableXalObject* unit = GetUnit();
-    const float cx = cell->GetCentreX(), cy = cell->GetCentreY();
-    const int count = cell->GetNbVoisins(Evaluator);
+    TPRStar* s = FCurrent;
+    if (FVoisins.size() < 32) FVoisins.resize(32);
+    int count = node->Cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
+    if (count > int(FVoisins.size())) {
+        FVoisins.resize(size_t(count));
+        count = node->Cell->CollectVoisins(Evaluator, FVoisins.data(), count);
+    }
     for (int i = 0; i < count; ++i) {
-        TPathControlerCase* c = cell->GetVoisin(i, Evaluator);
+        TPathControlerCase* c = FVoisins[size_t(i)];
         if (!c) continue;
-        TAStarNode* m = NodeOf(c);
+        TAStarNode* m = c->GetNode(FSelector);
+        if (!m) {
+            // A cell the mover may not enter gets no node (the start and the goal have theirs):
+            // walls and sea stay out of the pool, and out of its release.
+            bool occupied = false;
+            float cost = 0;
+            const bool passable = Evaluator->EvaluateCase(c, FSliceUnit, cost, occupied);
+            if (!passable) continue;
+            m = NodeOf(c);
+            m->Cout = cost;
+            m->Passable = true;
+            m->EvalSlice = s->Slice;
+        }
         // A closed node is never touched again: no need to evaluate its cell.
         if (!m->Valid || m->State == TAStarNode::kClosed) continue;
-        // One evaluation gives both the refusal and the cost. The goal is always taken: a path
-        // may end on a cell the unit cannot enter.
-        float caseCost = 0;
-        bool occupied = false;
-        const bool passable = Evaluator->EvaluateCase(c, unit, caseCost, occupied);
-        if (!passable && m != FCurrent->Start && m != FCurrent->Goal) continue;
-        const float dx = c->GetCentreX() - cx;
-        const float dy = c->GetCentreY() - cy;
-        const float cost = node->G + std::sqrt(dx * dx + dy * dy) * caseCost;
+        if (m->EvalSlice != s->Slice) Evaluate(m);
+        // The goal is always taken: a path may end on a cell the unit cannot enter.
+        if (!m->Passable && m != s->Start && m != s->Goal) continue;
+        if (!m->HasCentre) ReadCentre(m);
+        const float dx = m->X - node->X;
+        const float dy = m->Y - node->Y;
+        const float cost = node->G + std::sqrt(dx * dx + dy * dy) * m->Cout;
         if (m->State == TAStarNode::kOpen) {
             if (cost < m->G) {
                 m->Parent = node;
                 m->G = cost;
-                FCurrent->Open->Insert(m);
+                s->Open->Insert(m);
             }
         } else {
             m->Parent = node;
@@ -210,19 +266,17 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
 }
 
 TPathControlerWayPath* TAStar::BuildPath() {
+    FMaxCout = 0;
+    FChain.clear();
+    for (TAStarNode* n = FCurrent->Goal; n; n = n->Parent) {
+        if (!n->Valid) return nullptr;
+        if (n->EvalSlice != FCurrent->Slice) Evaluate(n);
+        FMaxCout = std::max(FMaxCout, n->Cout);
+        FChain.push_back(n->Cell);
+    }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
-    FMaxCout = 0;
-    TKillableXalObject* unit = GetUnit();
-    for (TAStarNode* n = FCurrent->Goal; n; n = n->Parent) {
-        if (!n->Valid) {
-            path->Invalidate();
-            break;
-        }
-        FMaxCout = std::max(FMaxCout, Evaluator->GetCaseCost(n->Cell, unit));
-        path->Insert(0, n->Cell);
-    }
-    if (!path->IsValid()) XalFreeAndNil(path);
+    for (size_t i = FChain.size(); i-- > 0;) path->Add(FChain[i]);
     return path;
 }
 
@@ -234,6 +288,11 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         return TPRStar::kFailed;
     }
     if (Evaluator->IsActive()) {
+        // The evaluator and the unit are the caller's for this slice; the estimate follows the
+        // evaluator's neighbour rule.
+        ++s->Slice;
+        FSliceUnit = GetUnit();
+        if (s->Start && s->Goal && s->Start->Valid && s->Goal->Valid) s->Estimate = EstimateFor(s->Start->Cell, s->Goal->Cell, Evaluator);
         int r = Step(budget, expansions);
         if (r == TPRStar::kFound) {
             path = BuildPath();
@@ -243,6 +302,7 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
                 r = TPRStar::kFailed;
             }
         }
+        FSliceUnit = nullptr;
         return r;
     }
     // A switched-off evaluator (flyers): straight from the start to the goal, whatever lies between.
@@ -275,11 +335,11 @@ int TAStar::SearchNow(TPathControlerCase* start, TPathControlerCase* goal, int32
 
 void TAStar::ReleaseNodes() {
     TPRStar* s = FCurrent;
-    for (TAStarNode* n : s->Nodes) {
-        if (n->Valid && n->Cell->GetNode(FSelector) == n) n->Cell->SetNode(FSelector, nullptr);
-        XalFree(n);
+    for (int i = 0, n = s->Nodes.Count(); i < n; ++i) {
+        TAStarNode& node = s->Nodes.At(i);
+        if (node.Valid && node.Cell->GetNode(FSelector) == &node) node.Cell->SetNode(FSelector, nullptr);
     }
-    s->Nodes.clear();
+    s->Nodes.Clear();
     s->Open->Clear();
     s->Start = s->Goal = s->Cursor = s->Target = nullptr;
     // Without its nodes a state has nothing to answer from.

@@ -50,18 +50,23 @@ TPathControlerCaseTopology* PathSmallTopologyOf(const char* name) {
 TPathControlerCaseGameWorld* TPathControlerCaseGameWorld::CreateAt(TPathControlerCaseTopology* topology,
                                                                    TGameWorldCase* worldCase) {
     auto* c = XalNew<TPathControlerCaseGameWorld>(topology);
-    c->FCase = worldCase;
+    c->SetWorldCase(worldCase);
     return c;
 }
 
 TPlancher* TPathControlerCaseGameWorld::GetPlancher() const { return WorldContext().WorldFloor; }
-int32_t TPathControlerCaseGameWorld::GetCaseX() const { return FCase ? FCase->GetRow() : -1; }
-int32_t TPathControlerCaseGameWorld::GetCaseY() const { return FCase ? FCase->GetColumn() : -1; }
+void TPathControlerCaseGameWorld::SetWorldCase(TGameWorldCase* worldCase) {
+    FCase = worldCase;
+    FCaseX = worldCase ? worldCase->GetRow() : -1;
+    FCaseY = worldCase ? worldCase->GetColumn() : -1;
+}
+int32_t TPathControlerCaseGameWorld::GetCaseX() const { return FCaseX; }
+int32_t TPathControlerCaseGameWorld::GetCaseY() const { return FCaseY; }
 float TPathControlerCaseGameWorld::GetCentreX() const {
-    return float(GetCaseX()) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
+    return float(FCaseX) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
 float TPathControlerCaseGameWorld::GetCentreY() const {
-    return float(GetCaseY()) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
+    return float(FCaseY) * PathWorldCaseSize() + PathWorldCaseSize() / 2;
 }
 float TPathControlerCaseGameWorld::GetTaille() const { return PathWorldCaseSize(); }
 
@@ -121,17 +126,48 @@ TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYMinus() { retu
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXMinusYPlus() { return WorldCellAt(-1, 1); }
 TPathControlerCase* TPathControlerCaseGameWorld::GetDiagonalXPlusYPlus() { return WorldCellAt(1, 1); }
 
+// What the side and diagonal operations above answer, each of the eight cells around read from
+// the floor once: the search collects them at every expansion. The cells lie far apart in
+// memory; asking for all eight at once lets their loads overlap instead of waiting for each.
 int TPathControlerCaseGameWorld::CollectGridNeighbours(TPathControlerCaseEvaluator* e, TPathControlerCase** out) {
+    const TPlancherGameWorld* floor = WorldContext().WorldFloor;
+    if (!floor || !FCase) return 0;
+    const int32_t x = FCaseX, y = FCaseY;
+    // The X − 1, Y + 1, X + 1 and Y − 1 sides, then the diagonals.
+    static constexpr int32_t kDX[8] = {-1, 0, 1, 0, -1, 1, -1, 1}, kDY[8] = {0, 1, 0, -1, -1, -1, 1, 1};
+    const int around = e && e->AllowsDiagonal() ? 8 : 4;
+    TPathControlerCase* cells[8];
+    for (int k = 0; k < around; ++k) {
+        cells[k] = floor->GridCase(x + kDX[k], y + kDY[k]);
+        if (cells[k]) {
+            __builtin_prefetch(cells[k]);
+            __builtin_prefetch(reinterpret_cast<const char*>(cells[k]) + 64);
+        }
+    }
     int n = 0;
-    for (int i = 0, k = GetNbVoisinsXMinus(); i < k; ++i) out[n++] = GetVoisinXMinus(i);
-    for (int i = 0, k = GetNbVoisinsYPlus(); i < k; ++i) out[n++] = GetVoisinYPlus(i);
-    for (int i = 0, k = GetNbVoisinsXPlus(); i < k; ++i) out[n++] = GetVoisinXPlus(i);
-    for (int i = 0, k = GetNbVoisinsYMinus(); i < k; ++i) out[n++] = GetVoisinYMinus(i);
-    if (HasDiagonalXMinusYMinus(e)) out[n++] = GetDiagonalXMinusYMinus();
-    if (HasDiagonalXPlusYMinus(e)) out[n++] = GetDiagonalXPlusYMinus();
-    if (HasDiagonalXMinusYPlus(e)) out[n++] = GetDiagonalXMinusYPlus();
-    if (HasDiagonalXPlusYPlus(e)) out[n++] = GetDiagonalXPlusYPlus();
+    for (int s = 0; s < 4; ++s) {
+        TPathControlerCase* c = cells[s];
+        if (!c) continue;
+        if (!c->IsExpanded())
+            out[n++] = c;
+        else
+            for (int i = 0; i < 5; ++i) out[n++] = PathEdgeSmallCell(c, s, i);
+    }
+    for (int k = 4; k < around; ++k)
+        if (cells[k] && !cells[k]->IsExpanded()) out[n++] = cells[k];
     return n;
+}
+
+int TPathControlerCaseGameWorld::CollectVoisins(TPathControlerCaseEvaluator* e, TPathControlerCase** out,
+                                                int capacity) {
+    TPathControlerCase* grid[kMaxGridNeighbours];
+    const bool room = capacity >= kMaxGridNeighbours;
+    const int n = CollectGridNeighbours(e, room ? out : grid);
+    if (!room)
+        for (int i = 0; i < n && i < capacity; ++i) out[i] = grid[i];
+    const int extra = GetExtraVoisinCount();
+    for (int i = 0; i < extra && n + i < capacity; ++i) out[n + i] = GetExtraVoisin(i);
+    return n + extra;
 }
 
 const TPathContext::TNeighbourCache& TPathControlerCaseGameWorld::GridNeighbours(TPathControlerCaseEvaluator* e) {
@@ -231,7 +267,7 @@ bool TPathControlerCaseGameWorld::IsBetween(TPathControlerCase* a, TPathControle
 TPathControlerCaseGameWorldExpanded* TPathControlerCaseGameWorldExpanded::CreateFrom(
     TPathControlerCaseTopology* topology, TGameWorldCase* worldCase, TPathControlerCaseMacro* macro) {
     auto* e = XalNew<TPathControlerCaseGameWorldExpanded>(topology);
-    e->FCase = worldCase;
+    e->SetWorldCase(worldCase);
     e->SetMacro(macro);
     TGameWorld* w = CurrentGameWorld();
     TTerrainTopology* terrain = w ? w->GetTerrainTopology() : nullptr;
@@ -311,7 +347,7 @@ TPathControlerCaseGameWorldPetite* TPathControlerCaseGameWorldPetite::CreateIn(
     TPathControlerCaseTopology* topology, TPathControlerCaseGameWorldExpanded* expanded, int x, int y) {
     auto* s = XalNew<TPathControlerCaseGameWorldPetite>(topology);
     s->FExpanded = expanded;
-    s->FCase = expanded->GetWorldCase();
+    s->SetWorldCase(expanded->GetWorldCase());
     s->FX = int16_t(x);
     s->FY = int16_t(y);
     return s;

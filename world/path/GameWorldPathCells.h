@@ -35,6 +35,7 @@ public:
     // Grid neighbours (X − 1, Y + 1, X + 1, Y − 1 sides, then the diagonals), then extra links.
     int GetNbVoisins(TPathControlerCaseEvaluator* evaluator) override;
     TPathControlerCase* GetVoisin(int index, TPathControlerCaseEvaluator* evaluator) override;
+    int CollectVoisins(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out, int capacity) override;
     // Mode 1: the centre of the small cell under the point; otherwise the cell's own centre.
     void GetPetiteCaseAt(const TD3DVector& point, int mode, TD3DVector& out) override;
     bool IsBetween(TPathControlerCase* a, TPathControlerCase* b, TKillableXalObject* unit,
@@ -69,12 +70,17 @@ protected:
     // The world floor's cell at (cx + dx, cy + dy); nil outside the grid.
     TPathControlerCase* WorldCellAt(int32_t dx, int32_t dy) const;
     int SideCount(int32_t dx, int32_t dy) const;
-    // The grid neighbours of this cell, before its extra links, in their order (24 at most).
+    // The grid neighbours of this cell, before its extra links, in their order (kMaxGridNeighbours
+    // at most).
+    static constexpr int kMaxGridNeighbours = 24;
     virtual int CollectGridNeighbours(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out);
     // The same through the context's one-cell cache.
     const TPathContext::TNeighbourCache& GridNeighbours(TPathControlerCaseEvaluator* evaluator);
 
+    // The case and its place, kept beside it: a search reads the place of every cell it meets.
+    void SetWorldCase(TGameWorldCase* worldCase);
     TGameWorldCase* FCase = nullptr;
+    int32_t FCaseX = -1, FCaseY = -1;
 };
 
 class TPathControlerCaseGameWorldPetite;

@@ -23,7 +23,6 @@ XAL_IMPLEMENT_CLASS(TNewListModificatorList)
 XAL_IMPLEMENT_CLASS(TPathControlerCaseModificator)
 XAL_IMPLEMENT_CLASS(TPathControlerCaseOccupation)
 XAL_IMPLEMENT_CLASS(TPathControlerCaseOccupationKardun)
-XAL_IMPLEMENT_CLASS(TAStarNodeContainer)
 XAL_IMPLEMENT_CLASS(TPathControlerCase)
 XAL_IMPLEMENT_CLASS(TPathControlerCaseGeneral)
 XAL_IMPLEMENT_CLASS(TPathControlerCasePlancher)
@@ -42,7 +41,6 @@ XAL_MARK_INTERNAL(TNewListModificatorList)
 XAL_MARK_INTERNAL(TPathControlerCaseModificator)
 XAL_MARK_INTERNAL(TPathControlerCaseOccupation)
 XAL_MARK_INTERNAL(TPathControlerCaseOccupationKardun)
-XAL_MARK_INTERNAL(TAStarNodeContainer)
 XAL_MARK_INTERNAL(TPathControlerCase)
 XAL_MARK_INTERNAL(TPathControlerCaseGeneral)
 XAL_MARK_INTERNAL(TPathControlerCasePlancher)
@@ -404,11 +402,11 @@ float TPathControlerCaseOccupationKardun::GetVisionBlockHeightNear(TKillableXalO
 // ---- cells ----
 void TPathControlerCase::DetachCase() {
     ++WorldContext().Path.CellGeneration;
-    if (FNodes) {
-        for (TAStarNode* n : FNodes->Nodes)
-            if (n) n->Valid = false;
-        XalFreeAndNil(FNodes);
-    }
+    for (TAStarNode*& n : FNodes)
+        if (n) {
+            n->Valid = false;
+            n = nullptr;
+        }
     if (FOccupation) {
         TPathControlerCaseOccupation* occ = FOccupation;
         FOccupation = nullptr;
@@ -427,13 +425,11 @@ void TPathControlerCase::ReleaseResources() {
     inherited::ReleaseResources();
 }
 
-void TPathControlerCase::SetNode(int slot, TAStarNode* node) {
-    if (!FNodes) {
-        if (!node) return;
-        FNodes = XalNew<TAStarNodeContainer>();
-    }
-    FNodes->Nodes[slot] = node;
-    if (!FNodes->Nodes[0] && !FNodes->Nodes[1]) XalFreeAndNil(FNodes);
+int TPathControlerCase::CollectVoisins(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out,
+                                       int capacity) {
+    const int count = std::max(0, GetNbVoisins(evaluator));
+    for (int i = 0; i < count && i < capacity; ++i) out[i] = GetVoisin(i, evaluator);
+    return count;
 }
 
 void TPathControlerCase::AddModificator(TPathControlerCase* cell, TPathControlerCaseModificator* m) {
@@ -506,6 +502,14 @@ TPathControlerCase* TPathControlerCaseGeneral::GetVoisin(int index, TPathControl
 int TPathControlerCaseGeneral::GetNbVoisins(TPathControlerCaseEvaluator* evaluator) {
     (void)evaluator;
     return GetExtraVoisinCount();
+}
+
+int TPathControlerCaseGeneral::CollectVoisins(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out,
+                                              int capacity) {
+    (void)evaluator;
+    const int count = GetExtraVoisinCount();
+    for (int i = 0; i < count && i < capacity; ++i) out[i] = GetExtraVoisin(i);
+    return count;
 }
 
 void TPathControlerCaseGeneral::AddVoisin(TPathControlerCase* cell) {

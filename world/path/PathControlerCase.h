@@ -15,7 +15,7 @@
 class TPlancher;
 class TAscenseur;
 class TNewList;
-class TAStarNode;
+struct TAStarNode;
 class TPathControlerCase;
 class TPathControlerCaseMacro;
 class TPathControlerCaseModificator;
@@ -215,15 +215,6 @@ private:
     float VisionBlock(TKillableXalObject* unit, bool skipTransparent);
 };
 
-// ---- search-node holder ----
-// Slot 0 serves the background search, slot 1 the immediate one.
-class TAStarNodeContainer : public TSuperXalObject {
-    XAL_CLASS(TAStarNodeContainer, TSuperXalObject)
-    XAL_CELL_ALLOCATED(TAStarNodeContainer, TCellPages::Page4K)
-public:
-    TAStarNode* Nodes[2] = {nullptr, nullptr};
-};
-
 // Every path cell of a floor with i from min(i1, i2) to max(i1, i2) and j likewise passes: an
 // expanded cell when all its small cells pass, any other when the evaluator accepts it. False
 // at the first refusal and for a rectangle that leaves the floor.
@@ -245,6 +236,11 @@ public:
         (void)index; (void)evaluator; return nullptr;
     }
     virtual int GetNbVoisins(TPathControlerCaseEvaluator* evaluator) { (void)evaluator; return -1; }
+    // Every neighbour GetVoisin gives for the indexes 0 .. GetNbVoisins − 1, in that order, into
+    // `out` as far as `capacity` goes; answers their count, which may exceed the capacity (the
+    // caller then asks again with room). One call for all of them: the search reads each cell's
+    // neighbours once per expansion.
+    virtual int CollectVoisins(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out, int capacity);
     virtual float GetCentreX() const { return -1; }
     virtual float GetCentreY() const { return -1; }
     virtual void SetCentreX(float v) { (void)v; }
@@ -285,10 +281,10 @@ public:
     TPathControlerCaseMacro* GetMacro() const { return FMacro; }
     void SetMacro(TPathControlerCaseMacro* m) { FMacro = m; }
 
-    // The search node of one search state (0 background, 1 immediate); the holder is made on
-    // the first node and freed when both slots are empty.
-    TAStarNode* GetNode(int slot) const { return FNodes ? FNodes->Nodes[slot] : nullptr; }
-    void SetNode(int slot, TAStarNode* node);
+    // The search node of one search state (0 background, 1 immediate). The slots live in the
+    // cell itself: a search reads them for every neighbour it looks at.
+    TAStarNode* GetNode(int slot) const { return FNodes[slot]; }
+    void SetNode(int slot, TAStarNode* node) { FNodes[slot] = node; }
 
     // The caller owns the modificator. The occupation is made on the first and freed with the
     // last; RemoveModificator answers how many are left.
@@ -302,7 +298,7 @@ protected:
 
     TPathControlerCaseTopology* FTopology = nullptr;
     TPathControlerCaseOccupation* FOccupation = nullptr;
-    TAStarNodeContainer* FNodes = nullptr;
+    TAStarNode* FNodes[2] = {nullptr, nullptr};
     TPathControlerCaseMacro* FMacro = nullptr;
 };
 
@@ -316,6 +312,7 @@ public:
 
     TPathControlerCase* GetVoisin(int index, TPathControlerCaseEvaluator* evaluator) override;
     int GetNbVoisins(TPathControlerCaseEvaluator* evaluator) override;
+    int CollectVoisins(TPathControlerCaseEvaluator* evaluator, TPathControlerCase** out, int capacity) override;
     void AddVoisin(TPathControlerCase* cell) override;
     void RemoveVoisin(TPathControlerCase* cell) override;
     int GetExtraVoisinCount() const;

@@ -180,3 +180,25 @@ TEST(AStar, DestroyedCellsDuringTheSearch) {
     EXPECT_FALSE(path->IsValid());
     XalFree(path);
 }
+
+TEST(AStar, ACellRetypedBetweenSlicesIsJudgedAgainByTheNextSlice) {
+    // The goal lies past (2, 0), sea when the first slice meets it from (1, 0); plain ground
+    // before the second slice comes to it from below.
+    TPathCaseTestGrid g({"..#.",
+                         "#..#"},
+                        false);
+    TAStarTestRun run;
+    TAStar* a = run.Graph;
+    a->Evaluator = FindPathCaseEvaluator("Soldat");
+    a->StartSearch(g.At(0, 0), g.At(3, 0));
+    TPathControlerWayPath* path = nullptr;
+    int32_t expansions = 0;
+    ASSERT_EQ(a->RunSlice(2, expansions, path), 2);
+    TPathControlerCase::SetTopology(g.At(2, 0), FindPathCaseTopology("Plaine"));
+    int answer = 2;
+    for (int slices = 0; answer == 2 && slices < 20; ++slices) answer = a->RunSlice(1, expansions, path);
+    ASSERT_EQ(answer, 1);
+    EXPECT_EQ(AStarTestCells(path), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0}}));
+    XalFree(path);
+    a->ReleaseNodes();
+}

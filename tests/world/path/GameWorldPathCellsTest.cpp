@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <queue>
+#include <random>
 #include <vector>
 
 #include "foundation/memory/XalGC_ForKillObject.h"
@@ -10,8 +14,10 @@
 #include "world/grid/GameWorld.h"
 #include "world/grid/HighFieldCarac.h"
 #include "world/grid/MapInfo.h"
+#include "world/path/AStar.h"
 #include "world/path/GameWorldPathCells.h"
 #include "world/path/PathCaseTypes.h"
+#include "world/path/PathControlerWayPath.h"
 
 namespace {
 // An n × n flat world above the sea with its path cells.
@@ -65,6 +71,12 @@ protected:
         std::vector<TPathControlerCase*> v;
         TPathControlerCaseEvaluator* e = FindPathCaseEvaluator(evaluator);
         for (int i = 0; i < c->GetNbVoisins(e); ++i) v.push_back(c->GetVoisin(i, e));
+        // The search collects them in one call: the same cells, also when it gives too little room.
+        std::vector<TPathControlerCase*> all(40), few(3);
+        all.resize(size_t(c->CollectVoisins(e, all.data(), int(all.size()))));
+        EXPECT_EQ(all, v);
+        EXPECT_EQ(c->CollectVoisins(e, few.data(), int(few.size())), int(v.size()));
+        for (size_t i = 0; i < few.size() && i < v.size(); ++i) EXPECT_EQ(few[i], v[i]);
         return v;
     }
     TMapInfo* FMap = nullptr;
@@ -263,4 +275,135 @@ TEST_F(GameWorldPathCellsTest, SpiralsAndFreePositions) {
     ASSERT_TRUE(helper.FindFreePosition({100, 100, 7}, world, true, nullptr, floor, p, soldat));
     EXPECT_FLOAT_EQ(p.x, Cell(0, 1)->GetCentreX());
     EXPECT_FLOAT_EQ(p.z, 0);
+}
+
+namespace {
+// The shortest route between two world cells as the mover steps (every step's length times 1,
+// plain ground), by Dijkstra over the n × n grid; -1 without one.
+double ShortestWorldRoute(const std::vector<uint8_t>& sea, int n, int a, int b, bool diagonals) {
+    std::vector<double> best(sea.size(), -1);
+    using TEntry = std::pair<double, int>;
+    std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> open;
+    best[size_t(a)] = 0;
+    open.push({0, a});
+    while (!open.empty()) {
+        const auto [d, c] = open.top();
+        open.pop();
+        if (d > best[size_t(c)]) continue;
+        if (c == b) return d;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = c % n + dx, y = c / n + dy, m = y * n + x;
+                if ((!dx && !dy) || (dx && dy && !diagonals) || x < 0 || y < 0 || x >= n || y >= n || sea[size_t(m)])
+                    continue;
+                const double nd = d + (dx && dy ? std::sqrt(2.0) : 1.0) * TGameWorld::kSizeCase;
+                if (best[size_t(m)] < 0 || nd < best[size_t(m)]) {
+                    best[size_t(m)] = nd;
+                    open.push({nd, m});
+                }
+            }
+    }
+    return -1;
+}
+
+// What is wrong with a path from a to b over world cells ("" when nothing): its ends, a step
+// that is no neighbour's for the mover, a refused cell between its ends; its length goes to `length`.
+std::string WorldRouteFault(const TPathControlerWayPath* path, TPathControlerCase* a, TPathControlerCase* b,
+                            TPathControlerCaseEvaluator* e, double& length) {
+    length = 0;
+    if (!path || path->Count() < 1 || path->Get(0) != a || path->Get(path->Count() - 1) != b) return "ends";
+    for (int i = 1; i < path->Count(); ++i) {
+        const TPathControlerCase* p = path->Get(i - 1);
+        const TPathControlerCase* c = path->Get(i);
+        const int dx = std::abs(c->GetCaseX() - p->GetCaseX()), dy = std::abs(c->GetCaseY() - p->GetCaseY());
+        if (dx > 1 || dy > 1 || dx + dy == 0 || (dx + dy == 2 && !e->AllowsDiagonal())) return "step " + std::to_string(i);
+        if (i + 1 < path->Count() && !e->IsCasePassable(path->Get(i), nullptr)) return "refused " + std::to_string(i);
+        length += std::hypot(double(c->GetCentreX() - p->GetCentreX()), double(c->GetCentreY() - p->GetCentreY()));
+    }
+    return "";
+}
+}  // namespace
+
+TEST_F(GameWorldPathCellsTest, SearchesOverWorldCellsStayValidAndWithinTheirBound) {
+    constexpr int n = 40;
+    World(n);
+    std::mt19937 rng(7);
+    std::vector<uint8_t> sea(size_t(n * n));
+    for (int i = 0; i < n * n; ++i) {
+        sea[size_t(i)] = rng() % 4 == 0;
+        TPathControlerCase::SetTopology(Cell(i % n, i / n), FindPathCaseTopology(sea[size_t(i)] ? "Mer" : "Plaine"));
+    }
+    auto* graph = XalNew<TXalStarGraphKardun>();
+    for (const char* name : {"Soldat", "Vehicule"}) {
+        SCOPED_TRACE(name);
+        TPathControlerCaseEvaluator* e = FindPathCaseEvaluator(name);
+        int found = 0;
+        for (int k = 0; k < 30; ++k) {
+            int a = 0, b = 0;
+            while (sea[size_t(a)] || sea[size_t(b)] || a == b) {
+                a = int(rng() % unsigned(n * n));
+                b = int(rng() % unsigned(n * n));
+            }
+            TPathControlerWayPath* path = nullptr;
+            const bool answer = graph->Search(Cell(a % n, a / n), Cell(b % n, b / n), 1 << 20, path, e, nullptr);
+            const double best = ShortestWorldRoute(sea, n, a, b, e->AllowsDiagonal());
+            ASSERT_EQ(answer, best >= 0) << a << " to " << b;
+            if (answer) {
+                ++found;
+                double length = 0;
+                EXPECT_EQ(WorldRouteFault(path, Cell(a % n, a / n), Cell(b % n, b / n), e, length), "");
+                EXPECT_LE(length, 1.2 * best + 1e-2) << a << " to " << b;
+            }
+            XalFree(path);
+        }
+        EXPECT_GT(found, 20);
+    }
+    for (int i = 0; i < n * n; ++i) EXPECT_EQ(Cell(i % n, i / n)->GetNode(TAStarGraph::kImmediate), nullptr);
+    XalFree(graph);
+}
+
+TEST_F(GameWorldPathCellsTest, TheEstimateFollowsTheMoversNeighbourRuleOverWorldCellsOnly) {
+    World(4);
+    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
+    EXPECT_EQ(TAStar::EstimateFor(Cell(0, 0), Cell(3, 2), soldat), TAStar::kEstimateOctile);
+    EXPECT_EQ(TAStar::EstimateFor(Cell(0, 0), Cell(3, 2), FindPathCaseEvaluator("Vehicule")), TAStar::kEstimateManhattan);
+    EXPECT_EQ(TAStar::EstimateFor(Cell(0, 0), Cell(3, 2), nullptr), TAStar::kEstimateEuclid);
+    Cell(2, 2)->Expand();
+    EXPECT_EQ(TAStar::EstimateFor(Cell(0, 0), Small(2, 2, 1, 1), soldat), TAStar::kEstimateOctile);
+    // A floor's cells may lie any way round: the straight line.
+    TPathControlerCasePlancher* floorCell =
+        TPathControlerCasePlancher::CreateAt(FindPathCaseTopology("Plancher"), 50, 50, 0, 0, nullptr);
+    EXPECT_EQ(TAStar::EstimateFor(floorCell, Cell(3, 2), soldat), TAStar::kEstimateEuclid);
+    EXPECT_EQ(TAStar::EstimateFor(Cell(3, 2), floorCell, soldat), TAStar::kEstimateEuclid);
+    floorCell->Kill();
+}
+
+// Path orders give a search 5000 expansions: vehicles, which only step along the sides, must
+// cross an open arena within them, on routes no longer than 1.2× the shortest.
+TEST_F(GameWorldPathCellsTest, MoversCrossAnOpenArenaWithinThePathOrdersLimit) {
+    constexpr int n = 128;
+    World(n);
+    auto* graph = XalNew<TXalStarGraphKardun>();
+    std::mt19937 rng(11);
+    for (const char* name : {"Vehicule", "Soldat"}) {
+        SCOPED_TRACE(name);
+        TPathControlerCaseEvaluator* e = FindPathCaseEvaluator(name);
+        graph->Evaluator = e;
+        for (int k = 0; k < 200; ++k) {
+            auto pick = [&rng] { return int(rng() % unsigned(n)); };
+            const int ax = pick(), ay = pick(), bx = pick(), by = pick();
+            TPathControlerWayPath* path = nullptr;
+            ASSERT_EQ(graph->SearchNow(Cell(ax, ay), Cell(bx, by), 5000, path), 1)
+                << "(" << ax << ", " << ay << ") to (" << bx << ", " << by << ")";
+            const double dx = std::abs(ax - bx), dy = std::abs(ay - by);
+            const double best = TGameWorld::kSizeCase * (e->AllowsDiagonal() ? std::max(dx, dy) +
+                                                                                    (std::sqrt(2.0) - 1) * std::min(dx, dy)
+                                                                              : dx + dy);
+            double length = 0;
+            EXPECT_EQ(WorldRouteFault(path, Cell(ax, ay), Cell(bx, by), e, length), "");
+            EXPECT_LE(length, 1.2 * best + 1e-2);
+            XalFree(path);
+        }
+    }
+    XalFree(graph);
 }
