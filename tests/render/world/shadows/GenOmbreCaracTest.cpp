@@ -66,7 +66,9 @@ protected:
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         FConfig = XalNew<TOptionGraphic_General>();
+        XalFree(FConfig->OptionGraphic_Detail);
         FConfig->OptionGraphic_Detail = XalNew<TOptionGraphic_Config>();
+        XalFree(FConfig->OptionGraphic_Divers);
         FConfig->OptionGraphic_Divers = XalNew<TOptionGraphic_Divers>();
         SetCurrentGraphicConfig(FConfig);
         RenderWorldContext().StaticShadowSun = {0.6f, -0.2f, -0.8f};
@@ -79,6 +81,7 @@ protected:
         if (!Picture.empty()) std::filesystem::remove(Picture, ec);
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         ReleaseXalGCSingletons();
+        Db->KillNamespace("OmbreRequest");  // the requests no generation took
         SetCurrentGraphicConfig(nullptr);
         XalFree(FConfig);
         RenderWorldContext().StaticShadowSun = {0, 0, -1};
