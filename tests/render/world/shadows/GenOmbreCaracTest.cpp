@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_Divers.h"
@@ -79,6 +80,7 @@ protected:
     void TearDown() override {
         std::error_code ec;
         if (!Picture.empty()) std::filesystem::remove(Picture, ec);
+        for (TShadowTowerProbe* tower : FTowers) tower->Kill();
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         ReleaseXalGCSingletons();
         Db->KillNamespace("OmbreRequest");  // the requests no generation took
@@ -93,8 +95,10 @@ protected:
         // Heading 30 degrees.
         pos->SetPositionAndOrientation({1000, 1000, 0}, {0.8660254f, 0.5f, 0});
         pos->UpdateVisibility();
+        FTowers.push_back(pos);
         return pos;
     }
+    std::vector<TShadowTowerProbe*> FTowers;  // killed at the end, unless a test released them
     TOptionGraphic_General* FConfig = nullptr;
     TGraphicCaracGenOmbre* Carac = nullptr;
     std::string Picture;
@@ -218,6 +222,7 @@ TEST_F(GenOmbreCaracTest, TheRealTimeShadowFollowsItsModelWhileShownAndLetsGoWhe
     EXPECT_EQ(plate->GetOwnRequester(), nullptr);
 
     tower->Kill();
+    FTowers.clear();  // released below
     for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
     EXPECT_EQ(RenderWorldContext().RealTimeShadowRequesterCount, 0);
     mesh->ReleaseRef();
