@@ -655,6 +655,7 @@ TEST_F(EffectLists, AProjectileFliesOnAfterItsShooterDiesAndItsTargetInfoDiesWit
     EXPECT_TRUE(info->IsXalDead()) << "the target information died with the projectile's effect";
     Collect();
     EXPECT_EQ(CountUnits(), before - 2) << "the projectile ended with its effect";
+    XalFree(camp);  // no unit is left in it
 }
 
 TEST_F(EffectLists, KillingTheProjectileKillsItsTargetInfoAndShotsWithoutShooterHaveNoCamp) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "FixedPositions.h"
 #include "effects/EffectsContext.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
@@ -174,7 +175,7 @@ TEST_F(TargetParamDuel, FollowWalksThroughEachPositionInTurnAndStopsAtTheLast) {
     const std::vector<TD3DVector> route = {CaseCentre(10, 8), CaseCentre(7, 8), CaseCentre(7, 5)};
     // Fixed positions stay the selector's: the order must not free them with its own.
     auto* sel = Own(XalNew<TPositionFixe_CibleSelectionneur>());
-    for (const TD3DVector& p : route) sel->PositionList->Add(TConcreteXalPosition::Create(p, nullptr, kVecX));
+    for (const TD3DVector& p : route) AddFixedPosition(sel->PositionList, p, kVecX);
     auto* d = Own(XalNew<TEffetFollowPosition>());
     d->CibleParam = sel;
 
@@ -259,7 +260,7 @@ TEST_F(TargetParamDuel, CreateUnitStandsOnTheWorldFloorWhenItsPlaceHasNone) {
     // A written place without a floor: the unit stands there, turned as written, on the world
     // floor, watches as a sentinel and is known by its name.
     auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
-    place->PositionList->Add(TConcreteXalPosition::Create(CaseCentre(8, 8), nullptr, {0, 1, 0}));
+    AddFixedPosition(place->PositionList, CaseCentre(8, 8), {0, 1, 0});
     auto* atPlace = Own(XalNew<TEffetCreateUnit>());
     atPlace->CibleParam = place;
     atPlace->TypeWarriorToCreate = type;
@@ -282,7 +283,7 @@ TEST_F(TargetParamDuel, CreateUnitInAListHandsTheUnitToTheListsContext) {
     TFollowSoldier* source = NewSoldier(CaseCentre(10, 5));
     auto* type = Own(XalNew<TDuelTestType>());
     auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
-    place->PositionList->Add(TConcreteXalPosition::Create(CaseCentre(8, 8), nullptr, kVecX));
+    AddFixedPosition(place->PositionList, CaseCentre(8, 8), kVecX);
     auto* create = Own(XalNew<TEffetCreateUnit>());
     create->CibleParam = place;
     create->TypeWarriorToCreate = type;

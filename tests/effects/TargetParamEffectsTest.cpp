@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedPositions.h"
 #include "LaunchFixture.h"
 #include "effects/EffectsContext.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
@@ -201,8 +202,8 @@ TEST_F(TargetParamEffects, TroopWarpAndShotRequestsReachTheUnitSubsystem) {
     auto* sel = Own(XalNew<TTargetParamTestCibles>());
     sel->Units = {units[1], units[2], units[1]};
     auto* place = Own(XalNew<TPositionFixe_CibleSelectionneur>());
-    place->PositionList->Add(TConcreteXalPosition::Create({4321, 0, 0}, nullptr, kVecX));
-    place->PositionList->Add(TConcreteXalPosition::Create({5000, 0, 0}, nullptr, kVecX));
+    AddFixedPosition(place->PositionList, {4321, 0, 0}, kVecX);
+    AddFixedPosition(place->PositionList, {5000, 0, 0}, kVecX);
     auto* troop = Own(XalNew<TEffetAddWarrior>());
     auto* warp = Own(XalNew<TEffetAddInWarp>());
     auto* shoot = Own(XalNew<TEffetShootPosition>());

@@ -307,5 +307,6 @@ TEST_F(TimedOrdersOnTheController, EffectLayersAreTheControllersAndPauseFreezesT
     for (int i = 0; i < 1000 && o->Finals == 0; ++i) Ctl->Step();
     EXPECT_EQ(o->Finals, 1);
     EXPECT_NEAR(o->FinalGameTime - pausedAt, 1.0, 0.06) << "the rest of the duration, no jump";
+    o->Kill();  // a free order: no parent kills it once finished
     np->Kill();
 }

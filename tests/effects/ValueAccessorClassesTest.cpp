@@ -108,8 +108,12 @@ public:
         InstallTranslationTextReader();
         FDico = XalNew<TNewDicoEtranger>();
         auto* map = XalNew<TXalDico>(16);
-        map->Add("Vie", TXALBString::CreateValue("Life"));
-        map->Add("Temps %1", TXALBString::CreateValue("Time %1"));
+        // The map owns its values, as one read for the property does.
+        for (auto [key, text] : {std::pair{"Vie", "Life"}, std::pair{"Temps %1", "Time %1"}}) {
+            auto* value = TXALBString::CreateValue(text);
+            map->Add(key, value);
+            map->AdoptItem(value);
+        }
         FDico->SetDicoTraduction(map);
         SetDicoEtranger(FDico);
     }

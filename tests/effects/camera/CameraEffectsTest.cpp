@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../FixedPositions.h"
 #include "../LaunchFixture.h"
 #include "effects/camera/EffetCamera.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
@@ -151,8 +152,8 @@ TEST_F(CameraEffects, ChangeMoverAndScriptedPositionRestartTheMover) {
     EXPECT_FLOAT_EQ(Nav->GetPosition().x, 100);
     EXPECT_EQ(Other->Restarts, 0);
 
-    fixed->PositionList->Add(TConcreteXalPosition::Create({5, 6, 7}, nullptr, {0, 1, 0}));
-    fixed->PositionList->Add(TConcreteXalPosition::Create({50, 60, 70}, nullptr, {1, 0, 0}));
+    AddFixedPosition(fixed->PositionList, {5, 6, 7}, {0, 1, 0});
+    AddFixedPosition(fixed->PositionList, {50, 60, 70}, {1, 0, 0});
     LaunchOnUnit(set, NewUnit());
     const TD3DVector p = Nav->GetPosition();
     const TD3DVector d = Nav->GetDirection();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../FixedPositions.h"
 #include "../LaunchFixture.h"
 #include "effects/group/EffetFollowPositionEnGroupe.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
@@ -59,7 +60,7 @@ protected:
         auto* group = Own(XalNew<TGroupTestCibles>());
         group->Units = units;
         auto* positions = Own(XalNew<TPositionFixe_CibleSelectionneur>());
-        for (const TD3DVector& p : points) positions->PositionList->Add(TConcreteXalPosition::Create(p, nullptr, {1, 0, 0}));
+        for (const TD3DVector& p : points) AddFixedPosition(positions->PositionList, p, {1, 0, 0});
         auto* d = Own(XalNew<TEffetFollowPositionEnGroupe>());
         d->GroupeParam = group;
         d->CibleParam = positions;

@@ -192,9 +192,10 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     XalFree(module);
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
     XalFree(TCacheMacroBlockPath::Global());
-    FDb->RemoveNamespace("Batiments");
-    FDb->RemoveNamespace("MacroBlockGraph");
-    FDb->RemoveNamespace("CarteInfo");
+    // The building descriptors, the macro-blocks and the map are the test's.
+    FDb->KillNamespace("Batiments");
+    FDb->KillNamespace("MacroBlockGraph");
+    FDb->KillNamespace("CarteInfo");
     for (const char* t : {"Plaine", "Mer", "PenteForte", "PenteFaible", "AscenseurDirect", "AscenseurEchelle", "Plancher"})
         FDb->ForgetObject(FindPathCaseTopology(t));
     ReleaseXalGCSingletons();

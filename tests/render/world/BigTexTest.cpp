@@ -20,6 +20,7 @@ class BigTexTest : public ShadingFixture {
 protected:
     void TearDown() override {
         XalFree(CurrentGameWorld());
+        FDb->KillNamespace("CarteInfo");  // the map's description, after its world
         ShadingFixture::TearDown();
     }
     // A 24-bit bitmap whose pixel (x, y) is colour(x, y) (ARGB).
@@ -114,7 +115,6 @@ TEST_F(BigTexTest, DemoArenaShadesOnceThenReadsItsCut) {
     FDebug.clear();
     XalFree(TBigTexOfGameWorldNewDalle3D::Create(terrain, name, true));
     EXPECT_EQ(Count("Computing terrain shading"), 1);
-    FDb->RemoveNamespace("CarteInfo");
 }
 
 // A 1024 × 1024 picture: two portions of 512 per side, each in its file, the pixels on both

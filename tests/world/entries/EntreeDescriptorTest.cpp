@@ -269,4 +269,5 @@ TEST_F(EntreeDescriptorTest, TheDemoTowersEntryLineAndItsMarkers) {
     out.CreateFromPoints({8 * 680 - 700, 5 * 680, 0}, {8 * 680 - 900, 5 * 680, 0});
     EXPECT_TRUE(probe->IsFacing(out, tower, false));
     EXPECT_FALSE(probe->IsFacing(out, tower, true));
+    FDb->KillNamespace("Batiments");
 }

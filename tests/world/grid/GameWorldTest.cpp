@@ -338,5 +338,5 @@ TEST_F(GameWorldTest, DemoArenaBuildsFromItsMapInfo) {
     EXPECT_EQ(CurrentGameWorld(), again);
     // The world goes before the map's description, whose characteristic owns the height field.
     XalFree(again);
-    FDb->RemoveNamespace("CarteInfo");
+    FDb->KillNamespace("CarteInfo");
 }

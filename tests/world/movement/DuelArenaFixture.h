@@ -143,7 +143,7 @@ protected:
         XalFree(FModule);
         Collect();
         XalFree(TCacheMacroBlockPath::Global());
-        FDb->RemoveNamespace("MacroBlockGraph");
+        FDb->KillNamespace("MacroBlockGraph");  // the blocks the set-up loaded, once no path uses them
         FDb->RemoveNamespace("CarteInfo");
         for (const char* t : kTopologies) FDb->ForgetObject(FindPathCaseTopology(t));
         XalFree(FFlags);

@@ -91,6 +91,7 @@ TEST_F(GameWorldIteratorsTest, FiringRangeGrowsForHighShooters) {
 }
 
 TEST_F(GameWorldIteratorsTest, ScannerTreeLinksEveryOffsetToARingNearerAndWalksDepthFirst) {
+    TScannerTreeRoot* arena = TScannerTreeRoot::Global();  // a new root takes its place
     auto* root = XalNew<TScannerTreeRoot>();
     TScannerTree::BuildTree(root, 4, 4);
     int nodes = 0, maxDepth = 0;
@@ -123,4 +124,5 @@ TEST_F(GameWorldIteratorsTest, ScannerTreeLinksEveryOffsetToARingNearerAndWalksD
     }
     EXPECT_EQ(nodes, 9);
     XalFree(root);
+    WorldContext().Movement.ScannerTreeRoot = arena;  // the fixture releases it
 }

@@ -408,7 +408,10 @@ TEST_F(OrderTreeTest, ATreeReloadsFromItsDataWithItsRunningState) {
     EXPECT_EQ(first->GetFirstFils()->GetCerveau(), brain);
     EXPECT_EQ(first->GetFirstFils()->GetPere(), first);
 
-    // The tree outlives the load that built it, and goes with its brain.
+    // The tree outlives the load that built it, and goes with its brain; the lists the text gave
+    // the orders stay the load's.
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (dynamic_cast<TNewList*>(o)) XalFree(o);
     XalFree(instance);
     brain->Kill();
     Collect();

@@ -122,8 +122,8 @@ TEST_F(GridFixture, DemoArenaPathCellsAndASearchAcrossIt) {
     TXalGC_ForKillObject* gc = XalGC_ForKillObjectInstance();
     for (int i = 0; i <= gc->Delay() + 1; ++i) gc->Step();
     XalFree(TCacheMacroBlockPath::Global());
-    FDb->RemoveNamespace("MacroBlockGraph");
-    FDb->RemoveNamespace("CarteInfo");
+    FDb->KillNamespace("MacroBlockGraph");
+    FDb->KillNamespace("CarteInfo");  // the map's description, once its world is gone
     for (const char* t : {"Plaine", "Mer", "PenteForte", "PenteFaible", "AscenseurDirect", "AscenseurEchelle", "Plancher"})
         FDb->ForgetObject(FindPathCaseTopology(t));
 }

@@ -76,7 +76,9 @@ TEST_F(Crowd, MoodsClampIntoTheUnitRangeAndPickTheNearestBehaviour) {
         mood->SetExcitation(p.excitation);
         EXPECT_EQ(mood->GetAssociatedComportement(), p.expected) << p.contentement << ", " << p.excitation;
     }
-    EXPECT_EQ(XalNew<TGroupeCoherentAreneHumeur>()->GetAssociatedComportement(), nullptr);
+    auto* unset = XalNew<TGroupeCoherentAreneHumeur>();
+    EXPECT_EQ(unset->GetAssociatedComportement(), nullptr);
+    XalFree(unset);
 }
 
 TEST_F(Crowd, SpectatorsSitOnTheSeatsPlacedAsTheArenaModelIs) {

@@ -51,14 +51,22 @@ protected:
 }  // namespace
 
 XAL_IMPLEMENT_CLASS(TGraphicCaracCounting)
+
+namespace {
+// An item put in a list the way a load fills it: the list owns it.
+void AddOwned(TNewList* list, TSuperXalObject* item) {
+    list->Add(item);
+    list->AdoptItem(item);
+}
+}  // namespace
 XAL_MARK_INTERNAL(TGraphicCaracCounting)
 
 TEST_F(GraphicCaracTest, APreBuildMakesTheCaracsChildAGrandchildWithItsListUnderIt) {
     auto* carac = XalNew<TGraphicCaracCounting>();
     carac->PreGraphicAutoBuild = XalNew<TGraphicCaracCounting>();
     carac->GraphicCaracAutoBuildList = XalNew<TNewList>();
-    carac->GraphicCaracAutoBuildList->Add(XalNew<TGraphicCaracCounting>());
-    carac->GraphicCaracAutoBuildList->Add(XalNew<TGraphicCaracCounting>());
+    AddOwned(carac->GraphicCaracAutoBuildList, XalNew<TGraphicCaracCounting>());
+    AddOwned(carac->GraphicCaracAutoBuildList, XalNew<TGraphicCaracCounting>());
     auto* pos = NewPosition();
     TMobile* built = carac->BuildMobile(pos);
     ASSERT_NE(built, nullptr);
@@ -77,7 +85,7 @@ TEST_F(GraphicCaracTest, ADescriptorPreparesAtOnceUnlessTexturesLoadLazily) {
         auto* main = XalNew<TGraphicCaracCounting>();
         auto* child = XalNew<TGraphicCaracCounting>();
         descriptor->GraphicCarac = main;
-        descriptor->GraphicCaracAutoBuildList->Add(child);
+        AddOwned(descriptor->GraphicCaracAutoBuildList, child);
         descriptor->SetTypeWarrior(nullptr);
         EXPECT_EQ(main->Prepared, lazy ? 0 : 1) << lazy;
         EXPECT_EQ(child->Prepared, lazy ? 0 : 1) << lazy;
@@ -94,7 +102,7 @@ TEST_F(GraphicCaracTest, AFalseCreationConditionGivesOneEmptyChildAndNothingElse
     carac->ConditionCreation = XalNew<TConditionFalse>();
     carac->PreGraphicAutoBuild = XalNew<TGraphicCaracCounting>();
     carac->GraphicCaracAutoBuildList = XalNew<TNewList>();
-    carac->GraphicCaracAutoBuildList->Add(XalNew<TGraphicCaracCounting>());
+    AddOwned(carac->GraphicCaracAutoBuildList, XalNew<TGraphicCaracCounting>());
     auto* pos = NewPosition();
     TMobile* built = carac->BuildMobile(pos);
     ASSERT_NE(built, nullptr);

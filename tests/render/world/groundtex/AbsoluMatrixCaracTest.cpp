@@ -71,6 +71,7 @@ TEST_F(AbsoluMatrixCaracTest, AnAbsoluteChildKeepsItsOrientationAndALocalOneTurn
     kept->GetMatrix(m);
     ExpectAbsoluRow(m, 0, 0, 1, 0);
     ExpectAbsoluRow(m, 3, 40, -25, 50);
+    pos->Kill();  // with its sons
 }
 
 }  // namespace

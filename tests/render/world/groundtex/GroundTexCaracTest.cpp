@@ -30,6 +30,7 @@ protected:
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         FConfig = XalNew<TOptionGraphic_General>();
+        XalFree(FConfig->OptionGraphic_Detail);
         FConfig->OptionGraphic_Detail = XalNew<TOptionGraphic_Config>();
         SetCurrentGraphicConfig(FConfig);
     }

@@ -228,7 +228,7 @@ TEST_F(GraphicCaracAscenseurTest, LoadChecksNameWhatIsMissingAndTheDemoTowerLoad
     EXPECT_EQ(tower->PlancherDescriptor->NomPlancher, "Terrasse");
     EXPECT_NE(dynamic_cast<TEntreeDescriptorPonctuelle*>(tower->Entree), nullptr);
     EXPECT_FLOAT_EQ(tower->IntervalleEnSecondes, 2);
-    FDb->RemoveNamespace("BatimentsAspect");
+    FDb->KillNamespace("BatimentsAspect");
 }
 
 // Placed, the tower builds its roof on a son of its mobile and a lift from the ground to it: the

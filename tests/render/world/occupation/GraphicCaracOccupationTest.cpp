@@ -80,6 +80,7 @@ protected:
         Collect();
         ReleaseXalGCSingletons();
         XalGCModes() = TXalGCModes{};
+        FDb->KillNamespace("OccupationSol");  // the characteristics a test loaded, once nothing built from them lives
         XalFree(FMap);
         XalFree(FFlags);
         WorldContext().Path.OccupationClass = FOldClass;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/graphics/OptionGraphic_Config.h"
 #include "app/graphics/OptionGraphic_Divers.h"
@@ -66,7 +67,9 @@ protected:
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         FConfig = XalNew<TOptionGraphic_General>();
+        XalFree(FConfig->OptionGraphic_Detail);
         FConfig->OptionGraphic_Detail = XalNew<TOptionGraphic_Config>();
+        XalFree(FConfig->OptionGraphic_Divers);
         FConfig->OptionGraphic_Divers = XalNew<TOptionGraphic_Divers>();
         SetCurrentGraphicConfig(FConfig);
         RenderWorldContext().StaticShadowSun = {0.6f, -0.2f, -0.8f};
@@ -77,8 +80,10 @@ protected:
     void TearDown() override {
         std::error_code ec;
         if (!Picture.empty()) std::filesystem::remove(Picture, ec);
+        for (TShadowTowerProbe* tower : FTowers) tower->Kill();
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         ReleaseXalGCSingletons();
+        Db->KillNamespace("OmbreRequest");  // the requests no generation took
         SetCurrentGraphicConfig(nullptr);
         XalFree(FConfig);
         RenderWorldContext().StaticShadowSun = {0, 0, -1};
@@ -90,8 +95,10 @@ protected:
         // Heading 30 degrees.
         pos->SetPositionAndOrientation({1000, 1000, 0}, {0.8660254f, 0.5f, 0});
         pos->UpdateVisibility();
+        FTowers.push_back(pos);
         return pos;
     }
+    std::vector<TShadowTowerProbe*> FTowers;  // killed at the end, unless a test released them
     TOptionGraphic_General* FConfig = nullptr;
     TGraphicCaracGenOmbre* Carac = nullptr;
     std::string Picture;
@@ -215,6 +222,7 @@ TEST_F(GenOmbreCaracTest, TheRealTimeShadowFollowsItsModelWhileShownAndLetsGoWhe
     EXPECT_EQ(plate->GetOwnRequester(), nullptr);
 
     tower->Kill();
+    FTowers.clear();  // released below
     for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
     EXPECT_EQ(RenderWorldContext().RealTimeShadowRequesterCount, 0);
     mesh->ReleaseRef();

@@ -124,6 +124,7 @@ TEST_F(StaticShadowGeneratorTest, TheGroundCaracLaysThePictureAlongThePlacement)
     ASSERT_NE(Gen, nullptr);
     PrepareTower();
     auto* config = XalNew<TOptionGraphic_General>();
+    XalFree(config->OptionGraphic_Divers);
     config->OptionGraphic_Divers = XalNew<TOptionGraphic_Divers>();
     SetCurrentGraphicConfig(config);
     for (bool noClipping : {false, true}) {

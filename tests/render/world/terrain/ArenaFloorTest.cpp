@@ -35,6 +35,7 @@ protected:
     }
     void TearDown() override {
         XalFree(CurrentGameWorld());
+        FDb->KillNamespace("CarteInfo");  // the map's description, after its world
         ReleaseVertexClassesAndTypes();
         ShadingFixture::TearDown();
     }

@@ -85,6 +85,7 @@ TEST_F(RefletSceneTest, StaysHiddenUnlessWantedAllowedAndSwitchedOn) {
     // Wanted and switched on, on a device without bump mapping: one message per load.
     CurrentGraphicDetail()->Reflet3D = true;
     auto* compatibility = XalNew<TOptionGraphic_Compatibility>();
+    XalFree(FConfig->OptionGraphic_Compatibility);
     FConfig->OptionGraphic_Compatibility = compatibility;
     compatibility->CreateCompatibilityCaps(TDeviceCapsAnswers{});
     FScene->LoadWorldFor(FMap, Main(true));
