@@ -21,7 +21,7 @@
 #include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/lifts/GraphicCaracAscenseur.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
-#include "render/world/plates/PlancherGraphicCaseAspectRectangle.h"
+#include "render/world/plates/PlancherRectangleLook.h"
 #include "render/world/water/WaterClasses.h"
 #include "render/world/turret/GraphicCaracTourelle.h"
 #include "render/world/crowd/CrowdClasses.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
-#include "world/floors/AscenseurGraphicAspect.h"
+#include "world/floors/AscenseurDevView.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/mobiles/MobilePosition.h"

@@ -15,7 +15,7 @@
 #include "render/scene/visibility/Ray.h"
 #include "world/WorldContext.h"
 #include "world/floors/Ascenseur.h"
-#include "world/floors/AscenseurGraphicAspect.h"
+#include "world/floors/AscenseurDevView.h"
 #include "world/floors/CaseXY.h"
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
 #include "world/floors/PlancherDescriptor.h"

@@ -24,7 +24,7 @@
 #include "render/scene/ase/MemASE.h"
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/lifts/GraphicCaracAscenseur.h"
-#include "render/world/plates/PlancherGraphicCaseAspectRectangle.h"
+#include "render/world/plates/PlancherRectangleLook.h"
 #include "tests/world/grid/FlatWorld.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldClasses.h"
@@ -215,12 +215,12 @@ TEST_F(GraphicCaracAscenseurTest, LoadChecksNameWhatIsMissingAndTheDemoTowerLoad
     const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     std::string bytes;
-    const std::string file = "/data/Kardun/Data/Cartes/MapDuel/BatimentsAspect.qdl";
+    const std::string file = "/data/Kardun/Data/Cartes/MapDuel/BatimentsLooks.qdl";
     ASSERT_TRUE(platform::ReadWholeFile(std::string(src) + file, bytes));
-    Write("Data/Cartes/MapDuel/BatimentsAspect.qdl", bytes);
-    TQDLDatabase_Load::Global()->LoadFileInNamespace("BatimentsAspect", "Data\\Cartes\\MapDuel\\BatimentsAspect.qdl");
+    Write("Data/Cartes/MapDuel/BatimentsLooks.qdl", bytes);
+    TQDLDatabase_Load::Global()->LoadFileInNamespace("BatimentsLooks", "Data\\Cartes\\MapDuel\\BatimentsLooks.qdl");
     EXPECT_EQ(Messages(), std::vector<std::string>{});
-    auto* tower = dynamic_cast<TGraphicCaracAscenseurAndPlancher*>(FDb->FindObject("BatimentsAspect/AscenseurTour"));
+    auto* tower = dynamic_cast<TGraphicCaracAscenseurAndPlancher*>(FDb->FindObject("BatimentsLooks/AscenseurTour"));
     ASSERT_NE(tower, nullptr);
     EXPECT_NE(dynamic_cast<TPassageDescriptorForAscenseur*>(tower->PassageDescriptor), nullptr);
     EXPECT_TRUE(tower->PassageDescriptor->EffetMontee && tower->PassageDescriptor->EffetDescente);
@@ -228,7 +228,7 @@ TEST_F(GraphicCaracAscenseurTest, LoadChecksNameWhatIsMissingAndTheDemoTowerLoad
     EXPECT_EQ(tower->PlancherDescriptor->NomPlancher, "Terrasse");
     EXPECT_NE(dynamic_cast<TEntreeDescriptorPonctuelle*>(tower->Entree), nullptr);
     EXPECT_FLOAT_EQ(tower->IntervalleEnSecondes, 2);
-    FDb->KillNamespace("BatimentsAspect");
+    FDb->KillNamespace("BatimentsLooks");
 }
 
 // Placed, the tower builds its roof on a son of its mobile and a lift from the ground to it: the

@@ -1,4 +1,4 @@
-#include "world/floors/AscenseurGraphicAspect.h"
+#include "world/floors/AscenseurDevView.h"
 
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"

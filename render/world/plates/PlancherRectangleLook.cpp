@@ -1,4 +1,4 @@
-#include "render/world/plates/PlancherGraphicCaseAspectRectangle.h"
+#include "render/world/plates/PlancherRectangleLook.h"
 
 #include <algorithm>
 #include <cstring>
