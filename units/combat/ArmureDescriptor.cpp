@@ -1,0 +1,5 @@
+#include "units/combat/ArmureDescriptor.h"
+
+XAL_IMPLEMENT_CLASS(TArmureDescriptor)
+
+TArmure* TArmureDescriptor::CreateArmure(TSuperXalObject*) { return nullptr; }
