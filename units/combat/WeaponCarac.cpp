@@ -1,6 +1,6 @@
 #include "units/combat/WeaponCarac.h"
 
-#include <cfenv>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/math/XalSingleTable.h"
@@ -10,9 +10,9 @@
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TWeaponCarac)
 void TWeaponCarac::BindProperties(TPropertyBinder<TWeaponCarac>& b) {
-    b.prop("DamageDescriptor", &TWeaponCarac::DamageDescriptor);
+    b.prop("DamageDescriptor", &TWeaponCarac::DamageDescriptor).owned();
     b.prop("SplashRayon_Case", &TWeaponCarac::SplashRayon_Case);
-    b.prop("SplashSingleTable", &TWeaponCarac::SplashSingleTable);
+    b.prop("SplashSingleTable", &TWeaponCarac::SplashSingleTable).owned();
     b.prop("Silencieux", &TWeaponCarac::Silencieux);
 }
 
@@ -25,6 +25,7 @@ void TWeaponCarac::XalLoaded() {
 
 void TWeaponCarac::ReleaseResources() {
     XalFreeAndNil(FDamage);
+    XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObject::ReleaseResources();
 }
 
@@ -41,5 +42,6 @@ int32_t TWeaponCarac::ComputeDamage(TunitBalise* attacker, bool splash, float di
         base = index < n && index >= 0 ? base * table->GetValue(int32_t(index)) : 0;
     }
     if (!std::isfinite(base)) return 0;
-    return int32_t(std::nearbyint(double(base)));
+    // Data may give any value: the integer never overflows.
+    return int32_t(std::nearbyint(std::clamp(double(base), -2e9, 2e9)));
 }

@@ -26,6 +26,7 @@ public:
     int32_t ComputeDamage(TunitBalise* attacker, bool splash, float distance) const;
     TDamage* GetDamage() const { return FDamage; }
 
+    // Inline values are the weapon's; named ones the database's.
     TDamageDescriptor* DamageDescriptor = nullptr;
     float SplashRayon_Case = 0;
     TXalSingleTableComponent* SplashSingleTable = nullptr;

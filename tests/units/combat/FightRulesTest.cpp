@@ -9,6 +9,8 @@
 
 #include "effects/EffectsImports.h"
 #include "effects/properties/AdditionalProperty.h"
+#include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/types/TypeWarrior.h"
 #include "effects/values/ValueServices.h"
 #include "foundation/containers/NewList.h"
@@ -167,13 +169,13 @@ protected:
         return u;
     }
     TWeaponCarac* Weapon(float damage, float splashCases = 0, bool table = false) {
-        auto* d = Own(XalNew<TDamageDescriptorConstante>());
+        auto* d = XalNew<TDamageDescriptorConstante>();  // the weapon owns its descriptor and table
         d->Damage = damage;
         auto* w = Own(XalNew<TWeaponCarac>());
         w->DamageDescriptor = d;
         w->SplashRayon_Case = splashCases;
         if (table) {
-            w->SplashSingleTable = Own(XalNew<TCombatTestTableComponent>());
+            w->SplashSingleTable = XalNew<TCombatTestTableComponent>();
             w->SplashSingleTable->XalLoaded();
         }
         w->XalLoaded();
@@ -268,6 +270,7 @@ TEST_F(Combat, SplashTableWeakensTheDamageWithTheDistanceAndStopsAtTheRadius) {
     EXPECT_EQ(Weapon(100, 0, true)->ComputeDamage(nullptr, true, 5000), 100);
     EXPECT_EQ(Weapon(2.5f)->ComputeDamage(nullptr, false, 0), 2);
     EXPECT_EQ(Weapon(3.5f)->ComputeDamage(nullptr, false, 0), 4);
+    EXPECT_EQ(Weapon(1e30f)->ComputeDamage(nullptr, false, 0), 2000000000) << "never past the integers";
     auto* none = Own(XalNew<TWeaponCarac>());
     none->XalLoaded();
     EXPECT_EQ(none->ComputeDamage(nullptr, false, 0), 0);
@@ -414,6 +417,40 @@ TEST_F(Combat, DeathRunsTheKillersEffectUnlessTheLastMomentEffectHeals) {
     EXPECT_EQ(heal->Runs, 2);
     EXPECT_EQ(onKiller->Runs, 1);
     EXPECT_TRUE(killer->IsAlive());
+}
+
+std::vector<TEffetDescriptor*>& CombatSent() {
+    static std::vector<TEffetDescriptor*> sent;
+    return sent;
+}
+
+TEST_F(Combat, AMirrorKillersEffectIsSentToItsOwner) {
+    TCombatTestChangePV* onKiller = ChangePVEffect(0);
+    TCombatTestUnit* killer = Fighter(Carac(100));
+    killer->SetIsReseau(true);
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 7;
+    id->UnitIndex = 3;
+    killer->SetUnitID(id);
+    // Without a message facet nothing is sent, and nothing is left over.
+    Fighter(Carac(1), {1000, 1000, 0}, TypeWithDeath(nullptr, onKiller))->Rules->ApplyDamage(false, killer, 5);
+    EffectsImports().SendEffet = [](TEffetDescriptor* e, const TUnitID*, bool) { CombatSent().push_back(e); };
+    TCombatTestUnit* victim = Fighter(Carac(1), {1000, 1000, 0}, TypeWithDeath(nullptr, onKiller));
+    victim->Rules->ApplyDamage(false, killer, 5);
+    EffectsImports().SendEffet = nullptr;
+    EXPECT_FALSE(victim->IsAlive());
+    EXPECT_EQ(onKiller->Runs, 0) << "not run here";
+    ASSERT_EQ(CombatSent().size(), 1u);
+    auto* sur = dynamic_cast<TEffetDescriptorSurCible*>(CombatSent()[0]);
+    ASSERT_NE(sur, nullptr);
+    auto* selector = dynamic_cast<TFromUnitID_CibleSelectionneur*>(sur->Cible);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(selector->UnitIdList->GetCount(), 1);
+    EXPECT_TRUE(id->IsSameID(static_cast<TUnitID*>(selector->UnitIdList->GetItem(0))));
+    EXPECT_NE(sur->Effet, onKiller) << "a copy";
+    EXPECT_NE(dynamic_cast<TCombatTestChangePV*>(sur->Effet), nullptr);
+    FreeAdditionalPropertyMirrorEffet(CombatSent()[0]);
+    CombatSent().clear();
 }
 
 TEST_F(Combat, TwoDeathBlastsKillEachOtherOnce) {
