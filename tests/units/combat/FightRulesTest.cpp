@@ -615,6 +615,7 @@ TEST_F(Combat, ArmyEvaluatorsOverUnitLists) {
 
     a->Rules->ApplyDamage(false, nullptr, 30);
     list->Add(NewUnit());  // no fight rules: left out of health and stress
+    list->Add(Fighter(Carac(0), {1000, 1000, 0}, building));  // a maximum of 0: left out of health
     EXPECT_FLOAT_EQ(health->Evaluate(list), (0.5f + 4) / 5);
     EXPECT_EQ(stressed->Evaluate(list), 1);
     list->Clear();
