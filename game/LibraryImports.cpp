@@ -15,6 +15,7 @@
 #include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "units/combat/CombatServices.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -33,13 +34,11 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.IsNetworkGame", 12, "the network session"},
     {"TEffectsImports.SendEffet", 12, "the session's message facet"},
     {"TEffectsImports.SendEffetToAll", 12, "the session's message facet"},
-    {"TEffectsImports.UnitHitPointsRatio", 9, "the units' fight rules"},
     {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
     {"TEffectsImports.TargetParam.AddInWarpOf", 9, "the units' warps"},
     {"TEffectsImports.TargetParam.HasWarp", 9, "the units' warps"},
-    {"TEffectsImports.TargetParam.SetHitPoints", 9, "the units' fight rules"},
     {"TEffectsImports.TargetParam.SetSentinelle", 9, "the units' sentinel mode"},
     {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
@@ -47,7 +46,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
     {"TEffectsImports.ConditionServices", 9, "the units and the selection"},
-    {"TEffectsImports.ValueServices", 9, "the units' hit points and spells"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
     {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
     {"TWorldImports.OrderParamServices", 9, "the units' order parameters"},
@@ -147,6 +145,8 @@ void InstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
+    // 9: the units
+    InstallCombatImports();
 }
 
 void UninstallLibraryImports() {
@@ -166,6 +166,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    UninstallCombatImports();
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

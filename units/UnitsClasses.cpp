@@ -2,6 +2,9 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "units/combat/ArmureDescriptor.h"
+#include "units/combat/ArmyEvaluators.h"
+#include "units/combat/Damage.h"
+#include "units/combat/WeaponCarac.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/types/InterfaceDescriptor.h"
 
@@ -11,6 +14,12 @@ const std::vector<TXalClassRef>& UnitsClassList() {
         l.push_back(TInterfaceDescriptor::StaticClass());
         l.push_back(TArmureDescriptor::StaticClass());
         l.push_back(TSoldatCarac::StaticClass());
+        for (TXalClassRef c : {TArmureDescriptorConstante::StaticClass(), TArmureDescriptorMagique::StaticClass(),
+                               TDamageDescriptor::StaticClass(), TDamageDescriptorConstante::StaticClass(),
+                               TWeaponCarac::StaticClass(), TArmyEvaluator_PuissanceTotale::StaticClass(),
+                               TArmyEvaluator_NombreUnit::StaticClass(), TArmyEvaluator_NombreUnitStresse::StaticClass(),
+                               TArmyEvaluator_SanteDuGroupe::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

@@ -4,6 +4,7 @@
 #include "effects/EffectsContext.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/containers/NewList.h"
+#include "units/combat/CombatServices.h"
 
 namespace {
 // A module run again replaces the asynchronous loader it made before.
@@ -25,4 +26,7 @@ void CreateUnitTypeList(TXalCluster&) {
 void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("TTypeWarrior_AsyncLoad afresh", 9, &RenewAsyncLoad);
     steps.Bind("unit-type list and THelperTypeWarriorAfterXalLoad", 9, &CreateUnitTypeList);
+
+    // Fight rules and army evaluators.
+    RegisterCombatSteps(steps);
 }
