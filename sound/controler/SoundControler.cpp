@@ -21,6 +21,8 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/device/WaveReader.h"
+#include "sound/stream/SoundStreamManagor.h"
+#include "sound/stream/XalWavInfo.h"
 #include "sound/options/OptionSon_Config.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
@@ -200,6 +202,10 @@ void TSoundControler::ReleaseResources() {
     TSoundContext& c = SoundContext();
     // The configuration was loaded for the controller and goes with it.
     XalFreeAndNil(c.Configuration);
+    // The block cache and the WAVE-information loader were made for the controller's sounds.
+    XalFreeAndNil(c.StreamManagor);
+    XalFreeAndNil(c.WavInfoLoader);
+    ReleaseSoundCounters();
     if (c.Controler == this) c.Controler = nullptr;
     if (EffectsImports().Sound == this) EffectsImports().Sound = nullptr;
     TSuperXalObject::ReleaseResources();
@@ -212,6 +218,9 @@ void TSoundControler::OnTimer() {
 
 void TSoundControler::Update(int32_t turn) {
     FUpdating = true;
+    // The block cache's statistics count turn by turn.
+    if (turn != FTurn)
+        if (TSoundStreamManagor* cache = TSoundStreamManagor::Global()) cache->NewTurn();
     FTurn = turn;
     ApplyListener();
     FUpdating = false;

@@ -292,7 +292,9 @@ TEST(SoundSteps, BindTheSoundModulesRows) {
     TModuleStepRegistry steps;
     RegisterSoundSteps(steps);
     for (const char* row : {"the two global lists of the DirectSound layer", "TSoundEngineConfiguration registered for QDL",
-                            "the sound controller TSoundControler on the application's window"}) {
+                            "the sound controller TSoundControler on the application's window",
+                            "the sound-stream cache TSoundStreamManagor with 4096 KB",
+                            "the WAV-information loader kind TXalFileLoaderWavInfo, when none exists"}) {
         const TModuleStepRegistry::TBinding* b = steps.Find(row);
         ASSERT_NE(b, nullptr) << row;
         EXPECT_EQ(b->Subsystem, 11);
