@@ -2,6 +2,7 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "sound/controler/SoundEngineConfiguration.h"
+#include "sound/engine/XalDirectSound.h"
 #include "sound/options/OptionSon_Config.h"
 #include "sound/stream/SoundStream.h"
 #include "sound/stream/SoundStreamManagor.h"
@@ -22,7 +23,10 @@ const std::vector<TXalClassRef>& SoundInternalClassList() {
         TSoundStreamManagor::StaticClass(),    TSoundStreamConvertor::StaticClass(),
         TWavConvertor::StaticClass(),          TXalSoundStream::StaticClass(),
         TXalSoundStreamCursor::StaticClass(),  TXalOggSoundStream::StaticClass(),
-        TXalOggSoundStreamCursor::StaticClass(),
+        TXalOggSoundStreamCursor::StaticClass(), TXalSound::StaticClass(),
+        TXalSoundBuffer::StaticClass(),          TXalDirectSound::StaticClass(),
+        TXalDirectSoundBuffer::StaticClass(),    TDSNotifyEventHandler::StaticClass(),
+        TDSNotifyEventTimer::StaticClass(),
     };
     return list;
 }

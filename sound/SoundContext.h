@@ -17,6 +17,7 @@ class TSoundEngineConfiguration;
 class TSoundStreamManagor;
 class TSimpleAccumulationCounter;
 class TXalFileLoaderWavInfo;
+class TDSNotifyEventHandler;
 
 struct TSoundContext {
     // Made by CreateDirectSoundLists; the second list is kept for the layer's users, nothing
@@ -34,6 +35,8 @@ struct TSoundContext {
     // The cache of decoded sound blocks and the loader of WAVE information, while they exist.
     TSoundStreamManagor* StreamManagor = nullptr;
     TXalFileLoaderWavInfo* WavInfoLoader = nullptr;
+    // The segment notifications of the streamed buffers and their poller, while any exist.
+    TDSNotifyEventHandler* NotifyHandler = nullptr;
     // "Sound/ToDirectSoundBytesCounter" and "Sound/OggDecompressBytesCounter", made on first use.
     TSimpleAccumulationCounter* ToDirectSoundBytes = nullptr;
     TSimpleAccumulationCounter* OggDecompressBytes = nullptr;
