@@ -21,6 +21,7 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/device/WaveReader.h"
+#include "sound/engine/XalDirectSound.h"
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
 #include "sound/options/OptionSon_Config.h"
@@ -205,6 +206,7 @@ void TSoundControler::ReleaseResources() {
     // The block cache and the WAVE-information loader were made for the controller's sounds.
     XalFreeAndNil(c.StreamManagor);
     XalFreeAndNil(c.WavInfoLoader);
+    XalFreeAndNil(c.NotifyHandler);
     ReleaseSoundCounters();
     if (c.Controler == this) c.Controler = nullptr;
     if (EffectsImports().Sound == this) EffectsImports().Sound = nullptr;

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "effects/sound/SoundEffets.h"
+#include "foundation/object/XalException.h"
 #include "foundation/services/FileUtils.h"
 #include "foundation/services/SimpleCounter.h"
 #include "foundation/services/XalLogger.h"
@@ -134,7 +135,10 @@ void TXalOggSoundStream::Create(const std::string& fileName, TVirtualSound_MetaD
             File = loader->WithJob(fileName, [&](TNewXalFileLoader* job) { return loader->OpenOgg(job); });
         }
         ReadFormat();
-    } catch (const EXalException& e) {
+    } catch (const EQuitGame&) {
+        throw;  // the user chose to stop
+    } catch (const std::runtime_error& e) {
+        // A refused WAVE, a file that cannot be read.
         SendDebugMessage("Son muet [" + fileName + "] : " + e.what());
         XalFree(File);
         File = nullptr;

@@ -218,6 +218,9 @@ TXalWavInfo* TXalFileLoaderWavInfo::ReadInfoFile(const std::string& name) {
     try {
         objects = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(name, false, job,
                                                                       TXalFileLoaderQDL_NoDependency::Global());
+    } catch (const EQuitGame&) {
+        XalFree(job);
+        throw;
     } catch (const EXalException& e) {
         SendDebugMessage("Information du son illisible [" + name + "] : " + e.what());
     }
