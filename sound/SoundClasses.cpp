@@ -2,9 +2,7 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "sound/controler/SoundEngineConfiguration.h"
-#include "sound/engine/XalDirectSound.h"
 #include "sound/options/OptionSon_Config.h"
-#include "sound/stream/SoundStream.h"
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
 
@@ -18,15 +16,10 @@ const std::vector<TXalClassRef>& SoundClassList() {
 }
 
 const std::vector<TXalClassRef>& SoundInternalClassList() {
+    // The block caches have properties (their statistics) but are made by the engine alone.
     static const std::vector<TXalClassRef> list = {
-        TXalFileLoaderWavInfo::StaticClass(),  TMemoryStreamManagor::StaticClass(),
-        TSoundStreamManagor::StaticClass(),    TSoundStreamConvertor::StaticClass(),
-        TWavConvertor::StaticClass(),          TXalSoundStream::StaticClass(),
-        TXalSoundStreamCursor::StaticClass(),  TXalOggSoundStream::StaticClass(),
-        TXalOggSoundStreamCursor::StaticClass(), TXalSound::StaticClass(),
-        TXalSoundBuffer::StaticClass(),          TXalDirectSound::StaticClass(),
-        TXalDirectSoundBuffer::StaticClass(),    TDSNotifyEventHandler::StaticClass(),
-        TDSNotifyEventTimer::StaticClass(),
+        TMemoryStreamManagor::StaticClass(),
+        TSoundStreamManagor::StaticClass(),
     };
     return list;
 }

@@ -180,6 +180,25 @@ TEST_F(SoundControlerTest, ATwoDSoundPlaysAtOnceAtItsSummedLevelAndEndsItsReques
     EXPECT_EQ(Mixer()->VoiceCount(), 0u);
 }
 
+// An Ogg file named directly plays from its own header: the demo's looping wind.
+TEST_F(SoundControlerTest, AnOggFileNamedDirectlyPlaysAndLoops) {
+    auto* wind = XalNew<TVirtualSound_MetaDataContinuous>();
+    wind->WaveFileNames = XalNew<TNewStringList>();
+    wind->WaveFileNames->Add("Data\\Sons\\Vent.ogg");
+    EXPECT_NEAR(Controler->ReadDurationEnSecondes(wind), 2.0f, 0.001f);
+    TSoundPlayRequest* r = Play2D(wind);
+    ASSERT_TRUE(Controler->IsRequestPlaying(r));
+    EXPECT_GT(Peak(4410), 500);
+    Peak(44100 * 2);  // past its end: it loops
+    Controler->Update(2);
+    EXPECT_TRUE(Alive(r));
+    EXPECT_GT(Peak(4410), 500);
+    r->Kill();
+    Controler->Update(3);
+    Collect();
+    XalFree(wind);
+}
+
 TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatChannel) {
     auto* other = XalNew<TSoundCanal>();
     TSoundPlayRequest* a = Play2D(Looping);
