@@ -11,6 +11,7 @@
 #include "app/tasks/TaskControler.h"
 #include "app/modules/ModuleSteps.h"
 #include "effects/LaunchFixture.h"
+#include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/TempFolder.h"
 #include "qdl/files/DirectoryManager.h"
@@ -21,6 +22,7 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/options/OptionSon_Config.h"
+#include "sound/stream/SoundStreamManagor.h"
 
 namespace {
 
@@ -197,6 +199,24 @@ TEST_F(SoundControlerTest, AnOggFileNamedDirectlyPlaysAndLoops) {
     Controler->Update(3);
     Collect();
     XalFree(wind);
+}
+
+// The block cache counts turn by turn as the controller's frames go, and goes with it.
+TEST_F(SoundControlerTest, TheBlockCacheCountsEachTurnAndGoesWithTheControler) {
+    TSoundStreamManagor* cache = TSoundStreamManagor::Create(64);
+    auto* block = new TXalMemoryStream(16);
+    cache->AddStream("a$0", *block);
+    XalFree(block);
+    cache->GetStream("a$0");
+    cache->GetStream("a$1");
+    Controler->Update(Controler->GetTurn() + 1);
+    EXPECT_EQ(cache->GetLastTurnRequests(), 2);
+    EXPECT_DOUBLE_EQ(cache->GetLastTurnHitRatio(), 0.5);
+    EXPECT_EQ(cache->GetTurnRequests(), 0);
+    Controler->Update(Controler->GetTurn());  // the same turn again: nothing moves
+    EXPECT_EQ(cache->GetLastTurnRequests(), 2);
+    XalFreeAndNil(Controler);
+    EXPECT_EQ(TSoundStreamManagor::Global(), nullptr);
 }
 
 TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatChannel) {
