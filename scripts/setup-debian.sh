@@ -12,6 +12,7 @@ PACKAGES=(
   libstb-dev
   libassimp-dev libmeshoptimizer-dev
   libimgui-dev libenet-dev
+  libvorbis-dev vorbis-tools
   xvfb xauth libgl1-mesa-dri
 )
 

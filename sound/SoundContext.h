@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ class TDirectSound;
 class TSoundControler;
 class TOptionSon_Config;
 class TSoundEngineConfiguration;
+class TSoundStreamManagor;
+class TSimpleAccumulationCounter;
+class TXalFileLoaderWavInfo;
+class TDSNotifyEventHandler;
 
 struct TSoundContext {
     // Made by CreateDirectSoundLists; the second list is kept for the layer's users, nothing
@@ -27,7 +32,22 @@ struct TSoundContext {
     // Opens the device's output; false with the reason when it fails. Nil: the SDL output
     // (tests set one that mixes into memory or fails on purpose).
     std::function<bool(class TDirectSound& device, std::string& error)> OpenOutput;
+    // The cache of decoded sound blocks and the loader of WAVE information, while they exist.
+    TSoundStreamManagor* StreamManagor = nullptr;
+    TXalFileLoaderWavInfo* WavInfoLoader = nullptr;
+    // The segment notifications of the streamed buffers and their poller, while any exist.
+    TDSNotifyEventHandler* NotifyHandler = nullptr;
+    // "Sound/ToDirectSoundBytesCounter" and "Sound/OggDecompressBytesCounter", made on first use.
+    TSimpleAccumulationCounter* ToDirectSoundBytes = nullptr;
+    TSimpleAccumulationCounter* OggDecompressBytes = nullptr;
+    // Ogg files already reported as unreadable: each is reported once.
+    std::set<std::string> ReportedOggFiles;
 };
+
+TSimpleAccumulationCounter* ToDirectSoundBytesCounter();
+TSimpleAccumulationCounter* OggDecompressBytesCounter();
+// Frees the counters (their registration goes with them).
+void ReleaseSoundCounters();
 
 TSoundContext& SoundContext();
 void CreateDirectSoundLists();

@@ -17,10 +17,15 @@
 #include "qdl/files/DirectoryManager.h"
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
+#include "foundation/text/TextCase.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/device/WaveReader.h"
+#include "sound/engine/XalDirectSound.h"
+#include "sound/stream/SoundStream.h"
+#include "sound/stream/SoundStreamManagor.h"
+#include "sound/stream/XalWavInfo.h"
 #include "sound/options/OptionSon_Config.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
@@ -200,6 +205,11 @@ void TSoundControler::ReleaseResources() {
     TSoundContext& c = SoundContext();
     // The configuration was loaded for the controller and goes with it.
     XalFreeAndNil(c.Configuration);
+    // The block cache and the WAVE-information loader were made for the controller's sounds.
+    XalFreeAndNil(c.StreamManagor);
+    XalFreeAndNil(c.WavInfoLoader);
+    XalFreeAndNil(c.NotifyHandler);
+    ReleaseSoundCounters();
     if (c.Controler == this) c.Controler = nullptr;
     if (EffectsImports().Sound == this) EffectsImports().Sound = nullptr;
     TSuperXalObject::ReleaseResources();
@@ -212,6 +222,9 @@ void TSoundControler::OnTimer() {
 
 void TSoundControler::Update(int32_t turn) {
     FUpdating = true;
+    // The block cache's statistics count turn by turn.
+    if (turn != FTurn)
+        if (TSoundStreamManagor* cache = TSoundStreamManagor::Global()) cache->NewTurn();
     FTurn = turn;
     ApplyListener();
     FUpdating = false;
@@ -361,6 +374,54 @@ TSoundControler::TPlaying* TSoundControler::Find(TSoundPlayRequest* request) con
 }
 
 namespace {
+// Longer Ogg files are not decoded whole into one buffer.
+constexpr uint32_t kMaxWholeOggBytes = 60u * 44100u * 4u;
+
+bool IsOggName(const std::string& name) {
+    return name.size() >= 4 && XalUpperAZ(name.substr(name.size() - 4)) == ".OGG";
+}
+
+// An Ogg file named directly, its format from its header; silent (no data) when unreadable.
+TXalOggSoundStream* OpenOggSound(TDirectoryManager* dm, const std::string& name) {
+    auto* stream = XalNew<TXalOggSoundStream>();
+    stream->DoNotCache = true;  // decoded once, whole: no block is read twice
+    stream->OpenDirect(dm->OpenFile(name), name);
+    return stream;
+}
+
+// The whole Ogg sound decoded into a buffer of the device; nil when there is nothing to hear.
+TDirectSoundBuffer* LoadOggBuffer(TDirectSound* device, TDirectoryManager* dm, const std::string& name, bool is3D) {
+    TXalOggSoundStream* stream = OpenOggSound(dm, name);
+    std::string why;
+    TDirectSoundBuffer* b = nullptr;
+    if (stream->DataLength == 0) why = "no sound in the Ogg file";
+    else if (stream->DataLength > kMaxWholeOggBytes) why = "too long to decode whole";
+    if (why.empty()) {
+        TDSBufferDescription d;
+        d.Flags = kDSBufferCtrlVolume | (is3D ? kDSBufferCtrl3D : 0);
+        d.Bytes = stream->DataLength;
+        d.Format = {stream->Format.Channels, stream->Format.SamplesPerSec, 16};
+        std::vector<uint8_t> pcm(stream->DataLength);
+        TXalSoundStreamCursor* cursor = stream->CreateCursor();
+        cursor->Read(pcm.data(), uint32_t(pcm.size()));
+        XalFree(cursor);
+        b = XalNew<TDirectSoundBuffer>();
+        if (!b->Create(device, d)) why = "the sound device refused the buffer";
+        else if (!b->Write(0, pcm.data(), b->Size())) why = "the samples could not be written";
+    }
+    XalFree(stream);
+    if (!why.empty()) {
+        XalFree(b);
+        SendDebugMessage("Son non jouable [" + name + "] : " + why);
+        return nullptr;
+    }
+    if (is3D) {
+        b->SetMode(kDS3DModeDisable);
+        b->SetMinDistance(80.0f);
+    }
+    return b;
+}
+
 // The description's first file as a whole buffer of the device; nil when it cannot be read.
 TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData* sound, bool is3D) {
     if (!device || !sound || !sound->WaveFileNames || sound->WaveFileNames->GetCount() == 0) return nullptr;
@@ -369,6 +430,7 @@ TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData
     const std::string name = sound->WaveFileNames->GetString(0);
     TXalMemoryStream* s = nullptr;
     try {
+        if (IsOggName(name)) return LoadOggBuffer(device, dm, name, is3D);
         s = dm->OpenFile(name);
         const TWaveHeader h = ReadWaveStreamHeader(*s);
         TDSBufferDescription d;
@@ -521,7 +583,15 @@ float TSoundControler::ReadDurationEnSecondes(TVirtualSound_MetaData* sound) {
     if (!dm) return 0;
     TXalMemoryStream* s = nullptr;
     try {
-        s = dm->OpenFile(sound->WaveFileNames->GetString(0));
+        const std::string name = sound->WaveFileNames->GetString(0);
+        if (IsOggName(name)) {
+            TXalOggSoundStream* stream = OpenOggSound(dm, name);
+            const uint32_t rate = stream->Format.AvgBytesPerSec;
+            const float seconds = rate ? float(double(stream->DataLength) / rate) : 0;
+            XalFree(stream);
+            return seconds;
+        }
+        s = dm->OpenFile(name);
         const TWaveHeader h = ReadWaveStreamHeader(*s);
         XalFree(s);
         // From the samples' own rate: the header's byte rate is only a hint, sometimes wrong.

@@ -94,12 +94,12 @@ TEST(ModuleSteps, AStepClaimedTwiceAndABindingThatFillsNothingAreFaults) {
 }
 
 // A library of its own fills a step of a game module: the row is filled in the program's
-// registry, the module runs it, and neither the run nor the listing reports it any more.
+// registry, the module runs it, and neither the run nor the listing reports it any more. The
+// sound library fills the row itself, so the registry here holds only the example's binding.
 TEST(ModuleSteps, ALibraryOfItsOwnFillsAGameStepWithoutTouchingTheGame) {
     const std::string row =
         "Pending step : TXalCluster_Son : the sound-stream cache TSoundStreamManagor with 4096 KB (subsystem 11, sound)";
     auto* app = XalNew<TXalCluster_Application>("Steps", true);
-    RegisterLibrarySteps(app->Steps());
     EXPECT_TRUE(Contains(PendingModuleSteps(), row));
     RegisterExampleSoundSteps(app->Steps());
     EXPECT_FALSE(Contains(PendingModuleSteps(), row));

@@ -367,7 +367,7 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
             runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
         EXPECT_EQ(runs, RootRunOrder());
         // The steps that wait for later subsystems are in the log.
-        EXPECT_NE(text.find("Pending step : TXalCluster_Son : "), std::string::npos);
+        EXPECT_NE(text.find("Pending step : "), std::string::npos);
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
         EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;

@@ -11,6 +11,7 @@
 #include "app/tasks/TaskControler.h"
 #include "app/modules/ModuleSteps.h"
 #include "effects/LaunchFixture.h"
+#include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/TempFolder.h"
 #include "qdl/files/DirectoryManager.h"
@@ -21,6 +22,7 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/options/OptionSon_Config.h"
+#include "sound/stream/SoundStreamManagor.h"
 
 namespace {
 
@@ -180,6 +182,43 @@ TEST_F(SoundControlerTest, ATwoDSoundPlaysAtOnceAtItsSummedLevelAndEndsItsReques
     EXPECT_EQ(Mixer()->VoiceCount(), 0u);
 }
 
+// An Ogg file named directly plays from its own header: the demo's looping wind.
+TEST_F(SoundControlerTest, AnOggFileNamedDirectlyPlaysAndLoops) {
+    auto* wind = XalNew<TVirtualSound_MetaDataContinuous>();
+    wind->WaveFileNames = XalNew<TNewStringList>();
+    wind->WaveFileNames->Add("Data\\Sons\\Vent.ogg");
+    EXPECT_NEAR(Controler->ReadDurationEnSecondes(wind), 2.0f, 0.001f);
+    TSoundPlayRequest* r = Play2D(wind);
+    ASSERT_TRUE(Controler->IsRequestPlaying(r));
+    EXPECT_GT(Peak(4410), 500);
+    Peak(44100 * 2);  // past its end: it loops
+    Controler->Update(2);
+    EXPECT_TRUE(Alive(r));
+    EXPECT_GT(Peak(4410), 500);
+    r->Kill();
+    Controler->Update(3);
+    Collect();
+    XalFree(wind);
+}
+
+// The block cache counts turn by turn as the controller's frames go, and goes with it.
+TEST_F(SoundControlerTest, TheBlockCacheCountsEachTurnAndGoesWithTheControler) {
+    TSoundStreamManagor* cache = TSoundStreamManagor::Create(64);
+    auto* block = new TXalMemoryStream(16);
+    cache->AddStream("a$0", *block);
+    XalFree(block);
+    cache->GetStream("a$0");
+    cache->GetStream("a$1");
+    Controler->Update(Controler->GetTurn() + 1);
+    EXPECT_EQ(cache->GetLastTurnRequests(), 2);
+    EXPECT_DOUBLE_EQ(cache->GetLastTurnHitRatio(), 0.5);
+    EXPECT_EQ(cache->GetTurnRequests(), 0);
+    Controler->Update(Controler->GetTurn());  // the same turn again: nothing moves
+    EXPECT_EQ(cache->GetLastTurnRequests(), 2);
+    XalFreeAndNil(Controler);
+    EXPECT_EQ(TSoundStreamManagor::Global(), nullptr);
+}
+
 TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatChannel) {
     auto* other = XalNew<TSoundCanal>();
     TSoundPlayRequest* a = Play2D(Looping);
@@ -292,7 +331,9 @@ TEST(SoundSteps, BindTheSoundModulesRows) {
     TModuleStepRegistry steps;
     RegisterSoundSteps(steps);
     for (const char* row : {"the two global lists of the DirectSound layer", "TSoundEngineConfiguration registered for QDL",
-                            "the sound controller TSoundControler on the application's window"}) {
+                            "the sound controller TSoundControler on the application's window",
+                            "the sound-stream cache TSoundStreamManagor with 4096 KB",
+                            "the WAV-information loader kind TXalFileLoaderWavInfo, when none exists"}) {
         const TModuleStepRegistry::TBinding* b = steps.Find(row);
         ASSERT_NE(b, nullptr) << row;
         EXPECT_EQ(b->Subsystem, 11);

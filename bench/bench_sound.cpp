@@ -1,0 +1,204 @@
+// Decoding the Ogg copies: the sound cursor (straight from the decoder, a first play through the
+// block cache, a replay from the cache) against vorbisfile's ov_read alone on the same file.
+// The file is 10 s of stereo 44.1 kHz tone encoded by oggenc at quality 3 (as the game makes
+// its copies); without oggenc nothing is timed. Ratios are printed after the paired rounds.
+#include <benchmark/benchmark.h>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchPairedRounds.h"
+#include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
+#include "platform/process/Process.h"
+#include "sound/SoundContext.h"
+#include "sound/stream/SoundStream.h"
+#include "sound/stream/SoundStreamManagor.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 16384;  // a streamed buffer's segment
+
+void Put(std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+}
+
+std::string ToneWave(double seconds) {
+    const uint32_t rate = 44100, frames = uint32_t(rate * seconds);
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            Put(data, uint32_t(int16_t(12000 * std::sin(2 * M_PI * (330.0 + 110 * c) * i / rate))), 2);
+    std::string w = "RIFF";
+    Put(w, uint32_t(36 + data.size()), 4);
+    w += "WAVEfmt ";
+    Put(w, 16, 4);
+    Put(w, 1, 2);
+    Put(w, 2, 2);
+    Put(w, rate, 4);
+    Put(w, rate * 4, 4);
+    Put(w, 4, 2);
+    Put(w, 16, 2);
+    w += "data";
+    Put(w, uint32_t(data.size()), 4);
+    return w + data;
+}
+
+// The encoded file, made once; empty without oggenc.
+const std::string& OggBytes() {
+    static const std::string bytes = [] {
+        char folder[] = "/tmp/xalbench-sound-XXXXXX";
+        if (!mkdtemp(folder)) return std::string();
+        const std::string wav = std::string(folder) + "/tone.wav", ogg = std::string(folder) + "/tone.ogg";
+        std::string out;
+        if (platform::WriteWholeFile(wav, ToneWave(10)) &&
+            platform::RunProcess({"oggenc", "-Q", "-q", "3", "-o", ogg, wav}).Succeeded())
+            platform::ReadWholeFile(ogg, out);
+        platform::DeleteFileAt(wav);
+        platform::DeleteFileAt(ogg);
+        platform::DeleteFolderAt(folder);
+        return out;
+    }();
+    return bytes;
+}
+
+// ---- the reference: ov_read over the bytes in memory ----
+struct TMemoryFile {
+    const std::string* Bytes;
+    size_t At = 0;
+};
+size_t MemRead(void* p, size_t size, size_t n, void* src) {
+    auto* f = static_cast<TMemoryFile*>(src);
+    const size_t want = std::min(size * n, f->Bytes->size() - f->At);
+    std::memcpy(p, f->Bytes->data() + f->At, want);
+    f->At += want;
+    return size ? want / size : 0;
+}
+int MemSeek(void* src, ogg_int64_t off, int whence) {
+    auto* f = static_cast<TMemoryFile*>(src);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(f->At) : int64_t(f->Bytes->size());
+    if (base + off < 0 || base + off > int64_t(f->Bytes->size())) return -1;
+    f->At = size_t(base + off);
+    return 0;
+}
+long MemTell(void* src) { return long(static_cast<TMemoryFile*>(src)->At); }
+
+uint64_t DecodeReference() {
+    TMemoryFile f{&OggBytes()};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&f, &vf, nullptr, 0, ov_callbacks{MemRead, MemSeek, nullptr, MemTell}) < 0) return 0;
+    std::vector<char> out(kChunk);
+    uint64_t total = 0;
+    int section = 0;
+    for (long got; (got = ov_read(&vf, out.data(), int(out.size()), 0, 2, 1, &section)) > 0;) total += uint64_t(got);
+    ov_clear(&vf);
+    return total;
+}
+
+// ---- ours ----
+TXalOggSoundStream* OpenOurs() {
+    auto* file = new TXalMemoryStream(int64_t(OggBytes().size()));
+    std::memcpy(file->Memory(), OggBytes().data(), OggBytes().size());
+    auto* s = XalNew<TXalOggSoundStream>();
+    s->OpenDirect(file, "tone.ogg");
+    return s;
+}
+uint64_t ReadThrough(TXalOggSoundStream* s) {
+    TXalSoundStreamCursor* c = s->CreateCursor();
+    std::vector<uint8_t> out(kChunk);
+    uint64_t total = 0;
+    for (; total < s->DataLength; total += kChunk) c->Read(out.data(), kChunk);
+    XalFree(c);
+    return total;
+}
+
+void BM_Decode_OvRead(benchmark::State& state) {
+    if (OggBytes().empty()) return state.SkipWithError("oggenc missing");
+    for (auto _ : state) benchmark::DoNotOptimize(DecodeReference());
+}
+BENCHMARK(BM_Decode_OvRead)->Unit(benchmark::kMillisecond);
+
+void BM_Decode_CursorDirect(benchmark::State& state) {
+    if (OggBytes().empty()) return state.SkipWithError("oggenc missing");
+    TXalOggSoundStream* s = OpenOurs();
+    s->DoNotCache = true;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadThrough(s));
+    XalFree(s);
+}
+BENCHMARK(BM_Decode_CursorDirect)->Unit(benchmark::kMillisecond);
+
+void BM_Decode_CursorReplayFromCache(benchmark::State& state) {
+    if (OggBytes().empty()) return state.SkipWithError("oggenc missing");
+    TSoundStreamManagor* cache = TSoundStreamManagor::Create(4096);
+    TXalOggSoundStream* s = OpenOurs();
+    ReadThrough(s);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadThrough(s));
+    XalFree(s);
+    XalFree(cache);
+}
+BENCHMARK(BM_Decode_CursorReplayFromCache)->Unit(benchmark::kMillisecond);
+
+double Timed(const std::function<void()>& work) {
+    const double t0 = CpuSeconds();
+    work();
+    return CpuSeconds() - t0;
+}
+
+void PairedDecode() {
+    if (OggBytes().empty()) {
+        std::printf("\n(oggenc not found: no decoding figures)\n");
+        return;
+    }
+    const std::vector<TPairedSide> sides{
+        {"ov_read", [] { return Timed([] { DecodeReference(); }); }},
+        {"direct", [] {
+             TXalOggSoundStream* s = OpenOurs();
+             s->DoNotCache = true;
+             const double t = Timed([&] { ReadThrough(s); });
+             XalFree(s);
+             return t;
+         }},
+        {"first", [] {
+             TSoundStreamManagor* cache = TSoundStreamManagor::Create(4096);
+             TXalOggSoundStream* s = OpenOurs();
+             const double t = Timed([&] { ReadThrough(s); });
+             XalFree(s);
+             XalFree(cache);
+             return t;
+         }},
+        {"replay", [] {
+             TSoundStreamManagor* cache = TSoundStreamManagor::Create(4096);
+             TXalOggSoundStream* s = OpenOurs();
+             ReadThrough(s);
+             const double t = Timed([&] { ReadThrough(s); });
+             XalFree(s);
+             XalFree(cache);
+             return t;
+         }},
+    };
+    const TPairedTimes t = RunPairedRounds(sides, 9);
+    std::printf("\nDecoding 10 s of stereo 44.1 kHz Ogg (quality 3), median of 9 paired rounds:\n");
+    for (const std::string& n : t.Names)
+        if (t.Median(n) > 0) std::printf("  %-8s %8.2f ms\n", n.c_str(), t.Median(n) * 1e3);
+    std::printf("  cursor direct / ov_read      %s\n", RatioText(t, "direct", "ov_read").c_str());
+    std::printf("  cursor first play / ov_read  %s (decode, then the copy into the cache)\n",
+                RatioText(t, "first", "ov_read").c_str());
+    std::printf("  cursor replay / ov_read      %s (from the cache)\n", RatioText(t, "replay", "ov_read").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PairedDecode();
+    benchmark::Shutdown();
+    return 0;
+}
