@@ -19,6 +19,7 @@
 #include "render/world/graphics/GraphicClasses.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/shadows/GenerateurOmbreStatique.h"
+#include "render/world/shadows/XalGraphicScene3D_Ombre.h"
 #include "render/world/lifts/GraphicCaracAscenseur.h"
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "render/world/plates/PlancherRectangleLook.h"
@@ -60,6 +61,7 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendGraphicClasses(l);
         AppendGroundTexClasses(l);
         AppendStaticShadowClasses(l);
+        AppendShadowSceneClasses(l);
         AppendOccupationCaracClasses(l);
         AppendAscenseurCaracClasses(l);
         AppendPlancherRectangleAspectClasses(l);

@@ -11,6 +11,7 @@ class TSuperGameWorld_NewDalle3D;
 class TPicker_VertexAndIndexBuffer;
 class TShadowmapMaker;
 class TXalGraphicScene3D_ForShadow;
+class TXalGraphicScene3D_Ombre;
 class TTriangleClipper_Rectangle;
 class TTriangleClipper_Rectangle_BaseSurMapping;
 class TTriangleClipperRectangleBaseSurMappingQuicker;
@@ -65,6 +66,11 @@ struct TRenderWorldContext {
     // the generated pictures; set when a map loads.
     TD3DVector StaticShadowSun{0, 0, -1};
     std::string StaticShadowMapName;
+    // The scene that generates the static pictures (owned: made once per map from the map's
+    // description), the map folder it was made for, and the folder whose description failed
+    // (not tried again for that map).
+    TXalGraphicScene3D_Ombre* OmbreScene = nullptr;
+    std::string OmbreSceneFolder, OmbreSceneFailedFolder;
 };
 
 TRenderWorldContext& RenderWorldContext();

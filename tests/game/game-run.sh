@@ -29,6 +29,11 @@ pending_rows() {
             -e "TLoadEffetMap.LaunchMains" -e "the save's effect map" -e "unload the effect maps"
 }
 
+# The statues' static shadow, as the duel map's shadow description asks for it.
+sun=Sun_512_262_462
+statue_shadow="Data\\IMTexture\\NewGeneratedOmbre\\NoCVS\\MapDuel\\$sun\\Figurine_rot_270.tga"
+statue_shadow_file="Data/IMTexture/NewGeneratedOmbre/NoCVS/MapDuel/$sun/Figurine_rot_270.tga"
+
 case $mode in
 headless)
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -QuitAfterTurns=40 \
@@ -46,6 +51,10 @@ headless)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded, terrain, sea"
     expect "Scene3D_Reflet : "
     expect "Match of 40 turns played"
+    # The map's shadow scene draws the statues' picture from the sun and saves it.
+    expect "Scene3D_Ombre : generation des ombres de [Data\\Cartes\\MapDuel\\] sous $sun"
+    expect "Scene3D_Ombre : image [$statue_shadow] enregistree"
+    [ -f "$shots/$statue_shadow_file" ] || fail "no statue shadow picture $shots/$statue_shadow_file"
     # The pack ships the meshes' generated forms: the statues are drawn from it, none made again.
     ! grep -q -F "n'a que sa source" "$log" || fail "a mesh of the pack came without its generated forms"
     made=$(find "${XDG_CACHE_HOME:-$HOME/.cache}" -iname '*.kvo2' 2>/dev/null)
@@ -103,6 +112,19 @@ for name, grid in ((sys.argv[1], first), (sys.argv[2], second)):
 moved = sum(1 for a, b in zip(first, second) if sum(abs(p - q) for p, q in zip(a, b)) > 30)
 assert moved >= len(first) // 4, ("the camera did not move between the pictures", moved)
 print("shots", sys.argv[1], sys.argv[2], "distinct", len(set(first)), len(set(second)), "moved", moved)
+PY
+    # The statue's shadow drawn by OpenGL: its white silhouette on the black it was cleared to.
+    python3 - "$shots/$statue_shadow_file" <<'PY' || fail "the statue's shadow picture shows no silhouette"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+w, h, bpp = struct.unpack("<HHB", data[12:17])
+step = bpp // 8
+px = data[18 + data[0]:]
+grey = [px[i] for i in range(0, w * h * step, step)]
+white = sum(1 for g in grey if g > 200)
+black = sum(1 for g in grey if g < 30)
+assert white >= len(grey) // 10 and black >= len(grey) // 10, (w, h, white, black)
+print("statue shadow", w, "x", h, "white", white, "black", black)
 PY
     ;;
 *)

@@ -6,16 +6,20 @@
 #include "app/graphics/OptionGraphic_Divers.h"
 #include "app/graphics/OptionGraphic_General.h"
 #include "platform/Dialog.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/UserStore.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/images/Targa.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/camera/XalViewport.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/NewXalXFile.h"
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "render/world/shadows/BoundingBoxAjustCameraIsoMetrique.h"
 #include "render/world/shadows/GraphicCaracGenOmbre.h"
 #include "render/world/shadows/StaticShadowNames.h"
+#include "render/world/terrain/GameWorld_NewDalle3D_BigASE.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGenerateurOmbreStatique)
 void TGenerateurOmbreStatique::BindProperties(TPropertyBinder<TGenerateurOmbreStatique>& b) {
@@ -46,6 +50,7 @@ void AppendStaticShadowClasses(std::vector<TXalClassRef>& list) {
 }
 
 void TGenerateurOmbreStatique::ReleaseResources() {
+    ReleaseHolder();
     XalFreeAndNil(FViewport);
     TSuperXalObject::ReleaseResources();
 }
@@ -80,6 +85,45 @@ TD3DMatrix TGenerateurOmbreStatique::PrepareBox(TBoundingBox_Ajust_CameraIsoMetr
     TD3DMatrix fitted;
     fitter.FitBox(FViewport, min, max, model, fitted, FPlacement);
     return fitted;
+}
+
+TD3DMatrix TGenerateurOmbreStatique::Prepare(TBoundingBox_Ajust_CameraIsoMetrique& fitter, TMultiCalqueIMArray* layers) {
+    ReleaseHolder();
+    FBoxMin = FBoxMax = {};
+    TXalXFile* mesh = nullptr;
+    try {
+        TNewXalXFile_LodContainer* c =
+            ModelASETest.empty() ? nullptr
+                                 : TNewXalXFile_LodContainer_Dico::Global()->GetContainerForLod(ModelASETest, LodModelASE, nullptr);
+        if (c && !c->GetEstVide()) {
+            FContainer = c;
+            FContainer->AddRef();
+            FBoxMin = c->GetBoundingBoxMin();
+            FBoxMax = c->GetBoundingBoxMax();
+            if (TNewXalXFile* asset = c->GetXFile()) mesh = asset->GetXFileAtPhase(ClefModelASE);
+        }
+    } catch (const std::exception& e) {
+        SendDebugMessage("Ombre statique : modele [" + ModelASETest + "] illisible : " + e.what());
+    }
+    if (!mesh) SendDebugMessage("Ombre statique : modele [" + ModelASETest + "] absent, rien a dessiner");
+    const TD3DMatrix fitted = PrepareBox(fitter, FBoxMin, FBoxMax);
+    if (mesh && layers) {
+        FHolder = XalNew<TPorteXalRepereXFile_Independant>(layers);
+        FHolder->SetMatrix(fitted);
+        FHolder->SetVisible(true);
+        FHolder->SetXFile(mesh);
+    }
+    return fitted;
+}
+
+void TGenerateurOmbreStatique::ReleaseHolder() {
+    if (FHolder) {
+        FHolder->SetVisible(false);
+        FHolder->SetXFile(nullptr);
+    }
+    XalFreeAndNil(FHolder);
+    if (FContainer) FContainer->ReleaseRef();
+    FContainer = nullptr;
 }
 
 TD3DMatrix TGenerateurOmbreStatique::PrepareBoxSeenFrom(const TD3DMatrix& view, const TD3DVector& min,

@@ -11,6 +11,9 @@
 #include "foundation/object/SuperXalObject.h"
 
 class TBoundingBox_Ajust_CameraIsoMetrique;
+class TMultiCalqueIMArray;
+class TNewXalXFile_LodContainer;
+class TPorteXalRepereXFile_Independant;
 class TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific;
 class TTarga;
 class TXalViewport;
@@ -29,6 +32,16 @@ public:
     // Viewport, size and camera fit for a model box (min, max) seen by `fitter`; answers the
     // fitted model matrix the scene draws the model with.
     TD3DMatrix PrepareBox(TBoundingBox_Ajust_CameraIsoMetrique& fitter, const TD3DVector& min, const TD3DVector& max);
+
+    // The generation scene's step: the model ModelASETest at phase ClefModelASE, turned by the
+    // heading, fitted by `fitter` and shown in `layers` until ReleaseHolder. A model that does
+    // not load is reported; the box is then empty and nothing is drawn.
+    TD3DMatrix Prepare(TBoundingBox_Ajust_CameraIsoMetrique& fitter, TMultiCalqueIMArray* layers);
+    // Takes the model out of the scene's layers (a request is drawn once).
+    void ReleaseHolder();
+    TPorteXalRepereXFile_Independant* GetHolder() const { return FHolder; }
+    const TD3DVector& GetBoxMin() const { return FBoxMin; }
+    const TD3DVector& GetBoxMax() const { return FBoxMax; }
 
     // The same seen by a camera at the origin with view matrix `view` (the viewport its whole
     // picture).
@@ -69,6 +82,9 @@ private:
     TD3DMatrix FPlacement = kIdentityMatrix;
     float FWorldSize = 0;
     TXalViewport* FViewport = nullptr;  // owned
+    TPorteXalRepereXFile_Independant* FHolder = nullptr;  // owned, while the scene draws the model
+    TNewXalXFile_LodContainer* FContainer = nullptr;      // one reference, with the holder
+    TD3DVector FBoxMin{}, FBoxMax{};
 };
 
 void AppendStaticShadowClasses(std::vector<TXalClassRef>& list);

@@ -11,11 +11,20 @@
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/files/NewMultiDat.h"
 #include "render/world/RenderWorldContext.h"
+#include "platform/UserStore.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/images/Targa.h"
+#include "render/core/textures/TextureManagor.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/NamerXalXFile.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "render/world/groundtex/GraphicCaracAbsoluMatrix.h"
 #include "render/world/shadows/GenerateurOmbreStatique.h"
 #include "render/world/shadows/ShadowPlate.h"
 #include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
+#include "render/world/shadows/XalGraphicScene3D_Ombre.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGraphicCaracGenOmbre)
 XAL_IMPLEMENT_CLASS(TMobileSonShadowWaiter)
@@ -74,7 +83,27 @@ TShadowChoice TGraphicCaracGenOmbre::Choose() const {
     return TShadowChoice::Dynamic;
 }
 
+namespace {
+// A model son's mesh: its source name and its box as the son's matrix scales it (the picture
+// is drawn unscaled and fitted to its viewport; the placement on the ground carries the size).
+bool ModelSonShadowModel(TMobile* parent, std::string& name, TD3DVector& min, TD3DVector& max) {
+    auto* son = dynamic_cast<TMobileSonAnimLod3D*>(parent);
+    TNewXalXFile_LodContainer* c = son ? son->GetLodContainer() : nullptr;
+    if (!c || !c->GetNamer() || c->GetEstVide()) return false;
+    name = c->GetNamer()->FileName_SansGroup;
+    min = c->GetBoundingBoxMin();
+    max = c->GetBoundingBoxMax();
+    const TD3DMatrix& m = parent->GetMatrixRef();
+    float scale[3];
+    for (int i = 0; i < 3; ++i) scale[i] = std::sqrt(m.m[i][0] * m.m[i][0] + m.m[i][1] * m.m[i][1] + m.m[i][2] * m.m[i][2]);
+    min = {min.x * scale[0], min.y * scale[1], min.z * scale[2]};
+    max = {max.x * scale[0], max.y * scale[1], max.z * scale[2]};
+    return !name.empty();
+}
+}  // namespace
+
 void TGraphicCaracGenOmbre::PrepareNames(TMobile* parent) {
+    TakeMapForStaticShadows();
     const TRenderWorldContext& context = RenderWorldContext();
     const TD3DVector sun = context.StaticShadowSun;
     FSunTag = StaticShadowSunTag(sun);
@@ -86,6 +115,8 @@ void TGraphicCaracGenOmbre::PrepareNames(TMobile* parent) {
     if (auto* model = dynamic_cast<IIStaticShadowModel*>(parent)) {
         FModelName = model->GetShadowModelName();
         model->GetShadowModelBox(FBoxMin, FBoxMax);
+    } else {
+        ModelSonShadowModel(parent, FModelName, FBoxMin, FBoxMax);
     }
     AngleDeRotation = parent ? StaticShadowHeadingOf(parent->GetMatrixRef()) : 0;
     const TStaticShadowNames n =
@@ -124,9 +155,27 @@ TGenerateurOmbreStatique* TGraphicCaracGenOmbre::BuildGenerator() const {
 }
 
 TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* TGraphicCaracGenOmbre::BuildStaticShadowCarac(TMobile* parent) {
+    // The map's generation scene says how large the pictures are drawn.
+    if (TXalGraphicScene3D_Ombre* scene = TXalGraphicScene3D_Ombre::ForCurrentMap())
+        ShadowTextureComputeSize = scene->GetSceneCarac()->PrecisionRenderTarget;
     PrepareNames(parent);
     std::error_code ec;
-    if (!std::filesystem::exists(TextureFilePath(), ec)) return nullptr;
+    const std::string path = TextureFilePath();
+    if (!std::filesystem::exists(path, ec)) return nullptr;
+    // A picture an earlier run made lives in the user's folder, which no texture source reads:
+    // the dictionary gets it under its data name, as the generation gives it.
+    if (TDXSurfaceForTextureImDico* dico = RenderCore().TextureDico; dico && !dico->Find(OmbreTgaName)) {
+        try {
+            TTarga picture;
+            picture.LoadFromFile(path);
+            auto* texture = XalNew<TDXSurfaceForTextureIm>();
+            texture->CreateFromTarga(OmbreTgaName, 0, picture);
+            dico->Add(texture);
+        } catch (const std::exception& e) {
+            SendDebugMessage("Ombre statique : image illisible [" + path + "] : " + e.what());
+            return nullptr;
+        }
+    }
     TGenerateurOmbreStatique* g = BuildGenerator();
     g->PrepareBoxSeenFrom(TGenerateurOmbreStatique::SunView(FSun), FBoxMin, FBoxMax);
     TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* ground = g->BuildGroundCarac();
@@ -137,7 +186,13 @@ TGraphicCaracGeometric_AbsoluMatrix_ForShadowSpecific* TGraphicCaracGenOmbre::Bu
 void TGraphicCaracGenOmbre::QueueRequest() {
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!db || RequestName.empty() || db->FindObject(RequestName)) return;
-    db->AddObject(RequestName, BuildGenerator());
+    // A packed game ships what it shows: it makes no pictures.
+    if (const TNewMultiDat* sources = TNewMultiDat::Global(); sources && sources->IsDataPackMode()) return;
+    TGenerateurOmbreStatique* request = BuildGenerator();
+    db->AddObject(RequestName, request);
+    TXalGraphicScene3D_Ombre* scene = TXalGraphicScene3D_Ombre::ForCurrentMap();
+    if (scene) scene->AddGenerator(request);
+    SendDebugMessage("Ombre statique : demande [" + RequestName + "]" + (scene ? "" : " sans scene de generation"));
 }
 
 TMobile* TGraphicCaracGenOmbre::CreateMobile(TMobile* parent) {

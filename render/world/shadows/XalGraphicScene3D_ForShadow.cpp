@@ -4,10 +4,15 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/layers/CalqueIM.h"
+#include "foundation/services/XalLogger.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/core/RenderCoreContext.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/scene/frame/CalqueIMContainer.h"
 #include "render/world/RenderWorldContext.h"
 #include "render/world/shadows/RealTimeShadowRequester.h"
 #include "render/world/shadows/RenderTargetAllocator.h"
+#include "render/world/shadows/XalGraphicScene3D_Ombre.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalGraphicScene3D_ForShadow)
 XAL_MARK_INTERNAL(TXalGraphicScene3D_ForShadow)
@@ -33,6 +38,7 @@ void TXalGraphicScene3D_ForShadow::AfterConstruction() {
     // The blocks are cleared one by one; the depth is never used.
     ClearZBuffer = false;
     ClearRenderSurface = true;
+    if (auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer())) container->AddScene(this);
 }
 
 void TXalGraphicScene3D_ForShadow::ReleaseResources() {
@@ -49,12 +55,33 @@ void TXalGraphicScene3D_ForShadow::FreeAllocators() {
 }
 
 void TXalGraphicScene3D_ForShadow::LoadWorld() {
+    // The map's shadow description comes with its side effects (the generation scene, its
+    // requests); then the sun of the map.
+    TXalGraphicScene3D_Ombre::ForCurrentMap();
+    TakeMapForStaticShadows();
     SetLightDirection(RenderWorldContext().StaticShadowSun);
     const TOptionGraphic_General* config = CurrentGraphicConfig();
     if (const TOptionGraphic_Divers* divers = config ? config->OptionGraphic_Divers : nullptr) {
         InitialAllocatorCount = divers->OmbreRenderTargetCount;
         RenderTargetWidth = divers->OmbreRenderTargetWidth;
         RenderTargetBitDepth = divers->OmbreRenderTargetBitDepth;
+    }
+    if (ZIDFog* fog = GetFog()) {
+        fog->Mode = 0;
+        fog->FogDensity = 0.0001f;
+        fog->FogEnd = 10000;
+        fog->FogStart = 1;
+        fog->SetColor(0xFFFFFFFFu);
+        fog->Actif = true;
+    }
+    // The terrain's shading map, which the attenuated shadows read as their second texture.
+    FShadingMap = nullptr;
+    if (const std::string folder = StaticShadowMapFolder(); !folder.empty()) {
+        const std::string name = folder + "zzgen\\zzgen\\TerrainShadingMap.tga";
+        TDirectoryManager* files = DirectoryManager();
+        TDXSurfaceForTextureImDico* dico = RenderCore().TextureDico;
+        if (files && dico && files->FileExists(name)) FShadingMap = dico->GetTexture(name);
+        else SendDebugMessage("Scene3D_ForShadow : pas de carte d'ombrage [" + name + "]");
     }
     CreateAllocators();
     DebugUseRealObjectColors = false;
@@ -64,6 +91,7 @@ void TXalGraphicScene3D_ForShadow::LoadWorld() {
 void TXalGraphicScene3D_ForShadow::UnloadWorld() {
     FLoaded = false;
     FreeAllocators();
+    FShadingMap = nullptr;
     TXalGraphicScene_3D_Common::UnloadWorld();
 }
 
@@ -79,7 +107,7 @@ void TXalGraphicScene3D_ForShadow::CreateAllocators() {
         target->Create("Shadow_" + std::to_string(k), RenderTargetWidth, RenderTargetWidth, 0, RenderTargetBitDepth, false);
         auto* a = XalNew<TShadowSceneBasicBlockAllocator>();
         // The allocator's reference is the target's only one: it goes with the allocator.
-        a->Create(target, FLight, nullptr, nullptr);
+        a->Create(target, FLight, nullptr, FShadingMap);
         FAllocators.push_back(a);
     }
     FLoaded = true;

@@ -11,6 +11,7 @@
 class TRealTimeShadowRequester;
 class TShadowSceneBasicBlockAllocator;
 class TXalD3DRenderTarget;
+class TDXSurfaceForTextureIm;
 
 class TXalGraphicScene3D_ForShadow : public TXalGraphicScene_3D_Common {
     XAL_CLASS(TXalGraphicScene3D_ForShadow, TXalGraphicScene_3D_Common)
@@ -47,4 +48,5 @@ private:
     int32_t FNext = 0;
     bool FLoaded = false;
     TXalD3DRenderTarget* FDeviceTargetOfAllocator = nullptr;  // owned, re-pointed per allocator
+    TDXSurfaceForTextureIm* FShadingMap = nullptr;  // the texture dictionary's; the allocators reference it
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/object/XalException.h"
+#include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/SimpleCounter.h"
 #include "platform/Application.h"
@@ -285,6 +286,28 @@ TEST_F(TextureManagorTest, TheDebugMipLevelStepsDownNoFurtherThanZero) {
     EXPECT_EQ(M->Debug_MaxMipMapLevel, 0);
     M->RaiseDebugMaxMipMapLevel();
     EXPECT_EQ(M->Debug_MaxMipMapLevel, 1);
+}
+
+// With no key commands yet, the property tables are how a developer reaches these: each is
+// written and read through its published property, and the event's notification works there.
+TEST_F(TextureManagorTest, TheDeveloperSwitchesAreReachedThroughThePropertyTable) {
+    TXalClassRef cls = M->GetClassType();
+    for (const char* name : {"Debug_MaxMipMapLevel", "NbCycleAVide"}) {
+        const TXalPropInfo* p = cls->FindProperty(name);
+        ASSERT_NE(p, nullptr) << name;
+        ASSERT_TRUE(p->CanWrite()) << name;
+        p->Accessor->SetOrd(M, 3);
+        EXPECT_EQ(p->Accessor->GetOrd(M), 3) << name;
+    }
+    EXPECT_EQ(M->Debug_MaxMipMapLevel, 3);
+    EXPECT_EQ(M->NbCycleAVide, 3);
+    const TXalPropInfo* event = cls->FindProperty("ForceReloadAll_Event");
+    ASSERT_NE(event, nullptr);
+    EXPECT_FALSE(event->CanWrite());
+    auto* notifier = dynamic_cast<TXalNotifyEventObject_WithEvent*>(event->Accessor->GetObj(M));
+    ASSERT_NE(notifier, nullptr);
+    notifier->Notify(nullptr, 0);
+    EXPECT_TRUE(M->ForceReloadAll);
 }
 
 TEST_F(TextureManagorTest, ARenderTargetFitsTheScreenReportsItsAskedSizeAndNeverSpins) {

@@ -2,6 +2,7 @@
 // picture, and a unit built before its picture exists, which queues one request and waits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -183,6 +184,12 @@ TEST_F(GenOmbreCaracTest, TheRealTimeShadowFollowsItsModelWhileShownAndLetsGoWhe
     scene->LoadWorld();
     EXPECT_FALSE(scene->DoNotRender);
     ASSERT_EQ(scene->Allocators().size(), 1u);
+    // The sun's light, in a white fog that hardly shows.
+    EXPECT_NEAR(scene->GetLightDirection().y, -0.2f / std::sqrt(1.04f), 1e-5f);
+    ASSERT_NE(scene->GetFog(), nullptr);
+    EXPECT_TRUE(scene->GetFog()->Actif);
+    EXPECT_EQ(scene->GetFog()->PackedColour(), 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(scene->GetFog()->FogDensity, 0.0001f);
 
     TShadowTowerProbe* tower = NewTower();
     auto* model = tower->CreateSon<TUndrawnModelProbe>();
