@@ -1,7 +1,6 @@
 #include "ui/UiClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
-#include "ui/controls/LandClickAndChildCountMachines.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
@@ -32,27 +31,10 @@ const std::vector<TXalClassRef>& UiClassList() {
 }
 
 // The input states, buffers and key table are built by the program only, never by name; so are
-// the controls, their machines and the states the program builds for them.
+// the controls (their machines and the states of the built-in machines publish nothing).
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
-        TXalListBookMarkForXalWinControl::StaticClass(),
         TXalWinControl::StaticClass(),
-        TXalWinControlStateMachine::StaticClass(),
-        TXalWinControlStateMachineGeneric::StaticClass(),
-        TXalWinControlStateMachine_BoutonPlat::StaticClass(),
-        TXalWinControlStateMachine_CheckBouton::StaticClass(),
-        TXalWinControlStateMachine_OneClickOnLand::StaticClass(),
-        TState_Default::StaticClass(),
-        TState_Disable::StaticClass(),
-        TState_InInterface::StaticClass(),
-        TState_OutInterface::StaticClass(),
-        TState_BoutonDroitDown::StaticClass(),
-        TState_BoutonGaucheDownOutInterface::StaticClass(),
-        TXalWinControlStateMachine_NbFils::StaticClass(),
-        TXalWinControlState_NbFils::StaticClass(),
-        TXalWinControlState_0Fils::StaticClass(),
-        TXalWinControlState_1Fils::StaticClass(),
-        TXalWinControlState_2FilsEtPlus::StaticClass(),
     };
     return list;
 }

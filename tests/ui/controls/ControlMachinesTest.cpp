@@ -249,6 +249,18 @@ TEST_F(ButtonMachines, CyclingGraphSettlesAndNilStatesKeepTheState) {
     XalFree(b);
 }
 
+TEST_F(ButtonMachines, MouseInEffectStartsOnEachEntry) {
+    TXalWinControl* c = NewControl(nullptr, 10, 10, 100, 50);
+    auto* m = NewBoutonPlat(c);
+    m->SetEffetMouseIn(Effet("MouseIn"));
+    TakeLog();
+    Run(c, "iioi");
+    EXPECT_EQ(TakeLog(), "Plat Up MouseIn Plat Up MouseIn");
+    EXPECT_TRUE(m->IsMouseIn());
+    c->SetHidden(true);  // hiding stops it
+    EXPECT_FALSE(m->IsMouseIn());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Land click and child count
 
