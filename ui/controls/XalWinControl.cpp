@@ -116,7 +116,8 @@ void TXalWinControl::SetStateMachine(TXalWinControlStateMachine* machine) {
 // Per snapshot
 
 void TXalWinControl::UpdateTree() {
-    if (IsGone()) return;
+    // A control is usable once Create made its children list.
+    if (IsGone() || !FFilsBookmark) return;
     if (FHiddenAccesseur) {
         SetHidden(FHiddenAccesseur->GetBoolean(this));
         if (IsGone()) return;
@@ -147,6 +148,7 @@ void TXalWinControl::RefreshVisibility() {
     OnHiddenChanged();
     if (IsGone()) return;
     FLastVisible = visible;
+    if (!FFilsList) return;
     // A bookmark of its own: this may run inside the update walk of these same children.
     TXalListBookMark* mark = FFilsList->CreateBookmark();
     mark->First();
