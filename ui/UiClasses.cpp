@@ -1,18 +1,41 @@
 #include "ui/UiClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "ui/controls/XalWinControl.h"
+#include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
         TCheatCodeManager::StaticClass(),
+        // A state graph and the check-box automata may be written in data.
+        TXalWinControlState::StaticClass(),
+        TXalWinControlStateStandard::StaticClass(),
+        TXalWinControlStateStandardWithEffet::StaticClass(),
+        TXalWinControlStateRaccourciClavier::StaticClass(),
+        TBoutonPlat_EtatNormal::StaticClass(),
+        TBoutonPlat_EtatUp::StaticClass(),
+        TBoutonPlat_EtatDown::StaticClass(),
+        TBoutonPlat_Disable::StaticClass(),
+        TBoutonPlat_KeyPressed::StaticClass(),
+        TCheckBouton_EtatNormal::StaticClass(),
+        TCheckBouton_EtatReposDown::StaticClass(),
+        TCheckBoutonDown_KeyPressed::StaticClass(),
+        TCheckBoutonUp_KeyPressed::StaticClass(),
+        TAutomateInfoForCheckBox::StaticClass(),
+        TAutomateInfoForCheckBox_OneButton::StaticClass(),
+        TAutomateInfoForCheckBox_MultipleButton::StaticClass(),
+        TXalWinControlAlignement::StaticClass(),
     };
     return list;
 }
 
-// The input states, buffers and key table are built by the program only, never by name.
+// The input states, buffers and key table are built by the program only, never by name; so are
+// the controls (their machines and the states of the built-in machines publish nothing).
 const std::vector<TXalClassRef>& UiInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = {
+        TXalWinControl::StaticClass(),
+    };
     return list;
 }
 

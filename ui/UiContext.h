@@ -15,6 +15,7 @@ class TUserInputStateBufferSwapper;
 class TXalKeyHandler;
 class TCheatCodeManager;
 class TUserInputScriptPlayer;
+struct TXalWinControlSharedStates;
 
 struct TUiContext {
     TUiContext();
@@ -42,6 +43,14 @@ struct TUiContext {
     // Key table and cheat codes.
     TXalKeyHandler* KeyHandler = nullptr;
     TCheatCodeManager* CheatCodeManager = nullptr;
+
+    // The states every interface control shares, built once for the run (owned, never freed:
+    // machines of any frame may point at them until the end).
+    TXalWinControlSharedStates* ControlStates = nullptr;
+    // Whether the picking layer took the ground point under the mouse from a dynamic land
+    // position (the minimap): the mouse is then on the land though over the interface. Filled by
+    // the picking layer; nil: never.
+    bool (*PickOnDynamicLandPosition)() = nullptr;
 };
 
 TUiContext& UiContext();

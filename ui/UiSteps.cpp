@@ -2,6 +2,8 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/QuitGame.h"
+#include "ui/controls/LandClickAndChildCountMachines.h"
+#include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
@@ -26,6 +28,12 @@ void CreateKeyTable(TXalCluster&) { TXalKeyHandler::Create(); }
 void LoadCheatCodes(TXalCluster&) {
     if (!TCheatCodeManager::Global()) TCheatCodeManager::Load();
 }
+
+// The states every control shares, made before any control.
+void BuildFlatButtonStates(TXalCluster&) { BuildBoutonPlatStates(); }
+void BuildCheckButtonStates(TXalCluster&) { BuildCheckBoutonStates(); }
+void BuildLandClickStates(TXalCluster&) { BuildOneClickOnLandStates(); }
+void BuildChildCountStates(TXalCluster&) { BuildNbFilsStates(); }
 }  // namespace
 
 void RegisterUiSteps(TModuleStepRegistry& steps) {
@@ -35,4 +43,16 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
                &InstallMouseInterfaceInfo);
     steps.Bind("the key table TXalKeyHandler, kept in its global", 10, &CreateKeyTable);
     steps.Bind("TClusterCheatCodeManager", 10, &LoadCheatCodes);
+    steps.Bind("the flat-button states Plat_Normal, Plat_Normal_Init, Plat_Normal2, Plat_Up, Plat_Down and the "
+               "key-press state",
+               10, &BuildFlatButtonStates);
+    steps.Bind("the check-button states Check_Normal, Check_Normal2, Check_Up, Check_Down, Check_ReposDown, "
+               "Normal From Down, ReposDown2 , Down (Key), Up (Key)",
+               10, &BuildCheckButtonStates);
+    steps.Bind("the mouse states TState_Default, TState_Disable, TState_InInterface, TState_OutInterface, "
+               "TState_BoutonDroitDown, TState_BoutonGaucheDownOutInterface",
+               10, &BuildLandClickStates);
+    steps.Bind("the child-count states TXalWinControlState_0Fils, TXalWinControlState_1Fils, "
+               "TXalWinControlState_2FilsEtPlus",
+               10, &BuildChildCountStates);
 }

@@ -12,6 +12,13 @@ public:
     virtual void SetScale(const TD3DVector& scale) = 0;
     virtual TD3DVector GetScale() = 0;
 };
+// A translation applied before the mobile's rotation and scale, so that they pivot about a
+// point other than the local origin (the interface's proportional centres).
+class IIXalPostTranslatable : public virtual IIXalUnknown {
+public:
+    virtual void SetXalPostTranslation(const TD3DVector& translation) = 0;
+    virtual TD3DVector GetXalPostTranslation() = 0;
+};
 class IIXalColoriable {
 public:
     virtual ~IIXalColoriable() = default;
