@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "foundation/services/CFFlags.h"
 #include "platform/DebugOutput.h"
+#include "platform/UserStore.h"
 #include "session/net/GameNetApplicationManager.h"
+#include "session/net/QDLDatabaseCodec.h"
 
 XAL_IMPLEMENT_CLASS(TReseauDataKind)
 XAL_MARK_INTERNAL(TReseauDataKind)
@@ -66,12 +71,72 @@ bool TReseauDataKindManager::IsRegistered(int32_t number) const {
     return false;
 }
 
+void TGameNetApplicationWithEncoding::AfterConstruction() {
+    inherited::AfterConstruction();
+    // A bad number is told when something is to be sent (and by the start-up's own check).
+    Codec = CodecForSending(CFFlags() ? CFFlags()->FCodecReseau : std::string(), FCodecProblem);
+}
+
+void TGameNetApplicationWithEncoding::Refuse(const std::string& line) {
+    platform::DebugOutput("Reseau", line);
+    if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back(line);
+}
+
+bool TGameNetApplicationWithEncoding::SendObject(int32_t messageId, TSuperXalObject* object, int32_t playerId,
+                                                 bool guaranteed) {
+    return SendObjects(messageId, std::vector<TSuperXalObject*>{object}, playerId, guaranteed);
+}
+
+bool TGameNetApplicationWithEncoding::SendObjects(int32_t messageId, const std::vector<TSuperXalObject*>& objects,
+                                                  int32_t playerId, bool guaranteed) {
+    if (!Codec) {
+        Refuse("message " + std::to_string(messageId) + " not sent: " +
+               (FCodecProblem.empty() ? std::string("no codec") : FCodecProblem));
+        return false;
+    }
+    std::vector<uint8_t> payload;
+    std::string reason;
+    if (!Codec->Encode(objects, payload, reason)) {
+        Refuse("message " + std::to_string(messageId) + " not sent: " + reason);
+        return false;
+    }
+    if (Paranoia) {
+        // A self-check: the peers' reader must take what this machine writes.
+        std::string why;
+        TSuperXalObject* back = Codec->DecodePeerPayload(payload.data(), payload.size(), why);
+        if (back) {
+            FreeDecodedObject(back);
+        } else if (Codec->CanReadPeerPayloads()) {
+            ++FParanoiaFailures;
+            Refuse("message " + std::to_string(messageId) + " does not read back: " + why);
+        }
+    }
+    SendEncoded(messageId, Codec->GetCodecId(), playerId, guaranteed, payload);
+    return true;
+}
+
+std::string TGameNetApplicationWithEncoding::LogFileName(bool output, const TQDLDatabaseCodec* codec) const {
+    TPlayer* local = FManager ? FManager->GetLocalPlayer() : nullptr;
+    return platform::UserDataFolder() + "TaskHistory/" + (output ? "logOutputReseau_" : "logInputReseau_") +
+           std::to_string(local ? local->PlayerId : 0) + "." + (codec ? codec->GetExtension() : std::string());
+}
+
+void TGameNetApplicationWithEncoding::AppendLog(const std::string& file, const uint8_t* bytes, size_t count) {
+    if (!LogReseau || count == 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
+}
+
 void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t codecId, int32_t playerId,
                                                   bool guaranteed, const std::vector<uint8_t>& payload) {
     TNetAppHeader h;
     h.MessageId = messageId;
     h.CodecId = codecId;
     h.DataKind = GetDataKind();
+    if (LogReseau) AppendLog(LogFileName(true, FindCodec(codecId)), payload.data(), payload.size());
     const std::vector<uint8_t> b = EncodeNetAppMessage(h, payload.data(), payload.size());
     SendBuffer(b.data(), b.size(), playerId, guaranteed);
 }
@@ -98,10 +163,7 @@ uint32_t TGameNetApplicationWithEncoding::HandleClientMessage(TNetMessageType ty
         GetMessageId())
         return 0;
     if (!DecodeNetAppHeader(d, message.Data.size(), h, reason)) {
-        const std::string line = "refused from player " + std::to_string(message.PlayerId) + ": " + reason;
-        platform::DebugOutput("Reseau", line);
-        if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
-        FRefusals.push_back(line);
+        Refuse("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
         NbOctetsReceived += int64_t(message.Data.size() - std::min(message.Data.size(), kNetAppHeaderSize));
         return 0;
     }
