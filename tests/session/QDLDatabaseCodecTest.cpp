@@ -2,6 +2,9 @@
 // may send with.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "session/NetBatchFixture.h"
 
 namespace {
@@ -119,8 +122,19 @@ TEST(QDLDatabaseCodec, HostilePayloadsAreRefused) {
         std::vector<uint8_t> offsets = good;
         offsets[0] = 0xFF, offsets[1] = 0xFF;
         cases.push_back({"header offsets past the end", offsets, ""});
+        cases.push_back({"good", good, ""});
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.Name);
+            // The fuzz target's seeds are these payloads, made with XAL_NET_CORPUS_OUT=<folder>.
+            if (const char* out = std::getenv("XAL_NET_CORPUS_OUT")) {
+                std::string file = std::string(out) + "/batch_" + std::to_string(id) + "_" + c.Name;
+                for (char& ch : file)
+                    if (ch == ' ') ch = '_';
+                std::ofstream f(file, std::ios::binary);
+                f.put(char(0x80 | (id << 1)));
+                f.write(reinterpret_cast<const char*>(c.Bytes.data()), std::streamsize(c.Bytes.size()));
+            }
+            if (std::string(c.Name) == "good") continue;
             std::string reason;
             TSuperXalObject* got = codec->DecodePeerPayload(c.Bytes.data(), c.Bytes.size(), reason);
             EXPECT_EQ(got, nullptr);
