@@ -8,6 +8,8 @@
 class TGameNetApplicationManager;
 class TGameNetMessageTask;
 class TQDLDatabaseCodec_Initialisation;
+class TReseauDataKind;
+class TReseauDataKindManager;
 
 struct TSessionContext {
     // The one session manager while it lives (set by its creation, cleared by its kill).
@@ -22,6 +24,13 @@ struct TSessionContext {
         bool WithDescendants = false;
     };
     std::vector<TAllowedClass> NetworkClasses;
+    // The data kinds this machine accepts, and the two kinds (made by NetworkDataKinds()).
+    TReseauDataKindManager* DataKinds = nullptr;
+    TReseauDataKind* ParamSynchroKind = nullptr;
+    TReseauDataKind* InGameUpdateKind = nullptr;
 };
+
+// The accepted kinds, made with both kinds on first use (none accepted yet).
+TReseauDataKindManager* NetworkDataKinds();
 
 TSessionContext& SessionContext();
