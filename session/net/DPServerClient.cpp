@@ -321,8 +321,12 @@ uint32_t TDPClient::HandleMessage(TNetMessageType type, uint8_t& changes, const 
         if (NetSucceeded(message.Result)) FConnected = true;
         break;
     case TNetMessageType::CreatePlayer:
-        // The players come from the server's messages; the transport only says who the server is.
+        // The players come from the server's messages; the transport says who the server is and
+        // which id is this machine's. (Taking the first "joined" announcement as one's own id
+        // goes wrong when two clients join at once: the other's may come first.)
         if (message.PlayerFlags == kNetPlayerHost) FServerId = message.PlayerId;
+        if (FNet && message.PlayerId == FNet->GetLocalPlayerId())
+            if (TPlayer* local = GetLocalPlayer()) local->PlayerId = message.PlayerId;
         break;
     case TNetMessageType::EnumHostsResponse: {
         if (message.Session.ApplicationGuid != FApplication) break;
@@ -373,9 +377,8 @@ void TDPClient::HandleReceive(uint8_t& changes, const TNetMessage& message) {
     switch (c.Kind) {
     case kDPPlayerJoined:
         if (c.PlayerId == 0) return Refuse(message, "player id 0");
-        if (local->PlayerId == 0)
-            local->PlayerId = c.PlayerId;
-        else if (!FPlayers->Find(c.PlayerId))
+        if (c.PlayerId != local->PlayerId && !FPlayers->Find(c.PlayerId) &&
+            !(FNet && c.PlayerId == FNet->GetLocalPlayerId()))
             FPlayers->Append(c.PlayerId, kUnknownPlayerName);
         break;
     case kDPPlayerLeft:
@@ -383,7 +386,8 @@ void TDPClient::HandleReceive(uint8_t& changes, const TNetMessage& message) {
         break;
     case kDPPlayerList:
         for (const auto& [id, name] : c.Players)
-            if (id != 0 && id != local->PlayerId && !FPlayers->Find(id)) FPlayers->Append(id, name);
+            if (id != 0 && id != local->PlayerId && !FPlayers->Find(id) && !(FNet && id == FNet->GetLocalPlayerId()))
+                FPlayers->Append(id, name);
         break;
     case kDPNameChanged:
         if (TPlayer* p = FPlayers->Find(c.PlayerId)) p->Name = c.Name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tasks/TaskControler.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/DebugOutput.h"
 #include "platform/UserStore.h"
@@ -19,7 +20,16 @@ XAL_IMPLEMENT_CLASS(TReseauDataKind_InGameUpdateMessage)
 XAL_MARK_INTERNAL(TReseauDataKind_InGameUpdateMessage)
 XAL_IMPLEMENT_CLASS(TReseauDataKindManager)
 XAL_MARK_INTERNAL(TReseauDataKindManager)
-XAL_IMPLEMENT_CLASS(TGameNetApplicationWithEncoding)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGameNetApplicationWithEncoding)
+void TGameNetApplicationWithEncoding::BindProperties(TPropertyBinder<TGameNetApplicationWithEncoding>& b) {
+    b.prop("LogReseau", &TGameNetApplicationWithEncoding::LogReseau);
+    b.prop("NbOctetsReceived", &TGameNetApplicationWithEncoding::NbOctetsReceived);
+    b.prop("NbOctetsSent", &TGameNetApplicationWithEncoding::NbOctetsSent);
+    b.prop("Paranoia", &TGameNetApplicationWithEncoding::Paranoia);
+    b.prop("Codec", &TGameNetApplicationWithEncoding::Codec);
+    b.readonly("DebitEntrant_OctetsParSecondes", &TGameNetApplicationWithEncoding::GetDebitEntrant);
+    b.readonly("DebitSortant_OctetsParSecondes", &TGameNetApplicationWithEncoding::GetDebitSortant);
+}
 XAL_MARK_INTERNAL(TGameNetApplicationWithEncoding)
 
 namespace {
@@ -189,6 +199,10 @@ void TGameNetApplicationWithEncoding::UpdateRates(double gameSeconds) {
             DebitSortant_OctetsParSecondes = NbOctetsSent - FSentAtLast;
             FReceivedAtLast = NbOctetsReceived;
             FSentAtLast = NbOctetsSent;
+            if (TTaskControler* tc = TaskControler()) {
+                tc->SetDebitEntrant(float(DebitEntrant_OctetsParSecondes));
+                tc->SetDebitSortant(float(DebitSortant_OctetsParSecondes));
+            }
         }
         FLastRateTime = gameSeconds;
     }

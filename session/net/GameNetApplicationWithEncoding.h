@@ -111,6 +111,8 @@ public:
     int64_t NbOctetsSent = 0;
     int64_t DebitEntrant_OctetsParSecondes = 0;
     int64_t DebitSortant_OctetsParSecondes = 0;
+    int64_t GetDebitEntrant() const { return DebitEntrant_OctetsParSecondes; }
+    int64_t GetDebitSortant() const { return DebitSortant_OctetsParSecondes; }
     const std::vector<std::string>& GetRefusals() const { return FRefusals; }
     // Paranoia's read-backs that failed.
     int GetParanoiaFailures() const { return FParanoiaFailures; }

@@ -64,7 +64,11 @@ TEST(DPServerClient, EveryMachineLearnsEveryNameFromTheServer) {
         ASSERT_TRUE(WaitFor({client}, [&] { return client->GetSessions()->GetCount() == 1; }));
         ASSERT_TRUE(NetSucceeded(client->JoinGame(0, name)));
     }
-    ASSERT_TRUE(WaitFor({server, bob, carl}, [&] { return NamesOf(server) == all && NamesOf(bob) == all && NamesOf(carl) == all; }))
+    // A client learns the others (kind 5) before its own id (kind 1): wait for both.
+    ASSERT_TRUE(WaitFor({server, bob, carl}, [&] {
+        return NamesOf(server) == all && NamesOf(bob) == all && NamesOf(carl) == all && bob->IsConnected() &&
+               carl->IsConnected() && bob->GetLocalPlayer()->PlayerId && carl->GetLocalPlayer()->PlayerId;
+    }))
         << NamesOf(server).size() << " " << NamesOf(bob).size() << " " << NamesOf(carl).size();
     EXPECT_NE(bob->GetLocalPlayer()->PlayerId, 0u);
     EXPECT_EQ(bob->GetPlayerName(carl->GetLocalPlayer()->PlayerId), "Car l");
@@ -100,20 +104,20 @@ TEST(DPServerClient, AClientBelievesOnlyTheServer) {
     m.Data = EncodeDPIdMessage(kDPPlayerJoined, 3);
     client->Start("", 1);  // the local record
     client->HandleMessage(m.Type, changes, m);
-    EXPECT_EQ(client->GetLocalPlayer()->PlayerId, 3u);
+    EXPECT_EQ(client->GetPlayers()->GetCount(), 2);
     // Another player announcing or listing players is refused.
     m.PlayerId = 9;
     m.Data = EncodeDPTextMessage(kDPPlayerList, DPPlayerListText({{9, "Faux"}}));
     client->HandleMessage(m.Type, changes, m);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(client->GetPlayers()->GetCount(), 1);
+    EXPECT_EQ(client->GetPlayers()->GetCount(), 2);
     ASSERT_EQ(client->GetRefusals().size(), 1u);
     EXPECT_NE(client->GetRefusals()[0].find("not the server"), std::string::npos);
     // The server's list with no other player adds nobody.
     m.PlayerId = 7;
     m.Data = EncodeDPTextMessage(kDPPlayerList, "0");
     client->HandleMessage(m.Type, changes, m);
-    EXPECT_EQ(client->GetPlayers()->GetCount(), 1);
+    EXPECT_EQ(client->GetPlayers()->GetCount(), 2);
     client->Stop();
     XalFree(client);
 }

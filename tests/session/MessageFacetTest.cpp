@@ -2,6 +2,10 @@
 // run once, the sender the transport stamps, waiting without end or bound.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "foundation/services/CFFlags.h"
 #include "session/NetBatchFixture.h"
 #include "session/net/XalvorChat.h"
@@ -281,4 +285,28 @@ TEST(MessageFacet, ChatGoesToEveryPlayerAndNobodyShowsIt) {
     }));
     EXPECT_EQ(SendChat(nullptr, "x"), kDPRefused);
     XalFree(seen);
+}
+
+TEST(MessageFacet, LogReseauKeepsEveryPayloadSentInTheUsersFolder) {
+    TNetCodecScope scope;
+    TNetGame game(1);
+    TGameNetApplicationQDLTransport* t = game[0].Transport;
+    t->Codec = FindCodec(3);
+    t->LogReseau = true;
+    const std::string file = t->LogFileName(true, t->Codec);
+    EXPECT_NE(file.find("TaskHistory/logOutputReseau_0.qdlbinreseau"), std::string::npos) << file;
+    std::filesystem::remove(file);
+    for (const char* tag : {"one", "two"}) {
+        auto* batch = XalNew<TNewList>();
+        batch->Add(NewEnvelope(NewTestEffet(tag), 0, 1, false));
+        EXPECT_TRUE(t->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, true));
+        FreeDecodedObject(batch);
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Payloads only, one after the other: the headers are not logged.
+    EXPECT_EQ(int64_t(bytes.size()) + 2 * 16, t->NbOctetsSent);
+    EXPECT_NE(bytes.find("one"), std::string::npos);
+    EXPECT_NE(bytes.find("two"), std::string::npos);
+    std::filesystem::remove(file);
 }
