@@ -153,7 +153,7 @@ void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t cod
 
 void TGameNetApplicationWithEncoding::SendBuffer(const uint8_t* buffer, size_t size, int32_t playerId,
                                                  bool guaranteed) {
-    const uint32_t flags = guaranteed ? kNetSendGuaranteed : 0;
+    const uint32_t flags = guaranteed ? uint32_t(kNetSendGuaranteed) : 0u;
     IIDPCommon* face = IsHost() ? static_cast<IIDPCommon*>(GetServerFace()) : static_cast<IIDPCommon*>(GetClientFace());
     if (face && face->IsStarted()) {
         if (playerId == kNetAppAllPlayers)

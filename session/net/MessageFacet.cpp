@@ -126,7 +126,8 @@ void TMessageFacetFillMessageList::ReceiveMessages(TSuperXalObject* batch, uint3
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* o = static_cast<TSuperXalObject*>(list->GetItem(i));
         auto* e = dynamic_cast<TMessageEnveloppe*>(o);
-        if (!e || !e->MessageContent) {
+        // A guaranteed envelope is numbered from 1: one numbered 0 or below never runs in order.
+        if (!e || !e->MessageContent || (!e->IsNonGuaranteed && e->MessageIndex <= 0)) {
             XalFree(o);
             continue;
         }

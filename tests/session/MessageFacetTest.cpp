@@ -157,6 +157,7 @@ TEST(MessageFacet, TheStampedSenderDecidesNotTheEnvelope) {
     auto* empty = XalNew<TNewList>();
     empty->Add(NewEnvelope(nullptr, 0, 9, false));
     empty->Add(NewTestEffet("not in an envelope"));
+    empty->Add(NewEnvelope(NewTestEffet("numbered below 1"), 0, -1, false));
     host.Task->GetFacet()->ReceiveMessages(empty, bob);
     host.Task->RunTurn(3);
     EXPECT_EQ(host.Task->Runs.size(), 2u);
@@ -309,4 +310,27 @@ TEST(MessageFacet, LogReseauKeepsEveryPayloadSentInTheUsersFolder) {
     EXPECT_NE(bytes.find("one"), std::string::npos);
     EXPECT_NE(bytes.find("two"), std::string::npos);
     std::filesystem::remove(file);
+}
+
+TEST(MessageFacet, WithoutAWorldTheProgramsTaskLetsEnvelopesWait) {
+    TNetCodecScope scope;
+    TNetMachine net;
+    auto* kinds = XalNew<TReseauDataKindManager>();
+    auto* transport = XalNew<TGameNetApplicationQDLTransport>(net.M, kinds);
+    auto* task = XalNew<TGameNetMessageTask>(&net.Layer, transport);
+    task->SetFacet(XalNew<TMessageFacetFillMessageList>(task));
+    task->IsSynchronizedWithHost = [] { return true; };
+    net.M->GetPlayers()->Append(42, "Bob");
+    EXPECT_FALSE(task->CanExecute());
+    auto* batch = XalNew<TNewList>();
+    batch->Add(NewEnvelope(NewTestEffet("later"), 0, 1, false));
+    transport->OnReceive(batch, 42);
+    task->RunTurn(1);
+    EXPECT_EQ(task->GetFacet()->GetIncoming().size(), 1u);
+    // Without an answer given, "System/PlayerInfo" says, and without it nobody is synchronised.
+    task->IsSynchronizedWithHost = nullptr;
+    EXPECT_FALSE(task->SynchronizedWithHost());
+    XalFree(task);
+    XalFree(transport);
+    XalFree(kinds);
 }
