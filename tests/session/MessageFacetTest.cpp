@@ -8,6 +8,8 @@
 
 #include "foundation/services/CFFlags.h"
 #include "session/NetBatchFixture.h"
+#include "session/SessionContext.h"
+#include "session/net/SessionEffects.h"
 #include "session/net/XalvorChat.h"
 #include "world/units/UnitBalise.h"
 
@@ -333,4 +335,33 @@ TEST(MessageFacet, WithoutAWorldTheProgramsTaskLetsEnvelopesWait) {
     XalFree(task);
     XalFree(transport);
     XalFree(kinds);
+}
+
+TEST(MessageFacet, TheEffectsLibrarySendsThroughTheSessionsTask) {
+    platform::TScopedDialogs quiet;
+    TNetCodecScope scope;
+    // No task: nothing is sent and the effect given goes (the leak checker watches).
+    SessionSendEffet(NewTestEffet("nowhere"), nullptr, true);
+    TNetGame game(1);
+    TNetGameMachine& m = game[0];
+    ASSERT_EQ(SessionContext().MessageTask, m.Task);
+    EXPECT_FALSE(SessionIsNetworkGame());
+    ASSERT_EQ(m.Net.M->GetServerFace()->Start("Arene", false, 0, nullptr, 4, "Hote", 0, ""), 0u);
+    EXPECT_TRUE(SessionIsNetworkGame());
+    ASSERT_TRUE(PumpUntil({&m.Net}, [&] { return SessionHostPlayerId() != 0; }));
+    EXPECT_EQ(uint32_t(SessionHostPlayerId()), m.Net.LocalId());
+
+    SessionSendEffet(NewTestEffet("guaranteed"), nullptr, true);
+    SessionSendEffet(NewTestEffet("plain"), nullptr, false);
+    TNetTestEffet* kept = NewTestEffet("to all");
+    SessionSendEffetToAll(kept);
+    ASSERT_EQ(m.Task->GetFacet()->GetOutgoing().size(), 2u);
+    ASSERT_EQ(m.Task->GetNonGuaranteedFacet()->GetOutgoing().size(), 1u);
+    // The caller keeps its effect: a copy travels.
+    TEffetDescriptor* copy = m.Task->GetFacet()->GetOutgoing()[1]->MessageContent;
+    EXPECT_NE(copy, kept);
+    ASSERT_NE(dynamic_cast<TNetTestEffet*>(copy), nullptr);
+    EXPECT_EQ(dynamic_cast<TNetTestEffet*>(copy)->Tag, "to all");
+    XalFree(kept);
+    m.Net.M->Stop();
 }
