@@ -5,6 +5,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
+#include "session/net/SessionEffects.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -20,6 +21,8 @@ bool TGameModeServices::GetPlayers(std::vector<TGameModePlayer>& players) {
 }
 
 int32_t TGameModeServices::GetHostPlayerID() {
+    // A network game's host is the session's.
+    if (SessionIsNetworkGame()) return SessionHostPlayerId();
     std::vector<TGameModePlayer> players;
     // The local machine hosts a solo match: its first player.
     return GetPlayers(players) && !players.empty() ? players.front().PlayerID : 0;

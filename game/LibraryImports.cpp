@@ -15,6 +15,7 @@
 #include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "session/net/SessionEffects.h"
 #include "units/combat/CombatServices.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
@@ -31,9 +32,6 @@ struct TWaitingImport {
 constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.AddObjectKilledWithUnit", 9, "the unit's list of objects killed with it"},
     {"TEffectsImports.AdditionalPropertyList", 9, "the per-unit property lists"},
-    {"TEffectsImports.IsNetworkGame", 12, "the network session"},
-    {"TEffectsImports.SendEffet", 12, "the session's message facet"},
-    {"TEffectsImports.SendEffetToAll", 12, "the session's message facet"},
     {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
@@ -142,6 +140,10 @@ void InstallLibraryImports() {
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
     // 8: the effects and rules
     EffectsImports().GameMode = &GameModeServices();
+    // 12: the network session and its message facets
+    EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
+    EffectsImports().SendEffet = &SessionSendEffet;
+    EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -163,6 +165,9 @@ void UninstallLibraryImports() {
     world.LaunchMarkerEffect = nullptr;
     world.LaunchOrderEffect = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
+    EffectsImports().IsNetworkGame = nullptr;
+    EffectsImports().SendEffet = nullptr;
+    EffectsImports().SendEffetToAll = nullptr;
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

@@ -444,7 +444,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
                                                                    &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(),
-                                                                   &UnitsClassList(), &UiClassList()})
+                                                                   &UnitsClassList(), &UiClassList(), &SessionClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();

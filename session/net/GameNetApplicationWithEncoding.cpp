@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "app/tasks/TaskControler.h"
+#include "foundation/services/CFFlags.h"
 #include "platform/DebugOutput.h"
+#include "platform/UserStore.h"
 #include "session/net/GameNetApplicationManager.h"
+#include "session/net/QDLDatabaseCodec.h"
 
 XAL_IMPLEMENT_CLASS(TReseauDataKind)
 XAL_MARK_INTERNAL(TReseauDataKind)
@@ -14,7 +20,16 @@ XAL_IMPLEMENT_CLASS(TReseauDataKind_InGameUpdateMessage)
 XAL_MARK_INTERNAL(TReseauDataKind_InGameUpdateMessage)
 XAL_IMPLEMENT_CLASS(TReseauDataKindManager)
 XAL_MARK_INTERNAL(TReseauDataKindManager)
-XAL_IMPLEMENT_CLASS(TGameNetApplicationWithEncoding)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TGameNetApplicationWithEncoding)
+void TGameNetApplicationWithEncoding::BindProperties(TPropertyBinder<TGameNetApplicationWithEncoding>& b) {
+    b.prop("LogReseau", &TGameNetApplicationWithEncoding::LogReseau);
+    b.prop("NbOctetsReceived", &TGameNetApplicationWithEncoding::NbOctetsReceived);
+    b.prop("NbOctetsSent", &TGameNetApplicationWithEncoding::NbOctetsSent);
+    b.prop("Paranoia", &TGameNetApplicationWithEncoding::Paranoia);
+    b.prop("Codec", &TGameNetApplicationWithEncoding::Codec);
+    b.readonly("DebitEntrant_OctetsParSecondes", &TGameNetApplicationWithEncoding::GetDebitEntrant);
+    b.readonly("DebitSortant_OctetsParSecondes", &TGameNetApplicationWithEncoding::GetDebitSortant);
+}
 XAL_MARK_INTERNAL(TGameNetApplicationWithEncoding)
 
 namespace {
@@ -66,19 +81,79 @@ bool TReseauDataKindManager::IsRegistered(int32_t number) const {
     return false;
 }
 
+void TGameNetApplicationWithEncoding::AfterConstruction() {
+    inherited::AfterConstruction();
+    // A bad number is told when something is to be sent (and by the start-up's own check).
+    Codec = CodecForSending(CFFlags() ? CFFlags()->FCodecReseau : std::string(), FCodecProblem);
+}
+
+void TGameNetApplicationWithEncoding::Refuse(const std::string& line) {
+    platform::DebugOutput("Reseau", line);
+    if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back(line);
+}
+
+bool TGameNetApplicationWithEncoding::SendObject(int32_t messageId, TSuperXalObject* object, int32_t playerId,
+                                                 bool guaranteed) {
+    return SendObjects(messageId, std::vector<TSuperXalObject*>{object}, playerId, guaranteed);
+}
+
+bool TGameNetApplicationWithEncoding::SendObjects(int32_t messageId, const std::vector<TSuperXalObject*>& objects,
+                                                  int32_t playerId, bool guaranteed) {
+    if (!Codec) {
+        Refuse("message " + std::to_string(messageId) + " not sent: " +
+               (FCodecProblem.empty() ? std::string("no codec") : FCodecProblem));
+        return false;
+    }
+    std::vector<uint8_t> payload;
+    std::string reason;
+    if (!Codec->Encode(objects, payload, reason)) {
+        Refuse("message " + std::to_string(messageId) + " not sent: " + reason);
+        return false;
+    }
+    if (Paranoia) {
+        // A self-check: the peers' reader must take what this machine writes.
+        std::string why;
+        TSuperXalObject* back = Codec->DecodePeerPayload(payload.data(), payload.size(), why);
+        if (back) {
+            FreeDecodedObject(back);
+        } else if (Codec->CanReadPeerPayloads()) {
+            ++FParanoiaFailures;
+            Refuse("message " + std::to_string(messageId) + " does not read back: " + why);
+        }
+    }
+    SendEncoded(messageId, Codec->GetCodecId(), playerId, guaranteed, payload);
+    return true;
+}
+
+std::string TGameNetApplicationWithEncoding::LogFileName(bool output, const TQDLDatabaseCodec* codec) const {
+    TPlayer* local = FManager ? FManager->GetLocalPlayer() : nullptr;
+    return platform::UserDataFolder() + "TaskHistory/" + (output ? "logOutputReseau_" : "logInputReseau_") +
+           std::to_string(local ? local->PlayerId : 0) + "." + (codec ? codec->GetExtension() : std::string());
+}
+
+void TGameNetApplicationWithEncoding::AppendLog(const std::string& file, const uint8_t* bytes, size_t count) {
+    if (!LogReseau || count == 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
+}
+
 void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t codecId, int32_t playerId,
                                                   bool guaranteed, const std::vector<uint8_t>& payload) {
     TNetAppHeader h;
     h.MessageId = messageId;
     h.CodecId = codecId;
     h.DataKind = GetDataKind();
+    if (LogReseau) AppendLog(LogFileName(true, FindCodec(codecId)), payload.data(), payload.size());
     const std::vector<uint8_t> b = EncodeNetAppMessage(h, payload.data(), payload.size());
     SendBuffer(b.data(), b.size(), playerId, guaranteed);
 }
 
 void TGameNetApplicationWithEncoding::SendBuffer(const uint8_t* buffer, size_t size, int32_t playerId,
                                                  bool guaranteed) {
-    const uint32_t flags = guaranteed ? kNetSendGuaranteed : 0;
+    const uint32_t flags = guaranteed ? uint32_t(kNetSendGuaranteed) : 0u;
     IIDPCommon* face = IsHost() ? static_cast<IIDPCommon*>(GetServerFace()) : static_cast<IIDPCommon*>(GetClientFace());
     if (face && face->IsStarted()) {
         if (playerId == kNetAppAllPlayers)
@@ -98,10 +173,7 @@ uint32_t TGameNetApplicationWithEncoding::HandleClientMessage(TNetMessageType ty
         GetMessageId())
         return 0;
     if (!DecodeNetAppHeader(d, message.Data.size(), h, reason)) {
-        const std::string line = "refused from player " + std::to_string(message.PlayerId) + ": " + reason;
-        platform::DebugOutput("Reseau", line);
-        if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
-        FRefusals.push_back(line);
+        Refuse("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
         NbOctetsReceived += int64_t(message.Data.size() - std::min(message.Data.size(), kNetAppHeaderSize));
         return 0;
     }
@@ -127,6 +199,10 @@ void TGameNetApplicationWithEncoding::UpdateRates(double gameSeconds) {
             DebitSortant_OctetsParSecondes = NbOctetsSent - FSentAtLast;
             FReceivedAtLast = NbOctetsReceived;
             FSentAtLast = NbOctetsSent;
+            if (TTaskControler* tc = TaskControler()) {
+                tc->SetDebitEntrant(float(DebitEntrant_OctetsParSecondes));
+                tc->SetDebitSortant(float(DebitSortant_OctetsParSecondes));
+            }
         }
         FLastRateTime = gameSeconds;
     }

@@ -13,6 +13,8 @@
 
 #include "session/net/GameNetApplication.h"
 
+class TQDLDatabaseCodec;
+
 inline constexpr int32_t kNetMessageChat = 20010;
 inline constexpr int32_t kNetMessageInGameBatch = 20020;
 inline constexpr int32_t kNetMessageParamSynchro = 20030;
@@ -66,10 +68,20 @@ public:
     TGameNetApplicationWithEncoding(TGameNetApplicationManager* manager, TReseauDataKindManager* kinds)
         : TGameNetApplication(manager), FKinds(kinds) {}
 
+    // Codec = the one "-CodecReseau" names; a number without a codec peers read is refused
+    // (logged, Codec left nil: nothing is sent).
+    void AfterConstruction() override;
+
     virtual int32_t GetDataKind() const { return 0; }
     // The message id this application receives (0: none).
     virtual int32_t GetMessageId() const { return 0; }
 
+    // `object` alone as the payload (SendObjects of a one-element list).
+    bool SendObject(int32_t messageId, TSuperXalObject* object, int32_t playerId, bool guaranteed);
+    // The codec's payload of `objects` (with Paranoia, read back once as a check), then
+    // SendEncoded. False, nothing sent, when there is no codec or it refuses the objects.
+    bool SendObjects(int32_t messageId, const std::vector<TSuperXalObject*>& objects, int32_t playerId,
+                     bool guaranteed);
     // Header + payload to one player or to all (kNetAppAllPlayers).
     void SendEncoded(int32_t messageId, int32_t codecId, int32_t playerId, bool guaranteed,
                      const std::vector<uint8_t>& payload);
@@ -86,13 +98,28 @@ public:
     // rates become the bytes of that second; after a longer step they wait for the next one.
     void UpdateRates(double gameSeconds);
 
+    // With LogReseau, `bytes` go at the end of the file (made when missing).
+    void AppendLog(const std::string& file, const uint8_t* bytes, size_t count);
+    // The payload logs: the per-user "TaskHistory/logOutputReseau_" (or "logInputReseau_") +
+    // the local player id + "." + the codec's extension.
+    std::string LogFileName(bool output, const TQDLDatabaseCodec* codec) const;
+
+    bool LogReseau = false;
+    bool Paranoia = false;
+    TQDLDatabaseCodec* Codec = nullptr;  // one of the program's codecs, not owned
     int64_t NbOctetsReceived = 0;
     int64_t NbOctetsSent = 0;
     int64_t DebitEntrant_OctetsParSecondes = 0;
     int64_t DebitSortant_OctetsParSecondes = 0;
+    int64_t GetDebitEntrant() const { return DebitEntrant_OctetsParSecondes; }
+    int64_t GetDebitSortant() const { return DebitSortant_OctetsParSecondes; }
     const std::vector<std::string>& GetRefusals() const { return FRefusals; }
+    // Paranoia's read-backs that failed.
+    int GetParanoiaFailures() const { return FParanoiaFailures; }
 
 protected:
+    // Logs a refusal (a line to the developer messages and the last 64 kept).
+    void Refuse(const std::string& line);
     // The decoded payload of an accepted message, with the codec the sender named.
     virtual void OnReceivePayload(const TNetAppHeader& header, uint32_t sender, const uint8_t* payload, size_t size);
 
@@ -103,4 +130,6 @@ private:
     int64_t FReceivedAtLast = 0;
     int64_t FSentAtLast = 0;
     std::vector<std::string> FRefusals;
+    int FParanoiaFailures = 0;
+    std::string FCodecProblem;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/EffectsImports.h"
+#include "effects/descriptors/EffetDescriptor.h"
 #include "game/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -62,10 +63,17 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     // No terrain yet: the floors are not pickable, and nothing breaks.
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree(), nullptr);
 
+    // No session: no network game, and an effect sent goes nowhere (the leak checker watches).
+    ASSERT_NE(EffectsImports().IsNetworkGame, nullptr);
+    EXPECT_FALSE(EffectsImports().IsNetworkGame());
+    ASSERT_NE(EffectsImports().SendEffet, nullptr);
+    EffectsImports().SendEffet(XalNew<TEffetDescriptor>(), nullptr, true);
+    EXPECT_NE(EffectsImports().SendEffetToAll, nullptr);
+
     const std::vector<std::string> lines = NullImportTexts();
-    const std::string sendEffet =
-        "Import waiting : TEffectsImports.SendEffet (subsystem 12, sessions: the session's message facet)";
-    EXPECT_NE(std::find(lines.begin(), lines.end(), sendEffet), lines.end());
+    const std::string shell =
+        "Import waiting : TEffectsImports.Shell (subsystem 12, sessions: map changes and preloads of the sessions)";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), shell), lines.end());
     // An import emptied without a mark is named as missing.
     EffectsImports().GameMode = nullptr;
     const std::vector<std::string> after = NullImportTexts();
@@ -79,6 +87,7 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
+    EXPECT_EQ(EffectsImports().SendEffet, nullptr);
     EXPECT_EQ(EffectsImports().Interface.ShowTextBox, nullptr);
     EXPECT_EQ(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
     EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);

@@ -1,0 +1,47 @@
+#include "session/net/GameNetApplicationQDLTransport.h"
+
+#include "foundation/services/CFFlags.h"
+#include "qdl/db/QDLDatabase.h"
+#include "session/net/QDLDatabaseCodec.h"
+
+XAL_IMPLEMENT_CLASS(TGameNetApplicationQDLTransport)
+XAL_MARK_INTERNAL(TGameNetApplicationQDLTransport)
+
+namespace {
+constexpr const char* kTransportName = "System/GameNetApplicationQDLTransport";
+}  // namespace
+
+void TGameNetApplicationQDLTransport::AfterConstruction() {
+    inherited::AfterConstruction();
+    LogReseau = CFFlags() && CFFlags()->FLogReseau;
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject(kTransportName, this, 1);
+}
+
+void TGameNetApplicationQDLTransport::ReleaseResources() {
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        if (db->FindObject(kTransportName) == this) db->RemoveName(kTransportName);
+    OnReceive = nullptr;
+    inherited::ReleaseResources();
+}
+
+void TGameNetApplicationQDLTransport::OnReceivePayload(const TNetAppHeader& header, uint32_t sender,
+                                                       const uint8_t* payload, size_t size) {
+    if (!OnReceive) return;
+    // The sender's codec, not ours.
+    TQDLDatabaseCodec* codec = FindCodec(header.CodecId);
+    if (!codec) {
+        ++FDropped;
+        Refuse("batch from player " + std::to_string(sender) + " dropped: no codec has the number " +
+               std::to_string(header.CodecId));
+        return;
+    }
+    if (LogReseau) AppendLog(LogFileName(false, codec), payload, size);
+    std::string reason;
+    TSuperXalObject* batch = codec->DecodePeerPayload(payload, size, reason);
+    if (!batch) {
+        ++FDropped;
+        Refuse("batch from player " + std::to_string(sender) + " dropped: " + reason);
+        return;
+    }
+    OnReceive(batch, sender);
+}

@@ -1,0 +1,143 @@
+#include "session/net/GameNetMessageTask.h"
+
+#include "effects/EffectsContext.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
+#include "foundation/containers/FormationListBase.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/object/ObjectPropertyExplorer.h"
+#include "foundation/services/CFFlags.h"
+#include "qdl/db/QDLDatabase.h"
+#include "session/SessionContext.h"
+#include "session/net/GameNetApplicationManager.h"
+#include "session/net/GameNetApplicationQDLTransport.h"
+#include "session/net/MessageFacet.h"
+#include "world/WorldContext.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/units/UnitBaliseMinimal.h"
+
+XAL_IMPLEMENT_CLASS(TGameNetMessageTask)
+XAL_MARK_INTERNAL(TGameNetMessageTask)
+
+TGameNetMessageTask::TGameNetMessageTask(IITaskLayer* layer, TGameNetApplicationQDLTransport* transport)
+    : TTask(layer, transport), FTransport(transport) {}
+
+void TGameNetMessageTask::AfterConstruction() {
+    inherited::AfterConstruction();
+    if (!SessionContext().MessageTask) SessionContext().MessageTask = this;
+}
+
+void TGameNetMessageTask::OnKill() {
+    if (SessionContext().MessageTask == this) SessionContext().MessageTask = nullptr;
+    inherited::OnKill();
+}
+
+void TGameNetMessageTask::ReleaseResources() {
+    if (SessionContext().MessageTask == this) SessionContext().MessageTask = nullptr;
+    if (FTransport) FTransport->OnReceive = nullptr;
+    XalFreeAndNil(FFacet);
+    XalFreeAndNil(FNonGuaranteedFacet);
+    for (TRunning& r : FRunning) {
+        XalFree(r.Carrier);
+        XalFree(r.Content);
+    }
+    FRunning.clear();
+    inherited::ReleaseResources();
+}
+
+void TGameNetMessageTask::SetFacet(TMessageFacet* facet) {
+    XalFreeAndNil(FFacet);
+    FFacet = facet ? facet : XalNew<TMessageFacet>(this);
+    // Every batch, guaranteed or not, lands in this facet.
+    if (FTransport) {
+        TMessageFacet* f = FFacet;
+        FTransport->OnReceive = [f](TSuperXalObject* batch, uint32_t sender) { f->ReceiveMessages(batch, sender); };
+    }
+}
+
+void TGameNetMessageTask::SetNonGuaranteedFacet(TMessageFacet* facet) {
+    if (facet == FNonGuaranteedFacet) return;
+    XalFreeAndNil(FNonGuaranteedFacet);
+    FNonGuaranteedFacet = facet;
+}
+
+TPlayer* TGameNetMessageTask::GetLocalPlayer() const {
+    TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr;
+    return m ? m->GetLocalPlayer() : nullptr;
+}
+
+TPlayer* TGameNetMessageTask::FindPlayer(int64_t id) const {
+    TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr;
+    if (!m || id <= 0 || id > int64_t(UINT32_MAX)) return nullptr;
+    return m->FindPlayer(uint32_t(id));
+}
+
+bool TGameNetMessageTask::SynchronizedWithHost() const {
+    if (IsSynchronizedWithHost) return IsSynchronizedWithHost();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    TSuperXalObject* info = db ? db->FindObject("System/PlayerInfo") : nullptr;
+    if (!info || !info->GetClassType()->FindProperty("IsSynchronizedWithHost")) return false;
+    return GetBoolPropByName(info, "IsSynchronizedWithHost");
+}
+
+bool TGameNetMessageTask::CanExecute() const {
+    return WorldContext().WorldFloor && EffectsContext().LauncherToutEnUn;
+}
+
+void TGameNetMessageTask::LaunchContent(TEffetDescriptor* content) {
+    TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;
+    TKillableXalObject* marker =
+        launcher ? launcher->LaunchAtPosition(content, {1, 1, 0}, {1, 0, 0}, nullptr, WorldContext().WorldFloor,
+                                              nullptr, true)
+                 : nullptr;
+    if (!marker || marker->IsDying() || marker->IsXalDead()) {
+        XalFree(content);
+        return;
+    }
+    auto* carrier = XalNew<TKillableList_OneKillableXalObject>();
+    carrier->SetObject(marker);
+    FRunning.push_back({content, carrier});
+}
+
+void TGameNetMessageTask::ReleaseFinished() {
+    size_t kept = 0;
+    for (TRunning& r : FRunning) {
+        if (r.Carrier->GetObject()) {
+            FRunning[kept++] = r;
+            continue;
+        }
+        XalFree(r.Carrier);
+        XalFree(r.Content);
+    }
+    FRunning.resize(kept);
+}
+
+void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
+    std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
+    auto* batch = XalNew<TNewList>();
+    for (TMessageEnveloppe* e : envelopes) batch->Add(e);
+    if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
+    // Encoded: the batch and its envelopes (with what they carry) are done with.
+    for (TMessageEnveloppe* e : envelopes) XalFree(e);
+    batch->Clear();
+    XalFree(batch);
+}
+
+void TGameNetMessageTask::RunTurn(double now) {
+    if (FFacet && FFacet->HasOutgoing() && now - kBatchPeriod > FLastGuaranteed) {
+        SendBatch(FFacet, true);
+        FLastGuaranteed = now;
+    }
+    if (FNonGuaranteedFacet && FNonGuaranteedFacet->HasOutgoing() && now - kBatchPeriod > FLastNonGuaranteed) {
+        SendBatch(FNonGuaranteedFacet, false);
+        FLastNonGuaranteed = now;
+    }
+    ReleaseFinished();
+    if (FFacet) FFacet->ProcessIncoming();
+    if (FTransport) FTransport->UpdateRates(now);
+}
+
+void TGameNetMessageTask::Execute() {
+    RunTurn(CFFlags() ? CFFlags()->FGameTime : 0.0);
+    ScheduleIn(1);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The in-game message task: every turn it sends each facet's outgoing envelopes as one batch
+// (at most every 0.2 s of game time), executes what arrived and updates the byte rates.
+//
+// Executing an envelope launches its effect descriptor through the all-in-one launcher at
+// (1, 1, 0) on the world's floor. The descriptor lives as long as the marker that carries the
+// effect: the task keeps it until that marker is gone. Sent envelopes are released once the
+// batch is encoded.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/services/Task.h"
+
+class TEffetDescriptor;
+class TGameNetApplicationQDLTransport;
+class TKillableList_OneKillableXalObject;
+class TMessageEnveloppe;
+class TMessageFacet;
+class TPlayer;
+
+class TGameNetMessageTask : public TTask {
+    XAL_CLASS(TGameNetMessageTask, TTask)
+public:
+    static constexpr double kBatchPeriod = 0.2;
+
+    TGameNetMessageTask() = default;
+    // `transport` is the task's owner.
+    TGameNetMessageTask(IITaskLayer* layer, TGameNetApplicationQDLTransport* transport);
+    void AfterConstruction() override;
+    void OnKill() override;
+    void ReleaseResources() override;
+    void Execute() override;
+
+    // Frees the guaranteed facet, installs `facet` (a plain one when nil) and points the
+    // transport's receiving at it.
+    void SetFacet(TMessageFacet* facet);
+    void SetNonGuaranteedFacet(TMessageFacet* facet);
+    TMessageFacet* GetFacet() const { return FFacet; }
+    TMessageFacet* GetNonGuaranteedFacet() const { return FNonGuaranteedFacet; }
+    int32_t NextMessageIndex() { return ++FCounter; }
+    TGameNetApplicationQDLTransport* GetTransport() const { return FTransport; }
+
+    // Sends the facets' batches when due, executes what arrived, updates the rates.
+    void RunTurn(double gameSeconds);
+    // The local player's record (nil before the session gives one).
+    TPlayer* GetLocalPlayer() const;
+    TPlayer* FindPlayer(int64_t id) const;
+
+    // Whether the local player is synchronised with the host (nil: "System/PlayerInfo" says).
+    std::function<bool()> IsSynchronizedWithHost;
+    // Whether a received effect can run now: a world with its floor and the launcher.
+    virtual bool CanExecute() const;
+    // Launches one received effect; the descriptor stays the task's until its carrier is gone.
+    virtual void LaunchContent(TEffetDescriptor* content);
+    bool SynchronizedWithHost() const;
+    // Descriptors still carried by a live marker.
+    size_t GetRunningCount() const { return FRunning.size(); }
+
+private:
+    void SendBatch(TMessageFacet* facet, bool guaranteed);
+    // Releases the descriptors whose carrier is gone.
+    void ReleaseFinished();
+
+    TGameNetApplicationQDLTransport* FTransport = nullptr;
+    TMessageFacet* FFacet = nullptr;
+    TMessageFacet* FNonGuaranteedFacet = nullptr;
+    int32_t FCounter = 0;
+    double FLastGuaranteed = 0;
+    double FLastNonGuaranteed = 0;
+    struct TRunning {
+        TEffetDescriptor* Content;
+        TKillableList_OneKillableXalObject* Carrier;
+    };
+    std::vector<TRunning> FRunning;
+};

@@ -1,0 +1,164 @@
+#include "session/net/MessageFacet.h"
+
+#include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/containers/NewList.h"
+#include "platform/DebugOutput.h"
+#include "session/net/GameNetDefinitions.h"
+#include "session/net/GameNetMessageTask.h"
+#include "world/units/UnitBalise.h"
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMessageEnveloppe)
+void TMessageEnveloppe::BindProperties(TPropertyBinder<TMessageEnveloppe>& b) {
+    b.prop("SenderID", &TMessageEnveloppe::SenderID);
+    b.prop("MessageIndex", &TMessageEnveloppe::MessageIndex);
+    b.prop("MessageContent", &TMessageEnveloppe::MessageContent).owned();
+    b.prop("IsNonGuaranteed", &TMessageEnveloppe::IsNonGuaranteed);
+}
+XAL_IMPLEMENT_CLASS(TMessageFacet)
+XAL_MARK_INTERNAL(TMessageFacet)
+XAL_IMPLEMENT_CLASS(TMessageFacetFillMessageList)
+XAL_MARK_INTERNAL(TMessageFacetFillMessageList)
+XAL_IMPLEMENT_CLASS(TMessageFacetFillMessageListNonGuaranteed)
+XAL_MARK_INTERNAL(TMessageFacetFillMessageListNonGuaranteed)
+
+void TMessageEnveloppe::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    inherited::ReleaseResources();
+}
+
+void TMessageFacet::ReleaseResources() {
+    for (TMessageEnveloppe* e : FIncoming) XalFree(e);
+    for (TMessageEnveloppe* e : FOutgoing) XalFree(e);
+    FIncoming.clear();
+    FOutgoing.clear();
+    FUnitDico.clear();
+    FLastContent = nullptr;
+    inherited::ReleaseResources();
+}
+
+void TMessageFacet::ReceiveMessages(TSuperXalObject* batch, uint32_t) {
+    // Swallowed, and released: nothing else holds it.
+    if (auto* list = dynamic_cast<TNewList*>(batch)) {
+        for (int i = 0; i < list->GetCount(); ++i) XalFree(list->GetItem(i));
+        list->Clear();
+    }
+    XalFree(batch);
+}
+
+void TMessageFacet::QueueMessage(TMessageEnveloppe* envelope) { XalFree(envelope); }
+
+TMessageEnveloppe* TMessageFacet::WrapMessage(TEffetDescriptor*) { return nullptr; }
+
+void TMessageFacet::SendEffet(TEffetDescriptor* descriptor, const TUnitID* id) {
+    if (!descriptor) return;
+    TMessageEnveloppe* envelope = WrapMessage(descriptor);
+    if (!envelope) {
+        // A plain facet sends nothing; the descriptor it was given goes.
+        XalFree(descriptor);
+        return;
+    }
+    // This machine counts its own guaranteed messages as executed.
+    if (!envelope->IsNonGuaranteed && FTask)
+        if (TPlayer* local = FTask->GetLocalPlayer()) local->LastExecutedMessage = uint32_t(envelope->MessageIndex);
+    QueueMessage(envelope);
+    FLastContent = descriptor;
+    RememberForUnit(descriptor, id);
+}
+
+void TMessageFacet::RememberForUnit(TEffetDescriptor* content, const TUnitID* id) {
+    if (id) FUnitDico[id->GetKeyText()] = content;
+}
+
+TEffetDescriptor* TMessageFacet::FindForUnit(const TUnitID* id) const {
+    if (!id) return nullptr;
+    auto it = FUnitDico.find(id->GetKeyText());
+    return it == FUnitDico.end() ? nullptr : it->second;
+}
+
+std::vector<TMessageEnveloppe*> TMessageFacet::TakeOutgoing() {
+    std::vector<TMessageEnveloppe*> out;
+    out.swap(FOutgoing);
+    ClearOutgoing();
+    return out;
+}
+
+void TMessageFacet::ClearOutgoing() {
+    FOutgoing.clear();
+    FUnitDico.clear();
+    FLastContent = nullptr;
+}
+
+void TMessageFacet::AddIncoming(TMessageEnveloppe* envelope) {
+    if (FIncoming.size() >= kMaxIncoming) {
+        if (FDropped++ == 0)
+            platform::DebugOutput("Reseau", "incoming messages past " + std::to_string(kMaxIncoming) +
+                                                " waiting: the newest are dropped");
+        XalFree(envelope);
+        return;
+    }
+    FIncoming.push_back(envelope);
+}
+
+void TMessageFacet::ProcessIncoming() {
+    if (!FTask || FIncoming.empty() || !FTask->SynchronizedWithHost() || !FTask->CanExecute()) return;
+    std::vector<TMessageEnveloppe*> batch;
+    batch.swap(FIncoming);
+    for (TMessageEnveloppe* e : batch) {
+        TPlayer* player = FTask->FindPlayer(e->SenderID);
+        if (player && e->MessageContent &&
+            (e->IsNonGuaranteed || uint32_t(e->MessageIndex) > player->LastExecutedMessage)) {
+            // Once run, a guaranteed message is never run again, even if it comes twice.
+            if (!e->IsNonGuaranteed) player->LastExecutedMessage = uint32_t(e->MessageIndex);
+            TEffetDescriptor* content = e->MessageContent;
+            e->MessageContent = nullptr;
+            FTask->LaunchContent(content);
+        }
+        XalFree(e);
+    }
+}
+
+void TMessageFacetFillMessageList::ReceiveMessages(TSuperXalObject* batch, uint32_t sender) {
+    auto* list = dynamic_cast<TNewList*>(batch);
+    if (!list) {
+        XalFree(batch);
+        return;
+    }
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* o = static_cast<TSuperXalObject*>(list->GetItem(i));
+        auto* e = dynamic_cast<TMessageEnveloppe*>(o);
+        // A guaranteed envelope is numbered from 1: one numbered 0 or below never runs in order.
+        if (!e || !e->MessageContent || (!e->IsNonGuaranteed && e->MessageIndex <= 0)) {
+            XalFree(o);
+            continue;
+        }
+        // The transport's word, not the peer's.
+        e->SenderID = int64_t(sender);
+        // An index says which guaranteed message this is; a non-guaranteed one has none.
+        if (e->IsNonGuaranteed) e->MessageIndex = 0;
+        AddIncoming(e);
+    }
+    list->Clear();
+    XalFree(list);
+}
+
+void TMessageFacetFillMessageList::QueueMessage(TMessageEnveloppe* envelope) { FOutgoing.push_back(envelope); }
+
+TMessageEnveloppe* TMessageFacetFillMessageList::WrapMessage(TEffetDescriptor* content) {
+    auto* e = XalNew<TMessageEnveloppe>();
+    TPlayer* local = FTask ? FTask->GetLocalPlayer() : nullptr;
+    e->SenderID = local ? int64_t(local->PlayerId) : 0;
+    e->MessageIndex = FTask ? FTask->NextMessageIndex() : 0;
+    e->MessageContent = content;
+    e->IsNonGuaranteed = false;
+    return e;
+}
+
+TMessageEnveloppe* TMessageFacetFillMessageListNonGuaranteed::WrapMessage(TEffetDescriptor* content) {
+    auto* e = XalNew<TMessageEnveloppe>();
+    TPlayer* local = FTask ? FTask->GetLocalPlayer() : nullptr;
+    e->SenderID = local ? int64_t(local->PlayerId) : 0;
+    e->MessageIndex = 0;
+    e->MessageContent = content;
+    e->IsNonGuaranteed = true;
+    return e;
+}

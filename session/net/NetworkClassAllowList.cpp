@@ -1,0 +1,39 @@
+#include "session/net/NetworkClassAllowList.h"
+
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/targets/CibleInfo.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
+#include "foundation/containers/NewList.h"
+#include "session/SessionContext.h"
+#include "session/net/MessageFacet.h"
+#include "world/units/UnitBalise.h"
+
+void AllowNetworkClass(TXalClassRef cls, bool withDescendants) {
+    if (!cls) return;
+    for (TSessionContext::TAllowedClass& a : SessionContext().NetworkClasses)
+        if (a.Class == cls) {
+            a.WithDescendants = a.WithDescendants || withDescendants;
+            return;
+        }
+    SessionContext().NetworkClasses.push_back({cls, withDescendants});
+}
+
+void AllowInGameNetworkClasses() {
+    // The batch is a plain list: lists of other classes (owners, formation lists) stay out.
+    AllowNetworkClass(TNewList::StaticClass(), false);
+    AllowNetworkClass(TMessageEnveloppe::StaticClass(), false);
+    AllowNetworkClass(TEffetDescriptor::StaticClass(), true);
+    AllowNetworkClass(TCibleSelectionneur::StaticClass(), true);
+    AllowNetworkClass(TXalPosition::StaticClass(), true);
+    AllowNetworkClass(TUnitID::StaticClass(), true);
+}
+
+void ClearNetworkClassAllowList() { SessionContext().NetworkClasses.clear(); }
+
+bool IsNetworkClassAllowed(TXalClassRef cls) {
+    if (!cls) return false;
+    for (const TSessionContext::TAllowedClass& a : SessionContext().NetworkClasses)
+        if (cls == a.Class || (a.WithDescendants && cls->InheritsFrom(a.Class))) return true;
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What network play offers the effects library (its import table, filled by the game): whether
+// a network game runs, and the message facets that send an effect to every peer.
+
+#include <cstdint>
+
+class TEffetDescriptor;
+class TUnitID;
+
+// A message task exists and the session is started.
+bool SessionIsNetworkGame();
+// Queues `effet` (now the facet's) on the guaranteed facet or the other, remembered for the
+// unit `key`; without a message task it is released.
+void SessionSendEffet(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed);
+// Queues a copy of `effet` (which stays its owner's) on the guaranteed facet.
+void SessionSendEffetToAll(TEffetDescriptor* effet);
+// The session's player ids, the local one first (empty outside a network game), and the host's
+// (0 when none).
+int32_t SessionHostPlayerId();
