@@ -1,6 +1,7 @@
 #include "units/spells/EffetSortilege.h"
 
 #include "effects/targets/EffetDescriptorSurCible.h"
+#include "effects/types/TypeWarrior.h"
 #include "foundation/containers/FormationListBase.h"
 #include "platform/Dialog.h"
 #include "units/combat/FightRulesPlugIn.h"

@@ -204,3 +204,18 @@ TEST_F(Weapons, ASplashGoesOnSafelyWhileItsVictimsDeathBlastsKillTheOthers) {
     EXPECT_TRUE(shooter->IsAlive());
     cible->Kill();
 }
+
+TEST_F(Weapons, WithoutAMuzzleMeshAProjectileStartsAtTheShootersAimPoint) {
+    TCombatTestUnit* shooter = Soldier(Rouge, {700, 800, 90});
+    auto* w = Own(XalNew<TWeaponDescriptor_ProjectileLineaire>());
+    auto* s = static_cast<TWeaponStrategie_Projectile*>(w->CreateStrategie(shooter->GetMobilePosition()));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetShooterUnit(), shooter);
+    TD3DVector aim{};
+    shooter->GetAimPosition(aim);
+    const TD3DVector start = s->MuzzlePoint();
+    EXPECT_FLOAT_EQ(start.x, aim.x);
+    EXPECT_FLOAT_EQ(start.y, aim.y);
+    EXPECT_FLOAT_EQ(start.z, aim.z);
+    XalFree(s);
+}
