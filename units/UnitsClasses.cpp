@@ -6,7 +6,10 @@
 #include "units/combat/Damage.h"
 #include "units/combat/WeaponCarac.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/spells/EffetSortilege.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "units/weapons/EffetDescriptorShoot.h"
+#include "units/weapons/WeaponDescriptor.h"
 
 const std::vector<TXalClassRef>& UnitsClassList() {
     static const std::vector<TXalClassRef> list = [] {
@@ -19,6 +22,28 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TWeaponCarac::StaticClass(), TArmyEvaluator_PuissanceTotale::StaticClass(),
                                TArmyEvaluator_NombreUnit::StaticClass(), TArmyEvaluator_NombreUnitStresse::StaticClass(),
                                TArmyEvaluator_SanteDuGroupe::StaticClass()})
+            l.push_back(c);
+
+        // Weapons and the shoot effect.
+        for (TXalClassRef c : {TWeaponDescriptor::StaticClass(), TWeaponDescriptor_Tournament::StaticClass(),
+                               TWeaponDescriptor_Instantane::StaticClass(), TWeaponDescriptor_Projectile::StaticClass(),
+                               TWeaponDescriptor_ProjectileLineaire::StaticClass(),
+                               TWeaponDescriptor_ProjectileMissile::StaticClass(), TEffetDescriptorShoot::StaticClass()})
+            l.push_back(c);
+
+        // Spell effects and hit-point actions.
+        for (TXalClassRef c : {TEffetDescriptorSortilege::StaticClass(), TOrder_NewEffetSortilege::StaticClass(),
+                               TEffetDescriptorSortilegeModifDamageInflige::StaticClass(),
+                               TEffetDescriptorSortilegeModifDamageRecu::StaticClass(),
+                               TEffetDescriptorSortilegeMultiplicateurVitesse::StaticClass(),
+                               TEffetDescriptorSortilegeInvisibilite::StaticClass(),
+                               TEffetDescriptorSortilegeLimiteDistanceDeVisionFOW::StaticClass(),
+                               TEffetDescriptorSortilegeLimiteDistanceDeVisionReaction::StaticClass(),
+                               TEffetDescriptorSortilegeConfusion::StaticClass(),
+                               TEffetDescriptorSortilegeRendIncontrolableParLeJoueur::StaticClass(),
+                               TEffetDescriptorSortilegeChangeUnitIACategory::StaticClass(),
+                               TEffetDescriptorSortilegeChangeCamp::StaticClass(), TEffetActionChangePV::StaticClass(),
+                               TEffetActionLanceMaladie::StaticClass()})
             l.push_back(c);
         return l;
     }();
