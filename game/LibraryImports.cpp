@@ -15,6 +15,7 @@
 #include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "units/UnitsImports.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -28,8 +29,6 @@ struct TWaitingImport {
 };
 
 constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.AddObjectKilledWithUnit", 9, "the unit's list of objects killed with it"},
-    {"TEffectsImports.AdditionalPropertyList", 9, "the per-unit property lists"},
     {"TEffectsImports.IsNetworkGame", 12, "the network session"},
     {"TEffectsImports.SendEffet", 12, "the session's message facet"},
     {"TEffectsImports.SendEffetToAll", 12, "the session's message facet"},
@@ -40,7 +39,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.TargetParam.AddInWarpOf", 9, "the units' warps"},
     {"TEffectsImports.TargetParam.HasWarp", 9, "the units' warps"},
     {"TEffectsImports.TargetParam.SetHitPoints", 9, "the units' fight rules"},
-    {"TEffectsImports.TargetParam.SetSentinelle", 9, "the units' sentinel mode"},
     {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
@@ -50,7 +48,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.ValueServices", 9, "the units' hit points and spells"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
     {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
-    {"TWorldImports.OrderParamServices", 9, "the units' order parameters"},
     {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
     {"TRenderWorldImports.MinimapUnitInfo", 9, "what the units tell the minimap"},
 };
@@ -147,6 +144,8 @@ void InstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
+    // 9: the units
+    InstallUnitsImports();
 }
 
 void UninstallLibraryImports() {
@@ -166,6 +165,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    UninstallUnitsImports();
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {
