@@ -3,6 +3,7 @@
 // default soldier characteristics, and the one-time reports. One context for the library.
 
 #include <cstdint>
+#include <vector>
 
 class TSoldatCarac;
 class TSuperXalObject;
@@ -20,6 +21,8 @@ struct TUnitsContext {
     // "EffetClick/EffetHighLightDefault", looked up once.
     TSuperXalObject* DefaultHighlightEffet = nullptr;
     bool DefaultHighlightLookedUp = false;
+    // The camps loaded from the data: a start-up run again frees those of the run before.
+    std::vector<TSuperXalObject*> LoadedCamps;
     // The map's camp units were asked for without their type: said once.
     bool CampUnitTypeMissingReported = false;
 };
