@@ -38,6 +38,7 @@ double WarriorGameTime() { return CFFlags() ? CFFlags()->FGameTime : 0.0; }
 int32_t WarriorTurn() { return CFFlags() ? CFFlags()->FTurnNumber : 0; }
 // An enemy seen or detected within this many seconds stays shown.
 constexpr double kDetectionMemory = 10.0;
+constexpr const char* kLoadSpreadingLayer = "DARE Odr Pattern Timer [GC]";
 // Below this distance an order's point gives no direction: the previous one stays.
 constexpr float kMinOrderDistance = 1.0f;
 
@@ -221,7 +222,11 @@ void TUnitBaliseWarrior::SetTimeDetected(double t) {
     FTimeDetected = t;
     if (wasForgotten && FMobilePosition) FMobilePosition->UpdateVisibility();
     if (IsVisible() && !FRecheckTimer) {
-        FRecheckTimer = TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::Create(this, CalqueDivers(), this);
+        // On the layer that spreads its tasks' load over the turns.
+        TTaskControler* controller = TTaskControler::Global();
+        IITaskLayer* layer = controller ? controller->FindLayer(kLoadSpreadingLayer) : nullptr;
+        if (!layer) layer = CalqueDivers();
+        if (layer) FRecheckTimer = TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::Create(this, layer, this);
     }
 }
 

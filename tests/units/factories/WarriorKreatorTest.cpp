@@ -138,6 +138,12 @@ TEST_F(WarriorKreatorTest, IdentifiersGivenSoloAndNetworkAndMirrors) {
     EXPECT_EQ(static_cast<TUnitBaliseWarrior*>(m)->GetWayPathHandlerObject(), nullptr);
     EXPECT_EQ(gCreationsSent, 1);
 
+    // A camp change is told by a local unit, not by a mirror.
+    gSent = 0;
+    m->SetCamp(Rouge);
+    EXPECT_EQ(gSent, 0);
+    b->SetCamp(Bleu);
+    EXPECT_EQ(gSent, 1);
     // A mirror's death says nothing; a local unit's does, once.
     m->Kill();
     EXPECT_EQ(gSent, 1);

@@ -6,7 +6,9 @@
 
 #include "tests/units/UnitsFixture.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "world/mobiles/MobilePositionGW.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "world/quadtree/QuadTree.h"
 
 namespace {
 
@@ -149,6 +151,30 @@ TEST_F(UnitBaliseWarriorTest, WhoSeesAUnit) {
     }
     // Never detected.
     EXPECT_EQ(Marine(Bleu)->GetTimeDetected(), -1000);
+}
+
+TEST_F(UnitBaliseWarriorTest, AnEnemyUnderTheFogIsShownTenSecondsAfterItWasDetectedWhereTheCampSaw) {
+    Flags->FUseFogOfWar = Flags->FFogOfWarOption = true;
+    Rouge->CreateQuadTrees(10, 10, 10, 10, 10);
+    TUnitBaliseWarrior* enemy = Marine(Bleu);
+    auto* p = static_cast<TMobilePositionGW*>(enemy->GetMobilePosition());
+    // The local camp saw the enemy's case 5 s ago.
+    Flags->FGameTime = 95;
+    Rouge->GetVisionQuadTree()->MarkCell(TMobilePositionGW::GetPositionCellX(p), TMobilePositionGW::GetPositionCellY(p));
+    Flags->FGameTime = 100;
+    EXPECT_FALSE(enemy->IsShown());  // seen, never detected
+    struct Case {
+        double Detected;
+        bool Shown;
+    };
+    for (const Case& c : {Case{90.1, true}, Case{89.9, false}, Case{100, true}}) {
+        enemy->SetTimeDetected(c.Detected);
+        EXPECT_EQ(enemy->IsShown(), c.Shown) << c.Detected;
+    }
+    // Detected now, but the camp's sight of the case is older than 10 s.
+    Flags->FGameTime = 106;
+    enemy->SetTimeDetected(106);
+    EXPECT_FALSE(enemy->IsShown());
 }
 
 TEST_F(UnitBaliseWarriorTest, SelectionFootprintAndNamedValues) {
