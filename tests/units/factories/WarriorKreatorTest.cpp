@@ -8,6 +8,7 @@
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePositionGW.h"
 
 XAL_IMPLEMENT_CLASS(TUnitIdDatabaseForTest)
@@ -94,6 +95,18 @@ TEST_F(WarriorKreatorTest, EachFactoryBuildsItsUnitClassOnItsPositionAndGrids) {
     }
     // The marker classes are not there yet: the stand-in is said.
     EXPECT_TRUE(DebugSaid("no marker class TVignette"));
+}
+
+TEST_F(WarriorKreatorTest, AUnitBuiltForAnotherFloorIsMovedOntoItAtItsAltitude) {
+    // The position starts on the world's floor (at 600); the unit was asked for on a floor at -1.
+    auto* deck = XalNew<TPlancherKardun>();
+    TunitBalise* u = Type("WKMarine", Carac(true, true))->CreateUnit({1000, 1000, 0}, deck, nullptr, Rouge);
+    EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), deck);
+    TD3DVector p;
+    u->GetPosition(p);
+    EXPECT_FLOAT_EQ(p.z, -1);
+    u->Kill();
+    deck->Kill();
 }
 
 TEST_F(WarriorKreatorTest, TheDefaultCharacteristicsHaveOneHitPointAndNothingElse) {
