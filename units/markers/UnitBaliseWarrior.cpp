@@ -23,9 +23,11 @@
 #include "units/combat/SoldatCarac.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "world/WorldContext.h"
+#include "world/cohort/Cohort.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "world/path/PathCaseTypes.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
 
@@ -207,12 +209,51 @@ void TUnitBaliseWarrior::SetOrderInterfaceParam(TOrderInterfaceParam* block) {
 // ---------------------------------------------------------------------------------------------
 // Footprint
 
-int32_t TUnitBaliseWarrior::GetEncombrementEnFormation() const {
+int32_t TUnitBaliseWarrior::Footprint() const {
     TTypeWarrior* type = GetTypeWarrior();
     return type ? type->GetEncombrementEnFormation() : 1;
 }
 
-float TUnitBaliseWarrior::GetEncombrementRadius() const { return GetEncombrementEnFormation() == 1 ? 68.f : 500.f; }
+float TUnitBaliseWarrior::GetEncombrementRadius() const { return Footprint() == 1 ? 68.f : 500.f; }
+
+// ---------------------------------------------------------------------------------------------
+// Moving
+
+TPathControlerCaseEvaluator* TUnitBaliseWarrior::GetPathControlerCaseEvaluator() {
+    return FCaseEvaluator ? FCaseEvaluator : FindPathCaseEvaluator("Soldat");
+}
+
+void TUnitBaliseWarrior::GetMouvement(TWayPathMovement& out) {
+    TMouvementDescriptor* m = GetMouvementDescriptor();
+    if (!m) return;
+    out.MouvementParSeconde = m->GetMouvementParSeconde();
+    out.TempsEnSecondePourDemiTour = m->TempsEnSecondePourDemiTour;
+    out.RotationEnMouvement = m->RotationEnMouvement;
+    out.FinDeRotationEnMouvement = m->FinDeRotationEnMouvement;
+    out.AltitudeSurPlancherEnVol = m->AltitudeSurPlancherEnVol;
+    out.DistanceAnticipationPlancherEnCase = m->DistanceAnticipationPlancherEnCase;
+    out.VitesseVerticale = m->VitesseVerticale;
+}
+
+bool TUnitBaliseWarrior::IsToujoursVolant() {
+    TMouvementDescriptor* m = GetMouvementDescriptor();
+    return m && m->ToujoursVolant;
+}
+
+void TUnitBaliseWarrior::SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed,
+                                        TPlancher* floor) {
+    (void)elapsed;
+    if (!FMobilePosition) return;
+    if (floor && FMobilePosition->GetPlancher() != floor) FMobilePosition->SetPlancher(floor);
+    FMobilePosition->SetPositionAndOrientation(point, heading);
+}
+
+bool TUnitBaliseWarrior::GiveOrderAgain() {
+    THelperCohorte* cohort = THelperCohorte::Global();
+    if (!FOrderParam || !cohort) return false;
+    cohort->GiveOrderToUnit(this, FOrderParam->CloneForUnit(this), false);
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Detection and display

@@ -14,6 +14,7 @@
 #include "world/floors/PlancherServices.h"
 #include "world/movement/EnnemyScanner.h"
 #include "world/movement/GameWorldIterators.h"
+#include "world/movement/WayPathUnit.h"
 #include "world/units/UnitBaliseMinimal.h"
 
 class TFormationList;
@@ -48,6 +49,7 @@ class TUnitBaliseWarrior : public TUnitBaliseGeneric,
                            public IIPassageWarrior,
                            public IIPlancherOccupant,
                            public IIPlancherPorteur,
+                           public IIWayPathUnit,
                            public IIOnTimer,
                            public IIGetTimerWaitEnSecondes {
     XAL_CLASS(TUnitBaliseWarrior, TUnitBaliseGeneric)
@@ -68,7 +70,7 @@ public:
     TMouvementDescriptor* GetMouvementDescriptor() const;
 
     // ---- counters ----
-    bool IsLobotomise() const { return FLobotomie > 0; }
+    bool IsLobotomise() override { return FLobotomie > 0; }
     void Lobotomise() override;
     void DeLobotomise() override;
     int32_t GetLobotomie() const { return FLobotomie; }
@@ -88,7 +90,6 @@ public:
     // Owned; one replaced is freed.
     void SetRequestor(TSuperXalObject* requestor);
     TSuperXalObject* GetRequestor() const { return FRequestor; }
-    TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() const { return FCaseEvaluator; }
     void SetCaseEvaluator(TPathControlerCaseEvaluator* e) { FCaseEvaluator = e; }
     // Owned; one replaced is freed.
     void SetWayPathHandler(TWayPathHandler* handler);
@@ -120,7 +121,7 @@ public:
     double GetOrderTime() const { return FOrderTime; }
 
     // ---- footprint ----
-    int32_t GetEncombrementEnFormation() const;
+    int32_t GetEncombrementEnFormation() override { return Footprint(); }
     // 68 for a footprint of 1, else 500.
     float GetEncombrementRadius() const;
 
@@ -166,12 +167,24 @@ public:
     int32_t GetEncombrementSurPlancher() override { return GetEncombrementEnFormation(); }
     bool NeedsPlancher() override;
     void OnPlancherDetruit(TPlancher* floor) override { RemoveCarriedPlancher(floor); }
+    // The unit's evaluator (the type's, or a spell's); a foot soldier's without one.
+    TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override;
+    void GetMouvement(TWayPathMovement& out) override;
+    bool IsToujoursVolant() override;
+    float ApplyMultiplicateurVitesse(float speed) override { return speed; }
+    // Without a state machine the unit has no animation speed and takes each position at once.
+    float GetAnimSpeed() override { return 0; }
+    void SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed, TPlancher* floor) override;
+    void TakeLift(TPathControlerCase* liftCell) override { (void)liftCell; }
+    // A copy of the order block through the cohort helper.
+    bool GiveOrderAgain() override;
     void OnTimer() override { OnRecheckTimer(); }
     // 1.0 to 1.9 s, drawn for each wait.
     double GetTimerWaitEnSecondes() override;
 
 protected:
     void InitWarrior();
+    int32_t Footprint() const;
     bool IsDeciderActive() const;
     void SendToPeers(TSuperXalObject* effect);
 

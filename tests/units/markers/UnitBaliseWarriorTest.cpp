@@ -8,6 +8,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "world/path/PathCaseTypes.h"
 #include "world/quadtree/QuadTree.h"
 
 namespace {
@@ -202,6 +203,43 @@ TEST_F(UnitBaliseWarriorTest, SelectionFootprintAndNamedValues) {
     EXPECT_EQ(UnitAdditionalPropertyList(u, true), u->GetAdditionalPropertyList());
     SetUnitSentinelle(u);
     EXPECT_EQ(u->GetModeReactivite(), TWarriorReaction::mrSentinelle);
+}
+
+TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
+    TTypeWarrior* flyerType = Type("WKMarine", Carac(true, true, true));
+    auto* m = TMouvementDescriptor::Create();
+    m->SetMouvementParSeconde(450);
+    m->ToujoursVolant = true;
+    flyerType->MouvementDescriptor = m;
+    auto* hierarchy = XalNew<THierarchyDescriptor>();
+    hierarchy->EncombrementEnFormation = 24;
+    flyerType->HierarchyDescriptor = hierarchy;
+    Owned.push_back(m);
+    Owned.push_back(hierarchy);
+    auto* flyer = static_cast<TUnitBaliseWarrior*>(flyerType->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
+    TUnitBaliseWarrior* walker = Marine(Rouge, Carac(true, false));
+
+    // The path follower reads the type's movement and the unit's counters.
+    TWayPathMovement movement;
+    WayPathUnit::Mouvement(flyer, movement);
+    EXPECT_FLOAT_EQ(movement.MouvementParSeconde, 450);
+    EXPECT_TRUE(WayPathUnit::IsToujoursVolant(flyer));
+    EXPECT_FALSE(WayPathUnit::IsToujoursVolant(walker));
+    EXPECT_EQ(WayPathUnit::Evaluator(walker), FindPathCaseEvaluator("Soldat"));
+    flyer->Lobotomise();
+    EXPECT_TRUE(WayPathUnit::IsLobotomise(flyer));
+    flyer->DeLobotomise();
+    // Floors: a flyer needs none; the footprint is the type's.
+    EXPECT_FALSE(PlancherOccupantNeedsPlancher(flyer));
+    EXPECT_TRUE(PlancherOccupantNeedsPlancher(walker));
+    EXPECT_EQ(PlancherOccupantEncombrement(flyer), 24);
+    EXPECT_EQ(flyer->GetEncombrementRadius(), 500);
+    // The iterators and scanners: detectable, woundable as the characteristics say.
+    EXPECT_TRUE(flyer->IsDetectable());
+    EXPECT_TRUE(flyer->IsBlessable());
+    EXPECT_FALSE(walker->IsBlessable());
+    TScannerParams params;
+    EXPECT_FALSE(walker->GetScannerParams(params));  // no scanner descriptor
 }
 
 }  // namespace
