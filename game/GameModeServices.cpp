@@ -5,6 +5,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
+#include "units/camps/Camp2.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -26,8 +27,8 @@ int32_t TGameModeServices::GetHostPlayerID() {
 }
 
 TunitBalise* TGameModeServices::GetCampMarkerUnit(TCamp* camp) {
-    (void)camp;
-    return nullptr;
+    TCamp2* link = Camp2Of(camp);
+    return link ? link->GetUnitBaliseCamp() : nullptr;
 }
 
 std::string TGameModeServices::GetMapAJouer() { return MapToPlay(); }

@@ -44,7 +44,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-    {"TEffectsImports.ConditionServices", 9, "the units and the selection"},
     {"TEffectsImports.ValueServices", 9, "the units' hit points and spells"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
     {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},

@@ -1,9 +1,12 @@
 #include "units/UnitsImports.h"
 
 #include "effects/EffectsImports.h"
+#include "units/camps/Camp2.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/factories/WarriorKreator.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/WorldImports.h"
+#include "world/floors/Ascenseur.h"
 #include "world/params/OrderInterfaceParam.h"
 
 namespace {
@@ -28,7 +31,40 @@ TUnitsOrderParamServices& UnitsOrderParamServices() {
     static TUnitsOrderParamServices services;
     return services;
 }
+TUnitsConditionServices& UnitsConditionServices() {
+    static TUnitsConditionServices services;
+    return services;
+}
 }  // namespace
+
+bool TUnitsConditionServices::IsToujoursVolant(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return w && w->IsToujoursVolant();
+}
+
+int32_t TUnitsConditionServices::UncontrollableCount(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return w ? w->GetIncontrolable() : 0;
+}
+
+int32_t TUnitsConditionServices::LobotomyCount(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return w ? w->GetLobotomie() : 0;
+}
+
+bool TUnitsConditionServices::IsStructuralUnit(TunitBalise* unit) {
+    return dynamic_cast<TAscenseur*>(unit) || (unit && dynamic_cast<TWarriorKreatorUnitBaliseCamp*>(unit->GetKreator()));
+}
+
+bool TUnitsConditionServices::IsModeSentinelle(TunitBalise* unit) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+    return w && w->GetModeReactivite() == TWarriorReaction::mrSentinelle;
+}
+
+TunitBalise* TUnitsConditionServices::CampMarkerUnit(TCamp* camp) {
+    TCamp2* link = Camp2Of(camp);
+    return link ? link->GetUnitBaliseCamp() : nullptr;
+}
 
 void InstallUnitsImports() {
     TEffectsImports& effects = EffectsImports();
@@ -36,6 +72,7 @@ void InstallUnitsImports() {
     effects.AdditionalPropertyList = &UnitAdditionalPropertyList;
     effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
     WorldImports().OrderParamServices = &UnitsOrderParamServices();
+    effects.ConditionServices = &UnitsConditionServices();
 }
 
 void UninstallUnitsImports() {
@@ -44,4 +81,5 @@ void UninstallUnitsImports() {
     if (effects.AdditionalPropertyList == &UnitAdditionalPropertyList) effects.AdditionalPropertyList = nullptr;
     if (effects.TargetParam.SetSentinelle == &SetUnitSentinelle) effects.TargetParam.SetSentinelle = nullptr;
     if (WorldImports().OrderParamServices == &UnitsOrderParamServices()) WorldImports().OrderParamServices = nullptr;
+    if (effects.ConditionServices == &UnitsConditionServices()) effects.ConditionServices = nullptr;
 }

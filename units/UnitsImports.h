@@ -3,6 +3,21 @@
 // questions about units, the objects killed with a unit, a unit's named values and its sentinel
 // mode. The program installs them at start-up.
 
+#include "effects/conditions/ConditionServices.h"
+
+// The units' part of what conditions ask: counters, flight, reaction mode, camp units and the
+// structural units. The selection and the input answer the rest in a class derived from it.
+class TUnitsConditionServices : public IIConditionServices {
+public:
+    bool IsToujoursVolant(TunitBalise* unit) override;
+    int32_t UncontrollableCount(TunitBalise* unit) override;
+    int32_t LobotomyCount(TunitBalise* unit) override;
+    // Lifts and camp units.
+    bool IsStructuralUnit(TunitBalise* unit) override;
+    bool IsModeSentinelle(TunitBalise* unit) override;
+    TunitBalise* CampMarkerUnit(TCamp* camp) override;
+};
+
 void InstallUnitsImports();
 // Empties the slots this filled (those still holding the units' answers).
 void UninstallUnitsImports();

@@ -79,6 +79,7 @@ public:
     void EnableBrain();
     int32_t GetBrainOff() const { return FBrainOff; }
     bool IsIncontrolable() const { return FIncontrolable > 0; }
+    int32_t GetIncontrolable() const { return FIncontrolable; }
     void IncIncontrolable() { ++FIncontrolable; }
     void DecIncontrolable() {
         if (FIncontrolable > 0) --FIncontrolable;

@@ -5,6 +5,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/XalCluster.h"
 #include "tests/units/UnitsFixture.h"
+#include "units/UnitsImports.h"
 #include "units/UnitsSteps.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
@@ -39,6 +40,11 @@ TEST_F(Camp2Test, EveryCampHasOneUnitPerMapThatOutlivesTheMapsUnits) {
         first[i++] = u;
     }
     EXPECT_EQ(CountLiveUnits(), 3);
+    // The effects find a camp's unit and count it among the structural units.
+    TUnitsConditionServices conditions;
+    EXPECT_EQ(conditions.CampMarkerUnit(Bleu), first[1]);
+    EXPECT_TRUE(conditions.IsStructuralUnit(first[1]));
+    EXPECT_EQ(conditions.CampMarkerUnit(nullptr), nullptr);
 
     // The end of a map kills the map's units, not the camp units.
     Type("WKMarine")->CreateUnit({100, 100, 0}, Floor(), nullptr, Rouge);
