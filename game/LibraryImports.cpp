@@ -48,7 +48,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
     {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
     {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
-    {"TRenderWorldImports.MinimapUnitInfo", 9, "what the units tell the minimap"},
 };
 
 const TWaitingImport* WaitingEntry(const std::string& name) {

@@ -1,9 +1,12 @@
 #include "units/UnitsImports.h"
 
 #include "effects/EffectsImports.h"
+#include "effects/types/TypeWarrior.h"
+#include "render/world/RenderWorldImports.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/factories/WarriorKreator.h"
+#include "units/types/InterfaceDescriptor.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/WorldImports.h"
 #include "world/floors/Ascenseur.h"
@@ -31,11 +34,37 @@ TUnitsOrderParamServices& UnitsOrderParamServices() {
     static TUnitsOrderParamServices services;
     return services;
 }
+// A unit's minimap look is its type's minimap description.
+class TUnitsMinimapUnitInfo final : public IIMinimapUnitInfo {
+public:
+    bool GetMinimapLook(TunitBalise* unit, TMinimapUnitLook& out) override { return UnitMinimapLook(unit, out); }
+    bool IsAttackedFighter(TunitBalise* unit) override {
+        auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
+        return w && w->IsAttacked();
+    }
+};
+TUnitsMinimapUnitInfo& UnitsMinimapUnitInfo() {
+    static TUnitsMinimapUnitInfo info;
+    return info;
+}
 TUnitsConditionServices& UnitsConditionServices() {
     static TUnitsConditionServices services;
     return services;
 }
 }  // namespace
+
+bool UnitMinimapLook(TunitBalise* unit, TMinimapUnitLook& out) {
+    auto* type = unit ? dynamic_cast<TTypeWarrior*>(unit->GetUnitType()) : nullptr;
+    auto* look = type ? dynamic_cast<TInterfaceDescriptor*>(type->InterfaceDescriptor) : nullptr;
+    TMinimapDescriptor* d = look ? look->MinimapDescriptor : nullptr;
+    if (!d) return false;
+    out.HasOwnColour = d->UseSpecifiedMinimapColor;
+    out.Colour = d->MinimapColor;
+    out.Size = d->MinimapSize;
+    out.Key = d->MinimapTextureCursor;
+    out.AlwaysShown = d->ToujoursVisibleSurMinimap;
+    return true;
+}
 
 bool TUnitsConditionServices::IsToujoursVolant(TunitBalise* unit) {
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);
@@ -73,6 +102,7 @@ void InstallUnitsImports() {
     effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
     WorldImports().OrderParamServices = &UnitsOrderParamServices();
     effects.ConditionServices = &UnitsConditionServices();
+    RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
 }
 
 void UninstallUnitsImports() {
@@ -82,4 +112,5 @@ void UninstallUnitsImports() {
     if (effects.TargetParam.SetSentinelle == &SetUnitSentinelle) effects.TargetParam.SetSentinelle = nullptr;
     if (WorldImports().OrderParamServices == &UnitsOrderParamServices()) WorldImports().OrderParamServices = nullptr;
     if (effects.ConditionServices == &UnitsConditionServices()) effects.ConditionServices = nullptr;
+    if (RenderWorldImports().MinimapUnitInfo == &UnitsMinimapUnitInfo()) RenderWorldImports().MinimapUnitInfo = nullptr;
 }

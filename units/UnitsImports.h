@@ -4,6 +4,10 @@
 // mode. The program installs them at start-up.
 
 #include "effects/conditions/ConditionServices.h"
+#include "render/world/minimap/MinimapLauncher.h"
+
+// The unit's minimap look from its type's minimap description; false without one.
+bool UnitMinimapLook(TunitBalise* unit, TMinimapUnitLook& out);
 
 // The units' part of what conditions ask: counters, flight, reaction mode, camp units and the
 // structural units. The selection and the input answer the rest in a class derived from it.

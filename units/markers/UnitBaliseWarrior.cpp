@@ -137,6 +137,8 @@ TFormationList* TUnitBaliseWarrior::EnsureAttackerList() {
     return FAttackers;
 }
 
+bool TUnitBaliseWarrior::IsAttacked() const { return FAttackers && !FAttackers->IsEmpty(); }
+
 TKillableList* TUnitBaliseWarrior::EnsureAttachedOrderList() {
     if (!FAttachedOrders) FAttachedOrders = XalNew<TKillableList>();
     return FAttachedOrders;

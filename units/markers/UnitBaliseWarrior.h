@@ -107,6 +107,8 @@ public:
     TFormationList* EnsureGroupUnits();
     TNewList* EnsureAdditionalPropertyList();
     TFormationList* GetGroupUnits() const { return FGroupUnits; }
+    // Some unit's shot request targets this one.
+    bool IsAttacked() const;
     TNewList* GetAdditionalPropertyList() const { return FAdditionalPropertyList; }
     TKillableList* GetAttachedOrderList() const { return FAttachedOrders; }
 

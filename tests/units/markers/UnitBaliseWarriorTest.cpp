@@ -5,7 +5,11 @@
 #include <cmath>
 
 #include "tests/units/UnitsFixture.h"
+#include "effects/EffectsContext.h"
+#include "effects/descriptors/Launchers.h"
+#include "units/UnitsImports.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/types/InterfaceDescriptor.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
@@ -30,6 +34,38 @@ public:
     void StartMachines() override { Running = true; }
     bool Running = true;
 };
+// Records what the death hook launches.
+class TRecordingLauncher : public TSuperLauncher_EffetQDL_ToutEnUn {
+    XAL_CLASS(TRecordingLauncher, TSuperLauncher_EffetQDL_ToutEnUn)
+public:
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPosition(
+        TEffetDescriptor* descriptor, const TD3DVector& point, const TD3DVector&, TCamp* camp, TPlancher* floor,
+        TSuperXalObject*, bool isReseau) override {
+        Launched = descriptor;
+        At = point;
+        Camp = camp;
+        Floor = floor;
+        Mirror = isReseau;
+        return nullptr;
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPositionScaled(
+        TEffetDescriptor* descriptor, const TD3DVector& point, const TD3DVector& orientation, TCamp* camp,
+        TPlancher* floor, TSuperXalObject* param, bool isReseau, const TD3DVector&) override {
+        return LaunchAtPosition(descriptor, point, orientation, camp, floor, param, isReseau);
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtMatrix(TEffetDescriptor*, const TD3DMatrix&,
+                                                                                TCamp*, TPlancher*, TSuperXalObject*,
+                                                                                bool) override {
+        return nullptr;
+    }
+    TMobile* CreateEffectMarker(const TD3DVector&, const TD3DVector&, TCamp*, TPlancher*) override { return nullptr; }
+    TEffetDescriptor* Launched = nullptr;
+    TD3DVector At{};
+    TCamp* Camp = nullptr;
+    TPlancher* Floor = nullptr;
+    bool Mirror = false;
+};
+XAL_IMPLEMENT_CLASS(TRecordingLauncher)
 XAL_IMPLEMENT_CLASS(TCountingDecider)
 XAL_IMPLEMENT_CLASS(TCountingRequestor)
 
@@ -118,6 +154,35 @@ TEST_F(UnitBaliseWarriorTest, TheSameOrderIsFreedAndAnOrderAtTheUnitsOwnPointKee
     EXPECT_FALSE(std::isnan(u->GetOrderDirection().x));
     EXPECT_NEAR(u->GetOrderDirection().y, 1, 1e-6);
     (void)before;
+}
+
+TEST_F(UnitBaliseWarriorTest, ADyingUnitLaunchesItsTypesDeathEffectWhereItStands) {
+    auto* launcher = XalNew<TRecordingLauncher>();
+    TSuperLauncher_EffetQDL_ToutEnUn* before = EffectsContext().LauncherToutEnUn;
+    EffectsContext().LauncherToutEnUn = launcher;
+    auto* death = XalNew<TMortDescriptorComponent>();
+    auto* effet = XalNew<TEffetSuicide>();
+    death->EffetMort = effet;
+    TTypeWarrior* type = Type("WKMarine", Carac(true, true));
+    type->MortDescriptorComponent = death;
+    auto* u = static_cast<TUnitBaliseWarrior*>(type->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Bleu));
+    u->Die();
+    EXPECT_EQ(launcher->Launched, effet);
+    EXPECT_FLOAT_EQ(launcher->At.x, 1020);
+    EXPECT_FLOAT_EQ(launcher->At.z, 600);
+    EXPECT_EQ(launcher->Camp, Bleu);
+    EXPECT_EQ(launcher->Floor, Floor());
+    EXPECT_FALSE(launcher->Mirror);
+    EXPECT_TRUE(u->IsDiedByEffet());
+    // A type without a death effect launches nothing.
+    launcher->Launched = nullptr;
+    Marine(Bleu)->Die();
+    EXPECT_EQ(launcher->Launched, nullptr);
+    EffectsContext().LauncherToutEnUn = before;
+    type->MortDescriptorComponent = nullptr;
+    Owned.push_back(effet);
+    Owned.push_back(death);
+    Owned.push_back(launcher);
 }
 
 TEST_F(UnitBaliseWarriorTest, WhoSeesAUnit) {
@@ -240,6 +305,26 @@ TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
     EXPECT_FALSE(walker->IsBlessable());
     TScannerParams params;
     EXPECT_FALSE(walker->GetScannerParams(params));  // no scanner descriptor
+
+    // The minimap: the type's description, or nothing.
+    auto* look = XalNew<TInterfaceDescriptor>();
+    auto* minimap = XalNew<TMinimapDescriptor>();
+    minimap->MinimapSize = 2;
+    minimap->MinimapColor = 0xff2878dcu;
+    minimap->UseSpecifiedMinimapColor = true;
+    look->MinimapDescriptor = minimap;
+    flyerType->InterfaceDescriptor = look;
+    Owned.push_back(minimap);
+    Owned.push_back(look);
+    TMinimapUnitLook shown;
+    ASSERT_TRUE(UnitMinimapLook(flyer, shown));
+    EXPECT_EQ(shown.Size, 2);
+    EXPECT_EQ(shown.Colour, 0xff2878dcu);
+    EXPECT_TRUE(shown.HasOwnColour);
+    EXPECT_FALSE(UnitMinimapLook(walker, shown));
+    EXPECT_FALSE(flyer->IsAttacked());
+    flyer->EnsureAttackerList()->Add(walker);
+    EXPECT_TRUE(flyer->IsAttacked());
 }
 
 }  // namespace
