@@ -6,6 +6,7 @@
 #include "foundation/services/XalLogger.h"
 #include "game/MatchFolders.h"
 #include "session/net/SessionEffects.h"
+#include "units/camps/Camp2.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -29,8 +30,8 @@ int32_t TGameModeServices::GetHostPlayerID() {
 }
 
 TunitBalise* TGameModeServices::GetCampMarkerUnit(TCamp* camp) {
-    (void)camp;
-    return nullptr;
+    TCamp2* link = Camp2Of(camp);
+    return link ? link->GetUnitBaliseCamp() : nullptr;
 }
 
 std::string TGameModeServices::GetMapAJouer() { return MapToPlay(); }

@@ -17,6 +17,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "session/net/SessionEffects.h"
 #include "units/combat/CombatServices.h"
+#include "units/UnitsImports.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -30,25 +31,19 @@ struct TWaitingImport {
 };
 
 constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.AddObjectKilledWithUnit", 9, "the unit's list of objects killed with it"},
-    {"TEffectsImports.AdditionalPropertyList", 9, "the per-unit property lists"},
     {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
     {"TEffectsImports.TargetParam.AddInWarpOf", 9, "the units' warps"},
     {"TEffectsImports.TargetParam.HasWarp", 9, "the units' warps"},
-    {"TEffectsImports.TargetParam.SetSentinelle", 9, "the units' sentinel mode"},
     {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-    {"TEffectsImports.ConditionServices", 9, "the units and the selection"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
     {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
-    {"TWorldImports.OrderParamServices", 9, "the units' order parameters"},
     {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
-    {"TRenderWorldImports.MinimapUnitInfo", 9, "what the units tell the minimap"},
 };
 
 const TWaitingImport* WaitingEntry(const std::string& name) {
@@ -149,6 +144,7 @@ void InstallLibraryImports() {
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
     // 9: the units
     InstallCombatImports();
+    InstallUnitsImports();
 }
 
 void UninstallLibraryImports() {
@@ -172,6 +168,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
     UninstallCombatImports();
+    UninstallUnitsImports();
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

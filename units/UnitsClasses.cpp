@@ -1,12 +1,15 @@
 #include "units/UnitsClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
 #include "units/combat/ArmyEvaluators.h"
 #include "units/combat/Damage.h"
 #include "units/combat/WeaponCarac.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/spells/EffetSortilege.h"
+#include "units/factories/WarriorKreator.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/weapons/EffetDescriptorShoot.h"
 #include "units/weapons/WeaponDescriptor.h"
@@ -44,6 +47,20 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TEffetDescriptorSortilegeChangeUnitIACategory::StaticClass(),
                                TEffetDescriptorSortilegeChangeCamp::StaticClass(), TEffetActionChangePV::StaticClass(),
                                TEffetActionLanceMaladie::StaticClass()})
+            l.push_back(c);
+
+        // Unit markers, camps and the unit factories.
+        for (TXalClassRef c :
+             {TUnitBaliseWarrior::StaticClass(), TNewBatiment::StaticClass(), TMarine::StaticClass(),
+              TCamp2::StaticClass(), TWarriorKreator::StaticClass(), TWarriorKreatorGeneric::StaticClass(),
+              TWarriorKreatorWarrior::StaticClass(), TWarriorKreator_Warrior::StaticClass(),
+              TWarriorKreatorMarine::StaticClass(), TWarriorKreatorNewBatiment::StaticClass(),
+              TWarriorKreatorAscenseur::StaticClass(), TWarriorKreatorUnitBaliseCamp::StaticClass(),
+              TWarriorKreatorUnitBaliseWayPoint::StaticClass(), TWarriorKreatorVignette::StaticClass(),
+              TWarriorKreatorVignetteCreationUnit::StaticClass(), TWarriorKreatorVignetteWayPoint::StaticClass(),
+              TWarriorKreatorVignetteCameraWayPoint::StaticClass(), TWarriorKreatorVignetteGroup::StaticClass(),
+              TWarriorKreatorVignetteEffet::StaticClass(), TWarriorKreatorVignetteRepere::StaticClass(),
+              TWarriorKreatorVignetteIncludeQDL::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -5,6 +5,14 @@
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/containers/NewList.h"
 #include "units/combat/CombatServices.h"
+#include "foundation/services/XalLogger.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "units/UnitsContext.h"
+#include "units/camps/Camp2.h"
+#include "units/factories/WarriorKreator.h"
+#include "world/WorldContext.h"
+#include "world/units/Camp.h"
 
 namespace {
 // A module run again replaces the asynchronous loader it made before.
@@ -21,6 +29,31 @@ void CreateUnitTypeList(TXalCluster&) {
     if (!state.TypeWarriorList) state.TypeWarriorList = XalNew<TNewList>();
     if (!THelperTypeWarriorAfterXalLoad::Global()) XalNew<THelperTypeWarriorAfterXalLoad>();
 }
+void CreateKreators(TXalCluster&) { CreateAllKreators(); }
+void CreateDefaultSoldatCarac(TXalCluster&) { DefaultSoldatCarac(); }
+// Each camp gets a fresh link; its unit comes with the map.
+void CreateCampLinks(TXalCluster&) {
+    TNewList* camps = WorldContext().CampList;
+    for (int i = 0; camps && i < camps->GetCount(); ++i)
+        if (auto* camp = static_cast<TCamp*>(camps->GetItem(i))) TCamp2::Create(camp);
+}
+// The camps of a match; without the file the camps are those the program makes.
+void LoadCamps(TXalCluster&) {
+    constexpr const char* kFile = "DataLight\\DefaultQDL\\PlayerInfo\\Camp.qdl";
+    TDirectoryManager* dm = DirectoryManager();
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    if (!dm || !loader || !dm->FileExists(kFile)) {
+        SendDebugMessage(std::string("Camps : no ") + kFile);
+        return;
+    }
+    std::vector<TSuperXalObject*>& loaded = UnitsContext().LoadedCamps;
+    // Newest first; each camp leaves the camp list and the database as it goes.
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) XalFree(*it);
+    loaded.clear();
+    loader->LoadFileListInNamespace("Camp", {kFile}, false, &loaded);
+}
+// The map's camp units go with the map; the links stay for the next map.
+void ReleaseCampUnits(TXalCluster&) { KillCampUnits(); }
 }  // namespace
 
 void RegisterUnitsSteps(TModuleStepRegistry& steps) {
@@ -29,4 +62,11 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
 
     // Fight rules and army evaluators.
     RegisterCombatSteps(steps);
+    steps.Bind("the unit factories: TCommonHackOnUB and every warrior creator, registered as WarriorKreator/<class "
+               "name>",
+               9, &CreateKreators);
+    steps.Bind("TSoldatCarac", 9, &CreateDefaultSoldatCarac);
+    steps.Bind("one TCamp2 for every camp of the global camp list, in list order", 9, &CreateCampLinks);
+    steps.Bind("DataLight\\DefaultQDL\\PlayerInfo\\Camp.qdl in namespace Camp", 9, &LoadCamps);
+    steps.Bind("per-camp map data and player-information helpers", 9, &ReleaseCampUnits);
 }

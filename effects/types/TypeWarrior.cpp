@@ -265,7 +265,7 @@ void TTypeWarrior::BindProperties(TPropertyBinder<TTypeWarrior>& b) {
     b.prop("NomEnFrancais", &TTypeWarrior::NomEnFrancais);
     b.prop("LangueNom", &TTypeWarrior::LangueNom);
     b.prop("UnitIACategory", &TTypeWarrior::UnitIACategory);
-    b.prop("SoldatCarac", &TTypeWarrior::SoldatCarac);
+    b.prop("SoldatCarac", &TTypeWarrior::SoldatCarac).owned();
     b.prop("MouvementDescriptor", &TTypeWarrior::MouvementDescriptor);
     b.prop("MortDescriptorComponent", &TTypeWarrior::MortDescriptorComponent);
     b.prop("GraphicDescriptor", &TTypeWarrior::GraphicDescriptor);

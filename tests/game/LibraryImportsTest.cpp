@@ -55,6 +55,11 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
     EXPECT_NE(EffectsImports().GameMode, nullptr);
     EXPECT_NE(EffectsImports().Interface.ShowTextBox, nullptr);
+    // The units answer the order blocks and keep their named values and kill lists.
+    EXPECT_NE(WorldImports().OrderParamServices, nullptr);
+    EXPECT_NE(EffectsImports().AdditionalPropertyList, nullptr);
+    EXPECT_NE(EffectsImports().AddObjectKilledWithUnit, nullptr);
+    EXPECT_NE(EffectsImports().TargetParam.SetSentinelle, nullptr);
     ASSERT_NE(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
     // Only a decal takes an animation, and only from a decal model.
     EXPECT_FALSE(EffectsImports().Interface.SetDecalTextureAnimation(nullptr, nullptr, {"a.tga"}));

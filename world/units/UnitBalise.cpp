@@ -85,6 +85,14 @@ namespace {
 int32_t UnitCurrentTurn() { return CFFlags() ? CFFlags()->FTurnNumber : 0; }
 }  // namespace
 
+TunitBalise* TunitBalise::CreateFromTypeClass(TXalClassRef cls, TSuperXalObject* type) {
+    if (!cls || !cls->InheritsFrom(TunitBalise::StaticClass()))
+        throw EXalClassError("CreateFromTypeClass needs a unit marker class");
+    auto* u = static_cast<TunitBalise*>(cls->Create());
+    u->InitFromType(type);
+    return u;
+}
+
 void TunitBalise::InitFromType(TSuperXalObject* type) {
     FUnitType = type;
     FCreationTurn = UnitCurrentTurn();

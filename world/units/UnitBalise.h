@@ -57,6 +57,8 @@ public:
         u->InitFromType(type);
         return u;
     }
+    // The same for a class known by its reference (a marker class); EXalClassError otherwise.
+    static TunitBalise* CreateFromTypeClass(TXalClassRef cls, TSuperXalObject* type);
     // A marker of class T in a camp, listed, with the position its class makes at the point.
     template <class T> static T* CreateInCamp(const TD3DVector& point, TCamp* camp) {
         T* u = XalNew<T>();
@@ -109,6 +111,11 @@ public:
 
     // ---- state ----
     TCamp* GetCamp() const { return FCamp; }
+    // The camp field alone, without the camp-change notifications (a unit being built).
+    void SetCampField(TCamp* camp) { FCamp = camp; }
+    // The factory that built the unit (nil for a marker made otherwise).
+    TSuperXalObject* GetKreator() const { return FKreator; }
+    void SetKreator(TSuperXalObject* kreator) { FKreator = kreator; }
     // Nothing when unchanged; else the peers and the unit hear of it.
     void SetCamp(TCamp* camp);
     bool GetIsReseau() const { return FIsReseau; }
@@ -169,6 +176,7 @@ protected:
     float FAltitude = 0;
     bool FHighlighted = false;
     TUnitID* FUnitID = nullptr;
+    TSuperXalObject* FKreator = nullptr;
 };
 
 // ---- the global unit list ----

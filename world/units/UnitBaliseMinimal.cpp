@@ -25,10 +25,44 @@ XAL_IMPLEMENT_CLASS(TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetM
 // ---------------------------------------------------------------------------------------------
 // TUnitBaliseGeneric
 
+void TUnitBaliseGeneric::OnKill() {
+    XalFreeAndNil(FFightRules);
+    FHighlightMark = nullptr;
+    TUnitBaliseSIM::OnKill();
+    if (auto* decider = dynamic_cast<IIUnitBehaviourPart*>(FDecider)) decider->SetBehaviourActive(false);
+}
+
 void TUnitBaliseGeneric::ReleaseResources() {
+    XalFreeAndNil(FFightRules);
+    XalFreeAndNil(FDecider);
+    XalFreeAndNil(FSortilegeHandler);
     XalFreeAndNil(FPlanchers);
     TUnitBaliseSIM::ReleaseResources();
 }
+
+void TUnitBaliseGeneric::SetFightRules(TSuperXalObject* rules) {
+    if (rules == FFightRules) return;
+    XalFree(FFightRules);
+    FFightRules = rules;
+}
+
+void TUnitBaliseGeneric::SetDecider(TSuperXalObject* decider) {
+    if (decider == FDecider) return;
+    XalFree(FDecider);
+    FDecider = decider;
+}
+
+void TUnitBaliseGeneric::SetSortilegeHandler(TSuperXalObject* handler) {
+    if (handler == FSortilegeHandler) return;
+    XalFree(FSortilegeHandler);
+    FSortilegeHandler = handler;
+}
+
+TMobile* TUnitBaliseGeneric::GetShownMobile() const {
+    return FMobilePosition ? FMobilePosition->GetModelMobile() : nullptr;
+}
+
+int TUnitBaliseGeneric::CountPlanchers() const { return FPlanchers ? FPlanchers->Count() : 0; }
 
 TPlancher* TUnitBaliseGeneric::FindPlancher(const std::string& name) const {
     if (!FPlanchers) return nullptr;

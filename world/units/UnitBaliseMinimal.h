@@ -8,6 +8,7 @@
 #include "world/units/UnitBalise.h"
 
 class TKillableList;
+class TMobile;
 class TPlancher;
 class TMobilePositionMinimal;
 class TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise;
@@ -18,10 +19,16 @@ class TUnitBaliseSIM : public TunitBalise {
     XAL_CLASS(TUnitBaliseSIM, TunitBalise)
 };
 
-// A marker that may carry floors (a building, a lift).
+// A marker that may carry floors (a building, a lift). It also holds what the units' own code
+// gives a typed unit (fight rules, decider, soldier characteristics, movement, marks, spells);
+// those parts are opaque here: the world only keeps, frees and switches them off.
 class TUnitBaliseGeneric : public TUnitBaliseSIM {
     XAL_CLASS(TUnitBaliseGeneric, TUnitBaliseSIM)
 public:
+    // The fight rules go and the highlight mark is forgotten before the world's kill; the
+    // decider is switched off after it.
+    void OnKill() override;
+    // The decider and the carried floors go, then the world's release.
     void ReleaseResources() override;
     // The floor whose Nom is the name, without regard to the case of a to z; the last one when
     // several match; nil when none.
@@ -30,8 +37,43 @@ public:
     // building moved and built it again) leaves it.
     void AddPlancher(TPlancher* floor);
 
+    // ---- the units' parts ----
+    // Owned; one replaced is freed.
+    TSuperXalObject* GetFightRules() const { return FFightRules; }
+    void SetFightRules(TSuperXalObject* rules);
+    // Owned; switched off at the kill when it answers IIUnitBehaviourPart.
+    TSuperXalObject* GetDecider() const { return FDecider; }
+    void SetDecider(TSuperXalObject* decider);
+    // Owned; one replaced is freed.
+    TSuperXalObject* GetSortilegeHandler() const { return FSortilegeHandler; }
+    void SetSortilegeHandler(TSuperXalObject* handler);
+    // The type's (or the default); not owned.
+    TSuperXalObject* GetSoldatCaracObject() const { return FSoldatCarac; }
+    void SetSoldatCaracObject(TSuperXalObject* carac) { FSoldatCarac = carac; }
+    TSuperXalObject* GetMouvementDescriptorObject() const { return FMouvementDescriptor; }
+    void SetMouvementDescriptorObject(TSuperXalObject* d) { FMouvementDescriptor = d; }
+    // The marks shown while selected and while under the mouse (sons of the shown mobile).
+    TMobile* GetSelectionMark() const { return FSelectionMark; }
+    void SetSelectionMark(TMobile* mark) { FSelectionMark = mark; }
+    TMobile* GetHighlightMark() const { return FHighlightMark; }
+    void SetHighlightMark(TMobile* mark) { FHighlightMark = mark; }
+    // True while the unit's save record is being made.
+    bool IsBuildingRecord() const { return FBuildingRecord; }
+    void SetBuildingRecord(bool v) { FBuildingRecord = v; }
+    // The position's model mobile (nil without a position).
+    TMobile* GetShownMobile() const;
+    int CountPlanchers() const;
+
 protected:
     TKillableList* FPlanchers = nullptr;
+    bool FBuildingRecord = false;
+    TSuperXalObject* FFightRules = nullptr;
+    TSuperXalObject* FDecider = nullptr;
+    TSuperXalObject* FSoldatCarac = nullptr;
+    TSuperXalObject* FMouvementDescriptor = nullptr;
+    TMobile* FSelectionMark = nullptr;
+    TMobile* FHighlightMark = nullptr;
+    TSuperXalObject* FSortilegeHandler = nullptr;
 };
 
 class TUnitBaliseMinimal3D : public TUnitBaliseGeneric {

@@ -9,6 +9,7 @@
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/rules/GameModeRules.h"
 #include "effects/rules/ScriptFonction.h"
+#include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
 #include "platform/FileSystem.h"
 #include "qdl/model/XALBObjects.h"
@@ -72,6 +73,7 @@ protected:
         }
         RulesPropLists().clear();
         for (TCamp* c : Camps) XalFree(c);
+        for (TSuperXalObject* t : ChampionTypes) XalFree(t);
         EffectsImports().AdditionalPropertyList = nullptr;
         EffectsImports().GameMode = nullptr;
         ReleaseScriptFonctions();
@@ -108,6 +110,7 @@ protected:
 
     TRulesTestGame Game;
     std::vector<TCamp*> Camps;
+    std::vector<TSuperXalObject*> ChampionTypes;
 };
 
 }  // namespace
@@ -198,7 +201,13 @@ TEST_F(GameModeRules, DuelModeChampionsThenScores) {
     // Equal best scores: the first in list order wins; nobody reached the limit.
     EXPECT_FALSE(Accessor("ModeDeJeu_FinDuel")->GetBoolean(nullptr));
     EXPECT_EQ(Accessor("ModeDeJeu_GagnantDuel")->GetString(nullptr), "Ana");
-    // Both camps have a champion: the scores still decide.
+    // Both camps have a champion: the scores still decide. The champion types are the unit
+    // types' data: plain types stand for them here.
+    for (const char* name : {"TypeWarrior/ChampionKardun", "TypeWarrior/ChampionXalvor", "TypeWarrior/ChampionVargant"}) {
+        auto* type = XalNew<TTypeWarrior>();
+        Db->AddObject(name, type);
+        ChampionTypes.push_back(type);
+    }
     auto champion = [&](TCamp* camp, const char* type) {
         auto* u = TunitBalise::CreateFromType<TUnitBaliseMinimal3D>(Db->FindObject(type));
         u->SetCamp(camp);

@@ -23,8 +23,12 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
 #include "render/world/models/BoundingBoxDescriptor.h"
+#include "render/world/graphics/GraphicCarac.h"
+#include "render/world/groundtex/GraphicCaracTexOnGround.h"
 #include "units/UnitsClasses.h"
+#include "units/combat/SoldatCarac.h"
 #include "units/UnitsSteps.h"
+#include "units/factories/WarriorKreator.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "world/WorldClasses.h"
 
@@ -47,6 +51,8 @@ protected:
         if (!TQDLParser::Global()) XalNew<TQDLParser>();
         Db = XalNew<TQDLDatabase>();
         Instance = XalNew<TQDLLoadInstance>();
+        // The types name their factories.
+        CreateAllKreators();
     }
     void TearDown() override {
         ReleaseLoadedText(Instance);
@@ -159,6 +165,43 @@ TEST_F(DemoUnitTypes, AnInterfaceDescriptorWithoutBoxIsReported) {
         "object AvecBoite : TInterfaceDescriptor BoundingBoxDescriptor = object : TBoundingBoxDescriptorDirect end end\n");
     EXPECT_EQ(Shown(), std::vector<std::string>{"TypeWarrior/SansBoite de type [TInterfaceDescriptor]. "
                                                 "BoundingBoxDescriptor = nil"});
+}
+
+TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics) {
+    LoadTypes(ReadData("UnitIACategory.qdl"));
+    LoadTypes(ReadData("Demo/Fantassin.qdl"));
+    LoadTypes(ReadData("Demo/Champions.qdl"));
+    LoadTypes(ReadData("Demo/UniteDeCamp.qdl"));
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    struct Case {
+        const char* Type;
+        const char* Kreator;
+        float PV;
+        bool Selectionnable;
+    };
+    for (const Case& c : {Case{"TypeWarrior/Fantassin", "WarriorKreator/WarriorKreatorMarine", 40, true},
+                          Case{"TypeWarrior/ChampionVargant", "WarriorKreator/WarriorKreatorMarine", 300, true},
+                          Case{"TypeWarrior/ChampionKardun", "WarriorKreator/WarriorKreatorMarine", 320, true},
+                          Case{"TypeWarrior/ChampionXalvor", "WarriorKreator/WarriorKreatorMarine", 280, true},
+                          Case{"TypeWarrior/TypeWarriorUnitBaliseCamp", "WarriorKreator/WarriorKreatorUnitBaliseCamp",
+                               1, false}}) {
+        auto* type = Find<TTypeWarrior>(c.Type);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->WarriorKreator, Db->FindObject(c.Kreator)) << c.Type;
+        auto* carac = dynamic_cast<TSoldatCarac*>(type->SoldatCarac);
+        ASSERT_NE(carac, nullptr) << c.Type;
+        EXPECT_EQ(carac->PV, c.PV) << c.Type;
+        EXPECT_EQ(carac->Selectionnable, c.Selectionnable) << c.Type;
+    }
+    // The camp unit is never shown; the fighters show a ring until their models exist.
+    EXPECT_FALSE(dynamic_cast<TSoldatCarac*>(Find<TTypeWarrior>("TypeWarrior/TypeWarriorUnitBaliseCamp")->SoldatCarac)
+                     ->Visualisable);
+    auto* graphics = dynamic_cast<TGraphicDescriptor*>(Find<TTypeWarrior>("TypeWarrior/ChampionKardun")->GraphicDescriptor);
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_EQ(graphics->GraphicCaracAutoBuildList->GetCount(), 1);
+    EXPECT_NE(dynamic_cast<TGraphicCaracTexOnGround*>(
+                  static_cast<TSuperXalObject*>(graphics->GraphicCaracAutoBuildList->GetItem(0))),
+              nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,330 @@
+// The warrior marker: its brain and machine counters, its order block, whom it is shown to and
+// what it answers the world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/units/UnitsFixture.h"
+#include "effects/EffectsContext.h"
+#include "effects/descriptors/Launchers.h"
+#include "units/UnitsImports.h"
+#include "units/markers/UnitBaliseWarrior.h"
+#include "units/types/InterfaceDescriptor.h"
+#include "world/mobiles/MobilePositionGW.h"
+#include "world/params/OrderInterfaceParam.h"
+#include "world/path/PathCaseTypes.h"
+#include "world/quadtree/QuadTree.h"
+
+namespace {
+
+// A decider and a request queue that count what they are told.
+class TCountingDecider : public TSuperXalObject, public IIUnitDecider {
+    XAL_CLASS(TCountingDecider, TSuperXalObject)
+public:
+    void SetBehaviourActive(bool active) override { Active = active; }
+    bool IsBehaviourActive() override { return Active; }
+    void WakeUp() override { ++WakeUps; }
+    bool Active = true;
+    int WakeUps = 0;
+};
+class TCountingRequestor : public TSuperXalObject, public IIUnitMachines {
+    XAL_CLASS(TCountingRequestor, TSuperXalObject)
+public:
+    void StopMachines() override { Running = false; }
+    void StartMachines() override { Running = true; }
+    bool Running = true;
+};
+// Records what the death hook launches.
+class TRecordingLauncher : public TSuperLauncher_EffetQDL_ToutEnUn {
+    XAL_CLASS(TRecordingLauncher, TSuperLauncher_EffetQDL_ToutEnUn)
+public:
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPosition(
+        TEffetDescriptor* descriptor, const TD3DVector& point, const TD3DVector&, TCamp* camp, TPlancher* floor,
+        TSuperXalObject*, bool isReseau) override {
+        Launched = descriptor;
+        At = point;
+        Camp = camp;
+        Floor = floor;
+        Mirror = isReseau;
+        return nullptr;
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPositionScaled(
+        TEffetDescriptor* descriptor, const TD3DVector& point, const TD3DVector& orientation, TCamp* camp,
+        TPlancher* floor, TSuperXalObject* param, bool isReseau, const TD3DVector&) override {
+        return LaunchAtPosition(descriptor, point, orientation, camp, floor, param, isReseau);
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtMatrix(TEffetDescriptor*, const TD3DMatrix&,
+                                                                                TCamp*, TPlancher*, TSuperXalObject*,
+                                                                                bool) override {
+        return nullptr;
+    }
+    TMobile* CreateEffectMarker(const TD3DVector&, const TD3DVector&, TCamp*, TPlancher*) override { return nullptr; }
+    TEffetDescriptor* Launched = nullptr;
+    TD3DVector At{};
+    TCamp* Camp = nullptr;
+    TPlancher* Floor = nullptr;
+    bool Mirror = false;
+};
+XAL_IMPLEMENT_CLASS(TRecordingLauncher)
+XAL_IMPLEMENT_CLASS(TCountingDecider)
+XAL_IMPLEMENT_CLASS(TCountingRequestor)
+
+class UnitBaliseWarriorTest : public UnitsFixture {
+protected:
+    TUnitBaliseWarrior* Marine(TCamp* camp, TSoldatCarac* carac = nullptr, const TD3DVector& at = {1020, 1020, 0}) {
+        return static_cast<TUnitBaliseWarrior*>(
+            Type("WKMarine", carac ? carac : Carac(true, true))->CreateUnit(at, Floor(), nullptr, camp));
+    }
+};
+
+TEST_F(UnitBaliseWarriorTest, LobotomyAndBrainCountersBalanceAndNeverGoBelowZero) {
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    auto* decider = XalNew<TCountingDecider>();
+    auto* requestor = XalNew<TCountingRequestor>();
+    u->SetDecider(decider);
+    u->SetRequestor(requestor);
+
+    u->Lobotomise();
+    u->Lobotomise();
+    u->DeLobotomise();
+    EXPECT_TRUE(u->IsLobotomise());
+    EXPECT_FALSE(requestor->Running);
+    EXPECT_FALSE(decider->Active);
+    u->DeLobotomise();
+    EXPECT_FALSE(u->IsLobotomise());
+    EXPECT_TRUE(requestor->Running);
+    EXPECT_TRUE(decider->Active);
+
+    // Unbalanced calls stop at 0: the next Lobotomise still stops everything.
+    u->DeLobotomise();
+    u->EnableBrain();
+    EXPECT_EQ(u->GetLobotomie(), 0);
+    EXPECT_EQ(u->GetBrainOff(), 0);
+    u->Lobotomise();
+    EXPECT_FALSE(requestor->Running);
+    EXPECT_FALSE(decider->Active);
+    u->DeLobotomise();
+
+    // Disabled twice, enabled once: still off.
+    u->DisableBrain();
+    u->DisableBrain();
+    u->EnableBrain();
+    EXPECT_FALSE(decider->Active);
+    u->EnableBrain();
+    EXPECT_TRUE(decider->Active);
+
+    // A dying unit's decider is never switched back on, and its counters stay as they are.
+    u->DisableBrain();
+    u->Kill();
+    u->EnableBrain();
+    u->DeLobotomise();
+    EXPECT_FALSE(decider->Active);
+    EXPECT_EQ(u->GetBrainOff(), 1);
+}
+
+TEST_F(UnitBaliseWarriorTest, TheSameOrderIsFreedAndAnOrderAtTheUnitsOwnPointKeepsTheDirection) {
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    auto* decider = XalNew<TCountingDecider>();
+    u->SetDecider(decider);
+    u->ResetOrderInterfaceParam();
+    TOrderInterfaceParam* reset = u->GetOrderInterfaceParam();
+    ASSERT_NE(reset, nullptr);
+    const TD3DVector before = u->GetOrderDirection();
+
+    // The unit stands in the middle of its fifth of a case, where order points are put. Toward
+    // (1020, 3000): straight along Y.
+    auto* go = TOrderInterfaceParam::CreateToPointForUnit(u, false, false, false, Floor(), {1020, 3000, 600});
+    u->SetOrderInterfaceParam(go);
+    EXPECT_EQ(u->GetOrderInterfaceParam(), go);
+    EXPECT_NEAR(u->GetOrderDirection().y, 1, 1e-6);
+    EXPECT_EQ(u->GetOrderDirection().z, 0);
+    const int wakeUps = decider->WakeUps;
+    EXPECT_GT(wakeUps, 0);
+
+    // The same order 50 units off (less than a tenth of a case): ignored, and freed (ASan).
+    auto* same = TOrderInterfaceParam::CreateToPointForUnit(u, false, false, false, Floor(), {1070, 3000, 600});
+    u->SetOrderInterfaceParam(same);
+    EXPECT_EQ(u->GetOrderInterfaceParam(), go);
+    EXPECT_EQ(decider->WakeUps, wakeUps);
+
+    // An order at the unit's own point gives no direction: the previous one stays, no NaN.
+    auto* here = TOrderInterfaceParam::CreateMoveAndAttackForUnit(u, false, false, false, Floor(), {1020, 1020, 600});
+    u->SetOrderInterfaceParam(here);
+    EXPECT_EQ(u->GetOrderInterfaceParam(), here);
+    EXPECT_FALSE(std::isnan(u->GetOrderDirection().x));
+    EXPECT_NEAR(u->GetOrderDirection().y, 1, 1e-6);
+    (void)before;
+}
+
+TEST_F(UnitBaliseWarriorTest, ADyingUnitLaunchesItsTypesDeathEffectWhereItStands) {
+    auto* launcher = XalNew<TRecordingLauncher>();
+    TSuperLauncher_EffetQDL_ToutEnUn* before = EffectsContext().LauncherToutEnUn;
+    EffectsContext().LauncherToutEnUn = launcher;
+    auto* death = XalNew<TMortDescriptorComponent>();
+    auto* effet = XalNew<TEffetSuicide>();
+    death->EffetMort = effet;
+    TTypeWarrior* type = Type("WKMarine", Carac(true, true));
+    type->MortDescriptorComponent = death;
+    auto* u = static_cast<TUnitBaliseWarrior*>(type->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Bleu));
+    u->Die();
+    EXPECT_EQ(launcher->Launched, effet);
+    EXPECT_FLOAT_EQ(launcher->At.x, 1020);
+    EXPECT_FLOAT_EQ(launcher->At.z, 600);
+    EXPECT_EQ(launcher->Camp, Bleu);
+    EXPECT_EQ(launcher->Floor, Floor());
+    EXPECT_FALSE(launcher->Mirror);
+    EXPECT_TRUE(u->IsDiedByEffet());
+    // A type without a death effect launches nothing.
+    launcher->Launched = nullptr;
+    Marine(Bleu)->Die();
+    EXPECT_EQ(launcher->Launched, nullptr);
+    EffectsContext().LauncherToutEnUn = before;
+    type->MortDescriptorComponent = nullptr;
+    Owned.push_back(effet);
+    Owned.push_back(death);
+    Owned.push_back(launcher);
+}
+
+TEST_F(UnitBaliseWarriorTest, WhoSeesAUnit) {
+    Flags->FUseFogOfWar = true;
+    Flags->FFogOfWarOption = true;
+    auto toujours = [] {
+        TSoldatCarac* c = Carac(true, true);
+        c->ToujoursVisible = true;
+        return c;
+    };
+    struct Case {
+        const char* What;
+        TCamp* Camp;
+        TSoldatCarac* Carac;
+        bool Fog, Contained, Shown;
+    };
+    const Case cases[] = {
+        {"own camp", Rouge, Carac(true, true), true, false, true},
+        {"own camp, contained", Rouge, Carac(true, true), true, true, false},
+        {"no camp", nullptr, Carac(true, true), true, false, true},
+        {"enemy, no fog", Bleu, Carac(true, true), false, false, true},
+        {"enemy under fog, never seen", Bleu, Carac(true, true), true, false, false},
+        {"enemy under fog, not Visualisable", Bleu, Carac(true, false), true, false, false},
+        {"enemy under fog, ToujoursVisible", Bleu, toujours(), true, false, true},
+        {"enemy ToujoursVisible but contained", Bleu, toujours(), true, true, false},
+    };
+    for (const Case& c : cases) {
+        Flags->FFogOfWarOption = c.Fog;
+        TUnitBaliseWarrior* u = Marine(c.Camp, c.Carac);
+        u->SetNotShown(c.Contained);
+        EXPECT_EQ(u->IsShown(), c.Shown) << c.What;
+    }
+    // Never detected.
+    EXPECT_EQ(Marine(Bleu)->GetTimeDetected(), -1000);
+}
+
+TEST_F(UnitBaliseWarriorTest, AnEnemyUnderTheFogIsShownTenSecondsAfterItWasDetectedWhereTheCampSaw) {
+    Flags->FUseFogOfWar = Flags->FFogOfWarOption = true;
+    Rouge->CreateQuadTrees(10, 10, 10, 10, 10);
+    TUnitBaliseWarrior* enemy = Marine(Bleu);
+    auto* p = static_cast<TMobilePositionGW*>(enemy->GetMobilePosition());
+    // The local camp saw the enemy's case 5 s ago.
+    Flags->FGameTime = 95;
+    Rouge->GetVisionQuadTree()->MarkCell(TMobilePositionGW::GetPositionCellX(p), TMobilePositionGW::GetPositionCellY(p));
+    Flags->FGameTime = 100;
+    EXPECT_FALSE(enemy->IsShown());  // seen, never detected
+    struct Case {
+        double Detected;
+        bool Shown;
+    };
+    for (const Case& c : {Case{90.1, true}, Case{89.9, false}, Case{100, true}}) {
+        enemy->SetTimeDetected(c.Detected);
+        EXPECT_EQ(enemy->IsShown(), c.Shown) << c.Detected;
+    }
+    // Detected now, but the camp's sight of the case is older than 10 s.
+    Flags->FGameTime = 106;
+    enemy->SetTimeDetected(106);
+    EXPECT_FALSE(enemy->IsShown());
+}
+
+TEST_F(UnitBaliseWarriorTest, SelectionFootprintAndNamedValues) {
+    TSoldatCarac* notSelectable = Carac(true, true);
+    notSelectable->Selectionnable = false;
+    EXPECT_TRUE(Marine(Rouge)->CanBeSelected());
+    EXPECT_FALSE(Marine(Bleu)->CanBeSelected());
+    EXPECT_FALSE(Marine(Rouge, notSelectable)->CanBeSelected());
+    TCamp::SetAllied(Rouge, Bleu, true);
+    EXPECT_TRUE(Marine(Bleu)->CanBeSelected());
+    TCamp::SetAllied(Rouge, Bleu, false);
+
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    EXPECT_EQ(u->GetEncombrementRadius(), 68);
+    // Under the mouse: a mark on the shown mobile, gone when the mouse leaves.
+    u->SetHighlighted(true);
+    TMobile* mark = u->GetHighlightMark();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->IsDying());
+    u->SetHighlighted(false);
+    EXPECT_EQ(u->GetHighlightMark(), nullptr);
+    EXPECT_TRUE(mark->IsDying() || mark->IsXalDead());
+    // The effects reach the unit's lists through the installed services.
+    EXPECT_EQ(UnitAdditionalPropertyList(u, false), nullptr);
+    EXPECT_EQ(UnitAdditionalPropertyList(u, true), u->GetAdditionalPropertyList());
+    SetUnitSentinelle(u);
+    EXPECT_EQ(u->GetModeReactivite(), TWarriorReaction::mrSentinelle);
+}
+
+TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
+    TTypeWarrior* flyerType = Type("WKMarine", Carac(true, true, true));
+    auto* m = TMouvementDescriptor::Create();
+    m->SetMouvementParSeconde(450);
+    m->ToujoursVolant = true;
+    flyerType->MouvementDescriptor = m;
+    auto* hierarchy = XalNew<THierarchyDescriptor>();
+    hierarchy->EncombrementEnFormation = 24;
+    flyerType->HierarchyDescriptor = hierarchy;
+    Owned.push_back(m);
+    Owned.push_back(hierarchy);
+    auto* flyer = static_cast<TUnitBaliseWarrior*>(flyerType->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
+    TUnitBaliseWarrior* walker = Marine(Rouge, Carac(true, false));
+
+    // The path follower reads the type's movement and the unit's counters.
+    TWayPathMovement movement;
+    WayPathUnit::Mouvement(flyer, movement);
+    EXPECT_FLOAT_EQ(movement.MouvementParSeconde, 450);
+    EXPECT_TRUE(WayPathUnit::IsToujoursVolant(flyer));
+    EXPECT_FALSE(WayPathUnit::IsToujoursVolant(walker));
+    EXPECT_EQ(WayPathUnit::Evaluator(walker), FindPathCaseEvaluator("Soldat"));
+    flyer->Lobotomise();
+    EXPECT_TRUE(WayPathUnit::IsLobotomise(flyer));
+    flyer->DeLobotomise();
+    // Floors: a flyer needs none; the footprint is the type's.
+    EXPECT_FALSE(PlancherOccupantNeedsPlancher(flyer));
+    EXPECT_TRUE(PlancherOccupantNeedsPlancher(walker));
+    EXPECT_EQ(PlancherOccupantEncombrement(flyer), 24);
+    EXPECT_EQ(flyer->GetEncombrementRadius(), 500);
+    // The iterators and scanners: detectable, woundable as the characteristics say.
+    EXPECT_TRUE(flyer->IsDetectable());
+    EXPECT_TRUE(flyer->IsBlessable());
+    EXPECT_FALSE(walker->IsBlessable());
+    TScannerParams params;
+    EXPECT_FALSE(walker->GetScannerParams(params));  // no scanner descriptor
+
+    // The minimap: the type's description, or nothing.
+    auto* look = XalNew<TInterfaceDescriptor>();
+    auto* minimap = XalNew<TMinimapDescriptor>();
+    minimap->MinimapSize = 2;
+    minimap->MinimapColor = 0xff2878dcu;
+    minimap->UseSpecifiedMinimapColor = true;
+    look->MinimapDescriptor = minimap;
+    flyerType->InterfaceDescriptor = look;
+    Owned.push_back(minimap);
+    Owned.push_back(look);
+    TMinimapUnitLook shown;
+    ASSERT_TRUE(UnitMinimapLook(flyer, shown));
+    EXPECT_EQ(shown.Size, 2);
+    EXPECT_EQ(shown.Colour, 0xff2878dcu);
+    EXPECT_TRUE(shown.HasOwnColour);
+    EXPECT_FALSE(UnitMinimapLook(walker, shown));
+    EXPECT_FALSE(flyer->IsAttacked());
+    flyer->EnsureAttackerList()->Add(walker);
+    EXPECT_TRUE(flyer->IsAttacked());
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "units/UnitsContext.h"
+
+#include "units/combat/SoldatCarac.h"
+
+TUnitsContext& UnitsContext() {
+    // Never destroyed: the factories and the default characteristics stay reachable for the leak
+    // checker, which looks after the static destructors have run.
+    static TUnitsContext& context = *new TUnitsContext;
+    return context;
+}
+
+TSoldatCarac* DefaultSoldatCarac() {
+    TUnitsContext& c = UnitsContext();
+    if (!c.DefaultSoldatCarac) {
+        c.DefaultSoldatCarac = XalNew<TSoldatCarac>();
+        c.DefaultSoldatCarac->PV = 1;
+    }
+    return c.DefaultSoldatCarac;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the units library keeps for the program's run: its factories and their dictionary, the
+// default soldier characteristics, and the one-time reports. One context for the library.
+
+#include <cstdint>
+#include <vector>
+
+class TSoldatCarac;
+class TSuperXalObject;
+class TWarriorKreator;
+class TXalDico;
+
+struct TUnitsContext {
+    // Every factory by "WK" + its class name from the 16th character (made on first use).
+    TXalDico* KreatorDico = nullptr;
+    // The registered factories, in CreateAllKreators order; they live to the program's end.
+    static constexpr int kKreatorCount = 16;
+    TWarriorKreator* Kreators[kKreatorCount] = {};
+    // The soldier characteristics of a unit whose type gives none: PV 1, the rest 0.
+    TSoldatCarac* DefaultSoldatCarac = nullptr;
+    // "EffetClick/EffetHighLightDefault", looked up once.
+    TSuperXalObject* DefaultHighlightEffet = nullptr;
+    bool DefaultHighlightLookedUp = false;
+    // The camps loaded from the data: a start-up run again frees those of the run before.
+    std::vector<TSuperXalObject*> LoadedCamps;
+    // The map's camp units were asked for without their type: said once.
+    bool CampUnitTypeMissingReported = false;
+};
+
+TUnitsContext& UnitsContext();
+// The default soldier characteristics, made on first use.
+TSoldatCarac* DefaultSoldatCarac();

@@ -1,0 +1,231 @@
+#pragma once
+// The fighting units: every unit that moves, fights or is used. A warrior adds to the typed
+// marker its order block, the counters that switch its machines, its brain and the player's
+// control off, its detection time under the fog of war, its named values and the lists of the
+// units attacking it and selected with it. Buildings and foot soldiers are warriors of their
+// own classes.
+
+#include <cstdint>
+
+#include "effects/passages/EffetActionPassage.h"
+#include "effects/types/TypeWarrior.h"
+#include "foundation/services/MicroTimer.h"
+#include "world/cohort/Cohort.h"
+#include "world/floors/PlancherServices.h"
+#include "world/movement/EnnemyScanner.h"
+#include "world/movement/GameWorldIterators.h"
+#include "world/movement/WayPathUnit.h"
+#include "world/units/UnitBaliseMinimal.h"
+
+class TFormationList;
+class TKillableList;
+class TNewList;
+class TOrderInterfaceParam;
+class TPathControlerCaseEvaluator;
+class TSoldatCarac;
+class TWayPathHandler;
+
+// What a warrior asks of its request queue (made by the animation code): to stop and start the
+// unit's state machines.
+class IIUnitMachines : public virtual IIXalUnknown {
+public:
+    virtual void StopMachines() = 0;
+    virtual void StartMachines() = 0;
+};
+
+// What a warrior asks of its AI decider beyond switching it on and off.
+class IIUnitDecider : public virtual IIUnitBehaviourPart {
+public:
+    virtual bool IsBehaviourActive() = 0;
+    virtual void WakeUp() = 0;
+};
+
+enum class TWarriorReaction : int32_t { mrAgressif = 0, mrSentinelle = 1 };
+
+class TUnitBaliseWarrior : public TUnitBaliseGeneric,
+                           public IIWarriorUnit,
+                           public IIScannerUnit,
+                           public IICohortUnit,
+                           public IIPassageWarrior,
+                           public IIPlancherOccupant,
+                           public IIPlancherPorteur,
+                           public IIWayPathUnit,
+                           public IIOnTimer,
+                           public IIGetTimerWaitEnSecondes {
+    XAL_CLASS(TUnitBaliseWarrior, TUnitBaliseGeneric)
+public:
+    // A warrior of class T made from a type: never detected, heading (1, 0, 0), listed.
+    template <class T> static T* CreateFromType(TTypeWarrior* type) {
+        T* u = TunitBalise::CreateFromType<T>(static_cast<TSuperXalObject*>(type));
+        u->InitWarrior();
+        return u;
+    }
+
+    void OnKill() override;
+    void ReleaseResources() override;
+
+    // ---- the type and its parts ----
+    TTypeWarrior* GetTypeWarrior() const;
+    TSoldatCarac* GetSoldatCarac() const;
+    TMouvementDescriptor* GetMouvementDescriptor() const;
+
+    // ---- counters ----
+    bool IsLobotomise() override { return FLobotomie > 0; }
+    void Lobotomise() override;
+    void DeLobotomise() override;
+    int32_t GetLobotomie() const { return FLobotomie; }
+    // A dying unit is left as it is both ways; the counter never goes below 0.
+    void DisableBrain();
+    void EnableBrain();
+    int32_t GetBrainOff() const { return FBrainOff; }
+    bool IsIncontrolable() const { return FIncontrolable > 0; }
+    int32_t GetIncontrolable() const { return FIncontrolable; }
+    void IncIncontrolable() { ++FIncontrolable; }
+    void DecIncontrolable() {
+        if (FIncontrolable > 0) --FIncontrolable;
+    }
+
+    // ---- parts set by the factories and the animation code ----
+    void SetAnimStateMachine(TSuperXalObject* machine);
+    TSuperXalObject* GetAnimStateMachine() const { return FMachine; }
+    // Owned; one replaced is freed.
+    void SetRequestor(TSuperXalObject* requestor);
+    TSuperXalObject* GetRequestor() const { return FRequestor; }
+    void SetCaseEvaluator(TPathControlerCaseEvaluator* e) { FCaseEvaluator = e; }
+    // Owned; one replaced is freed.
+    void SetWayPathHandler(TWayPathHandler* handler);
+    TWayPathHandler* GetWayPathHandlerObject() const { return FWayPathHandler; }
+    void SetFacadeEnnemyScanner(TFacadeEnnemyScanner* scanner);
+    TUnitIACategory* GetUnitIACategoryObject() const { return FUnitIACategory; }
+    void SetUnitIACategory(TUnitIACategory* c) { FUnitIACategory = c; }
+    TWarriorReaction GetModeReactivite() const { return FModeReactivite; }
+    void SetModeReactivite(TWarriorReaction m) { FModeReactivite = m; }
+
+    // ---- lists made on first use ----
+    TFormationList* EnsureAttackerList();
+    TKillableList* EnsureAttachedOrderList();
+    TFormationList* EnsureGroupUnits();
+    TNewList* EnsureAdditionalPropertyList();
+    TFormationList* GetGroupUnits() const { return FGroupUnits; }
+    // Some unit's shot request targets this one.
+    bool IsAttacked() const;
+    TNewList* GetAdditionalPropertyList() const { return FAdditionalPropertyList; }
+    TKillableList* GetAttachedOrderList() const { return FAttachedOrders; }
+
+    // ---- orders ----
+    // A move-and-attack block to the unit's own place replaces the current one.
+    void ResetOrderInterfaceParam() override;
+    // The block becomes the unit's unless it is the same order as the current one, in which case
+    // it is freed: the caller hands it over either way.
+    void SetOrderInterfaceParam(TOrderInterfaceParam* block);
+    TOrderInterfaceParam* GetOrderInterfaceParam() const { return FOrderParam; }
+    const TD3DVector& GetOrderDirection() const { return FOrderDirection; }
+    int32_t GetOrderTurn() const { return FOrderTurn; }
+    double GetOrderTime() const { return FOrderTime; }
+
+    // ---- footprint ----
+    int32_t GetEncombrementEnFormation() override { return Footprint(); }
+    // 68 for a footprint of 1, else 500.
+    float GetEncombrementRadius() const;
+
+    // ---- detection and display ----
+    double GetTimeDetected() const override { return FTimeDetected; }
+    void SetTimeDetected(double t) override;
+    void OnRecheckTimer();
+    bool HasRecheckTimer() const { return FRecheckTimer != nullptr; }
+    bool IsShown() const override;
+    // The position plus the centre of the type's selection box (without rotation).
+    void GetAimPosition(TD3DVector& out) const override;
+    // The mouse-over mark: the type's EffetHighlight, else "EffetClick/EffetHighLightDefault".
+    void UpdateHighlight() override;
+    bool CanBeSelected() const override;
+    bool CanAct() const override;
+
+    // ---- life ----
+    // The type's death effect at the unit's place.
+    void OnDie() override;
+    // The peers hear of the death and of a camp change (a local unit with an identifier only).
+    void BroadcastDeath() override;
+    void BroadcastCamp(TCamp* camp) override;
+    // The holder is gone: a local unit dies, a mirror stays on the floor and wakes.
+    void LeaveContainer(TPlancher* floor);
+    void RemoveCarriedPlancher(TPlancher* floor);
+    virtual bool ReservedTest() { return true; }
+
+    // ---- what the world asks ----
+    bool IsDetectable() override;
+    bool IsInvisibleFor(int32_t viewerValue) override;
+    bool GetScannerParams(TScannerParams& out) override;
+    const void* GetUnitIACategory() override { return FUnitIACategory; }
+    bool IsBlessable() override;
+    TFacadeEnnemyScanner* GetFacadeEnnemyScanner() override { return FScanner; }
+    float ApplyLimiteDistanceDeVisionFOW(float d) override { return d; }
+    float ApplyLimiteDistanceDeVisionReaction(float d) override { return d; }
+    bool IsConfused() override { return false; }
+    bool HasHierarchyDescriptor() override;
+    bool HasDecider() override { return FDecider != nullptr; }
+    TWayPathHandler* GetWayPathHandler() override { return FWayPathHandler; }
+    void ReceiveOrder(TOrderInterfaceParam* block) override { SetOrderInterfaceParam(block); }
+    TSuperXalObject* GetEffetOnOrder(int32_t& priority) override;
+    int32_t GetEncombrementSurPlancher() override { return GetEncombrementEnFormation(); }
+    bool NeedsPlancher() override;
+    void OnPlancherDetruit(TPlancher* floor) override { RemoveCarriedPlancher(floor); }
+    // The unit's evaluator (the type's, or a spell's); a foot soldier's without one.
+    TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override;
+    void GetMouvement(TWayPathMovement& out) override;
+    bool IsToujoursVolant() override;
+    float ApplyMultiplicateurVitesse(float speed) override { return speed; }
+    // Without a state machine the unit has no animation speed and takes each position at once.
+    float GetAnimSpeed() override { return 0; }
+    void SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed, TPlancher* floor) override;
+    void TakeLift(TPathControlerCase* liftCell) override { (void)liftCell; }
+    // A copy of the order block through the cohort helper.
+    bool GiveOrderAgain() override;
+    void OnTimer() override { OnRecheckTimer(); }
+    // 1.0 to 1.9 s, drawn for each wait.
+    double GetTimerWaitEnSecondes() override;
+
+protected:
+    void InitWarrior();
+    int32_t Footprint() const;
+    bool IsDeciderActive() const;
+    void SendToPeers(TSuperXalObject* effect);
+
+    int32_t FLobotomie = 0;
+    int32_t FBrainOff = 0;
+    int32_t FIncontrolable = 0;
+    TPathControlerCaseEvaluator* FCaseEvaluator = nullptr;
+    TWayPathHandler* FWayPathHandler = nullptr;
+    TUnitIACategory* FUnitIACategory = nullptr;
+    TWarriorReaction FModeReactivite = TWarriorReaction::mrAgressif;
+    TSuperXalObject* FMachine = nullptr;
+    TSuperXalObject* FRequestor = nullptr;
+    TFormationList* FAttackers = nullptr;
+    TFacadeEnnemyScanner* FScanner = nullptr;
+    TKillableList* FAttachedOrders = nullptr;
+    TD3DVector FOrderDirection{1, 0, 0};
+    TOrderInterfaceParam* FOrderParam = nullptr;
+    int32_t FOrderTurn = 0;
+    double FOrderTime = 0;
+    double FTimeDetected = -1000;
+    TMicroTimer_IIOnTimer* FRecheckTimer = nullptr;
+    TNewList* FAdditionalPropertyList = nullptr;
+    TFormationList* FGroupUnits = nullptr;
+    bool FSettingOrder = false;
+};
+
+// A building: drop zones, altars and animated buildings.
+class TNewBatiment : public TUnitBaliseWarrior {
+    XAL_CLASS(TNewBatiment, TUnitBaliseWarrior)
+};
+
+// A foot soldier or any unit that walks, flies or rolls about the arena.
+class TMarine : public TUnitBaliseWarrior {
+    XAL_CLASS(TMarine, TUnitBaliseWarrior)
+};
+
+// What the effects ask of the units: objects killed with a unit, a unit's named values, and its
+// sentinel mode. Installed by the program.
+void AddObjectKilledWithUnit(TunitBalise* unit, TKillableXalObject* object);
+TNewList* UnitAdditionalPropertyList(TunitBalise* unit, bool create);
+void SetUnitSentinelle(TunitBalise* unit);
