@@ -1,6 +1,7 @@
 #include "app/settings/GraphicSettingsStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "app/graphics/GraphicOptionClasses.h"
@@ -32,6 +33,28 @@ void RunLoadedHooks(TSuperXalObject* o, std::vector<TSuperXalObject*>& seen) {
         if (p->Kind == TXalPropKind::Object && p->OwnsObject() && !p->Special && p->Accessor)
             RunLoadedHooks(p->Accessor->GetObj(o), seen);
     o->XalLoaded();
+}
+
+// Every object `o` holds or refers to through its object properties and list items.
+void CollectReached(TSuperXalObject* o, std::unordered_set<TSuperXalObject*>& reached) {
+    if (!o || !reached.insert(o).second) return;
+    if (auto* list = dynamic_cast<TSuperNewList_TSuperXalObject*>(o)) {
+        for (int i = 0; i < list->GetCount(); ++i) CollectReached(list->GetItem(i), reached);
+        return;
+    }
+    for (const TXalPropInfo* p : o->GetClassType()->Properties())
+        if (p->Kind == TXalPropKind::Object && !p->Special && p->Accessor) CollectReached(p->Accessor->GetObj(o), reached);
+}
+
+// What a settings text built and nothing of `kept` holds or refers to any more goes: the text's
+// other objects, the named ones its lists were given copies of, all of them when `kept` is nil.
+void ReleaseLeftOvers(TQDLLoadInstance* instance, TSuperXalObject* kept) {
+    std::unordered_set<TSuperXalObject*> reached;
+    CollectReached(kept, reached);
+    std::vector<TSuperXalObject*> left;
+    for (TSuperXalObject* o : instance->LoadedObjects)
+        if (!reached.count(o) && !instance->IsOwnedByContainer(o)) left.push_back(o);
+    XalFreeEachOnce(left);
 }
 
 }  // namespace
@@ -83,6 +106,7 @@ TSuperXalObject* FirstObjectOfText(const std::string& text, TXalClassRef cls, st
         if (message) *message = e.what();
         first = nullptr;
     }
+    ReleaseLeftOvers(instance, first);
     XalFree(instance);
     return first;
 }
@@ -105,23 +129,30 @@ TSuperXalObject* LoadSettingsFirstObject(const std::string& name, TXalClassRef c
 }
 
 std::string SettingsText(TSuperXalObject* o, const std::string& objectName) {
-    CreateQDLTextSaveSingletons();
+    // Without the program's writer and database (tools, tests) one of each serves this text and
+    // goes with it.
+    const bool ownSaver = !TQDLDatabase_Save::Global();
+    TQDLDatabase_Save* saver = ownSaver ? XalNew<TQDLDatabase_Save>() : TQDLDatabase_Save::Global();
+    const bool ownDb = !TQDLDatabase::Global();
+    TQDLDatabase* db = ownDb ? XalNew<TQDLDatabase>() : TQDLDatabase::Global();
     auto* list = XalNew<TNewList>();
     list->Add(o);
     std::string text;
     // Written under a name of its own, then unnamed again: the settings object is not a
     // database object, and must not stay one.
-    TQDLDatabase* db = TQDLDatabase::Global();
-    if (!db) db = XalNew<TQDLDatabase>();
     db->AddObject(objectName, o);
-    try {
-        TQDLDatabase_Save::Global()->ObjectsToText(list, nullptr, text);
-    } catch (...) {
+    auto done = [&] {
         db->RemoveName(objectName);
         XalFree(list);
+        if (ownDb) XalFree(db);
+        if (ownSaver) XalFree(saver);
+    };
+    try {
+        saver->ObjectsToText(list, nullptr, text);
+    } catch (...) {
+        done();
         throw;
     }
-    db->RemoveName(objectName);
-    XalFree(list);
+    done();
     return text;
 }

@@ -62,7 +62,7 @@ XAL_IMPLEMENT_CLASS(TKillAndXalFreeComportement)
 XAL_IMPLEMENT_CLASS(TEffetAction)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorAction)
 void TEffetDescriptorAction::BindProperties(TPropertyBinder<TEffetDescriptorAction>& b) {
-    b.prop("EffetAction", &TEffetDescriptorAction::EffetAction);
+    b.prop("EffetAction", &TEffetDescriptorAction::EffetAction).owned();
     b.prop("_ExecuteOnKill", &TEffetDescriptorAction::_ExecuteOnKill);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrderExecuteEffetAction)

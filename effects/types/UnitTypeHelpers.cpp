@@ -98,8 +98,9 @@ XAL_MARK_INTERNAL(TPassage)
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPassageDescriptor)
 void TPassageDescriptor::BindProperties(TPropertyBinder<TPassageDescriptor>& b) {
-    b.prop("EffetMontee", &TPassageDescriptor::EffetMontee);
-    b.prop("EffetDescente", &TPassageDescriptor::EffetDescente);
+    // A literal effect is the descriptor's own; a named one stays the database's.
+    b.prop("EffetMontee", &TPassageDescriptor::EffetMontee).owned();
+    b.prop("EffetDescente", &TPassageDescriptor::EffetDescente).owned();
 }
 void TPassageDescriptor::XalLoaded() {
     TSuperXalObject::XalLoaded();

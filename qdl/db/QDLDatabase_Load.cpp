@@ -1,6 +1,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
@@ -8,6 +9,7 @@
 #include "platform/Dialog.h"
 #include "platform/Stream.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/db/QDLTransactionManager.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
@@ -54,7 +56,14 @@ template <class F> void InNamespace(const std::string& ns, F&& load) {
 // A job that is neither queued nor handed over when an error leaves.
 struct TJobGuard {
     TNewXalFileLoaderQDL* Job;
-    ~TJobGuard() { XalFree(Job); }
+    const int Unwinding = std::uncaught_exceptions();
+    ~TJobGuard() {
+        // A load that failed part-way (a hook that stops the program, say) hands its caller
+        // nothing: what it built goes with it.
+        if (Job && std::uncaught_exceptions() > Unwinding)
+            if (TQDLLoadInstance* instance = Job->GetLoadInstance()) ReleaseLoadedText(instance);
+        XalFree(Job);
+    }
     TNewXalFileLoaderQDL* Keep() { return std::exchange(Job, nullptr); }
 };
 

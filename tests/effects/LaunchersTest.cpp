@@ -345,8 +345,7 @@ TEST_F(EffectLaunch, InstantEffectsAndActions) {
                                                         unit->CreateEffetContextParam(), nullptr);
     EXPECT_EQ(action->Units.size(), 2u);
     EXPECT_EQ(brain->CountFils(), 0);
-    XalFree(onKill);
-    XalFree(action);
+    XalFree(onKill);  // with the action it owns
     XalFree(killer);
 }
 
@@ -521,6 +520,5 @@ TEST_F(EffectLaunch, TheCohortsLaunchesStartAtTheUnitsPlace) {
     // The marker classes get their launchers from the units' click effects: none yet.
     LaunchClickMarkerEffect(nullptr, unit);
     EXPECT_EQ(action->Units.size(), 1u);
-    XalFree(now);
-    XalFree(action);
+    XalFree(now);  // with the action it owns
 }

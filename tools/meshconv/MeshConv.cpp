@@ -111,8 +111,7 @@ void ReportGeneration(const TMemASE& m, const std::string& file) {
     auto release = [&] {
         for (int i = 0; i < frameList->GetCount(); ++i) XalFree(frameList->GetItem(i));
         XalFree(frameList);
-        for (int i = 0; i < differences->GetCount(); ++i) XalFree(differences->GetItem(i));
-        XalFree(differences);
+        XalFree(differences);  // with the differences it owns
         for (TXFileMaterial* x : materials) XalFree(x);
         XalFree(corrector);
         XalFree(ib);

@@ -349,7 +349,12 @@ TXalXFile_DifferenceMaker* TXalXFile_DifferenceMaker::Global() { return RenderSc
 
 void TXalXFile_DifferenceMaker::MakeDifferences(TNewList* frames, TNewList* differences, const TD3DVector& centre,
                                                 const TD3DVector& extent) {
-    for (int i = 0; i < differences->GetCount(); ++i) XalFree(differences->GetItem(i));
+    // The list owns the differences it holds: the old ones go, the new ones are its own.
+    for (int i = 0; i < differences->GetCount(); ++i) {
+        TSuperXalObject* old = differences->GetItem(i);
+        differences->ForgetOwnedItem(old);
+        XalFree(old);
+    }
     differences->Clear();
     struct TPair {
         ZIDMeshForXFile* Mesh;
@@ -361,6 +366,7 @@ void TXalXFile_DifferenceMaker::MakeDifferences(TNewList* frames, TNewList* diff
         if (!frame) continue;
         auto* diff = XalNew<TXalXFile_Difference>();
         differences->Add(diff);
+        differences->AdoptItem(diff);
         diff->Published_BoundingBoxMinPoint = frame->Published_BoundingBoxMinPoint;
         diff->Published_BoundingBoxMaxPoint = frame->Published_BoundingBoxMaxPoint;
         diff->Published_RepereLocal = frame->Published_RepereLocal;

@@ -1,5 +1,6 @@
 // The KVO2 file: generated from the source when stale, written as one binary stream (shared index
 // buffers, reference parts, then the asset), read back, and the asset's load by name.
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/loading/XalFileLoader_Utils.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "render/core/geometry/VideoManagors.h"
 #include "render/core/textures/TextureGrouper.h"
 #include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
@@ -70,8 +72,9 @@ bool DataPackMode() {
 }
 
 // The asset a read produced: the last one of the file; every other object made by the read
-// that the asset does not keep is released.
-TNewXalXFile* TakeAsset(TQDLLoadInstance* instance) {
+// that the asset does not keep is released. The named ones it does not keep either go to
+// `shared`: a rejected asset's release leaves them to its reader.
+TNewXalXFile* TakeAsset(TQDLLoadInstance* instance, std::vector<TSuperXalObject*>& shared) {
     TNewXalXFile* asset = nullptr;
     for (auto it = instance->TopLevelObjects.rbegin(); it != instance->TopLevelObjects.rend() && !asset; ++it)
         asset = dynamic_cast<TNewXalXFile*>(*it);
@@ -88,8 +91,9 @@ TNewXalXFile* TakeAsset(TQDLLoadInstance* instance) {
     auto drop = [&](TSuperXalObject* o, bool named) {
         if (!o || !seen.insert(o).second) return;
         Forget(o);
-        if (named || kept.count(o) || instance->IsOwnedByContainer(o)) return;
-        XalFree(o);
+        if (kept.count(o) || instance->IsOwnedByContainer(o)) return;
+        if (named) shared.push_back(o);
+        else XalFree(o);
     };
     for (TSuperXalObject* o : instance->NamedObjects) drop(o, true);
     for (TSuperXalObject* o : instance->TopLevelObjects) drop(o, false);
@@ -192,13 +196,23 @@ TNewXalXFile* ReadKvo2Image(const TXalMemoryStream* image, const std::string& ge
         SendDebugMessage("KVO2 illisible [" + generatedPath + "] : " + e.what());
         invalid = true;
     }
+    std::vector<TSuperXalObject*> shared;
     if (instance) {
-        asset = TakeAsset(instance);
+        asset = TakeAsset(instance, shared);
         XalFree(instance);
     }
     if (!asset || asset->Damaged) invalid = true;
     if (invalid) {
+        // What the stream shared and its asset dropped (a part listed as a buffer, say) goes
+        // after the asset, parts before the buffers they count a reference to, each once.
+        std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+        for (TSuperXalObject* o : shared) spies.push_back(std::make_unique<TXalReleaseSpy>(o));
         if (asset) XalFree(asset);
+        for (bool buffers : {false, true})
+            for (size_t i = 0; i < shared.size(); ++i)
+                if (!spies[i]->Released() && (dynamic_cast<TNewXalIndexBuffer*>(shared[i]) != nullptr) == buffers) {
+                    XalFree(shared[i]);
+                }
         ReleaseStrayCacheNames();
         return nullptr;
     }

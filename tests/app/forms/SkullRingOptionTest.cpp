@@ -48,6 +48,8 @@ protected:
         r->SetBitDepth(32);
         r->SetWindowed(true);
         g->SetResolution(r);
+        // It replaces the one in use as loading a stored one does.
+        ReleaseCurrentGraphicConfig();
         SetCurrentGraphicConfig(g);
         return *g;
     }

@@ -40,9 +40,10 @@ protected:
         registered = true;
         Flags = XalNew<TCFFlags>();
         if (!TQDLParser::Global()) XalNew<TQDLParser>();
-        if (!TQDLDatabase::Global()) XalNew<TQDLDatabase>();
+        if (!TQDLDatabase::Global()) Db = XalNew<TQDLDatabase>();
     }
     void TearDown() override {
+        XalFreeAndNil(Db);
         if (TXalLigneCommande* o = XalLigneCommande()) XalFree(o);
         XalFreeAndNil(Flags);
         SetDebugMessagesOn(false);
@@ -71,6 +72,7 @@ protected:
     TScopedEnv Data{"XDG_DATA_HOME", Home / "data"};
     platform::TScopedDialogs Dialogs;
     TCFFlags* Flags = nullptr;
+    TQDLDatabase* Db = nullptr;  // the database, when this test made it
 };
 
 TEST_F(EngineOptions, CommandLinesResolveAsTheStartRulesSay) {

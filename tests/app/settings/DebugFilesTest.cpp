@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 #include "platform/UserStore.h"
+#include "qdl/db/QDLDatabase.h"
 #include "qdl/model/XALBBase.h"
 #include "qdl/model/XALBObjects.h"
 
@@ -72,6 +73,7 @@ TEST_F(DebugFiles, UntranslatedTextsAreWrittenOnceAndOnlyWithTheSwitch) {
     auto* words = XalNew<TXalDico>();
     auto* value = XalNew<TXALBString>();
     words->Add("Bonjour", value);
+    words->AdoptItem(value);  // a loaded dictionary's values are its own
     dico->SetDicoTraduction(words);
     auto* analysor = XalNew<TNotTexteTraduitAnalysor>();
     analysor->SetDictionary(dico);
@@ -94,7 +96,9 @@ TEST_F(DebugFiles, UntranslatedTextsAreWrittenOnceAndOnlyWithTheSwitch) {
     EXPECT_NE(text.find("\"Salut\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Au \"\"revoir\"\"\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Bonjour"), std::string::npos) << text;
-    // The file is data the program can read back: the same strings, in order.
+    // The file is data the program can read back (into the program's database): the same
+    // strings, in order.
+    auto* db = XalNew<TQDLDatabase>();
     std::string why;
     auto* back = static_cast<TNewStringList*>(FirstObjectOfText(text, TNewStringList::StaticClass(), &why));
     ASSERT_NE(back, nullptr) << why;
@@ -104,6 +108,7 @@ TEST_F(DebugFiles, UntranslatedTextsAreWrittenOnceAndOnlyWithTheSwitch) {
     XalFree(back);
     XalFree(analysor);
     XalFree(dico);
+    XalFree(db);
 }
 
 }  // namespace

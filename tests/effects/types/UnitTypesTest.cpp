@@ -120,6 +120,25 @@ TEST_F(UnitTypes, ScannerMinimapPassageAndAnimationChecks) {
                                          B::YesNo}));
 }
 
+// A passage's effects and an action effect's action are their owners' when literal, the
+// database's when named: releasing the owner takes its own with it and leaves the named ones.
+TEST_F(UnitTypes, PassageEffectsAndTheirActionsGoWithTheirOwner) {
+    Load("object Bas : TEffetDescriptorAction EffetAction = object : TEffetAction end end\n");
+    auto* named = Find<TEffetDescriptorAction>("Bas");
+    ASSERT_NE(named, nullptr);
+    auto* passage = XalNew<TPassageDescriptor>();
+    auto* up = XalNew<TEffetDescriptorAction>();
+    up->EffetAction = XalNew<TEffetAction>();
+    passage->EffetMontee = up;
+    passage->EffetDescente = named;
+    TXalReleaseSpy upGone(up), upActionGone(up->EffetAction), namedGone(named), namedActionGone(named->EffetAction);
+    XalFree(passage);
+    EXPECT_TRUE(upGone.Released());
+    EXPECT_TRUE(upActionGone.Released());
+    EXPECT_FALSE(namedGone.Released());
+    EXPECT_FALSE(namedActionGone.Released());
+}
+
 TEST_F(UnitTypes, ImpactEffectsSwitchAtTheirThresholds) {
     Load(
         "object Petit : TEffetSimultane end\n"

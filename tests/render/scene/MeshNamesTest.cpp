@@ -223,8 +223,7 @@ TEST(ASEFrames, SceneAnimationAndLimits) {
     // A scene of ten frames where nothing moves: one frame.
     EXPECT_EQ(ASEFrameNumbers(m, "", "f").FrameCount, 1);
     EXPECT_EQ(ASEFrameNumbers(m, "", "f").TicksPerFrame, 160);
-    geo->TMAnimation = XalNew<TMemASETMAnimation>();
-    geo->TMAnimation->ControlRotSampleList = XalNew<TNewList>();  // present, even empty
+    geo->TMAnimation = XalNew<TMemASETMAnimation>();  // its sample lists present, even empty
     EXPECT_EQ(ASEFrameNumbers(m, "", "f").FrameCount, 10);
     // Only the group's objects count when a group is asked for.
     EXPECT_EQ(ASEFrameNumbers(m, "Absent", "f").FrameCount, 1);

@@ -68,6 +68,7 @@ TEST_F(MeshParts, APartWithoutBuffersIsEmptyAndCountsWholeTriangles) {
 }
 
 TEST_F(MeshParts, RemappingClampsIntoTheGroupedRectangle) {
+    auto* db = XalNew<TQDLDatabase>();  // the program's, which the grouped-texture table loads into
     ZIDMeshForXFile* p = Keep(Part({{0, 0, 0, 1.7f, -0.2f}, {0, 0, 0, 0.5f, 0.5f}}, {}));
     auto* small = Keep(XalNew<TTextureSmall>());
     small->minU = 0.25f;
@@ -80,6 +81,7 @@ TEST_F(MeshParts, RemappingClampsIntoTheGroupedRectangle) {
     EXPECT_FLOAT_EQ(Read(p, 1).u, 0.375f);
     EXPECT_FLOAT_EQ(Read(p, 1).v, 0.75f);
     TTextureInfo_MinUV::FreeDico();
+    XalFree(db);
 }
 
 TEST_F(MeshParts, UsedTextureSizeRoundsHalvesToEvenAndNeverGivesZero) {
@@ -321,10 +323,11 @@ TEST_F(DisplayMeshes, PresetsFollowTheFlagsInOrder) {
     EXPECT_EQ(TXalXFile::PresetClassFor(*p, &env), "TXalD3DRenderState_SelfIllumNoCullingForXFile");
     p->NoCulling = false;
     EXPECT_EQ(TXalXFile::PresetClassFor(*p, &env), "TXalD3DRenderState_SelfIllumForXFile");
-    ZIDGroupRenderState own;
-    p->RenderStateUseSubMode = &own;
+    auto* own = XalNew<ZIDGroupRenderState>();
+    p->RenderStateUseSubMode = own;
     EXPECT_EQ(TXalXFile::PresetClassFor(*p, &env), "") << "a part's own preset is kept";
     p->RenderStateUseSubMode = nullptr;
+    XalFree(own);
 }
 
 TEST_F(DisplayMeshes, PreparingWithoutSpecularDropsSpecularPartsAndKeepsOwnPresets) {

@@ -22,8 +22,7 @@ protected:
         Frames = XalNew<TNewList>();
     }
     void TearDown() override {
-        for (int i = 0; i < Differences->GetCount(); ++i) XalFree(Differences->GetItem(i));
-        XalFree(Differences);
+        XalFree(Differences);  // with the differences it owns
         XalFree(Frames);
         MeshFixture::TearDown();
     }
@@ -71,6 +70,7 @@ TEST_F(FrameDifferences, LaterFramesBorrowTheirKeyParts) {
     Make();
     EXPECT_EQ(Frames->GetCount(), 0);
     ASSERT_EQ(Differences->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Differences->OwnsItem(Diff(i))) << "the list releases frame " << i;
     EXPECT_NE(dynamic_cast<TDifferenceByMeshNoDiff*>(DiffPart(0, 0)), nullptr);
     EXPECT_NE(dynamic_cast<TDifferenceByMeshNoDiff*>(DiffPart(0, 1)), nullptr);
     auto* compact = dynamic_cast<TDifferenceByMeshBitsPasDePerte*>(DiffPart(1, 0));

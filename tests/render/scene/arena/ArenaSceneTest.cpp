@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalProfile.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
@@ -58,6 +59,7 @@ protected:
         Presets = XalNew<TXalD3DRenderStateUseSubModeDico>(1024);
         Grouper = XalNew<TSubModeMegaGrouper_Kardun>();
         Grouper->TestDeviceCaps(platform::TDeviceCaps{}, "Device");
+        HadProfiles = ProfileCategoriesReady();
         Container = XalNew<TCalqueIMContainer>();
         CreateVertexClassesAndTypes();
         VB = XalNew<TVBVideoManagor>();
@@ -84,6 +86,8 @@ protected:
         platform::SetDebugOutputOn(false);
         XalFree(Dm);
         XalFree(Container);
+        // The container's profile made the profiler's categories: they go as at the program's end.
+        if (!HadProfiles) DoneProfileCategories();
         TModeleBoundingBox::ReleaseSharedTransformer();
         XalFree(IB);
         XalFree(VB);
@@ -125,6 +129,7 @@ protected:
     TXalD3DRenderStateUseSubModeDico* Presets = nullptr;
     TSubModeMegaGrouper_Kardun* Grouper = nullptr;
     TCalqueIMContainer* Container = nullptr;
+    bool HadProfiles = false;
     TVBVideoManagor* VB = nullptr;
     TIBVideoManagor* IB = nullptr;
     TDirectoryManager* Dm = nullptr;

@@ -6,6 +6,7 @@
 #include "app/tasks/TaskControlerKardun.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalProfile.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
@@ -118,12 +119,15 @@ protected:
         gFrameTrace = &TraceLines;
         Flags = XalNew<TCFFlags>();
         Viewport = XalNew<TXalViewport>(800u, 600u);
+        HadProfiles = ProfileCategoriesReady();
         Container = XalNew<TCalqueIMContainer>();
         Device.Take();
         Device.System->ClearCalls();
     }
     ~FrameTest() override {
         XalFree(Container);
+        // The container's profile made the profiler's categories: they go as at the program's end.
+        if (!HadProfiles) DoneProfileCategories();
         XalFree(Viewport);
         XalFree(Flags);
         gFrameTrace = nullptr;
@@ -145,6 +149,7 @@ protected:
     std::vector<std::string> TraceLines;
     TXalViewport* Viewport = nullptr;
     TCalqueIMContainer* Container = nullptr;
+    bool HadProfiles = false;
     std::vector<TXalGraphicScene*> Scenes;
 };
 
