@@ -1,8 +1,8 @@
 // The headless game on the duel map: what one turn of a match costs, against the 50 ms a turn
 // has at 20 turns a second. The program runs as the player starts it (null device, the duel
 // map, no intro), twice, for a short and a long match: the difference of their processor time
-// over the difference of their turns is a turn's cost without the start-up. The loop sleeps
-// out the rest of each turn, so processor time, not wall time, is the figure.
+// over the difference of their turns is a turn's cost without the start-up. Processor time,
+// not wall time, is the figure: the loading screens sleep out the rest of their turns.
 //   bench_game_frame [--benchmark_filter=...]      (VARGANTS names another program)
 
 #include <benchmark/benchmark.h>

@@ -220,6 +220,11 @@ void TTaskControler::Step() {
 void TTaskControler::RunIdle(int64_t tourStart) {
     TXalProfile* idle = GetTaskProfile(TTaskProfileSlot::Idle);
     TXalProfile::Start(idle);
+    if (FExactTurns) {
+        if (FUltraRapide) FUltraRapide->Run();
+        TXalProfile::Stop(idle);
+        return;
+    }
     if (FUseIntelligentDureeTour && FUltraRapide) {
         for (int64_t now = ReadCycleCounterInt(); now < FUltraDeadline;) {
             FUltraRapide->Run();
@@ -242,7 +247,8 @@ void TTaskControler::UpdateTurnDuration(int64_t tourTicks) {
     const double tps = double(FTurnsPerSecond);
     const double tpu = CycleTicksPerMicrosecond();
     const float r = FTicksPerTurn > 0 ? float(double(tourTicks) / double(FTicksPerTurn)) : 1.0f;
-    float s = 0.8f * FSmoothedRatio + 0.2f * r;
+    // An exact turn is one nominal turn, not smoothed towards it.
+    float s = FExactTurns ? 1.0f : 0.8f * FSmoothedRatio + 0.2f * r;
     FSmoothedRatio = s > 2.0f ? 2.0f : s;
     FUltraDeadline = ReadCycleCounterInt() + int64_t(s / tps * 1000.0 * tpu);
     FSecondsAccumulator += float(s / tps);

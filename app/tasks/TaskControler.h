@@ -5,7 +5,8 @@
 // advances the three clocks (game, real, non-pausable) that the flags object publishes.
 // A turn is one step; its nominal length is fixed at creation (50 000 microseconds: 20 a
 // second), and every duration the game uses is scaled from DureeTourPrecedentEnSec. A step
-// that ends early sleeps to its nominal length, inside the measured turn.
+// that ends early sleeps to its nominal length, inside the measured turn. With exact turns
+// (a match nobody watches) a step is one nominal turn whatever it lasted, and never sleeps.
 
 #include <cstdint>
 #include <string>
@@ -74,6 +75,11 @@ public:
     bool GetSleepMode() const { return FSleepMode; }
     // Idle priority while on; every step then sleeps 500 ms.
     void SetSleepMode(bool on);
+    // Exact turns: every step counts as one nominal turn on every clock (so the same seed
+    // plays the same match however fast the machine is) and the idle part of the step runs
+    // the ultra-rapid tasks once instead of sleeping to the turn's end.
+    bool GetExactTurns() const { return FExactTurns; }
+    void SetExactTurns(bool on) { FExactTurns = on; }
     float GetVitesseDuJeu() const { return FVitesseDuJeu; }
     // Clamped to 0.1 .. 10.
     void SetVitesseDuJeu(float speed);
@@ -136,6 +142,7 @@ private:
     float FDureeTourPrecedentEnSec = 0.05f;
     bool FPauseMode = false;
     bool FSleepMode = false;
+    bool FExactTurns = false;
     float FVitesseDuJeu = 1.0f;
     float FSmoothedRatio = 0;
     float FClampedRatio = 0;

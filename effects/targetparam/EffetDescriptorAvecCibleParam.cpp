@@ -5,6 +5,7 @@
 #include "effects/lists/EffetAvecListEtSupportClasses.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include <algorithm>
 #include <vector>
 
@@ -290,7 +291,10 @@ void TOrderNewEffet_CreateUnit::Act() {
     TunitBalise* source = _Published_EffetContextParam ? _Published_EffetContextParam->GetSourceUnitBalise() : nullptr;
     if (source && source->GetIsReseau()) return;
     TTypeWarrior* type = d->GetTypeWarrior(_Published_Param);
-    if (!type) return;
+    if (!type) {
+        SendDebugMessage("Unit creation : " + GetQDLName(d) + " has no unit type to build");
+        return;
+    }
     TGameWorld* world = CurrentGameWorld();
     TPlancher* worldFloor = world ? world->GetPlancher() : nullptr;
     TD3DVector point, orientation;
@@ -321,7 +325,12 @@ void TOrderNewEffet_CreateUnit::Act() {
     if (!floor) return;
     FCreated = d->IsMirror ? type->CreateReseauUnit(point, floor, d->UnitID, camp)
                            : type->CreateUnit(point, floor, nullptr, camp);
-    if (!FCreated) return;
+    if (!FCreated) {
+        // A type without a factory builds nothing: the effect ends, the script goes on.
+        SendDebugMessage("Unit creation : " + GetQDLName(d) + " built no unit: the type " + GetQDLName(type) +
+                         (type->WarriorKreator ? " refused it" : " has no factory"));
+        return;
+    }
     FCreated->SetOrientation(orientation);
     auto& s = EffectsImports().TargetParam;
     if (d->WarriorMode == TModeReactivite::mrSentinelle && s.SetSentinelle) s.SetSentinelle(FCreated);

@@ -97,6 +97,11 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-ShotEvery", "0", "0"},
     {"-QuitAfterTurns", "0", "0"},
     {"-seed", "0", "0"},
+    // A match played by the computer alone (every camp the computer's), and a quit after N
+    // turns of the match, counted from its first turn once the map is loaded, with the list
+    // of its units.
+    {"-IAContreIA", "0", "0"},
+    {"-MatchTurns", "0", "0"},
     // A recorded input script played through the game's input, one line an event (tests, demos).
     {"-InputScript", "", ""},
 };

@@ -221,6 +221,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     if (FMatchFirstStep < 0) {
         FMatchFirstStep = c->GetStepCount();
         FNextShot = c->GetGameTime() + FShotEvery;
+        StartMatchTurns();
     }
     auto* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     // The frame after the request took the picture.
@@ -240,6 +241,36 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     const int32_t turns = c->GetStepCount() - FMatchFirstStep;
     if (FTurnLimit > 0 && turns >= FTurnLimit)
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
+    // Turns of the game clock: a paused step is no turn of the match.
+    const int32_t matchTurns = c->GetNoTour() - FMatchFirstTurn;
+    if (FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns) {
+        ReportMatchEnd(matchTurns);
+        throw EQuitGame("Match of " + std::to_string(matchTurns) + " turns played (-MatchTurns)", 1);
+    }
+}
+
+void TXalCluster_InAndOutGame::StartMatchTurns() {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    FMatchFirstTurn = c ? c->GetNoTour() : 0;
+    FMatchStartTime = c ? c->GetGameTime() : 0;
+    if (c) c->SetExactTurns(FRun.ExactTurns());
+    if (FRun.ExactTurns())
+        SendDebugMessage(std::string("Match turns : exact, without sleep (") +
+                         (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+    if (FRun.ComputerOnly)
+        SendDebugMessage("Computer-only match : " + std::to_string(PrepareComputerCamps()) +
+                         " camp(s) played by the computer, with their quadtrees");
+}
+
+void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    const double seconds = c ? c->GetGameTime() - FMatchStartTime : 0;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", seconds);
+    SendDebugMessage("Match end : " + std::to_string(turns) + " turns, " + time + " game seconds");
+    const std::vector<std::string> units = DescribeUnits();
+    SendDebugMessage("Match end : " + std::to_string(units.size()) + " unit(s) on the map");
+    for (const std::string& u : units) SendDebugMessage("Unit : " + u);
 }
 
 void TXalCluster_InAndOutGame::SeedMatch() {
@@ -327,14 +358,17 @@ void TXalCluster_InAndOutGame::Initialise() {
         FShotEvery = cl->IsDeclared("-ShotEvery") ? std::max(0, cl->GetInt("-ShotEvery")) : 0;
         FTurnLimit = cl->IsDeclared("-QuitAfterTurns") ? std::max(0, cl->GetInt("-QuitAfterTurns")) : 0;
     }
+    FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
+    if (FRun.StraightToMatch() && !MapToPlay().empty()) menusFirst = false;
     CheckCommandLineMap(menusFirst);
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
     if (!FLoading) FLoading = CreatePhase(TPhase::Loading);
 
     RunPhase(FMouse);
-    if (intro) RunPhase(FIntro);
-    else SendDebugMessage("Intro skipped (-intro=0)");
+    if (!intro) SendDebugMessage("Intro skipped (-intro=0)");
+    else if (FRun.SkipsIntro()) SendDebugMessage("Intro skipped (a match nobody watches)");
+    else RunPhase(FIntro);
     RunAndShutLoading(FFirstLoading);
     RunPhase(FMenuInterface);
 
@@ -370,6 +404,8 @@ void TXalCluster_InAndOutGame::PlayMaps() {
         FMatchFirstStep = -1;
         RunPhase(FMapAndUnit);
         Play();
+        // Loading screens and menus run on the measured clock again.
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(false);
         RunAndShutLoading(FLoading);
         ShutPhase(FMapAndUnit);
         FMapPlaying.clear();

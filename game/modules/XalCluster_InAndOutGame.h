@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/modules/XalClusterWithApplicationRun_Vargants.h"
+#include "game/MatchRun.h"
 
 class TXalCluster_Loading;
 class TXalCluster_LoadObjets3D;
@@ -103,8 +104,13 @@ private:
     // after a failure, otherwise the menus come first.
     void CheckCommandLineMap(bool& menusFirst);
     // What the match does before each of its turns for the command line: a screenshot of the
-    // main scene every -ShotEvery game seconds, the quit after -QuitAfterTurns turns.
+    // main scene every -ShotEvery game seconds, the quit after -QuitAfterTurns steps, or after
+    // -MatchTurns turns with the list of the units left.
     void BeforeMatchTurn();
+    // The first turn of a match, its map loaded: the computer's camps of a computer-only match.
+    void StartMatchTurns();
+    // The end of a -MatchTurns run: its turns, their game time, and every unit left, one line each.
+    void ReportMatchEnd(int32_t turns);
     // The simulation's random stream starts again for each match: from -seed, else the clock.
     void SeedMatch();
 
@@ -117,8 +123,11 @@ private:
     std::string FMapPlaying;
     double FShotEvery = 0;       // game seconds; 0: none
     double FNextShot = 0;        // game time of the next screenshot
-    int32_t FTurnLimit = 0;      // turns of a match before the program quits; 0: none
+    int32_t FTurnLimit = 0;      // steps of a match before the program quits; 0: none
     int32_t FMatchFirstStep = -1;
+    TMatchRunOptions FRun;       // -IAContreIA, -MatchTurns, headless
+    int32_t FMatchFirstTurn = 0; // the controller's turn number at the match's first turn
+    double FMatchStartTime = 0;  // the game time then
     bool FShotPending = false;
 
     TXalCluster* FMouse = nullptr;

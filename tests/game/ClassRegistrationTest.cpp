@@ -53,6 +53,11 @@ TEST(ClassRegistration, TheFourteenGroupsHoldEveryNameInItsPlace) {
 }
 
 TEST(ClassRegistration, EveryBoundNameBuildsInAnyCaseAndRegisteringAgainAddsNothing) {
+    // A library's own list may register a name the game's table still waits for (a program run
+    // earlier in this process registers the sound classes): the table only must not.
+    std::set<std::string> registeredBefore;
+    for (const std::string& name : PendingClassNames())
+        if (FindRegisteredClass(name)) registeredBefore.insert(name);
     const int bound = RegisterGameClasses();
     const size_t registered = RegisteredClasses().size();
     const auto pending = PendingClassNames();
@@ -62,7 +67,9 @@ TEST(ClassRegistration, EveryBoundNameBuildsInAnyCaseAndRegisteringAgainAddsNoth
     int boundDistinct = 0;
     for (const std::string& name : distinct) {
         if (std::find(pending.begin(), pending.end(), name) != pending.end()) {
-            EXPECT_EQ(FindRegisteredClass(name), nullptr) << name;
+            if (!registeredBefore.count(name)) {
+                EXPECT_EQ(FindRegisteredClass(name), nullptr) << name;
+            }
             continue;
         }
         ++boundDistinct;

@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "ui/input/UserInputDispatch.h"
 
 inline void FreeWhatAProgramRunLeaves(TXalCluster* root) {
     StepHooks() = {};
@@ -18,6 +19,10 @@ inline void FreeWhatAProgramRunLeaves(TXalCluster* root) {
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
     if (root) FreeClusterTree(root);
     if (TTaskControler* c = TaskControler()) XalFree(c);
+    // The input dispatcher and the snapshot swapper stay process singletons otherwise: the next
+    // test would find the run's camera and keys registered, and the run's input replayed.
+    if (TUserInputDependantObject_Handler* d = TUserInputDependantObject_Handler::Global()) XalFree(d);
+    if (TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global()) XalFree(s);
     ReleaseTaskProfiles();
     DoneProfileCategories();
 }

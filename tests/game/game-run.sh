@@ -5,6 +5,9 @@
 #   game-run.sh shots VARGANTS      the OpenGL device (under a virtual display): two screenshots
 #                                   of the arena in the game's window, the demo input script
 #                                   moving the camera between them
+#   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
+#                                   exact number of turns: the camps' units made by the map's
+#                                   script, and listed at the end
 set -u
 mode=$1
 exe=$2
@@ -81,9 +84,37 @@ headless)
         fail "the missing lighting was not named exactly once (log and stderr)"
     expect "Match of 20 turns played"
     ;;
+match)
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
+        -seed=7 -MatchTurns=40 > "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the computer-only match ended with status $rc"
+    expect "Match seed : 7"
+    expect "Match turns : exact, without sleep (computer-only match)"
+    expect "Computer-only match : "
+    # Forty turns of 50 ms each on the game clock, whatever the machine's speed.
+    expect "Match end : 40 turns, 2.000 game seconds"
+    expect "Match of 40 turns played (-MatchTurns)"
+    expect "Quit : process ends with status 0"
+    # The rows of the match's world and scripts ran.
+    rows=$(grep -E "(Waiting|Pending step) : .*(LoadWorld of the main arena scene|floors of the game world|the map's default effect folder|TLoadEffetMap\.LaunchMains)" "$log")
+    [ -z "$rows" ] || fail "rows of the match not run: $rows"
+    expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
+    expect "Game world : floors ready"
+    expect "Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"
+    expect "Map scripts : 5 main script(s) launched"
+    # The list at the end: as many lines as it announces.
+    listed=$(sed -n 's/.*Match end : \([0-9]*\) unit(s) on the map.*/\1/p' "$log")
+    [ -n "$listed" ] || fail "no list of the units at the end"
+    [ "$(grep -c "\] Unit : " "$log")" -eq "$listed" ] || fail "the list does not hold its $listed unit(s)"
+    # Each of the fourteen units of the match's script is on the map or named as not built.
+    built=$(grep -c -E "\] Unit : .*, camp (Rouge|Bleu), " "$log")
+    refused=$(grep -c -i "Unit creation : EffetMap/Match/" "$log")
+    [ $((built + refused)) -eq 14 ] || fail "the match's fourteen units: $built built, $refused refused"
+    ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga
-    "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -backend=gl -ShotEvery=1 -QuitAfterTurns=50 \
+    "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -ShotEvery=1 -QuitAfterTurns=50 \
         -seed=7 -InputScript="$source/data/Kardun/DataLight/Demo/DuelCamera.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the duel map's run ended with status $rc"
@@ -128,7 +159,7 @@ print("statue shadow", w, "x", h, "white", white, "black", black)
 PY
     ;;
 *)
-    echo "game-run.sh headless|shots VARGANTS"
+    echo "game-run.sh headless|shots|match VARGANTS"
     exit 2
     ;;
 esac

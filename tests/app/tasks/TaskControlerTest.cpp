@@ -47,6 +47,30 @@ TEST_F(TaskControler, LongStepAddsAtMostTwoNominalTurnsOfGameTime) {
     EXPECT_NEAR(Flags->FRealTime - real, 2.16 / 20, 1e-6);
 }
 
+TEST_F(TaskControler, ExactTurnsCountOneNominalTurnEachAndNeverSleep) {
+    Clock.SleepsMoveTime = true;
+    // An ordinary short step sleeps to its nominal end.
+    int64_t before = Clock.NowNs();
+    StepFor(Ctl, 10);
+    EXPECT_EQ(Clock.NowNs() - before, 50000000);
+
+    Ctl->SetExactTurns(true);
+    const double game = Flags->FGameTime;
+    before = Clock.NowNs();
+    // Short, long and empty steps alike: one nominal turn each on the game clock, no sleep.
+    for (int ms : {1, 10, 300, 0}) StepFor(Ctl, ms);
+    EXPECT_EQ(Clock.NowNs() - before, 311000000);
+    EXPECT_NEAR(Flags->FGameTime - game, 4 * 0.05, 1e-6);
+    EXPECT_FLOAT_EQ(Ctl->GetDureeTourPrecedentEnSec(), 0.05f);
+    EXPECT_FLOAT_EQ(Ctl->GetSmoothedRatio(), 1.0f);
+
+    // Off again: the measured length counts and the step sleeps once more.
+    Ctl->SetExactTurns(false);
+    before = Clock.NowNs();
+    StepFor(Ctl, 10);
+    EXPECT_EQ(Clock.NowNs() - before, 50000000);
+}
+
 TEST_F(TaskControler, GameSpeedIsClampedAndScalesGameTime) {
     const std::pair<float, float> cases[] = {{0.05f, 0.1f}, {12.0f, 10.0f}, {2.0f, 2.0f}, {-1.0f, 0.1f}};
     for (auto [in, out] : cases) {

@@ -1,0 +1,40 @@
+#pragma once
+// A match played without a player at the keyboard: the computer plays every camp
+// ("-IAContreIA=1"), every step is one exact turn when nobody watches (computer-only or
+// headless), and "-MatchTurns=N" ends the program after N turns of the match with the list of
+// the units left on the map.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TXalLigneCommande;
+class TunitBalise;
+
+struct TMatchRunOptions {
+    bool ComputerOnly = false;  // -IAContreIA=1
+    int32_t MatchTurns = 0;     // turns of the match before the quit; 0: none
+    bool Headless = false;      // no display to watch the match on
+
+    // Nobody watches: each step counts as one nominal turn and never sleeps.
+    bool ExactTurns() const { return ComputerOnly || Headless; }
+    // Nobody chooses in the menus: the command line's map is played at once.
+    bool StraightToMatch() const { return ComputerOnly || MatchTurns > 0; }
+    // Nobody to show the intro to either.
+    bool SkipsIntro() const { return StraightToMatch() && ExactTurns(); }
+};
+
+// The options of the command line (nil: none given); a negative turn count is none.
+TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool headless);
+
+// The camps of a computer-only match: every camp of the camp list but the neutral one gets
+// its perception quadtrees, with its own forget delays, when it has none yet, and no camp is
+// the local player's (so the fog of war hides nothing from the spectator). Answers the number
+// of camps the computer plays.
+int PrepareComputerCamps();
+
+// One unit as the end of a match lists it: its class, type, the type's factory, camp, floor
+// and position.
+std::string DescribeUnit(const TunitBalise* unit);
+// Every live unit of the world's unit list, newest first, one line each.
+std::vector<std::string> DescribeUnits();

@@ -1,0 +1,110 @@
+// A match without a player: the command line's options, the computer's camps and the list of
+// units the end of a -MatchTurns run writes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/types/TypeWarrior.h"
+#include "foundation/services/CommandLineOptions.h"
+#include "foundation/services/XalLigneCommande.h"
+#include "game/MatchRun.h"
+#include "qdl/model/XALBObjects.h"
+#include "tests/effects/LaunchFixture.h"
+#include "world/quadtree/QuadTree.h"
+
+namespace {
+
+TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusAndIntro) {
+    const struct {
+        std::vector<std::string> Args;
+        bool Headless;
+        bool ComputerOnly;
+        int32_t Turns;
+        bool Exact, Straight, NoIntro;
+    } cases[] = {
+        {{"-IAContreIA=1", "-MatchTurns=40"}, false, true, 40, true, true, true},
+        {{"-IAContreIA=1"}, false, true, 0, true, true, true},
+        {{"-MatchTurns=40"}, true, false, 40, true, true, true},
+        {{"-MatchTurns=40"}, false, false, 40, false, true, false},
+        {{}, true, false, 0, true, false, false},
+        {{"-IAContreIA=0", "-MatchTurns=-3"}, false, false, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto* options = XalNew<TXalLigneCommande>();
+        DeclareCommandLineOptions(*options);
+        std::vector<std::string> args{"vargants"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        options->ParseArguments(args);
+        const TMatchRunOptions o = ReadMatchRunOptions(options, c.Headless);
+        const std::string what = (c.Args.empty() ? "(none)" : c.Args.back()) + (c.Headless ? " headless" : "");
+        EXPECT_EQ(o.ComputerOnly, c.ComputerOnly) << what;
+        EXPECT_EQ(o.MatchTurns, c.Turns) << what;
+        EXPECT_EQ(o.ExactTurns(), c.Exact) << what;
+        EXPECT_EQ(o.StraightToMatch(), c.Straight) << what;
+        EXPECT_EQ(o.SkipsIntro(), c.NoIntro) << what;
+        XalFree(options);
+    }
+    EXPECT_FALSE(ReadMatchRunOptions(nullptr, false).ExactTurns());
+}
+
+using MatchRun = LaunchFixture;
+
+TEST_F(MatchRun, ComputerCampsGetTheirQuadtreesAndNoCampIsThePlayers) {
+    auto* neutre = TCamp::CreateNamed<TCampNeutre>("Neutre", 0);
+    auto* rouge = TCamp::CreateNamed("Rouge", 0xffff0000);
+    auto* bleu = TCamp::CreateNamed("Bleu", 0xff0000ff);
+    bleu->CreateQuadTrees(5, 5, 5, 5, 5);
+    TQuadTreeHead* bleuVision = bleu->GetVisionQuadTree();
+    rouge->DelaiVisionQuadTree = 7;
+    WorldContext().LocalCamp = rouge;
+
+    EXPECT_EQ(PrepareComputerCamps(), 2);
+    EXPECT_EQ(WorldContext().LocalCamp, nullptr);
+    ASSERT_NE(rouge->GetVisionQuadTree(), nullptr);
+    EXPECT_NE(rouge->GetEnnemyQuadTree(), nullptr);
+    EXPECT_NE(rouge->GetCombatQuadTree(), nullptr);
+    EXPECT_EQ(rouge->DelaiVisionQuadTree, 7) << "the camp's own delays";
+    EXPECT_EQ(bleu->GetVisionQuadTree(), bleuVision) << "trees a camp has are kept";
+    EXPECT_EQ(neutre->GetVisionQuadTree(), nullptr) << "the neutral camp fights nobody";
+    // Again: nothing more to make.
+    EXPECT_EQ(PrepareComputerCamps(), 2);
+    EXPECT_EQ(bleu->GetVisionQuadTree(), bleuVision);
+    XalFree(neutre);
+    XalFree(rouge);
+    XalFree(bleu);
+}
+
+TEST_F(MatchRun, EachLiveUnitIsListedWithTypeFactoryCampFloorAndPlace) {
+    Load("object TypeWarrior/Soldat : TTypeWarrior end\n"
+         "object TypeWarrior/SansUsine : TTypeWarrior end\n"
+         "object WarriorKreator/TWarriorKreatorEssai : TXALBString end\n");
+    auto* soldat = Find<TTypeWarrior>("TypeWarrior/Soldat");
+    soldat->WarriorKreator = Find<TSuperXalObject>("WarriorKreator/TWarriorKreatorEssai");
+    auto* rouge = TCamp::CreateNamed("Rouge", 0xffff0000);
+
+    TunitBalise* placed = NewUnit({1200, 3400.4f, 0}, rouge);
+    TunitBalise* typed = TunitBalise::CreateFromType<TUnitBaliseMinimal3D>(soldat);
+    TunitBalise* bare = TunitBalise::CreateFromType<TUnitBaliseMinimal3D>(Find<TTypeWarrior>("TypeWarrior/SansUsine"));
+    TunitBalise* killed = NewUnit({10, 10, 0}, rouge);
+    killed->Kill();
+
+    const std::vector<std::string> lines = DescribeUnits();
+    // Newest first; the killed unit is gone.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "TUnitBaliseMinimal3D : type TypeWarrior/SansUsine, factory none, camp none, floor none, "
+                        "at (0, 0, 0)");
+    EXPECT_EQ(lines[1], "TUnitBaliseMinimal3D : type TypeWarrior/Soldat, factory WarriorKreator/TWarriorKreatorEssai, "
+                        "camp none, floor none, at (0, 0, 0)");
+    EXPECT_EQ(lines[2].rfind("TUnitBaliseMinimal3D_Orientation3D : type none, factory none, camp Rouge, floor ", 0), 0u)
+        << lines[2];
+    EXPECT_NE(lines[2].find(", at (1200, 3400, "), std::string::npos) << lines[2];
+
+    soldat->WarriorKreator = nullptr;
+    for (TunitBalise* u : {placed, typed, bare}) u->Kill();
+    Collect();
+    XalFree(rouge);
+}
+
+}  // namespace
