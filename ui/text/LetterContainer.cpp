@@ -40,6 +40,7 @@ void TLetterContainer::ReleaseResources() {
 void TLetterContainer::ClearLetters() {
     for (auto& [code, letter] : FByCode) XalFree(letter);
     FByCode.clear();
+    FLatin.fill(nullptr);
     FLetters.clear();
     for (TDXSurfaceForTextureIm* t : FTextures) t->ReleaseRef();
     for (TDXSurfaceForTextureIm* t : FLetterRefs) t->ReleaseRef();
@@ -103,6 +104,7 @@ TNewLetter* TLetterContainer::AddLetter(uint16_t code, float width, float height
     } else {
         FByCode.emplace(code, letter);
     }
+    Index(code, letter);
     FLetters.push_back(letter);
     return letter;
 }
@@ -148,6 +150,7 @@ void TLetterContainer::FinishLetters() {
         blank->FTextureIndex = model->FTextureIndex;
         blank->FTextureSmall = model->FTextureSmall;
         FByCode.emplace(kBlankCode, blank);
+        Index(kBlankCode, blank);
         FLetters.push_back(blank);
     }
     if (!FLetters.empty()) {
@@ -165,6 +168,7 @@ void TLetterContainer::FinishLetters() {
 }
 
 TNewLetter* TLetterContainer::GetLetter(uint16_t code) const {
+    if (code < FLatin.size()) return FLatin[code] ? FLatin[code] : FLatin[kFallbackCode];
     if (auto it = FByCode.find(code); it != FByCode.end()) return it->second;
     if (auto it = FByCode.find(kFallbackCode); it != FByCode.end()) return it->second;
     return nullptr;

@@ -4,6 +4,7 @@
 // textures; a letter keeps its rectangle there and its metrics in pixels.
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,11 @@ public:
 private:
     void ClearLetters();
     int TextureIndex(TDXSurfaceForTextureIm* texture);
+    void Index(uint16_t code, TNewLetter* letter) {
+        if (code < FLatin.size()) FLatin[code] = letter;
+    }
     std::unordered_map<uint16_t, TNewLetter*> FByCode;  // owned, the blank included
+    std::array<TNewLetter*, 256> FLatin{};              // the same for the first codes: one read per letter
     std::vector<TNewLetter*> FLetters;                  // in the order of the letter list
     std::vector<TDXSurfaceForTextureIm*> FTextures;     // one reference each
     std::vector<TDXSurfaceForTextureIm*> FLetterRefs;   // the reference each letter's fetch took

@@ -198,6 +198,7 @@ void TTextBox::ReleaseResources() {
 void TTextBox::ClearLines() {
     for (TTextLine* l : FLines) XalFree(l);
     FLines.clear();
+    FUsed = 0;
 }
 
 TLetterContainer* TTextBox::GetContainer() const { return FRenderer ? FRenderer->LetterContainer : nullptr; }
@@ -233,7 +234,7 @@ void TTextBox::SetWidth(float width) {
 }
 
 void TTextBox::Rebuild() {
-    ClearLines();
+    FUsed = 0;
     for (const std::u16string& s : FStrings) BreakIntoLines(s);
 }
 
@@ -242,12 +243,12 @@ void TTextBox::BreakIntoLines(const std::u16string& text) {
     if (!container) return;
     size_t at = 0;
     while (at < text.size()) {
-        auto* line = XalNew<TTextLine>();
+        if (FUsed == FLines.size()) FLines.push_back(XalNew<TTextLine>());
+        TTextLine* line = FLines[FUsed++];
         line->WidthInPixels = FWidth;
         line->TextFormatProperties = FFormat;
         const size_t next = line->BuildLine(text, at, *container);
         line->LayoutLetters(*container);
-        FLines.push_back(line);
         // BuildLine always moves on; the guard keeps a future change from hanging the game.
         at = next > at ? next : at + 1;
     }
@@ -255,9 +256,9 @@ void TTextBox::BreakIntoLines(const std::u16string& text) {
 
 bool TTextBox::VisibleRange(bool centre, bool rounded, int& first, int& last, float& shift) const {
     const TLetterContainer* container = GetContainer();
-    if (!container || FLines.empty()) return false;
+    if (!container || FUsed == 0) return false;
     const float lh = container->GetLineHeight();
-    const int count = int(FLines.size());
+    const int count = int(FUsed);
     first = std::max(0, TruncInt(FFirstLine));
     shift = lh * FFirstLine;
     if (centre) {

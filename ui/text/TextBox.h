@@ -87,8 +87,8 @@ public:
     }
     void SetFirstLine(float first) { FFirstLine = first; }
     float GetFirstLine() const { return FFirstLine; }
-    int GetLineCount() const { return int(FLines.size()); }
-    const TTextLine* GetLine(int i) const { return FLines[size_t(i)]; }
+    int GetLineCount() const { return int(FUsed); }
+    const TTextLine* GetLine(int i) const { return i >= 0 && size_t(i) < FUsed ? FLines[size_t(i)] : nullptr; }
     void Draw2D(const TD3DVector& position);
     void Draw3D(const TD3DVector& offset, const TD3DMatrix& world);
     // The displayed letters' rectangle from the rounded box position, widened by the margin;
@@ -113,7 +113,10 @@ private:
     TLetterRenderer* FRenderer = nullptr;      // not owned
     TTextFormatProperties* FFormat = nullptr;  // not owned; nil: the shared default
     std::vector<std::u16string> FStrings;
-    std::vector<TTextLine*> FLines;  // owned
+    // Owned; the first FUsed are the lines, the others wait to be used again (boxes are
+    // rebuilt whenever their text changes).
+    std::vector<TTextLine*> FLines;
+    size_t FUsed = 0;
     float FFirstLine = 0;
     float FWidth = 2048.0f, FHeight = 2048.0f;
 };

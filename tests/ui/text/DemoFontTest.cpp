@@ -1,11 +1,14 @@
-// The demo font of the data tree, loaded as the game loads it: its letter list, one texture per
+// The demo font of the data tree (a copy), loaded as the game loads it: its letter list, one texture per
 // letter picture, the blank made from "l", and lines as high as the pictures rounded to even.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Dialog.h"
+#include "platform/TempFolder.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
@@ -33,7 +36,12 @@ protected:
         Dialogs.Headless.SetQuiet(true);
         const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
         ASSERT_NE(src, nullptr);
-        Dm = TDirectoryManager::CreateOnRoot(std::string(src) + "/data/Kardun/");
+        // A copy: reading textures leaves generated files beside them.
+        const std::string root = Tmp.Path + "/Kardun/";
+        std::filesystem::create_directories(root + "Data");
+        std::filesystem::copy(std::string(src) + "/data/Kardun/Data/Fonts", root + "Data/Fonts",
+                              std::filesystem::copy_options::recursive);
+        Dm = TDirectoryManager::CreateOnRoot(root);
         Db = XalNew<TQDLDatabase>();
         Parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
         Manager = TTextureGrouperManager::Global();
@@ -51,6 +59,7 @@ protected:
         XalFree(Db);
         XalFree(Dm);
     }
+    TTempFolder Tmp;
     platform::TScopedDialogs Dialogs;
     TDirectoryManager* Dm = nullptr;
     TQDLDatabase* Db = nullptr;
