@@ -56,11 +56,6 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
-        // Letters, lines, boxes and the text mobile are made by the fonts and descriptions.
-        TNewLetter::StaticClass(),
-        TTextLine::StaticClass(),
-        TTextBox::StaticClass(),
-        TMobileSonTextBox::StaticClass(),
     };
     return list;
 }
