@@ -118,11 +118,14 @@ void TLetterRenderer::MakeQuad3D(const TD3DVector& position, const TD3DMatrix& w
     }
 }
 
-void TLetterRenderer::Write(const TNewLetter& letter, int32_t layer, const void* vertices, size_t vertexSize) {
+IIXalTriangleExportFilter* TLetterRenderer::TargetFor(const TNewLetter& letter, int32_t layer) {
     const int index = letter.FTextureIndex;
-    if (index < 0 || index >= int(FCaches.size()) || !FCaches[size_t(index)]) return;
-    IIXalTriangleExportFilter* target =
-        dynamic_cast<IIXalTriangleExportFilter*>(FCaches[size_t(index)]->GetObjetARendre(layer));
+    if (index < 0 || index >= int(FCaches.size()) || !FCaches[size_t(index)]) return nullptr;
+    return dynamic_cast<IIXalTriangleExportFilter*>(FCaches[size_t(index)]->GetObjetARendre(layer));
+}
+
+void TLetterRenderer::Write(const TNewLetter& letter, int32_t layer, const void* vertices, size_t vertexSize) {
+    IIXalTriangleExportFilter* target = TargetFor(letter, layer);
     if (!target) return;
     if (FFilter) {
         FFilter->SetTriangleExportOutput(target);

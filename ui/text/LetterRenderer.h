@@ -60,6 +60,10 @@ public:
     float TextureShiftUV = 0, PixelShiftXY = 0;
     bool Texte3D = false;
 
+protected:
+    // Where a letter of that layer is written: the render object of its texture's cache.
+    virtual IIXalTriangleExportFilter* TargetFor(const TNewLetter& letter, int32_t layer);
+
 private:
     void Write(const TNewLetter& letter, int32_t layer, const void* vertices, size_t vertexSize);
     TMultiCalqueIMArray* FArray = nullptr;
