@@ -45,6 +45,7 @@ public:
                               uint32_t argb, int32_t layer);
     // Letters go through the filter (a clipper) on their way to the caches; nil: straight.
     void SetTriangleExportFilter(IIXalTriangleExportFilterWithOutput* filter) { FFilter = filter; }
+    IIXalTriangleExportFilterWithOutput* GetTriangleExportFilter() const { return FFilter; }
     TVirtualDrawer_Handler* GetDrawerHandler(int32_t layer);
     int GetCacheCount() const { return int(FCaches.size()); }
 

@@ -7,6 +7,7 @@
 #include "render/core/geometry/VertexAndIndexBuffer.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "ui/text/LetterContainer.h"
+#include "ui/text/LetterRenderer.h"
 #include "ui/text/TextBox.h"
 
 // A node that would clip what is written to it.
@@ -39,6 +40,24 @@ public:
 };
 XAL_IMPLEMENT_CLASS(TTestBackgroundCarac)
 XAL_MARK_INTERNAL(TTestBackgroundCarac)
+
+// Keeps where letters go in a world frame and through which clipper.
+class TTestLetter3DRecorder : public TLetterRenderer {
+    XAL_CLASS(TTestLetter3DRecorder, TLetterRenderer)
+public:
+    void DrawLetter3D(const TD3DVector& p, const TD3DMatrix& world, const TNewLetter&, uint32_t argb, int32_t) override {
+        Positions.push_back(p);
+        Worlds.push_back(world);
+        Colours.push_back(argb);
+        Filters.push_back(GetTriangleExportFilter());
+    }
+    std::vector<TD3DVector> Positions;
+    std::vector<TD3DMatrix> Worlds;
+    std::vector<uint32_t> Colours;
+    std::vector<IIXalTriangleExportFilterWithOutput*> Filters;
+};
+XAL_IMPLEMENT_CLASS(TTestLetter3DRecorder)
+XAL_MARK_INTERNAL(TTestLetter3DRecorder)
 
 namespace {
 
@@ -83,6 +102,22 @@ TEST_F(TextMobileTest, TheMobileTakesItsBoxAndFitsItsBackgroundToTheText) {
     EXPECT_EQ(background->Size.x, 24);
     EXPECT_EQ(background->Size.y, 14);
 
+    // Drawn in the mobile's frame, shifted back by the centre times the size, through the clipper.
+    auto* recorder = XalNew<TTestLetter3DRecorder>();
+    recorder->LetterContainer = letters;
+    m->Configure(recorder, format, 100, 50, 0.5f, 0, 0, 0);
+    m->SetLines({u"ab"});
+    m->SetXalColor(0xFF0000FFu);
+    m->Draw(nullptr);
+    ASSERT_EQ(recorder->Positions.size(), 2u);
+    EXPECT_EQ(recorder->Positions[0].x, 5 - 50);
+    EXPECT_EQ(recorder->Positions[1].x, 5 - 50 + 10);
+    EXPECT_EQ(recorder->Positions[0].y, 7);
+    EXPECT_TRUE(MatrixEquals(recorder->Worlds[0], m->GetMatrixRef()));
+    EXPECT_EQ(recorder->Colours[0], 0xFF0000FFu);
+    EXPECT_EQ(recorder->Filters[0], static_cast<IIXalTriangleExportFilterWithOutput*>(clip));
+    EXPECT_EQ(recorder->GetTriangleExportFilter(), nullptr);
+
     // Gone, it is neither read nor fitted again.
     background->Kill();
     EXPECT_EQ(m->GetHabillage(), nullptr);
@@ -91,6 +126,7 @@ TEST_F(TextMobileTest, TheMobileTakesItsBoxAndFitsItsBackgroundToTheText) {
 
     clip->Kill();
     Collect();
+    XalFree(recorder);
     XalFree(carac);
     XalFree(font);
     XalFree(letters);
