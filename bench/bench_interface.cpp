@@ -1,3 +1,7 @@
+// Captions: strings broken into lines at a wrap width, laid out and written as quads in our
+// bitmap font, against Dear ImGui's ImFont::RenderText into an ImDrawList at the same width
+// (its built-in font; our letters given its advance and height).
+//
 // Interface controls: a snapshot's update of the control tree and the hit test under the mouse,
 // on trees of 100 to 10,000 flat buttons, against a flat list of their screen rectangles tested
 // one by one (the same flat-button transitions kept in an array for the update).
@@ -23,7 +27,12 @@
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
+#include "ui/text/LetterContainer.h"
+#include "ui/text/LetterRenderer.h"
+#include "ui/text/TextBox.h"
 #include "world/mobiles/Mobile.h"
+
+#include <imgui.h>
 
 namespace {
 
@@ -277,6 +286,139 @@ void PairedRounds() {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Captions
+
+// Writes each letter's quad into an array, as the caches would, without a device.
+class TBenchLetterSink : public TLetterRenderer {
+public:
+    void DrawLetter2D(const TD3DVector& p, const TNewLetter& letter, uint32_t argb, int32_t layer) override {
+        (void)layer;
+        if (letter.FCode == TLetterContainer::kBlankCode) return;
+        TLetterVertex2D q[4];
+        MakeQuad2D(p, letter, argb, 1.0f, 1.0f / 128, 1.0f / 64, q);
+        Vertices.insert(Vertices.end(), q, q + 4);
+        const uint16_t b = uint16_t(Vertices.size() - 4);
+        for (uint16_t i : {0, 1, 3, 0, 3, 2}) Indices.push_back(uint16_t(b + i));
+    }
+    std::vector<TLetterVertex2D> Vertices;
+    std::vector<uint16_t> Indices;
+};
+
+class TCaptionScene {
+public:
+    static constexpr float kWrap = 300.0f;
+    TCaptionScene() {
+        ImGui::CreateContext();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        FImFont = ImGui::GetIO().Fonts->Fonts[0];
+        FList = new ImDrawList(ImGui::GetDrawListSharedData());
+        const float advance = FImFont->GetCharAdvance('a');
+        FFont = XalNew<TLetterContainer>();
+        for (char16_t c = 33; c < 127; ++c) FFont->AddLetter(c, FImFont->GetCharAdvance(char(c)), FImFont->FontSize, 0);
+        FFont->AddLetter(u'l', advance, FImFont->FontSize, 0);
+        FFont->FinishLetters();
+        FSink = XalNew<TBenchLetterSink>();
+        FSink->LetterContainer = FFont;
+        FFormat = XalNew<TTextFormatProperties>();
+        FFormat->IsLeftAligned = true;
+        FFormat->CutoffAtSpacesOnly = true;
+        FBox = XalNew<TTextBox>();
+        FBox->Configure(FSink, FFormat, kWrap, 4096, 0, 0);
+        std::mt19937 rng(7);
+        const char* words[] = {"Duel", "arena", "soldiers", "move", "to", "the", "gate", "of", "Kardun", "and",
+                               "hold", "it", "until", "dawn", "!", "Bob", "wins", "round", "3"};
+        for (int i = 0; i < 64; ++i) {
+            std::string text;
+            const int n = 4 + int(rng() % 24);
+            for (int k = 0; k < n; ++k) text += std::string(k ? " " : "") + words[rng() % std::size(words)];
+            FUtf8.push_back(text);
+            FWide.push_back(std::u16string(text.begin(), text.end()));
+        }
+    }
+    ~TCaptionScene() {
+        XalFree(FBox);
+        XalFree(FFormat);
+        XalFree(FSink);
+        XalFree(FFont);
+        delete FList;
+        ImGui::DestroyContext();
+    }
+    // One caption laid out and written; the quads made.
+    size_t Ours(size_t i) {
+        FSink->Vertices.clear();
+        FSink->Indices.clear();
+        FBox->SetLines({FWide[i % FWide.size()]});
+        FBox->Draw2D({10, 10, 0});
+        return FSink->Vertices.size() / 4;
+    }
+    size_t Reference(size_t i) {
+        FList->_ResetForNewFrame();
+        FList->PushClipRect(ImVec2(0, 0), ImVec2(4096, 4096));
+        FList->PushTextureID(ImGui::GetIO().Fonts->TexID);
+        const std::string& t = FUtf8[i % FUtf8.size()];
+        FImFont->RenderText(FList, FImFont->FontSize, ImVec2(10, 10), 0xFFFFFFFF, ImVec4(0, 0, 4096, 4096), t.data(),
+                            t.data() + t.size(), kWrap);
+        return size_t(FList->VtxBuffer.Size) / 4;
+    }
+
+private:
+    ImFont* FImFont = nullptr;
+    ImDrawList* FList = nullptr;
+    TLetterContainer* FFont = nullptr;
+    TBenchLetterSink* FSink = nullptr;
+    TTextFormatProperties* FFormat = nullptr;
+    TTextBox* FBox = nullptr;
+    std::vector<std::string> FUtf8;
+    std::vector<std::u16string> FWide;
+};
+
+void BM_CaptionsOurs(benchmark::State& state) {
+    TCaptionScene scene;
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.Ours(i++));
+    state.SetItemsProcessed(int64_t(i));
+}
+void BM_CaptionsImGui(benchmark::State& state) {
+    TCaptionScene scene;
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.Reference(i++));
+    state.SetItemsProcessed(int64_t(i));
+}
+BENCHMARK(BM_CaptionsOurs);
+BENCHMARK(BM_CaptionsImGui);
+
+void CaptionRounds() {
+    std::printf("\nPaired rounds (7 rounds, CPU time): captions laid out and written per second at a wrap width of "
+                "%.0f, ours against ImFont::RenderText, and the ratio of their times (median, min-max; above 1: ours "
+                "slower)\n",
+                double(TCaptionScene::kWrap));
+    std::printf("%14s %14s %8s %11s %12s %12s\n", "ours /s", "imgui /s", "ratio", "spread", "our quads", "imgui quads");
+    TCaptionScene scene;
+    const int captions = 20000;
+    std::vector<double> ours, ref, ratio;
+    size_t quadsOurs = 0, quadsRef = 0;
+    for (int r = 0; r < 7; ++r) {
+        quadsOurs = quadsRef = 0;
+        double t0 = CpuSeconds();
+        for (int k = 0; k < captions; ++k) quadsOurs += scene.Ours(size_t(k));
+        const double a = CpuSeconds() - t0;
+        t0 = CpuSeconds();
+        for (int k = 0; k < captions; ++k) quadsRef += scene.Reference(size_t(k));
+        const double b = CpuSeconds() - t0;
+        ours.push_back(a > 0 ? captions / a : 0);
+        ref.push_back(b > 0 ? captions / b : 0);
+        ratio.push_back(b > 0 ? a / b : 0);
+    }
+    char spread[32];
+    std::snprintf(spread, sizeof spread, "%.2f-%.2f", *std::min_element(ratio.begin(), ratio.end()),
+                  *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("%14.0f %14.0f %8.2f %11s %12zu %12zu\n", MedianOf(ours), MedianOf(ref), MedianOf(ratio), spread,
+                quadsOurs, quadsRef);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +429,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     PairedRounds();
+    CaptionRounds();
     benchmark::Shutdown();
     ReleaseXalGCSingletons();
     return 0;

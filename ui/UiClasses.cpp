@@ -4,6 +4,11 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/text/GraphicCaracTextBox.h"
+#include "ui/text/LetterContainer.h"
+#include "ui/text/LetterRenderer.h"
+#include "ui/text/TextBox.h"
+#include "ui/text/XalRessourceTexteTraduit.h"
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -26,6 +31,22 @@ const std::vector<TXalClassRef>& UiClassList() {
         TAutomateInfoForCheckBox_OneButton::StaticClass(),
         TAutomateInfoForCheckBox_MultipleButton::StaticClass(),
         TXalWinControlAlignement::StaticClass(),
+        // Fonts and text.
+        TXalRessourceTexteTraduit::StaticClass(),
+        TNewFont::StaticClass(),
+        TLetterContainer::StaticClass(),
+        TBasicFont::StaticClass(),
+        TTextFormatProperties::StaticClass(),
+        TLetterRenderer::StaticClass(),
+        TLetterRenderer_Blend::StaticClass(),
+        TLetterRenderer_AlphaDetail::StaticClass(),
+        TLetterRenderer_Ombre::StaticClass(),
+        TLetterRenderer_Alpha::StaticClass(),
+        TGraphicCaracTextBox::StaticClass(),
+        TGraphicCaracTextBox_Blend::StaticClass(),
+        TGraphicCaracTextBox_AlphaDetail::StaticClass(),
+        TGraphicCaracTextBox_Ombre::StaticClass(),
+        TGraphicCaracTextBox_Alpha::StaticClass(),
     };
     return list;
 }
