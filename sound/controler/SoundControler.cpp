@@ -18,6 +18,9 @@
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "foundation/text/TextCase.h"
+#include "platform/Clock.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/SoundCapture.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
@@ -163,19 +166,34 @@ TSoundControler* TSoundControler::Create(void* window) {
     if (!c.Configuration) c.Configuration = LoadSoundEngineConfiguration(kSoundEngineConfigurationFile);
     if (SoundIsOn()) {
         auto* device = XalNew<TDirectSound>();
+        // A capture mixes for itself, by game time: no output pulls the mixer.
+        const bool capture = !c.CapturePath.empty();
+        auto openOutput = c.OpenOutput;
+        if (capture) c.OpenOutput = [](TDirectSound&, std::string&) { return true; };
         try {
             device->Open(window, nullptr, 0);
+            c.OpenOutput = openOutput;
             // Primary format and 3D scale of the engine device.
             const bool reduced = OptionSonConfig() && OptionSonConfig()->Lod != 0;
             device->SetPrimaryFormat(reduced ? platform::TPcmFormat{1, 22050, 16} : platform::TPcmFormat{2, 44100, 16});
             device->SetDistanceFactor(0.01f);
             device->SetRolloffFactor(8.0f);
             s->FDevice = device;
+            if (capture) {
+                auto writer = std::make_unique<platform::TWaveCaptureWriter>();
+                std::string error;
+                if (writer->Open(c.CapturePath, device->Mixer() ? device->Mixer()->OutputRate() : 44100, error))
+                    s->FCapture = std::move(writer);
+                else
+                    SendDebugMessage("Capture du son impossible : " + error);
+            }
         } catch (const EDirectSoundError& e) {
+            c.OpenOutput = openOutput;
             XalFree(device);
             SendDebugMessage(std::string("Son coupe : ") + e.what());
             SwitchSoundOff();
         } catch (...) {
+            c.OpenOutput = openOutput;
             XalFree(device);
             throw;
         }
@@ -210,6 +228,8 @@ void TSoundControler::ReleaseResources() {
     FVirtualSounds.reset();
     FDistant.reset();
     XalFreeAndNil(FRequests);
+    if (FCapture && !FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + SoundContext().CapturePath);
+    FCapture.reset();
     XalFreeAndNil(FDevice);
     TSoundContext& c = SoundContext();
     // The configuration was loaded for the controller and goes with it.
@@ -241,6 +261,23 @@ void TSoundControler::Update(int32_t turn) {
     if (FDistant) FDistant->Update();
     StepCanals();
     StepRequests();
+    if (FCapture && CFFlags()) PullCapture(CFFlags()->FGameTime);
+}
+
+void TSoundControler::PullCapture(double gameSeconds) {
+    platform::TAudioMixer* mixer = FDevice ? FDevice->Mixer() : nullptr;
+    if (!FCapture || !mixer || !(gameSeconds > 0)) return;
+    const uint64_t target = uint64_t(gameSeconds * double(mixer->OutputRate()));
+    constexpr size_t kChunk = 1024;
+    std::vector<int16_t> frames(kChunk * 2);
+    while (FCapture->FramesWritten() < target) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, target - FCapture->FramesWritten()));
+        mixer->Mix(frames.data(), n);
+        FCapture->Write(frames.data(), n);
+        // The streamed buffers refill as the mix moves on, as the poller would in real time.
+        if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
+            if (h->GetTimer()) h->GetTimer()->Poll(platform::MonotonicSeconds());
+    }
 }
 
 void TSoundControler::StepCanals() {

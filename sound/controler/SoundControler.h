@@ -16,6 +16,9 @@
 
 class TDirectSound;
 class TDirectSoundBuffer;
+namespace platform {
+class TWaveCaptureWriter;
+}
 class TSoundControler;
 class TSoundEngineConfiguration;
 class TSoundRequest;
@@ -134,6 +137,9 @@ public:
     int32_t GetTurn() const { return FTurn; }
     // How many times the listener reached the device (test support).
     int32_t ListenerApplications() const { return FListenerApplied; }
+    // Mixes into the capture up to the given game time (seconds); nothing without a capture.
+    void PullCapture(double gameSeconds);
+    bool IsCapturing() const { return FCapture != nullptr; }
 
 private:
     struct TPlaying;
@@ -151,6 +157,7 @@ private:
     std::unique_ptr<TDistantSoundManager> FDistant;
     std::unique_ptr<TSoundCanalManager> FCanals;
     TSoundRequestManager* FRequests = nullptr;  // owned
+    std::unique_ptr<platform::TWaveCaptureWriter> FCapture;
     std::vector<std::unique_ptr<TPlaying>> FPlaying;
     TD3DVector FListenerPosition, FListenerDirection, FListeningPoint;
     bool FListenerPositionChanged = false, FListenerDirectionChanged = false;

@@ -13,7 +13,9 @@
 #include "effects/LaunchFixture.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/audio/SoundCapture.h"
 #include "qdl/files/DirectoryManager.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundContext.h"
@@ -343,6 +345,39 @@ TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAn
     loop->Kill();
     Controler->Update(8);
     EXPECT_FALSE(Controler->GetDistantSoundManager()->Holds(loop));
+}
+
+// A capture mixes by game time into a WAVE: a bell at the start, silence after it, the length
+// the game time says however often the frames come.
+TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
+    XalFreeAndNil(Controler);
+    SoundContext().OpenOutput = nullptr;  // the capture needs no output
+    const std::string path = Temp.Path + "/capture.wav";
+    SoundContext().CapturePath = path;
+    Controler = TSoundControler::Create(nullptr);
+    SoundContext().CapturePath.clear();
+    ASSERT_TRUE(Controler->IsCapturing());
+    ASSERT_NE(Controler->GetDevice(), nullptr);
+    EXPECT_FALSE(Mixer()->IsDrivenByOutput());
+    Canal->Volume = 1;
+    Play2D(Sound);
+    for (int turn = 1; turn <= 40; ++turn) {
+        CFFlags()->FGameTime = turn * 0.05;
+        Controler->Update(turn);
+    }
+    Controler->PullCapture(2.5);
+    XalFreeAndNil(Controler);
+    std::string bytes, error;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    platform::TCaptureAnalysis a;
+    ASSERT_TRUE(platform::AnalyseCapture(bytes, a, error)) << error;
+    EXPECT_EQ(a.Channels, 2);
+    EXPECT_EQ(a.Rate, 44100u);
+    EXPECT_EQ(a.Frames, 110250u);
+    ASSERT_EQ(a.PeakDbPerSecond.size(), 3u);
+    EXPECT_GT(a.PeakDbPerSecond[0], -30) << "the bell";
+    EXPECT_EQ(a.PeakDbPerSecond[1], -120);
+    EXPECT_EQ(a.PeakDbPerSecond[2], -120);
 }
 
 TEST(SoundSteps, BindTheSoundModulesRows) {
