@@ -65,14 +65,25 @@ void TWaveCaptureWriter::Write(const int16_t* frames, size_t count) {
     FFrames += count;
 }
 
-bool TWaveCaptureWriter::Close() {
-    if (!FFile) return !FFailed;
+void TWaveCaptureWriter::WriteSizes() {
     // A RIFF size field holds 32 bits: a capture that long keeps the largest it can say.
     const uint64_t data = std::min<uint64_t>(FFrames * 4, 0xFFFFFFFFull - 36);
     std::fseek(FFile, 4, SEEK_SET);
     Put(FFile, uint32_t(36 + data), 4);
     std::fseek(FFile, 40, SEEK_SET);
     Put(FFile, uint32_t(data), 4);
+}
+
+void TWaveCaptureWriter::Flush() {
+    if (!FFile) return;
+    WriteSizes();
+    std::fseek(FFile, 0, SEEK_END);
+    if (std::fflush(FFile) != 0) FFailed = true;
+}
+
+bool TWaveCaptureWriter::Close() {
+    if (!FFile) return !FFailed;
+    WriteSizes();
     if (std::fclose(FFile) != 0) FFailed = true;
     FFile = nullptr;
     return !FFailed;

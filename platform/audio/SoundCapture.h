@@ -21,12 +21,16 @@ public:
     bool Open(const std::string& path, uint32_t rate, std::string& error);
     // Interleaved stereo frames.
     void Write(const int16_t* frames, size_t count);
+    // Sets the header's sizes to what is written so far: a program that ends without closing
+    // still leaves a whole WAVE.
+    void Flush();
     // Completes the header; false when the disk refused some bytes.
     bool Close();
     uint64_t FramesWritten() const { return FFrames; }
     bool IsOpen() const { return FFile != nullptr; }
 
 private:
+    void WriteSizes();
     FILE* FFile = nullptr;
     uint64_t FFrames = 0;
     bool FFailed = false;

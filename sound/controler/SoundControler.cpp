@@ -278,6 +278,7 @@ void TSoundControler::PullCapture(double gameSeconds) {
         if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
             if (h->GetTimer()) h->GetTimer()->Poll(platform::MonotonicSeconds());
     }
+    FCapture->Flush();
 }
 
 void TSoundControler::StepCanals() {

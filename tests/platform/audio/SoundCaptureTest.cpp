@@ -26,6 +26,11 @@ std::string WriteCapture(const std::string& path) {
     for (size_t i = 0; i < 22050; ++i) second[2 * i] = second[2 * i + 1] = int16_t(32767 * quarter * std::sin(i * 0.05));
     w.Write(second.data(), 22050);
     EXPECT_EQ(w.FramesWritten(), 110250u);
+    // Flushed, the file is a whole WAVE before it is closed.
+    w.Flush();
+    std::string flushed;
+    EXPECT_TRUE(platform::ReadWholeFile(path, flushed));
+    EXPECT_EQ(flushed.substr(40, 4), std::string("\xA8\xBA\x06\x00", 4));  // 441,000 bytes
     EXPECT_TRUE(w.Close());
     std::string bytes;
     EXPECT_TRUE(platform::ReadWholeFile(path, bytes));
