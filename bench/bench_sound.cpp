@@ -1,12 +1,17 @@
 // Decoding the Ogg copies: the sound cursor (straight from the decoder, a first play through the
 // block cache, a replay from the cache) against vorbisfile's ov_read alone on the same file.
 // The file is 10 s of stereo 44.1 kHz tone encoded by oggenc at quality 3 (as the game makes
-// its copies); without oggenc nothing is timed. Ratios are printed after the paired rounds.
+// its copies); without oggenc nothing is timed. Mixing: 8, 32 and 128 voices through our mixer
+// against SDL_MixAudioFormat on the same voices, and against real time. A channel's spatial
+// filter on 1,000 requests against sorting them by priority. Ratios are printed after the
+// paired rounds.
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +19,10 @@
 #include <vector>
 
 #include "BenchPairedRounds.h"
+#include "platform/Random.h"
+#include "platform/audio/AudioMixer.h"
+#include "sound/requests/SoundRequest.h"
+#include "world/mobiles/Mobile.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
 #include "platform/process/Process.h"
@@ -192,6 +201,134 @@ void PairedDecode() {
     std::printf("  cursor replay / ov_read      %s (from the cache)\n", RatioText(t, "replay", "ov_read").c_str());
 }
 
+// ---- mixing ----
+constexpr size_t kMixFrames = 44100;  // one second of output
+constexpr size_t kMixChunk = 1024;
+
+// One second of noise per voice, 16-bit stereo at 44.1 kHz, at -20 dB so that sums stay sane.
+std::vector<std::vector<int16_t>> VoiceSamples(size_t voices) {
+    std::vector<std::vector<int16_t>> v(voices, std::vector<int16_t>(kMixFrames * 2));
+    uint32_t x = 12345;
+    for (auto& s : v)
+        for (int16_t& a : s) {
+            x = x * 1664525u + 1013904223u;
+            a = int16_t(int32_t(x >> 16) % 3000);
+        }
+    return v;
+}
+
+double MixOurs(const std::vector<std::vector<int16_t>>& samples) {
+    platform::TAudioMixer mixer;
+    for (const auto& s : samples) {
+        platform::TAudioVoice* v =
+            mixer.CreateVoice(platform::TPcmFormat{2, 44100, 16}, uint32_t(s.size() * 2), false);
+        v->Write(0, s.data(), uint32_t(s.size() * 2));
+        v->SetVolume(-600);
+        v->Play(false);
+    }
+    std::vector<int16_t> out(kMixChunk * 2);
+    return Timed([&] {
+        for (size_t done = 0; done < kMixFrames; done += kMixChunk) mixer.Mix(out.data(), kMixChunk);
+    });
+}
+
+double MixSdl(const std::vector<std::vector<int16_t>>& samples) {
+    std::vector<int16_t> out(kMixChunk * 2);
+    const int volume = int(SDL_MIX_MAXVOLUME * 0.5);
+    return Timed([&] {
+        for (size_t done = 0; done < kMixFrames; done += kMixChunk) {
+            std::memset(out.data(), 0, out.size() * 2);
+            for (const auto& s : samples)
+                SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out.data()),
+                                   reinterpret_cast<const Uint8*>(s.data() + done * 2), AUDIO_S16LSB,
+                                   Uint32(kMixChunk * 4), volume);
+        }
+    });
+}
+
+void PairedMix() {
+    std::printf("\nMixing 1 s of 16-bit stereo 44.1 kHz, median of 9 paired rounds:\n");
+    for (size_t voices : {8u, 32u, 128u}) {
+        const auto samples = VoiceSamples(voices);
+        const std::vector<TPairedSide> sides{
+            {"sdl", [&] { return MixSdl(samples); }},
+            {"ours", [&] { return MixOurs(samples); }},
+        };
+        const TPairedTimes t = RunPairedRounds(sides, 9);
+        std::printf("  %3zu voices: ours %7.2f ms, SDL_MixAudioFormat %7.2f ms, ours / SDL %s, "
+                    "ours / real time %.4f\n",
+                    voices, t.Median("ours") * 1e3, t.Median("sdl") * 1e3, RatioText(t, "ours", "sdl").c_str(),
+                    t.Median("ours") / 1.0);
+    }
+}
+
+// ---- the channel filter ----
+// A mobile that stands where it is put.
+class TBenchMobile : public TMobile {
+public:
+    void GetPosition(TD3DVector& out) override { out = At; }
+    void ComputeMatrix(TD3DMatrix& out) override { (void)out; }
+    TD3DVector At;
+};
+
+struct TFilterSet {
+    TVirtualSound_MetaData* Sound = XalNew<TVirtualSound_MetaData>();
+    std::vector<TBenchMobile*> Mobiles;
+    std::vector<TSoundRequest*> Requests;
+    TFilterSet() {
+        XalRandomize(7);
+        for (int i = 0; i < 1000; ++i) {
+            auto* m = XalNew<TBenchMobile>();
+            m->At = {float(XalRandom(20000)), float(XalRandom(20000)), 0};
+            auto* r = XalNew<TSoundRequest>();
+            r->Sound = Sound;
+            r->Position = m;
+            r->Priority = XalRandom(100);
+            Mobiles.push_back(m);
+            Requests.push_back(r);
+        }
+    }
+    ~TFilterSet() {
+        for (TSoundRequest* r : Requests) XalFree(r);
+        for (TBenchMobile* m : Mobiles) XalFree(m);
+        XalFree(Sound);
+    }
+};
+
+double FilterOurs(TFilterSet& set) {
+    TPlayRequestList list;
+    for (TSoundRequest* r : set.Requests) list.push_back(TPlayRequest::Make(r));
+    auto* filter = XalNew<TPlayRequestFilterRepartitionSpatiale>();
+    filter->Inside = [](const TD3DVector& p) { return p.x >= 0 && p.x < 20000 && p.y >= 0 && p.y < 20000; };
+    filter->MaxCount = 32;
+    TPlayRequestList removed;
+    const double t = Timed([&] { removed = filter->Filter(list); });
+    for (TPlayRequest* p : removed) XalFree(p);
+    for (TPlayRequest* p : list) XalFree(p);
+    XalFree(filter);
+    return t;
+}
+
+double FilterBySort(TFilterSet& set) {
+    std::vector<TSoundRequest*> list = set.Requests;
+    return Timed([&] {
+        std::sort(list.begin(), list.end(), [](TSoundRequest* a, TSoundRequest* b) { return a->Priority > b->Priority; });
+        list.resize(32);
+    });
+}
+
+void PairedFilter() {
+    TFilterSet set;
+    const std::vector<TPairedSide> sides{
+        {"sort", [&] { return FilterBySort(set); }},
+        {"spatial", [&] { return FilterOurs(set); }},
+    };
+    const TPairedTimes t = RunPairedRounds(sides, 9);
+    std::printf("\nA channel of 32 slots filtering 1,000 requests over 30 x 30 cells, median of 9 paired rounds:\n");
+    std::printf("  spatial filter %8.3f ms, sort by priority %8.3f ms, spatial / sort %s\n",
+                t.Median("spatial") * 1e3, t.Median("sort") * 1e3, RatioText(t, "spatial", "sort").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +336,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     PairedDecode();
+    PairedMix();
+    PairedFilter();
     benchmark::Shutdown();
     return 0;
 }

@@ -42,6 +42,8 @@ struct TSoundContext {
     TSimpleAccumulationCounter* OggDecompressBytes = nullptr;
     // Ogg files already reported as unreadable: each is reported once.
     std::set<std::string> ReportedOggFiles;
+    // "-SoundCapture=FILE": the mix goes to this WAVE, pulled by game time, and to no output.
+    std::string CapturePath;
 };
 
 TSimpleAccumulationCounter* ToDirectSoundBytesCounter();

@@ -1,6 +1,8 @@
 #include "sound/SoundSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/text/TextCase.h"
+#include "platform/SystemInfo.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundControler.h"
@@ -10,8 +12,16 @@
 namespace {
 void CreateTheDirectSoundLists(TXalCluster&) { CreateDirectSoundLists(); }
 void RegisterTheSoundEngineConfiguration(TXalCluster&) { RegisterSoundClasses(); }
+// "-SoundCapture=FILE" among the program's arguments, empty without it.
+std::string CaptureArgument() {
+    const std::string key = "-SOUNDCAPTURE=";
+    for (const std::string& a : platform::ProcessArguments())
+        if (a.size() > key.size() && XalUpperAZ(a.substr(0, key.size())) == key) return a.substr(key.size());
+    return {};
+}
 // Headless the game has no window: the output does not need one.
 void CreateTheSoundControler(TXalCluster&) {
+    if (SoundContext().CapturePath.empty()) SoundContext().CapturePath = CaptureArgument();
     if (!TSoundControler::Global()) TSoundControler::Create(nullptr);
 }
 void CreateTheSoundStreamCache(TXalCluster&) {

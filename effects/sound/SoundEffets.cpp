@@ -15,8 +15,8 @@ XAL_IMPLEMENT_CLASS(TSoundPlayRequest)
 XAL_MARK_INTERNAL(TSoundPlayRequest)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TSoundCanal)
 void TSoundCanal::BindProperties(TPropertyBinder<TSoundCanal>& b) {
-    b.prop("NbSoundMax", &TSoundCanal::NbSoundMax).def(8);
-    b.prop("Volume", &TSoundCanal::Volume).def(1.0);
+    b.prop("NbSoundMax", &TSoundCanal::NbSoundMax);
+    b.prop("Volume", &TSoundCanal::Volume);
     b.prop("MutedVolume", &TSoundCanal::MutedVolume);
     b.prop("InstantAdd", &TSoundCanal::InstantAdd);
     b.prop("NbPlayingSound", &TSoundCanal::NbPlayingSound);
@@ -85,13 +85,32 @@ void SetCanalsMuted(TNewList* canals, bool muted) {
 
 int32_t VolumeToAttenuation(float volume) {
     if (!(volume > 0)) return -10000;
+    // Upwards (-1045.76 is -1045); a volume given in single precision that lands within its
+    // rounding noise of a whole value (0.1 -> -1999.99998) is that value.
     const double db100 = 2000.0 * std::log10(std::min(double(volume), 1.0));
-    return int32_t(std::lround(std::max(db100, -10000.0)));
+    return int32_t(std::ceil(std::max(db100, -10000.0) - 1e-3));
 }
 
 // ---- channels ----
 int32_t TSoundCanal::GetAttenuation() const {
     return VolumeToAttenuation(FMuted ? MutedVolume : Volume) + VolumeToAttenuation(FVolumeFactor);
+}
+
+void TSoundCanal::ReleaseResources() {
+    if (IISoundControler* s = SoundControler()) s->CanalReleased(this);
+    XalFreeAndNil(FPlayRequestManager);
+    TSuperXalObject::ReleaseResources();
+}
+bool TSoundCanal::AcquireSlot() {
+    if (NbPlayingSound >= NbSoundMax) return false;
+    ++NbPlayingSound;
+    return true;
+}
+void TSoundCanal::ReleaseSlot() { NbPlayingSound = std::max(NbPlayingSound - 1, 0); }
+void TSoundCanal::SetPlayRequestManager(TSuperXalObject* manager) {
+    if (manager == FPlayRequestManager) return;
+    XalFreeAndNil(FPlayRequestManager);
+    FPlayRequestManager = manager;
 }
 
 void TMusicCanal::AfterConstruction() {

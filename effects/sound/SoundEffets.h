@@ -53,6 +53,8 @@ public:
     virtual float ReadDurationEnSecondes(TVirtualSound_MetaData* sound) = 0;
     // The user's music volume of the sound options, in hundredths of a decibel (0 or less).
     virtual int32_t GetMusicVolumeSetting() = 0;
+    // A channel is going away: the engine forgets it.
+    virtual void CanalReleased(TSoundCanal* canal) { (void)canal; }
 };
 
 IISoundControler* SoundControler();
@@ -73,14 +75,25 @@ public:
     bool IsBeingFaded() const { return FBeingFaded; }
     // Hundredths of a decibel: the channel's volume (muted or not) and its factor.
     virtual int32_t GetAttenuation() const;
+    void ReleaseResources() override;
+    // A playing slot: false when the channel is full.
+    bool AcquireSlot();
+    // Never below 0: a slot given back twice is not a free slot more.
+    void ReleaseSlot();
+    // The engine's queue of this channel's requests, owned; made by the engine when it first
+    // meets the channel.
+    TSuperXalObject* GetPlayRequestManager() const { return FPlayRequestManager; }
+    void SetPlayRequestManager(TSuperXalObject* manager);
 
-    int32_t NbSoundMax = 8;
-    float Volume = 1;
+    // A channel the data leaves empty plays nothing: each states its own.
+    int32_t NbSoundMax = 0;
+    float Volume = 0;
     float MutedVolume = 0;
     bool InstantAdd = false;
     int32_t NbPlayingSound = 0;
 
 private:
+    TSuperXalObject* FPlayRequestManager = nullptr;
     float FVolumeFactor = 1;
     bool FMuted = false;
     bool FBeingFaded = false;

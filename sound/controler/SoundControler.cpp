@@ -18,11 +18,15 @@
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "foundation/text/TextCase.h"
+#include "platform/Clock.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/SoundCapture.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/device/WaveReader.h"
 #include "sound/engine/XalDirectSound.h"
+#include "sound/requests/SoundRequest.h"
 #include "sound/stream/SoundStream.h"
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
@@ -50,6 +54,8 @@ struct TSoundControler::TPlaying {
     int32_t Level = 0;  // of the sound's VolumeLevel
     bool Is3D = false;
     bool WasPlayingBeforePause = false;
+    // Gone to its channel and not started yet.
+    bool Handed = false;
 };
 
 // ---- small registries ----
@@ -160,19 +166,34 @@ TSoundControler* TSoundControler::Create(void* window) {
     if (!c.Configuration) c.Configuration = LoadSoundEngineConfiguration(kSoundEngineConfigurationFile);
     if (SoundIsOn()) {
         auto* device = XalNew<TDirectSound>();
+        // A capture mixes for itself, by game time: no output pulls the mixer.
+        const bool capture = !c.CapturePath.empty();
+        auto openOutput = c.OpenOutput;
+        if (capture) c.OpenOutput = [](TDirectSound&, std::string&) { return true; };
         try {
             device->Open(window, nullptr, 0);
+            c.OpenOutput = openOutput;
             // Primary format and 3D scale of the engine device.
             const bool reduced = OptionSonConfig() && OptionSonConfig()->Lod != 0;
             device->SetPrimaryFormat(reduced ? platform::TPcmFormat{1, 22050, 16} : platform::TPcmFormat{2, 44100, 16});
             device->SetDistanceFactor(0.01f);
             device->SetRolloffFactor(8.0f);
             s->FDevice = device;
+            if (capture) {
+                auto writer = std::make_unique<platform::TWaveCaptureWriter>();
+                std::string error;
+                if (writer->Open(c.CapturePath, device->Mixer() ? device->Mixer()->OutputRate() : 44100, error))
+                    s->FCapture = std::move(writer);
+                else
+                    SendDebugMessage("Capture du son impossible : " + error);
+            }
         } catch (const EDirectSoundError& e) {
+            c.OpenOutput = openOutput;
             XalFree(device);
             SendDebugMessage(std::string("Son coupe : ") + e.what());
             SwitchSoundOff();
         } catch (...) {
+            c.OpenOutput = openOutput;
             XalFree(device);
             throw;
         }
@@ -180,6 +201,8 @@ TSoundControler* TSoundControler::Create(void* window) {
     }
     s->FVirtualSounds = std::make_unique<TVirtualSoundManager>();
     s->FDistant = std::make_unique<TDistantSoundManager>(s);
+    s->FRequests = XalNew<TSoundRequestManager>();
+    s->FRequests->SetStarter([s](TSoundRequest* r) { s->StartPlaying(r); });
     return s;
 }
 
@@ -193,6 +216,9 @@ void TSoundControler::ReleaseResources() {
         XalFree(o);
         SoundContext().Options = nullptr;
     }
+    // The channels outlive the engine: their queues go now.
+    if (FCanals)
+        for (TSoundCanal* c : FCanals->Canals()) c->SetPlayRequestManager(nullptr);
     FCanals.reset();
     for (auto& p : FPlaying) {
         FreePlaying(*p);
@@ -201,6 +227,9 @@ void TSoundControler::ReleaseResources() {
     FPlaying.clear();
     FVirtualSounds.reset();
     FDistant.reset();
+    XalFreeAndNil(FRequests);
+    if (FCapture && !FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + SoundContext().CapturePath);
+    FCapture.reset();
     XalFreeAndNil(FDevice);
     TSoundContext& c = SoundContext();
     // The configuration was loaded for the controller and goes with it.
@@ -230,7 +259,39 @@ void TSoundControler::Update(int32_t turn) {
     FUpdating = false;
     if (!SoundIsOn()) return;
     if (FDistant) FDistant->Update();
+    StepCanals();
     StepRequests();
+    if (FCapture && CFFlags()) PullCapture(CFFlags()->FGameTime);
+}
+
+void TSoundControler::PullCapture(double gameSeconds) {
+    platform::TAudioMixer* mixer = FDevice ? FDevice->Mixer() : nullptr;
+    if (!FCapture || !mixer || !(gameSeconds > 0)) return;
+    const uint64_t target = uint64_t(gameSeconds * double(mixer->OutputRate()));
+    constexpr size_t kChunk = 1024;
+    std::vector<int16_t> frames(kChunk * 2);
+    while (FCapture->FramesWritten() < target) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, target - FCapture->FramesWritten()));
+        mixer->Mix(frames.data(), n);
+        FCapture->Write(frames.data(), n);
+        // The streamed buffers refill as the mix moves on, as the poller would in real time.
+        if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
+            if (h->GetTimer()) h->GetTimer()->Poll(platform::MonotonicSeconds());
+    }
+    FCapture->Flush();
+}
+
+void TSoundControler::StepCanals() {
+    if (!FCanals || !FRequests) return;
+    // A channel released during the step leaves the registry: walk a copy.
+    const std::vector<TSoundCanal*> canals = FCanals->Canals();
+    for (TSoundCanal* c : canals)
+        if (auto* m = dynamic_cast<TPlayRequestManager*>(c->GetPlayRequestManager())) m->Update(FTurn);
+    FRequests->Update();
+}
+
+void TSoundControler::CanalReleased(TSoundCanal* canal) {
+    if (FCanals) FCanals->RemoveCanal(canal);
 }
 
 void TSoundControler::UpdateListener() {
@@ -335,7 +396,7 @@ TSoundCanal* TSoundControler::GetDefaultCanal() {
 TSoundPlayRequest* TSoundControler::MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
                                                 bool loop, bool nonInterruptible, TMobile* at) {
     if (!CanPlay() || !sound) return nullptr;
-    auto* r = XalNew<TSoundPlayRequest>();
+    auto* r = XalNew<TSoundRequest>();
     r->Sound = sound;
     r->Canal = canal ? canal : GetDefaultCanal();
     r->Position = at;
@@ -466,7 +527,26 @@ TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData
 
 void TSoundControler::HandToCanal(TSoundPlayRequest* request) {
     TPlaying* p = Find(request);
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    if (!p || !r || p->Buffer || p->Handed || !SoundIsOn()) return;
+    TSoundCanal* canal = r->Canal;
+    if (!canal) {
+        // No channel to count it: it plays at once.
+        StartPlaying(r);
+        return;
+    }
+    if (!canal->GetPlayRequestManager()) {
+        canal->SetPlayRequestManager(TPlayRequestManager::Make(canal, FRequests));
+        FCanals->AddCanal(canal);
+    }
+    p->Handed = true;
+    static_cast<TPlayRequestManager*>(canal->GetPlayRequestManager())->Add(r);
+}
+
+void TSoundControler::StartPlaying(TSoundRequest* request) {
+    TPlaying* p = Find(request);
     if (!p || p->Buffer || !SoundIsOn()) return;
+    p->Handed = false;
     p->Buffer = LoadSoundBuffer(FDevice, request->Sound, p->Is3D);
     if (!p->Buffer) {
         // Nothing to hear: the request ends as a finished sound would.
@@ -494,8 +574,9 @@ void TSoundControler::StopPlaying(TSoundPlayRequest* request) {
 }
 
 bool TSoundControler::IsRequestPlaying(TSoundPlayRequest* request) const {
+    // Admitted this frame counts as playing: it starts at the end of the step.
     const TPlaying* p = Find(request);
-    return p && p->Buffer;
+    return p && (p->Buffer || p->Handed);
 }
 
 void TSoundControler::SetDistanceAttenuation(TSoundPlayRequest* request, int32_t attenuation) {
@@ -536,6 +617,7 @@ void TSoundControler::ApplyVolume(TPlaying& p) {
 }
 
 void TSoundControler::FreePlaying(TPlaying& p) {
+    if (auto* r = dynamic_cast<TSoundRequest*>(p.Request->GetObject())) r->ReleaseCountedSlot();
     if (p.Buffer) {
         p.Buffer->Stop();
         XalFree(p.Buffer);
@@ -549,6 +631,13 @@ void TSoundControler::StepRequests() {
         auto* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
         if (!r) {
             FreePlaying(*p);
+            continue;
+        }
+        if (p->Handed && !static_cast<TSoundRequest*>(r)->Queued) {
+            // Its channel dropped it (full, or filtered out): a sound waiting for its distance
+            // is tried again later, any other ends unheard.
+            p->Handed = false;
+            if (!FDistant || !FDistant->Holds(r)) r->Kill();
             continue;
         }
         if (p->Buffer && !FPause && !(p->Buffer->GetStatus() & kDSStatusPlaying)) {

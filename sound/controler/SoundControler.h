@@ -16,8 +16,13 @@
 
 class TDirectSound;
 class TDirectSoundBuffer;
+namespace platform {
+class TWaveCaptureWriter;
+}
 class TSoundControler;
 class TSoundEngineConfiguration;
+class TSoundRequest;
+class TSoundRequestManager;
 class TVirtualSound;
 
 // Every channel that has been loaded.
@@ -104,10 +109,14 @@ public:
     void UpdateVolumes() override;
     float ReadDurationEnSecondes(TVirtualSound_MetaData* sound) override;
     int32_t GetMusicVolumeSetting() override;
+    void CanalReleased(TSoundCanal* canal) override;
 
     // ---- requests ----
-    // The request goes to its channel: it starts playing now.
+    // The request goes to its channel's queue; the channel's step admits it or drops it, and
+    // what is admitted starts at the end of the same step.
     void HandToCanal(TSoundPlayRequest* request);
+    // Starts an admitted request: its buffer is made and played.
+    void StartPlaying(TSoundRequest* request);
     // Stops the request: its buffer is freed and the request killed.
     void StopRequest(TSoundPlayRequest* request);
     // Frees the request's buffer; the request lives on and may be handed over again.
@@ -123,10 +132,14 @@ public:
     TDistantSoundManager* GetDistantSoundManager() const { return FDistant.get(); }
     TSoundCanalManager* GetCanalManager() const { return FCanals.get(); }
     TVirtualSoundManager* GetVirtualSoundManager() const { return FVirtualSounds.get(); }
+    TSoundRequestManager* GetSoundRequestManager() const { return FRequests; }
     TMicroTimer_IIOnTimer* GetTimer() const { return FTimer; }
     int32_t GetTurn() const { return FTurn; }
     // How many times the listener reached the device (test support).
     int32_t ListenerApplications() const { return FListenerApplied; }
+    // Mixes into the capture up to the given game time (seconds); nothing without a capture.
+    void PullCapture(double gameSeconds);
+    bool IsCapturing() const { return FCapture != nullptr; }
 
 private:
     struct TPlaying;
@@ -136,12 +149,15 @@ private:
     void ApplyVolume(TPlaying& p);
     void FreePlaying(TPlaying& p);
     void StepRequests();
+    void StepCanals();
 
     TDirectSound* FDevice = nullptr;
     TMicroTimer_IIOnTimer* FTimer = nullptr;
     std::unique_ptr<TVirtualSoundManager> FVirtualSounds;
     std::unique_ptr<TDistantSoundManager> FDistant;
     std::unique_ptr<TSoundCanalManager> FCanals;
+    TSoundRequestManager* FRequests = nullptr;  // owned
+    std::unique_ptr<platform::TWaveCaptureWriter> FCapture;
     std::vector<std::unique_ptr<TPlaying>> FPlaying;
     TD3DVector FListenerPosition, FListenerDirection, FListeningPoint;
     bool FListenerPositionChanged = false, FListenerDirectionChanged = false;

@@ -13,7 +13,9 @@
 #include "effects/LaunchFixture.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
+#include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/audio/SoundCapture.h"
 #include "qdl/files/DirectoryManager.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundContext.h"
@@ -45,6 +47,8 @@ protected:
         auto* config = XalNew<TSoundEngineConfiguration>();
         config->RayonListeningZone = 1000;
         config->CanalParDefaut = Canal = XalNew<TSoundCanal>();
+        Canal->NbSoundMax = 8;
+        Canal->Volume = 1;
         SoundContext().Configuration = config;
         Sound = XalNew<TVirtualSound_MetaData>();
         Sound->WaveFileNames = XalNew<TNewStringList>();
@@ -79,6 +83,8 @@ protected:
     TSoundPlayRequest* Play2D(TVirtualSound_MetaData* s, TSoundCanal* c = nullptr) {
         TSoundPlayRequest* r = Controler->Play2D(s, c, 0, s->IsContinuous(), false);
         Controler->AddToDistantSoundManager(r);
+        // The channels admit their requests at the frame step.
+        Controler->Update(Controler->GetTurn());
         return r;
     }
     TSoundPlayRequest* Play3D(TVirtualSound_MetaData* s, TMobile* at) {
@@ -103,7 +109,7 @@ TEST(SoundVolumes, VolumeToAttenuationAndTheSoundSpace) {
     struct Case {
         float Volume;
         int32_t Attenuation;
-    } cases[] = {{0, -10000}, {1, 0}, {0.5f, -602}, {0.1f, -2000}, {1.7f, 0}, {-1, -10000}, {1e-9f, -10000}};
+    } cases[] = {{0, -10000}, {1, 0}, {0.5f, -602}, {0.1f, -2000}, {0.3f, -1045}, {1.7f, 0}, {-1, -10000}, {1e-9f, -10000}};
     for (const Case& c : cases) EXPECT_EQ(VolumeToAttenuation(c.Volume), c.Attenuation) << c.Volume;
 
     auto* config = XalNew<TSoundEngineConfiguration>();
@@ -221,6 +227,8 @@ TEST_F(SoundControlerTest, TheBlockCacheCountsEachTurnAndGoesWithTheControler) {
 
 TEST_F(SoundControlerTest, KillingTheRequestStopsTheSoundAndStopCanalOnlyThatChannel) {
     auto* other = XalNew<TSoundCanal>();
+    other->NbSoundMax = 8;
+    other->Volume = 1;
     TSoundPlayRequest* a = Play2D(Looping);
     TSoundPlayRequest* b = Play2D(Looping, other);
     ASSERT_TRUE(Controler->IsRequestPlaying(a) && Controler->IsRequestPlaying(b));
@@ -248,11 +256,21 @@ TEST_F(SoundControlerTest, MutingChannelsLowersWhatTheyPlay) {
     auto* list = XalNew<TNewList>();
     list->Add(Canal);
     SoundContext().Configuration->CanalListToMuteOnInterfaceOpen = list;
+    const int32_t slots = Canal->NbPlayingSound;
     Controler->MuteInterfaceCanals(true);
     EXPECT_TRUE(Canal->IsMuted());
+    EXPECT_EQ(Canal->NbPlayingSound, slots) << "a muted sound keeps its slot";
     EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), before - 2000);
     Controler->UnmuteInterfaceCanals();
     EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), before);
+    // Muted at 0: silent, yet it plays on in its slot.
+    Canal->MutedVolume = 0;
+    Controler->MuteInterfaceCanals(true);
+    EXPECT_EQ(Controler->GetBuffer(r)->GetVolume(), -10000);
+    Controler->Update(Controler->GetTurn() + 1);
+    EXPECT_TRUE(Controler->IsRequestPlaying(r));
+    EXPECT_EQ(Canal->NbPlayingSound, slots);
+    EXPECT_EQ(Peak(500), 0);
     list->Clear();
     r->Kill();
 }
@@ -318,13 +336,48 @@ TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAn
     Controler->Update(6);
     EXPECT_FALSE(Controler->IsRequestPlaying(loop));
     EXPECT_TRUE(Alive(loop));
+    EXPECT_EQ(Canal->NbPlayingSound, 0) << "its slot is given back while it is out of reach";
     Controler->SetListeningPoint({1000, 0, 0});
     Controler->Update(7);
     EXPECT_TRUE(Controler->IsRequestPlaying(loop));
+    EXPECT_EQ(Canal->NbPlayingSound, 1);
     EXPECT_EQ(Controler->GetBuffer(loop)->GetCurrentPosition(), 0u);
     loop->Kill();
     Controler->Update(8);
     EXPECT_FALSE(Controler->GetDistantSoundManager()->Holds(loop));
+}
+
+// A capture mixes by game time into a WAVE: a bell at the start, silence after it, the length
+// the game time says however often the frames come.
+TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
+    XalFreeAndNil(Controler);
+    SoundContext().OpenOutput = nullptr;  // the capture needs no output
+    const std::string path = Temp.Path + "/capture.wav";
+    SoundContext().CapturePath = path;
+    Controler = TSoundControler::Create(nullptr);
+    SoundContext().CapturePath.clear();
+    ASSERT_TRUE(Controler->IsCapturing());
+    ASSERT_NE(Controler->GetDevice(), nullptr);
+    EXPECT_FALSE(Mixer()->IsDrivenByOutput());
+    Canal->Volume = 1;
+    Play2D(Sound);
+    for (int turn = 1; turn <= 40; ++turn) {
+        CFFlags()->FGameTime = turn * 0.05;
+        Controler->Update(turn);
+    }
+    Controler->PullCapture(2.5);
+    XalFreeAndNil(Controler);
+    std::string bytes, error;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    platform::TCaptureAnalysis a;
+    ASSERT_TRUE(platform::AnalyseCapture(bytes, a, error)) << error;
+    EXPECT_EQ(a.Channels, 2);
+    EXPECT_EQ(a.Rate, 44100u);
+    EXPECT_EQ(a.Frames, 110250u);
+    ASSERT_EQ(a.PeakDbPerSecond.size(), 3u);
+    EXPECT_GT(a.PeakDbPerSecond[0], -30) << "the bell";
+    EXPECT_EQ(a.PeakDbPerSecond[1], -120);
+    EXPECT_EQ(a.PeakDbPerSecond[2], -120);
 }
 
 TEST(SoundSteps, BindTheSoundModulesRows) {

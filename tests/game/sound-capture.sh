@@ -1,0 +1,22 @@
+#!/bin/sh
+# The duel map's mix, captured headless by game time, checked against its expectation:
+#   sound-capture.sh VARGANTS SOUNDCHECK SOURCE   (run it under cmake/with-temp-home.sh)
+set -u
+exe=$1
+check=$2
+source=$3
+work=${TMPDIR:-/tmp}/sound-capture-$$
+mkdir -p "$work" || exit 1
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -seed=7 -QuitAfterTurns=400 \
+    -SoundCapture="$work/duel.wav" > "$work/run.log" 2>&1
+rc=$?
+if [ $rc -ne 0 ]; then
+    echo "FAIL: the duel map's run ended with status $rc"
+    cat "$work/run.log"
+    exit 1
+fi
+"$check" "$work/duel.wav" --expect="$source/data/Kardun/Data/Test/Son/Duel.expect"
+rc=$?
+rm -rf "$work"
+[ $rc -eq 0 ] && echo "PASS sound capture"
+exit $rc
