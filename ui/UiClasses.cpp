@@ -4,6 +4,7 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/pick/TourInfoPick.h"
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -26,6 +27,9 @@ const std::vector<TXalClassRef>& UiClassList() {
         TAutomateInfoForCheckBox_OneButton::StaticClass(),
         TAutomateInfoForCheckBox_MultipleButton::StaticClass(),
         TXalWinControlAlignement::StaticClass(),
+        // The pick is registered by name in the object database.
+        TTourInfoPick::StaticClass(),
+        TTourInfoPickKardun::StaticClass(),
     };
     return list;
 }
