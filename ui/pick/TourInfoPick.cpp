@@ -6,6 +6,7 @@
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/object/QDLDatabaseHook.h"
 #include "foundation/object/XalClass.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/camera/XalViewport.h"
@@ -66,7 +67,8 @@ void TDynamicLandPosition::AfterConstruction() {
     if (TTourInfoPick* pick = TTourInfoPick::Global()) pick->AddDynamicLandPosition(this);
 }
 
-void TDynamicLandPosition::OnLoaded() {
+void TDynamicLandPosition::XalLoaded() {
+    TXalListNode_AllocNormal::XalLoaded();
     if (TTourInfoPick* pick = TTourInfoPick::Global()) pick->AddDynamicLandPosition(this);
 }
 
@@ -211,6 +213,7 @@ void TTourInfoPick::Setup(TXalGraphicScene_3D* scene) {
     FPlancherAtCenter = PickNewReference();
     if (UiContext().TourInfoPick && UiContext().TourInfoPick != this) XalFree(UiContext().TourInfoPick);
     UiContext().TourInfoPick = this;
+    XalRegisterInQDLDatabase(this, "M3D/TOURINFO/TourInfoPick");
     // The land-click control asks whether the minimap gave the ground point.
     UiContext().PickOnDynamicLandPosition = [] {
         TTourInfoPick* pick = TTourInfoPick::Global();

@@ -26,7 +26,8 @@ class TDynamicLandPosition : public TXalListNode_AllocNormal {
     XAL_CLASS(TDynamicLandPosition, TXalListNode_AllocNormal)
 public:
     void AfterConstruction() override;
-    void OnLoaded();
+    // Loaded from data, it joins the pick too.
+    void XalLoaded() override;
     virtual bool IsUnderMouse() { return false; }
     virtual void GetLandPosition(TD3DVector& out) { out = TD3DVector{0, 0, 0}; }
     virtual TPlancher* GetPlancher() { return nullptr; }

@@ -6,6 +6,10 @@ XAL_IMPLEMENT_CLASS(TIIEditableFormationList_ForNewListIIEditable)
 XAL_IMPLEMENT_CLASS(TNewListIIEditable)
 XAL_IMPLEMENT_CLASS(TNewListIIEditableSave)
 XAL_IMPLEMENT_CLASS(TNewListIIEditableKreator)
+// The editor makes its lists itself; data never names them.
+XAL_MARK_INTERNAL(TNewListIIEditable)
+XAL_MARK_INTERNAL(TNewListIIEditableSave)
+XAL_MARK_INTERNAL(TNewListIIEditableKreator)
 
 namespace {
 TSuperXalObject* ObjectBehind(IIXalUnknown* item) { return item ? item->GetXalObject() : nullptr; }

@@ -19,6 +19,8 @@
 #include "render/scene/visibility/BoxTree.h"
 #include "render/scene/visibility/Ray.h"
 #include "render/scene/visibility/VirtualVisible.h"
+#include "render/world/models/BoundingBoxDescriptor.h"
+#include "effects/types/TypeWarrior.h"
 #include "tests/world/grid/FlatWorld.h"
 #include "ui/UiContext.h"
 #include "ui/input/UserInputDispatch.h"
@@ -103,8 +105,34 @@ public:
     TPlancher* Floor = nullptr;
 };
 
+// Published data as the units library's soldier characteristics and interface descriptor give it.
+class TCaracProbe : public TSuperXalObject {
+    XAL_CLASS(TCaracProbe, TSuperXalObject)
+public:
+    bool Selectionnable = false;
+};
+
+class TInterfaceProbe : public TSuperXalObject {
+    XAL_CLASS(TInterfaceProbe, TSuperXalObject)
+public:
+    TSuperXalObject* BoundingBoxDescriptor = nullptr;
+};
+
+class TTypedProbeUnit : public TUnitBaliseMinimal3D_Orientation3D {
+    XAL_CLASS(TTypedProbeUnit, TUnitBaliseMinimal3D_Orientation3D)
+public:
+    void SetType(TSuperXalObject* type) { FUnitType = type; }
+};
+
 }  // namespace
 
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TCaracProbe)
+void TCaracProbe::BindProperties(TPropertyBinder<TCaracProbe>& b) { b.prop("Selectionnable", &TCaracProbe::Selectionnable); }
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TInterfaceProbe)
+void TInterfaceProbe::BindProperties(TPropertyBinder<TInterfaceProbe>& b) {
+    b.prop("BoundingBoxDescriptor", &TInterfaceProbe::BoundingBoxDescriptor);
+}
+XAL_IMPLEMENT_CLASS(TTypedProbeUnit)
 XAL_IMPLEMENT_CLASS(TPickProbeUnit)
 XAL_IMPLEMENT_CLASS(TCountingPick)
 XAL_IMPLEMENT_CLASS(TMinimapProbe)
@@ -463,4 +491,42 @@ TEST_F(PickFixture, RefreshedForEverySnapshotBeforeOrdinaryDependants) {
     EXPECT_EQ(TUserInputDependantObject_Handler::Global()->CountDependants(), 0);
     Pick->SetActive(true);
     EXPECT_EQ(TUserInputDependantObject_Handler::Global()->CountDependants(), 1);
+}
+
+// The base traits read the unit type's published data.
+TEST_F(PickFixture, BaseTraitsReadTheTypesData) {
+    IIPickUnitTraits base;
+    auto* type = XalNew<TTypeWarrior>();
+    auto* carac = XalNew<TCaracProbe>();
+    auto* iface = XalNew<TInterfaceProbe>();
+    auto* box = XalNew<TBoundingBoxDescriptorDirect>();
+    box->CentreSelection_Z = 80;
+    box->SizeSelection_X = box->SizeSelection_Y = 240;
+    box->SizeSelection_Z = 160;
+    auto* u = TUnitBaliseMinimal3D::CreateOriented<TTypedProbeUnit>({1500, 2000, 600}, Player, {1, 0, 0});
+    TD3DVector offset, size;
+    EXPECT_FALSE(base.IsSelectionnable(u)) << "no type";
+    EXPECT_FALSE(base.GetSelectionBox(u, offset, size));
+    u->SetType(type);
+    EXPECT_FALSE(base.IsSelectionnable(u)) << "no characteristics";
+    type->SoldatCarac = carac;
+    EXPECT_FALSE(base.IsSelectionnable(u));
+    carac->Selectionnable = true;
+    EXPECT_TRUE(base.IsSelectionnable(u));
+    type->InterfaceDescriptor = iface;
+    EXPECT_FALSE(base.GetSelectionBox(u, offset, size)) << "a descriptor without a box";
+    iface->BoundingBoxDescriptor = box;
+    ASSERT_TRUE(base.GetSelectionBox(u, offset, size));
+    EXPECT_EQ(offset.z, 80);
+    EXPECT_EQ(size.x, 240);
+    EXPECT_EQ(size.z, 160);
+    // The data another kind of object publishes under those names is not taken.
+    type->InterfaceDescriptor = carac;
+    EXPECT_FALSE(base.GetSelectionBox(u, offset, size));
+    u->SetType(nullptr);
+    u->Kill();
+    type->SoldatCarac = nullptr;
+    type->InterfaceDescriptor = nullptr;
+    iface->BoundingBoxDescriptor = nullptr;
+    for (TSuperXalObject* o : std::initializer_list<TSuperXalObject*>{type, carac, iface, box}) XalFree(o);
 }
