@@ -4,6 +4,7 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/pick/TourInfoPick.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "ui/text/LetterContainer.h"
 #include "ui/text/LetterRenderer.h"
@@ -47,6 +48,9 @@ const std::vector<TXalClassRef>& UiClassList() {
         TGraphicCaracTextBox_AlphaDetail::StaticClass(),
         TGraphicCaracTextBox_Ombre::StaticClass(),
         TGraphicCaracTextBox_Alpha::StaticClass(),
+        // The pick is registered by name in the object database.
+        TTourInfoPick::StaticClass(),
+        TTourInfoPickKardun::StaticClass(),
     };
     return list;
 }

@@ -16,6 +16,8 @@ class TXalKeyHandler;
 class TCheatCodeManager;
 class TUserInputScriptPlayer;
 struct TXalWinControlSharedStates;
+class TTourInfoPick;
+class THelperSelection;
 
 struct TUiContext {
     TUiContext();
@@ -51,6 +53,10 @@ struct TUiContext {
     // position (the minimap): the mouse is then on the land though over the interface. Filled by
     // the picking layer; nil: never.
     bool (*PickOnDynamicLandPosition)() = nullptr;
+
+    // What lies under the mouse, and the screen-space tests picking and selection share.
+    TTourInfoPick* TourInfoPick = nullptr;
+    THelperSelection* HelperSelection = nullptr;
 };
 
 TUiContext& UiContext();
