@@ -1,6 +1,7 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
+#include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EditorClassList() {
