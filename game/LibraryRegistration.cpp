@@ -3,6 +3,8 @@
 #include "app/AppClassList.h"
 #include "app/AppSteps.h"
 #include "app/modules/ModuleSteps.h"
+#include "editor/EditorClasses.h"
+#include "editor/EditorSteps.h"
 #include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "render/core/RenderCoreClasses.h"
@@ -35,6 +37,7 @@ void RegisterLibrarySteps(TModuleStepRegistry& steps) {
     RegisterSoundSteps(steps);
     RegisterUiSteps(steps);
     RegisterSessionSteps(steps);
+    RegisterEditorSteps(steps);
 }
 
 std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalClassRef)) {
@@ -58,6 +61,8 @@ std::vector<std::string> ProgramRegistrySelfTest(bool (*exemptFromLists)(TXalCla
     internal.insert(internal.end(), UiInternalClassList().begin(), UiInternalClassList().end());
     listed.insert(listed.end(), SessionClassList().begin(), SessionClassList().end());
     internal.insert(internal.end(), SessionInternalClassList().begin(), SessionInternalClassList().end());
+    listed.insert(listed.end(), EditorClassList().begin(), EditorClassList().end());
+    internal.insert(internal.end(), EditorInternalClassList().begin(), EditorInternalClassList().end());
     listed.insert(listed.end(), GameClassList().begin(), GameClassList().end());
     internal.insert(internal.end(), GameInternalClassList().begin(), GameInternalClassList().end());
     return RegistrySelfTest(exemptFromLists, listed, internal);

@@ -109,6 +109,8 @@ void TTaskControlerKardun::RunTourInfo() {
     FlushXalGCIfRequested();
     if (FTourInfo) FTourInfo->Run();
     if (TGameBigMode* mode = CurrentBigMode()) mode->RunTaskLayer();
+    // The benchmark samples there, once the turn's own work is done; empty otherwise.
+    if (FAudit) FAudit->Run();
 }
 
 float TTaskControlerKardun::GetBlendFactor() const {

@@ -26,6 +26,7 @@
 #include "units/UnitsClasses.h"
 #include "ui/UiClasses.h"
 #include "session/SessionClasses.h"
+#include "editor/EditorClasses.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -444,7 +445,7 @@ TXalClassRef BoundClass(std::string_view name) {
         // without the game naming each one again.
         for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
                                                                    &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(),
-                                                                   &UnitsClassList(), &UiClassList(), &SessionClassList()})
+                                                                   &UnitsClassList(), &UiClassList(), &SessionClassList(), &EditorClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
@@ -496,6 +497,7 @@ int RegisterGameClasses() {
     RegisterUnitsClasses();
     RegisterUiClasses();
     RegisterSessionClasses();
+    RegisterEditorClasses();
     RegisterClassArray(GameClassList());
     return bound;
 }

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/video/AviWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AviWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = fs::temp_directory_path() / ("avi-test-" + std::to_string(::getpid()));
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+    std::string File(const char* name) const { return (Folder / name).string(); }
+
+    // B, G, R, X rows, top first: a gradient that differs from frame to frame.
+    static std::vector<uint8_t> Frame(int w, int h, int seed) {
+        std::vector<uint8_t> p(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* q = p.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                q[0] = uint8_t(x * 4);
+                q[1] = uint8_t(y * 5);
+                q[2] = uint8_t(seed * 60 + 20);
+                q[3] = 255;
+            }
+        return p;
+    }
+    fs::path Folder;
+};
+
+TEST_F(AviWriter, MjpegFramesReadBackAsKeyFramesAt32PerSecond) {
+    platform::TAviWriter w;
+    std::string error;
+    ASSERT_TRUE(w.Open(File("three.avi"), 64, 48, 32, {}, error)) << error;
+    std::vector<std::vector<uint8_t>> sources;
+    for (int i = 0; i < 3; ++i) {
+        sources.push_back(Frame(64, 48, i));
+        ASSERT_TRUE(w.WriteFrame(sources.back().data(), 64 * 4, error)) << error;
+    }
+    ASSERT_TRUE(w.Close());
+
+    platform::TAviFileInfo info;
+    std::vector<std::vector<uint8_t>> frames;
+    ASSERT_TRUE(platform::ReadAviFile(File("three.avi"), info, frames, error)) << error;
+    EXPECT_EQ(info.Width, 64);
+    EXPECT_EQ(info.Height, 48);
+    EXPECT_EQ(info.Rate, 32u);
+    EXPECT_EQ(info.Scale, 1u);
+    EXPECT_EQ(info.TotalFrames, 3u);
+    EXPECT_EQ(info.StreamLength, 3u);
+    EXPECT_EQ(info.Handler, "MJPG");
+    ASSERT_EQ(info.Index.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(info.Index[i].Id, "00dc");
+        EXPECT_EQ(info.Index[i].Flags, 0x10u) << "frame " << i << " is not a key frame";
+        int fw = 0, fh = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(platform::DecodeJpegFrame(frames[i], fw, fh, rgb));
+        ASSERT_EQ(fw, 64);
+        ASSERT_EQ(fh, 48);
+        int worst = 0;
+        for (size_t p = 0; p < size_t(64 * 48); ++p)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(rgb[p * 3 + size_t(c)]) - int(sources[i][p * 4 + size_t(2 - c)])));
+        EXPECT_LE(worst, 24) << "frame " << i;
+    }
+}
+
+TEST_F(AviWriter, UncompressedFramesKeepBitmapRowsBottomUp) {
+    platform::TAviWriter w;
+    std::string error;
+    ASSERT_TRUE(w.Open(File("raw.avi"), 8, 3, 32, {platform::TAviCompression::None, 0}, error)) << error;
+    // Rows farther apart than the frame is wide, as a locked surface's pitch may be.
+    std::vector<uint8_t> src(size_t(40) * 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 32; ++x) src[size_t(y) * 40 + size_t(x)] = uint8_t(y * 100 + x);
+    ASSERT_TRUE(w.WriteFrame(src.data(), 40, error)) << error;
+    ASSERT_TRUE(w.Close());
+    platform::TAviFileInfo info;
+    std::vector<std::vector<uint8_t>> frames;
+    ASSERT_TRUE(platform::ReadAviFile(File("raw.avi"), info, frames, error)) << error;
+    EXPECT_EQ(info.Handler, "DIB ");
+    EXPECT_EQ(info.BitCount, 32);
+    EXPECT_EQ(info.Compression, 0u);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].size(), size_t(32 * 3));
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(frames[0].begin() + (2 - y) * 32, frames[0].begin() + (3 - y) * 32),
+                  std::vector<uint8_t>(src.begin() + y * 40, src.begin() + y * 40 + 32))
+            << "row " << y;
+}
+
+// The caller goes on in a new file: the refused frame leaves the first one whole.
+TEST_F(AviWriter, AFrameThatWouldPassTheSizeLimitIsRefusedAndTheFileStaysWhole) {
+    platform::TAviWriter w;
+    std::string error;
+    ASSERT_TRUE(w.Open(File("limit.avi"), 16, 16, 32, {platform::TAviCompression::None, 0}, error));
+    w.SetSizeLimit(w.FileSize() + 2 * (8 + 16 * 16 * 4) + 8 + 16);
+    const std::vector<uint8_t> f = Frame(16, 16, 1);
+    EXPECT_TRUE(w.WriteFrame(f.data(), 64, error)) << error;
+    EXPECT_FALSE(w.WriteFrame(f.data(), 64, error));
+    EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+    ASSERT_TRUE(w.Close());
+    platform::TAviFileInfo info;
+    std::vector<std::vector<uint8_t>> frames;
+    ASSERT_TRUE(platform::ReadAviFile(File("limit.avi"), info, frames, error)) << error;
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(info.TotalFrames, 1u);
+}
+
+TEST_F(AviWriter, BadSizesAndShortRowsAreRefusedWithTheirReason) {
+    platform::TAviWriter w;
+    std::string error;
+    EXPECT_FALSE(w.Open(File("bad.avi"), 0, 48, 32, {}, error));
+    EXPECT_NE(error.find("frame size"), std::string::npos) << error;
+    EXPECT_FALSE(w.Open(File("bad.avi"), 64, 48, 0, {}, error));
+    ASSERT_TRUE(w.Open(File("ok.avi"), 64, 48, 32, {}, error));
+    const std::vector<uint8_t> f = Frame(64, 48, 0);
+    EXPECT_FALSE(w.WriteFrame(f.data(), 63 * 4, error));
+    ASSERT_TRUE(w.WriteFrame(f.data(), 64 * 4, error)) << error;
+    // Not an AVI file at all, and one cut short.
+    std::ofstream(File("text.avi")) << "hello";
+    platform::TAviFileInfo info;
+    std::vector<std::vector<uint8_t>> frames;
+    EXPECT_FALSE(platform::ReadAviFile(File("text.avi"), info, frames, error));
+    w.Close();
+    fs::resize_file(File("ok.avi"), 300);
+    EXPECT_FALSE(platform::ReadAviFile(File("ok.avi"), info, frames, error));
+}
+
+TEST_F(AviWriter, TheNextCaptureNameSkipsTheTakenOnes) {
+    const std::string folder = Folder.string() + "/";
+    EXPECT_EQ(platform::NextFreeCaptureName(folder), folder + "capture0001.avi");
+    for (const char* taken : {"capture0001.avi", "capture0002.avi"}) std::ofstream(folder + taken) << "x";
+    EXPECT_EQ(platform::NextFreeCaptureName(folder), folder + "capture0003.avi");
+}
+
+}  // namespace
