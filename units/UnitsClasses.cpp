@@ -1,6 +1,8 @@
 #include "units/UnitsClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "units/anim/AnimLod3D.h"
+#include "units/anim/AnimStateMachine.h"
 #include "units/combat/ArmureDescriptor.h"
 #include "units/combat/ArmyEvaluators.h"
 #include "units/combat/Damage.h"
@@ -45,13 +47,34 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TEffetDescriptorSortilegeChangeCamp::StaticClass(), TEffetActionChangePV::StaticClass(),
                                TEffetActionLanceMaladie::StaticClass()})
             l.push_back(c);
+
+        // The animated model's mesh swap and the machines' saved contexts.
+        for (TXalClassRef c : {TModel3DModificator::StaticClass(), TAnimStateMachineContext::StaticClass(),
+                               TAnimStateMachineContextBoolean::StaticClass(),
+                               TAnimStateMachineContextBooleanSingle::StaticClass(),
+                               TAnimStateMachineContextUnitList::StaticClass(),
+                               TAnimStateMachineContextUnitListAndBoolean::StaticClass(),
+                               TAnimStateMachineContextUnitListAndOrderInterfaceParam::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
 }
 
 const std::vector<TXalClassRef>& UnitsInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l;
+        // Animation orders, states and the model with a machine.
+        for (TXalClassRef c : {TOrderPlayAnimationMobileSonAnimLod3D::StaticClass(),
+                               TOrderPlayAnimationMobileSonAnimLod3D_Default::StaticClass(),
+                               TOrder_NewEffet_ChangeAnimLod3D::StaticClass(), TOrder_DoILaunchOnEnd::StaticClass(),
+                               TMobileSonAnimLod3DWithStateMachine::StaticClass(), TAnimStateRequestor::StaticClass(),
+                               TAnimStateRequest::StaticClass(), TAnimStateMachine::StaticClass(),
+                               TAnimState::StaticClass(), TAnimStateLanceEffet::StaticClass(),
+                               TAnimStateLanceEffetWithOnEnd::StaticClass()})
+            l.push_back(c);
+        return l;
+    }();
     return list;
 }
 
