@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "tests/units/combat/CombatFixture.h"
 #include "tests/effects/LaunchFixture.h"
 #include "units/UnitsClasses.h"
 #include "units/anim/AnimLod3D.h"

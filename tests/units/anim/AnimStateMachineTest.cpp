@@ -253,3 +253,53 @@ TEST_F(AnimFixture, AMachineGivesItsUnitAModelFromItsCharacteristics) {
     XalFree(machine);
     XalFree(carac);
 }
+
+TEST_F(AnimFixture, UseIsAllowedByEitherTypesListAndFlyingByTheMovement) {
+    auto* a = XalNew<TTypeWarrior>();
+    auto* b = XalNew<TTypeWarrior>();
+    auto* c = XalNew<TTypeWarrior>();
+    auto* uses = XalNew<TUtilisationDescriptor>();
+    uses->TypeWarriorUtiliseList = XalNew<TNewList>();
+    uses->TypeWarriorUtiliseList->Add(b);
+    a->UtilisationDescriptor = uses;
+    auto* flight = TMouvementDescriptor::Create();
+    flight->ToujoursVolant = true;
+    c->MouvementDescriptor = flight;
+    auto unit = [](TTypeWarrior* type, float x) {
+        auto* u = TUnitBaliseMinimal3D::CreateOriented<TCombatTestUnit>({x, 1000, 0}, nullptr, {1, 0, 0});
+        u->SetType(type);
+        return u;
+    };
+    TCombatTestUnit* ua = unit(a, 1100);
+    TCombatTestUnit* ub = unit(b, 1200);
+    TCombatTestUnit* uc = unit(c, 1300);
+    TCombatTestUnit* none = unit(nullptr, 1400);
+    struct Case {
+        TunitBalise *self, *other;
+        bool can;
+    };
+    const Case cases[] = {
+        {ua, ub, true},     // a's list names b
+        {ub, ua, true},     // b is named by a's list
+        {ua, uc, false},    {uc, ub, false},
+        {ua, none, false},  {none, ua, false},
+    };
+    int row = 0;
+    for (const Case& k : cases) {
+        auto* m = XalNew<TAnimTestMachine>();
+        m->CreateForUnit(k.self);
+        EXPECT_EQ(m->CanUtilise(k.other), k.can) << "row " << row++;
+        XalFree(m);
+    }
+    for (TCombatTestUnit* u : {ua, uc, none}) {
+        auto* m = XalNew<TAnimTestMachine>();
+        m->CreateForUnit(u);
+        EXPECT_EQ(m->IsToujoursVolant(), u == uc);
+        XalFree(m);
+    }
+    a->UtilisationDescriptor = nullptr;
+    c->MouvementDescriptor = nullptr;
+    XalFree(uses);
+    XalFree(flight);
+    for (TTypeWarrior* t : {a, b, c}) XalFree(t);
+}
