@@ -64,14 +64,11 @@ const std::vector<TXalClassRef>& UnitsClassList() {
 const std::vector<TXalClassRef>& UnitsInternalClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
-        // Animation orders, states and the model with a machine.
+        // Animation orders and the model with a machine (machines and states are made by code).
         for (TXalClassRef c : {TOrderPlayAnimationMobileSonAnimLod3D::StaticClass(),
                                TOrderPlayAnimationMobileSonAnimLod3D_Default::StaticClass(),
                                TOrder_NewEffet_ChangeAnimLod3D::StaticClass(), TOrder_DoILaunchOnEnd::StaticClass(),
-                               TMobileSonAnimLod3DWithStateMachine::StaticClass(), TAnimStateRequestor::StaticClass(),
-                               TAnimStateRequest::StaticClass(), TAnimStateMachine::StaticClass(),
-                               TAnimState::StaticClass(), TAnimStateLanceEffet::StaticClass(),
-                               TAnimStateLanceEffetWithOnEnd::StaticClass()})
+                               TMobileSonAnimLod3DWithStateMachine::StaticClass()})
             l.push_back(c);
         return l;
     }();
