@@ -1,6 +1,8 @@
 #include "units/UnitsClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "units/anim/AnimLod3D.h"
+#include "units/anim/AnimStateMachine.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
 #include "units/combat/ArmyEvaluators.h"
@@ -62,13 +64,31 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TWarriorKreatorVignetteEffet::StaticClass(), TWarriorKreatorVignetteRepere::StaticClass(),
               TWarriorKreatorVignetteIncludeQDL::StaticClass()})
             l.push_back(c);
+
+        // The animated model's mesh swap and the machines' saved contexts.
+        for (TXalClassRef c : {TModel3DModificator::StaticClass(), TAnimStateMachineContext::StaticClass(),
+                               TAnimStateMachineContextBoolean::StaticClass(),
+                               TAnimStateMachineContextBooleanSingle::StaticClass(),
+                               TAnimStateMachineContextUnitList::StaticClass(),
+                               TAnimStateMachineContextUnitListAndBoolean::StaticClass(),
+                               TAnimStateMachineContextUnitListAndOrderInterfaceParam::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
 }
 
 const std::vector<TXalClassRef>& UnitsInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l;
+        // Animation orders and the model with a machine (machines and states are made by code).
+        for (TXalClassRef c : {TOrderPlayAnimationMobileSonAnimLod3D::StaticClass(),
+                               TOrderPlayAnimationMobileSonAnimLod3D_Default::StaticClass(),
+                               TOrder_NewEffet_ChangeAnimLod3D::StaticClass(), TOrder_DoILaunchOnEnd::StaticClass(),
+                               TMobileSonAnimLod3DWithStateMachine::StaticClass()})
+            l.push_back(c);
+        return l;
+    }();
     return list;
 }
 

@@ -20,6 +20,7 @@
 #include "render/world/particles/RandomVectorDescriptor.h"
 #include "render/world/shadows/BoundingBoxAjustCameraIsoMetrique.h"
 #include "render/world/trails/MatrixAnimation.h"
+#include "world/orders/ContainerOrder.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonAnimLod3D)
 XAL_IMPLEMENT_CLASS(TMobileSonAnimLod3D_AutoAnim)
@@ -172,7 +173,23 @@ void TMobileSonAnimLod3D::OnVisibilityChanged() {
         OnShown();
     } else {
         Hide();
+        ReleaseOrderCerveau();
     }
+}
+
+TOrderCerveau* TMobileSonAnimLod3D::GetAnimOrderCerveau() {
+    if (!FAnimCerveau) FAnimCerveau = TOrderCerveau::CreateWithUnitBalise<TOrderCerveau>(GetUnitBalise());
+    return FAnimCerveau;
+}
+
+void TMobileSonAnimLod3D::ReleaseOrderCerveau() { KillAnimOrderCerveau(); }
+
+void TMobileSonAnimLod3D::KillAnimOrderCerveau() {
+    TOrderCerveau* brain = FAnimCerveau;
+    if (!brain) return;
+    FAnimCerveau = nullptr;
+    brain->Stop();
+    if (!brain->IsDying()) brain->Kill();
 }
 
 void TMobileSonAnimLod3D::Hide() {
@@ -188,12 +205,15 @@ void TMobileSonAnimLod3D::Hide() {
 
 void TMobileSonAnimLod3D::OnKill() {
     Hide();
+    ReleaseOrderCerveau();
+    KillAnimOrderCerveau();
     ReplaceCounted(FContainer, nullptr);
     TMobileSonGeometric2D::OnKill();
 }
 
 void TMobileSonAnimLod3D::ReleaseResources() {
     Hide();
+    KillAnimOrderCerveau();
     ReplaceCounted(FContainer, nullptr);
     TMobileSonGeometric2D::ReleaseResources();
 }
@@ -361,8 +381,14 @@ TMobile* TGraphicCaracModel3D::CreateMobile(TMobile* parent) {
         frame->UpdateVisibility();
         return frame;
     }
-    TMobileSonAnimLod3D* son = AutoAnim ? parent->CreateSonQuiet<TMobileSonAnimLod3D_AutoAnim>()
-                                        : parent->CreateSonQuiet<TMobileSonAnimLod3D>();
+    return CreateModelSon(parent, AutoAnim ? TMobileSonAnimLod3D_AutoAnim::StaticClass()
+                                           : TMobileSonAnimLod3D::StaticClass());
+}
+
+TMobileSonAnimLod3D* TGraphicCaracModel3D::CreateModelSon(TMobile* parent, TXalClassRef sonClass) {
+    if (!parent || !sonClass || !sonClass->InheritsFrom(TMobileSonAnimLod3D::StaticClass())) return nullptr;
+    EnsurePrepared();
+    auto* son = static_cast<TMobileSonAnimLod3D*>(parent->CreateSonQuiet(sonClass));
     son->Setup(FContainer, MultiCalqueIM, Scene3D);
     son->SetCalqueLevel(CalqueLevel);
     if (Clef != 0) son->SetPhase(Clef);

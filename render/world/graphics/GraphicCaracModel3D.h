@@ -18,10 +18,21 @@ class TXalGraphicScene_3D;
 class TRandomVectorDescriptor;
 class TModel3DModifiorCarac;
 class TBoundingBox_Ajust_CameraIsoMetrique;
+class TOrderCerveau;
+
+// What the mesh-swapping effect and the animation orders ask of an animated model.
+class IIAnimLod3D : public virtual IIXalUnknown {
+public:
+    virtual float GetPhase() const = 0;
+    virtual void SetPhase(float phase) = 0;
+    virtual int32_t GetFrameCount() const = 0;
+    virtual TNewXalXFile_LodContainer* GetLodContainer() const = 0;
+    virtual void ChangeLodContainer(TNewXalXFile_LodContainer* container) = 0;
+};
 
 // An animated model on a mobile: one mesh container, the phase in [0, 1) that picks its frame,
 // and the holder that draws the frame while the son is visible.
-class TMobileSonAnimLod3D : public TMobileSonGeometric2D, public IIXalCursorableValue {
+class TMobileSonAnimLod3D : public TMobileSonGeometric2D, public IIXalCursorableValue, public IIAnimLod3D {
     XAL_CLASS(TMobileSonAnimLod3D, TMobileSonGeometric2D)
 public:
     // The mesh, the layers it is drawn in and its scene.
@@ -29,20 +40,20 @@ public:
     // Nothing when it is the same; the son keeps a counted reference.
     void SetLodContainer(TNewXalXFile_LodContainer* container);
     // Swaps the mesh while shown, moving the display reference to the new one.
-    void ChangeLodContainer(TNewXalXFile_LodContainer* container);
-    TNewXalXFile_LodContainer* GetLodContainer() const { return FContainer; }
+    void ChangeLodContainer(TNewXalXFile_LodContainer* container) override;
+    TNewXalXFile_LodContainer* GetLodContainer() const override { return FContainer; }
     // The render level the holder passes to its commands.
     void SetCalqueLevel(int32_t level);
     int32_t GetCalqueLevel() const { return FLevel; }
 
     // The phase wraps into [0, 1) (whole cycles dropped).
-    void SetPhase(float phase);
-    float GetPhase() const { return FPhase; }
+    void SetPhase(float phase) override;
+    float GetPhase() const override { return FPhase; }
     // Forward or back by a fraction of a cycle (a whole part of d is dropped).
     void AdvancePhase(float d);
     void RewindPhase(float d);
     // The container's frame count (1 while it is unloaded; 0 without one).
-    int32_t GetFrameCount() const;
+    int32_t GetFrameCount() const override;
     bool IsAnimated() const { return FAnimated; }
     // The frame drawn now (nil while hidden).
     TXalXFile* GetShownMesh() const { return FShownMesh; }
@@ -53,11 +64,20 @@ public:
     void SetCursor(float value) override { SetPhase(value); }
     float GetCursorLength() override { return float(GetFrameCount()); }
 
+    // The sequential brain the model's animation effects run under (not the mobile's effect
+    // brain): made on first use for the model's unit.
+    TOrderCerveau* GetAnimOrderCerveau();
+    TOrderCerveau* PeekAnimOrderCerveau() const { return FAnimCerveau; }
+    // Stops and kills the animation brain (the model left the view).
+    virtual void ReleaseOrderCerveau();
+
     void OnVisibilityChanged() override;
     void OnKill() override;
     void ReleaseResources() override;
 
 protected:
+    // Stops and kills the animation brain whatever the subclass does on leaving the view.
+    void KillAnimOrderCerveau();
     // Runs each time the son is shown.
     virtual void OnShown() {}
     // The frame of the phase handed to the holder (only while shown).
@@ -69,6 +89,7 @@ protected:
     TXalXFile* FShownMesh = nullptr;                  // a frame of the container's asset
     TMultiCalqueIMArray* FLayers = nullptr;
     TPorteXalRepere_XalXFile* FHolder = nullptr;  // owned, exists while shown
+    TOrderCerveau* FAnimCerveau = nullptr;        // owned
     float FPhase = 0;
     int32_t FLevel = 0;
     bool FDisplayed = false;  // holds a display reference on the container
@@ -153,6 +174,9 @@ public:
     void ReleaseResources() override;
     // The model son (or the bare frame with PureRepere) under `parent`.
     TMobile* CreateMobile(TMobile* parent) override;
+    // The animated model son of class `sonClass` (a TMobileSonAnimLod3D), set up from these
+    // characteristics; nil for another class.
+    TMobileSonAnimLod3D* CreateModelSon(TMobile* parent, TXalClassRef sonClass);
 
     TNewXalXFile_LodContainer* GetContainer() const { return FContainer; }
     TNewXalXFile_LodContainer* GetOrigineContainer() const { return FOrigineContainer; }
