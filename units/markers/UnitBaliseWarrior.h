@@ -144,8 +144,8 @@ public:
     void SetSortilegePathEvaluator(TPathControlerCaseEvaluator* evaluator) override { FCaseEvaluator = evaluator; }
     void ChangeIncontrolableCount(int32_t delta) override;
     // The warp holding the unit (not owned; nil outside any).
-    TSuperXalObject* GetWarp() const { return FWarp; }
-    void SetWarp(TSuperXalObject* warp) { FWarp = warp; }
+    TSuperXalObject* GetContainingWarp() const { return FWarp; }
+    void SetContainingWarp(TSuperXalObject* warp) { FWarp = warp; }
     bool IsInWarp() override { return FWarp != nullptr; }
 
     // ---- footprint ----

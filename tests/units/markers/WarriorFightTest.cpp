@@ -56,9 +56,9 @@ TEST_F(WarriorFightTest, OnlyAWoundableTypeGetsFightRulesAndEveryWarriorItsSpell
     }
     // In a warp nothing wounds it.
     EXPECT_TRUE(WeaponCanWound(soldier));
-    soldier->SetWarp(soldier);
+    soldier->SetContainingWarp(soldier);
     EXPECT_FALSE(WeaponCanWound(soldier));
-    soldier->SetWarp(nullptr);
+    soldier->SetContainingWarp(nullptr);
 }
 
 TEST_F(WarriorFightTest, AHitWoundsThroughTheRulesASpellDoublesItAndTheUnitDiesAtZero) {
