@@ -7,6 +7,8 @@
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/files/DirectoryManager.h"
+#include "units/camps/Camp2.h"
+#include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
 
@@ -38,6 +40,17 @@ void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const 
     } catch (const std::exception& e) {
         SendDebugMessage("Map scripts : " + shown + " not loaded: " + e.what());
     }
+}
+
+// ---- the map's units ----
+
+// The units of an earlier map go, the camps' ones too, and each camp gets its unit afresh.
+void PrepareMapUnits(TXalCluster&) {
+    KillCampUnits();
+    KillMapUnits();
+    // The map's own objects come with the objects' loader, which this program has not yet.
+    SendDebugMessage("Map objects : the map's Objets3D are not loaded (no objects' loader yet)");
+    CreateCampUnits();
 }
 
 void LoadDefaultEffetMap(TXalCluster&) {
@@ -80,7 +93,7 @@ void ReleaseEffetMaps(TXalCluster&) {
 const TModuleStep kMapSteps[] = {
     {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
     {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
-    {"release earlier units, load the map's Objets3D, prepare the camps", 12, nullptr},
+    {"release earlier units, load the map's Objets3D, prepare the camps", 12, &PrepareMapUnits},
     {"tournament editor window (-Editor)", 13, nullptr},
     {"the starting point's Objets3D", 12, nullptr},
     {"editor hook of decor meshes", 13, nullptr},

@@ -7,7 +7,7 @@
 #                                   moving the camera between them
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
-#                                   script, and listed at the end
+#                                   script and the camps' own units, listed at the end
 set -u
 mode=$1
 exe=$2
@@ -108,9 +108,15 @@ match)
     [ -n "$listed" ] || fail "no list of the units at the end"
     [ "$(grep -c "\] Unit : " "$log")" -eq "$listed" ] || fail "the list does not hold its $listed unit(s)"
     # Each of the fourteen units of the match's script is on the map or named as not built.
-    built=$(grep -c -E "\] Unit : .*, camp (Rouge|Bleu), " "$log")
+    built=$(grep -E "\] Unit : .*, camp (Rouge|Bleu), " "$log" | grep -c -v "TypeWarriorUnitBaliseCamp")
     refused=$(grep -c -i "Unit creation : EffetMap/Match/" "$log")
     [ $((built + refused)) -eq 14 ] || fail "the match's fourteen units: $built built, $refused refused"
+    # Beside them, each camp's own unit, made afresh for the map.
+    ! grep -q -F "prepare the camps (subsystem" "$log" || fail "the camps' units were not prepared"
+    for camp in Neutre Rouge Bleu; do
+        grep -q -E "\] Unit : TUnitBaliseWarrior : type TypeWarrior/TypeWarriorUnitBaliseCamp, .*, camp $camp, " "$log" ||
+            fail "no camp unit of $camp in the list"
+    done
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga

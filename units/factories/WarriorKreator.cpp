@@ -16,6 +16,7 @@
 #include "render/world/minimap/MinimapManager.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
+#include "units/combat/CombatServices.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
@@ -273,6 +274,10 @@ void TWarriorKreatorGeneric::BuildGraphics() {
     if (look && look->MinimapDescriptor)
         if (TMinimapManager* minimap = TMinimapManager::GetGlobal())
             minimap->AddUnit(unit, look->MinimapDescriptor->MinimapCalqueLevel);
+}
+
+void TWarriorKreatorGeneric::CreateFightRules() {
+    if (auto* unit = dynamic_cast<TUnitBaliseGeneric*>(GetUnit())) unit->SetFightRules(::CreateFightRules(unit));
 }
 
 TSuperXalObject* TWarriorKreatorGeneric::GraphicCaracForModel() const {

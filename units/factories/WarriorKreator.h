@@ -101,8 +101,8 @@ public:
     void BroadcastCreation() override;
     void BuildGraphics() override;
     void StartUnit() override;
-    // The fight rules of a Blessable type (made by the fight-rules code; none here yet).
-    virtual void CreateFightRules() {}
+    // The fight rules of a Blessable type; other units get none.
+    virtual void CreateFightRules();
     virtual void CallUnitHook() {}
 
 protected:

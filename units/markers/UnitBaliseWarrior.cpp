@@ -55,6 +55,12 @@ TUnitID* CopyUnitID(const TUnitID* id) {
 void TUnitBaliseWarrior::InitWarrior() {
     FTimeDetected = -1000;
     FOrderDirection = {1, 0, 0};
+    SetSortilegeHandler(TSortilegeHandler::Create(this));
+}
+
+void TUnitBaliseWarrior::ChangeIncontrolableCount(int32_t delta) {
+    for (; delta > 0; --delta) IncIncontrolable();
+    for (; delta < 0; ++delta) DecIncontrolable();
 }
 
 TTypeWarrior* TUnitBaliseWarrior::GetTypeWarrior() const { return dynamic_cast<TTypeWarrior*>(GetUnitType()); }
@@ -463,7 +469,30 @@ bool TUnitBaliseWarrior::IsDetectable() {
     return carac && carac->Detectable;
 }
 
-bool TUnitBaliseWarrior::IsInvisibleFor(int32_t) { return false; }
+bool TUnitBaliseWarrior::IsInvisibleFor(int32_t viewerValue) {
+    TSortilegeHandler* spells = GetSortilegeHandler();
+    return spells && spells->IsInvisible(viewerValue);
+}
+
+float TUnitBaliseWarrior::ApplyLimiteDistanceDeVisionFOW(float d) {
+    TSortilegeHandler* spells = GetSortilegeHandler();
+    return spells ? float(spells->ApplyLimiteDistanceDeVisionFOW(int32_t(d))) : d;
+}
+
+float TUnitBaliseWarrior::ApplyLimiteDistanceDeVisionReaction(float d) {
+    TSortilegeHandler* spells = GetSortilegeHandler();
+    return spells ? float(spells->ApplyLimiteDistanceDeVisionReaction(int32_t(d))) : d;
+}
+
+bool TUnitBaliseWarrior::IsConfused() {
+    TSortilegeHandler* spells = GetSortilegeHandler();
+    return spells && spells->IsConfused();
+}
+
+float TUnitBaliseWarrior::ApplyMultiplicateurVitesse(float speed) {
+    TSortilegeHandler* spells = GetSortilegeHandler();
+    return spells ? spells->ApplyMultiplicateurVitesse(speed) : speed;
+}
 
 bool TUnitBaliseWarrior::GetScannerParams(TScannerParams& out) {
     TTypeWarrior* type = GetTypeWarrior();

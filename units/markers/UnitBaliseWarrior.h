@@ -6,10 +6,14 @@
 // own classes.
 
 #include <cstdint>
+#include <utility>
 
 #include "effects/passages/EffetActionPassage.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/services/MicroTimer.h"
+#include "units/combat/FightRulesPlugIn.h"
+#include "units/spells/Sortilege.h"
+#include "units/weapons/WeaponDamageApplicator.h"
 #include "world/cohort/Cohort.h"
 #include "world/floors/PlancherServices.h"
 #include "world/movement/EnnemyScanner.h"
@@ -51,7 +55,10 @@ class TUnitBaliseWarrior : public TUnitBaliseGeneric,
                            public IIPlancherPorteur,
                            public IIWayPathUnit,
                            public IIOnTimer,
-                           public IIGetTimerWaitEnSecondes {
+                           public IIGetTimerWaitEnSecondes,
+                           public IIFightRulesUnit,
+                           public IISortilegeUnit,
+                           public IIWeaponTargetUnit {
     XAL_CLASS(TUnitBaliseWarrior, TUnitBaliseGeneric)
 public:
     // A warrior of class T made from a type: never detected, heading (1, 0, 0), listed.
@@ -67,6 +74,7 @@ public:
     // ---- the type and its parts ----
     TTypeWarrior* GetTypeWarrior() const;
     TSoldatCarac* GetSoldatCarac() const;
+    TSoldatCarac* GetSoldatCarac() override { return std::as_const(*this).GetSoldatCarac(); }
     TMouvementDescriptor* GetMouvementDescriptor() const;
 
     // ---- counters ----
@@ -122,6 +130,23 @@ public:
     const TD3DVector& GetOrderDirection() const { return FOrderDirection; }
     int32_t GetOrderTurn() const { return FOrderTurn; }
     double GetOrderTime() const { return FOrderTime; }
+    double GetOrderTime() override { return FOrderTime; }
+
+    // ---- fight rules, spells and warps ----
+    TFightRulesPlugIn* GetFightRulesPlugIn() override { return dynamic_cast<TFightRulesPlugIn*>(FFightRules); }
+    // The spell handler (made with the unit, freed at its kill).
+    IIDamageModificator* GetDamageModificator() override { return GetSortilegeHandler(); }
+    using TUnitBaliseGeneric::GetSortilegeHandler;
+    TSortilegeHandler* GetSortilegeHandler() override { return dynamic_cast<TSortilegeHandler*>(FSortilegeHandler); }
+    TUnitIACategory* GetSortilegeIACategory() override { return FUnitIACategory; }
+    void SetSortilegeIACategory(TUnitIACategory* category) override { FUnitIACategory = category; }
+    TPathControlerCaseEvaluator* GetSortilegePathEvaluator() override { return FCaseEvaluator; }
+    void SetSortilegePathEvaluator(TPathControlerCaseEvaluator* evaluator) override { FCaseEvaluator = evaluator; }
+    void ChangeIncontrolableCount(int32_t delta) override;
+    // The warp holding the unit (not owned; nil outside any).
+    TSuperXalObject* GetContainingWarp() const { return FWarp; }
+    void SetContainingWarp(TSuperXalObject* warp) { FWarp = warp; }
+    bool IsInWarp() override { return FWarp != nullptr; }
 
     // ---- footprint ----
     int32_t GetEncombrementEnFormation() override { return Footprint(); }
@@ -159,9 +184,10 @@ public:
     const void* GetUnitIACategory() override { return FUnitIACategory; }
     bool IsBlessable() override;
     TFacadeEnnemyScanner* GetFacadeEnnemyScanner() override { return FScanner; }
-    float ApplyLimiteDistanceDeVisionFOW(float d) override { return d; }
-    float ApplyLimiteDistanceDeVisionReaction(float d) override { return d; }
-    bool IsConfused() override { return false; }
+    // Vision, reaction, confusion and speed pass through the unit's spells.
+    float ApplyLimiteDistanceDeVisionFOW(float d) override;
+    float ApplyLimiteDistanceDeVisionReaction(float d) override;
+    bool IsConfused() override;
     bool HasHierarchyDescriptor() override;
     bool HasDecider() override { return FDecider != nullptr; }
     TWayPathHandler* GetWayPathHandler() override { return FWayPathHandler; }
@@ -174,7 +200,7 @@ public:
     TPathControlerCaseEvaluator* GetPathControlerCaseEvaluator() override;
     void GetMouvement(TWayPathMovement& out) override;
     bool IsToujoursVolant() override;
-    float ApplyMultiplicateurVitesse(float speed) override { return speed; }
+    float ApplyMultiplicateurVitesse(float speed) override;
     // Without a state machine the unit has no animation speed and takes each position at once.
     float GetAnimSpeed() override { return 0; }
     void SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed, TPlancher* floor) override;
@@ -212,6 +238,7 @@ protected:
     TNewList* FAdditionalPropertyList = nullptr;
     TFormationList* FGroupUnits = nullptr;
     bool FSettingOrder = false;
+    TSuperXalObject* FWarp = nullptr;
 };
 
 // A building: drop zones, altars and animated buildings.
