@@ -11,6 +11,7 @@
 #include "units/factories/WarriorKreator.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "units/usine/UsineDFM.h"
 #include "units/weapons/EffetDescriptorShoot.h"
 #include "units/weapons/WeaponDescriptor.h"
 
@@ -61,6 +62,14 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TWarriorKreatorVignetteCameraWayPoint::StaticClass(), TWarriorKreatorVignetteGroup::StaticClass(),
               TWarriorKreatorVignetteEffet::StaticClass(), TWarriorKreatorVignetteRepere::StaticClass(),
               TWarriorKreatorVignetteIncludeQDL::StaticClass()})
+            l.push_back(c);
+
+        // The unit factories file.
+        for (TXalClassRef c : {TUsineDFMComponentCollection::StaticClass(),
+                               TUsineDFMComponentCollectionItem::StaticClass(), TUsineDFMComponent::StaticClass(),
+                               TWarriorCollectionItem::StaticClass(), TUsineDFM::StaticClass(),
+                               TUsineDFM_01::StaticClass(), TUsineDFM_02::StaticClass(), TUsineDFM_03::StaticClass(),
+                               TUsineDFM_04::StaticClass()})
             l.push_back(c);
         return l;
     }();
