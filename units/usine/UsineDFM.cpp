@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "effects/EffectsImports.h"
+#include "effects/conditions/ConditionServices.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
@@ -249,4 +251,11 @@ TunitBalise* CreateUnitForUsineEntry(int factory, int index, const TD3DVector& p
     if (freeFloor && freeFloor != floor) return nullptr;
     if (worldFloor && !worldFloor->IsPointInside(at)) return nullptr;
     return type->CreateUnit(at, floor, nullptr, CampFor(warrior->Nationalite));
+}
+
+TunitBalise* CreateUnitUnderMouseForUsineEntry(int factory, int index) {
+    IIConditionServices* services = EffectsImports().ConditionServices;
+    TD3DVector point;
+    if (!services || !services->PickedPoint(point)) return nullptr;
+    return CreateUnitForUsineEntry(factory, index, point, services->PickedFloor());
 }

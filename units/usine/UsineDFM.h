@@ -132,3 +132,5 @@ void CreateUnitCreationKeys(const TUnitCreationKeyBinder& bind);
 // nationality, on `pickedFloor` (else the world's floor). Nil when the entry has no type, the
 // point is off that floor or the unit could not stand there.
 TunitBalise* CreateUnitForUsineEntry(int factory, int index, const TD3DVector& point, TPlancher* pickedFloor);
+// The same at the point and floor picked under the mouse; nil when nothing is picked.
+TunitBalise* CreateUnitUnderMouseForUsineEntry(int factory, int index);
