@@ -11,6 +11,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/DirectoryManagerData.h"
 #include "units/UnitsContext.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"
@@ -196,9 +197,11 @@ void AssignLoadedUsineDFM() {
 bool LoadUsineDFM() {
     TDirectoryManager* dm = DirectoryManager();
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
-    constexpr const char* kFile = "Data\\Usine.qdl";
+    const TDirectoryManagerData* layout = DirectoryManagerData();
+    const std::string kFile =
+        (layout && layout->FData ? layout->FData->GetShortPath() : std::string("Data\\")) + "Usine.qdl";
     if (!dm || !loader || !dm->FileExists(kFile)) {
-        SendDebugMessage(std::string("Usine : no ") + kFile);
+        SendDebugMessage("Usine : no " + kFile);
         return false;
     }
     loader->LoadFileListInNamespace("Usine", {kFile}, false, nullptr);
