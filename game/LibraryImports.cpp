@@ -16,6 +16,9 @@
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/graphics/GraphicCarac.h"
 #include "session/net/SessionEffects.h"
+#include "ui/keys/XalKey_For_UnitCreation.h"
+#include "units/UnitsContext.h"
+#include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
 #include "units/UnitsImports.h"
 #include "world/WorldImports.h"
@@ -145,6 +148,11 @@ void InstallLibraryImports() {
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
+    // The factories file's entries create their units under the mouse.
+    UnitsContext().BindUnitCreationKey = [](int factory, char key, const std::string& name, int index) {
+        TXalKey_For_UnitCreation::Create(factory, key, name, index,
+                                         [](int f, int i) { CreateUnitUnderMouseForUsineEntry(f, i); });
+    };
 }
 
 void UninstallLibraryImports() {
@@ -169,6 +177,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
     UninstallCombatImports();
     UninstallUnitsImports();
+    UnitsContext().BindUnitCreationKey = nullptr;
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

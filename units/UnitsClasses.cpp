@@ -13,6 +13,7 @@
 #include "units/factories/WarriorKreator.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "units/usine/UsineDFM.h"
 #include "units/weapons/EffetDescriptorShoot.h"
 #include "units/weapons/WeaponDescriptor.h"
 
@@ -72,6 +73,14 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TAnimStateMachineContextUnitList::StaticClass(),
                                TAnimStateMachineContextUnitListAndBoolean::StaticClass(),
                                TAnimStateMachineContextUnitListAndOrderInterfaceParam::StaticClass()})
+            l.push_back(c);
+
+        // The unit factories file.
+        for (TXalClassRef c : {TUsineDFMComponentCollection::StaticClass(),
+                               TUsineDFMComponentCollectionItem::StaticClass(), TUsineDFMComponent::StaticClass(),
+                               TWarriorCollectionItem::StaticClass(), TUsineDFM::StaticClass(),
+                               TUsineDFM_01::StaticClass(), TUsineDFM_02::StaticClass(), TUsineDFM_03::StaticClass(),
+                               TUsineDFM_04::StaticClass()})
             l.push_back(c);
         return l;
     }();

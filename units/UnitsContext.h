@@ -3,10 +3,13 @@
 // default soldier characteristics, and the one-time reports. One context for the library.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class TSoldatCarac;
 class TSuperXalObject;
+class TUsineDFMComponentCollection;
 class TWarriorKreator;
 class TXalDico;
 
@@ -25,6 +28,10 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> LoadedCamps;
     // The map's camp units were asked for without their type: said once.
     bool CampUnitTypeMissingReported = false;
+    // The four unit factories' entries, filled from the factories file.
+    TUsineDFMComponentCollection* UsineCollections[4] = {};
+    // Binds one unit-creation key (factory, key, name, entry); the program installs it.
+    std::function<void(int, char, const std::string&, int)> BindUnitCreationKey;
 };
 
 TUnitsContext& UnitsContext();

@@ -11,6 +11,7 @@
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/factories/WarriorKreator.h"
+#include "units/usine/UsineDFM.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -52,6 +53,12 @@ void LoadCamps(TXalCluster&) {
     loaded.clear();
     loader->LoadFileListInNamespace("Camp", {kFile}, false, &loaded);
 }
+// The unit factories' entries, then a creation key for each entry that names one.
+void CreateUsineCollectionsStep(TXalCluster&) { CreateUsineCollections(); }
+void LoadUsineStep(TXalCluster&) {
+    if (!LoadUsineDFM()) return;
+    if (const auto& bind = UnitsContext().BindUnitCreationKey) CreateUnitCreationKeys(bind);
+}
 // The map's camp units go with the map; the links stay for the next map.
 void ReleaseCampUnits(TXalCluster&) { KillCampUnits(); }
 }  // namespace
@@ -68,5 +75,7 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("TSoldatCarac", 9, &CreateDefaultSoldatCarac);
     steps.Bind("one TCamp2 for every camp of the global camp list, in list order", 9, &CreateCampLinks);
     steps.Bind("DataLight\\DefaultQDL\\PlayerInfo\\Camp.qdl in namespace Camp", 9, &LoadCamps);
+    steps.Bind("four component collections of the unit factories", 9, &CreateUsineCollectionsStep);
+    steps.Bind("Usine.qdl and the unit factories", 9, &LoadUsineStep);
     steps.Bind("per-camp map data and player-information helpers", 9, &ReleaseCampUnits);
 }
