@@ -9,6 +9,7 @@
 #include "units/combat/SoldatCarac.h"
 #include "units/spells/EffetSortilege.h"
 #include "units/factories/WarriorKreator.h"
+#include "units/fog/FogOfWarManager.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/weapons/EffetDescriptorShoot.h"
@@ -68,7 +69,8 @@ const std::vector<TXalClassRef>& UnitsClassList() {
 }
 
 const std::vector<TXalClassRef>& UnitsInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    // Made by the start-up, reached by data through its database name.
+    static const std::vector<TXalClassRef> list{TFogOfWarManager::StaticClass()};
     return list;
 }
 

@@ -25,6 +25,9 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> LoadedCamps;
     // The map's camp units were asked for without their type: said once.
     bool CampUnitTypeMissingReported = false;
+
+    // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
+    TSuperXalObject* FogOfWarManager = nullptr;
 };
 
 TUnitsContext& UnitsContext();

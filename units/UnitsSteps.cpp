@@ -11,6 +11,7 @@
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/factories/WarriorKreator.h"
+#include "units/fog/FogOfWarManager.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -69,4 +70,7 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("one TCamp2 for every camp of the global camp list, in list order", 9, &CreateCampLinks);
     steps.Bind("DataLight\\DefaultQDL\\PlayerInfo\\Camp.qdl in namespace Camp", 9, &LoadCamps);
     steps.Bind("per-camp map data and player-information helpers", 9, &ReleaseCampUnits);
+
+    // The fog of war's switch, the AI options and the firing-range helper.
+    steps.Bind("TFogOfWarManager, TOptionIA, THelperPorteeDeTir", 9, [](TXalCluster&) { CreateFogOfWarAndOptions(); });
 }
