@@ -7,6 +7,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/Mobile.h"
 #include "world/mobiles/MobilePositionGeneric.h"
+#include "world/movement/GameWorldIterators.h"
 #include "world/quadtree/QuadTree.h"
 
 namespace {
@@ -142,6 +143,17 @@ TEST_F(FogOfWarTest, AUnitWithoutCampHasNoVisibilityGridAndItsCaseRefreshMissesI
     loner->GetMobilePosition()->SetVisible(false);
     Refresh(loner);
     EXPECT_FALSE(loner->GetMobilePosition()->IsVisible());
+}
+
+TEST_F(FogOfWarTest, AUnitFiledInItsCaseTwiceIsCountedOnceAround) {
+    Flags->FFogOfWarOption = false;
+    TUnitBaliseWarrior* hidden = Marine(Bleu, {1020, 1020, 0}, Carac(true, false));  // not Visualisable
+    ASSERT_NE(Fow(hidden)->GetVisibilityGrid(), nullptr);
+    CreateGameWorldIterators();
+    TIterator_SelectCommon* around = GameWorldIterator(TGameWorldIteratorRole::AllInCircle);
+    static_cast<TIterator_SelectWithServices*>(around)->SelectInCircle({1020, 1020, 0}, 300);
+    EXPECT_EQ(around->Count(), 1);
+    ReleaseGameWorldIterators();
 }
 
 TEST_F(FogOfWarTest, AGenericPositionTurnsAboutTheVerticalOnly) {
