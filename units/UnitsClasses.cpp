@@ -11,6 +11,7 @@
 #include "units/combat/SoldatCarac.h"
 #include "units/spells/EffetSortilege.h"
 #include "units/factories/WarriorKreator.h"
+#include "units/fog/FogOfWarManager.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/usine/UsineDFM.h"
@@ -96,6 +97,8 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
                                TOrder_NewEffet_ChangeAnimLod3D::StaticClass(), TOrder_DoILaunchOnEnd::StaticClass(),
                                TMobileSonAnimLod3DWithStateMachine::StaticClass()})
             l.push_back(c);
+        // Made by the start-up, reached by data through its database name.
+        l.push_back(TFogOfWarManager::StaticClass());
         return l;
     }();
     return list;

@@ -32,6 +32,9 @@ struct TUnitsContext {
     TUsineDFMComponentCollection* UsineCollections[4] = {};
     // Binds one unit-creation key (factory, key, name, entry); the program installs it.
     std::function<void(int, char, const std::string&, int)> BindUnitCreationKey;
+
+    // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
+    TSuperXalObject* FogOfWarManager = nullptr;
 };
 
 TUnitsContext& UnitsContext();

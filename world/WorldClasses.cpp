@@ -10,6 +10,7 @@
 #include "world/grid/XalArraySingle.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobilePositionGeneric.h"
 #include "world/mobiles/MobilePositionMinimal.h"
 #include "world/mobiles/MobileSonLocal.h"
 #include "world/mobiles/VisibleSons.h"
@@ -85,6 +86,10 @@ const std::vector<TXalClassRef>& WorldClassList() {
             l.push_back(c);
         AppendEntreeDescriptorClasses(l);
         AppendOccupationClasses(l);
+        // Fighting units' positions (the factories look them up by name) and the fog of war's handler.
+        for (TXalClassRef c : {TMobilePositionGeneric::StaticClass(), TMobilePositionGenericFOW::StaticClass(),
+                               TFogOfWarQuadTreeEventHandler::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

@@ -7,6 +7,7 @@
 #include "world/WorldContext.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobilePositionGW.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBaliseMinimal.h"
 
@@ -64,7 +65,22 @@ TunitBalise* TIterator_SelectWithServices::UnitOfNode(TXalListNode* node) {
     return p ? p->GetUnitBalise() : nullptr;
 }
 
+namespace {
+// A fighting unit that is not Visualisable is filed in its case twice, for the fog of war and
+// as such: it is counted through its plain grid only.
+bool IsSecondFiling(TXalListNode* node) {
+    auto* fog = dynamic_cast<TServiceGridGWforVisibility*>(node->GetData());
+    TMobilePosition* p = fog ? fog->GetPosition() : nullptr;
+    for (int i = 0, n = p ? p->CountServiceGrids() : 0; i < n; ++i) {
+        TServiceGrid* g = p->GetServiceGrid(i);
+        if (dynamic_cast<TServiceGridGW*>(g) && !dynamic_cast<TServiceGridGWforVisibility*>(g)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void TIterator_SelectWithServices::Visit(TXalListNode* node) {
+    if (!node || IsSecondFiling(node)) return;
     TunitBalise* u = UnitOfNode(node);
     if (!u || u->IsDying() || u->IsXalDead() || !dynamic_cast<TUnitBaliseGeneric*>(u) || !u->IsShown()) return;
     if (Accept(u)) FResult->Add(u);

@@ -8,6 +8,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
 #include "render/world/RenderWorldContext.h"
+#include "render/world/minimap/MinimapMark.h"
 #include "world/mobiles/Mobile.h"
 #include "world/units/UnitBalise.h"
 
@@ -54,6 +55,16 @@ TMinimapManager* TMinimapManager::GetGlobal() { return RenderWorldContext().Mini
 TKillableList* TMinimapManager::GetLayer(int32_t level) const {
     const int64_t i = int64_t(level) - StartCalqueLevel;
     return i >= 0 && i < int64_t(FLayers.size()) ? FLayers[size_t(i)] : nullptr;
+}
+
+TMobile* TMinimapManager::CreateMark(const TD3DVector& world) {
+    TMobile* minimap = GetMinimapMobile();
+    if (!minimap || minimap->IsDying() || minimap->IsXalDead()) return nullptr;
+    auto* mark = minimap->CreateSon<TMobileSon_WithOrderCerveauAutoKillMobile>();
+    TD3DVector at{};
+    WorldToMinimap(world, at);
+    mark->SetLocalTranslation(at);
+    return mark;
 }
 
 void TMinimapManager::AddUnit(TunitBalise* unit, int32_t level) {

@@ -44,6 +44,9 @@ public:
     void AddUnit(TunitBalise* unit, int32_t level);
     // The layer's live units; nil outside the layers.
     TKillableList* GetLayer(int32_t level) const;
+    // A mark at the minimap point of `world`, living as long as the effects launched on it;
+    // nil without a minimap mobile.
+    TMobile* CreateMark(const TD3DVector& world);
     static TMinimapManager* GetGlobal();
 
     int32_t NbCalqueLevel = 0;

@@ -53,15 +53,17 @@ TEST_F(WarriorKreatorTest, EachFactoryBuildsItsUnitClassOnItsPositionAndGrids) {
         const char* UnitClass;
         bool Detectable, Visualisable;
         TCamp* Camp;
-        int Grids;  // a world-case grid when not Visualisable, and a scanner grid
+        // A world-case grid when not Visualisable, and a scanner grid; a fighting unit of a camp
+        // also files its position for the fog of war.
+        int Grids;
     };
     const Case cases[] = {
         {"WKGeneric", "TUnitBaliseGeneric", true, false, Rouge, 0},  // the default characteristics
         {"WKWarrior", "TUnitBaliseWarrior", true, false, Rouge, 0},
-        {"WKMarine", "TMarine", true, false, Rouge, 2},
-        {"WKMarine", "TMarine", true, true, Rouge, 1},
+        {"WKMarine", "TMarine", true, false, Rouge, 3},
+        {"WKMarine", "TMarine", true, true, Rouge, 2},
         {"WKMarine", "TMarine", true, true, nullptr, 0},
-        {"WKNewBatiment", "TNewBatiment", false, true, Bleu, 0},
+        {"WKNewBatiment", "TNewBatiment", false, true, Bleu, 1},
         {"WKUnitBaliseCamp", "TUnitBaliseWarrior", true, false, Bleu, 0},
         {"WKUnitBaliseWayPoint", "TUnitBaliseGeneric", true, false, Rouge, 0},
         {"WKVignette", "TUnitBaliseGeneric", true, false, Rouge, 0},

@@ -8,6 +8,8 @@
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/particles/ParticleFixture.h"
 #include "render/world/minimap/MinimapLauncher.h"
+#include "render/world/minimap/MinimapMark.h"
+#include "world/mobiles/MobilePositionMinimal.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -253,4 +255,69 @@ TEST_F(MinimapPoints, UnitsShowInTheirColoursAndAnAttackedOneBlinksAndRaisesTheA
     p = PointsOf(son);
     ASSERT_EQ(p.size(), 2u) << "the points follow the units shown";
     EXPECT_EQ(p[0]->Colour, 0xFF0000FFu);
+}
+
+namespace {
+
+// A manager whose minimap hangs under a given mobile and halves the world's points.
+class TMinimapManagerWithMobile : public TMinimapManager {
+    XAL_CLASS(TMinimapManagerWithMobile, TMinimapManager)
+public:
+    TMobile* GetMinimapMobile() override { return Mobile; }
+    void WorldToMinimap(const TD3DVector& p, TD3DVector& out) override { out = {p.x / 2, p.y / 2, 0}; }
+    TMobile* Mobile = nullptr;
+};
+XAL_IMPLEMENT_CLASS(TMinimapManagerWithMobile)
+
+// An effect run on a mark: it goes on until told to finish.
+class TRunningEffet : public TContainerOrder {
+    XAL_CLASS(TRunningEffet, TContainerOrder)
+};
+XAL_IMPLEMENT_CLASS(TRunningEffet)
+
+class MinimapMarks : public ParticleFixture {
+protected:
+    void SetUp() override {
+        ParticleFixture::SetUp();
+        Marks = XalNew<TMinimapManagerWithMobile>();
+        Root = TMobilePosition::CreateAt<TMobilePositionMinimal>(nullptr, {0, 0, 0});
+    }
+    void TearDown() override {
+        Root->Kill();
+        Collect();
+        XalFree(Marks);
+        ParticleFixture::TearDown();
+    }
+    TMinimapManagerWithMobile* Marks = nullptr;
+    TMobile* Root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MinimapMarks, AMarkLivesExactlyAsLongAsTheEffectsLaunchedOnIt) {
+    EXPECT_EQ(Marks->CreateMark({10, 10, 0}), nullptr);  // no minimap shown
+    Marks->Mobile = Root;
+
+    // No effect: gone as soon as its brain is launched.
+    TMobile* bare = Marks->CreateMark({100, 60, 0});
+    ASSERT_NE(dynamic_cast<TMobileSon_WithOrderCerveauAutoKillMobile*>(bare), nullptr);
+    EXPECT_FLOAT_EQ(static_cast<TMobileSonGeometric2D*>(bare)->GetTranslateX(), 50);
+    EXPECT_FLOAT_EQ(static_cast<TMobileSonGeometric2D*>(bare)->GetTranslateY(), 30);
+    bare->GetOrderCerveau()->Launch();
+    EXPECT_TRUE(bare->IsDying() || bare->IsXalDead());
+
+    // Two effects: the mark outlives the first and goes with the second.
+    TMobile* mark = Marks->CreateMark({0, 0, 0});
+    TOrderCerveauSimultane* brain = mark->GetOrderCerveau();
+    ASSERT_NE(dynamic_cast<TOrderCerveau_AutoKillMobile*>(brain), nullptr);
+    auto* first = TContainerOrder::CreateWithPere<TRunningEffet>(brain);
+    auto* second = TContainerOrder::CreateWithPere<TRunningEffet>(brain);
+    brain->Launch();
+    EXPECT_TRUE(first->IsInRun() && second->IsInRun());
+    first->Finish();
+    EXPECT_FALSE(mark->IsDying());
+    EXPECT_EQ(brain->CountFils(), 1);
+    second->Finish();
+    EXPECT_TRUE(mark->IsDying() || mark->IsXalDead());
+    Collect();
 }
