@@ -102,7 +102,7 @@ match)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
     expect "Game world : floors ready"
     expect "Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"
-    expect "Map scripts : 5 main script(s) launched"
+    expect "Map scripts : 6 main script(s) launched"
     # The list at the end: as many lines as it announces.
     listed=$(sed -n 's/.*Match end : \([0-9]*\) unit(s) on the map.*/\1/p' "$log")
     [ -n "$listed" ] || fail "no list of the units at the end"
