@@ -89,8 +89,12 @@ TEST_F(WarpTest, AddAndRemoveKeepTheListAndTheCountersBalanced) {
         EXPECT_EQ(u->GetBrainOff(), c.BrainOff);
         EXPECT_EQ(u->IsShown(), c.Shown);
         EXPECT_EQ(u->IsInWarp(), !c.Shown);
-        if (c.InA) EXPECT_EQ(u->GetContainingWarp(), a);
-        if (c.InB) EXPECT_EQ(u->GetContainingWarp(), b);
+        if (c.InA) {
+            EXPECT_EQ(u->GetContainingWarp(), a);
+        }
+        if (c.InB) {
+            EXPECT_EQ(u->GetContainingWarp(), b);
+        }
         if (u->IsInWarp()) {
             EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), nullptr);
         }
