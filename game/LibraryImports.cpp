@@ -37,8 +37,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
-    {"TEffectsImports.TargetParam.AddInWarpOf", 9, "the units' warps"},
-    {"TEffectsImports.TargetParam.HasWarp", 9, "the units' warps"},
     {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},

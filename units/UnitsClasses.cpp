@@ -15,6 +15,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/usine/UsineDFM.h"
+#include "units/warps/Warp.h"
 #include "units/weapons/EffetDescriptorShoot.h"
 #include "units/weapons/WeaponDescriptor.h"
 
@@ -56,7 +57,8 @@ const std::vector<TXalClassRef>& UnitsClassList() {
         // Unit markers, camps and the unit factories.
         for (TXalClassRef c :
              {TUnitBaliseWarrior::StaticClass(), TNewBatiment::StaticClass(), TMarine::StaticClass(),
-              TCamp2::StaticClass(), TWarriorKreator::StaticClass(), TWarriorKreatorGeneric::StaticClass(),
+              TCamp2::StaticClass(), TWarp::StaticClass(), TFormationListForWarp::StaticClass(),
+              TWarriorKreator::StaticClass(), TWarriorKreatorGeneric::StaticClass(),
               TWarriorKreatorWarrior::StaticClass(), TWarriorKreator_Warrior::StaticClass(),
               TWarriorKreatorMarine::StaticClass(), TWarriorKreatorNewBatiment::StaticClass(),
               TWarriorKreatorAscenseur::StaticClass(), TWarriorKreatorUnitBaliseCamp::StaticClass(),

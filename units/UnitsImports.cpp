@@ -8,6 +8,7 @@
 #include "units/factories/WarriorKreator.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/warps/Warp.h"
 #include "world/WorldImports.h"
 #include "world/floors/Ascenseur.h"
 #include "world/params/OrderInterfaceParam.h"
@@ -100,6 +101,8 @@ void InstallUnitsImports() {
     effects.AddObjectKilledWithUnit = &AddObjectKilledWithUnit;
     effects.AdditionalPropertyList = &UnitAdditionalPropertyList;
     effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
+    effects.TargetParam.AddInWarpOf = &AddUnitInWarpOf;
+    effects.TargetParam.HasWarp = &UnitHasWarp;
     WorldImports().OrderParamServices = &UnitsOrderParamServices();
     effects.ConditionServices = &UnitsConditionServices();
     RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
@@ -110,6 +113,8 @@ void UninstallUnitsImports() {
     if (effects.AddObjectKilledWithUnit == &AddObjectKilledWithUnit) effects.AddObjectKilledWithUnit = nullptr;
     if (effects.AdditionalPropertyList == &UnitAdditionalPropertyList) effects.AdditionalPropertyList = nullptr;
     if (effects.TargetParam.SetSentinelle == &SetUnitSentinelle) effects.TargetParam.SetSentinelle = nullptr;
+    if (effects.TargetParam.AddInWarpOf == &AddUnitInWarpOf) effects.TargetParam.AddInWarpOf = nullptr;
+    if (effects.TargetParam.HasWarp == &UnitHasWarp) effects.TargetParam.HasWarp = nullptr;
     if (WorldImports().OrderParamServices == &UnitsOrderParamServices()) WorldImports().OrderParamServices = nullptr;
     if (effects.ConditionServices == &UnitsConditionServices()) effects.ConditionServices = nullptr;
     if (RenderWorldImports().MinimapUnitInfo == &UnitsMinimapUnitInfo()) RenderWorldImports().MinimapUnitInfo = nullptr;
