@@ -1,5 +1,7 @@
 #include "units/UnitsClasses.h"
 
+#include "units/markers/DebugAction.h"
+
 #include "qdl/db/QDLBinHelper.h"
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
@@ -83,7 +85,7 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TUsineDFMComponentCollectionItem::StaticClass(), TUsineDFMComponent::StaticClass(),
                                TWarriorCollectionItem::StaticClass(), TUsineDFM::StaticClass(),
                                TUsineDFM_01::StaticClass(), TUsineDFM_02::StaticClass(), TUsineDFM_03::StaticClass(),
-                               TUsineDFM_04::StaticClass()})
+                               TUsineDFM_04::StaticClass(), TDebugAction::StaticClass()})
             l.push_back(c);
         return l;
     }();

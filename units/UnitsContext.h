@@ -33,6 +33,13 @@ struct TUnitsContext {
     // Binds one unit-creation key (factory, key, name, entry); the program installs it.
     std::function<void(int, char, const std::string&, int)> BindUnitCreationKey;
 
+    // The click effects' launchers in TClickEffect order, nil for an effect the data lacks;
+    // loaded once.
+    TSuperXalObject* ClickLaunchers[10] = {};
+    bool ClickEffectsLoaded = false;
+    // The developer tools' debug action, for the program's run.
+    TSuperXalObject* DebugAction = nullptr;
+
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "units/camps/Camp2.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/fog/FogOfWarManager.h"
+#include "units/markers/DebugAction.h"
 #include "units/usine/UsineDFM.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
@@ -79,6 +80,9 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("four component collections of the unit factories", 9, &CreateUsineCollectionsStep);
     steps.Bind("Usine.qdl and the unit factories", 9, &LoadUsineStep);
     steps.Bind("per-camp map data and player-information helpers", 9, &ReleaseCampUnits);
+
+    // The developer tools' debug action.
+    steps.Bind("the debug action TDebugAction, registered as DebugAction", 9, [](TXalCluster&) { CreateDebugAction(); });
 
     // The fog of war's switch, the AI options and the firing-range helper.
     steps.Bind("TFogOfWarManager, TOptionIA, THelperPorteeDeTir", 9, [](TXalCluster&) { CreateFogOfWarAndOptions(); });

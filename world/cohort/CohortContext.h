@@ -10,10 +10,28 @@ class TSuperXalObject;
 class TunitBalise;
 class TUnitBaliseClick;
 
+// The click effects, in the order their launchers are kept.
+enum class TClickEffect : uint8_t {
+    Mouvement,
+    MouvementForce,
+    Attaque,
+    AttaqueForce,
+    Utilise,
+    Debug,
+    Debug2,
+    Attaque_OnCible,
+    AttaqueForce_OnCible,
+    Utilise_OnCible,
+    Count
+};
+
 struct TCohortContext {
     // Set by their constructors, cleared by their release.
     THelperCohorte* Helper = nullptr;
     TFormationControler* Formations = nullptr;
     // "-ModeDebugForIA": the AI's orders mark their points.
     bool ModeDebugForIA = false;
+    // A click effect's launcher, nil when it has none; filled by the library that loads the
+    // click effects (the markers ask it for their feedback).
+    TSuperXalObject* (*ClickEffetLauncher)(TClickEffect effect) = nullptr;
 };

@@ -21,6 +21,11 @@ void TUnitBaliseClick::ReleaseResources() {
     inherited::ReleaseResources();
 }
 
+TSuperXalObject* TUnitBaliseClick::ClickLauncher(TClickEffect effect) {
+    auto hook = WorldContext().Cohort.ClickEffetLauncher;
+    return hook ? hook(effect) : nullptr;
+}
+
 TunitBalise* TUnitBaliseClick::GetOnUnit() const {
     return FOnUnit ? static_cast<TunitBalise*>(FOnUnit->GetObject()) : nullptr;
 }

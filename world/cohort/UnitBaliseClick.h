@@ -3,6 +3,7 @@
 // order and its feedback. Made on a point it launches its class's effect there and lives on as
 // the order's target; made on a unit it launches the effect on that unit and goes at once.
 #include "foundation/math/D3DVector.h"
+#include "world/cohort/CohortContext.h"
 #include "world/units/UnitBaliseMinimal.h"
 
 class TKillableList_OneKillableXalObject;
@@ -31,6 +32,8 @@ public:
     void ReleaseResources() override;
     // The class's feedback launcher; none in this class, which is not made directly.
     virtual TSuperXalObject* GetEffetLauncher() { return nullptr; }
+    // The launcher of a click effect, nil while the click effects give none.
+    static TSuperXalObject* ClickLauncher(TClickEffect effect);
     // The unit the marker stands for (nil for a point).
     TunitBalise* GetOnUnit() const;
 
@@ -42,18 +45,20 @@ protected:
 };
 
 // The feedback of a move, forced move, attack, forced attack, forced attack on a unit, use on a
-// unit, and the AI debug marks (other camps, the local camp). The effects library gives each its
-// launcher through the marker hook of the cohort context.
-#define XAL_CLICK_MARKER(Name)                \
-    class Name : public TUnitBaliseClick {    \
-        XAL_CLASS(Name, TUnitBaliseClick)     \
+// unit, and the AI debug marks (other camps, the local camp). Each answers its click effect's
+// launcher through the cohort context's hook.
+#define XAL_CLICK_MARKER(Name, Effect)                                                          \
+    class Name : public TUnitBaliseClick {                                                      \
+        XAL_CLASS(Name, TUnitBaliseClick)                                                       \
+    public:                                                                                     \
+        TSuperXalObject* GetEffetLauncher() override { return ClickLauncher(TClickEffect::Effect); } \
     };
-XAL_CLICK_MARKER(TUnitOKOrderMvt)
-XAL_CLICK_MARKER(TUnitOKOrderMvtForce)
-XAL_CLICK_MARKER(TUnitOKOrderAttaque)
-XAL_CLICK_MARKER(TUnitOKOrderAttaqueForcee)
-XAL_CLICK_MARKER(TUnitOKOrderAttaqueForcee_OnCible)
-XAL_CLICK_MARKER(TUnitOKOrderUtilise_OnCible)
-XAL_CLICK_MARKER(TUnitOKOrderDebug)
-XAL_CLICK_MARKER(TUnitOKOrderDebug2)
+XAL_CLICK_MARKER(TUnitOKOrderMvt, Mouvement)
+XAL_CLICK_MARKER(TUnitOKOrderMvtForce, MouvementForce)
+XAL_CLICK_MARKER(TUnitOKOrderAttaque, Attaque)
+XAL_CLICK_MARKER(TUnitOKOrderAttaqueForcee, AttaqueForce)
+XAL_CLICK_MARKER(TUnitOKOrderAttaqueForcee_OnCible, AttaqueForce_OnCible)
+XAL_CLICK_MARKER(TUnitOKOrderUtilise_OnCible, Utilise_OnCible)
+XAL_CLICK_MARKER(TUnitOKOrderDebug, Debug)
+XAL_CLICK_MARKER(TUnitOKOrderDebug2, Debug2)
 #undef XAL_CLICK_MARKER
