@@ -105,7 +105,7 @@ run_ctest() {
 # the data it loaded, which a later test's own replace). With test arguments, only when they
 # select some of them.
 system_alloc_tests() {
-  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|app)$'}
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|app|editor)$'}
   if [ $# -gt 0 ] && (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
     echo "No test selected for the system allocator"
     return 0

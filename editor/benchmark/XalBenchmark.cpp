@@ -262,6 +262,8 @@ void TXalBenchmarkPropertyManagor::OnTimer() {
         FFrameComments->Clear();
     }
     FResult->FrameResultList->Add(frame);
+    // The result owns its frames: they go with it.
+    FResult->FrameResultList->AdoptItem(frame);
 }
 
 void TXalBenchmarkPropertyManagor::AddFrameComment(const TNewStringList& lines) { FFrameComments->AddStrings(lines); }

@@ -250,7 +250,10 @@ void TWarriorKreatorGeneric::BroadcastCreation() {
     unit->GetOrientation(heading);
     TMobilePosition* p = unit->GetMobilePosition();
     auto* where = XalNew<TPositionFixe_CibleSelectionneur>();
-    where->PositionList->Add(TConcreteXalPosition::Create(here, p ? p->GetPlancher() : nullptr, heading));
+    // The list owns the place it is given, so the message's release frees it.
+    TConcreteXalPosition* place = TConcreteXalPosition::Create(here, p ? p->GetPlancher() : nullptr, heading);
+    where->PositionList->Add(place);
+    where->PositionList->AdoptItem(place);
     auto* create = XalNew<TEffetCreateUnit>();
     create->CibleParam = where;
     create->TypeWarriorToCreate = GetType();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalProfile.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/core/textures/TextureManagor.h"
 #include "render/scene/frame/CalqueIMContainer.h"
@@ -44,6 +45,9 @@ protected:
         ShadingFixture::SetUp();
         FDevice = std::make_unique<TNullDeviceWrapper>();
         FTextures = XalNew<TDXSurfaceForTextureImDico>();
+        // The container makes the profiler's categories when none exist; the program frees
+        // them at its end, so the test frees those it caused.
+        HadProfiles = ProfileCategoriesReady();
         FContainer = XalNew<TCalqueIMContainer>();
     }
     void TearDown() override {
@@ -51,6 +55,7 @@ protected:
         std::error_code ec;
         for (const std::string& p : FPictures) std::filesystem::remove(p, ec);
         XalFree(FContainer);
+        if (!HadProfiles) DoneProfileCategories();
         XalFree(FTextures);
         FDevice.reset();
         ShadingFixture::TearDown();
@@ -72,6 +77,7 @@ protected:
     std::unique_ptr<TNullDeviceWrapper> FDevice;
     TDXSurfaceForTextureImDico* FTextures = nullptr;
     TCalqueIMContainer* FContainer = nullptr;
+    bool HadProfiles = false;
     TXalGraphicScene3D_Ombre* FScene = nullptr;
     std::vector<std::string> FPictures;
 };
