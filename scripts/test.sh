@@ -99,13 +99,11 @@ run_ctest() {
 # Test programs run again with every object, cell and block taken from the system allocator,
 # so the leak check sees what arena chunks and cell pages hide. XAL_SYSTEM_ALLOC_TESTS is the
 # label pattern of the programs that run so; the default names those the leak check finds
-# clean that way. Two still leak there: test_render_scene, in one case (a damaged mesh cache
-# whose load hook fails leaves what the read built: MeshCacheTest.ADamagedKvo2IsRebuilt...),
-# and test_game (a program run in the process leaves its database, data tree and options, and
-# the data it loaded, which a later test's own replace). With test arguments, only when they
-# select some of them.
+# clean that way. One still leaks there: test_game (a program run in the process leaves its
+# database, data tree and options, and the data it loaded, which a later test's own replace).
+# With test arguments, only when they select some of them.
 system_alloc_tests() {
-  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|app|editor)$'}
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor)$'}
   if [ $# -gt 0 ] && (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
     echo "No test selected for the system allocator"
     return 0

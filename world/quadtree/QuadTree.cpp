@@ -217,7 +217,10 @@ void TQuadTreeHead::StartTimer(int32_t period, double delay) {
     // Without a task controller (tools, tests) nothing purges on its own; OnTimer still works.
     TTaskControler* tc = TaskControler();
     TCalqueTask* layer = tc ? tc->FindLayer(kPurgeLayer) : nullptr;
-    if (layer) FTimer = TMicroTimer_IIOnTimer_IIGetTimerWait::Create(this, this, layer);
+    if (layer) {
+        FTimer = TMicroTimer_IIOnTimer_IIGetTimerWait::Create(this, this, layer);
+        FTimerSpy = std::make_unique<TXalReleaseSpy>(FTimer);
+    }
 }
 
 TQuadTreeHead* TQuadTreeHead::CreateTimed(int32_t size, int32_t period, double delay, int32_t levels) {
@@ -321,10 +324,9 @@ int32_t TQuadTreeHead::GetTimerWait() {
 void TQuadTreeHead::ReleaseResources() {
     FBottomBlocks.clear();
     XalFreeAndNil(FIterator);
-    if (FTimer) {
-        FTimer->Kill();
-        FTimer = nullptr;
-    }
+    if (FTimer && !FTimerSpy->Released()) FTimer->Kill();
+    FTimer = nullptr;
+    FTimerSpy.reset();
     XalFreeAndNil(FHandler);
     TQuadTreeContainerIndestructible::ReleaseResources();
 }

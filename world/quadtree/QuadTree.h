@@ -4,6 +4,7 @@
 // perception trees forget cells that are not marked again; the floor-cell tree keeps them.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/memory/BlocMemManager.h"
@@ -200,6 +201,9 @@ private:
 
     TQuadTreeIteratorMarque* FIterator = nullptr;
     TMicroTimer_IIOnTimer* FTimer = nullptr;
+    // The timer belongs to its task layer, which may go first (a program run ends while a camp
+    // loaded for it stays): killed only while it lives.
+    std::unique_ptr<TXalReleaseSpy> FTimerSpy;
     int32_t FScale = 1;
     TQuadTreeEventHandler* FHandler = nullptr;
     int32_t FSize = 0;

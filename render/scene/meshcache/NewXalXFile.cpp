@@ -75,7 +75,7 @@ void TNewXalXFile::ReleaseResources() {
         XalFreeAndNil(Published_ImMeshForXFileList);
     }
     if (Published_IndexBufferList) {
-        for (int i = 0; i < Published_IndexBufferList->GetCount(); ++i)
+        for (int i = 0; FHoldsIndexBuffers && i < Published_IndexBufferList->GetCount(); ++i)
             if (TSuperXalObject* ib = Published_IndexBufferList->GetItem(i)) ib->ReleaseRef();
         XalFreeAndNil(Published_IndexBufferList);
     }

@@ -99,6 +99,11 @@ public:
     TNewXalXFile_ReloadPacket* ReloadPacket = nullptr;  // owned
     // Read from a file whose lists named an object twice or one of another class: rejected.
     bool Damaged = false;
+    // A read asset whose load notification never came (another object of the stream refused
+    // its own) took no reference on its buffers: its release gives none back.
+    void ForgetBuffersUnlessNotified() {
+        if (!FOwnsReferenceMeshes) FHoldsIndexBuffers = false;
+    }
     // The key it was added under in the asset dictionary (empty when not in it).
     std::string AssetKey;
 
@@ -108,6 +113,9 @@ private:
     TNamerXalXFile* FNamer = nullptr;  // owned
     TScaleXFile* FScale = nullptr;     // not owned
     bool FOwnsReferenceMeshes = false;  // read from a file: the reference parts are the asset's
+    // Whether the listed index buffers carry a reference of the asset's: a read whose load
+    // notifications stopped before the asset's leaves them counted only by their parts.
+    bool FHoldsIndexBuffers = true;
 };
 
 // Loaded assets by asset key (letters a to z without regard to case).

@@ -191,16 +191,30 @@ TNewXalXFile* ReadKvo2Image(const TXalMemoryStream* image, const std::string& ge
     TQDLLoadInstance* instance = nullptr;
     TNewXalXFile* asset = nullptr;
     try {
-        instance = TXalFileLoaderQDL::DefaultKind()->LoadGeneratedResolved(image, invalid, generatedPath);
+        TQDLDatabase* db = TQDLDatabase::Global();
+        instance = TXalFileLoaderQDL::DefaultKind()->LoadGenerated(image, invalid, generatedPath, generatedPath,
+                                                                   db ? db->GetCurrentNamespace() : std::string(), false);
     } catch (const EXalException& e) {
         SendDebugMessage("KVO2 illisible [" + generatedPath + "] : " + e.what());
         invalid = true;
     }
+    // A stream that reads but whose objects refuse their links or their load notification
+    // still hands its objects back through the instance, to be released below.
+    bool notified = true;
+    if (instance) try {
+            instance->ResolveReferences();
+            instance->SendLoadNotifications();
+        } catch (const EXalException& e) {
+            SendDebugMessage("KVO2 illisible [" + generatedPath + "] : " + e.what());
+            invalid = true;
+            notified = false;
+        }
     std::vector<TSuperXalObject*> shared;
     if (instance) {
         asset = TakeAsset(instance, shared);
         XalFree(instance);
     }
+    if (asset && !notified) asset->ForgetBuffersUnlessNotified();
     if (!asset || asset->Damaged) invalid = true;
     if (invalid) {
         // What the stream shared and its asset dropped (a part listed as a buffer, say) goes
