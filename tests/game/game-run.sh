@@ -120,13 +120,16 @@ match)
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga
-    "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -ShotEvery=1 -QuitAfterTurns=50 \
+    "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -noxaldebug=0 -ShotEvery=1 -QuitAfterTurns=70 \
         -seed=7 -InputScript="$source/data/Kardun/DataLight/Demo/DuelCamera.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the duel map's run ended with status $rc"
     expect ", gl)"
     set -- "$shots"/Scene_3D_Principale*.tga
     [ $# -ge 2 ] && [ -f "$1" ] && [ -f "$2" ] || fail "fewer than two screenshots in $shots"
+    # The first and the last: the script has panned and turned the camera between them.
+    eval "last=\${$#}"
+    set -- "$1" "$last"
     python3 - "$1" "$2" <<'PY' || fail "the screenshots $1 and $2 do not show the arena under a moving camera"
 import struct, sys
 def picture(name):
@@ -141,7 +144,7 @@ def picture(name):
     return [rgb(int(w * (i + 0.5) / 16), int(h * (j + 0.5) / 12)) for i in range(16) for j in range(12)]
 # The arena's ground from the map's camera (tolerant: software GL, fog): lit, textured (the
 # bricks and grass of the ground's parquets give many colours), and another view in the second
-# picture, the input script having moved the camera between them.
+# picture, the input script having panned and turned the camera between them.
 first, second = picture(sys.argv[1]), picture(sys.argv[2])
 for name, grid in ((sys.argv[1], first), (sys.argv[2], second)):
     assert sum(map(sum, grid)) / len(grid) > 40, ("a dark picture", name)
