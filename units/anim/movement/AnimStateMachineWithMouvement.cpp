@@ -92,7 +92,7 @@ void TAnimStateMachineWithMouvement::OnAttach() {
 void TAnimStateMachineWithMouvement::OnDetach() {
     TKillableXalObject* spell = FStandStill ? FStandStill->GetObject() : nullptr;
     if (!spell) return;
-    FStandStill->Clear();
+    FStandStill->SetObject(nullptr);
     if (!spell->IsDying()) spell->Kill();
 }
 

@@ -91,8 +91,7 @@ TunitBalise* TAnimStateRequestShootEnnemy::UpdateCible() {
     if (!target) return nullptr;
     target->GetPosition(FLastPosition);
     TMobilePosition* p = target->GetMobilePosition();
-    FLastPlancher->Clear();
-    if (TPlancher* floor = p ? p->GetPlancher() : nullptr) FLastPlancher->SetObject(floor);
+    FLastPlancher->SetObject(p ? p->GetPlancher() : nullptr);
     return target;
 }
 

@@ -80,7 +80,7 @@ TAnimStateRequestor* RequestRequestorFor(TunitBalise* unit, bool executeOnlyEnLo
     return RequestMayAct(unit, executeOnlyEnLocal) ? AnimStateRequestorOf(unit) : nullptr;
 }
 
-template <class O> void CreateTerminal(TContainerOrder* order, TEffetDescriptor* effet) {
+template <class O> void RequestCreateTerminal(TContainerOrder* order, TEffetDescriptor* effet) {
     auto* o = TContainerOrder::CreateWithPere<O>(order);
     o->_Published_Effet = effet;
 }
@@ -91,7 +91,9 @@ TunitBalise* RequestUnitOfMobile(TSuperXalObject* o) {
     return u && u->IsAlive() && !u->IsDying() ? u : nullptr;
 }
 
-void RequestSubmitNode(const TSubmitPositionNode* node) {
+}  // namespace
+
+void SubmitPositionNodeToUnit(const TSubmitPositionNode* node) {
     if (!IsAcceptableSubmitPositionNode(node)) return;
     TUnitIdDatabase* db = GetUnitIdDatabase();
     TunitBalise* unit = db ? db->FindUnit(node->UnitId) : nullptr;
@@ -102,7 +104,6 @@ void RequestSubmitNode(const TSubmitPositionNode* node) {
     node->XalPosition->GetOrientation(orientation);
     requestor->SubmitPosition(position, orientation, node->Ecart, node->XalPosition->GetPlancher());
 }
-}  // namespace
 
 // ---- nodes ----
 
@@ -141,17 +142,17 @@ bool IsAcceptableSubmitPositionNode(const TSubmitPositionNode* node) {
 
 void TEffet_RequestFollowFormation::CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*,
                                                  TSuperXalObject*) {
-    CreateTerminal<TOrderNewEffet_RequestFollowFormation>(order, this);
+    RequestCreateTerminal<TOrderNewEffet_RequestFollowFormation>(order, this);
 }
 
 void TEffet_RequestAction::CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*,
                                         TSuperXalObject*) {
-    CreateTerminal<TOrderNewEffet_RequestAction>(order, this);
+    RequestCreateTerminal<TOrderNewEffet_RequestAction>(order, this);
 }
 
 void TEffet_RequestEnchantement::CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*,
                                               TSuperXalObject*) {
-    CreateTerminal<TOrderNewEffet_RequestEnchantement>(order, this);
+    RequestCreateTerminal<TOrderNewEffet_RequestEnchantement>(order, this);
 }
 
 void TEffet_RequestSubmitPosition::ReleaseResources() {
@@ -161,7 +162,7 @@ void TEffet_RequestSubmitPosition::ReleaseResources() {
 
 void TEffet_RequestSubmitPosition::CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*,
                                                 TSuperXalObject*) {
-    CreateTerminal<TOrderNewEffet_RequestSubmitPosition>(order, this);
+    RequestCreateTerminal<TOrderNewEffet_RequestSubmitPosition>(order, this);
 }
 
 void TEffet_RequestSubmitPositionList::ReleaseResources() {
@@ -175,7 +176,7 @@ void TEffet_RequestSubmitPositionList::ReleaseResources() {
 
 void TEffet_RequestSubmitPositionList::CreateOrders(TEffetDescriptor*, TContainerOrder* order, TEffetContextParam*,
                                                     TSuperXalObject*) {
-    CreateTerminal<TOrderNewEffet_RequestSubmitPositionList>(order, this);
+    RequestCreateTerminal<TOrderNewEffet_RequestSubmitPositionList>(order, this);
 }
 
 void TEffet_RequestSubmitPositionList::AddNode(TSubmitPositionNode* node) {
@@ -227,12 +228,12 @@ void TOrderNewEffet_RequestEnchantement::Act(TunitBalise* unit) {
 }
 
 void TOrderNewEffet_RequestSubmitPosition::Act(TunitBalise*) {
-    if (auto* e = dynamic_cast<TEffet_RequestSubmitPosition*>(_Published_Effet)) RequestSubmitNode(e->SubmitPositionNode);
+    if (auto* e = dynamic_cast<TEffet_RequestSubmitPosition*>(_Published_Effet)) SubmitPositionNodeToUnit(e->SubmitPositionNode);
 }
 
 void TOrderNewEffet_RequestSubmitPositionList::Act(TunitBalise*) {
     auto* e = dynamic_cast<TEffet_RequestSubmitPositionList*>(_Published_Effet);
-    for (int i = 0; e && i < e->NodeCount(); ++i) RequestSubmitNode(e->NodeAt(i));
+    for (int i = 0; e && i < e->NodeCount(); ++i) SubmitPositionNodeToUnit(e->NodeAt(i));
 }
 
 void TOrderNewEffet_RequestShootEnnemy::Act() {

@@ -152,5 +152,8 @@ public:
 // A node's values can be trusted: finite position and orientation, a finite gap not below 0,
 // and, inside a received message, a unit of the sender's player.
 bool IsAcceptableSubmitPositionNode(const TSubmitPositionNode* node);
+// Hands the node's position to its unit's requestor when the node is acceptable and the unit
+// is found by its identifier (a received message reaches only the sender's mirrors).
+void SubmitPositionNodeToUnit(const TSubmitPositionNode* node);
 // Frees an effect the requestor built for the peers when nobody takes it.
 void FreeRequestEffet(TEffetDescriptor* effet);
