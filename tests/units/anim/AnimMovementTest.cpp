@@ -1,6 +1,7 @@
 // The track of submitted positions and the machine that moves a unit along it: a local unit at
 // once, a mirror half a second behind, turn by turn at exact game times.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -71,10 +72,11 @@ TEST_F(Accumulator, AMirrorReplaysHalfASecondBehind) {
          {{0.3, 100, true}}},
         // A segment of at least twice the delay: each look seeks again, half a second behind.
         {"long segment", {{0.0, 0, 0, 0}, {1.0, 100, 1.0f, 0}}, {{1.0, 50, true}, {1.25, 75, true}}},
-        // Gaps that are not numbers or negative count as none: no division, no NaN.
+        // Gaps that are not numbers or negative count as none: no division, no NaN. Less track
+        // than the delay holds the replay on its first node.
         {"bad gaps",
          {{0.0, 0, 0, 0}, {0.1, 10, std::nanf(""), 0}, {0.2, 20, -1.0f, 0}, {0.3, 30, 0.1f, 0}},
-         {{0.35, 0, true}, {0.4, 25, true}}},
+         {{0.35, 0, true}, {0.75, 25, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,12 +94,13 @@ TEST_F(Accumulator, AMirrorReplaysHalfASecondBehind) {
 }
 
 TEST_F(Accumulator, AdvancingTurnByTurnFollowsTheTrackExactly) {
-    // Pushed every 0.1 s, looked at every 0.05 s: each look stands where the unit was 0.5 s before.
-    for (int i = 0; i <= 20; ++i) Push({i * 0.1, float(i * 10), i ? 0.1f : 0, 0});
-    for (int k = 0; k < 10; ++k) {
-        const double at = 2.0 + 0.05 * k;
+    // A walk of 100 units a second pushed every 0.1 s, looked at every 0.05 s from its start:
+    // each look stands where the unit was 0.5 s before, on its first position until then.
+    for (int k = 0; k <= 60; ++k) {
+        const double at = 0.05 * k;
+        if (k % 2 == 0) Push({at, float(at * 100), k ? 0.1f : 0, 0});
         TPositionAccumulator::TReplay r = Look(0.5, at);
-        EXPECT_NEAR(r.Position.x, (at - 0.5) * 100, 1e-2) << at;
+        EXPECT_NEAR(r.Position.x, std::max(0.0, at - 0.5) * 100, 1e-2) << at;
     }
 }
 

@@ -141,6 +141,9 @@ void TPositionAccumulator::SeekBack(double delay, double now) {
         c = Prev(c);
     }
     FFraction = 0;
+    // Less track than the delay: the replay waits on the oldest node and seeks again next time
+    // instead of advancing ahead of the delay.
+    FShortTrack = age < delay;
     // The reader's own segment is a legal place to land: stopping short of it would hold the
     // mirror on the reader's node for as long as that segment lasts.
     if (c == Newest() || age < delay) {
@@ -190,7 +193,8 @@ void TPositionAccumulator::Update(double delay, double now, TReplay& out) {
             out.Replaying = false;
         } else {
             if (FReader != Newest()) {
-                if (FLastUpdate > 0 && 2 * delay > FNodes[size_t(Next(FReader))].Ecart && now - FSeekTime < 5.0) {
+                if (!FShortTrack && FLastUpdate > 0 && 2 * delay > FNodes[size_t(Next(FReader))].Ecart &&
+                    now - FSeekTime < 5.0) {
                     AdvanceBy(now - FLastUpdate);
                 } else {
                     SeekBack(delay, now);

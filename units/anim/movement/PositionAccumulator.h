@@ -93,5 +93,6 @@ private:
     int32_t FWriter = 0;
     bool FIdle = true;
     bool FHasData = false;
+    bool FShortTrack = false;  // the last seek found less track than the delay
     float FFraction = 0;
 };
