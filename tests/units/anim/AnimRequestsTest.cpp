@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/EffectsImports.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
 #include "tests/units/anim/AnimFixture.h"
 #include "units/UnitsContext.h"
@@ -175,6 +176,39 @@ TEST_F(AnimRequests, AUseRequestDestroyedOnOneSideLeavesTheOther) {
     EXPECT_EQ(theirs->GetUtiliseCible(), nullptr);
     EXPECT_FALSE(Requestor->HasUtiliseWith(other));
     XalFree(theirs);
+}
+
+// A mirror asked to be used (the other unit's path reached it) queues the use and asks its
+// owner, who alone may act on it; a local unit only queues it and tells its mirrors.
+TEST_F(AnimRequests, BeingUsedTravelsFromAMirrorToItsOwner) {
+    static std::vector<bool> sent;  // ExecuteOnlyEnLocal of each use request sent
+    sent.clear();
+    EffectsImports().IsNetworkGame = +[] { return true; };
+    EffectsImports().SendEffet = +[](TEffetDescriptor* e, const TUnitID*, bool) {
+        auto* sur = dynamic_cast<TEffetDescriptorSurCible*>(e);
+        if (auto* use = sur ? dynamic_cast<TEffet_RequestUtilise*>(sur->Effet) : nullptr)
+            sent.push_back(use->ExecuteOnlyEnLocal);
+        FreeRequestEffet(e);
+    };
+    TunitBalise* other = NewUnit({1500, 1000, 0});
+    GiveId(Unit, 3, 1);
+    GiveId(other, 4, 1);
+    struct Case {
+        const char* name;
+        bool mirror;
+        std::vector<bool> sent;
+    };
+    const Case cases[] = {{"a mirror", true, {true}}, {"a local unit", false, {false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        Unit->SetIsReseau(c.mirror);
+        Requestor->RequestEtreUtilise(other);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(Requestor->GetUtiliseCible(), other);
+        Unit->SetIsReseau(false);
+        Requestor->RequestFollowFormation();
+    }
 }
 
 // Positions submitted within one batch: one list for every unit, one node per straight stretch
