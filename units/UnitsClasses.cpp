@@ -5,6 +5,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
 #include "units/combat/ArmyEvaluators.h"
@@ -80,6 +81,15 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TAnimStateMachineContextUnitListAndOrderInterfaceParam::StaticClass()})
             l.push_back(c);
 
+        // Animation actions and the request effects (data and peers ask a unit through them).
+        for (TXalClassRef c : {TAnimAction::StaticClass(), TSubmitPositionNode::StaticClass(),
+                               TEffet_RequestFollowFormation::StaticClass(), TEffet_RequestShootEnnemy::StaticClass(),
+                               TEffet_RequestShootPosition::StaticClass(), TEffet_RequestUtilise::StaticClass(),
+                               TEffet_RequestAction::StaticClass(), TEffet_RequestEnchantement::StaticClass(),
+                               TEffet_RequestSubmitPosition::StaticClass(),
+                               TEffet_RequestSubmitPositionList::StaticClass()})
+            l.push_back(c);
+
         // The unit factories file.
         for (TXalClassRef c : {TUsineDFMComponentCollection::StaticClass(),
                                TUsineDFMComponentCollectionItem::StaticClass(), TUsineDFMComponent::StaticClass(),
@@ -100,6 +110,13 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
                                TOrderPlayAnimationMobileSonAnimLod3D_Default::StaticClass(),
                                TOrder_NewEffet_ChangeAnimLod3D::StaticClass(), TOrder_DoILaunchOnEnd::StaticClass(),
                                TMobileSonAnimLod3DWithStateMachine::StaticClass()})
+            l.push_back(c);
+        // The request effects' orders.
+        for (TXalClassRef c :
+             {TOrderNewEffet_RequestFollowFormation::StaticClass(), TOrderNewEffet_RequestAction::StaticClass(),
+              TOrderNewEffet_RequestEnchantement::StaticClass(), TOrderNewEffet_RequestSubmitPosition::StaticClass(),
+              TOrderNewEffet_RequestSubmitPositionList::StaticClass(), TOrderNewEffet_RequestShootEnnemy::StaticClass(),
+              TOrderNewEffet_RequestShootPosition::StaticClass(), TOrderNewEffet_RequestUtilise::StaticClass()})
             l.push_back(c);
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class IISubmitPositionFacet;
 class TSoldatCarac;
 class TSuperXalObject;
 class TUsineDFMComponentCollection;
@@ -42,6 +43,15 @@ struct TUnitsContext {
 
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;
+
+    // The seven built-in animation actions, made once for the program's run.
+    std::vector<TSuperXalObject*> AnimActions;
+    // The non-guaranteed message facet that carries submitted positions (nil: none is sent;
+    // the session fills it). Not owned.
+    IISubmitPositionFacet* SubmitPositionFacet = nullptr;
+    // While a received network message runs: its sender's player.
+    bool ReceivingRequest = false;
+    int64_t ReceivingFrom = 0;
 };
 
 TUnitsContext& UnitsContext();

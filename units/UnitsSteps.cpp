@@ -13,6 +13,7 @@
 #include "units/factories/WarriorKreator.h"
 #include "units/fog/FogOfWarManager.h"
 #include "units/markers/DebugAction.h"
+#include "units/anim/requests/AnimStateRequest.h"
 #include "units/usine/UsineDFM.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
@@ -86,4 +87,8 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
 
     // The fog of war's switch, the AI options and the firing-range helper.
     steps.Bind("TFogOfWarManager, TOptionIA, THelperPorteeDeTir", 9, [](TXalCluster&) { CreateFogOfWarAndOptions(); });
+
+    // The built-in animation actions that data names by path.
+    steps.Bind("the seven animation actions TAnimAction, registered under AnimAction/", 9,
+               [](TXalCluster&) { CreateBuiltInAnimActions(); });
 }

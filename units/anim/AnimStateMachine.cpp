@@ -13,8 +13,6 @@
 #include "world/units/EffetContextParam.h"
 #include "world/units/UnitBalise.h"
 
-XAL_IMPLEMENT_CLASS(TAnimStateRequest)
-XAL_IMPLEMENT_CLASS(TAnimStateRequestor)
 XAL_IMPLEMENT_CLASS(TAnimState)
 XAL_IMPLEMENT_CLASS(TAnimStateLanceEffet)
 XAL_IMPLEMENT_CLASS(TAnimStateLanceEffetWithOnEnd)
@@ -45,43 +43,6 @@ void TAnimStateMachineContextUnitListAndOrderInterfaceParam::BindProperties(
     TPropertyBinder<TAnimStateMachineContextUnitListAndOrderInterfaceParam>& b) {
     b.prop("OrderInterfaceParam", &TAnimStateMachineContextUnitListAndOrderInterfaceParam::OrderInterfaceParam)
         .owned();
-}
-
-// ---- requestor ----
-
-TAnimStateRequestor* TAnimStateRequestor::Create(TunitBalise* unit) {
-    auto* r = XalNew<TAnimStateRequestor>();
-    r->FUnit = unit;
-    return r;
-}
-
-void TAnimStateRequestor::AddMachine(TAnimStateMachine* machine) {
-    if (machine && std::find(FMachines.begin(), FMachines.end(), machine) == FMachines.end())
-        FMachines.push_back(machine);
-}
-
-void TAnimStateRequestor::RemoveMachine(TAnimStateMachine* machine) {
-    FMachines.erase(std::remove(FMachines.begin(), FMachines.end(), machine), FMachines.end());
-}
-
-void TAnimStateRequestor::StartMachines() {
-    const std::vector<TAnimStateMachine*> machines = FMachines;  // a hook may add one
-    for (TAnimStateMachine* m : machines)
-        if (!m->IsRunning()) m->Start();
-}
-
-void TAnimStateRequestor::StopMachines() {
-    const std::vector<TAnimStateMachine*> machines = FMachines;
-    for (TAnimStateMachine* m : machines)
-        if (m->IsRunning()) m->Stop();
-}
-
-void TAnimStateRequestor::OnUnitKilled() {
-    if (!FUnit) return;
-    const std::vector<TAnimStateMachine*> machines = FMachines;
-    for (TAnimStateMachine* m : machines) m->OnUnitKilled();
-    FUnit = nullptr;
-    FCurrent = nullptr;
 }
 
 // ---- contexts ----
@@ -231,7 +192,7 @@ void TAnimStateMachine::BindRequestor(TunitBalise* unit) {
     auto* holder = unit ? dynamic_cast<IIWithAnimStateRequestor*>(unit) : nullptr;
     FRequestor = holder ? holder->GetAnimStateRequestor() : nullptr;
     if (!FRequestor) {
-        FRequestor = TAnimStateRequestor::Create(unit);
+        FRequestor = TAnimStateRequestor::Create(unit, this);
         if (holder) holder->SetAnimStateRequestor(FRequestor);
         else FOwnedRequestor = FRequestor;
     }
@@ -302,8 +263,7 @@ void TAnimStateMachine::CancelUtiliseWith(TunitBalise* other) {
     if (!unit || !other) return;
     TAnimStateRequest* r = CurrentRequest();
     if (r && r->IsUtiliseRequest() && r->InvolvesUnit(other)) r->RemoveUnit(other);
-    auto* holder = dynamic_cast<IIWithAnimStateRequestor*>(other);
-    TAnimStateRequestor* theirs = holder ? holder->GetAnimStateRequestor() : nullptr;
+    TAnimStateRequestor* theirs = AnimStateRequestorOf(other);
     TAnimStateRequest* o = theirs ? theirs->GetCurrentRequest() : nullptr;
     if (o && o->IsUtiliseRequest() && o->InvolvesUnit(unit)) o->RemoveUnit(unit);
 }

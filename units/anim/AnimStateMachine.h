@@ -11,6 +11,7 @@
 #include "foundation/math/D3DVector.h"
 #include "render/world/graphics/GraphicCaracModel3D.h"
 #include "units/anim/AnimLod3D.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 
 class TAnimState;
 class TAnimStateMachine;
@@ -24,59 +25,6 @@ class TOrderInterfaceParam;
 class TTypeWarrior;
 class TunitBalise;
 class TMobileSonAnimLod3DWithStateMachine;
-
-// What a machine asks of the unit's current request. The request kinds and their queue are
-// the requestor's; a machine only needs these answers.
-class TAnimStateRequest : public TSuperXalObject {
-    XAL_CLASS(TAnimStateRequest, TSuperXalObject)
-public:
-    // A shoot at a position, or at an enemy that still exists.
-    virtual bool IsShootRequest() { return false; }
-    // A use request with at least one other unit.
-    virtual bool IsUtiliseRequest() { return false; }
-    virtual bool IsActionRequest() { return false; }
-    // A use request naming `unit`; removes it from the request.
-    virtual bool InvolvesUnit(TunitBalise* unit) { (void)unit; return false; }
-    virtual void RemoveUnit(TunitBalise* unit) { (void)unit; }
-    bool IsDone() const { return FDone; }
-    void MarkDone() { FDone = true; }
-
-private:
-    bool FDone = false;
-};
-
-// A unit's request queue as its machines see it: the unit, its current request, and every
-// machine of the unit.
-class TAnimStateRequestor : public TSuperXalObject {
-    XAL_CLASS(TAnimStateRequestor, TSuperXalObject)
-public:
-    static TAnimStateRequestor* Create(TunitBalise* unit);
-    TunitBalise* GetUnit() const { return FUnit; }
-    virtual TAnimStateRequest* GetCurrentRequest() { return FCurrent; }
-    // Not owned: the queue that made the request keeps it.
-    void SetCurrentRequest(TAnimStateRequest* request) { FCurrent = request; }
-    void AddMachine(TAnimStateMachine* machine);
-    void RemoveMachine(TAnimStateMachine* machine);
-    const std::vector<TAnimStateMachine*>& GetMachines() const { return FMachines; }
-    // Every machine of the unit, in the order they were added.
-    void StartMachines();
-    void StopMachines();
-    // The unit went: each machine hears of it once, and the queue forgets the unit.
-    void OnUnitKilled();
-
-private:
-    TunitBalise* FUnit = nullptr;
-    TAnimStateRequest* FCurrent = nullptr;
-    std::vector<TAnimStateMachine*> FMachines;
-};
-
-// A unit that keeps its request queue (owned by the unit). A unit without it gets a queue
-// owned by its first machine.
-class IIWithAnimStateRequestor : public virtual IIXalUnknown {
-public:
-    virtual TAnimStateRequestor* GetAnimStateRequestor() = 0;
-    virtual void SetAnimStateRequestor(TAnimStateRequestor* requestor) = 0;
-};
 
 // ---- machine contexts: what a machine keeps across a stop and in saved games ----
 
@@ -221,6 +169,9 @@ public:
     virtual bool CanUtilise(TunitBalise* other);
     virtual bool IsActionPossible(TSuperXalObject* action) { (void)action; return !IsActionRequested(); }
     virtual TSuperXalObject* GetProposedAction() { return nullptr; }
+    // One of this machine's states plays the action (a mirror's action no machine plays is done
+    // as soon as it is current).
+    virtual bool PlaysAction(TSuperXalObject* action) { (void)action; return false; }
     virtual void SubmitPosition(const TD3DVector& position, const TD3DVector& orientation, float gap,
                                 TSuperXalObject* floor) {
         (void)position, (void)orientation, (void)gap, (void)floor;
@@ -255,6 +206,11 @@ public:
     TAnimStateRequestor* GetRequestor() const { return FRequestor; }
     TMobileSonAnimLod3DWithStateMachine* GetModel() const { return FModel; }
     TAnimStateMachineContext* GetSavedContext() const { return FSavedContext; }
+    // The queue went before the machine.
+    void ForgetRequestor(TAnimStateRequestor* requestor) {
+        if (FRequestor == requestor) FRequestor = nullptr;
+        if (FOwnedRequestor == requestor) FOwnedRequestor = nullptr;
+    }
     // The model went: the machine no longer plays on it.
     void ForgetModel() { FModel = nullptr; }
     // Lifecycle texts (class name and step); writes nothing.

@@ -1,5 +1,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 
+#include "units/anim/AnimStateMachine.h"
+
 #include <cmath>
 #include <vector>
 
@@ -248,9 +250,25 @@ bool TUnitBaliseWarrior::IsToujoursVolant() {
     return m && m->ToujoursVolant;
 }
 
+TAnimStateRequestor* TUnitBaliseWarrior::GetAnimStateRequestor() {
+    return dynamic_cast<TAnimStateRequestor*>(FRequestor);
+}
+
+void TUnitBaliseWarrior::SetAnimStateRequestor(TAnimStateRequestor* requestor) { SetRequestor(requestor); }
+
+float TUnitBaliseWarrior::GetAnimSpeed() {
+    TAnimStateRequestor* r = GetAnimStateRequestor();
+    TAnimStateMachine* m = r ? r->GetFirstMachine() : nullptr;
+    return m ? m->GetVitesse() : 0;
+}
+
 void TUnitBaliseWarrior::SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed,
                                         TPlancher* floor) {
-    (void)elapsed;
+    TAnimStateRequestor* r = GetAnimStateRequestor();
+    if (r && r->GetFirstMachine()) {
+        r->SubmitPosition(point, heading, float(elapsed), floor);
+        return;
+    }
     if (!FMobilePosition) return;
     if (floor && FMobilePosition->GetPlancher() != floor) FMobilePosition->SetPlancher(floor);
     FMobilePosition->SetPositionAndOrientation(point, heading);

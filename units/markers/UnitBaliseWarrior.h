@@ -21,6 +21,7 @@
 #include "world/movement/WayPathUnit.h"
 #include "world/units/UnitBaliseMinimal.h"
 
+class TAnimStateRequestor;
 class TFormationList;
 class TKillableList;
 class TNewList;
@@ -35,6 +36,14 @@ class IIUnitMachines : public virtual IIXalUnknown {
 public:
     virtual void StopMachines() = 0;
     virtual void StartMachines() = 0;
+};
+
+// A unit that keeps its request queue (owned by the unit). A unit without it gets a queue
+// owned by its first machine.
+class IIWithAnimStateRequestor : public virtual IIXalUnknown {
+public:
+    virtual TAnimStateRequestor* GetAnimStateRequestor() = 0;
+    virtual void SetAnimStateRequestor(TAnimStateRequestor* requestor) = 0;
 };
 
 // What a warrior asks of its AI decider beyond switching it on and off.
@@ -58,7 +67,8 @@ class TUnitBaliseWarrior : public TUnitBaliseGeneric,
                            public IIGetTimerWaitEnSecondes,
                            public IIFightRulesUnit,
                            public IISortilegeUnit,
-                           public IIWeaponTargetUnit {
+                           public IIWeaponTargetUnit,
+                           public IIWithAnimStateRequestor {
     XAL_CLASS(TUnitBaliseWarrior, TUnitBaliseGeneric)
 public:
     // A warrior of class T made from a type: never detected, heading (1, 0, 0), listed.
@@ -99,6 +109,9 @@ public:
     // Owned; one replaced is freed.
     void SetRequestor(TSuperXalObject* requestor);
     TSuperXalObject* GetRequestor() const { return FRequestor; }
+    // The request queue, when the requestor is one; setting it hands it over.
+    TAnimStateRequestor* GetAnimStateRequestor() override;
+    void SetAnimStateRequestor(TAnimStateRequestor* requestor) override;
     void SetCaseEvaluator(TPathControlerCaseEvaluator* e) { FCaseEvaluator = e; }
     // Owned; one replaced is freed.
     void SetWayPathHandler(TWayPathHandler* handler);
@@ -201,8 +214,10 @@ public:
     void GetMouvement(TWayPathMovement& out) override;
     bool IsToujoursVolant() override;
     float ApplyMultiplicateurVitesse(float speed) override;
-    // Without a state machine the unit has no animation speed and takes each position at once.
-    float GetAnimSpeed() override { return 0; }
+    // The first machine's speed; 0 without a request queue.
+    float GetAnimSpeed() override;
+    // Through the request queue to the first machine (which moves the unit, and forwards the
+    // position to the mirrors); without one the unit takes the position at once.
     void SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed, TPlancher* floor) override;
     void TakeLift(TPathControlerCase* liftCell) override { (void)liftCell; }
     // A copy of the order block through the cohort helper.

@@ -52,6 +52,8 @@ public:
     void OnStart() override;
     void OnEnd() override;
     void OnUnitKilled() override { ++Killed; }
+    void OnNewRequest() override { ++NewRequests; }
+    int NewRequests = 0;
     std::string Name;
     std::vector<std::string>* Log = nullptr;
     TAnimState* OnEndSwitch = nullptr;
@@ -87,7 +89,9 @@ public:
         s->Log = log;
         return s;
     }
+    bool PlaysAction(TSuperXalObject* action) override { return action && action == Played; }
     TAnimState* Want = nullptr;
+    TSuperXalObject* Played = nullptr;
     int Choices = 0;
     const float* SaveValue = nullptr;
     float Restored = -1;

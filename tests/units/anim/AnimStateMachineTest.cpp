@@ -174,7 +174,8 @@ TEST_F(AnimFixture, RequestQueriesReadTheCurrentRequest) {
     ASSERT_NE(requestor, nullptr);
     EXPECT_EQ(requestor->GetUnit(), Unit);
     EXPECT_FALSE(Machine->IsActionRequested());
-    requestor->SetCurrentRequest(request);
+    requestor->ReplaceLastRequest();
+    requestor->AddRequest(request);  // the queue's from now on
     struct Case {
         bool shoot, action, shootRequested, actionRequested;
     };
@@ -188,8 +189,6 @@ TEST_F(AnimFixture, RequestQueriesReadTheCurrentRequest) {
     Machine->MarkActionDone();
     EXPECT_FALSE(Machine->IsActionRequested());
     EXPECT_TRUE(request->IsDone());
-    requestor->SetCurrentRequest(nullptr);
-    XalFree(request);
 }
 
 TEST_F(AnimFixture, TheUnitsDeathReachesTheCurrentStateOnce) {
