@@ -1,9 +1,10 @@
 // The AI deciders' cost: 1,000 warriors, each with the demo fighters' tree (move, flee, three
 // shoot lists, approach, keep to the order) and four enemies in its scanner's lists, all decide
 // in one turn: the worst turn, as every decider may come due together. Its CPU time is set
-// against the 50 ms a turn lasts; the rounds run in fresh processes, median and spread printed.
+// against the 50 ms a turn lasts over 15 rounds, median and spread printed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -144,21 +145,21 @@ void BM_DeciderTurn1000(benchmark::State& state) {
 }
 BENCHMARK(BM_DeciderTurn1000)->Unit(benchmark::kMillisecond);
 
-// Paired rounds: a fresh process each, the turn's budget as the reference.
+// Rounds in this process, the turn's budget as the reference: a forked child would spend its
+// first pass copying the pages the deciders touch, which no game turn does.
 void BM_DeciderTurnAgainstBudget(benchmark::State& state) {
     TWorldForBench& w = World();
-    TPairedTimes times;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        times = RunPairedRounds({{"deciders", [&] {
-                                      ++w.Flags->FTurnNumber;
-                                      return DecideAll(w.Army);
-                                  }},
-                                 {"turn", [] { return kTurnSeconds; }}},
-                                9);
+        ratios.clear();
+        for (int round = 0; round < 15; ++round) {
+            ++w.Flags->FTurnNumber;
+            ratios.push_back(DecideAll(w.Army) / kTurnSeconds);
+        }
     }
-    const std::vector<double> r = times.Ratios("deciders", "turn");
-    std::printf("1,000 deciders in one turn / the 50 ms turn: %s\n", RatioText(times, "deciders", "turn").c_str());
-    if (!r.empty()) state.counters["turn_share"] = MedianOf(r);
+    std::printf("1,000 deciders in one turn / the 50 ms turn: %.3f (%.3f-%.3f)\n", MedianOf(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    state.counters["turn_share"] = MedianOf(ratios);
 }
 BENCHMARK(BM_DeciderTurnAgainstBudget)->Iterations(1)->Unit(benchmark::kMillisecond);
 
