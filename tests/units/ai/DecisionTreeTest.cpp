@@ -271,6 +271,33 @@ TEST_F(DecisionTreeTest, WaitsAreShorterOnScreenForThePlayersUnitsAndCappedAtTen
     d->ProposeWait(3);
     d->ProposeWait(8);
     EXPECT_DOUBLE_EQ(d->GetCurrentWait(), 3.0);
+
+    // On screen: halved, and at most a second for the local player's units before the jitter
+    // (whose largest draw adds 0.2 s there); the other camp's units only halve.
+    ASSERT_NE(u->GetMobilePosition()->GetModelMobile(), nullptr);
+    u->GetMobilePosition()->GetModelMobile()->SetVisible(true);
+    ASSERT_TRUE(u->IsVisible());
+    struct Case {
+        TCamp* camp;
+        double proposed, expected;
+    };
+    for (Case c : {Case{Rouge, 8, 1.0}, Case{Rouge, 1.2, 0.6}, Case{Bleu, 8, 4.0}}) {
+        u->SetCampField(c.camp);
+        NextTurn();
+        d->ProposeWait(c.proposed);
+        EXPECT_DOUBLE_EQ(d->GetCurrentWait(), c.expected) << c.proposed;
+    }
+    // Whatever the draw, the local player's unit on screen waits at most 1.2 s.
+    u->SetCampField(Rouge);
+    class TTopRandom : public TXalRandomGenerator {
+    public:
+        int32_t Next(int32_t range) override { return range > 0 ? range - 1 : 0; }
+    } top;
+    SetXalRandomGenerator(&top);
+    NextTurn();
+    d->ProposeWait(40);
+    EXPECT_DOUBLE_EQ(d->GetCurrentWait(), 1.2);
+    SetXalRandomGenerator(&Middle);
 }
 
 TEST_F(DecisionTreeTest, FleeingMovesAwayFromNearThreatsAndHoldsBetweenTheTwoDistances) {
