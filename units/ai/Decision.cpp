@@ -367,10 +367,9 @@ TunitBalise* TDecisionAvecPorteeDeTir::ChooseTarget() {
 
 bool TDecisionAvecPorteeDeTir::IsPossible() {
     FChosen = nullptr;
-    if (!FListTaken && GetFacade()) {
-        FCandidates = GetFacade()->GetList(GetListe());
-        FListTaken = true;
-    }
+    // Read through the facade each time: a facade the unit replaces frees its lists.
+    TFacadeEnnemyScanner* facade = GetFacade();
+    FCandidates = facade ? facade->GetList(GetListe()) : nullptr;
     if (!FCandidates || FCandidates->IsEmpty()) return false;
     FChosen = ChooseTarget();
     return FChosen != nullptr;

@@ -131,8 +131,7 @@ protected:
     void HoldTarget(TunitBalise* target);
     float PorteeTir() const;
     std::vector<TunitBalise*> Candidates() const;
-    TFormationList* FCandidates = nullptr;  // the facade's, taken once
-    bool FListTaken = false;
+    TFormationList* FCandidates = nullptr;  // the facade's, for the current choice
     double FLastSwitch = -1000;
     TFormationList_OneUnitBalise* FCurrent = nullptr;  // owned list, weak on its unit
     TunitBalise* FChosen = nullptr;                    // for the Execute that follows the choice
