@@ -1,5 +1,7 @@
 #include "units/UnitsClasses.h"
 
+#include "units/ai/ConditionForDecision.h"
+
 #include "units/markers/DebugAction.h"
 
 #include "qdl/db/QDLBinHelper.h"
@@ -97,6 +99,9 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TUsineDFM_01::StaticClass(), TUsineDFM_02::StaticClass(), TUsineDFM_03::StaticClass(),
                                TUsineDFM_04::StaticClass(), TDebugAction::StaticClass()})
             l.push_back(c);
+
+        // The AI's decision descriptors and the conditions they test.
+        for (TXalClassRef c : AiClassList()) l.push_back(c);
         return l;
     }();
     return list;

@@ -14,6 +14,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "render/world/graphics/GraphicCarac.h"
 #include "render/world/minimap/MinimapManager.h"
+#include "units/ai/Decideur.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/CombatServices.h"
@@ -177,6 +178,12 @@ void TWarriorKreator::PlaceOnFloor() {
     if (!p) return;
     if (TPlancher* f = p->GetPlancher()) FBuild->Position.z = f->GetAltitude(FBuild->Position);
     PlaceAt(FBuild->Position);
+}
+
+void TWarriorKreator::CreateBrain() {
+    auto* warrior = dynamic_cast<TUnitBaliseWarrior*>(GetUnit());
+    TUnitBaliseIntelligenceDecideur* decider = warrior ? CreateDeciderForUnit(warrior, IsMirror()) : nullptr;
+    if (decider && !IsMirror()) decider->SetBehaviourActive(true);
 }
 
 void TWarriorKreator::ApplyHack() {

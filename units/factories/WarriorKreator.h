@@ -40,7 +40,8 @@ public:
     virtual void CreatePosition() {}
     virtual void CreateGridServices() {}
     virtual void RegisterVisibility() {}
-    virtual void CreateBrain() {}
+    // The AI decider of a warrior whose type has a decision tree (mirrors get one without tree).
+    virtual void CreateBrain();
     virtual void CreateWayPathHandler() {}
     virtual void InitUnitData() {}
     virtual void AssignCaseEvaluator() {}

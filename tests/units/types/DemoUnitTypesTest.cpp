@@ -109,6 +109,7 @@ TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
     EXPECT_EQ(TTypeWarrior_AsyncLoad::Global(), nullptr) << "renewed only when one exists";
 
     LoadTypes(ReadData("UnitIACategory.qdl"));
+    LoadTypes(ReadData("Demo/IA.qdl"));
     LoadTypes(ReadData("Demo/Fantassin.qdl"));
     EXPECT_TRUE(Shown().empty()) << Shown().front();
 
@@ -169,6 +170,7 @@ TEST_F(DemoUnitTypes, AnInterfaceDescriptorWithoutBoxIsReported) {
 
 TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics) {
     LoadTypes(ReadData("UnitIACategory.qdl"));
+    LoadTypes(ReadData("Demo/IA.qdl"));
     LoadTypes(ReadData("Demo/Fantassin.qdl"));
     LoadTypes(ReadData("Demo/Champions.qdl"));
     LoadTypes(ReadData("Demo/UniteDeCamp.qdl"));
@@ -192,6 +194,9 @@ TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics
         ASSERT_NE(carac, nullptr) << c.Type;
         EXPECT_EQ(carac->PV, c.PV) << c.Type;
         EXPECT_EQ(carac->Selectionnable, c.Selectionnable) << c.Type;
+        // The fighters decide with the demo tree; the camp unit does not decide.
+        TSuperXalObject* tree = type->IAMicroDescriptor ? type->IAMicroDescriptor->DecisionDescriptor : nullptr;
+        EXPECT_EQ(tree, c.Selectionnable ? Db->FindObject("TypeWarrior/IADemoCombattant") : nullptr) << c.Type;
     }
     // The camp unit is never shown; the fighters show a ring until their models exist.
     EXPECT_FALSE(dynamic_cast<TSoldatCarac*>(Find<TTypeWarrior>("TypeWarrior/TypeWarriorUnitBaliseCamp")->SoldatCarac)

@@ -1,0 +1,180 @@
+#include "units/ai/Decideur.h"
+
+#include <algorithm>
+
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "effects/types/TypeWarrior.h"
+#include "foundation/services/CFFlags.h"
+#include "platform/Random.h"
+#include "units/ai/AiContext.h"
+#include "units/ai/Decision.h"
+#include "units/ai/DecisionDescriptor.h"
+#include "units/ai/DecisionOutput.h"
+#include "units/anim/AnimStateMachine.h"
+#include "world/WorldContext.h"
+#include "world/movement/EnnemyScanner.h"
+#include "world/units/Camp.h"
+
+XAL_IMPLEMENT_CLASS(TUnitBaliseIntelligenceDecideur)
+XAL_IMPLEMENT_CLASS(TUnitBaliseIntelligenceDecideurVariable)
+// Made by the unit factories for each unit.
+XAL_MARK_INTERNAL(TUnitBaliseIntelligenceDecideur)
+XAL_MARK_INTERNAL(TUnitBaliseIntelligenceDecideurVariable)
+
+TAiContext& AiContext() {
+    static TAiContext context;
+    return context;
+}
+
+IITaskLayer* DeciderLayer() {
+    if (IITaskLayer* layer = AiContext().Layer) return layer;
+    TTaskControlerKardun* controller = TTaskControlerKardun::Global();
+    return controller ? controller->CalqueIAMicroDecideur() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TUnitBaliseIntelligenceDecideur::ReleaseResources() {
+    KillTimer();
+    FLast = nullptr;
+    XalFreeAndNil(FRoot);
+    XalFreeAndNil(FOutput);
+    inherited::ReleaseResources();
+}
+
+void TUnitBaliseIntelligenceDecideur::SetRoot(TDecision* root) {
+    if (root == FRoot) return;
+    FLast = nullptr;
+    XalFree(FRoot);
+    FRoot = root;
+}
+
+void TUnitBaliseIntelligenceDecideur::SetOutput(TSuperXalObject* output) {
+    if (output == FOutput) return;
+    XalFree(FOutput);
+    FOutput = output;
+}
+
+IIDecisionOutput* TUnitBaliseIntelligenceDecideur::GetOutput() const {
+    return dynamic_cast<IIDecisionOutput*>(FOutput);
+}
+
+bool TUnitBaliseIntelligenceDecideur::UnitIsDead() const {
+    if (!FUnit || FUnit->IsDying() || FUnit->IsXalDead()) return true;
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(FUnit);
+    TFightRulesPlugIn* rules = w ? w->GetFightRulesPlugIn() : nullptr;
+    return rules && rules->IsDead();
+}
+
+void TUnitBaliseIntelligenceDecideur::KillTimer() {
+    if (!FTimer) return;
+    if (!FTimer->IsTaskDead()) FTimer->Kill();
+    FTimer = nullptr;
+}
+
+void TUnitBaliseIntelligenceDecideur::Decide() {
+    if (!FActive) return;
+    PrepareDecision();
+    if (!FRoot) {
+        ProposeWait(40);
+        return;
+    }
+    TDecision* chosen = FRoot->Choose();
+    if (chosen) chosen->Execute(chosen == FLast);
+    FLast = chosen;
+    if (UnitIsDead()) KillTimer();
+}
+
+void TUnitBaliseIntelligenceDecideur::SetBehaviourActive(bool active) {
+    FActive = active;
+    if (!active) {
+        KillTimer();
+        FLast = nullptr;
+        return;
+    }
+    if (FTimer) return;
+    if (IITaskLayer* layer = DeciderLayer())
+        FTimer = TMicroTimer_IIOnTimer_IIGetTimerWaitEnSecondes::Create(this, layer, this);
+}
+
+void TUnitBaliseIntelligenceDecideur::WakeUp() {
+    if (FTimer && !FTimer->IsTaskDead()) TCalqueTask::ExecuteWithHook(FTimer);
+    else Decide();
+}
+
+// ---- variable ----
+
+void TUnitBaliseIntelligenceDecideurVariable::CreateForUnit(TunitBalise* unit) {
+    inherited::CreateForUnit(unit);
+    FWait = 1.0;
+    FWaitTurn = -1;
+}
+
+void TUnitBaliseIntelligenceDecideurVariable::ProposeWait(double seconds) {
+    double x = seconds;
+    if (FUnit && FUnit->IsVisible()) {
+        // What the player watches reacts faster; the player's own units at least every second.
+        x = x / 2;
+        if (!(x > 0)) x = 0.01;
+        if (FUnit->GetCamp() && FUnit->GetCamp() == WorldContext().LocalCamp) x = std::min(x, 1.0);
+    }
+    double w;
+    if (x > 1) w = x + (XalRandom(11) - 5) / 10.0;
+    else if (x <= 0.4) w = x + XalRandom(2) / 10.0;
+    else w = x + (XalRandom(5) - 2) / 10.0;
+    const TCFFlags* flags = CFFlags();
+    const int32_t turn = flags ? flags->FTurnNumber : 0;
+    // Within one turn the shortest proposal wins.
+    if (turn != FWaitTurn || w < FWait) {
+        FWait = w;
+        FWaitTurn = turn;
+    }
+    FWait = std::min(FWait, kMaxWait);
+}
+
+void TUnitBaliseIntelligenceDecideurVariable::PrepareDecision() {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(FUnit);
+    TTypeWarrior* type = w ? w->GetTypeWarrior() : nullptr;
+    TFacadeEnnemyScanner* facade = w ? w->GetFacadeEnnemyScanner() : nullptr;
+    if (!type || !type->ScannerDescriptor || !facade || !w->GetCamp()) return;
+    TScannerParams params;
+    w->GetScannerParams(params);
+    TD3DVector here{};
+    w->GetPosition(here);
+    auto* scanner = XalNew<TEnnemyScannerReliefEtoile>(w->GetCamp(), facade, params, false, here.z, here);
+    scanner->ScanEnnemies();
+    scanner->UpdateVision();
+    XalFree(scanner);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TUnitBaliseIntelligenceDecideur* CreateDeciderForUnit(TUnitBaliseWarrior* unit, bool mirror) {
+    TTypeWarrior* type = unit ? unit->GetTypeWarrior() : nullptr;
+    TIAMicroDescriptor* micro = type ? type->IAMicroDescriptor : nullptr;
+    auto* root = micro ? dynamic_cast<TDecisionDescriptor*>(micro->DecisionDescriptor) : nullptr;
+    if (!root) return nullptr;
+    auto* decider = XalNew<TUnitBaliseIntelligenceDecideurVariable>();
+    decider->CreateForUnit(unit);
+    if (type->ScannerDescriptor && !unit->GetFacadeEnnemyScanner())
+        unit->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(unit));
+    const TAiContext& ai = AiContext();
+    decider->SetOutput(ai.MakeOutput ? ai.MakeOutput(unit) : TDecisionOutputUnit::Create(unit));
+    if (!mirror) {
+        TDecisionSetup setup;
+        setup.Unit = unit;
+        TSuperXalObject* m = unit->GetAnimStateMachine();
+        setup.Machine = dynamic_cast<TAnimStateMachine*>(m);
+        if (!setup.Machine)
+            if (auto* model = dynamic_cast<TMobileSonAnimLod3DWithStateMachine*>(m)) setup.Machine = model->GetStateMachine();
+        setup.Handler = unit->GetWayPathHandlerObject();
+        setup.Facade = unit->GetFacadeEnnemyScanner();
+        setup.Output = decider->GetOutput();
+        setup.Decider = decider;
+        decider->SetRoot(root->BuildTree(setup));
+    }
+    unit->SetDecider(decider);
+    ++AiContext().DecidersBuilt;
+    return decider;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// A unit's AI decider: a timed task that picks one decision from the unit's tree and lets it act.
+// The variable decider waits what the last decision proposed, shorter for units on screen.
+
+#include <cstdint>
+
+#include "foundation/services/MicroTimer.h"
+#include "units/markers/UnitBaliseWarrior.h"
+
+class IIDecisionOutput;
+class TDecision;
+class TunitBalise;
+
+class TUnitBaliseIntelligenceDecideur : public TSuperXalObject,
+                                        public IIUnitDecider,
+                                        public IIGetTimerWaitEnSecondes,
+                                        public IIOnTimer {
+    XAL_CLASS(TUnitBaliseIntelligenceDecideur, TSuperXalObject)
+public:
+    void ReleaseResources() override;
+
+    virtual void PrepareDecision() {}
+    virtual double GetWaitEnSecondes() { return 1.0; }
+    virtual void ProposeWait(double seconds) { (void)seconds; }
+    virtual void CreateForUnit(TunitBalise* unit) { FUnit = unit; }
+
+    // One pass: the chosen decision acts; without a root (mirror units) the decider rests 40 s.
+    void Decide();
+    // Owned from here on.
+    void SetRoot(TDecision* root);
+    void SetOutput(TSuperXalObject* output);
+    TDecision* GetRoot() const { return FRoot; }
+    TDecision* GetLastDecision() const { return FLast; }
+    IIDecisionOutput* GetOutput() const;
+    TSuperXalObject* GetOutputObject() const { return FOutput; }
+    TunitBalise* GetUnit() const { return FUnit; }
+    TMicroTimer* GetTimer() const { return FTimer; }
+
+    // ---- IIUnitDecider ----
+    void SetBehaviourActive(bool active) override;
+    bool IsBehaviourActive() override { return FActive; }
+    // Decides now; the timer waits again from here.
+    void WakeUp() override;
+
+    double GetTimerWaitEnSecondes() override { return GetWaitEnSecondes(); }
+    void OnTimer() override { Decide(); }
+
+protected:
+    bool UnitIsDead() const;
+    void KillTimer();
+    TDecision* FRoot = nullptr;
+    TDecision* FLast = nullptr;
+    TMicroTimer* FTimer = nullptr;
+    TunitBalise* FUnit = nullptr;
+    TSuperXalObject* FOutput = nullptr;
+    bool FActive = false;
+};
+
+class TUnitBaliseIntelligenceDecideurVariable : public TUnitBaliseIntelligenceDecideur {
+    XAL_CLASS(TUnitBaliseIntelligenceDecideurVariable, TUnitBaliseIntelligenceDecideur)
+public:
+    static constexpr double kMaxWait = 10.0;
+    // Scans for enemies when the type has a scanner descriptor.
+    void PrepareDecision() override;
+    double GetWaitEnSecondes() override { return FWait; }
+    void ProposeWait(double seconds) override;
+    void CreateForUnit(TunitBalise* unit) override;
+    double GetCurrentWait() const { return FWait; }
+
+private:
+    double FWait = 1.0;
+    int32_t FWaitTurn = -1;
+};
+
+// The decider of a warrior whose type has a decision tree: the tree built for the unit, the
+// output made, the decider set on the unit (nil, and nothing done, for a mirror or a type
+// without a tree). The caller switches it on.
+TUnitBaliseIntelligenceDecideur* CreateDeciderForUnit(TUnitBaliseWarrior* unit, bool mirror);
