@@ -44,3 +44,23 @@ TImportSlots EffectsImportSlots() {
             {t, "Ambient", i.Ambient != nullptr},
             {t, "Shell", i.Shell != nullptr}};
 }
+
+TReceivedRequestScope::TReceivedRequestScope(int64_t senderPlayerId) {
+    TEffectsContext& c = EffectsContext();
+    FWasReceiving = c.ReceivingRequest;
+    FWasSender = c.ReceivingFrom;
+    c.ReceivingRequest = true;
+    c.ReceivingFrom = senderPlayerId;
+}
+
+TReceivedRequestScope::~TReceivedRequestScope() {
+    TEffectsContext& c = EffectsContext();
+    c.ReceivingRequest = FWasReceiving;
+    c.ReceivingFrom = FWasSender;
+}
+
+bool IsRunningReceivedRequest(int64_t* sender) {
+    const TEffectsContext& c = EffectsContext();
+    if (sender) *sender = c.ReceivingFrom;
+    return c.ReceivingRequest;
+}

@@ -76,6 +76,25 @@ struct TEffectsContext {
     TMusicCanal* MusicCanal = nullptr;
     // unit types: the loaded types and their helpers.
     TUnitTypeState UnitTypes;
+    // While a received network message runs: the player it came from, as the transport stamped it.
+    bool ReceivingRequest = false;
+    int64_t ReceivingFrom = 0;
 };
 
 TEffectsContext& EffectsContext();
+
+// While a received network message runs, the player it came from (as stamped by the transport).
+// Requests it carries act only on mirrors, and position nodes only on that player's units.
+class TReceivedRequestScope {
+public:
+    explicit TReceivedRequestScope(int64_t senderPlayerId);
+    ~TReceivedRequestScope();
+    TReceivedRequestScope(const TReceivedRequestScope&) = delete;
+    TReceivedRequestScope& operator=(const TReceivedRequestScope&) = delete;
+
+private:
+    bool FWasReceiving;
+    int64_t FWasSender;
+};
+// True while a received message runs; `sender` gets its player.
+bool IsRunningReceivedRequest(int64_t* sender = nullptr);

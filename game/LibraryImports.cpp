@@ -34,10 +34,7 @@ struct TWaitingImport {
 };
 
 constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.TargetParam.RequestShootPosition", 9, "the animation-state requestor"},
-    {"TEffectsImports.TargetParam.RequestShootEnnemy", 9, "the animation-state requestor"},
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
-    {"TEffectsImports.Misc.RequestAnimAction", 9, "the animation-state requestor"},
     {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
     {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},

@@ -49,9 +49,6 @@ struct TUnitsContext {
     // The non-guaranteed message facet that carries submitted positions (nil: none is sent;
     // the session fills it). Not owned.
     IISubmitPositionFacet* SubmitPositionFacet = nullptr;
-    // While a received network message runs: its sender's player.
-    bool ReceivingRequest = false;
-    int64_t ReceivingFrom = 0;
 };
 
 TUnitsContext& UnitsContext();

@@ -5,6 +5,7 @@
 #include "render/world/RenderWorldImports.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -103,6 +104,10 @@ void InstallUnitsImports() {
     effects.TargetParam.SetSentinelle = &SetUnitSentinelle;
     effects.TargetParam.AddInWarpOf = &AddUnitInWarpOf;
     effects.TargetParam.HasWarp = &UnitHasWarp;
+    effects.TargetParam.RequestShootPosition = &AnimRequestShootPosition;
+    effects.TargetParam.RequestShootEnnemy = &AnimRequestShootEnnemy;
+    // The order that asks it plays an enchantment: at once, on the first machine.
+    effects.Misc.RequestAnimAction = &AnimRequestEnchantement;
     WorldImports().OrderParamServices = &UnitsOrderParamServices();
     effects.ConditionServices = &UnitsConditionServices();
     RenderWorldImports().MinimapUnitInfo = &UnitsMinimapUnitInfo();
@@ -115,6 +120,9 @@ void UninstallUnitsImports() {
     if (effects.TargetParam.SetSentinelle == &SetUnitSentinelle) effects.TargetParam.SetSentinelle = nullptr;
     if (effects.TargetParam.AddInWarpOf == &AddUnitInWarpOf) effects.TargetParam.AddInWarpOf = nullptr;
     if (effects.TargetParam.HasWarp == &UnitHasWarp) effects.TargetParam.HasWarp = nullptr;
+    if (effects.TargetParam.RequestShootPosition == &AnimRequestShootPosition) effects.TargetParam.RequestShootPosition = nullptr;
+    if (effects.TargetParam.RequestShootEnnemy == &AnimRequestShootEnnemy) effects.TargetParam.RequestShootEnnemy = nullptr;
+    if (effects.Misc.RequestAnimAction == &AnimRequestEnchantement) effects.Misc.RequestAnimAction = nullptr;
     if (WorldImports().OrderParamServices == &UnitsOrderParamServices()) WorldImports().OrderParamServices = nullptr;
     if (effects.ConditionServices == &UnitsConditionServices()) effects.ConditionServices = nullptr;
     if (RenderWorldImports().MinimapUnitInfo == &UnitsMinimapUnitInfo()) RenderWorldImports().MinimapUnitInfo = nullptr;

@@ -1,5 +1,6 @@
 #include "session/net/MessageFacet.h"
 
+#include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/containers/NewList.h"
 #include "platform/DebugOutput.h"
@@ -111,6 +112,8 @@ void TMessageFacet::ProcessIncoming() {
             if (!e->IsNonGuaranteed) player->LastExecutedMessage = uint32_t(e->MessageIndex);
             TEffetDescriptor* content = e->MessageContent;
             e->MessageContent = nullptr;
+            // What the message asks of units is checked against the player it came from.
+            TReceivedRequestScope scope(e->SenderID);
             FTask->LaunchContent(content);
         }
         XalFree(e);

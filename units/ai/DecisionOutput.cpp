@@ -1,6 +1,7 @@
 #include "units/ai/DecisionOutput.h"
 
 #include "units/anim/AnimStateMachine.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/units/Camp.h"
 
@@ -42,6 +43,8 @@ void TDecisionOutputUnit::ForgetShootTarget() {
 
 void TDecisionOutputUnit::ShootEnnemy(TunitBalise* target) {
     ++ShootCount;
+    // The queue keeps one shot at a given enemy: asking again changes nothing there.
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) r->RequestShootEnnemy(target);
     if (target == GetShootTarget()) return;
     ForgetShootTarget();
     Holder(FShootTarget)->SetUnitBalise(target);
@@ -50,25 +53,33 @@ void TDecisionOutputUnit::ShootEnnemy(TunitBalise* target) {
 }
 
 void TDecisionOutputUnit::ShootPosition(const TD3DVector& point, TPlancher* floor) {
-    (void)floor;
     ForgetShootTarget();
     ShotPosition = point;
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) r->RequestShootPosition(point, floor);
     ++ShootCount;
+}
+
+void TDecisionOutputUnit::FollowFormation() {
+    ++FollowCount;
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) r->RequestFollowFormation();
 }
 
 void TDecisionOutputUnit::Action(TSuperXalObject* action) {
     LastAction = action;
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) r->RequestAction(action);
     ++ActionCount;
 }
 
 void TDecisionOutputUnit::Utilise(TunitBalise* target) {
     Holder(FUtiliseTarget)->SetUnitBalise(target);
     ++UtiliseCount;
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) r->RequestUtilise(target);
 }
 
 void TDecisionOutputUnit::Stop() { ForgetShootTarget(); }
 
 bool TDecisionOutputUnit::IsActionPossible(TSuperXalObject* action) {
+    if (TAnimStateRequestor* r = AnimStateRequestorOf(FUnit)) return r->IsActionPossible(action);
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(FUnit);
     auto* machine = w ? dynamic_cast<TAnimStateMachine*>(w->GetAnimStateMachine()) : nullptr;
     return machine ? machine->IsActionPossible(action) : true;

@@ -22,9 +22,9 @@ public:
     virtual bool IsActionPossible(TSuperXalObject* action) = 0;
 };
 
-// What exists today: a shot marks the shooter among its target's attackers (which the target
-// choice reads), an action asks the unit's machine, and every request is counted for the debug
-// display. Movement itself goes through the way-path handler, not through here.
+// The unit's requests go to its requestor's queue (a unit without one only records them); a shot
+// also marks the shooter among its target's attackers (which the target choice reads), and every
+// request is counted for the debug display. Movement itself goes through the way-path handler.
 class TDecisionOutputUnit : public TSuperXalObject, public IIDecisionOutput {
     XAL_CLASS(TDecisionOutputUnit, TSuperXalObject)
 public:
@@ -33,7 +33,7 @@ public:
 
     void ShootEnnemy(TunitBalise* target) override;
     void ShootPosition(const TD3DVector& point, TPlancher* floor) override;
-    void FollowFormation() override { ++FollowCount; }
+    void FollowFormation() override;
     void Action(TSuperXalObject* action) override;
     void Utilise(TunitBalise* target) override;
     void Stop() override;

@@ -53,26 +53,6 @@ TPlancher* RequestorFloor(TPlancher* floor) {
 
 // ---- received messages ----
 
-TReceivedRequestScope::TReceivedRequestScope(int64_t senderPlayerId) {
-    TUnitsContext& c = UnitsContext();
-    FWasReceiving = c.ReceivingRequest;
-    FWasSender = c.ReceivingFrom;
-    c.ReceivingRequest = true;
-    c.ReceivingFrom = senderPlayerId;
-}
-
-TReceivedRequestScope::~TReceivedRequestScope() {
-    TUnitsContext& c = UnitsContext();
-    c.ReceivingRequest = FWasReceiving;
-    c.ReceivingFrom = FWasSender;
-}
-
-bool IsRunningReceivedRequest(int64_t* sender) {
-    const TUnitsContext& c = UnitsContext();
-    if (sender) *sender = c.ReceivingFrom;
-    return c.ReceivingRequest;
-}
-
 // ---- unit holder ----
 
 void TFormationListForAnimStateRequestor::OnRemove(TKillableXalObject* member) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/EffectsContext.h"
 #include "foundation/math/D3DVector.h"
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -42,21 +43,8 @@ public:
     virtual void RememberForUnit(TEffetDescriptor* effet, const TUnitID* id) = 0;
 };
 
-// While a received network message runs, the player it came from (as stamped by the transport).
-// Requests it carries act only on mirrors, and position nodes only on that player's units.
-class TReceivedRequestScope {
-public:
-    explicit TReceivedRequestScope(int64_t senderPlayerId);
-    ~TReceivedRequestScope();
-    TReceivedRequestScope(const TReceivedRequestScope&) = delete;
-    TReceivedRequestScope& operator=(const TReceivedRequestScope&) = delete;
-
-private:
-    bool FWasReceiving;
-    int64_t FWasSender;
-};
-// True while a received message runs; `sender` gets its player.
-bool IsRunningReceivedRequest(int64_t* sender = nullptr);
+// TReceivedRequestScope, IsRunningReceivedRequest: effects/EffectsContext.h (the session sets the
+// scope around each received message it runs).
 
 class TAnimStateRequestor : public TSuperXalObject, public IIUnitMachines {
     XAL_CLASS(TAnimStateRequestor, TSuperXalObject)
