@@ -1,5 +1,7 @@
 #include "units/UnitsClasses.h"
 
+#include "units/orders/HelperTaskFacetGiveOrder.h"
+
 #include "units/markers/DebugAction.h"
 
 #include "qdl/db/QDLBinHelper.h"
@@ -86,6 +88,9 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TWarriorCollectionItem::StaticClass(), TUsineDFM::StaticClass(),
                                TUsineDFM_01::StaticClass(), TUsineDFM_02::StaticClass(), TUsineDFM_03::StaticClass(),
                                TUsineDFM_04::StaticClass(), TDebugAction::StaticClass()})
+            l.push_back(c);
+        // The player's order helper.
+        for (TXalClassRef c : {THelperTaskFacetGiveOrder::StaticClass(), THelperTaskFacetGiveOrderKardun::StaticClass()})
             l.push_back(c);
         return l;
     }();

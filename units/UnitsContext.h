@@ -42,6 +42,9 @@ struct TUnitsContext {
 
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;
+    // The helper that turns the player's mouse orders into order blocks (made by the unit-base
+    // start-up for the program's run).
+    TSuperXalObject* GiveOrderHelper = nullptr;
 };
 
 TUnitsContext& UnitsContext();
