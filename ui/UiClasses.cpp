@@ -73,7 +73,6 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
-        THighLightForUnitHandler::StaticClass(),
     };
     return list;
 }

@@ -16,7 +16,6 @@
 #include "world/mobiles/VisibleSons.h"
 #include "world/orders/AutoKillBrain.h"
 #include "world/units/UnitBaliseMinimal.h"
-#include "world/units/SelectionForUnit.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Camp.h"
 #include "world/units/EffetContextParam.h"
@@ -105,9 +104,6 @@ const std::vector<TXalClassRef>& WorldInternalClassList() {
                                TServiceGridWithNode::StaticClass(), TServiceGridGW::StaticClass(),
                                TServiceGridScanner::StaticClass(), TServiceGridGWforVisibility::StaticClass(),
                                TVisibilityManagerXalList::StaticClass()})
-            l.push_back(c);
-        // The selection's node and handler are made by the program only.
-        for (TXalClassRef c : {TSelectionForUnit::StaticClass(), TSelectionForUnitHandler::StaticClass()})
             l.push_back(c);
         return l;
     }();

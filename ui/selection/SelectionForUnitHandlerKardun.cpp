@@ -14,6 +14,7 @@
 
 XAL_IMPLEMENT_CLASS(TSelectionForUnitHandlerKardun)
 XAL_IMPLEMENT_CLASS(THighLightForUnitHandler)
+XAL_MARK_INTERNAL(THighLightForUnitHandler)
 
 namespace {
 std::vector<TUnitBaliseWarrior*> SelectedWarriors(const TFormationList* selected) {

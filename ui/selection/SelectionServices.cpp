@@ -16,6 +16,7 @@
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 #include "world/units/SelectionForUnit.h"
+#include "world/units/UnitBalise.h"
 
 namespace {
 TUiConditionServices& UiConditionServices() {

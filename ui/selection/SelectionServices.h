@@ -5,6 +5,8 @@
 
 #include "units/UnitsImports.h"
 
+class TFormationList;
+
 class TUiConditionServices : public TUnitsConditionServices {
 public:
     // The selected warriors, in selection order.

@@ -11,6 +11,9 @@
 
 XAL_IMPLEMENT_CLASS(TSelectionForUnit)
 XAL_IMPLEMENT_CLASS(TSelectionForUnitHandler)
+// Made by the program only.
+XAL_MARK_INTERNAL(TSelectionForUnit)
+XAL_MARK_INTERNAL(TSelectionForUnitHandler)
 
 std::vector<TunitBalise*> FormationUnits(const TFormationList* list) {
     std::vector<TunitBalise*> out;

@@ -157,7 +157,9 @@ TEST_F(GiveOrderTest, ClickTable) {
             std::vector<TunitBalise*> expected;
             for (const std::string& k : row.Units) expected.push_back(u[k]);
             EXPECT_EQ(h.Units, expected);
-            if (row.Kind == P::AttackUnit) EXPECT_EQ(h.Targets, std::vector<TunitBalise*>{u[row.Target]});
+            if (row.Kind == P::AttackUnit) {
+                EXPECT_EQ(h.Targets, std::vector<TunitBalise*>{u[row.Target]});
+            }
         }
         KillAllUnits();
     }
