@@ -5,6 +5,9 @@
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/pick/TourInfoPick.h"
+#include "ui/selection/GroupeNiveauDeSelection.h"
+#include "ui/selection/RectangleSelectionHandler.h"
+#include "ui/selection/SelectionForUnitHandlerKardun.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "ui/text/LetterContainer.h"
 #include "ui/text/LetterRenderer.h"
@@ -51,6 +54,16 @@ const std::vector<TXalClassRef>& UiClassList() {
         // The pick is registered by name in the object database.
         TTourInfoPick::StaticClass(),
         TTourInfoPickKardun::StaticClass(),
+        // The selection handlers are filed by name; the levels may be named in data.
+        TSelectionForUnitHandlerKardun::StaticClass(),
+        TRectangleSelectionHandler::StaticClass(),
+        TRectangleSelectionHandlerWarband::StaticClass(),
+        TGroupeNiveauDeSelection::StaticClass(),
+        TGroupeNiveauDeSelection_SoldatAmisPetit::StaticClass(),
+        TGroupeNiveauDeSelection_SoldatAmisGros::StaticClass(),
+        TGroupeNiveauDeSelection_BatimentAmis::StaticClass(),
+        TGroupeNiveauDeSelection_Decors::StaticClass(),
+        TGroupeNiveauDeSelection_Ennemis::StaticClass(),
     };
     return list;
 }

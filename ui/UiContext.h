@@ -18,6 +18,8 @@ class TUserInputScriptPlayer;
 struct TXalWinControlSharedStates;
 class TTourInfoPick;
 class THelperSelection;
+class THighLightForUnitHandler;
+class TRectangleSelectionHandlerWarband;
 
 struct TUiContext {
     TUiContext();
@@ -57,6 +59,10 @@ struct TUiContext {
     // What lies under the mouse, and the screen-space tests picking and selection share.
     TTourInfoPick* TourInfoPick = nullptr;
     THelperSelection* HelperSelection = nullptr;
+    // The highlight under the cursor and the game's rectangle-selection handler (made by the
+    // selection start-up).
+    THighLightForUnitHandler* HighLightHandler = nullptr;
+    TRectangleSelectionHandlerWarband* RectangleSelectionHandler = nullptr;
 };
 
 TUiContext& UiContext();

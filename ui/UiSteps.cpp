@@ -8,6 +8,7 @@
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyHandler.h"
+#include "ui/selection/SelectionServices.h"
 
 namespace {
 void CreateInputDispatcher(TXalCluster&) { TUserInputDependantObject_Handler::Create(); }
@@ -43,6 +44,8 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
                &InstallMouseInterfaceInfo);
     steps.Bind("the key table TXalKeyHandler, kept in its global", 10, &CreateKeyTable);
     steps.Bind("TClusterCheatCodeManager", 10, &LoadCheatCodes);
+    // The player's selection: the pick, the rectangle, the handlers and the click effects.
+    steps.Bind("TXalCluster_Selection", 10, [](TXalCluster&) { RunSelectionStartup(); });
     steps.Bind("the flat-button states Plat_Normal, Plat_Normal_Init, Plat_Normal2, Plat_Up, Plat_Down and the "
                "key-press state",
                10, &BuildFlatButtonStates);

@@ -1,6 +1,7 @@
 #include "units/UnitsClasses.h"
 
 #include "units/ai/ConditionForDecision.h"
+#include "units/orders/HelperTaskFacetGiveOrder.h"
 
 #include "units/markers/DebugAction.h"
 
@@ -102,6 +103,9 @@ const std::vector<TXalClassRef>& UnitsClassList() {
 
         // The AI's decision descriptors and the conditions they test.
         for (TXalClassRef c : AiClassList()) l.push_back(c);
+        // The player's order helper.
+        for (TXalClassRef c : {THelperTaskFacetGiveOrder::StaticClass(), THelperTaskFacetGiveOrderKardun::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

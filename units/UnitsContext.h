@@ -49,6 +49,9 @@ struct TUnitsContext {
     // The non-guaranteed message facet that carries submitted positions (nil: none is sent;
     // the session fills it). Not owned.
     IISubmitPositionFacet* SubmitPositionFacet = nullptr;
+    // The helper that turns the player's mouse orders into order blocks (made by the unit-base
+    // start-up for the program's run).
+    TSuperXalObject* GiveOrderHelper = nullptr;
 };
 
 TUnitsContext& UnitsContext();

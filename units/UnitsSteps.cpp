@@ -15,6 +15,7 @@
 #include "units/markers/DebugAction.h"
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/usine/UsineDFM.h"
+#include "units/orders/HelperTaskFacetGiveOrder.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -84,6 +85,10 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
 
     // The developer tools' debug action.
     steps.Bind("the debug action TDebugAction, registered as DebugAction", 9, [](TXalCluster&) { CreateDebugAction(); });
+    // The player's mouse orders, for the program's run.
+    steps.Bind("the order helper THelperTaskFacetGiveOrderKardun", 9, [](TXalCluster&) {
+        if (!THelperTaskFacetGiveOrder::Global()) THelperTaskFacetGiveOrderKardun::Create();
+    });
 
     // The fog of war's switch, the AI options and the firing-range helper.
     steps.Bind("TFogOfWarManager, TOptionIA, THelperPorteeDeTir", 9, [](TXalCluster&) { CreateFogOfWarAndOptions(); });

@@ -27,6 +27,7 @@ class TunitBalise;
 class IIOrderInterfaceParamServices;
 class IIPlancherHelperPoints;
 class TBoxTreeNode;
+class TSelectionForUnitHandler;
 #include "world/cohort/CohortContext.h"
 #include "world/WorldImports.h"
 
@@ -78,6 +79,10 @@ struct TWorldContext {
     TFormationList* AscenseurList = nullptr;
     // The cohort helper, the formation controller, the AI debug mode.
     TCohortContext Cohort;
+    // The player's selection handler (the game's own class; nil before the selection start-up)
+    // and the advances of the selection's touch stamp made inside one task run.
+    TSelectionForUnitHandler* SelectionHandler = nullptr;
+    int64_t SelectionTouchOffset = 0;
     // What the world asks of the libraries above (filled by the program; WorldImports()).
     TWorldImports Imports;
 };

@@ -60,6 +60,8 @@ public:
     virtual bool GetScreenSize(float& width, float& height) { width = height = 0; return false; }
     // The unit and the floor under the mouse, and the picked point (false: nothing picked).
     virtual TunitBalise* PickedUnit() { return nullptr; }
+    // The unit to take as an order's target under the mouse (an enemy before a friend).
+    virtual TunitBalise* PickedTargetUnit() { return PickedUnit(); }
     virtual TPlancher* PickedFloor() { return nullptr; }
     virtual bool PickedPoint(TD3DVector& out) { out = kVecZero; return false; }
     // The running map's description, for the terrain classification under the mouse.

@@ -78,7 +78,8 @@ void TWarp::AddUnit(TunitBalise* unit) {
     if (!unit || !FContained || unit->IsDying() || unit->IsXalDead()) return;
     TWarpBusy busy(FBusy);
     TakeOut(unit);
-    unit->SetSelectionState(false);
+    // A unit inside a warp leaves the selection (true: state 1, not selected).
+    unit->SetSelectionState(true);
     if (TMobilePosition* p = unit->GetMobilePosition()) p->SetPlancher(nullptr);
     unit->SetNotShown(true);
     if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit)) w->SetContainingWarp(this);

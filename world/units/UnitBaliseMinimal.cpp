@@ -13,6 +13,7 @@
 #include "world/orders/AutoKillBrain.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
+#include "world/units/SelectionForUnit.h"
 
 XAL_IMPLEMENT_CLASS(TUnitBaliseSIM)
 XAL_IMPLEMENT_CLASS(TUnitBaliseGeneric)
@@ -21,6 +22,32 @@ XAL_IMPLEMENT_CLASS(TUnitBaliseMinimal3D_Orientation3D)
 XAL_IMPLEMENT_CLASS(TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet)
 XAL_IMPLEMENT_CLASS(TUnitBaliseMinimal3D_Matrix3D_WithOrderCerveauForEffet)
 XAL_IMPLEMENT_CLASS(TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffetMain)
+
+// ---------------------------------------------------------------------------------------------
+// TUnitBaliseSIM
+
+void TUnitBaliseSIM::AfterConstruction() {
+    TunitBalise::AfterConstruction();
+    EnsureSelectionNode();
+}
+
+void TUnitBaliseSIM::EnsureSelectionNode() {
+    if (!GetSelection()) SetSelection(TSelectionForUnit::CreateFor(this));
+}
+
+TSelectionForUnit* TUnitBaliseSIM::GetSelectionNode() const { return dynamic_cast<TSelectionForUnit*>(GetSelection()); }
+
+bool TUnitBaliseSIM::GetSelectionState() const {
+    TSelectionForUnit* node = GetSelectionNode();
+    return !node || node->GetState() != TSelectionForUnit::kSelected;
+}
+
+void TUnitBaliseSIM::SetSelectionState(bool v) {
+    // A dying unit takes no new selection; its node goes with it.
+    if (IsDying() || IsXalDead()) return;
+    if (TSelectionForUnit* node = GetSelectionNode())
+        node->SetState(v ? TSelectionForUnit::kNotSelected : TSelectionForUnit::kSelected);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TUnitBaliseGeneric

@@ -13,10 +13,33 @@ class TPlancher;
 class TMobilePositionMinimal;
 class TMobileSonGeometric2D_WithOrderCerveauAutoKillUnitBalise;
 class TOrderCerveauSimultane;
+class TSelectionForUnit;
 
-// A marker with a selection object (made by the units' own code; freed at the kill).
+// A marker that can be selected: it owns its selection node (made with the marker, freed at
+// the kill) and keeps the touch stamp of its last selection change and a visit stamp for the
+// one-pass collections of the selection rules.
 class TUnitBaliseSIM : public TunitBalise {
     XAL_CLASS(TUnitBaliseSIM, TunitBalise)
+public:
+    void AfterConstruction() override;
+    // The node's state: false while selected (state 0), true otherwise.
+    bool GetSelectionState() const override;
+    // false selects (state 0), true deselects (state 1).
+    void SetSelectionState(bool v) override;
+    // Empty here; markers that carry floors use it.
+    virtual void ReservedPlanchers() {}
+
+    TSelectionForUnit* GetSelectionNode() const;
+    bool IsSelected() const { return !GetSelectionState(); }
+    int64_t GetSelectionTouch() const { return FSelectionTouch; }
+    void SetSelectionTouch(int64_t stamp) { FSelectionTouch = stamp; }
+    int32_t GetVisitStamp() const { return FVisitStamp; }
+    void SetVisitStamp(int32_t stamp) { FVisitStamp = stamp; }
+
+protected:
+    void EnsureSelectionNode();
+    int64_t FSelectionTouch = -1;
+    int32_t FVisitStamp = 0;
 };
 
 // A marker that may carry floors (a building, a lift). It also holds what the units' own code

@@ -1,0 +1,149 @@
+#include "ui/selection/SelectionServices.h"
+
+#include "effects/EffectsImports.h"
+#include "foundation/containers/NewList.h"
+#include "render/core/layers/CalqueIM.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/frame/XalGraphicScene.h"
+#include "ui/UiContext.h"
+#include "ui/input/UserInputDispatch.h"
+#include "ui/input/UserInputState.h"
+#include "ui/pick/SurfaceDeSelection.h"
+#include "ui/pick/TourInfoPick.h"
+#include "ui/selection/RectangleSelectionHandler.h"
+#include "ui/selection/SelectionForUnitHandlerKardun.h"
+#include "units/markers/ClickEffects.h"
+#include "world/WorldContext.h"
+#include "world/units/Camp.h"
+#include "world/units/SelectionForUnit.h"
+#include "world/units/UnitBalise.h"
+
+namespace {
+TUiConditionServices& UiConditionServices() {
+    static TUiConditionServices services;
+    return services;
+}
+
+TVirtualUserInputState* InputNow() { return CurrentUserInputState(); }
+}  // namespace
+
+// ---- condition services ----
+
+void TUiConditionServices::GetSelectedUnits(TNewList* out) {
+    TSelectionForUnitHandler* handler = TSelectionForUnitHandler::Global();
+    if (!out || !handler) return;
+    auto* warriors = XalNew<TFormationList>();
+    handler->CopySelectionTo(warriors);
+    for (TunitBalise* u : FormationUnits(warriors)) out->Add(u);
+    XalFree(warriors);
+}
+
+bool TUiConditionServices::IsUnitSelected(TunitBalise* unit) { return unit && !unit->GetSelectionState(); }
+
+bool TUiConditionServices::IsLeftMouseButtonDown() { return InputNow() && InputNow()->GetIsLeftMouseButtonDown(); }
+bool TUiConditionServices::IsRightMouseButtonDown() { return InputNow() && InputNow()->GetIsRightMouseButtonDown(); }
+bool TUiConditionServices::IsMiddleMouseButtonDown() { return InputNow() && InputNow()->GetIsMiddleMouseButtonDown(); }
+bool TUiConditionServices::IsMouseInInterface2D() { return InputNow() && InputNow()->GetIsMouseInInterface2D(); }
+bool TUiConditionServices::IsMouseInScreen() { return InputNow() && InputNow()->GetIsMouseInScreen(); }
+bool TUiConditionServices::IsMouseInScene3D() { return InputNow() && InputNow()->IsMouseInScene3D(); }
+
+bool TUiConditionServices::GetMousePosition(float& x, float& y) {
+    x = y = 0;
+    TVirtualUserInputState* state = InputNow();
+    if (!state) return false;
+    TD3DVector p;
+    state->GetMousePosition(p);
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+TunitBalise* TUiConditionServices::PickedUnit() {
+    TTourInfoPick* pick = TTourInfoPick::Global();
+    return pick ? pick->GetUnitUnderMouse() : nullptr;
+}
+
+TunitBalise* TUiConditionServices::PickedTargetUnit() {
+    TTourInfoPick* pick = TTourInfoPick::Global();
+    return pick ? pick->GetTargetUnitUnderMouse() : nullptr;
+}
+
+TPlancher* TUiConditionServices::PickedFloor() {
+    TTourInfoPick* pick = TTourInfoPick::Global();
+    return pick ? pick->GetPlancherUnderMouse() : nullptr;
+}
+
+bool TUiConditionServices::PickedPoint(TD3DVector& out) {
+    TTourInfoPick* pick = TTourInfoPick::Global();
+    out = pick ? pick->GetPickPoint() : kVecZero;
+    return pick && pick->PickedPoint();
+}
+
+TCamp* TUiConditionServices::LocalPlayerCamp() { return WorldContext().LocalCamp; }
+
+// ---- effects' hooks ----
+
+void FillSelectionGroupFromEffects(int32_t group, TFormationList* units) {
+    if (TSelectionForUnitHandler* handler = TSelectionForUnitHandler::Global()) handler->SetGroup(group, units);
+}
+
+void SelectUnitsFromEffects(TFormationList* units) {
+    if (TSelectionForUnitHandler* handler = TSelectionForUnitHandler::Global()) handler->SetSelection(units, false);
+}
+
+void InstallSelectionImports() {
+    TEffectsImports& effects = EffectsImports();
+    effects.ConditionServices = &UiConditionServices();
+    effects.Misc.FillSelectionGroup = &FillSelectionGroupFromEffects;
+    effects.Misc.SelectUnits = &SelectUnitsFromEffects;
+}
+
+void UninstallSelectionImports() {
+    TEffectsImports& effects = EffectsImports();
+    if (effects.ConditionServices == &UiConditionServices()) effects.ConditionServices = nullptr;
+    if (effects.Misc.FillSelectionGroup == &FillSelectionGroupFromEffects) effects.Misc.FillSelectionGroup = nullptr;
+    if (effects.Misc.SelectUnits == &SelectUnitsFromEffects) effects.Misc.SelectUnits = nullptr;
+}
+
+// ---- start-up ----
+
+namespace {
+// The drawers of the top level of the scene's default layer array (nil when it has none).
+TVirtualDrawer_Handler* TopLevelDrawers(TXalGraphicScene_3D* scene, int32_t& level) {
+    TMultiCalqueIMArray* layers = scene ? scene->GetDefaultMultiCalqueIMArray() : nullptr;
+    level = layers ? layers->MaxLevel() : 0;
+    TMultiCalqueIM* set = layers && layers->Count() > 0 ? layers->GetLayerSet(level) : nullptr;
+    TCalqueIMTerminal* layer = set ? set->GetCalque(0) : nullptr;
+    return layer ? layer->DrawerHandler() : nullptr;
+}
+}  // namespace
+
+void RunSelectionStartup() {
+    TUiContext& ui = UiContext();
+    if (ui.RectangleSelectionHandler) {
+        if (ui.TourInfoPick) ui.TourInfoPick->SetActive(true);
+        ui.RectangleSelectionHandler->SetInactif(false);
+        return;
+    }
+    TXalGraphicScene_3D* scene = MainScene3D();
+    TTourInfoPick::CreateOn<TTourInfoPickKardun>(scene);
+    TSuperCameraNavigator* camera = scene ? scene->GetCamera() : MainCameraNavigator();
+    TXalViewport* viewport = scene ? scene->GetViewport() : nullptr;
+    THelperSelection::Create(camera, viewport);
+    int32_t level = 0;
+    TVirtualDrawer_Handler* drawers = TopLevelDrawers(scene, level);
+    auto* surface = TSurfaceDeSelectionRectangle2D::Create(camera, level, drawers, viewport);
+    TRectangleSelectionHandlerWarband::Create(camera, surface, viewport)->OwnSurface(surface);
+    TSelectionForUnitHandler::Create<TSelectionForUnitHandlerKardun>();
+    THighLightForUnitHandler::Create();
+    InstallSelectionImports();
+    // The default selection and highlight marks of the unit markers, and the order clicks'
+    // feedback, live in these files.
+    LoadClickEffects("EffetClick", {"dataLight\\Effet\\EffetClick\\*.qdl"});
+}
+
+void ShutdownSelection() {
+    TUiContext& ui = UiContext();
+    if (ui.RectangleSelectionHandler) ui.RectangleSelectionHandler->SetInactif(true);
+    if (ui.TourInfoPick) ui.TourInfoPick->SetActive(false);
+}
