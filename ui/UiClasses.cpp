@@ -4,6 +4,7 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/keys/XalKeyEventHandler.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "ui/text/LetterContainer.h"
@@ -60,6 +61,9 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
+        // The key commands: the handler enters the database by name, its events are its own.
+        TXalKeyEventHandler::StaticClass(),
+        TXalNotifyEventObject_XalKeyDownEvent::StaticClass(),
     };
     return list;
 }

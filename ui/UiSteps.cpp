@@ -7,6 +7,7 @@
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/keys/XalKeyEventHandler.h"
 #include "ui/keys/XalKeyHandler.h"
 
 namespace {
@@ -23,6 +24,9 @@ void CreateInputSwapper(TXalCluster&) {
 void InstallMouseInterfaceInfo(TXalCluster&) { TMouseInterfaceInfo::SetCurrent(XalNew<TMouseInterfaceInfo>()); }
 
 void CreateKeyTable(TXalCluster&) { TXalKeyHandler::Create(); }
+
+// Every fixed binding, after the key table.
+void CreateKeyCommands(TXalCluster&) { TXalKeyEventHandler::Create(); }
 
 // The codes are loaded once for the run, however often the match start-up runs.
 void LoadCheatCodes(TXalCluster&) {
@@ -42,6 +46,7 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
     steps.Bind("the mouse interface information TMouseInterfaceInfo, kept in its global", 10,
                &InstallMouseInterfaceInfo);
     steps.Bind("the key table TXalKeyHandler, kept in its global", 10, &CreateKeyTable);
+    steps.Bind("the key-command handler TXalKeyEventHandler", 10, &CreateKeyCommands);
     steps.Bind("TClusterCheatCodeManager", 10, &LoadCheatCodes);
     steps.Bind("the flat-button states Plat_Normal, Plat_Normal_Init, Plat_Normal2, Plat_Up, Plat_Down and the "
                "key-press state",
