@@ -15,6 +15,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/model/XALBObjects.h"
+#include "render/core/textures/TextureManagor.h"
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "tests/ui/UiInputFixture.h"
@@ -474,6 +475,18 @@ TEST_F(KeyCommands, OutputsGoToThePerUserFolderWithFreeNames) {
     handler->DumpTemplateTable(nullptr);
     EXPECT_EQ(handler->LastOutputFile(), folder + "QDLTemplateTable0002.txt");
     if (madeTable) XalFree(table);
+    // Print Screen: the main scene writes its next frame into the same folder.
+    auto* container = XalNew<TCalqueIMContainer>();
+    auto* main = XalNew<TXalGraphicScene>("KeysShots", nullptr, nullptr);
+    container->SetMainScene(main);
+    Keys->DevKeysAllowed = true;
+    Press(44);
+    EXPECT_TRUE(main->TakeAScreenShot);
+    EXPECT_EQ(main->ScreenShotFolder, folder);
+    handler->ScreenShotHiRes(nullptr);
+    EXPECT_EQ(handler->LastOutputFile(), folder + "KeysShots0001HiRes.tga");
+    XalFree(main);
+    XalFree(container);
     EXPECT_EQ(FreeNumberedFileName(folder, "capture", 4, ".avi"), "capture0004.avi");
     EXPECT_EQ(FreeNumberedFileName(folder, "x", 0, ".txt"), "x1.txt");
 }
@@ -529,9 +542,16 @@ TEST_F(KeyCommands, FormationEventsAndMipMapKeys) {
     EXPECT_EQ(f->GetCurrentFormation(), 1);
     handler->GetFormationCarre_Event()->Notify(nullptr, 0);
     EXPECT_EQ(f->GetCurrentFormation(), 0);
-    ASSERT_NE(Keys->GetSlot(kCtrlShift + 109), nullptr);
-    ASSERT_NE(Keys->GetSlot(kCtrlShift + 107), nullptr);
-    EXPECT_TRUE(Keys->GetSlot(kCtrlShift + 109)->DevKey);
+    auto* textures = XalNew<TTextureManagor>();
+    Press(kCtrlShift + 109);
+    EXPECT_EQ(textures->Debug_MaxMipMapLevel, 0) << "developer keys not allowed";
+    Keys->DevKeysAllowed = true;
+    Press(kCtrlShift + 109);
+    Press(kCtrlShift + 109);
+    EXPECT_EQ(textures->Debug_MaxMipMapLevel, 2);
+    for (int i = 0; i < 3; ++i) Press(kCtrlShift + 107);
+    EXPECT_EQ(textures->Debug_MaxMipMapLevel, 0);
+    XalFree(textures);
 }
 
 // The handler is found in the database under its name, and publishes its events.
