@@ -61,9 +61,8 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
-        // The key commands: the handler enters the database by name, its events are its own.
+        // The key commands: the handler enters the database by name.
         TXalKeyEventHandler::StaticClass(),
-        TXalNotifyEventObject_XalKeyDownEvent::StaticClass(),
     };
     return list;
 }
