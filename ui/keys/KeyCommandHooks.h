@@ -107,8 +107,6 @@ struct TKeyCommandHooks {
     std::function<void()> ReportHeapStatus;
     std::function<void()> ReloadTextureGroups;
     std::function<void()> GenerateResources;
-    std::function<void()> ReloadTestEffects;
-    std::function<void()> LaunchTestEffect;
 };
 
 // The interface's one set of hooks.

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "app/tasks/TaskControler.h"
+#include "effects/conditions/ConditionServices.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
@@ -10,6 +13,7 @@
 #include "foundation/text/NewStringList.h"
 #include "platform/forms/FormService.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/model/XALBObjects.h"
@@ -234,7 +238,7 @@ void TXalKeyEventHandler::BindDeveloperKeys() {
     DevKey(kCtrl + 'A', [] { Call(KeyCommandHooks().StartProfiler, false); }, "A: Profiler Start");
     DevKey(kCtrl + 'B', [] {}, "B: Profiler End");
     DevKey(kCtrl + 'C', hook(&H::ClipboardCopy), "C: ClipBoard Copier");
-    TXalKey::CreateIfFree(kCtrl + 'D', [](TXalKey*) { Call(KeyCommandHooks().LaunchTestEffect); }, "D: Test Effet ");
+    TXalKey::CreateIfFree(kCtrl + 'D', [this](TXalKey* k) { LaunchTestEffect(k); }, "D: Test Effet ");
     DevKey(kCtrl + 'F', hook(&H::ToggleFreeZoom), "F: Zoom libre");
     DevKey(kCtrl + 'G', hook(&H::ReloadTextureGroups), "G: Reload texture groups");
     DevKey(kCtrl + 'I', hook(&H::ToggleMemCheck), "I: MemCheck Toggle");
@@ -248,7 +252,7 @@ void TXalKeyEventHandler::BindDeveloperKeys() {
     DevKey(kCtrl + 'U', hook(&H::KillAroundPick), "U: Tue tout (around pick)");
     DevKey(kCtrl + 'V', hook(&H::ClipboardPaste), "V: ClipBoard Coller");
     DevKey(kCtrl + 'X', [] { Call(KeyCommandHooks().StartProfiler, true); }, "X: Profiler Start Depassement Seuil");
-    DevKey(kCtrl + 'Y', hook(&H::ReloadTestEffects), "Y: Charger les effets de test");
+    DevKey(kCtrl + 'Y', command(&T::ReloadTestEffects), "Y: Charger les effets de test");
     DevKey(kCtrl + kVkMultiply, [] { Call(KeyCommandHooks().StepMultiSample, 1); },
            "Ctrl * : Augmente le multisampling ");
     DevKey(kCtrl + kVkDivide, [] { Call(KeyCommandHooks().StepMultiSample, -1); }, "Ctrl / : Diminue le multisampling");
@@ -602,4 +606,47 @@ void TXalKeyEventHandler::MipMapLevelUp(TXalKey*) {
 
 void TXalKeyEventHandler::MipMapLevelDown(TXalKey*) {
     if (TTextureManagor* m = TextureManagor()) m->LowerDebugMaxMipMapLevel();
+}
+
+// ---- test effects ----
+
+void TXalKeyEventHandler::ReloadTestEffects(TXalKey*) {
+    FTestEffect = nullptr;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) return;
+    // The previous load goes first, templates included, so the files define their names anew.
+    for (TQDLCommonTable* table : {static_cast<TQDLCommonTable*>(TQDLTemplateTable::Global()),
+                                   static_cast<TQDLCommonTable*>(TQDLGroupeSemantiqueTable::Global())}) {
+        if (!table) continue;
+        for (TSuperXalObject* o : table->TakeNamespace(kTestEffectNamespace))
+            if (o && !db->IsRegistered(o)) XalFree(o);
+    }
+    db->KillNamespace(kTestEffectNamespace);
+    db->RemoveNamespace(kTestEffectNamespace);
+    try {
+        TQDLDatabase_Load::Global()->LoadFilesInNamespace(kTestEffectNamespace, kTestEffectFiles, false);
+        FTestEffect = dynamic_cast<TEffetDescriptor*>(db->FindObject(kTestEffect));
+    } catch (const EQuitGame&) {
+        throw;
+    } catch (const EXalException& e) {
+        FTestEffect = nullptr;
+        SendDebugMessage(std::string("Effets de test non charges : ") + e.what());
+    }
+    if (!FTestEffect) SendDebugMessage(std::string(kTestEffect) + " absent : pas d'effet de test");
+}
+
+void TXalKeyEventHandler::LaunchTestEffect(TXalKey*) {
+    TSuperLauncher_EffetQDL_ToutEnUn* launcher = GetLauncherToutEnUn();
+    if (!FTestEffect || !launcher) return;
+    // The effect may have been freed with its namespace by another load: it must still be there.
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db || db->FindObject(kTestEffect) != FTestEffect) {
+        FTestEffect = nullptr;
+        return;
+    }
+    IIConditionServices& services = ConditionServices();
+    TD3DVector point;
+    if (!services.PickedPoint(point)) return;
+    launcher->LaunchAtPosition(FTestEffect, point, TD3DVector{1, 0, 0}, nullptr, services.PickedFloor(), nullptr,
+                               false);
 }

@@ -17,6 +17,7 @@ class TXalKeyHandler;
 class TfmSkullRingHelp;
 class TFormationControler;
 class TXalGraphicScene;
+class TEffetDescriptor;
 
 class TXalKeyEventHandler;
 
@@ -43,6 +44,9 @@ public:
     static constexpr float kResolutionUp = 1.3f, kResolutionDown = 0.766f;
     static constexpr float kVolumeStep = 0.05f;
     static constexpr int kCaptureFramesPerSecond = 32;
+    static constexpr const char* kTestEffectNamespace = "EffetTest";
+    static constexpr const char* kTestEffectFiles = "dataLight\\effet\\Test\\*.qdl";
+    static constexpr const char* kTestEffect = "EffetTest/Test";
 
     // The singleton on the key table (made first when missing): events, registration in the
     // database, then the group, game and developer keys.
@@ -92,6 +96,11 @@ public:
     void ToggleRecording(TXalKey*);
     void MipMapLevelUp(TXalKey*);
     void MipMapLevelDown(TXalKey*);
+    // The namespace "EffetTest" made again from its files; "EffetTest/Test" kept (nil on failure).
+    void ReloadTestEffects(TXalKey*);
+    // The kept test effect at the ground point under the mouse, heading 0°.
+    void LaunchTestEffect(TXalKey*);
+    TEffetDescriptor* TestEffect() const { return FTestEffect; }
 
     void ContinueGame();
     void StopGame();
@@ -168,5 +177,7 @@ private:
     bool FSuperPause = false;
     std::string FLastOutput;
     TFormationControler* FOwnFormations = nullptr;
+    // Borrowed from the database, which holds it under its name.
+    TEffetDescriptor* FTestEffect = nullptr;
     std::unique_ptr<TfmSkullRingHelp> FHelpForm;
 };

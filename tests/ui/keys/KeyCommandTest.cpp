@@ -9,6 +9,17 @@
 #include <vector>
 
 #include "app/tasks/TaskControler.h"
+#include "effects/EffectsClasses.h"
+#include "effects/EffectsContext.h"
+#include "effects/EffectsImports.h"
+#include "effects/conditions/ConditionServices.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/parsing/QDLParser.h"
 #include "foundation/object/XalException.h"
 #include "platform/forms/FormService.h"
 #include "platform/input/InputState.h"
@@ -576,4 +587,103 @@ TEST_F(KeyCommands, RegisteredWithItsEvents) {
     host = true;
     handler->GetRecommencerLaCarte_Event()->Notify(nullptr, 0);
     EXPECT_EQ(replays, 1);
+}
+
+namespace {
+// Records the launches instead of building markers.
+class TKeysTestLauncher : public TSuperLauncher_EffetQDL_ToutEnUn {
+    XAL_CLASS(TKeysTestLauncher, TSuperLauncher_EffetQDL_ToutEnUn)
+public:
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPosition(
+        TEffetDescriptor* d, const TD3DVector& p, const TD3DVector& o, TCamp*, TPlancher*, TSuperXalObject*,
+        bool) override {
+        Launches.push_back({d, p, o});
+        return nullptr;
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtPositionScaled(
+        TEffetDescriptor*, const TD3DVector&, const TD3DVector&, TCamp*, TPlancher*, TSuperXalObject*, bool,
+        const TD3DVector&) override {
+        return nullptr;
+    }
+    TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet* LaunchAtMatrix(TEffetDescriptor*, const TD3DMatrix&,
+                                                                               TCamp*, TPlancher*, TSuperXalObject*,
+                                                                               bool) override {
+        return nullptr;
+    }
+    TMobile* CreateEffectMarker(const TD3DVector&, const TD3DVector&, TCamp*, TPlancher*) override { return nullptr; }
+    struct TLaunch {
+        TEffetDescriptor* Effect;
+        TD3DVector Point, Orientation;
+    };
+    std::vector<TLaunch> Launches;
+};
+XAL_IMPLEMENT_CLASS(TKeysTestLauncher)
+
+// A pick that finds the ground at a fixed point, or nothing.
+class TKeysTestPick : public IIConditionServices {
+public:
+    bool Hit = true;
+    bool PickedPoint(TD3DVector& out) override {
+        out = Hit ? TD3DVector{120, 80, 5} : kVecZero;
+        return Hit;
+    }
+};
+}  // namespace
+
+// Ctrl + Y makes the test namespace again from its files and keeps "EffetTest/Test"; Ctrl + D
+// launches it at the picked point facing +x. A file that fails to load leaves no test effect.
+TEST_F(KeyCommands, TestEffectsReloadAndLaunch) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterDataLanguageClasses();
+        RegisterEffectsClasses();
+        registered = true;
+    }
+    platform::TScopedDialogs dialogs;
+    dialogs.Headless.SetQuiet(true);
+    const std::string root = DataHome + "/root/";
+    std::filesystem::create_directories(root + "dataLight/effet/Test");
+    auto write = [&](const std::string& text) { std::ofstream(root + "dataLight/effet/Test/Test.qdl") << text; };
+    write("object Test : TEffetDescriptorTerminal\n  Priorite = 2\nend\n");
+    TQDLParser* parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    auto* launcher = XalNew<TKeysTestLauncher>();
+    TSuperLauncher_EffetQDL_ToutEnUn* savedLauncher = EffectsContext().LauncherToutEnUn;
+    EffectsContext().LauncherToutEnUn = launcher;
+    TKeysTestPick pick;
+    IIConditionServices* savedServices = EffectsImports().ConditionServices;
+    EffectsImports().ConditionServices = &pick;
+
+    TXalKeyEventHandler* handler = Make();
+    Keys->DevKeysAllowed = true;
+    Press(kCtrl + 'D');
+    EXPECT_TRUE(launcher->Launches.empty()) << "nothing loaded yet";
+    Press(kCtrl + 'Y');
+    TEffetDescriptor* first = handler->TestEffect();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ClassName(), "TEffetDescriptorTerminal");
+    // Again: the old namespace is released (the leak checker sees the rest) and read anew.
+    Press(kCtrl + 'Y');
+    ASSERT_NE(handler->TestEffect(), nullptr);
+    Press(kCtrl + 'D');
+    ASSERT_EQ(launcher->Launches.size(), 1u);
+    EXPECT_EQ(launcher->Launches[0].Effect, handler->TestEffect());
+    const TD3DVector& at = launcher->Launches[0].Point;
+    const TD3DVector& facing = launcher->Launches[0].Orientation;
+    EXPECT_TRUE(at.x == 120 && at.y == 80 && at.z == 5);
+    EXPECT_TRUE(facing.x == 1 && facing.y == 0 && facing.z == 0);
+    pick.Hit = false;
+    Press(kCtrl + 'D');
+    EXPECT_EQ(launcher->Launches.size(), 1u) << "no ground under the mouse";
+    write("object Test : TEffetDescriptorTerminal\n  Priorite = \n");
+    Press(kCtrl + 'Y');
+    EXPECT_EQ(handler->TestEffect(), nullptr);
+
+    Db->KillNamespace(TXalKeyEventHandler::kTestEffectNamespace);
+    EffectsImports().ConditionServices = savedServices;
+    EffectsContext().LauncherToutEnUn = savedLauncher;
+    XalFree(launcher);
+    XalFree(dm);
+    XalFree(TQDLDatabase_Load::Global());
+    XalFree(parser);
 }
