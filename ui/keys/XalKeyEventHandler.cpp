@@ -78,15 +78,25 @@ TXalKeyEventHandler* TXalKeyEventHandler::Create() {
     FillKeyCommandDeviceHooks();
     h->CreateEvents();
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->AddObject(kDatabaseName, h);
+    TXalKeyHandler* table = TXalKeyHandler::Global();
+    std::vector<TXalKey*> before(TXalKeyHandler::kSlotCount);
+    for (int32_t slot = 0; slot < TXalKeyHandler::kSlotCount; ++slot) before[size_t(slot)] = table->GetSlot(slot);
     h->BindGroupKeys();
     h->BindGameKeys();
     h->BindDeveloperKeys();
+    for (int32_t slot = 0; slot < TXalKeyHandler::kSlotCount; ++slot)
+        if (TXalKey* k = table->GetSlot(slot); k && k != before[size_t(slot)]) h->FOwnKeys.push_back(k);
     return h;
 }
 
 TXalKeyEventHandler* TXalKeyEventHandler::Global() { return UiContext().KeyEventHandler; }
 
 void TXalKeyEventHandler::ReleaseResources() {
+    // The bindings still in the table would call a released handler: they fall silent.
+    if (TXalKeyHandler* table = TXalKeyHandler::Global())
+        for (TXalKey* k : FOwnKeys)
+            if (table->GetSlot(k->Slot) == k) k->OnKeyDown = k->OnKeyUp = nullptr;
+    FOwnKeys.clear();
     FHelpForm.reset();
     for (TXalNotifyEventObject*& e : FEvents) XalFreeAndNil(e);
     if (FOwnFormations && TFormationControler::Global() == FOwnFormations) XalFreeAndNil(FOwnFormations);

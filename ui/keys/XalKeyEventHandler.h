@@ -180,4 +180,6 @@ private:
     // Borrowed from the database, which holds it under its name.
     TEffetDescriptor* FTestEffect = nullptr;
     std::unique_ptr<TfmSkullRingHelp> FHelpForm;
+    // The bindings made here, as they were stored in the key table.
+    std::vector<TXalKey*> FOwnKeys;
 };

@@ -587,6 +587,14 @@ TEST_F(KeyCommands, RegisteredWithItsEvents) {
     host = true;
     handler->GetRecommencerLaCarte_Event()->Notify(nullptr, 0);
     EXPECT_EQ(replays, 1);
+    // Released before the key table, the handler leaves its bindings silent.
+    XalFree(handler);
+    EXPECT_EQ(TXalKeyEventHandler::Global(), nullptr);
+    Keys->DevKeysAllowed = true;
+    Tasks->SetVitesseDuJeu(1);
+    Press(107);
+    Press(kCtrl + 'Y');
+    EXPECT_EQ(Tasks->GetVitesseDuJeu(), 1.0f);
 }
 
 namespace {
