@@ -19,6 +19,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
 #include "qdl/parsing/QDLParser.h"
 #include "foundation/object/XalException.h"
 #include "platform/forms/FormService.h"
@@ -694,4 +695,19 @@ TEST_F(KeyCommands, TestEffectsReloadAndLaunch) {
     XalFree(dm);
     XalFree(TQDLDatabase_Load::Global());
     XalFree(parser);
+}
+
+// Read from the data pack, the game has no help key and no key that allows developer keys, so
+// without "-devmode" they stay off.
+TEST_F(KeyCommands, DataPackBindsNoHelpNorDeveloperToggle) {
+    const bool made = !TNewMultiDat::GlobalIfAny();
+    TNewMultiDat::Global()->SetDataPackMode(true);
+    Make();
+    TNewMultiDat::Global()->SetDataPackMode(false);
+    if (made) XalFree(TNewMultiDat::Global());
+    EXPECT_EQ(Keys->GetSlot(123), nullptr);
+    EXPECT_EQ(Keys->GetSlot(kCtrlShift + 'M'), nullptr);
+    EXPECT_NE(Keys->GetSlot(kCtrl + 13), nullptr);
+    Press(kCtrlShift + 'M');
+    EXPECT_FALSE(Keys->DevKeysAllowed);
 }
