@@ -3,9 +3,11 @@
 #include "app/modules/ModuleSteps.h"
 #include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
+#include "ui/keys/KeyCommandHooks.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundControler.h"
+#include "sound/options/OptionSon_Config.h"
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
 
@@ -19,10 +21,26 @@ std::string CaptureArgument() {
         if (a.size() > key.size() && XalUpperAZ(a.substr(0, key.size())) == key) return a.substr(key.size());
     return {};
 }
+// The volume and interface-mute keys reach the sound settings and the controller.
+void FillKeyCommandSoundHooks() {
+    TKeyCommandHooks& hooks = KeyCommandHooks();
+    hooks.GetMasterVolume = [](float& volume) {
+        const TOptionSon_Config* options = OptionSonConfig();
+        if (options) volume = options->GetVolumeMaster();
+        return options != nullptr;
+    };
+    hooks.SetMasterVolume = [](float volume) {
+        if (TOptionSon_Config* options = OptionSonConfig()) options->SetVolumeMaster(volume);
+    };
+    hooks.MuteInterfaceCanals = [](bool muted) {
+        if (TSoundControler* c = TSoundControler::Global()) c->MuteInterfaceCanals(muted);
+    };
+}
 // Headless the game has no window: the output does not need one.
 void CreateTheSoundControler(TXalCluster&) {
     if (SoundContext().CapturePath.empty()) SoundContext().CapturePath = CaptureArgument();
     if (!TSoundControler::Global()) TSoundControler::Create(nullptr);
+    FillKeyCommandSoundHooks();
 }
 void CreateTheSoundStreamCache(TXalCluster&) {
     if (!TSoundStreamManagor::Global()) TSoundStreamManagor::Create(4096);

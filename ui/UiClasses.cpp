@@ -4,6 +4,7 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/keys/XalKeyEventHandler.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/GroupeNiveauDeSelection.h"
 #include "ui/selection/RectangleSelectionHandler.h"
@@ -73,6 +74,8 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
+        // The key commands: the handler enters the database by name.
+        TXalKeyEventHandler::StaticClass(),
     };
     return list;
 }

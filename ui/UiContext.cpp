@@ -1,6 +1,7 @@
 #include "ui/UiContext.h"
 
 #include "ui/input/UserInputScript.h"
+#include "ui/keys/KeyCommandHooks.h"
 
 TUiContext::TUiContext() = default;
 TUiContext::~TUiContext() = default;

@@ -20,6 +20,8 @@ class TTourInfoPick;
 class THelperSelection;
 class THighLightForUnitHandler;
 class TRectangleSelectionHandlerWarband;
+class TXalKeyEventHandler;
+struct TKeyCommandHooks;
 
 struct TUiContext {
     TUiContext();
@@ -47,6 +49,9 @@ struct TUiContext {
     // Key table and cheat codes.
     TXalKeyHandler* KeyHandler = nullptr;
     TCheatCodeManager* CheatCodeManager = nullptr;
+    // The key commands and what they ask of the libraries above (made on first use).
+    TXalKeyEventHandler* KeyEventHandler = nullptr;
+    std::unique_ptr<TKeyCommandHooks> KeyCommands;
 
     // The states every interface control shares, built once for the run (owned, never freed:
     // machines of any frame may point at them until the end).

@@ -7,6 +7,7 @@
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
+#include "ui/keys/XalKeyEventHandler.h"
 #include "ui/keys/XalKeyHandler.h"
 #include "ui/selection/SelectionServices.h"
 
@@ -24,6 +25,9 @@ void CreateInputSwapper(TXalCluster&) {
 void InstallMouseInterfaceInfo(TXalCluster&) { TMouseInterfaceInfo::SetCurrent(XalNew<TMouseInterfaceInfo>()); }
 
 void CreateKeyTable(TXalCluster&) { TXalKeyHandler::Create(); }
+
+// Every fixed binding, after the key table.
+void CreateKeyCommands(TXalCluster&) { TXalKeyEventHandler::Create(); }
 
 // The codes are loaded once for the run, however often the match start-up runs.
 void LoadCheatCodes(TXalCluster&) {
@@ -43,6 +47,7 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
     steps.Bind("the mouse interface information TMouseInterfaceInfo, kept in its global", 10,
                &InstallMouseInterfaceInfo);
     steps.Bind("the key table TXalKeyHandler, kept in its global", 10, &CreateKeyTable);
+    steps.Bind("the key-command handler TXalKeyEventHandler", 10, &CreateKeyCommands);
     steps.Bind("TClusterCheatCodeManager", 10, &LoadCheatCodes);
     // The player's selection: the pick, the rectangle, the handlers and the click effects.
     steps.Bind("TXalCluster_Selection", 10, [](TXalCluster&) { RunSelectionStartup(); });
