@@ -39,6 +39,12 @@ awk -F', ' '{
     if (f[2] > 50 || b[2] > 12 || a[3] > 50 || s[3] > 50 || al[2] > 10) { print "over a limit: " $0; bad = 1 }
 } END { exit bad }' "$log.r1" || fail "a limit was passed"
 
+# The camps' own units outlive any random kill: each is in the list at the end.
+for camp in Neutre Rouge Bleu; do
+    grep -q -E "\] Unit : TUnitBaliseWarrior : type TypeWarrior/TypeWarriorUnitBaliseCamp, .*, camp $camp, " "$log.1" ||
+        fail "the camp unit of $camp did not survive"
+done
+
 # The last report shows each asked task at work.
 last=$(tail -n 1 "$log.r1")
 field() { echo "$last" | tr ',' '\n' | grep -F "$1" | awk '{print $NF}'; }
