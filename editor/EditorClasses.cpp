@@ -1,17 +1,20 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
+#include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
 
 const std::vector<TXalClassRef>& EditorClassList() {
     static const std::vector<TXalClassRef> list = {TXalBenchmarkOneFrame::StaticClass(),
                                                    TXalBenchmarkResult::StaticClass(),
-                                                   TXalBenchmarkPropertyManagor::StaticClass()};
+                                                   TXalBenchmarkPropertyManagor::StaticClass(),
+                                                   TTaskTestManager::StaticClass()};
     return list;
 }
 
-// The benchmark's probes publish nothing: no list needs them.
+// The benchmark's probes publish nothing, and neither do the test tasks nor the cursor follower,
+// which only code makes: no list needs them.
 const std::vector<TXalClassRef>& EditorInternalClassList() {
     static const std::vector<TXalClassRef> list;
     return list;

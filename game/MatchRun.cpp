@@ -21,6 +21,7 @@ TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool head
         const int32_t turns = options->GetInt("-MatchTurns");
         o.MatchTurns = turns > 0 ? turns : 0;
     }
+    options->GetValue("-TaskTest", o.TaskTest);
     return o;
 }
 

@@ -15,6 +15,7 @@ struct TMatchRunOptions {
     bool ComputerOnly = false;  // -IAContreIA=1
     int32_t MatchTurns = 0;     // turns of the match before the quit; 0: none
     bool Headless = false;      // no display to watch the match on
+    std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
 
     // Nobody watches: each step counts as one nominal turn and never sleeps.
     bool ExactTurns() const { return ComputerOnly || Headless; }

@@ -3,6 +3,7 @@
 #include "app/tasks/TaskControler.h"
 #include "app/tasks/TaskMicroControler.h"
 #include "app/tasks/TaskRealTimeSorter.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalLogger.h"
 
@@ -30,7 +31,14 @@ void TCalqueTask::AfterConstruction() {
 
 void TCalqueTask::ReleaseResources() {
     XalFreeAndNil(FMicro);
+    if (FStatList) FStatList->ClearAndFree();
+    XalFreeAndNil(FStatList);
     inherited::ReleaseResources();
+}
+
+void TCalqueTask::ResetStatList() {
+    if (FStatList) FStatList->ClearAndFree();
+    else FStatList = XalNew<TNewList>();
 }
 
 TTaskMicroControler* TCalqueTask::CreateMicroControler(int32_t slots) {

@@ -11,6 +11,7 @@
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/services/Task.h"
 
+class TNewList;
 class TTaskMicroControler;
 
 class TCalqueTask : public TSuperXalObject, public IITaskLayer {
@@ -54,12 +55,17 @@ public:
     TCalqueTask* GetParent() const { return FParent; }
     const std::vector<TCalqueTask*>& Children() const { return FChildren; }
     TTaskMicroControler* GetMicroControler() const { return FMicro; }
+    // The layer's debug statistics list (owned with its items); nil until first reset.
+    TNewList* GetStatList() const { return FStatList; }
+    // Creates the list empty, or empties it and frees its items.
+    void ResetStatList();
 
 private:
     std::string FName;
     TCalqueTask* FParent = nullptr;
     std::vector<TCalqueTask*> FChildren;
     TTaskMicroControler* FMicro = nullptr;
+    TNewList* FStatList = nullptr;
     bool FManagesLoad = false;
 };
 

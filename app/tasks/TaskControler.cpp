@@ -6,6 +6,7 @@
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TimeInfoStatistique.h"
 #include "app/tasks/UltraRapideTaskControler.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/QDLDatabaseHook.h"
 #include "foundation/services/CFFlags.h"
@@ -136,8 +137,15 @@ void TTaskControler::ReleaseResources() {
     XalFreeAndNil(FTimeInfo);
     XalFreeAndNil(FNoIdleInfo);
     XalFreeAndNil(FNoIdleProfile);
+    if (FStatList) FStatList->ClearAndFree();
+    XalFreeAndNil(FStatList);
     if (gControler == this) gControler = nullptr;
     inherited::ReleaseResources();
+}
+
+void TTaskControler::ResetStatList() {
+    if (FStatList) FStatList->ClearAndFree();
+    else FStatList = XalNew<TNewList>();
 }
 
 TCalqueTask* TTaskControler::FindLayer(const std::string& name) const {

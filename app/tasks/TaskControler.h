@@ -15,6 +15,7 @@
 #include "foundation/object/SuperXalObject.h"
 
 class TCalqueTask;
+class TNewList;
 class TTimeInfoStatistique;
 class TUltraRapideTaskControler;
 class TXalProfile;
@@ -115,6 +116,18 @@ public:
     TTimeInfoStatistique* GetTimeInfoStatistique() const { return FTimeInfo; }
     TUltraRapideTaskControler* GetUltraRapide() const { return FUltraRapide; }
 
+    // ---- debug statistics ----
+    // The controller's statistics list (owned with its items); nil until first reset.
+    TNewList* GetStatList() const { return FStatList; }
+    // Creates the list empty, or empties it and frees its items.
+    void ResetStatList();
+    // How the profiler collects: 0 every task, 1 only those past the threshold.
+    int32_t GetDebugStatMode() const { return FDebugStatMode; }
+    void SetDebugStatMode(int32_t mode) { FDebugStatMode = mode; }
+    // Raised by a reset of the statistics; the statistics display lowers it once read.
+    bool GetStatisticsReset() const { return FStatisticsReset; }
+    void SetStatisticsReset(bool on) { FStatisticsReset = on; }
+
 protected:
     // Runs a layer inside its profile, which is the current layer profile meanwhile.
     void RunLayer(TCalqueTask* layer, TXalProfile* profile);
@@ -171,6 +184,9 @@ private:
     TTimeInfoStatistique* FNoIdleInfo = nullptr;
     TXalProfile* FNoIdleProfile = nullptr;
     TUltraRapideTaskControler* FUltraRapide = nullptr;
+    TNewList* FStatList = nullptr;
+    int32_t FDebugStatMode = 0;
+    bool FStatisticsReset = false;
 };
 
 // The controller (nil when there is none) and its standard layers by role.

@@ -353,7 +353,8 @@ TOrder_TrigerDeclenchor* TOrder_TrigerDeclenchor::Create(TContainerOrder* pere, 
 }
 
 void TOrder_TrigerDeclenchor::Start() {
-    // A parameter without a trigger gives nothing to call: the order only ends.
+    // A parameter without a trigger gives nothing to call: the order only ends. The unit a
+    // trigger answers is its own (a marker it made lives on by itself).
     if (FTriger) FTriger->Triger();
     if (!IsOrderGone(this)) Finish();
 }

@@ -18,10 +18,11 @@ class TUnitID;
 class TPlancherInfo;
 class TLauncher_EffetQDL;
 
-// A launch parameter that the effect carrying it can trigger.
+// A launch parameter that the effect carrying it can trigger; answers the unit the trigger
+// made or aimed at, nil when none.
 class IIEffetParam_Triger : public virtual IIXalUnknown {
 public:
-    virtual void Triger() = 0;
+    virtual TunitBalise* Triger() = 0;
 };
 
 // A launch parameter that tells where its target is.
@@ -43,7 +44,11 @@ public:
     virtual TunitBalise* GetCibleUnit() { return nullptr; }
     virtual TPlancher* GetCiblePlancher() { return nullptr; }
 
-    void Triger() override { Impact(); }
+    // The impact; a target information makes no unit of its own.
+    TunitBalise* Triger() override {
+        Impact();
+        return nullptr;
+    }
     void GetParamCiblePosition(TD3DVector& out) override { GetCiblePosition(out); }
 
     // The shooter while it lives.

@@ -102,6 +102,8 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     // of its units.
     {"-IAContreIA", "0", "0"},
     {"-MatchTurns", "0", "0"},
+    // Automated test tasks started once the world stands: "Plancher+Combat+Altar+RandomKill".
+    {"-TaskTest", "", ""},
     // A recorded input script played through the game's input, one line an event (tests, demos).
     {"-InputScript", "", ""},
 };

@@ -32,6 +32,7 @@ const TModuleStep kRunSteps[] = {
     {"TTaskTestManager when none exists", 13, nullptr},
 };
 const TModuleStep kShutdownSteps[] = {
+    {"release the TTaskTestManager and its tasks", 13, nullptr},
     {"kill the expanded-case reduction task", 7, nullptr},
     {"release the path controller, scanner tree, helpers and game world", 7, nullptr},
     {"forget the namespace MacroBlockGraph", 3, &ForgetMacroBlocks},

@@ -11,6 +11,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/QuitGame.h"
 #include "app/tasks/TaskControlerKardun.h"
+#include "editor/tasktest/TaskTestManager.h"
 #include "foundation/object/XalException.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CommandLineOptions.h"
@@ -260,6 +261,12 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (FRun.ComputerOnly)
         SendDebugMessage("Computer-only match : " + std::to_string(PrepareComputerCamps()) +
                          " camp(s) played by the computer, with their quadtrees");
+    // The test tasks' keys, written as any developer tool writes them, once the world stands.
+    if (!FRun.TaskTest.empty()) {
+        TTaskTestManager* tests = TTaskTestManager::CreateWhenNone();
+        const int running = tests ? tests->ApplyTaskList(FRun.TaskTest) : 0;
+        SendDebugMessage("Test tasks : " + FRun.TaskTest + " asked, " + std::to_string(running) + " running");
+    }
 }
 
 void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {

@@ -31,7 +31,10 @@ XAL_IMPLEMENT_CLASS(TMiscTestCounting)
 class TMiscTestTriger : public TSuperXalObject, public IIEffetParam_Triger {
     XAL_CLASS(TMiscTestTriger, TSuperXalObject)
 public:
-    void Triger() override { ++Calls; }
+    TunitBalise* Triger() override {
+        ++Calls;
+        return nullptr;
+    }
     int Calls = 0;
 };
 XAL_IMPLEMENT_CLASS(TMiscTestTriger)
