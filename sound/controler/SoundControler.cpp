@@ -308,8 +308,13 @@ void TSoundControler::UpdateListener() {
     const TD3DVector listener{eye.x, eye.y, world->GetAltitudeXY(ground.x, ground.y)};
     SetListenerPosition(listener);
     SetListenerDirection(camera->GetDirection());
-    // Without a pick of the ground at the centre of the view, the listener is the listening point.
-    FListeningPoint = listener;
+    FListeningPoint = ChooseListeningPoint(listener);
+}
+
+TD3DVector TSoundControler::ChooseListeningPoint(const TD3DVector& listener) {
+    TD3DVector ground;
+    const auto& pick = SoundContext().GroundAtScreenCenter;
+    return pick && pick(ground) ? ground : listener;
 }
 
 void TSoundControler::SetListenerPosition(const TD3DVector& v) {

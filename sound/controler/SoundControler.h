@@ -91,6 +91,9 @@ public:
     void SetListenerDirection(const TD3DVector& v);
     void ApplyListener();
     void SetListeningPoint(const TD3DVector& p) { FListeningPoint = p; }
+    // Where distant sounds are measured from: the picked ground at the centre of the view, else
+    // the listener.
+    static TD3DVector ChooseListeningPoint(const TD3DVector& listener);
     const TD3DVector& GetListeningPoint() const { return FListeningPoint; }
     const TD3DVector& GetListenerPosition() const { return FListenerPosition; }
 

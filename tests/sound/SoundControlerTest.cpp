@@ -330,6 +330,27 @@ TEST_F(SoundControlerTest, TheListenerReachesTheDeviceOnlyWhenItMovesEnough) {
     EXPECT_EQ(Controler->ListenerApplications(), start + 3);
 }
 
+// Distant sounds are measured from the ground picked at the centre of the view, or from the
+// listener when the pick found no floor there.
+TEST(SoundListeningPoint, IsThePickedGroundAtTheCentreElseTheListener) {
+    const TD3DVector listener{100, 200, 300};
+    struct Case {
+        bool Found;
+        TD3DVector Expected;
+    } cases[] = {{true, {5000, 6000, 800}}, {false, listener}};
+    for (const Case& c : cases) {
+        SoundContext().GroundAtScreenCenter = [&c](TD3DVector& p) {
+            p = {5000, 6000, 800};
+            return c.Found;
+        };
+        const TD3DVector got = TSoundControler::ChooseListeningPoint(listener);
+        EXPECT_FLOAT_EQ(got.x, c.Expected.x) << c.Found;
+        EXPECT_FLOAT_EQ(got.y, c.Expected.y) << c.Found;
+    }
+    SoundContext().GroundAtScreenCenter = nullptr;
+    EXPECT_FLOAT_EQ(TSoundControler::ChooseListeningPoint(listener).x, listener.x);
+}
+
 TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAndOut) {
     TunitBalise* u = NewUnit({1600, 0, 0});
     TMobile* at = u->GetMobilePosition();
