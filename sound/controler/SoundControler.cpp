@@ -484,7 +484,7 @@ void TSoundControler::StopCanal(TSoundCanal* canal) {
     // Paused sounds are resumed first, so that the others play on.
     if (FPause) TogglePause();
     if (!FVirtualSounds) return;
-    // A request's end may free nothing else: the list of sounds stays as it is.
+    // Ending a request frees its buffer, never a sound: the list stays as it is.
     for (TVirtualSound* v : FVirtualSounds->Sounds()) v->StopCanal(canal);
 }
 
