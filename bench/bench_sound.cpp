@@ -1,9 +1,10 @@
 // Decoding the Ogg copies: the sound cursor (straight from the decoder, a first play through the
 // block cache, a replay from the cache) against vorbisfile's ov_read alone on the same file.
 // The file is 10 s of stereo 44.1 kHz tone encoded by oggenc at quality 3 (as the game makes
-// its copies); without oggenc nothing is timed. Mixing: 8, 32 and 128 voices through our mixer
-// against SDL_MixAudioFormat on the same voices, and against real time. A channel's spatial
-// filter on 1,000 requests against sorting them by priority. Ratios are printed after the
+// its copies); without oggenc nothing is timed. Mixing: 8, 32 and 128 voices through our mixer,
+// and through the engine's streamed buffers, against SDL_MixAudioFormat on the same voices, and
+// against real time. A channel's spatial filter on 1,000 requests against sorting them by
+// priority. Ratios are printed after the
 // paired rounds.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
@@ -29,6 +30,9 @@
 #include "sound/SoundContext.h"
 #include "sound/stream/SoundStream.h"
 #include "sound/stream/SoundStreamManagor.h"
+#include "foundation/services/CFFlags.h"
+#include "sound/device/DirectSound.h"
+#include "sound/engine/XalDirectSound.h"
 
 namespace {
 
@@ -246,6 +250,75 @@ double MixSdl(const std::vector<std::vector<int16_t>>& samples) {
     });
 }
 
+// The engine's way: each voice a streamed buffer of the engine's device, fed from a sound held
+// in memory through its cursor, the segments refilled on the notifications as the mix moves on.
+class TBenchStream : public TXalSoundStream {
+public:
+    TXalSoundStreamCursor* CreateCursor() override;
+    const std::vector<int16_t>* Samples = nullptr;
+};
+class TBenchCursor : public TXalSoundStreamCursor {
+public:
+    void Read(void* destination, uint32_t count) override {
+        const auto* s = static_cast<TBenchStream*>(Stream)->Samples;
+        const uint64_t bytes = s->size() * 2;
+        const uint32_t n = uint32_t(Position < bytes ? std::min<uint64_t>(count, bytes - Position) : 0);
+        auto* out = static_cast<uint8_t*>(destination);
+        std::memcpy(out, reinterpret_cast<const uint8_t*>(s->data()) + Position, n);
+        std::memset(out + n, 0, count - n);
+        Position += count;
+    }
+};
+TXalSoundStreamCursor* TBenchStream::CreateCursor() {
+    auto* c = XalNew<TBenchCursor>();
+    c->Create(this);
+    return c;
+}
+
+double MixEngine(const std::vector<std::vector<int16_t>>& samples) {
+    TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
+    CFFlags()->FSoundOn = true;
+    CFFlags()->FSoundOffOption = false;
+    CreateDirectSoundLists();
+    SoundContext().OpenOutput = [](TDirectSound&, std::string&) { return true; };  // pulled here
+    auto* device = XalNew<TDirectSound>();
+    device->Open(nullptr, nullptr, 0);
+    device->SetPrimaryFormat(platform::TPcmFormat{2, 44100, 16});
+    std::vector<TBenchStream*> streams;
+    std::vector<TXalDirectSoundBuffer*> buffers;
+    for (const auto& s : samples) {
+        auto* stream = XalNew<TBenchStream>();
+        stream->Samples = &s;
+        stream->Format.FormatTag = 1;
+        stream->Format.Channels = 2;
+        stream->Format.SamplesPerSec = 44100;
+        stream->Format.BlockAlign = 4;
+        stream->Format.BitsPerSample = 16;
+        stream->Format.AvgBytesPerSec = 44100 * 4;
+        stream->DataLength = uint32_t(s.size() * 2);
+        streams.push_back(stream);
+        TXalDirectSoundBuffer* b = TXalDirectSoundBuffer::Make(device, nullptr, -600, false, stream);
+        b->Play(0, -1);
+        buffers.push_back(b);
+    }
+    platform::TAudioMixer* mixer = device->Mixer();
+    std::vector<int16_t> out(kMixChunk * 2);
+    const double t = Timed([&] {
+        for (size_t done = 0; done < kMixFrames; done += kMixChunk) {
+            mixer->Mix(out.data(), kMixChunk);
+            if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
+                h->GetTimer()->Poll(double(done) / 44100);
+        }
+    });
+    for (TXalDirectSoundBuffer* b : buffers) XalFree(b);
+    for (TBenchStream* s : streams) XalFree(s);
+    XalFree(device);
+    XalFreeAndNil(SoundContext().NotifyHandler);
+    SoundContext().OpenOutput = nullptr;
+    XalFree(flags);
+    return t;
+}
+
 void PairedMix() {
     std::printf("\nMixing 1 s of 16-bit stereo 44.1 kHz, median of 9 paired rounds:\n");
     for (size_t voices : {8u, 32u, 128u}) {
@@ -253,12 +326,16 @@ void PairedMix() {
         const std::vector<TPairedSide> sides{
             {"sdl", [&] { return MixSdl(samples); }},
             {"ours", [&] { return MixOurs(samples); }},
+            {"engine", [&] { return MixEngine(samples); }},
         };
         const TPairedTimes t = RunPairedRounds(sides, 9);
         std::printf("  %3zu voices: ours %7.2f ms, SDL_MixAudioFormat %7.2f ms, ours / SDL %s, "
                     "ours / real time %.4f\n",
                     voices, t.Median("ours") * 1e3, t.Median("sdl") * 1e3, RatioText(t, "ours", "sdl").c_str(),
                     t.Median("ours") / 1.0);
+        std::printf("             through the engine's streamed buffers %7.2f ms, engine / SDL %s, "
+                    "engine / real time %.4f\n",
+                    t.Median("engine") * 1e3, RatioText(t, "engine", "sdl").c_str(), t.Median("engine") / 1.0);
     }
 }
 

@@ -5,12 +5,15 @@
 #include "sound/options/OptionSon_Config.h"
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
+#include "sound/virtual/VirtualSound.h"
 
 const std::vector<TXalClassRef>& SoundClassList() {
     static const std::vector<TXalClassRef> list = {
         TSoundEngineConfiguration::StaticClass(),
         TOptionSon_Config::StaticClass(),
         TXalWavInfo::StaticClass(),
+        // Effects name it among a description's resources.
+        TXalRessourceSon::StaticClass(),
     };
     return list;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/math/D3DVector.h"
+
 class TDirectSound;
 class TSoundControler;
 class TOptionSon_Config;
@@ -44,6 +46,9 @@ struct TSoundContext {
     std::set<std::string> ReportedOggFiles;
     // "-SoundCapture=FILE": the mix goes to this WAVE, pulled by game time, and to no output.
     std::string CapturePath;
+    // The ground point at the centre of the view when picking found a floor there (filled by the
+    // program from the picking of the interface); false or nil: none.
+    std::function<bool(TD3DVector& point)> GroundAtScreenCenter;
 };
 
 TSimpleAccumulationCounter* ToDirectSoundBytesCounter();

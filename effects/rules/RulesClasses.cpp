@@ -15,8 +15,8 @@ void AppendRulesClasses(std::vector<TXalClassRef>& list) {
           TVargantStatistique::StaticClass(), TMapStatistique::StaticClass(), TCampaignStatistique::StaticClass(),
           // sound
           TSoundCanal::StaticClass(), TMusicCanal::StaticClass(), TVirtualSound_MetaData::StaticClass(),
-          TVirtualSound_MetaDataContinuous::StaticClass(), TVirtualSound::StaticClass(),
-          TContinuousVirtualSound::StaticClass(), TPlaySound::StaticClass(),
+          TVirtualSound_MetaDataContinuous::StaticClass(), TVirtualSound_MetaData3D::StaticClass(),
+          TVirtualSound_MetaData3DContinuous::StaticClass(), TPlaySound::StaticClass(),
           TOrder_NewEffet_PlaySound::StaticClass(), TEffetWithSoundCanal::StaticClass(),
           TEffetMuteCanal::StaticClass(), TEffetUnMuteCanal::StaticClass(), TEffetStopCanal::StaticClass(),
           TEffetChangeVolumeCanal::StaticClass(), TOrder_NewEffet_ChangeVolume::StaticClass(),

@@ -10,6 +10,8 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/loading/XalRessource.h"
 
 XAL_IMPLEMENT_CLASS(TSoundPlayRequest)
 XAL_MARK_INTERNAL(TSoundPlayRequest)
@@ -30,8 +32,8 @@ void TVirtualSound_MetaData::BindProperties(TPropertyBinder<TVirtualSound_MetaDa
     b.prop("DoNotCacheSound", &TVirtualSound_MetaData::DoNotCacheSound);
 }
 XAL_IMPLEMENT_CLASS(TVirtualSound_MetaDataContinuous)
-XAL_IMPLEMENT_CLASS(TVirtualSound)
-XAL_IMPLEMENT_CLASS(TContinuousVirtualSound)
+XAL_IMPLEMENT_CLASS(TVirtualSound_MetaData3D)
+XAL_IMPLEMENT_CLASS(TVirtualSound_MetaData3DContinuous)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPlaySound)
 void TPlaySound::BindProperties(TPropertyBinder<TPlaySound>& b) {
     b.prop("DureeEnSecondes", &TPlaySound::DureeEnSecondes);
@@ -128,30 +130,31 @@ int32_t TMusicCanal::GetAttenuation() const {
 TMusicCanal* GetMusicCanal() { return EffectsContext().MusicCanal; }
 
 // ---- sound descriptions ----
-TSoundPlayRequest* TVirtualSound::Play2D(TSoundCanal* canal, int32_t priority, bool nonInterruptible) {
-    IISoundControler* s = SoundControler();
-    return s ? s->Play2D(MetaData, canal, priority, IsLooping(), nonInterruptible) : nullptr;
-}
-TSoundPlayRequest* TVirtualSound::Play3D(TSoundCanal* canal, int32_t priority, bool nonInterruptible, TMobile* at) {
-    IISoundControler* s = SoundControler();
-    return s ? s->Play3D(MetaData, canal, priority, IsLooping(), nonInterruptible, at) : nullptr;
-}
-
 TVirtualSound* TVirtualSound_MetaData::GetVirtualSound() {
-    if (!FVirtualSound) {
-        FVirtualSound = FContinuous ? XalNew<TContinuousVirtualSound>() : XalNew<TVirtualSound>();
-        FVirtualSound->MetaData = this;
-    }
+    if (!FVirtualSound)
+        if (IISoundControler* s = SoundControler()) FVirtualSound = s->CreateVirtualSound(this);
     return FVirtualSound;
 }
 
 void TVirtualSound_MetaData::ReleaseResources() {
-    XalFreeAndNil(FVirtualSound);
+    if (FVirtualSound) {
+        // An engine that made it is still there: it forgets it only when it goes itself.
+        if (IISoundControler* s = SoundControler()) s->FreeVirtualSound(FVirtualSound);
+        FVirtualSound = nullptr;
+    }
     XalReleaseOwnedProperties(this, StaticClass());
     TSuperXalObject::ReleaseResources();
 }
 void TVirtualSound_MetaData::EnumerateRessources(TNewList* list) {
-    if (list && list->IndexOf(this) < 0) list->Add(this);
+    if (!list) return;
+    // The sound resource belongs to the sound library, which registers it.
+    auto* resources = dynamic_cast<TRessourceList*>(list);
+    const TXalClassRef kind = resources ? FindRegisteredClass("TXalRessourceSon") : nullptr;
+    if (kind && WaveFileNames && WaveFileNames->GetCount() > 0) {
+        TXalRessource::AddToList(kind, resources, WaveFileNames->GetString(0));
+        return;
+    }
+    if (list->IndexOf(this) < 0) list->Add(this);
 }
 float TVirtualSound_MetaData::GetDurationEnSecondes() {
     if (FDuration < 0) {
@@ -165,6 +168,14 @@ float TVirtualSound_MetaData::GetDurationEnSecondes() {
 void TVirtualSound_MetaDataContinuous::AfterConstruction() {
     TVirtualSound_MetaData::AfterConstruction();
     FContinuous = true;
+}
+void TVirtualSound_MetaData3D::AfterConstruction() {
+    TVirtualSound_MetaData::AfterConstruction();
+    FIs3D = true;
+}
+void TVirtualSound_MetaData3DContinuous::AfterConstruction() {
+    TVirtualSound_MetaData::AfterConstruction();
+    FContinuous = FIs3D = true;
 }
 
 // ---- playing a sound ----
@@ -221,11 +232,13 @@ TSoundPlayRequest* TOrder_NewEffet_PlaySound::GetRequest() const {
 void TOrder_NewEffet_PlaySound::PlayOnce() {
     IISoundControler* s = SoundControler();
     if (!s || !_Published_SoundData || !CFFlags() || !CFFlags()->IsSoundOn()) return;
-    TVirtualSound* sound = _Published_SoundData->GetVirtualSound();
-    TSoundPlayRequest* r = _Publisjed_Is2d
-                               ? sound->Play2D(_Published_Canal, _Published_SoundPriority, NonInterruptible)
-                               : sound->Play3D(_Published_Canal, _Published_SoundPriority, NonInterruptible,
-                                               TSuperOrder_NewEffet::FindEffetSupport(this));
+    TVirtualSound_MetaData* sound = _Published_SoundData;
+    const bool loop = sound->IsContinuous();
+    TSoundPlayRequest* r =
+        _Publisjed_Is2d
+            ? s->Play2D(sound, _Published_Canal, _Published_SoundPriority, loop, NonInterruptible)
+            : s->Play3D(sound, _Published_Canal, _Published_SoundPriority, loop, NonInterruptible,
+                        TSuperOrder_NewEffet::FindEffetSupport(this));
     if (r) {
         FRequest->SetObject(r);
         s->AddToDistantSoundManager(r);

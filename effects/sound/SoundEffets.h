@@ -16,6 +16,7 @@ class TNewList;
 class TNewStringList;
 class TMobile;
 class TSoundCanal;
+class TVirtualSound;
 class TVirtualSound_MetaData;
 class TKillableList_OneKillableXalObject;
 
@@ -55,6 +56,14 @@ public:
     virtual int32_t GetMusicVolumeSetting() = 0;
     // A channel is going away: the engine forgets it.
     virtual void CanalReleased(TSoundCanal* canal) { (void)canal; }
+    // The run-time sound of a description (the class its kind calls for), registered with the
+    // engine; nil when the engine plays nothing itself.
+    virtual TVirtualSound* CreateVirtualSound(TVirtualSound_MetaData* sound) {
+        (void)sound;
+        return nullptr;
+    }
+    // The description is going away: its run-time sound goes with it.
+    virtual void FreeVirtualSound(TVirtualSound* sound) { (void)sound; }
 };
 
 IISoundControler* SoundControler();
@@ -110,34 +119,24 @@ public:
 };
 TMusicCanal* GetMusicCanal();
 
-// The run-time sound of a description: what plays it through the sound engine.
-class TVirtualSound : public TSuperXalObject {
-    XAL_CLASS(TVirtualSound, TSuperXalObject)
-public:
-    virtual bool IsLooping() const { return false; }
-    // Nil when there is no sound engine or no sound output.
-    TSoundPlayRequest* Play2D(TSoundCanal* canal, int32_t priority, bool nonInterruptible);
-    TSoundPlayRequest* Play3D(TSoundCanal* canal, int32_t priority, bool nonInterruptible, TMobile* at);
-    TVirtualSound_MetaData* MetaData = nullptr;  // the description that made it
-};
-
-// Starts its buffers looping.
-class TContinuousVirtualSound : public TVirtualSound {
-    XAL_CLASS(TContinuousVirtualSound, TVirtualSound)
-public:
-    bool IsLooping() const override { return true; }
-};
-
 class TVirtualSound_MetaData : public TSuperXalObject, public IIXalRessourceEnumerable {
     XAL_CLASS(TVirtualSound_MetaData, TSuperXalObject)
 public:
     void ReleaseResources() override;
+    // A resource list gets the sound's file as a sound resource (its generated files are made
+    // ahead of play); any other list gets the description itself.
     void EnumerateRessources(TNewList* list) override;
-    // Made on first use, looping for a continuous description; owned.
+    // Made by the engine on first use, of the class the description's kind calls for; nil
+    // without an engine. The engine frees it when it goes (ForgetVirtualSound).
     TVirtualSound* GetVirtualSound();
+    TVirtualSound* PeekVirtualSound() const { return FVirtualSound; }
+    void ForgetVirtualSound() { FVirtualSound = nullptr; }
     // Read from the engine once and kept; 0 when no engine or file answers.
     float GetDurationEnSecondes();
+    // Played looping.
     bool IsContinuous() const { return FContinuous; }
+    // Placed at the position of what plays it.
+    bool Is3D() const { return FIs3D; }
 
     TNewStringList* WaveFileNames = nullptr;  // owned
     int32_t NbSoundBuffer = 1;
@@ -146,6 +145,7 @@ public:
 
 protected:
     bool FContinuous = false;
+    bool FIs3D = false;
 
 private:
     float FDuration = -1;  // not read yet
@@ -155,6 +155,20 @@ private:
 // A looping sound.
 class TVirtualSound_MetaDataContinuous : public TVirtualSound_MetaData {
     XAL_CLASS(TVirtualSound_MetaDataContinuous, TVirtualSound_MetaData)
+public:
+    void AfterConstruction() override;
+};
+
+// A sound placed where it is played, once.
+class TVirtualSound_MetaData3D : public TVirtualSound_MetaData {
+    XAL_CLASS(TVirtualSound_MetaData3D, TVirtualSound_MetaData)
+public:
+    void AfterConstruction() override;
+};
+
+// A sound placed where it is played, looping.
+class TVirtualSound_MetaData3DContinuous : public TVirtualSound_MetaData {
+    XAL_CLASS(TVirtualSound_MetaData3DContinuous, TVirtualSound_MetaData)
 public:
     void AfterConstruction() override;
 };

@@ -31,6 +31,7 @@
 #include "sound/stream/SoundStreamManagor.h"
 #include "sound/stream/XalWavInfo.h"
 #include "sound/options/OptionSon_Config.h"
+#include "sound/virtual/VirtualSound.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
 
@@ -45,19 +46,6 @@ void SwitchSoundOff() {
 TSoundEngineConfiguration* SoundConfiguration() { return SoundContext().Configuration; }
 }  // namespace
 
-// One request the controller knows, with what plays it once it has gone to its channel.
-struct TSoundControler::TPlaying {
-    TKillableList_OneKillableXalObject* Request = nullptr;  // weak
-    TSoundPlayRequest* Raw = nullptr;                        // for lookups only
-    TDirectSoundBuffer* Buffer = nullptr;
-    int32_t DistanceAttenuation = 0;
-    int32_t Level = 0;  // of the sound's VolumeLevel
-    bool Is3D = false;
-    bool WasPlayingBeforePause = false;
-    // Gone to its channel and not started yet.
-    bool Handed = false;
-};
-
 // ---- small registries ----
 void TSoundCanalManager::AddCanal(TSoundCanal* c) {
     if (c && std::find(FCanals.begin(), FCanals.end(), c) == FCanals.end()) FCanals.push_back(c);
@@ -67,6 +55,15 @@ void TVirtualSoundManager::AddSound(TVirtualSound* s) {
     if (s && std::find(FSounds.begin(), FSounds.end(), s) == FSounds.end()) FSounds.push_back(s);
 }
 void TVirtualSoundManager::RemoveSound(TVirtualSound* s) { std::erase(FSounds, s); }
+TVirtualSoundManager::~TVirtualSoundManager() {
+    // Each sound's release takes it out of the list: free from a copy.
+    const std::vector<TVirtualSound*> sounds = std::move(FSounds);
+    FSounds.clear();
+    for (TVirtualSound* s : sounds) {
+        if (TVirtualSound_MetaData* m = s->GetMetaData()) m->ForgetVirtualSound();
+        XalFree(s);
+    }
+}
 
 // ---- distant sounds ----
 TDistantSoundManager::TDistantSoundManager(TSoundControler* controler)
@@ -178,7 +175,8 @@ TSoundControler* TSoundControler::Create(void* window) {
             device->SetPrimaryFormat(reduced ? platform::TPcmFormat{1, 22050, 16} : platform::TPcmFormat{2, 44100, 16});
             device->SetDistanceFactor(0.01f);
             device->SetRolloffFactor(8.0f);
-            s->FDevice = device;
+            s->FEngine = XalNew<TXalDirectSound>();
+            s->FEngine->Adopt(device);
             if (capture) {
                 auto writer = std::make_unique<platform::TWaveCaptureWriter>();
                 std::string error;
@@ -202,7 +200,7 @@ TSoundControler* TSoundControler::Create(void* window) {
     s->FVirtualSounds = std::make_unique<TVirtualSoundManager>();
     s->FDistant = std::make_unique<TDistantSoundManager>(s);
     s->FRequests = XalNew<TSoundRequestManager>();
-    s->FRequests->SetStarter([s](TSoundRequest* r) { s->StartPlaying(r); });
+    s->FRequests->SetDropHandler([s](TSoundRequest* r) { s->RequestDropped(r); });
     return s;
 }
 
@@ -220,17 +218,13 @@ void TSoundControler::ReleaseResources() {
     if (FCanals)
         for (TSoundCanal* c : FCanals->Canals()) c->SetPlayRequestManager(nullptr);
     FCanals.reset();
-    for (auto& p : FPlaying) {
-        FreePlaying(*p);
-        XalFree(p->Request);
-    }
-    FPlaying.clear();
+    // The sounds free their buffers; the requests still alive forget them.
     FVirtualSounds.reset();
     FDistant.reset();
     XalFreeAndNil(FRequests);
     if (FCapture && !FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + SoundContext().CapturePath);
     FCapture.reset();
-    XalFreeAndNil(FDevice);
+    XalFreeAndNil(FEngine);
     TSoundContext& c = SoundContext();
     // The configuration was loaded for the controller and goes with it.
     XalFreeAndNil(c.Configuration);
@@ -260,12 +254,11 @@ void TSoundControler::Update(int32_t turn) {
     if (!SoundIsOn()) return;
     if (FDistant) FDistant->Update();
     StepCanals();
-    StepRequests();
     if (FCapture && CFFlags()) PullCapture(CFFlags()->FGameTime);
 }
 
 void TSoundControler::PullCapture(double gameSeconds) {
-    platform::TAudioMixer* mixer = FDevice ? FDevice->Mixer() : nullptr;
+    platform::TAudioMixer* mixer = GetDevice() ? GetDevice()->Mixer() : nullptr;
     if (!FCapture || !mixer || !(gameSeconds > 0)) return;
     const uint64_t target = uint64_t(gameSeconds * double(mixer->OutputRate()));
     constexpr size_t kChunk = 1024;
@@ -315,8 +308,13 @@ void TSoundControler::UpdateListener() {
     const TD3DVector listener{eye.x, eye.y, world->GetAltitudeXY(ground.x, ground.y)};
     SetListenerPosition(listener);
     SetListenerDirection(camera->GetDirection());
-    // Without a pick of the ground at the centre of the view, the listener is the listening point.
-    FListeningPoint = listener;
+    FListeningPoint = ChooseListeningPoint(listener);
+}
+
+TD3DVector TSoundControler::ChooseListeningPoint(const TD3DVector& listener) {
+    TD3DVector ground;
+    const auto& pick = SoundContext().GroundAtScreenCenter;
+    return pick && pick(ground) ? ground : listener;
 }
 
 void TSoundControler::SetListenerPosition(const TD3DVector& v) {
@@ -338,7 +336,7 @@ void TSoundControler::ApplyListener() {
     VecCross(side, FListenerDirection, up);
     // Looking straight up or down leaves no up vector: the world's y axis stands in.
     if (std::fabs(up.x) + std::fabs(up.y) + std::fabs(up.z) < 1e-6f) up = {0, 1, 0};
-    if (FDevice) {
+    if (FEngine && GetDevice()) {
         const TSoundEngineConfiguration* config = SoundConfiguration();
         auto toSound = [config](const TD3DVector& v) {
             return config ? config->ToDirectSoundPosition(v) : TSoundEngineConfiguration::ToDirectSoundVector(v);
@@ -346,8 +344,8 @@ void TSoundControler::ApplyListener() {
         const TD3DVector p = toSound(FListenerPosition);
         const TD3DVector f = toSound(FListenerDirection);
         const TD3DVector t = toSound(up);
-        FDevice->SetListenerPosition(p.x, p.y, p.z);
-        FDevice->SetListenerOrientation({f.x, f.y, f.z}, {t.x, t.y, t.z});
+        GetDevice()->SetListenerPosition(p.x, p.y, p.z);
+        GetDevice()->SetListenerOrientation({f.x, f.y, f.z}, {t.x, t.y, t.z});
     }
     ++FListenerApplied;
     FListenerPositionChanged = FListenerDirectionChanged = false;
@@ -367,17 +365,8 @@ void TSoundControler::MuteInterfaceCanals(bool muted) {
 void TSoundControler::TogglePause() {
     if (!SoundIsOn()) return;
     FPause = FPause ? 0 : 1;
-    for (auto& p : FPlaying) {
-        if (!p->Buffer) continue;
-        if (FPause) {
-            p->WasPlayingBeforePause = p->Buffer->GetStatus() & kDSStatusPlaying;
-            if (p->WasPlayingBeforePause) p->Buffer->Stop();
-        } else if (p->WasPlayingBeforePause) {
-            TSoundPlayRequest* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
-            p->Buffer->Play(r && r->Loop ? kDSPlayLooping : 0);
-            p->WasPlayingBeforePause = false;
-        }
-    }
+    if (FVirtualSounds)
+        for (TVirtualSound* v : FVirtualSounds->Sounds()) v->TogglePause();
 }
 
 bool TSoundControler::CanPlay() const { return SoundIsOn() && !FPause; }
@@ -386,7 +375,19 @@ void TSoundControler::RegisterVirtualSound(TVirtualSound* sound) {
     if (FVirtualSounds) FVirtualSounds->AddSound(sound);
 }
 
-bool TSoundControler::HasSoundOutput() { return SoundIsOn() && FDevice; }
+void TSoundControler::UnregisterVirtualSound(TVirtualSound* sound) {
+    if (FVirtualSounds) FVirtualSounds->RemoveSound(sound);
+    if (FRequests) FRequests->ForgetSound(sound);
+}
+
+TVirtualSound* TSoundControler::CreateVirtualSound(TVirtualSound_MetaData* sound) { return MakeVirtualSound(sound); }
+
+void TSoundControler::FreeVirtualSound(TVirtualSound* sound) { XalFree(sound); }
+
+TDirectSound* TSoundControler::GetDevice() const { return FEngine ? FEngine->GetDirectSound() : nullptr; }
+TXalSound* TSoundControler::GetEngine() const { return FEngine; }
+
+bool TSoundControler::HasSoundOutput() { return SoundIsOn() && GetDevice(); }
 
 TSoundCanal* TSoundControler::GetDefaultCanal() {
     TSoundEngineConfiguration* c = SoundConfiguration();
@@ -394,292 +395,132 @@ TSoundCanal* TSoundControler::GetDefaultCanal() {
 }
 
 TSoundPlayRequest* TSoundControler::MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
-                                                bool loop, bool nonInterruptible, TMobile* at) {
+                                                bool nonInterruptible, TMobile* at) {
     if (!CanPlay() || !sound) return nullptr;
-    auto* r = XalNew<TSoundRequest>();
-    r->Sound = sound;
-    r->Canal = canal ? canal : GetDefaultCanal();
-    r->Position = at;
-    r->Priority = priority;
-    r->Loop = loop;
-    r->NonInterruptible = nonInterruptible;
-    auto p = std::make_unique<TPlaying>();
-    p->Request = XalNew<TKillableList_OneKillableXalObject>();
-    p->Request->SetObject(r);
-    p->Raw = r;
-    p->Level = VolumeToAttenuation(sound->VolumeLevel);
-    p->Is3D = at != nullptr;
-    FPlaying.push_back(std::move(p));
-    return r;
+    TVirtualSound* v = sound->GetVirtualSound();
+    if (!v) return nullptr;
+    TSoundCanal* c = canal ? canal : GetDefaultCanal();
+    return at ? v->CreateRequest3D(c, priority, at, nonInterruptible) : v->CreateRequest(c, priority, nonInterruptible);
 }
 
+// Looping follows the description: a continuous sound loops however it is asked for.
 TSoundPlayRequest* TSoundControler::Play2D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
                                            bool loop, bool nonInterruptible) {
-    return MakeRequest(sound, canal, priority, loop, nonInterruptible, nullptr);
+    (void)loop;
+    return MakeRequest(sound, canal, priority, nonInterruptible, nullptr);
 }
 
 TSoundPlayRequest* TSoundControler::Play3D(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
                                            bool loop, bool nonInterruptible, TMobile* at) {
-    return MakeRequest(sound, canal, priority, loop, nonInterruptible, at);
+    (void)loop;
+    return MakeRequest(sound, canal, priority, nonInterruptible, at);
 }
 
 void TSoundControler::AddToDistantSoundManager(TSoundPlayRequest* request) {
     if (FDistant) FDistant->AddRequest(request);
 }
 
-TSoundControler::TPlaying* TSoundControler::Find(TSoundPlayRequest* request) const {
-    if (!request) return nullptr;
-    for (const auto& p : FPlaying)
-        if (p->Raw == request && p->Request->GetObject() == request) return p.get();
-    return nullptr;
-}
-
-namespace {
-// Longer Ogg files are not decoded whole into one buffer.
-constexpr uint32_t kMaxWholeOggBytes = 60u * 44100u * 4u;
-
-bool IsOggName(const std::string& name) {
-    return name.size() >= 4 && XalUpperAZ(name.substr(name.size() - 4)) == ".OGG";
-}
-
-// An Ogg file named directly, its format from its header; silent (no data) when unreadable.
-TXalOggSoundStream* OpenOggSound(TDirectoryManager* dm, const std::string& name) {
-    auto* stream = XalNew<TXalOggSoundStream>();
-    stream->DoNotCache = true;  // decoded once, whole: no block is read twice
-    stream->OpenDirect(dm->OpenFile(name), name);
-    return stream;
-}
-
-// The whole Ogg sound decoded into a buffer of the device; nil when there is nothing to hear.
-TDirectSoundBuffer* LoadOggBuffer(TDirectSound* device, TDirectoryManager* dm, const std::string& name, bool is3D) {
-    TXalOggSoundStream* stream = OpenOggSound(dm, name);
-    std::string why;
-    TDirectSoundBuffer* b = nullptr;
-    if (stream->DataLength == 0) why = "no sound in the Ogg file";
-    else if (stream->DataLength > kMaxWholeOggBytes) why = "too long to decode whole";
-    if (why.empty()) {
-        TDSBufferDescription d;
-        d.Flags = kDSBufferCtrlVolume | (is3D ? kDSBufferCtrl3D : 0);
-        d.Bytes = stream->DataLength;
-        d.Format = {stream->Format.Channels, stream->Format.SamplesPerSec, 16};
-        std::vector<uint8_t> pcm(stream->DataLength);
-        TXalSoundStreamCursor* cursor = stream->CreateCursor();
-        cursor->Read(pcm.data(), uint32_t(pcm.size()));
-        XalFree(cursor);
-        b = XalNew<TDirectSoundBuffer>();
-        if (!b->Create(device, d)) why = "the sound device refused the buffer";
-        else if (!b->Write(0, pcm.data(), b->Size())) why = "the samples could not be written";
-    }
-    XalFree(stream);
-    if (!why.empty()) {
-        XalFree(b);
-        SendDebugMessage("Son non jouable [" + name + "] : " + why);
-        return nullptr;
-    }
-    if (is3D) {
-        b->SetMode(kDS3DModeDisable);
-        b->SetMinDistance(80.0f);
-    }
-    return b;
-}
-
-// The description's first file as a whole buffer of the device; nil when it cannot be read.
-TDirectSoundBuffer* LoadSoundBuffer(TDirectSound* device, TVirtualSound_MetaData* sound, bool is3D) {
-    if (!device || !sound || !sound->WaveFileNames || sound->WaveFileNames->GetCount() == 0) return nullptr;
-    TDirectoryManager* dm = DirectoryManager();
-    if (!dm) return nullptr;
-    const std::string name = sound->WaveFileNames->GetString(0);
-    TXalMemoryStream* s = nullptr;
-    try {
-        if (IsOggName(name)) return LoadOggBuffer(device, dm, name, is3D);
-        s = dm->OpenFile(name);
-        const TWaveHeader h = ReadWaveStreamHeader(*s);
-        TDSBufferDescription d;
-        d.Flags = kDSBufferCtrlVolume | (is3D ? kDSBufferCtrl3D : 0);
-        d.Bytes = h.DataSize;
-        d.Format = {h.Format.Channels, h.Format.SamplesPerSec, h.Format.BitsPerSample};
-        auto* b = XalNew<TDirectSoundBuffer>();
-        // The reason goes with the name: a sound that stays silent says why.
-        std::string why;
-        if (h.Format.FormatTag != 1) why = "format " + std::to_string(h.Format.FormatTag) + " is not PCM";
-        else if (why = d.Format.Check(); !why.empty()) {}
-        else if (!b->Create(device, d)) why = "the sound device refused the buffer";
-        else if (!b->Write(0, s->Memory() + h.DataOffset, b->Size())) why = "the samples could not be written";
-        if (!why.empty()) {
-            XalFree(b);
-            XalFree(s);
-            SendDebugMessage("Son non jouable [" + name + "] : " + why);
-            return nullptr;
-        }
-        XalFree(s);
-        if (is3D) {
-            b->SetMode(kDS3DModeDisable);
-            b->SetMinDistance(80.0f);
-        }
-        return b;
-    } catch (const std::exception& e) {
-        XalFree(s);
-        SendDebugMessage("Son illisible [" + name + "] : " + e.what());
-        return nullptr;
-    }
-}
-}  // namespace
-
 void TSoundControler::HandToCanal(TSoundPlayRequest* request) {
-    TPlaying* p = Find(request);
     auto* r = dynamic_cast<TSoundRequest*>(request);
-    if (!p || !r || p->Buffer || p->Handed || !SoundIsOn()) return;
+    if (!r || r->IsXalDead() || r->IsDying() || r->Buffer || r->Queued || !SoundIsOn() || !FRequests) return;
     TSoundCanal* canal = r->Canal;
     if (!canal) {
-        // No channel to count it: it plays at once.
-        StartPlaying(r);
+        // No channel to count it: it starts at the end of the next step.
+        r->Queued = true;
+        FRequests->CountRequest(r);
+        FRequests->QueueRequest(r);
         return;
     }
     if (!canal->GetPlayRequestManager()) {
         canal->SetPlayRequestManager(TPlayRequestManager::Make(canal, FRequests));
         FCanals->AddCanal(canal);
     }
-    p->Handed = true;
     static_cast<TPlayRequestManager*>(canal->GetPlayRequestManager())->Add(r);
 }
 
-void TSoundControler::StartPlaying(TSoundRequest* request) {
-    TPlaying* p = Find(request);
-    if (!p || p->Buffer || !SoundIsOn()) return;
-    p->Handed = false;
-    p->Buffer = LoadSoundBuffer(FDevice, request->Sound, p->Is3D);
-    if (!p->Buffer) {
-        // Nothing to hear: the request ends as a finished sound would.
-        if (!request->IsDying() && !request->IsXalDead()) request->Kill();
-        return;
-    }
-    if (p->Is3D && request->Position && SoundConfiguration()) {
-        TD3DVector at;
-        request->Position->GetPosition(at);
-        const TD3DVector ds = SoundConfiguration()->ToDirectSoundPosition(at);
-        p->Buffer->SetPosition(ds.x, ds.y, ds.z);
-    }
-    if (CFFlags() && CFFlags()->FVolumeSonZero) p->Buffer->SetVolume(-10000);
-    p->Buffer->Play(request->Loop ? kDSPlayLooping : 0);
-    ApplyVolume(*p);
+void TSoundControler::RequestDropped(TSoundRequest* request) {
+    if (!FDistant || !FDistant->Holds(request)) request->Kill();
 }
 
 void TSoundControler::StopRequest(TSoundPlayRequest* request) {
-    if (TPlaying* p = Find(request)) FreePlaying(*p);
     if (request && !request->IsDying() && !request->IsXalDead()) request->Kill();
 }
 
 void TSoundControler::StopPlaying(TSoundPlayRequest* request) {
-    if (TPlaying* p = Find(request)) FreePlaying(*p);
+    if (auto* r = dynamic_cast<TSoundRequest*>(request)) r->Stop();
 }
 
 bool TSoundControler::IsRequestPlaying(TSoundPlayRequest* request) const {
     // Admitted this frame counts as playing: it starts at the end of the step.
-    const TPlaying* p = Find(request);
-    return p && (p->Buffer || p->Handed);
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    return r && (r->Buffer || r->Queued);
 }
 
 void TSoundControler::SetDistanceAttenuation(TSoundPlayRequest* request, int32_t attenuation) {
-    if (TPlaying* p = Find(request)) {
-        p->DistanceAttenuation = attenuation;
-        ApplyVolume(*p);
-    }
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    if (!r) return;
+    r->SetDistanceAttenuation(attenuation);
+    if (r->Buffer && SoundIsOn()) r->Buffer->ApplyVolume();
 }
 
 int32_t TSoundControler::GetDistanceAttenuation(TSoundPlayRequest* request) const {
-    const TPlaying* p = Find(request);
-    return p ? p->DistanceAttenuation : 0;
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    return r ? r->DistanceAttenuation : 0;
 }
 
 TDirectSoundBuffer* TSoundControler::GetBuffer(TSoundPlayRequest* request) const {
-    const TPlaying* p = Find(request);
-    return p ? p->Buffer : nullptr;
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    auto* b = r ? dynamic_cast<TXalDirectSoundBuffer*>(r->Buffer) : nullptr;
+    return b ? b->GetWrapper() : nullptr;
 }
 
 int32_t TSoundControler::GetLevel(TSoundPlayRequest* request) const {
-    const TPlaying* p = Find(request);
-    if (!p) return -10000;
-    const TOptionSon_Config* o = OptionSonConfig();
-    int32_t level = p->Level + p->DistanceAttenuation + (o ? o->GetMasterAttenuation() : 0);
-    if (request->Canal) {
-        level += request->Canal->GetAttenuation();
-        // The music channel adds the music volume itself; the others take the effects volume.
-        if (!dynamic_cast<TMusicCanal*>(request->Canal) && o) level += o->GetPCMAttenuation();
-    }
-    return level;
-}
-
-void TSoundControler::ApplyVolume(TPlaying& p) {
-    auto* r = static_cast<TSoundPlayRequest*>(p.Request->GetObject());
-    if (!p.Buffer || !r || !SoundIsOn()) return;
-    if (CFFlags() && CFFlags()->FVolumeSonZero) return;
-    p.Buffer->SetVolume(std::min(0, std::max(GetLevel(r), -10000)));
-}
-
-void TSoundControler::FreePlaying(TPlaying& p) {
-    if (auto* r = dynamic_cast<TSoundRequest*>(p.Request->GetObject())) r->ReleaseCountedSlot();
-    if (p.Buffer) {
-        p.Buffer->Stop();
-        XalFree(p.Buffer);
-        p.Buffer = nullptr;
-    }
-}
-
-void TSoundControler::StepRequests() {
-    // A killed request frees its buffer; a sound that ended kills its request.
-    for (auto& p : FPlaying) {
-        auto* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
-        if (!r) {
-            FreePlaying(*p);
-            continue;
-        }
-        if (p->Handed && !static_cast<TSoundRequest*>(r)->Queued) {
-            // Its channel dropped it (full, or filtered out): a sound waiting for its distance
-            // is tried again later, any other ends unheard.
-            p->Handed = false;
-            if (!FDistant || !FDistant->Holds(r)) r->Kill();
-            continue;
-        }
-        if (p->Buffer && !FPause && !(p->Buffer->GetStatus() & kDSStatusPlaying)) {
-            FreePlaying(*p);
-            r->Kill();
-        }
-    }
-    std::erase_if(FPlaying, [](const std::unique_ptr<TPlaying>& p) {
-        if (p->Request->GetObject()) return false;
-        XalFree(p->Request);
-        return true;
-    });
+    auto* r = dynamic_cast<TSoundRequest*>(request);
+    return r && r->Buffer ? r->Buffer->GetLevel() : -10000;
 }
 
 void TSoundControler::StopCanal(TSoundCanal* canal) {
+    if (!SoundIsOn()) return;
     // Paused sounds are resumed first, so that the others play on.
     if (FPause) TogglePause();
-    for (auto& p : FPlaying) {
-        auto* r = static_cast<TSoundPlayRequest*>(p->Request->GetObject());
-        if (r && r->Canal == canal) StopRequest(r);
-    }
+    if (!FVirtualSounds) return;
+    // Ending a request frees its buffer, never a sound: the list stays as it is.
+    for (TVirtualSound* v : FVirtualSounds->Sounds()) v->StopCanal(canal);
 }
 
 void TSoundControler::UpdateVolumes() {
     if (!FVirtualSounds || !SoundIsOn()) return;
-    for (auto& p : FPlaying) ApplyVolume(*p);
+    for (TVirtualSound* v : FVirtualSounds->Sounds()) v->UpdateVolumes();
 }
+
+namespace {
+bool IsOggName(const std::string& name) {
+    return name.size() >= 4 && XalUpperAZ(name.substr(name.size() - 4)) == ".OGG";
+}
+float StreamSeconds(const TXalSoundStream& stream) {
+    const uint32_t rate = stream.Format.AvgBytesPerSec;
+    return rate ? float(double(stream.DataLength) / rate) : 0;
+}
+}  // namespace
 
 float TSoundControler::ReadDurationEnSecondes(TVirtualSound_MetaData* sound) {
     if (!sound || !sound->WaveFileNames || sound->WaveFileNames->GetCount() == 0) return 0;
+    // A sound already made knows its stream.
+    if (TVirtualSound* v = sound->PeekVirtualSound())
+        if (const TXalSoundStream* stream = v->GetStream()) return StreamSeconds(*stream);
     TDirectoryManager* dm = DirectoryManager();
     if (!dm) return 0;
     TXalMemoryStream* s = nullptr;
     try {
         const std::string name = sound->WaveFileNames->GetString(0);
         if (IsOggName(name)) {
-            TXalOggSoundStream* stream = OpenOggSound(dm, name);
-            const uint32_t rate = stream->Format.AvgBytesPerSec;
-            const float seconds = rate ? float(double(stream->DataLength) / rate) : 0;
+            auto* stream = XalNew<TXalOggSoundStream>();
+            stream->OpenDirect(dm->OpenFile(name), name);
+            const float seconds = StreamSeconds(*stream);
             XalFree(stream);
             return seconds;
         }
+        // The WAVE's own header: no copy needs to be made to know how long it lasts.
         s = dm->OpenFile(name);
         const TWaveHeader h = ReadWaveStreamHeader(*s);
         XalFree(s);

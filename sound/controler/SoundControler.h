@@ -24,6 +24,8 @@ class TSoundEngineConfiguration;
 class TSoundRequest;
 class TSoundRequestManager;
 class TVirtualSound;
+class TXalDirectSound;
+class TXalSound;
 
 // Every channel that has been loaded.
 class TSoundCanalManager {
@@ -36,9 +38,13 @@ private:
     std::vector<TSoundCanal*> FCanals;
 };
 
-// The virtual sounds known to the engine (their descriptions own them).
+// Every virtual sound made; they go with the manager (their descriptions forget them).
 class TVirtualSoundManager {
 public:
+    TVirtualSoundManager() = default;
+    ~TVirtualSoundManager();
+    TVirtualSoundManager(const TVirtualSoundManager&) = delete;
+    TVirtualSoundManager& operator=(const TVirtualSoundManager&) = delete;
     void AddSound(TVirtualSound* sound);
     void RemoveSound(TVirtualSound* sound);
     const std::vector<TVirtualSound*>& Sounds() const { return FSounds; }
@@ -85,6 +91,9 @@ public:
     void SetListenerDirection(const TD3DVector& v);
     void ApplyListener();
     void SetListeningPoint(const TD3DVector& p) { FListeningPoint = p; }
+    // Where distant sounds are measured from: the picked ground at the centre of the view, else
+    // the listener.
+    static TD3DVector ChooseListeningPoint(const TD3DVector& listener);
     const TD3DVector& GetListeningPoint() const { return FListeningPoint; }
     const TD3DVector& GetListenerPosition() const { return FListenerPosition; }
 
@@ -96,6 +105,7 @@ public:
     bool IsPaused() const { return FPause != 0; }
     bool CanPlay() const;
     void RegisterVirtualSound(TVirtualSound* sound);
+    void UnregisterVirtualSound(TVirtualSound* sound);
 
     // ---- IISoundControler ----
     bool HasSoundOutput() override;
@@ -110,13 +120,13 @@ public:
     float ReadDurationEnSecondes(TVirtualSound_MetaData* sound) override;
     int32_t GetMusicVolumeSetting() override;
     void CanalReleased(TSoundCanal* canal) override;
+    TVirtualSound* CreateVirtualSound(TVirtualSound_MetaData* sound) override;
+    void FreeVirtualSound(TVirtualSound* sound) override;
 
     // ---- requests ----
     // The request goes to its channel's queue; the channel's step admits it or drops it, and
     // what is admitted starts at the end of the same step.
     void HandToCanal(TSoundPlayRequest* request);
-    // Starts an admitted request: its buffer is made and played.
-    void StartPlaying(TSoundRequest* request);
     // Stops the request: its buffer is freed and the request killed.
     void StopRequest(TSoundPlayRequest* request);
     // Frees the request's buffer; the request lives on and may be handed over again.
@@ -126,9 +136,12 @@ public:
     int32_t GetDistanceAttenuation(TSoundPlayRequest* request) const;
     // What the request's buffer plays at: channel + options + distance + the sound's level.
     int32_t GetLevel(TSoundPlayRequest* request) const;
+    // The sound layer's buffer that plays the request (nil while it does not play).
     TDirectSoundBuffer* GetBuffer(TSoundPlayRequest* request) const;
 
-    TDirectSound* GetDevice() const { return FDevice; }
+    // The sound layer's device; nil when sound is off.
+    TDirectSound* GetDevice() const;
+    TXalSound* GetEngine() const;
     TDistantSoundManager* GetDistantSoundManager() const { return FDistant.get(); }
     TSoundCanalManager* GetCanalManager() const { return FCanals.get(); }
     TVirtualSoundManager* GetVirtualSoundManager() const { return FVirtualSounds.get(); }
@@ -142,23 +155,20 @@ public:
     bool IsCapturing() const { return FCapture != nullptr; }
 
 private:
-    struct TPlaying;
-    TPlaying* Find(TSoundPlayRequest* request) const;
-    TSoundPlayRequest* MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority, bool loop,
+    TSoundPlayRequest* MakeRequest(TVirtualSound_MetaData* sound, TSoundCanal* canal, int32_t priority,
                                    bool nonInterruptible, TMobile* at);
-    void ApplyVolume(TPlaying& p);
-    void FreePlaying(TPlaying& p);
-    void StepRequests();
     void StepCanals();
+    // A request its channel refused: one waiting for its distance is tried again later, any
+    // other ends unheard.
+    void RequestDropped(TSoundRequest* request);
 
-    TDirectSound* FDevice = nullptr;
+    TXalDirectSound* FEngine = nullptr;  // owned
     TMicroTimer_IIOnTimer* FTimer = nullptr;
     std::unique_ptr<TVirtualSoundManager> FVirtualSounds;
     std::unique_ptr<TDistantSoundManager> FDistant;
     std::unique_ptr<TSoundCanalManager> FCanals;
     TSoundRequestManager* FRequests = nullptr;  // owned
     std::unique_ptr<platform::TWaveCaptureWriter> FCapture;
-    std::vector<std::unique_ptr<TPlaying>> FPlaying;
     TD3DVector FListenerPosition, FListenerDirection, FListeningPoint;
     bool FListenerPositionChanged = false, FListenerDirectionChanged = false;
     int32_t FTurn = 0;

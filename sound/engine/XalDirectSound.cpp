@@ -12,6 +12,7 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/options/OptionSon_Config.h"
+#include "sound/requests/SoundRequest.h"
 #include "sound/stream/SoundStream.h"
 
 XAL_IMPLEMENT_CLASS(TXalSound)
@@ -38,9 +39,15 @@ TD3DVector ToDevicePosition(const TD3DVector& v) {
 
 // ---- the base buffer ----
 int32_t TXalSoundBuffer::GetLevel() const {
-    int32_t level = Level + DistanceAttenuation;
-    if (Request && Request->Canal) level += Request->Canal->GetAttenuation();
-    if (const TOptionSon_Config* o = OptionSonConfig()) level += o->GetMasterAttenuation();
+    const TOptionSon_Config* o = OptionSonConfig();
+    int32_t level = Level;
+    if (const auto* r = dynamic_cast<const TSoundRequest*>(Request)) level += r->DistanceAttenuation;
+    if (Request && Request->Canal) {
+        level += Request->Canal->GetAttenuation();
+        // The music channel adds the music volume itself; the others take the effects volume.
+        if (o && !dynamic_cast<const TMusicCanal*>(Request->Canal)) level += o->GetPCMAttenuation();
+    }
+    if (o) level += o->GetMasterAttenuation();
     return level;
 }
 
@@ -48,6 +55,12 @@ int32_t TXalSoundBuffer::GetLevel() const {
 void TXalDirectSound::ReleaseResources() {
     XalFreeAndNil(FDirectSound);
     inherited::ReleaseResources();
+}
+
+void TXalDirectSound::Adopt(TDirectSound* device) {
+    if (device == FDirectSound) return;
+    XalFreeAndNil(FDirectSound);
+    FDirectSound = device;
 }
 
 int32_t TXalDirectSound::GetMaxHardware3DBuffers() {
@@ -150,6 +163,8 @@ TXalDirectSoundBuffer* TXalDirectSoundBuffer::Make(TDirectSound* device, TSoundP
         XalFreeAndNil(b->FCursor);
     }
     if (is3D) {
+        // Placed only while it plays.
+        b->F3D = true;
         b->FWrapper->SetMode(kDS3DModeDisable);
         b->FWrapper->SetMinDistance(80.0f);
     }
@@ -186,6 +201,7 @@ void TXalDirectSoundBuffer::SetConeOrientation(const TD3DVector& v) {
 void TXalDirectSoundBuffer::Play(int32_t value, double startTime) {
     (void)startTime;  // every buffer starts at the beginning of its stream
     PlayValue = value;
+    if (F3D && SoundOn() && FWrapper) FWrapper->SetMode(kDS3DModeNormal);
     if (SoundOn() && FWrapper) FWrapper->Play(FStreamed ? kDSPlayLooping : 0);
     ApplyVolume();
     Playing = true;
@@ -196,6 +212,7 @@ void TXalDirectSoundBuffer::Play(int32_t value, double startTime) {
 void TXalDirectSoundBuffer::PlayLooping(double startTime) {
     (void)startTime;
     FLoopStream = true;
+    if (F3D && SoundOn() && FWrapper) FWrapper->SetMode(kDS3DModeNormal);
     if (SoundOn() && FWrapper) FWrapper->Play(kDSPlayLooping);
     ApplyVolume();
     Playing = true;
@@ -214,6 +231,7 @@ void TXalDirectSoundBuffer::Stop() {
         FWrapper->SetVolume(-10000);
         FWrapper->Stop();
         FWrapper->SetCurrentPosition(0);
+        if (F3D) FWrapper->SetMode(kDS3DModeDisable);
     }
     Playing = false;
 }

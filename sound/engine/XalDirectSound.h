@@ -48,7 +48,8 @@ public:
     virtual void Stop() {}
     virtual void TogglePause() {}
     virtual void ApplyVolume() {}
-    // The request's channel, the user's master volume, the distance and the sound's own level.
+    // The request's channel (with the user's effects volume, or the music volume for the
+    // music), the user's master volume, the request's distance and the sound's own level.
     int32_t GetLevel() const;
 
     int32_t PlayValue = 0;
@@ -58,7 +59,6 @@ public:
     bool Playing = false;
     int32_t Level = 0;
     TSoundPlayRequest* Request = nullptr;  // referred to
-    int32_t DistanceAttenuation = 0;
     float DureeEnSecondes = 0;
 };
 
@@ -73,6 +73,8 @@ public:
     TXalSoundBuffer* CreateBuffer(TXalSoundStream* stream, bool is3D, TSoundPlayRequest* request,
                                   int32_t level) override;
     TDirectSound* GetDirectSound() const { return FDirectSound; }
+    // Takes a device opened elsewhere (the controller opens it for an output or a capture).
+    void Adopt(TDirectSound* device);
 
 private:
     TDirectSound* FDirectSound = nullptr;  // owned
@@ -109,6 +111,7 @@ public:
     bool IsStreamed() const { return FStreamed; }
     bool IsFinished() const { return FFinished; }
     bool HasCursor() const { return FCursor != nullptr; }
+    bool Is3D() const { return F3D; }
 
 private:
     void FillSegment(uint64_t offset);
@@ -124,6 +127,7 @@ private:
     uint64_t FReadOffset = 0;
     int32_t FNextSegment = 0;
     bool FLoopStream = false, FStreamed = false, FFinished = false, FEventsRegistered = false;
+    bool F3D = false;
     std::vector<uint8_t> FScratch;
 };
 

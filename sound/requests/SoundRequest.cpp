@@ -9,6 +9,8 @@
 #include "platform/Random.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
+#include "sound/engine/XalDirectSound.h"
+#include "sound/virtual/VirtualSound.h"
 
 XAL_IMPLEMENT_CLASS(TSoundRequest)
 XAL_IMPLEMENT_CLASS(TKillableList_OneKillableXalObject_ForPlayRequest)
@@ -33,8 +35,20 @@ void TSoundRequest::ReleaseCountedSlot() {
     Counted = false;
 }
 
-void TSoundRequest::OnKill() {
+void TSoundRequest::Stop() {
     ReleaseCountedSlot();
+    if (!Buffer) return;
+    if (VirtualSound) {
+        VirtualSound->ReleaseBuffer(Buffer);
+    } else {
+        Buffer->Request = nullptr;
+        XalFree(Buffer);
+    }
+    Buffer = nullptr;
+}
+
+void TSoundRequest::OnKill() {
+    Stop();
     TSoundPlayRequest::OnKill();
 }
 
@@ -124,18 +138,27 @@ void TPlayRequestManager::ReleaseResources() {
 }
 
 void TPlayRequestManager::EmptyQueue() {
+    // The play requests go first: a drop may end its request.
+    std::vector<TSoundRequest*> dropped;
     for (TPlayRequest* p : FQueue) {
-        if (TSoundRequest* r = p->GetRequest()) r->Queued = false;
+        if (TSoundRequest* r = p->GetRequest()) dropped.push_back(r);
         XalFree(p);
     }
     FQueue.clear();
+    for (TSoundRequest* r : dropped) {
+        r->Queued = false;
+        if (FRequests) FRequests->Dropped(r);
+    }
 }
 
 void TPlayRequestManager::Add(TSoundRequest* request) {
     if (!request || !FCanal || request->Queued) return;
     if (FCanal->InstantAdd) {
         // Refused when full: this sound is not heard.
-        if (!FCanal->AcquireSlot()) return;
+        if (!FCanal->AcquireSlot()) {
+            if (FRequests) FRequests->Dropped(request);
+            return;
+        }
         request->Counted = true;
     }
     request->Queued = true;
@@ -157,11 +180,16 @@ void TPlayRequestManager::ApplyFilters() {
         return;
     }
     if (!FFilters.empty()) FFilters.back()->MaxCount = free;
+    std::vector<TSoundRequest*> dropped;
     for (TPlayRequestFilter* f : FFilters) {
         for (TPlayRequest* p : f->Filter(FQueue)) {
-            if (TSoundRequest* r = p->GetRequest()) r->Queued = false;
+            if (TSoundRequest* r = p->GetRequest()) dropped.push_back(r);
             XalFree(p);
         }
+    }
+    for (TSoundRequest* r : dropped) {
+        r->Queued = false;
+        if (FRequests) FRequests->Dropped(r);
     }
 }
 
@@ -170,6 +198,7 @@ void TPlayRequestManager::Update(int32_t turn) {
     DropDead();
     if (!FCanal->InstantAdd) ApplyFilters();
     if (FRequests) FRequests->ResetFrameCounts();
+    std::vector<TSoundRequest*> dropped;
     for (TPlayRequest* p : FQueue) {
         TSoundRequest* r = p->GetRequest();
         if (!r) continue;
@@ -178,6 +207,7 @@ void TPlayRequestManager::Update(int32_t turn) {
         if (!FCanal->InstantAdd) {
             if (!FCanal->AcquireSlot()) {
                 r->Queued = false;
+                dropped.push_back(r);
                 continue;
             }
             r->Counted = true;
@@ -190,6 +220,8 @@ void TPlayRequestManager::Update(int32_t turn) {
     }
     for (TPlayRequest* p : FQueue) XalFree(p);
     FQueue.clear();
+    for (TSoundRequest* r : dropped)
+        if (FRequests) FRequests->Dropped(r);
 }
 
 // ---- per sound ----
@@ -236,8 +268,26 @@ TRequestForVirtualSoundInfo* TSoundRequestManager::GetInfo(TVirtualSound* sound)
 }
 
 namespace {
-TVirtualSound* SoundOf(TSoundRequest* r) { return r->Sound ? r->Sound->GetVirtualSound() : nullptr; }
+TVirtualSound* SoundOf(TSoundRequest* r) {
+    if (!r->VirtualSound && r->Sound) r->VirtualSound = r->Sound->GetVirtualSound();
+    return r->VirtualSound;
+}
 }  // namespace
+
+void TSoundRequestManager::Dropped(TSoundRequest* request) {
+    if (!request) return;
+    request->Queued = false;
+    if (FOnDropped && !request->IsXalDead() && !request->IsDying()) FOnDropped(request);
+}
+
+void TSoundRequestManager::ForgetSound(TVirtualSound* sound) {
+    const auto it = FDico.find(std::to_string(reinterpret_cast<uintptr_t>(sound)));
+    if (it == FDico.end()) return;
+    TRequestForVirtualSoundInfo* info = it->second;
+    FDico.erase(it);
+    std::erase(FOrder, info);
+    XalFree(info);
+}
 
 void TSoundRequestManager::CountRequest(TSoundRequest* request) {
     TRequestForVirtualSoundInfo* info = GetInfo(SoundOf(request));
@@ -253,16 +303,47 @@ void TSoundRequestManager::ResetFrameCounts() {
 
 void TSoundRequestManager::Update() {
     std::vector<TSoundRequest*> starts;
-    for (TRequestForVirtualSoundInfo* info : FOrder) {
+    // A sound forgotten during the step leaves the list: walk a copy.
+    const std::vector<TRequestForVirtualSoundInfo*> infos = FOrder;
+    for (TRequestForVirtualSoundInfo* info : infos) {
+        if (std::find(FOrder.begin(), FOrder.end(), info) == FOrder.end()) continue;
+        if (info->Sound && !FStarter) {
+            info->Sound->SetRequestCount(info->NbRequestThisTurn);
+            info->Sound->RemoveFinishedBuffers();
+        }
         if (info->StartList->Count() == 0) continue;
         starts.clear();
         for (info->StartList->First(); !info->StartList->IsDone(); info->StartList->Next())
             if (auto* r = static_cast<TSoundRequest*>(info->StartList->GetCurrent())) starts.push_back(r);
         info->StartList->Clear();
-        for (TSoundRequest* r : starts) {
+        for (TSoundRequest*& r : starts) {
             r->Queued = false;
-            if (r->IsXalDead() || r->IsDying()) continue;
-            if (FStarter) FStarter(r);
+            if (r->IsXalDead() || r->IsDying()) r = nullptr;
+        }
+        std::erase(starts, nullptr);
+        if (FStarter) {
+            for (TSoundRequest* r : starts) FStarter(r);
+        } else if (info->Sound) {
+            info->Sound->StartRequests(starts);
         }
     }
+}
+
+int32_t TSoundRequestManager::NbSoundBuffer() const {
+    int32_t n = 0;
+    for (const TRequestForVirtualSoundInfo* i : FOrder)
+        if (i->Sound) n += i->Sound->NbSoundBuffer();
+    return n;
+}
+int32_t TSoundRequestManager::NbSoundBufferOccupe() const {
+    int32_t n = 0;
+    for (const TRequestForVirtualSoundInfo* i : FOrder)
+        if (i->Sound) n += i->Sound->NbSoundBufferOccupe();
+    return n;
+}
+int32_t TSoundRequestManager::NbSoundBufferHard() const {
+    int32_t n = 0;
+    for (const TRequestForVirtualSoundInfo* i : FOrder)
+        if (i->Sound) n += i->Sound->NbSoundBufferHard();
+    return n;
 }

@@ -15,6 +15,7 @@
 
 class TNewStringList;
 class TVirtualSound;
+class TXalSoundBuffer;
 
 // One play of a sound as the engine sees it.
 class TSoundRequest : public TSoundPlayRequest {
@@ -24,8 +25,17 @@ public:
     TD3DVector GetPosition() const;
     // Gives back the channel slot the request holds.
     void ReleaseCountedSlot();
+    // Gives back the slot, then the buffer (stopped and freed); the request may play again.
+    void Stop();
+    void SetDistanceAttenuation(int32_t attenuation) { DistanceAttenuation = attenuation; }
+    // A killed request stops what it plays.
     void OnKill() override;
 
+    TVirtualSound* VirtualSound = nullptr;  // referred to
+    // What plays it: nil until started and after release.
+    TXalSoundBuffer* Buffer = nullptr;
+    // Hundredths of a decibel, from the distance to the listening point.
+    int32_t DistanceAttenuation = 0;
     int32_t TurnNumber = 0;
     double StartTime = -1;  // -1: now
     // Holds a playing slot of its channel; set only when the slot was given.
@@ -142,15 +152,26 @@ public:
     void CountRequest(TSoundRequest* request);
     void QueueRequest(TSoundRequest* request);
     void ResetFrameCounts();
-    // Starts the queued requests through the starter, sound by sound in order of first use.
+    // Sound by sound in order of first use: the finished buffers go, then the queued requests
+    // start (through the starter when one is given in place of the sounds).
     void Update();
     void SetStarter(TStarter starter) { FStarter = std::move(starter); }
+    // A channel refused the request (full, or filtered out): the handler decides its end.
+    void Dropped(TSoundRequest* request);
+    void SetDropHandler(TStarter handler) { FOnDropped = std::move(handler); }
+    // The sound is going away: its entry goes with it.
+    void ForgetSound(TVirtualSound* sound);
     const std::vector<TRequestForVirtualSoundInfo*>& Infos() const { return FOrder; }
     TXalvorLog* GetLog() const { return FLog; }
+    // Sums over the sounds of every entry: buffers, those playing, those in hardware.
+    int32_t NbSoundBuffer() const;
+    int32_t NbSoundBufferOccupe() const;
+    int32_t NbSoundBufferHard() const;
 
 private:
     std::unordered_map<std::string, TRequestForVirtualSoundInfo*> FDico;
     std::vector<TRequestForVirtualSoundInfo*> FOrder;  // owned
     TXalvorLog* FLog = nullptr;                         // owned
     TStarter FStarter;
+    TStarter FOnDropped;
 };

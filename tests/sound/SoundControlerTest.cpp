@@ -1,6 +1,7 @@
-// The sound controller on a device mixed in memory, playing the demo tones: volumes and their
-// sum, the listener, distant sounds fading and stopping with the listening point, channels
-// muted and stopped, pause, and sound switched off.
+// The sound controller on a device mixed in memory, playing the demo tones from a data tree of
+// the test's own (their Ogg copies are made there): volumes and their sum, the listener, distant
+// sounds fading and stopping with the listening point, channels muted and stopped, pause, the
+// virtual sounds and their buffers, and sound switched off.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,12 @@
 #include "sound/controler/SoundEngineConfiguration.h"
 #include "sound/device/DirectSound.h"
 #include "sound/options/OptionSon_Config.h"
+#include "sound/engine/XalDirectSound.h"
+#include "sound/requests/SoundRequest.h"
+#include "sound/stream/SoundStream.h"
 #include "sound/stream/SoundStreamManagor.h"
+#include "sound/stream/XalWavInfo.h"
+#include "sound/virtual/VirtualSound.h"
 
 namespace {
 
@@ -35,7 +41,15 @@ protected:
         RegisterSoundClasses();
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
         ASSERT_NE(root, nullptr);
-        Files = TDirectoryManager::CreateOnRoot(std::string(root) + "/data/Kardun");
+        // The demo sounds in a tree of the test's own: their generated copies go there.
+        const std::string sons = std::string(root) + "/data/Kardun/Data/Sons/";
+        platform::CreateFolders(Temp.Path + "/Kardun/Data/Sons");
+        for (const char* name : {"Cloche.wav", "Bip.wav", "Vent.ogg", "Musique.ogg"}) {
+            std::string bytes;
+            ASSERT_TRUE(platform::ReadWholeFile(sons + name, bytes)) << name;
+            ASSERT_TRUE(platform::WriteWholeFile(Temp.Path + "/Kardun/Data/Sons/" + name, bytes));
+        }
+        Files = TDirectoryManager::CreateOnRoot(Temp.Path + "/Kardun/");
         Reader = XalNew<TDataCfgReader>();
         Reader->SetDataFileName(Temp / "dataCfg.dat");
         Reader->SetDefaultFolder(Temp / "defaults/");
@@ -56,12 +70,18 @@ protected:
         Looping = XalNew<TVirtualSound_MetaDataContinuous>();
         Looping->WaveFileNames = XalNew<TNewStringList>();
         Looping->WaveFileNames->Add("Data\\Sons\\Bip.wav");
+        StartControler();
+    }
+    // The controller and the WAVE-information loader the start-up module makes with it.
+    void StartControler() {
         Controler = TSoundControler::Create(nullptr);
+        if (!TXalFileLoaderWavInfo::Global()) XalNew<TXalFileLoaderWavInfo>();
     }
     void TearDown() override {
         KillMapUnits();
         Collect();
         XalFreeAndNil(Controler);
+        XalFree(TXalFileLoaderWavInfo::Global());
         Collect();
         XalFreeAndNil(Sound);
         XalFreeAndNil(Looping);
@@ -72,14 +92,21 @@ protected:
         LaunchFixture::TearDown();
     }
     platform::TAudioMixer* Mixer() const { return Controler->GetDevice()->Mixer(); }
-    // The peak of the next frames.
+    // The peak of the next frames, the streamed buffers refilled as the mix moves on.
     int Peak(size_t frames) {
-        std::vector<int16_t> out(frames * 2);
-        Mixer()->Mix(out.data(), frames);
+        std::vector<int16_t> out(1024 * 2);
         int peak = 0;
-        for (int16_t s : out) peak = std::max(peak, std::abs(int(s)));
+        for (size_t done = 0; done < frames;) {
+            const size_t n = std::min<size_t>(1024, frames - done);
+            Mixer()->Mix(out.data(), n);
+            for (size_t i = 0; i < n * 2; ++i) peak = std::max(peak, std::abs(int(out[i])));
+            done += n;
+            if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
+                if (h->GetTimer()) h->GetTimer()->Poll(double(done) / 44100);
+        }
         return peak;
     }
+    static TVirtualSound* Virtual(TVirtualSound_MetaData* m) { return m->PeekVirtualSound(); }
     TSoundPlayRequest* Play2D(TVirtualSound_MetaData* s, TSoundCanal* c = nullptr) {
         TSoundPlayRequest* r = Controler->Play2D(s, c, 0, s->IsContinuous(), false);
         Controler->AddToDistantSoundManager(r);
@@ -155,7 +182,7 @@ TEST_F(SoundControlerTest, AnOutputThatWillNotOpenLeavesTheGameSilent) {
     };
     Dialogs.Headless.Script({platform::TDialogAnswer::Ignore});
     SoundContext().Configuration = XalNew<TSoundEngineConfiguration>();
-    Controler = TSoundControler::Create(nullptr);
+    StartControler();
     EXPECT_FALSE(CFFlags()->IsSoundOn());
     EXPECT_EQ(Controler->GetDevice(), nullptr);
     EXPECT_FALSE(Controler->CanPlay());
@@ -196,6 +223,15 @@ TEST_F(SoundControlerTest, AnOggFileNamedDirectlyPlaysAndLoops) {
     EXPECT_NEAR(Controler->ReadDurationEnSecondes(wind), 2.0f, 0.001f);
     TSoundPlayRequest* r = Play2D(wind);
     ASSERT_TRUE(Controler->IsRequestPlaying(r));
+    // Its stream is that file, its format from its header; no copy is made of it.
+    ASSERT_NE(Virtual(wind), nullptr);
+    auto* stream = dynamic_cast<TXalOggSoundStream*>(Virtual(wind)->GetStream());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->IsDirectOgg());
+    EXPECT_EQ(stream->Format.Channels, 1);
+    EXPECT_EQ(stream->Format.SamplesPerSec, 22050u);
+    EXPECT_EQ(stream->DataLength, 2u * 22050u * 2u);
+    EXPECT_FALSE(platform::FileExists(Temp.Path + "/Kardun/Data/Sons/zzGen_0"));
     EXPECT_GT(Peak(4410), 500);
     Peak(44100 * 2);  // past its end: it loops
     Controler->Update(2);
@@ -294,6 +330,27 @@ TEST_F(SoundControlerTest, TheListenerReachesTheDeviceOnlyWhenItMovesEnough) {
     EXPECT_EQ(Controler->ListenerApplications(), start + 3);
 }
 
+// Distant sounds are measured from the ground picked at the centre of the view, or from the
+// listener when the pick found no floor there.
+TEST(SoundListeningPoint, IsThePickedGroundAtTheCentreElseTheListener) {
+    const TD3DVector listener{100, 200, 300};
+    struct Case {
+        bool Found;
+        TD3DVector Expected;
+    } cases[] = {{true, {5000, 6000, 800}}, {false, listener}};
+    for (const Case& c : cases) {
+        SoundContext().GroundAtScreenCenter = [&c](TD3DVector& p) {
+            p = {5000, 6000, 800};
+            return c.Found;
+        };
+        const TD3DVector got = TSoundControler::ChooseListeningPoint(listener);
+        EXPECT_FLOAT_EQ(got.x, c.Expected.x) << c.Found;
+        EXPECT_FLOAT_EQ(got.y, c.Expected.y) << c.Found;
+    }
+    SoundContext().GroundAtScreenCenter = nullptr;
+    EXPECT_FLOAT_EQ(TSoundControler::ChooseListeningPoint(listener).x, listener.x);
+}
+
 TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAndOut) {
     TunitBalise* u = NewUnit({1600, 0, 0});
     TMobile* at = u->GetMobilePosition();
@@ -354,7 +411,7 @@ TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
     SoundContext().OpenOutput = nullptr;  // the capture needs no output
     const std::string path = Temp.Path + "/capture.wav";
     SoundContext().CapturePath = path;
-    Controler = TSoundControler::Create(nullptr);
+    StartControler();
     SoundContext().CapturePath.clear();
     ASSERT_TRUE(Controler->IsCapturing());
     ASSERT_NE(Controler->GetDevice(), nullptr);
@@ -378,6 +435,118 @@ TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
     EXPECT_GT(a.PeakDbPerSecond[0], -30) << "the bell";
     EXPECT_EQ(a.PeakDbPerSecond[1], -120);
     EXPECT_EQ(a.PeakDbPerSecond[2], -120);
+}
+
+// Each kind of description makes its class of virtual sound: placed or not, looping or not.
+TEST_F(SoundControlerTest, EachKindOfDescriptionMakesItsVirtualSound) {
+    struct Case {
+        TVirtualSound_MetaData* Description;
+        TXalClassRef Made;
+        bool Is3D, Continuous;
+    } cases[] = {
+        {XalNew<TVirtualSound_MetaData>(), TVirtualSound::StaticClass(), false, false},
+        {XalNew<TVirtualSound_MetaDataContinuous>(), TContinuousVirtualSound::StaticClass(), false, true},
+        {XalNew<TVirtualSound_MetaData3D>(), TVirtualSound3D::StaticClass(), true, false},
+        {XalNew<TVirtualSound_MetaData3DContinuous>(), TContinuousVirtualSound3D::StaticClass(), true, true},
+    };
+    for (const Case& c : cases) {
+        c.Description->WaveFileNames = XalNew<TNewStringList>();
+        c.Description->WaveFileNames->Add("Data\\Sons\\Bip.wav");
+        TVirtualSound* v = c.Description->GetVirtualSound();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetClassType(), c.Made) << v->ClassName();
+        EXPECT_EQ(v->Is3D(), c.Is3D) << v->ClassName();
+        EXPECT_EQ(v->IsContinuous(), c.Continuous) << v->ClassName();
+        EXPECT_EQ(c.Description->GetVirtualSound(), v) << "made once";
+        ASSERT_NE(v->GetStream(), nullptr);
+        EXPECT_EQ(v->GetStream()->Format.SamplesPerSec, 22050u) << "from the generated copy";
+        EXPECT_EQ(std::count(Controler->GetVirtualSoundManager()->Sounds().begin(),
+                             Controler->GetVirtualSoundManager()->Sounds().end(), v),
+                  1);
+    }
+    // A placed sound plays placed: its buffer's 3D processing is on while it plays.
+    TunitBalise* u = NewUnit({100, 0, 0});
+    TSoundPlayRequest* r = Play3D(cases[3].Description, u->GetMobilePosition());
+    Controler->Update(Controler->GetTurn() + 1);
+    ASSERT_NE(Controler->GetBuffer(r), nullptr);
+    EXPECT_EQ(Controler->GetBuffer(r)->GetMode(), kDS3DModeNormal);
+    r->Kill();
+    Controler->Update(Controler->GetTurn() + 1);
+    for (const Case& c : cases) {
+        TVirtualSound* v = c.Description->PeekVirtualSound();
+        XalFree(c.Description);
+        EXPECT_EQ(std::count(Controler->GetVirtualSoundManager()->Sounds().begin(),
+                             Controler->GetVirtualSoundManager()->Sounds().end(), v),
+                  0)
+            << "the description takes its sound with it";
+    }
+}
+
+// Two plays of one sound at once are two buffers of its virtual sound; each goes when its play
+// ends, and its request with it.
+TEST_F(SoundControlerTest, ASoundPlayedTwiceAtOnceHasTwoBuffers) {
+    TSoundPlayRequest* a = Controler->Play2D(Sound, nullptr, 0, false, false);
+    TSoundPlayRequest* b = Controler->Play2D(Sound, nullptr, 0, false, false);
+    Controler->AddToDistantSoundManager(a);
+    Controler->AddToDistantSoundManager(b);
+    Controler->Update(1);
+    TVirtualSound* v = Virtual(Sound);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->NbSoundBuffer(), 2);
+    EXPECT_EQ(v->NbSoundBufferOccupe(), 2);
+    EXPECT_EQ(Controler->GetSoundRequestManager()->NbSoundBufferOccupe(), 2);
+    ASSERT_NE(Controler->GetBuffer(a), nullptr);
+    EXPECT_NE(Controler->GetBuffer(a), Controler->GetBuffer(b));
+    EXPECT_EQ(Canal->NbPlayingSound, 2);
+    // Killing one stops only it.
+    a->Kill();
+    EXPECT_EQ(v->NbSoundBuffer(), 1);
+    EXPECT_EQ(Canal->NbPlayingSound, 1);
+    EXPECT_TRUE(Alive(b));
+    Peak(44100 / 2);
+    Controler->Update(2);
+    EXPECT_FALSE(Alive(b)) << "ended at the next step";
+    EXPECT_EQ(v->NbSoundBuffer(), 0);
+    EXPECT_EQ(Canal->NbPlayingSound, 0);
+}
+
+// A paused sound is not a finished one: the steps keep it through the pause, and it plays to its
+// end once resumed.
+TEST_F(SoundControlerTest, APausedSoundIsKeptUntilItEnds) {
+    TSoundPlayRequest* once = Play2D(Sound);
+    TSoundPlayRequest* loop = Play2D(Looping);
+    Peak(2000);
+    Controler->TogglePause();
+    for (int turn = 2; turn < 10; ++turn) {
+        EXPECT_EQ(Peak(4410), 0);
+        Controler->Update(turn);
+    }
+    EXPECT_TRUE(Alive(once));
+    EXPECT_TRUE(Alive(loop));
+    EXPECT_EQ(Virtual(Sound)->NbSoundBuffer(), 1);
+    Controler->TogglePause();
+    EXPECT_GT(Peak(2000), 1000) << "the bell goes on where it was";
+    Peak(44100);
+    Controler->Update(10);
+    EXPECT_FALSE(Alive(once));
+    EXPECT_TRUE(Alive(loop)) << "a looping sound resumes looping";
+    loop->Kill();
+}
+
+// A description among a resource list names its file as a sound resource; preparing it makes the
+// WAVE's information and its Ogg copies before anything plays.
+TEST_F(SoundControlerTest, ASoundResourcePreparesItsCopies) {
+    auto* list = XalNew<TRessourceList>();
+    Sound->EnumerateRessources(list);
+    ASSERT_EQ(list->GetCount(), 1);
+    auto* resource = dynamic_cast<TXalRessourceSon*>(list->Ressource(0));
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->GetPath(), "Data\\Sons\\Cloche.wav");
+    EXPECT_FALSE(platform::FileExists(Temp.Path + "/Kardun/Data/Sons/zzGen_0/ClocheLod0.ogg"));
+    list->LoadAll();
+    EXPECT_TRUE(platform::FileExists(Temp.Path + "/Kardun/Data/Sons/zzGen_0/ClocheLod0.ogg"));
+    EXPECT_TRUE(platform::FileExists(Temp.Path + "/Kardun/Data/Sons/zzGen_1/ClocheLod1.ogg"));
+    XalFree(list);
 }
 
 TEST(SoundSteps, BindTheSoundModulesRows) {
