@@ -18,6 +18,7 @@
 #include "units/camps/Camp2.h"
 #include "units/combat/CombatServices.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "world/WorldContext.h"
@@ -407,6 +408,7 @@ void CreateAllKreators() {
     if (!c.Kreators[0]) {
         TWarriorKreator* made[] = {
             XalNew<TWarriorKreatorMarine>(),
+            XalNew<TWarriorKreator_UnitBaliseDecorsASE>(),
             XalNew<TWarriorKreatorVignette>(),
             XalNew<TWarriorKreatorVignetteCreationUnit>(),
             XalNew<TWarriorKreatorVignetteWayPoint>(),
