@@ -271,7 +271,8 @@ void TVignetteIncludeQDL::IncludeFolder() {
             u->SetCamp(WorldContext().LocalCamp);
         if (auto* r = dynamic_cast<IIXalRealisable*>(u)) r->Realise();
     }
-    FIncludeName = GetEditName().empty() ? std::to_string(reinterpret_cast<uintptr_t>(this)) : GetEditName();
+    // An unnamed include goes by its unit serial, which no other unit of the run shares.
+    FIncludeName = GetEditName().empty() ? std::to_string(GetSerial()) : GetEditName();
     if (!EffetMapDirectory.empty() && c.LoadEffetMapFolder) c.LoadEffetMapFolder(EffetMapDirectory, FIncludeName);
     for (TunitBalise* u : real)
         if (auto* v = dynamic_cast<TVignette*>(u); v && !v->GetEditName().empty())
