@@ -27,7 +27,7 @@ public:
     // The parameter object goes and every real object made from the marker is killed.
     void OnKill() override;
     void ReleaseResources() override;
-    // "Scale" (1, 1, 1, written: ignored) and "Position" for the editor's inspector.
+    // "Scale" (1, 1, 1, written: ignored) and "Position" for the editor's property panel.
     static void RegisterQDLTypeInfo(TXalClassRef self);
 
     // ---- published ----
@@ -55,7 +55,7 @@ public:
     TunitBalise* GetLastRealObject() const;
     bool IsRealising() const { return FRealising; }
     void SetAltitudeField(float a) { Altitude = a; }
-    // The inspector's pseudo-properties.
+    // The property panel's pseudo-properties.
     TD3DVector GetScaleValue() const { return TD3DVector{1, 1, 1}; }
     void SetScaleValue(TD3DVector v) { (void)v; }
     TD3DVector GetPositionValue() const;
