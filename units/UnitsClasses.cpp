@@ -15,6 +15,9 @@
 #include "units/combat/Damage.h"
 #include "units/combat/WeaponCarac.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/decors/UnitBaliseDecorsASE.h"
+#include "units/decors/Vignette.h"
+#include "units/vignettes/VignetteKinds.h"
 #include "units/spells/EffetSortilege.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/fog/FogOfWarManager.h"
@@ -73,6 +76,20 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TWarriorKreatorVignetteCameraWayPoint::StaticClass(), TWarriorKreatorVignetteGroup::StaticClass(),
               TWarriorKreatorVignetteEffet::StaticClass(), TWarriorKreatorVignetteRepere::StaticClass(),
               TWarriorKreatorVignetteIncludeQDL::StaticClass()})
+            l.push_back(c);
+
+        // Map objects: decors, markers, the waypoint unit and the marker target selectors.
+        for (TXalClassRef c :
+             {TMobilePositionForUnitBaliseDecorsASE::StaticClass(), TUnitBaliseDecorsASE::StaticClass(),
+              TWarriorKreator_UnitBaliseDecorsASE::StaticClass(), TVignette::StaticClass(),
+              TVignetteIncludeQDL::StaticClass(), TVignetteWaypoint::StaticClass(),
+              TVignetteCameraWayPoint::StaticClass(), TVignetteGroup::StaticClass(), TVignetteEffet::StaticClass(),
+              TVignetteRepere::StaticClass(), TVignetteCreationUnit::StaticClass(),
+              TObjetParametreForVignetteWayPoint::StaticClass(),
+              TObjetParametreForVignetteCameraWayPoint::StaticClass(), TUnitBalise_patched::StaticClass(),
+              TUnitBaliseWayPoint::StaticClass(), TFromVignette_CibleSelectionneur::StaticClass(),
+              TFromVignetteRealObject_CibleSelectionneur::StaticClass(),
+              TFormationListForTFromVignette_CibleSelectionneur::StaticClass()})
             l.push_back(c);
 
         // The animated model's mesh swap and the machines' saved contexts.

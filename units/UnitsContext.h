@@ -13,6 +13,8 @@ class TSuperXalObject;
 class TUsineDFMComponentCollection;
 class TWarriorKreator;
 class TXalDico;
+class TCamp;
+class TMobile;
 
 struct TUnitsContext {
     // Every factory by "WK" + its class name from the 16th character (made on first use).
@@ -40,6 +42,22 @@ struct TUnitsContext {
     bool ClickEffectsLoaded = false;
     // The developer tools' debug action, for the program's run.
     TSuperXalObject* DebugAction = nullptr;
+
+    // ---- map objects ----
+    // The folders the includes being realised are bringing in, outermost first (as compared by
+    // IncludeFolderKey).
+    std::vector<std::string> IncludeFolders;
+    // Loads a folder of saved map objects and appends the live objects rebuilt from it; filled by
+    // the map-object loader. Without it an include brings in nothing.
+    std::function<void(const std::string& folder, std::vector<TSuperXalObject*>& objects)> LoadObjets3DFolder;
+    // Loads a folder of effect scripts under a name (an include's scripts); filled by the program.
+    std::function<void(const std::string& folder, const std::string& name)> LoadEffetMapFolder;
+    // Makes the editor's selection (false) or highlight (true) box as a son of the mobile; filled
+    // by the box models. Without it a box is a flag alone.
+    std::function<TMobile*(TMobile* parent, bool highlight)> MakeEditBox;
+    // The camp that stands for the player's in map objects (remembered at start-up): its markers
+    // realise into the local player's current camp.
+    TCamp* PlayerCamp = nullptr;
 
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;

@@ -336,4 +336,7 @@ void TTypeWarrior::EnumerateRessources(TNewList* list) {
 }
 
 XAL_IMPLEMENT_CLASS(TTypeWarriorVignette)
-XAL_IMPLEMENT_CLASS(TTypeWarriorDecors)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTypeWarriorDecors)
+void TTypeWarriorDecors::BindProperties(TPropertyBinder<TTypeWarriorDecors>& b) {
+    b.prop("FlatOnLand", &TTypeWarriorDecors::FlatOnLand);
+}

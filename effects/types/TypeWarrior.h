@@ -14,6 +14,7 @@
 
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
+#include "world/units/Editable.h"
 
 class TCamp;
 class TEffetDescriptor;
@@ -21,6 +22,7 @@ class TNewList;
 class TPathControlerCaseEvaluator;
 class TPlancher;
 class TUnitID;
+class TSaveKardunObject;
 class TunitBalise;
 class TTypeWarrior;
 
@@ -35,6 +37,13 @@ class IIWarriorKreator : public virtual IIXalUnknown {
 public:
     virtual TunitBalise* Build(const TD3DVector& point, TPlancher* floor, TUnitID* id, bool mirror, TCamp* camp,
                                TTypeWarrior* type) = 0;
+};
+
+// A unit type's saver (its UBSauvegardor key): makes the save record of a unit, which points to
+// the unit and has stored it. The savers live in the unit library.
+class IIUBSauvegardor : public virtual IIXalUnknown {
+public:
+    virtual TSaveKardunObject* MakeRecord(TunitBalise* unit) = 0;
 };
 
 // The AI category of a type; categories are compared by identity.
@@ -254,10 +263,34 @@ private:
     bool FUsed = false;
 };
 
-// Map markers and decors are types of their own kinds.
-class TTypeWarriorVignette : public TTypeWarrior {
+// Map markers and decors are types of their own kinds, through which the editor creates them.
+// Both answer the editor's category, short name (the type's database name after its first "/")
+// and ordering; a point outside the game world creates nothing.
+class TTypeWarriorVignette : public TTypeWarrior, public IIEditableKreator {
     XAL_CLASS(TTypeWarriorVignette, TTypeWarrior)
+public:
+    void GetEditCategory(std::string& out) override { out = "Vignette"; }
+    void GetEditShortName(std::string& out) override;
+    void GetEditClassement(std::string& out) override { out = Classement; }
+    // A marker on the floor (the world's when none) in its descriptor's camp, else the local
+    // player's; orientation, scale and camp identifier are not a marker type's to use.
+    IIEditable* CreateEditable(const TD3DVector& point, const TD3DVector& orientation, const TD3DVector& scale,
+                               int32_t campId, TPlancher* floor) override;
 };
-class TTypeWarriorDecors : public TTypeWarrior {
+
+class TTypeWarriorDecors : public TTypeWarrior, public IIEditableKreator {
     XAL_CLASS(TTypeWarriorDecors, TTypeWarrior)
+public:
+    void GetEditCategory(std::string& out) override { out = "Decors"; }
+    void GetEditShortName(std::string& out) override;
+    void GetEditClassement(std::string& out) override { out = Classement; }
+    // A decor in the neutral camp, then turned and scaled through its editing interface.
+    IIEditable* CreateEditable(const TD3DVector& point, const TD3DVector& orientation, const TD3DVector& scale,
+                               int32_t campId, TPlancher* floor) override;
+
+    // The decor tilts with the ground under it.
+    bool FlatOnLand = false;
 };
+
+// The part of a type's database name after its first "/" (the whole name without one).
+std::string EditShortNameOf(const TSuperXalObject* type);

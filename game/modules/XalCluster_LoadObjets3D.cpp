@@ -7,7 +7,9 @@
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/files/DirectoryManager.h"
+#include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
+#include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadObjets3D)
@@ -44,12 +46,36 @@ void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const 
 
 // ---- the map's units ----
 
-// The units of an earlier map go, the camps' ones too, and each camp gets its unit afresh.
+// The map's placed objects (decors and markers), through the map-object loader the units hold;
+// each object rebuilt is listed.
+void LoadMapObjets3D(const std::string& folder) {
+    const auto& load = UnitsContext().LoadObjets3DFolder;
+    if (!load) {
+        SendDebugMessage("Map objects : the map's Objets3D are not loaded (no objects' loader yet)");
+        return;
+    }
+    std::vector<TSuperXalObject*> objects;
+    load(folder, objects);
+    SendDebugMessage("Map objects : " + std::to_string(objects.size()) + " object(s) from " + folder);
+    for (TSuperXalObject* o : objects) {
+        auto* unit = dynamic_cast<TunitBalise*>(o);
+        auto* editable = dynamic_cast<IIEditable*>(o);
+        if (!unit) continue;
+        TD3DVector p{};
+        unit->GetPosition(p);
+        std::string type;
+        if (editable) editable->GetEditTypeName(type);
+        SendDebugMessage("Map object " + o->ClassName() + " [" + (editable ? editable->GetEditName() : std::string()) +
+                         "] type " + type + " at " + VecToText(p));
+    }
+}
+
+// The units of an earlier map go, the camps' ones too, the map's objects come, and each camp
+// gets its unit afresh.
 void PrepareMapUnits(TXalCluster&) {
     KillCampUnits();
     KillMapUnits();
-    // The map's own objects come with the objects' loader, which this program has not yet.
-    SendDebugMessage("Map objects : the map's Objets3D are not loaded (no objects' loader yet)");
+    LoadMapObjets3D(MapToPlayFolder() + "Objets3D");
     CreateCampUnits();
 }
 

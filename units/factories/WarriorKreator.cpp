@@ -19,6 +19,7 @@
 #include "units/camps/Camp2.h"
 #include "units/combat/CombatServices.h"
 #include "units/combat/SoldatCarac.h"
+#include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "world/WorldContext.h"
@@ -414,6 +415,7 @@ void CreateAllKreators() {
     if (!c.Kreators[0]) {
         TWarriorKreator* made[] = {
             XalNew<TWarriorKreatorMarine>(),
+            XalNew<TWarriorKreator_UnitBaliseDecorsASE>(),
             XalNew<TWarriorKreatorVignette>(),
             XalNew<TWarriorKreatorVignetteCreationUnit>(),
             XalNew<TWarriorKreatorVignetteWayPoint>(),

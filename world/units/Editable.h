@@ -88,6 +88,21 @@ public:
     }
 };
 
+class TunitBalise;
+
+// A map marker the map realises into the object it stands for; a network mirror realises nothing.
+class IIXalRealisable : public virtual IIXalUnknown {
+public:
+    virtual TunitBalise* Realise() = 0;
+};
+
+// A decor's height above its floor.
+class IIXalDecorsAltitude : public virtual IIXalUnknown {
+public:
+    virtual float GetDecorsAltitude() = 0;
+    virtual void SetDecorsAltitude(float altitude) = 0;
+};
+
 class TNewListIIEditable;
 
 // The objects behind a TNewListIIEditable's entries: one of them dying blanks its entries.

@@ -65,8 +65,8 @@ TEST_F(WarriorKreatorTest, EachFactoryBuildsItsUnitClassOnItsPositionAndGrids) {
         {"WKMarine", "TMarine", true, true, nullptr, 0},
         {"WKNewBatiment", "TNewBatiment", false, true, Bleu, 1},
         {"WKUnitBaliseCamp", "TUnitBaliseWarrior", true, false, Bleu, 0},
-        {"WKUnitBaliseWayPoint", "TUnitBaliseGeneric", true, false, Rouge, 0},
-        {"WKVignette", "TUnitBaliseGeneric", true, false, Rouge, 0},
+        {"WKUnitBaliseWayPoint", "TUnitBaliseWayPoint", true, false, Rouge, 0},
+        {"WKVignette", "TVignette", true, false, Rouge, 1},  // its position files it for the fog of war
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Kreator) + " " + std::to_string(c.Grids));
@@ -87,16 +87,20 @@ TEST_F(WarriorKreatorTest, EachFactoryBuildsItsUnitClassOnItsPositionAndGrids) {
         EXPECT_FLOAT_EQ(p.z, 600);
         EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), Floor());
         EXPECT_EQ(u->GetUnitID(), nullptr);  // solo game, no identifier given
+        // A waypoint is a plain marker: no soldier characteristics at all.
+        if (std::string(c.Kreator) == "WKUnitBaliseWayPoint") {
+            EXPECT_EQ(dynamic_cast<TUnitBaliseGeneric*>(u), nullptr);
+            continue;
+        }
         auto* g = dynamic_cast<TUnitBaliseGeneric*>(u);
         ASSERT_NE(g, nullptr);
         const bool typed = dynamic_cast<TUnitBaliseWarrior*>(u) && std::string(c.Kreator) != "WKWarrior" &&
                            std::string(c.Kreator) != "WKUnitBaliseCamp";
-        const bool waypoint = std::string(c.Kreator) == "WKUnitBaliseWayPoint";
-        TSuperXalObject* expected = typed ? type->SoldatCarac : waypoint ? nullptr : DefaultSoldatCarac();
+        TSuperXalObject* expected = typed ? type->SoldatCarac : DefaultSoldatCarac();
         EXPECT_EQ(g->GetSoldatCaracObject(), expected);
     }
-    // The marker classes are not there yet: the stand-in is said.
-    EXPECT_TRUE(DebugSaid("no marker class TVignette"));
+    // The marker classes are registered: no stand-in.
+    EXPECT_FALSE(DebugSaid("no marker class"));
 }
 
 TEST_F(WarriorKreatorTest, AUnitBuiltForAnotherFloorIsMovedOntoItAtItsAltitude) {
@@ -244,7 +248,8 @@ TEST_F(WarriorKreatorTest, AMarineOrBuildingTypeWithoutGraphicsGetsNoModelAndASa
 TEST_F(WarriorKreatorTest, FactoriesAreFiledByNameAndInTheDatabase) {
     EXPECT_EQ(TWarriorKreator::DicoNameOf("TWarriorKreatorMarine"), "WKMarine");
     EXPECT_EQ(TWarriorKreator::FindKreatorByName("WKNoSuchOne"), nullptr);
-    for (const char* name : {"Marine", "Vignette", "VignetteCreationUnit", "VignetteIncludeQDL", "Generic", "Warrior",
+    for (const char* name : {"Marine", "_UnitBaliseDecorsASE", "Vignette", "VignetteCreationUnit", "VignetteIncludeQDL",
+                             "Generic", "Warrior",
                              "NewBatiment", "Ascenseur", "UnitBaliseWayPoint", "UnitBaliseCamp"}) {
         TWarriorKreator* k = TWarriorKreator::FindKreatorByName(std::string("WK") + name);
         ASSERT_NE(k, nullptr) << name;

@@ -14,6 +14,7 @@
 #include "effects/types/TypeWarrior.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/CFFlags.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -207,6 +208,47 @@ TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics
     EXPECT_NE(dynamic_cast<TGraphicCaracTexOnGround*>(
                   static_cast<TSuperXalObject*>(graphics->GraphicCaracAutoBuildList->GetItem(0))),
               nullptr);
+}
+
+TEST_F(DemoUnitTypes, TheMapObjectTypesNameTheirFactoriesAndWhatTheMarkersMake) {
+    // The decors' meshes load with their first decor, as the game's lazy loading has it: the
+    // types alone are checked here.
+    auto* flags = XalNew<TCFFlags>();
+    flags->FTextureLazy = true;
+    LoadTypes(ReadData("Demo/ObjetsCarte.qdl"));
+    XalFree(flags);
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    struct Case {
+        const char* Type;
+        const char* Kreator;
+        const char* Category;
+        const char* ShortName;
+    };
+    for (const Case& c : {Case{"TypeWarrior/Decors/Statue", "WarriorKreator/WarriorKreator_UnitBaliseDecorsASE",
+                               "Decors", "Decors/Statue"},
+                          Case{"TypeWarrior/Decors/Figurine", "WarriorKreator/WarriorKreator_UnitBaliseDecorsASE",
+                               "Decors", "Decors/Figurine"},
+                          Case{"TypeWarrior/Vignette/PointDePassage", "WarriorKreator/WarriorKreatorVignetteWayPoint",
+                               "Vignette", "Vignette/PointDePassage"},
+                          Case{"TypeWarrior/Vignette/Repere", "WarriorKreator/WarriorKreatorVignetteRepere",
+                               "Vignette", "Vignette/Repere"}}) {
+        auto* type = Find<TTypeWarrior>(c.Type);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->WarriorKreator, Db->FindObject(c.Kreator)) << c.Type;
+        auto* kreator = dynamic_cast<IIEditableKreator*>(type);
+        ASSERT_NE(kreator, nullptr) << c.Type;
+        std::string text;
+        kreator->GetEditCategory(text);
+        EXPECT_EQ(text, c.Category);
+        kreator->GetEditShortName(text);
+        EXPECT_EQ(text, c.ShortName);
+    }
+    EXPECT_TRUE(Find<TTypeWarriorDecors>("TypeWarrior/Decors/Figurine")->FlatOnLand);
+    EXPECT_FALSE(Find<TTypeWarriorDecors>("TypeWarrior/Decors/Statue")->FlatOnLand);
+    TVignetteDescriptor* passage = Find<TTypeWarrior>("TypeWarrior/Vignette/PointDePassage")->VignetteDescriptor;
+    ASSERT_NE(passage, nullptr);
+    EXPECT_EQ(passage->TypeWarriorToCreate, Db->FindObject("TypeWarrior/UnitBaliseWayPoint"));
+    EXPECT_EQ(passage->Description, "Point de passage");
 }
 
 }  // namespace
