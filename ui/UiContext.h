@@ -18,6 +18,7 @@ class TUserInputScriptPlayer;
 struct TXalWinControlSharedStates;
 class TTourInfoPick;
 class THelperSelection;
+class TXalGraphicScene_Interface2D;
 
 struct TUiContext {
     TUiContext();
@@ -57,6 +58,9 @@ struct TUiContext {
     // What lies under the mouse, and the screen-space tests picking and selection share.
     TTourInfoPick* TourInfoPick = nullptr;
     THelperSelection* HelperSelection = nullptr;
+
+    // The 2D interface scene (not owned: the 2D module makes and releases it).
+    TXalGraphicScene_Interface2D* InterfaceScene = nullptr;
 };
 
 TUiContext& UiContext();
