@@ -42,37 +42,38 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetClickSurIFControl)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalNotifyEventObject_LocalMousePositionInSender)
 
 // ---------------------------------------------------------------------------------------------
-// Properties
+// Properties. Single objects are referred to: data shares effects, models, alignments and
+// accessors by name, and the load keeps the anonymous ones. Lists own what is made for them.
 
 void TIFGraphicModelWithEffetMouseIn::BindProperties(TPropertyBinder<TIFGraphicModelWithEffetMouseIn>& b) {
-    b.prop("EffetMouseIn", &TIFGraphicModelWithEffetMouseIn::EffetMouseIn).owned();
+    b.prop("EffetMouseIn", &TIFGraphicModelWithEffetMouseIn::EffetMouseIn);
 }
 
 void TIFGraphicModel_Panel::BindProperties(TPropertyBinder<TIFGraphicModel_Panel>& b) {
     using C = TIFGraphicModel_Panel;
-    b.prop("GraphicCaracAutoBuild", &C::GraphicCaracAutoBuild).owned();
-    b.prop("Raccourcis", &C::Raccourcis).owned();
-    b.prop("EffetClick", &C::EffetClick).owned();
+    b.prop("GraphicCaracAutoBuild", &C::GraphicCaracAutoBuild);
+    b.prop("Raccourcis", &C::Raccourcis);
+    b.prop("EffetClick", &C::EffetClick);
 }
 
 void TIFGraphicModel_BoutonPlat::BindProperties(TPropertyBinder<TIFGraphicModel_BoutonPlat>& b) {
     using C = TIFGraphicModel_BoutonPlat;
-    b.prop("EffetDisable", &C::EffetDisable).owned();
-    b.prop("EffetPlat", &C::EffetPlat).owned();
-    b.prop("EffetUp", &C::EffetUp).owned();
-    b.prop("EffetDown", &C::EffetDown).owned();
+    b.prop("EffetDisable", &C::EffetDisable);
+    b.prop("EffetPlat", &C::EffetPlat);
+    b.prop("EffetUp", &C::EffetUp);
+    b.prop("EffetDown", &C::EffetDown);
 }
 
 void TIFGraphicModel_CheckBouton::BindProperties(TPropertyBinder<TIFGraphicModel_CheckBouton>& b) {
     using C = TIFGraphicModel_CheckBouton;
-    b.prop("EffetOnChecked", &C::EffetOnChecked).owned();
-    b.prop("AutomateInfoForCheckBox", &C::AutomateInfoForCheckBox).owned();
+    b.prop("EffetOnChecked", &C::EffetOnChecked);
+    b.prop("AutomateInfoForCheckBox", &C::AutomateInfoForCheckBox);
 }
 
 void TIFGraphicModel_OneClickOnLand::BindProperties(TPropertyBinder<TIFGraphicModel_OneClickOnLand>& b) {
     using C = TIFGraphicModel_OneClickOnLand;
     b.prop("OnActivateList", &C::OnActivateList).owned().items(TXalItemOwnership::Owns);
-    b.prop("EffetOnActivate", &C::EffetOnActivate).owned();
+    b.prop("EffetOnActivate", &C::EffetOnActivate);
     b.prop("OnEnableList", &C::OnEnableList).owned().items(TXalItemOwnership::Owns);
     b.prop("OnDisableList", &C::OnDisableList).owned().items(TXalItemOwnership::Owns);
     b.prop("OnLeftClickList", &C::OnLeftClickList).owned().items(TXalItemOwnership::Owns);
@@ -81,17 +82,17 @@ void TIFGraphicModel_OneClickOnLand::BindProperties(TPropertyBinder<TIFGraphicMo
 
 void TIFGraphicModel_NBFils::BindProperties(TPropertyBinder<TIFGraphicModel_NBFils>& b) {
     using C = TIFGraphicModel_NBFils;
-    b.prop("Effet0Fils", &C::Effet0Fils).owned();
-    b.prop("Effet1Fils", &C::Effet1Fils).owned();
-    b.prop("Effet2FilsEtPlus", &C::Effet2FilsEtPlus).owned();
+    b.prop("Effet0Fils", &C::Effet0Fils);
+    b.prop("Effet1Fils", &C::Effet1Fils);
+    b.prop("Effet2FilsEtPlus", &C::Effet2FilsEtPlus);
 }
 
 void TIFGraphicModelEdit::BindProperties(TPropertyBinder<TIFGraphicModelEdit>& b) {
     using C = TIFGraphicModelEdit;
-    b.prop("XalbCaption", &C::XalbCaption).owned();
-    b.prop("GraphicCaracAutoBuild", &C::GraphicCaracAutoBuild).owned();
-    b.prop("EffetDisable", &C::EffetDisable).owned();
-    b.prop("EffetEnable", &C::EffetEnable).owned();
+    b.prop("XalbCaption", &C::XalbCaption);
+    b.prop("GraphicCaracAutoBuild", &C::GraphicCaracAutoBuild);
+    b.prop("EffetDisable", &C::EffetDisable);
+    b.prop("EffetEnable", &C::EffetEnable);
     b.prop("MaxCharCount", &C::MaxCharCount).def(0);
     b.prop("OnlyAlphaNumeric", &C::OnlyAlphaNumeric).def(false);
 }
@@ -105,31 +106,31 @@ void TIFControl::BindProperties(TPropertyBinder<TIFControl>& b) {
     b.prop("PropCentreX", &C::PropCentreX).def(0.0f);
     b.prop("PropCentreY", &C::PropCentreY).def(0.0f);
     b.prop("UseClipper", &C::UseClipper).def(false);
-    b.prop("GraphicModel", &C::GraphicModel).owned();
+    b.prop("GraphicModel", &C::GraphicModel);
     b.prop("IFControlList", &C::IFControlList).owned().items(TXalItemOwnership::Owns);
     b.prop("OnClickList", &C::OnClickList).owned().items(TXalItemOwnership::Owns);
     b.prop("Hidden", &C::Hidden).def(false);
-    b.prop("EnableAccesseur", &C::EnableAccesseur).owned();
-    b.prop("HiddenAccesseur", &C::HiddenAccesseur).owned();
-    b.prop("Alignement", &C::Alignement).owned();
+    b.prop("EnableAccesseur", &C::EnableAccesseur);
+    b.prop("HiddenAccesseur", &C::HiddenAccesseur);
+    b.prop("Alignement", &C::Alignement);
     b.prop("ParamObject", &C::ParamObject);
     b.prop("XalWinControlIsParamObject", &C::XalWinControlIsParamObject).def(false);
     b.prop("ParamInteger", &C::ParamInteger).def(0);
     b.prop("AddInDatabase", &C::AddInDatabase).def(false);
-    b.prop("HiddenMiseAJourEvent", &C::HiddenMiseAJourEvent).owned();
-    b.prop("EnableMiseAJourEvent", &C::EnableMiseAJourEvent).owned();
+    b.prop("HiddenMiseAJourEvent", &C::HiddenMiseAJourEvent);
+    b.prop("EnableMiseAJourEvent", &C::EnableMiseAJourEvent);
 }
 
 void TIFControlWithModele::BindProperties(TPropertyBinder<TIFControlWithModele>& b) {
-    b.prop("Modele", &TIFControlWithModele::Modele).owned();
+    b.prop("Modele", &TIFControlWithModele::Modele);
 }
 
 void TIFNewFrame::BindProperties(TPropertyBinder<TIFNewFrame>& b) {
     using C = TIFNewFrame;
     b.prop("ClearRenderSurface", &C::ClearRenderSurface).def(false);
     b.prop("ClearZBuffer", &C::ClearZBuffer).def(false);
-    b.prop("IFControl", &C::IFControl).owned();
-    b.prop("IFControlDebug", &C::IFControlDebug).owned();
+    b.prop("IFControl", &C::IFControl);
+    b.prop("IFControlDebug", &C::IFControlDebug);
     b.prop("IFControlDebugList", &C::IFControlDebugList).owned().items(TXalItemOwnership::Owns);
     b.prop("ResolutionCibleWMin", &C::ResolutionCibleWMin).def(0.0f);
     b.prop("ResolutionCibleHMin", &C::ResolutionCibleHMin).def(0.0f);
@@ -142,8 +143,8 @@ void TEffetClickSurIFControl::BindProperties(TPropertyBinder<TEffetClickSurIFCon
 void TXalNotifyEventObject_LocalMousePositionInSender::BindProperties(
     TPropertyBinder<TXalNotifyEventObject_LocalMousePositionInSender>& b) {
     using C = TXalNotifyEventObject_LocalMousePositionInSender;
-    b.prop("XalNotifyPositionEvent", &C::XalNotifyPositionEvent).owned();
-    b.prop("XalValueModificator", &C::XalValueModificator).owned();
+    b.prop("XalNotifyPositionEvent", &C::XalNotifyPositionEvent);
+    b.prop("XalValueModificator", &C::XalValueModificator);
 }
 
 // ---------------------------------------------------------------------------------------------
