@@ -151,6 +151,8 @@ void TXalGraphicScene_Interface2D::AfterConstruction() {
     FPushModalInSender = XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&S::OnPushModalInSender>(this));
     FPopModal = XalNew<TXalNotifyEventObject_WithEvent>(TXalNotifyEvent::Of<&S::OnPopModal>(this));
     if (auto* container = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer())) container->AddInterfaceScene(this);
+    // The viewport may have had no size when the camera was made.
+    ResetCamera();
 }
 
 void TXalGraphicScene_Interface2D::ReleaseResources() {
@@ -245,6 +247,9 @@ void TXalGraphicScene_Interface2D::OpenFrame(TIFNewFrame* frame) {
     if (frame && frame->IFControl && FMobilePosition2D) {
         FMain = frame->IFControl->InstantiateRoot(FMobilePosition2D);
         LayoutMain();
+        SendDebugMessage("Interface : " + GetQDLName(frame) + " on " + std::to_string(int(ViewportWidth())) + " x " +
+                         std::to_string(int(ViewportHeight())) + ", scale " +
+                         std::to_string(frame->ScaleFor(ViewportWidth(), ViewportHeight())));
     }
     if (frame) {
         ClearRenderSurface = frame->ClearRenderSurface;
