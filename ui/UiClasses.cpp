@@ -3,6 +3,9 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
+#include "ui/frames/PagesAndAlignment.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
 #include "ui/pick/TourInfoPick.h"
@@ -65,6 +68,41 @@ const std::vector<TXalClassRef>& UiClassList() {
         TGroupeNiveauDeSelection_BatimentAmis::StaticClass(),
         TGroupeNiveauDeSelection_Decors::StaticClass(),
         TGroupeNiveauDeSelection_Ennemis::StaticClass(),
+        // Interface definitions, frames and the effects and events on controls.
+        TIFGraphicModel::StaticClass(),
+        TIFGraphicModelWithEffetMouseIn::StaticClass(),
+        TIFGraphicModel_Panel::StaticClass(),
+        TIFGraphicModel_BoutonPlat::StaticClass(),
+        TIFGraphicModel_CheckBouton::StaticClass(),
+        TIFGraphicModel_OneClickOnLand::StaticClass(),
+        TIFGraphicModel_NBFils::StaticClass(),
+        TIFGraphicModelEdit::StaticClass(),
+        TIFControl::StaticClass(),
+        TIFControlWithModele::StaticClass(),
+        TIFControlForWarp::StaticClass(),
+        TIFControlForTransport::StaticClass(),
+        TIFControlForDropZone::StaticClass(),
+        TIFControlForSelection::StaticClass(),
+        TIFControl_SpecialAptitudeSkullRing::StaticClass(),
+        TIFNewFrame::StaticClass(),
+        TEffetClickSurIFControl::StaticClass(),
+        TXalNotifyEventObject_LocalMousePositionInSender::StaticClass(),
+        // Pages and the alignment rules.
+        TIFControlForPage::StaticClass(),
+        TIFControlForPageSheet::StaticClass(),
+        TXalWinControlAlignement_Standard::StaticClass(),
+        TXalWinControlAlignement_HautGauche::StaticClass(),
+        TXalWinControlAlignement_HautDroite::StaticClass(),
+        TXalWinControlAlignement_BasGauche::StaticClass(),
+        TXalWinControlAlignement_BasDroite::StaticClass(),
+        TXalWinControlAlignement_CentreGauche::StaticClass(),
+        TXalWinControlAlignement_CentreDroite::StaticClass(),
+        TXalWinControlAlignement_CentreBas::StaticClass(),
+        TXalWinControlAlignement_CentreHaut::StaticClass(),
+        TXalWinControlAlignement_Centre::StaticClass(),
+        TXalWinControlAlignement_StretchWidth::StaticClass(),
+        TXalWinControlAlignement_StretchHeight::StaticClass(),
+        TXalWinControlAlignement_Composite::StaticClass(),
     };
     return list;
 }
@@ -76,6 +114,11 @@ const std::vector<TXalClassRef>& UiInternalClassList() {
         TXalWinControl::StaticClass(),
         // The key commands: the handler enters the database by name.
         TXalKeyEventHandler::StaticClass(),
+        TXalWinPageControl::StaticClass(),
+        // The interface scene and its parts are made by the 2D module.
+        TMobilePosition2D::StaticClass(),
+        TSuperCameraNavigator_IsoMetrique::StaticClass(),
+        TXalGraphicScene_Interface2D::StaticClass(),
     };
     return list;
 }

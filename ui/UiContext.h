@@ -22,6 +22,7 @@ class THighLightForUnitHandler;
 class TRectangleSelectionHandlerWarband;
 class TXalKeyEventHandler;
 struct TKeyCommandHooks;
+class TXalGraphicScene_Interface2D;
 
 struct TUiContext {
     TUiContext();
@@ -68,6 +69,9 @@ struct TUiContext {
     // selection start-up).
     THighLightForUnitHandler* HighLightHandler = nullptr;
     TRectangleSelectionHandlerWarband* RectangleSelectionHandler = nullptr;
+
+    // The 2D interface scene (not owned: the 2D module makes and releases it).
+    TXalGraphicScene_Interface2D* InterfaceScene = nullptr;
 };
 
 TUiContext& UiContext();

@@ -2,8 +2,12 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/QuitGame.h"
+#include "foundation/services/XalLogger.h"
+#include "qdl/db/QDLDatabase.h"
 #include "ui/controls/LandClickAndChildCountMachines.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
@@ -39,6 +43,41 @@ void BuildFlatButtonStates(TXalCluster&) { BuildBoutonPlatStates(); }
 void BuildCheckButtonStates(TXalCluster&) { BuildCheckBoutonStates(); }
 void BuildLandClickStates(TXalCluster&) { BuildOneClickOnLandStates(); }
 void BuildChildCountStates(TXalCluster&) { BuildNbFilsStates(); }
+
+// ---- the interface scene and the frames the modules open ----
+void CreateInterfaceScene(TXalCluster&) {
+    if (!InterfaceScene()) XalNew<TXalGraphicScene_Interface2D>();
+}
+void ReleaseInterfaceScene(TXalCluster&) {
+    if (TXalGraphicScene_Interface2D* scene = InterfaceScene()) XalFree(scene);
+}
+// The named frame pushed on the scene; a missing one is said, the scene keeps what it shows.
+void PushNamedFrame(const char* name) {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    auto* frame = db ? dynamic_cast<TIFNewFrame*>(db->FindObject(name)) : nullptr;
+    if (!scene) return;
+    if (!frame) {
+        SendDebugMessage(std::string("Interface : no frame ") + name);
+        return;
+    }
+    scene->PushFrame(frame);
+}
+void CloseInterfaceControls(TXalCluster&) {
+    if (TXalGraphicScene_Interface2D* scene = InterfaceScene()) scene->CloseControls();
+}
+void CloseInterfaceModalControl(TXalCluster&) {
+    if (TXalGraphicScene_Interface2D* scene = InterfaceScene()) scene->CloseModalControl();
+}
+void CloseInterfaceAllControls(TXalCluster& m) {
+    CloseInterfaceControls(m);
+    CloseInterfaceModalControl(m);
+}
+void PushMatchFrame(TXalCluster& m) {
+    CloseInterfaceControls(m);
+    PushNamedFrame("M3D/INTERFACE2D/Frame");
+}
+void PushOutGameMainFrame(TXalCluster&) { PushNamedFrame("M3D/OUTGAME/MainFrame"); }
 }  // namespace
 
 void RegisterUiSteps(TModuleStepRegistry& steps) {
@@ -63,4 +102,12 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
     steps.Bind("the child-count states TXalWinControlState_0Fils, TXalWinControlState_1Fils, "
                "TXalWinControlState_2FilsEtPlus",
                10, &BuildChildCountStates);
+
+    steps.Bind("the 2D interface scene TXalGraphicScene_Interface2D", 10, &CreateInterfaceScene);
+    steps.Bind("at shutdown, the release of the 2D interface scene", 10, &ReleaseInterfaceScene);
+    steps.Bind("close the interface scene's controls, push M3D/Interface2D/Frame", 10, &PushMatchFrame);
+    steps.Bind("close the interface scene's controls", 10, &CloseInterfaceControls);
+    steps.Bind("push M3D/OUTGAME/MainFrame on the interface scene", 10, &PushOutGameMainFrame);
+    steps.Bind("close the interface scene's current and modal controls", 10, &CloseInterfaceAllControls);
+    steps.Bind("close the interface scene's modal control", 10, &CloseInterfaceModalControl);
 }

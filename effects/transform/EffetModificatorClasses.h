@@ -22,11 +22,6 @@ public:
     virtual void SetXalOrientation(const TD3DVector& direction) = 0;
     virtual TD3DVector GetXalOrientation() = 0;
 };
-class IIXalTranslatable : public virtual IIXalUnknown {
-public:
-    virtual void SetXalPosition(const TD3DVector& position) = 0;
-    virtual TD3DVector GetXalPosition() = 0;
-};
 // An animation cursor: a position along an animation of some length. (IIXalCursorable is the
 // list walker's name in this code base.)
 class IIXalCursorableValue : public virtual IIXalUnknown {

@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/input/InputMessages.h"
 #include "qdl/db/QDLDatabase.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalCluster_FreeInterface2D)
 void TXalCluster_FreeInterface2D::BindProperties(TPropertyBinder<TXalCluster_FreeInterface2D>& b) {
@@ -16,12 +18,34 @@ void TXalCluster_FreeInterface2D::BindProperties(TPropertyBinder<TXalCluster_Fre
 }
 
 namespace {
+// The screen opens its main frame over whatever is shown and, when it ends, pops every frame
+// opened since (its own and those its buttons pushed).
+void NoteFrameCount(TXalCluster& module) {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    static_cast<TXalCluster_FreeInterface2D&>(module).SetFrameCountAtOpen(scene ? scene->GetFrameCount() : 0);
+}
+void OpenMainFrame(TXalCluster& module) {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    const std::string name = static_cast<TXalCluster_FreeInterface2D&>(module).GetNamespace() + "/MainFrame";
+    auto* frame = db ? dynamic_cast<TIFNewFrame*>(db->FindObject(name)) : nullptr;
+    if (scene && frame) scene->PushFrame(frame);
+}
+void CloseOpenedFrames(TXalCluster& module) {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return;
+    scene->CloseModalControl();
+    scene->ClearModalFramePile();
+    const int keep = static_cast<TXalCluster_FreeInterface2D&>(module).GetFrameCountAtOpen();
+    while (scene->GetFrameCount() > keep) scene->PopFrame();
+}
+
 const TModuleStep kOpenSteps[] = {
-    {"note the interface scene's frame count", 10, nullptr},
-    {"open the main frame as the top frame", 10, nullptr},
+    {"note the interface scene's frame count", 10, &NoteFrameCount},
+    {"open the main frame as the top frame", 10, &OpenMainFrame},
 };
 const TModuleStep kCloseSteps[] = {
-    {"close the modal control, empty the modal pile, pop the frames opened since", 10, nullptr},
+    {"close the modal control, empty the modal pile, pop the frames opened since", 10, &CloseOpenedFrames},
 };
 const TModuleStepRegistrar kOpenRegistrar{"TXalCluster_FreeInterface2D", kOpenSteps};
 const TModuleStepRegistrar kCloseRegistrar{"TXalCluster_FreeInterface2D", kCloseSteps};

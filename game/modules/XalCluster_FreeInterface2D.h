@@ -34,6 +34,9 @@ public:
     TXalNotifyEventObject_WithEvent* GetRequestQuitASAP() const { return FRequestQuitASAP; }
     void RequestQuit() { FQuitRequested = true; }
     const std::string& GetNamespace() const { return FNamespace; }
+    // The interface scene's frame count when the screen opened.
+    int GetFrameCountAtOpen() const { return FFrameCountAtOpen; }
+    void SetFrameCountAtOpen(int count) { FFrameCountAtOpen = count; }
 
 private:
     void OnRequestQuitASAP(TSuperXalObject* sender, int32_t value);
@@ -46,4 +49,5 @@ private:
     double FDuration = 0;
     bool FEndsByInput = false;
     double FLoopStart = 0;
+    int FFrameCountAtOpen = 0;
 };

@@ -5,12 +5,26 @@
 #include "foundation/services/XalLogger.h"
 #include "game/modules/XalCluster_LoadQDL.h"
 #include "qdl/db/QDLDatabase.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_Loading)
 
 namespace {
+// The module's own frame as the modal root (the modal pile is left alone).
+void ShowLoadingFrame(TXalCluster& module) {
+    TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    TQDLDatabase* db = TQDLDatabase::Global();
+    const std::string name =
+        std::string(TXalCluster_Loading::kNamespace) + "/" + static_cast<TXalCluster_Loading&>(module).GetFrameName();
+    auto* frame = db ? dynamic_cast<TIFNewFrame*>(db->FindObject(name)) : nullptr;
+    if (!scene || !frame) return;
+    scene->CloseModalControl();
+    scene->OpenModal(frame);
+}
+
 const TModuleStep kSteps[] = {
-    {"show the loading frame as the interface scene's modal frame", 10, nullptr},
+    {"show the loading frame as the interface scene's modal frame", 10, &ShowLoadingFrame},
     {"TCalqueIMContainer.DrawFrame, one frame at once", 5, nullptr},
     {"TXalD3DDeviceEncapsulor.Present", 4, nullptr},
     {"close the interface scene's modal control", 10, nullptr},

@@ -1,12 +1,17 @@
 #pragma once
-// The scale and colour capabilities of displayed mobiles (models, decals, particles, plates)
-// that the modificator orders drive.
+// The placement, scale and colour capabilities of displayed mobiles (models, decals, particles,
+// plates, interface nodes) that the modificator orders and the interface layout drive.
 
 #include <cstdint>
 
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 
+class IIXalTranslatable : public virtual IIXalUnknown {
+public:
+    virtual void SetXalPosition(const TD3DVector& position) = 0;
+    virtual TD3DVector GetXalPosition() = 0;
+};
 class IIXalScalable : public virtual IIXalUnknown {
 public:
     virtual void SetScale(const TD3DVector& scale) = 0;

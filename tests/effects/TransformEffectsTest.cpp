@@ -17,10 +17,9 @@
 
 namespace {
 
+// The 2D son already takes a scale and a translation; the shape records them instead.
 class TTransformTestShape : public TMobileSonGeometric2D,
-                            public IIXalScalable,
                             public IIXalOrientable,
-                            public IIXalTranslatable,
                             public IIXalColoriable,
                             public IIXalCursorableValue {
     XAL_CLASS(TTransformTestShape, TMobileSonGeometric2D)

@@ -3,6 +3,7 @@
 // direction, a mark scaled and offset, a source that keeps its orientation while following its
 // father), the calculators of their local matrices, and the son that owns a visibility manager.
 
+#include "render/scene/XalScalable.h"
 #include "world/mobiles/Mobile.h"
 
 class TMobileSonWithLocalRepereMatrix;
@@ -129,7 +130,13 @@ protected:
     TLocalMatrixCalculator* FCalculator = nullptr;
 };
 
-class TMobileSonGeometric2D : public TMobileSonWithLocalRepereMatrix {
+// The 2D node of effects and interface controls. Placement and layout reach it through the
+// capabilities: the translation is its local translation, the post-translation its pivot (a
+// translation applied before its turn and scale), the scale its own scale.
+class TMobileSonGeometric2D : public TMobileSonWithLocalRepereMatrix,
+                              public IIXalTranslatable,
+                              public IIXalPostTranslatable,
+                              public IIXalScalable {
     XAL_CLASS(TMobileSonGeometric2D, TMobileSonWithLocalRepereMatrix)
 public:
     TLocalMatrixCalculator* CreateCalculator() override;
@@ -140,13 +147,22 @@ public:
     void SetDirection(const TD3DVector& d);
     void SetLocalTranslation(const TD3DVector& t);
     void SetPivot(const TD3DVector& p);
-    void SetScale(const TD3DVector& s);
     TD3DVector GetDirection() const;
     TD3DVector GetLocalTranslation() const;
     TD3DVector GetPivot() const;
     TD3DVector GetScaleVector() const;
-    // The father's scale times this son's, component by component.
+    // The father's scale times this son's, component by component. Through a non-const
+    // pointer GetScale is the capability's (this son's own scale): ask a const TMobile for
+    // the composed one.
     TD3DVector GetScale() const override;
+
+    // ---- capabilities ----
+    void SetXalPosition(const TD3DVector& p) override { SetLocalTranslation(p); }
+    TD3DVector GetXalPosition() override { return GetLocalTranslation(); }
+    void SetXalPostTranslation(const TD3DVector& p) override { SetPivot(p); }
+    TD3DVector GetXalPostTranslation() override { return GetPivot(); }
+    void SetScale(const TD3DVector& s) override;
+    TD3DVector GetScale() override { return GetScaleVector(); }
 
     float GetScaleX() const { return GetScaleVector().x; }
     float GetScaleY() const { return GetScaleVector().y; }

@@ -51,7 +51,6 @@ public:
 // A turret model: turns, scales, and has the machine.
 class TMouvementTestSon : public TMobileSonGeometric2D,
                           public IIWithAnimStateMachine,
-                          public IIXalScalable,
                           public IIAnimatedMeshWalker {
     XAL_CLASS(TMouvementTestSon, TMobileSonGeometric2D)
 public:

@@ -94,7 +94,7 @@ TEST_F(LocalMatrixTest, AGeometricSonTurnsScalesAndOffsetsAboutItsPivot) {
     auto* grandson = son->CreateSon<TMobileSonGeometric2D>();
     son->SetScale({2, 3, 4});
     grandson->SetScaleX(5);
-    TD3DVector s = grandson->GetScale();
+    TD3DVector s = static_cast<const TMobile*>(grandson)->GetScale();
     EXPECT_FLOAT_EQ(s.x, 10);
     EXPECT_FLOAT_EQ(s.y, 3);
     EXPECT_FLOAT_EQ(s.z, 4);
