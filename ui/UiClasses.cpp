@@ -2,6 +2,8 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "ui/controls/XalWinControl.h"
+#include "ui/cursor/MouseCursor.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/pick/TourInfoPick.h"
@@ -51,6 +53,14 @@ const std::vector<TXalClassRef>& UiClassList() {
         // The pick is registered by name in the object database.
         TTourInfoPick::StaticClass(),
         TTourInfoPickKardun::StaticClass(),
+        // Cursor animations and the requests for them.
+        TMouseCursorAnimation::StaticClass(),
+        TSuperMouseCursorAnimationRequestor::StaticClass(),
+        TSingleAnimationMouseCursorAnimationRequestor::StaticClass(),
+        TMouseCursorAnimationRequestorActiveArea::StaticClass(),
+        TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
+        TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
+        TMouseCursorAnimationPrioritizer::StaticClass(),
     };
     return list;
 }
@@ -60,6 +70,7 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
+        TMouseCursor::StaticClass(),
     };
     return list;
 }

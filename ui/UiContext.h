@@ -18,6 +18,8 @@ class TUserInputScriptPlayer;
 struct TXalWinControlSharedStates;
 class TTourInfoPick;
 class THelperSelection;
+class TMouseCursor;
+class TMouseCursorAnimationPrioritizer;
 
 struct TUiContext {
     TUiContext();
@@ -57,6 +59,10 @@ struct TUiContext {
     // What lies under the mouse, and the screen-space tests picking and selection share.
     TTourInfoPick* TourInfoPick = nullptr;
     THelperSelection* HelperSelection = nullptr;
+
+    // The hardware cursor and the arbiter of its animation requests (both made by the 3D base).
+    TMouseCursor* MouseCursor = nullptr;
+    TMouseCursorAnimationPrioritizer* CursorPrioritizer = nullptr;
 };
 
 TUiContext& UiContext();

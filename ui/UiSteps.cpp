@@ -4,6 +4,9 @@
 #include "app/modules/QuitGame.h"
 #include "ui/controls/LandClickAndChildCountMachines.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/cursor/MouseCursor.h"
+#include "ui/cursor/MouseCursorHost.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
 #include "ui/keys/CheatCodeManager.h"
@@ -34,6 +37,14 @@ void BuildFlatButtonStates(TXalCluster&) { BuildBoutonPlatStates(); }
 void BuildCheckButtonStates(TXalCluster&) { BuildCheckBoutonStates(); }
 void BuildLandClickStates(TXalCluster&) { BuildOneClickOnLandStates(); }
 void BuildChildCountStates(TXalCluster&) { BuildNbFilsStates(); }
+
+// Made once the device is open, so that the cursor hears of its losses; both live for the run.
+void CreateMouseCursor(TXalCluster&) {
+    if (!TMouseCursor::Global()) XalNew<TMouseCursor>(MakeGameMouseCursorHost());
+    TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global();
+    if (!arbiter) arbiter = XalNew<TMouseCursorAnimationPrioritizer>();
+    arbiter->StartEveryTurn();
+}
 }  // namespace
 
 void RegisterUiSteps(TModuleStepRegistry& steps) {
@@ -55,4 +66,5 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
     steps.Bind("the child-count states TXalWinControlState_0Fils, TXalWinControlState_1Fils, "
                "TXalWinControlState_2FilsEtPlus",
                10, &BuildChildCountStates);
+    steps.Bind("the mouse cursor and its animation prioritiser", 10, &CreateMouseCursor);
 }
