@@ -70,7 +70,6 @@ const std::vector<TXalClassRef>& UiClassList() {
 const std::vector<TXalClassRef>& UiInternalClassList() {
     static const std::vector<TXalClassRef> list = {
         TXalWinControl::StaticClass(),
-        TMouseCursor::StaticClass(),
     };
     return list;
 }
