@@ -3,6 +3,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/cursor/MouseCursor.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/frames/PagesAndAlignment.h"
@@ -103,6 +105,14 @@ const std::vector<TXalClassRef>& UiClassList() {
         TXalWinControlAlignement_StretchWidth::StaticClass(),
         TXalWinControlAlignement_StretchHeight::StaticClass(),
         TXalWinControlAlignement_Composite::StaticClass(),
+        // Cursor animations and the requests for them.
+        TMouseCursorAnimation::StaticClass(),
+        TSuperMouseCursorAnimationRequestor::StaticClass(),
+        TSingleAnimationMouseCursorAnimationRequestor::StaticClass(),
+        TMouseCursorAnimationRequestorActiveArea::StaticClass(),
+        TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
+        TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
+        TMouseCursorAnimationPrioritizer::StaticClass(),
     };
     return list;
 }

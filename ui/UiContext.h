@@ -23,6 +23,8 @@ class TRectangleSelectionHandlerWarband;
 class TXalKeyEventHandler;
 struct TKeyCommandHooks;
 class TXalGraphicScene_Interface2D;
+class TMouseCursor;
+class TMouseCursorAnimationPrioritizer;
 
 struct TUiContext {
     TUiContext();
@@ -72,6 +74,10 @@ struct TUiContext {
 
     // The 2D interface scene (not owned: the 2D module makes and releases it).
     TXalGraphicScene_Interface2D* InterfaceScene = nullptr;
+
+    // The hardware cursor and the arbiter of its animation requests (both made by the 3D base).
+    TMouseCursor* MouseCursor = nullptr;
+    TMouseCursorAnimationPrioritizer* CursorPrioritizer = nullptr;
 };
 
 TUiContext& UiContext();

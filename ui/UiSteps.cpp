@@ -6,6 +6,9 @@
 #include "qdl/db/QDLDatabase.h"
 #include "ui/controls/LandClickAndChildCountMachines.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/cursor/MouseCursor.h"
+#include "ui/cursor/MouseCursorHost.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
@@ -78,6 +81,13 @@ void PushMatchFrame(TXalCluster& m) {
     PushNamedFrame("M3D/INTERFACE2D/Frame");
 }
 void PushOutGameMainFrame(TXalCluster&) { PushNamedFrame("M3D/OUTGAME/MainFrame"); }
+// Made once the device is open, so that the cursor hears of its losses; both live for the run.
+void CreateMouseCursor(TXalCluster&) {
+    if (!TMouseCursor::Global()) XalNew<TMouseCursor>(MakeGameMouseCursorHost());
+    TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global();
+    if (!arbiter) arbiter = XalNew<TMouseCursorAnimationPrioritizer>();
+    arbiter->StartEveryTurn();
+}
 }  // namespace
 
 void RegisterUiSteps(TModuleStepRegistry& steps) {
@@ -110,4 +120,5 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
     steps.Bind("push M3D/OUTGAME/MainFrame on the interface scene", 10, &PushOutGameMainFrame);
     steps.Bind("close the interface scene's current and modal controls", 10, &CloseInterfaceAllControls);
     steps.Bind("close the interface scene's modal control", 10, &CloseInterfaceModalControl);
+    steps.Bind("the mouse cursor and its animation prioritiser", 10, &CreateMouseCursor);
 }
