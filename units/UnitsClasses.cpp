@@ -7,7 +7,6 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
-#include "units/anim/machines/WalkerMachines.h"
 #include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
@@ -123,12 +122,6 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
               TOrderNewEffet_RequestEnchantement::StaticClass(), TOrderNewEffet_RequestSubmitPosition::StaticClass(),
               TOrderNewEffet_RequestSubmitPositionList::StaticClass(), TOrderNewEffet_RequestShootEnnemy::StaticClass(),
               TOrderNewEffet_RequestShootPosition::StaticClass(), TOrderNewEffet_RequestUtilise::StaticClass()})
-            l.push_back(c);
-        // The foot units' machines and their states.
-        for (TXalClassRef c : {TAnimStateAttaque::StaticClass(), TAnimStateWalkerRepos::StaticClass(),
-                               TAnimStateWalkerMarche::StaticClass(), TAnimStateWalkerOnStop::StaticClass(),
-                               TAnimStateWalkerTir::StaticClass(), TAnimStateWalkerAction::StaticClass(),
-                               TAnimStateMachineWalker::StaticClass(), TAnimStateMachineWalkerTireur::StaticClass()})
             l.push_back(c);
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
