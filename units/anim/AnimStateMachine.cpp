@@ -230,6 +230,15 @@ TD3DVector TAnimStateMachine::GetUnitPosition(TunitBalise*) {
     return out;
 }
 
+TD3DVector TAnimStateMachine::GetRequestPosition() {
+    return FRequestor ? FRequestor->GetRequestPosition() : TD3DVector{0, 0, 0};
+}
+
+float TAnimStateMachine::GetTempsEnSecondePourDemiTour() {
+    TTypeWarrior* type = GetTypeWarrior();
+    return type && type->MouvementDescriptor ? type->MouvementDescriptor->TempsEnSecondePourDemiTour : 0;
+}
+
 bool TAnimStateMachine::IsShootRequested() {
     TAnimStateRequest* r = CurrentRequest();
     return r && r->IsShootRequest();
@@ -360,10 +369,29 @@ void TMobileSonAnimLod3DWithStateMachine::OnUnitBaliseKilled() {
     }
 }
 
-void TMobileSonAnimLod3DWithStateMachine::OnKill() {
-    if (FMachine) FMachine->ForgetModel();
+void TMobileSonAnimLod3DWithStateMachine::DropStateMachine() {
+    TAnimStateMachine* machine = FMachine;
     FMachine = nullptr;
+    if (!machine) return;
+    if (FOwnsMachine) {
+        FOwnsMachine = false;
+        XalFree(machine);  // still bound: it stops the brain and forgets this model itself
+    } else {
+        machine->ForgetModel();
+    }
+}
+
+void TMobileSonAnimLod3DWithStateMachine::OnKill() {
+    DropStateMachine();
+    // The unit's position may outlive its model: it falls back to itself.
+    if (TMobilePosition* p = GetMobilePosition(); p && p->GetModelMobile() == this) p->SetModelMobile(p);
     TMobileSonAnimLod3D::OnKill();
+}
+
+void TMobileSonAnimLod3DWithStateMachine::ReleaseResources() {
+    DropStateMachine();
+    if (TMobilePosition* p = GetMobilePosition(); p && p->GetModelMobile() == this) p->SetModelMobile(p);
+    TMobileSonAnimLod3D::ReleaseResources();
 }
 
 TMobileSonAnimLod3DWithStateMachine* CreateUnitAnimatedModel(TunitBalise* unit, TGraphicCaracModel3D* carac,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/movement/AnimStateMachineMouvement.h"
+#include "effects/passages/EffetActionPassage.h"
 #include "foundation/math/D3DVector.h"
 #include "render/world/graphics/GraphicCaracModel3D.h"
 #include "units/anim/AnimLod3D.h"
@@ -143,7 +145,9 @@ private:
 
 // ---- the machine ----
 
-class TAnimStateMachine : public TSuperXalObject {
+// The animation effects under state control ask the machine whether its state should end and end
+// it (IIAnimStateMachineOrientable): that is how rest and walk loops give way.
+class TAnimStateMachine : public TSuperXalObject, public IIAnimStateMachineOrientable {
     XAL_CLASS(TAnimStateMachine, TSuperXalObject)
 public:
     ~TAnimStateMachine() override;
@@ -164,7 +168,7 @@ public:
     // Where `unit` goes to use this unit; the base answers this unit's own position.
     virtual TD3DVector GetUnitPosition(TunitBalise* unit);
     virtual bool IsBusy() { return false; }
-    virtual bool IsShootRequested();
+    bool IsShootRequested() override;
     virtual bool IsUtiliseRequested();
     virtual bool CanUtilise(TunitBalise* other);
     virtual bool IsActionPossible(TSuperXalObject* action) { (void)action; return !IsActionRequested(); }
@@ -192,7 +196,14 @@ public:
     // Ends the current state and starts `state`. Whether the machine runs after it is what it
     // was before: a stopped machine stays stopped.
     void SwitchToState(TAnimState* state);
-    void EndCurrentState();
+    void EndCurrentState() override;
+
+    // ---- what the state-control effects ask ----
+    bool AskStateChange() override { return FRunning && NeedsStateChange(); }
+    TD3DVector GetRequestPosition() override;
+    // Decisions are not timed here: an effect that waits for one waits no longer than half a second.
+    double GetLastDecisionTime() override { return 0; }
+    float GetTempsEnSecondePourDemiTour() override;
 
     // ---- requests ----
     bool IsActionRequested();
@@ -236,21 +247,29 @@ protected:
 };
 
 // The animated model of a unit driven by a machine: its states keep playing out of sight.
-class TMobileSonAnimLod3DWithStateMachine : public TMobileSonAnimLod3D {
+class TMobileSonAnimLod3DWithStateMachine : public TMobileSonAnimLod3D, public IIWithAnimStateMachine {
     XAL_CLASS(TMobileSonAnimLod3DWithStateMachine, TMobileSonAnimLod3D)
 public:
+    // The effects played on the model find its machine here.
+    TSuperXalObject* GetAnimStateMachine() override { return FMachine; }
     bool UsesVisibleList() const override { return false; }
     TAnimStateMachine* GetStateMachine() const { return FMachine; }
     void SetStateMachine(TAnimStateMachine* machine) { FMachine = machine; }
+    // The factories hand the unit's machine to its model: it goes when the model goes (before
+    // the animation brain whose orders name its states).
+    void SetOwnsStateMachine(bool owns) { FOwnsMachine = owns; }
     void OnUnitBaliseKilled() override;
     void ReleaseOrderCerveau() override {}
     void OnKill() override;
+    void ReleaseResources() override;
 
 protected:
     void OnShown() override {}
 
 private:
-    TAnimStateMachine* FMachine = nullptr;  // the unit's
+    void DropStateMachine();
+    TAnimStateMachine* FMachine = nullptr;  // the unit's; owned with FOwnsMachine
+    bool FOwnsMachine = false;
 };
 
 // The animated model of a unit, made by the unit's factory: a son of the unit's position built

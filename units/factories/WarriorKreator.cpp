@@ -15,6 +15,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "units/ai/Decideur.h"
+#include "units/anim/machines/WarriorAnimatedModel.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/CombatServices.h"
@@ -358,6 +359,8 @@ void TWarriorKreatorMarine::InitUnitData() {
     if (db->FindObject(name)) db->RemoveName(name);
     db->AddObject(name, GetUnit());
 }
+
+void TWarriorKreatorMarine::CreateModel() { CreateWarriorAnimatedModel(GetUnit(), GraphicCaracForModel()); }
 
 std::string TWarriorKreatorMarine::PositionClassName() const {
     TTypeWarrior* type = GetType();

@@ -134,8 +134,9 @@ public:
     void InitUnitData() override;
     std::string PositionClassName() const override;
     void ApplyHack() override {}
-    // Without a graphic carac no model is made; the state machines come with the animation code.
-    void CreateModel() override { GraphicCaracForModel(); }
+    // Foot units' characteristics give an animated model whose machine the model owns; any other
+    // carac (or none) gives no model.
+    void CreateModel() override;
 };
 
 class TWarriorKreatorNewBatiment : public TWarriorKreator_Warrior {
