@@ -43,10 +43,12 @@
 #include "render/scene/arena/OverDrawUtil.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/scene/arena/XalGraphicSceneCarac.h"
 #include "render/scene/arena/ZIDLight.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/frame/CalqueIMContainer.h"
 #include "render/scene/frame/CalqueIMTerminal_Identity.h"
+#include "render/scene/movers/CameraMovers.h"
 
 namespace {
 
@@ -162,7 +164,11 @@ void PushLitBox(TObjetARendreCache* cache, const TD3DVector& a, const TD3DVector
 // view; those go into the per-layer caches of the arena's layers and show their outlines.
 class TArenaBoxWorld : public TSuperXalObject, public IIXalSceneGameWorld {
 public:
-    TArenaBoxWorld(TXalGraphicScene_3D_PrincipaleTournament* scene, int32_t count, uint32_t seed) : FScene(scene) {
+    // The boxes stand in a square of 6,000 around `centre`, the point the map's camera watches: some
+    // in view, some not.
+    TArenaBoxWorld(TXalGraphicScene_3D_PrincipaleTournament* scene, int32_t count, uint32_t seed, float centreX,
+                   float centreY)
+        : FScene(scene) {
         FPreset = XalNew<TArenaBoxPreset>();
         FPreset->Init();
         for (int32_t i = 0; i <= kColourCount; ++i) {
@@ -176,7 +182,8 @@ public:
         FTerrain = TSuperGameWorld_NewDalle3D::GetCurrentNewDalle3DWorld();
         if (FTerrain && !FTerrain->GetHeights()) FTerrain = nullptr;
         std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> pos(400, 2800), size(15, 45), height(20, 150);
+        std::uniform_real_distribution<float> posX(centreX - 3000, centreX + 3000), posY(centreY - 3000, centreY + 3000);
+        std::uniform_real_distribution<float> size(15, 45), height(20, 150);
         std::uniform_int_distribution<int32_t> colour(0, kColourCount - 1);
         TModeleBoundingBox* model = TModeleBoundingBox::GetDefault();
         FBoxes.resize(size_t(std::max(count, 0)));
@@ -184,7 +191,7 @@ public:
         GroundMax = FTerrain ? -1e30f : 0;
         for (TArenaBox& b : FBoxes) {
             const float w = size(rng), d = size(rng), h = height(rng);
-            const float x = pos(rng), y = pos(rng);
+            const float x = posX(rng), y = posY(rng);
             // The lowest corner sets the foot, so no side floats over a slope; the highest, the
             // top, so the whole height stands above the ground.
             const float corners[4] = {Ground(x, y), Ground(x + w, y), Ground(x, y + d), Ground(x + w, y + d)};
@@ -418,7 +425,14 @@ int TArenaMapOption::Run(const TArenaMapSettings& s) {
         TModeleBoundingBox::SetDefault(model);
         scene->MapFolder = folder;
         scene->LoadWorld();
-        auto* world = XalNew<TArenaBoxWorld>(scene, s.Boxes, s.Seed);
+        // Around the point the map's top view follows (the old arena's centre without one).
+        float centreX = 1600, centreY = 1600;
+        if (auto* d = scene->GetDescription())
+            if (auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(d->CameraMover)) {
+                centreX = top->PositionToFollow_X;
+                centreY = top->PositionToFollow_Y;
+            }
+        auto* world = XalNew<TArenaBoxWorld>(scene, s.Boxes, s.Seed, centreX, centreY);
         scene->AddGameWorld(world);
         std::cout << "map " << FMap << " loaded (" << folder << " below " << root << ")"
                   << (scene->GetDescription() ? "" : ", without its description") << "\n";
