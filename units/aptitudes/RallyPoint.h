@@ -1,0 +1,18 @@
+#pragma once
+// The rally point of a producing building's machine: the order its new units take on leaving.
+
+#include "foundation/object/SuperXalObject.h"
+
+class TOrderInterfaceParam;
+class TunitBalise;
+
+class IIRallyPoint : public virtual IIXalUnknown {
+public:
+    // The current rally order (nil without one), kept by the machine.
+    virtual TOrderInterfaceParam* GetRallyPoint() = 0;
+    // Frees the previous rally order and keeps this one.
+    virtual void SetRallyPoint(TOrderInterfaceParam* order) = 0;
+};
+
+// The rally-point interface of the unit's machine, nil when it offers none.
+IIRallyPoint* RallyPointOf(TunitBalise* unit);
