@@ -2,6 +2,9 @@
 // units the player cannot command now get none, and what each order action does to one unit.
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "effects/properties/AdditionalProperty.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalNotifyEventObject.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/model/XALBObjects.h"
+#include "render/world/graphics/GraphicCarac.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/requests/AnimStateRequest.h"
@@ -401,4 +406,58 @@ TEST_F(AptitudeTest, OrderActions) {
     EXPECT_EQ(GetAdditionalPropertyList(u, false)->GetCount(), 1);
     EXPECT_EQ(made->Value, 9) << "an existing property is left as it is";
     FreeMachines();
+}
+
+// The loader makes the press notification; the demo fighters list their aptitudes; a missing
+// key is reported by name.
+TEST_F(AptitudeTest, LoadedAptitudes) {
+    auto* instance = XalNew<TQDLLoadInstance>();
+    std::string text;
+    for (const char* file : {"UnitIACategory.qdl", "Demo/IA.qdl", "Demo/Fantassin.qdl", "Demo/Champions.qdl"}) {
+        const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::ifstream in(std::string(source) + "/data/Kardun/DataLight/TypeWarrior/" + file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream content;
+        content << in.rdbuf();
+        text += content.str() + "\n";
+    }
+    text += "object SansAction : TSpecialAptitudeAction end\n"
+            "object SansPropriete : TEffetActionCreateAdditionalProperty_IFN end\n";
+    Db->PushNamespace("TypeWarrior");
+    std::string message;
+    ASSERT_TRUE(LoadQDLText(text, instance, &message)) << message;
+    Db->PopNamespace();
+    instance->ResolveCorrectors();
+    instance->SendLoadNotifications();
+    std::vector<std::string> shown;
+    for (const auto& d : Dialogs.Headless.Shown()) shown.push_back(d.Text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Il faut definir AnimAction dans TSpecialAptitudeAction",
+                                               "Il faut definir AdditionalProperty dans "
+                                               "TEffetActionCreateAdditionalProperty_IFN"}));
+
+    struct TCase {
+        const char* Type;
+        bool AttaqueSeule;
+    };
+    for (const TCase& c : {TCase{"TypeWarrior/Fantassin", false}, TCase{"TypeWarrior/ChampionKardun", true}}) {
+        SCOPED_TRACE(c.Type);
+        auto* type = dynamic_cast<TTypeWarrior*>(Db->FindObject(c.Type));
+        ASSERT_NE(type, nullptr);
+        auto* graphics = dynamic_cast<TGraphicDescriptor*>(type->GraphicDescriptor);
+        ASSERT_TRUE(graphics && graphics->GraphicCarac);
+        TNewList* list = graphics->GraphicCarac->SpecialAptitudeList;
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetCount(), 5);
+        EXPECT_NE(dynamic_cast<TSpecialAptitudeDefault*>(static_cast<TSuperXalObject*>(list->GetItem(0))), nullptr);
+        auto* attack = dynamic_cast<TSpecialAptitudeAttack*>(static_cast<TSuperXalObject*>(list->GetItem(2)));
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->AttaqueSeule, c.AttaqueSeule);
+        ASSERT_NE(attack->GetExecute(), nullptr);
+        // Pressed with nothing selected, it orders nothing.
+        Press(attack);
+        EXPECT_TRUE(Helper->Given.empty());
+    }
+    ReleaseLoadedText(instance);
+    XalFree(instance);
 }
