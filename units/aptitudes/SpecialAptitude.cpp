@@ -69,7 +69,8 @@ XAL_IMPLEMENT_CLASS(TSpecialAptitude_WithEffetAtPointedUnit_IFP)
 namespace {
 using TAptUnits = std::vector<TunitBalise*>;
 
-// The selected warriors that still live, in selection order.
+// The selected warriors that still live and that the player may command (an enemy shown in
+// the selection is never ordered), in selection order.
 TAptUnits AptSelectedWarriors() {
     TAptUnits out;
     auto* selected = XalNew<TNewList>();
@@ -78,6 +79,7 @@ TAptUnits AptSelectedWarriors() {
         if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(static_cast<TSuperXalObject*>(selected->GetItem(i))))
             if (!w->IsDying() && !w->IsXalDead()) out.push_back(w);
     XalFree(selected);
+    THelperTaskFacetGiveOrderKardun::FilterCommandable(out);
     return out;
 }
 

@@ -132,8 +132,8 @@ protected:
         for (TSuperXalObject* o : Later) XalFree(o);
         UnitsFixture::TearDown();
     }
-    TUnitBaliseWarrior* Warrior(TD3DVector at = {1020, 1020, 0}) {
-        return static_cast<TUnitBaliseWarrior*>(SoldierType->CreateUnit(at, Floor(), nullptr, Rouge));
+    TUnitBaliseWarrior* Warrior(TD3DVector at = {1020, 1020, 0}, TCamp* camp = nullptr) {
+        return static_cast<TUnitBaliseWarrior*>(SoldierType->CreateUnit(at, Floor(), nullptr, camp ? camp : Rouge));
     }
     template <class T> T* Keep(T* o) {
         Later.push_back(o);
@@ -168,7 +168,7 @@ protected:
 // its order only when the player may command it now and, for the building orders, when its
 // machine offers what the order needs.
 TEST_F(AptitudeTest, OrdersReachOnlyTheUnitsThePlayerCommands) {
-    enum TState { Plain, Lobotomised, Uncontrollable, PlainMachine };
+    enum TState { Plain, Lobotomised, Uncontrollable, PlainMachine, Enemy };
     enum TApt { Stop, Action, Decharge, Rally };
     struct TRow {
         TApt Aptitude;
@@ -182,6 +182,8 @@ TEST_F(AptitudeTest, OrdersReachOnlyTheUnitsThePlayerCommands) {
         {Decharge, Lobotomised, false},  {Decharge, Uncontrollable, false}, {Decharge, PlainMachine, false},
         {Rally, Plain, true},       {Rally, Lobotomised, false},  {Rally, Uncontrollable, false},
         {Rally, PlainMachine, false},
+        {Stop, Enemy, false},       {Action, Enemy, false},       {Decharge, Enemy, false},
+        {Rally, Enemy, false},
     };
     auto* anim = Keep(XalNew<TAnimAction>());
     auto* stop = Keep(XalNew<TSpecialAptitudeStop>());
@@ -191,10 +193,10 @@ TEST_F(AptitudeTest, OrdersReachOnlyTheUnitsThePlayerCommands) {
     auto* rally = Keep(XalNew<TSpecialAptitudeSetRallyPoint>());
     const std::map<TApt, TSpecialAptitude_WithExecute*> aptitudes = {
         {Stop, stop}, {Action, action}, {Decharge, decharge}, {Rally, rally}};
-    const char* stateNames[] = {"plain", "lobotomised", "uncontrollable", "machine without rally point or warp"};
+    const char* stateNames[] = {"plain", "lobotomised", "uncontrollable", "machine without rally point or warp", "enemy"};
     for (const TRow& row : rows) {
         SCOPED_TRACE(std::string("aptitude ") + std::to_string(row.Aptitude) + ", " + stateNames[row.State]);
-        TUnitBaliseWarrior* u = Warrior({1000, 1000, 0});
+        TUnitBaliseWarrior* u = Warrior({1000, 1000, 0}, row.State == Enemy ? Bleu : nullptr);
         TUnitBaliseWarrior* p = Warrior({1300, 1000, 0});
         Building(p);
         if (row.State == PlainMachine) {
@@ -324,7 +326,7 @@ TEST_F(AptitudeTest, ValueAccessorsReadByName) {
     fromObject->PropertyName = "NoSuchProperty";
     EXPECT_EQ(fromObject->GetValue(nullptr, nullptr), nullptr);
 
-    Db->AddObject("Test/Aptitude/Nom", TXALBString::CreateValue("Bleu"));
+    Db->AddObject("Test/Aptitude/Nom", Keep(TXALBString::CreateValue("Bleu")));
     auto* fromDb = Keep(XalNew<TXalValueAccesseurFromQDLDataBase>());
     fromDb->ValueName = "Test/Aptitude/Nom";
     EXPECT_EQ(fromDb->GetString(nullptr), "Bleu");
@@ -334,7 +336,6 @@ TEST_F(AptitudeTest, ValueAccessorsReadByName) {
     auto* empty = dynamic_cast<TXALBString*>(fromDb->GetValue(nullptr, nullptr));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->GetAsRawText(), "");
-    Keep(Db->FindObject("Test/Aptitude/Nom"));
     Db->RemoveName("Test/Aptitude/Nom");
 }
 
