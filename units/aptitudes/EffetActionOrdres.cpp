@@ -127,6 +127,11 @@ void TEffetActionCreateAdditionalProperty_IFN::XalLoaded() {
                              "Il faut definir AdditionalProperty dans " + ClassName());
 }
 
+void TEffetActionCreateAdditionalProperty_IFN::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TEffetAction::ReleaseResources();
+}
+
 void TEffetActionCreateAdditionalProperty_IFN::Execute(TunitBalise* unit, TEffetContextParam* context) {
     (void)context;
     if (!unit || !AdditionalProperty) return;

@@ -37,6 +37,7 @@ class TEffetActionCreateAdditionalProperty_IFN : public TEffetAction {
     XAL_CLASS(TEffetActionCreateAdditionalProperty_IFN, TEffetAction)
 public:
     void XalLoaded() override;
+    void ReleaseResources() override;
     void Execute(TunitBalise* unit, TEffetContextParam* context) override;
     TAdditionalProperty* AdditionalProperty = nullptr;  // owned
 };

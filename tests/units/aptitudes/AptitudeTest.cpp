@@ -128,7 +128,7 @@ protected:
     void TearDown() override {
         EffectsImports().ConditionServices = nullptr;
         XalFree(Helper);
-        KillAllUnits();
+        FreeMachines();
         for (TSuperXalObject* o : Later) XalFree(o);
         UnitsFixture::TearDown();
     }
@@ -143,7 +143,8 @@ protected:
     TAptRallyMachine* Building(TUnitBaliseWarrior* unit) {
         auto* m = XalNew<TAptRallyMachine>();
         unit->SetAnimStateMachine(m);
-        m->Warp = Keep(TWarp::Create(unit));
+        m->Warp = TWarp::Create(unit);
+        Warps.push_back(m->Warp);
         m->Warp->AddUnit(Warrior());
         Machines.push_back(m);
         return m;
@@ -152,7 +153,10 @@ protected:
         return dynamic_cast<TAptRallyMachine*>(static_cast<TUnitBaliseWarrior*>(u)->GetAnimStateMachine());
     }
     void Press(TSpecialAptitude_WithExecute* aptitude) { aptitude->GetExecute()->Notify(nullptr, 0); }
+    // The warps go while their holders live, the machines once their units are gone.
     void FreeMachines() {
+        for (TWarp* w : Warps) XalFree(w);
+        Warps.clear();
         KillAllUnits();
         for (TSuperXalObject* m : Machines) XalFree(m);
         Machines.clear();
@@ -162,6 +166,7 @@ protected:
     TAptRecorder* Helper = nullptr;
     TTypeWarrior* SoldierType = nullptr;
     std::vector<TSuperXalObject*> Later, Machines;
+    std::vector<TWarp*> Warps;
 };
 
 // Each aptitude over a selection of a unit in a given state and a plain building: the unit gets
