@@ -221,7 +221,9 @@ TEST_F(AptitudeTest, OrdersReachOnlyTheUnitsThePlayerCommands) {
             EXPECT_TRUE(Helper->Given.empty());
             ASSERT_NE(MachineOf(p)->Rally, nullptr);
             EXPECT_TRUE(MachineOf(p)->Rally->IsMove());
-            if (TAptRallyMachine* m = MachineOf(u)) EXPECT_EQ(m->Rally != nullptr, row.Receives);
+            if (TAptRallyMachine* m = MachineOf(u)) {
+                EXPECT_EQ(m->Rally != nullptr, row.Receives);
+            }
         } else {
             std::vector<TunitBalise*> reached;
             for (const TAptGiven& g : Helper->Given) {
