@@ -5,6 +5,7 @@
 #include "platform/Dialog.h"
 #include "units/aptitudes/RallyPoint.h"
 #include "units/aptitudes/SpecialAptitude.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"
 #include "world/movement/WayPathUnit.h"
@@ -99,7 +100,8 @@ void TEffetActionOrdreDeTrouverUnePlaceLibre::Execute(TunitBalise* unit, TEffetC
 
 void TEffetActionForgetUtilise::Execute(TunitBalise* unit, TEffetContextParam* context) {
     TunitBalise* source = ActionSourceUnit(context);
-    TOrderInterfaceParam* order = source ? WayPathUnit::OrderParam(source) : nullptr;
+    auto* warrior = dynamic_cast<TUnitBaliseWarrior*>(source);
+    TOrderInterfaceParam* order = warrior ? warrior->GetOrderInterfaceParam() : WayPathUnit::OrderParam(source);
     if (!unit || !order || !order->IsUtilise()) return;
     TFormationList* targets = order->GetTargets();
     if (targets && targets->Contains(unit)) targets->Remove(unit);

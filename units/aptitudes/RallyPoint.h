@@ -14,5 +14,8 @@ public:
     virtual void SetRallyPoint(TOrderInterfaceParam* order) = 0;
 };
 
+// The unit's animation-state machine when it offers interface I (nil otherwise).
+TSuperXalObject* UnitAnimStateMachine(TunitBalise* unit);
+template <class I> I* UnitMachineOffers(TunitBalise* unit) { return dynamic_cast<I*>(UnitAnimStateMachine(unit)); }
 // The rally-point interface of the unit's machine, nil when it offers none.
-IIRallyPoint* RallyPointOf(TunitBalise* unit);
+inline IIRallyPoint* RallyPointOf(TunitBalise* unit) { return UnitMachineOffers<IIRallyPoint>(unit); }

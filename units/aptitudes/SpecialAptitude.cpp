@@ -97,7 +97,7 @@ void AptPick(TD3DVector& point, TPlancher*& floor) {
 
 // The warp of the unit's machine while it holds at least one unit.
 TWarp* AptLoadedWarp(TunitBalise* unit) {
-    auto* with = PassageMachineOffers<IIWithWarp>(unit);
+    auto* with = UnitMachineOffers<IIWithWarp>(unit);
     auto* warp = with ? dynamic_cast<TWarp*>(with->GetWarp()) : nullptr;
     return warp && warp->Count() > 0 ? warp : nullptr;
 }
@@ -118,7 +118,11 @@ bool AptMouseOnScene() {
 }
 }  // namespace
 
-IIRallyPoint* RallyPointOf(TunitBalise* unit) { return PassageMachineOffers<IIRallyPoint>(unit); }
+TSuperXalObject* UnitAnimStateMachine(TunitBalise* unit) {
+    if (auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit)) return w->GetAnimStateMachine();
+    auto* holder = dynamic_cast<IIWithAnimStateMachine*>(unit);
+    return holder ? holder->GetAnimStateMachine() : nullptr;
+}
 
 bool IsOrderableNow(TunitBalise* unit) {
     auto* w = dynamic_cast<TUnitBaliseWarrior*>(unit);

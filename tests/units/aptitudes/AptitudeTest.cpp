@@ -397,7 +397,8 @@ TEST_F(AptitudeTest, OrderActions) {
     EXPECT_TRUE(spread);
     context->SetSourceUnitBalise(nullptr);
 
-    // The property is made once.
+    // The property is made once (the units answer for their lists as the program installs them).
+    EffectsImports().AdditionalPropertyList = &UnitAdditionalPropertyList;
     auto* create = Keep(XalNew<TEffetActionCreateAdditionalProperty_IFN>());
     auto* name = Keep(TXALBString::CreateValue("Mana"));
     auto* model = XalNew<TAdditionalPropertySingle>();
@@ -413,6 +414,7 @@ TEST_F(AptitudeTest, OrderActions) {
     create->Execute(u, context);
     EXPECT_EQ(GetAdditionalPropertyList(u, false)->GetCount(), 1);
     EXPECT_EQ(made->Value, 9) << "an existing property is left as it is";
+    EffectsImports().AdditionalPropertyList = nullptr;
     FreeMachines();
 }
 
