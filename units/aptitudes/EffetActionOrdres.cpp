@@ -36,7 +36,8 @@ TunitBalise* ActionSourceUnit(TEffetContextParam* context) {
 TPathControlerCaseModificator* ActionBlockCase(TPlancher* floor, const TD3DVector& point) {
     TPathControlerCase* cell = floor ? floor->GetCaseAt(point) : nullptr;
     if (!cell) return nullptr;
-    auto* m = XalNew<TPathControlerCaseModificator>(uint16_t(10), 10000.0f, 0.0f, false, nullptr, nullptr);
+    // Level 100 makes it an occupation on cells of every size.
+    auto* m = XalNew<TPathControlerCaseModificator>(uint16_t(100), 10000.0f, 0.0f, false, nullptr, nullptr);
     TPathControlerCase::AddModificator(cell, m);
     return m;
 }
@@ -75,8 +76,9 @@ void TEffetActionOrdreDeTrouverUnePlaceLibre::Execute(TunitBalise* unit, TEffetC
         }
     TPlancher* foundFloor = floor;
     TD3DVector found = here;
-    if (THelperSpiraleGameWorld* spirale = WorldContext().Movement.Spirale)
-        spirale->FindFreePosition(here, floor, true, unit, foundFloor, found, evaluator);
+    THelperSpiraleGameWorld local;
+    THelperSpiraleGameWorld* spirale = WorldContext().Movement.Spirale;
+    (spirale ? spirale : &local)->FindFreePosition(here, floor, true, unit, foundFloor, found, evaluator);
     ActionUnblockCase(source);
     ActionUnblockCase(own);
     if (!foundFloor) foundFloor = floor;
