@@ -29,6 +29,9 @@
 #include "units/orders/HelperTaskFacetGiveOrder.h"
 #include "units/warps/Warp.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "world/path/PathCaseTypes.h"
+#include "world/path/PathControlerCase.h"
+#include "world/WorldContext.h"
 #include "world/units/EffetContextParam.h"
 #include "world/units/SelectionForUnit.h"
 
@@ -470,4 +473,30 @@ TEST_F(AptitudeTest, LoadedAptitudes) {
     }
     ReleaseLoadedText(instance);
     XalFree(instance);
+}
+
+// Stepping aside: the unit's own case and its source's are taken while a free one is sought.
+TEST_F(AptitudeTest, FreePlaceLeavesTheUnitsCaseAndTheSourcesCase) {
+    const float kCase = 680;
+    TUnitBaliseWarrior* u = Warrior({1.5f * kCase, 1.5f * kCase, 0});
+    TUnitBaliseWarrior* source = Warrior({2.5f * kCase, 1.5f * kCase, 0});
+    auto* action = Keep(XalNew<TEffetActionOrdreDeTrouverUnePlaceLibre>());
+    auto* context = Keep(XalNew<TEffetContextParam>());
+    context->SetSourceUnitBalise(source);
+    // Occupations count as the program's path start-up makes them count.
+    TXalClassRef previous = WorldContext().Path.OccupationClass;
+    WorldContext().Path.OccupationClass = TPathControlerCaseOccupationKardun::StaticClass();
+    u->SetCaseEvaluator(FindPathCaseEvaluator("Soldat"));
+    action->Execute(u, context);
+    WorldContext().Path.OccupationClass = previous;
+    ASSERT_EQ(Helper->Given.size(), 1u);
+    const TAptGiven& g = Helper->Given[0];
+    EXPECT_EQ(g.Kind, TOrderInterfaceParam::Move);
+    EXPECT_EQ(g.Units, std::vector<TunitBalise*>{u});
+    const int cx = int(g.Point.x / kCase), cy = int(g.Point.y / kCase);
+    EXPECT_FALSE(cx == 1 && cy == 1) << "its own case";
+    EXPECT_FALSE(cx == 2 && cy == 1) << "the source's case";
+    EXPECT_LE(std::abs(cx - 1), 1);
+    EXPECT_LE(std::abs(cy - 1), 1);
+    u->SetCaseEvaluator(nullptr);
 }
