@@ -2,7 +2,7 @@
 
 #include "units/ai/ConditionForDecision.h"
 #include "units/aptitudes/EffetActionOrdres.h"
-#include "units/aptitudes/SpecialAptitude.h"
+#include "units/aptitudes/Aptitudes.h"
 #include "units/aptitudes/XalValueAccesseursByName.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/containers/NewList.h"
 #include "platform/Dialog.h"
 #include "units/aptitudes/RallyPoint.h"
-#include "units/aptitudes/SpecialAptitude.h"
+#include "units/aptitudes/Aptitudes.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"

@@ -23,7 +23,7 @@
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/aptitudes/EffetActionOrdres.h"
 #include "units/aptitudes/RallyPoint.h"
-#include "units/aptitudes/SpecialAptitude.h"
+#include "units/aptitudes/Aptitudes.h"
 #include "units/aptitudes/XalValueAccesseursByName.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"

@@ -1,4 +1,4 @@
-#include "units/aptitudes/SpecialAptitude.h"
+#include "units/aptitudes/Aptitudes.h"
 
 #include "effects/conditions/Condition.h"
 #include "effects/conditions/ConditionServices.h"
