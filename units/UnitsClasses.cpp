@@ -1,6 +1,9 @@
 #include "units/UnitsClasses.h"
 
 #include "units/ai/ConditionForDecision.h"
+#include "units/aptitudes/EffetActionOrdres.h"
+#include "units/aptitudes/Aptitudes.h"
+#include "units/aptitudes/XalValueAccesseursByName.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"
 
 #include "units/markers/DebugAction.h"
@@ -122,6 +125,24 @@ const std::vector<TXalClassRef>& UnitsClassList() {
         for (TXalClassRef c : AiClassList()) l.push_back(c);
         // The player's order helper.
         for (TXalClassRef c : {THelperTaskFacetGiveOrder::StaticClass(), THelperTaskFacetGiveOrderKardun::StaticClass()})
+            l.push_back(c);
+
+        // Special aptitudes, the accessors that read values by name, the order actions.
+        for (TXalClassRef c : {TSpecialAptitude::StaticClass(), TSpecialAptitudeSkullRing::StaticClass(),
+                               TSpecialAptitude_WithExecute::StaticClass(), TSpecialAptitudeMove::StaticClass(),
+                               TSpecialAptitudeAttack::StaticClass(), TSpecialAptitudeStop::StaticClass(),
+                               TSpecialAptitudeLigne::StaticClass(), TSpecialAptitudeAction::StaticClass(),
+                               TSpecialAptitudeDefault::StaticClass(), TSpecialAptitudeDecharge::StaticClass(),
+                               TSpecialAptitudeSetRallyPoint::StaticClass(), TSpecialAptitude_WithEffet::StaticClass(),
+                               TSpecialAptitude_WithEffetAtPosition::StaticClass(),
+                               TSpecialAptitude_WithEffetAtDefaultPosition::StaticClass(),
+                               TSpecialAptitude_WithEffetAtPointedUnit_IFP::StaticClass(),
+                               TXalValueAccesseurFromQDLDataBase::StaticClass(),
+                               TXalValueAccesseurFromXalObject::StaticClass(),
+                               TEffetActionOrdreDeResterSurPlace::StaticClass(),
+                               TEffetActionOrdreDeTrouverUnePlaceLibre::StaticClass(),
+                               TEffetActionForgetUtilise::StaticClass(), TEffetActionRejoindreRallyPoint::StaticClass(),
+                               TEffetActionCreateAdditionalProperty_IFN::StaticClass()})
             l.push_back(c);
         return l;
     }();

@@ -115,6 +115,13 @@ void THelperTaskFacetGiveOrderKardun::Dispatch(const std::vector<TunitBalise*>& 
     XalFree(list);
 }
 
+void THelperTaskFacetGiveOrderKardun::GiveToUnit(TunitBalise* unit, TOrderInterfaceParam* block) {
+    if (!block) return;
+    TFormationList* list = ToFormation({unit});
+    HandOver(list, block, false);
+    XalFree(list);
+}
+
 void THelperTaskFacetGiveOrderKardun::HandOver(TFormationList* units, TOrderInterfaceParam* block, bool confirm) {
     if (THelperCohorte* cohort = THelperCohorte::Global()) cohort->GiveOrderToFormation(units, block, confirm);
     else XalFree(block);

@@ -49,6 +49,8 @@ public:
     // The units that are neither lobotomised nor uncontrollable get the block; with none left
     // the block is freed.
     void Dispatch(const std::vector<TunitBalise*>& units, TOrderInterfaceParam* block, bool confirm);
+    // One unit gets the block as it is, whatever its state (the orders of effect actions).
+    void GiveToUnit(TunitBalise* unit, TOrderInterfaceParam* block);
 
 protected:
     void Install();
