@@ -13,6 +13,7 @@
 #include "world/mobiles/MobilePositionGeneric.h"
 #include "world/mobiles/MobilePositionMinimal.h"
 #include "world/mobiles/MobileSonLocal.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
 #include "world/mobiles/VisibleSons.h"
 #include "world/orders/AutoKillBrain.h"
 #include "world/units/UnitBaliseMinimal.h"
@@ -90,6 +91,8 @@ const std::vector<TXalClassRef>& WorldClassList() {
         for (TXalClassRef c : {TMobilePositionGeneric::StaticClass(), TMobilePositionGenericFOW::StaticClass(),
                                TFogOfWarQuadTreeEventHandler::StaticClass()})
             l.push_back(c);
+        // The son that draws a box around its father.
+        l.push_back(TMobileSonBoundingBox::StaticClass());
         return l;
     }();
     return list;

@@ -87,7 +87,7 @@ TEST(ClassRegistration, EveryBoundNameBuildsInAnyCaseAndRegisteringAgainAddsNoth
     EXPECT_EQ(boundDistinct + int(pending.size()), 879);
     EXPECT_GE(bound, boundDistinct);
     // Pending names are listed once, even the ones the lists name twice.
-    EXPECT_EQ(std::count(pending.begin(), pending.end(), "TModeleBoundingBoxSimple_Carac"), 1);
+    for (const std::string& name : pending) EXPECT_EQ(std::count(pending.begin(), pending.end(), name), 1) << name;
     EXPECT_EQ(RegisterGameClasses(), bound);
     EXPECT_EQ(RegisteredClasses().size(), registered);
 }

@@ -15,6 +15,7 @@
 #include "units/decors/Vignette.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
 #include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
@@ -30,6 +31,19 @@ void TMapObjectEditBoxes::Set(bool highlight, bool on, TMobile* parent) {
     }
     if (son && !son->IsDying() && !son->IsXalDead()) son->Kill();
     son = nullptr;
+}
+
+TMobile* MakeMapObjectEditBox(TMobile* parent, bool highlight) {
+    if (highlight)
+        return TMobileSonBoundingBox::CreateUnder(parent, TD3DVector{-400, -400, 0}, TD3DVector{400, 400, 700},
+                                                  0xFF0000FFu, 0xFF8080FFu);
+    return TMobileSonBoundingBox::CreateUnder(parent, TD3DVector{-200, -200, 0}, TD3DVector{200, 200, 500},
+                                              0xFF00FF00u, 0xFF80FF80u);
+}
+
+void InstallMapObjectEditBoxes() {
+    auto& make = UnitsContext().MakeEditBox;
+    if (!make) make = &MakeMapObjectEditBox;
 }
 
 void TMapObjectEditBoxes::Clear() {

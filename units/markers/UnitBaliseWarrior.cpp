@@ -27,6 +27,7 @@
 #include "world/WorldContext.h"
 #include "world/cohort/Cohort.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
@@ -334,6 +335,51 @@ void TUnitBaliseWarrior::GetAimPosition(TD3DVector& out) const {
     if (!look || !look->BoundingBoxDescriptor) return;
     const TD3DVector c = look->BoundingBoxDescriptor->GetCentreSelection();
     out = {out.x + c.x, out.y + c.y, out.z + c.z};
+}
+
+namespace {
+// The shown mobile, else the position itself (a unit without a model still shows its mark).
+TMobile* SelectionMarkFather(const TUnitBaliseWarrior* unit) {
+    if (TMobile* shown = unit->GetShownMobile()) return shown;
+    return unit->GetMobilePosition();
+}
+}  // namespace
+
+TMobile* TUnitBaliseWarrior::GetSelectionMark() const {
+    TMobile* shown = SelectionMarkFather(this);
+    TXalList* sons = shown && FSelectionMark ? shown->GetSons() : nullptr;
+    // A dying son has left its father's list, so only a live mark is found.
+    for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
+        if (static_cast<TMobile*>(n) == FSelectionMark) return FSelectionMark;
+    return nullptr;
+}
+
+void TUnitBaliseWarrior::UpdateSelectionMark() {
+    TMobile* mark = GetSelectionMark();
+    FSelectionMark = mark;
+    const bool want = IsSelected() && !IsDying() && !IsXalDead();
+    if (!want) {
+        if (mark) mark->Kill();
+        FSelectionMark = nullptr;
+        return;
+    }
+    if (mark) return;
+    TD3DVector mini{}, maxi{};
+    TTypeWarrior* type = GetTypeWarrior();
+    auto* look = type ? dynamic_cast<TInterfaceDescriptor*>(type->InterfaceDescriptor) : nullptr;
+    if (look && look->BoundingBoxDescriptor) {
+        const TD3DVector c = look->BoundingBoxDescriptor->GetCentreSelection();
+        const TD3DVector s = look->BoundingBoxDescriptor->GetSizeSelection();
+        mini = {c.x - s.x / 2, c.y - s.y / 2, c.z - s.z / 2};
+        maxi = {c.x + s.x / 2, c.y + s.y / 2, c.z + s.z / 2};
+    }
+    if (maxi.x <= mini.x || maxi.y <= mini.y) {
+        // No selection box in the data: the footprint, as tall as it is wide.
+        const float r = GetEncombrementRadius();
+        mini = {-r, -r, 0};
+        maxi = {r, r, 2 * r};
+    }
+    FSelectionMark = TMobileSonBoundingBox::CreateUnder(SelectionMarkFather(this), mini, maxi, 0xFF00FF00u, 0xFF80FF80u);
 }
 
 void TUnitBaliseWarrior::UpdateHighlight() {

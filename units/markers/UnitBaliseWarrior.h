@@ -176,6 +176,11 @@ public:
     void GetAimPosition(TD3DVector& out) const override;
     // The mouse-over mark: the type's EffetHighlight, else "EffetClick/EffetHighLightDefault".
     void UpdateHighlight() override;
+    // A box around the unit while it is selected (its type's selection box, else its footprint),
+    // gone when it is not.
+    void UpdateSelectionMark() override;
+    // The mark's son while it hangs under the shown mobile, else nil.
+    TMobile* GetSelectionMark() const;
     bool CanBeSelected() const override;
     bool CanAct() const override;
 
@@ -250,6 +255,8 @@ protected:
     double FOrderTime = 0;
     double FTimeDetected = -1000;
     TMicroTimer_IIOnTimer* FRecheckTimer = nullptr;
+    // Compared with the shown mobile's sons before any use: the son dies with its father.
+    TMobile* FSelectionMark = nullptr;
     TNewList* FAdditionalPropertyList = nullptr;
     TFormationList* FGroupUnits = nullptr;
     bool FSettingOrder = false;

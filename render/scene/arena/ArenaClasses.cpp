@@ -1,5 +1,6 @@
 #include "render/scene/arena/ArenaClasses.h"
 
+#include "render/scene/arena/BoundingBoxCarac.h"
 #include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/QDLObjet3D.h"
@@ -38,6 +39,16 @@ const std::vector<TXalClassRef>& ArenaClassList() {
         TXalGraphicScene_3DCarac::StaticClass(),
         TXalGraphicScene_3D_PrincipaleTournament_Carac::StaticClass(),
         TXalGraphicScene_3D_PrincipaleTournament::StaticClass(),
+        // The box models' shapes and the descriptions that build them.
+        TModeleBoundingBoxGeneric::StaticClass(),
+        TModeleBoundingBoxCorne::StaticClass(),
+        TModeleBoundingBoxCadrePlatXY::StaticClass(),
+        TModeleBoundingBox_CadreInterface::StaticClass(),
+        TModeleBoundingBox_Carac::StaticClass(),
+        TModeleBoundingBoxSimple_Carac::StaticClass(),
+        TModeleBoundingBoxCorne_Carac::StaticClass(),
+        TModeleBoundingBoxCadrePlatXY_Carac::StaticClass(),
+        TModeleBoundingBox_CadreInterface_Carac::StaticClass(),
     };
     return list;
 }

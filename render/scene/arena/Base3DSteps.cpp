@@ -169,7 +169,9 @@ void MainArenaScene(TXalCluster&) {
     if (!TModeleBoundingBox::GetDefault()) {
         auto* model = XalNew<TModeleBoundingBoxSimple>(scene->CalqueBoundingBox, nullptr, nullptr);
         TModeleBoundingBox::SetDefault(model);
-        Keep<TModeleBoundingBox>(model, &TModeleBoundingBox::GetDefault);
+        // Freed even when a loaded description has since taken the default over (the model
+        // lets the default go only while it is it).
+        Made().Add([model] { XalFree(model); });
     }
 }
 

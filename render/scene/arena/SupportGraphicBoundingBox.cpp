@@ -1,10 +1,12 @@
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "foundation/services/XalLogger.h"
 #include "render/core/geometry/MacNewXalD3DVertex.h"
 #include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/images/Colours.h"
 #include "render/core/RenderCoreContext.h"
 #include "render/core/renderstate/Presets.h"
 #include "render/scene/RenderSceneContext.h"
@@ -15,7 +17,11 @@ XAL_IMPLEMENT_CLASS(TVirtualDrawer_IIXalDrawable)
 XAL_IMPLEMENT_CLASS(TMesh_Vertex_MatrixTransformer)
 XAL_IMPLEMENT_CLASS(TObjetARendreBoundingBoxLines)
 XAL_IMPLEMENT_CLASS(TModeleBoundingBox)
+XAL_IMPLEMENT_CLASS(TModeleBoundingBoxGeneric)
 XAL_IMPLEMENT_CLASS(TModeleBoundingBoxSimple)
+XAL_IMPLEMENT_CLASS(TModeleBoundingBoxCorne)
+XAL_IMPLEMENT_CLASS(TModeleBoundingBoxCadrePlatXY)
+XAL_IMPLEMENT_CLASS(TModeleBoundingBox_CadreInterface)
 XAL_IMPLEMENT_CLASS(TSupportGraphicBoundingBox)
 XAL_IMPLEMENT_CLASS(TDefaultSupportGraphicBoundingBox)
 
@@ -147,21 +153,21 @@ TMesh_Vertex_MatrixTransformer* TModeleBoundingBox::SharedTransformer() {
     return rs.BoxTransformer;
 }
 
-void TModeleBoundingBoxSimple::ReleaseResources() {
+void TModeleBoundingBox::ReleaseSharedTransformer() { XalFreeAndNil(RenderScene().BoxTransformer); }
+
+void TModeleBoundingBoxGeneric::ReleaseResources() {
     TModeleBoundingBox::ReleaseResources();  // the objects that use the preset go first
     XalFreeAndNil(FOwnRenderState);
     FRenderState = nullptr;
 }
 
-void TModeleBoundingBox::ReleaseSharedTransformer() { XalFreeAndNil(RenderScene().BoxTransformer); }
-
-TVirtualDrawer_Handler* TModeleBoundingBoxSimple::GetDrawerHandler() {
+TVirtualDrawer_Handler* TModeleBoundingBoxGeneric::GetDrawerHandler() {
     if (FLayer) return FLayer->DrawerHandler();
     TMultiCalqueIMArray* array = FArray ? FArray : GetMultiCalqueIMArray();
     return array ? array->DrawerHandler() : nullptr;
 }
 
-void TModeleBoundingBoxSimple::CreateRenderObjects(TObjetARendre*& object, TObjetARendreCacheMultiCalque*& multi) {
+void TModeleBoundingBoxGeneric::CreateRenderObjects(TObjetARendre*& object, TObjetARendreCacheMultiCalque*& multi) {
     object = nullptr;
     multi = nullptr;
     if (!FRenderState && RenderCore().SubModeGrouper) FRenderState = FOwnRenderState = CreatePreset<TXalD3DRenderState_BoundingBox>();
@@ -170,35 +176,124 @@ void TModeleBoundingBoxSimple::CreateRenderObjects(TObjetARendre*& object, TObje
         lines->Create(FLayer, nullptr, nullptr, FRenderState);
         object = lines;
     } else if (TObjetARendreCacheMultiCalqueDico* dico = TObjetARendreCacheMultiCalqueDico::Global()) {
-        multi = dico->FindOrCreateByTexture(TObjetARendreBoundingBoxLines::StaticClass(), FArray, false, FRenderState,
-                                            nullptr, nullptr);
+        if (FTexture.empty()) {
+            multi = dico->FindOrCreateByTexture(TObjetARendreBoundingBoxLines::StaticClass(), FArray, false,
+                                                FRenderState, nullptr, nullptr);
+        } else {
+            TTSEncaps* group = nullptr;
+            multi = dico->FindOrCreateByTextureName(TObjetARendreBoundingBoxLines::StaticClass(), FArray, false, group,
+                                                    FRenderState, nullptr, FTexture);
+        }
     }
 }
 
-TVertexAndIndexBuffer* TModeleBoundingBoxSimple::CreateVertexAndIndexBuffer() {
-    return XalNew<TVertexAndIndexBuffer>(TypeVertex(TVertexTypeKind::Small_L_Vertex), 28, 0);
+TVertexAndIndexBuffer* TModeleBoundingBoxGeneric::CreateVertexAndIndexBuffer() {
+    int32_t count = 0;
+    Lines(count);
+    return XalNew<TVertexAndIndexBuffer>(TypeVertex(TVertexTypeKind::Small_L_Vertex), 2 * count, 0);
 }
 
-void TModeleBoundingBoxSimple::FillIndices(TVertexAndIndexBuffer*) {
-    // Corners 0-3 the floor, 4-7 the top, in the same order.
-    static const uint16_t kLines[14][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7},
-                                           {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 2}, {1, 3}};
-    for (int32_t i = 0; i < 14; ++i) SetLineIndices(i, kLines[i][0], kLines[i][1]);
+void TModeleBoundingBoxGeneric::FillIndices(TVertexAndIndexBuffer*) {
+    int32_t count = 0;
+    const TLine* lines = Lines(count);
+    for (int32_t i = 0; i < count; ++i) SetLineIndices(i, lines[i].A, lines[i].B);
 }
 
-void TModeleBoundingBoxSimple::FillVertices(TVertexAndIndexBuffer* buffer, const TD3DVector& mini,
-                                            const TD3DVector& maxi, uint32_t bottomColour, uint32_t topColour) {
-    if (!buffer || buffer->GetVertexCapacity() < 8) return;
-    const float xs[4] = {mini.x, maxi.x, maxi.x, mini.x}, ys[4] = {mini.y, mini.y, maxi.y, maxi.y};
-    for (int32_t i = 0; i < 8; ++i) {
+void TModeleBoundingBoxGeneric::SetVertexColor(uint8_t* vertex, const TD3DVector& mini, uint32_t topColour,
+                                               uint32_t bottomColour, const TD3DVector& maxi) {
+    WriteU(vertex, 16, 0);
+    WriteU(vertex, 20, 0);
+    WriteU(vertex, 24, 0);
+    const float h = maxi.z - mini.z;
+    if (h == 0.0f) {
+        WriteU(vertex, 12, bottomColour);
+        return;
+    }
+    WriteU(vertex, 12, LerpARGB(bottomColour, topColour, (ReadF(vertex, 8) - mini.z) / h));
+}
+
+TD3DVector TModeleBoundingBoxGeneric::Corner(int32_t index, const TD3DVector& mini, const TD3DVector& maxi) {
+    return TD3DVector{(index & 1) ? maxi.x : mini.x, (index & 2) ? maxi.y : mini.y, (index & 4) ? maxi.z : mini.z};
+}
+
+void TModeleBoundingBoxGeneric::FillVertices(TVertexAndIndexBuffer* buffer, const TD3DVector& mini,
+                                             const TD3DVector& maxi, uint32_t bottomColour, uint32_t topColour) {
+    const int32_t n = GetVertexCount();
+    if (!buffer || n <= 0 || n > 16 || buffer->GetVertexCapacity() < n || buffer->GetVertexSize() < 28) return;
+    TD3DVector points[16];
+    Positions(points, mini, maxi);
+    for (int32_t i = 0; i < n; ++i) {
         uint8_t* v = buffer->GetVertex(i);
         std::memset(v, 0, size_t(buffer->GetVertexSize()));
-        WriteF(v, 0, xs[i % 4]);
-        WriteF(v, 4, ys[i % 4]);
-        WriteF(v, 8, i < 4 ? mini.z : maxi.z);
-        WriteU(v, 12, i < 4 ? bottomColour : topColour);
+        WriteF(v, 0, points[i].x);
+        WriteF(v, 4, points[i].y);
+        WriteF(v, 8, points[i].z);
+        Colour(i, v, mini, maxi, bottomColour, topColour);
     }
-    buffer->NbVertexUsed = 8;
+    buffer->NbVertexUsed = n;
+}
+
+// ---- the four shapes ----
+
+const TModeleBoundingBoxGeneric::TLine* TModeleBoundingBoxSimple::Lines(int32_t& count) const {
+    static constexpr TLine kLines[] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {0, 4}, {1, 5}, {3, 7},
+                                       {2, 6}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 3}, {1, 2}};
+    count = int32_t(std::size(kLines));
+    return kLines;
+}
+
+void TModeleBoundingBoxSimple::Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) {
+    for (int32_t i = 0; i < 8; ++i) out[i] = Corner(i, mini, maxi);
+}
+
+const TModeleBoundingBoxGeneric::TLine* TModeleBoundingBoxCorne::Lines(int32_t& count) const {
+    static constexpr TLine kLines[] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {0, 4}, {1, 5}, {2, 6}, {4, 5}, {6, 4},
+                                       {0, 3}, {1, 2}, {5, 8}, {6, 7}, {3, 9}, {7, 8}, {8, 9}, {9, 7}};
+    count = int32_t(std::size(kLines));
+    return kLines;
+}
+
+void TModeleBoundingBoxCorne::Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) {
+    for (int32_t i = 0; i < 7; ++i) out[i] = Corner(i, mini, maxi);
+    const TD3DVector top = Corner(7, mini, maxi);
+    const int32_t from[3] = {6, 5, 3};
+    for (int32_t k = 0; k < 3; ++k) {
+        const TD3DVector& c = out[from[k]];
+        out[7 + k] = TD3DVector{c.x + 0.8f * (top.x - c.x), c.y + 0.8f * (top.y - c.y), c.z + 0.8f * (top.z - c.z)};
+    }
+}
+
+const TModeleBoundingBoxGeneric::TLine* TModeleBoundingBoxCadrePlatXY::Lines(int32_t& count) const {
+    static constexpr TLine kLines[] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    count = int32_t(std::size(kLines));
+    return kLines;
+}
+
+void TModeleBoundingBoxCadrePlatXY::Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) {
+    for (int32_t i = 0; i < 4; ++i) out[i] = Corner(i, mini, maxi);
+}
+
+void TModeleBoundingBoxCadrePlatXY::Colour(int32_t, uint8_t* vertex, const TD3DVector&, const TD3DVector&,
+                                           uint32_t bottomColour, uint32_t) {
+    WriteU(vertex, 12, bottomColour);
+}
+
+const TModeleBoundingBoxGeneric::TLine* TModeleBoundingBox_CadreInterface::Lines(int32_t& count) const {
+    static constexpr TLine kLines[] = {{0, 1}, {0, 3}, {2, 5}, {4, 5}};
+    count = int32_t(std::size(kLines));
+    return kLines;
+}
+
+void TModeleBoundingBox_CadreInterface::Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) {
+    out[0] = Corner(0, mini, maxi);
+    out[1] = out[2] = Corner(1, mini, maxi);
+    out[3] = out[4] = Corner(2, mini, maxi);
+    out[5] = Corner(3, mini, maxi);
+}
+
+void TModeleBoundingBox_CadreInterface::Colour(int32_t index, uint8_t* vertex, const TD3DVector&, const TD3DVector&,
+                                               uint32_t bottomColour, uint32_t topColour) {
+    WriteU(vertex, 12, (index == 0 || index == 1 || index == 3) ? bottomColour : topColour);
 }
 
 // ---- drawn box ----

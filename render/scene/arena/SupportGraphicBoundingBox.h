@@ -5,6 +5,8 @@
 // render each frame it is visible, rebuilding them only after a change.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "foundation/math/D3DVector.h"
 #include "render/core/geometry/VertexAndIndexBuffer.h"
@@ -109,8 +111,12 @@ public:
     int32_t VertexCount() const { return FVertexCount; }
     TObjetARendre* Object() const { return FObject; }
     TObjetARendreCacheMultiCalque* MultiCache() const { return FMulti; }
+    // The QDL description that built the model (not owned; nil for a model made in code).
+    TSuperXalObject* GetDescription() const { return FDescription; }
+    void SetDescription(TSuperXalObject* description) { FDescription = description; }
 
 protected:
+    TSuperXalObject* FDescription = nullptr;
     TObjetARendre* FObject = nullptr;
     TObjetARendreCacheMultiCalque* FMulti = nullptr;
     TVirtualDrawer_Handler* FDrawerHandler = nullptr;
@@ -118,30 +124,119 @@ protected:
     int32_t FVertexCount = 0;
 };
 
-// The simple box: eight corners, the twelve edges and the two diagonals of its floor, coloured
-// from the bottom colour to the top one, drawn in one terminal layer or in a layer-set array.
-class TModeleBoundingBoxSimple : public TModeleBoundingBox {
-    XAL_CLASS(TModeleBoundingBoxSimple, TModeleBoundingBox)
+// A box model drawn in one terminal layer or, without one, in a layer-set array (the current
+// default array when both are nil); the subclasses give only the geometry: the vertex count,
+// the vertices and the line list.
+class TModeleBoundingBoxGeneric : public TModeleBoundingBox {
+    XAL_CLASS(TModeleBoundingBoxGeneric, TModeleBoundingBox)
 public:
-    TModeleBoundingBoxSimple() = default;
-    // Either the layer or the array (the current default array when both are nil).
-    TModeleBoundingBoxSimple(TCalqueIMTerminal* layer, TMultiCalqueIMArray* array, ZIDGroupRenderState* renderState)
-        : FLayer(layer), FArray(array), FRenderState(renderState) {}
+    struct TLine {
+        uint16_t A, B;
+    };
+
+    TModeleBoundingBoxGeneric() = default;
+    // Nil render state: a flat-colour preset of the model's own.
+    TModeleBoundingBoxGeneric(TCalqueIMTerminal* layer, TMultiCalqueIMArray* array, ZIDGroupRenderState* renderState,
+                              std::string texture = {})
+        : FLayer(layer), FArray(array), FRenderState(renderState), FTexture(std::move(texture)) {}
     void ReleaseResources() override;
     TVirtualDrawer_Handler* GetDrawerHandler() override;
     void CreateRenderObjects(TObjetARendre*& object, TObjetARendreCacheMultiCalque*& multi) override;
     TVertexAndIndexBuffer* CreateVertexAndIndexBuffer() override;
     void FillIndices(TVertexAndIndexBuffer* buffer) override;
-    int32_t GetVertexCount() override { return 8; }
     void FillVertices(TVertexAndIndexBuffer* buffer, const TD3DVector& mini, const TD3DVector& maxi,
                       uint32_t bottomColour, uint32_t topColour) override;
+
+    // The vertex's three extra words zeroed and its colour taken by height: the bottom colour at
+    // min z, the top one at max z; a flat box is all bottom colour.
+    static void SetVertexColor(uint8_t* vertex, const TD3DVector& mini, uint32_t topColour, uint32_t bottomColour,
+                               const TD3DVector& maxi);
+    // Corner 0 to 7 of a box: bit 0 max x, bit 1 max y, bit 2 max z.
+    static TD3DVector Corner(int32_t index, const TD3DVector& mini, const TD3DVector& maxi);
+
+    TCalqueIMTerminal* Layer() const { return FLayer; }
+    TMultiCalqueIMArray* Array() const { return FArray; }
+    ZIDGroupRenderState* RenderState() const { return FRenderState; }
+    const std::string& Texture() const { return FTexture; }
+
+protected:
+    virtual const TLine* Lines(int32_t& count) const {
+        count = 0;
+        return nullptr;
+    }
+    // The positions of the model's vertices, GetVertexCount of them.
+    virtual void Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) {
+        (void)out, (void)mini, (void)maxi;
+    }
+    // Colours by height; the frames override it.
+    virtual void Colour(int32_t index, uint8_t* vertex, const TD3DVector& mini, const TD3DVector& maxi,
+                        uint32_t bottomColour, uint32_t topColour) {
+        (void)index;
+        SetVertexColor(vertex, mini, topColour, bottomColour, maxi);
+    }
 
 private:
     TCalqueIMTerminal* FLayer = nullptr;
     TMultiCalqueIMArray* FArray = nullptr;
     ZIDGroupRenderState* FRenderState = nullptr;
+    std::string FTexture;
     // The flat-colour preset made when none was given.
     ZIDGroupRenderState* FOwnRenderState = nullptr;
+};
+
+// The twelve edges of the box and the two diagonals of its floor.
+class TModeleBoundingBoxSimple : public TModeleBoundingBoxGeneric {
+    XAL_CLASS(TModeleBoundingBoxSimple, TModeleBoundingBoxGeneric)
+public:
+    using TModeleBoundingBoxGeneric::TModeleBoundingBoxGeneric;
+    int32_t GetVertexCount() override { return 8; }
+
+protected:
+    const TLine* Lines(int32_t& count) const override;
+    void Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) override;
+};
+
+// A box whose top corner at max x and y is cut off by a triangle (points 7, 8, 9 at 0.8 of the
+// way from corners 6, 5 and 3 to corner 7), so the box's orientation shows.
+class TModeleBoundingBoxCorne : public TModeleBoundingBoxGeneric {
+    XAL_CLASS(TModeleBoundingBoxCorne, TModeleBoundingBoxGeneric)
+public:
+    using TModeleBoundingBoxGeneric::TModeleBoundingBoxGeneric;
+    int32_t GetVertexCount() override { return 10; }
+
+protected:
+    const TLine* Lines(int32_t& count) const override;
+    void Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) override;
+};
+
+// The rectangle of the floor, in the bottom colour.
+class TModeleBoundingBoxCadrePlatXY : public TModeleBoundingBoxGeneric {
+    XAL_CLASS(TModeleBoundingBoxCadrePlatXY, TModeleBoundingBoxGeneric)
+public:
+    using TModeleBoundingBoxGeneric::TModeleBoundingBoxGeneric;
+    int32_t GetVertexCount() override { return 4; }
+
+protected:
+    const TLine* Lines(int32_t& count) const override;
+    void Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) override;
+    void Colour(int32_t index, uint8_t* vertex, const TD3DVector& mini, const TD3DVector& maxi, uint32_t bottomColour,
+                uint32_t topColour) override;
+};
+
+// The floor rectangle of an interface frame: the two sides meeting at the minimum corner in
+// the bottom colour, the two meeting at the maximum corner in the top colour (the shared
+// corners are doubled so each side keeps one colour).
+class TModeleBoundingBox_CadreInterface : public TModeleBoundingBoxGeneric {
+    XAL_CLASS(TModeleBoundingBox_CadreInterface, TModeleBoundingBoxGeneric)
+public:
+    using TModeleBoundingBoxGeneric::TModeleBoundingBoxGeneric;
+    int32_t GetVertexCount() override { return 6; }
+
+protected:
+    const TLine* Lines(int32_t& count) const override;
+    void Positions(TD3DVector* out, const TD3DVector& mini, const TD3DVector& maxi) override;
+    void Colour(int32_t index, uint8_t* vertex, const TD3DVector& mini, const TD3DVector& maxi, uint32_t bottomColour,
+                uint32_t topColour) override;
 };
 
 class TSupportGraphicBoundingBox : public TSuperXalObject, public IIXalDrawable {

@@ -12,11 +12,14 @@
 #include "foundation/object/QDLDatabaseHook.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "units/decors/MapObjectEditing.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "world/mobiles/MobilePosition.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ protected:
     void TearDown() override {
         TUnitsContext& c = UnitsContext();
         c.LoadObjets3DFolder = nullptr;
+        c.MakeEditBox = nullptr;
         c.IncludeFolders.clear();
         c.PlayerCamp = nullptr;
         KillAllUnits();
@@ -555,6 +559,63 @@ TEST_F(MapObjectsTest, RealObjectSelectorFiltersUnitsInWarps) {
     }
     inside->SetContainingWarp(nullptr);
     XalFree(warp);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's two boxes on a decor and on a marker: green selection and wider blue highlight
+// sons of the shown mobile, each gone when hidden, the other kept.
+TEST_F(MapObjectsTest, SelectionAndHighlightBoxesAreBoxSonsOfTheShownMobile) {
+    InstallMapObjectEditBoxes();
+    struct TBoxCase {
+        bool Highlight;
+        TD3DVector Min, Max;
+        uint32_t Bottom, Top;
+    };
+    const TBoxCase cases[] = {{false, {-200, -200, 0}, {200, 200, 500}, 0xFF00FF00u, 0xFF80FF80u},
+                              {true, {-400, -400, 0}, {400, 400, 700}, 0xFF0000FFu, 0xFF8080FFu}};
+    TUnitBaliseDecorsASE* decor = Decor(DecorsType("TypeWarrior/DecorBoxes"));
+    TVignette* marker = Marker(VignetteType("WKVignette", "TypeWarrior/VignetteBoxes"));
+    ASSERT_NE(decor, nullptr);
+    ASSERT_NE(marker, nullptr);
+    const std::pair<TUnitBaliseGeneric*, IIEditable*> objects[] = {{decor, decor}, {marker, marker}};
+    for (const auto& pair : objects) {
+        TUnitBaliseGeneric* unit = pair.first;
+        IIEditable* object = pair.second;
+        for (const TBoxCase& c : cases) {
+            SCOPED_TRACE(c.Highlight);
+            auto set = [&](bool on) {
+                if (c.Highlight) object->SetEditHighlighted(on);
+                else object->SetEditSelected(on);
+            };
+            // Without a graphic the object has no model mobile: give it a plain one.
+            if (!unit->GetShownMobile())
+                unit->GetMobilePosition()->SetModelMobile(unit->GetMobilePosition()->CreateSon<TMobileSon>());
+            set(true);
+            TMobile* shown = unit->GetShownMobile();
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->CountSons(), 1);
+            auto* box = dynamic_cast<TMobileSonBoundingBox*>(static_cast<TMobile*>(shown->GetSons()->Head()));
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->GetBox(), nullptr);
+            EXPECT_EQ(box->GetBox()->Minimum().x, c.Min.x);
+            EXPECT_EQ(box->GetBox()->Minimum().z, c.Min.z);
+            EXPECT_EQ(box->GetBox()->Maximum().y, c.Max.y);
+            EXPECT_EQ(box->GetBox()->Maximum().z, c.Max.z);
+            set(true);  // shown already: no second box
+            EXPECT_EQ(shown->CountSons(), 1);
+            set(false);
+            EXPECT_EQ(shown->CountSons(), 0);
+            EXPECT_TRUE(box->IsDying() || box->IsXalDead());
+        }
+    }
+    // Both shown, the object dies with them.
+    decor->SetEditSelected(true);
+    decor->SetEditHighlighted(true);
+    EXPECT_EQ(decor->GetShownMobile()->CountSons(), 2);
+    decor->Kill();
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "units/UnitsImports.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "world/mobiles/MobilePositionGW.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/quadtree/QuadTree.h"
@@ -268,6 +270,39 @@ TEST_F(UnitBaliseWarriorTest, SelectionFootprintAndNamedValues) {
     EXPECT_EQ(UnitAdditionalPropertyList(u, true), u->GetAdditionalPropertyList());
     SetUnitSentinelle(u);
     EXPECT_EQ(u->GetModeReactivite(), TWarriorReaction::mrSentinelle);
+}
+
+// Selected, a unit shows a box son on its shown mobile (its position without one); deselected,
+// the box dies; a mark killed from elsewhere is forgotten rather than touched.
+TEST_F(UnitBaliseWarriorTest, ASelectedUnitShowsItsMarkUntilDeselected) {
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    EXPECT_EQ(u->GetSelectionMark(), nullptr);
+    u->SetSelectionState(false);
+    ASSERT_TRUE(u->IsSelected());
+    auto* mark = dynamic_cast<TMobileSonBoundingBox*>(u->GetSelectionMark());
+    ASSERT_NE(mark, nullptr);
+    TMobile* father = u->GetShownMobile() ? u->GetShownMobile() : u->GetMobilePosition();
+    EXPECT_EQ(mark->GetFather(), father);
+    ASSERT_NE(mark->GetBox(), nullptr);
+    EXPECT_LT(mark->GetBox()->Minimum().x, 0);
+    EXPECT_GT(mark->GetBox()->Maximum().x, 0);
+    EXPECT_GT(mark->GetBox()->Maximum().z, mark->GetBox()->Minimum().z);
+    EXPECT_EQ(mark->GetBox()->Visible(), mark->IsVisible());
+    u->UpdateSelectionMark();  // asked again: the same mark
+    EXPECT_EQ(u->GetSelectionMark(), mark);
+
+    u->SetSelectionState(true);
+    EXPECT_EQ(u->GetSelectionMark(), nullptr);
+    EXPECT_TRUE(mark->IsDying() || mark->IsXalDead());
+
+    // Killed with its father's sons: the unit finds no mark, and a new one comes on request.
+    u->SetSelectionState(false);
+    ASSERT_NE(u->GetSelectionMark(), nullptr);
+    u->GetSelectionMark()->Kill();
+    EXPECT_EQ(u->GetSelectionMark(), nullptr);
+    u->UpdateSelectionMark();
+    EXPECT_NE(u->GetSelectionMark(), nullptr);
+    u->Kill();
 }
 
 TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
