@@ -42,7 +42,7 @@ void TNWSaveKardunPosition::BindProperties(TPropertyBinder<TNWSaveKardunPosition
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TNWSaveKardunUnitBalise)
 void TNWSaveKardunUnitBalise::BindProperties(TPropertyBinder<TNWSaveKardunUnitBalise>& b) {
-    b.prop("Orientation_X", &TNWSaveKardunUnitBalise::Orientation_X).def(1.0);
+    b.prop("Orientation_X", &TNWSaveKardunUnitBalise::Orientation_X);
     b.prop("Orientation_Y", &TNWSaveKardunUnitBalise::Orientation_Y);
     b.prop("Orientation_Z", &TNWSaveKardunUnitBalise::Orientation_Z);
     b.prop("Camp", &TNWSaveKardunUnitBalise::Camp);

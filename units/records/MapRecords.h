@@ -68,7 +68,8 @@ public:
     TD3DVector GetOrientation() const;
     void SetOrientationFields(const TD3DVector& v);
 
-    float Orientation_X = 1, Orientation_Y = 0, Orientation_Z = 0;
+    // Zero until stored or read: a zero heading stands for (1, 0, 0).
+    float Orientation_X = 0, Orientation_Y = 0, Orientation_Z = 0;
     TCamp* Camp = nullptr;                       // referred to
     TNewList* AdditionalPropertyList = nullptr;  // owned, with its items
     TUnitID* UnitID = nullptr;                   // owned

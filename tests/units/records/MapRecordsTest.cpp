@@ -208,7 +208,6 @@ end
 TEST_F(MapRecordsTest, SavedValuesGoIntoTheUnitsValuesOfTheSameNameAndClassTheRestAppended) {
     // The type now gives C, A (reordered) and D as an integer; the save had A to E as floats.
     Soldier->AdditionalPropertyList = XalNew<TNewList>();
-    Owned.push_back(Soldier->AdditionalPropertyList);
     auto* d = XalNew<TAdditionalPropertyInteger>();
     d->PropertyName = NameObject("D");
     for (TSuperXalObject* p : std::initializer_list<TSuperXalObject*>{Value("C", 0), Value("A", 0), d}) {
