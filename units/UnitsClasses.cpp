@@ -20,6 +20,8 @@
 #include "units/combat/SoldatCarac.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
+#include "units/records/MapRecords.h"
+#include "units/records/SaveKardun.h"
 #include "units/vignettes/VignetteKinds.h"
 #include "units/spells/EffetSortilege.h"
 #include "units/factories/WarriorKreator.h"
@@ -93,6 +95,20 @@ const std::vector<TXalClassRef>& UnitsClassList() {
               TUnitBaliseWayPoint::StaticClass(), TFromVignette_CibleSelectionneur::StaticClass(),
               TFromVignetteRealObject_CibleSelectionneur::StaticClass(),
               TFormationListForTFromVignette_CibleSelectionneur::StaticClass()})
+            l.push_back(c);
+
+        // Save records of map objects, their savers, the map-object saver and loader.
+        for (TXalClassRef c :
+             {TNWSaveKardunObject::StaticClass(), TNWSaveKardunPosition::StaticClass(),
+              TNWSaveKardunUnitBalise::StaticClass(), TNWSaveKardunVignette::StaticClass(),
+              TNWSaveKardunVignetteCreationUnit::StaticClass(), TNWSaveKardunVignetteEffet::StaticClass(),
+              TNWSaveKardunVignetteIncludeQDL::StaticClass(), TNWSaveKardunUnitBaliseCamp::StaticClass(),
+              TNWSaveKardunDecors::StaticClass(), TQDLObjet3DInfo::StaticClass(), TUBSauvegardor::StaticClass(),
+              TUBSauvegardorDecors::StaticClass(), TUBSauvegardorVignette::StaticClass(),
+              TUBSauvegardorVignetteCreationUnit::StaticClass(), TUBSauvegardorUnitBalise::StaticClass(),
+              TUBSauvegardorVignetteEffet::StaticClass(), TUBSauvegardorVignetteIncludeQDL::StaticClass(),
+              TUBSauvegardorUnitBaliseCamp::StaticClass(), TSaveKardun::StaticClass(),
+              TSaveKardun_Kardun::StaticClass(), TLoadObjets3D::StaticClass()})
             l.push_back(c);
 
         // The animated model's mesh swap and the machines' saved contexts.

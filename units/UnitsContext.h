@@ -59,6 +59,16 @@ struct TUnitsContext {
     // realise into the local player's current camp.
     TCamp* PlayerCamp = nullptr;
 
+    // ---- save records ----
+    // The seven map-object savers (made once by the unit-base start-up, filed under
+    // "UBSauvegardor/"), the map-object saver and the loader. Owned.
+    std::vector<TSuperXalObject*> MapObjectSavers;
+    TSuperXalObject* SaveKardun = nullptr;
+    TSuperXalObject* LoadObjets3D = nullptr;
+    // In a network session: whether this machine hosts and the local player's network id (false
+    // without a session). Filled by the session; records loaded without it keep their mirror flag.
+    std::function<bool(bool& isHost, int64_t& localPlayerID)> NetworkSessionInfo;
+
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;
 

@@ -16,6 +16,8 @@
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/usine/UsineDFM.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"
+#include "units/records/MapRecords.h"
+#include "units/records/SaveKardun.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -96,4 +98,18 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     // The built-in animation actions that data names by path.
     steps.Bind("the seven animation actions TAnimAction, registered under AnimAction/", 9,
                [](TXalCluster&) { CreateBuiltInAnimActions(); });
+
+    // Map objects: the savers unit types name, the map-object saver and the map's loader.
+    steps.Bind("the seven map-object savers TUBSauvegardorDecors, TUBSauvegardorVignette, "
+               "TUBSauvegardorVignetteCreationUnit, TUBSauvegardorUnitBalise, TUBSauvegardorVignetteEffet, "
+               "TUBSauvegardorVignetteIncludeQDL, TUBSauvegardorUnitBaliseCamp",
+               9, [](TXalCluster&) { CreateMapObjectSavers(); });
+    steps.Bind("the map-object saver TSaveKardun_Kardun", 12, [](TXalCluster&) {
+        CreateSaveKardun();
+        InstallMapObjectLoader();
+    });
+    steps.Bind("release the units of saves and TLoadObjets3D", 12, [](TXalCluster&) {
+        TNWSaveKardunObject::KillAll();
+        FreeLoadObjets3D();
+    });
 }

@@ -9,6 +9,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
+#include "units/records/SaveKardun.h"
 #include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
@@ -79,6 +80,12 @@ void PrepareMapUnits(TXalCluster&) {
     CreateCampUnits();
 }
 
+// The map's two loaders, ready before the objects and the scripts come.
+void MakeMapLoaders(TXalCluster&) {
+    GetLoadObjets3D();
+    MakeEffetMapLoader();
+}
+
 void LoadDefaultEffetMap(TXalCluster&) {
     TLoadEffetMap* loader = MakeEffetMapLoader();
     loader->CurrentMapPath = MapToPlayFolder();
@@ -118,7 +125,7 @@ void ReleaseEffetMaps(TXalCluster&) {
 
 const TModuleStep kMapSteps[] = {
     {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
-    {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
+    {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
     {"release earlier units, load the map's Objets3D, prepare the camps", 12, &PrepareMapUnits},
     {"tournament editor window (-Editor)", 13, nullptr},
     {"the starting point's Objets3D", 12, nullptr},
@@ -129,7 +136,7 @@ const TModuleStep kMapSteps[] = {
     {"replay-run message and host synchronisation", 12, nullptr},
 };
 const TModuleStep kSaveSteps[] = {
-    {"TLoadObjets3D and TLoadEffetMap", 12, nullptr},
+    {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
     {"the save's pack or folder as a file source", 12, nullptr},
     {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, nullptr},
     {"the save's effect map, its orders resumed", 8, &LoadSaveEffetMap},

@@ -103,6 +103,9 @@ match)
     expect "Game world : floors ready"
     expect "Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"
     expect "Map scripts : 6 main script(s) launched"
+    # The map's placed objects, rebuilt from their save records.
+    expect "Map objects : 4 object(s) from Data\\Cartes\\MapDuel\\Objets3D"
+    for name in StatueOuest FigurineEst PassageSud Centre; do expect "[$name] type "; done
     # The list at the end: as many lines as it announces.
     listed=$(sed -n 's/.*Match end : \([0-9]*\) unit(s) on the map.*/\1/p' "$log")
     [ -n "$listed" ] || fail "no list of the units at the end"

@@ -1,0 +1,225 @@
+#pragma once
+// Save records of the map's objects (units, decors, markers) and the savers that make them. A
+// record holds what rebuilds its object; loading rebuilds every object first, then links the
+// references between them.
+
+#include <cstdint>
+#include <string>
+
+#include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "effects/types/TypeWarrior.h"
+#include "foundation/math/D3DVector.h"
+#include "world/units/Editable.h"
+#include "world/units/UnitBalise.h"
+
+class TCamp;
+class TNewList;
+class TPlancher;
+class TTypeWarrior;
+class TEffetDescriptor;
+
+// ---- records ----
+
+// The base of the map records: each is filed under "NWSaveKardunObject/".
+class TNWSaveKardunObject : public TSaveKardunObject {
+    XAL_CLASS(TNWSaveKardunObject, TSaveKardunObject)
+public:
+    void StoreFrom(TSuperXalObject* o) override;
+    // The former name goes first, so that storing twice files the record once.
+    void RegisterName(TSuperXalObject* o);
+
+    static std::string GetNameSpace() { return "NWSaveKardunObject"; }
+    static void ClearNameSpace();
+    // Frees every record of the namespace. Units forget their records first: a live unit
+    // pointing at a freed record would be read later.
+    static void KillAll();
+};
+
+class TNWSaveKardunPosition : public TNWSaveKardunObject {
+    XAL_CLASS(TNWSaveKardunPosition, TNWSaveKardunObject)
+public:
+    void StoreFrom(TSuperXalObject* o) override;
+    // The carrier's floor of the saved name (case-insensitive, the last added); nil without
+    // carrier, or when the carrier's record rebuilt nothing.
+    TPlancher* FindPlancher();
+    // The saved floor, else the world's.
+    TPlancher* FloorOrWorld();
+    TD3DVector GetPoint() const { return TD3DVector{X, Y, Z}; }
+
+    TTypeWarrior* TypeWarrior = nullptr;  // referred to
+    float X = 0, Y = 0, Z = 0;
+    float AltitudeSurPlancher = 0;
+    TNWSaveKardunPosition* PorteurPlancher = nullptr;  // referred to
+    std::string NomPlancher;
+};
+
+// What the unit, marker and decor records share: heading, identifier and mirror flag.
+class TNWSaveKardunUnitBalise : public TNWSaveKardunPosition {
+    XAL_CLASS(TNWSaveKardunUnitBalise, TNWSaveKardunPosition)
+public:
+    void ReleaseResources() override;
+    // A network game fixes IsMirror from the identifier's player.
+    void XalLoaded() override;
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+    void LinkReferences() override;
+
+    // The saved heading, normalised; a zero vector gives (1, 0, 0).
+    TD3DVector GetOrientation() const;
+    void SetOrientationFields(const TD3DVector& v);
+
+    // Zero until stored or read: a zero heading stands for (1, 0, 0).
+    float Orientation_X = 0, Orientation_Y = 0, Orientation_Z = 0;
+    TCamp* Camp = nullptr;                       // referred to
+    TNewList* AdditionalPropertyList = nullptr;  // owned, with its items
+    TUnitID* UnitID = nullptr;                   // owned
+    bool IsMirror = false;
+    TModeReactivite ModeReactivite = TModeReactivite::mrAgressif;
+
+protected:
+    // The unit of the saved type at the saved point, or nil after the missing-type warning.
+    TunitBalise* BuildUnit(TCamp* camp);
+};
+
+// Copies saved named values into the unit's: a saved value goes into the unit's value of the same
+// name and class (published properties), so a type whose values were renamed or reordered never
+// gets a value under the wrong name; the saved values left are cloned and appended, the unit as
+// their owner.
+void RestoreAdditionalProperties(TunitBalise* unit, const TNewList* saved);
+// Whether the mirror rule of a network game makes the identifier another machine's.
+bool IsMirrorUnitID(const TUnitID* id, bool isHost, int64_t localPlayerID);
+
+class TNWSaveKardunVignette : public TNWSaveKardunUnitBalise, public IIEditableSave {
+    XAL_CLASS(TNWSaveKardunVignette, TNWSaveKardunUnitBalise)
+public:
+    void AfterConstruction() override;
+    void ReleaseResources() override;
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+    void LinkReferences() override;
+
+    // ---- IIEditableSave ----
+    void SetSavedPosition(const TD3DVector& p) override { X = p.x, Y = p.y, Z = p.z; }
+    void GetSavedPosition(TD3DVector& out) override { out = GetPoint(); }
+    void SetSavedOrientation(const TD3DVector& v) override { SetOrientationFields(v); }
+    void GetSavedOrientation(TD3DVector& out) override { out = GetOrientation(); }
+    void RenewUnitID() override;
+    void RenewDevName() override;
+    void ResolveObject() override { Resolve(); }
+    IIEditable* GetEditable() override;
+
+    TNewList* List = nullptr;  // owned; the records of the formation's units
+    TTypeWarrior* TypeWarriorToCreate = nullptr;
+    float Altitude = 0;
+    TSuperXalObject* ObjetParametre = nullptr;  // owned
+    std::string EditName;
+    TNewList* RealObjectList = nullptr;  // owned; the records of the real objects
+    int32_t EditionCalque = 0;
+    std::string DevName;
+};
+
+class TNWSaveKardunVignetteCreationUnit : public TNWSaveKardunVignette {
+    XAL_CLASS(TNWSaveKardunVignetteCreationUnit, TNWSaveKardunVignette)
+public:
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+    TModeReactivite WarriorMode = TModeReactivite::mrAgressif;
+    bool AutoStart = true;
+};
+
+class TNWSaveKardunVignetteEffet : public TNWSaveKardunVignette {
+    XAL_CLASS(TNWSaveKardunVignetteEffet, TNWSaveKardunVignette)
+public:
+    void ReleaseResources() override;
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+    TEffetDescriptor* Effet = nullptr;  // owned
+};
+
+class TNWSaveKardunVignetteIncludeQDL : public TNWSaveKardunVignette {
+    XAL_CLASS(TNWSaveKardunVignetteIncludeQDL, TNWSaveKardunVignette)
+public:
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+    std::string Objets3DDirectory;
+    bool UseAbsolutePosition = false;
+    bool UseAbsoluteOrientation = false;
+    std::string EffetMapDirectory;
+};
+
+class TNWSaveKardunUnitBaliseCamp : public TNWSaveKardunUnitBalise {
+    XAL_CLASS(TNWSaveKardunUnitBaliseCamp, TNWSaveKardunUnitBalise)
+};
+
+class TNWSaveKardunDecors : public TNWSaveKardunUnitBalise, public IIEditableSave {
+    XAL_CLASS(TNWSaveKardunDecors, TNWSaveKardunUnitBalise)
+public:
+    void StoreFrom(TSuperXalObject* o) override;
+    void CreateObject() override;
+
+    // ---- IIEditableSave ----
+    void SetSavedPosition(const TD3DVector& p) override { X = p.x, Y = p.y, Z = p.z; }
+    void GetSavedPosition(TD3DVector& out) override { out = GetPoint(); }
+    void SetSavedOrientation(const TD3DVector& v) override { SetOrientationFields(v); }
+    void GetSavedOrientation(TD3DVector& out) override { out = GetOrientation(); }
+    void SetSavedScale(const TD3DVector& v) override { Scale_X = v.x, Scale_Y = v.y, Scale_Z = v.z; }
+    void GetSavedScale(TD3DVector& out) override { out = TD3DVector{Scale_X, Scale_Y, Scale_Z}; }
+    void RenewUnitID() override;
+    void RenewDevName() override;
+    void ResolveObject() override { Resolve(); }
+    IIEditable* GetEditable() override;
+    std::string GetModelName() override;
+
+    float Scale_X = 1, Scale_Y = 1, Scale_Z = 1;
+    float Altitude = 0;
+    std::string EditName;
+    int32_t EditionCalque = 0;
+    std::string DevName;
+};
+
+// What the information file of a map-object file lists per decor.
+class TQDLObjet3DInfo : public TSuperXalObject {
+    XAL_CLASS(TQDLObjet3DInfo, TSuperXalObject)
+public:
+    std::string ModelASE;
+    float Scale_X = 1, Scale_Y = 1, Scale_Z = 1;
+};
+
+// ---- savers ----
+
+// A unit type's saver: one instance per class, filed as "UBSauvegardor/" + its class name without
+// the leading T, so that unit types name it.
+class TUBSauvegardor : public TSuperXalObject, public IIUBSauvegardor {
+    XAL_CLASS(TUBSauvegardor, TSuperXalObject)
+public:
+    virtual void RegisterInDatabase();
+    TSaveKardunObject* MakeRecord(TunitBalise* unit) override { (void)unit; return nullptr; }
+    void ReleaseResources() override;
+
+protected:
+    template <class R> static TSaveKardunObject* MakeRecordOf(TunitBalise* unit) {
+        if (!unit) return nullptr;
+        R* r = TSaveKardunObject::CreateFor<R>(unit);
+        r->StoreFrom(unit);
+        return r;
+    }
+};
+
+#define XAL_DECLARE_SAVER(Name, Record)                                                             \
+    class Name : public TUBSauvegardor {                                                            \
+        XAL_CLASS(Name, TUBSauvegardor)                                                             \
+    public:                                                                                         \
+        TSaveKardunObject* MakeRecord(TunitBalise* unit) override { return MakeRecordOf<Record>(unit); } \
+    };
+XAL_DECLARE_SAVER(TUBSauvegardorDecors, TNWSaveKardunDecors)
+XAL_DECLARE_SAVER(TUBSauvegardorVignette, TNWSaveKardunVignette)
+XAL_DECLARE_SAVER(TUBSauvegardorVignetteCreationUnit, TNWSaveKardunVignetteCreationUnit)
+XAL_DECLARE_SAVER(TUBSauvegardorUnitBalise, TNWSaveKardunUnitBalise)
+XAL_DECLARE_SAVER(TUBSauvegardorVignetteEffet, TNWSaveKardunVignetteEffet)
+XAL_DECLARE_SAVER(TUBSauvegardorVignetteIncludeQDL, TNWSaveKardunVignetteIncludeQDL)
+XAL_DECLARE_SAVER(TUBSauvegardorUnitBaliseCamp, TNWSaveKardunUnitBaliseCamp)
+#undef XAL_DECLARE_SAVER
+
+// The seven savers, made once and filed (the unit-base start-up); they live in the context.
+void CreateMapObjectSavers();
+void FreeMapObjectSavers();

@@ -1,0 +1,194 @@
+#include "units/records/SaveKardun.h"
+
+#include <algorithm>
+
+#include "foundation/containers/NewList.h"
+#include "foundation/containers/XalList.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "units/UnitsContext.h"
+#include "units/decors/Vignette.h"
+#include "units/records/MapRecords.h"
+#include "world/units/Camp.h"
+
+XAL_IMPLEMENT_CLASS(TSaveKardun)
+XAL_IMPLEMENT_CLASS(TSaveKardun_Kardun)
+XAL_IMPLEMENT_CLASS(TLoadObjets3D)
+
+namespace {
+std::vector<TunitBalise*> RecordsLiveUnits() {
+    std::vector<TunitBalise*> units;
+    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext())
+        units.push_back(static_cast<TunitBalise*>(n->GetData()));
+    return units;
+}
+
+std::string RecordsFolderPath(std::string s) {
+    std::replace(s.begin(), s.end(), '/', '\\');
+    while (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The saver
+
+void TSaveKardun::ReleaseResources() {
+    XalFreeAndNil(FSnapshot);
+    TSuperXalObject::ReleaseResources();
+}
+
+void TSaveKardun::Prepare() {
+    TNWSaveKardunObject::KillAll();
+    SnapshotUnits();
+}
+
+void TSaveKardun::SnapshotUnits() {
+    XalFreeAndNil(FSnapshot);
+    FSnapshot = XalNew<TNewList>();
+    for (TunitBalise* u : RecordsLiveUnits()) {
+        if (u->IsDying() || u->GetSaveRecordField()) continue;
+        auto* type = dynamic_cast<TTypeWarrior*>(u->GetUnitType());
+        auto* saver = type ? dynamic_cast<IIUBSauvegardor*>(type->UBSauvegardor) : nullptr;
+        if (!saver) continue;
+        // A marker's record may have made its members' already: they are listed once.
+        if (TSaveKardunObject* r = saver->MakeRecord(u)) {
+            u->SetSaveRecordField(r);
+            FSnapshot->Add(r);
+        }
+    }
+}
+
+void TSaveKardun::SaveTo(const std::string& folder, TNewList* written) {
+    SetSaving(true);
+    try {
+        SaveObjects(folder, written);
+    } catch (...) {
+        SetSaving(false);
+        throw;
+    }
+    SetSaving(false);
+}
+
+std::string TSaveKardun_Kardun::GroupOf(TSuperXalObject* record) {
+    auto* p = dynamic_cast<TNWSaveKardunPosition*>(record);
+    if (p && p->TypeWarrior && !p->TypeWarrior->Categorie.empty()) return p->TypeWarrior->Categorie;
+    return "Objets3D";
+}
+
+void TSaveKardun_Kardun::SaveObjects(const std::string& folder, TNewList* written) {
+    Prepare();
+    TDirectoryManager* dm = DirectoryManager();
+    TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
+    if (!saver) saver = XalNew<TQDLDatabase_Save>();
+    const std::string root = dm ? dm->GetRoot() : std::string();
+    std::string target = RecordsFolderPath(folder);
+    if (!root.empty()) target = RecordsFolderPath(root) + "\\" + target;
+    saver->SaveNamespaceByFile(target, TNWSaveKardunObject::GetNameSpace(), written, "QDL",
+                               [](TSuperXalObject* o, const std::string&) { return GroupOf(o); });
+}
+
+bool TSaveKardun_Kardun::LoadObjects(const std::string& mask, bool rebuild, std::vector<TSuperXalObject*>* objects) {
+    TNWSaveKardunObject::ClearNameSpace();
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    if (!loader) return false;
+    std::vector<TSuperXalObject*> loaded;
+    loader->LoadFilesCollect(mask, true, &loaded);
+    if (!rebuild) return true;
+    RestoreList(loaded);
+    if (objects)
+        for (TSuperXalObject* o : loaded)
+            if (auto* r = dynamic_cast<TSaveKardunObject*>(o); r && r->GetLiveObject())
+                objects->push_back(r->GetLiveObject());
+    return true;
+}
+
+void TSaveKardun_Kardun::RestoreAll() {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) return;
+    TNewList* list = db->ListNamespace(TNWSaveKardunObject::GetNameSpace(), true);
+    std::vector<TSuperXalObject*> records;
+    for (int i = 0; i < list->GetCount(); ++i) records.push_back(static_cast<TSuperXalObject*>(list->GetItem(i)));
+    XalFree(list);
+    RestoreList(records);
+}
+
+void TSaveKardun_Kardun::RestoreList(const std::vector<TSuperXalObject*>& list) {
+    std::vector<TSaveKardunObject*> records;
+    for (TSuperXalObject* o : list)
+        if (auto* r = dynamic_cast<TSaveKardunObject*>(o)) records.push_back(r);
+    for (TSaveKardunObject* r : records) r->Resolve();
+    for (TSaveKardunObject* r : records)
+        if (!r->IsLinked()) r->LinkReferences();
+}
+
+TSaveKardun* GetSaveKardun() { return static_cast<TSaveKardun*>(UnitsContext().SaveKardun); }
+void CreateSaveKardun() {
+    if (!UnitsContext().SaveKardun) UnitsContext().SaveKardun = XalNew<TSaveKardun_Kardun>();
+}
+void FreeSaveKardun() { XalFreeAndNil(UnitsContext().SaveKardun); }
+
+// ---------------------------------------------------------------------------------------------
+// The loader
+
+void TLoadObjets3D::LoadDirectory(const std::string& folder, std::vector<TSuperXalObject*>* objects) {
+    FLoaded = true;
+    const std::string dir = RecordsFolderPath(folder);
+    TDirectoryManager* dm = DirectoryManager();
+    if (!dm || !dm->DirectoryExists(dir)) {
+        platform::ShowDialog(platform::TDialogIcon::Warning, platform::TDialogButtons::Ok, "",
+                             "Le répertoire : " + dir + " n'existe pas");
+        return;
+    }
+    CreateSaveKardun();
+    GetSaveKardun()->LoadObjects(dir + "\\*.qdl", true, objects);
+}
+
+TNewList* TLoadObjets3D::CollectObjet3DInfos(const std::vector<TSuperXalObject*>& records) {
+    auto* infos = XalNew<TNewList>();
+    for (TSuperXalObject* o : records) {
+        auto* d = dynamic_cast<TNWSaveKardunDecors*>(o);
+        if (!d) continue;
+        auto* info = XalNew<TQDLObjet3DInfo>();
+        info->ModelASE = d->GetModelName();
+        info->Scale_X = d->Scale_X, info->Scale_Y = d->Scale_Y, info->Scale_Z = d->Scale_Z;
+        infos->Add(info);
+    }
+    return infos;
+}
+
+void TLoadObjets3D::KillAllUnits() {
+    for (TunitBalise* u : RecordsLiveUnits())
+        if (!u->IsDying() && !u->IsXalDead()) u->Kill();
+}
+
+void TLoadObjets3D::DisappearAll() {
+    for (TunitBalise* u : RecordsLiveUnits()) {
+        auto* m = dynamic_cast<TVignette*>(u);
+        if (!m || m->IsDying()) continue;
+        std::vector<TunitBalise*> reals;
+        if (TFormationList* l = m->GetRealObjects())
+            for (int i = 0; i < l->Count(); ++i)
+                if (TunitBalise* r = l->GetUnitAt(i)) reals.push_back(r);
+        for (TunitBalise* r : reals)
+            if (!r->IsDying() && !r->IsXalDead()) r->Kill();
+        m->SetHidden(false);
+    }
+}
+
+TLoadObjets3D* GetLoadObjets3D() {
+    TSuperXalObject*& l = UnitsContext().LoadObjets3D;
+    if (!l) l = XalNew<TLoadObjets3D>();
+    return static_cast<TLoadObjets3D*>(l);
+}
+void FreeLoadObjets3D() { XalFreeAndNil(UnitsContext().LoadObjets3D); }
+
+void InstallMapObjectLoader() {
+    UnitsContext().LoadObjets3DFolder = [](const std::string& folder, std::vector<TSuperXalObject*>& objects) {
+        GetLoadObjets3D()->LoadDirectory(folder, &objects);
+    };
+}

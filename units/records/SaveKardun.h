@@ -1,0 +1,82 @@
+#pragma once
+// The map-object saver (a snapshot of the world's units as records, written one file per type
+// category) and the loader that rebuilds a folder of records into live objects.
+
+#include <string>
+#include <vector>
+
+#include "foundation/object/SuperXalObject.h"
+
+class TNewList;
+
+class TSaveKardun : public TSuperXalObject {
+    XAL_CLASS(TSaveKardun, TSuperXalObject)
+public:
+    void ReleaseResources() override;
+
+    // Units forget their records, every record goes, then a fresh snapshot.
+    void Prepare();
+    // One record per unit whose type has a saver and that has none yet.
+    void SnapshotUnits();
+    void SaveTo(const std::string& folder, TNewList* written);
+    void SetSaving(bool on) { FSaving = on; }
+    bool IsSaving() const { return FSaving; }
+    TNewList* GetSnapshot() const { return FSnapshot; }
+
+    virtual void SaveObjects(const std::string& folder, TNewList* written) { (void)folder, (void)written; }
+    // Loads the files of the mask; with `rebuild`, rebuilds what they hold and appends the live
+    // objects to `objects`. False when nothing could be loaded.
+    virtual bool LoadObjects(const std::string& mask, bool rebuild, std::vector<TSuperXalObject*>* objects) {
+        (void)mask, (void)rebuild, (void)objects;
+        return false;
+    }
+    virtual void RestoreAll() {}
+    virtual void RestoreList(const std::vector<TSuperXalObject*>& list) { (void)list; }
+
+protected:
+    bool FSaving = false;
+    TNewList* FSnapshot = nullptr;  // owned list; the records are the namespace's
+};
+
+class TSaveKardun_Kardun : public TSaveKardun {
+    XAL_CLASS(TSaveKardun_Kardun, TSaveKardun)
+public:
+    void SaveObjects(const std::string& folder, TNewList* written) override;
+    bool LoadObjects(const std::string& mask, bool rebuild, std::vector<TSuperXalObject*>* objects) override;
+    void RestoreAll() override;
+    // Every record is rebuilt first, then each links its references: a marker's members and a
+    // floor's carrier may come later in the list. Objects that are not records are ignored.
+    void RestoreList(const std::vector<TSuperXalObject*>& list) override;
+
+    // The file a record goes to: its type's category, else "Objets3D".
+    static std::string GroupOf(TSuperXalObject* record);
+};
+
+// The program's saver (nil before the unit-base start-up made it).
+TSaveKardun* GetSaveKardun();
+void CreateSaveKardun();
+void FreeSaveKardun();
+
+class TLoadObjets3D : public TSuperXalObject {
+    XAL_CLASS(TLoadObjets3D, TSuperXalObject)
+public:
+    // Loads and rebuilds every record file of the folder (with sub-folders); the live objects
+    // are appended to `objects`. A folder the data lacks gets a warning box.
+    void LoadDirectory(const std::string& folder, std::vector<TSuperXalObject*>* objects);
+    // One information object per decor record of the list.
+    static TNewList* CollectObjet3DInfos(const std::vector<TSuperXalObject*>& records);
+    // With the unloading flag raised, every unit not yet dying is killed.
+    static void KillAllUnits();
+    // Units made from markers go and their markers show again; the rest stays.
+    static void DisappearAll();
+    bool IsLoaded() const { return FLoaded; }
+
+private:
+    bool FLoaded = false;
+};
+
+// The loader of the map being played, made on first use; FreeLoadObjets3D releases it.
+TLoadObjets3D* GetLoadObjets3D();
+void FreeLoadObjets3D();
+// Fills the units' hook that loads a folder of map objects.
+void InstallMapObjectLoader();
