@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -77,9 +78,17 @@ void FillSelectionKeyCommandHooks() {
         if (exists) TSelectionForUnitHandler::AdvanceTouchStamp();
         s->SelectGroup(group);
         if (exists) s->DeselectUntouched();
+        if (exists) SendDebugMessage("Selection : group " + std::to_string(group) + " selected, " +
+                                     std::to_string(s->Count()) + " unit(s)");
     };
     h.AssignSelectionToGroup = [](int32_t group) {
-        if (TSelectionForUnitHandler* s = KeySelectionHandler()) s->AssignSelectionToGroup(group);
+        TSelectionForUnitHandler* s = KeySelectionHandler();
+        if (!s) return;
+        s->AssignSelectionToGroup(group);
+        // The developer log tells what the key stored.
+        if (TFormationList* stored = s->GetGroup(group))
+            SendDebugMessage("Selection : group " + std::to_string(group) + " holds " +
+                             std::to_string(FormationUnits(stored).size()) + " unit(s)");
     };
     h.ActionOnSelection = &GiveProposedActions;
     h.KillFirstSelected = &KillFirstSelectedUnit;
