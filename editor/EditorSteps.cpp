@@ -1,16 +1,24 @@
 #include "editor/EditorSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "editor/EditorKeyCommands.h"
+#include "editor/debug/DebugFollowCursor.h"
 #include "editor/tasktest/TaskTestManager.h"
 
 namespace {
 void CreateTaskTestManager(TXalCluster&) { TTaskTestManager::CreateWhenNone(); }
-// The tests' units go with the world they stand in.
-void ReleaseTaskTestManager(TXalCluster&) { TTaskTestManager::ReleaseFiled(); }
+// The tests' units, and the cursor follower the test effects made, go with the world they
+// stand in.
+void ReleaseTaskTestManager(TXalCluster&) {
+    TTaskTestManager::ReleaseFiled();
+    TDebugFollowCursor::ReleaseFiled();
+}
+void CreateAviRecorder(TXalCluster&) { CreateAviRecorderForKeys(); }
 }  // namespace
 
 // The benchmark needs no start-up routine: data makes it and its events drive it.
 void RegisterEditorSteps(TModuleStepRegistry& steps) {
     steps.Bind("TTaskTestManager when none exists", 13, &CreateTaskTestManager);
     steps.Bind("release the TTaskTestManager and its tasks", 13, &ReleaseTaskTestManager);
+    steps.Bind("the video recorder TAviRecorder", 13, &CreateAviRecorder);
 }

@@ -9,6 +9,7 @@
 #include "foundation/services/XalLogger.h"
 #include "game/GameCameraEnvironment.h"
 #include "game/GameModeServices.h"
+#include "game/KeyCommandCamera.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -17,6 +18,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "session/net/SessionEffects.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
+#include "ui/selection/SelectionServices.h"
 #include "units/UnitsContext.h"
 #include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
@@ -35,8 +37,6 @@ struct TWaitingImport {
 
 constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
-    {"TEffectsImports.Misc.FillSelectionGroup", 10, "the selection handler"},
-    {"TEffectsImports.Misc.SelectUnits", 10, "the selection handler"},
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
@@ -125,6 +125,7 @@ void InstallLibraryImports() {
     scene.CreateMapMobilePosition = &CreateMapMobilePosition;
     scene.BuildGraphicCaracOn = &BuildGraphicCaracOn;
     scene.KillMapMobilePosition = &KillMapMobilePosition;
+    FillCameraKeyCommandHooks();
     // 7: the game world
     TWorldImports& world = WorldImports();
     InstallEffetContextParamKardun();
@@ -143,6 +144,8 @@ void InstallLibraryImports() {
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
+    // 10: the selection's answers on top of the units' (the effects' group hooks, the keys').
+    InstallSelectionImports();
     // The factories file's entries create their units under the mouse.
     UnitsContext().BindUnitCreationKey = [](int factory, char key, const std::string& name, int index) {
         TXalKey_For_UnitCreation::Create(factory, key, name, index,
@@ -159,6 +162,7 @@ void UninstallLibraryImports() {
     scene.CreateMapMobilePosition = nullptr;
     scene.BuildGraphicCaracOn = nullptr;
     scene.KillMapMobilePosition = nullptr;
+    ClearCameraKeyCommandHooks();
     TWorldImports& world = WorldImports();
     world.CurrentTerrainBoxTree = nullptr;
     world.LaunchMarkerEffect = nullptr;
@@ -170,6 +174,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();
     UnitsContext().BindUnitCreationKey = nullptr;

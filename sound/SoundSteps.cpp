@@ -4,6 +4,7 @@
 #include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
 #include "ui/keys/KeyCommandHooks.h"
+#include "ui/pick/TourInfoPick.h"
 #include "sound/SoundClasses.h"
 #include "sound/SoundContext.h"
 #include "sound/controler/SoundControler.h"
@@ -36,11 +37,19 @@ void FillKeyCommandSoundHooks() {
         if (TSoundControler* c = TSoundControler::Global()) c->MuteInterfaceCanals(muted);
     };
 }
+// Distant sounds are measured from the ground the view's centre shows, when it shows a floor.
+bool GroundPickedAtScreenCenter(TD3DVector& point) {
+    const TTourInfoPick* pick = TTourInfoPick::Global();
+    if (!pick || !pick->GetPlancherAtScreenCenter()) return false;
+    point = pick->GetScreenCenterPoint();
+    return true;
+}
 // Headless the game has no window: the output does not need one.
 void CreateTheSoundControler(TXalCluster&) {
     if (SoundContext().CapturePath.empty()) SoundContext().CapturePath = CaptureArgument();
     if (!TSoundControler::Global()) TSoundControler::Create(nullptr);
     FillKeyCommandSoundHooks();
+    SoundContext().GroundAtScreenCenter = &GroundPickedAtScreenCenter;
 }
 void CreateTheSoundStreamCache(TXalCluster&) {
     if (!TSoundStreamManagor::Global()) TSoundStreamManagor::Create(4096);

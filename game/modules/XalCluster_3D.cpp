@@ -2,6 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "app/settings/DebugInfoInFileContainer.h"
+#include "editor/EditorKeyCommands.h"
 #include "game/PartieKardun.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_3D)
@@ -39,6 +40,7 @@ void TXalCluster_3D::ReleaseResources() {
     if (g3D == this) {
         g3D = nullptr;
         ReleasePartieKardun();
+        ReleaseAviRecorderForKeys();
     }
     inherited::ReleaseResources();
 }

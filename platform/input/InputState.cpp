@@ -37,6 +37,7 @@ constexpr TKeyPair kOtherKeys[] = {
     {SDLK_COMMA, 188},              {SDLK_MINUS, 189},           {SDLK_PERIOD, 190},
     {SDLK_SLASH, 191},              {SDLK_BACKQUOTE, 192},       {SDLK_LEFTBRACKET, 219},
     {SDLK_BACKSLASH, 220},          {SDLK_RIGHTBRACKET, 221},    {SDLK_QUOTE, 222},
+    {SDLK_PRINTSCREEN, kVkSnapshot}, {SDLK_SCROLLLOCK, kVkScroll},
 };
 
 constexpr SDL_Keycode kKeypadDigits[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
@@ -130,7 +131,8 @@ int32_t VirtualKeyFromName(const std::string& name) {
         {"alt", kVkMenu},      {"escape", kVkEscape}, {"return", kVkReturn}, {"enter", kVkReturn},
         {"tab", kVkTab},       {"home", kVkHome},     {"end", kVkEnd},       {"pageup", kVkPrior},
         {"pagedown", kVkNext}, {"insert", kVkInsert}, {"delete", kVkDelete}, {"add", kVkAdd},
-        {"subtract", kVkSubtract}, {"lbutton", kVkLButton}, {"rbutton", kVkRButton}, {"mbutton", kVkMButton},
+        {"subtract", kVkSubtract}, {"multiply", kVkMultiply}, {"snapshot", kVkSnapshot}, {"scroll", kVkScroll},
+        {"pause", kVkPause}, {"lbutton", kVkLButton}, {"rbutton", kVkRButton}, {"mbutton", kVkMButton},
     };
     for (const auto& [text, vk] : kNames)
         if (n == text) return vk;

@@ -34,6 +34,7 @@ enum : int32_t {
     kVkUp = 38,
     kVkRight = 39,
     kVkDown = 40,
+    kVkSnapshot = 44,
     kVkInsert = 45,
     kVkDelete = 46,
     kVk0 = 48,  // '0' … '9' are 48 … 57
@@ -45,6 +46,7 @@ enum : int32_t {
     kVkDecimal = 110,
     kVkDivide = 111,
     kVkF1 = 112,  // … F12 = 123
+    kVkScroll = 145,
     kVkLShift = 160,
     kVkRShift = 161,
     kVkLControl = 162,

@@ -205,6 +205,8 @@ TSoundControler* TSoundControler::Create(void* window) {
 }
 
 void TSoundControler::ReleaseResources() {
+    // The pick the program gave goes with the controller that read it.
+    SoundContext().GroundAtScreenCenter = nullptr;
     if (FTimer) {
         if (!FTimer->IsXalDead() && !FTimer->IsDying()) FTimer->Kill();
         FTimer = nullptr;

@@ -17,11 +17,13 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/parsing/QDLParser.h"
 #include "render/scene/RenderSceneClasses.h"
+#include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
 #include "render/scene/movers/InputFromUserRecorder.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
+#include "ui/keys/KeyCommandHooks.h"
 
 namespace {
 
@@ -225,4 +227,52 @@ TEST(InputScriptMessages, PositionsAndWheelTurnsBeyondAMessageAreHeldAtItsEdge) 
     m = MessagesFromInputEvent({K::Wheel, 0, 0, 0, 2000000000}, x, y, held);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(platform::WheelDeltaParam(m[0].WParam), 273 * 120);
+}
+
+// The camera keys reach the game navigator through the hooks the program fills: Scroll Lock's
+// may-move flag, Ctrl+Shift+J's cycle through the free-fly modes back to the top view, Ctrl+F's
+// free zoom and its way back to the settings' limits, and the group keys' test of the mover.
+TEST_F(CameraInputDispatch, CameraKeyCommandHooksDriveTheNavigator) {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    ASSERT_TRUE(h.GetCameraMayMove && h.SetCameraMayMove && h.CycleCameraMode && h.ToggleFreeZoom &&
+                h.IsTopOrFollowMoverCurrent && h.FollowNextSelected && h.TopViewOverSelection);
+    for (bool may : {false, true}) {
+        h.SetCameraMayMove(may);
+        EXPECT_EQ(Nav->CanMove, may);
+        EXPECT_EQ(h.GetCameraMayMove(), may);
+    }
+    EXPECT_TRUE(h.IsTopOrFollowMoverCurrent());
+
+    TCameraMoverFreeflyLike* fly = Nav->GetFreeflyLikeCameraMover();
+    const struct {
+        TSuperCameraMover* Current;
+        bool Aeroplane;
+        bool TopOrFollow;
+    } cycle[] = {{fly, true, false}, {fly, false, false}, {Top(), false, true}, {fly, true, false}};
+    for (size_t i = 0; i < std::size(cycle); ++i) {
+        SCOPED_TRACE(i);
+        h.CycleCameraMode();
+        EXPECT_EQ(Nav->GetCameraMover(), cycle[i].Current);
+        EXPECT_EQ(fly->CommeUnAvion, cycle[i].Aeroplane);
+        EXPECT_EQ(fly->HauteurParRapportAuSol, !cycle[i].Aeroplane);
+        EXPECT_EQ(h.IsTopOrFollowMoverCurrent(), cycle[i].TopOrFollow);
+    }
+
+    TCameraDynamicProperty* p = Top()->GetCameraDynamicProperty();
+    ASSERT_NE(p, nullptr);
+    const float settingsMax = p->ZoomMax;
+    ASSERT_LE(settingsMax, 400000.0f);
+    h.ToggleFreeZoom();
+    EXPECT_EQ(Top()->GetCameraDynamicProperty()->ZoomMin, 100.0f);
+    EXPECT_EQ(Top()->GetCameraDynamicProperty()->ZoomMax, 500000.0f);
+    Top()->DistanceZoom = 450000.0f;
+    h.ToggleFreeZoom();
+    EXPECT_EQ(Top()->GetCameraDynamicProperty()->ZoomMax, settingsMax);
+    EXPECT_LE(Top()->DistanceZoom, settingsMax) << "the distance comes back inside the limits";
+
+    // Nothing selected: the follow and top-view keys leave the camera where it is.
+    TSuperCameraMover* before = Nav->GetCameraMover();
+    h.FollowNextSelected();
+    h.TopViewOverSelection();
+    EXPECT_EQ(Nav->GetCameraMover(), before);
 }

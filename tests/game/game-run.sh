@@ -5,6 +5,9 @@
 #   game-run.sh shots VARGANTS      the OpenGL device (under a virtual display): two screenshots
 #                                   of the arena in the game's window, the demo input script
 #                                   moving the camera between them
+#   game-run.sh keys VARGANTS       the null device, developer keys on: the key-command input
+#                                   script selects the player's soldiers, stores and recalls
+#                                   them as group 1 and saves a picture
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end
@@ -120,6 +123,21 @@ match)
         grep -q -E "\] Unit : TUnitBaliseWarrior : type TypeWarrior/TypeWarriorUnitBaliseCamp, .*, camp $camp, " "$log" ||
             fail "no camp unit of $camp in the list"
     done
+    ;;
+keys)
+    rm -f "$shots"/Scene_3D_Principale*.tga
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
+        -devmode=1 -seed=7 -QuitAfterTurns=110 \
+        -InputScript="$source/data/Kardun/Data/Test/Input/Commandes.txt" > "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the key-command run ended with status $rc"
+    ! grep -q -e "EffetTest/Test absent" -e "LoadClickEffects : no effect" "$log" ||
+        fail "the test effect or a click effect is missing"
+    # Ctrl+D selected the player's soldiers, Ctrl+1 stored them, 1 brought them back.
+    stored=$(sed -n 's/.*Selection : group 1 holds \([0-9]*\) unit(s).*/\1/p' "$log" | tail -1)
+    [ -n "$stored" ] && [ "$stored" -gt 0 ] || fail "group 1 holds no unit"
+    expect "Selection : group 1 selected, $stored unit(s)"
+    [ -f "$shots/Scene_3D_Principale0001.tga" ] || fail "Print Screen saved no picture in $shots"
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga

@@ -2,6 +2,8 @@
 
 #include "platform/input/InputState.h"
 
+#include <SDL.h>
+
 using platform::TInputEvent;
 using K = platform::TInputEvent::TKind;
 
@@ -54,4 +56,18 @@ TEST(InputState, KeyNames) {
     EXPECT_EQ(platform::VirtualKeyFromName("nothing"), 0);
     for (int vk : {int('A'), int('0'), int(platform::kVkNumpad0 + 3), int(platform::kVkF1), int(platform::kVkDown)})
         EXPECT_EQ(platform::VirtualKeyFromSdlKeycode(platform::SdlKeycodeFromVirtualKey(vk)), vk);
+}
+
+// The developer keys the input scripts press: Print Screen (44), Scroll Lock (145), keypad *.
+TEST(InputState, ScriptAndWindowKeysOfTheDeveloperCommands) {
+    const struct {
+        const char* Name;
+        SDL_Keycode Sdl;
+        int Vk;
+    } cases[] = {{"Snapshot", SDLK_PRINTSCREEN, 44}, {"Scroll", SDLK_SCROLLLOCK, 145}, {"Multiply", SDLK_KP_MULTIPLY, 106}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(platform::VirtualKeyFromName(c.Name), c.Vk);
+        EXPECT_EQ(platform::VirtualKeyFromSdlKeycode(c.Sdl), c.Vk);
+    }
 }

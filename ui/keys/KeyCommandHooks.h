@@ -46,6 +46,8 @@ struct TKeyCommandHooks {
     // `threshold`: only turns past the threshold are kept; statistics reset either way.
     std::function<void(bool threshold)> StartProfiler;
     std::function<void(const std::string& name)> LogPreloader;
+    // After the test effects were loaded again (Ctrl+Y): the developer tools that go with them.
+    std::function<void()> TestEffectsReloaded;
 
     // ---- selection (ui/selection/) ----
     // False while there is no selection handler.

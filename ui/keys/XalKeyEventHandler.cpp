@@ -643,6 +643,7 @@ void TXalKeyEventHandler::ReloadTestEffects(TXalKey*) {
         SendDebugMessage(std::string("Effets de test non charges : ") + e.what());
     }
     if (!FTestEffect) SendDebugMessage(std::string(kTestEffect) + " absent : pas d'effet de test");
+    Call(KeyCommandHooks().TestEffectsReloaded);
 }
 
 void TXalKeyEventHandler::LaunchTestEffect(TXalKey*) {

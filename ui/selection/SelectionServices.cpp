@@ -11,6 +11,7 @@
 #include "ui/pick/SurfaceDeSelection.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/RectangleSelectionHandler.h"
+#include "ui/selection/SelectionKeyCommands.h"
 #include "ui/selection/SelectionForUnitHandlerKardun.h"
 #include "units/markers/ClickEffects.h"
 #include "world/WorldContext.h"
@@ -96,6 +97,7 @@ void InstallSelectionImports() {
     effects.ConditionServices = &UiConditionServices();
     effects.Misc.FillSelectionGroup = &FillSelectionGroupFromEffects;
     effects.Misc.SelectUnits = &SelectUnitsFromEffects;
+    FillSelectionKeyCommandHooks();
 }
 
 void UninstallSelectionImports() {
@@ -103,6 +105,7 @@ void UninstallSelectionImports() {
     if (effects.ConditionServices == &UiConditionServices()) effects.ConditionServices = nullptr;
     if (effects.Misc.FillSelectionGroup == &FillSelectionGroupFromEffects) effects.Misc.FillSelectionGroup = nullptr;
     if (effects.Misc.SelectUnits == &SelectUnitsFromEffects) effects.Misc.SelectUnits = nullptr;
+    ClearSelectionKeyCommandHooks();
 }
 
 // ---- start-up ----

@@ -16,6 +16,7 @@
 #include "ui/pick/SurfaceDeSelection.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/RectangleSelectionHandler.h"
+#include "ui/keys/KeyCommandHooks.h"
 #include "ui/selection/SelectionForUnitHandlerKardun.h"
 #include "ui/selection/SelectionServices.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -362,4 +363,51 @@ TEST_F(UnitSelectionTest, ResetUnderASelectionDeselectsFirst) {
     s1->Kill();
     Collect();
     EXPECT_EQ(fresh->Count(), 0);
+}
+
+// The key commands reach the selection through the hooks the selection services fill: a group
+// key replaces the selection (a unit selected before and not in the group leaves), Ctrl+digit
+// stores it, Delete kills the first selected unit only when it is the player's (or with
+// "-UltraControl"), and the hooks go with the services.
+TEST_F(UnitSelectionTest, KeyCommandHooksFilledWithTheServices) {
+    const TKeyCommandHooks saved = KeyCommandHooks();
+    KeyCommandHooks() = TKeyCommandHooks();
+    InstallSelectionImports();
+    TKeyCommandHooks& h = KeyCommandHooks();
+    ASSERT_TRUE(h.HasSelectionHandler && h.SelectGroup && h.AssignSelectionToGroup && h.KillFirstSelected);
+    EXPECT_TRUE(h.HasSelectionHandler());
+    TunitBalise* s0 = Unit(SmallType, Rouge);
+    TunitBalise* s1 = Unit(SmallType, Rouge);
+    TunitBalise* s2 = Unit(SmallType, Rouge);
+    TunitBalise* enemy = Unit(EnemyType, Bleu);
+    Select({s0, s1});
+    h.AssignSelectionToGroup(1);
+    Select({s2});
+    const int64_t before = h.SelectionVersion();
+    h.SelectGroup(1);
+    EXPECT_EQ(Selected(), (std::set<TunitBalise*>{s0, s1}));
+    EXPECT_EQ(h.SelectedCount(), 2);
+    EXPECT_NE(h.SelectionVersion(), before);
+    h.SelectGroup(12);  // no such group: the selection stays
+    EXPECT_EQ(h.SelectedCount(), 2);
+    h.DeselectAll();
+    EXPECT_EQ(h.SelectedCount(), 0);
+
+    const struct {
+        const char* Name;
+        TunitBalise* First;
+        bool Ultra;
+        bool Dies;
+    } kills[] = {{"enemy", enemy, false, false}, {"own", s2, false, true}, {"enemy, ultra control", enemy, true, true}};
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.Name);
+        CFFlags()->FUltraControl = k.Ultra;
+        Select({k.First});
+        h.KillFirstSelected();
+        EXPECT_EQ(k.First->IsDying() || k.First->IsXalDead(), k.Dies);
+    }
+    Collect();
+    UninstallSelectionImports();
+    EXPECT_FALSE(h.HasSelectionHandler || h.SelectGroup || h.KillFirstSelected);
+    KeyCommandHooks() = saved;
 }

@@ -1,0 +1,46 @@
+#include "editor/EditorKeyCommands.h"
+
+#include "editor/debug/DebugFollowCursor.h"
+#include "editor/debug/DebugStatReset.h"
+#include "editor/video/AviRecorder.h"
+#include "ui/keys/KeyCommandHooks.h"
+
+namespace {
+TAviRecorder* KeyAviRecorder() { return dynamic_cast<TAviRecorder*>(CurrentAviRecorder()); }
+}  // namespace
+
+void CreateAviRecorderForKeys() {
+    if (!CurrentAviRecorder()) XalNew<TAviRecorder>();
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.IsRecording = [] {
+        TAviRecorder* r = KeyAviRecorder();
+        return r && r->IsRecording();
+    };
+    h.StartRecording = [](const std::string& file, int framesPerSecond) {
+        if (TAviRecorder* r = KeyAviRecorder()) r->Open(framesPerSecond, file);
+    };
+    h.StopRecording = [] {
+        if (TAviRecorder* r = KeyAviRecorder()) r->Close();
+    };
+    h.ToggleRecordingPause = [] {
+        if (TAviRecorder* r = KeyAviRecorder()) r->TogglePause();
+    };
+    h.StartProfiler = [](bool threshold) {
+        StartDebugStatistics(threshold ? kDebugStatModeThreshold : kDebugStatModeNormal);
+    };
+    h.TestEffectsReloaded = [] { TDebugFollowCursor::CreateWhenNone(); };
+}
+
+void ReleaseAviRecorderForKeys() {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.IsRecording = nullptr;
+    h.StartRecording = nullptr;
+    h.StopRecording = nullptr;
+    h.ToggleRecordingPause = nullptr;
+    h.StartProfiler = nullptr;
+    h.TestEffectsReloaded = nullptr;
+    if (TAviRecorder* r = KeyAviRecorder()) {
+        r->Close();
+        XalFree(r);
+    }
+}

@@ -1,0 +1,125 @@
+#include "game/KeyCommandCamera.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "render/scene/movers/CameraDynamicProperty.h"
+#include "render/scene/movers/CameraMovers.h"
+#include "render/scene/movers/CameraNavigator.h"
+#include "ui/keys/KeyCommandHooks.h"
+#include "world/units/Camp.h"
+#include "world/units/SelectionForUnit.h"
+#include "world/units/UnitBalise.h"
+
+namespace {
+// Past this maximum distance a top-down mover is in free zoom.
+constexpr float kFreeZoomThreshold = 400000.0f;
+constexpr float kFreeZoomMin = 100.0f;
+constexpr float kFreeZoomMax = 500000.0f;
+
+TFormationList* KeySelectedUnits() {
+    TSelectionForUnitHandler* h = TSelectionForUnitHandler::Global();
+    return h ? h->GetSelectedUnits() : nullptr;
+}
+
+bool TopOrFollowCurrent() {
+    TCameraNavigator* nav = GameCameraNavigator();
+    if (!nav || !nav->GetCameraMover()) return false;
+    TSuperCameraMover* current = nav->GetCameraMover();
+    return current == nav->GetVuDuDessusCameraMover() || current == nav->GetSuiveurCameraMover();
+}
+
+void TopViewOverSelected() {
+    TCameraNavigator* nav = GameCameraNavigator();
+    TFormationList* selected = KeySelectedUnits();
+    TCameraMover3DVueDuDessus* top = nav ? nav->GetVuDuDessusCameraMover() : nullptr;
+    if (!top || !selected || FormationUnits(selected).empty()) return;
+    TD3DVector centre;
+    selected->GetBarycentre(centre);
+    top->PlaceOn(centre);
+    top->Activate();
+}
+
+// The unit after the one followed, in selection order; the first when the followed one is last
+// or not selected.
+void FollowNextSelectedUnit() {
+    TCameraNavigator* nav = GameCameraNavigator();
+    TCameraMoverSuiveur* follower = nav ? nav->GetSuiveurCameraMover() : nullptr;
+    const std::vector<TunitBalise*> selected = FormationUnits(KeySelectedUnits());
+    if (!follower || selected.empty()) return;
+    TKillableXalObject* followed = follower->GetFollowedUnit();
+    auto at = std::find_if(selected.begin(), selected.end(),
+                           [followed](TunitBalise* u) { return static_cast<TKillableXalObject*>(u) == followed; });
+    TunitBalise* next = (at == selected.end() || at + 1 == selected.end()) ? selected.front() : *(at + 1);
+    follower->FollowUnit(next);
+    follower->Activate();
+}
+
+// Free-fly current: out of aeroplane mode onto the ground, else back to the top view; free-fly
+// not current: aeroplane mode, free height, current.
+void CycleCameraModes() {
+    TCameraNavigator* nav = GameCameraNavigator();
+    TCameraMoverFreeflyLike* fly = nav ? nav->GetFreeflyLikeCameraMover() : nullptr;
+    if (!fly) return;
+    if (nav->GetCameraMover() == fly) {
+        if (fly->CommeUnAvion) {
+            fly->CommeUnAvion = false;
+            fly->SetHauteurParRapportAuSol(true);
+        } else if (TCameraMover3DVueDuDessus* top = nav->GetVuDuDessusCameraMover()) {
+            top->Activate();
+        }
+        return;
+    }
+    fly->CommeUnAvion = true;
+    fly->SetHauteurParRapportAuSol(false);
+    fly->Activate();
+}
+
+void ToggleFreeZoomOf(TCameraMover3DVueDuDessus* mover) {
+    TCameraDynamicProperty* p = mover ? mover->GetCameraDynamicProperty() : nullptr;
+    if (!p) return;
+    if (p->ZoomMax > kFreeZoomThreshold) {
+        // The settings' limits come back from the mover's file.
+        mover->LoadCameraProperty(mover->PropertyFile());
+        p = mover->GetCameraDynamicProperty();
+        if (p) mover->DistanceZoom = std::clamp(mover->DistanceZoom, p->ZoomMin, std::max(p->ZoomMin, p->ZoomMax));
+        return;
+    }
+    p->ZoomMin = kFreeZoomMin;
+    p->ZoomMax = kFreeZoomMax;
+}
+
+void ToggleFreeZoomOfMovers() {
+    TCameraNavigator* nav = GameCameraNavigator();
+    if (!nav) return;
+    ToggleFreeZoomOf(nav->GetSuiveurCameraMover());
+    ToggleFreeZoomOf(nav->GetVuDuDessusCameraMover());
+}
+}  // namespace
+
+void FillCameraKeyCommandHooks() {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.IsTopOrFollowMoverCurrent = &TopOrFollowCurrent;
+    h.TopViewOverSelection = &TopViewOverSelected;
+    h.FollowNextSelected = &FollowNextSelectedUnit;
+    h.SetCameraMayMove = [](bool mayMove) {
+        if (TCameraNavigator* nav = GameCameraNavigator()) nav->CanMove = mayMove;
+    };
+    h.GetCameraMayMove = [] {
+        TCameraNavigator* nav = GameCameraNavigator();
+        return nav && nav->CanMove;
+    };
+    h.CycleCameraMode = &CycleCameraModes;
+    h.ToggleFreeZoom = &ToggleFreeZoomOfMovers;
+}
+
+void ClearCameraKeyCommandHooks() {
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.IsTopOrFollowMoverCurrent = nullptr;
+    h.TopViewOverSelection = nullptr;
+    h.FollowNextSelected = nullptr;
+    h.SetCameraMayMove = nullptr;
+    h.GetCameraMayMove = nullptr;
+    h.CycleCameraMode = nullptr;
+    h.ToggleFreeZoom = nullptr;
+}
