@@ -2,12 +2,14 @@
 # The automated test tasks in a headless match of the duel map (run it under
 # cmake/with-temp-home.sh): the tasks asked on the command line run for a number of turns with
 # the seed 7, twice. Every report stays within the limits, shows each asked task at work, and
-# both runs report the same counts.
-#   task-tests.sh VARGANTS TASKS TURNS      TASKS as "-TaskTest" takes it: Plancher+Combat+...
+# both runs report the same counts ("once": one run, for the single tasks, whose sameness the
+# four together already show).
+#   task-tests.sh VARGANTS TASKS TURNS [once]      TASKS as "-TaskTest" takes it: Plancher+Combat+...
 set -u
 exe=$1
 tasks=$2
 turns=$3
+runs=${4:-twice}
 log=${TMPDIR:-/tmp}/task-tests-$$
 fail() {
     echo "FAIL: $*"
@@ -58,6 +60,11 @@ for t in $(echo "$tasks" | tr '+' ' '); do
 done
 
 # The same seed plays the same match.
+if [ "$runs" = once ]; then
+    echo "PASS task tests $tasks: $(wc -l < "$log.r1") reports, last: $last"
+    rm -f "$log.1" "$log.r1"
+    exit 0
+fi
 run "$log.2"
 reports "$log.2" > "$log.r2"
 cmp -s "$log.r1" "$log.r2" || fail "the two runs differ: $(diff "$log.r1" "$log.r2" | head -n 6)"
