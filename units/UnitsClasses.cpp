@@ -8,6 +8,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
+#include "units/anim/altar/AnimStateMachineAltar.h"
+#include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
@@ -123,6 +125,10 @@ const std::vector<TXalClassRef>& UnitsClassList() {
         // The player's order helper.
         for (TXalClassRef c : {THelperTaskFacetGiveOrder::StaticClass(), THelperTaskFacetGiveOrderKardun::StaticClass()})
             l.push_back(c);
+        // The tilting unit positions (the factory makes them by class name).
+        for (TXalClassRef c :
+             {TMobilePositionInclineAvecLeSol::StaticClass(), TMobilePositionInclineAvecLaVitesse::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
@@ -143,6 +149,12 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
               TOrderNewEffet_RequestEnchantement::StaticClass(), TOrderNewEffet_RequestSubmitPosition::StaticClass(),
               TOrderNewEffet_RequestSubmitPositionList::StaticClass(), TOrderNewEffet_RequestShootEnnemy::StaticClass(),
               TOrderNewEffet_RequestShootPosition::StaticClass(), TOrderNewEffet_RequestUtilise::StaticClass()})
+            l.push_back(c);
+        // The altar's and the roller's machines, states and waiting order.
+        for (TXalClassRef c : {TAnimStateMachineAltar::StaticClass(), TAnimStateAltarApresChangementDeCamp::StaticClass(),
+                               TAnimStateAltarRepos::StaticClass(), TAnimStateAltarAttenteAvantReSpawn::StaticClass(),
+                               TOrderAltar::StaticClass(), TAnimStateMachineRouleurToujoursMvt::StaticClass(),
+                               TAnimStateRouleurRoule::StaticClass()})
             l.push_back(c);
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
