@@ -41,7 +41,7 @@ protected:
         return nullptr;
     }
     void RequestCampChange() {
-        Altar->GetAnimStateRequestor()->AddRequest(TAnimStateRequestAction::Create(Action("Apres changement de camp")));
+        Altar->GetAnimStateRequestor()->RequestAction(Action("Apres changement de camp"));
     }
     // The camp-change animation has run through.
     void AnimationEnds() { Machine->GetCurrentState()->LaunchOnEnd(); }
@@ -109,8 +109,11 @@ TEST_F(AnimAltar, TheCaptureOutlivesTheCampSpell) {
     Wait(20);
     ASSERT_EQ(Machine->GetCurrentState(), Rest());
     EXPECT_EQ(Altar->GetCamp(), Bleu);
-    // The new spell holds the new camp: when it goes the altar stays Bleu.
-    Machine->KillCampSpell();
+    // A passing camp spell whose camp still holds when it ends gives the altar back to the camp
+    // of its rest.
+    TSortilegeChangeCamp* passing = TSortilegeChangeCamp::Create(Altar->GetSortilegeHandler(), Rouge);
+    EXPECT_EQ(Altar->GetCamp(), Rouge);
+    passing->Kill();
     Collect();
     EXPECT_EQ(Altar->GetCamp(), Bleu);
 }

@@ -67,7 +67,9 @@ void TAnimStateAltarAttenteAvantReSpawn::OnStart() {
     brain->Stop();
     altar->SetWaitOrder(TOrderAltar::Create(brain, altar));
     TOrder_DoILaunchOnEnd::Create(brain, this);
+    FStarting = true;
     brain->Launch();
+    FStarting = false;
 }
 
 void TAnimStateAltarAttenteAvantReSpawn::OnEnd() {

@@ -37,6 +37,11 @@ public:
     void OnStart() override;
     // Decider on again, rest.
     void OnEnd() override;
+    // A wait that is over as it starts ends on the next turn, not inside its own start.
+    bool CanLaunchOnEndNow() override { return !FStarting; }
+
+private:
+    bool FStarting = false;
 };
 
 // Waits the altar's time, then lets the on-end order behind it end the waiting state. A mirror

@@ -84,8 +84,9 @@ void TMobilePositionInclineAvecLeSol::ComputeMatrix(TD3DMatrix& out) {
     if (!(machine && machine->IsToujoursVolant()) && floor) {
         TD3DMatrix ground{};
         floor->GetLocalRepere(FPos, ground);
+        // The heading first, then the ground's frame (the product applies its second matrix first).
         const TD3DMatrix heading = out;
-        AffineMatrixMultiply(heading, ground, out);
+        AffineMatrixMultiply(ground, heading, out);
     }
     SetTranslation(out, FPos);
     FMatrixUpToDate = true;
@@ -155,7 +156,7 @@ void TMobilePositionInclineAvecLaVitesse::ComputeMatrix(TD3DMatrix& out) {
     }
     TD3DVector o{};
     GetOrientation(o);
-    AffineMatrixMultiply(HeadingMatrix(o), tilt, out);
+    AffineMatrixMultiply(tilt, HeadingMatrix(o), out);
     SetTranslation(out, p);
     FMatrixUpToDate = true;
 }
