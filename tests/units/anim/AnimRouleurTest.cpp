@@ -9,7 +9,9 @@
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
+#include "units/markers/UnitBaliseWarrior.h"
 #include "world/floors/Plancher.h"
+#include "world/movement/WayPathUnit.h"
 
 // A plane z = A·x + B·y.
 class TRouleurTestSlope : public TPlancher {
@@ -160,4 +162,43 @@ TEST_F(AnimRouleur, TheRollerAlwaysRollsAndTheFactoryChoosesByClass) {
     EXPECT_EQ(InclinedPositionClassName(d), "TMobilePositionInclineAvecLeSol");
     EXPECT_EQ(InclinedPositionClassName(nullptr), "");
     XalFree(d);
+}
+
+// A moving warrior leans toward where it goes, then stands up straight again once it stops.
+TEST_F(AnimRouleur, TheWarriorLeansWhileItMovesAndStraightensOnceStopped) {
+    auto* warrior = static_cast<TUnitBaliseWarrior*>(
+        Type("WKMarine", Carac(true, true))->CreateUnit({1020, 1020, 600}, Floor(), nullptr, Rouge));
+    auto* machine = XalNew<TAnimStateMachineWithMouvement>();
+    machine->CreateForUnit(warrior);
+    warrior->SetAnimStateMachine(machine);
+    machine->Start();
+    auto* position = TMobilePosition::CreateAt<TMobilePositionInclineAvecLaVitesse>(warrior, {1020, 1020, 600});
+    TD3DMatrix m;
+    float x = 1020;
+    for (int turn = 0; turn < 100; ++turn) {
+        Flags->FGameTime += 0.05;
+        x += 10;
+        static_cast<IIWayPathUnit*>(warrior)->SubmitPosition({x, 1020, 600}, {1, 0, 0}, 0.05, Floor());
+        position->SetPosition({x, 1020, 600});
+        position->GetMatrix(m);
+    }
+    const TD3DVector lean = Unit({1, 0, 2});
+    EXPECT_NEAR(m.m[2][0], lean.x, 1e-3);
+    EXPECT_NEAR(m.m[2][2], lean.z, 1e-3);
+    EXPECT_NEAR(m.m[3][0], x, 1e-3);
+
+    int turns = 0;
+    for (; turns < 200 && !(position->GetUp().x == 0 && position->GetUp().z == 1); ++turns) {
+        Flags->FGameTime += 0.05;
+        position->ClearMatrixUpToDate();
+        position->GetMatrix(m);
+    }
+    EXPECT_GT(turns, 3);
+    EXPECT_LT(turns, 200);
+    EXPECT_FLOAT_EQ(m.m[2][2], 1);
+    EXPECT_FALSE(position->HasTiltTimer());
+
+    XalFree(position);
+    warrior->SetAnimStateMachine(nullptr);
+    XalFree(machine);
 }
