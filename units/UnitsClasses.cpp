@@ -150,12 +150,8 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
               TOrderNewEffet_RequestSubmitPositionList::StaticClass(), TOrderNewEffet_RequestShootEnnemy::StaticClass(),
               TOrderNewEffet_RequestShootPosition::StaticClass(), TOrderNewEffet_RequestUtilise::StaticClass()})
             l.push_back(c);
-        // The altar's and the roller's machines, states and waiting order.
-        for (TXalClassRef c : {TAnimStateMachineAltar::StaticClass(), TAnimStateAltarApresChangementDeCamp::StaticClass(),
-                               TAnimStateAltarRepos::StaticClass(), TAnimStateAltarAttenteAvantReSpawn::StaticClass(),
-                               TOrderAltar::StaticClass(), TAnimStateMachineRouleurToujoursMvt::StaticClass(),
-                               TAnimStateRouleurRoule::StaticClass()})
-            l.push_back(c);
+        // The altar's waiting order (its machine and states are made by code).
+        l.push_back(TOrderAltar::StaticClass());
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         return l;

@@ -18,10 +18,6 @@ XAL_IMPLEMENT_CLASS(TAnimStateAltarRepos)
 XAL_IMPLEMENT_CLASS(TAnimStateAltarAttenteAvantReSpawn)
 XAL_IMPLEMENT_CLASS(TOrderAltar)
 XAL_IMPLEMENT_CLASS(TAnimStateMachineAltar)
-XAL_MARK_INTERNAL(TAnimStateAltarApresChangementDeCamp)
-XAL_MARK_INTERNAL(TAnimStateAltarRepos)
-XAL_MARK_INTERNAL(TAnimStateAltarAttenteAvantReSpawn)
-XAL_MARK_INTERNAL(TAnimStateMachineAltar)
 
 namespace {
 constexpr const char* kApresChangementDeCamp = "Apres changement de camp";

@@ -15,8 +15,6 @@ XAL_IMPLEMENT_CLASS(TAnimStateRouleurRoule)
 XAL_IMPLEMENT_CLASS(TAnimStateMachineRouleurToujoursMvt)
 XAL_IMPLEMENT_CLASS(TMobilePositionInclineAvecLeSol)
 XAL_IMPLEMENT_CLASS(TMobilePositionInclineAvecLaVitesse)
-XAL_MARK_INTERNAL(TAnimStateRouleurRoule)
-XAL_MARK_INTERNAL(TAnimStateMachineRouleurToujoursMvt)
 
 namespace {
 // The machine of the unit a position carries, when it has one.
