@@ -11,6 +11,8 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
+#include "units/anim/altar/AnimStateMachineAltar.h"
+#include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
@@ -160,6 +162,10 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TEffetActionForgetUtilise::StaticClass(), TEffetActionRejoindreRallyPoint::StaticClass(),
                                TEffetActionCreateAdditionalProperty_IFN::StaticClass()})
             l.push_back(c);
+        // The tilting unit positions (the factory makes them by class name).
+        for (TXalClassRef c :
+             {TMobilePositionInclineAvecLeSol::StaticClass(), TMobilePositionInclineAvecLaVitesse::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;
@@ -181,6 +187,8 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
               TOrderNewEffet_RequestSubmitPositionList::StaticClass(), TOrderNewEffet_RequestShootEnnemy::StaticClass(),
               TOrderNewEffet_RequestShootPosition::StaticClass(), TOrderNewEffet_RequestUtilise::StaticClass()})
             l.push_back(c);
+        // The altar's waiting order (its machine and states are made by code).
+        l.push_back(TOrderAltar::StaticClass());
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         return l;

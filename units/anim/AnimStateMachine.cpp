@@ -405,3 +405,7 @@ TMobileSonAnimLod3DWithStateMachine* CreateUnitAnimatedModel(TunitBalise* unit, 
     if (TAnimStateRequestor* requestor = machine->GetRequestor()) requestor->StartMachines();
     return model;
 }
+
+void TAnimStateMachine::StopModelBrain() {
+    if (TOrderCerveau* brain = FModel ? FModel->PeekAnimOrderCerveau() : nullptr) brain->Stop();
+}

@@ -216,6 +216,8 @@ public:
     TTypeWarrior* GetTypeWarrior() const;
     TAnimStateRequestor* GetRequestor() const { return FRequestor; }
     TMobileSonAnimLod3DWithStateMachine* GetModel() const { return FModel; }
+    // Stops the animation brain of the model (what its state launched), if any.
+    void StopModelBrain();
     TAnimStateMachineContext* GetSavedContext() const { return FSavedContext; }
     // The queue went before the machine.
     void ForgetRequestor(TAnimStateRequestor* requestor) {

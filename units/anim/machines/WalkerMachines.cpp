@@ -15,12 +15,6 @@ XAL_IMPLEMENT_CLASS(TAnimStateWalkerAction)
 XAL_IMPLEMENT_CLASS(TAnimStateMachineWalker)
 XAL_IMPLEMENT_CLASS(TAnimStateMachineWalkerTireur)
 
-namespace {
-void StopBrain(TAnimStateMachine* machine) {
-    TMobileSonAnimLod3DWithStateMachine* model = machine ? machine->GetModel() : nullptr;
-    if (TOrderCerveau* brain = model ? model->PeekAnimOrderCerveau() : nullptr) brain->Stop();
-}
-}  // namespace
 
 // ---- shooting ----
 
@@ -77,7 +71,7 @@ void TAnimStateAttaque::OnStart() {
 void TAnimStateAttaque::OnEnd() {
     if (!FMachine) return;
     FMachine->OnDetach();
-    StopBrain(FMachine);
+    if (FMachine) FMachine->StopModelBrain();
     FMachine->EnterChosenState();
 }
 
@@ -85,7 +79,7 @@ void TAnimStateAttaque::OnEnd() {
 
 void TAnimStateWalkerOnStop::OnEnd() {
     if (!FMachine) return;
-    StopBrain(FMachine);
+    if (FMachine) FMachine->StopModelBrain();
     FMachine->EnterInitialState();
 }
 
@@ -97,7 +91,7 @@ void TAnimStateWalkerAction::OnStart() {
 void TAnimStateWalkerAction::OnEnd() {
     if (!FMachine) return;
     FMachine->OnDetach();
-    StopBrain(FMachine);
+    if (FMachine) FMachine->StopModelBrain();
     FMachine->MarkActionDone();
     FMachine->EnterInitialState();
 }
