@@ -48,6 +48,7 @@ protected:
         auto* graphics = XalNew<TGraphicDescriptor>();
         graphics->GraphicCarac = XalNew<TGraphicCarac3DAltar>();
         t->GraphicDescriptor = graphics;
+        Owned.push_back(graphics);  // a type refers to its graphics; the descriptor owns its carac
         return t;
     }
     TTypeWarrior* Building() {

@@ -413,14 +413,19 @@ void TNWSaveKardunVignette::LinkReferences() {
             if (auto* u = dynamic_cast<TunitBalise*>(r->GetObject())) m->AddRealObject(u);
 }
 
-void TNWSaveKardunVignette::RenewUnitID() {
-    if (!UnitID) return;
+namespace {
+// A pasted record's identifier is a fresh one (kept when none can be drawn).
+void RenewRecordUnitID(TUnitID*& id) {
+    if (!id) return;
     TUnitIdDatabase* ids = GetUnitIdDatabase();
     TUnitID* fresh = ids ? ids->NewUnitID() : nullptr;
     if (!fresh) return;
-    XalFree(UnitID);
-    UnitID = fresh;
+    XalFree(id);
+    id = fresh;
 }
+}  // namespace
+
+void TNWSaveKardunVignette::RenewUnitID() { RenewRecordUnitID(UnitID); }
 
 void TNWSaveKardunVignette::RenewDevName() { DevName = TDevNameManager::Global()->NewUniqueName(); }
 
@@ -526,14 +531,7 @@ void TNWSaveKardunDecors::CreateObject() {
     if (!ResetDecorsPropertyAsked()) RestoreAdditionalProperties(d, AdditionalPropertyList);
 }
 
-void TNWSaveKardunDecors::RenewUnitID() {
-    if (!UnitID) return;
-    TUnitIdDatabase* ids = GetUnitIdDatabase();
-    TUnitID* fresh = ids ? ids->NewUnitID() : nullptr;
-    if (!fresh) return;
-    XalFree(UnitID);
-    UnitID = fresh;
-}
+void TNWSaveKardunDecors::RenewUnitID() { RenewRecordUnitID(UnitID); }
 
 void TNWSaveKardunDecors::RenewDevName() { DevName = TDevNameManager::Global()->NewUniqueName(); }
 

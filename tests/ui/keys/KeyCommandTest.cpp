@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/XalProfile.h"
 #include "app/tasks/TaskControler.h"
 #include "effects/EffectsClasses.h"
 #include "effects/EffectsContext.h"
@@ -70,6 +71,7 @@ struct TFakeDisplay {
 // empty hooks, a task controller, its own per-user data folder.
 class KeyCommands : public UiInputFixture {
 protected:
+    bool HadProfiles = false;
     void SetUp() override {
         UiInputFixture::SetUp();
         SavedHooks = KeyCommandHooks();
@@ -87,8 +89,11 @@ protected:
             AddConstant("DefaultConst/VK_NUMPAD_" + std::to_string(n), 96 + n);
         }
         Tasks = XalNew<TTaskControler>();
+        HadProfiles = ProfileCategoriesReady();
     }
     void TearDown() override {
+        // A frame container the test made brought the profiler categories: they go with the test.
+        if (!HadProfiles) DoneProfileCategories();
         if (TXalKeyEventHandler* h = TXalKeyEventHandler::Global()) XalFree(h);
         XalFree(Tasks);
         XalFreeAndNil(Db);

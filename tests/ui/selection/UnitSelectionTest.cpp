@@ -84,6 +84,7 @@ protected:
         OtherSmallType = Type("WKMarine", Carac(true, true));
         BigType = Type("WKMarine", Carac(true, true));
         BigType->HierarchyDescriptor = XalNew<THierarchyDescriptor>();
+        Owned.push_back(BigType->HierarchyDescriptor);  // a type refers to its hierarchy
         BigType->HierarchyDescriptor->EncombrementEnFormation = 24;
         TSoldatCarac* building = Carac(true, true);
         building->NonSelectionnableEnGroupe = true;

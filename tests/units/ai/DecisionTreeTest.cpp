@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <unordered_set>
+#include <vector>
 
 #include "app/tasks/CalqueTask.h"
 #include "effects/conditions/Condition.h"
 #include "foundation/containers/NewList.h"
 #include "platform/Random.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/ai/AiContext.h"
 #include "units/ai/ConditionForDecision.h"
@@ -72,7 +76,29 @@ protected:
         KillAllUnits();
         AiContext() = TAiContext{};
         XalFreeAndNil(Layer);
+        FreeTreeItems();
         UnitsFixture::TearDown();
+    }
+    // The trees' lists only refer to what the tests put in them (data-made lists adopt their
+    // items): those go here, each once; a guard gives up what is freed elsewhere, the fixture's
+    // conditions and roots, or the items gone with this pass.
+    void FreeTreeItems() {
+        const std::unordered_set<TSuperXalObject*> fixture(Owned.begin(), Owned.end());
+        std::unordered_set<TSuperXalObject*> seen;
+        std::vector<TSuperXalObject*> items;
+        std::function<void(TSuperXalObject*)> walk = [&](TSuperXalObject* o) {
+            if (!o || !seen.insert(o).second) return;
+            if (auto* k = dynamic_cast<TDecisionDescriptorContainer*>(o); k && k->DecisionDescriptorList)
+                for (int i = 0; i < k->DecisionDescriptorList->GetCount(); ++i) walk(k->DecisionDescriptorList->GetItem(i));
+            if (auto* c = dynamic_cast<TDecisionDescriptorCondition*>(o)) {
+                walk(c->DecisionDescriptor);
+                c->DecisionDescriptor = nullptr;
+                if (fixture.count(c->Condition)) c->Condition = nullptr;
+            }
+            if (!fixture.count(o)) items.push_back(o);
+        };
+        for (TSuperXalObject* o : Owned) walk(o);
+        XalFreeEachOnce(items);
     }
 
     // A walking, woundable type whose units decide with `root` (freed with the fixture).

@@ -33,25 +33,14 @@
 #include "world/path/PathControlerCase.h"
 #include "world/WorldContext.h"
 #include "world/units/EffetContextParam.h"
+#include "tests/units/PickedSelectionServices.h"
 #include "world/units/SelectionForUnit.h"
 
 namespace {
 
-class TAptTestServices : public IIConditionServices {
+class TAptTestServices : public TPickedSelectionServices {
 public:
-    void GetSelectedUnits(TNewList* out) override {
-        for (TunitBalise* u : Selected) out->Add(u);
-    }
-    TunitBalise* PickedTargetUnit() override { return Target; }
-    TPlancher* PickedFloor() override { return Floor; }
-    bool PickedPoint(TD3DVector& out) override {
-        out = Point;
-        return true;
-    }
-    std::vector<TunitBalise*> Selected;
-    TunitBalise* Target = nullptr;
-    TPlancher* Floor = nullptr;
-    TD3DVector Point{3000, 3000, 0};
+    TAptTestServices() : TPickedSelectionServices({3000, 3000, 0}) {}
 };
 
 // A producing building and transport: a rally point and a warp.

@@ -13,26 +13,14 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"
 #include "world/params/OrderInterfaceParam.h"
+#include "tests/units/PickedSelectionServices.h"
 #include "world/units/SelectionForUnit.h"
 
 namespace {
 
-// What the interface would answer: the selection and what lies under the mouse.
-class TGiveOrderTestServices : public IIConditionServices {
+class TGiveOrderTestServices : public TPickedSelectionServices {
 public:
-    void GetSelectedUnits(TNewList* out) override {
-        for (TunitBalise* u : Selected) out->Add(u);
-    }
-    TunitBalise* PickedTargetUnit() override { return Target; }
-    TPlancher* PickedFloor() override { return Floor; }
-    bool PickedPoint(TD3DVector& out) override {
-        out = Point;
-        return true;
-    }
-    std::vector<TunitBalise*> Selected;
-    TunitBalise* Target = nullptr;
-    TPlancher* Floor = nullptr;
-    TD3DVector Point{2000, 2000, 0};
+    TGiveOrderTestServices() : TPickedSelectionServices({2000, 2000, 0}) {}
 };
 
 // A machine that accepts the units it is told to.
