@@ -33,30 +33,16 @@ bool TDPServer::SetMessageHandler(TDPMessageHandler handler) {
 }
 
 uint32_t TDPServer::OnNetEvent(const TNetMessage& message) {
-    // A copy of the payload travels with the event: no buffer is kept.
-    std::lock_guard<std::mutex> hold(FQueueLock);
-    FQueue.push_back(message);
+    FEvents.Push(message);
     return kNetOk;
 }
 
 void TDPServer::ProcessMessages() {
-    size_t n = 0;
-    {
-        std::lock_guard<std::mutex> hold(FQueueLock);
-        n = FQueue.size();
-    }
-    while (n--) {
-        TNetMessage m;
-        {
-            std::lock_guard<std::mutex> hold(FQueueLock);
-            if (FQueue.empty()) return;
-            m = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
+    FEvents.Drain([this](TNetMessage& m) {
         uint8_t changes = 0;
         HandleMessage(m.Type, changes, m);
         if (FHandler) FHandler(m);
-    }
+    });
 }
 
 uint32_t TDPServer::Start(const std::string& sessionName, bool passwordRequired, uint32_t reservedSize,
@@ -230,30 +216,16 @@ bool TDPClient::SetMessageHandler(TDPMessageHandler handler) {
 }
 
 uint32_t TDPClient::OnNetEvent(const TNetMessage& message) {
-    // A copy of the payload travels with the event: no buffer is kept.
-    std::lock_guard<std::mutex> hold(FQueueLock);
-    FQueue.push_back(message);
+    FEvents.Push(message);
     return kNetOk;
 }
 
 void TDPClient::ProcessMessages() {
-    size_t n = 0;
-    {
-        std::lock_guard<std::mutex> hold(FQueueLock);
-        n = FQueue.size();
-    }
-    while (n--) {
-        TNetMessage m;
-        {
-            std::lock_guard<std::mutex> hold(FQueueLock);
-            if (FQueue.empty()) return;
-            m = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
+    FEvents.Drain([this](TNetMessage& m) {
         uint8_t changes = 0;
         HandleMessage(m.Type, changes, m);
         if (FHandler) FHandler(m);
-    }
+    });
 }
 
 void TDPClient::SetLocalName(const std::string& name) {

@@ -17,6 +17,38 @@
 
 #include "session/net/DPPeer.h"
 
+// Network events the transport's thread hands over, run on the main thread's turn: a copy of
+// the payload travels with each event, no buffer is kept.
+class TNetEventQueue {
+public:
+    void Push(const TNetMessage& message) {
+        std::lock_guard<std::mutex> hold(FLock);
+        FQueue.push_back(message);
+    }
+    // Runs `run` for each event queued before the call; later ones wait for the next turn.
+    template <class F> void Drain(F&& run) {
+        size_t n = 0;
+        {
+            std::lock_guard<std::mutex> hold(FLock);
+            n = FQueue.size();
+        }
+        while (n--) {
+            TNetMessage m;
+            {
+                std::lock_guard<std::mutex> hold(FLock);
+                if (FQueue.empty()) return;
+                m = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            run(m);
+        }
+    }
+
+private:
+    std::mutex FLock;
+    std::deque<TNetMessage> FQueue;
+};
+
 class TDPServer : public TDPCommon, public IIDPServer {
     XAL_CLASS(TDPServer, TDPCommon)
 public:
@@ -59,8 +91,7 @@ private:
 
     TDPMessageHandler FHandler;
     std::unique_ptr<TNetPeerSession> FNet;
-    std::mutex FQueueLock;
-    std::deque<TNetMessage> FQueue;
+    TNetEventQueue FEvents;
     bool FIsHost = false;
     uint32_t FHostedFlags = 0;
     std::vector<std::string> FRefusals;
@@ -109,8 +140,7 @@ private:
 
     TDPMessageHandler FHandler;
     std::unique_ptr<TNetPeerSession> FNet;
-    std::mutex FQueueLock;
-    std::deque<TNetMessage> FQueue;
+    TNetEventQueue FEvents;
     std::string FHostName;
     uint16_t FHostPort = 0;
     uint32_t FServerId = 0;  // the server's player, from the transport's own event
