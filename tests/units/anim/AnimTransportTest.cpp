@@ -10,6 +10,7 @@
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "tests/units/anim/AnimFixture.h"
 #include "tests/units/UnitsFixture.h"
+#include "foundation/containers/NewList.h"
 #include "units/UnitsContext.h"
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/anim/requests/AnimStateRequestor.h"
@@ -193,6 +194,35 @@ TEST_F(AnimCarrier, UnitsBoardOneAtATimeAndTheBoardingEnds) {
     PassageStep(c);
     EXPECT_EQ(machine->GetCurrentState(), machine->GetRepos());
     EXPECT_EQ(c->GetPassageOrder(), nullptr);
+}
+
+// A saved list gives the warp its units back, lobotomised once even when the same list is
+// restored again (a stop and start of the machine); a record resolving to nothing is skipped.
+TEST_F(AnimCarrier, ARestoredTransportTakesItsUnitsBackLobotomisedOnce) {
+    TUnitBaliseWarrior* carrier = nullptr;
+    TAnimStateMachineTransportWalker* machine = Transport(3, carrier);
+    TUnitBaliseWarrior* a = Marine(Rouge);
+    TUnitBaliseWarrior* b = Marine(Rouge);
+    auto* context = XalNew<TAnimStateMachineContextUnitList>();
+    context->UnitList = XalNew<TNewList>();
+    for (TSaveKardunObject* r : {TSaveKardunObject::CreateFor<TSaveKardunObject>(a), XalNew<TSaveKardunObject>(),
+                                 TSaveKardunObject::CreateFor<TSaveKardunObject>(b)}) {
+        context->UnitList->Add(r);
+        context->UnitList->AdoptItem(r);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        machine->RestoreContext(context);
+        EXPECT_EQ(machine->GetConteneurDeTroupe()->GetWarp()->Count(), 2);
+        for (TUnitBaliseWarrior* u : {a, b}) {
+            EXPECT_TRUE(u->IsInWarp());
+            EXPECT_EQ(u->GetLobotomie(), 1);
+            EXPECT_EQ(u->GetMobilePosition()->GetPlancher(), nullptr);
+        }
+    }
+    a->SetSaveRecordField(nullptr);
+    b->SetSaveRecordField(nullptr);
+    XalFree(context);
 }
 
 // The carrier dies with one unit inside and one entering: both local units die with it, a
