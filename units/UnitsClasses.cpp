@@ -13,6 +13,7 @@
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/altar/AnimStateMachineAltar.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
+#include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/ArmureDescriptor.h"
@@ -189,6 +190,9 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
             l.push_back(c);
         // The altar's waiting order (its machine and states are made by code).
         l.push_back(TOrderAltar::StaticClass());
+        // The passage and building orders of carriers and drop zones (machines and states are made by
+        // code).
+        for (TXalClassRef c : {TOrderTransport::StaticClass(), TOrderDropZone::StaticClass()}) l.push_back(c);
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         return l;

@@ -16,6 +16,7 @@
 #include "render/world/minimap/MinimapManager.h"
 #include "units/ai/Decideur.h"
 #include "units/anim/machines/WarriorAnimatedModel.h"
+#include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/combat/CombatServices.h"
@@ -364,15 +365,15 @@ void TWarriorKreatorMarine::CreateModel() { CreateWarriorAnimatedModel(GetUnit()
 
 std::string TWarriorKreatorMarine::PositionClassName() const {
     TTypeWarrior* type = GetType();
-    TMouvementDescriptor* m = type ? type->MouvementDescriptor : nullptr;
-    if (m && m->InclinaisonAvecLeSol) return "TMobilePositionInclineAvecLeSol";
-    if (m && m->InclinaisonAvecLaVitesse) return "TMobilePositionInclineAvecLaVitesse";
-    return "TMobilePositionGenericFOW";
+    const std::string inclined = InclinedPositionClassName(type ? type->MouvementDescriptor : nullptr);
+    return inclined.empty() ? "TMobilePositionGenericFOW" : inclined;
 }
 
 TunitBalise* TWarriorKreatorNewBatiment::CreateUnitObject(TTypeWarrior* type) {
     return TUnitBaliseWarrior::CreateFromType<TNewBatiment>(type);
 }
+
+void TWarriorKreatorNewBatiment::CreateModel() { CreateBuildingAnimatedModel(GetUnit(), GraphicCaracForModel()); }
 
 TunitBalise* TWarriorKreatorAscenseur::CreateUnitObject(TTypeWarrior* type) {
     return TunitBalise::CreateFromType<TAscenseur>(type);

@@ -144,7 +144,9 @@ class TWarriorKreatorNewBatiment : public TWarriorKreator_Warrior {
 public:
     TunitBalise* CreateUnitObject(TTypeWarrior* type) override;
     std::string PositionClassName() const override { return "TMobilePositionGenericFOW"; }
-    void CreateModel() override { GraphicCaracForModel(); }
+    // A drop zone's or an altar's characteristics give an animated model whose machine the model
+    // owns; other characteristics give none yet.
+    void CreateModel() override;
 };
 
 class TWarriorKreatorAscenseur : public TWarriorKreator_Warrior {

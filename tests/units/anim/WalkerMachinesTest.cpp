@@ -9,7 +9,10 @@
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "tests/units/UnitsFixture.h"
 #include "tests/units/anim/AnimFixture.h"
+#include "units/anim/altar/AnimStateMachineAltar.h"
 #include "units/anim/machines/WalkerMachines.h"
+#include "units/anim/roller/AnimStateMachineRouleur.h"
+#include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/markers/UnitBaliseWarrior.h"
 
 // A request of any kind, and a walker shooter whose movement a test sets.
@@ -219,15 +222,25 @@ TEST_F(WalkerFactory, AFootUnitGetsItsModelAndMachineFreedWithIt) {
         const char* name;
         TXalClassRef carac;
         TXalClassRef machine;  // nil: no model
+        const char* kreator = "WKMarine";
     };
     const Case cases[] = {
         {"walker", TGraphicCarac3DMobile::StaticClass(), TAnimStateMachineWalker::StaticClass()},
         {"walker shooter", TGraphicCarac3DWalkerTireur::StaticClass(), TAnimStateMachineWalkerTireur::StaticClass()},
+        {"walking transport", TGraphicCarac3DTransportWalker::StaticClass(),
+         TAnimStateMachineTransportWalker::StaticClass()},
+        {"roller", TGraphicCarac3DVol::StaticClass(), TAnimStateMachineRouleurToujoursMvt::StaticClass()},
         {"another carac", TGraphicCarac3D::StaticClass(), nullptr},
+        {"an altar is a building's", TGraphicCarac3DAltar::StaticClass(), nullptr},
+        {"drop zone building", TGraphicCarac3DDropZone::StaticClass(), TAnimStateMachineDropZone::StaticClass(),
+         "WKNewBatiment"},
+        {"altar building", TGraphicCarac3DAltar::StaticClass(), TAnimStateMachineAltar::StaticClass(),
+         "WKNewBatiment"},
+        {"a walker is no building", TGraphicCarac3DMobile::StaticClass(), nullptr, "WKNewBatiment"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TTypeWarrior* type = Type("WKMarine", Carac(true, true));
+        TTypeWarrior* type = Type(c.kreator, Carac(true, true));
         auto* graphics = XalNew<TGraphicDescriptor>();
         graphics->GraphicCarac = static_cast<TGraphicCarac*>(c.carac->Create());
         type->GraphicDescriptor = graphics;

@@ -1,28 +1,27 @@
 #include "units/anim/machines/WarriorAnimatedModel.h"
 
 #include "render/world/graphics/UnitKindCaracs.h"
+#include "units/anim/altar/AnimStateMachineAltar.h"
 #include "units/anim/machines/WalkerMachines.h"
+#include "units/anim/roller/AnimStateMachineRouleur.h"
+#include "units/anim/transport/AnimStateMachineDropZone.h"
+#include "units/anim/transport/ConteneurDeTroupe.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/units/UnitBalise.h"
 
-TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* unit, TSuperXalObject* carac) {
-    auto* mobile = dynamic_cast<TGraphicCarac3DMobile*>(carac);
-    TMobilePosition* position = unit ? unit->GetMobilePosition() : nullptr;
-    if (!mobile || !position) return nullptr;
-    mobile->EnsurePrepared();
+namespace {
+// A model son of the unit's position, without a mesh yet (its first animation gives it one).
+TMobileSonAnimLod3DWithStateMachine* NewModelSon(TMobilePosition* position, TGraphicCaracWithScene* carac) {
+    carac->EnsurePrepared();
     auto* model = position->CreateSonQuiet<TMobileSonAnimLod3DWithStateMachine>();
-    model->Setup(nullptr, mobile->MultiCalqueIM, mobile->Scene3D);
-    TAnimStateMachineWalker* machine = nullptr;
-    if (auto* tireur = dynamic_cast<TGraphicCarac3DWalkerTireur*>(mobile)) {
-        auto* m = XalNew<TAnimStateMachineWalkerTireur>();
-        m->Create(model, tireur->EffetAction, tireur->EffetTir, tireur->EffetOnStop, tireur->EffetMouvement,
-                  tireur->EffetRepos);
-        machine = m;
-    } else {
-        machine = XalNew<TAnimStateMachineWalker>();
-        machine->Create(model, mobile->EffetOnStop, mobile->EffetMouvement, mobile->EffetRepos);
-    }
+    model->Setup(nullptr, carac->MultiCalqueIM, carac->Scene3D);
+    return model;
+}
+
+// The model owns the machine; the unit is bound to it and its machines start.
+void BindMachine(TunitBalise* unit, TMobilePosition* position, TMobileSonAnimLod3DWithStateMachine* model,
+                 TAnimStateMachine* machine) {
     model->SetOwnsStateMachine(true);
     if (auto* warrior = dynamic_cast<TUnitBaliseWarrior*>(unit)) {
         warrior->SetAnimStateMachine(machine);
@@ -31,5 +30,50 @@ TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* uni
     }
     if (TAnimStateRequestor* requestor = machine->GetRequestor()) requestor->StartMachines();
     model->UpdateVisibility();
+}
+
+// Units that always roll: their machine comes from their own characteristics.
+TMobileSonAnimLod3DWithStateMachine* CreateRouleurModel(TunitBalise* unit, TMobilePosition* position,
+                                                        TGraphicCarac3DVol* vol) {
+    TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, vol);
+    BindMachine(unit, position, model, RouleurMachineForCarac(vol, model));
+    return model;
+}
+}  // namespace
+
+TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* unit, TSuperXalObject* carac) {
+    TMobilePosition* position = unit ? unit->GetMobilePosition() : nullptr;
+    if (!position) return nullptr;
+    if (auto* vol = dynamic_cast<TGraphicCarac3DVol*>(carac)) return CreateRouleurModel(unit, position, vol);
+    auto* mobile = dynamic_cast<TGraphicCarac3DMobile*>(carac);
+    if (!mobile) return nullptr;
+    TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, mobile);
+    TAnimStateMachineWalker* machine = nullptr;
+    if (auto* tireur = dynamic_cast<TGraphicCarac3DWalkerTireur*>(mobile)) {
+        auto* m = XalNew<TAnimStateMachineWalkerTireur>();
+        m->Create(model, tireur->EffetAction, tireur->EffetTir, tireur->EffetOnStop, tireur->EffetMouvement,
+                  tireur->EffetRepos);
+        machine = m;
+    } else if (auto* transport = dynamic_cast<TGraphicCarac3DTransportWalker*>(mobile)) {
+        machine = static_cast<TAnimStateMachineWalker*>(TransportMachineForCarac(transport, model));
+    } else {
+        machine = XalNew<TAnimStateMachineWalker>();
+        machine->Create(model, mobile->EffetOnStop, mobile->EffetMouvement, mobile->EffetRepos);
+    }
+    BindMachine(unit, position, model, machine);
+    return model;
+}
+
+// ---- buildings ----
+
+TMobileSonAnimLod3DWithStateMachine* CreateBuildingAnimatedModel(TunitBalise* unit, TSuperXalObject* carac) {
+    TMobilePosition* position = unit ? unit->GetMobilePosition() : nullptr;
+    auto* scene = dynamic_cast<TGraphicCaracWithScene*>(carac);
+    const bool known = dynamic_cast<TGraphicCarac3DDropZone*>(carac) || dynamic_cast<TGraphicCarac3DAltar*>(carac);
+    if (!position || !scene || !known) return nullptr;
+    TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, scene);
+    TAnimStateMachine* machine = DropZoneMachineForCarac(scene, model);
+    if (!machine) machine = AltarMachineForCarac(scene, model);
+    BindMachine(unit, position, model, machine);
     return model;
 }

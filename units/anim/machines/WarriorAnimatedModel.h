@@ -5,9 +5,14 @@ class TMobileSonAnimLod3DWithStateMachine;
 class TSuperXalObject;
 class TunitBalise;
 
-// A walker shooter for `TGraphicCarac3DWalkerTireur` characteristics (and their kinds), a walker
-// for `TGraphicCarac3DMobile`, made on a new model son of the unit's position that starts without
+// A walker shooter for `TGraphicCarac3DWalkerTireur` characteristics (and their kinds), a walking
+// transport for `TGraphicCarac3DTransportWalker`, a walker for `TGraphicCarac3DMobile`, a roller
+// for `TGraphicCarac3DVol`, made on a new model son of the unit's position that starts without
 // a mesh (the rest animation gives it one). The model owns the machine; the unit is bound to the
 // machine and its machines start. Nil, with nothing made, for other characteristics or a unit
 // without position.
 TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* unit, TSuperXalObject* carac);
+
+// The same for buildings: a drop zone for `TGraphicCarac3DDropZone` characteristics, an altar for
+// `TGraphicCarac3DAltar`; nil, with nothing made, for others.
+TMobileSonAnimLod3DWithStateMachine* CreateBuildingAnimatedModel(TunitBalise* unit, TSuperXalObject* carac);
