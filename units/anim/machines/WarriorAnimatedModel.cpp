@@ -2,6 +2,7 @@
 
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "units/anim/altar/AnimStateMachineAltar.h"
+#include "units/anim/flyers/FlyerMachines.h"
 #include "units/anim/machines/WalkerMachines.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/transport/AnimStateMachineDropZone.h"
@@ -44,6 +45,14 @@ TMobileSonAnimLod3DWithStateMachine* CreateRouleurModel(TunitBalise* unit, TMobi
 TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* unit, TSuperXalObject* carac) {
     TMobilePosition* position = unit ? unit->GetMobilePosition() : nullptr;
     if (!position) return nullptr;
+    // Crawlers, flyers and used objects: their own characteristics' classes, tried first since
+    // the crawler's and the walking flyer's derive from the walker shooter's.
+    auto* scene = dynamic_cast<TGraphicCaracWithScene*>(carac);
+    if (scene && HasFlyerMachine(scene)) {
+        TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, scene);
+        BindMachine(unit, position, model, FlyerMachineForCarac(scene, model));
+        return model;
+    }
     if (auto* vol = dynamic_cast<TGraphicCarac3DVol*>(carac)) return CreateRouleurModel(unit, position, vol);
     auto* mobile = dynamic_cast<TGraphicCarac3DMobile*>(carac);
     if (!mobile) return nullptr;

@@ -1,13 +1,15 @@
 #pragma once
-// The animated model of a foot unit and the machine its graphic characteristics call for.
+// The animated model of a unit and the machine its graphic characteristics call for.
 
 class TMobileSonAnimLod3DWithStateMachine;
 class TSuperXalObject;
 class TunitBalise;
 
-// A walker shooter for `TGraphicCarac3DWalkerTireur` characteristics (and their kinds), a walking
-// transport for `TGraphicCarac3DTransportWalker`, a walker for `TGraphicCarac3DMobile`, a roller
-// for `TGraphicCarac3DVol`, made on a new model son of the unit's position that starts without
+// The crawler, walking flyer, flyer, flying shooter or actionable machine for those exact
+// characteristics' classes (FlyerMachineForCarac), else a walker shooter for
+// `TGraphicCarac3DWalkerTireur` characteristics (and their kinds), a walking transport for
+// `TGraphicCarac3DTransportWalker`, a walker for `TGraphicCarac3DMobile`, a roller for
+// `TGraphicCarac3DVol`, made on a new model son of the unit's position that starts without
 // a mesh (the rest animation gives it one). The model owns the machine; the unit is bound to the
 // machine and its machines start. Nil, with nothing made, for other characteristics or a unit
 // without position.
