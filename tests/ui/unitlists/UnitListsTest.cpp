@@ -1,7 +1,7 @@
 // Controls whose icons mirror lists of units (the selection panel, a warp's contents) and the
 // special-aptitude bar, on real units and the player's selection: rows, deaths, the big icon of
-// a lone unit, Ctrl and Shift on the icons, types that name no icon, and the aptitudes that
-// every selected unit shares.
+// a lone unit, Ctrl and Shift on the icons, a transport's checks and use orders, types that name
+// no icon, and the aptitudes that every selected unit shares.
 
 #include <string>
 #include <utility>
@@ -18,9 +18,11 @@
 #include "ui/input/UserInputState.h"
 #include "ui/selection/SelectionForUnitHandlerKardun.h"
 #include "ui/unitlists/UnitListControls.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/aptitudes/Aptitudes.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/warps/Warp.h"
+#include "world/params/OrderInterfaceParam.h"
 #include "world/units/SelectionForUnit.h"
 #include "world/units/UnitBaliseMinimal.h"
 
@@ -282,15 +284,56 @@ TEST_F(UnitListsTest, WarpIconsMirrorTheUnitsInside) {
     EXPECT_EQ(IconOf(warp, a), nullptr);
     EXPECT_EQ(Places(warp), (P{{0, 0}, {20, 0}}));
 
-    // The transport panel checks nothing while its carrier has no use request.
-    auto* tdef = List<TIFControlForTransport>(50, 50, Modele);
-    tdef->ParamObject = ownerList;
-    auto* transport = Root<TXalWinControlForTransport>(tdef);
+    def->ParamObject = nullptr;
+}
+
+TEST_F(UnitListsTest, TransportPanelChecksWhatTheCarrierUsesAndCtrlOrdersAType) {
+    TUnitBaliseWarrior* owner = Warrior(TypeA);
+    TUnitListTestMachine* m = Machine(owner);
+    m->Warp = TWarp::Create(owner);
+    Warps.push_back(m->Warp);
+    TUnitBaliseWarrior* a = Warrior(TypeA);
+    TUnitBaliseWarrior* b = Warrior(TypeB);
+    TUnitBaliseWarrior* c = Warrior(TypeA);
+    for (TunitBalise* u : {a, b, c}) m->Warp->AddUnit(u);
+    auto* def = List<TIFControlForTransport>(60, 20, Modele);
+    auto* ownerList = XalNew<TFormationList_OneUnitBalise>();
+    Later.push_back(ownerList);
+    ownerList->SetUnitBalise(owner);
+    def->ParamObject = ownerList;
+    auto* transport = Root<TXalWinControlForTransport>(def);
     ASSERT_NE(transport, nullptr);
     transport->UpdateTree();
-    EXPECT_EQ(transport->GetFilsCount(), 2);
+    ASSERT_EQ(transport->GetFilsCount(), 3);
     EXPECT_EQ(transport->GetAutomate()->GetCount(), 0);
-    def->ParamObject = tdef->ParamObject = nullptr;
+
+    // The carrier already uses b: Ctrl on a's icon adds every unit of a's type to that order.
+    auto* carriers = XalNew<TFormationList>();
+    auto* targets = XalNew<TFormationList>();
+    carriers->Add(owner);
+    targets->Add(b);
+    owner->SetOrderInterfaceParam(TOrderInterfaceParam::CreateUtilise(carriers, false, targets));
+    XalFree(carriers);
+    XalFree(targets);
+    Keys(true, false);
+    transport->GetAutomate()->Check(IconOf(transport, a));
+    EXPECT_EQ(transport->GetAutomate()->GetCount(), 2);
+    TFormationList* used = owner->GetOrderInterfaceParam()->GetTargets();
+    EXPECT_EQ(used->Count(), 3);
+    EXPECT_TRUE(used->Contains(a) && used->Contains(c));
+    Keys(false, false);
+
+    // What shows checked is what the carrier's current use request names, whatever was clicked.
+    TAnimStateRequestor* requestor = TAnimStateRequestor::Create(owner);
+    requestor->AddUtiliseRequest(b, true);
+    transport->UpdateTree();
+    EXPECT_EQ(transport->GetAutomate()->GetCount(), 1);
+    EXPECT_TRUE(transport->GetAutomate()->IsChecked(IconOf(transport, b)));
+    requestor->RequestFollowFormation();
+    transport->UpdateTree();
+    EXPECT_EQ(transport->GetAutomate()->GetCount(), 0);
+    XalFree(requestor);
+    def->ParamObject = nullptr;
 }
 
 TEST_F(UnitListsTest, AptitudeBarShowsWhatEverySelectedUnitShares) {
