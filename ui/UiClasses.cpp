@@ -131,8 +131,7 @@ const std::vector<TXalClassRef>& UiInternalClassList() {
         TMobilePosition2D::StaticClass(),
         TSuperCameraNavigator_IsoMetrique::StaticClass(),
         TXalGraphicScene_Interface2D::StaticClass(),
-        // The unit lists and the aptitude bar, made by their definitions, and what they own.
-        TFormationListForSynchroWithFL::StaticClass(),
+        // The unit lists and the aptitude bar, made by their definitions, and their automata.
         TXalWinControlSynchroWithFL::StaticClass(),
         TXalWinControlForWarp::StaticClass(),
         TXalWinControlForTransport::StaticClass(),
@@ -141,7 +140,6 @@ const std::vector<TXalClassRef>& UiInternalClassList() {
         TAutomateInfoForCheckBoxForTransport::StaticClass(),
         TAutomateInfoForCheckBoxForSelection::StaticClass(),
         TXalWinControl_SpecialAptitudeSkullRing::StaticClass(),
-        TXalListNodeForSpecialAptitudeSkullRing::StaticClass(),
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "ui/unitlists/UnitListControls.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/FormationListBase.h"
@@ -173,8 +174,10 @@ void TXalWinControlSynchroWithFL::RemoveChildFor(TunitBalise* unit) {
         if (!child || child->IsGone()) continue;
         TunitBalise* shown = GetChildUnit(child);
         if (shown && shown != unit) continue;
-        KillParamList(dynamic_cast<TFormationList_OneUnitBalise*>(child->GetParamObject()));
+        // The icon goes before the list it reads.
+        auto* one = dynamic_cast<TFormationList_OneUnitBalise*>(child->GetParamObject());
         child->Kill();
+        KillParamList(one);
         return;
     }
 }
@@ -187,10 +190,13 @@ void TXalWinControlSynchroWithFL::KillParamList(TFormationList_OneUnitBalise* on
 }
 
 void TXalWinControlSynchroWithFL::KillAllChildren() {
-    while (GetFilsCount() > 0) {
-        TXalWinControl* child = GetFils(0);
-        KillParamList(dynamic_cast<TFormationList_OneUnitBalise*>(child->GetParamObject()));
+    std::vector<TXalWinControl*> children;
+    for (int i = 0; i < GetFilsCount(); ++i) children.push_back(GetFils(i));
+    for (TXalWinControl* child : children) {
+        if (child->IsGone()) continue;
+        auto* one = dynamic_cast<TFormationList_OneUnitBalise*>(child->GetParamObject());
         child->Kill();
+        KillParamList(one);
     }
     // The lists of icons killed by anything else.
     while (FParamLists && FParamLists->GetCount() > 0)
