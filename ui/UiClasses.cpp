@@ -1,6 +1,7 @@
 #include "ui/UiClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "ui/controls/SpecialAptitudeBar.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/cursor/MouseCursor.h"
@@ -19,6 +20,7 @@
 #include "ui/text/LetterRenderer.h"
 #include "ui/text/TextBox.h"
 #include "ui/text/XalRessourceTexteTraduit.h"
+#include "ui/unitlists/UnitListControls.h"
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -129,8 +131,21 @@ const std::vector<TXalClassRef>& UiInternalClassList() {
         TMobilePosition2D::StaticClass(),
         TSuperCameraNavigator_IsoMetrique::StaticClass(),
         TXalGraphicScene_Interface2D::StaticClass(),
+        // The unit lists and the aptitude bar, made by their definitions, and their automata.
+        TXalWinControlSynchroWithFL::StaticClass(),
+        TXalWinControlForWarp::StaticClass(),
+        TXalWinControlForTransport::StaticClass(),
+        TXalWinControlForDropZone::StaticClass(),
+        TXalWinControlForInterfaceSelection::StaticClass(),
+        TAutomateInfoForCheckBoxForTransport::StaticClass(),
+        TAutomateInfoForCheckBoxForSelection::StaticClass(),
+        TXalWinControl_SpecialAptitudeSkullRing::StaticClass(),
     };
     return list;
 }
 
-void RegisterUiClasses() { RegisterClassArray(UiClassList()); }
+void RegisterUiClasses() {
+    RegisterClassArray(UiClassList());
+    // The match interface's special definitions build their controls from here on.
+    InstallUnitListControlFactories();
+}
