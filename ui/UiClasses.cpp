@@ -8,6 +8,7 @@
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/frames/PagesAndAlignment.h"
+#include "ui/controls/XalWinControlStateMachineEdit.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
 #include "ui/pick/TourInfoPick.h"
@@ -19,6 +20,15 @@
 #include "ui/text/LetterRenderer.h"
 #include "ui/text/TextBox.h"
 #include "ui/text/XalRessourceTexteTraduit.h"
+
+namespace {
+// The edit box's machine, for the looks that ask for one.
+void CreateEditMachine(TIFGraphicModelEdit* model, TXalWinControl* control) {
+    auto* machine = TXalWinControlStateMachineEdit::CreateEdit(control, model->XalbCaption, model->EffetDisable,
+                                                               model->EffetEnable, model->OnlyAlphaNumeric);
+    if (model->MaxCharCount > 0) machine->SetMaxCharCount(model->MaxCharCount);
+}
+}  // namespace
 
 const std::vector<TXalClassRef>& UiClassList() {
     static const std::vector<TXalClassRef> list = {
@@ -133,4 +143,7 @@ const std::vector<TXalClassRef>& UiInternalClassList() {
     return list;
 }
 
-void RegisterUiClasses() { RegisterClassArray(UiClassList()); }
+void RegisterUiClasses() {
+    RegisterClassArray(UiClassList());
+    TIFGraphicModelEdit::EditMachineFactory() = &CreateEditMachine;
+}
