@@ -8,6 +8,7 @@
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/frames/PagesAndAlignment.h"
+#include "ui/gauges/InterfaceGauges.h"
 #include "ui/controls/XalWinControlStateMachineEdit.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
@@ -22,6 +23,12 @@
 #include "ui/text/XalRessourceTexteTraduit.h"
 
 namespace {
+// Gauges and the minimap's land position.
+std::vector<TXalClassRef> WithInterfaceGauges(std::vector<TXalClassRef> list) {
+    AppendInterfaceGaugeClasses(list);
+    return list;
+}
+
 // The edit box's machine, for the looks that ask for one.
 void CreateEditMachine(TIFGraphicModelEdit* model, TXalWinControl* control) {
     auto* machine = TXalWinControlStateMachineEdit::CreateEdit(control, model->XalbCaption, model->EffetDisable,
@@ -31,7 +38,7 @@ void CreateEditMachine(TIFGraphicModelEdit* model, TXalWinControl* control) {
 }  // namespace
 
 const std::vector<TXalClassRef>& UiClassList() {
-    static const std::vector<TXalClassRef> list = {
+    static const std::vector<TXalClassRef> list = WithInterfaceGauges({
         TCheatCodeManager::StaticClass(),
         // A state graph and the check-box automata may be written in data.
         TXalWinControlState::StaticClass(),
@@ -123,7 +130,7 @@ const std::vector<TXalClassRef>& UiClassList() {
         TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
         TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
         TMouseCursorAnimationPrioritizer::StaticClass(),
-    };
+    });
     return list;
 }
 
