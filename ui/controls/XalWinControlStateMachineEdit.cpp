@@ -4,10 +4,12 @@
 
 #include "foundation/services/TaskLayer.h"
 #include "platform/input/InputState.h"
+#include "foundation/text/WideStringList.h"
 #include "qdl/model/XALBObjects.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
+#include "ui/text/GraphicCaracTextBox.h"
 
 XAL_IMPLEMENT_CLASS(TXalWinControlStateMachineEdit)
 XAL_MARK_INTERNAL(TXalWinControlStateMachineEdit)
@@ -122,6 +124,9 @@ void TXalWinControlStateMachineEdit::Refresh() {
         FCaption->FValue = escaped(FText.substr(0, caret)) + "\\|" + escaped(FText.substr(caret));
     else
         FCaption->FValue = escaped(FText);
+    // The look's text box lays its lines out once: it is given the caption's new value.
+    if (auto* look = dynamic_cast<TMobileSonTextBox*>(FControl ? FControl->GetMobile() : nullptr))
+        look->SetLines({Utf8ToWide(FCaption->FValue)});
 }
 
 void TXalWinControlStateMachineEdit::SetText(const std::string& text) {

@@ -7,6 +7,10 @@
 #include "ControlFixture.h"
 #include "qdl/model/XALBObjects.h"
 #include "ui/controls/XalWinControlStateMachineEdit.h"
+#include "ui/text/GraphicCaracTextBox.h"
+#include "ui/text/LetterContainer.h"
+#include "ui/text/LetterRenderer.h"
+#include "ui/text/TextBox.h"
 
 namespace {
 
@@ -110,6 +114,31 @@ TEST_F(EditBox, TheCaptionShowsTheTextAndTheBlinkingCaret) {
     EXPECT_EQ(m->GetCaret(), 0);
     EXPECT_FALSE(m->IsCaretVisible());
     EXPECT_EQ(Caption->FValue, "NOM");
+}
+
+// The look is a text box: it shows what the caption holds, letter for letter.
+TEST_F(EditBox, TheLooksTextBoxShowsTheCaption) {
+    auto* letters = XalNew<TLetterContainer>();
+    for (char16_t c = u'A'; c <= u'Z'; ++c) letters->AddLetter(c, 10, 10, 0);
+    letters->AddLetter(u'\\', 10, 10, 0);
+    letters->FinishLetters();
+    auto* renderer = XalNew<TLetterRenderer>();
+    renderer->LetterContainer = letters;
+    auto* panel = Unit->GetMobilePosition()->CreateSon<TTestPanelMobile>();
+    panel->Root = true;
+    auto* look = panel->CreateSon<TMobileSonTextBox>();
+    look->Configure(renderer, nullptr, 200, 20, 0, 0, 0, 0);
+    TXalWinControl* c = TXalWinControl::New(nullptr, nullptr, panel, look);
+    Roots->Add(c);
+    Caption = TXALBString::CreateValue("");
+    TXalWinControlStateMachineEdit::CreateEdit(c, Caption, nullptr, nullptr, false);
+    Type("AB\\");
+    ASSERT_EQ(look->GetTextBox()->GetLineCount(), 1);
+    EXPECT_EQ(look->GetTextBox()->GetLine(0)->Letters.size(), 3u) << "the backslash shown once";
+    c->Kill();
+    Collect();
+    XalFree(renderer);
+    XalFree(letters);
 }
 
 }  // namespace
