@@ -4,11 +4,13 @@
 #include "ui/controls/SpecialAptitudeBar.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/controls/XalWinControlStateMachineEdit.h"
 #include "ui/cursor/MouseCursor.h"
 #include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/frames/PagesAndAlignment.h"
+#include "ui/gauges/InterfaceGauges.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
 #include "ui/pick/TourInfoPick.h"
@@ -22,8 +24,23 @@
 #include "ui/text/XalRessourceTexteTraduit.h"
 #include "ui/unitlists/UnitListControls.h"
 
+namespace {
+// Gauges and the minimap's land position.
+std::vector<TXalClassRef> WithInterfaceGauges(std::vector<TXalClassRef> list) {
+    AppendInterfaceGaugeClasses(list);
+    return list;
+}
+
+// The edit box's machine, for the looks that ask for one.
+void CreateEditMachine(TIFGraphicModelEdit* model, TXalWinControl* control) {
+    auto* machine = TXalWinControlStateMachineEdit::CreateEdit(control, model->XalbCaption, model->EffetDisable,
+                                                               model->EffetEnable, model->OnlyAlphaNumeric);
+    if (model->MaxCharCount > 0) machine->SetMaxCharCount(model->MaxCharCount);
+}
+}  // namespace
+
 const std::vector<TXalClassRef>& UiClassList() {
-    static const std::vector<TXalClassRef> list = {
+    static const std::vector<TXalClassRef> list = WithInterfaceGauges({
         TCheatCodeManager::StaticClass(),
         // A state graph and the check-box automata may be written in data.
         TXalWinControlState::StaticClass(),
@@ -115,7 +132,7 @@ const std::vector<TXalClassRef>& UiClassList() {
         TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
         TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
         TMouseCursorAnimationPrioritizer::StaticClass(),
-    };
+    });
     return list;
 }
 
@@ -148,4 +165,5 @@ void RegisterUiClasses() {
     RegisterClassArray(UiClassList());
     // The match interface's special definitions build their controls from here on.
     InstallUnitListControlFactories();
+    TIFGraphicModelEdit::EditMachineFactory() = &CreateEditMachine;
 }

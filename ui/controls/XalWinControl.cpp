@@ -5,6 +5,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "render/scene/XalScalable.h"
+#include "render/world/decals/TriangleExportFilterClipper.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "world/mobiles/Mobile.h"
 
@@ -196,8 +197,10 @@ void TXalWinControl::OnDisableChanged() {
 
 void TXalWinControl::OnSizeChanged() {
     Realign();
-    // The clip box of a clipping look is set by the clipper itself once it exists: no interface
-    // of the display layer takes a box yet.
+    // A clipping control keeps what is written below it inside its rectangle.
+    if (FUseClipper)
+        if (auto* clipper = dynamic_cast<TMobileSonTriangleExportFilterClipper*>(FMobileGeometric))
+            clipper->SetClipBox({0, 0, -1}, {FLocalWidth, FLocalHeight, 1}, false);
 }
 
 void TXalWinControl::OnParentSizeChanged() { Realign(); }

@@ -4,6 +4,7 @@
 #include "render/core/RenderCoreContext.h"
 #include "render/core/XalD3DDeviceEncapsulor.h"
 #include "render/core/geometry/IndexAndVertexArrayContainer.h"
+#include "render/core/geometry/TriangleClippers.h"
 #include "render/core/geometry/VertexClippingRegionMapping.h"
 #include "render/core/geometry/XalVertexBuffer.h"
 #include "render/core/images/Colours.h"
@@ -84,7 +85,15 @@ void TXalTypeVertex::AfterConstruction() {
     IndexAndVertexArrayContainerWithCopyPool = XalNew<TIndexAndVertexArrayContainerPool>();
 }
 
+TTriangleClipperRectangleBaseSurMappingQuicker* TXalTypeVertex::GetSharedFilterClipper() {
+    if (!FSharedFilterClipper && (Kind() == TVertexTypeKind::T_L_Vertex || Kind() == TVertexTypeKind::Small_L_Vertex))
+        FSharedFilterClipper =
+            XalNew<TTriangleClipperRectangleBaseSurMappingQuicker>(kSharedFilterClipperCapacity, 0.001f, this);
+    return FSharedFilterClipper;
+}
+
 void TXalTypeVertex::ReleaseResources() {
+    XalFreeAndNil(FSharedFilterClipper);
     XalFreeAndNil(DynamicVertexBuffer);
     XalFreeAndNil(IndexAndVertexArrayContainerWithCopyPool);
     XalFreeAndNil(ContainerPool);

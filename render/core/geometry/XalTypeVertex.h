@@ -15,6 +15,7 @@ class TXalVertexBufferPool;
 class TXalDynamicVertexBuffer;
 class TIndexAndVertexArrayContainerPool;
 class TVertexClippingRegionMapping;
+class TTriangleClipperRectangleBaseSurMappingQuicker;
 
 // Flexible-vertex-format bits the types are built of.
 constexpr uint32_t kFVF_XYZ = 0x002, kFVF_XYZRHW = 0x004, kFVF_Normal = 0x010, kFVF_Diffuse = 0x040,
@@ -61,6 +62,11 @@ public:
     // The caller owns what it gets (XalFree through GetXalObject).
     virtual IIXalVertexColorModifior* CreateColorModifior() { return nullptr; }
     virtual TVertexClippingRegionMapping* CreateClippingRegionMapping() { return nullptr; }
+    // The box clipper that the triangle export filters writing this type share, made on first
+    // use and released with the type: only the pre-transformed lit and the small lit types,
+    // which letters and interface looks are written in, have one (nil for the others).
+    static constexpr int32_t kSharedFilterClipperCapacity = 1500;
+    TTriangleClipperRectangleBaseSurMappingQuicker* GetSharedFilterClipper();
 
     const std::string& Name() const { return FName; }
     TSuperMacNewXalD3DVertex* GetVertexClass() const { return FVertexClass; }
@@ -102,6 +108,7 @@ public:
 private:
     std::string FName;
     TSuperMacNewXalD3DVertex* FVertexClass = nullptr;
+    TTriangleClipperRectangleBaseSurMappingQuicker* FSharedFilterClipper = nullptr;  // owned
     int32_t FRunVBVertices = 0, FRunVBTriangles = 0, FRunNoVBVertices = 0, FRunNoVBTriangles = 0, FRunProcessed = 0;
 };
 

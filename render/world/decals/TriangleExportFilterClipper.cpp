@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "render/core/geometry/TriangleClippers.h"
 #include "render/core/geometry/XalTypeVertex.h"
 
+XAL_IMPLEMENT_CLASS(TMobileSonTriangleExportFilter)
 XAL_IMPLEMENT_CLASS(TMobileSonTriangleExportFilterClipper)
+XAL_MARK_INTERNAL(TMobileSonTriangleExportFilter)
 XAL_MARK_INTERNAL(TMobileSonTriangleExportFilterClipper)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TTriangleFilterCaracRectangleClipper)
 
@@ -24,117 +27,121 @@ void AppendTriangleFilterClipperClasses(std::vector<TXalClassRef>& list) {
 
 TMobile* TTriangleFilterCaracRectangleClipper::CreateMobile(TMobile* parent) {
     if (!parent) return nullptr;
+    // Left where its father is: the box is in the father's frame.
     auto* clipper = parent->CreateSonQuiet<TMobileSonTriangleExportFilterClipper>();
-    clipper->SetClipBox({MinX, MinY, MinZ}, {MaxX, MaxY, MaxZ}, 0);
+    clipper->SetClipBox({MinX, MinY, MinZ}, {MaxX, MaxY, MaxZ}, false);
     clipper->UpdateVisibility();
     return clipper;
+}
+
+// ---- the filter ----
+
+bool TMobileSonTriangleExportFilter::IGetPointersForWriting(int32_t vertexCount, int32_t indexCount,
+                                                            uint8_t*& vertices, uint16_t*& indices,
+                                                            int32_t& firstIndex) {
+    (void)vertexCount, (void)indexCount;
+    vertices = nullptr, indices = nullptr, firstIndex = 0;
+    return false;
 }
 
 // ---- the clipper ----
 
 void TMobileSonTriangleExportFilterClipper::SetClipBox(const TD3DVector& minimum, const TD3DVector& maximum,
-                                                       int32_t flags) {
+                                                       bool depthClip) {
     FMin = minimum;
     FMax = maximum;
-    FFlags = flags;
+    FDepthClip = depthClip;
 }
 
-void TMobileSonTriangleExportFilterClipper::SetTriangleExportOutput(IIXalTriangleExportFilter* output) {
-    FOutput = output;
-    FType = output ? output->GetExportVertexType() : nullptr;
-    FStride = FType ? FType->GetVertexSize() : 0;
+void TMobileSonTriangleExportFilterClipper::ISetOutputRedirect(IIXalTriangleExportFilter* target) {
+    FOutput = target;
+    TXalTypeVertex* type = target ? target->GetExportVertexType() : nullptr;
+    FClipper = type ? type->GetSharedFilterClipper() : nullptr;
 }
 
-bool TMobileSonTriangleExportFilterClipper::AllocGeometry(int32_t vertexCount, int32_t indexCount,
-                                                          int32_t& firstVertex, uint16_t*& indices,
-                                                          uint8_t*& vertices) {
-    firstVertex = 0, indices = nullptr, vertices = nullptr;
-    // Without an output of a known layout nothing could be cut or passed on.
-    if (!FOutput || !FType || FStride < 12 || vertexCount <= 0 || indexCount <= 0 || vertexCount > kMaxVertices ||
-        indexCount % 3 != 0 || indexCount > 3 * kMaxVertices)
+TXalTypeVertex* TMobileSonTriangleExportFilterClipper::IVertexType() {
+    return FOutput ? FOutput->GetExportVertexType() : nullptr;
+}
+
+bool TMobileSonTriangleExportFilterClipper::IGetPointersForWriting(int32_t vertexCount, int32_t indexCount,
+                                                                   uint8_t*& vertices, uint16_t*& indices,
+                                                                   int32_t& firstIndex) {
+    vertices = nullptr, indices = nullptr, firstIndex = 0;
+    FWriting = false;
+    // A type without a shared clipper is refused rather than passed through unclipped: the
+    // producer must not be redirected here at all.
+    if (!FClipper || !FOutput || vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
+        vertexCount > FClipper->Capacity() || indexCount > FClipper->Capacity())
         return false;
-    FVertices.assign(size_t(vertexCount) * size_t(FStride), 0);
-    FIndices.assign(size_t(indexCount), 0);
-    vertices = FVertices.data();
-    indices = FIndices.data();
+    FClipper->StartForTile(nullptr);
+    FClipper->ClearOverflow();
+    if (!FClipper->AllocGeometry(vertexCount, indexCount, firstIndex, indices, vertices)) return false;
+    FWriting = true;
     return true;
 }
 
-void TMobileSonTriangleExportFilterClipper::ClipAgainst(std::vector<std::vector<uint8_t>>& polygon, int axis,
-                                                        float bound, bool upper, const TD3DMatrix& toLocal) const {
-    // Signed distance inside the plane: positive is kept.
-    auto inside = [&](const std::vector<uint8_t>& v) {
-        TD3DVector p, l;
-        std::memcpy(&p, v.data(), 12);
-        VecTransformPoint(p, toLocal, l);
-        const float c = axis == 0 ? l.x : axis == 1 ? l.y : l.z;
-        return upper ? bound - c : c - bound;
-    };
-    std::vector<std::vector<uint8_t>> out;
-    const size_t n = polygon.size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::vector<uint8_t>& a = polygon[i];
-        const std::vector<uint8_t>& b = polygon[(i + 1) % n];
-        const float da = inside(a), db = inside(b);
-        if (da >= 0) out.push_back(a);
-        if ((da >= 0) != (db >= 0)) {
-            std::vector<uint8_t> cut(static_cast<size_t>(FStride));
-            FType->LerpVertex(a.data(), b.data(), da / (da - db), cut.data());
-            out.push_back(std::move(cut));
-        }
+const TD3DMatrix& TMobileSonTriangleExportFilterClipper::InverseWorld() {
+    const TD3DMatrix& world = GetMatrixRef();
+    // The recompute count moves whenever the world matrix is computed again: this mobile moved,
+    // or an ancestor did (a scrolled parent), which OnMoved alone would not tell.
+    const uint32_t stamp = GetRecomputeCount();
+    if (!FInverseValid || stamp != FInverseStamp) {
+        MatrixInverse(world, FInverseWorld);
+        FInverseStamp = stamp;
+        FInverseValid = true;
     }
-    polygon.swap(out);
+    return FInverseWorld;
 }
 
-void TMobileSonTriangleExportFilterClipper::DoneWriting() {
+void TMobileSonTriangleExportFilterClipper::IDoneWriting() {
     FLastKept = 0;
-    if (!FOutput || !FType || FIndices.empty()) return;
-    // The box is in the father's frame: the written points are brought into it.
-    TD3DMatrix world = kIdentityMatrix, toLocal;
-    if (TMobile* father = GetFather()) father->GetMatrix(world);
-    MatrixInverse(world, toLocal);
-    const int32_t count = int32_t(FVertices.size()) / FStride;
-    std::vector<uint8_t> keptVertices;
-    std::vector<uint16_t> keptIndices;
-    int32_t keptCount = 0;
-    for (size_t t = 0; t + 2 < FIndices.size(); t += 3) {
-        std::vector<std::vector<uint8_t>> polygon;
-        bool valid = true;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t i = FIndices[t + size_t(k)];
-            if (i >= count) valid = false;
-            else polygon.emplace_back(FVertices.begin() + ptrdiff_t(i) * FStride,
-                                      FVertices.begin() + ptrdiff_t(i + 1) * FStride);
+    TTriangleClipperRectangleBaseSurMappingQuicker* clipper = FClipper;
+    IIXalTriangleExportFilter* output = FOutput;
+    const bool wrote = FWriting;
+    FWriting = false;
+    // Every write starts with the redirection.
+    FClipper = nullptr;
+    if (!wrote || !clipper || !output) return;
+    if (FDepthClip)
+        clipper->SetRectangleWithExtraAlt(FMin.x, FMin.y, FMax.x, FMax.y, FMin.z);
+    else
+        clipper->SetRectangleAlt(FMin.x, FMin.y, FMax.x, FMax.y);
+    TVertexAndIndexBuffer* source = clipper->Source();
+    const TD3DMatrix& toLocal = InverseWorld();
+    const TD3DMatrix& world = GetMatrixRef();
+    // Positions lead every vertex layout.
+    auto transform = [](TVertexAndIndexBuffer* buffer, const TD3DMatrix& m) {
+        for (int32_t i = 0; i < buffer->NbVertexUsed; ++i) {
+            uint8_t* v = buffer->GetVertex(i);
+            TD3DVector p, q;
+            std::memcpy(&p, v, sizeof p);
+            VecTransformPoint(p, m, q);
+            std::memcpy(v, &q, sizeof q);
         }
-        if (!valid) continue;
-        const float lo[3] = {FMin.x, FMin.y, FMin.z}, hi[3] = {FMax.x, FMax.y, FMax.z};
-        for (int axis = 0; axis < 3 && polygon.size() >= 3; ++axis) {
-            ClipAgainst(polygon, axis, lo[axis], false, toLocal);
-            if (polygon.size() >= 3) ClipAgainst(polygon, axis, hi[axis], true, toLocal);
-        }
-        if (polygon.size() < 3 || keptCount + int32_t(polygon.size()) > kMaxVertices) continue;
-        // A fan over what is left.
-        for (size_t k = 1; k + 1 < polygon.size(); ++k) {
-            keptIndices.push_back(uint16_t(keptCount));
-            keptIndices.push_back(uint16_t(keptCount + int32_t(k)));
-            keptIndices.push_back(uint16_t(keptCount + int32_t(k) + 1));
-            ++FLastKept;
-        }
-        for (const std::vector<uint8_t>& v : polygon) keptVertices.insert(keptVertices.end(), v.begin(), v.end());
-        keptCount += int32_t(polygon.size());
-    }
-    FIndices.clear();
-    FVertices.clear();
-    if (keptIndices.empty()) return;
+    };
+    transform(source, toLocal);
+    clipper->ClipFrom(0);
+    TVertexAndIndexBuffer* result = clipper->Result();
+    if (clipper->Overflowed() || result->NbVertexUsed <= 0 || result->NbIndexUsed <= 0) return;
+    transform(result, world);
+    const int32_t count = result->NbVertexUsed, indexCount = result->NbIndexUsed;
+    const size_t stride = size_t(result->GetVertexSize());
+    FKeptVertices.assign(result->GetVertex(0), result->GetVertex(0) + size_t(count) * stride);
+    FKeptIndices.assign(result->GetIndices(), result->GetIndices() + indexCount);
+    TXalTypeVertex* type = output->GetExportVertexType();
+    if (!type || size_t(type->GetVertexSize()) != stride) return;
     int32_t first = 0;
     uint16_t* ix = nullptr;
     uint8_t* vx = nullptr;
-    if (!FOutput->AllocGeometry(keptCount, int32_t(keptIndices.size()), first, ix, vx) || !ix || !vx ||
-        first < 0 || first + keptCount > kMaxVertices) {
-        FLastKept = 0;
+    if (!output->AllocGeometry(count, indexCount, first, ix, vx) || !ix || !vx || first < 0 || first + count > 65536)
         return;
-    }
-    std::memcpy(vx, keptVertices.data(), keptVertices.size());
-    for (size_t k = 0; k < keptIndices.size(); ++k) ix[k] = uint16_t(first + keptIndices[k]);
-    FOutput->DoneWriting();
+    std::memcpy(vx, FKeptVertices.data(), FKeptVertices.size());
+    for (int32_t k = 0; k < indexCount; ++k) ix[k] = uint16_t(first + FKeptIndices[size_t(k)]);
+    FLastKept = indexCount / 3;
+    output->DoneWriting();
+}
+
+void TMobileSonTriangleExportFilterClipper::OnMoved() {
+    TMobileSonTriangleExportFilter::OnMoved();
+    FInverseValid = false;
 }

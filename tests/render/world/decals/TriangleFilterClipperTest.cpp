@@ -29,7 +29,7 @@ public:
         return true;
     }
     void DoneWriting() override { ++Done; }
-    TXalTypeVertex* GetExportVertexType() override { return TypeVertex(TVertexTypeKind::Small_L_Vertex); }
+    TXalTypeVertex* GetExportVertexType() override { return Type ? Type : TypeVertex(TVertexTypeKind::Small_L_Vertex); }
     float F(size_t vertex, size_t offset) const {
         float f;
         std::memcpy(&f, Vertices.data() + vertex * kStride + offset, 4);
@@ -40,6 +40,7 @@ public:
     std::vector<uint8_t> Vertices;
     std::vector<uint16_t> Indices;
     int Done = 0;
+    TXalTypeVertex* Type = nullptr;
 };
 
 void PutVertex(uint8_t* v, float x, float y, float z, float u, float w) {
@@ -125,20 +126,36 @@ TEST_F(TriangleFilterClipper, WhatIsWrittenReachesTheObjectCutToTheBoxOfTheFathe
         EXPECT_NEAR(Sink->F(v, 24), (y - 1950) / 100, 1e-4f);
     }
 
-    // Beside the box, or above it: nothing reaches the object.
-    for (const TD3DVector& c : {TD3DVector{1100, 2000, 0}, TD3DVector{990, 2000, 5}}) {
-        Sink->Vertices.clear();
-        Sink->Indices.clear();
-        WriteSquare(clipper, c.x, c.y, 4, c.z);
-        EXPECT_EQ(Sink->VertexCount(), 0u) << c.x << " " << c.z;
-        EXPECT_EQ(clipper->LastKept(), 0);
-    }
-    // Wholly inside: the two triangles as written.
+    // Beside the box: nothing reaches the object, which is not even asked for room.
+    Sink->Vertices.clear();
+    Sink->Indices.clear();
+    WriteSquare(clipper, 1100, 2000, 4, 0);
+    EXPECT_EQ(Sink->VertexCount(), 0u);
+    EXPECT_EQ(Sink->Done, 1);
+    EXPECT_EQ(clipper->LastKept(), 0);
+    // The carac's box does not clip depth: above it is kept; with the depth flag, what lies
+    // below the box's floor goes.
+    WriteSquare(clipper, 990, 2000, 4, 5);
+    EXPECT_EQ(clipper->LastKept(), 2);
+    clipper->SetClipBox({-10, 0, -1}, {10, 20, 1}, true);
+    Sink->Vertices.clear();
+    Sink->Indices.clear();
+    WriteSquare(clipper, 990, 2000, 4, -5);
+    EXPECT_EQ(Sink->VertexCount(), 0u);
+    clipper->SetClipBox({-10, 0, -1}, {10, 20, 1}, false);
+    // Wholly inside: the quad as written, its four corners shared by its two triangles.
     Sink->Vertices.clear();
     Sink->Indices.clear();
     WriteSquare(clipper, 990, 2000, 4, 0);
     EXPECT_EQ(clipper->LastKept(), 2);
-    EXPECT_EQ(Sink->VertexCount(), 6u);
+    ASSERT_EQ(Sink->VertexCount(), 4u);
+    const float corners[4][2] = {{986, 1996}, {994, 1996}, {986, 2004}, {994, 2004}};
+    for (size_t v = 0; v < 4; ++v) {
+        bool found = false;
+        for (const auto& c : corners)
+            found |= std::fabs(Sink->F(v, 0) - c[0]) < 1e-3f && std::fabs(Sink->F(v, 4) - c[1]) < 1e-3f;
+        EXPECT_TRUE(found) << v;
+    }
 
     // No output of a known layout, or indices not in threes: no room is given.
     int32_t first;
@@ -148,6 +165,60 @@ TEST_F(TriangleFilterClipper, WhatIsWrittenReachesTheObjectCutToTheBoxOfTheFathe
     EXPECT_FALSE(clipper->AllocGeometry(4, 6, first, ix, vx));
     clipper->SetTriangleExportOutput(Sink);
     EXPECT_FALSE(clipper->AllocGeometry(4, 5, first, ix, vx));
+    // More than the shared clipper holds is refused, not written past its room.
+    clipper->SetTriangleExportOutput(Sink);
+    EXPECT_FALSE(clipper->AllocGeometry(1501, 3, first, ix, vx));
+    clipper->SetTriangleExportOutput(Sink);
+    ASSERT_TRUE(clipper->AllocGeometry(1500, 3, first, ix, vx));
+    std::memset(vx, 0, 1500 * TLitVertexSink::kStride);
+    ix[0] = ix[1] = ix[2] = uint16_t(first);
+    clipper->DoneWriting();
+    // A write always starts with the redirection: without it nothing is given.
+    EXPECT_FALSE(clipper->AllocGeometry(4, 6, first, ix, vx));
+    // A vertex type without a shared clipper is refused.
+    Sink->Type = TypeVertex(TVertexTypeKind::D3DVector);
+    clipper->SetTriangleExportOutput(Sink);
+    EXPECT_FALSE(clipper->AllocGeometry(4, 6, first, ix, vx));
+    pos->Kill();
+}
+
+TEST_F(TriangleFilterClipper, AMovedFatherClipsAtItsNewPlaceFromTheNextWriteOn) {
+    auto* pos = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {0, 0, 0});
+    pos->UpdateVisibility();
+    auto* clipper = dynamic_cast<TMobileSonTriangleExportFilterClipper*>(
+        Find<TTriangleFilterCaracRectangleClipper>("Boite")->BuildMobile(pos));
+    ASSERT_NE(clipper, nullptr);
+    // Box x in [-10, 10], y in [0, 20] of the father.
+    WriteSquare(clipper, 0, 10, 4, 0);
+    EXPECT_EQ(clipper->LastKept(), 2);
+    // The father scrolls 100 along x: the same square now lies beside the box...
+    pos->SetPositionAndOrientation({100, 0, 0}, {1, 0, 0});
+    WriteSquare(clipper, 0, 10, 4, 0);
+    EXPECT_EQ(clipper->LastKept(), 0);
+    // ...and one that straddles its new left edge keeps its inner half.
+    Sink->Vertices.clear();
+    Sink->Indices.clear();
+    WriteSquare(clipper, 90, 10, 4, 0);
+    EXPECT_GT(clipper->LastKept(), 0);
+    for (size_t v = 0; v < Sink->VertexCount(); ++v) {
+        EXPECT_GE(Sink->F(v, 0), 90 - 1e-3f);
+        EXPECT_LE(Sink->F(v, 0), 94 + 1e-3f);
+        EXPECT_NEAR(Sink->F(v, 20), (Sink->F(v, 0) - 86) / 8, 1e-4f);
+    }
+    pos->Kill();
+}
+
+// A clipping control's geometric node is the clipper itself: its own translation places the box.
+TEST_F(TriangleFilterClipper, TheBoxFollowsTheClippersOwnTranslation) {
+    auto* pos = TMobilePosition::CreateAt<TMobilePosition3DIndependant>(nullptr, {0, 0, 0});
+    pos->UpdateVisibility();
+    auto* clipper = pos->CreateSon<TMobileSonTriangleExportFilterClipper>();
+    clipper->SetClipBox({0, 0, -1}, {50, 20, 1}, false);
+    clipper->SetXalPosition({200, 100, 0});
+    WriteSquare(clipper, 210, 110, 4, 0);
+    EXPECT_EQ(clipper->LastKept(), 2) << "inside";
+    WriteSquare(clipper, 10, 10, 4, 0);
+    EXPECT_EQ(clipper->LastKept(), 0) << "where the box would be untranslated";
     pos->Kill();
 }
 
