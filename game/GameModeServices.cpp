@@ -13,11 +13,12 @@
 bool TGameModeServices::GetPlayers(std::vector<TGameModePlayer>& players) {
     players.clear();
     if (PlayersSource) return PlayersSource(players);
-    // A solo match before the match object: one player per camp of the world.
+    // A solo match before the match object: one player per fighting camp of the world (the
+    // neutral camp plays for nobody).
     TNewList* camps = WorldContext().CampList;
     for (int32_t i = 0; camps && i < camps->GetCount(); ++i)
         if (auto* camp = dynamic_cast<TCamp*>(static_cast<TSuperXalObject*>(camps->GetItem(i))))
-            players.push_back({camp->GetNumero() + 1, camp->Nom, camp});
+            if (!dynamic_cast<TCampNeutre*>(camp)) players.push_back({camp->GetNumero() + 1, camp->Nom, camp});
     return true;
 }
 

@@ -2,7 +2,7 @@
 // What the game-mode rules ask of the game: the players and their camps, the host, the map
 // played, and the broadcast of a message to every player. The players come from the match
 // object when the game has one (PlayersSource); until then every camp of the world's camp list
-// is a player, numbered after its camp. Until the interface and the sessions exist, a broadcast
+// but the neutral one is a player, numbered after its camp. Until the interface and the sessions exist, a broadcast
 // message is told in the developer log and on the console.
 
 #include <functional>

@@ -9,6 +9,7 @@
 #include "foundation/services/XalLogger.h"
 #include "game/GameCameraEnvironment.h"
 #include "game/GameModeServices.h"
+#include "game/GameShellServices.h"
 #include "game/KeyCommandCamera.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -40,7 +41,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
-    {"TEffectsImports.Shell", 12, "map changes and preloads of the sessions"},
     {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
 };
 
@@ -141,6 +141,8 @@ void InstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
+    // 3: the shell ends a match that its script ends
+    EffectsImports().Shell = &GameShellServices();
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
@@ -174,6 +176,7 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
     UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();

@@ -67,7 +67,8 @@ const std::vector<TXalClassRef>& UnitsClassList() {
                                TEffetDescriptorSortilegeConfusion::StaticClass(),
                                TEffetDescriptorSortilegeRendIncontrolableParLeJoueur::StaticClass(),
                                TEffetDescriptorSortilegeChangeUnitIACategory::StaticClass(),
-                               TEffetDescriptorSortilegeChangeCamp::StaticClass(), TEffetActionChangePV::StaticClass(),
+                               TEffetDescriptorSortilegeChangeCamp::StaticClass(),
+                               TEffetDescriptorSortilegeRadar::StaticClass(), TEffetActionChangePV::StaticClass(),
                                TEffetActionLanceMaladie::StaticClass()})
             l.push_back(c);
 

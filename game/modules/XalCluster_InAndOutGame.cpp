@@ -178,7 +178,10 @@ void TXalCluster_InAndOutGame::QuitToMenu() {
     FEndOfLoop = true;
 }
 
-void TXalCluster_InAndOutGame::EndMatch() { FEndOfLoop = true; }
+void TXalCluster_InAndOutGame::EndMatch() {
+    FEndOfLoop = true;
+    if (FInMatch && FRun.ComputerOnly) FQuitAfterMatch = true;
+}
 
 bool TXalCluster_InAndOutGame::LoadSavedGame(const std::string& saveName) {
     TSaveEntry entry;
@@ -211,6 +214,14 @@ void TXalCluster_InAndOutGame::OnQuitToMenu(TSuperXalObject*, int32_t) { QuitToM
 void TXalCluster_InAndOutGame::ClearRequests() { FPlayRequested = FBackToMenu = FMapChange = FEndOfLoop = false; }
 
 bool TXalCluster_InAndOutGame::ShouldStopLoop() {
+    if (FInMatch && FQuitAfterMatch) {
+        TTaskControlerKardun* c = TTaskControlerKardun::Global();
+        const int32_t turns = c ? c->GetNoTour() - FMatchFirstTurn : 0;
+        ReportMatchEnd(turns);
+        std::printf("Match end : turn %d\n", int(turns));
+        std::fflush(stdout);
+        throw EQuitGame("Match of " + std::to_string(turns) + " turns ended by its script", 1);
+    }
     if (FInMatch && (FBackToMenu || FMapChange || FEndOfLoop)) return true;
     if (FInMatch) BeforeMatchTurn();
     return FInMenus && FPlayRequested;

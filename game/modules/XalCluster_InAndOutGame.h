@@ -43,7 +43,8 @@ public:
     bool PlayMap(const std::string& name);
     // Ends the match and goes back to the menus.
     void QuitToMenu();
-    // Ends the match; the same map is loaded again.
+    // Ends the match; the same map is loaded again. A computer-only run plays one match: at its
+    // next turn the program reports the match's end and quits.
     void EndMatch();
     // Plays a saved game found in the save index; refused, and reported, when the index does
     // not know it.
@@ -118,6 +119,7 @@ private:
     bool FBackToMenu = false;
     bool FMapChange = false;
     bool FEndOfLoop = false;
+    bool FQuitAfterMatch = false;  // a computer-only match ended by its script
     bool FInMatch = false;
     bool FInMenus = false;
     std::string FMapPlaying;

@@ -76,9 +76,11 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(EffectsImports().SendEffetToAll, nullptr);
 
     const std::vector<std::string> lines = NullImportTexts();
-    const std::string shell =
-        "Import waiting : TEffectsImports.Shell (subsystem 12, sessions: map changes and preloads of the sessions)";
-    EXPECT_NE(std::find(lines.begin(), lines.end(), shell), lines.end());
+    const std::string ambient =
+        "Import waiting : TEffectsImports.Ambient (subsystem 9, units, combat and AI: the ambient creatures' units and view)";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ambient), lines.end());
+    // The game ends a match its script ends.
+    EXPECT_NE(EffectsImports().Shell, nullptr);
     // An import emptied without a mark is named as missing.
     EffectsImports().GameMode = nullptr;
     const std::vector<std::string> after = NullImportTexts();
@@ -92,6 +94,7 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
+    EXPECT_EQ(EffectsImports().Shell, nullptr);
     EXPECT_EQ(EffectsImports().SendEffet, nullptr);
     EXPECT_EQ(EffectsImports().Interface.ShowTextBox, nullptr);
     EXPECT_EQ(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);

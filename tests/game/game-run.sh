@@ -136,7 +136,10 @@ keys)
     # Ctrl+D selected the player's soldiers, Ctrl+1 stored them, 1 brought them back.
     stored=$(sed -n 's/.*Selection : group 1 holds \([0-9]*\) unit(s).*/\1/p' "$log" | tail -1)
     [ -n "$stored" ] && [ "$stored" -gt 0 ] || fail "group 1 holds no unit"
-    expect "Selection : group 1 selected, $stored unit(s)"
+    # The duel is fought meanwhile: the soldiers of the group who died are no longer in it.
+    recalled=$(sed -n 's/.*Selection : group 1 selected, \([0-9]*\) unit(s).*/\1/p' "$log" | head -1)
+    [ -n "$recalled" ] && [ "$recalled" -gt 0 ] && [ "$recalled" -le "$stored" ] ||
+        fail "group 1 brought back ${recalled:-no} unit(s) of its $stored"
     [ -f "$shots/Scene_3D_Principale0001.tga" ] || fail "Print Screen saved no picture in $shots"
     ;;
 shots)

@@ -32,6 +32,9 @@ void TWeaponCarac::ReleaseResources() {
 float TWeaponCarac::GetSplashRadius() const { return SplashRayon_Case * TGameWorld::kSizeCase; }
 
 int32_t TWeaponCarac::ComputeDamage(TunitBalise* attacker, bool splash, float distance) const {
+    // Characteristics whose descriptor came after their load notification (an inline object of a
+    // data file) make their damage at the first hit.
+    if (!FDamage && DamageDescriptor) FDamage = DamageDescriptor->CreateDamage();
     float base = FDamage ? FDamage->GetDamage(attacker, splash) : 0;
     const float radius = GetSplashRadius();
     const TXalSingleTable* table = SplashSingleTable ? SplashSingleTable->GetTable() : nullptr;

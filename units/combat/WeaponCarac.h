@@ -33,5 +33,5 @@ public:
     bool Silencieux = false;
 
 private:
-    TDamage* FDamage = nullptr;
+    mutable TDamage* FDamage = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/Dialog.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/spells/Sortilege.h"
+#include "units/spells/SortilegeRadar.h"
 #include "world/mobiles/Mobile.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
@@ -55,6 +56,10 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorSortilegeChangeCamp)
 void TEffetDescriptorSortilegeChangeCamp::BindProperties(TPropertyBinder<TEffetDescriptorSortilegeChangeCamp>& b) {
     b.prop("Camp", &TEffetDescriptorSortilegeChangeCamp::Camp);
     b.prop("CampSelectionneur", &TEffetDescriptorSortilegeChangeCamp::CampSelectionneur);
+}
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorSortilegeRadar)
+void TEffetDescriptorSortilegeRadar::BindProperties(TPropertyBinder<TEffetDescriptorSortilegeRadar>& b) {
+    b.prop("ScannerDescriptor", &TEffetDescriptorSortilegeRadar::ScannerDescriptor);
 }
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetActionChangePV)
 void TEffetActionChangePV::BindProperties(TPropertyBinder<TEffetActionChangePV>& b) {
@@ -165,6 +170,15 @@ TSortilege* TEffetDescriptorSortilegeChangeCamp::CreateSortilege(TunitBalise* un
     TSortilegeHandler* h = SortilegeHandlerOf(unit);
     TCamp* camp = ChosenCamp();
     return h && camp ? TSortilegeChangeCamp::Create(h, camp) : nullptr;
+}
+
+void TEffetDescriptorSortilegeRadar::XalLoaded() {
+    TEffetDescriptorSortilege::XalLoaded();
+    if (!ScannerDescriptor) SortilegeLoadError(std::string("Il faut ScannerDescriptor <> nil dans ") + ClassName());
+}
+
+TSortilege* TEffetDescriptorSortilegeRadar::CreateSortilege(TunitBalise* unit) {
+    return SortilegeHandlerOf(unit) && ScannerDescriptor ? TSortilegeRadar::Create(unit, ScannerDescriptor) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

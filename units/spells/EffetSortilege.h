@@ -9,6 +9,7 @@
 class TCamp;
 class TCampSelectionneur;
 class TKillableList_OneKillableXalObject;
+class TScannerDescriptor;
 class TSortilege;
 class TSortilegeHandler;
 class TUnitIACategory;
@@ -80,6 +81,11 @@ XAL_EFFET_SORTILEGE(TEffetDescriptorSortilegeChangeCamp)
     TCamp* ChosenCamp() const;
     TCamp* Camp = nullptr;
     TCampSelectionneur* CampSelectionneur = nullptr;
+};
+// A radar over the unit for as long as the effect lasts.
+XAL_EFFET_SORTILEGE(TEffetDescriptorSortilegeRadar)
+    void XalLoaded() override;
+    TScannerDescriptor* ScannerDescriptor = nullptr;
 };
 #undef XAL_EFFET_SORTILEGE
 

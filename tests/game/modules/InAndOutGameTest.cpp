@@ -167,8 +167,8 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     EXPECT_FALSE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
                             "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
     // So does what the libraries' import tables still lack.
-    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Shell (subsystem 12, sessions: map changes and preloads "
-                           "of the sessions)"));
+    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Ambient (subsystem 9, units, combat and AI: the ambient "
+                           "creatures' units and view)"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {

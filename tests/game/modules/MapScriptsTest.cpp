@@ -21,6 +21,8 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
 #include "tests/platform/TempFolder.h"
+#include "world/WorldContext.h"
+#include "world/units/Camp.h"
 
 namespace {
 
@@ -162,4 +164,25 @@ TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) 
     for (int i = 0; i < 40; ++i) s.SendEffetQDLToAll(MessageToAllQDLText("m" + std::to_string(i)));
     ASSERT_EQ(s.Messages.size(), TGameModeServices::kKeptMessages);
     EXPECT_EQ(s.Messages.back(), "m39");
+}
+
+// Before the match object gives its players, each fighting camp of the world is one: the
+// neutral camp plays for nobody, so the duel's rule sees the two camps only.
+TEST(GameModeServicesAlone, WithoutAMatchObjectTheFightingCampsAreThePlayers) {
+    TNewList* kept = WorldContext().CampList;
+    WorldContext().CampList = nullptr;
+    TCamp* neutre = TCamp::CreateNamed<TCampNeutre>("Neutre", 1);
+    TCamp* rouge = TCamp::CreateNamed("Rouge", 2);
+    TCamp* bleu = TCamp::CreateNamed("Bleu", 3);
+    TGameModeServices s;
+    std::vector<TGameModePlayer> players;
+    EXPECT_TRUE(s.GetPlayers(players));
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0].PlayerName, "Rouge");
+    EXPECT_EQ(players[0].Camp, rouge);
+    EXPECT_EQ(players[1].PlayerName, "Bleu");
+    EXPECT_EQ(s.GetHostPlayerID(), rouge->GetNumero() + 1);
+    for (TCamp* c : {bleu, rouge, neutre}) XalFree(c);
+    XalFreeAndNil(WorldContext().CampList);
+    WorldContext().CampList = kept;
 }

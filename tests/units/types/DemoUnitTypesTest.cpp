@@ -133,9 +133,13 @@ TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
     EXPECT_EQ(fantassin->HierarchyDescriptor->NbUnitEnFormation, 12);
     TScannerAnalysor* analysor = fantassin->ScannerDescriptor->ScannerAnalysor;
     ASSERT_NE(analysor, nullptr);
-    EXPECT_TRUE(analysor->IsPreferentielle(infanterie));
+    // Champions first, then soldiers; buildings avoided.
+    auto* champion = Find<TUnitIACategory>("TypeWarrior/UnitIACategoryChampion");
+    ASSERT_NE(champion, nullptr);
+    EXPECT_TRUE(analysor->IsPreferentielle(champion));
+    EXPECT_TRUE(analysor->IsMoyenne(infanterie));
     EXPECT_TRUE(analysor->IsAEviter(batiment));
-    EXPECT_FALSE(analysor->IsMoyenne(infanterie));
+    EXPECT_FALSE(analysor->IsPreferentielle(infanterie));
     EXPECT_TRUE(fantassin->UtilisationDescriptor->IsUtilisable(tour)) << "named before the tower was";
     EXPECT_FALSE(fantassin->MortDescriptorComponent->GetImpactEffet(50)) << "no impact effects";
 

@@ -5,11 +5,42 @@
 #include <gtest/gtest.h>
 
 #include "tests/units/combat/CombatFixture.h"
+#include "effects/context/EffetContextParamKardun.h"
+#include "units/weapons/EffetDescriptorShoot.h"
 #include "units/weapons/WeaponCibleInfo.h"
 #include "units/weapons/WeaponDamageApplicator.h"
 #include "units/weapons/WeaponDescriptor.h"
 #include "units/weapons/WeaponStrategie.h"
 #include "world/units/Camp.h"
+
+// Records where its strategies shoot.
+class TShotRecorder : public TWeaponDescriptor {
+    XAL_CLASS(TShotRecorder, TWeaponDescriptor)
+public:
+    struct TShot {
+        TMobile* Shooter = nullptr;
+        TunitBalise* Target = nullptr;
+        TD3DVector Point{};
+    };
+    TWeaponStrategie* CreateStrategie(TMobile* shooter) override;
+    std::vector<TShot> Shots;
+};
+class TShotRecorderStrategie : public TWeaponStrategie {
+    XAL_CLASS(TShotRecorderStrategie, TWeaponStrategie)
+public:
+    void ShootAtPosition(const TD3DVector& position, TPlancher*) override {
+        Recorder->Shots.push_back({FShooterMobile, nullptr, position});
+    }
+    void ShootAtUnit(TunitBalise* target) override { Recorder->Shots.push_back({FShooterMobile, target, {}}); }
+    TShotRecorder* Recorder = nullptr;
+    void SetShooter(TMobile* m) { FShooterMobile = m; }
+};
+TWeaponStrategie* TShotRecorder::CreateStrategie(TMobile* shooter) {
+    auto* s = XalNew<TShotRecorderStrategie>();
+    s->Recorder = this;
+    s->SetShooter(shooter);
+    return s;
+}
 
 namespace {
 
@@ -17,6 +48,11 @@ class Weapons : public Combat {
 protected:
     void SetUp() override {
         Combat::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterClassArray({TShotRecorder::StaticClass(), TShotRecorderStrategie::StaticClass()});
+            registered = true;
+        }
         Rouge = TCamp::CreateNamed("Rouge", 0xffff0000);
         Bleu = TCamp::CreateNamed("Bleu", 0xff0000ff);
     }
@@ -57,6 +93,62 @@ protected:
 };
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TShotRecorder)
+XAL_IMPLEMENT_CLASS(TShotRecorderStrategie)
+
+// The shoot effect fires only for a live launcher; in test mode its support shoots straight
+// ahead, 4000 units away unless the data says otherwise, with a context of its own.
+TEST_F(Weapons, TheShootEffectNeedsALiveLauncherUnlessInTestMode) {
+    TCombatTestUnit* shooter = Soldier(Rouge, {1000, 2000, 0});
+    TCombatTestUnit* enemy = Soldier(Bleu, {3000, 2000, 0});
+    auto* weapon = Own(XalNew<TShotRecorder>());
+    auto* effet = Own(XalNew<TEffetDescriptorShoot>());
+    effet->WeaponDescriptor = weapon;
+    effet->XalLoaded();
+    EXPECT_EQ(effet->DebugDistanceTir, 4000);
+
+    TEffetContextParamKardun* context = Own(TEffetContextParamKardun::Create(shooter));
+    context->SetOwnerMobile(shooter->GetMobilePosition());
+    context->SetCibleUnitBalise(enemy);
+    TEffetContextParamKardun* orphan = Own(TEffetContextParamKardun::Create(nullptr));
+    for (TEffetContextParam* c : {static_cast<TEffetContextParam*>(orphan), static_cast<TEffetContextParam*>(context)}) {
+        TOrder_NewEffet* order = TOrder_NewEffet::Create(nullptr, shooter->GetMobilePosition(), nullptr);
+        effet->CreateOrders(nullptr, order, c, nullptr);
+        EXPECT_EQ(order->CountFils(), c == orphan ? 0 : 1);
+        order->Start();
+        Turn(0.05);
+        order->Kill();
+    }
+    ASSERT_EQ(weapon->Shots.size(), 1u);
+    EXPECT_EQ(weapon->Shots[0].Target, enemy);
+    EXPECT_EQ(weapon->Shots[0].Shooter, shooter->GetMobilePosition());
+
+    effet->DebugForTest3D = true;
+    effet->DebugDistanceTir = 1500;
+    shooter->GetMobilePosition()->SetPositionAndOrientation({1000, 2000, 0}, {0, 1, 0});
+    TOrder_NewEffet* order = TOrder_NewEffet::Create(nullptr, shooter->GetMobilePosition(), nullptr);
+    effet->CreateOrders(nullptr, order, nullptr, nullptr);
+    order->Start();
+    Turn(0.05);
+    order->Kill();
+    ASSERT_EQ(weapon->Shots.size(), 2u);
+    EXPECT_EQ(weapon->Shots[1].Target, nullptr);
+    EXPECT_EQ(weapon->Shots[1].Shooter, shooter->GetMobilePosition());
+    EXPECT_NEAR(weapon->Shots[1].Point.x, 1000, 0.01);
+    EXPECT_NEAR(weapon->Shots[1].Point.y, 3500, 0.01);
+}
+
+// Characteristics loaded before their damage descriptor was given (an inline object of a data
+// file) still wound with it.
+TEST_F(Weapons, ADamageDescriptorGivenAfterTheLoadStillCounts) {
+    auto* carac = Own(XalNew<TWeaponCarac>());
+    carac->XalLoaded();
+    auto* d = XalNew<TDamageDescriptorConstante>();  // the characteristics own it
+    d->Damage = 12;
+    carac->DamageDescriptor = d;
+    EXPECT_EQ(carac->ComputeDamage(nullptr, false, 0), 12);
+}
 
 TEST(WeaponTrajectory, AStraightShotRunsFromTheMuzzleByDistance) {
     const struct {

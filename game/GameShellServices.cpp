@@ -1,0 +1,12 @@
+#include "game/GameShellServices.h"
+
+#include "game/modules/XalCluster_InAndOutGame.h"
+
+void TGameShellServices::EndMatch() {
+    if (TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global()) game->EndMatch();
+}
+
+TGameShellServices& GameShellServices() {
+    static TGameShellServices services;
+    return services;
+}

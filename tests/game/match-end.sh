@@ -1,0 +1,41 @@
+#!/bin/sh
+# The duel map played by the computer alone to its end (run it under cmake/with-temp-home.sh):
+# no turn limit; the map's script waits for the duel's end rule, says who won and ends the
+# match, and the program quits with status 0, telling the turn it ended. The units fought on
+# the way: wounds were logged (-XalLogCombat) and a champion died. With the same seed each run
+# names the same winner at the same turn ("once": a single run).
+#   match-end.sh VARGANTS [once]
+set -u
+exe=$1
+runs=${2:-twice}
+log=${TMPDIR:-/tmp}/match-end-$$
+fail() {
+    echo "FAIL: $*"
+    for f in "$log.1" "$log.2"; do
+        [ -f "$f" ] && { echo "---- $f ----"; grep -v -e "bufferunderrun" -e "since last call" "$f" | tail -n 80; }
+    done
+    exit 1
+}
+run() {
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
+        -seed=7 -XalLogCombat=1 > "$1" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the match ended with status $rc"
+    grep -q -E "^Victoire de [A-Za-z]+ !$" "$1" || fail "no winner was announced"
+    grep -q -E "^Match end : turn [0-9]+$" "$1" || fail "the end turn was not told"
+    grep -q -F "turns ended by its script" "$1" || fail "the match did not end by its script"
+    grep -q -F "Blessure" "$1" || fail "nobody was wounded"
+    grep -q -E "TypeWarrior/Champion[A-Za-z]+: Mort" "$1" || fail "no champion died"
+}
+# The winner's line and the end turn.
+outcome() { grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$1"; }
+
+run "$log.1"
+outcome "$log.1" > "$log.o1"
+if [ "$runs" = twice ]; then
+    run "$log.2"
+    outcome "$log.2" > "$log.o2"
+    cmp -s "$log.o1" "$log.o2" || fail "the two runs differ: $(tr '\n' ' ' < "$log.o1")/ $(tr '\n' ' ' < "$log.o2")"
+fi
+echo "PASS match end: $(tr '\n' ' ' < "$log.o1")"
+rm -f "$log.1" "$log.2" "$log.o1" "$log.o2"
