@@ -6,6 +6,8 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/model/XALBObjects.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/frame/XalGraphicScene.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "render/world/models/BoundingBoxDescriptor.h"
@@ -35,7 +37,11 @@ TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* uni
     // Only a fighting unit's position carries a model.
     if (!dynamic_cast<TMobilePositionGeneric*>(position)) return nullptr;
     auto* model = position->CreateSonQuiet<TMobileSonAnimLod3DWithStateMachine>();
-    model->Setup(PlaceholderMesh(), mobile->MultiCalqueIM, mobile->Scene3D);
+    // Characteristics loaded before the arena scene existed name no scene: the main one draws.
+    TXalGraphicScene_3D* scene = mobile->Scene3D ? mobile->Scene3D : RenderScene().MainScene3D;
+    TMultiCalqueIMArray* layers = mobile->MultiCalqueIM;
+    if (!layers && scene) layers = scene->GetDefaultMultiCalqueIMArray();
+    model->Setup(PlaceholderMesh(), layers, scene);
     if (TBoundingBoxDescriptor* box = mobile->BoundingBoxToUse) {
         const TD3DVector centre = box->GetCentreSelection(), size = box->GetSizeSelection();
         model->SetOwnBox({centre.x - size.x / 2, centre.y - size.y / 2, centre.z - size.z / 2},
