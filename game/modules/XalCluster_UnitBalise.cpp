@@ -23,7 +23,7 @@ void LoadEffectsAndUnitTypes(TXalCluster&) {
     LoadQDLMasks({{"Effet",
                    {"dataLight\\Effet\\EffetSons\\*.qdlZoDIGen", "dataLight\\Effet\\EffetSons\\*.qdl",
                     "dataLight\\Effet\\EffetUnites\\*.qdlZoDIGen", "dataLight\\Effet\\EffetUnites\\*.qdl",
-                    "dataLight\\Effet\\EffetMiniMap\\*.qdlZoDIGen"}},
+                    "dataLight\\Effet\\EffetMiniMap\\*.qdlZoDIGen", "dataLight\\Effet\\Demo\\Animations.qdl"}},
                   {"TypeWarrior", {"DataLight\\TypeWarrior\\*.qdlZoDIGen", "DataLight\\TypeWarrior\\*.qdl"}}});
 }
 

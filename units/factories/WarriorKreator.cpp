@@ -13,6 +13,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/scene/visibility/BoundingVolume.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "units/ai/Decideur.h"
 #include "units/anim/machines/WarriorAnimatedModel.h"
@@ -29,6 +30,7 @@
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobilePositionMinimal.h"
+#include "world/mobiles/VisibleSons.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
@@ -221,7 +223,9 @@ void TWarriorKreatorGeneric::RegisterVisibility() {
     TSoldatCarac* carac = KreatorSoldatCarac(unit);
     TMobilePosition* p = unit->GetMobilePosition();
     if (!p || !carac || !carac->Visualisable) return;
+    // The main arena scene's manager for a position, as every minimal marker gets it.
     if (auto factory = WorldContext().SceneVisibilityManagerFactory) factory(p);
+    else CreateSceneVisibilityManager(p, TOrientedBoundingBox::Create({-500, -500, -500}, {500, 500, 500}));
 }
 
 void TWarriorKreatorGeneric::InitUnitData() {

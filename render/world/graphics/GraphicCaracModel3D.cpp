@@ -15,11 +15,14 @@
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/NewXalXFile.h"
+#include "render/scene/visibility/BoundingVolume.h"
+#include "render/scene/visibility/BoxTreeTentacles.h"
 #include "render/world/models/Model3DModifior.h"
 #include "render/world/models/XalRessourceXFile.h"
 #include "render/world/particles/RandomVectorDescriptor.h"
 #include "render/world/shadows/BoundingBoxAjustCameraIsoMetrique.h"
 #include "render/world/trails/MatrixAnimation.h"
+#include "world/mobiles/VisibleSons.h"
 #include "world/orders/ContainerOrder.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonAnimLod3D)
@@ -92,12 +95,22 @@ void TMobileSonAnimLod3D::Setup(TNewXalXFile_LodContainer* container, TMultiCalq
     SetLodContainer(container);
 }
 
-void TMobileSonAnimLod3D::SetLodContainer(TNewXalXFile_LodContainer* container) { ReplaceCounted(FContainer, container); }
+void TMobileSonAnimLod3D::SetLodContainer(TNewXalXFile_LodContainer* container) {
+    if (container == FContainer) return;
+    ReplaceCounted(FContainer, container);
+    if (FVisibilityRegistered && !FHasOwnBox) UpdateVisibilityBox();
+}
 
 void TMobileSonAnimLod3D::ChangeLodContainer(TNewXalXFile_LodContainer* container) {
     if (container == FContainer) return;
     if (!FDisplayed) {
         SetLodContainer(container);
+        // In view with nothing to show until now (no mesh yet): the new mesh shows at once.
+        if (IsVisible() && FContainer) {
+            FContainer->AddDisplayRef();
+            FDisplayed = true;
+            RefreshMesh();
+        }
         return;
     }
     // Referenced first: the old container may be the last holder of the new one's asset.
@@ -111,6 +124,39 @@ void TMobileSonAnimLod3D::ChangeLodContainer(TNewXalXFile_LodContainer* containe
         old->ReleaseRef();
     }
     FDisplayed = container != nullptr;
+}
+
+void TMobileSonAnimLod3D::SetOwnBox(const TD3DVector& boxMin, const TD3DVector& boxMax) {
+    FOwnBoxMin = boxMin;
+    FOwnBoxMax = boxMax;
+    FHasOwnBox = true;
+    if (FVisibilityRegistered) UpdateVisibilityBox();
+}
+
+TD3DVector TMobileSonAnimLod3D::GetBoundingBoxMin() const {
+    if (FHasOwnBox) return FOwnBoxMin;
+    return FContainer ? FContainer->GetBoundingBoxMin() : TD3DVector{};
+}
+
+TD3DVector TMobileSonAnimLod3D::GetBoundingBoxMax() const {
+    if (FHasOwnBox) return FOwnBoxMax;
+    return FContainer ? FContainer->GetBoundingBoxMax() : TD3DVector{};
+}
+
+void TMobileSonAnimLod3D::RegisterVisibility() {
+    if (FVisibilityRegistered) return;
+    FVisibilityRegistered = true;
+    // The manager enters itself as the son's (SetVisibilityManager), which re-reads the
+    // son's visibility.
+    CreateSceneVisibilityManager(this, TOrientedBoundingBox::Create(GetBoundingBoxMin(), GetBoundingBoxMax()));
+}
+
+void TMobileSonAnimLod3D::UpdateVisibilityBox() {
+    auto* m = dynamic_cast<TVisibilityManager_UseVirtualVisibleMatrixDependent*>(FManager);
+    auto* proxy = m ? dynamic_cast<TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*>(m->GetProxy()) : nullptr;
+    if (!proxy) return;
+    proxy->SetPendingVolume(TOrientedBoundingBox::Create(GetBoundingBoxMin(), GetBoundingBoxMax()));
+    m->Refresh();
 }
 
 void TMobileSonAnimLod3D::SetCalqueLevel(int32_t level) {

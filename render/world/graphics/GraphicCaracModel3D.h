@@ -37,10 +37,22 @@ class TMobileSonAnimLod3D : public TMobileSonGeometric2D, public IIXalCursorable
 public:
     // The mesh, the layers it is drawn in and its scene.
     void Setup(TNewXalXFile_LodContainer* container, TMultiCalqueIMArray* layers, TXalGraphicScene_3D* scene);
-    // Nothing when it is the same; the son keeps a counted reference.
+    // Nothing when it is the same; the son keeps a counted reference. Once registered, the
+    // visibility box follows the new mesh.
     void SetLodContainer(TNewXalXFile_LodContainer* container);
-    // Swaps the mesh while shown, moving the display reference to the new one.
+    // Swaps the mesh while shown, moving the display reference to the new one; a son seen
+    // without a mesh until now shows the new one at once.
     void ChangeLodContainer(TNewXalXFile_LodContainer* container) override;
+    // A box of its own (model space) in place of its mesh's, for its visibility.
+    void SetOwnBox(const TD3DVector& boxMin, const TD3DVector& boxMax);
+    // The own box when there is one, else the mesh's cached box (empty without a mesh).
+    TD3DVector GetBoundingBoxMin() const;
+    TD3DVector GetBoundingBoxMax() const;
+    // Once: the son's box joins the main arena scene's box tree, whose camera then decides
+    // whether the son is seen. Without a main arena scene nothing is made and the son follows
+    // its father's visibility.
+    void RegisterVisibility();
+    bool IsVisibilityRegistered() const { return FVisibilityRegistered; }
     TNewXalXFile_LodContainer* GetLodContainer() const override { return FContainer; }
     // The render level the holder passes to its commands.
     void SetCalqueLevel(int32_t level);
@@ -83,6 +95,8 @@ protected:
     // The frame of the phase handed to the holder (only while shown).
     void RefreshMesh();
     void Hide();
+    // The visibility volume takes the current box.
+    void UpdateVisibilityBox();
 
     TXalGraphicScene_3D* FScene = nullptr;
     TNewXalXFile_LodContainer* FContainer = nullptr;  // counted
@@ -94,6 +108,9 @@ protected:
     int32_t FLevel = 0;
     bool FDisplayed = false;  // holds a display reference on the container
     bool FAnimated = false;
+    bool FHasOwnBox = false;
+    bool FVisibilityRegistered = false;
+    TD3DVector FOwnBoxMin{}, FOwnBoxMax{};
 };
 
 // A model that loops its animation by itself while it is seen, each time with a period drawn

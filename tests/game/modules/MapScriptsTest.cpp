@@ -85,7 +85,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MapScripts, TheDuelScriptsWaitAnnounceAndAskTheEndRule) {
+TEST_F(MapScripts, TheDuelScriptsWaitAndAnnounce) {
     Run("the map's default effect folder");
     Run("the effect maps of the player's choices");  // no choices: nothing more
     Run("TLoadEffetMap.LaunchMains");
@@ -104,10 +104,8 @@ TEST_F(MapScripts, TheDuelScriptsWaitAnnounceAndAskTheEndRule) {
     EXPECT_EQ(GameModeServices().TextBoxLines, std::vector<std::string>{"Duel : MapDuel"});
     EXPECT_TRUE(Logged("Text box : Duel : MapDuel"));
     Seconds(2.5);
-    ASSERT_EQ(GameModeServices().Messages.size(), 2u);
-    // No camp, hence no unit: the rule runs, is not over and names nobody.
-    EXPECT_EQ(GameModeServices().Messages[1], "Fin du duel, vainqueur : ");
-    EXPECT_TRUE(Logged("Game mode : duel end rule, 0 player(s), 0 camp(s) with a champion: not over, no leader"));
+    // No winner is announced while the duel goes on: the match script names it at the end.
+    EXPECT_EQ(GameModeServices().Messages.size(), 1u);
     // The announcements are over; the match clock runs on.
     Collect();
     EXPECT_EQ(Db->FindObject("EffetMap/Annonces/Main/_UnitBaliseEffetMain"), nullptr);

@@ -9,10 +9,12 @@ class TunitBalise;
 // characteristics' classes (FlyerMachineForCarac), else a walker shooter for
 // `TGraphicCarac3DWalkerTireur` characteristics (and their kinds), a walking transport for
 // `TGraphicCarac3DTransportWalker`, a walker for `TGraphicCarac3DMobile`, a roller for
-// `TGraphicCarac3DVol`, made on a new model son of the unit's position that starts without
-// a mesh (the rest animation gives it one). The model owns the machine; the unit is bound to the
-// machine and its machines start. Nil, with nothing made, for other characteristics or a unit
-// without position.
+// `TGraphicCarac3DVol`, made on a new model son of the unit's position (a fighting unit's
+// position only) that starts on the placeholder mesh: the rest animation gives it its own. The
+// model owns the machine; the unit is bound to the machine, its machines start, and the model
+// shows the unit: its box joins the scene's visibility, it is named when the carac asks, and
+// the carac's own auto-build list hangs on it. Nil, with nothing made, for other
+// characteristics or a unit without such a position.
 TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* unit, TSuperXalObject* carac);
 
 // The same for buildings: a drop zone for `TGraphicCarac3DDropZone` characteristics, an altar for
