@@ -12,6 +12,7 @@
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/altar/AnimStateMachineAltar.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
@@ -189,6 +190,8 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
             l.push_back(c);
         // The altar's waiting order (its machine and states are made by code).
         l.push_back(TOrderAltar::StaticClass());
+        // The lift machine's check order (the passage order is the effects').
+        l.push_back(TOrderCheckForNewState::StaticClass());
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         return l;

@@ -15,6 +15,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "units/ai/Decideur.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/machines/WarriorAnimatedModel.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
@@ -376,6 +377,10 @@ TunitBalise* TWarriorKreatorNewBatiment::CreateUnitObject(TTypeWarrior* type) {
 
 TunitBalise* TWarriorKreatorAscenseur::CreateUnitObject(TTypeWarrior* type) {
     return TunitBalise::CreateFromType<TAscenseur>(type);
+}
+
+void TWarriorKreatorAscenseur::CreateModel() {
+    if (auto* lift = dynamic_cast<TAscenseur*>(GetUnit())) lift->SetAnimStateMachine(CreateAscenseurAnimStateMachine(lift));
 }
 
 void TWarriorKreatorUnitBaliseCamp::InitUnitData() {
