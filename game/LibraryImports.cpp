@@ -24,6 +24,7 @@
 #include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
 #include "units/UnitsImports.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -132,6 +133,8 @@ void InstallLibraryImports() {
     world.CurrentTerrainBoxTree = &CurrentTerrainBoxTree;
     world.LaunchMarkerEffect = &LaunchClickMarkerEffect;
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
+    // A building's lifts pass units through their animation machines.
+    world.AscenseurMachineFactory = &CreateAscenseurAnimStateMachine;
     // 8: the effects and rules
     EffectsImports().GameMode = &GameModeServices();
     // 12: the network session and its message facets
@@ -169,6 +172,7 @@ void UninstallLibraryImports() {
     world.CurrentTerrainBoxTree = nullptr;
     world.LaunchMarkerEffect = nullptr;
     world.LaunchOrderEffect = nullptr;
+    world.AscenseurMachineFactory = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
 
     // The start-up modules, then the main loop until the program quits.
     int status = RunVargants();
+    // The run frees what it made, as a run inside the tests does.
+    ReleaseProgramRun(TXalCluster_SkullRing::Global());
     DoneProfileCategories();
     // Unattended, an error a box reported (a data file that does not read) was let go with no
     // person to see it: the run did not do what it was asked, and says so in its status.

@@ -12,6 +12,7 @@
 #include "units/anim/AnimLod3D.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/altar/AnimStateMachineAltar.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/anim/requests/EffetRequest.h"
@@ -194,6 +195,8 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
         // The passage and building orders of carriers and drop zones (machines and states are made by
         // code).
         for (TXalClassRef c : {TOrderTransport::StaticClass(), TOrderDropZone::StaticClass()}) l.push_back(c);
+        // The lift machine's check order (the passage order is the effects').
+        l.push_back(TOrderCheckForNewState::StaticClass());
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         return l;

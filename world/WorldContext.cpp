@@ -20,5 +20,6 @@ TImportSlots WorldImportSlots() {
             {t, "PlancherHelperPoints", i.PlancherHelperPoints != nullptr},
             {t, "CurrentTerrainBoxTree", i.CurrentTerrainBoxTree != nullptr},
             {t, "LaunchMarkerEffect", i.LaunchMarkerEffect != nullptr},
-            {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr}};
+            {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr},
+            {t, "AscenseurMachineFactory", i.AscenseurMachineFactory != nullptr}};
 }

@@ -6,6 +6,7 @@
 
 class IIOrderInterfaceParamServices;
 class IIPlancherHelperPoints;
+class TAscenseur;
 class TBoxTreeNode;
 class TEffetContextParam;
 class TSuperXalObject;
@@ -29,6 +30,9 @@ struct TWorldImports {
     void (*LaunchMarkerEffect)(TUnitBaliseClick* marker, TunitBalise* on) = nullptr;
     // Launches the type's order effect of `unit` at its place (nil: nothing is launched).
     void (*LaunchOrderEffect)(TunitBalise* unit, TSuperXalObject* effect) = nullptr;
+    // The animation machine of a lift a building has just made, bound to the lift and started;
+    // the lift owns it (nil: lifts have no machine, and pass units only through their order).
+    TSuperXalObject* (*AscenseurMachineFactory)(TAscenseur* lift) = nullptr;
     // What the installer of the cohort's two launches keeps for itself (not owned; not a slot).
     void* HookData = nullptr;
 };

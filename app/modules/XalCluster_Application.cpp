@@ -21,7 +21,20 @@ void TXalCluster_Application::RegisterVarGlobal() { gApplicationModule = this; }
 
 void TXalCluster_Application::ReleaseResources() {
     if (gApplicationModule == this) gApplicationModule = nullptr;
+    FreeRunObjects();
     inherited::ReleaseResources();
+}
+
+void TXalCluster_Application::KeepRunObject(TSuperXalObject* made, TSuperXalObject* (*current)()) {
+    if (made && current) FRunObjects.push_back({made, current});
+}
+
+void TXalCluster_Application::FreeRunObjects() {
+    std::vector<TRunObject> objects;
+    objects.swap(FRunObjects);
+    // One freed or replaced since (a test's own database) is not this run's any more.
+    for (const TRunObject& o : objects)
+        if (o.Current() == o.Made) XalFree(o.Made);
 }
 
 void TXalCluster_Application::BeforeSubClusters() {

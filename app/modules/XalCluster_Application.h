@@ -3,6 +3,7 @@
 // application object in the run phase and, in the second phase, runs the main loop.
 
 #include <string>
+#include <vector>
 
 #include "app/modules/ModuleSteps.h"
 #include "app/modules/XalClusterWithApplicationRun.h"
@@ -27,6 +28,11 @@ public:
 
     // Run, then Start.
     void RunProgram();
+    // The engine base's run-wide objects (the object database, the data tree's manager, the
+    // options) are the run's: the root frees them when it goes, after every module, in the order
+    // given (the database before the data tree that registered in it), each while it is still
+    // the one in use.
+    void KeepRunObject(TSuperXalObject* made, TSuperXalObject* (*current)());
 
     const std::string& GetTitle() const { return FTitle; }
     // The start-up step routines the libraries bound for this program's module tables.
@@ -37,6 +43,12 @@ private:
     std::string FTitle;
     bool FSeveralInstancesAllowed = true;
     TModuleStepRegistry FSteps;
+    struct TRunObject {
+        TSuperXalObject* Made;
+        TSuperXalObject* (*Current)();
+    };
+    std::vector<TRunObject> FRunObjects;
+    void FreeRunObjects();
 };
 
 // Ends the process (status 1) with "Une instance seulement" when another instance of the

@@ -27,6 +27,7 @@ void TXalCluster_GameBigModeSkullRing::ReleaseResources() {
 
 void TXalCluster_GameBigModeSkullRing::Initialise() {
     inherited::Initialise();
-    gInGame = XalNew<TGameBigMode_InGame>("GameBigMode_InGame");
+    // A root run again keeps the mode of its first run.
+    if (!gInGame) gInGame = XalNew<TGameBigMode_InGame>("GameBigMode_InGame");
     SetCurrentBigMode(gInGame);
 }

@@ -31,7 +31,8 @@ TTaskControler* TXalCluster_RealTime_SkullRing::CreateTaskControler() {
 
 void TXalCluster_RealTime_SkullRing::Initialise() {
     inherited::Initialise();
-    CreateTaskControler();
+    // A root run again keeps the controller of its first run.
+    if (!TaskControler()) CreateTaskControler();
     if (XalGCTaskWanted()) XalNew<TTaskGC>(CalqueSystem(), nullptr);
     InitProfileCategories();
     CreateTaskProfiles();

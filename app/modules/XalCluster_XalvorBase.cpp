@@ -128,11 +128,23 @@ void TXalCluster_XalvorBase::Initialise() {
     CreateMemCheckManager();
     if (!CFFlags()) XalNew<TCFFlags>();
     if (!Progressor()) XalNew<TProgressor>();
+    TQDLDatabase* const database = TQDLDatabase::Global();
+    TDirectoryManager* const directories = DirectoryManager();
+    TXalLigneCommande* const options = XalLigneCommande();
     CreateAllEngineSingletons();
     if (!gDicoProfile) gDicoProfile = XalNew<TDicoProfile>();
     auto* app = dynamic_cast<TXalCluster_Application*>(GetParent());
     SetCommandLineDefaults(app ? app->GetDefaultsVariant() : 0, platform::ProcessArguments(),
                            platform::Application().Title());
+    // What this run made goes with the program's root.
+    if (app) {
+        if (TQDLDatabase::Global() != database)
+            app->KeepRunObject(TQDLDatabase::Global(), [] { return static_cast<TSuperXalObject*>(TQDLDatabase::Global()); });
+        if (DirectoryManager() != directories)
+            app->KeepRunObject(DirectoryManager(), [] { return static_cast<TSuperXalObject*>(DirectoryManager()); });
+        if (XalLigneCommande() != options)
+            app->KeepRunObject(XalLigneCommande(), [] { return static_cast<TSuperXalObject*>(XalLigneCommande()); });
+    }
     ApplyFunctionalModuleDirtyOption();
     if (!MultiSingletonCreator()) XalNew<TMultiSingletonCreator>();
     if (TDirectoryManager* dm = DirectoryManager()) {

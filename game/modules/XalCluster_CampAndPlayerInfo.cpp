@@ -1,6 +1,8 @@
 #include "game/modules/XalCluster_CampAndPlayerInfo.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "qdl/db/QDLDatabase.h"
+#include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_CampAndPlayerInfo)
 
@@ -25,6 +27,11 @@ void TXalCluster_CampAndPlayerInfo::RegisterVarGlobal() { gCampAndPlayerInfo = t
 
 void TXalCluster_CampAndPlayerInfo::ReleaseResources() {
     if (gCampAndPlayerInfo == this) gCampAndPlayerInfo = nullptr;
+    // The colour manager the step read from data goes with the run.
+    if (TQDLDatabase* db = TQDLDatabase::Global(); db && GetColorManager() && db->IsRegistered(GetColorManager())) {
+        SetColorManager(nullptr);
+        db->KillNamespace("Color");
+    }
     inherited::ReleaseResources();
 }
 

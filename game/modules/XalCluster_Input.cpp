@@ -2,6 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "game/modules/XalCluster_LoadQDL.h"
+#include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_Input)
 
@@ -25,6 +26,8 @@ void TXalCluster_Input::RegisterVarGlobal() { gInput = this; }
 
 void TXalCluster_Input::ReleaseResources() {
     if (gInput == this) gInput = nullptr;
+    // The default input read from data goes with the run.
+    if (TQDLDatabase* db = TQDLDatabase::Global()) db->KillNamespace("DefaultInput");
     inherited::ReleaseResources();
 }
 

@@ -1,6 +1,8 @@
 #include "game/modules/XalCluster_LoadGameStatistique.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "effects/stats/GameStatistique.h"
+#include "qdl/db/QDLDatabase.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_LoadGameStatistique)
 
@@ -17,6 +19,11 @@ void TXalCluster_LoadGameStatistique::RegisterVarGlobal() { gLoadGameStatistique
 
 void TXalCluster_LoadGameStatistique::ReleaseResources() {
     if (gLoadGameStatistique == this) gLoadGameStatistique = nullptr;
+    // The statistics read for the run go with it (they were saved as they changed).
+    if (TQDLDatabase* db = TQDLDatabase::Global()) {
+        db->KillNamespace(kGameStatNamespace);
+        db->RemoveNamespace(kGameStatNamespace);
+    }
     inherited::ReleaseResources();
 }
 

@@ -28,6 +28,7 @@ void TXalCluster_MultiLangueBase::Initialise() {
     inherited::Initialise();
     // A dictionary of an earlier run never outlives the choice made now.
     SetDicoEtranger(nullptr);
+    ReleasePreloaded();
     if (!DirectoryManager()) return;
     SendDebugMessage("data root: " + DirectoryManager()->GetRoot());
     TVersionInfo* version = LoadVersionInfo(FVersionFile);
@@ -38,7 +39,7 @@ void TXalCluster_MultiLangueBase::Initialise() {
     SendDebugMessage("loaded " + FVersionFile + ": VersionInfo \"" + version->VersionString + "\", languages " +
                      version->LangueMere + " -> " + version->LangueLocale);
     FLanguage = version->LangueLocale;
-    SendDebugMessage("resource list Demo: " + std::to_string(PreloadResourceList("Demo")) + " resources preloaded");
+    SendDebugMessage("resource list Demo: " + std::to_string(PreloadResourceList("Demo", &FPreloaded)) + " resources preloaded");
     std::string option;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-langue", option);
     if (!option.empty()) FLanguage = option;
@@ -63,10 +64,30 @@ void TXalCluster_MultiLangueBase::Initialise() {
 
 // What the module loaded goes before the database does.
 void TXalCluster_MultiLangueBase::AfterShutdown() {
+    ReleaseLoaded();
+    ReleaseVersionInfo();
+    inherited::AfterShutdown();
+}
+
+void TXalCluster_MultiLangueBase::ReleaseResources() {
+    ReleaseLoaded();
+    inherited::ReleaseResources();
+}
+
+void TXalCluster_MultiLangueBase::ReleaseLoaded() {
     if (TQDLDatabase* db = TQDLDatabase::Global()) {
         SetDicoEtranger(nullptr);
         db->KillNamespace("I18N");
     }
-    ReleaseVersionInfo();
-    inherited::AfterShutdown();
+    ReleasePreloaded();
+}
+
+void TXalCluster_MultiLangueBase::ReleasePreloaded() {
+    std::vector<TSuperXalObject*> objects;
+    objects.swap(FPreloaded);
+    TQDLDatabase* db = TQDLDatabase::Global();
+    for (TSuperXalObject* o : objects) {
+        if (db && db->IsRegistered(o)) db->ForgetObject(o);
+        XalFree(o);
+    }
 }

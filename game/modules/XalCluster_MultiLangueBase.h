@@ -3,6 +3,7 @@
 // that translates its mother language into the chosen local one.
 
 #include <string>
+#include <vector>
 
 #include "app/modules/XalCluster.h"
 #include "game/VersionInfo.h"
@@ -20,6 +21,7 @@ public:
     // compared without regard to case. Without one the game runs untranslated, and says so.
     void Initialise() override;
     void AfterShutdown() override;
+    void ReleaseResources() override;
 
     // The language chosen by the last run.
     const std::string& GetLanguage() const { return FLanguage; }
@@ -28,4 +30,10 @@ private:
     std::string FVersionFile = kVersionFile;
     std::string FDicoIndexFile = kDicoIndexFile;
     std::string FLanguage;
+    // What the preload of the resource list read (the lists and their entries), freed with
+    // the module.
+    std::vector<TSuperXalObject*> FPreloaded;
+    void ReleasePreloaded();
+    // The dictionaries and the preloaded resources.
+    void ReleaseLoaded();
 };

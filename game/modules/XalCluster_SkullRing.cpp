@@ -6,7 +6,10 @@
 #include "app/modules/QuitGame.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalProfile.h"
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
@@ -14,6 +17,7 @@
 #include "game/LibraryRegistration.h"
 #include "game/TopLevelModules.h"
 #include "platform/Application.h"
+#include "ui/input/UserInputDispatch.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
 
@@ -99,4 +103,17 @@ void TXalCluster_SkullRing::OnCriticalFailure(const std::exception& e) {
 
 int RunVargants() {
     return RunProgramInOrder([] { return XalNew<TXalCluster_SkullRing>(); });
+}
+
+void ReleaseProgramRun(TXalCluster* root) {
+    StepHooks() = {};
+    // Killed tasks are released by the collector before their layers go.
+    for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    if (root) FreeClusterTree(root);
+    if (TTaskControler* c = TaskControler()) XalFree(c);
+    // The input dispatcher and the snapshot swapper would otherwise outlive the run, with its
+    // camera and keys registered and its input to replay.
+    if (TUserInputDependantObject_Handler* d = TUserInputDependantObject_Handler::Global()) XalFree(d);
+    if (TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global()) XalFree(s);
+    ReleaseTaskProfiles();
 }

@@ -29,3 +29,9 @@ inline constexpr const char* kVargantsTitle = "Vargants Arena";
 
 // Builds and runs the root; the process's exit status.
 int RunVargants();
+
+class TXalCluster;
+// Frees what a run of a program's root left once it ended: the module tree (and with its root
+// the run's database, data tree and options), the task controller, the input dispatcher and
+// snapshot swapper, the task profiles and the step hooks. Nothing when nothing was left.
+void ReleaseProgramRun(TXalCluster* root);

@@ -52,6 +52,7 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EXPECT_NE(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_NE(WorldImports().LaunchMarkerEffect, nullptr);
     EXPECT_NE(WorldImports().LaunchOrderEffect, nullptr);
+    EXPECT_NE(WorldImports().AscenseurMachineFactory, nullptr);
     EXPECT_NE(WorldImports().EffetContextParamFactory, nullptr);
     EXPECT_NE(EffectsImports().GameMode, nullptr);
     EXPECT_NE(EffectsImports().Interface.ShowTextBox, nullptr);
@@ -93,6 +94,7 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(RenderSceneImports().RegisterCameraInput, nullptr);
     EXPECT_EQ(WorldImports().CurrentTerrainBoxTree, nullptr);
     EXPECT_EQ(WorldImports().LaunchOrderEffect, nullptr);
+    EXPECT_EQ(WorldImports().AscenseurMachineFactory, nullptr);
     EXPECT_EQ(EffectsImports().GameMode, nullptr);
     EXPECT_EQ(EffectsImports().Shell, nullptr);
     EXPECT_EQ(EffectsImports().SendEffet, nullptr);

@@ -37,6 +37,8 @@
 #include "platform/TempFolder.h"
 #include "platform/forms/FormService.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/files/DirectoryManager.h"
+#include "foundation/services/XalLigneCommande.h"
 #include "qdl/model/XALBObjects.h"
 #include "tests/game/ProgramRunCleanup.h"
 
@@ -151,6 +153,26 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
     // The 3D device start-up made its owner on the null graphics system and named its adapter.
     EXPECT_EQ(MessagesStartingWith("DirectX8Init - Adapter 0 : ").size(), 1u);
     EXPECT_EQ(MessagesStartingWith("Quit : ").back(), "process ends with status 0");
+}
+
+// The object database, the data tree and the options a run made go with the program's root,
+// after every module; one that was there before the run stays.
+TEST_F(VargantsRoot, ReleasingTheRootFreesTheDatabaseDataTreeAndOptionsTheRunMade) {
+    TQDLDatabase* const database = TQDLDatabase::Global();
+    TDirectoryManager* const directories = DirectoryManager();
+    TXalLigneCommande* const options = XalLigneCommande();
+    CloseAfter(1);
+    EXPECT_EQ(RunVargants(), 0);
+    ASSERT_NE(TQDLDatabase::Global(), nullptr);
+    ASSERT_NE(DirectoryManager(), nullptr);
+    ASSERT_NE(XalLigneCommande(), nullptr);
+    StepHooks() = {};
+    for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    FreeClusterTree(TXalCluster_SkullRing::Global());
+    EXPECT_EQ(TXalCluster_SkullRing::Global(), nullptr);
+    EXPECT_EQ(TQDLDatabase::Global(), database);
+    EXPECT_EQ(DirectoryManager(), directories);
+    EXPECT_EQ(XalLigneCommande(), options);
 }
 
 TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyModules) {

@@ -16,6 +16,7 @@
 #include "render/scene/visibility/BoundingVolume.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "units/ai/Decideur.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/machines/WarriorAnimatedModel.h"
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/UnitsContext.h"
@@ -381,6 +382,10 @@ void TWarriorKreatorNewBatiment::CreateModel() { CreateBuildingAnimatedModel(Get
 
 TunitBalise* TWarriorKreatorAscenseur::CreateUnitObject(TTypeWarrior* type) {
     return TunitBalise::CreateFromType<TAscenseur>(type);
+}
+
+void TWarriorKreatorAscenseur::CreateModel() {
+    if (auto* lift = dynamic_cast<TAscenseur*>(GetUnit())) lift->SetAnimStateMachine(CreateAscenseurAnimStateMachine(lift));
 }
 
 void TWarriorKreatorUnitBaliseCamp::InitUnitData() {

@@ -155,6 +155,8 @@ public:
     TunitBalise* CreateUnitObject(TTypeWarrior* type) override;
     std::string PositionClassName() const override { return "TMobilePositionGeneric"; }
     void BroadcastCreation() override {}
+    // A lift has no model: its machine (which the lift owns) passes the units.
+    void CreateModel() override;
 };
 
 // A camp's own unit: it becomes its camp's and outlives the killing of the map's units.

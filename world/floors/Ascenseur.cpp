@@ -2,6 +2,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
+#include "world/WorldImports.h"
 #include "world/floors/AscenseurDevView.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -146,6 +147,7 @@ TAscenseur* TAscenseur::CreateForBuilder(TunitBalise* builder, const TD3DVector&
         lift->SetUnitID(id);
         if (TUnitIdDatabase* db = GetUnitIdDatabase()) db->Register(id, lift);
     }
+    if (auto factory = WorldImports().AscenseurMachineFactory) lift->SetAnimStateMachine(factory(lift));
     return lift;
 }
 
@@ -198,6 +200,13 @@ void TAscenseur::AddUser(TunitBalise* unit) {
 
 void TAscenseur::ReleaseUser(TunitBalise* unit) {
     if (unit && (!unit->GetIsReseau() || FUsers->Contains(unit))) FUsers->Remove(unit);
+    if (auto* machine = dynamic_cast<IIAscenseurMachine*>(FMachine); machine && unit) machine->OnUserReleased(unit);
+}
+
+void TAscenseur::SetAnimStateMachine(TSuperXalObject* machine) {
+    if (machine == FMachine) return;
+    XalFree(FMachine);
+    FMachine = machine;
 }
 
 bool TAscenseur::CanUtilise(TunitBalise* unit) const {
@@ -291,6 +300,8 @@ void TAscenseur::OnKill() {
 }
 
 void TAscenseur::ReleaseResources() {
+    // The machine first: its orders and requests name the lift.
+    XalFreeAndNil(FMachine);
     LeavePlanchers();
     FreeConnecteurs();
     XalFreeAndNil(FAspect);

@@ -82,6 +82,13 @@ public:
     virtual void LaunchDescente(TAscenseur* lift, TunitBalise* unit) = 0;
 };
 
+// What a lift's animation machine (the units' code makes it) hears from the lift.
+class IIAscenseurMachine : public virtual IIXalUnknown {
+public:
+    // The unit left the lift: the use requests between them are over.
+    virtual void OnUserReleased(TunitBalise* unit) = 0;
+};
+
 // A lift: never alive (it is no target), listed among the lifts while it lives.
 class TAscenseur : public TUnitBaliseMinimal3D, public IIPlancherPassage {
     XAL_CLASS(TAscenseur, TUnitBaliseMinimal3D)
@@ -91,7 +98,8 @@ public:
                                        TPlancher* bottom, TPlancher* top);
     // The n-th lift of a building at `place` (its z taken on the bottom floor), in the builder's
     // camp, with its network flag, heading and an identifier derived from the builder's (any unit
-    // filed under that identifier is dropped first). Nil when the place is not on the bottom floor.
+    // filed under that identifier is dropped first), and its animation machine when the program
+    // gives one (WorldImports). Nil when the place is not on the bottom floor.
     static TAscenseur* CreateForBuilder(TunitBalise* builder, const TD3DVector& place, TPlancher* bottom,
                                         TPlancher* top, int32_t subUnitIndex);
     void AfterConstruction() override;
@@ -110,6 +118,8 @@ public:
     TFormationList* GetUsers() const { return FUsers; }
     // A unit that started a passage (a network mirror's unit once only).
     void AddUser(TunitBalise* unit);
+    // The unit is no longer a user (a network mirror's only when it is one); the machine hears
+    // of it.
     void ReleaseUser(TunitBalise* unit);
     // The unit is on one of the lift's two floors.
     bool CanUtilise(TunitBalise* unit) const;
@@ -132,6 +142,9 @@ public:
     TSuperXalObject* GetPassageObject() const { return FPassageObject; }
     // The developer's view of the connectors, made on first use.
     TAscenseur_GraphicAspect* GetGraphicAspect();
+    // The lift's animation machine (a root object, owned: one given before is freed).
+    void SetAnimStateMachine(TSuperXalObject* machine);
+    TSuperXalObject* GetAnimStateMachine() const { return FMachine; }
 
     float IntervalleEnSecondes = 0;
     bool TraverseeAutomatique = false;
@@ -152,6 +165,7 @@ private:
     TFormationList* FUsers = nullptr;
     TSuperXalObject* FPassageObject = nullptr;
     TAscenseur_GraphicAspect* FAspect = nullptr;
+    TSuperXalObject* FMachine = nullptr;
 };
 
 // Every lift alive.

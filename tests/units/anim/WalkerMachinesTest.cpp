@@ -211,6 +211,30 @@ TEST_F(WalkerMachines, AStateControlledRestGivesWayToWalking) {
     XalFree(repos);
 }
 
+// The walk loops until its state-controlled walk key sees the unit stop; rest follows.
+TEST_F(WalkerMachines, AStateControlledWalkGivesWayToRest) {
+    auto* repos = XalNew<TClefModificatorWithStateControl>();
+    repos->DureeEnSecondes = 5;
+    auto* marche = XalNew<TClefModificatorForMouvementWithStateControl>();
+    marche->DureeEnSecondes = 5;
+    marche->LongueurPas = 100;
+    auto* model = Unit->GetMobilePosition()->CreateSonQuiet<TMobileSonAnimLod3DWithStateMachine>();
+    auto* m = XalNew<TWalkerTestMachine>();
+    m->Create(model, nullptr, Effet(1), nullptr, marche, repos);
+    m->Moving = true;
+    m->Start();
+    for (int i = 0; i < 20; ++i) Turn();
+    ASSERT_EQ(m->GetCurrentState(), m->GetMarche());
+    m->Moving = false;
+    for (int i = 0; i < 20; ++i) Turn();
+    EXPECT_EQ(m->GetCurrentState(), m->GetRepos());
+    EXPECT_TRUE(m->GetRepos()->IsStarted());
+    EXPECT_FALSE(m->GetMarche()->IsStarted());
+    XalFree(m);
+    XalFree(marche);
+    XalFree(repos);
+}
+
 // ---- the factory ----
 
 namespace {
