@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/modules/XalCluster.h"
-#include "game/VersionInfo.h"
+#include "session/saves/VersionInfo.h"
 
 class TXalCluster_MultiLangueBase : public TXalCluster {
     XAL_CLASS(TXalCluster_MultiLangueBase, TXalCluster)
