@@ -10,6 +10,7 @@
 #include "ui/frames/PagesAndAlignment.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
+#include "ui/menus/MenuLoadSave.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/GroupeNiveauDeSelection.h"
 #include "ui/selection/RectangleSelectionHandler.h"
@@ -113,6 +114,10 @@ const std::vector<TXalClassRef>& UiClassList() {
         TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
         TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
         TMouseCursorAnimationPrioritizer::StaticClass(),
+        // The load and save menus of the interface data.
+        TMenu_LoadSave_Vargant::StaticClass(),
+        TMenuLoad_Vargant::StaticClass(),
+        TMenu_Save_Vargant::StaticClass(),
     };
     return list;
 }
