@@ -10,6 +10,7 @@
 #include "game/GameCameraEnvironment.h"
 #include "game/GameModeServices.h"
 #include "game/KeyCommandCamera.h"
+#include "game/SavedGames.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -138,6 +139,7 @@ void InstallLibraryImports() {
     EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
+    InstallSavedGameImports();
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -171,6 +173,7 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
+    UninstallSavedGameImports();
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
