@@ -11,6 +11,7 @@
 #include "game/GameModeServices.h"
 #include "game/GameShellServices.h"
 #include "game/KeyCommandCamera.h"
+#include "game/SavedGames.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -141,6 +142,7 @@ void InstallLibraryImports() {
     EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
+    InstallSavedGameImports();
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -177,6 +179,7 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
+    UninstallSavedGameImports();
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

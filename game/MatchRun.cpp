@@ -12,6 +12,13 @@
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
+bool GivesMatchTurnsZero(const std::vector<std::string>& args) {
+    // The option's table gives 0 when it is absent: only the argument itself tells.
+    for (size_t k = 1; k < args.size(); ++k)
+        if (SameTextCI(args[k], "-MatchTurns=0")) return true;
+    return false;
+}
+
 TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool headless) {
     TMatchRunOptions o;
     o.Headless = headless;

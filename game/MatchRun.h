@@ -14,17 +14,20 @@ class TunitBalise;
 struct TMatchRunOptions {
     bool ComputerOnly = false;  // -IAContreIA=1
     int32_t MatchTurns = 0;     // turns of the match before the quit; 0: none
+    bool EndAtOnce = false;     // -MatchTurns=0: the match ends before its first turn (a loaded save's digest)
     bool Headless = false;      // no display to watch the match on
     std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
 
     // Nobody watches: each step counts as one nominal turn and never sleeps.
     bool ExactTurns() const { return ComputerOnly || Headless; }
     // Nobody chooses in the menus: the command line's map is played at once.
-    bool StraightToMatch() const { return ComputerOnly || MatchTurns > 0; }
+    bool StraightToMatch() const { return ComputerOnly || MatchTurns > 0 || EndAtOnce; }
     // Nobody to show the intro to either.
     bool SkipsIntro() const { return StraightToMatch() && ExactTurns(); }
 };
 
+// Whether the program's arguments (the first is the program) hold "-MatchTurns=0".
+bool GivesMatchTurnsZero(const std::vector<std::string>& args);
 // The options of the command line (nil: none given); a negative turn count is none.
 TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool headless);
 

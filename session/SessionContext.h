@@ -1,6 +1,8 @@
 #pragma once
 // The shared state of network play, in one place.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/object/XalClass.h"
@@ -10,6 +12,9 @@ class TGameNetMessageTask;
 class TQDLDatabaseCodec_Initialisation;
 class TReseauDataKind;
 class TReseauDataKindManager;
+class TSauvegardeManager_Vargant;
+class TVargantsSauvegarde;
+class TVersionInfo;
 
 struct TSessionContext {
     // The one session manager while it lives (set by its creation, cleared by its kill).
@@ -28,6 +33,16 @@ struct TSessionContext {
     TReseauDataKindManager* DataKinds = nullptr;
     TReseauDataKind* ParamSynchroKind = nullptr;
     TReseauDataKind* InGameUpdateKind = nullptr;
+
+    // Saved games: the global version information (LoadVersionInfo), the writer and the index
+    // (made by the unit-base start-up or the first save menu, each released by its own kill).
+    TVersionInfo* VersionInfo = nullptr;
+    TVargantsSauvegarde* Sauvegarde = nullptr;
+    TSauvegardeManager_Vargant* SaveManager = nullptr;
+    // The map a save records (the match's MapAJouer); the game fills it. Nil: saving is refused.
+    std::function<std::string()> MapToSave;
+    // Whether a save's map is installed; nil: any plain name is taken.
+    std::function<bool(const std::string& map)> IsInstalledMap;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

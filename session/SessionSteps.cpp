@@ -3,14 +3,28 @@
 #include "app/modules/ModuleSteps.h"
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationWithEncoding.h"
+#include "session/saves/SauvegardeManager.h"
 
 namespace {
 // The units' start-up makes this machine accept the in-game batches.
 void AcceptInGameUpdates(TXalCluster&) { NetworkDataKinds()->Register(SessionContext().InGameUpdateKind); }
+
+// The writer and the index of saved games live to the end of the run.
+void CreateSavedGames(TXalCluster&) { TSauvegardeManager_Vargant::GlobalOrCreate(); }
+
+// After a critical failure the player agreed to: whatever can be saved is, without a picture.
+void PanicSave(TXalCluster&) {
+    TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
+    saves->RefreshSaveList();
+    saves->SaveGame("PanicSave", nullptr);
+}
 }  // namespace
 
-// The network base module and the match's synchronisation rows come with the game parameters
-// and the saves; the library binds each of its rows here as it gets it.
+// The network base module and the match's synchronisation rows come with the game parameters;
+// the library binds each of its rows here as it gets it.
 void RegisterSessionSteps(TModuleStepRegistry& steps) {
     steps.Bind("in-game update data kind", 12, &AcceptInGameUpdates);
+    steps.Bind("the saved-game writer TVargantsSauvegarde and the save manager TSauvegardeManager_Vargant", 12,
+               &CreateSavedGames);
+    steps.Bind("panic save \"PanicSave\"", 12, &PanicSave);
 }

@@ -13,6 +13,7 @@
 #include "ui/gauges/InterfaceGauges.h"
 #include "ui/keys/CheatCodeManager.h"
 #include "ui/keys/XalKeyEventHandler.h"
+#include "ui/menus/MenuLoadSave.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/GroupeNiveauDeSelection.h"
 #include "ui/selection/RectangleSelectionHandler.h"
@@ -132,6 +133,10 @@ const std::vector<TXalClassRef>& UiClassList() {
         TMouseCursorAnimationRequestorPropRectangle::StaticClass(),
         TSingleAnimationMouseCursorAnimationRequestorFromCondition::StaticClass(),
         TMouseCursorAnimationPrioritizer::StaticClass(),
+        // The load and save menus of the interface data.
+        TMenu_LoadSave_Vargant::StaticClass(),
+        TMenuLoad_Vargant::StaticClass(),
+        TMenu_Save_Vargant::StaticClass(),
     });
     return list;
 }

@@ -106,6 +106,11 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-TaskTest", "", ""},
     // A recorded input script played through the game's input, one line an event (tests, demos).
     {"-InputScript", "", ""},
+    // Saved games from the command line: a quick save at a turn of the match, a save played
+    // first, and the file that gets the digest of the units (at the save, else at the end).
+    {"-SaveAtTurn", "", ""},
+    {"-LoadSave", "", ""},
+    {"-Digest", "", ""},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

@@ -21,6 +21,7 @@
 #include "game/LibraryImports.h"
 #include "game/MatchFolders.h"
 #include "game/PartieKardun.h"
+#include "game/SavedGames.h"
 #include "game/modules/XalClusterMapAndUnit.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
 #include "game/modules/XalCluster_InitInGame.h"
@@ -32,10 +33,12 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/files/DirectoryManager.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "session/saves/SauvegardeManager.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -189,7 +192,7 @@ bool TXalCluster_InAndOutGame::LoadSavedGame(const std::string& saveName) {
         SendDebugMessage("Saved game \"" + saveName + "\" refused: not in the save index");
         return false;
     }
-    if (!IsSingleNameComponent(entry.Folder) || !IsSingleNameComponent(entry.PackName)) {
+    if (!IsSingleNameComponent(entry.Folder) || (!entry.PackName.empty() && !IsSingleNameComponent(entry.PackName))) {
         SendDebugMessage("Saved game \"" + saveName + "\" refused: its folder or pack is not a single name");
         return false;
     }
@@ -255,8 +258,16 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
     // Turns of the game clock: a paused step is no turn of the match.
     const int32_t matchTurns = c->GetNoTour() - FMatchFirstTurn;
-    if (FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns) {
+    if (FSaveAtTurn >= 0 && matchTurns >= FSaveAtTurn) {
+        SaveAtTurn(matchTurns);
+        FSaveAtTurn = -1;
+        // Without a length of its own the run was for the save.
+        if (FRun.MatchTurns == 0 && !FRun.EndAtOnce)
+            throw EQuitGame("Match saved at turn " + std::to_string(matchTurns) + " (-SaveAtTurn)", 1);
+    }
+    if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns) || FRun.EndAtOnce) {
         ReportMatchEnd(matchTurns);
+        if (!FDigestFile.empty()) WriteUnitDigest(FDigestFile);
         throw EQuitGame("Match of " + std::to_string(matchTurns) + " turns played (-MatchTurns)", 1);
     }
 }
@@ -289,6 +300,34 @@ void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
     const std::vector<std::string> units = DescribeUnits();
     SendDebugMessage("Match end : " + std::to_string(units.size()) + " unit(s) on the map");
     for (const std::string& u : units) SendDebugMessage("Unit : " + u);
+}
+
+void TXalCluster_InAndOutGame::SaveAtTurn(int32_t turns) {
+    if (!FDigestFile.empty()) {
+        WriteUnitDigest(FDigestFile);
+        // The digest is the save's; the end of the match writes none over it.
+        FDigestFile.clear();
+    }
+    TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
+    saves->RefreshSaveList();
+    const bool saved = saves->SaveGame(kQuickSaveName, nullptr);
+    SendDebugMessage(std::string("Saved game : ") + kQuickSaveName + (saved ? " saved" : " NOT saved") + " at turn " +
+                     std::to_string(turns));
+}
+
+bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
+    TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
+    saves->RefreshSaveList();
+    if (LoadSavedGame(name)) {
+        SendDebugMessage("Saved game : " + name + " loads first (-LoadSave)");
+        return true;
+    }
+    const std::string message = "Saved game \"" + name + "\" not found among the " +
+                                std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    SendDebugMessage(message);
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    return false;
 }
 
 void TXalCluster_InAndOutGame::SeedMatch() {
@@ -375,10 +414,18 @@ void TXalCluster_InAndOutGame::Initialise() {
         intro = !(cl->IsDeclared("-intro") && cl->GetInt("-intro") == 0);
         FShotEvery = cl->IsDeclared("-ShotEvery") ? std::max(0, cl->GetInt("-ShotEvery")) : 0;
         FTurnLimit = cl->IsDeclared("-QuitAfterTurns") ? std::max(0, cl->GetInt("-QuitAfterTurns")) : 0;
+        std::string saveAt;
+        cl->GetValue("-SaveAtTurn", saveAt);
+        FSaveAtTurn = saveAt.empty() ? -1 : std::max(0, XalTextToInt(saveAt));
+        cl->GetValue("-Digest", FDigestFile);
     }
     FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
+    FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());
     if (FRun.StraightToMatch() && !MapToPlay().empty()) menusFirst = false;
     CheckCommandLineMap(menusFirst);
+    std::string loadSave;
+    if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-LoadSave", loadSave);
+    if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
     if (!FLoading) FLoading = CreatePhase(TPhase::Loading);

@@ -70,7 +70,8 @@ public:
     using TMapNameOfSender = std::function<std::string(TSuperXalObject* sender)>;
     static TMapNameOfSender& MapNameOfSender();
 
-    // A saved game as the save index describes it.
+    // A saved game as the save index describes it: its folder among the saves (the map's) and
+    // its pack's file name, empty for a plain save.
     struct TSaveEntry {
         std::string Folder;
         std::string PackName;
@@ -114,6 +115,10 @@ private:
     void ReportMatchEnd(int32_t turns);
     // The simulation's random stream starts again for each match: from -seed, else the clock.
     void SeedMatch();
+    // -SaveAtTurn: the quick save, and the digest of the units then (-Digest).
+    void SaveAtTurn(int32_t turns);
+    // -LoadSave: the save to play first; false (reported) when the index does not know it.
+    bool LoadCommandLineSave(const std::string& name);
 
     bool FPlayRequested = false;
     bool FBackToMenu = false;
@@ -131,6 +136,8 @@ private:
     int32_t FMatchFirstTurn = 0; // the controller's turn number at the match's first turn
     double FMatchStartTime = 0;  // the game time then
     bool FShotPending = false;
+    int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
+    std::string FDigestFile;     // -Digest
 
     TXalCluster* FMouse = nullptr;
     TXalCluster* FIntro = nullptr;

@@ -6,7 +6,10 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DirectoryManager.h"
+#include "session/saves/SauvegardeManager.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/records/SaveKardun.h"
@@ -116,6 +119,32 @@ void LoadSaveEffetMap(TXalCluster& module) {
     loader->ResumeRunning();
 }
 
+// ---- a saved game ----
+
+void MountSaveFiles(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    if (!m) return;
+    m->SaveSource = TSauvegardeManager_Vargant::MountSave(m->GetSavePack());
+    if (!m->SaveSource) SendDebugMessage("Saved game : the files of " + m->GetSaveFolder() + " are not readable");
+}
+
+// The match's units give way to the save's, rebuilt from its records.
+void LoadSaveObjets3D(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    if (!m) return;
+    KillCampUnits();
+    KillMapUnits();
+    ClearSavedNamespace();
+    LoadMapObjets3D(m->GetSaveFolder() + "\\Objets3D");
+}
+
+void UnmountSaveFiles(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    if (!m || !m->SaveSource) return;
+    TSauvegardeManager_Vargant::UnmountSave(static_cast<TSuperDataFatComponent*>(m->SaveSource));
+    m->SaveSource = nullptr;
+}
+
 void ReleaseEffetMaps(TXalCluster&) {
     TLoadEffetMap* loader = EffetMapLoader();
     if (!loader) return;
@@ -137,10 +166,10 @@ const TModuleStep kMapSteps[] = {
 };
 const TModuleStep kSaveSteps[] = {
     {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
-    {"the save's pack or folder as a file source", 12, nullptr},
-    {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, nullptr},
+    {"the save's pack or folder as a file source", 12, &MountSaveFiles},
+    {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, &LoadSaveObjets3D},
     {"the save's effect map, its orders resumed", 8, &LoadSaveEffetMap},
-    {"remove the save's file source", 12, nullptr},
+    {"remove the save's file source", 12, &UnmountSaveFiles},
 };
 const TModuleStep kShutdownSteps[] = {
     {"close the interface scene's controls", 10, nullptr},
@@ -161,12 +190,12 @@ TXalCluster_LoadObjets3D::TChoicesSource& TXalCluster_LoadObjets3D::Choices() {
 }
 
 bool TXalCluster_LoadObjets3D::SetSavedGame(const std::string& folder, const std::string& packName) {
-    if (!IsSingleNameComponent(folder) || !IsSingleNameComponent(packName)) {
+    if (!IsSingleNameComponent(folder) || (!packName.empty() && !IsSingleNameComponent(packName))) {
         SendDebugMessage("Saved game refused: \"" + folder + "\", \"" + packName + "\" are not single names");
         return false;
     }
     FSavedGame = true;
-    FSaveFolder = folder;
+    FSaveFolder = "SaveQDL\\NoCVS\\" + folder;
     FSavePack = packName;
     return true;
 }

@@ -13,7 +13,8 @@
 class TXalCluster_LoadObjets3D : public TXalCluster {
     XAL_CLASS(TXalCluster_LoadObjets3D, TXalCluster)
 public:
-    // The next run loads this save instead of the map. Refused unless both are single names.
+    // The next run loads this save instead of the map: the map's folder of the saves and the
+    // pack's file name (empty: a plain save). Refused unless each is a single name.
     bool SetSavedGame(const std::string& folder, const std::string& packName);
     bool HasSavedGame() const { return FSavedGame; }
 
@@ -28,7 +29,11 @@ public:
     const std::vector<std::string>& GetLoadedFolders() const { return FLoadedFolders; }
     // The player's choices as the last map load checked them, and the save being loaded.
     const TMatchChoices& GetCheckedChoices() const { return FChoices; }
+    // "SaveQDL\NoCVS\" + the save's folder.
     const std::string& GetSaveFolder() const { return FSaveFolder; }
+    const std::string& GetSavePack() const { return FSavePack; }
+    // The save's files while the save loads (the file source the sessions lend).
+    TSuperXalObject* SaveSource = nullptr;
 
 private:
     void LoadMap();

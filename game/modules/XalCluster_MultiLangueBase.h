@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/modules/XalCluster.h"
-#include "game/VersionInfo.h"
+#include "session/saves/VersionInfo.h"
 
 class TXalCluster_MultiLangueBase : public TXalCluster {
     XAL_CLASS(TXalCluster_MultiLangueBase, TXalCluster)

@@ -1,7 +1,7 @@
 #include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "game/NewCarteEnvironment.h"
 #include "game/PartieKardun.h"
-#include "game/VersionInfo.h"
+#include "session/saves/VersionInfo.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/modules/XalCluster_MultiLangueBase.h"

@@ -14,7 +14,7 @@
 #include "foundation/containers/MessageKeys.h"
 #include "foundation/containers/NewDicoEtranger.h"
 #include "game/GameDataFixture.h"
-#include "game/VersionInfo.h"
+#include "session/saves/VersionInfo.h"
 #include "game/modules/XalCluster_MultiLangueBase.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"

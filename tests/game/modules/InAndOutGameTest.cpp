@@ -135,6 +135,11 @@ protected:
             if (m == text) return true;
         return false;
     }
+    bool HasMessageStarting(const std::string& text) const {
+        for (const auto& m : Messages)
+            if (m.rfind(text, 0) == 0) return true;
+        return false;
+    }
 
     TTempFolder Home;
     TScopedEnv Config{"XDG_CONFIG_HOME", Home / "config"};
@@ -239,8 +244,8 @@ TEST_F(InAndOutGame, TerminationWhileLoadingEndsInOrderAndLoadsTheMapOnce) {
 }
 
 TEST_F(InAndOutGame, CriticalFailureQuitsInOrderAfterTheOfferOfAPanicSaveInAMatch) {
-    const std::string panicStep =
-        "Pending step : TRecordingInAndOutGame : panic save \"PanicSave\" (subsystem 12, sessions)";
+    // The save index answers the panic save (written, or refused without a map to save).
+    const std::string panicSave = "Saved game \"PanicSave\"";
     const std::string quit = "Quit : Exception de type [std::runtime_error] de message : [boom] (code 0, after a failure)";
     struct TCase {
         const char* StartWindow;
@@ -266,7 +271,7 @@ TEST_F(InAndOutGame, CriticalFailureQuitsInOrderAfterTheOfferOfAPanicSaveInAMatc
         if (c.YesNoBox) {
             EXPECT_NE(box.Text.find("\nDo you wish to try to save your game ?\nThe game will quit after."), std::string::npos);
         }
-        EXPECT_EQ(HasMessage(panicStep), c.PanicStep);
+        EXPECT_EQ(HasMessageStarting(panicSave), c.PanicStep);
         EXPECT_TRUE(HasMessage(quit));
         EXPECT_TRUE(HasMessage("Quit : process ends with status 1"));
         TearDown();

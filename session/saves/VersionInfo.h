@@ -1,6 +1,6 @@
 #pragma once
 // The edition's version and languages ("VersionInfo" in the global parameters), kept as the
-// global version information. The session layer will own it; until it exists, it lives here.
+// global version information; every saved game carries a copy of it.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,9 @@ public:
     int32_t VersionNumeroMineur = 0;
     int32_t PatchNumero = 0;
     bool UTF7Encoding = false;
+
+    // A new object with the same values (the caller owns it).
+    TVersionInfo* CloneInfo() const;
 };
 
 // The global version information; nil before LoadVersionInfo found one.

@@ -1,9 +1,10 @@
-#include "game/VersionInfo.h"
+#include "session/saves/VersionInfo.h"
 
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLTransactionManager.h"
+#include "session/SessionContext.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TVersionInfo)
 void TVersionInfo::BindProperties(TPropertyBinder<TVersionInfo>& b) {
@@ -16,11 +17,19 @@ void TVersionInfo::BindProperties(TPropertyBinder<TVersionInfo>& b) {
     b.prop("UTF7Encoding", &TVersionInfo::UTF7Encoding);
 }
 
-namespace {
-TVersionInfo* gVersionInfo = nullptr;
-}  // namespace
+TVersionInfo* TVersionInfo::CloneInfo() const {
+    auto* c = XalNew<TVersionInfo>();
+    c->LangueMere = LangueMere;
+    c->LangueLocale = LangueLocale;
+    c->VersionString = VersionString;
+    c->VersionNumeroMajeur = VersionNumeroMajeur;
+    c->VersionNumeroMineur = VersionNumeroMineur;
+    c->PatchNumero = PatchNumero;
+    c->UTF7Encoding = UTF7Encoding;
+    return c;
+}
 
-TVersionInfo* VersionInfo() { return gVersionInfo; }
+TVersionInfo* VersionInfo() { return SessionContext().VersionInfo; }
 
 TVersionInfo* LoadVersionInfo(const std::string& fileName) {
     ReleaseVersionInfo();
@@ -30,11 +39,13 @@ TVersionInfo* LoadVersionInfo(const std::string& fileName) {
         TQDLDatabase_Load::Global()->LoadFile(fileName);
     }
     TQDLDatabase* db = TQDLDatabase::Global();
-    gVersionInfo = db ? dynamic_cast<TVersionInfo*>(db->FindObject("VersionInfo")) : nullptr;
-    return gVersionInfo;
+    TVersionInfo*& global = SessionContext().VersionInfo;
+    global = db ? dynamic_cast<TVersionInfo*>(db->FindObject("VersionInfo")) : nullptr;
+    return global;
 }
 
 void ReleaseVersionInfo() {
-    if (gVersionInfo) XalFree(gVersionInfo);
-    gVersionInfo = nullptr;
+    TVersionInfo*& global = SessionContext().VersionInfo;
+    if (global) XalFree(global);
+    global = nullptr;
 }

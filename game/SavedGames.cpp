@@ -1,0 +1,117 @@
+#include "game/SavedGames.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/containers/XalList.h"
+#include "foundation/services/XalLogger.h"
+#include "foundation/text/XalUtils.h"
+#include "game/MatchFolders.h"
+#include "game/modules/XalCluster_InAndOutGame.h"
+#include "platform/FileSystem.h"
+#include "session/SessionContext.h"
+#include "session/saves/SauvegardeManager.h"
+#include "session/saves/SavedGameMetadata.h"
+#include "ui/keys/KeyCommandHooks.h"
+#include "units/combat/FightRulesPlugIn.h"
+#include "units/combat/SoldatCarac.h"
+#include "world/WorldContext.h"
+#include "world/units/Camp.h"
+#include "world/units/Editable.h"
+#include "world/units/UnitBalise.h"
+
+namespace {
+// The index's entry as the loop takes it: the map's folder name and the pack's file name
+// (empty for a plain save), each a single name.
+bool LookUpSave(const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& entry) {
+    TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::Global();
+    const TSavedGameAllInfo* save = saves ? saves->FindSave(name) : nullptr;
+    if (!save || !save->SavedGameMetaData) return false;
+    entry.MapName = save->SavedGameMetaData->NomCarteDev;
+    entry.Folder = entry.MapName;
+    entry.PackName.clear();
+    if (!save->IsPlainSave()) {
+        const std::string& pack = save->ShortDataPackerSAVEFile;
+        entry.PackName = pack.substr(pack.find_last_of("\\/") + 1);
+    }
+    return true;
+}
+
+bool LoadSaveFromKey(const std::string& name) {
+    TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::GlobalOrCreate();
+    saves->RefreshSaveList();
+    TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
+    return game && game->LoadSavedGame(name);
+}
+
+std::string DigestNumber(double x, int decimals) {
+    std::string s = FormatFloatFixedDot(x, decimals);
+    // "-0.0" and "0.0" are one value.
+    if (s.find_first_not_of("-0.") == std::string::npos && !s.empty() && s[0] == '-') s.erase(0, 1);
+    return s;
+}
+
+std::string DigestName(const TSuperXalObject* o) {
+    if (!o) return "none";
+    const std::string name = GetQDLName(o);
+    return name.empty() ? o->ClassName() : name;
+}
+}  // namespace
+
+void InstallSavedGameImports() {
+    TSessionContext& s = SessionContext();
+    s.MapToSave = [] { return MapToPlay(); };
+    s.IsInstalledMap = [](const std::string& map) { return !InstalledMapName(map).empty(); };
+    TXalCluster_InAndOutGame::SaveIndex() = &LookUpSave;
+    KeyCommandHooks().LoadSavedGame = &LoadSaveFromKey;
+}
+
+void UninstallSavedGameImports() {
+    TSessionContext& s = SessionContext();
+    s.MapToSave = nullptr;
+    s.IsInstalledMap = nullptr;
+    TXalCluster_InAndOutGame::SaveIndex() = nullptr;
+    KeyCommandHooks().LoadSavedGame = nullptr;
+}
+
+std::vector<std::string> DigestUnits() {
+    std::vector<std::string> lines;
+    const TUnitXalList* list = WorldContext().UnitList;
+    if (!list) return lines;
+    for (const TXalListNode* n = list->Head(); n; n = n->GetNext()) {
+        auto* unit = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(n->GetData()));
+        // Units without a type carry the map scripts' effects: the scripts' own, not the map's.
+        if (!unit || unit->IsDying() || !unit->GetUnitType()) continue;
+        const TUnitID* id = unit->GetUnitID();
+        const TCamp* camp = unit->GetCamp();
+        TD3DVector p{}, o{};
+        if (unit->GetMobilePosition()) {
+            unit->GetPosition(p);
+            unit->GetOrientation(o);
+        }
+        const TSoldatCarac* carac = SoldatCaracOf(unit);
+        auto* editable = dynamic_cast<IIEditable*>(unit);
+        std::string line = "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " +
+                           DigestName(unit->GetUnitType()) + " | camp " +
+                           (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
+                           " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) +
+                           " | heading " + DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
+                           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " +
+                           (editable ? editable->GetEditName() + "/" + editable->GetEditDevName() : std::string("-"));
+        lines.push_back(std::move(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool WriteUnitDigest(const std::string& file) {
+    const std::vector<std::string> lines = DigestUnits();
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    if (!platform::WriteWholeFile(file, text)) {
+        SendDebugMessage("Digest : " + file + " not written");
+        return false;
+    }
+    SendDebugMessage("Digest : " + std::to_string(lines.size()) + " unit(s) written to " + file);
+    return true;
+}

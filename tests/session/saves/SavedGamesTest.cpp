@@ -1,0 +1,273 @@
+// Saved games without a match: the metadata written, packed and indexed again, the plain
+// folders of "-SauvegardeQDL", names in any case, saves that are damaged or point outside
+// their folder, and a write that fails halfway, all in a data folder of the test's own.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "effects/EffectsClasses.h"
+#include "effects/EffectsContext.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "platform/Clock.h"
+#include "platform/Dialog.h"
+#include "platform/FileSystem.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "qdl/files/NewMultiDat.h"
+#include "qdl/packs/DataPackSource.h"
+#include "qdl/packs/DataTreePacker.h"
+#include "qdl/parsing/QDLParser.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "session/SessionClasses.h"
+#include "session/SessionContext.h"
+#include "session/saves/SauvegardeManager.h"
+#include "session/saves/SavedGameMetadata.h"
+#include "session/saves/VargantsSauvegarde.h"
+#include "session/saves/VersionInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SavedGamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            RegisterDataLanguageClasses();
+            RegisterEffectsClasses();
+            RegisterClassForQDL(TVersionInfo::StaticClass());
+            RegisterSessionClasses();
+            registered = true;
+        }
+        const char* xdg = getenv("XDG_DATA_HOME");
+        HadXdg = xdg != nullptr;
+        SavedXdg = xdg ? xdg : "";
+        char folder[] = "/tmp/savedgames-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        Home = folder;
+        setenv("XDG_DATA_HOME", Home.c_str(), 1);
+        Program = TVargantsSauvegarde::GetProgramFolder();
+        if (!TQDLParser::Global()) XalNew<TQDLParser>();
+        Db = XalNew<TQDLDatabase>();
+        Loader = XalNew<TQDLDatabase_Load>();
+        Saver = XalNew<TQDLDatabase_Save>();
+        KillSwitch = XalNew<TKillAndXalFreeComportement>();
+        CreateDataPackSingletons();
+        platform::SetClock(&Clock);
+        At(2002, 12, 31, 23, 59, 59, 123);
+        TSessionContext& s = SessionContext();
+        s.MapToSave = [this] { return Map; };
+        s.IsInstalledMap = [](const std::string& m) { return m == "Duel" || m == "Cratere"; };
+        Version = XalNew<TVersionInfo>();
+        Version->VersionString = "1.2 test";
+        Version->VersionNumeroMajeur = 1;
+        s.VersionInfo = Version;
+        Index = TSauvegardeManager_Vargant::GlobalOrCreate();
+    }
+    void TearDown() override {
+        platform::FailWholeFileStepForTest(0);
+        XalFree(Index);
+        if (TVargantsSauvegarde* w = TVargantsSauvegarde::Global()) XalFree(w);
+        TSessionContext& s = SessionContext();
+        s.MapToSave = nullptr;
+        s.IsInstalledMap = nullptr;
+        s.VersionInfo = nullptr;
+        XalFree(Version);
+        platform::SetClock(nullptr);
+        XalFree(KillSwitch);
+        TDirectoryManager::SetDataPackOpener(nullptr);
+        TNewMultiDat::SetPackLoaderListHook(nullptr);
+        XalFree(Saver);
+        XalFree(Loader);
+        XalFreeAndNil(Db);
+        std::error_code ec;
+        fs::remove_all(Home, ec);
+        if (HadXdg) setenv("XDG_DATA_HOME", SavedXdg.c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+    }
+    void At(int y, int mo, int d, int h, int mi, int s, int ms) {
+        platform::TLocalDateTime t;
+        t.Year = y, t.Month = mo, t.Day = d, t.Hour = h, t.Minute = mi, t.Second = s, t.Millisecond = ms;
+        Clock.SetLocalNow(t);
+    }
+    void PlainMode() { TVargantsSauvegarde::Global()->ForceMode(0); }
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (const TSaveMenuEntry& e : Index->ListSavesNewestFirst()) names.push_back(e.Name);
+        return names;
+    }
+    std::vector<std::string> FilesBelow(const std::string& folder) const {
+        std::vector<std::string> files;
+        std::error_code ec;
+        if (!fs::exists(folder, ec)) return files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            files.push_back(fs::relative(e.path(), folder).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    static void Write(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Metadata(const std::string& name, const std::string& map) {
+        return "object SavedGameMetaData : TSavedGameMetadata\n  SavedGameName = '" + name + "'\n  NomCarteDev = '" +
+               map + "'\n  DateSaved = 37621.0\n  TimeSaved = 0.5\nend\n";
+    }
+
+    platform::TScopedDialogs Dialogs;
+    platform::TManualClock Clock;
+    std::string Home, Program, SavedXdg, Map = "Duel";
+    bool HadXdg = false;
+    TQDLDatabase* Db = nullptr;
+    TQDLDatabase_Load* Loader = nullptr;
+    TQDLDatabase_Save* Saver = nullptr;
+    TKillAndXalFreeComportement* KillSwitch = nullptr;
+    TVersionInfo* Version = nullptr;
+    TSauvegardeManager_Vargant* Index = nullptr;
+};
+
+TEST_F(SavedGamesTest, APackedSaveIsIndexedAgainWithItsMetadataNewestFirst) {
+    ASSERT_TRUE(Index->SaveGame("Premier", nullptr));
+    EXPECT_TRUE(fs::exists(Program + "Save/Save_20021231_235959123.dat"));
+    At(2003, 1, 1, 0, 0, 0, 5);
+    Map = "Cratere";
+    ASSERT_TRUE(Index->SaveGame("Second", nullptr));
+    // Only the packs stay: nothing written beside them.
+    EXPECT_EQ(FilesBelow(Program), (std::vector<std::string>{"Save", "Save/Save_20021231_235959123.dat",
+                                                             "Save/Save_20030101_000000005.dat"}));
+
+    // A fresh index reads the packs back.
+    XalFree(Index);
+    Index = TSauvegardeManager_Vargant::GlobalOrCreate();
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"SECOND", "PREMIER"}));
+    const TSavedGameAllInfo* first = Index->FindSave("premier");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ShortDirectoryName, "SaveQDL\\NoCVS\\Duel");
+    EXPECT_EQ(first->ShortDataPackerSAVEFile, "Save\\Save_20021231_235959123.dat");
+    const TSavedGameMetadata* m = first->SavedGameMetaData;
+    EXPECT_EQ(m->SavedGameName, "Premier");
+    EXPECT_EQ(m->NomCarteDev, "Duel");
+    EXPECT_EQ(FormatSaveDate(m->DateSaved), "2002-12-31");
+    EXPECT_EQ(FormatSaveTime(m->TimeSaved), "23:59");
+    EXPECT_TRUE(m->ScreenShotFileName.empty());
+    ASSERT_NE(m->GameSavedVersionInfo, nullptr);
+    EXPECT_EQ(m->GameSavedVersionInfo->VersionString, "1.2 test");
+    EXPECT_EQ(Index->GetMetadata("SECOND")->NomCarteDev, "Cratere");
+    EXPECT_EQ(Index->FindSave("Troisieme"), nullptr);
+    // Nothing of the saves stays named in the database.
+    EXPECT_EQ(Db->FindObject("SavedGameMetaData"), nullptr);
+    EXPECT_FALSE(IsAutoNaming());
+}
+
+TEST_F(SavedGamesTest, ANameInAnotherCaseReplacesTheSaveOnceTheNewOneIsWritten) {
+    for (const char* mode : {"pack", "plain"}) {
+        SCOPED_TRACE(mode);
+        if (std::string(mode) == "plain") PlainMode();
+        ASSERT_TRUE(Index->SaveGame("QuickSave", nullptr));
+        At(2003, 2, 2, 10, 0, 0, 0);
+        ASSERT_TRUE(Index->SaveGame("QUICKSAVE", nullptr));
+        Index->RefreshSaveList();
+        EXPECT_EQ(Listed(), std::vector<std::string>{"QUICKSAVE"});
+        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("quicksave")->DateSaved), "2003-02-02");
+        Index->DeleteSave("quicksave");
+        EXPECT_EQ(Index->GetSaveCount(), 0);
+        At(2002, 12, 31, 23, 59, 59, 123);
+    }
+    // Each mode removed what it wrote.
+    EXPECT_EQ(FilesBelow(Program), (std::vector<std::string>{"Save", "SaveQDL", "SaveQDL/NoCVS"}));
+}
+
+TEST_F(SavedGamesTest, PlainSavesOfOneMapShareItsFolder) {
+    PlainMode();
+    ASSERT_TRUE(Index->SaveGame("Avant", nullptr));
+    const std::string folder = Program + "SaveQDL/NoCVS/Duel/";
+    EXPECT_TRUE(fs::exists(folder + "SavedGameMetaData.qdl"));
+    At(2003, 1, 1, 8, 0, 0, 0);
+    ASSERT_TRUE(Index->SaveGame("Apres", nullptr));
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"APRES"});
+    EXPECT_TRUE(Index->FindSave("Apres")->IsPlainSave());
+    // No folder of the writing stays beside the map's.
+    EXPECT_EQ(FilesBelow(Program + "SaveQDL/NoCVS"), (std::vector<std::string>{"Duel", "Duel/SavedGameMetaData.qdl"}));
+}
+
+TEST_F(SavedGamesTest, DamagedSavesAndSavesNamingAnotherFolderAreLeftOut) {
+    // Packs: garbage, a map of "..", a map not installed, and one good save.
+    Write(Program + "Save/Save_garbage.dat", "not a pack at all");
+    struct TPlanted {
+        const char* Pack;
+        std::string Metadata;
+    };
+    const TPlanted planted[] = {
+        {"Save_up.dat", Metadata("Evil", "..")},
+        {"Save_empty.dat", Metadata("Empty", "")},
+        {"Save_other.dat", Metadata("Other", "Atlantide")},
+        {"Save_broken.dat", "object SavedGameMetaData : TSavedGameMetadata\n  SavedGameName = \n"},
+        {"Save_good.dat", Metadata("Good", "Duel")},
+    };
+    for (const TPlanted& p : planted) {
+        const std::string tree = Home + "/tree-" + p.Pack;
+        Write(tree + "/SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl", p.Metadata);
+        PackDataTree(tree, Program + "Save/" + p.Pack);
+    }
+    const std::string canary = Program + "keep.txt";
+    Write(canary, "mine");
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"GOOD"});
+    Index->DeleteSave("Evil");
+    Index->DeleteSave("Empty");
+    EXPECT_TRUE(fs::exists(canary));
+    EXPECT_TRUE(fs::exists(Program + "Save/Save_up.dat"));
+
+    // Plain folders: one whose metadata names "..", deleted as its own folder only.
+    PlainMode();
+    Write(Program + "SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl", Metadata("Evil", ".."));
+    Write(Program + "SaveQDL/NoCVS/Cratere/SavedGameMetaData.qdl", Metadata("Cratere", "Duel"));
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"CRATERE"});
+    // The folder decides the map, whatever the metadata says.
+    EXPECT_EQ(Index->FindSave("Cratere")->ShortDirectoryName, "SaveQDL\\NoCVS\\Cratere");
+    Index->DeleteSave("Cratere");
+    EXPECT_FALSE(fs::exists(Program + "SaveQDL/NoCVS/Cratere"));
+    EXPECT_TRUE(fs::exists(Program + "SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl"));
+    EXPECT_TRUE(fs::exists(canary));
+}
+
+TEST_F(SavedGamesTest, AFailedWriteKeepsTheOldSaveAndTurnsEverySwitchBack) {
+    for (const char* mode : {"pack", "plain"}) {
+        SCOPED_TRACE(mode);
+        if (std::string(mode) == "plain") PlainMode();
+        ASSERT_TRUE(Index->SaveGame("Garde", nullptr));
+        const std::vector<std::string> before = FilesBelow(Program);
+        At(2003, 3, 3, 3, 3, 3, 3);
+        platform::FailWholeFileStepForTest(1);
+        EXPECT_FALSE(Index->SaveGame("Garde", nullptr));
+        platform::FailWholeFileStepForTest(0);
+        // No partial pack, no folder of the writing; the old save is whole and indexed.
+        EXPECT_EQ(FilesBelow(Program), before);
+        Index->RefreshSaveList();
+        ASSERT_NE(Index->GetMetadata("Garde"), nullptr);
+        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("Garde")->DateSaved), "2002-12-31");
+        EXPECT_FALSE(IsAutoNaming());
+        EXPECT_TRUE(KillSwitch->IsActive());
+        Index->DeleteSave("Garde");
+        At(2002, 12, 31, 23, 59, 59, 123);
+    }
+    // Without a map being played nothing is written.
+    Map = "..";
+    EXPECT_FALSE(Index->SaveGame("Nulle", nullptr));
+    Map = "";
+    EXPECT_FALSE(Index->SaveGame("Nulle", nullptr));
+}
+
+}  // namespace
