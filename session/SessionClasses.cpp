@@ -2,12 +2,23 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "session/net/MessageFacet.h"
+#include "session/params/GameParamSynchro.h"
+#include "session/params/ParamJeu.h"
 
 // The in-game envelope travels between machines: its class is numbered like the data's. The
 // peers, sessions, codecs and data kinds are made by the code only (each marked where it is
 // defined).
 const std::vector<TXalClassRef>& SessionClassList() {
-    static const std::vector<TXalClassRef> list = {TMessageEnveloppe::StaticClass()};
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l = {TMessageEnveloppe::StaticClass()};
+        // The game parameters: the data's player and map descriptions, then the
+        // synchronisation messages that travel between machines.
+        for (TXalClassRef c : {TPlayerInfo::StaticClass(), TMapReseauInfo::StaticClass(), TObjectifInfo::StaticClass(),
+                               TModeInfo::StaticClass(), TTeamInfo::StaticClass()})
+            l.push_back(c);
+        for (TXalClassRef c : GameParamSynchroMessageClasses()) l.push_back(c);
+        return l;
+    }();
     return list;
 }
 

@@ -7,6 +7,8 @@
 
 class TGameNetApplicationManager;
 class TGameNetMessageTask;
+class TParamJeuReseau;
+class TParamJeuSolo;
 class TQDLDatabaseCodec_Initialisation;
 class TReseauDataKind;
 class TReseauDataKindManager;
@@ -28,6 +30,9 @@ struct TSessionContext {
     TReseauDataKindManager* DataKinds = nullptr;
     TReseauDataKind* ParamSynchroKind = nullptr;
     TReseauDataKind* InGameUpdateKind = nullptr;
+    // The game parameters while they live: the solo ones, and the network ones of a session.
+    TParamJeuSolo* ParamJeuSolo = nullptr;
+    TParamJeuReseau* ParamJeuReseau = nullptr;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).
