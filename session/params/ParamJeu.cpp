@@ -280,6 +280,14 @@ TParamJeuReseau* TParamJeuReseau::Global() { return SessionContext().ParamJeuRes
 
 void TParamJeuReseau::PrimeDataFile(const std::string& file, TSuperXalObject** keep) {
     static constexpr const char* kScratch = "_bidon_Paramjeureseau_";
+    if (PrimeFile) {
+        TSuperXalObject* first = PrimeFile(file);
+        if (keep)
+            *keep = first;
+        else
+            XalFree(first);
+        return;
+    }
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!loader || !db) return;

@@ -183,8 +183,9 @@ public:
     void KillCampUnits(TCamp* camp);
     void NeutraliseCampUnits(TCamp* camp);
     // Loads the file in a scratch namespace and drops it; the first object stays when `keep` is
-    // given (now the caller's).
+    // given (now the caller's). With PrimeFile set, that does it instead.
     void PrimeDataFile(const std::string& file, TSuperXalObject** keep = nullptr);
+    std::function<TSuperXalObject*(const std::string& file)> PrimeFile;
 
     // Whether a unit goes to the neutral camp when its player leaves (its type says; game/
     // fills it). Unset: none does.

@@ -3,6 +3,7 @@
 // camp's owner may send, and the players' camps and starting points on one machine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 
 #include "foundation/memory/XalGC.h"
@@ -346,4 +347,82 @@ TEST(GameParamSynchro, TheSameMapIsReloadedOnlyOnceTheHostsMessagesUpToItsIndexH
     task->Execute();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(task->IsDying());
+}
+
+namespace {
+// The files a mask "folder\*end" names among `files`, in any letter case.
+std::vector<std::string> MatchingFiles(const std::vector<std::string>& files, const std::string& mask) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const size_t star = mask.find('*');
+    const std::string head = lower(mask.substr(0, star)), tail = lower(mask.substr(star + 1));
+    std::vector<std::string> out;
+    for (const std::string& f : files) {
+        const std::string l = lower(f);
+        if (l.size() >= head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
+            l.compare(l.size() - tail.size(), tail.size(), tail) == 0)
+            out.push_back(f);
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(GameParamsTest, TheScansNameMapsObjectivesModesAndTeamsByTheirFolders) {
+    const std::vector<std::string> files = {
+        "Data\\Cartes\\MapDuel\\Reseau\\Reseau.qdl",
+        "Data\\Cartes\\MapDuel\\Reseau\\Objectif\\Duel\\Objectif.qdl",
+        "Data\\Cartes\\MapDuel\\Reseau\\Mode\\Equipes\\Mode.qdl",
+        "Data\\Cartes\\MapDuel\\Reseau\\Mode\\Equipes\\Rouge\\EffetMap\\EffetMap.qdl",
+        "Data\\Cartes\\MapDuel\\Reseau\\Mode\\Equipes\\Bleu\\EffetMap\\EffetMap.qdl",
+        "Data\\Cartes\\MapSeul\\Reseau\\Reseau.qdl",
+        "Data\\Cartes\\MapSeul\\Reseau\\Mode\\Libre\\Mode.qdl",
+        "Data\\Cartes\\MapArena\\Map.qdl",
+        "Data\\Cartes\\MapVieux\\cvs\\Map.qdl",
+    };
+    std::vector<std::string> primed;
+    Params->ListFiles = [&](const std::string& mask) { return MatchingFiles(files, mask); };
+    Params->PrimeFile = [&](const std::string& file) -> TSuperXalObject* {
+        primed.push_back(file);
+        if (file.find("MapDuel\\Reseau\\Reseau.qdl") == std::string::npos) return nullptr;
+        auto* info = XalNew<TMapReseauInfo>();
+        info->NbPlayerMax = 2;
+        return info;
+    };
+    Params->ScanMaps();
+    ASSERT_EQ(Params->GetCarteList()->GetCount(), 2);
+    auto* duel = static_cast<TCarteInfo*>(Params->GetCarteList()->GetItem(0));
+    auto* seul = static_cast<TCarteInfo*>(Params->GetCarteList()->GetItem(1));
+    EXPECT_EQ(Params->GetCurrentCarte(), duel);
+    EXPECT_EQ(duel->NomCarteDev, "Duel");
+    EXPECT_EQ(duel->PlayerMax, 2);
+    ASSERT_EQ(duel->ObjectifList->GetCount(), 1);
+    EXPECT_EQ(duel->CurrentObjectifInfo->NomObjectifDev, "Duel");
+    ASSERT_EQ(duel->ModeList->GetCount(), 1);
+    TModeInfo* equipes = duel->CurrentModeInfo;
+    EXPECT_EQ(equipes->NomModeInfoDev, "Equipes");
+    ASSERT_EQ(equipes->TeamInfoList->GetCount(), 2);
+    EXPECT_EQ(static_cast<TTeamInfo*>(equipes->TeamInfoList->GetItem(0))->NomTeamDev, "Rouge");
+    EXPECT_EQ(static_cast<TTeamInfo*>(equipes->TeamInfoList->GetItem(1))->NomTeamDev, "Bleu");
+    EXPECT_TRUE(duel->StartingPointList.empty());
+    // A mode without team folders has no team.
+    EXPECT_EQ(seul->NomCarteDev, "Seul");
+    EXPECT_EQ(seul->MapReseauInfo, nullptr);
+    ASSERT_NE(seul->CurrentModeInfo, nullptr);
+    EXPECT_EQ(seul->CurrentModeInfo->TeamInfoList->GetCount(), 0);
+    EXPECT_EQ(primed.size(), 7u);
+    // Unknown names change nothing.
+    EXPECT_EQ(Params->SelectMap("seul"), seul);
+    EXPECT_EQ(Params->SelectMap("Nulle"), seul);
+    Params->SelectMode("DUEL", "inconnu");
+    EXPECT_EQ(duel->CurrentModeInfo, equipes);
+
+    // The solo scan: every "Map.qdl" but those below a CVS folder.
+    auto* solo = XalNew<TParamJeuSolo>();
+    solo->ListFiles = Params->ListFiles;
+    solo->ScanMaps();
+    ASSERT_EQ(solo->GetCarteList()->GetCount(), 1);
+    EXPECT_EQ(solo->GetCurrentCarte()->NomCarteDev, "Arena");
+    XalFree(solo);
 }
