@@ -30,6 +30,12 @@ TPlayerInfo* TSessionContentManager::LocalInfo() const { return FParams ? FParam
 bool TSessionContentManager::IsHost() const { return FManager && FManager->IsHost(); }
 
 void TSessionContentManager::Bind() {
+    // The parameters know the local player by the session's id.
+    if (FParams && !FParams->LocalPlayerId && FManager)
+        FParams->LocalPlayerId = [m = FManager] {
+            TPlayer* p = m->GetLocalPlayer();
+            return p ? p->PlayerId : 0u;
+        };
     if (!FSynchro) return;
     auto bind = [this](void (TSessionContentManager::*h)(TSuperXalObject*)) {
         return [this, h](TSuperXalObject* o) { (this->*h)(o); };

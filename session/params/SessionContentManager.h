@@ -23,7 +23,8 @@ public:
         : FManager(manager), FParams(params), FSynchro(synchro) {}
     void ReleaseResources() override;
 
-    // Binds the synchronisation events to the handlers below.
+    // Binds the synchronisation events to the handlers below (and gives the parameters the
+    // session's local id when they have none).
     void Bind();
 
     void PlayerCreated(TSuperXalObject* player);
