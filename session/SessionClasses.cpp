@@ -2,6 +2,8 @@
 
 #include "qdl/db/QDLBinHelper.h"
 #include "session/net/MessageFacet.h"
+#include "session/params/GameParamSynchro.h"
+#include "session/params/ParamJeu.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/saves/SavedGameMetadata.h"
 
@@ -9,13 +11,20 @@
 // peers, sessions, codecs and data kinds are made by the code only (each marked where it is
 // defined).
 const std::vector<TXalClassRef>& SessionClassList() {
-    static const std::vector<TXalClassRef> list = {
-        TMessageEnveloppe::StaticClass(),
+    static const std::vector<TXalClassRef> list = [] {
+        std::vector<TXalClassRef> l = {TMessageEnveloppe::StaticClass()};
+        // The game parameters: the data's player and map descriptions, then the
+        // synchronisation messages that travel between machines.
+        for (TXalClassRef c : {TPlayerInfo::StaticClass(), TMapReseauInfo::StaticClass(), TObjectifInfo::StaticClass(),
+                               TModeInfo::StaticClass(), TTeamInfo::StaticClass()})
+            l.push_back(c);
+        for (TXalClassRef c : GameParamSynchroMessageClasses()) l.push_back(c);
         // Saved games: the metadata file of each save, and the index, which the first load or
         // save menu makes by name when the game has not.
-        TSavedGameMetadata::StaticClass(),
-        TSauvegardeManager_Vargant::StaticClass(),
-    };
+        l.push_back(TSavedGameMetadata::StaticClass());
+        l.push_back(TSauvegardeManager_Vargant::StaticClass());
+        return l;
+    }();
     return list;
 }
 

@@ -9,6 +9,8 @@
 
 class TGameNetApplicationManager;
 class TGameNetMessageTask;
+class TParamJeuReseau;
+class TParamJeuSolo;
 class TQDLDatabaseCodec_Initialisation;
 class TReseauDataKind;
 class TReseauDataKindManager;
@@ -43,6 +45,9 @@ struct TSessionContext {
     std::function<std::string()> MapToSave;
     // Whether a save's map is installed; nil: any plain name is taken.
     std::function<bool(const std::string& map)> IsInstalledMap;
+    // The game parameters while they live: the solo ones, and the network ones of a session.
+    TParamJeuSolo* ParamJeuSolo = nullptr;
+    TParamJeuReseau* ParamJeuReseau = nullptr;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

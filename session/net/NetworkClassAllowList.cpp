@@ -7,6 +7,8 @@
 #include "foundation/containers/NewList.h"
 #include "session/SessionContext.h"
 #include "session/net/MessageFacet.h"
+#include "session/params/GameParamSynchro.h"
+#include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
 void AllowNetworkClass(TXalClassRef cls, bool withDescendants) {
@@ -27,6 +29,13 @@ void AllowInGameNetworkClasses() {
     AllowNetworkClass(TCibleSelectionneur::StaticClass(), true);
     AllowNetworkClass(TXalPosition::StaticClass(), true);
     AllowNetworkClass(TUnitID::StaticClass(), true);
+}
+
+void AllowParamSynchroNetworkClasses() {
+    AllowNetworkClass(TNewList::StaticClass(), false);
+    AllowNetworkClass(TGameParamSynchroMessage::StaticClass(), true);
+    AllowNetworkClass(TCurrentMessageIndex::StaticClass(), false);
+    AllowNetworkClass(TCamp::StaticClass(), false);
 }
 
 void ClearNetworkClassAllowList() { SessionContext().NetworkClasses.clear(); }

@@ -10,6 +10,9 @@
 void AllowNetworkClass(TXalClassRef cls, bool withDescendants);
 // The in-game messages' classes.
 void AllowInGameNetworkClasses();
+// The game parameters' messages: the synchronisation messages, their message indexes, the list
+// a game state travels in and a plain camp (not the neutral one).
+void AllowParamSynchroNetworkClasses();
 // Empties the list: nothing a peer sends is built.
 void ClearNetworkClassAllowList();
 // The readers' test: whether a peer may build an object of `cls`.
