@@ -7,6 +7,7 @@
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/anim/transport/ConteneurDeTroupe.h"
+#include "units/anim/transport/TransportVolant.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/units/UnitBalise.h"
@@ -51,6 +52,12 @@ TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* uni
     if (scene && HasFlyerMachine(scene)) {
         TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, scene);
         BindMachine(unit, position, model, FlyerMachineForCarac(scene, model));
+        return model;
+    }
+    // Flying transports: their characteristics derive from the flyer's.
+    if (auto* flying = dynamic_cast<TGraphicCarac3DTransportVolant*>(carac)) {
+        TMobileSonAnimLod3DWithStateMachine* model = NewModelSon(position, flying);
+        BindMachine(unit, position, model, FlyingTransportMachineForCarac(flying, model));
         return model;
     }
     if (auto* vol = dynamic_cast<TGraphicCarac3DVol*>(carac)) return CreateRouleurModel(unit, position, vol);
