@@ -1,11 +1,12 @@
-// Carriers: the troop container's capacity, the walking transport's choice and its passage that
-// lets units in one at a time, the drop zone's life (opening, rest, construction, units let
-// out, capture), its building of units and its rally point, and carriers killed with units
-// inside.
+// Carriers: the troop container's capacity, the walking and flying transports' choices and the
+// passage that lets units in one at a time (a flyer lands first), the drop zone's life (opening,
+// rest, construction, units let out, capture), its building of units and its rally point, and
+// carriers killed with units inside.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "tests/units/anim/AnimFixture.h"
@@ -16,6 +17,7 @@
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/anim/transport/ConteneurDeTroupe.h"
+#include "units/anim/transport/TransportVolant.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/warps/Warp.h"
@@ -24,12 +26,33 @@
 #include "world/params/OrderInterfaceParam.h"
 #include "effects/descriptors/Launchers.h"
 
+// Flying transports whose movement a test sets.
+#define FLYTRANS_TEST_MACHINE(Name, Base)                 \
+    class Name : public Base {                            \
+        XAL_CLASS(Name, Base)                             \
+    public:                                               \
+        bool IsEnMouvement() override { return Moving; }  \
+        void Put(TAnimState* state) { FCurrent = state; } \
+        bool Moving = false;                              \
+    };                                                    \
+    XAL_IMPLEMENT_CLASS(Name)
+FLYTRANS_TEST_MACHINE(TFlyTransTestVolant, TAnimStateMachineTransportVolant)
+FLYTRANS_TEST_MACHINE(TFlyTransTestTireur, TAnimStateMachineTransportVolantTireur)
+FLYTRANS_TEST_MACHINE(TFlyTransTestHybride, TAnimStateMachineTransportVolantTireurWalkerTireur)
+#undef FLYTRANS_TEST_MACHINE
+
 namespace {
 class AnimCarrier : public UnitsFixture {
 protected:
     void SetUp() override {
         UnitsFixture::SetUp();
         CreateBuiltInAnimActions();
+        static bool registered = false;
+        if (!registered) {
+            RegisterClassArray({TFlyTransTestVolant::StaticClass(), TFlyTransTestTireur::StaticClass(),
+                                TFlyTransTestHybride::StaticClass()});
+            registered = true;
+        }
     }
     void TearDown() override {
         for (auto& [unit, machine] : Machines) {
@@ -67,6 +90,23 @@ protected:
         carac->CapaciteMaximum = capacity;
         carac->IntervalleEnSecondes = 1;
         return Carrier<TAnimStateMachineTransportWalker>(carac, &TransportMachineForCarac, unit);
+    }
+    // A flying transport of capacity 4 (interval 1 s) of the kind M, on the ground.
+    template <class M> M* FlyingTransport(TUnitBaliseWarrior*& unit) {
+        auto make = [](TGraphicCarac*, TMobileSonAnimLod3DWithStateMachine* model) -> TAnimStateMachine* {
+            auto* m = XalNew<M>();
+            if constexpr (std::is_base_of_v<TAnimStateMachineTransportVolantTireurWalkerTireur, M>)
+                m->CreateTransport(model, nullptr, nullptr, 2, nullptr, 4, 1, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            else if constexpr (std::is_base_of_v<TAnimStateMachineTransportVolantTireur, M>)
+                m->CreateTransport(model, nullptr, 4, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+            else
+                m->CreateTransport(model, 4, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+            return m;
+        };
+        return Carrier<M>(XalNew<TGraphicCarac3DTransportVolant>(), +make, unit);
     }
     TAnimStateMachineDropZone* DropZone(TUnitBaliseWarrior*& unit) {
         auto* carac = XalNew<TGraphicCarac3DDropZone>();
@@ -450,4 +490,250 @@ TEST_F(AnimCarrier, TheFactoriesOfCarriersAnswerOnlyTheirCharacteristics) {
     TAnimStateMachineDropZone* machine = DropZone(zone);
     EXPECT_EQ(machine->GetProposedAction(), Action("Apres changement de camp"));
     EXPECT_FALSE(machine->IsActionPossible(Action("Envol")));
+}
+
+namespace {
+// The states of the flying transports; each machine answers the ones it has.
+enum class Ft { Repos, Envol, ReposVol, Vol, Atterrissage, Utilisation, TirVol, Tir, Marche };
+
+TAnimState* FlyingTransportState(TAnimStateMachineTransportVolant* m, Ft s) {
+    auto* t = dynamic_cast<TAnimStateMachineTransportVolantTireur*>(m);
+    auto* h = dynamic_cast<TAnimStateMachineTransportVolantTireurWalkerTireur*>(m);
+    switch (s) {
+        case Ft::Repos: return m->GetRepos();
+        case Ft::Envol: return m->GetEnvol();
+        case Ft::ReposVol: return m->GetReposVol();
+        case Ft::Vol: return m->GetVol();
+        case Ft::Atterrissage: return m->GetAtterrissage();
+        case Ft::Utilisation: return m->GetUtilisation();
+        case Ft::TirVol: return t ? t->GetTirVol() : nullptr;
+        case Ft::Tir: return h ? h->GetTir() : nullptr;
+        case Ft::Marche: return h ? h->GetMarche() : nullptr;
+    }
+    return nullptr;
+}
+
+// What the carrier is asked: nothing, a use by a unit outside or inside its warp, a shot, an action.
+enum class Fr { None, Outside, Inside, Shoot, Action };
+
+struct FlyingTransportRow {
+    const char* name;
+    Ft from;
+    Fr request;
+    bool moving, entering;
+    Ft expected;
+};
+}  // namespace
+
+// (state, request, moving) → state for each flying transport: it lands to take units in but not
+// to let units out, keeps boarding while units enter, shoots in the air only; the hybrid walks,
+// shoots and boards on the ground.
+TEST_F(AnimCarrier, FlyingTransportsChooseTheirState) {
+    using R = FlyingTransportRow;
+    const R flyer[] = {
+        {"rest, a unit outside asks: boarding", Ft::Repos, Fr::Outside, false, false, Ft::Utilisation},
+        {"hovering, a unit outside asks: land", Ft::ReposVol, Fr::Outside, false, false, Ft::Atterrissage},
+        {"flying, stopped, a unit outside asks: land", Ft::Vol, Fr::Outside, false, false, Ft::Atterrissage},
+        {"flying on, a unit outside asks: fly (asked again once stopped)", Ft::Vol, Fr::Outside, true, false,
+         Ft::Vol},
+        {"landing, a unit outside asks: landing", Ft::Atterrissage, Fr::Outside, false, false, Ft::Atterrissage},
+        {"hovering, a unit inside asks: hover", Ft::ReposVol, Fr::Inside, false, false, Ft::ReposVol},
+        {"flying, a unit inside asks: fly on", Ft::Vol, Fr::Inside, true, false, Ft::Vol},
+        {"boarding, nothing asked, a unit entering: boarding", Ft::Utilisation, Fr::None, false, true,
+         Ft::Utilisation},
+        {"boarding, nothing asked, none entering: rest", Ft::Utilisation, Fr::None, false, false, Ft::Repos},
+        {"rest, moving: take off", Ft::Repos, Fr::None, true, false, Ft::Envol},
+        {"hovering, an action: land", Ft::ReposVol, Fr::Action, false, false, Ft::Atterrissage},
+    };
+    const R shooter[] = {
+        {"rest, a shot: take off", Ft::Repos, Fr::Shoot, false, false, Ft::Envol},
+        {"hovering, a shot: shoot in flight", Ft::ReposVol, Fr::Shoot, false, false, Ft::TirVol},
+        {"boarding, a shot: boarding", Ft::Utilisation, Fr::Shoot, false, false, Ft::Utilisation},
+        {"landing, a shot: landing", Ft::Atterrissage, Fr::Shoot, false, false, Ft::Atterrissage},
+        {"shooting in flight, nothing: hover", Ft::TirVol, Fr::None, true, false, Ft::ReposVol},
+        {"hovering, a unit outside asks: land", Ft::ReposVol, Fr::Outside, false, false, Ft::Atterrissage},
+    };
+    const R hybrid[] = {
+        {"walking, an action: take off", Ft::Marche, Fr::Action, true, false, Ft::Envol},
+        {"rest, an action: take off", Ft::Repos, Fr::Action, false, false, Ft::Envol},
+        {"shooting on the ground, a unit asks: boarding", Ft::Tir, Fr::Outside, false, false, Ft::Utilisation},
+        {"rest, a unit asks: boarding", Ft::Repos, Fr::Outside, false, false, Ft::Utilisation},
+        {"rest, a shot: shoot on the ground", Ft::Repos, Fr::Shoot, false, false, Ft::Tir},
+        {"walking, stopped, a shot: shoot on the ground", Ft::Marche, Fr::Shoot, false, false, Ft::Tir},
+        {"hovering, a shot: shoot in flight", Ft::ReposVol, Fr::Shoot, false, false, Ft::TirVol},
+        {"taking off, a shot: taking off", Ft::Envol, Fr::Shoot, false, false, Ft::Envol},
+        {"shooting on the ground, nothing: rest", Ft::Tir, Fr::None, false, false, Ft::Repos},
+        {"rest, moving: walk", Ft::Repos, Fr::None, true, false, Ft::Marche},
+        {"walking, stopped: rest", Ft::Marche, Fr::None, false, false, Ft::Repos},
+        {"flying, moving: fly", Ft::Vol, Fr::None, true, false, Ft::Vol},
+        {"flying, stopped: hover", Ft::Vol, Fr::None, false, false, Ft::ReposVol},
+    };
+    TUnitBaliseWarrior* carriers[3] = {};
+    TAnimStateMachineTransportVolant* machines[3] = {FlyingTransport<TFlyTransTestVolant>(carriers[0]),
+                                                     FlyingTransport<TFlyTransTestTireur>(carriers[1]),
+                                                     FlyingTransport<TFlyTransTestHybride>(carriers[2])};
+    const std::pair<const R*, size_t> tables[3] = {{flyer, std::size(flyer)},
+                                                   {shooter, std::size(shooter)},
+                                                   {hybrid, std::size(hybrid)}};
+    TUnitBaliseWarrior* outside = Marine(Rouge);
+    TUnitBaliseWarrior* inside = Marine(Rouge);
+    TUnitBaliseWarrior* target = Marine(Bleu, {1500, 1500, 0});
+    for (int k = 0; k < 3; ++k) {
+        TAnimStateMachineTransportVolant* m = machines[k];
+        m->Stop();  // a request would wake it into another state
+        m->GetConteneurDeTroupe()->GetWarp()->AddUnitAndBroadcast(inside);
+        for (size_t i = 0; i < tables[k].second; ++i) {
+            const R& r = tables[k].first[i];
+            SCOPED_TRACE(std::string(m->GetClassType()->ClassName()) + ": " + r.name);
+            TAnimStateRequestor* q = carriers[k]->GetAnimStateRequestor();
+            q->RequestFollowFormation();
+            if (r.request == Fr::Outside) q->RequestUtilise(outside);
+            if (r.request == Fr::Inside) q->RequestUtilise(inside);
+            if (r.request == Fr::Shoot) q->RequestShootEnnemy(target);
+            if (r.request == Fr::Action) q->RequestAction(Action("Envol"));
+            if (r.entering) m->GetConteneurDeTroupe()->OnStartForUnit(outside);
+            auto put = [&](TAnimState* s) {
+                if (auto* t = dynamic_cast<TFlyTransTestVolant*>(m)) t->Put(s), t->Moving = r.moving;
+                if (auto* t = dynamic_cast<TFlyTransTestTireur*>(m)) t->Put(s), t->Moving = r.moving;
+                if (auto* t = dynamic_cast<TFlyTransTestHybride*>(m)) t->Put(s), t->Moving = r.moving;
+            };
+            put(FlyingTransportState(m, r.from));
+            EXPECT_EQ(m->ChooseState(), FlyingTransportState(m, r.expected));
+            m->QuitterPassage(outside);
+            put(m->GetRepos());
+        }
+        // Taken out again so that the next carrier can hold it.
+        m->GetConteneurDeTroupe()->GetWarp()->RemoveUnit(inside, {1020, 1020, 0}, Floor());
+    }
+    // The hybrid's ground states take off: the action it proposes there.
+    auto* hybride = static_cast<TFlyTransTestHybride*>(machines[2]);
+    hybride->Put(hybride->GetMarche());
+    EXPECT_EQ(hybride->GetProposedAction(), Action("Envol"));
+    EXPECT_TRUE(hybride->IsActionPossible(Action("Envol")));
+    hybride->Put(hybride->GetRepos());
+}
+
+// A unit asking to board a hovering carrier is not let in in flight: the carrier lands, then
+// boards it on the ground; once full, another unit is refused while the one inside may still
+// ask to get out.
+TEST_F(AnimCarrier, AFlyingTransportLandsBeforeBoarding) {
+    TUnitBaliseWarrior* carrier = nullptr;
+    auto* machine = FlyingTransport<TAnimStateMachineTransportVolant>(carrier);
+    machine->GetConteneurDeTroupe()->GetWarp()->AddUnitAndBroadcast(Marine(Rouge));
+    machine->GetConteneurDeTroupe()->GetWarp()->AddUnitAndBroadcast(Marine(Rouge));
+    machine->GetConteneurDeTroupe()->GetWarp()->AddUnitAndBroadcast(Marine(Rouge));
+    TConteneurDeTroupe* c = machine->GetConteneurDeTroupe();
+    TUnitBaliseWarrior* soldier = Marine(Rouge);
+    TUnitBaliseWarrior* late = Marine(Rouge);
+    // The carrier's type is used by both soldiers' types.
+    auto* uses = XalNew<TUtilisationDescriptor>();
+    uses->TypeWarriorUtiliseList = XalNew<TNewList>();
+    for (TUnitBaliseWarrior* u : {soldier, late})
+        uses->TypeWarriorUtiliseList->Add(dynamic_cast<TTypeWarrior*>(u->GetUnitType()));
+    auto* carrierType = dynamic_cast<TTypeWarrior*>(carrier->GetUnitType());
+    ASSERT_NE(carrierType, nullptr);
+    carrierType->UtilisationDescriptor = uses;
+    machine->SwitchToState(machine->GetReposVol());
+    ASSERT_TRUE(machine->IsToujoursVolant());
+    EXPECT_TRUE(machine->CanUtilise(soldier));
+
+    carrier->GetAnimStateRequestor()->RequestUtilise(soldier);
+    machine->EndCurrentState();
+    EXPECT_EQ(machine->GetCurrentState(), machine->GetAtterrissage());
+    EXPECT_EQ(c->GetPassageOrder(), nullptr);  // nobody gets in in flight
+    machine->EndCurrentState();                // landed: at rest
+    EXPECT_EQ(machine->GetCurrentState(), machine->GetRepos());
+    EXPECT_FALSE(machine->IsToujoursVolant());
+    machine->EndCurrentState();
+    ASSERT_EQ(machine->GetCurrentState(), machine->GetUtilisation());
+    ASSERT_NE(c->GetPassageOrder(), nullptr);
+
+    PassageStep(c);
+    EXPECT_TRUE(c->IsEntering(soldier));
+    EXPECT_TRUE(machine->IsPlein());
+    EXPECT_FALSE(machine->CanUtilise(late));
+    EntryEnds(machine, soldier);
+    EXPECT_TRUE(machine->IsInWarp(soldier));
+    EXPECT_FALSE(machine->CanUtilise(late));
+    EXPECT_TRUE(machine->CanUtilise(soldier));
+    // Saved on the ground with units inside: the list, and not in flight.
+    auto* saved = dynamic_cast<TAnimStateMachineContextUnitListAndBoolean*>(machine->SaveContext());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(saved->BooleanValue);
+    XalFree(saved);
+    carrierType->UtilisationDescriptor = nullptr;
+    XalFree(uses);
+}
+
+// Each flying transport killed with one unit inside and one entering: the container goes once,
+// and the warp, the fullness and the save answer empty afterwards (run under the address
+// sanitizer, a second free or a read of the freed container fails).
+TEST_F(AnimCarrier, AFlyingTransportKilledWithUnitsInsideFreesItsContainerOnce) {
+    TUnitBaliseWarrior* carriers[3] = {};
+    TAnimStateMachineTransportVolant* machines[3] = {
+        FlyingTransport<TAnimStateMachineTransportVolant>(carriers[0]),
+        FlyingTransport<TAnimStateMachineTransportVolantTireur>(carriers[1]),
+        FlyingTransport<TAnimStateMachineTransportVolantTireurWalkerTireur>(carriers[2])};
+    for (int k = 0; k < 3; ++k) {
+        TAnimStateMachineTransportVolant* machine = machines[k];
+        SCOPED_TRACE(machine->GetClassType()->ClassName());
+        TUnitBaliseWarrior* inside = Marine(Rouge);
+        TUnitBaliseWarrior* entering = Marine(Rouge);
+        machine->GetConteneurDeTroupe()->GetWarp()->AddUnitAndBroadcast(inside);
+        machine->GetConteneurDeTroupe()->OnStartForUnit(entering);
+
+        carriers[k]->Kill();
+        EXPECT_EQ(machine->GetConteneurDeTroupe(), nullptr);
+        EXPECT_EQ(machine->GetWarp(), nullptr);
+        EXPECT_FALSE(machine->IsPlein());
+        EXPECT_TRUE(machine->IsVide());
+        TAnimStateMachineContext* saved = machine->SaveContext();
+        EXPECT_EQ(dynamic_cast<TAnimStateMachineContextUnitList*>(saved), nullptr);
+        XalFree(saved);
+        machine->QuitterPassage(entering);
+        EXPECT_TRUE(inside->IsDying());
+        EXPECT_TRUE(entering->IsDying());
+        machine->OnUnitKilled();  // told twice: nothing more to free
+        Collect();
+    }
+}
+
+// Each flying transport's characteristics class gets its own machine, with the characteristics'
+// capacity and interval; the flyer's and the walking transport's classes get none from it.
+TEST_F(AnimCarrier, FlyingTransportsComeFromTheirOwnCharacteristics) {
+    auto* volant = XalNew<TGraphicCarac3DTransportVolant>();
+    auto* tireur = XalNew<TGraphicCarac3DTransportVolantTireur>();
+    auto* hybride = XalNew<TGraphicCarac3DTransportVolantTireurWalkerTireur>();
+    auto* flyer = XalNew<TGraphicCarac3DVolant>();
+    auto* walker = XalNew<TGraphicCarac3DTransportWalker>();
+    using Caracs = std::initializer_list<TGraphicCarac3DTransportVolant*>;
+    for (TGraphicCarac3DTransportVolant* c : Caracs{volant, tireur, hybride}) {
+        c->CapaciteMaximum = 3;
+        c->IntervalleEnSecondes = -2;  // none
+    }
+    hybride->ProportionVitesseVol = 2.5f;
+    const std::pair<TGraphicCarac*, TXalClassRef> rows[] = {
+        {volant, TAnimStateMachineTransportVolant::StaticClass()},
+        {tireur, TAnimStateMachineTransportVolantTireur::StaticClass()},
+        {hybride, TAnimStateMachineTransportVolantTireurWalkerTireur::StaticClass()},
+        {flyer, nullptr},
+        {walker, nullptr},
+        {nullptr, nullptr},
+    };
+    for (const auto& [carac, expected] : rows) {
+        TUnitBaliseWarrior* unit = Marine(Rouge);
+        auto* model = unit->GetMobilePosition()->CreateSonQuiet<TMobileSonAnimLod3DWithStateMachine>();
+        TAnimStateMachine* m = FlyingTransportMachineForCarac(carac, model);
+        ASSERT_EQ(m ? m->GetClassType() : nullptr, expected);
+        if (!m) continue;
+        auto* t = static_cast<TAnimStateMachineTransportVolant*>(m);
+        EXPECT_EQ(t->GetConteneurDeTroupe()->GetCapacity(), 3);
+        EXPECT_EQ(t->GetIntervalle(), 0.0f);
+        if (auto* h = dynamic_cast<TAnimStateMachineTransportVolantTireurWalkerTireur*>(m)) {
+            EXPECT_EQ(h->GetProportionVitesseVol(), 2.5f);
+        }
+        XalFree(m);
+    }
+    EXPECT_EQ(TransportMachineForCarac(volant, nullptr), nullptr);
+    for (TGraphicCarac* c : std::initializer_list<TGraphicCarac*>{volant, tireur, hybride, flyer, walker}) XalFree(c);
 }

@@ -23,6 +23,7 @@
 #include "units/anim/flyers/FlyerMachines.h"
 #include "units/anim/flyers/PostureMachines.h"
 #include "units/anim/requests/AnimStateRequest.h"
+#include "units/anim/transport/TransportVolant.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/spells/Sortilege.h"
 #include "world/WorldImports.h"
@@ -602,7 +603,12 @@ TEST_F(FlyerWarriors, TheFactoryBuildsEachMachineFromItsCharacteristicsExactClas
         {"actionable", TGraphicCarac3DActionable::StaticClass(), TAnimStateMachineActionable::StaticClass()},
         {"walker shooter still", TGraphicCarac3DWalkerTireur::StaticClass(),
          TAnimStateMachineWalkerTireur::StaticClass()},
-        {"a flying transport is not a flyer here", TGraphicCarac3DTransportVolant::StaticClass(), nullptr},
+        {"flying transport", TGraphicCarac3DTransportVolant::StaticClass(),
+         TAnimStateMachineTransportVolant::StaticClass()},
+        {"flying shooter transport", TGraphicCarac3DTransportVolantTireur::StaticClass(),
+         TAnimStateMachineTransportVolantTireur::StaticClass()},
+        {"walking and flying shooter transport", TGraphicCarac3DTransportVolantTireurWalkerTireur::StaticClass(),
+         TAnimStateMachineTransportVolantTireurWalkerTireur::StaticClass()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "units/anim/roller/AnimStateMachineRouleur.h"
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/anim/transport/ConteneurDeTroupe.h"
+#include "units/anim/transport/TransportVolant.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/MobilePositionGeneric.h"
 #include "world/units/UnitBalise.h"
@@ -115,6 +116,9 @@ TMobileSonAnimLod3DWithStateMachine* CreateWarriorAnimatedModel(TunitBalise* uni
     // Crawlers, flyers and used objects: their own characteristics' classes, tried first since
     // the crawler's and the walking flyer's derive from the walker shooter's.
     if (HasFlyerMachine(scene)) return ModelWithMachine(unit, position, scene, &FlyerMachineForCarac);
+    // Flying transports: their characteristics derive from the flyer's.
+    if (dynamic_cast<TGraphicCarac3DTransportVolant*>(carac))
+        return ModelWithMachine(unit, position, scene, &FlyingTransportMachineForCarac);
     if (dynamic_cast<TGraphicCarac3DVol*>(carac)) return ModelWithMachine(unit, position, scene, &RouleurMachineForCarac);
     if (dynamic_cast<TGraphicCarac3DMobile*>(carac)) return ModelWithMachine(unit, position, scene, &WalkerMachineFor);
     return nullptr;

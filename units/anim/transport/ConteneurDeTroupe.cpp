@@ -155,11 +155,12 @@ void TAnimStateTransportWalkerUtilisation::OnStart() {
     FMachine->OnAttach();
     TAnimStateLanceEffetWithOnEnd::OnStart();
     TConteneurDeTroupe* c = GetConteneur();
-    auto* machine = dynamic_cast<TAnimStateMachineTransportWalker*>(FMachine);
+    auto* holder = dynamic_cast<TTransportConteneurHolder*>(FMachine);
+    auto* passageMachine = dynamic_cast<IIPassageMachine*>(FMachine);
     TOrderCerveau* brain = c ? c->GetOrderCerveau() : nullptr;
-    if (!brain || !machine || !IsStarted()) return;
+    if (!brain || !holder || !passageMachine || !IsStarted()) return;
     brain->Stop();
-    TOrderTransport::CreateForTransport(brain, c, machine, machine->GetEntree(), machine->GetIntervalle());
+    TOrderTransport::CreateForTransport(brain, c, passageMachine, holder->GetEntree(), holder->GetIntervalle());
     brain->Launch();
 }
 
@@ -239,6 +240,55 @@ void RestoreUnitsIntoWarp(TAnimStateMachineContextUnitList* context, TWarp* warp
     list->Kill();
 }
 
+// ---- what transports share ----
+
+void TTransportConteneurHolder::CreateConteneur(TAnimStateMachine* machine, int32_t capacity, float interval,
+                                                TSuperXalObject* passageDescriptor,
+                                                TSuperXalObject* entreeDescriptor) {
+    FConteneur = TConteneurDeTroupe::Create(machine, capacity, passageDescriptor);
+    FEntree = dynamic_cast<TEntreeDescriptor*>(entreeDescriptor);
+    // A negative or non-finite interval from the data is none.
+    FIntervalle = interval > 0 && interval < 1e9f ? interval : 0;
+}
+
+void TTransportConteneurHolder::FreeConteneur() { XalFreeAndNil(FConteneur); }
+
+IIWarp* TTransportConteneurHolder::GetWarp() { return FConteneur ? FConteneur->GetWarp() : nullptr; }
+bool TTransportConteneurHolder::IsPlein() { return FConteneur && FConteneur->IsPlein(); }
+bool TTransportConteneurHolder::IsVide() { return !FConteneur || FConteneur->IsVide(); }
+
+void TTransportConteneurHolder::QuitterPassage(TunitBalise* unit) {
+    if (FConteneur) FConteneur->RemoveUnit(unit);
+}
+
+bool TTransportConteneurHolder::HasEnteringUnits() const {
+    return FConteneur && FConteneur->GetEnteringUnits() && FConteneur->GetEnteringUnits()->Count() > 0;
+}
+
+bool TTransportConteneurHolder::IsInWarp(TunitBalise* unit) const {
+    return unit && FConteneur && FConteneur->GetWarp() && FConteneur->GetWarp()->Contains(unit);
+}
+
+bool TTransportConteneurHolder::HasRoomFor(TunitBalise* other) {
+    auto* w = dynamic_cast<TUnitBaliseWarrior*>(other);
+    return (w && w->IsInWarp()) || (FConteneur && !FConteneur->IsPlein());
+}
+
+bool TTransportConteneurHolder::CarriedUnitPosition(TunitBalise* carrier, TunitBalise* unit, TD3DVector& out) {
+    if (IsInWarp(unit)) {
+        unit->GetPosition(out);
+        return true;
+    }
+    if (!FEntree || !carrier || !unit) return false;
+    FEntree->GetEntreePositionFor(unit, carrier, CarrierFloorOf(carrier), out);
+    return true;
+}
+
+TFormationList* TTransportConteneurHolder::UtiliseUnitsOf(TAnimStateRequest* request) {
+    auto* r = dynamic_cast<TAnimStateRequestUtilise*>(request);
+    return r && r->IsUtiliseRequest() ? r->GetUnits() : nullptr;
+}
+
 // ---- walking transport ----
 
 void TAnimStateMachineTransportWalker::CreateTransport(TMobileSonAnimLod3DWithStateMachine* model, int32_t capacity,
@@ -247,16 +297,13 @@ void TAnimStateMachineTransportWalker::CreateTransport(TMobileSonAnimLod3DWithSt
                                                        TEffetDescriptor* reposPourEntree, TEffetDescriptor* onStop,
                                                        TEffetDescriptor* mouvement, TEffetDescriptor* repos) {
     TAnimStateMachineWalker::Create(model, onStop, mouvement, repos);
-    FConteneur = TConteneurDeTroupe::Create(this, capacity, passageDescriptor);
-    FEntree = dynamic_cast<TEntreeDescriptor*>(entreeDescriptor);
-    // A negative or non-finite interval from the data is none.
-    FIntervalle = interval > 0 && interval < 1e9f ? interval : 0;
+    CreateConteneur(this, capacity, interval, passageDescriptor, entreeDescriptor);
     FUtilisation = NewState<TAnimStateTransportWalkerUtilisation>();
     FUtilisation->Create(this, reposPourEntree);
 }
 
 void TAnimStateMachineTransportWalker::ReleaseResources() {
-    XalFreeAndNil(FConteneur);
+    FreeConteneur();
     TAnimStateMachineWalker::ReleaseResources();
 }
 
@@ -266,8 +313,7 @@ bool TAnimStateMachineTransportWalker::IsUtiliseOfAscenseur() {
 }
 
 TAnimState* TAnimStateMachineTransportWalker::ChooseState() {
-    const bool entering = FConteneur && FConteneur->GetEnteringUnits() && FConteneur->GetEnteringUnits()->Count() > 0;
-    if (FConteneur && (IsUtiliseRequested() || (FCurrent == FUtilisation && entering))) {
+    if (FConteneur && (IsUtiliseRequested() || (FCurrent == FUtilisation && HasEnteringUnits()))) {
         if (FCurrent == FUtilisation) return FUtilisation;
         if (FCurrent != FRepos) return FRepos;  // it stops first
         if (IsUtiliseOfAscenseur()) return FRepos;
@@ -279,26 +325,17 @@ TAnimState* TAnimStateMachineTransportWalker::ChooseState() {
 
 bool TAnimStateMachineTransportWalker::CanUtilise(TunitBalise* other) {
     if (dynamic_cast<TAscenseur*>(other)) return true;
-    auto* w = dynamic_cast<TUnitBaliseWarrior*>(other);
-    if ((w && w->IsInWarp()) || (FConteneur && !FConteneur->IsPlein())) return TAnimStateMachineWalker::CanUtilise(other);
-    return false;
+    return HasRoomFor(other) && TAnimStateMachineWalker::CanUtilise(other);
 }
 
 TD3DVector TAnimStateMachineTransportWalker::GetUnitPosition(TunitBalise* unit) {
-    TunitBalise* carrier = GetUnit();
     TD3DVector out{};
-    if (unit && FConteneur && FConteneur->GetWarp() && FConteneur->GetWarp()->Contains(unit)) {
-        unit->GetPosition(out);
-        return out;
-    }
-    if (!FEntree || !carrier || !unit) return TAnimStateMachineWalker::GetUnitPosition(unit);
-    FEntree->GetEntreePositionFor(unit, carrier, CarrierFloorOf(carrier), out);
-    return out;
+    if (CarriedUnitPosition(GetUnit(), unit, out)) return out;
+    return TAnimStateMachineWalker::GetUnitPosition(unit);
 }
 
 void TAnimStateMachineTransportWalker::OnUnitKilled() {
-    // Once: the units entering die with the carrier, those inside go with its warp.
-    XalFreeAndNil(FConteneur);
+    FreeConteneur();
     TAnimStateMachineWalker::OnUnitKilled();
 }
 
@@ -312,19 +349,6 @@ TAnimStateMachineContext* TAnimStateMachineTransportWalker::SaveContext() {
 void TAnimStateMachineTransportWalker::RestoreContext(TAnimStateMachineContext* context) {
     if (FConteneur)
         RestoreUnitsIntoWarp(dynamic_cast<TAnimStateMachineContextUnitList*>(context), FConteneur->GetWarp());
-}
-
-IIWarp* TAnimStateMachineTransportWalker::GetWarp() { return FConteneur ? FConteneur->GetWarp() : nullptr; }
-bool TAnimStateMachineTransportWalker::IsPlein() { return FConteneur && FConteneur->IsPlein(); }
-bool TAnimStateMachineTransportWalker::IsVide() { return !FConteneur || FConteneur->IsVide(); }
-
-void TAnimStateMachineTransportWalker::QuitterPassage(TunitBalise* unit) {
-    if (FConteneur) FConteneur->RemoveUnit(unit);
-}
-
-TFormationList* TAnimStateMachineTransportWalker::GetUtiliseCibleList() {
-    auto* r = dynamic_cast<TAnimStateRequestUtilise*>(CurrentRequest());
-    return r && r->IsUtiliseRequest() ? r->GetUnits() : nullptr;
 }
 
 TAnimStateMachine* TransportMachineForCarac(TGraphicCarac* carac, TMobileSonAnimLod3DWithStateMachine* model) {

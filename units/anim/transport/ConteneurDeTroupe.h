@@ -13,6 +13,7 @@
 #include "effects/lifts/OrderPassage.h"
 #include "units/anim/machines/WalkerMachines.h"
 
+class TAnimStateRequest;
 class TEntreeDescriptor;
 class TFormationList;
 class TGraphicCarac;
@@ -133,13 +134,49 @@ private:
     int32_t FLaunches = 0;
 };
 
-// A foot transport: it walks as a walker, and boards its units at rest. It answers through its
-// container the warp, the passage machine's questions and a unit's end of passage.
+// What every transport machine shares: its troop container (freed once, when its unit dies or
+// with the machine), its entry and its interval. The warp, the fullness and a unit's end of
+// passage are answered through the container, and empty once it went.
+class TTransportConteneurHolder : public IIConteneurDeTroupe,
+                                  public IIWithConteneurDeTroupe,
+                                  public IIWithWarp,
+                                  public IIQuitterPassage {
+public:
+    // Nil and empty once the unit died.
+    IIWarp* GetWarp() override;
+    bool IsPlein() override;
+    bool IsVide() override;
+    void QuitterPassage(TunitBalise* unit) override;
+    TConteneurDeTroupe* GetConteneurDeTroupe() override { return FConteneur; }
+
+    TEntreeDescriptor* GetEntree() const { return FEntree; }
+    float GetIntervalle() const { return FIntervalle; }
+    // Units let in whose entry has not ended.
+    bool HasEnteringUnits() const;
+    bool IsInWarp(TunitBalise* unit) const;
+
+protected:
+    void CreateConteneur(TAnimStateMachine* machine, int32_t capacity, float interval,
+                         TSuperXalObject* passageDescriptor, TSuperXalObject* entreeDescriptor);
+    // The entering units die with the carrier (mirrors are put down), those inside go with the
+    // warp. Safe to call again.
+    void FreeConteneur();
+    // Getting out is always allowed; getting in while there is room.
+    bool HasRoomFor(TunitBalise* other);
+    // A unit inside is where it is; another goes to the entry point at the carrier. False when
+    // the carrier has no entry (the machine's own answer then).
+    bool CarriedUnitPosition(TunitBalise* carrier, TunitBalise* unit, TD3DVector& out);
+    // The units of a use request; nil for any other request.
+    static TFormationList* UtiliseUnitsOf(TAnimStateRequest* request);
+
+    TConteneurDeTroupe* FConteneur = nullptr;  // owned
+    TEntreeDescriptor* FEntree = nullptr;
+    float FIntervalle = 0;
+};
+
+// A foot transport: it walks as a walker, and boards its units at rest.
 class TAnimStateMachineTransportWalker : public TAnimStateMachineWalker,
-                                         public IIConteneurDeTroupe,
-                                         public IIWithConteneurDeTroupe,
-                                         public IIWithWarp,
-                                         public IIQuitterPassage,
+                                         public TTransportConteneurHolder,
                                          public IIPassageMachine {
     XAL_CLASS(TAnimStateMachineTransportWalker, TAnimStateMachineWalker)
 public:
@@ -158,26 +195,14 @@ public:
     void OnUnitKilled() override;
     TAnimStateMachineContext* SaveContext() override;
     void RestoreContext(TAnimStateMachineContext* context) override;
+    TFormationList* GetUtiliseCibleList() override { return UtiliseUnitsOf(CurrentRequest()); }
 
-    // Nil and empty once the unit died.
-    IIWarp* GetWarp() override;
-    bool IsPlein() override;
-    bool IsVide() override;
-    void QuitterPassage(TunitBalise* unit) override;
-    TFormationList* GetUtiliseCibleList() override;
-    TConteneurDeTroupe* GetConteneurDeTroupe() override { return FConteneur; }
-
-    TEntreeDescriptor* GetEntree() const { return FEntree; }
-    float GetIntervalle() const { return FIntervalle; }
     TAnimStateTransportWalkerUtilisation* GetUtilisation() const { return FUtilisation; }
 
 protected:
     // The requested use is of a lift: the carrier rides it rather than loading.
     bool IsUtiliseOfAscenseur();
 
-    TConteneurDeTroupe* FConteneur = nullptr;  // owned
-    TEntreeDescriptor* FEntree = nullptr;
-    float FIntervalle = 0;
     TAnimStateTransportWalkerUtilisation* FUtilisation = nullptr;
 };
 
@@ -188,5 +213,6 @@ void RestoreUnitsIntoWarp(TAnimStateMachineContextUnitList* context, TWarp* warp
 void SaveContainerUnits(TConteneurDeTroupe* conteneur, TAnimStateMachineContextUnitList* context);
 
 // The walking transport for characteristics of class TGraphicCarac3DTransportWalker, bound to
-// `model`; nil for other characteristics. The caller owns it.
+// `model`; nil for other characteristics (the flying ones: FlyingTransportMachineForCarac). The
+// caller owns it.
 TAnimStateMachine* TransportMachineForCarac(TGraphicCarac* carac, TMobileSonAnimLod3DWithStateMachine* model);
