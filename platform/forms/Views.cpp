@@ -132,10 +132,10 @@ bool TTreeView::InputSelect(TTreeNode& node, TSelectMode mode) {
     } else if (mode == TSelectMode::Range && FAnchor) {
         std::vector<TTreeNode*> order;
         ForEach([&](TTreeNode& n) { order.push_back(&n); });
-        const auto a = std::find(order.begin(), order.end(), FAnchor) - order.begin();
-        const auto b = std::find(order.begin(), order.end(), &node) - order.begin();
-        const auto lo = std::min(a, b), hi = std::max(a, b);
-        for (auto i = decltype(lo)(0); i < decltype(lo)(order.size()); ++i) order[size_t(i)]->Selected = i >= lo && i <= hi;
+        const size_t a = size_t(std::find(order.begin(), order.end(), FAnchor) - order.begin());
+        const size_t b = size_t(std::find(order.begin(), order.end(), &node) - order.begin());
+        const size_t lo = std::min(a, b), hi = std::max(a, b);
+        for (size_t i = 0; i < order.size(); ++i) order[i]->Selected = i >= lo && i <= hi;
     } else {
         SelectOnly(&node);
     }
