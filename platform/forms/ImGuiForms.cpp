@@ -292,21 +292,27 @@ void DrawListView(TListView& list, float width, TActions& actions) {
     const int columns = std::max<int>(int(list.Columns.size()), 1);
     const float height = float(std::max(list.Rows, 1) + 1) * ImGui::GetTextLineHeightWithSpacing() + 6;
     const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
-                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable;
+                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable | ImGuiTableFlags_SortTristate;
     if (!ImGui::BeginTable("##list", columns, flags, ImVec2(width > 0 ? width : 0, list.Height > 0 ? float(list.Height) : height)))
         return;
     ImGui::TableSetupScrollFreeze(0, 1);
     for (int i = 0; i < columns; ++i) {
         const TListColumn column = size_t(i) < list.Columns.size() ? list.Columns[size_t(i)] : TListColumn{};
-        ImGui::TableSetupColumn(column.Caption.c_str(), column.Width > 0 ? ImGuiTableColumnFlags_WidthFixed : 0,
-                                float(column.Width));
+        ImGuiTableColumnFlags flags = column.Width > 0 ? ImGuiTableColumnFlags_WidthFixed : 0;
+        // The table starts from the model's order (none: the rows as added).
+        if (i == list.SortColumn())
+            flags |= ImGuiTableColumnFlags_DefaultSort |
+                     (list.SortAscending() ? ImGuiTableColumnFlags_PreferSortAscending : ImGuiTableColumnFlags_PreferSortDescending);
+        ImGui::TableSetupColumn(column.Caption.c_str(), flags, float(column.Width));
     }
     ImGui::TableHeadersRow();
-    // The model sorts; the table only reports the header clicked.
+    // The model sorts; the table only reports the order the user asked for.
     if (ImGuiTableSortSpecs* sort = ImGui::TableGetSortSpecs(); sort && sort->SpecsDirty) {
-        if (sort->SpecsCount > 0 && list.SortColumn() >= 0) {
+        if (sort->SpecsCount > 0) {
             const int column = sort->Specs[0].ColumnIndex;
-            actions.push_back([&list, column] { list.InputSort(column); });
+            const bool ascending = sort->Specs[0].SortDirection != ImGuiSortDirection_Descending;
+            if (column != list.SortColumn() || ascending != list.SortAscending())
+                actions.push_back([&list, column, ascending] { list.InputSortBy(column, ascending); });
         }
         sort->SpecsDirty = false;
     }

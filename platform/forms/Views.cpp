@@ -245,9 +245,11 @@ void TListView::Sort(int column, bool ascending) {
     FAnchor = ItemIndex();
 }
 
-bool TListView::InputSort(int column) {
+bool TListView::InputSort(int column) { return InputSortBy(column, column == FSortColumn ? !FAscending : true); }
+
+bool TListView::InputSortBy(int column, bool ascending) {
     if (!IsUsable() || column < 0 || (!Columns.empty() && size_t(column) >= Columns.size())) return false;
-    Sort(column, column == FSortColumn ? !FAscending : true);
+    Sort(column, ascending);
     if (OnSort) OnSort(*this);
     return true;
 }

@@ -133,6 +133,8 @@ public:
     // column. Numbers compare as numbers, texts without case; equal rows keep their order and
     // rows keep their selection. OnChange is not fired (the selection is the same).
     bool InputSort(int column);
+    // A header set to that order (a view that keeps the direction itself).
+    bool InputSortBy(int column, bool ascending);
     // Sorts again after rows changed (no event).
     void Sort(int column, bool ascending);
     int SortColumn() const { return FSortColumn; }
