@@ -105,6 +105,7 @@ void TApplication::ProcessMessages(bool windowEvents) {
             if (e.type == SDL_QUIT) HandleMessage({kMsgClose, 0, 0});
             else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == main)
                 HandleMessage({kMsgClose, 0, 0});
+            else if (FEventFilter && FEventFilter(&e)) continue;
             else if (TAppMessage m; MessageFromSdlEvent(&e, m)) HandleMessage(m);
         }
     }
@@ -167,6 +168,8 @@ void TApplication::Reset() {
     FSdlVideo = false;
     FPosted.clear();
     FHandlers.clear();
+    FEventFilter = nullptr;
+    FOverlay = nullptr;
     FMainFormCaption.clear();
     FTerminated = false;
     gSignalled = 0;

@@ -77,6 +77,17 @@ public:
     int AddHandler(THandler handler);
     void RemoveHandler(int id);
 
+    // ---- forms over the game ----
+    // Asked first for each event of the windows (an SDL_Event) but the closing ones: true keeps
+    // it from the game's input (a form over the game took it).
+    using TEventFilter = std::function<bool(const void* sdlEvent)>;
+    void SetEventFilter(TEventFilter filter) { FEventFilter = std::move(filter); }
+    // The overlay's frame: the game draws it after its scenes, before the frame is shown.
+    void SetOverlay(std::function<void()> draw) { FOverlay = std::move(draw); }
+    void DrawOverlay() {
+        if (FOverlay) FOverlay();
+    }
+
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
     void PostMessage(const TAppMessage& message) { FPosted.push_back(message); }
@@ -96,6 +107,8 @@ private:
     std::string FMainFormCaption;
     std::deque<TAppMessage> FPosted;
     std::vector<std::pair<int, THandler>> FHandlers;
+    TEventFilter FEventFilter;
+    std::function<void()> FOverlay;
     int FNextHandlerId = 1;
     void* FWindow = nullptr;
     int64_t FMainWindowFrames = 0;

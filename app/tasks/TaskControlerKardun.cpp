@@ -83,6 +83,8 @@ void TTaskControlerKardun::UpdateAndDraw() {
     UnderProfile(TTaskProfileSlot::TourInfo, [this] { RunTourInfo(); });
     UnderProfile(TTaskProfileSlot::Affich, [this] {
         if (!FRenderingSuspended && StepHooks().DrawFrame) StepHooks().DrawFrame();
+        // Forms over the arena (the editor's panels): after the scenes, before the frame is shown.
+        if (!FRenderingSuspended) platform::Application().DrawOverlay();
     });
 }
 

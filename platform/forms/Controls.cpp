@@ -36,6 +36,13 @@ const char* ControlKindName(TControlKind k) {
         case TControlKind::Group: return "group";
         case TControlKind::Memo: return "memo";
         case TControlKind::Image: return "image";
+        case TControlKind::PageControl: return "page control";
+        case TControlKind::TabSheet: return "tab sheet";
+        case TControlKind::TreeView: return "tree view";
+        case TControlKind::ListView: return "list view";
+        case TControlKind::PropertyGrid: return "property grid";
+        case TControlKind::MainMenu: return "main menu";
+        case TControlKind::PopupMenu: return "popup menu";
     }
     return "?";
 }

@@ -19,7 +19,10 @@ class TForm;
 enum class TModalResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, Close };
 const char* ModalResultName(TModalResult r);
 
-enum class TControlKind { Label, Button, CheckBox, RadioGroup, ComboBox, ListBox, Edit, NumberEdit, TrackBar, Group, Memo, Image };
+enum class TControlKind {
+    Label, Button, CheckBox, RadioGroup, ComboBox, ListBox, Edit, NumberEdit, TrackBar, Group, Memo, Image,
+    PageControl, TabSheet, TreeView, ListView, PropertyGrid, MainMenu, PopupMenu
+};
 const char* ControlKindName(TControlKind k);
 
 class TControl {
@@ -223,8 +226,12 @@ public:
     }
     const std::vector<std::unique_ptr<TControl>>& Children() const { return FChildren; }
 
+protected:
+    // Holders of controls of their own kind (tab sheets, page controls).
+    TGroupBox(TControlKind kind, std::string name, std::string caption) : TControl(kind, std::move(name), std::move(caption)) {}
+    virtual void Adopt(std::unique_ptr<TControl> c);
+
 private:
-    void Adopt(std::unique_ptr<TControl> c);
     std::vector<std::unique_ptr<TControl>> FChildren;
 };
 

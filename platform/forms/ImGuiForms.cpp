@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/forms/FormLayout.h"
+#include "platform/forms/Views.h"
 #include "platform/gl/GLWindow.h"
 
 namespace platform::forms {
@@ -258,6 +259,269 @@ using TTextureFn = std::function<ImTextureID(TImage&)>;
 void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t from, size_t to, TActions& actions,
                   const TTextureFn& texture, bool measuring);
 
+// Ctrl adds or removes one, Shift takes the run from the last one clicked.
+TSelectMode ClickMode() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return io.KeyShift ? TSelectMode::Range : io.KeyCtrl ? TSelectMode::Toggle : TSelectMode::Replace;
+}
+
+void DrawTreeNodes(TTreeView& tree, const std::vector<std::unique_ptr<TTreeNode>>& nodes, TActions& actions) {
+    for (const auto& n : nodes) {
+        TTreeNode& node = *n;
+        ImGui::PushID(&node);
+        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+        if (node.Selected) flags |= ImGuiTreeNodeFlags_Selected;
+        if (node.Children().empty()) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+        ImGui::SetNextItemOpen(node.Expanded);
+        const bool open = ImGui::TreeNodeEx("##node", flags, "%s", node.Text.c_str());
+        if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
+            const TSelectMode mode = ClickMode();
+            actions.push_back([&tree, &node, mode] { tree.InputSelect(node, mode); });
+        }
+        if (!node.Children().empty() && open != node.Expanded)
+            actions.push_back([&tree, &node, open] { tree.InputExpand(node, open); });
+        if (open && !node.Children().empty()) {
+            DrawTreeNodes(tree, node.Children(), actions);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+}
+
+void DrawListView(TListView& list, float width, TActions& actions) {
+    const int columns = std::max<int>(int(list.Columns.size()), 1);
+    const float height = float(std::max(list.Rows, 1) + 1) * ImGui::GetTextLineHeightWithSpacing() + 6;
+    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable | ImGuiTableFlags_SortTristate;
+    if (!ImGui::BeginTable("##list", columns, flags, ImVec2(width > 0 ? width : 0, list.Height > 0 ? float(list.Height) : height)))
+        return;
+    ImGui::TableSetupScrollFreeze(0, 1);
+    for (int i = 0; i < columns; ++i) {
+        const TListColumn column = size_t(i) < list.Columns.size() ? list.Columns[size_t(i)] : TListColumn{};
+        ImGuiTableColumnFlags flags = column.Width > 0 ? ImGuiTableColumnFlags_WidthFixed : 0;
+        // The table starts from the model's order (none: the rows as added).
+        if (i == list.SortColumn())
+            flags |= ImGuiTableColumnFlags_DefaultSort |
+                     (list.SortAscending() ? ImGuiTableColumnFlags_PreferSortAscending : ImGuiTableColumnFlags_PreferSortDescending);
+        ImGui::TableSetupColumn(column.Caption.c_str(), flags, float(column.Width));
+    }
+    ImGui::TableHeadersRow();
+    // The model sorts; the table only reports the order the user asked for.
+    if (ImGuiTableSortSpecs* sort = ImGui::TableGetSortSpecs(); sort && sort->SpecsDirty) {
+        if (sort->SpecsCount > 0) {
+            const int column = sort->Specs[0].ColumnIndex;
+            const bool ascending = sort->Specs[0].SortDirection != ImGuiSortDirection_Descending;
+            if (column != list.SortColumn() || ascending != list.SortAscending())
+                actions.push_back([&list, column, ascending] { list.InputSortBy(column, ascending); });
+        }
+        sort->SpecsDirty = false;
+    }
+    for (size_t r = 0; r < list.Items().size(); ++r) {
+        const TListRow& row = list.Items()[r];
+        ImGui::TableNextRow();
+        ImGui::PushID(int(r));
+        for (int col = 0; col < columns; ++col) {
+            ImGui::TableSetColumnIndex(col);
+            const std::string cell = list.Cell(int(r), col);
+            if (col == 0) {
+                if (ImGui::Selectable(cell.empty() ? "##row" : cell.c_str(), row.Selected,
+                                      ImGuiSelectableFlags_SpanAllColumns)) {
+                    const TSelectMode mode = ClickMode();
+                    actions.push_back([&list, r, mode] { list.InputSelect(int(r), mode); });
+                }
+            } else {
+                ImGui::TextUnformatted(cell.c_str());
+            }
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndTable();
+}
+
+void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPropertyRow>>& rows, TActions& actions) {
+    for (const auto& r : rows) {
+        TPropertyRow& row = *r;
+        ImGui::PushID(&row);
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_SpanFullWidth | ImGuiTreeNodeFlags_OpenOnArrow;
+        if (row.Children().empty()) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+        if (grid.SelectedRow() == &row) flags |= ImGuiTreeNodeFlags_Selected;
+        ImGui::SetNextItemOpen(row.Expanded);
+        const bool open = ImGui::TreeNodeEx("##row", flags, "%s", row.Name.c_str());
+        if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) actions.push_back([&grid, &row] { grid.InputSelect(row); });
+        if (!row.Children().empty() && open != row.Expanded)
+            actions.push_back([&grid, &row, open] { grid.InputExpand(row, open); });
+        ImGui::TableSetColumnIndex(1);
+        const float button = row.Ellipsis ? ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+        ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button, 20.0f));
+        ImGui::BeginDisabled(row.ReadOnly);
+        if (!row.ValueList.empty()) {
+            if (ImGui::BeginCombo("##value", row.Value.c_str())) {
+                for (size_t i = 0; i < row.ValueList.size(); ++i) {
+                    ImGui::PushID(int(i));
+                    if (ImGui::Selectable(row.ValueList[i].c_str(), row.ValueList[i] == row.Value)) {
+                        const std::string v = row.ValueList[i];
+                        actions.push_back([&grid, &row, v] { grid.InputValue(row, v); });
+                    }
+                    ImGui::PopID();
+                }
+                ImGui::EndCombo();
+            }
+        } else {
+            // The value goes to the model when the user leaves the cell, as a grid does.
+            std::string text = row.Value;
+            ImGui::InputText("##value", &text);
+            if (ImGui::IsItemDeactivatedAfterEdit()) actions.push_back([&grid, &row, text] { grid.InputValue(row, text); });
+        }
+        if (row.Ellipsis) {
+            ImGui::SameLine();
+            if (ImGui::Button("...")) actions.push_back([&grid, &row] { grid.InputEllipsis(row); });
+        }
+        ImGui::EndDisabled();
+        if (open && !row.Children().empty()) {
+            DrawPropertyRows(grid, row.Children(), actions);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+}
+
+void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& items, TActions& actions) {
+    for (const auto& i : items) {
+        TMenuItem& item = *i;
+        if (!item.Visible) continue;
+        if (item.IsSeparator()) {
+            ImGui::Separator();
+            continue;
+        }
+        ImGui::PushID(&item);
+        if (!item.Items().empty()) {
+            if (ImGui::BeginMenu(item.Caption.c_str(), item.Enabled)) {
+                DrawMenuItems(menu, item.Items(), actions);
+                ImGui::EndMenu();
+            }
+        } else if (ImGui::MenuItem(item.Caption.c_str(), nullptr, item.Checked, item.Enabled)) {
+            actions.push_back([&menu, &item] { menu.InputClick(item); });
+        }
+        ImGui::PopID();
+    }
+}
+
+// A view of the larger controls; false when `c` is not one of them.
+bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& texture, bool measuring) {
+    const char* label = c.Caption.c_str();
+    switch (c.Kind()) {
+        case TControlKind::PageControl: {
+            auto& pages = static_cast<TPageControl&>(c);
+            if (!c.Caption.empty()) ImGui::TextUnformatted(label);
+            if (ImGui::BeginTabBar("##tabs")) {
+                for (int i = 0; i < pages.PageCount(); ++i) {
+                    TTabSheet& page = pages.Page(i);
+                    if (!page.TabVisible) continue;
+                    // The model's page is the one shown; a click asks the model to change it.
+                    const ImGuiTabItemFlags flags = i == pages.ActivePageIndex() && !measuring ? ImGuiTabItemFlags_SetSelected : 0;
+                    ImGui::PushID(i);
+                    const bool shown = ImGui::BeginTabItem(page.Caption.c_str(), nullptr, flags);
+                    if (ImGui::IsItemClicked() && i != pages.ActivePageIndex())
+                        actions.push_back([&pages, i] { pages.InputPage(i); });
+                    if (shown) ImGui::EndTabItem();
+                    ImGui::PopID();
+                }
+                ImGui::EndTabBar();
+            }
+            // Measuring takes the largest page, so the window does not change size with the tab.
+            for (int i = 0; i < pages.PageCount(); ++i) {
+                TTabSheet& page = pages.Page(i);
+                if (!(measuring ? page.TabVisible : page.Visible)) continue;
+                ImGui::PushID(&page);
+                ImGui::BeginGroup();
+                ImGui::BeginDisabled(!page.Enabled);
+                DrawControls(page.Children(), 0, page.Children().size(), actions, texture, measuring);
+                ImGui::EndDisabled();
+                ImGui::EndGroup();
+                ImGui::PopID();
+                if (measuring) ImGui::SameLine();
+            }
+            if (measuring) ImGui::NewLine();
+            return true;
+        }
+        case TControlKind::TabSheet: {
+            // Outside a page control: drawn as a group.
+            auto& page = static_cast<TTabSheet&>(c);
+            DrawControls(page.Children(), 0, page.Children().size(), actions, texture, measuring);
+            return true;
+        }
+        case TControlKind::TreeView: {
+            auto& tree = static_cast<TTreeView&>(c);
+            if (!c.Caption.empty()) ImGui::TextUnformatted(label);
+            const ImVec2 size(width > 0 ? width : 240.0f, c.Height > 0 ? float(c.Height) : 200.0f);
+            ImGui::BeginChild("##tree", size, true);
+            DrawTreeNodes(tree, tree.Roots(), actions);
+            ImGui::EndChild();
+            return true;
+        }
+        case TControlKind::ListView: {
+            if (!c.Caption.empty()) ImGui::TextUnformatted(label);
+            DrawListView(static_cast<TListView&>(c), width, actions);
+            return true;
+        }
+        case TControlKind::PropertyGrid: {
+            auto& grid = static_cast<TPropertyGrid&>(c);
+            if (!c.Caption.empty()) ImGui::TextUnformatted(label);
+            const ImGuiTableFlags flags = ImGuiTableFlags_BordersInner | ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg |
+                                          ImGuiTableFlags_ScrollY;
+            const ImVec2 size(width > 0 ? width : 320.0f, c.Height > 0 ? float(c.Height) : 240.0f);
+            if (ImGui::BeginTable("##grid", 2, flags, size)) {
+                ImGui::TableSetupColumn("Propriete");
+                ImGui::TableSetupColumn("Valeur");
+                DrawPropertyRows(grid, grid.Rows(), actions);
+                ImGui::EndTable();
+            }
+            return true;
+        }
+        case TControlKind::MainMenu: {
+            auto& menu = static_cast<TMenu&>(c);
+            bool first = true;
+            for (const auto& i : menu.Items()) {
+                if (!i->Visible) continue;
+                if (!first) ImGui::SameLine();
+                first = false;
+                ImGui::PushID(i.get());
+                if (i->Items().empty()) {
+                    if (ImGui::Button(i->Caption.c_str())) {
+                        TMenuItem& item = *i;
+                        actions.push_back([&menu, &item] { menu.InputClick(item); });
+                    }
+                } else if (ImGui::Button(i->Caption.c_str())) {
+                    ImGui::OpenPopup("##sub");
+                }
+                if (ImGui::BeginPopup("##sub")) {
+                    DrawMenuItems(menu, i->Items(), actions);
+                    ImGui::EndPopup();
+                }
+                ImGui::PopID();
+            }
+            if (first) ImGui::Dummy(ImVec2(0, 0));
+            return true;
+        }
+        case TControlKind::PopupMenu: {
+            auto& menu = static_cast<TPopupMenu&>(c);
+            if (measuring) return true;
+            if (menu.IsOpen() && !ImGui::IsPopupOpen("##popup")) ImGui::OpenPopup("##popup");
+            if (ImGui::BeginPopup("##popup")) {
+                DrawMenuItems(menu, menu.Items(), actions);
+                ImGui::EndPopup();
+            } else if (menu.IsOpen()) {
+                // Closed by a click elsewhere or Escape.
+                actions.push_back([&menu] { menu.CloseUp(); });
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
 // `measuring`: drawn in a window as large as it likes, to see how much room the controls take;
 // sizes that fill the window (negative widths, a memo without a size) then take their least.
 void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool measuring) {
@@ -265,6 +529,10 @@ void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool
     if (measuring && width < 0) width = 0;
     if (width > 0 && c.Kind() != TControlKind::Button && c.Kind() != TControlKind::Group) ImGui::SetNextItemWidth(width);
     const char* label = c.Caption.c_str();
+    if (DrawView(c, width, actions, texture, measuring)) {
+        if (!c.Hint.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.Hint.c_str());
+        return;
+    }
     switch (c.Kind()) {
         case TControlKind::Label: ImGui::TextUnformatted(label); break;
         case TControlKind::Button: {
@@ -378,7 +646,8 @@ void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool
             auto& image = static_cast<TImage&>(c);
             const ImVec2 size(c.Width > 0 ? float(c.Width) : float(std::max(image.PixelWidth, 1)),
                               c.Height > 0 ? float(c.Height) : float(std::max(image.PixelHeight, 1)));
-            if (image.HasPicture()) ImGui::Image(texture(image), size);
+            const ImTextureID id = image.HasPicture() ? texture(image) : ImTextureID(nullptr);
+            if (id) ImGui::Image(id, size);
             else ImGui::Dummy(size);
             break;
         }
@@ -395,6 +664,7 @@ void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool
             ImGui::EndGroup();
             break;
         }
+        default: break;  // the larger controls drew above
     }
     if (!c.Hint.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.Hint.c_str());
 }
@@ -435,6 +705,20 @@ void DrawForm(TForm& form, int footerHeight, TActions& actions, const TTextureFn
     DrawControls(controls, foot, controls.size(), actions, texture, false);
     ImGui::PopItemWidth();
 }
+
+}  // namespace
+
+void DrawFormControls(TForm& form, std::vector<std::function<void()>>& actions) {
+    // No textures in another program's context: pictures are drawn as empty frames.
+    const TTextureFn texture = [](TImage&) { return ImTextureID(nullptr); };
+    ImGui::PushItemWidth(kItemWidth);
+    TActions queued;
+    DrawControls(form.Controls(), 0, form.Controls().size(), queued, texture, false);
+    ImGui::PopItemWidth();
+    for (auto& a : queued) actions.push_back(std::move(a));
+}
+
+namespace {
 
 // What changes the room the controls need: their captions, sizes and visibility.
 std::string LayoutKey(const TForm& form) {

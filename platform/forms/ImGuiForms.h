@@ -13,6 +13,10 @@
 
 namespace platform::forms {
 
+// The form's controls into the current ImGui window (the overlay draws forms so); what the user
+// does is queued in `actions`, to run after the frame.
+void DrawFormControls(TForm& form, std::vector<std::function<void()>>& actions);
+
 class TImGuiForms : public TFormService {
 public:
     TImGuiForms();

@@ -264,7 +264,15 @@ void TAnimCameraRecord::InterpolateInto(double t, TAnimCameraKey& out) const {
         out.CopyFrom(blank);
         return;
     }
-    const TAnimCameraSegment seg = FindSegment(t);
+    InterpolateInSegment(FindSegment(t), t, out);
+}
+
+void TAnimCameraRecord::InterpolateInSegment(const TAnimCameraSegment& seg, double t, TAnimCameraKey& out) const {
+    if (seg.Current < 0 || seg.Current >= GetKeyCount() || seg.Previous >= seg.Current) {
+        const TAnimCameraKey blank;
+        out.CopyFrom(blank);
+        return;
+    }
     const TAnimCameraKey& cur = *FKeys[size_t(seg.Current)];
     if (seg.Previous < 0 || cur.TimeEnSec == 0) {
         out.Position = cur.Position;

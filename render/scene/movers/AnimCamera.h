@@ -103,6 +103,8 @@ public:
     TAnimCameraKey* InterpolatedKeyAt(double t) const;
     // The same into an existing key.
     void InterpolateInto(double t, TAnimCameraKey& out) const;
+    // The same within a segment found beforehand (by prefix sums when sampling a long record).
+    void InterpolateInSegment(const TAnimCameraSegment& seg, double t, TAnimCameraKey& out) const;
     void ApplyKey(int index);
     void ApplyAtPlayTime(bool& ended);
     void SetNavigator(TSuperCameraNavigator* navigator) { FNavigator = navigator; }

@@ -2,6 +2,7 @@
 
 #include "render/scene/input/XalVirtualKey.h"
 #include "render/scene/movers/AnimCamera.h"
+#include "render/scene/movers/AnimCameraModifiors.h"
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
@@ -23,6 +24,10 @@ const std::vector<TXalClassRef>& MoversClassList() {
         TAnimCameraRecord::StaticClass(),
         TAnimCameraPlayer::StaticClass(),
         TCameraNavigator::StaticClass(),
+        TAnimCameraRecordModifior_AddAtEnd::StaticClass(),
+        TAnimCameraRecordModifior_AddPause::StaticClass(),
+        TAnimCameraRecordModifior_AddLiaison::StaticClass(),
+        TAnimCameraRecordModifior_Flouification::StaticClass(),
     };
     return list;
 }

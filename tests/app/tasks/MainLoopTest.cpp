@@ -8,6 +8,7 @@
 #include "app/modules/XalClusterWithApplicationRun_Vargants.h"
 #include "app/tasks/GameBigMode.h"
 #include "app/tasks/TaskControlerKardun.h"
+#include "platform/Application.h"
 #include "foundation/object/XalException.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
@@ -70,6 +71,8 @@ TEST_F(GameControler, NonPausableTimerLayersUnderMainRunDuringPause) {
 
 TEST_F(GameControler, SuspendedRenderingStillRunsEverythingElse) {
     auto* t = XalNew<TRecordingTask>(CalqueMain(), "main", nullptr);
+    // Forms over the game draw after the scenes, before the frame is shown.
+    platform::Application().SetOverlay([this] { Trace.push_back("overlay"); });
     Ctl->Step();
     EXPECT_TRUE(Ctl->IsRenderingSuspended());
     EXPECT_EQ(Trace, (std::vector<std::string>{"input"}));
@@ -77,7 +80,8 @@ TEST_F(GameControler, SuspendedRenderingStillRunsEverythingElse) {
     Ctl->SetRenderingSuspended(false);
     Trace.clear();
     Ctl->Step();
-    EXPECT_EQ(Trace, (std::vector<std::string>{"input", "draw", "present"}));
+    EXPECT_EQ(Trace, (std::vector<std::string>{"input", "draw", "overlay", "present"}));
+    platform::Application().SetOverlay(nullptr);
 }
 
 TEST_F(GameControler, TerminationFoundWhilePumpingRaisesQuitWithCodeOne) {

@@ -4,6 +4,10 @@
 #include "platform/Application.h"
 #include "platform/forms/ImGuiForms.h"
 #include "platform/forms/FormOnDisplay.h"
+#include "platform/forms/FormOverlay.h"
+#include "platform/forms/Views.h"
+#include "platform/gl/GLWindow.h"
+#include "platform/input/InputMessages.h"
 
 using namespace platform::forms;
 
@@ -123,5 +127,102 @@ TEST(FormsOnDisplay, OnlyTheMainWindowsCloseEndsTheProgram) {
         EXPECT_LT(host.FramesDrawn(running), 100);
         host.Hide(running);
     }
+    platform::Application().Reset();
+}
+
+namespace {
+
+// Tabs, a tree, a list with columns, a property grid and menus, as the editor's panels use them.
+void AddPanelViews(TForm& form) {
+    auto& menu = form.Add<TMainMenu>("Menu");
+    menu.Add("File", "Fichier").Add("Save", "Enregistrer");
+    menu.Add("Help", "Aide");
+    auto& popup = form.Add<TPopupMenu>("Context");
+    popup.Add("Delete", "Supprimer");
+    popup.Popup();
+    auto& pages = form.Add<TPageControl>("Pages");
+    auto& general = pages.AddPage("General", "General");
+    auto& tree = general.Add<TTreeView>("Tree");
+    tree.MultiSelect = true;
+    auto& root = tree.AddRoot("Decors");
+    root.Expanded = true;
+    root.Add("Arbre").Selected = true;
+    root.Add("Rocher");
+    auto& list = general.Add<TListView>("List");
+    list.Columns = {{"Nom", 80}, {"Calque"}};
+    list.AddRow({"Arbre", "3"}).Selected = true;
+    list.AddRow({"Rocher", "0"});
+    list.Sort(1, true);
+    auto& inspector = pages.AddPage("Inspector", "Proprietes");
+    auto& grid = inspector.Add<TPropertyGrid>("Grid");
+    auto& position = grid.AddRow("Position", "(1, 2, 0)");
+    position.Expanded = true;
+    position.Add("X", "1");
+    auto& camp = grid.AddRow("Camp", "Neutre");
+    camp.ValueList = {"Neutre", "Joueur"};
+    grid.AddRow("Effet").Ellipsis = true;
+    pages.AddPage("Hidden", "Cache").TabVisible = false;
+}
+
+}  // namespace
+
+TEST(FormsOnDisplay, PanelViewsDraw) {
+    TForm form("Panels", "Panels");
+    form.Width = 520;
+    form.Height = 480;
+    AddPanelViews(form);
+    xal_test::ExpectFormDraws(form);
+    form.Get<TPageControl>("Pages").SetActivePage(1);
+    xal_test::ExpectFormDraws(form, 2);
+}
+
+// Forms drawn over another program's GL window, and the application's filter keeping what it
+// takes from the game's messages.
+TEST(FormsOnDisplay, OverlayDrawsOverAWindowAndFilteredEventsStayOutOfTheGame) {
+    if (!platform::HasDisplay()) GTEST_SKIP() << "no display";
+    platform::Application().Reset();
+    ASSERT_TRUE(platform::Application().CreateMainWindow("Main"));
+    platform::TGLWindow gl;
+    platform::TGLWindowRequest request;
+    request.Caption = "Game";
+    std::string why;
+    ASSERT_TRUE(platform::OpenGLWindow(request, gl, why)) << why;
+    {
+        TFormOverlay overlay;
+        ASSERT_TRUE(overlay.Attach(gl.Window, gl.Context));
+        TForm form("Panels", "Panels");
+        AddPanelViews(form);
+        overlay.Show(form);
+        overlay.Install();
+        platform::Application().DrawOverlay();
+        platform::Application().DrawOverlay();
+        EXPECT_EQ(overlay.FramesDrawn(), 2);
+
+        // The filter sees events before the handlers; what it takes reaches no handler.
+        int keys = 0, buttons = 0;
+        const int handler = platform::Application().AddHandler([&](const platform::TAppMessage& m) {
+            keys += m.Id == platform::kMsgKeyDown;
+            buttons += m.Id == platform::kMsgLButtonDown;
+            return false;
+        });
+        platform::Application().SetEventFilter([](const void* e) {
+            return static_cast<const SDL_Event*>(e)->type == SDL_MOUSEBUTTONDOWN;
+        });
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        key.key.keysym.sym = SDLK_a;
+        SDL_Event button{};
+        button.type = SDL_MOUSEBUTTONDOWN;
+        button.button.button = SDL_BUTTON_LEFT;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        ASSERT_EQ(SDL_PushEvent(&button), 1);
+        platform::Application().ProcessMessages();
+        EXPECT_EQ(keys, 1);
+        EXPECT_EQ(buttons, 0);
+        platform::Application().RemoveHandler(handler);
+        overlay.Hide(form);
+    }
+    platform::CloseGLWindow(gl);
     platform::Application().Reset();
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "render/scene/movers/AnimCamera.h"
+#include "render/scene/movers/AnimCameraModifiors.h"
 
 namespace {
 
@@ -296,6 +299,181 @@ TEST_F(AnimCameraTest, ANegativeKeyTimeIsALoadError) {
     EXPECT_EQ(r->GetKey(1)->TimeEnSec, 0);  // Ignore takes 0
     ASSERT_FALSE(FDialogs.Headless.Shown().empty());
     EXPECT_NE(FDialogs.Headless.Last().Text.find("TimeEnSec"), std::string::npos);
+    ReleaseLoadedText(instance);
+    XalFree(instance);
+}
+
+// ---- modifiers ----
+
+namespace {
+
+std::vector<float> Xs(const TAnimCameraRecord* r) {
+    std::vector<float> xs;
+    for (int i = 0; i < r->GetKeyCount(); ++i) xs.push_back(r->GetKey(i)->Position.x);
+    return xs;
+}
+
+}  // namespace
+
+TEST_F(AnimCameraTest, BlurSamplesEveryRadiusOverAnOddWindowAndKeepsTheEnds) {
+    struct TCase {
+        float Radius;
+        int Window;
+        int Keys;  // on a two-second record
+    };
+    for (const TCase c : {TCase{0.5f, 5, 21}, TCase{1.2f, 7, 13}, TCase{3.0f, 15, 11}}) {
+        SCOPED_TRACE(c.Radius);
+        EXPECT_EQ(TAnimCameraRecordModifior_Flouification::WindowSamples(c.Radius), c.Window);
+        TAnimCameraRecord* r = Record({0, 2});
+        const TD3DVector first = r->GetKey(0)->Position, last = r->GetKey(1)->Position;
+        auto* blur = XalNew<TAnimCameraRecordModifior_Flouification>();
+        blur->Radius = c.Radius;
+        blur->Apply(r);
+        ASSERT_EQ(r->GetKeyCount(), c.Keys);
+        EXPECT_NEAR(r->GetTotalDuration(), 2.0, 1e-6);
+        EXPECT_NEAR(r->GetKey(1)->TimeEnSec, double(c.Radius) / c.Window, 1e-6);
+        EXPECT_TRUE(VecNear(r->GetKey(0)->Position, first, 1e-5f));
+        EXPECT_TRUE(VecNear(r->GetKey(c.Keys - 1)->Position, last, 1e-5f));
+        XalFree(blur);
+        XalFree(r);
+    }
+    // A peak is flattened by the mean of the eleven samples around it: 5, 6 … 10 … 6, 5.
+    TAnimCameraRecord* r = Record({0, 1, 1});
+    r->GetKey(2)->Position.x = 0;
+    auto* blur = XalNew<TAnimCameraRecordModifior_Flouification>();
+    blur->Radius = 0.5f;
+    blur->Apply(r);
+    ASSERT_EQ(r->GetKeyCount(), 21);
+    EXPECT_NEAR(r->GetKey(10)->Position.x, 80.0f / 11, 1e-4f);
+    EXPECT_NEAR(r->GetKey(1)->Position.x, 1.0f, 1e-4f);  // window of three on a straight line
+    XalFree(blur);
+    XalFree(r);
+}
+
+TEST_F(AnimCameraTest, BlurRefusesABadOrTinyRadiusAndLeavesOneKeyAlone) {
+    struct TCase {
+        double Radius;
+        int Keys;
+        bool Reported;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const TCase c : {TCase{0, 3, true}, TCase{-1, 3, true}, TCase{std::nan(""), 3, true}, TCase{inf, 3, true},
+                          TCase{1e-9, 3, true}, TCase{0.5, 1, false}}) {
+        SCOPED_TRACE(c.Radius);
+        TAnimCameraRecord* r = c.Keys == 1 ? Record({0}) : Record({0, 10, 10});
+        const std::vector<float> before = Xs(r);
+        const size_t shown = FDialogs.Headless.Shown().size();
+        auto* blur = XalNew<TAnimCameraRecordModifior_Flouification>();
+        blur->Radius = float(c.Radius);
+        blur->Apply(r);
+        EXPECT_EQ(Xs(r), before);
+        EXPECT_EQ(FDialogs.Headless.Shown().size() > shown, c.Reported);
+        XalFree(blur);
+        XalFree(r);
+    }
+}
+
+TEST_F(AnimCameraTest, BlurredDirectionsThatCancelKeepTheKeysOwn) {
+    // Samples fall on the keys (every 0.1 s): three directions summing to nothing around key 1.
+    TAnimCameraRecord* r = Record({0, 0.1, 0.05});
+    r->GetKey(0)->Direction = {1, 0, 0};
+    r->GetKey(1)->Direction = {0, 1, 0};
+    r->GetKey(2)->Direction = {-1, -1, 0};
+    auto* blur = XalNew<TAnimCameraRecordModifior_Flouification>();
+    blur->Radius = 0.5f;
+    blur->Apply(r);
+    ASSERT_EQ(r->GetKeyCount(), 3);
+    EXPECT_TRUE(VecNear(r->GetKey(1)->Direction, TD3DVector{0, 1, 0}, 1e-6f));
+    EXPECT_NEAR(r->GetKey(2)->TimeEnSec, 0.05, 1e-9);
+    XalFree(blur);
+    XalFree(r);
+}
+
+TEST_F(AnimCameraTest, AppendPauseAndLinkAddCopiesAndNothingWithoutKeys) {
+    TAnimCameraRecord* other = Record({0, 1});
+    other->GetKey(0)->Position.x = 100;
+    other->GetKey(1)->Position.x = 110;
+    TAnimCameraRecord* empty = Record({});
+    struct TCase {
+        const char* Name;
+        std::function<TAnimCameraRecordModifior*(TAnimCameraRecord* self)> Make;
+        std::vector<float> Xs;  // after, on a record of keys at 0, 10
+    };
+    const std::vector<TCase> cases = {
+        {"self",
+         [](TAnimCameraRecord* self) {
+             auto* m = XalNew<TAnimCameraRecordModifior_AddAtEnd>();
+             m->CameraRecord = self;
+             return m;
+         },
+         {0, 10, 0, 10}},
+        {"list self twice then other",
+         [&](TAnimCameraRecord* self) {
+             auto* m = XalNew<TAnimCameraRecordModifior_AddAtEnd>();
+             m->CameraRecordList->Add(self);
+             m->CameraRecordList->Add(self);
+             m->CameraRecordList->Add(other);
+             return m;
+         },
+         {0, 10, 0, 10, 0, 10, 100, 110}},
+        {"nothing to append", [](TAnimCameraRecord*) { return XalNew<TAnimCameraRecordModifior_AddAtEnd>(); }, {0, 10}},
+        {"pause",
+         [](TAnimCameraRecord*) {
+             auto* m = XalNew<TAnimCameraRecordModifior_AddPause>();
+             m->Duree = 2;
+             return m;
+         },
+         {0, 10, 10}},
+        {"link",
+         [&](TAnimCameraRecord*) {
+             auto* m = XalNew<TAnimCameraRecordModifior_AddLiaison>();
+             m->Duree = 3;
+             m->NextCameraRecord = other;
+             return m;
+         },
+         {0, 10, 100}},
+        {"link to no record", [](TAnimCameraRecord*) { return XalNew<TAnimCameraRecordModifior_AddLiaison>(); }, {0, 10}},
+        {"link to a record without keys",
+         [&](TAnimCameraRecord*) {
+             auto* m = XalNew<TAnimCameraRecordModifior_AddLiaison>();
+             m->NextCameraRecord = empty;
+             return m;
+         },
+         {0, 10}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAnimCameraRecord* r = Record({0, 1});
+        TAnimCameraRecordModifior* m = c.Make(r);
+        m->Apply(r);
+        EXPECT_EQ(Xs(r), c.Xs);
+        if (auto* list = dynamic_cast<TAnimCameraRecordModifior_AddAtEnd*>(m)) list->CameraRecordList->Clear();
+        XalFree(m);
+        XalFree(r);
+    }
+    // A pause on a record without keys adds none.
+    auto* pause = XalNew<TAnimCameraRecordModifior_AddPause>();
+    pause->Apply(empty);
+    EXPECT_EQ(empty->GetKeyCount(), 0);
+    XalFree(pause);
+    XalFree(empty);
+    XalFree(other);
+}
+
+TEST_F(AnimCameraTest, ModifiersReadFromDataPauseAndLink) {
+    TQDLLoadInstance* instance = nullptr;
+    TAnimCameraRecord* r = LoadText(
+        "object Tour : TAnimCameraRecord AnimCameraKeyList = [ object : TAnimCameraKey Position = VECTOR[1, 2, 3] end, "
+        "object : TAnimCameraKey Position = VECTOR[5, 2, 3] TimeEnSec = 10 end ] "
+        "ModifiorList = [ object : TAnimCameraRecordModifior_AddPause Duree = 2 end, "
+        "object : TAnimCameraRecordModifior_AddLiaison Duree = 1 NextCameraRecord = Tour end ] end",
+        instance);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetKeyCount(), 4);
+    EXPECT_DOUBLE_EQ(r->GetTimeAtKey(2), 12.0);
+    EXPECT_TRUE(VecNear(r->GetKey(2)->Position, TD3DVector{5, 2, 3}, 1e-6f));
+    EXPECT_TRUE(VecNear(r->GetKey(3)->Position, TD3DVector{1, 2, 3}, 1e-6f));
+    EXPECT_DOUBLE_EQ(r->GetTotalDuration(), 13.0);
     ReleaseLoadedText(instance);
     XalFree(instance);
 }
