@@ -79,6 +79,12 @@ void TCalqueIMContainer::RemoveScene(TXalGraphicScene* scene) {
     std::erase(FInterfaceScenes, scene);
     if (FMainScene == scene) FMainScene = nullptr;
     if (FReflectionScene == scene) FReflectionScene = nullptr;
+    std::erase(FShotsAtFrameEnd, scene);
+}
+
+void TCalqueIMContainer::ShootAtFrameEnd(TXalGraphicScene* scene) {
+    if (std::find(FShotsAtFrameEnd.begin(), FShotsAtFrameEnd.end(), scene) == FShotsAtFrameEnd.end())
+        FShotsAtFrameEnd.push_back(scene);
 }
 
 void TCalqueIMContainer::DrawFrame() {
@@ -111,6 +117,8 @@ void TCalqueIMContainer::DrawFrame() {
     if (FReflectionScene) FReflectionScene->DrawScene();
     if (FMainScene) FMainScene->DrawScene();
     drawList(FInterfaceScenes);
+    for (TXalGraphicScene* s : FShotsAtFrameEnd) s->TakeAskedScreenShot();
+    FShotsAtFrameEnd.clear();
 
     if (w->IsDeviceUsable())
         if (TSuperAviRecorder* r = CurrentAviRecorder()) r->RecordFrame();

@@ -41,6 +41,9 @@ public:
     // Out of both lists and either reference.
     void RemoveScene(TXalGraphicScene* scene);
     void DrawFrame() override;
+    // A scene drawn on the screen asks for its shot at the frame's end, after the scenes drawn
+    // over it (the interface): the picture is what the player sees. Once per frame.
+    void ShootAtFrameEnd(TXalGraphicScene* scene);
 
     TTimeInfoStatistique* GetTimeInfoStatistique() const { return FTimeInfo; }
     bool InFrame() const { return FInFrame; }
@@ -55,6 +58,7 @@ private:
 
     std::vector<TXalGraphicScene*> FScenes, FInterfaceScenes;
     std::vector<TXalGraphicScene*> FDrawCopy;  // the list being drawn, copied
+    std::vector<TXalGraphicScene*> FShotsAtFrameEnd;
     TXalGraphicScene* FMainScene = nullptr;
     TXalGraphicScene* FReflectionScene = nullptr;
     bool FInFrame = false;

@@ -219,8 +219,10 @@ void TXalGraphicScene::DrawScene() {
     FDrawingNow = true;
     Render();
     if (TakeAScreenShot) {
-        TakeScreenShot();
-        TakeAScreenShot = false;
+        // On the screen within a frame: shot at the frame's end, with what is drawn over it.
+        auto* frame = dynamic_cast<TCalqueIMContainer*>(CurrentCalqueIMContainer());
+        if (frame && frame->InFrame() && !DeviceTarget()) frame->ShootAtFrameEnd(this);
+        else TakeAskedScreenShot();
     }
     if (FOverDrawUtil) {
         TTarga* image = CaptureImage();
@@ -251,6 +253,11 @@ std::string TXalGraphicScene::FindFreeScreenShotName(const std::string& suffix) 
 
 std::string TXalGraphicScene::ScreenShotPath(const std::string& name) const {
     return ScreenShotFolder.empty() ? LoaderFullPath(name) : ScreenShotFolder + name;
+}
+
+void TXalGraphicScene::TakeAskedScreenShot() {
+    TakeScreenShot();
+    TakeAScreenShot = false;
 }
 
 void TXalGraphicScene::TakeScreenShot() {

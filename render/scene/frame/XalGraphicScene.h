@@ -52,6 +52,8 @@ public:
     // Writes the current render target as the next free numbered Targa below the data root (or
     // in ScreenShotFolder).
     void TakeScreenShot();
+    // The shot TakeAScreenShot asked for, taken now (the frame's end); the flag falls.
+    void TakeAskedScreenShot();
     // The scene's name, the first n from 1 (at least 4 digits) and the suffix whose file does
     // not exist where the screenshot is written.
     std::string FindFreeScreenShotName(const std::string& suffix) const;
