@@ -46,12 +46,28 @@ bool IsControlDown() {
     TVirtualUserInputState* s = CurrentUserInputState();
     return s && s->IsControlDown();
 }
+
 bool IsShiftDown() {
     TVirtualUserInputState* s = CurrentUserInputState();
     return s && s->IsShiftDown();
 }
 
 TSuperXalObject* UnitTypeOf(TunitBalise* unit) { return unit ? unit->GetUnitType() : nullptr; }
+
+// Ctrl on one icon: the same to every other icon of the list whose unit is of its type. Once
+// only: the calls it makes do not spread again.
+template <class Each>
+void ForIconsOfSameType(TXalWinControl* list, TXalWinControl* control, bool& propagating, Each each) {
+    if (!list || propagating || !IsControlDown()) return;
+    TSuperXalObject* type = UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(control));
+    if (!type) return;
+    propagating = true;
+    for (int i = 0; i < list->GetFilsCount() && !list->IsGone(); ++i) {
+        TXalWinControl* other = list->GetFils(i);
+        if (other != control && UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(other)) == type) each(other);
+    }
+    propagating = false;
+}
 
 // Lends the control's automaton to the check button the icon is made from, for that icon only.
 void LendAutomate(TIFControl* model, TAutomateInfoForCheckBox* automate) {
@@ -260,30 +276,14 @@ void TAutomateInfoForCheckBoxForTransport::Check(TXalWinControl* control) {
     CheckDirect(control);
     if (!Control) return;
     if (TunitBalise* unit = TXalWinControlSynchroWithFL::GetChildUnit(control)) Control->UseUnit(unit);
-    if (Propagating || !IsControlDown()) return;
-    TSuperXalObject* type = UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(control));
-    Propagating = true;
-    for (int i = 0; i < Control->GetFilsCount() && !Control->IsGone(); ++i) {
-        TXalWinControl* other = Control->GetFils(i);
-        TunitBalise* unit = TXalWinControlSynchroWithFL::GetChildUnit(other);
-        if (other != control && unit && type && UnitTypeOf(unit) == type) Check(other);
-    }
-    Propagating = false;
+    ForIconsOfSameType(Control, control, Propagating, [this](TXalWinControl* other) { Check(other); });
 }
 
 void TAutomateInfoForCheckBoxForTransport::Uncheck(TXalWinControl* control) {
     UncheckDirect(control);
     if (!Control) return;
     if (TunitBalise* unit = TXalWinControlSynchroWithFL::GetChildUnit(control)) Control->CancelUse(unit);
-    if (Propagating || !IsControlDown()) return;
-    TSuperXalObject* type = UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(control));
-    Propagating = true;
-    for (int i = 0; i < Control->GetFilsCount() && !Control->IsGone(); ++i) {
-        TXalWinControl* other = Control->GetFils(i);
-        TunitBalise* unit = TXalWinControlSynchroWithFL::GetChildUnit(other);
-        if (other != control && unit && type && UnitTypeOf(unit) == type) Uncheck(other);
-    }
-    Propagating = false;
+    ForIconsOfSameType(Control, control, Propagating, [this](TXalWinControl* other) { Uncheck(other); });
 }
 
 void TXalWinControlForTransport::CreateSynchro(TXalWinControl* parent, TSuperXalObject* param, TMobile* geometric,
@@ -357,30 +357,14 @@ void TXalWinControlForTransport::CancelUse(TunitBalise* unit) {
 
 void TAutomateInfoForCheckBoxForSelection::Check(TXalWinControl* control) {
     TAutomateInfoForCheckBox_MultipleButton::Check(control);
-    if (!Control || Propagating || !IsControlDown()) return;
-    TSuperXalObject* type = UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(control));
-    if (!type) return;
-    Propagating = true;
-    for (int i = 0; i < Control->GetFilsCount(); ++i) {
-        TXalWinControl* other = Control->GetFils(i);
-        if (UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(other)) == type)
-            TAutomateInfoForCheckBox_MultipleButton::Check(other);
-    }
-    Propagating = false;
+    ForIconsOfSameType(Control, control, Propagating,
+                       [this](TXalWinControl* other) { TAutomateInfoForCheckBox_MultipleButton::Check(other); });
 }
 
 void TAutomateInfoForCheckBoxForSelection::Uncheck(TXalWinControl* control) {
     TAutomateInfoForCheckBox_MultipleButton::Uncheck(control);
-    if (!Control || Propagating || !IsControlDown()) return;
-    TSuperXalObject* type = UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(control));
-    if (!type) return;
-    Propagating = true;
-    for (int i = 0; i < Control->GetFilsCount(); ++i) {
-        TXalWinControl* other = Control->GetFils(i);
-        if (UnitTypeOf(TXalWinControlSynchroWithFL::GetChildUnit(other)) == type)
-            TAutomateInfoForCheckBox_MultipleButton::Uncheck(other);
-    }
-    Propagating = false;
+    ForIconsOfSameType(Control, control, Propagating,
+                       [this](TXalWinControl* other) { TAutomateInfoForCheckBox_MultipleButton::Uncheck(other); });
 }
 
 void TXalWinControlForInterfaceSelection::CreateSynchro(TXalWinControl* parent, TSuperXalObject* param,

@@ -42,8 +42,20 @@ class TAnimTestRequest : public TAnimStateRequest {
 public:
     bool IsShootRequest() override { return Shoot; }
     bool IsActionRequest() override { return Action; }
-    bool Shoot = false, Action = false;
+    bool IsUtiliseRequest() override { return Utilise; }
+    bool Shoot = false, Action = false, Utilise = false;
 };
+
+// A machine of class Base whose movement a test sets and whose current state it puts.
+#define ANIM_TEST_MACHINE(Name, Base)                     \
+    class Name : public Base {                            \
+        XAL_CLASS(Name, Base)                             \
+    public:                                               \
+        bool IsEnMouvement() override { return Moving; }  \
+        void Put(TAnimState* state) { FCurrent = state; } \
+        bool Moving = false;                              \
+    };                                                    \
+    XAL_IMPLEMENT_CLASS(Name)
 
 // A state that says when it starts and ends; OnEndSwitch makes its end switch to another state.
 class TAnimTestState : public TAnimStateLanceEffetWithOnEnd {

@@ -27,19 +27,9 @@
 #include "effects/descriptors/Launchers.h"
 
 // Flying transports whose movement a test sets.
-#define FLYTRANS_TEST_MACHINE(Name, Base)                 \
-    class Name : public Base {                            \
-        XAL_CLASS(Name, Base)                             \
-    public:                                               \
-        bool IsEnMouvement() override { return Moving; }  \
-        void Put(TAnimState* state) { FCurrent = state; } \
-        bool Moving = false;                              \
-    };                                                    \
-    XAL_IMPLEMENT_CLASS(Name)
-FLYTRANS_TEST_MACHINE(TFlyTransTestVolant, TAnimStateMachineTransportVolant)
-FLYTRANS_TEST_MACHINE(TFlyTransTestTireur, TAnimStateMachineTransportVolantTireur)
-FLYTRANS_TEST_MACHINE(TFlyTransTestHybride, TAnimStateMachineTransportVolantTireurWalkerTireur)
-#undef FLYTRANS_TEST_MACHINE
+ANIM_TEST_MACHINE(TFlyTransTestVolant, TAnimStateMachineTransportVolant)
+ANIM_TEST_MACHINE(TFlyTransTestTireur, TAnimStateMachineTransportVolantTireur)
+ANIM_TEST_MACHINE(TFlyTransTestHybride, TAnimStateMachineTransportVolantTireurWalkerTireur)
 
 namespace {
 class AnimCarrier : public UnitsFixture {

@@ -29,31 +29,11 @@
 #include "world/WorldImports.h"
 #include "world/path/PathControlerCase.h"
 
-// A request of any kind, and machines whose movement a test sets.
-class TFlyerTestRequest : public TAnimStateRequest {
-    XAL_CLASS(TFlyerTestRequest, TAnimStateRequest)
-public:
-    bool IsShootRequest() override { return Shoot; }
-    bool IsActionRequest() override { return Action; }
-    bool IsUtiliseRequest() override { return Utilise; }
-    bool Shoot = false, Action = false, Utilise = false;
-};
-XAL_IMPLEMENT_CLASS(TFlyerTestRequest)
-
-#define FLYER_TEST_MACHINE(Name, Base)                            \
-    class Name : public Base {                                    \
-        XAL_CLASS(Name, Base)                                     \
-    public:                                                       \
-        bool IsEnMouvement() override { return Moving; }          \
-        void Put(TAnimState* state) { FCurrent = state; }         \
-        bool Moving = false;                                      \
-    };                                                            \
-    XAL_IMPLEMENT_CLASS(Name)
-FLYER_TEST_MACHINE(TCrawlerTestMachine, TAnimStateMachineWalkerTireurRampeur)
-FLYER_TEST_MACHINE(TWalkingFlyerTestMachine, TAnimStateMachineWalkerTireurVolantTireur)
-FLYER_TEST_MACHINE(TFlyerTestMachine, TAnimStateMachineVolant)
-FLYER_TEST_MACHINE(TFlyingShooterTestMachine, TAnimStateMachineVolantTireur)
-#undef FLYER_TEST_MACHINE
+// Machines whose movement a test sets.
+ANIM_TEST_MACHINE(TCrawlerTestMachine, TAnimStateMachineWalkerTireurRampeur)
+ANIM_TEST_MACHINE(TWalkingFlyerTestMachine, TAnimStateMachineWalkerTireurVolantTireur)
+ANIM_TEST_MACHINE(TFlyerTestMachine, TAnimStateMachineVolant)
+ANIM_TEST_MACHINE(TFlyingShooterTestMachine, TAnimStateMachineVolantTireur)
 
 namespace {
 
@@ -127,7 +107,7 @@ protected:
         AnimFixture::SetUp();
         static bool registered = false;
         if (!registered) {
-            RegisterClassArray({TFlyerTestRequest::StaticClass(), TCrawlerTestMachine::StaticClass(),
+            RegisterClassArray({TCrawlerTestMachine::StaticClass(),
                                 TWalkingFlyerTestMachine::StaticClass(), TFlyerTestMachine::StaticClass(),
                                 TFlyingShooterTestMachine::StaticClass()});
             registered = true;
@@ -150,7 +130,7 @@ protected:
     void NewRequest(TAnimStateMachine* m) {
         TAnimStateRequestor* requestor = m->GetRequestor();
         requestor->ReplaceLastRequest();
-        Request = XalNew<TFlyerTestRequest>();
+        Request = XalNew<TAnimTestRequest>();
         requestor->AddRequest(Request);  // the queue's from now on
     }
     TCrawlerTestMachine* Crawler(TEffetDescriptor* transition = nullptr) {
@@ -193,7 +173,7 @@ protected:
             EXPECT_EQ(m->IsActionPossible(action), std::string(nom) == r.proposed) << nom;
         }
     }
-    TFlyerTestRequest* Request = nullptr;
+    TAnimTestRequest* Request = nullptr;
     std::vector<TAnimStateMachine*> Machines;
 };
 
@@ -285,7 +265,7 @@ TEST_F(FlyerMachines, TheFlyerTakesOffToMoveOrShootAndComesDownOnlyWhenAsked) {
         SCOPED_TRACE(r.row.name);
         TAnimStateMachineVolant* m = flyers[r.tireur ? 1 : 0];
         // The request of this machine's queue (the unit may keep one queue for both).
-        Request = static_cast<TFlyerTestRequest*>(m->GetRequestor()->GetCurrentRequest());
+        Request = static_cast<TAnimTestRequest*>(m->GetRequestor()->GetCurrentRequest());
         ASSERT_NE(Request, nullptr);
         if (auto* t = dynamic_cast<TFlyingShooterTestMachine*>(m)) {
             t->Put(FlyerStateOf(m, r.row.current));

@@ -15,25 +15,7 @@
 #include "units/anim/transport/AnimStateMachineDropZone.h"
 #include "units/markers/UnitBaliseWarrior.h"
 
-// A request of any kind, and a walker shooter whose movement a test sets.
-class TWalkerTestRequest : public TAnimStateRequest {
-    XAL_CLASS(TWalkerTestRequest, TAnimStateRequest)
-public:
-    bool IsShootRequest() override { return Shoot; }
-    bool IsActionRequest() override { return Action; }
-    bool IsUtiliseRequest() override { return Utilise; }
-    bool Shoot = false, Action = false, Utilise = false;
-};
-XAL_IMPLEMENT_CLASS(TWalkerTestRequest)
-
-class TWalkerTestMachine : public TAnimStateMachineWalkerTireur {
-    XAL_CLASS(TWalkerTestMachine, TAnimStateMachineWalkerTireur)
-public:
-    bool IsEnMouvement() override { return Moving; }
-    void Put(TAnimState* state) { FCurrent = state; }
-    bool Moving = false;
-};
-XAL_IMPLEMENT_CLASS(TWalkerTestMachine)
+ANIM_TEST_MACHINE(TWalkerTestMachine, TAnimStateMachineWalkerTireur)
 
 namespace {
 class WalkerMachines : public AnimFixture {
@@ -42,7 +24,7 @@ protected:
         AnimFixture::SetUp();
         static bool registered = false;
         if (!registered) {
-            RegisterClassArray({TWalkerTestRequest::StaticClass(), TWalkerTestMachine::StaticClass()});
+            RegisterClassArray({TWalkerTestMachine::StaticClass()});
             registered = true;
         }
     }
@@ -58,11 +40,11 @@ protected:
         Walkers.push_back(m);
         TAnimStateRequestor* requestor = m->GetRequestor();
         requestor->ReplaceLastRequest();
-        Request = XalNew<TWalkerTestRequest>();
+        Request = XalNew<TAnimTestRequest>();
         requestor->AddRequest(Request);  // the queue's from now on
         return m;
     }
-    TWalkerTestRequest* Request = nullptr;
+    TAnimTestRequest* Request = nullptr;
     std::vector<TWalkerTestMachine*> Walkers;
 };
 
