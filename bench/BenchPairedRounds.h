@@ -125,3 +125,13 @@ inline std::string RatioText(const TPairedTimes& t, const std::string& a, const 
                   *std::max_element(r.begin(), r.end()));
     return buf;
 }
+
+// A benchmark program's main whose paired-round summary prints after Google Benchmark's runs.
+inline int RunBenchmarksThenSummary(int argc, char** argv, void (*summary)()) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    summary();
+    benchmark::Shutdown();
+    return 0;
+}
