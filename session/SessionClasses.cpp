@@ -32,15 +32,7 @@ const std::vector<TXalClassRef>& SessionClassList() {
 }
 
 const std::vector<TXalClassRef>& SessionInternalClassList() {
-    // Network play's modules and actions, made by the code (the launcher queues the actions).
-    static const std::vector<TXalClassRef> list = [] {
-        std::vector<TXalClassRef> l = ReseauActionClasses();
-        for (TXalClassRef c : {TXalCluster_ReseauBase::StaticClass(), TXalCluster_Reseau::StaticClass(),
-                               TXalCluster_ReseauAfterUnitBalise::StaticClass(),
-                               TXalCluster_ReseauAfterGameWorld::StaticClass()})
-            l.push_back(c);
-        return l;
-    }();
+    static const std::vector<TXalClassRef> list;
     return list;
 }
 

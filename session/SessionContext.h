@@ -18,6 +18,8 @@ class TSauvegardeManager_Vargant;
 class TVargantsSauvegarde;
 class TVersionInfo;
 class TReseauActivationHelper;
+class TSessionContentManager;
+struct TReseauActionContext;
 class TXalCluster_Reseau;
 class TXalCluster_ReseauAfterGameWorld;
 class TXalCluster_ReseauAfterUnitBalise;
@@ -61,6 +63,13 @@ struct TSessionContext {
     TXalCluster_Reseau* Reseau = nullptr;
     TXalCluster_ReseauAfterUnitBalise* ReseauAfterUnitBalise = nullptr;
     TXalCluster_ReseauAfterGameWorld* ReseauAfterGameWorld = nullptr;
+    // What the game gives network play (game/ fills them): the hooks of each session's network
+    // parameters, content manager and action context, and the way back to the menus after a
+    // failed action (nil: the failure is raised).
+    std::function<void(TParamJeuReseau*)> FillParamHooks;
+    std::function<void(TSessionContentManager*)> FillContentHooks;
+    std::function<void(TReseauActionContext&)> FillActionHooks;
+    std::function<void(const std::string& why)> BackToMenus;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

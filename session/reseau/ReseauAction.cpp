@@ -10,13 +10,21 @@
 #include "session/params/SessionContentManager.h"
 
 XAL_IMPLEMENT_CLASS(TReseauAction)
+XAL_MARK_INTERNAL(TReseauAction)
 XAL_IMPLEMENT_CLASS(TCreateSessionAction)
+XAL_MARK_INTERNAL(TCreateSessionAction)
 XAL_IMPLEMENT_CLASS(TSelectSessionAction)
+XAL_MARK_INTERNAL(TSelectSessionAction)
 XAL_IMPLEMENT_CLASS(TAskStartingPointAction)
+XAL_MARK_INTERNAL(TAskStartingPointAction)
 XAL_IMPLEMENT_CLASS(TAskGameStateAction)
+XAL_MARK_INTERNAL(TAskGameStateAction)
 XAL_IMPLEMENT_CLASS(TUpdateWithGameStateAction)
+XAL_MARK_INTERNAL(TUpdateWithGameStateAction)
 XAL_IMPLEMENT_CLASS(TAskCampAction)
+XAL_MARK_INTERNAL(TAskCampAction)
 XAL_IMPLEMENT_CLASS(TCreatePlayerInfoUnitBaliseCampAction)
+XAL_MARK_INTERNAL(TCreatePlayerInfoUnitBaliseCampAction)
 
 const std::vector<TXalClassRef>& ReseauActionClasses() {
     static const std::vector<TXalClassRef> list = {

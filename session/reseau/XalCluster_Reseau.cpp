@@ -23,9 +23,13 @@ void TNetworkEngineConfiguration::BindProperties(TPropertyBinder<TNetworkEngineC
 XAL_IMPLEMENT_CLASS(TReseauActivationHelper)
 XAL_MARK_INTERNAL(TReseauActivationHelper)
 XAL_IMPLEMENT_CLASS(TXalCluster_ReseauBase)
+XAL_MARK_INTERNAL(TXalCluster_ReseauBase)
 XAL_IMPLEMENT_CLASS(TXalCluster_Reseau)
+XAL_MARK_INTERNAL(TXalCluster_Reseau)
 XAL_IMPLEMENT_CLASS(TXalCluster_ReseauAfterUnitBalise)
+XAL_MARK_INTERNAL(TXalCluster_ReseauAfterUnitBalise)
 XAL_IMPLEMENT_CLASS(TXalCluster_ReseauAfterGameWorld)
+XAL_MARK_INTERNAL(TXalCluster_ReseauAfterGameWorld)
 
 TNetworkEngineConfiguration* LoadNetworkEngineConfiguration(const std::string& path) {
     TDirectoryManager* dm = DirectoryManager();
@@ -75,14 +79,16 @@ bool TReseauActivationHelper::Activate(IITaskLayer* layer, std::string* why) {
     FTask->SetFacet(XalNew<TMessageFacetFillMessageList>(FTask));
     FTask->SetNonGuaranteedFacet(XalNew<TMessageFacetFillMessageListNonGuaranteed>(FTask));
     FParams = XalNew<TParamJeuReseau>();
-    if (FillParamHooks) FillParamHooks(FParams);
+    TSessionContext& s = SessionContext();
+    if (s.FillParamHooks) s.FillParamHooks(FParams);
     FParams->ScanMaps();
     FSynchro = XalNew<TGameParamSynchro>(FManager, kinds);
     FContent = XalNew<TSessionContentManager>(FManager, FParams, FSynchro);
-    if (FillContentHooks) FillContentHooks(FContent);
+    if (s.FillContentHooks) s.FillContentHooks(FContent);
     // Binds the synchronisation events to the content manager's handlers.
     FContent->Bind();
-    FContext = Hooks;
+    FContext = TReseauActionContext{};
+    if (s.FillActionHooks) s.FillActionHooks(FContext);
     FContext.Manager = FManager;
     FContext.Synchro = FSynchro;
     FContext.Params = FParams;
@@ -155,8 +161,9 @@ void TXalCluster_Reseau::Initialise() {
     if (RunQueue(c)) return;
     const std::string why = "Network play stopped: " + c.Failure;
     SendDebugMessage(why);
-    if (!OnFailure) throw EXalError(why);
-    OnFailure(why);
+    if (OnFailure) return OnFailure(why);
+    if (SessionContext().BackToMenus) return SessionContext().BackToMenus(why);
+    throw EXalError(why);
 }
 
 TXalCluster_ReseauAfterUnitBalise* TXalCluster_ReseauAfterUnitBalise::Global() {

@@ -41,20 +41,14 @@ public:
     void Deactivate();
     bool IsActive() const { return FManager != nullptr; }
 
-    // What the actions work on; the game's hooks and the waits' pause come from Hooks.
+    // What the actions work on, with the game's hooks (SessionContext().FillActionHooks).
     TReseauActionContext& ActionContext() { return FContext; }
-    TReseauActionContext Hooks;
 
     TGameNetApplicationManager* GetManager() const { return FManager; }
     TGameParamSynchro* GetSynchro() const { return FSynchro; }
     TParamJeuReseau* GetParams() const { return FParams; }
     TSessionContentManager* GetContent() const { return FContent; }
     TGameNetApplicationQDLTransport* GetTransport() const { return FTransport; }
-
-    // The session content manager's hooks (game/ fills them; given to each one made).
-    std::function<void(TSessionContentManager*)> FillContentHooks;
-    // The network parameters' hooks (game/ fills them).
-    std::function<void(TParamJeuReseau*)> FillParamHooks;
 
 private:
     TGameNetApplicationManager* FManager = nullptr;
@@ -105,7 +99,8 @@ public:
         FRan = false;
     }
 
-    // Back to the menus with the reason (game/ fills it).
+    // Back to the menus with the reason; nil: SessionContext().BackToMenus, and without it the
+    // failure is raised as EXalError.
     std::function<void(const std::string& why)> OnFailure;
 
 private:
