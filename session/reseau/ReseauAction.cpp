@@ -8,6 +8,7 @@
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
 #include "session/params/SessionContentManager.h"
+#include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TReseauAction)
 XAL_MARK_INTERNAL(TReseauAction)
