@@ -11,6 +11,7 @@
 #include "game/GameModeServices.h"
 #include "game/GameShellServices.h"
 #include "game/KeyCommandCamera.h"
+#include "game/NetworkPlay.h"
 #include "game/SavedGames.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
@@ -143,6 +144,7 @@ void InstallLibraryImports() {
     EffectsImports().SendEffet = &SessionSendEffet;
     EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
     InstallSavedGameImports();
+    InstallNetworkPlayImports();
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -180,6 +182,7 @@ void UninstallLibraryImports() {
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
     UninstallSavedGameImports();
+    UninstallNetworkPlayImports();
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

@@ -24,6 +24,7 @@
 #include "game/modules/XalCluster_Son.h"
 #include "game/modules/XalCluster_TemplateInterface2D.h"
 #include "game/modules/XalCluster_UnitBaliseBase.h"
+#include "session/reseau/XalCluster_Reseau.h"
 
 namespace {
 template <class T> TXalCluster* Make() { return XalNew<T>(); }
@@ -33,7 +34,7 @@ constexpr std::array<TTopLevelModule, kTopLevelModuleCount> kModules = {{
     {2, "TXalCluster_RealTime_SkullRing", "real time", &Make<TXalCluster_RealTime_SkullRing>},
     {3, "TXalCluster_RegisterClass_SkullRing", "class registration", &Make<TXalCluster_RegisterClass_SkullRing>},
     {4, "TXalCluster_PrimaryForms", "main window", &Make<TXalCluster_PrimaryForms>},
-    {5, "TXalCluster_ReseauBase", "network base", nullptr},
+    {5, "TXalCluster_ReseauBase", "network base", &Make<TXalCluster_ReseauBase>},
     {6, "TXalCluster_DirectX8Init", "3D device start-up", &Make<TXalCluster_DirectX8Init>},
     {7, "TXalCluster_MultiLangueBase", "languages and version", &Make<TXalCluster_MultiLangueBase>},
     {8, "TXalCluster_CampAndPlayerInfo", "camps and player information", &Make<TXalCluster_CampAndPlayerInfo>},

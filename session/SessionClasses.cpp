@@ -6,6 +6,7 @@
 #include "session/params/ParamJeu.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/saves/SavedGameMetadata.h"
+#include "session/reseau/XalCluster_Reseau.h"
 
 // The in-game envelope travels between machines: its class is numbered like the data's. The
 // peers, sessions, codecs and data kinds are made by the code only (each marked where it is
@@ -23,6 +24,8 @@ const std::vector<TXalClassRef>& SessionClassList() {
         // save menu makes by name when the game has not.
         l.push_back(TSavedGameMetadata::StaticClass());
         l.push_back(TSauvegardeManager_Vargant::StaticClass());
+        // The network engine's configuration file.
+        l.push_back(TNetworkEngineConfiguration::StaticClass());
         return l;
     }();
     return list;

@@ -17,6 +17,13 @@ class TReseauDataKindManager;
 class TSauvegardeManager_Vargant;
 class TVargantsSauvegarde;
 class TVersionInfo;
+class TReseauActivationHelper;
+class TSessionContentManager;
+struct TReseauActionContext;
+class TXalCluster_Reseau;
+class TXalCluster_ReseauAfterGameWorld;
+class TXalCluster_ReseauAfterUnitBalise;
+class TXalCluster_ReseauBase;
 
 struct TSessionContext {
     // The one session manager while it lives (set by its creation, cleared by its kill).
@@ -48,6 +55,21 @@ struct TSessionContext {
     // The game parameters while they live: the solo ones, and the network ones of a session.
     TParamJeuSolo* ParamJeuSolo = nullptr;
     TParamJeuReseau* ParamJeuReseau = nullptr;
+
+    // Network play in the start-up: the base module, the activation object, the three per-game
+    // modules holding the queued actions (each set by its own RegisterVarGlobal, cleared when freed).
+    TXalCluster_ReseauBase* ReseauBase = nullptr;
+    TReseauActivationHelper* ReseauActivation = nullptr;
+    TXalCluster_Reseau* Reseau = nullptr;
+    TXalCluster_ReseauAfterUnitBalise* ReseauAfterUnitBalise = nullptr;
+    TXalCluster_ReseauAfterGameWorld* ReseauAfterGameWorld = nullptr;
+    // What the game gives network play (game/ fills them): the hooks of each session's network
+    // parameters, content manager and action context, and the way back to the menus after a
+    // failed action (nil: the failure is raised).
+    std::function<void(TParamJeuReseau*)> FillParamHooks;
+    std::function<void(TSessionContentManager*)> FillContentHooks;
+    std::function<void(TReseauActionContext&)> FillActionHooks;
+    std::function<void(const std::string& why)> BackToMenus;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

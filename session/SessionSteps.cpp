@@ -3,6 +3,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationWithEncoding.h"
+#include "session/reseau/XalCluster_Reseau.h"
 #include "session/saves/SauvegardeManager.h"
 
 namespace {
@@ -18,6 +19,11 @@ void PanicSave(TXalCluster&) {
     saves->RefreshSaveList();
     saves->SaveGame("PanicSave", nullptr);
 }
+
+// The per-game network modules run what the launcher queued, once.
+template <class T> void RunNetworkActions(TXalCluster&) {
+    if (T* m = T::Global()) m->Initialise();
+}
 }  // namespace
 
 // The network base module and the match's synchronisation rows come with the game parameters;
@@ -27,4 +33,7 @@ void RegisterSessionSteps(TModuleStepRegistry& steps) {
     steps.Bind("the saved-game writer TVargantsSauvegarde and the save manager TSauvegardeManager_Vargant", 12,
                &CreateSavedGames);
     steps.Bind("panic save \"PanicSave\"", 12, &PanicSave);
+    steps.Bind("TXalCluster_Reseau", 12, &RunNetworkActions<TXalCluster_Reseau>);
+    steps.Bind("TXalCluster_ReseauAfterUnitBalise", 12, &RunNetworkActions<TXalCluster_ReseauAfterUnitBalise>);
+    steps.Bind("TXalCluster_ReseauAfterGameWorld", 12, &RunNetworkActions<TXalCluster_ReseauAfterGameWorld>);
 }

@@ -148,7 +148,26 @@ void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t cod
     h.DataKind = GetDataKind();
     if (LogReseau) AppendLog(LogFileName(true, FindCodec(codecId)), payload.data(), payload.size());
     const std::vector<uint8_t> b = EncodeNetAppMessage(h, payload.data(), payload.size());
-    SendBuffer(b.data(), b.size(), playerId, guaranteed);
+    if (b.size() <= kNetAppFragmentBytes) return SendBuffer(b.data(), b.size(), playerId, guaranteed);
+    // Too large for one transport message: pieces, which only a guaranteed send keeps in order.
+    if (!guaranteed || b.size() > kNetAppMaxReassembled) {
+        Refuse("message " + std::to_string(messageId) + " of " + std::to_string(b.size()) + " bytes not sent: " +
+               (guaranteed ? "larger than " + std::to_string(kNetAppMaxReassembled) + " bytes"
+                           : std::string("too large for a non-guaranteed message")));
+        return;
+    }
+    TNetAppHeader f = h;
+    f.CodecId = kNetAppFragmentCodec;
+    for (size_t at = 0; at < b.size(); at += kNetAppFragmentBytes) {
+        const size_t n = std::min(kNetAppFragmentBytes, b.size() - at);
+        std::vector<uint8_t> piece;
+        piece.reserve(8 + n);
+        PutAppInt(piece, int32_t(b.size()));
+        PutAppInt(piece, int32_t(at));
+        piece.insert(piece.end(), b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + n));
+        const std::vector<uint8_t> m = EncodeNetAppMessage(f, piece.data(), piece.size());
+        SendBuffer(m.data(), m.size(), playerId, true);
+    }
 }
 
 void TGameNetApplicationWithEncoding::SendBuffer(const uint8_t* buffer, size_t size, int32_t playerId,
@@ -165,22 +184,65 @@ void TGameNetApplicationWithEncoding::SendBuffer(const uint8_t* buffer, size_t s
 }
 
 uint32_t TGameNetApplicationWithEncoding::HandleClientMessage(TNetMessageType type, uint8_t, const TNetMessage& message) {
+    if (type == TNetMessageType::DestroyPlayer) FPieces.erase(message.PlayerId);
     if (type != TNetMessageType::Receive || message.Data.size() < 4 || GetMessageId() == 0) return 0;
+    const uint8_t* d = message.Data.data();
+    if (ReadAppInt(d) != GetMessageId()) return 0;
+    ReceiveWhole(message.PlayerId, d, message.Data.size());
+    return 0;
+}
+
+void TGameNetApplicationWithEncoding::ReceiveWhole(uint32_t sender, const uint8_t* d, size_t size) {
     TNetAppHeader h;
     std::string reason;
-    const uint8_t* d = message.Data.data();
-    if (int32_t(uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16) | (uint32_t(d[3]) << 24)) !=
-        GetMessageId())
-        return 0;
-    if (!DecodeNetAppHeader(d, message.Data.size(), h, reason)) {
-        Refuse("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
-        NbOctetsReceived += int64_t(message.Data.size() - std::min(message.Data.size(), kNetAppHeaderSize));
-        return 0;
+    if (!DecodeNetAppHeader(d, size, h, reason)) {
+        Refuse("refused from player " + std::to_string(sender) + ": " + reason);
+        NbOctetsReceived += int64_t(size - std::min(size, kNetAppHeaderSize));
+        return;
+    }
+    if (h.CodecId == kNetAppFragmentCodec) {
+        TNetMessage m;
+        m.PlayerId = sender;
+        return ReceiveFragment(m, h, d + kNetAppHeaderSize);
     }
     if (FKinds && FKinds->IsRegistered(h.DataKind))
-        OnReceivePayload(h, message.PlayerId, d + kNetAppHeaderSize, size_t(h.PayloadLength));
+        OnReceivePayload(h, sender, d + kNetAppHeaderSize, size_t(h.PayloadLength));
     NbOctetsReceived += h.PayloadLength;
-    return 0;
+}
+
+void TGameNetApplicationWithEncoding::ReceiveFragment(const TNetMessage& message, const TNetAppHeader& h,
+                                                      const uint8_t* p) {
+    const uint32_t sender = message.PlayerId;
+    auto refuse = [&](const std::string& why) {
+        FPieces.erase(sender);
+        Refuse("refused from player " + std::to_string(sender) + ": message piece " + why);
+    };
+    if (h.PayloadLength < 8) return refuse("shorter than its 8-byte header");
+    const int32_t total = ReadAppInt(p), offset = ReadAppInt(p + 4);
+    const size_t n = size_t(h.PayloadLength) - 8;
+    if (total <= int32_t(kNetAppFragmentBytes) || size_t(total) > kNetAppMaxReassembled)
+        return refuse("announcing " + std::to_string(total) + " bytes");
+    TPieces& got = FPieces[sender];
+    if (offset == 0) {
+        got.Total = size_t(total);
+        got.Bytes.clear();
+        got.Bytes.reserve(got.Total);
+    }
+    if (offset < 0 || size_t(offset) != got.Bytes.size() || got.Total == 0)
+        return refuse("at " + std::to_string(offset) + " out of order");
+    if (size_t(total) != got.Total) return refuse("changing the length");
+    if (n == 0 || got.Bytes.size() + n > got.Total) return refuse("beyond the announced length");
+    got.Bytes.insert(got.Bytes.end(), p + 8, p + 8 + n);
+    if (got.Bytes.size() < got.Total) return;
+    std::vector<uint8_t> whole = std::move(got.Bytes);
+    FPieces.erase(sender);
+    // A whole message inside pieces is never itself in pieces.
+    TNetAppHeader inner;
+    std::string reason;
+    if (DecodeNetAppHeader(whole.data(), whole.size(), inner, reason) &&
+        (inner.CodecId == kNetAppFragmentCodec || inner.MessageId != h.MessageId))
+        return refuse("holding another message");
+    ReceiveWhole(sender, whole.data(), whole.size());
 }
 
 uint32_t TGameNetApplicationWithEncoding::HandlePeerMessage(TNetMessageType type, uint8_t changes,

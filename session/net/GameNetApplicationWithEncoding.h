@@ -8,6 +8,7 @@
 // still count their bytes.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ inline constexpr int32_t kNetMessageChat = 20010;
 inline constexpr int32_t kNetMessageInGameBatch = 20020;
 inline constexpr int32_t kNetMessageParamSynchro = 20030;
 inline constexpr size_t kNetAppHeaderSize = 16;
+// A guaranteed message larger than one transport message travels in pieces: each a message of
+// the same id whose codec id is kNetAppFragmentCodec and whose payload is the whole message's
+// length, the piece's offset (int32 each) and its bytes, sent in order. Whole messages are
+// bounded by kNetAppMaxReassembled.
+inline constexpr int32_t kNetAppFragmentCodec = -2;
+inline constexpr size_t kNetAppFragmentBytes = 60 * 1024;
+inline constexpr size_t kNetAppMaxReassembled = 16 * 1024 * 1024;
 // Player id of a send to every other player.
 inline constexpr int32_t kNetAppAllPlayers = -1;
 
@@ -132,4 +140,12 @@ private:
     std::vector<std::string> FRefusals;
     int FParanoiaFailures = 0;
     std::string FCodecProblem;
+    // The pieces of a large message received so far, per sender.
+    struct TPieces {
+        size_t Total = 0;
+        std::vector<uint8_t> Bytes;
+    };
+    std::map<uint32_t, TPieces> FPieces;
+    void ReceiveFragment(const TNetMessage& message, const TNetAppHeader& header, const uint8_t* payload);
+    void ReceiveWhole(uint32_t sender, const uint8_t* data, size_t size);
 };

@@ -132,6 +132,7 @@ uint32_t TGameParamSynchro::HandlePeerMessage(TNetMessageType type, uint8_t chan
                 if (TPlayer* p = FManager->FindPlayer(message.PlayerId)) OnPlayerCreated(p);
             break;
         case TNetMessageType::DestroyPlayer:
+            TGameNetApplicationWithEncoding::HandleClientMessage(type, changes, message);  // its pieces go
             if (OnPlayerDestroyed) {
                 auto* tempo = XalNew<TPlayer>(message.PlayerId, kTempoPlayerName);
                 OnPlayerDestroyed(tempo);

@@ -1,0 +1,211 @@
+#include "session/reseau/ReseauAction.h"
+
+#include <chrono>
+#include <thread>
+
+#include "session/net/GameNetApplicationManager.h"
+#include "session/net/QDLDatabaseCodec.h"
+#include "session/params/GameParamSynchro.h"
+#include "session/params/ParamJeu.h"
+#include "session/params/SessionContentManager.h"
+#include "world/units/Camp.h"
+
+XAL_IMPLEMENT_CLASS(TReseauAction)
+XAL_MARK_INTERNAL(TReseauAction)
+XAL_IMPLEMENT_CLASS(TCreateSessionAction)
+XAL_MARK_INTERNAL(TCreateSessionAction)
+XAL_IMPLEMENT_CLASS(TSelectSessionAction)
+XAL_MARK_INTERNAL(TSelectSessionAction)
+XAL_IMPLEMENT_CLASS(TAskStartingPointAction)
+XAL_MARK_INTERNAL(TAskStartingPointAction)
+XAL_IMPLEMENT_CLASS(TAskGameStateAction)
+XAL_MARK_INTERNAL(TAskGameStateAction)
+XAL_IMPLEMENT_CLASS(TUpdateWithGameStateAction)
+XAL_MARK_INTERNAL(TUpdateWithGameStateAction)
+XAL_IMPLEMENT_CLASS(TAskCampAction)
+XAL_MARK_INTERNAL(TAskCampAction)
+XAL_IMPLEMENT_CLASS(TCreatePlayerInfoUnitBaliseCampAction)
+XAL_MARK_INTERNAL(TCreatePlayerInfoUnitBaliseCampAction)
+
+const std::vector<TXalClassRef>& ReseauActionClasses() {
+    static const std::vector<TXalClassRef> list = {
+        TReseauAction::StaticClass(),         TCreateSessionAction::StaticClass(),
+        TSelectSessionAction::StaticClass(),  TAskStartingPointAction::StaticClass(),
+        TAskGameStateAction::StaticClass(),   TUpdateWithGameStateAction::StaticClass(),
+        TAskCampAction::StaticClass(),        TCreatePlayerInfoUnitBaliseCampAction::StaticClass()};
+    return list;
+}
+
+TPlayerInfo* TReseauActionContext::LocalInfo() const { return Params ? Params->GetLocalInfo() : nullptr; }
+
+uint32_t TReseauActionContext::LocalId() const {
+    TPlayer* p = Manager ? Manager->GetLocalPlayer() : nullptr;
+    return p ? p->PlayerId : 0;
+}
+
+bool TReseauActionContext::IsHost() const { return Manager && Manager->IsHost(); }
+
+bool TReseauActionContext::WaitUntil(const std::function<bool()>& done, const std::string& what) {
+    if (!Manager) {
+        Failure = what + ": no session";
+        return false;
+    }
+    bool connected = false;
+    for (int32_t step = 0;; ++step) {
+        if (done()) return true;
+        TDPPeer* peer = Manager->GetPeer();
+        if (!IsHost() && peer) {
+            // A joiner that had its host and lost it waits for nothing any more.
+            if (peer->IsConnected())
+                connected = true;
+            else if (connected) {
+                Failure = what + ": the host left";
+                return false;
+            }
+        }
+        if (step >= MaxWaitSteps) {
+            Failure = what + ": no answer after " + std::to_string(MaxWaitSteps) + " steps of " +
+                      std::to_string(kWaitStepMs) + " ms";
+            return false;
+        }
+        if (Pause)
+            Pause();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+        Manager->ProcessMessages();
+    }
+}
+
+void TCreateSessionAction::ReleaseResources() {
+    if (SessionData) XalFree(SessionData);
+    SessionData = nullptr;
+    inherited::ReleaseResources();
+}
+
+bool TCreateSessionAction::Execute(TReseauActionContext& c) {
+    if (!c.Manager || !c.Manager->GetServerFace()) {
+        c.Failure = "hosting \"" + SessionName + "\": no session manager";
+        return false;
+    }
+    std::vector<uint8_t> data;
+    if (SessionData) {
+        TQDLDatabaseCodec* codec = Codec ? Codec : FindCodec(TQDLDatabaseCodec_QDLBin_NonOptim().GetCodecId());
+        std::string why;
+        if (!codec || !codec->Encode({SessionData}, data, why)) {
+            c.Failure = "hosting \"" + SessionName + "\": the session data does not encode" +
+                        (why.empty() ? std::string() : ": " + why);
+            return false;
+        }
+    }
+    const uint32_t r = c.Manager->GetServerFace()->Start(SessionName, PasswordRequired, uint32_t(data.size()),
+                                                         data.empty() ? nullptr : data.data(), MaxPlayers,
+                                                         PlayerName, Port, Password);
+    if (!NetSucceeded(r)) {
+        c.Failure = "hosting \"" + SessionName + "\" on port " + std::to_string(Port) + " failed (" +
+                    std::to_string(r) + ")";
+        return false;
+    }
+    c.Manager->ProcessMessages();
+    return true;
+}
+
+bool TSelectSessionAction::Execute(TReseauActionContext& c) {
+    if (!c.Manager || !c.Manager->GetClientFace()) {
+        c.Failure = "joining: no session manager";
+        return false;
+    }
+    const uint32_t r = c.Manager->GetClientFace()->JoinGame(SessionIndex, PlayerName);
+    if (!NetSucceeded(r)) {
+        c.Failure = "joining session " + std::to_string(SessionIndex) + " failed (" + std::to_string(r) + ")";
+        return false;
+    }
+    return c.WaitUntil([&] { return c.LocalId() != 0; }, "joining session " + std::to_string(SessionIndex));
+}
+
+bool TAskStartingPointAction::Execute(TReseauActionContext& c) {
+    TPlayerInfo* local = c.LocalInfo();
+    if (!local || !c.Params || !c.Synchro) {
+        c.Failure = "starting point: no network parameters";
+        return false;
+    }
+    // The host draws its own without a message.
+    if (c.IsHost()) {
+        local->NomStartingPointDev = c.Params->TakeRandomStartingPoint();
+        return true;
+    }
+    c.Synchro->SendAskStartingPoint(c.LocalId());
+    return c.WaitUntil([&] { return !local->NomStartingPointDev.empty(); }, "starting point");
+}
+
+bool TAskGameStateAction::Execute(TReseauActionContext& c) {
+    TPlayerInfo* local = c.LocalInfo();
+    if (!local || !c.Synchro) {
+        c.Failure = "game state: no network parameters";
+        return false;
+    }
+    c.Synchro->SendAskGameState(c.LocalId());
+    return c.WaitUntil([&] { return local->GameStateReceived; }, "game state");
+}
+
+bool TUpdateWithGameStateAction::Execute(TReseauActionContext& c) {
+    TPlayerInfo* local = c.LocalInfo();
+    if (!local || !c.Content) {
+        c.Failure = "rebuilding the map objects: no network parameters";
+        return false;
+    }
+    std::vector<TSuperXalObject*> records = c.Content->TakeReceivedRecords();
+    if (c.RestoreRecords) c.RestoreRecords(records);
+    for (TSuperXalObject* r : records) XalFree(r);
+    if (c.HideMarkers) c.HideMarkers();
+    local->IsSynchronizedWithHost = true;
+    return true;
+}
+
+bool TAskCampAction::Execute(TReseauActionContext& c) {
+    TPlayerInfo* local = c.LocalInfo();
+    if (!local || !c.Params || !c.Synchro) {
+        c.Failure = "camps: no network parameters";
+        return false;
+    }
+    c.Synchro->SendAskCamp(c.LocalId(), local->TeamNumber);
+    auto everyPlayerHasACamp = [&] {
+        TCarteInfo* carte = c.Params->GetCurrentCarte();
+        if (!carte || !carte->PlayerInfoList) return false;
+        for (int i = 0; i < carte->PlayerInfoList->GetCount(); ++i) {
+            auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i));
+            if (p && !p->Camp) return false;
+        }
+        return true;
+    };
+    return c.WaitUntil(everyPlayerHasACamp, "the players' camps") &&
+           c.WaitUntil([&] { return local->CampUpdated; }, "the own camp");
+}
+
+bool TCreatePlayerInfoUnitBaliseCampAction::Execute(TReseauActionContext& c) {
+    TPlayerInfo* local = c.LocalInfo();
+    if (!local || !local->Camp) {
+        c.Failure = "the camp unit: the local player has no camp";
+        return false;
+    }
+    if (c.CreateCampUnit && !c.CreateCampUnit(local)) {
+        c.Failure = "the camp unit of \"" + local->Camp->Nom + "\" could not be made";
+        return false;
+    }
+    return true;
+}
+
+void TReseauActionQueue::QueueAction(TReseauAction* action) {
+    if (action) FActions.push_back(action);
+}
+
+bool TReseauActionQueue::Run(TReseauActionContext& c) {
+    c.Failure.clear();
+    for (TReseauAction* a : FActions)
+        if (!a->Execute(c)) return false;
+    return true;
+}
+
+void TReseauActionQueue::Clear() {
+    for (TReseauAction* a : FActions) XalFree(a);
+    FActions.clear();
+}
