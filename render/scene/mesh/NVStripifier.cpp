@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 bool TNVVertexCache::InCache(int32_t index) const {
     return std::find(FEntries.begin(), FEntries.end(), index) != FEntries.end();
@@ -119,15 +120,16 @@ int32_t NextIndex(const std::vector<int32_t>& indices, const TNvFaceInfo* f) {
         if (v != n0 && v != n1) return v;
     return -1;
 }
-// False when every vertex of `f` is already a vertex of one of `faces`.
-bool Unique(const std::vector<TNvFaceInfo*>& faces, const TNvFaceInfo* f) {
-    bool seen[3] = {};
-    const int32_t v[3] = {f->i0, f->i1, f->i2};
-    for (const TNvFaceInfo* g : faces)
-        for (int k = 0; k < 3; ++k)
-            if (v[k] == g->i0 || v[k] == g->i1 || v[k] == g->i2) seen[k] = true;
-    return !(seen[0] && seen[1] && seen[2]);
-}
+// The vertices of a strip's faces so far: a face adds to the strip only while one of its
+// vertices is new (kept as a set, so a long strip is not walked again at each face).
+struct TStripVertices {
+    std::unordered_set<int32_t> Seen;
+    void Add(const TNvFaceInfo* f) { Seen.insert({f->i0, f->i1, f->i2}); }
+    // False when every vertex of `f` is already a vertex of one of the faces added.
+    bool Unique(const TNvFaceInfo* f) const {
+        return !(Seen.count(f->i0) && Seen.count(f->i1) && Seen.count(f->i2));
+    }
+};
 }  // namespace
 
 void TNVStripifier::Build(TNvStripInfo& s) {
@@ -140,32 +142,34 @@ void TNVStripifier::Build(TNvStripInfo& s) {
     idx.push_back(v2);
 
     std::vector<TNvFaceInfo*> forward = {s.Start.StartFace};
+    TStripVertices vertices;
+    vertices.Add(s.Start.StartFace);
     Mark(s, s.Start.StartFace);
     int32_t nv0 = v1, nv1 = v2;
     TNvFaceInfo* next = OtherFace(nv0, nv1, s.Start.StartFace);
-    while (next && !IsMarked(s, next) && Unique(forward, next)) {
+    while (next && !IsMarked(s, next) && vertices.Unique(next)) {
         const int32_t nv = NextIndex(idx, next);
         if (nv < 0) throw TFail{kDegenerate};
         idx.push_back(nv);
         forward.push_back(next);
+        vertices.Add(next);
         Mark(s, next);
         nv0 = nv1;
         nv1 = nv;
         next = OtherFace(nv0, nv1, next);
     }
 
-    std::vector<TNvFaceInfo*> taken = forward;
     std::vector<TNvFaceInfo*> backward;
     idx = {v2, v1, v0};
     nv0 = v1;
     nv1 = v0;
     next = OtherFace(nv0, nv1, s.Start.StartFace);
-    while (next && !IsMarked(s, next) && Unique(taken, next)) {
+    while (next && !IsMarked(s, next) && vertices.Unique(next)) {
         const int32_t nv = NextIndex(idx, next);
         if (nv < 0) throw TFail{kDegenerate};
         idx.push_back(nv);
         backward.push_back(next);
-        taken.push_back(next);
+        vertices.Add(next);
         Mark(s, next);
         nv0 = nv1;
         nv1 = nv;
