@@ -104,6 +104,10 @@ void TXalCluster_GameWorld::LoadMacroBlockGraph() {
     FMacroBlocks = dm && dm->FileExists(file);
     if (!FMacroBlocks) return;
     LoadQDLMasks({{kMacroBlockNamespace, {file}, false}}, &FMacroBlockObjects);
+    // The blocks are the graph's named objects; the cells listed inside them are theirs (binding
+    // the graph frees those lists), so only the blocks are released here.
+    TQDLDatabase* db = TQDLDatabase::Global();
+    std::erase_if(FMacroBlockObjects, [db](TSuperXalObject* o) { return !db || !db->IsRegistered(o); });
 }
 
 void TXalCluster_GameWorld::UnloadMacroBlockGraph() {
