@@ -449,6 +449,9 @@ TMobileSonAnimLod3D* TGraphicCaracModel3D::CreateModelSon(TMobile* parent, TXalC
     } else {
         SetupSon(son);
     }
+    // The model is seen by its own box, wherever it stands from its father: a decor carried by
+    // a script's marker at the map's corner is drawn where it stands, not where the marker is.
+    if (!NoVisibilityManager && Scene3D && Scene3D->GetNeedVisibilityManagement()) son->RegisterVisibility();
     son->UpdateVisibility();
     return son;
 }

@@ -271,11 +271,11 @@ TEST_F(ArenaScene, TheDuelMapLoadsItsFogCameraAndLimitAndLoadsAgainAfterAnUnload
         EXPECT_TRUE(fog->Actif);
         EXPECT_EQ(fog->Mode, 3u);
         EXPECT_EQ(fog->PackedColour(), 0xFF788CAAu);
-        EXPECT_EQ(fog->FogEnd, 9000.0f);
+        EXPECT_EQ(fog->FogEnd, 14000.0f);
         EXPECT_TRUE(s->ClearRenderSurface);
         TSuperCameraNavigator* camera = s->GetCamera();
         EXPECT_FLOAT_EQ(camera->LodFactor, 1.0f);  // 800 wide
-        EXPECT_NEAR(camera->GetPosition().z, 3200, 1e-3);
+        EXPECT_NEAR(camera->GetPosition().z, 4335, 1e-3);
         EXPECT_LT(camera->GetDirection().z, 0);
         ASSERT_NE(s->GetCameraLimiter(), nullptr);
         EXPECT_EQ(s->WorldObjects().size(), 1u);

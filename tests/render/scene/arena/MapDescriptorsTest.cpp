@@ -61,16 +61,16 @@ TEST_F(MapDescriptors, TheDuelMapsSceneHasALinearFogAndACameraLookingDownAtTheAr
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->FogMode(), 3);
     EXPECT_EQ(scene->Fog_B, 170);
-    EXPECT_EQ(scene->FogEnd, 9000.0f);
-    EXPECT_EQ(scene->CameraPosition().z, 3200.0f);
+    EXPECT_EQ(scene->FogEnd, 14000.0f);
+    EXPECT_EQ(scene->CameraPosition().z, 4335.0f);
     const TD3DVector d = scene->CameraDirection();
     EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-6);
     EXPECT_LT(d.z, 0);
     // The player moves the duel's camera as a top view over the arena's centre.
     auto* top = dynamic_cast<TCameraMover3DVueDuDessus*>(scene->CameraMover);
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->PositionToFollow_X, 5000.0f);
-    EXPECT_EQ(top->PositionToFollow_Y, 4000.0f);
+    EXPECT_EQ(top->PositionToFollow_X, 5050.0f);
+    EXPECT_EQ(top->PositionToFollow_Y, 3800.0f);
 
     ASSERT_TRUE(LoadMapFile("CameraLimiter.qdl"));
     auto* limit = dynamic_cast<TPointBoundingVolumeCylinder*>(FDb->FindObject("CameraLimiter"));

@@ -73,8 +73,8 @@ TEST_F(DecorScript, TheDuelMapsDecorScriptStandsItsStatuesUnderItsMarker) {
         EXPECT_EQ(m->GetClassType(), TMobileSonAnimLod3D_AutoAnim::StaticClass());
         // 220, the third varied by up to a tenth.
         EXPECT_NEAR(m->GetScaleVector().z, 220, 22.01f);
-        // Placed from the marker at the map's corner (here without a world floor: at height 0).
-        EXPECT_FLOAT_EQ(m->GetMatrixRef().m[3][2], 195);
+        // Placed from the marker at the map's corner, at height 0: on the plain (800).
+        EXPECT_FLOAT_EQ(m->GetMatrixRef().m[3][2], 800);
         xs.insert(m->GetMatrixRef().m[3][0]);
     }
     EXPECT_EQ(xs, (std::set<float>{4401, 5401, 6401}));

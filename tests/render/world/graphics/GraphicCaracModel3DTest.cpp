@@ -8,11 +8,22 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
+#include "render/scene/frame/XalGraphicScene.h"
 #include "render/world/graphics/GraphicCaracModel3D.h"
 #include "render/world/trails/MatrixAnimation.h"
 #include "world/mobiles/MobilePosition.h"
 
 namespace {
+
+// A scene that sorts what it draws by visibility, as the main arena scene does.
+class TSceneWithVisibility : public TXalGraphicScene_3D {
+    XAL_CLASS(TSceneWithVisibility, TXalGraphicScene_3D)
+public:
+    using TXalGraphicScene_3D::TXalGraphicScene_3D;
+    bool GetNeedVisibilityManagement() const override { return true; }
+};
 
 // Draws that walk through every value of the range, so a few hundred calls cover it.
 class TCountingDraws : public TXalRandomGenerator {
@@ -47,6 +58,8 @@ protected:
 };
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TSceneWithVisibility)
 
 TEST_F(GraphicCaracModel3DTest, ScalesHeadingsAndTheirRandomSpreads) {
     auto* carac = XalNew<TGraphicCaracGeometric>();
@@ -174,4 +187,36 @@ TEST_F(GraphicCaracModel3DTest, EachOptionBuildsItsSon) {
         XalFree(carac);
     }
     pos->Kill();
+}
+
+// A model stands by its offset far from its father (a decor hung on a script's marker at the
+// map's corner): it must be seen by its own box, not only through its father's.
+TEST_F(GraphicCaracModel3DTest, AModelJoinsTheVisibilityOfAScenesThatSortsByIt) {
+    auto* viewport = XalNew<TXalViewport>(320u, 240u);
+    auto* camera = XalNew<TSuperCameraNavigator>(kVecZero, kVecX, kVecZ, 1.0f, 5000.0f, 0.8f, viewport);
+    auto* sorting = XalNew<TSceneWithVisibility>("Sorting", camera, nullptr, viewport);
+    auto* plain = XalNew<TXalGraphicScene_3D>("Plain", camera, nullptr, viewport);
+    struct Case {
+        TXalGraphicScene_3D* scene;
+        bool noManager, registered;
+    };
+    const Case cases[] = {{sorting, false, true}, {sorting, true, false}, {plain, false, false}};
+    TMobilePosition* pos = NewPosition({1, 1, 0});
+    for (const Case& c : cases) {
+        auto* carac = XalNew<TGraphicCaracModel3D>();
+        carac->XalLoaded();
+        carac->Scene3D = c.scene;
+        carac->NoVisibilityManager = c.noManager;
+        carac->TranslateX = 4400;
+        auto* model = dynamic_cast<TMobileSonAnimLod3D*>(carac->BuildMobile(pos));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->IsVisibilityRegistered(), c.registered) << c.scene->GetSceneName() << " " << c.noManager;
+        model->Kill();
+        XalFree(carac);
+    }
+    pos->Kill();
+    XalFree(plain);
+    XalFree(sorting);
+    XalFree(camera);
+    XalFree(viewport);
 }
