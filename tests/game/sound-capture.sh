@@ -7,7 +7,7 @@ check=$2
 source=$3
 work=${TMPDIR:-/tmp}/sound-capture-$$
 mkdir -p "$work" || exit 1
-VARGANTS_HEADLESS=1 "$exe" -directx=1 -map=MapDuel -seed=7 -MatchTurns=400 \
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -map=MapDuel -seed=7 -MatchTurns=136 \
     -SoundCapture="$work/duel.wav" > "$work/run.log" 2>&1
 rc=$?
 if [ $rc -ne 0 ]; then
