@@ -182,6 +182,12 @@ void TXalCluster_InAndOutGame::QuitToMenu() {
 }
 
 void TXalCluster_InAndOutGame::EndMatch() {
+    // Test tasks keep the map full of fighters for as many turns as asked: a camp's defeat
+    // does not end their run (playing the map again would start the tasks over).
+    if (FInMatch && !FRun.TaskTest.empty()) {
+        SendDebugMessage("Match end left aside: test tasks are running");
+        return;
+    }
     FEndOfLoop = true;
     if (FInMatch && FRun.ComputerOnly) FQuitAfterMatch = true;
 }
