@@ -280,9 +280,12 @@ void TGameParamSynchro::SendGameState(const std::vector<TSuperXalObject*>& recor
     FSendingGameState = true;
     SendObject(kNetMessageParamSynchro, list, int32_t(addressee), true);
     FSendingGameState = false;
-    // The records are the caller's.
+    // The records are the caller's; the indexes were made here.
     list->Clear();
     XalFree(list);
+    for (int i = 0; i < m->CurrentMessageIndexList->GetCount(); ++i)
+        XalFree(static_cast<TSuperXalObject*>(m->CurrentMessageIndexList->GetItem(i)));
+    m->CurrentMessageIndexList->Clear();
     XalFree(m);
 }
 
