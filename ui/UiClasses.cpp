@@ -1,7 +1,7 @@
 #include "ui/UiClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
-#include "ui/controls/SpecialAptitudeBar.h"
+#include "ui/controls/AptitudeBar.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
 #include "ui/controls/XalWinControlStateMachineEdit.h"

@@ -7,7 +7,7 @@
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalClass.h"
-#include "ui/controls/SpecialAptitudeBar.h"
+#include "ui/controls/AptitudeBar.h"
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"

@@ -12,7 +12,7 @@
 #include "render/world/graphics/GraphicCarac.h"
 #include "tests/units/UnitsFixture.h"
 #include "ui/UiClasses.h"
-#include "ui/controls/SpecialAptitudeBar.h"
+#include "ui/controls/AptitudeBar.h"
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/SpecialAptitudeBar.h"
+#include "ui/controls/AptitudeBar.h"
 
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/FormationListBase.h"
