@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
 #include "session/NetBatchFixture.h"
+#include "session/ParamsMachine.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
 #include "session/params/SessionContentManager.h"
@@ -19,60 +20,6 @@
 #include "world/units/UnitBalise.h"
 
 namespace {
-
-// The world's camps and units, the database, the codecs with the parameters' classes.
-struct TParamsWorld {
-    TParamsWorld() {
-        XalGCModes() = TXalGCModes{};
-        CreateXalGCSingletons();
-        ResetUnitXalList();
-        TCamp::InitCamps();
-        AllowParamSynchroNetworkClasses();
-        Db = XalNew<TQDLDatabase>();
-    }
-    ~TParamsWorld() {
-        XalFree(Db);
-        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
-        ReleaseXalGCSingletons();
-        XalGCModes() = TXalGCModes{};
-        WorldContext().LocalCamp = nullptr;
-    }
-    TNetCodecScope Codecs;
-    TQDLDatabase* Db;
-};
-
-// One machine: its session manager, synchronisation, parameters and handlers. Machines of one
-// process share the database, so each has its own local information, filed under its own name.
-struct TParamsMachine {
-    TParamsMachine(TReseauDataKindManager* kinds, const std::string& tag) {
-        Info = XalNew<TPlayerInfo>();
-        TQDLDatabase::Global()->AddObject("Test/" + tag, Info);
-        Synchro = XalNew<TGameParamSynchro>(Net.M, kinds);
-        Params = XalNew<TParamJeuReseau>();
-        Params->LocalInfo = Info;
-        Params->LocalPlayerId = [this] { return Net.LocalId(); };
-        auto* carte = XalNew<TCarteInfo>();
-        carte->NomCarteDev = "Duel";
-        carte->StartingPointList = {{"Nord", false}, {"Sud", false}};
-        Params->GetCarteList()->Add(carte);
-        Params->SelectMap("duel");
-        Content = XalNew<TSessionContentManager>(Net.M, Params, Synchro);
-        Content->ReplayLayer = &Net.Layer;
-        Content->Bind();
-    }
-    ~TParamsMachine() {
-        XalFree(Content);
-        XalFree(Synchro);
-        XalFree(Params);
-        XalFree(Info);
-    }
-    uint32_t Id() const { return Net.LocalId(); }
-    TNetMachine Net;
-    TPlayerInfo* Info;
-    TGameParamSynchro* Synchro;
-    TParamJeuReseau* Params;
-    TSessionContentManager* Content;
-};
 
 struct TParamsGame {
     explicit TParamsGame(int machines) {

@@ -9,6 +9,7 @@
 #include "foundation/memory/XalGC.h"
 #include "qdl/db/QDLDatabase.h"
 #include "session/NetBatchFixture.h"
+#include "session/ParamsMachine.h"
 #include "session/net/NetworkClassAllowList.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
@@ -20,14 +21,9 @@
 
 namespace {
 
-struct TActionWorld {
+// The parameters' world with the synchronisation data kind the machines share.
+struct TActionWorld : TParamsWorld {
     TActionWorld() {
-        XalGCModes() = TXalGCModes{};
-        CreateXalGCSingletons();
-        ResetUnitXalList();
-        TCamp::InitCamps();
-        AllowParamSynchroNetworkClasses();
-        Db = XalNew<TQDLDatabase>();
         Kinds = XalNew<TReseauDataKindManager>();
         Kind = XalNew<TReseauDataKind_ParamSynchro>();
         Kinds->Register(Kind);
@@ -35,54 +31,20 @@ struct TActionWorld {
     ~TActionWorld() {
         XalFree(Kind);
         XalFree(Kinds);
-        XalFree(Db);
-        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
-        ReleaseXalGCSingletons();
-        XalGCModes() = TXalGCModes{};
-        WorldContext().LocalCamp = nullptr;
     }
-    TNetCodecScope Codecs;
-    TQDLDatabase* Db;
     TReseauDataKindManager* Kinds;
     TReseauDataKind_ParamSynchro* Kind;
 };
 
-// One machine and the action context over it. Machines of one process share the database:
-// each has its own local information under its own name.
-struct TActionMachine {
-    TActionMachine(TActionWorld& w, const std::string& tag) {
-        Info = XalNew<TPlayerInfo>();
-        TQDLDatabase::Global()->AddObject("Test/" + tag, Info);
-        Synchro = XalNew<TGameParamSynchro>(Net.M, w.Kinds);
-        Params = XalNew<TParamJeuReseau>();
-        Params->LocalInfo = Info;
-        Params->LocalPlayerId = [this] { return Net.LocalId(); };
-        auto* carte = XalNew<TCarteInfo>();
-        carte->NomCarteDev = "Duel";
-        carte->StartingPointList = {{"Nord", false}, {"Sud", false}};
-        Params->GetCarteList()->Add(carte);
-        Params->SelectMap("duel");
-        Content = XalNew<TSessionContentManager>(Net.M, Params, Synchro);
-        Content->ReplayLayer = &Net.Layer;
-        Content->Bind();
+// One machine and the action context over it.
+struct TActionMachine : TParamsMachine {
+    TActionMachine(TActionWorld& w, const std::string& tag) : TParamsMachine(w.Kinds, tag) {
         C.Manager = Net.M;
         C.Synchro = Synchro;
         C.Params = Params;
         C.Content = Content;
         C.MaxWaitSteps = 2000;
     }
-    ~TActionMachine() {
-        XalFree(Content);
-        XalFree(Synchro);
-        XalFree(Params);
-        XalFree(Info);
-    }
-    uint32_t Id() const { return Net.LocalId(); }
-    TNetMachine Net;
-    TPlayerInfo* Info;
-    TGameParamSynchro* Synchro;
-    TParamJeuReseau* Params;
-    TSessionContentManager* Content;
     TReseauActionContext C;
 };
 
