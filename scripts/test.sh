@@ -98,26 +98,15 @@ run_ctest() {
 
 # Test programs run again with every object, cell and block taken from the system allocator,
 # so the leak check sees what arena chunks and cell pages hide. XAL_SYSTEM_ALLOC_TESTS is the
-# label pattern of the programs that run whole so; the default names every test program but
-# test_game, whose whole run costs about 40 CPU-seconds that way: its runs of the program's root
-# in the test process (the whole start-up and a quit, in and out of a match) and the library
-# imports stand for it (XAL_SYSTEM_ALLOC_GAME_FILTER, a googletest filter; empty: none of it).
+# label pattern of the programs that run so; the default names every test program.
 # With test arguments, only when they select some of them.
 system_alloc_tests() {
-  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor)$'}
-  local game_filter=${XAL_SYSTEM_ALLOC_GAME_FILTER-'VargantsRoot.*:InAndOutGame.*:LibraryImports*'}
-  local ran=0
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor|game)$'}
   if [ $# -eq 0 ] || ! (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
     (XAL_SYSTEM_ALLOC=1 run_ctest -L "$programs" "$@")
-    ran=1
+  else
+    echo "No test selected for the system allocator"
   fi
-  if [ -n "$game_filter" ] &&
-     { [ $# -eq 0 ] || ! (cd build/asan && ctest -N -L '^test_game$' "$@") | grep -q '^Total Tests: 0$'; }; then
-    # A filter the caller gave (GTEST_FILTER) picks inside it instead.
-    (XAL_SYSTEM_ALLOC=1 GTEST_FILTER=${GTEST_FILTER:-$game_filter} run_ctest -L '^test_game$' "$@")
-    ran=1
-  fi
-  if [ "$ran" = 0 ]; then echo "No test selected for the system allocator"; fi
 }
 
 # The times of the phases so far, also when one fails and ends the run.

@@ -88,6 +88,10 @@ void CreateMouseCursor(TXalCluster&) {
     if (!arbiter) arbiter = XalNew<TMouseCursorAnimationPrioritizer>();
     arbiter->StartEveryTurn();
 }
+// The cursor goes with the device it draws on; the arbiter has no owner but the run.
+void ReleaseMouseCursorPrioritizer(TXalCluster&) {
+    if (TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global()) XalFree(arbiter);
+}
 }  // namespace
 
 void RegisterUiSteps(TModuleStepRegistry& steps) {
@@ -113,6 +117,8 @@ void RegisterUiSteps(TModuleStepRegistry& steps) {
                "TXalWinControlState_2FilsEtPlus",
                10, &BuildChildCountStates);
 
+    steps.Bind("at shutdown, the release of the mouse cursor's animation prioritiser", 10,
+               &ReleaseMouseCursorPrioritizer);
     steps.Bind("the 2D interface scene TXalGraphicScene_Interface2D", 10, &CreateInterfaceScene);
     steps.Bind("at shutdown, the release of the 2D interface scene", 10, &ReleaseInterfaceScene);
     steps.Bind("close the interface scene's controls, push M3D/Interface2D/Frame", 10, &PushMatchFrame);

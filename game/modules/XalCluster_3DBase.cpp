@@ -37,6 +37,7 @@ const TModuleStep kSteps[] = {
     {"the lighting finder TLightingFinder", 5},
 };
 const TModuleStep kShutdownSteps[] = {
+    {"at shutdown, the release of the mouse cursor's animation prioritiser", 10},
     {"the 3D base's services released, newest first", 5},
 };
 const TModuleStepRegistrar kRegistrar{"TXalCluster_3DBase", kSteps};
