@@ -1,8 +1,23 @@
 #include "platform/Random.h"
 
 namespace {
-TXalRandomGenerator gBuiltIn;
-TXalRandomGenerator* gCurrent = &gBuiltIn;
+struct TRandomState {
+    TXalRandomGenerator BuiltIn;
+    TXalRandomGenerator* Current = &BuiltIn;
+    TXalRandomGenerator VisualBuiltIn;
+    TXalRandomGenerator* Visual = &VisualBuiltIn;
+};
+
+TRandomState& State() {
+    static TRandomState state;
+    return state;
+}
+
+TXalRandomGenerator* Install(TXalRandomGenerator*& slot, TXalRandomGenerator& builtIn, TXalRandomGenerator* g) {
+    TXalRandomGenerator* old = slot;
+    slot = g ? g : &builtIn;
+    return old == &builtIn ? nullptr : old;
+}
 }  // namespace
 
 int32_t TXalRandomGenerator::Next(int32_t range) {
@@ -12,10 +27,14 @@ int32_t TXalRandomGenerator::Next(int32_t range) {
     return int32_t((uint64_t(FSeed) * uint64_t(range)) >> 32);
 }
 
-TXalRandomGenerator& XalRandomGenerator() { return *gCurrent; }
+TXalRandomGenerator& XalRandomGenerator() { return *State().Current; }
 
 TXalRandomGenerator* SetXalRandomGenerator(TXalRandomGenerator* g) {
-    TXalRandomGenerator* old = gCurrent;
-    gCurrent = g ? g : &gBuiltIn;
-    return old == &gBuiltIn ? nullptr : old;
+    return Install(State().Current, State().BuiltIn, g);
+}
+
+TXalRandomGenerator& XalVisualRandomGenerator() { return *State().Visual; }
+
+TXalRandomGenerator* SetXalVisualRandomGenerator(TXalRandomGenerator* g) {
+    return Install(State().Visual, State().VisualBuiltIn, g);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The program's one random generator. Everything random in the game draws from it so that a
-// seed replays a run; tests install their own generator.
+// The program's random generators. What the match decides draws from the simulation's one
+// (XalRandom), so that a seed replays a run; what is only seen or heard (particles, crowds, light
+// flicker, decals, sound variants, visibility re-test times) draws from the presentation's own
+// (XalVisualRandom), so that a match plays alike whether or not, and however much, it is drawn.
+// Tests install their own generators.
 
 #include <cstdint>
 
@@ -17,8 +20,16 @@ protected:
 };
 
 TXalRandomGenerator& XalRandomGenerator();
-// Installs `g` (nil restores the built-in one); returns the generator it replaces.
+// Installs `g` (nil restores the built-in one); returns the generator it replaces (nil for the
+// built-in one).
 TXalRandomGenerator* SetXalRandomGenerator(TXalRandomGenerator* g);
+TXalRandomGenerator& XalVisualRandomGenerator();
+TXalRandomGenerator* SetXalVisualRandomGenerator(TXalRandomGenerator* g);
 
 inline int32_t XalRandom(int32_t range) { return XalRandomGenerator().Next(range); }
-inline void XalRandomize(uint32_t seed) { XalRandomGenerator().Seed(seed); }
+inline int32_t XalVisualRandom(int32_t range) { return XalVisualRandomGenerator().Next(range); }
+// Seeds both: a seed replays what is drawn too.
+inline void XalRandomize(uint32_t seed) {
+    XalRandomGenerator().Seed(seed);
+    XalVisualRandomGenerator().Seed(seed);
+}

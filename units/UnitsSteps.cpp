@@ -2,6 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "effects/EffectsContext.h"
+#include "effects/properties/AdditionalProperty.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/containers/NewList.h"
 #include "units/combat/CombatServices.h"
@@ -37,6 +38,10 @@ void CreateUnitTypeList(TXalCluster&) {
     if (!THelperTypeWarriorAfterXalLoad::Global()) XalNew<THelperTypeWarriorAfterXalLoad>();
 }
 void CreateKreators(TXalCluster&) { CreateAllKreators(); }
+// Made once; it stays for the program's run, as the other type helpers do.
+void CreateMobileNamer(TXalCluster&) {
+    if (!TVirtualHelper_CreateAdditionalPropertyMobile::Global()) XalNew<TConcreteHelper_CreateAdditionalPropertyMobile>();
+}
 void CreateDefaultSoldatCarac(TXalCluster&) { DefaultSoldatCarac(); }
 // Each camp gets a fresh link; its unit comes with the map.
 void CreateCampLinks(TXalCluster&) {
@@ -72,6 +77,7 @@ void ReleaseCampUnits(TXalCluster&) { KillCampUnits(); }
 void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("TTypeWarrior_AsyncLoad afresh", 9, &RenewAsyncLoad);
     steps.Bind("unit-type list and THelperTypeWarriorAfterXalLoad", 9, &CreateUnitTypeList);
+    steps.Bind("TConcreteHelper_CreateAdditionalPropertyMobile", 9, &CreateMobileNamer);
 
     // Fight rules and army evaluators.
     RegisterCombatSteps(steps);

@@ -220,6 +220,11 @@ void TAdditionalPropertyHorloge::UpdateText() {
 }
 
 XAL_IMPLEMENT_CLASS(TAdditionalPropertyMobile)
+XAL_IMPLEMENT_CLASS(TConcreteHelper_CreateAdditionalPropertyMobile)
+
+void TConcreteHelper_CreateAdditionalPropertyMobile::NameMobile(TMobile* model, TXALBString* name) {
+    if (name) TAdditionalPropertyMobile::Create(name, model);
+}
 
 TAdditionalPropertyMobile* TAdditionalPropertyMobile::Create(TXALBString* name, TMobile* mobile) {
     TunitBalise* unit = mobile ? mobile->GetUnitBalise() : nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/services/Task.h"
+#include "effects/types/UnitTypeHelpers.h"
 #include "world/orders/ContainerOrder.h"
 
 class TXALBBase;
@@ -191,6 +192,13 @@ private:
     // Reads nil once the mobile is killed (through its companion, killed with it).
     TKillableList_OneKillableXalObject* FMobile = nullptr;
     TMobile* FMobilePointer = nullptr;
+};
+
+// The game's helper: a unit's model named by its look becomes a mobile property of the unit.
+class TConcreteHelper_CreateAdditionalPropertyMobile : public TVirtualHelper_CreateAdditionalPropertyMobile {
+    XAL_CLASS(TConcreteHelper_CreateAdditionalPropertyMobile, TVirtualHelper_CreateAdditionalPropertyMobile)
+public:
+    void NameMobile(TMobile* model, TXALBString* name) override;
 };
 
 // ---- the unit's list ----

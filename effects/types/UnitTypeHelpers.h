@@ -36,7 +36,8 @@ public:
     void AfterConstruction() override;
     void ReleaseResources() override;
     static TVirtualHelper_CreateAdditionalPropertyMobile* Global();
-    virtual void NameMobile(TMobile* model, const std::string& name) { (void)model, (void)name; }
+    // `name` is the shared name object lookups compare by identity.
+    virtual void NameMobile(TMobile* model, TXALBString* name) { (void)model, (void)name; }
 };
 
 // The resource-generation mode's view of the unit types: each loaded type is handed to it.

@@ -95,7 +95,7 @@ TPlayRequestList TPlayRequestFilterRepartitionSpatiale::Filter(TPlayRequestList&
     std::vector<bool> sorted(FGroups.size(), false);
     for (int32_t i = 0; i < n - std::max(MaxCount, 0) && left > 0; ++i) {
         size_t k = 0;
-        do k = size_t(XalRandom(int32_t(FGroups.size())));
+        do k = size_t(XalVisualRandom(int32_t(FGroups.size())));
         while (FGroups[k]->Requests.empty());
         TPlayRequestList& group = FGroups[k]->Requests;
         if (!sorted[k]) {

@@ -255,7 +255,7 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::PreciseTest(float margin)
         if (FVisible) Count(State().FrustumPassCounter);
     }
     // Spread over 0.6 to 1 s so that proxies entering together do not retest together.
-    FNextPreciseTestTime = VisibilityNow() + 0.6 + 0.4 * (double(XalRandom(1000000)) / 1000000.0);
+    FNextPreciseTestTime = VisibilityNow() + 0.6 + 0.4 * (double(XalVisualRandom(1000000)) / 1000000.0);
 }
 
 bool TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::TestDue() {

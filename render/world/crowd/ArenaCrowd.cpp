@@ -43,7 +43,7 @@ namespace {
 // and the stands are seen from above).
 constexpr float kCrowdMarginXY = 2500, kCrowdMarginZ = 500;
 
-float CrowdRandom01() { return float(XalRandom(1 << 24)) / float(1 << 24); }
+float CrowdRandom01() { return float(XalVisualRandom(1 << 24)) / float(1 << 24); }
 
 float CrowdTurnDuration() {
     const TTaskControler* t = TaskControler();
@@ -216,7 +216,7 @@ void TOrder_NewEffet_WithTimerForParticule_Launcher_GroupeCoherentArene::ApplyAv
         FTurnPeriod = 1;
         FPeriodInSeconds = false;
     } else {
-        SleepIfInvisible(FSon, 3 + float(XalRandom(200)) / 100.0f);
+        SleepIfInvisible(FSon, 3 + float(XalVisualRandom(200)) / 100.0f);
     }
 }
 

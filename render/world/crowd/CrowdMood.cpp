@@ -45,7 +45,7 @@ void TComportementGroupeCoherentAreneStandard::Apply(TMobileSonParticule* son) {
     const int32_t count = AnimationNumberList ? AnimationNumberList->GetCount() : 0;
     if (!son || !son->GetParticles() || count <= 0) return;
     for (TXalListNode* n = son->GetParticles()->Head(); n; n = n->GetNext()) {
-        const double r = double(XalRandom(1 << 24)) / double(1 << 24);
+        const double r = double(XalVisualRandom(1 << 24)) / double(1 << 24);
         int32_t i = int32_t(std::floor(r * count));
         if (i >= count) i = count - 1;
         static_cast<TParticule*>(n)->AnimationIndex = AnimationNumberList->GetItem(i);

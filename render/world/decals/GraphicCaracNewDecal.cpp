@@ -276,7 +276,7 @@ TMobile* TGraphicCaracNewDecal::CreateMobile(TMobile* parent) {
     son->SetXalPosition({TranslateX, TranslateY, 0});
     son->SetSubdivisions(NbSubDivision);
     const int32_t count = FContainer ? FContainer->GetCount() : 0;
-    son->SetAnimation(count > 0 ? FContainer->GetAnimation(XalRandom(count)) : nullptr);
+    son->SetAnimation(count > 0 ? FContainer->GetAnimation(XalVisualRandom(count)) : nullptr);
     if (UseTriangleExportFilter) son->FindTriangleExportFilter();
     son->SetXalColor(FColour);
     son->UpdateVisibility();

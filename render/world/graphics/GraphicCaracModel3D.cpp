@@ -269,7 +269,7 @@ void TMobileSonAnimLod3D::ReleaseResources() {
 void TMobileSonAnimLod3D_AutoAnim::OnShown() {
     const TCFFlags* flags = CFFlags();
     FLastTime = flags ? flags->FGameTime : 0;
-    FPeriod = IsAnimated() ? float(2500 + XalRandom(1000)) / 1000.0f : 0;
+    FPeriod = IsAnimated() ? float(2500 + XalVisualRandom(1000)) / 1000.0f : 0;
 }
 
 void TMobileSonAnimLod3D_AutoAnim::Advance(double elapsed) {
@@ -306,7 +306,7 @@ TD3DVector TGraphicCaracGeometric::GetScale() const {
         s = {RandomVary(ScaleXRandomFactor, ScaleX), RandomVary(ScaleYRandomFactor, ScaleY),
              RandomVary(ScaleZRandomFactor, ScaleZ)};
     if (ScaleRandomFactor > 0) {
-        const float k = 1 + ScaleRandomFactor * float(XalRandom(2000) - 1000) / 1000.0f;
+        const float k = 1 + ScaleRandomFactor * float(XalVisualRandom(2000) - 1000) / 1000.0f;
         s = {s.x * k, s.y * k, s.z * k};
     }
     return s;
@@ -323,7 +323,7 @@ TD3DVector TGraphicCaracGeometric::GetTranslation() const {
 
 float TGraphicCaracGeometric::GetHeadingDegrees() const {
     if (RandomAngleMax <= 0) return float(Angle);
-    return float(Angle + XalRandom(2 * RandomAngleMax) - RandomAngleMax);
+    return float(Angle + XalVisualRandom(2 * RandomAngleMax) - RandomAngleMax);
 }
 
 void TGraphicCaracGeometric::SetupSon(TMobileSonGeometric2D* son) const {

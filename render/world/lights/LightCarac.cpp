@@ -55,7 +55,7 @@ TD3DVector TGraphicCaracVisibilityBoundingBox::GetScale() const {
         s.z = RandomVary(ScaleZRandomFactor, s.z);
     }
     if (ScaleRandomFactor > 0) {
-        const float k = 1 + ScaleRandomFactor * float(XalRandom(2000) - 1000) / 1000.0f;
+        const float k = 1 + ScaleRandomFactor * float(XalVisualRandom(2000) - 1000) / 1000.0f;
         s = {s.x * k, s.y * k, s.z * k};
     }
     return s;

@@ -72,7 +72,7 @@ void TMobileSonParticule::StopTimer() {
     FTimer = nullptr;
 }
 
-int32_t TMobileSonParticule::GetTimerWait() { return GetParticleCount() > 0 ? 1 : XalRandom(5) + 5; }
+int32_t TMobileSonParticule::GetTimerWait() { return GetParticleCount() > 0 ? 1 : XalVisualRandom(5) + 5; }
 
 void TMobileSonParticule::OnTimer() {
     if (!FParticles) return;

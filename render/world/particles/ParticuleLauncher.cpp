@@ -178,7 +178,7 @@ void TParticule_Launcher::CreateOrders(TEffetDescriptor* owner, TContainerOrder*
 }
 
 TParticule* TParticule_Launcher::CreateParticule(TMobileSonParticule* son, const TD3DVector& position) {
-    if (ProbabiliteZaper > 0 && float(XalRandom(1000)) / 1000.0f < ProbabiliteZaper) return nullptr;
+    if (ProbabiliteZaper > 0 && float(XalVisualRandom(1000)) / 1000.0f < ProbabiliteZaper) return nullptr;
     TD3DVector birth = position;
     if (RandomPosition) {
         const TD3DVector offset = LauncherDrawVector(RandomPosition, UseRandomPositionInRepereLocal, son);
@@ -194,7 +194,7 @@ TParticule* TParticule_Launcher::CreateParticule(TMobileSonParticule* son, const
     else p = TParticule_Classique::NewInPool<TParticule_Classique>(*FPool, birth);
     p->Life = RandomVary(DureeParticuleRandomFactor, DureeParticule);
     const int32_t animations = son ? son->GetAnimationCount() : 0;
-    p->AnimationIndex = animations > 0 ? XalRandom(animations) : 0;
+    p->AnimationIndex = animations > 0 ? XalVisualRandom(animations) : 0;
     const float s = SizeRandomFactor > 0 ? RandomVary(SizeRandomFactor, 1) : 1;
     p->SizeInitial = s * RandomVary(SizeInitialRandomFactor, SizeInitial);
     p->SizeDelta = s * RandomVary(SizeFinalRandomFactor, SizeFinal) - p->SizeInitial;
@@ -203,11 +203,11 @@ TParticule* TParticule_Launcher::CreateParticule(TMobileSonParticule* son, const
     p->Colour = FCouleurInitial;
     float k0 = ClefInitial, k1 = ClefFinal;
     if (ClefRandomValue != 0) {
-        const float r = float(XalRandom(1000)) / 1000.0f * ClefRandomValue;
+        const float r = float(XalVisualRandom(1000)) / 1000.0f * ClefRandomValue;
         k0 += r, k1 += r;
     }
-    if (ClefInitialRandomValue != 0) k0 += float(XalRandom(1000)) / 1000.0f * ClefInitialRandomValue;
-    if (ClefFinalRandomValue != 0) k1 += float(XalRandom(1000)) / 1000.0f * ClefFinalRandomValue;
+    if (ClefInitialRandomValue != 0) k0 += float(XalVisualRandom(1000)) / 1000.0f * ClefInitialRandomValue;
+    if (ClefFinalRandomValue != 0) k1 += float(XalVisualRandom(1000)) / 1000.0f * ClefFinalRandomValue;
     p->ClefStart = k0, p->ClefDelta = k1 - k0;
     p->SetAnimationPosition(k0);
     if (Vitesse) p->Velocity = LauncherDrawVector(Vitesse, UseVitesseInRepereLocal, son);
@@ -237,7 +237,7 @@ bool TSuperOrder_NewEffet_Particule_Launcher::SonEmits() const {
                      _Published_Particule_LauncherDescriptor->CreateParticuleSiInvisible));
 }
 
-int32_t TSuperOrder_NewEffet_Particule_Launcher::GetPeriodInTurns() { return SonEmits() ? 1 : XalRandom(3) + 4; }
+int32_t TSuperOrder_NewEffet_Particule_Launcher::GetPeriodInTurns() { return SonEmits() ? 1 : XalVisualRandom(3) + 4; }
 
 void TSuperOrder_NewEffet_Particule_Launcher::XalLoaded() {
     TOrderPatternWithTimerWithNumeroCalque::XalLoaded();

@@ -31,7 +31,7 @@ void TRandomVectorDescriptor_ASEBoite::BindProperties(TPropertyBinder<TRandomVec
     b.prop("Clef", &C::Clef);
 }
 
-float ParticuleRandom01() { return float(XalRandom(1 << 24)) / float(1 << 24); }
+float ParticuleRandom01() { return float(XalVisualRandom(1 << 24)) / float(1 << 24); }
 
 void TRandomVectorDescriptor_Boite::Prepare() {
     FPrepared = true;

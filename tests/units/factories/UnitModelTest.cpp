@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "effects/EffectsContext.h"
+#include "effects/properties/AdditionalProperty.h"
 #include "effects/types/TypeWarrior.h"
+#include "qdl/model/XALBObjects.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/FileSystem.h"
 #include "qdl/files/DirectoryManager.h"
@@ -171,6 +174,26 @@ TEST_F(UnitModelTest, AModelInViewWithoutAMeshShowsTheFirstItGets) {
     ASSERT_NE(model->GetHolder(), nullptr);
     EXPECT_NE(model->GetShownMesh(), nullptr);
     EXPECT_EQ(figure->GetDisplayCount(), 1);
+}
+
+// A look that names its model makes the model a mobile property of the unit under that name
+// object, which effects then find by identity.
+TEST_F(UnitModelTest, ALookThatNamesItsModelFilesItAsAMobilePropertyOfTheUnit) {
+    auto* namer = XalNew<TConcreteHelper_CreateAdditionalPropertyMobile>();
+    auto saved = EffectsImports().AdditionalPropertyList;
+    EffectsImports().AdditionalPropertyList = &UnitAdditionalPropertyList;
+    TXALBString* name = TXALBString::CreateValue("Figure");
+    TTypeWarrior* type = FootType();
+    static_cast<TGraphicDescriptor*>(type->GraphicDescriptor)->GraphicCarac->MobileName = name;
+    auto* unit = static_cast<TUnitBaliseWarrior*>(type->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
+    TMobile* model = unit->GetMobilePosition()->GetModelMobile();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(FindAdditionalPropertyMobile(unit, name), model);
+    static_cast<TGraphicDescriptor*>(type->GraphicDescriptor)->GraphicCarac->MobileName = nullptr;
+    KillAllUnits();
+    XalFree(name);
+    XalFree(namer);
+    EffectsImports().AdditionalPropertyList = saved;
 }
 
 }  // namespace

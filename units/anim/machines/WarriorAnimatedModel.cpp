@@ -68,7 +68,7 @@ void BindMachine(TunitBalise* unit, TMobilePosition* position, TMobileSonAnimLod
     model->UpdateVisibility();
     if (carac->MobileName)
         if (auto* helper = TVirtualHelper_CreateAdditionalPropertyMobile::Global())
-            helper->NameMobile(model, carac->MobileName->GetAsRawText());
+            helper->NameMobile(model, carac->MobileName);
     // What the characteristics themselves hang on the model (shadow, marks ...).
     if (TNewList* list = carac->GraphicCaracAutoBuildList)
         for (int i = 0; i < list->GetCount(); ++i)

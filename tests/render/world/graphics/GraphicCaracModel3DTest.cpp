@@ -38,10 +38,10 @@ protected:
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         FFlags = XalNew<TCFFlags>();
-        FOld = SetXalRandomGenerator(&Draws);
+        FOld = SetXalVisualRandomGenerator(&Draws);
     }
     void TearDown() override {
-        SetXalRandomGenerator(FOld);
+        SetXalVisualRandomGenerator(FOld);
         XalFree(FFlags);
         for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
         ReleaseXalGCSingletons();

@@ -7,6 +7,7 @@
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "foundation/containers/XalList.h"
 #include "platform/FileSystem.h"
+#include "platform/Random.h"
 
 namespace {
 
@@ -181,6 +182,33 @@ TEST_F(ParticleLaunch, AnEndlessLaunchEmitsAtItsFrequencyUntilStopped) {
     const int32_t before = Count(son);
     for (int i = 0; i < 20; ++i) Step(0.05);
     EXPECT_EQ(Count(son), before);
+}
+
+// Particles are only seen: their draws come from the presentation's stream, so a match plays
+// alike however many of them are on screen.
+TEST_F(ParticleLaunch, ParticlesNeverDrawFromTheSimulationsRandomStream) {
+    struct TCounting : TXalRandomGenerator {
+        int32_t Next(int32_t range) override {
+            ++Draws;
+            return TXalRandomGenerator::Next(range);
+        }
+        int Draws = 0;
+    } simulation, visual;
+    TXalRandomGenerator* oldSimulation = SetXalRandomGenerator(&simulation);
+    TXalRandomGenerator* oldVisual = SetXalVisualRandomGenerator(&visual);
+    Load("object Sparks : TParticule_Launcher Frequence = 50 Infini = True DureeParticule = 1 "
+         "ProbabiliteZaper = 0.5 end\n");
+    TunitBalise* u = NewUnit();
+    auto* son = Son(u);
+    Step(0.05);
+    LaunchOnSon(Find<TEffetDescriptor>("Sparks"), u, son);
+    for (int i = 0; i < 20; ++i) Step(0.05);
+    son->GetOrderCerveau()->KillAllFils();
+    Collect();
+    SetXalRandomGenerator(oldSimulation);
+    SetXalVisualRandomGenerator(oldVisual);
+    EXPECT_GT(visual.Draws, 0);
+    EXPECT_EQ(simulation.Draws, 0);
 }
 
 TEST_F(ParticleLaunch, AHiddenSonSkipsTheParticlesDueMeanwhile) {
