@@ -249,7 +249,8 @@ void TXalZPropList::Rebuild() {
         FNodes = std::move(nodes);
         return;
     }
-    if (!SameShape(nodes, FGrid->Rows())) {
+    const bool made = !SameShape(nodes, FGrid->Rows());
+    if (made) {
         std::set<std::string> expanded;
         ExpandedPaths(FGrid->Rows(), expanded);
         const std::string selected = FGrid->SelectedRow() ? FGrid->SelectedRow()->Path() : std::string();
@@ -271,8 +272,8 @@ void TXalZPropList::Rebuild() {
         for (auto& c : n->Children) pending.push_back(c.get());
         const uint32_t a = n->Editor->GetAttributes();
         TPropertyRow& row = *n->Row;
-        row.ValueList.clear();
-        if (a & paValueList) n->Editor->GetValues(row.ValueList);
+        if (made || !(a & paValueList)) row.ValueList.clear();
+        if (made && (a & paValueList)) n->Editor->GetValues(row.ValueList);
         row.ValueListOnly = (a & paValueList) && (a & paReadOnly);
         row.ReadOnly = (a & paReadOnly) && !(a & paValueList) && !(a & paDialog);
         row.Ellipsis = (a & paDialog) != 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/KillableXalObject.h"
 #include "foundation/text/NewStringList.h"
+#include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/FormService.h"
 #include "platform/forms/Views.h"
 #include "world/units/Camp.h"
 
@@ -37,6 +40,7 @@ public:
     TNewList* Items = nullptr;
     TNewStringList* Strings = nullptr;
     TSuperXalObject* Other = nullptr;
+    std::string Objets3DDirectory;
 };
 
 // Shares Nom, Count and Type with TInspA; its Scale is of another type.
@@ -74,6 +78,7 @@ void TInspA::BindProperties(TPropertyBinder<TInspA>& b) {
     b.prop("Items", &TInspA::Items).owned().items(TXalItemOwnership::Refers);
     b.prop("Strings", &TInspA::Strings).owned();
     b.prop("Other", &TInspA::Other);
+    b.prop("Objets3DDirectory", &TInspA::Objets3DDirectory);
 }
 XAL_MARK_INTERNAL(TInspA)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TInspB)
@@ -344,6 +349,24 @@ TEST_F(Inspector, FloatsRefuseWhatIsNotAFiniteNumber) {
     }
     EXPECT_TRUE(Grid.InputValue(Row("Scale"), "2,5"));
     EXPECT_EQ(A->Scale, 2.5f);
+}
+
+TEST_F(Inspector, AFolderIsChosenInTheFolderDialog) {
+    platform::forms::TScopedForms forms;
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    A->Objets3DDirectory = "avant";
+    List->SetObject(A);
+    TPropertyRow& row = Row("Objets3DDirectory");
+    EXPECT_TRUE(row.Ellipsis);
+    // Cancelled: nothing written.
+    forms.Headless.Script({"FolderDialog", "Cancel", platform::forms::TModalResult::None, nullptr});
+    EXPECT_TRUE(Grid.InputEllipsis(row));
+    EXPECT_EQ(A->Objets3DDirectory, "avant");
+    forms.Headless.Script({"FolderDialog", "OK", platform::forms::TModalResult::None,
+                           [&](platform::forms::TForm& f) { f.Get<platform::forms::TEdit>("Path").Text = folder; }});
+    EXPECT_TRUE(Grid.InputEllipsis(row));
+    EXPECT_EQ(A->Objets3DDirectory, folder);
+    EXPECT_EQ(row.Value, folder);
 }
 
 TEST_F(Inspector, ListsExpandIntoOneRowPerElement) {
