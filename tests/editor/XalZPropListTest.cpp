@@ -167,6 +167,10 @@ TEST_F(Inspector, TwoClassesShowTheirCommonPropertiesAndAnEditChangesBoth) {
     A->Count = 8;
     List->Refresh();
     EXPECT_EQ(Row("Count").Value, "8");
+
+    // The kinds shown.
+    List->SetFilter(1u << unsigned(TXalPropKind::String));
+    EXPECT_EQ(Names(Grid.Rows()), (std::vector<std::string>{"Nom"}));
 }
 
 TEST_F(Inspector, AnObjectAddedTwiceIsShownOnce) {
