@@ -1,6 +1,7 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
+#include "editor/inspector/PropertyEditors.h"
 #include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -14,9 +15,10 @@ const std::vector<TXalClassRef>& EditorClassList() {
 }
 
 // The benchmark's probes publish nothing, and neither do the test tasks nor the cursor follower,
-// which only code makes: no list needs them.
+// which only code makes: no list needs them. The inspector's list-element wrapper is made by the
+// inspector alone.
 const std::vector<TXalClassRef>& EditorInternalClassList() {
-    static const std::vector<TXalClassRef> list;
+    static const std::vector<TXalClassRef> list = {TObjectBidon::StaticClass()};
     return list;
 }
 
