@@ -27,6 +27,7 @@
 #include "ui/UiClasses.h"
 #include "session/SessionClasses.h"
 #include "editor/EditorClasses.h"
+#include "editor/inspector/PropertyEditors.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 
@@ -499,6 +500,8 @@ int RegisterGameClasses() {
     RegisterSessionClasses();
     RegisterEditorClasses();
     RegisterClassArray(GameClassList());
+    // The property list's editors look their classes up by name: every class comes first.
+    RegisterPropertyEditors();
     return bound;
 }
 
