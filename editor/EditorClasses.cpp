@@ -1,8 +1,6 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
-#include "editor/panels/CameraPanels.h"
-#include "editor/panels/PickAndMapPanels.h"
 #include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -16,15 +14,9 @@ const std::vector<TXalClassRef>& EditorClassList() {
 }
 
 // The benchmark's probes publish nothing, and neither do the test tasks nor the cursor follower,
-// which only code makes: no list needs them. The panels are made by the editor's window alone.
+// which only code makes: no list needs them.
 const std::vector<TXalClassRef>& EditorInternalClassList() {
-    static const std::vector<TXalClassRef> list = {TTournamentEditor_PlayerCameraGroupBox::StaticClass(),
-                                                   TTournamentEditor_EditionAnimCameraGroupBox::StaticClass(),
-                                                   TTournamentEditor_CameraMoverRadioGroup::StaticClass(),
-                                                   TTournamentEditor_AnimCameraSaveLoadGroupBox::StaticClass(),
-                                                   TTournamentEditor_GB_Pick::StaticClass(),
-                                                   TTournamentEditor_ChangerMap::StaticClass(),
-                                                   TTournamentEditor_MenuVitesse::StaticClass()};
+    static const std::vector<TXalClassRef> list;
     return list;
 }
 

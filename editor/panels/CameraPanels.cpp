@@ -363,12 +363,12 @@ void TTournamentEditor_EditionAnimCameraGroupBox::ListKeyDown(int key) {
 void TTournamentEditor_EditionAnimCameraGroupBox::Refresh() {
     TAnimCameraRecord* playing = FPlayer ? FPlayer->GetRecord() : nullptr;
     if (playing != Record()) {
+        // Taken now, listed at the next refresh (the list is out of step with it until then).
         SetRecord(playing);
         FKeyInspector->SetObject(nullptr);
-    } else if (IsListInSync()) {
-        return;
+    } else if (!IsListInSync()) {
+        RebuildList();
     }
-    RebuildList();
 }
 
 // ---- mover choice ----

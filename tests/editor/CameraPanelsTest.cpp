@@ -179,6 +179,8 @@ TEST_F(CameraPanels, TheKeyListShowsIndexesStartTimesAndCommentsAndFollowsTheRec
     EXPECT_EQ(Edit->Record(), made);
     Edit->Refresh();
     EXPECT_EQ(Edit->Record(), r);
+    EXPECT_FALSE(Edit->IsListInSync());
+    Edit->Refresh();
     EXPECT_EQ(List().Items,
               (std::vector<std::string>{CamLocal("0 : 0.0"), CamLocal("1 : 2.0 : Vers le sud"), CamLocal("2 : 5.0")}));
 
@@ -211,6 +213,7 @@ TEST_F(CameraPanels, TheKeyListShowsIndexesStartTimesAndCommentsAndFollowsTheRec
 
 TEST_F(CameraPanels, DeleteEmptiesTheInspectorBeforeTheKeyIsFreed) {
     TAnimCameraRecord* r = Give({CamKey(0, 0), CamKey(10, 1), CamKey(20, 1)});
+    Edit->Refresh();
     Edit->Refresh();
     // Keys other than Delete, and Delete with no line chosen, do nothing.
     Edit->ListKeyDown(TTournamentEditor_EditionAnimCameraGroupBox::kDeleteKey);
@@ -254,6 +257,7 @@ TEST_F(CameraPanels, TheRadiusEditTakesOnlyPositiveNumbersAndFlouBlursThePlayers
     // A two-second path blurred over 0.5 s: a key every 0.1 s, the ends kept, the list rebuilt
     // and the inspector let go of the keys the blur freed.
     TAnimCameraRecord* r = Give({CamKey(0, 0), CamKey(100, 2)});
+    Edit->Refresh();
     Edit->Refresh();
     ASSERT_TRUE(List().InputIndex(1));
     ASSERT_TRUE(Form->Click("AnimCameraFlouBtn"));
@@ -305,6 +309,15 @@ TEST_F(CameraPanels, TheTimeBarAndTheLabelsFollowThePlayer) {
     Nav->SetCameraMover(Nav->GetStandardCameraMover());
     PlayerPanel->Refresh();
     EXPECT_EQ(Caption("CameraPlayerNumCleLbl"), "Inactif");
+
+    // A double click in the key list takes the player and the camera to that key.
+    Edit->Refresh();
+    Edit->Refresh();
+    ASSERT_TRUE(List().InputIndex(2));
+    Edit->ListDoubleClicked();
+    EXPECT_EQ(Nav->GetCameraMover(), Player);
+    EXPECT_DOUBLE_EQ(r->GetPlayTime(), 10);
+    EXPECT_FLOAT_EQ(Nav->GetPosition().x, 20);
 }
 
 TEST_F(CameraPanels, TheMoverGroupSwitchesMoversAndShowsTheOneInUse) {

@@ -10,9 +10,12 @@
 #include "app/tasks/TaskControler.h"
 #include "editor/panels/EditorPanelSupport.h"
 #include "editor/panels/PickAndMapPanels.h"
+#include "effects/EffectsImports.h"
+#include "effects/rules/GameModeRules.h"
 #include "effects/sequencers/SequencerClasses.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Views.h"
+#include "session/params/ParamJeu.h"
 
 using namespace platform::forms;
 
@@ -31,6 +34,16 @@ public:
     void ChangeMap(const std::string& mapName) override { Calls.push_back("ChangeMap " + mapName); }
     void EndMatch() override { Calls.push_back("EndMatch"); }
     std::vector<std::string> Calls;
+};
+
+// Only the map played is asked.
+class TMapPlayed : public IIGameModeServices {
+public:
+    bool GetPlayers(std::vector<TGameModePlayer>&) override { return false; }
+    int32_t GetHostPlayerID() override { return 0; }
+    TunitBalise* GetCampMarkerUnit(TCamp*) override { return nullptr; }
+    std::string GetMapAJouer() override { return "Foret"; }
+    void SendEffetQDLToAll(const std::string&) override {}
 };
 
 }  // namespace
@@ -178,4 +191,30 @@ TEST_F(ChangerMapPanel, NoMapOrAnUnknownOneLoadsNothing) {
     ASSERT_TRUE(Form.Click("ChangerMapJeuBtn"));
     ASSERT_TRUE(Form.Click("ChangerMapEditeurBtn"));
     EXPECT_TRUE(Shell.Calls.empty());
+}
+
+TEST_F(ChangerMapPanel, TheGameHooksScanTheSoloMapsAndAskTheMapPlayed) {
+    int hidden = 0;
+    TChangerMapHooks hooks = GameChangerMapHooks([&hidden] { ++hidden; });
+    // No game yet: no map, none played.
+    EXPECT_TRUE(hooks.MapNames().empty());
+    EXPECT_EQ(hooks.CurrentMap(), "");
+
+    auto* solo = XalNew<TParamJeuSolo>();
+    solo->ListFiles = [](const std::string&) {
+        return std::vector<std::string>{"Data\\Cartes\\MapDuel\\Map.qdl", "Data\\Cartes\\MapForet\\Map.qdl",
+                                        "Data\\Cartes\\MapVieille\\CVS\\Map.qdl"};
+    };
+    TMapPlayed played;
+    EffectsImports().GameMode = &played;
+    hooks.Shell = &Shell;
+    Panel = XalNew<TTournamentEditor_ChangerMap>(*Group, hooks);
+    Panel->FillMapList();
+    EffectsImports().GameMode = nullptr;
+    XalFree(solo);
+    EXPECT_EQ(List().Items, (std::vector<std::string>{"Duel", "Foret"}));
+    EXPECT_EQ(List().Selected(), "Foret");
+    ASSERT_TRUE(Form.Click("ChangerMapRejouerBtn"));
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(Shell.Calls, std::vector<std::string>{"EndMatch"});
 }
