@@ -326,6 +326,44 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
     return true;
 }
 
+bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame, std::vector<uint8_t>& targa,
+                     std::string& error) {
+    const int w = info.Width, h = info.Height;
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) {
+        error = "the file's frame size " + std::to_string(w) + " x " + std::to_string(h) + " is not a picture's";
+        return false;
+    }
+    targa.assign(18, 0);
+    targa[2] = 2;  // uncompressed true colour
+    targa[12] = uint8_t(w & 0xFF);
+    targa[13] = uint8_t(w >> 8);
+    targa[14] = uint8_t(h & 0xFF);
+    targa[15] = uint8_t(h >> 8);
+    targa[16] = 24;
+    targa.reserve(18 + size_t(w) * size_t(h) * 3);
+    if (info.Handler == "MJPG") {
+        int fw = 0, fh = 0;
+        std::vector<uint8_t> rgb;
+        if (!DecodeJpegFrame(frame, fw, fh, rgb) || fw != w || fh != h) {
+            error = "a frame is not a JPEG picture of the file's size";
+            return false;
+        }
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+                targa.insert(targa.end(), {p[2], p[1], p[0]});
+            }
+        return true;
+    }
+    if (info.BitCount != 32 || frame.size() != size_t(w) * size_t(h) * 4) {
+        error = "a raw frame is not " + std::to_string(w) + " x " + std::to_string(h) + " 32-bit pixels";
+        return false;
+    }
+    // Bitmap rows are bottom-up already, as Targa's.
+    for (size_t i = 0; i < frame.size(); i += 4) targa.insert(targa.end(), {frame[i], frame[i + 1], frame[i + 2]});
+    return true;
+}
+
 bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb) {
     jpeg_decompress_struct info{};
     TJpegError error{};

@@ -94,6 +94,12 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
 // A JPEG picture decoded to R, G, B rows (top row first); false when it is not one.
 bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb);
 
+// One frame of a file ReadAviFile read as a 24-bit Targa picture (bottom-up B, G, R rows, as
+// Targa keeps them): MJPEG frames decoded, raw 32-bit bitmap rows taken as they are. False, with
+// the reason, for a frame that is neither or does not match the file's size.
+bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame, std::vector<uint8_t>& targa,
+                     std::string& error);
+
 // "capture0001.avi" and up in `folder` (ending with "/"): the first that does not exist.
 std::string NextFreeCaptureName(const std::string& folder);
 

@@ -101,6 +101,39 @@ TEST_F(AviWriter, UncompressedFramesKeepBitmapRowsBottomUp) {
             << "row " << y;
 }
 
+// The first and last frames as pictures: MJPEG decoded within JPEG's error, raw rows exact, both
+// bottom-up as Targa keeps them; a frame of another size is refused.
+TEST_F(AviWriter, FramesBecomeTargaPicturesOfTheFilesSize) {
+    for (const platform::TAviCompression kind : {platform::TAviCompression::Mjpeg, platform::TAviCompression::None}) {
+        platform::TAviWriter w;
+        std::string error;
+        ASSERT_TRUE(w.Open(File("pic.avi"), 16, 8, 32, {kind, 95}, error)) << error;
+        const std::vector<uint8_t> src = Frame(16, 8, 2);
+        ASSERT_TRUE(w.WriteFrame(src.data(), 16 * 4, error)) << error;
+        ASSERT_TRUE(w.Close());
+        platform::TAviFileInfo info;
+        std::vector<std::vector<uint8_t>> frames;
+        ASSERT_TRUE(platform::ReadAviFile(File("pic.avi"), info, frames, error)) << error;
+        std::vector<uint8_t> tga;
+        ASSERT_TRUE(platform::AviFrameToTarga(info, frames[0], tga, error)) << error;
+        ASSERT_EQ(tga.size(), 18u + 16 * 8 * 3);
+        EXPECT_EQ(tga[2], 2);
+        EXPECT_EQ(tga[12] | tga[13] << 8, 16);
+        EXPECT_EQ(tga[14] | tga[15] << 8, 8);
+        EXPECT_EQ(tga[16], 24);
+        const int tolerance = kind == platform::TAviCompression::None ? 0 : 12;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int got = tga[18 + (size_t(7 - y) * 16 + size_t(x)) * 3 + size_t(c)];
+                    const int want = src[(size_t(y) * 16 + size_t(x)) * 4 + size_t(c)];
+                    ASSERT_LE(std::abs(got - want), tolerance) << "x " << x << " y " << y << " channel " << c;
+                }
+        frames[0].resize(frames[0].size() / 2);
+        EXPECT_FALSE(platform::AviFrameToTarga(info, frames[0], tga, error));
+    }
+}
+
 // The caller goes on in a new file: the refused frame leaves the first one whole.
 TEST_F(AviWriter, AFrameThatWouldPassTheSizeLimitIsRefusedAndTheFileStaysWhole) {
     platform::TAviWriter w;
