@@ -165,7 +165,8 @@ TEST_F(TransformPanels, OrientationRules) {
     Select({d, m});
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        for (IIEditable* e : std::initializer_list<IIEditable*>{d, m}) e->SetEditOrientation(DirectionFromDegrees(float(row.Start)));
+        d->SetEditOrientation(DirectionFromDegrees(float(row.Start)));
+        m->SetEditOrientation(DirectionFromDegrees(float(row.Start)));
         Type("EditionOrientationAngleEdit", row.Angle);
         Check("EditionOrientationAbsoluCB", row.Absolute);
         Random.Value = row.Draw;
