@@ -2,6 +2,7 @@
 
 #include "editor/benchmark/XalBenchmark.h"
 #include "editor/inspector/PropertyEditors.h"
+#include "editor/panels/EditionClipBoard.h"
 #include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -10,7 +11,8 @@ const std::vector<TXalClassRef>& EditorClassList() {
     static const std::vector<TXalClassRef> list = {TXalBenchmarkOneFrame::StaticClass(),
                                                    TXalBenchmarkResult::StaticClass(),
                                                    TXalBenchmarkPropertyManagor::StaticClass(),
-                                                   TTaskTestManager::StaticClass()};
+                                                   TTaskTestManager::StaticClass(),
+                                                   TTournamentEditor_ClipBoard::StaticClass()};
     return list;
 }
 
