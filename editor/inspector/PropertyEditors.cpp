@@ -11,6 +11,7 @@
 #include "foundation/containers/XalDico.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/text/NewStringList.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "platform/forms/FileDialogs.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"
@@ -21,15 +22,9 @@ void TObjectBidon::BindProperties(TPropertyBinder<TObjectBidon>& b) { b.prop("_C
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
 
 bool ParseInteger(const std::string& text, int64_t& v) {
-    const std::string t = Trimmed(text);
+    const std::string t = TrimBlanks(text);
     if (t.empty()) return false;
     const char* b = t.data();
     const char* e = b + t.size();
@@ -53,7 +48,7 @@ bool ParseInteger(const std::string& text, int64_t& v) {
 }
 
 bool ParseFloat(const std::string& text, double& v) {
-    std::string t = Trimmed(text);
+    std::string t = TrimBlanks(text);
     std::replace(t.begin(), t.end(), ',', '.');
     if (t.empty()) return false;
     const char* b = t.data();
@@ -81,7 +76,7 @@ std::string SetText(int64_t mask, const TXalEnumInfo* e) {
 }
 
 bool ParseSet(const std::string& text, const TXalEnumInfo* e, int64_t& mask) {
-    std::string t = Trimmed(text);
+    std::string t = TrimBlanks(text);
     if (t.size() < 2 || t.front() != '[' || t.back() != ']' || !e) return false;
     t = t.substr(1, t.size() - 2);
     mask = 0;
@@ -89,7 +84,7 @@ bool ParseSet(const std::string& text, const TXalEnumInfo* e, int64_t& mask) {
     while (start <= t.size()) {
         size_t comma = t.find(',', start);
         if (comma == std::string::npos) comma = t.size();
-        const std::string name = Trimmed(t.substr(start, comma - start));
+        const std::string name = TrimBlanks(t.substr(start, comma - start));
         if (!name.empty()) {
             auto it = std::find_if(e->Names.begin(), e->Names.end(), [&](const std::string& n) { return XalCompareTextAZ(n, name) == 0; });
             if (it == e->Names.end() || it - e->Names.begin() >= 32) return false;
@@ -260,7 +255,7 @@ bool TPropertyEditor::SetValue(const std::string& text) {
     case TXalPropKind::Boolean:
     case TXalPropKind::Enumeration: {
         int64_t v = 0;
-        const std::string t = Trimmed(text);
+        const std::string t = TrimBlanks(text);
         bool known = false;
         if (FProp->Kind == TXalPropKind::Boolean) {
             if (XalCompareTextAZ(t, "True") == 0) v = 1, known = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "platform/forms/Controls.h"
@@ -16,13 +17,6 @@ XAL_IMPLEMENT_CLASS(TTournamentEditor_EditionOrientationGB)
 XAL_IMPLEMENT_CLASS(TTournamentEditor_AltitudeGB)
 
 namespace {
-std::string Trimmed(const std::string& text) {
-    const size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 void ShowEditorError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, platform::kProgramTitle, text);
 }
@@ -52,7 +46,7 @@ std::vector<IIEditable*> SelectedEditables(TRectangleSelectionHandler_Tournament
 }  // namespace
 
 bool ParseEditorNumber(const std::string& text, double& out) {
-    std::string t = Trimmed(text);
+    std::string t = TrimBlanks(text);
     // Only a plain decimal: "nan", "inf" and hexadecimal floats never reach strtod.
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -83,7 +77,7 @@ bool ParseEditorNumber(const std::string& text, double& out) {
 }
 
 bool ParseEditorInteger(const std::string& text, int32_t& out) {
-    const std::string t = Trimmed(text);
+    const std::string t = TrimBlanks(text);
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     if (i == t.size() || t.size() - i > 9) return false;
