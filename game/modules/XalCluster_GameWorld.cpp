@@ -3,6 +3,8 @@
 #include "app/modules/ModuleSteps.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/services/CFFlags.h"
+#include "game/MapResourcePreload.h"
 #include "game/MatchFolders.h"
 #include "game/NewCarteEnvironment.h"
 #include "qdl/db/QDLDatabase.h"
@@ -13,13 +15,17 @@ XAL_IMPLEMENT_CLASS(TXalCluster_GameWorld)
 
 namespace {
 void Environment(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).ApplyEnvironment(); }
+// Only with "-ressourceMap": the lists the resource-list generation wrote for the map.
+void PreloadResources(TXalCluster&) {
+    if (TCFFlags* flags = CFFlags(); flags && flags->FRessourceMap) PreloadMapResources(MapToPlayFolder());
+}
 void MacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).LoadMacroBlockGraph(); }
 void ForgetMacroBlocks(TXalCluster& m) { static_cast<TXalCluster_GameWorld&>(m).UnloadMacroBlockGraph(); }
 
 const TModuleStep kRunSteps[] = {
     {"TGameWorld from CarteInfo/MapInfo, its four preparation steps", 7, nullptr},
     {"THelperSpiraleGameWorld and THelperAltitude", 7, nullptr},
-    {"preload the map's resources (-ressourceMap)", 9, nullptr},
+    {"preload the map's resources (-ressourceMap)", 9, &PreloadResources},
     {"scanner-tree root", 7, nullptr},
     {"TPathControlerKardun over TPathControlerCaseOccupationKardun", 7, nullptr},
     {"the map's lighting (Environment.qdl)", 3, &Environment},
