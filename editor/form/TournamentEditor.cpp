@@ -2,6 +2,7 @@
 
 #include "editor/form/TournamentEditorControl.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/forms/FormOverlay.h"
@@ -46,7 +47,12 @@ TTournamentEditorEnvironment ArenaEditorEnvironment() {
             env.TileSize = terrain->GetSizeNewDalle3D();
     }
     if (TGameWorld* world = WorldContext().GameWorld) env.CaseSize = world->GetSizeCase();
-    if (env.Viewport) env.GameWindowWidth = int(env.Viewport->dwWidth);
+    // The window is drawn inside the game's: that is the screen it must fit.
+    if (env.Viewport) {
+        env.GameWindowWidth = int(env.Viewport->dwWidth);
+        env.ScreenWidth = int(env.Viewport->dwWidth);
+        env.ScreenHeight = int(env.Viewport->dwHeight);
+    }
     return env;
 }
 
@@ -65,14 +71,20 @@ void ShowTournamentEditor() {
         c.MainForm->Window().Left = 0;
         c.MainForm->Window().Top = 800;
         BindSaveKey();
+        SendDebugMessage("Tournament editor : window made with " + std::to_string(c.MainForm->Controls().size()) +
+                         " panel(s)" + (c.MainForm->SelectionHandler() ? "" : ", no arena camera to select on"));
     }
     // Over the game's window when it has one; headless runs keep the forms as models.
     if (!c.Overlay && platform::Application().NativeWindow()) {
         c.Overlay = std::make_unique<platform::forms::TFormOverlay>();
         c.Overlay->Install();
-        c.Overlay->AttachToMainWindow();
     }
+    // The game's context may come after its window: tried again at each show until it draws.
+    if (c.Overlay && !c.Overlay->Attached()) c.Overlay->AttachToMainWindow();
+    const bool wasShown = c.MainForm->Window().Visible();
     c.MainForm->ShowWindow(c.MainForm->Window());
+    if (!wasShown)
+        SendDebugMessage(std::string("Tournament editor : shown") + (c.Overlay && c.Overlay->Attached() ? " over the game" : " (no window to draw in)"));
     SetEditorFlag(true);
 }
 

@@ -245,7 +245,12 @@ void TTournamentEditorMainForm::InitControls() {
 void TTournamentEditorMainForm::ShowControls() {
     if (FSelectionHandler) FSelectionHandler->SetInactif(false);
     for (TTournamentEditor_Control* c : FControls) c->OnEditorShow(this);
-    if (FVisibilityForm) FVisibilityForm->Show();
+    if (FVisibilityForm) {
+        if (ShowWindow)
+            ShowWindow(*FVisibilityForm);
+        else
+            FVisibilityForm->Show();
+    }
 }
 
 void TTournamentEditorMainForm::HideControls() {

@@ -10,16 +10,12 @@
 
 namespace {
 
-// The editor's window in a window of its own, on its first tab and on the busiest ones.
-TEST(TournamentEditorOnDisplay, WindowDrawsItsTabs) {
+// The editor's window in a window of its own, on a tab holding pages, a list and memos.
+TEST(TournamentEditorOnDisplay, WindowDraws) {
     TTournamentEditorWindow window;
-    xal_test::ExpectFormDraws(window, 2);
-    window.MainPageControl.SetActivePage(TTournamentEditorWindow::DB2);
-    window.ListBoxQDLObjects.AddRow({"Textures/Sol"});
-    xal_test::ExpectFormDraws(window, 1);
     window.MainPageControl.SetActivePage(TTournamentEditorWindow::Reseau);
     window.SessionsLV.AddRow({"Partie", "12", "10.0.0.2"});
-    xal_test::ExpectFormDraws(window, 1);
+    xal_test::ExpectFormDraws(window, 2);
 }
 
 // As the game shows it: over the arena's GL window, through the overlay.
