@@ -1,7 +1,6 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
-#include "editor/form/TournamentEditorMainForm.h"
 #include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -15,9 +14,9 @@ const std::vector<TXalClassRef>& EditorClassList() {
 }
 
 // The benchmark's probes publish nothing, and neither do the test tasks nor the cursor follower,
-// which only code makes: no list needs them. Nor does the editor's window, made by the editor.
+// which only code makes: no list needs them.
 const std::vector<TXalClassRef>& EditorInternalClassList() {
-    static const std::vector<TXalClassRef> list = {TTournamentEditorMainForm::StaticClass()};
+    static const std::vector<TXalClassRef> list;
     return list;
 }
 

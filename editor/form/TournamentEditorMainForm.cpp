@@ -557,7 +557,8 @@ std::string TTournamentEditorMainForm::MaskToRegex(const std::string& mask) {
     std::string out;
     for (char c : Upper(mask)) {
         if (c == '*')
-            out += "[0-9a-zA-Z_ \\-\\\\/\\$:\\xA3@]*";
+            // The pound sign as the data writes it (UTF-8: two bytes).
+            out += "[0-9a-zA-Z_ \\-\\\\/\\$:\\xC2\\xA3@]*";
         else if (kSpecial.find(c) != std::string::npos)
             out += std::string("\\") + c;
         else

@@ -323,6 +323,8 @@ TEST_F(TournamentEditorTest, MaskMatchesNamesWithEveryExpressionCharacterTakenAs
         {"^z", "Z", false},
         {"back\\slash", "BACK\\SLASH", true},
         {"*", "", true},
+        {"prix*1", "PRIX\xC2\xA3:@ 1", true},
+        {"a*b", "A.B", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Mask) + " on " + c.Name);
