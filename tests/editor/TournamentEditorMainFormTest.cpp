@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/ModuleSteps.h"
+#include "app/modules/XalCluster.h"
 #include "app/tasks/TaskControler.h"
+#include "editor/EditorSteps.h"
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"
@@ -196,6 +199,22 @@ TEST_F(TournamentEditorTest, ToggleMakesTheWindowOnceAndShowsAndHidesIt) {
                               "CameraPlayerGB", "EditionAnimCameraGB", "CameraMoverRG", "LoadSaveCameraGB",
                               "ChangerMapGB"})
         EXPECT_NE(Window().Find(group), nullptr) << group;
+}
+
+// A map's objects loaded: "-Editor" (or an editor left open) shows it, else nothing opens.
+TEST_F(TournamentEditorTest, MapLoadShowsTheEditorOnlyWhenItsFlagIsSet) {
+    TModuleStepRegistry steps;
+    RegisterEditorSteps(steps);
+    const TModuleStepRegistry::TBinding* b = steps.Find("tournament editor window (-Editor)");
+    ASSERT_NE(b, nullptr);
+    auto* module = XalNew<TXalCluster>();
+    b->Run(*module);
+    EXPECT_EQ(Editor(), nullptr);
+    Flags->FEditor = true;
+    b->Run(*module);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Window().Visible());
+    XalFree(module);
 }
 
 TEST_F(TournamentEditorTest, PanelsRefreshByTheirPeriodOnlyWhileOnScreen) {
