@@ -2,6 +2,7 @@
 
 #include "editor/debug/DebugFollowCursor.h"
 #include "editor/debug/DebugStatReset.h"
+#include "editor/form/TournamentEditor.h"
 #include "editor/video/AviRecorder.h"
 #include "ui/keys/KeyCommandHooks.h"
 
@@ -29,6 +30,7 @@ void CreateAviRecorderForKeys() {
         StartDebugStatistics(threshold ? kDebugStatModeThreshold : kDebugStatModeNormal);
     };
     h.TestEffectsReloaded = [] { TDebugFollowCursor::CreateWhenNone(); };
+    h.ToggleEditor = [] { ToggleTournamentEditor(); };
 }
 
 void ReleaseAviRecorderForKeys() {
@@ -39,6 +41,8 @@ void ReleaseAviRecorderForKeys() {
     h.ToggleRecordingPause = nullptr;
     h.StartProfiler = nullptr;
     h.TestEffectsReloaded = nullptr;
+    h.ToggleEditor = nullptr;
+    ReleaseTournamentEditor();
     if (TAviRecorder* r = KeyAviRecorder()) {
         r->Close();
         XalFree(r);

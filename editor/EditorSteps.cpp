@@ -1,8 +1,10 @@
 #include "editor/EditorSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/services/CFFlags.h"
 #include "editor/EditorKeyCommands.h"
 #include "editor/debug/DebugFollowCursor.h"
+#include "editor/form/TournamentEditor.h"
 #include "editor/tasktest/TaskTestManager.h"
 
 namespace {
@@ -14,6 +16,11 @@ void ReleaseTaskTestManager(TXalCluster&) {
     TDebugFollowCursor::ReleaseFiled();
 }
 void CreateAviRecorder(TXalCluster&) { CreateAviRecorderForKeys(); }
+// After a map's objects are loaded: the editor opened by "-Editor" or left open over the map
+// before shows again, so the map stays in its marker form.
+void ShowEditorWhenOpen(TXalCluster&) {
+    if (TCFFlags* f = CFFlags(); f && f->FEditor) ShowTournamentEditor();
+}
 }  // namespace
 
 // The benchmark needs no start-up routine: data makes it and its events drive it.
@@ -21,4 +28,5 @@ void RegisterEditorSteps(TModuleStepRegistry& steps) {
     steps.Bind("TTaskTestManager when none exists", 13, &CreateTaskTestManager);
     steps.Bind("release the TTaskTestManager and its tasks", 13, &ReleaseTaskTestManager);
     steps.Bind("the video recorder TAviRecorder", 13, &CreateAviRecorder);
+    steps.Bind("tournament editor window (-Editor)", 13, &ShowEditorWhenOpen);
 }

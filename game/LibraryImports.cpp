@@ -13,6 +13,7 @@
 #include "game/KeyCommandCamera.h"
 #include "game/NetworkPlay.h"
 #include "game/SavedGames.h"
+#include "game/TournamentEditorNetwork.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -145,6 +146,8 @@ void InstallLibraryImports() {
     EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
     InstallSavedGameImports();
     InstallNetworkPlayImports();
+    // 13: the editor's Réseau tab over the session.
+    InstallTournamentEditorNetwork();
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -183,6 +186,7 @@ void UninstallLibraryImports() {
     EffectsImports().SendEffetToAll = nullptr;
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
+    UninstallTournamentEditorNetwork();
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

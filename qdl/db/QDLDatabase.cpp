@@ -573,6 +573,32 @@ TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) {
     return found;
 }
 
+TQDLDatabase::TMatch TQDLDatabase::FindFirstMatch(const std::string& expression) {
+    TMatch match;
+    std::regex re;
+    re.imbue(std::locale::classic());
+    try {
+        re.assign(expression, std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error& e) {
+        match.Error = "Expression reguliere invalide [" + expression + "] : " + e.what();
+        return match;
+    }
+    try {
+        FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
+            auto* e = static_cast<TDatabaseElement*>(n->Data);
+            if (e->Dropped || !std::regex_search(e->Nom, re)) return true;
+            match.Object = e->Object;
+            match.Name = e->Nom;
+            return false;
+        });
+    } catch (const std::regex_error& e) {
+        // A pattern that backtracks past the library's limit on some name.
+        match = TMatch{};
+        match.Error = "Expression reguliere trop complexe [" + expression + "] : " + e.what();
+    }
+    return match;
+}
+
 std::string TQDLDatabase::GetObjectName(const TSuperXalObject* o) const { return FContent->GetName(o); }
 
 void TQDLDatabase::GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const {

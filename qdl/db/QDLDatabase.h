@@ -221,6 +221,14 @@ public:
     // The object of the first name (dictionary order) that the regular expression finds,
     // without regard to case; nil when none matches or the expression is not valid.
     TSuperXalObject* FindObjectByMask(const std::string& mask);
+    // The first entry (dictionary order) whose full name the regular expression finds, without
+    // regard to case. An expression that does not compile finds nothing and says why in Error.
+    struct TMatch {
+        TSuperXalObject* Object = nullptr;
+        std::string Name;
+        std::string Error;
+    };
+    TMatch FindFirstMatch(const std::string& expression);
     std::string GetObjectName(const TSuperXalObject* o) const;
     void GetObjectNameToBuffer(const TSuperXalObject* o, TXalStringBuffer& out) const;
     bool IsRegistered(const TSuperXalObject* o) const;

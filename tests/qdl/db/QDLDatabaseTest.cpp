@@ -327,6 +327,26 @@ TEST_F(QDLDatabaseTest, FindObjectByMask) {
     EXPECT_EQ(FDb->FindObjectByMask("/"), entries.front()->Object);
 }
 
+TEST_F(QDLDatabaseTest, FindFirstMatchNamesTheEntryOrSaysWhyTheExpressionFails) {
+    TSuperXalObject* player = Add("System/PlayerInfo");
+    Add("Color/ColorManager");
+    TQDLDatabase::TMatch m = FDb->FindFirstMatch("player");
+    EXPECT_EQ(m.Object, player);
+    EXPECT_EQ(m.Name, "System/PlayerInfo");
+    EXPECT_TRUE(m.Error.empty());
+    m = FDb->FindFirstMatch("^Nothing");
+    EXPECT_EQ(m.Object, nullptr);
+    EXPECT_TRUE(m.Name.empty());
+    EXPECT_TRUE(m.Error.empty());
+    // What a user types into a search box: a lone bracket is reported, never thrown.
+    for (const char* bad : {"(", "[", "a{2,1}", "\\"}) {
+        SCOPED_TRACE(bad);
+        m = FDb->FindFirstMatch(bad);
+        EXPECT_EQ(m.Object, nullptr);
+        EXPECT_NE(m.Error.find(bad), std::string::npos);
+    }
+}
+
 TEST_F(QDLDatabaseTest, NamesThroughStringBuffers) {
     TSuperXalObject* player = Add("System/PlayerInfo");
     auto* key = XalNew<TXalStringBuffer>();

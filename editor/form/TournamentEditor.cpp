@@ -1,0 +1,127 @@
+#include "editor/form/TournamentEditor.h"
+
+#include "editor/form/TournamentEditorControl.h"
+#include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "platform/forms/FormOverlay.h"
+#include "render/scene/RenderSceneContext.h"
+#include "render/scene/arena/ArenaSceneParts.h"
+#include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "render/scene/camera/XalViewport.h"
+#include "ui/keys/XalKeyHandler.h"
+#include "world/WorldContext.h"
+#include "world/grid/GameWorld.h"
+
+namespace {
+// Ctrl+Shift and the letter of code 79 ("O"): Ctrl+Shift+E, which the help text names, already
+// hides the sea, and a slot taken is never bound again.
+constexpr int32_t kSaveKeySlot = TXalKeyHandler::kCtrlShiftOffset + 79;
+
+void BindSaveKey() {
+    if (!TXalKeyHandler::Global()) return;
+    TXalKey::CreateIfFree(kSaveKeySlot, &XalKey_Down_SauveObjets3D,
+                          "Ctrl + shift E: sauve les objets 3D en mode éditeur");
+}
+
+void SetEditorFlag(bool open) {
+    if (TCFFlags* f = CFFlags()) f->FEditor = open;
+}
+}  // namespace
+
+TTournamentEditorContext::TTournamentEditorContext() = default;
+TTournamentEditorContext::~TTournamentEditorContext() = default;
+
+TTournamentEditorContext& TournamentEditorContext() {
+    static TTournamentEditorContext context;
+    return context;
+}
+
+TTournamentEditorEnvironment ArenaEditorEnvironment() {
+    TTournamentEditorEnvironment env;
+    if (TXalGraphicScene_3D_PrincipaleTournament* scene = RenderScene().MainArenaScene) {
+        env.Camera = scene->GetCamera();
+        env.Viewport = scene->GetViewport();
+        if (IIGameWorld_NewDalle3D_Principal* terrain = scene->GetIGameWorld_NewDalle3D_Principal())
+            env.TileSize = terrain->GetSizeNewDalle3D();
+    }
+    if (TGameWorld* world = WorldContext().GameWorld) env.CaseSize = world->GetSizeCase();
+    // The window is drawn inside the game's: that is the screen it must fit.
+    if (env.Viewport) {
+        env.GameWindowWidth = int(env.Viewport->dwWidth);
+        env.ScreenWidth = int(env.Viewport->dwWidth);
+        env.ScreenHeight = int(env.Viewport->dwHeight);
+    }
+    return env;
+}
+
+void ShowTournamentEditor() {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    if (!c.MainForm) {
+        c.MainForm = XalNew<TTournamentEditorMainForm>();
+        c.MainForm->Network = c.Network;
+        if (c.NetworkPort) c.MainForm->SetDefaultPort(c.NetworkPort());
+        c.MainForm->ShowWindow = [](platform::forms::TForm& form) {
+            TTournamentEditorContext& ctx = TournamentEditorContext();
+            if (ctx.Overlay) ctx.Overlay->Show(form);
+            if (!form.Visible()) form.Show();
+        };
+        c.MainForm->FormCreate(c.Environment ? c.Environment() : ArenaEditorEnvironment());
+        c.MainForm->Window().Left = 0;
+        c.MainForm->Window().Top = 800;
+        BindSaveKey();
+        SendDebugMessage("Tournament editor : window made with " + std::to_string(c.MainForm->Controls().size()) +
+                         " panel(s)" + (c.MainForm->SelectionHandler() ? "" : ", no arena camera to select on"));
+    }
+    // Over the game's window when it has one; headless runs keep the forms as models.
+    if (!c.Overlay && platform::Application().NativeWindow()) {
+        c.Overlay = std::make_unique<platform::forms::TFormOverlay>();
+        c.Overlay->Install();
+    }
+    // The game's context may come after its window: tried again at each show until it draws.
+    if (c.Overlay && !c.Overlay->Attached()) c.Overlay->AttachToMainWindow();
+    const bool wasShown = c.MainForm->Window().Visible();
+    c.MainForm->ShowWindow(c.MainForm->Window());
+    if (!wasShown)
+        SendDebugMessage(std::string("Tournament editor : shown") + (c.Overlay && c.Overlay->Attached() ? " over the game" : " (no window to draw in)"));
+    SetEditorFlag(true);
+}
+
+void HideTournamentEditor() {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    if (c.MainForm) c.MainForm->Window().Hide();
+    SetEditorFlag(false);
+}
+
+void ToggleTournamentEditor() {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    if (c.MainForm && c.MainForm->Window().Visible())
+        HideTournamentEditor();
+    else
+        ShowTournamentEditor();
+}
+
+void ReleaseTournamentEditor() {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    if (c.MainForm) {
+        if (c.Overlay) c.Overlay->Hide(c.MainForm->Window());
+        XalFreeAndNil(c.MainForm);
+    }
+    if (c.Overlay) {
+        c.Overlay->Uninstall();
+        c.Overlay.reset();
+    }
+}
+
+void XalKey_Down_SauveObjets3D(TXalKey*) {
+    TTournamentEditorMainForm* form = TournamentEditorContext().MainForm;
+    auto* files = form ? dynamic_cast<IITournamentEditorQuickSave*>(form->GeneralFileGB()) : nullptr;
+    if (files && !files->GetLastSaveFolder().empty()) {
+        files->SaveAgainWithReport();
+        return;
+    }
+    platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "Tournament Editor",
+                         "Il faut faire une première sauvegarde de manière classique avant \r\n"
+                         "d'utiliser le raccourci de sauvegarde des objets 3D");
+}

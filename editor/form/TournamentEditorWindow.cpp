@@ -1,0 +1,46 @@
+#include "editor/form/TournamentEditorWindow.h"
+
+#include <algorithm>
+
+#include "platform/forms/FormLayout.h"
+
+TTournamentEditorWindow::TTournamentEditorWindow() : TForm("TournamentEditorMainForm", "Tournament Editor") {
+    Width = kWidth;
+    Height = kHeight;
+    Resizable = true;
+    for (MI* item : {&Ouvrir1, &Enregistrer1, &Annuler1, &Refaire1}) item->Enabled = false;
+
+    CalquesNumerotesGB.Enabled = false;
+    for (int i = 0; i <= 9; ++i) {
+        auto& box = CalquesNumerotesGB.Add<CB>("CalqueNumeroteCB" + std::to_string(i), std::to_string(i), true);
+        box.SameLine = i > 0;
+    }
+
+    DatabaseAutoRefreshRG.SetItemIndex(0);
+    DB2AutoRefreshRG.SetItemIndex(0);
+    ProfSelectorEdit.Hint = "1,3 (ex)";
+    RegexEdit.Hint = "*texture* (ex)";
+    for (B* b : {&ProfSelectorAddBtn, &ProfSelectorLBBtn, &RegexAddBtn, &RegexLBBtn}) b->SameLine = true;
+    ListBoxQDLObjects.MultiSelect = true;
+    ListBoxQDLObjects.Columns = {{"Nom", 0}};
+    DatabaseHistoryCB.Editable = false;
+    DB2HistoryCB.Editable = false;
+    RootDirectoryBtn.SameLine = true;
+
+    SessionsLV.Columns = {{"Nom de session", 0}, {"Ping", 0}, {"server distant", 0}};
+    RejoindreBtn.Enabled = false;
+    EnvoyerAuxAutresBtn.Enabled = false;
+    ChatMemo.ReadOnly = true;
+    ScriptMemo.ReadOnly = false;
+    EnvoyerBtn.SameLine = true;
+
+    SelectionGroupBox.SameLine = true;
+    DiversGroupBox.SameLine = true;
+}
+
+void TTournamentEditorWindow::FitToScreen(int screenWidth, int screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0) return;
+    const platform::forms::TFormSize room = platform::forms::RoomOnScreen(*this, {screenWidth, screenHeight});
+    Width = std::clamp(kWidth, 1, std::max(1, room.Width));
+    Height = std::clamp(kHeight, 1, std::max(1, room.Height));
+}
