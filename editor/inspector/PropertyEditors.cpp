@@ -11,7 +11,7 @@
 #include "foundation/containers/XalDico.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
 #include "foundation/text/NewStringList.h"
-#include "editor/panels/EditorPanelSupport.h"
+#include "foundation/text/XalUtils.h"
 #include "platform/forms/FileDialogs.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/files/DirectoryManager.h"

@@ -459,9 +459,7 @@ void TTournamentEditor_AnimCameraSaveLoadGroupBox::BuildControls(TGroupBox& grou
 
 TTournamentEditor_AnimCameraSaveLoadGroupBox::TTournamentEditor_AnimCameraSaveLoadGroupBox(TGroupBox& group,
                                                                                            TCameraNavigator* navigator)
-    : TTournamentEditor_GroupBox(&group),
-      FNavigator(navigator),
-      FPlayer(navigator ? navigator->GetAnimCameraPlayer() : nullptr) {
+    : TTournamentEditor_GroupBox(&group), FPlayer(navigator ? navigator->GetAnimCameraPlayer() : nullptr) {
     GetPanelControl<TButton>(group, "LoadSaveCameraSaveBtn").OnClick = [this](TControl&) { Save(); };
     GetPanelControl<TButton>(group, "LoadSaveCameraLoadBtn").OnClick = [this](TControl&) { Load(); };
 }

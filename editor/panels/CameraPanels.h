@@ -187,7 +187,6 @@ private:
     std::string InitialFolder() const;
     void Remember(const std::string& file);
 
-    TCameraNavigator* FNavigator = nullptr;
     TAnimCameraPlayer* FPlayer = nullptr;
     std::string FLastFolder;
     std::string FLastFile;

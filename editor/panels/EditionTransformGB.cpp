@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
-#include "editor/panels/EditorPanelSupport.h"
+#include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
 #include "platform/forms/Controls.h"

@@ -39,10 +39,3 @@ bool ParsePanelNumber(std::string text, double& value) {
         if (c == ',') c = '.';
     return TryStrToFloatDot(text, value);
 }
-
-std::string TrimBlanks(const std::string& text) {
-    const size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}

@@ -19,9 +19,6 @@ T& GetPanelControl(const platform::forms::TGroupBox& group, const std::string& n
     return *c;
 }
 
-// The text without its leading and trailing spaces and tabs.
-std::string TrimBlanks(const std::string& text);
-
 // A label's caption written only when it changes.
 void SetPanelLabel(platform::forms::TLabel* label, const std::string& text);
 

@@ -318,3 +318,10 @@ std::string GetComputerNameText() {
     std::string n;
     return platform::GetComputerName(n) ? n : std::string();
 }
+
+std::string TrimBlanks(std::string_view text) {
+    const size_t b = text.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    const size_t e = text.find_last_not_of(" \t");
+    return std::string(text.substr(b, e - b + 1));
+}

@@ -24,6 +24,8 @@ std::string StrFrom(std::string_view text, int pos);
 std::string StrTail(std::string_view text, unsigned pos);
 std::string StrTruncate(std::string_view text, int n);
 std::string RepeatChar(char c, int n);
+// Without its leading and trailing spaces and tabs.
+std::string TrimBlanks(std::string_view text);
 // Zeros in front up to `width` characters (a minus sign stays after the zeros).
 std::string IntToStrZeroPad(int64_t value, int width);
 int IntTextLength(int64_t value);
