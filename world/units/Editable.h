@@ -130,7 +130,7 @@ public:
     void AddIfAbsent(IIEditable* editable);
     bool Contains(IIEditable* editable) const { return IndexOfEditable(editable) >= 0; }
     int IndexOfEditable(IIEditable* editable) const;
-    // The first entry of it, blanked and deleted, and its object out of the mirror.
+    // The first entry of it deleted; its object leaves the mirror with its last entry.
     void Remove(IIEditable* editable);
     // Deletes the entry at i (the mirror keeps the object while another entry holds it).
     void DeleteAt(int i);
