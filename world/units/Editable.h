@@ -103,6 +103,9 @@ public:
     virtual void SetDecorsAltitude(float altitude) = 0;
 };
 
+// An editor layer as read from data: anything outside 0..9 is layer 0.
+inline int32_t EditionCalqueInRange(int32_t layer) { return layer >= 0 && layer <= 9 ? layer : 0; }
+
 class TNewListIIEditable;
 
 // The objects behind a TNewListIIEditable's entries: one of them dying blanks its entries.
