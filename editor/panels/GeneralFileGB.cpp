@@ -243,6 +243,11 @@ void TTournamentEditor_GeneralFileGB::CreatePlaceholders(const std::string& fold
 }
 
 int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool report) {
+    // No folder would write into whatever the current one is.
+    if (GeneralFileTrimmed(folder).empty()) {
+        GeneralFileError("Une erreur s'est produite pendant la sauvegarde dans le repertoire [" + folder + "]");
+        return 0;
+    }
     // Only decors and markers are saved: what they made goes back to them first.
     TLoadObjets3D::DisappearAll();
     for (TunitBalise* u : GeneralFileLiveUnits())

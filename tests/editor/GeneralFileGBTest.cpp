@@ -128,6 +128,9 @@ TEST_F(GeneralFileGBTest, SaveWritesByCategoryAndLayerWithPlaceholdersAndKeepsOn
             if (k != 3 || std::string(category) != "Arbres") EXPECT_EQ(platform::FileSize(f), 0) << f;
         }
     EXPECT_EQ(Dialogs.Headless.Last().Text, "[3]  IEditable sauvegardé dans  [" + folder + "].");
+    // No folder: nothing written anywhere.
+    EXPECT_EQ(Panel->SaveTo("", true), 0);
+    EXPECT_EQ(Dialogs.Headless.Last().Text, "Une erreur s'est produite pendant la sauvegarde dans le repertoire []");
 
     // What is not an editable object goes, unless kept; the records go after the save.
     EXPECT_TRUE(soldier->IsDying());
