@@ -1,6 +1,7 @@
 #pragma once
 // The shared state of network play, in one place.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct TSessionContext {
     std::function<void(TSessionContentManager*)> FillContentHooks;
     std::function<void(TReseauActionContext&)> FillActionHooks;
     std::function<void(const std::string& why)> BackToMenus;
+    // Whether the editor shows an editor layer (0..9); nil while the editor's window does not
+    // exist. The game fills it from the editor's layer panel.
+    std::function<bool(int32_t layer)> EditorLayerShown;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

@@ -393,7 +393,7 @@ void TNWSaveKardunVignette::CreateObject() {
     m->Altitude = Altitude;
     if (ObjetParametre && m->Parametre && m->Parametre->GetClassType() == ObjetParametre->GetClassType())
         AssignPublished(ObjetParametre, m->Parametre);
-    m->EditionCalque = EditionCalque;
+    m->EditionCalque = EditionCalqueInRange(EditionCalque);
     if (!DevName.empty()) {
         const std::string fresh = m->GetEditDevName();
         if (!fresh.empty()) TDevNameManager::Global()->GiveBackName(fresh);
@@ -522,7 +522,7 @@ void TNWSaveKardunDecors::CreateObject() {
     d->SetAltitudeField(Altitude);
     d->SetEditScale(TD3DVector{Scale_X, Scale_Y, Scale_Z});
     if (!EditName.empty()) d->SetEditName(EditName);
-    d->EditionCalque = EditionCalque;
+    d->EditionCalque = EditionCalqueInRange(EditionCalque);
     if (!DevName.empty()) {
         const std::string fresh = d->GetEditDevName();
         if (!fresh.empty()) TDevNameManager::Global()->GiveBackName(fresh);

@@ -65,9 +65,8 @@ void TNewListIIEditable::AddIfAbsent(IIEditable* editable) {
 void TNewListIIEditable::Remove(IIEditable* editable) {
     const int i = IndexOfEditable(editable);
     if (i < 0) return;
-    TSuperXalObject* o = TNewList::GetItem(i);
-    TSuperNewList::Delete(i);
-    if (auto* k = dynamic_cast<TKillableXalObject*>(o)) FMirror->Remove(k);
+    // The mirror keeps the object while another entry holds it, so its death still blanks that one.
+    DeleteAt(i);
     if (GetCount() == 0) HasHoles = false;
 }
 

@@ -103,6 +103,9 @@ public:
     virtual void SetDecorsAltitude(float altitude) = 0;
 };
 
+// An editor layer as read from data: anything outside 0..9 is layer 0.
+inline int32_t EditionCalqueInRange(int32_t layer) { return layer >= 0 && layer <= 9 ? layer : 0; }
+
 class TNewListIIEditable;
 
 // The objects behind a TNewListIIEditable's entries: one of them dying blanks its entries.
@@ -130,7 +133,7 @@ public:
     void AddIfAbsent(IIEditable* editable);
     bool Contains(IIEditable* editable) const { return IndexOfEditable(editable) >= 0; }
     int IndexOfEditable(IIEditable* editable) const;
-    // The first entry of it, blanked and deleted, and its object out of the mirror.
+    // The first entry of it deleted; its object leaves the mirror with its last entry.
     void Remove(IIEditable* editable);
     // Deletes the entry at i (the mirror keeps the object while another entry holds it).
     void DeleteAt(int i);

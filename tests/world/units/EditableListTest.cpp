@@ -96,3 +96,26 @@ TEST_F(EditableList, ListFreedBeforeItsObjectsLetsThemLiveOn) {
     Probes[0]->Kill();  // no list left to tell
     SUCCEED();
 }
+
+// Removing one of two entries of an object keeps it watched: its death still blanks the other,
+// which would otherwise be left pointing at a freed object.
+TEST_F(EditableList, RemovingOneOfTwoEntriesKeepsTheObjectWatchedUntilTheLast) {
+    auto* l = XalNew<TNewListIIEditable>();
+    auto* dying = XalNew<TEditableProbe>();
+    IIEditable* d = dying;
+    l->Add(d);
+    l->Add(static_cast<IIEditable*>(Probes[0]));
+    l->Add(d);
+    l->Remove(d);
+    ASSERT_EQ(l->GetCount(), 2);
+    EXPECT_EQ(l->Mirror()->Count(), 2) << "its second entry still holds it";
+    dying->Kill();
+    EXPECT_EQ(l->GetEditable(1), nullptr);
+    EXPECT_TRUE(l->HasHoles);
+    EXPECT_EQ(l->GetEditable(0), static_cast<IIEditable*>(Probes[0]));
+    // The last entry of an object takes it out of the mirror.
+    l->Remove(static_cast<IIEditable*>(Probes[0]));
+    EXPECT_EQ(l->Mirror()->Count(), 0);
+    XalFree(l);
+    for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+}
