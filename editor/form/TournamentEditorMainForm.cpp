@@ -11,8 +11,21 @@
 #include "app/tasks/TaskControler.h"
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"
+#include "editor/form/TournamentEditor.h"
 #include "editor/inspector/XalZPropList.h"
+#include "editor/panels/CameraPanels.h"
+#include "editor/panels/CreationDecors.h"
+#include "editor/panels/EditionCalque.h"
+#include "editor/panels/EditionClipBoard.h"
+#include "editor/panels/EditionTransformGB.h"
+#include "editor/panels/GeneralFileGB.h"
+#include "editor/panels/PickAndMapPanels.h"
+#include "editor/panels/PositionGB.h"
+#include "editor/panels/SelectionGroupBox.h"
+#include "editor/panels/TournamentEditorVisibilityForm.h"
+#include "render/scene/movers/CameraNavigator.h"
 #include "effects/EffectsContext.h"
+#include "effects/rules/GameModeRules.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
 #include "effects/mapeffects/LoadEffetMap.h"
@@ -127,9 +140,12 @@ void TTournamentEditorMainForm::ReleaseResources() {
         FWindow->OnHide = nullptr;
         FWindow->OnClose = nullptr;
     }
-    // Panels before the window: they hold its controls.
+    // Panels before the windows: they hold their controls.
     for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) XalFree(*it);
     FControls.clear();
+    if (FTypeObjetGB) XalFreeAndNil(FTypeObjetGB);
+    if (FVisibilityForm == FOwnedVisibilityForm.get()) FVisibilityForm = nullptr;
+    FOwnedVisibilityForm.reset();
     if (FSelectionHandler) XalFreeAndNil(FSelectionHandler);
     if (FSurface) XalFreeAndNil(FSurface);
     if (FInspectForm) XalFreeAndNil(FInspectForm);
@@ -156,35 +172,101 @@ void TTournamentEditorMainForm::FormCreate(const TTournamentEditorEnvironment& e
     w.OnHide = [this](forms::TForm&) { FormHide(); };
     w.OnClose = [this](forms::TForm&) { FormHide(); };
 
-    // 1. The clipboard "MainClipBoard" (the clipboard panel's code):
-    //    FClipBoard = TTournamentEditor_ClipBoard::Create("MainClipBoard");
+    // The rectangle selection is made first: the panels keep it. It is no panel, so the panels'
+    // order is unchanged.
+    CreateSelectionHandler();
+    TRectangleSelectionHandler_TournamentEditor* selection = FSelectionHandler;
+    const TEditorSelectionSource selectionSource = [this] { return FSelectionHandler; };
+    auto* navigator = dynamic_cast<TCameraNavigator*>(environment.Camera);
+
+    // 1. The clipboard.
+    auto* clipBoard = TTournamentEditor_ClipBoard::CreateNamed("MainClipBoard");
+    SetClipBoard(clipBoard);
 
     // 2. The three tab sheets.
     AddControl(XalNew<TTournamentEditor_TabSheet>(&w.GeneralTabSheet));
     AddControl(XalNew<TTournamentEditor_TabSheet>(&w.CreationTabSheet));
     AddControl(XalNew<TTournamentEditor_TabSheet>(&w.EditionTabSheet));
 
-    // 3. The pick panel on DiversGroupBox, given FEnvironment.CaseSize.
-    // 4. The selection panel on SelectionGroupBox / SelectionListExtView with the camera,
-    //    "Copier EditName dans clipboard", SelectionnerMemeType1 and ToutSelectionner1.
-    // 5. The scale panel (EditionScaleGB), then the orientation panel (EditionOrientationGB).
-    // 6. The visibility window with its numbered-layer panel (added) and object-type panel
-    //    (linked to it, not added).
-    // 7. The edition snapping panel on EditionPositionGB / EditionPositionModeRG, given
-    //    FEnvironment.CaseSize and FEnvironment.TileSize.
-    // 8. The speed menu panel on Vitesse1.
-    // 9. The altitude panel (EditionAltitudeGB).
-    // 10. The clipboard panel (EditionEditionGB, Couper1, Copier1, Coller1).
-    // 11. The creation snapping panel (CreationPositionGB / CreationPositionModeRG), the creation
-    //     panel (CreationDecorsTV, CreationDecorsCourantLbl) over it, then the snapping panel.
-    // 12. The file panel (GeneralFileGB), kept in FGeneralFileGB.
-    // 13. The four camera panels: CameraPlayerGB, EditionAnimCameraGB, CameraMoverRG,
-    //     LoadSaveCameraGB.
+    // 3. The pick panel.
+    TTournamentEditor_GB_Pick::BuildControls(w.DiversGroupBox);
+    AddControl(XalNew<TTournamentEditor_GB_Pick>(w.DiversGroupBox, environment.CaseSize));
 
-    // 14. The rectangle selection.
-    CreateSelectionHandler();
+    // 4. The selection panel.
+    TTournamentEditor_SelectionGroupBox::BuildControls(w.SelectionGroupBox);
+    auto* popup = dynamic_cast<forms::TPopupMenu*>(w.Find("SelectionPopupMenu"));
+    AddControl(XalNew<TTournamentEditor_SelectionGroupBox>(
+        &w.SelectionGroupBox, &w.SelectionListExtView, environment.Camera, selection,
+        popup ? popup->Find("CopierEditNameItem") : nullptr, &w.SelectionnerMemeType1, &w.ToutSelectionner1));
 
-    // 15. The map-change panel (ChangerMapGB).
+    // 5. Scale, then orientation.
+    TTournamentEditor_EditionScaleGB::BuildControls(w.EditionScaleGB);
+    AddControl(XalNew<TTournamentEditor_EditionScaleGB>(&w.EditionScaleGB, selection));
+    TTournamentEditor_EditionOrientationGB::BuildControls(w.EditionOrientationGB);
+    AddControl(XalNew<TTournamentEditor_EditionOrientationGB>(&w.EditionOrientationGB, selection));
+
+    // 6. The visibility window: the numbered layers join the panels, the type boxes follow them.
+    FOwnedVisibilityForm = std::make_unique<TfmTournamentEditorVisibilityForm>();
+    auto* layers = XalNew<TTournamentEditor_EditionCalqueGB>(FOwnedVisibilityForm->CalquesNumerotesGB);
+    auto* types = XalNew<TTournamentEditor_EditionCalqueTypeObjetGB>(FOwnedVisibilityForm->CalquesTypeObjetGB);
+    FTypeObjetGB = types;
+    layers->SetTypeObjetGB(types);
+    types->SetCalqueGB(layers);
+    AddControl(layers);
+    SetVisibilityForm(FOwnedVisibilityForm.get());
+    LayerShown = [layers](int32_t layer) { return layers->IsLayerShown(layer); };
+
+    // 7. Edition snapping.
+    AddControl(XalNew<TTournamentEditor_EditionPositionGB>(
+        &w.EditionPositionGB, &TTournamentEditor_EditionPositionGB::BuildControls(w.EditionPositionGB),
+        environment.CaseSize, environment.TileSize, selectionSource));
+
+    // 8. The speed menu.
+    TTournamentEditor_MenuVitesse::BuildControls(w.Vitesse1);
+    AddControl(XalNew<TTournamentEditor_MenuVitesse>(&w, w.Vitesse1));
+
+    // 9. Altitude.
+    TTournamentEditor_AltitudeGB::BuildControls(w.EditionAltitudeGB);
+    AddControl(XalNew<TTournamentEditor_AltitudeGB>(&w.EditionAltitudeGB, selection));
+
+    // 10. The clipboard's buttons and menu items.
+    TTournamentEditor_EditionClipBoardGB::BuildControls(w.EditionEditionGB);
+    AddControl(XalNew<TTournamentEditor_EditionClipBoardGB>(&w.EditionEditionGB, clipBoard, selection, &w.Couper1,
+                                                            &w.Copier1, &w.Coller1));
+
+    // 11. Creation snapping, the creation tree over it, then the snapping panel itself.
+    auto* creationPosition = XalNew<TTournamentEditor_CreationPositionGB>(
+        &w.CreationPositionGB, &TTournamentEditor_CreationPositionGB::BuildControls(w.CreationPositionGB),
+        environment.CaseSize, environment.TileSize, selectionSource);
+    TTournamentEditor_CreationDecorsTS::BuildControls(w.CreationTabSheet);
+    AddControl(XalNew<TTournamentEditor_CreationDecorsTS>(&w.CreationDecorsTV, &w.CreationDecorsCourantLbl,
+                                                          creationPosition, selectionSource));
+    AddControl(creationPosition);
+
+    // 12. The file panel.
+    TTournamentEditor_GeneralFileGB::BuildControls(w.GeneralFileGB);
+    auto* files = XalNew<TTournamentEditor_GeneralFileGB>(w.GeneralFileGB, selection, [] {
+        IIGameModeServices* game = EffectsImports().GameMode;
+        return game ? game->GetMapAJouer() : std::string();
+    });
+    AddControl(files);
+    SetGeneralFileGB(files);
+
+    // 13. The four camera panels.
+    TTournamentEditor_PlayerCameraGroupBox::BuildControls(w.CameraPlayerGB);
+    AddControl(XalNew<TTournamentEditor_PlayerCameraGroupBox>(w.CameraPlayerGB, navigator));
+    TTournamentEditor_EditionAnimCameraGroupBox::BuildControls(w.EditionAnimCameraGB);
+    AddControl(XalNew<TTournamentEditor_EditionAnimCameraGroupBox>(w.EditionAnimCameraGB, navigator));
+    TTournamentEditor_CameraMoverRadioGroup::BuildControls(w.CameraMoverRG);
+    AddControl(XalNew<TTournamentEditor_CameraMoverRadioGroup>(w.CameraMoverRG, navigator));
+    TTournamentEditor_AnimCameraSaveLoadGroupBox::BuildControls(w.LoadSaveCameraGB);
+    AddControl(XalNew<TTournamentEditor_AnimCameraSaveLoadGroupBox>(w.LoadSaveCameraGB, navigator));
+
+    // 14. The rectangle selection was made first (above).
+
+    // 15. The map change.
+    TTournamentEditor_ChangerMap::BuildControls(w.ChangerMapGB);
+    AddControl(XalNew<TTournamentEditor_ChangerMap>(w.ChangerMapGB, GameChangerMapHooks([] { HideTournamentEditor(); })));
 
     FPropList1 = XalNew<TXalZPropList>(&w.XalZPropList1);
     FPropList2 = XalNew<TXalZPropList>(&w.XalZPropList2);

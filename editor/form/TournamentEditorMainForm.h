@@ -17,6 +17,7 @@
 #include "foundation/services/MicroTimer.h"
 
 class TEffetDescriptor;
+class TfmTournamentEditorVisibilityForm;
 class TLauncher_EffetQDL_ToutEnUn;
 class TMicroTimer_IIOnTimer;
 class TRectangleSelectionHandler_TournamentEditor;
@@ -202,6 +203,9 @@ private:
     TMicroTimer_IIOnTimer* FTimer = nullptr;
     std::unique_ptr<TXalReleaseSpy> FTimerSpy;
     platform::forms::TForm* FVisibilityForm = nullptr;
+    std::unique_ptr<TfmTournamentEditorVisibilityForm> FOwnedVisibilityForm;
+    // The type boxes' panel: linked to the numbered layers, not in the panel list.
+    TTournamentEditor_Control* FTypeObjetGB = nullptr;
     // What the console parsed: effects launched from them may still read them.
     std::vector<TSuperXalObject*> FScriptObjects;
     TLauncher_EffetQDL_ToutEnUn* FLauncher = nullptr;

@@ -192,7 +192,7 @@ public:
     G& LoadSaveCameraGB = CameraTabSheet.Add<G>("LoadSaveCameraGB", "Enregistrement");
     G& CameraPlayerGB = CameraTabSheet.Add<G>("CameraPlayerGB", "Lecture");
     G& EditionAnimCameraGB = CameraTabSheet.Add<G>("EditionAnimCameraGB", "Edition");
-    RG& CameraMoverRG = CameraTabSheet.Add<RG>("CameraMoverRG", "Mover");
+    G& CameraMoverRG = CameraTabSheet.Add<G>("CameraMoverRG", "Mover");
 
     // ---- beside the page control ----
     G& SelectionGroupBox = Add<G>("SelectionGroupBox", "Selection");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/form/TournamentEditorControl.h"
+#include "editor/form/TournamentEditorMainForm.h"
 
 namespace platform::forms {
 class TButton;
@@ -17,7 +18,7 @@ class TButton;
 class TRectangleSelectionHandler_TournamentEditor;
 class TSuperXalObject;
 
-class TTournamentEditor_GeneralFileGB : public TTournamentEditor_GroupBox {
+class TTournamentEditor_GeneralFileGB : public TTournamentEditor_GroupBox, public IITournamentEditorQuickSave {
     XAL_CLASS(TTournamentEditor_GeneralFileGB, TTournamentEditor_GroupBox)
 public:
     // The map being played ("Duel"); empty when there is no current match.
@@ -42,6 +43,9 @@ public:
     void QuickLoad() { LoadFrom(QuickSaveFolder(), true); }
     // The save-again key: false (nothing done) before a first save or load.
     bool SaveAgain();
+    // The save shortcut's view of the panel.
+    std::string GetLastSaveFolder() override { return FLastFolder; }
+    void SaveAgainWithReport() override { SaveAgain(); }
 
     // ---- the work ----
     // Units made from markers go back to their markers, units that cannot be edited (and are
