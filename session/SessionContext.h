@@ -1,6 +1,7 @@
 #pragma once
 // The shared state of network play, in one place.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ struct TSessionContext {
     std::function<void(TSessionContentManager*)> FillContentHooks;
     std::function<void(TReseauActionContext&)> FillActionHooks;
     std::function<void(const std::string& why)> BackToMenus;
+    // A player's guaranteed messages up to `index` are sent (the local player's) or have run
+    // here (another's): what his units are now can be set against the other machines' at the
+    // same point (game/ writes it with -Digest). Nil: nothing.
+    std::function<void(uint32_t owner, uint32_t index)> OwnerMessagesDone;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

@@ -88,6 +88,7 @@ void TSessionContentManager::AskGameState(TSuperXalObject* o) {
     if (!m || !FSynchro || !IsHost()) return;
     const std::vector<TSuperXalObject*> records = SnapshotRecords ? SnapshotRecords() : std::vector<TSuperXalObject*>{};
     FSynchro->SendGameState(records, uint32_t(m->PlayerId));
+    ++FGameStatesSent;
 }
 
 void TSessionContentManager::GameState(TSuperXalObject* o) {
