@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -69,6 +70,9 @@ private:
     TGameParamSynchro* FSynchro = nullptr;
     std::vector<TSuperXalObject*> FReceivedRecords;
     int32_t FGameStatesSent = 0;
+    // The host's last message sent when each joiner joined: what came after reached him, and
+    // runs once he caught up.
+    std::map<uint32_t, int32_t> FSentWhenJoined;
 };
 
 // Reloads the map objects once the host's messages up to the index have been run here; checks

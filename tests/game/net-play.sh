@@ -61,6 +61,11 @@ done
 owners() { sed -n 's/^owner \([0-9]*\) .*/\1/p' "$1" | sort -u | tr '\n' ' '; }
 echo "host's digest: owners $(owners "$dir/host.txt"), $(wc -l < "$dir/host.txt") line(s)"
 echo "joiner's digest: owners $(owners "$dir/joiner.txt"), $(wc -l < "$dir/joiner.txt") line(s)"
+# Each machine has the other's units: the joiner's copies at the host, and the host's at the
+# joiner (those of the messages sent after it joined, which ran once it caught up).
+for name in host joiner; do
+    [ "$(owners "$dir/$name.txt" | wc -w)" -eq 2 ] || fail "the $name's digest does not hold both players' units"
+done
 "$tool" "$dir/host.txt" "$dir/joiner.txt" > "$dir/netdigest.out"
 rc=$?
 [ $rc -le 1 ] || fail "netdigest could not read the digests (status $rc)"
