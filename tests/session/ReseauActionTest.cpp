@@ -141,6 +141,17 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     EXPECT_TRUE(bob.Info->IsSynchronizedWithHost);
     EXPECT_EQ(campOfUnit, bob.Info->Camp);
     EXPECT_TRUE(bob.Synchro->GetRefusals().empty());
+
+    // A host waiting for its joiners' camps: the one that has its camp ends the wait; a second
+    // that never comes ends it at the bound, and the game goes on without a failure.
+    TWaitForJoinersAction wait;
+    wait.Joiners = 1;
+    EXPECT_TRUE(wait.Execute(host.C));
+    host.C.MaxWaitSteps = 5;
+    wait.Joiners = 2;
+    EXPECT_TRUE(wait.Execute(host.C));
+    EXPECT_TRUE(host.C.Failure.empty());
+    EXPECT_EQ(host.C.MaxWaitSteps, 5);
     XalFree(big);
 }
 
