@@ -1,16 +1,404 @@
 #include "game/NetworkPlay.h"
 
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "app/forms/ShellWindowHooks.h"
+#include "app/tasks/CalqueTask.h"
+#include "app/tasks/TaskControler.h"
+#include "effects/types/TypeWarrior.h"
+#include "foundation/containers/NewList.h"
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/XalUtils.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
+#include "platform/Dialog.h"
+#include "platform/SystemInfo.h"
+#include "platform/forms/FormService.h"
+#include "qdl/db/QDLDatabase.h"
 #include "session/SessionContext.h"
+#include "session/launcher/LauncherForms.h"
+#include "session/net/GameNetApplicationManager.h"
+#include "session/net/GameNetDefinitions.h"
+#include "session/params/GameParamSynchro.h"
+#include "session/params/ParamJeu.h"
+#include "session/params/SessionContentManager.h"
+#include "session/reseau/ReseauAction.h"
+#include "session/reseau/XalCluster_Reseau.h"
+#include "units/camps/Camp2.h"
+#include "units/records/SaveKardun.h"
+#include "world/WorldContext.h"
+#include "world/WorldImports.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/units/Camp.h"
+
+namespace {
+
+bool ReadPort(const std::string& text, int32_t& port) {
+    int32_t p = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), p);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || p < 1 || p > 65535) return false;
+    port = p;
+    return true;
+}
+
+TNetworkPlayOptions CommandLineNetworkPlay() {
+    TNetworkPlayOptions o;
+    std::string problem;
+    // main() refused a command line whose values do not read.
+    if (!ReadNetworkPlayOptions(platform::ProcessArguments(), o, problem)) return {};
+    return o;
+}
+
+TReseauActivationHelper* Activation() { return TReseauActivationHelper::Global(); }
+
+TGameNetApplicationManager* ActiveManager() {
+    TReseauActivationHelper* a = Activation();
+    return a && a->IsActive() ? a->GetManager() : nullptr;
+}
+
+uint32_t SessionLocalPlayerId() {
+    TGameNetApplicationManager* m = SessionContext().Manager;
+    TPlayer* p = m && m->IsStarted() ? m->GetLocalPlayer() : nullptr;
+    return p ? p->PlayerId : 0;
+}
+
+bool IsSessionPlayer(int64_t id) {
+    TParamJeuReseau* params = SessionContext().ParamJeuReseau;
+    TCarteInfo* carte = params ? params->GetCurrentCarte() : nullptr;
+    return carte && id > 0 && id <= int64_t(UINT32_MAX) && carte->FindPlayer(uint32_t(id));
+}
+
+int32_t ConfiguredPort() {
+    TXalCluster_ReseauBase* base = TXalCluster_ReseauBase::Global();
+    return base && base->GetConfiguration() ? base->GetConfiguration()->PortNumber : 0;
+}
+
+template <class T> int IndexIn(TNewList* list, const T* item) {
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if (list->GetItem(i) == item) return i;
+    return 0;
+}
+
+// The network maps as the launcher shows them.
+std::vector<TLauncherMap> LauncherMaps(TParamJeuReseau* params) {
+    std::vector<TLauncherMap> maps;
+    TNewList* cartes = params ? params->GetCarteList() : nullptr;
+    for (int i = 0; cartes && i < cartes->GetCount(); ++i) {
+        auto* c = dynamic_cast<TCarteInfo*>(cartes->GetItem(i));
+        if (!c) continue;
+        TLauncherMap m;
+        m.NomCarteDev = c->NomCarteDev;
+        m.PlayerMax = c->PlayerMax;
+        if (c->MapReseauInfo) {
+            m.TypeDeTerrain = c->MapReseauInfo->TypeDeTerrain;
+            m.Description = c->MapReseauInfo->Description;
+            m.CarteBitmap = c->MapReseauInfo->CarteBitmap;
+        }
+        for (int k = 0; c->ObjectifList && k < c->ObjectifList->GetCount(); ++k)
+            if (auto* o = dynamic_cast<TObjectifInfo*>(c->ObjectifList->GetItem(k))) m.Objectifs.push_back(o->NomObjectifDev);
+        m.CurrentObjectif = IndexIn(c->ObjectifList, c->CurrentObjectifInfo);
+        for (int k = 0; c->ModeList && k < c->ModeList->GetCount(); ++k) {
+            auto* mode = dynamic_cast<TModeInfo*>(c->ModeList->GetItem(k));
+            if (!mode) continue;
+            TLauncherMode lm;
+            lm.Name = mode->NomModeInfoDev;
+            for (int t = 0; mode->TeamInfoList && t < mode->TeamInfoList->GetCount(); ++t)
+                if (auto* team = dynamic_cast<TTeamInfo*>(mode->TeamInfoList->GetItem(t)))
+                    lm.Teams.push_back({team->NomTeamDev, team->NbPlayer});
+            m.Modes.push_back(std::move(lm));
+        }
+        m.CurrentMode = IndexIn(c->ModeList, c->CurrentModeInfo);
+        m.HasStartingPoints = !c->StartingPointList.empty();
+        maps.push_back(std::move(m));
+    }
+    return maps;
+}
+
+// The player's choices become the network parameters': the map, its mode, the local information.
+void TakeChoices(const TLauncherContext& ctx, TParamJeuReseau* params) {
+    if (!params) return;
+    const TLauncherMap* map =
+        ctx.CurrentMap >= 0 && size_t(ctx.CurrentMap) < ctx.Maps.size() ? &ctx.Maps[size_t(ctx.CurrentMap)] : nullptr;
+    if (map) {
+        params->SelectMap(map->NomCarteDev);
+        if (const TLauncherMode* mode = map->Mode()) params->SelectMode(map->NomCarteDev, mode->Name);
+    }
+    if (TPlayerInfo* local = params->GetLocalInfo()) {
+        local->PlayerName = ctx.Player.Name;
+        local->NomObjectifDev = ctx.Player.NomObjectifDev;
+        local->NomModeDev = ctx.Player.NomModeDev;
+        local->NomEthnieDev = ctx.Player.NomEthnieDev;
+        local->NomTeamDev = ctx.Player.NomTeamDev;
+        local->TeamNumber = ctx.Player.TeamNumber;
+    }
+}
+
+// The module of the start-up that runs them, emptied for this game.
+template <class T> T* FreshQueue() {
+    T* m = T::GlobalOrCreate();
+    m->Restart();
+    return m;
+}
+
+void QueueCreate(const TLauncherContext& ctx, const TLauncherCreate& create) {
+    TakeChoices(ctx, Activation() ? Activation()->GetParams() : nullptr);
+    TXalCluster_Reseau* plain = FreshQueue<TXalCluster_Reseau>();
+    FreshQueue<TXalCluster_ReseauAfterGameWorld>();
+    auto* host = XalNew<TCreateSessionAction>();
+    host->SessionName = create.SessionName;
+    host->PlayerName = create.PlayerName;
+    host->Port = uint32_t(create.Port);
+    plain->QueueAction(host);
+    plain->QueueAction(XalNew<TAskCampAction>());
+    if (create.AskStartingPoint) plain->QueueAction(XalNew<TAskStartingPointAction>());
+    // A host told to wait for joiners lets them get their camps before it loads its map.
+    if (TXalLigneCommande* o = XalLigneCommande(); o && o->GetInt("-WaitJoiners") > 0) {
+        auto* wait = XalNew<TWaitForJoinersAction>();
+        wait->Joiners = o->GetInt("-WaitJoiners");
+        plain->QueueAction(wait);
+    }
+    SendDebugMessage("Network play : hosting \"" + create.SessionName + "\" on port " + std::to_string(create.Port) +
+                     " as " + create.PlayerName);
+}
+
+void QueueJoin(const TLauncherContext& ctx, const TLauncherJoin& join) {
+    TakeChoices(ctx, Activation() ? Activation()->GetParams() : nullptr);
+    TXalCluster_Reseau* plain = FreshQueue<TXalCluster_Reseau>();
+    TXalCluster_ReseauAfterGameWorld* afterWorld = FreshQueue<TXalCluster_ReseauAfterGameWorld>();
+    auto* select = XalNew<TSelectSessionAction>();
+    select->SessionIndex = join.Row;
+    select->PlayerName = join.PlayerName;
+    plain->QueueAction(select);
+    plain->QueueAction(XalNew<TAskCampAction>());
+    if (join.AskStartingPoint) plain->QueueAction(XalNew<TAskStartingPointAction>());
+    afterWorld->QueueAction(XalNew<TAskGameStateAction>());
+    afterWorld->QueueAction(XalNew<TUpdateWithGameStateAction>());
+    afterWorld->QueueAction(XalNew<TCreatePlayerInfoUnitBaliseCampAction>());
+    SendDebugMessage("Network play : joining session " + std::to_string(join.Row) + " as " + join.PlayerName);
+}
+
+std::vector<TLauncherSession> FoundSessions() {
+    std::vector<TLauncherSession> found;
+    TGameNetApplicationManager* m = ActiveManager();
+    if (!m) return found;
+    for (const TSessionInfo* info : m->GetSessionInfos()) {
+        TLauncherSession s;
+        s.Name = info->SessionName;
+        if (info->Session) {
+            s.PingMs = int32_t(info->Session->LatencyMs);
+            s.Players = int32_t(info->Session->CurrentPlayers);
+        }
+        found.push_back(std::move(s));
+    }
+    return found;
+}
+
+// The launcher's hooks on the network module; `ctx` outlives the forms that call them.
+TLauncherHooks LauncherHooks(TLauncherContext& ctx, const TNetworkPlayOptions& asked) {
+    TLauncherHooks h;
+    h.Activate = [&ctx] {
+        TReseauActivationHelper* a = Activation();
+        std::string why;
+        if (!a || !a->Activate(CalqueReseau(), &why)) {
+            SendDebugMessage("Network play : the network does not start" + (why.empty() ? std::string() : ": " + why));
+            return;
+        }
+        // The maps are the network parameters' (scanned by the activation); the command line's
+        // map is the one shown first.
+        ctx.Maps = LauncherMaps(a->GetParams());
+        ctx.CurrentMap = ctx.Maps.empty() ? -1 : 0;
+        std::string wanted;
+        if (TXalLigneCommande* o = XalLigneCommande()) o->GetValue("-map", wanted);
+        for (size_t i = 0; i < ctx.Maps.size(); ++i)
+            if (SameTextCI(ctx.Maps[i].NomCarteDev, wanted)) ctx.CurrentMap = int(i);
+    };
+    h.Deactivate = [] {
+        if (TReseauActivationHelper* a = Activation()) a->Deactivate();
+    };
+    h.StartEnumeration = [](const std::string& host, int32_t port) {
+        TGameNetApplicationManager* m = ActiveManager();
+        IIDPClient* client = m ? m->GetClientFace() : nullptr;
+        if (!client) return;
+        const uint32_t started = client->Start(host, uint32_t(port));
+        const uint32_t r = NetSucceeded(started) ? client->EnumerateHosts() : started;
+        SendDebugMessage("Network play : looking for sessions at " + (host.empty() ? std::string("the local network") : host) +
+                         ", port " + std::to_string(port) + (NetSucceeded(r) ? "" : " failed (" + std::to_string(r) + ")"));
+    };
+    h.ProcessMessages = [] {
+        if (TGameNetApplicationManager* m = ActiveManager()) m->ProcessMessages();
+    };
+    h.Sessions = &FoundSessions;
+    h.BindHostListChanged = [](std::function<void()> changed) {
+        TGameParamSynchro* synchro = Activation() ? Activation()->GetSynchro() : nullptr;
+        if (!synchro) return;
+        if (changed)
+            synchro->OnHostListChanged = [changed](TSuperXalObject*) { changed(); };
+        else
+            synchro->OnHostListChanged = nullptr;
+    };
+    h.QueueJoin = [&ctx](const TLauncherJoin& join) { QueueJoin(ctx, join); };
+    h.QueueCreate = [&ctx](const TLauncherCreate& create) { QueueCreate(ctx, create); };
+    h.FogOfWarOff = [] {
+        if (TXalLigneCommande* o = XalLigneCommande()) o->SetValue("-fow", "0");
+    };
+    h.ReadTarga = ShellWindowHooks().ReadTarga;
+    h.Beep = [] {};
+    h.PortNumber = asked.Host && asked.HostPort > 0 ? asked.HostPort : ConfiguredPort();
+    return h;
+}
+
+bool ChooseNetworkIdentity(const std::string& loginName, std::string& mapDevName) {
+    TLauncherContext ctx;
+    ctx.Hooks = LauncherHooks(ctx, CommandLineNetworkPlay());
+    return RunNetworkLauncher(ctx, loginName, mapDevName);
+}
+
+// Headless, the forms of the command line's network game answer themselves: the start window
+// takes the network game, the host creates its session and the joiner finds the host (waiting
+// for it to come up, 30 s at most) and joins it.
+void AnswerLauncherForms(const TNetworkPlayOptions& o) {
+    if (!o.Asked() || platform::HasDisplay()) return;
+    auto* forms = dynamic_cast<platform::forms::THeadlessForms*>(&platform::forms::Forms());
+    if (!forms) return;
+    forms->SetPolicy("StartWindow", {"Read Me First", "Multi-player game"});
+    forms->SetPolicy("fmSelectVargant", {"Button1"});
+    if (o.Host) {
+        forms->SetPolicy("fmSelectYourSession", {"BtnCreate"});
+        forms->SetPolicy("fmSelectYourTeam", {"Button1"});
+        return;
+    }
+    forms->SetPolicy("fmSelectYourTeam", {"Button2", "Button1"});
+    platform::forms::TFormAnswer join;
+    join.Form = "fmSelectYourSession";
+    join.Click = "BtnJoinSession";
+    join.Before = [host = o.RemoteHost, port = o.RemotePort](platform::forms::TForm& form) {
+        auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
+        if (!f) return;
+        f->RemoteHostEdit.Text = host;
+        f->RemoteHostPortEdit.Text = std::to_string(port);
+        f->CheckBoxEnableRemoteHostConnection.Checked = true;
+        constexpr int kStepMs = 100, kSteps = 300, kAskEvery = 10;
+        for (int step = 0; step < kSteps && f->SessionListView.Items().empty(); ++step) {
+            if (step % kAskEvery == 0) f->Refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+            f->Tick();
+        }
+        if (f->SessionListView.Items().empty()) {
+            SendDebugMessage("Network play : no session found at " + host + ":" + std::to_string(port));
+            return;
+        }
+        f->SessionListView.InputSelect(0);
+        f->SessionListViewOnClick();
+    };
+    forms->Script(std::move(join));
+}
+
+bool CreateCampUnit(TPlayerInfo* local) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    auto* type = db ? dynamic_cast<TTypeWarrior*>(db->FindObject("TypeWarrior/TypeWarriorUnitBaliseCamp")) : nullptr;
+    if (!local || !local->Camp || !type) return false;
+    if (!Camp2Of(local->Camp)) TCamp2::Create(local->Camp);
+    return type->CreateUnit({0, 0, 0}, WorldContext().WorldFloor, nullptr, local->Camp) != nullptr;
+}
+
+}  // namespace
+
+bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOptions& options, std::string& problem) {
+    TNetworkPlayOptions o;
+    for (size_t k = 1; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+        if (SameTextCI(name, "-Host")) {
+            if (eq == std::string::npos) {
+                o.Host = true;
+            } else if (value == "0") {
+                o.Host = false;
+            } else if (!ReadPort(value, o.HostPort)) {
+                problem = a + ": -Host takes a port number from 1 to 65535";
+                return false;
+            } else {
+                o.Host = true;
+            }
+        } else if (SameTextCI(name, "-RemoteHost") && eq != std::string::npos) {
+            const size_t colon = value.rfind(':');
+            if (value.empty()) {
+                o.RemoteHost.clear();
+                continue;
+            }
+            if (colon == std::string::npos || colon == 0 || !ReadPort(value.substr(colon + 1), o.RemotePort)) {
+                problem = a + ": -RemoteHost takes HOST:PORT, the port from 1 to 65535";
+                return false;
+            }
+            o.RemoteHost = value.substr(0, colon);
+        }
+    }
+    if (o.Host && !o.RemoteHost.empty()) {
+        problem = "-Host and -RemoteHost: a program either hosts or joins";
+        return false;
+    }
+    options = o;
+    return true;
+}
+
+bool HoldMatchForJoiners(int32_t joiners) {
+    TReseauActivationHelper* a = Activation();
+    TGameNetApplicationManager* m = ActiveManager();
+    if (joiners <= 0 || !a || !m || !m->IsStarted() || !m->IsHost() || !a->GetContent()) return true;
+    constexpr int kStepMs = 100, kSteps = 600;
+    SendDebugMessage("Network play : the match waits for " + std::to_string(joiners) + " joiner(s)");
+    for (int step = 0; step < kSteps && a->GetContent()->GetGameStatesSent() < joiners; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        m->ProcessMessages();
+    }
+    const int32_t came = a->GetContent()->GetGameStatesSent();
+    SendDebugMessage("Network play : " + std::to_string(came) + " of " + std::to_string(joiners) +
+                     " joiner(s) caught up, the match starts");
+    return came >= joiners;
+}
 
 void InstallNetworkPlayImports() {
+    TSessionContext& s = SessionContext();
     // A network action that failed (no answer, the host gone) ends the match start-up: the
     // loop goes back to the menus, where the player chooses again.
-    SessionContext().BackToMenus = [](const std::string& why) {
+    s.BackToMenus = [](const std::string& why) {
         SendDebugMessage(why + " : back to the menus");
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
     };
+    s.FillParamHooks = [](TParamJeuReseau* params) { params->LocalPlayerId = &SessionLocalPlayerId; };
+    // The game state carries no map-object records: the saver files its records by name, and
+    // names travel as references the joiner cannot resolve. A joiner keeps the map objects its
+    // own data loads (the same map).
+    s.FillContentHooks = [](TSessionContentManager* content) { content->ReplayLayer = CalqueDivers(); };
+    s.FillActionHooks = [](TReseauActionContext& c) {
+        c.RestoreRecords = [](const std::vector<TSuperXalObject*>& records) {
+            if (TSaveKardun* saver = GetSaveKardun()) saver->RestoreList(records);
+        };
+        c.CreateCampUnit = &CreateCampUnit;
+    };
+    TWorldImports& w = WorldImports();
+    w.LocalPlayerId = &SessionLocalPlayerId;
+    w.IsSessionPlayer = &IsSessionPlayer;
+    ShellWindowHooks().ChooseIdentity = &ChooseNetworkIdentity;
+    AnswerLauncherForms(CommandLineNetworkPlay());
 }
 
-void UninstallNetworkPlayImports() { SessionContext().BackToMenus = nullptr; }
+void UninstallNetworkPlayImports() {
+    TSessionContext& s = SessionContext();
+    s.BackToMenus = nullptr;
+    s.FillParamHooks = nullptr;
+    s.FillContentHooks = nullptr;
+    s.FillActionHooks = nullptr;
+    s.OwnerMessagesDone = nullptr;
+    TWorldImports& w = WorldImports();
+    w.LocalPlayerId = nullptr;
+    w.IsSessionPlayer = nullptr;
+    ShellWindowHooks().ChooseIdentity = nullptr;
+    // The start-up's network modules the launcher made.
+    if (TXalCluster_ReseauAfterGameWorld* m = TXalCluster_ReseauAfterGameWorld::Global()) XalFree(m);
+    if (TXalCluster_ReseauAfterUnitBalise* m = TXalCluster_ReseauAfterUnitBalise::Global()) XalFree(m);
+    if (TXalCluster_Reseau* m = TXalCluster_Reseau::Global()) XalFree(m);
+}

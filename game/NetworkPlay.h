@@ -1,5 +1,34 @@
 #pragma once
-// What the game gives network play: the way back to the menus after a failed network action.
+// What the game gives network play: the identity window of the start window, which runs the
+// launcher's forms on the network module; the hooks of each session's parameters, content and
+// actions; the player ids the unit identifiers carry; the way back to the menus after a failed
+// network action; and the command line's host and joiner, whose forms a headless run answers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "-Host" hosts a session on the network configuration's port, "-Host=PORT" on that port;
+// "-RemoteHost=HOST:PORT" joins the session hosted there. Headless, the start window takes the
+// network game and the launcher's forms are answered for them (the host takes the first team,
+// the joiner the second).
+struct TNetworkPlayOptions {
+    bool Host = false;
+    int32_t HostPort = 0;  // 0: the configuration's
+    std::string RemoteHost;
+    int32_t RemotePort = 0;
+    bool Asked() const { return Host || !RemoteHost.empty(); }
+};
+
+// Reads them from the program's arguments (the first is the program). False, with the problem,
+// for a port that is not a whole number in 1 … 65535, a remote host without its port, or both
+// hosting and joining.
+bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOptions& options, std::string& problem);
+
+// The host's match waits at its first turn until `joiners` players have caught up with it (got
+// its game state), answering their messages meanwhile; 60 s at most, or none without a hosted
+// session. False, reported, when they did not all come.
+bool HoldMatchForJoiners(int32_t joiners);
 
 void InstallNetworkPlayImports();
 void UninstallNetworkPlayImports();

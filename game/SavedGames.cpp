@@ -74,34 +74,68 @@ void UninstallSavedGameImports() {
     KeyCommandHooks().LoadSavedGame = nullptr;
 }
 
-std::vector<std::string> DigestUnits() {
+namespace {
+// Units without a type carry the map scripts' effects: the scripts' own, not the map's.
+bool IsDigested(const TunitBalise* unit) { return unit && !unit->IsDying() && unit->GetUnitType(); }
+
+std::string DigestUnit(TunitBalise* unit) {
+    const TUnitID* id = unit->GetUnitID();
+    const TCamp* camp = unit->GetCamp();
+    TD3DVector p{}, o{};
+    if (unit->GetMobilePosition()) {
+        unit->GetPosition(p);
+        unit->GetOrientation(o);
+    }
+    const TSoldatCarac* carac = SoldatCaracOf(unit);
+    auto* editable = dynamic_cast<IIEditable*>(unit);
+    return "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " + DigestName(unit->GetUnitType()) +
+           " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
+           " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + " | heading " +
+           DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
+           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " +
+           (editable ? editable->GetEditName() + "/" + editable->GetEditDevName() : std::string("-"));
+}
+
+template <class Keep> std::vector<std::string> DigestWhere(Keep keep) {
     std::vector<std::string> lines;
     const TUnitXalList* list = WorldContext().UnitList;
     if (!list) return lines;
     for (const TXalListNode* n = list->Head(); n; n = n->GetNext()) {
         auto* unit = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(n->GetData()));
-        // Units without a type carry the map scripts' effects: the scripts' own, not the map's.
-        if (!unit || unit->IsDying() || !unit->GetUnitType()) continue;
-        const TUnitID* id = unit->GetUnitID();
-        const TCamp* camp = unit->GetCamp();
-        TD3DVector p{}, o{};
-        if (unit->GetMobilePosition()) {
-            unit->GetPosition(p);
-            unit->GetOrientation(o);
-        }
-        const TSoldatCarac* carac = SoldatCaracOf(unit);
-        auto* editable = dynamic_cast<IIEditable*>(unit);
-        std::string line = "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " +
-                           DigestName(unit->GetUnitType()) + " | camp " +
-                           (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
-                           " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) +
-                           " | heading " + DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
-                           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " +
-                           (editable ? editable->GetEditName() + "/" + editable->GetEditDevName() : std::string("-"));
-        lines.push_back(std::move(line));
+        if (IsDigested(unit) && keep(unit)) lines.push_back(DigestUnit(unit));
     }
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+}  // namespace
+
+std::vector<std::string> DigestUnits() {
+    return DigestWhere([](const TunitBalise*) { return true; });
+}
+
+std::vector<std::string> DigestOwnerUnits(int64_t owner, uint32_t index) {
+    std::vector<std::string> lines = DigestWhere([owner](const TunitBalise* u) {
+        const TUnitID* id = u->GetUnitID();
+        return id && id->PlayerID == owner;
+    });
+    const std::string head = "owner " + std::to_string(owner) + " | index " + std::to_string(index) + " | ";
+    for (std::string& l : lines) l = head + l;
+    return lines;
+}
+
+bool AppendOwnerDigest(const std::string& file, int64_t owner, uint32_t index) {
+    std::string text;
+    for (const std::string& l : DigestOwnerUnits(owner, index)) text += l + "\n";
+    if (text.empty()) {
+        // Said, not written: another machine's lines for it then show what this one lacks.
+        SendDebugMessage("Digest : no unit of owner " + std::to_string(owner) + " at its index " + std::to_string(index));
+        return true;
+    }
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) SendDebugMessage("Digest : " + file + " not written");
+    return written;
 }
 
 bool WriteUnitDigest(const std::string& file) {

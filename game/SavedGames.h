@@ -3,6 +3,7 @@
 // which maps are installed), the save index the in-and-out-of-game loop and the quick-load key
 // look saves up in, and the digest of the units that shows a loaded save matches its save.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,11 @@ void UninstallSavedGameImports();
 std::vector<std::string> DigestUnits();
 // Writes the digest into the file; false (and reported) when it cannot be written.
 bool WriteUnitDigest(const std::string& file);
+
+// In a network game: the digest lines of one owner's units (those whose identifier carries his
+// player id, his own and the copies of them elsewhere), each after "owner P | index N | ", where
+// N is the index of his last guaranteed message sent or run here. Every machine writes them at
+// the same points of that owner's messages, so tools/netdigest can set the files side by side.
+std::vector<std::string> DigestOwnerUnits(int64_t owner, uint32_t index);
+// Adds them at the end of the file; false (and reported) when it cannot be written.
+bool AppendOwnerDigest(const std::string& file, int64_t owner, uint32_t index);

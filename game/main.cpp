@@ -16,6 +16,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/XalUtils.h"
+#include "game/NetworkPlay.h"
 #include "game/modules/XalCluster_SkullRing.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
         std::fputs(CommandLineUsage("vargants").c_str(), stdout);
         return 0;
     }
-    if (const std::vector<std::string> problems = CheckCommandLineValues(args, GetExeDir()); !problems.empty()) {
+    std::vector<std::string> problems = CheckCommandLineValues(args, GetExeDir());
+    TNetworkPlayOptions network;
+    if (std::string problem; !ReadNetworkPlayOptions(args, network, problem)) problems.push_back(problem);
+    if (!problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "vargants: %s\n", p.c_str());
         std::fprintf(stderr, "vargants: try vargants -help\n");
         return 2;

@@ -74,6 +74,10 @@ struct TSessionContext {
     // Whether the editor shows an editor layer (0..9); nil while the editor's window does not
     // exist. The game fills it from the editor's layer panel.
     std::function<bool(int32_t layer)> EditorLayerShown;
+    // A player's guaranteed messages up to `index` are sent (the local player's) or have run
+    // here (another's): what his units are now can be set against the other machines' at the
+    // same point (game/ writes it with -Digest). Nil: nothing.
+    std::function<void(uint32_t owner, uint32_t index)> OwnerMessagesDone;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

@@ -3,12 +3,17 @@
 #include "app/modules/ModuleSteps.h"
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationWithEncoding.h"
+#include "session/net/NetworkClassAllowList.h"
 #include "session/reseau/XalCluster_Reseau.h"
 #include "session/saves/SauvegardeManager.h"
 
 namespace {
 // The units' start-up makes this machine accept the in-game batches.
-void AcceptInGameUpdates(TXalCluster&) { NetworkDataKinds()->Register(SessionContext().InGameUpdateKind); }
+void AcceptInGameUpdates(TXalCluster&) {
+    NetworkDataKinds()->Register(SessionContext().InGameUpdateKind);
+    // And peers' batches may now build their envelopes and what these carry.
+    AllowInGameNetworkClasses();
+}
 
 // The writer and the index of saved games live to the end of the run.
 void CreateSavedGames(TXalCluster&) { TSauvegardeManager_Vargant::GlobalOrCreate(); }

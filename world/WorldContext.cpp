@@ -21,5 +21,7 @@ TImportSlots WorldImportSlots() {
             {t, "CurrentTerrainBoxTree", i.CurrentTerrainBoxTree != nullptr},
             {t, "LaunchMarkerEffect", i.LaunchMarkerEffect != nullptr},
             {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr},
-            {t, "AscenseurMachineFactory", i.AscenseurMachineFactory != nullptr}};
+            {t, "AscenseurMachineFactory", i.AscenseurMachineFactory != nullptr},
+            {t, "LocalPlayerId", i.LocalPlayerId != nullptr},
+            {t, "IsSessionPlayer", i.IsSessionPlayer != nullptr}};
 }

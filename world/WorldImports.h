@@ -2,6 +2,8 @@
 // What the game world asks of the libraries above it (effects, terrain, units). Every empty slot
 // gives the answer of a game without that library.
 
+#include <cstdint>
+
 #include "foundation/services/ImportTable.h"
 
 class IIOrderInterfaceParamServices;
@@ -33,6 +35,11 @@ struct TWorldImports {
     // The animation machine of a lift a building has just made, bound to the lift and started;
     // the lift owns it (nil: lifts have no machine, and pass units only through their order).
     TSuperXalObject* (*AscenseurMachineFactory)(TAscenseur* lift) = nullptr;
+    // The network session's local player id (nil, or 0: no session): the owner of the unit
+    // identifiers this machine hands out.
+    uint32_t (*LocalPlayerId)() = nullptr;
+    // Whether a player id belongs to a player of the network game's current map (nil: none does).
+    bool (*IsSessionPlayer)(int64_t playerId) = nullptr;
     // What the installer of the cohort's two launches keeps for itself (not owned; not a slot).
     void* HookData = nullptr;
 };

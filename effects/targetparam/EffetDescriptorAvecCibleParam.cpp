@@ -287,9 +287,10 @@ void TOrderNewEffet_CreateUnit::Act() {
     FCreated = nullptr;
     auto* d = dynamic_cast<TEffetCreateUnit*>(_Published_EffetDescriptorAvecCibleParam);
     if (!d) return;
-    // The owner peer creates the unit of a mirror and tells the others.
+    // The owner peer creates the unit of a mirror and tells the others; the copy its message
+    // asks for (launched by a marker of the network) is built here.
     TunitBalise* source = _Published_EffetContextParam ? _Published_EffetContextParam->GetSourceUnitBalise() : nullptr;
-    if (source && source->GetIsReseau()) return;
+    if (source && source->GetIsReseau() && !d->IsMirror) return;
     TTypeWarrior* type = d->GetTypeWarrior(_Published_Param);
     if (!type) {
         SendDebugMessage("Unit creation : " + GetQDLName(d) + " has no unit type to build");

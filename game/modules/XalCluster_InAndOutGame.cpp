@@ -20,6 +20,8 @@
 #include "foundation/text/XalUtils.h"
 #include "game/LibraryImports.h"
 #include "game/MatchFolders.h"
+#include "game/NetworkPlay.h"
+#include "world/WorldImports.h"
 #include "game/PartieKardun.h"
 #include "game/SavedGames.h"
 #include "game/modules/XalClusterMapAndUnit.h"
@@ -38,7 +40,10 @@
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/files/DirectoryManager.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
+#include "session/SessionContext.h"
+#include "session/net/SessionEffects.h"
 #include "session/saves/SauvegardeManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -259,6 +264,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
             scene->TakeAScreenShot = FShotPending = true;
         }
     }
+    if (FNetworkDigest) WriteDueDigests(false);
     const int32_t turns = c->GetStepCount() - FMatchFirstStep;
     if (FTurnLimit > 0 && turns >= FTurnLimit)
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
@@ -273,7 +279,12 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
     }
     if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns) || FRun.EndAtOnce) {
         ReportMatchEnd(matchTurns);
-        if (!FDigestFile.empty()) WriteUnitDigest(FDigestFile);
+        // A network game's digest was written owner by owner as the messages went.
+        if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
+        if (FNetworkDigest) {
+            WriteDueDigests(true);
+            SessionContext().OwnerMessagesDone = nullptr;
+        }
         throw EQuitGame("Match of " + std::to_string(matchTurns) + " turns played (-MatchTurns)", 1);
     }
 }
@@ -286,6 +297,15 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, without sleep (") +
                          (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+    // A host's joiners catch up before its first turn, so they see the whole match.
+    if (FWaitJoiners > 0) HoldMatchForJoiners(FWaitJoiners);
+    if (!FDigestFile.empty() && SessionIsNetworkGame()) {
+        // Each player's units, every time his messages went out from here or ran here.
+        FNetworkDigest = true;
+        platform::WriteWholeFile(FDigestFile, "");
+        SessionContext().OwnerMessagesDone = [this](uint32_t owner, uint32_t index) { OwnerMessagesDone(owner, index); };
+        SendDebugMessage("Digest : network game, each player's units written to " + FDigestFile + " as his messages go");
+    }
     if (FRun.ComputerOnly)
         SendDebugMessage("Computer-only match : " + std::to_string(PrepareComputerCamps()) +
                          " camp(s) played by the computer, with their quadtrees");
@@ -295,6 +315,30 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
         const int running = tests ? tests->ApplyTaskList(FRun.TaskTest) : 0;
         SendDebugMessage("Test tasks : " + FRun.TaskTest + " asked, " + std::to_string(running) + " running");
     }
+}
+
+void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index) {
+    const TWorldImports& w = WorldImports();
+    // This machine's own messages: sent now, its units are as they were sent.
+    if (w.LocalPlayerId && w.LocalPlayerId() == owner) {
+        AppendOwnerDigest(FDigestFile, owner, index);
+        return;
+    }
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    FPendingDigests.push_back({owner, index, (c ? c->GetNoTour() : 0) + kDigestDelayTurns});
+}
+
+void TXalCluster_InAndOutGame::WriteDueDigests(bool all) {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    const int32_t now = c ? c->GetNoTour() : 0;
+    size_t kept = 0;
+    for (const TPendingDigest& d : FPendingDigests) {
+        if (all || d.DueTurn <= now)
+            AppendOwnerDigest(FDigestFile, d.Owner, d.Index);
+        else
+            FPendingDigests[kept++] = d;
+    }
+    FPendingDigests.resize(kept);
 }
 
 void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
@@ -424,6 +468,7 @@ void TXalCluster_InAndOutGame::Initialise() {
         cl->GetValue("-SaveAtTurn", saveAt);
         FSaveAtTurn = saveAt.empty() ? -1 : std::max(0, XalTextToInt(saveAt));
         cl->GetValue("-Digest", FDigestFile);
+        FWaitJoiners = cl->IsDeclared("-WaitJoiners") ? std::max(0, cl->GetInt("-WaitJoiners")) : 0;
     }
     FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/modules/XalClusterWithApplicationRun_Vargants.h"
 #include "game/MatchRun.h"
@@ -138,6 +139,18 @@ private:
     bool FShotPending = false;
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
     std::string FDigestFile;     // -Digest
+    int32_t FWaitJoiners = 0;    // -WaitJoiners
+    bool FNetworkDigest = false; // the digest goes owner by owner as the messages go
+    // Another player's messages that ran here: their effects build and move units over the next
+    // turns, so his units are written kDigestDelayTurns turns later.
+    struct TPendingDigest {
+        uint32_t Owner, Index;
+        int32_t DueTurn;
+    };
+    static constexpr int32_t kDigestDelayTurns = 2;
+    std::vector<TPendingDigest> FPendingDigests;
+    void OwnerMessagesDone(uint32_t owner, uint32_t index);
+    void WriteDueDigests(bool all);
 
     TXalCluster* FMouse = nullptr;
     TXalCluster* FIntro = nullptr;

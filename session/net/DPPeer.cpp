@@ -110,7 +110,14 @@ void TDPPeer::SetLocalPlayerName(const std::string& name) {
 uint32_t TDPPeer::Start(const std::string& sessionName, bool passwordRequired, uint32_t reservedSize,
                         const void* reservedData, uint32_t maxPlayers, const std::string& playerName, uint32_t port,
                         const std::string& password) {
-    if (FNet && FNet->IsOpen()) return CheckDirectPlayResult("TDPPeer.Start->Host", kNetErrAlreadyStarted);
+    if (FNet && FNet->IsOpen()) {
+        if (FIsHost || FConnected) return CheckDirectPlayResult("TDPPeer.Start->Host", kNetErrAlreadyStarted);
+        // The session window looked for hosts before the player chose to create one: that
+        // search's socket goes, the session is hosted on its own port.
+        FNet.reset();
+        FEnumHandle = 0;
+        FSessions->ClearAndFree();
+    }
     if (port > 0xFFFF) return CheckDirectPlayResult("TDPPeer.Start->Host", kNetErrInvalidParam);
     FStarted = true;
     SetLocalPlayerName(playerName);

@@ -117,6 +117,10 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
     auto* batch = XalNew<TNewList>();
     for (TMessageEnveloppe* e : envelopes) batch->Add(e);
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
+    if (guaranteed && !envelopes.empty()) FLastSent = envelopes.back()->MessageIndex;
+    const TSessionContext& s = SessionContext();
+    if (guaranteed && s.OwnerMessagesDone && !envelopes.empty())
+        if (TPlayer* local = GetLocalPlayer()) s.OwnerMessagesDone(local->PlayerId, uint32_t(envelopes.back()->MessageIndex));
     // Encoded: the batch and its envelopes (with what they carry) are done with.
     for (TMessageEnveloppe* e : envelopes) XalFree(e);
     batch->Clear();

@@ -40,6 +40,8 @@ public:
     TMessageFacet* GetFacet() const { return FFacet; }
     TMessageFacet* GetNonGuaranteedFacet() const { return FNonGuaranteedFacet; }
     int32_t NextMessageIndex() { return ++FCounter; }
+    // The index of the last guaranteed envelope sent (0 before the first batch).
+    int32_t GetLastSentIndex() const { return FLastSent; }
     TGameNetApplicationQDLTransport* GetTransport() const { return FTransport; }
 
     // Sends the facets' batches when due, executes what arrived, updates the rates.
@@ -67,6 +69,7 @@ private:
     TMessageFacet* FFacet = nullptr;
     TMessageFacet* FNonGuaranteedFacet = nullptr;
     int32_t FCounter = 0;
+    int32_t FLastSent = 0;
     double FLastGuaranteed = 0;
     double FLastNonGuaranteed = 0;
     struct TRunning {

@@ -1,9 +1,12 @@
 #include "session/net/MessageFacet.h"
 
+#include <algorithm>
+
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "foundation/containers/NewList.h"
 #include "platform/DebugOutput.h"
+#include "session/SessionContext.h"
 #include "session/net/GameNetDefinitions.h"
 #include "session/net/GameNetMessageTask.h"
 #include "world/units/UnitBalise.h"
@@ -104,12 +107,17 @@ void TMessageFacet::ProcessIncoming() {
     if (!FTask || FIncoming.empty() || !FTask->SynchronizedWithHost() || !FTask->CanExecute()) return;
     std::vector<TMessageEnveloppe*> batch;
     batch.swap(FIncoming);
+    // The players whose guaranteed messages ran, in the order they first did.
+    std::vector<TPlayer*> advanced;
     for (TMessageEnveloppe* e : batch) {
         TPlayer* player = FTask->FindPlayer(e->SenderID);
         if (player && e->MessageContent &&
             (e->IsNonGuaranteed || uint32_t(e->MessageIndex) > player->LastExecutedMessage)) {
             // Once run, a guaranteed message is never run again, even if it comes twice.
-            if (!e->IsNonGuaranteed) player->LastExecutedMessage = uint32_t(e->MessageIndex);
+            if (!e->IsNonGuaranteed) {
+                player->LastExecutedMessage = uint32_t(e->MessageIndex);
+                if (std::find(advanced.begin(), advanced.end(), player) == advanced.end()) advanced.push_back(player);
+            }
             TEffetDescriptor* content = e->MessageContent;
             e->MessageContent = nullptr;
             // What the message asks of units is checked against the player it came from.
@@ -118,6 +126,8 @@ void TMessageFacet::ProcessIncoming() {
         }
         XalFree(e);
     }
+    if (const auto& done = SessionContext().OwnerMessagesDone)
+        for (TPlayer* p : advanced) done(p->PlayerId, p->LastExecutedMessage);
 }
 
 void TMessageFacetFillMessageList::ReceiveMessages(TSuperXalObject* batch, uint32_t sender) {

@@ -26,7 +26,8 @@ void AllowInGameNetworkClasses() {
     AllowNetworkClass(TNewList::StaticClass(), false);
     AllowNetworkClass(TMessageEnveloppe::StaticClass(), false);
     AllowNetworkClass(TEffetDescriptor::StaticClass(), true);
-    AllowNetworkClass(TCibleSelectionneur::StaticClass(), true);
+    // Every target selector, those of fixed places too.
+    AllowNetworkClass(TXalPositionCibleSelectionneur::StaticClass(), true);
     AllowNetworkClass(TXalPosition::StaticClass(), true);
     AllowNetworkClass(TUnitID::StaticClass(), true);
 }

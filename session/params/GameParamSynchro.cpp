@@ -265,13 +265,16 @@ void TGameParamSynchro::SendAskCamp(uint32_t playerId, int32_t team) {
     Send(m, IsHost() ? int32_t(LocalId()) : kNetAppAllPlayers);
 }
 
-void TGameParamSynchro::SendGameState(const std::vector<TSuperXalObject*>& records, uint32_t addressee) {
+void TGameParamSynchro::SendGameState(const std::vector<TSuperXalObject*>& records, uint32_t addressee,
+                                      int32_t localIndex) {
     auto* m = XalNew<TGameStateMessage>();
+    const uint32_t local = LocalId();
     if (TPlayers* players = FManager ? FManager->GetPlayers() : nullptr)
         for (int i = 0; i < players->GetCount(); ++i) {
             auto* index = XalNew<TCurrentMessageIndex>();
             index->PlayerID = int64_t(players->Player(i)->PlayerId);
             index->CurrentIndex = int32_t(players->Player(i)->LastExecutedMessage);
+            if (localIndex >= 0 && players->Player(i)->PlayerId == local) index->CurrentIndex = localIndex;
             m->CurrentMessageIndexList->Add(index);
         }
     auto* list = XalNew<TNewList>();

@@ -136,7 +136,9 @@ public:
     void SendAskGameState(uint32_t playerId);
     void SendAskCamp(uint32_t playerId, int32_t team);
     // The message indexes of every player, then the records, in one payload to the addressee.
-    void SendGameState(const std::vector<TSuperXalObject*>& records, uint32_t addressee);
+    // `localIndex` (when not negative) stands for the local player's: the last of his messages
+    // the addressee did not get.
+    void SendGameState(const std::vector<TSuperXalObject*>& records, uint32_t addressee, int32_t localIndex = -1);
     // `addressee` -1: everybody.
     void SendNewCamp(TCamp* camp, uint32_t ownerId, int32_t addressee);
     void SendReplaySameCarteCleanUp();

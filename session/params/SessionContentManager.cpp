@@ -1,6 +1,8 @@
 #include "session/params/SessionContentManager.h"
 
+#include "session/SessionContext.h"
 #include "session/net/GameNetApplicationManager.h"
+#include "session/net/GameNetMessageTask.h"
 #include "session/net/QDLDatabaseCodec.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
@@ -54,7 +56,11 @@ void TSessionContentManager::Bind() {
 }
 
 void TSessionContentManager::PlayerCreated(TSuperXalObject* o) {
-    if (auto* p = dynamic_cast<TPlayer*>(o); p && FParams) FParams->AddPlayer(p->PlayerId, p->Name);
+    auto* p = dynamic_cast<TPlayer*>(o);
+    if (!p) return;
+    if (FParams) FParams->AddPlayer(p->PlayerId, p->Name);
+    if (TGameNetMessageTask* task = SessionContext().MessageTask; task && IsHost() && p->PlayerId != LocalId())
+        FSentWhenJoined.emplace(p->PlayerId, task->GetLastSentIndex());
 }
 
 void TSessionContentManager::PlayerInfoChanged(TSuperXalObject* o) {
@@ -87,7 +93,9 @@ void TSessionContentManager::AskGameState(TSuperXalObject* o) {
     auto* m = dynamic_cast<TAskGameStateMessage*>(o);
     if (!m || !FSynchro || !IsHost()) return;
     const std::vector<TSuperXalObject*> records = SnapshotRecords ? SnapshotRecords() : std::vector<TSuperXalObject*>{};
-    FSynchro->SendGameState(records, uint32_t(m->PlayerId));
+    const auto joined = FSentWhenJoined.find(uint32_t(m->PlayerId));
+    FSynchro->SendGameState(records, uint32_t(m->PlayerId), joined == FSentWhenJoined.end() ? -1 : joined->second);
+    ++FGameStatesSent;
 }
 
 void TSessionContentManager::GameState(TSuperXalObject* o) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -46,6 +47,8 @@ public:
 
     // The records that came with the game state, now the caller's.
     std::vector<TSuperXalObject*> TakeReceivedRecords();
+    // The game states this host has sent (one per joiner that caught up).
+    int32_t GetGameStatesSent() const { return FGameStatesSent; }
 
     // What the map-object saver and loader do (game/ fills them): the records of the map objects
     // now (they stay the saver's), the loading module's shut-down and run.
@@ -66,6 +69,10 @@ private:
     TParamJeuReseau* FParams = nullptr;
     TGameParamSynchro* FSynchro = nullptr;
     std::vector<TSuperXalObject*> FReceivedRecords;
+    int32_t FGameStatesSent = 0;
+    // The host's last message sent when each joiner joined: what came after reached him, and
+    // runs once he caught up.
+    std::map<uint32_t, int32_t> FSentWhenJoined;
 };
 
 // Reloads the map objects once the host's messages up to the index have been run here; checks

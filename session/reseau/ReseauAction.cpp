@@ -26,13 +26,16 @@ XAL_IMPLEMENT_CLASS(TAskCampAction)
 XAL_MARK_INTERNAL(TAskCampAction)
 XAL_IMPLEMENT_CLASS(TCreatePlayerInfoUnitBaliseCampAction)
 XAL_MARK_INTERNAL(TCreatePlayerInfoUnitBaliseCampAction)
+XAL_IMPLEMENT_CLASS(TWaitForJoinersAction)
+XAL_MARK_INTERNAL(TWaitForJoinersAction)
 
 const std::vector<TXalClassRef>& ReseauActionClasses() {
     static const std::vector<TXalClassRef> list = {
         TReseauAction::StaticClass(),         TCreateSessionAction::StaticClass(),
         TSelectSessionAction::StaticClass(),  TAskStartingPointAction::StaticClass(),
         TAskGameStateAction::StaticClass(),   TUpdateWithGameStateAction::StaticClass(),
-        TAskCampAction::StaticClass(),        TCreatePlayerInfoUnitBaliseCampAction::StaticClass()};
+        TAskCampAction::StaticClass(),        TCreatePlayerInfoUnitBaliseCampAction::StaticClass(),
+        TWaitForJoinersAction::StaticClass()};
     return list;
 }
 
@@ -106,6 +109,8 @@ bool TCreateSessionAction::Execute(TReseauActionContext& c) {
         return false;
     }
     c.Manager->ProcessMessages();
+    // The host is the reference the joiners catch up with: its own messages and theirs run at once.
+    if (TPlayerInfo* local = c.LocalInfo()) local->IsSynchronizedWithHost = true;
     return true;
 }
 
@@ -191,6 +196,27 @@ bool TCreatePlayerInfoUnitBaliseCampAction::Execute(TReseauActionContext& c) {
         c.Failure = "the camp unit of \"" + local->Camp->Nom + "\" could not be made";
         return false;
     }
+    return true;
+}
+
+bool TWaitForJoinersAction::Execute(TReseauActionContext& c) {
+    if (Joiners <= 0) return true;
+    auto joinersWithCamps = [&] {
+        TCarteInfo* carte = c.Params ? c.Params->GetCurrentCarte() : nullptr;
+        int32_t n = 0;
+        for (int i = 0; carte && carte->PlayerInfoList && i < carte->PlayerInfoList->GetCount(); ++i) {
+            auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i));
+            if (p && p->Camp && p->PlayerID != c.LocalId()) ++n;
+        }
+        return n >= Joiners;
+    };
+    const int32_t bound = c.MaxWaitSteps;
+    c.MaxWaitSteps = bound * 2;
+    const bool came = c.WaitUntil(joinersWithCamps, std::to_string(Joiners) + " joiner(s)");
+    c.MaxWaitSteps = bound;
+    // Those that came play; the others may never come.
+    c.Failure.clear();
+    (void)came;
     return true;
 }
 

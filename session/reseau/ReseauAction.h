@@ -121,6 +121,15 @@ public:
     bool Execute(TReseauActionContext& c) override;
 };
 
+// A host holds its start-up until `Joiners` other players have their camps, answering them
+// meanwhile, kMaxWaitSteps twice at most; the game goes on without those that did not come.
+class TWaitForJoinersAction : public TReseauAction {
+    XAL_CLASS(TWaitForJoinersAction, TReseauAction)
+public:
+    bool Execute(TReseauActionContext& c) override;
+    int32_t Joiners = 0;
+};
+
 // A queue of actions (owned, in queue order), run once.
 class TReseauActionQueue {
 public:

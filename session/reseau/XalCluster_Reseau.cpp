@@ -11,6 +11,7 @@
 #include "session/net/GameNetMessageTask.h"
 #include "session/net/MessageFacet.h"
 #include "session/net/NetworkClassAllowList.h"
+#include "session/net/QDLDatabaseCodec.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
 #include "session/params/SessionContentManager.h"
@@ -121,6 +122,7 @@ void TXalCluster_ReseauBase::ReleaseResources() {
         if (s.ReseauActivation) XalFree(s.ReseauActivation);
     }
     XalFreeAndNil(FConfiguration);
+    XalFreeAndNil(FCodecs);
     inherited::ReleaseResources();
 }
 
@@ -128,6 +130,8 @@ void TXalCluster_ReseauBase::Initialise() {
     inherited::Initialise();
     if (!FConfiguration) FConfiguration = LoadNetworkEngineConfiguration(kNetworkEngineConfigurationFile);
     TSessionContext& s = SessionContext();
+    // The codecs come before any network application (none made them yet: these are the base's).
+    if (!s.Codecs) FCodecs = XalNew<TQDLDatabaseCodec_Initialisation>();
     if (!s.ReseauActivation) s.ReseauActivation = XalNew<TReseauActivationHelper>();
     NetworkDataKinds()->Register(s.ParamSynchroKind);
     // Peers' synchronisation messages may now build the parameters' classes.

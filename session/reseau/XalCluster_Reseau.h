@@ -14,6 +14,7 @@
 class IITaskLayer;
 class TGameNetApplicationQDLTransport;
 class TGameNetMessageTask;
+class TQDLDatabaseCodec_Initialisation;
 
 inline constexpr const char* kNetworkEngineConfigurationFile = "DataLight\\GlobalParam\\NetworkEngineConfiguration.qdl";
 
@@ -73,6 +74,7 @@ public:
 
 private:
     TNetworkEngineConfiguration* FConfiguration = nullptr;
+    TQDLDatabaseCodec_Initialisation* FCodecs = nullptr;  // when this module made them
 };
 
 class TXalCluster_Reseau : public TXalCluster {

@@ -69,6 +69,10 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     TNetGame game(3);
     ASSERT_TRUE(game.Join());
     TNetGameMachine& host = game[0];
+    // Each machine says once per batch how far a player's messages went: the sender when it
+    // sends, every receiver when they ran.
+    std::vector<std::pair<uint32_t, uint32_t>> done;
+    SessionContext().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) { done.emplace_back(owner, index); };
 
     // Two effects 0.05 s apart go in one batch, sent once 0.2 s have passed since the last.
     host.Task->GetFacet()->SendEffet(NewTestEffet("a"), nullptr);
@@ -99,6 +103,8 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
         EXPECT_EQ(game[i].Net.M->FindPlayer(host.Net.LocalId())->LastExecutedMessage, 2u);
     }
     EXPECT_TRUE(host.Task->Runs.empty());
+    const std::pair<uint32_t, uint32_t> hostAt2{host.Net.LocalId(), 2};
+    EXPECT_EQ(done, (std::vector<std::pair<uint32_t, uint32_t>>(3, hostAt2)));
 
     // The same guaranteed envelope again is ignored; a plain one runs every time it comes.
     TNetGameMachine& bob = game[1];
@@ -113,6 +119,10 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     EXPECT_EQ(bob.Task->Runs.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(bob.Task->Runs.begin() + 3, bob.Task->Runs.end()),
               (std::vector<std::string>{"c", "position", "position"}));
+    // Only the new index counts, and the plain envelopes not at all.
+    EXPECT_EQ(done.size(), 4u);
+    EXPECT_EQ(done.back(), (std::pair<uint32_t, uint32_t>{host.Net.LocalId(), 3}));
+    SessionContext().OwnerMessagesDone = nullptr;
 
     // Nothing more to send: nothing goes out.
     host.Task->RunTurn(3);

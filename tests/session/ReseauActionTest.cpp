@@ -99,6 +99,8 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     ASSERT_NE(host.Info->Camp, nullptr);
     // The host drew its own point without a message.
     EXPECT_FALSE(host.Info->NomStartingPointDev.empty());
+    // The host runs what it receives at once: nobody to catch up with.
+    EXPECT_TRUE(host.Info->IsSynchronizedWithHost);
 
     // A game state larger than one transport message: one record of 200,000 characters.
     auto* big = XalNew<TSetNomCarteMessage>();
@@ -135,9 +137,21 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
 
     ASSERT_TRUE(afterWorld.Run(bob.C)) << bob.C.Failure;
     EXPECT_EQ(restored, std::vector<size_t>{200000});
+    EXPECT_EQ(host.Content->GetGameStatesSent(), 1);
     EXPECT_TRUE(bob.Info->IsSynchronizedWithHost);
     EXPECT_EQ(campOfUnit, bob.Info->Camp);
     EXPECT_TRUE(bob.Synchro->GetRefusals().empty());
+
+    // A host waiting for its joiners' camps: the one that has its camp ends the wait; a second
+    // that never comes ends it at the bound, and the game goes on without a failure.
+    TWaitForJoinersAction wait;
+    wait.Joiners = 1;
+    EXPECT_TRUE(wait.Execute(host.C));
+    host.C.MaxWaitSteps = 5;
+    wait.Joiners = 2;
+    EXPECT_TRUE(wait.Execute(host.C));
+    EXPECT_TRUE(host.C.Failure.empty());
+    EXPECT_EQ(host.C.MaxWaitSteps, 5);
     XalFree(big);
 }
 

@@ -170,6 +170,19 @@ TEST(SessionManager, QueueDispatchOrderAndApplications) {
     XalFree(second);
 }
 
+TEST(SessionManager, AMachineThatLookedForHostsCanStillHostButAHostCannotAgain) {
+    platform::TScopedDialogs quiet;
+    TNetMachine host, joiner;
+    // The session window looks for hosts before its player chooses to create a session.
+    ASSERT_EQ(host.M->GetClientFace()->Start("127.0.0.1", 1), 0u);
+    ASSERT_TRUE(NetSucceeded(host.M->GetClientFace()->EnumerateHosts()));
+    ASSERT_EQ(host.M->GetServerFace()->Start("Arene", false, 0, nullptr, 4, "Hote", 0, ""), 0u);
+    EXPECT_TRUE(host.M->IsHost());
+    EXPECT_EQ(host.M->GetServerFace()->Start("Arene", false, 0, nullptr, 4, "Hote", 0, ""), kNetErrAlreadyStarted);
+    // And the session it hosts is found and joined.
+    FindAndJoin(host, joiner, "Bob");
+}
+
 TEST(SessionManager, FacesBeforeStart) {
     platform::TScopedDialogs quiet;
     TNetMachine m;

@@ -2,6 +2,7 @@
 
 #include "foundation/services/CFFlags.h"
 #include "world/WorldContext.h"
+#include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/units/Camp.h"
 #include "world/units/EffetContextParam.h"
@@ -233,6 +234,30 @@ TunitBalise* TUnitIdDatabase::FindUnit(const TUnitID* id) {
 bool TUnitIdDatabase::Remove(const TUnitID* id) {
     if (id && IsValidID(id)) FDico->Store(id->GetKeyText(), nullptr);
     return true;
+}
+
+int32_t TUnitIdDatabaseKardun::NextUnitIndex() {
+    const TWorldImports& w = WorldImports();
+    const std::string player = std::to_string(w.LocalPlayerId ? w.LocalPlayerId() : 0) + ".";
+    // A loaded unit of this player may hold the next index already (the key is GetKeyText's).
+    do ++FCounter;
+    while (FDico->Find(player + std::to_string(FCounter)));
+    return FCounter;
+}
+
+TUnitID* TUnitIdDatabaseKardun::NewUnitID() {
+    const TWorldImports& w = WorldImports();
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = w.LocalPlayerId ? w.LocalPlayerId() : 0;
+    id->UnitIndex = NextUnitIndex();
+    return id;
+}
+
+bool TUnitIdDatabaseKardun::IsValidID(const TUnitID* id) {
+    if (!id) return false;
+    if (id->PlayerID == 0) return true;
+    const TWorldImports& w = WorldImports();
+    return w.IsSessionPlayer && w.IsSessionPlayer(id->PlayerID);
 }
 
 void TUnitIdDatabase::UnregisterAndFreeID(const TUnitID* id) {

@@ -233,9 +233,18 @@ protected:
 };
 TUnitIdDatabase* GetUnitIdDatabase();
 
-// The game's unit-identifier database, made by the unit-base start-up.
+// The game's unit-identifier database, made by the unit-base start-up. An identifier is the
+// local player's id (0 without a session) and an index counted from 0 on each machine; an index
+// a loaded unit of that player already holds is passed over.
 class TUnitIdDatabaseKardun : public TUnitIdDatabase {
     XAL_CLASS(TUnitIdDatabaseKardun, TUnitIdDatabase)
+public:
+    int32_t GetFirstIndex() override { return -1; }
+    int32_t NextUnitIndex() override;
+    TUnitID* NewUnitID() override;
+    // Player 0's (solo, or the session before its id) always; another player's while he plays
+    // the network game's current map.
+    bool IsValidID(const TUnitID* id) override;
 };
 
 // The save record of a live object. Loading a saved map builds the records, asks each for its

@@ -10,11 +10,55 @@
 #include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "game/MatchRun.h"
+#include "game/NetworkPlay.h"
 #include "qdl/model/XALBObjects.h"
 #include "tests/effects/LaunchFixture.h"
 #include "world/quadtree/QuadTree.h"
 
 namespace {
+
+TEST(NetworkPlayOptions, HostOrJoinerFromTheCommandLineAndValuesRefused) {
+    const struct {
+        std::vector<std::string> Args;
+        bool Read;
+        bool Host;
+        int32_t HostPort;
+        std::string Remote;
+        int32_t RemotePort;
+    } cases[] = {
+        {{}, true, false, 0, "", 0},
+        {{"-Host"}, true, true, 0, "", 0},
+        {{"-host=4100"}, true, true, 4100, "", 0},
+        {{"-Host=0"}, true, false, 0, "", 0},
+        {{"-RemoteHost=127.0.0.1:4100"}, true, false, 0, "127.0.0.1", 4100},
+        {{"-RemoteHost=example.org:65535"}, true, false, 0, "example.org", 65535},
+        {{"-RemoteHost="}, true, false, 0, "", 0},
+        {{"-Host=65536"}, false, false, 0, "", 0},
+        {{"-Host=41x"}, false, false, 0, "", 0},
+        {{"-RemoteHost=127.0.0.1"}, false, false, 0, "", 0},
+        {{"-RemoteHost=:4100"}, false, false, 0, "", 0},
+        {{"-RemoteHost=127.0.0.1:0"}, false, false, 0, "", 0},
+        {{"-Host", "-RemoteHost=127.0.0.1:4100"}, false, false, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"vargants"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TNetworkPlayOptions o;
+        std::string problem;
+        const std::string what = c.Args.empty() ? "(none)" : c.Args.back();
+        ASSERT_EQ(ReadNetworkPlayOptions(args, o, problem), c.Read) << what;
+        if (!c.Read) {
+            // The problem names the argument or both options.
+            EXPECT_NE(problem.find("Host"), std::string::npos) << what;
+            continue;
+        }
+        EXPECT_EQ(o.Host, c.Host) << what;
+        EXPECT_EQ(o.HostPort, c.HostPort) << what;
+        EXPECT_EQ(o.RemoteHost, c.Remote) << what;
+        EXPECT_EQ(o.RemotePort, c.RemotePort) << what;
+        EXPECT_EQ(o.Asked(), c.Host || !c.Remote.empty()) << what;
+    }
+}
 
 TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusAndIntro) {
     const struct {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/memory/XalGC.h"
+#include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/orders/ContainerOrder.h"
 #include "world/units/Camp.h"
@@ -234,6 +235,40 @@ TEST_F(UnitBaliseTest, IdentifiersAreKeyedByPlayerAndIndexAndOnlyValidOnesAreFou
     EXPECT_EQ(db->FindUnit(other), nullptr);
     u->Kill();
     for (TUnitID* i : {id, same, other}) XalFree(i);
+    XalFree(db);
+}
+
+TEST_F(UnitBaliseTest, GameIdentifiersCountFromZeroPerPlayerAndSkipLoadedOnes) {
+    TWorldImports& w = WorldImports();
+    const TWorldImports saved = w;
+    auto* db = XalNew<TUnitIdDatabaseKardun>();
+    // No session: player 0, whose identifiers are always valid; nobody else's are.
+    TUnitID* first = db->NewUnitID();
+    EXPECT_EQ(first->GetKeyText(), "0.0");
+    EXPECT_TRUE(db->IsValidID(first));
+    EXPECT_FALSE(db->IsValidID(nullptr));
+    TUnitID* stranger = NewID(7, 0);
+    EXPECT_FALSE(db->IsValidID(stranger));
+
+    // In a session the local id owns the next ones; a loaded unit of that player holds index 2.
+    w.LocalPlayerId = [] { return uint32_t(7); };
+    w.IsSessionPlayer = [](int64_t id) { return id == 7; };
+    TUnitBaliseProbe* loaded = NewUnit();
+    TUnitID* held = NewID(7, 2);
+    loaded->SetUnitID(held);
+    db->Register(held, loaded);
+    TUnitID* second = db->NewUnitID();
+    TUnitID* third = db->NewUnitID();
+    EXPECT_EQ(second->GetKeyText(), "7.1");
+    EXPECT_EQ(third->GetKeyText(), "7.3");
+    EXPECT_TRUE(db->IsValidID(stranger));
+    EXPECT_EQ(db->FindUnit(held), loaded);
+    stranger->PlayerID = 8;
+    EXPECT_FALSE(db->IsValidID(stranger));
+
+    w = saved;
+    loaded->Kill();
+    for (TUnitID* i : {first, stranger, second, third}) XalFree(i);
     XalFree(db);
 }
 

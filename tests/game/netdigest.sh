@@ -1,0 +1,57 @@
+#!/bin/sh
+# netdigest.sh NETDIGEST: the tool on small digests of two peers: the same moment of an owner's
+# game agrees within the tolerance, a unit at rest too far, another hit point count or a missing
+# unit is reported, a moving unit's place is not compared, and what it cannot read is refused.
+set -u
+tool=$1
+dir=$(mktemp -d "${TMPDIR:-/tmp}/netdigest-XXXXXX")
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+line() { # owner index id x y pv
+    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 $5 0.0 | heading 1.000 0.000 0.000 | pv $6 | names -"
+}
+{
+    line 1 1 1.0 10.0 20.0 100.0
+    line 1 2 1.0 10.0 20.0 100.0
+    line 1 2 1.1 50.0 20.0 90.0
+    line 1 3 1.1 60.0 20.0 90.0
+    line 2 1 2.0 -5.0 -5.0 40.0
+} > "$dir/host.txt"
+{
+    line 1 2 1.0 10.6 19.5 100.0
+    line 1 2 1.1 50.0 20.0 90.0
+    line 1 3 1.1 66.0 20.0 90.0
+    line 2 1 2.0 -5.0 -5.0 40.0
+} > "$dir/joiner.txt"
+
+out=$("$tool" "$dir/host.txt" "$dir/joiner.txt") || fail "agreeing digests: status $?: $out"
+echo "$out" | grep -q "3 group(s) shared, 4 unit line(s) compared (1 moving, place not compared), 0 difference(s); 1 group(s) in one file only" ||
+    fail "agreeing digests: $out"
+
+# Unit 1.0 at rest 2 units away, unit 2.0 hit harder, unit 1.1 missing at index 3.
+sed -e 's/at 10.6 19.5/at 12.0 19.5/' -e 's/pv 40.0/pv 35.0/' -e '/index 3/d' "$dir/joiner.txt" > "$dir/bad.txt"
+"$tool" "$dir/host.txt" "$dir/bad.txt" --report="$dir/report.txt" > "$dir/out.txt"
+[ $? -eq 1 ] || fail "differing digests: status not 1"
+cmp -s "$dir/out.txt" "$dir/report.txt" || fail "the report file is not what was printed"
+grep -q "owner 1 index 2: unit 1.0 .*: at 10.0 20.0 0.0 / 12.0 19.5 0.0" "$dir/out.txt" || fail "the place at rest: $(cat "$dir/out.txt")"
+grep -q "owner 2 index 1: unit 2.0 .*: pv 40.0 / 35.0" "$dir/out.txt" || fail "the hit points: $(cat "$dir/out.txt")"
+grep -q "2 difference(s); 2 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
+
+# Nothing shared is no agreement.
+line 3 1 3.0 0.0 0.0 1.0 > "$dir/other.txt"
+"$tool" "$dir/host.txt" "$dir/other.txt" > /dev/null
+[ $? -eq 1 ] || fail "no shared group: status not 1"
+
+"$tool" --help | grep -q "usage: netdigest" || fail "--help"
+echo "owner 1 | index x" > "$dir/junk.txt"
+"$tool" "$dir/host.txt" "$dir/junk.txt" 2> "$dir/err.txt"
+[ $? -eq 2 ] && grep -q "junk.txt:1: not a digest line" "$dir/err.txt" || fail "a bad line: $(cat "$dir/err.txt")"
+"$tool" "$dir/host.txt" 2> /dev/null
+[ $? -eq 2 ] || fail "one file only: status not 2"
+"$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
+[ $? -eq 2 ] || fail "a missing file: status not 2"
+[ "$(ls "$dir" | wc -l)" -eq 8 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+rm -rf "$dir"
+echo "PASS netdigest"

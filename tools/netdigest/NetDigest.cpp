@@ -1,0 +1,243 @@
+// netdigest: sets side by side the unit digests the peers of one network game wrote (-Digest),
+// one line a unit: "owner P | index N | id X | type T | camp C | at x y z | heading a b c |
+// pv V | names N". Each peer writes a player's units whenever that player's guaranteed messages
+// up to index N went out from it or ran on it, so the lines of one (owner, index) describe the
+// same moment of that player's game everywhere. Every unit line of such a group must be found in
+// every file that holds the group: the same type, camp, hit points and names, the heading within
+// --heading, and, for a unit at rest (where it stood at the owner's previous index in every
+// file), the place within --tolerance. A group only one file holds (a joiner does not run what
+// its host sent before it caught up) is counted, not compared.
+//
+// Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
+// group, 2 on a bad command line or a file that cannot be read. Reads the files, writes only
+// to stdout and to --report when given.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/common/ToolOptions.h"
+
+namespace {
+
+struct TUnitLine {
+    std::string Type, Camp, Pv, Names;
+    double At[3] = {0, 0, 0};
+    double Heading[3] = {0, 0, 0};
+};
+
+using TGroupKey = std::pair<long long, long long>;  // owner, index
+using TGroup = std::map<std::string, TUnitLine>;    // by unit id
+using TDigestFile = std::map<TGroupKey, TGroup>;
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (;;) {
+        const size_t bar = line.find(" | ", from);
+        fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) return fields;
+        from = bar + 3;
+    }
+}
+
+// The text after "name " in a field; false when the field does not start so.
+bool Value(const std::string& field, const char* name, std::string& value) {
+    const std::string head = std::string(name) + " ";
+    if (field.compare(0, head.size(), head) != 0) return false;
+    value = field.substr(head.size());
+    return true;
+}
+
+bool ReadInteger(const std::string& text, long long& n) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    n = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+bool ReadTriple(const std::string& text, double (&v)[3]) {
+    std::istringstream in(text);
+    std::string rest;
+    return bool(in >> v[0] >> v[1] >> v[2]) && !(in >> rest) && std::isfinite(v[0]) && std::isfinite(v[1]) &&
+           std::isfinite(v[2]);
+}
+
+bool ParseLine(const std::string& line, TGroupKey& key, std::string& id, TUnitLine& unit) {
+    const std::vector<std::string> f = Split(line);
+    if (f.size() != 9) return false;
+    std::string owner, index, at, heading;
+    return Value(f[0], "owner", owner) && ReadInteger(owner, key.first) && Value(f[1], "index", index) &&
+           ReadInteger(index, key.second) && Value(f[2], "id", id) && Value(f[3], "type", unit.Type) &&
+           Value(f[4], "camp", unit.Camp) && Value(f[5], "at", at) && ReadTriple(at, unit.At) &&
+           Value(f[6], "heading", heading) && ReadTriple(heading, unit.Heading) && Value(f[7], "pv", unit.Pv) &&
+           Value(f[8], "names", unit.Names);
+}
+
+bool ReadDigest(const std::string& path, TDigestFile& file, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        TGroupKey key;
+        std::string id;
+        TUnitLine unit;
+        if (!ParseLine(line, key, id, unit)) {
+            error = path + ":" + std::to_string(number) + ": not a digest line of a network game";
+            return false;
+        }
+        file[key][id] = unit;
+    }
+    return true;
+}
+
+double Gap(const double (&a)[3], const double (&b)[3]) {
+    double g = 0;
+    for (int k = 0; k < 3; ++k) g = std::max(g, std::fabs(a[k] - b[k]));
+    return g;
+}
+
+std::string Triple(const double (&v)[3]) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", v[0], v[1], v[2]);
+    return text;
+}
+
+// The unit stood still since the owner's previous index in that file (none before: at rest).
+bool AtRestIn(const TDigestFile& file, const TGroupKey& key, const std::string& id, const TUnitLine& now) {
+    auto it = file.find(key);
+    if (it == file.begin()) return true;
+    --it;
+    if (it->first.first != key.first) return true;
+    const auto before = it->second.find(id);
+    return before == it->second.end() || Gap(before->second.At, now.At) < 0.05;
+}
+
+struct TReport {
+    std::vector<std::string> Lines;
+    void Add(const std::string& l) { Lines.push_back(l); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string reportPath;
+    float tolerance = 1.0f, headingTolerance = 0.01f;
+    TToolOptions args("netdigest", "PEER1.txt PEER2.txt [PEER3.txt ...] [options]",
+                      "Sets side by side the unit digests the peers of a network game wrote (vargants -Digest=FILE)\n"
+                      "and prints what differs.");
+    args.Real("--tolerance", tolerance, 0, 1e6, "D", "largest gap of a unit at rest's place, along each axis (default 1)");
+    args.Real("--heading", headingTolerance, 0, 2, "D", "largest gap of a heading's component (default 0.01)");
+    args.Text("--report", reportPath, "FILE", "also write the report into FILE");
+    // Two peers at least, eight at most.
+    std::string given[8];
+    for (int k = 0; k < 8; ++k) args.Positional("PEER" + std::to_string(k + 1) + ".txt", given[k], k < 2);
+    args.More = "Exit status: 0 when the files agree on at least one (owner, index) they share, 1 when they\n"
+                "differ or share none, 2 on a bad command line or an unreadable file.\n";
+    if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    std::vector<std::string> paths;
+    for (const std::string& g : given)
+        if (!g.empty()) paths.push_back(g);
+
+    std::vector<TDigestFile> files(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string error;
+        if (!ReadDigest(paths[i], files[i], error)) {
+            std::fprintf(stderr, "netdigest: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    std::set<TGroupKey> keys;
+    for (const TDigestFile& f : files)
+        for (const auto& [key, group] : f) keys.insert(key);
+    TReport report;
+    int shared = 0, lonely = 0, compared = 0, moving = 0, differences = 0;
+    for (const TGroupKey& key : keys) {
+        std::vector<size_t> holders;
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].count(key)) holders.push_back(i);
+        if (holders.size() < 2) {
+            ++lonely;
+            continue;
+        }
+        ++shared;
+        const std::string where = "owner " + std::to_string(key.first) + " index " + std::to_string(key.second);
+        std::set<std::string> ids;
+        for (size_t i : holders)
+            for (const auto& [id, unit] : files[i].at(key)) ids.insert(id);
+        for (const std::string& id : ids) {
+            const TUnitLine* first = nullptr;
+            size_t firstFile = 0;
+            bool rest = true;
+            for (size_t i : holders) {
+                const TGroup& g = files[i].at(key);
+                const auto u = g.find(id);
+                if (u == g.end()) {
+                    report.Add(where + ": unit " + id + " missing in " + paths[i]);
+                    ++differences;
+                    continue;
+                }
+                rest = rest && AtRestIn(files[i], key, id, u->second);
+                if (!first) {
+                    first = &u->second;
+                    firstFile = i;
+                }
+            }
+            if (!first) continue;
+            ++compared;
+            if (!rest) ++moving;
+            for (size_t i : holders) {
+                const TGroup& g = files[i].at(key);
+                const auto u = g.find(id);
+                if (i == firstFile || u == g.end()) continue;
+                const TUnitLine& b = u->second;
+                std::string what;
+                if (b.Type != first->Type) what += " type " + first->Type + " / " + b.Type + ";";
+                if (b.Camp != first->Camp) what += " camp " + first->Camp + " / " + b.Camp + ";";
+                if (b.Pv != first->Pv) what += " pv " + first->Pv + " / " + b.Pv + ";";
+                if (b.Names != first->Names) what += " names " + first->Names + " / " + b.Names + ";";
+                if (rest && Gap(first->At, b.At) > tolerance)
+                    what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
+                if (Gap(first->Heading, b.Heading) > headingTolerance) what += " heading differs;";
+                if (!what.empty()) {
+                    what.pop_back();
+                    report.Add(where + ": unit " + id + " (" + paths[firstFile] + " / " + paths[i] + "):" + what);
+                    ++differences;
+                }
+            }
+        }
+    }
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place not compared), "
+                  "%d difference(s); %d group(s) in one file only",
+                  shared, compared, moving, differences, lonely);
+    report.Add(summary);
+    if (shared == 0) report.Add("netdigest: the files share no (owner, index): nothing to set side by side");
+
+    std::string text;
+    for (const std::string& l : report.Lines) text += l + "\n";
+    std::fputs(text.c_str(), stdout);
+    if (!reportPath.empty()) {
+        std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);
+        if (!(out << text)) {
+            std::fprintf(stderr, "netdigest: %s: cannot be written\n", reportPath.c_str());
+            return 2;
+        }
+    }
+    return differences == 0 && shared > 0 ? 0 : 1;
+}
