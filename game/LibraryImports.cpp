@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/modules/ModuleSteps.h"
+#include "editor/form/TournamentEditor.h"
 #include "effects/EffectsImports.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
@@ -10,6 +11,7 @@
 #include "game/GameCameraEnvironment.h"
 #include "game/GameModeServices.h"
 #include "game/GameShellServices.h"
+#include "session/SessionContext.h"
 #include "game/KeyCommandCamera.h"
 #include "game/NetworkPlay.h"
 #include "game/SavedGames.h"
@@ -146,8 +148,13 @@ void InstallLibraryImports() {
     EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
     InstallSavedGameImports();
     InstallNetworkPlayImports();
-    // 13: the editor's Réseau tab over the session.
+    // 13: the editor's Réseau tab over the session, and its layers asked by the session's
+    // marker helpers (every layer shows while the editor has no window).
     InstallTournamentEditorNetwork();
+    SessionContext().EditorLayerShown = [](int32_t layer) {
+        TTournamentEditorMainForm* form = TournamentEditorContext().MainForm;
+        return !form || form->IsLayerShown(layer);
+    };
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
@@ -187,6 +194,7 @@ void UninstallLibraryImports() {
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();
+    SessionContext().EditorLayerShown = nullptr;
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;

@@ -110,6 +110,8 @@ public:
     // ---- what other panels and the game give ----
     // Whether a numbered layer is shown (the layer panel's answer); nil: every layer is.
     std::function<bool(int32_t layer)> LayerShown;
+    // The numbered layer panel's answer (every layer without one).
+    bool IsLayerShown(int32_t layer) const;
     // Realises the markers of the shown layers (the layer helpers'); nil: each marker on a shown
     // layer realises.
     std::function<void()> RealiseVignettesOfVisibleLayers;
@@ -154,7 +156,6 @@ private:
     void KillRunningMains();
     void DisappearSelectedUnits();
     void RealiseVisibleLayers();
-    bool IsLayerShown(int32_t layer) const;
     bool ConfirmIrreversible();
     void KillUnitsOfClass(TXalClassRef cls);
     // General
