@@ -147,7 +147,7 @@ keys)
     # The script's own trace: after each of its frames with events, the camera, the selection,
     # group 1 and the cursor as the game saw them the turn after.
     frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
-    for f in 0 20 25 42 53 61 76 96; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    for f in 0 20 25 42 53 61 73 80 96; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
     place() { frame "$1" | sed -n 's/^camera [a-z ]* at \([-0-9]* [-0-9]* [-0-9]*\),.*/\1/p'; }
     # Up pans the camera, the wheel zooms it.
     [ "$(place 0)" != "$(place 20)" ] || fail "Up did not pan the camera: $(frame 0) / $(frame 20)"
@@ -158,8 +158,8 @@ keys)
     [ "$(count 53 'group 1')" -gt 0 ] && [ "$(count 53 'group 1')" -le "$(count 42 selected)" ] ||
         fail "Ctrl+1 did not store the selection: $(frame 53)"
     case $(frame 61) in "camera follow "*", following a unit,"*) ;; *) fail "K follows no unit: $(frame 61)" ;; esac
-    case $(frame 76) in "camera top view "*) ;; *) fail "1 twice did not put the top view over group 1: $(frame 76)" ;; esac
-    [ "$(place 71)" != "$(place 76)" ] || fail "the top view did not move over the group: $(frame 71) / $(frame 76)"
+    case $(frame 73) in "camera top view "*) ;; *) fail "1 twice did not put the top view over group 1: $(frame 73)" ;; esac
+    [ "$(place 71)" != "$(place 80)" ] || fail "the top view did not move over the group: $(frame 71) / $(frame 80)"
     # The cursor's image went to the device.
     images=$(frame 96 | sed -n 's/.*cursor images \([0-9]*\) .*/\1/p')
     [ -n "$images" ] && [ "$images" -gt 0 ] || fail "no cursor image given to the device: $(frame 96)"
