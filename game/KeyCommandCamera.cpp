@@ -1,11 +1,15 @@
 #include "game/KeyCommandCamera.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
+#include "ui/UiContext.h"
+#include "ui/cursor/MouseCursor.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "world/units/Camp.h"
 #include "world/units/SelectionForUnit.h"
@@ -95,6 +99,41 @@ void ToggleFreeZoomOfMovers() {
     ToggleFreeZoomOf(nav->GetSuiveurCameraMover());
     ToggleFreeZoomOf(nav->GetVuDuDessusCameraMover());
 }
+
+// One line for an input script's log: the camera's mover and place, the selection, group 1, the
+// followed unit and the cursor's device calls, for a run's checks to read.
+std::string DescribeForInputScript() {
+    std::string line = "camera";
+    TCameraNavigator* nav = GameCameraNavigator();
+    TSuperCameraMover* mover = nav ? nav->GetCameraMover() : nullptr;
+    if (!mover) line += " none";
+    else if (mover == nav->GetVuDuDessusCameraMover()) line += " top view";
+    else if (mover == nav->GetSuiveurCameraMover()) line += " follow";
+    else if (mover == nav->GetFreeflyLikeCameraMover()) line += " freefly";
+    else line += " other";
+    if (nav) {
+        const TD3DVector p = nav->GetPosition();
+        line += " at " + std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y)) + " " +
+                std::to_string(std::lround(p.z));
+    }
+    TSelectionForUnitHandler* h = TSelectionForUnitHandler::Global();
+    const std::vector<TunitBalise*> selected = FormationUnits(h ? h->GetSelectedUnits() : nullptr);
+    line += ", selected " + std::to_string(selected.size());
+    if (!selected.empty()) {
+        TD3DVector p;
+        selected.front()->GetPosition(p);
+        line += ", first at " + std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+    }
+    line += ", group 1 " + std::to_string(FormationUnits(h ? h->GetGroup(1) : nullptr).size());
+    if (TCameraMoverSuiveur* follower = nav ? nav->GetSuiveurCameraMover() : nullptr)
+        line += follower->GetFollowedUnit() ? ", following a unit" : ", following none";
+    if (TMouseCursor* cursor = UiContext().MouseCursor)
+        line += ", cursor images " + std::to_string(cursor->ImagesGiven()) + " positions " +
+                std::to_string(cursor->PositionsGiven());
+    else
+        line += ", no cursor";
+    return line;
+}
 }  // namespace
 
 void FillCameraKeyCommandHooks() {
@@ -111,6 +150,7 @@ void FillCameraKeyCommandHooks() {
     };
     h.CycleCameraMode = &CycleCameraModes;
     h.ToggleFreeZoom = &ToggleFreeZoomOfMovers;
+    UiContext().DescribeForInputScript = &DescribeForInputScript;
 }
 
 void ClearCameraKeyCommandHooks() {
@@ -122,4 +162,5 @@ void ClearCameraKeyCommandHooks() {
     h.GetCameraMayMove = nullptr;
     h.CycleCameraMode = nullptr;
     h.ToggleFreeZoom = nullptr;
+    UiContext().DescribeForInputScript = nullptr;
 }

@@ -85,8 +85,12 @@ public:
     // The overlay's frame: the game draws it after its scenes, before the frame is shown.
     void SetOverlay(std::function<void()> draw) { FOverlay = std::move(draw); }
     void DrawOverlay() {
+        ++FOverlayCalls;
         if (FOverlay) FOverlay();
     }
+    // How many times DrawOverlay ran: whoever draws a frame tells whether the overlay went into
+    // it (a frame's screenshot wants the forms in, so the frame draws them before its shot).
+    int64_t OverlayCalls() const { return FOverlayCalls; }
 
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
@@ -109,6 +113,7 @@ private:
     std::vector<std::pair<int, THandler>> FHandlers;
     TEventFilter FEventFilter;
     std::function<void()> FOverlay;
+    int64_t FOverlayCalls = 0;
     int FNextHandlerId = 1;
     void* FWindow = nullptr;
     int64_t FMainWindowFrames = 0;

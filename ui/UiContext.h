@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Random.h"
 
@@ -45,6 +46,9 @@ struct TUiContext {
     // The input script being played ("-InputScript") and the swap hook it runs before.
     std::unique_ptr<TUserInputScriptPlayer> InputScript;
     std::function<void()> PreviousScriptSwapInput;
+    // What the game tells of itself after each frame of the script with events (the camera,
+    // the selection, the cursor): filled by the game; nil tells nothing.
+    std::function<std::string()> DescribeForInputScript;
     // The window procedure's own random stream: a message never moves the simulation's one,
     // which peers and replays must draw alike.
     TXalRandomGenerator WindowProcRandom;

@@ -82,9 +82,12 @@ void TTaskControlerKardun::PrepareInput() {
 void TTaskControlerKardun::UpdateAndDraw() {
     UnderProfile(TTaskProfileSlot::TourInfo, [this] { RunTourInfo(); });
     UnderProfile(TTaskProfileSlot::Affich, [this] {
+        platform::TApplication& app = platform::Application();
+        const int64_t overlays = app.OverlayCalls();
         if (!FRenderingSuspended && StepHooks().DrawFrame) StepHooks().DrawFrame();
-        // Forms over the arena (the editor's panels): after the scenes, before the frame is shown.
-        if (!FRenderingSuspended) platform::Application().DrawOverlay();
+        // Forms over the arena (the editor's panels): after the scenes, before the frame is shown,
+        // unless the frame drew them already (before its screenshot).
+        if (!FRenderingSuspended && app.OverlayCalls() == overlays) app.DrawOverlay();
     });
 }
 

@@ -191,6 +191,31 @@ TEST(InputScriptMessages, EventsBecomeTheWindowsMessages) {
     EXPECT_TRUE(one({K::FocusLost, 0, 0, 0, 0}).empty());
 }
 
+TEST(InputScriptMessages, ASecondPressWithinHalfASecondIsADoubleClick) {
+    using namespace platform;
+    struct TCase {
+        int Frame;
+        uint32_t Press, Expected;
+    } cases[] = {
+        {0, kMsgLButtonDown, kMsgLButtonDown},
+        {3, kMsgRButtonDown, kMsgRButtonDown},     // another button counts apart
+        {10, kMsgLButtonDown, kMsgLButtonDblClk},  // 500 ms after the first: still a double
+        {12, kMsgLButtonDown, kMsgLButtonDown},    // a third press starts again
+        {23, kMsgLButtonDown, kMsgLButtonDown},    // 550 ms: too late
+        {24, kMsgRButtonDown, kMsgRButtonDown},
+        {30, kMsgRButtonDown, kMsgRButtonDblClk},
+    };
+    int last[3] = {-1, -1, -1};
+    for (const TCase& k : cases) {
+        std::vector<TAppMessage> m = {{kMsgMouseMove, 0, 0}, {k.Press, 0, MakePointParam(5, 6)}, {kMsgLButtonUp, 0, 0}};
+        MakeDoubleClicks(m, k.Frame, last);
+        EXPECT_EQ(m[1].Id, k.Expected) << "frame " << k.Frame;
+        EXPECT_EQ(m[1].LParam, MakePointParam(5, 6));
+        EXPECT_EQ(m[0].Id, uint32_t(kMsgMouseMove));
+        EXPECT_EQ(m[2].Id, uint32_t(kMsgLButtonUp));
+    }
+}
+
 TEST(InputScriptMessages, TheSwitchNamesTheScript) {
     EXPECT_EQ(InputScriptArgument({"vargants", "-map=Duel", "-inputscript=a.txt"}), "a.txt");
     EXPECT_EQ(InputScriptArgument({"vargants", "-InputScript=a.txt", "-InputScript=b.txt"}), "b.txt");

@@ -8,6 +8,9 @@
 #   game-run.sh keys VARGANTS       the null device, developer keys on: the key-command input
 #                                   script selects the player's soldiers, stores and recalls
 #                                   them as group 1 and saves a picture
+#   game-run.sh interface VARGANTS  the null device: the match interface's input script drags a
+#                                   selection over the player's soldiers, clicks the first icon,
+#                                   sends him walking by a right press on the land
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end
@@ -141,6 +144,48 @@ keys)
     [ -n "$recalled" ] && [ "$recalled" -gt 0 ] && [ "$recalled" -le "$stored" ] ||
         fail "group 1 brought back ${recalled:-no} unit(s) of its $stored"
     [ -f "$shots/Scene_3D_Principale0001.tga" ] || fail "Print Screen saved no picture in $shots"
+    # The script's own trace: after each of its frames with events, the camera, the selection,
+    # group 1 and the cursor as the game saw them the turn after.
+    frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
+    for f in 0 20 25 42 53 61 73 80 96; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    place() { frame "$1" | sed -n 's/^camera [a-z ]* at \([-0-9]* [-0-9]* [-0-9]*\),.*/\1/p'; }
+    # Up pans the camera, the wheel zooms it.
+    [ "$(place 0)" != "$(place 20)" ] || fail "Up did not pan the camera: $(frame 0) / $(frame 20)"
+    [ "$(place 20)" != "$(place 25)" ] || fail "the wheel did not zoom: $(frame 20) / $(frame 25)"
+    count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
+    [ "$(count 42 selected)" -gt 0 ] || fail "Ctrl+D selected nothing: $(frame 42)"
+    # (the duel is fought meanwhile: a soldier may die between the keys)
+    [ "$(count 53 'group 1')" -gt 0 ] && [ "$(count 53 'group 1')" -le "$(count 42 selected)" ] ||
+        fail "Ctrl+1 did not store the selection: $(frame 53)"
+    case $(frame 61) in "camera follow "*", following a unit,"*) ;; *) fail "K follows no unit: $(frame 61)" ;; esac
+    case $(frame 73) in "camera top view "*) ;; *) fail "1 twice did not put the top view over group 1: $(frame 73)" ;; esac
+    [ "$(place 71)" != "$(place 80)" ] || fail "the top view did not move over the group: $(frame 71) / $(frame 80)"
+    # The cursor's image went to the device.
+    images=$(frame 96 | sed -n 's/.*cursor images \([0-9]*\) .*/\1/p')
+    [ -n "$images" ] && [ "$images" -gt 0 ] || fail "no cursor image given to the device: $(frame 96)"
+    expect "[form] fmSkullRingHelp"
+    ;;
+interface)
+    rm -f "$shots"/Scene_3D_Principale*.tga
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
+        -devmode=1 -seed=7 -QuitAfterTurns=90 \
+        -InputScript="$source/data/Kardun/Data/Test/Input/Interface.txt" > "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the interface run ended with status $rc"
+    frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
+    count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
+    first() { frame "$1" | sed -n 's/.*, first at \([-0-9]* [-0-9]*\),.*/\1/p'; }
+    for f in 16 31 41 71; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    # The left press and drag on the land selected (the land click starts the game's selection),
+    # and the click on the first icon leaves that soldier alone selected.
+    dragged=$(count 16 selected)
+    [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 16)"
+    [ "$(count 31 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 31)"
+    # The right press on the land sent him walking.
+    [ -n "$(first 41)" ] && [ "$(first 41)" != "$(first 71)" ] ||
+        fail "the soldier did not move after the right press: $(frame 41) / $(frame 71)"
+    set -- "$shots"/Scene_3D_Principale*.tga
+    [ $# -ge 4 ] || fail "Print Screen saved $# picture(s) of the four asked in $shots"
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga
@@ -192,7 +237,7 @@ print("statue shadow", w, "x", h, "white", white, "black", black)
 PY
     ;;
 *)
-    echo "game-run.sh headless|shots|match VARGANTS"
+    echo "game-run.sh headless|shots|keys|interface|match VARGANTS"
     exit 2
     ;;
 esac

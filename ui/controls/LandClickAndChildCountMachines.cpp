@@ -6,6 +6,7 @@
 #include "ui/controls/XalWinControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
+#include "ui/selection/RectangleSelectionHandler.h"
 
 XAL_IMPLEMENT_CLASS(TXalWinControlStateMachine_OneClickOnLand)
 XAL_IMPLEMENT_CLASS(TState_Default)
@@ -137,7 +138,16 @@ TXalWinControlState* TState_BoutonGaucheDownOutInterface::NextState(TXalWinContr
     return TLandMachine::IsLeftDown() ? static_cast<TXalWinControlState*>(this) : LandStates().LandDefault;
 }
 void TState_BoutonGaucheDownOutInterface::OnEnter(TXalWinControlStateMachineGeneric* machine, TXalWinControlState*) {
-    if (auto* m = AsLandMachine(machine)) m->NotifyList(m->OnLeftClickList);
+    auto* m = AsLandMachine(machine);
+    if (!m) return;
+    if (m->OnLeftClickList && !m->OnLeftClickList->IsEmpty()) {
+        m->NotifyList(m->OnLeftClickList);
+        return;
+    }
+    // No list of its own (a frame's data cannot name the game's handler, made at run time): the
+    // left press on the land starts the game's selection, as its OnLeftClick event would.
+    if (TRectangleSelectionHandlerWarband* h = TRectangleSelectionHandlerWarband::Global())
+        if (TXalNotifyEventObject* event = h->GetOnLeftClick()) event->Notify(m->GetControl(), 0);
 }
 
 void BuildOneClickOnLandStates() {

@@ -185,6 +185,7 @@ void TMouseCursor::ApplyFrame() {
     if (!surface) return;
     FHost->Device()->SetCursorProperties(uint32_t(std::max(0, FAnimation->HotSpotX / ratio)),
                                          uint32_t(std::max(0, FAnimation->HotSpotY / ratio)), surface);
+    ++FImagesGiven;
 }
 
 platform::TDeviceSurface* TMouseCursor::GetCachedSurface(TDXSurfaceForTextureIm* texture, int32_t size) {
@@ -215,6 +216,7 @@ void TMouseCursor::FollowMouse() {
     float x = 0, y = 0;
     FHost->SystemCursorPosition(x, y);
     device->SetCursorPosition(int32_t(std::lround(x)), int32_t(std::lround(y)), kCursorImmediateUpdate);
+    ++FPositionsGiven;
     FHost->ClearSystemCursor();
     device->ShowCursor(true);
 }

@@ -141,6 +141,9 @@ public:
         FManualTime = seconds;
     }
     IIMouseCursorHost* Host() const { return FHost.get(); }
+    // The images and positions given to the device so far (a run's log tells them).
+    int64_t ImagesGiven() const { return FImagesGiven; }
+    int64_t PositionsGiven() const { return FPositionsGiven; }
 
 private:
     bool DeviceUsable();
@@ -151,6 +154,7 @@ private:
     bool FManualClock = false;
     double FManualTime = 0;
     TDXSurfaceForTextureIm* FGiven = nullptr;
+    int64_t FImagesGiven = 0, FPositionsGiven = 0;
     // Newest first.
     std::vector<std::unique_ptr<TXalListNode_SavedSurface>> FCache;
     std::unique_ptr<IIMouseCursorHost> FHost;

@@ -1,6 +1,7 @@
 #include "ui/gauges/InterfaceGauges.h"
 
 #include <cmath>
+#include <vector>
 
 #include "effects/EffectsImports.h"
 #include "effects/descriptors/EffetDescriptor.h"
@@ -17,6 +18,7 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/Mobile.h"
+#include "world/units/SelectionForUnit.h"
 #include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TOrder_NewEffet_ScaleWithFromXalWinControl)
@@ -56,14 +58,22 @@ void CreateGaugeOrder(TScaleFromContextModificator* modificator, TContainerOrder
 // Gauges
 
 TunitBalise* TOrder_NewEffet_ScaleWithFromXalWinControl::GetContextUnit() const {
-    if (!FParamObject) return FMobile ? FMobile->GetUnitBalise() : nullptr;
-    if (TunitBalise* u = TGetInfoFromParameterObject::GetUnitBalise(FParamObject, true)) return u;
-    // A control that is its own parameter stands for no unit; one with another parameter (a
-    // unit list's entry) stands for that one's.
-    if (auto* control = dynamic_cast<TXalWinControl*>(FParamObject))
+    if (FParamObject) {
+        if (TunitBalise* u = TGetInfoFromParameterObject::GetUnitBalise(FParamObject, true)) return u;
+        // A one-unit list whose unit died, or anything else: no unit.
+        auto* control = dynamic_cast<TXalWinControl*>(FParamObject);
+        if (!control) return nullptr;
+        // A control with another parameter (a unit list's entry) stands for that one's unit.
         if (TSuperXalObject* inner = control->GetParamObject(); inner && inner != control)
             return TGetInfoFromParameterObject::GetUnitBalise(inner, true);
-    return nullptr;
+    } else if (TunitBalise* u = FMobile ? FMobile->GetUnitBalise() : nullptr) {
+        return u;
+    }
+    // A gauge that stands for no unit of its own (the match frame's panel) shows the first
+    // selected one.
+    TSelectionForUnitHandler* selection = TSelectionForUnitHandler::Global();
+    const std::vector<TunitBalise*> selected = FormationUnits(selection ? selection->GetSelectedUnits() : nullptr);
+    return selected.empty() ? nullptr : selected.front();
 }
 
 float TOrder_NewEffet_ScaleWithFromXalWinControlPV::GetContextValue() {

@@ -23,7 +23,8 @@ public:
     void SetParamObject(TSuperXalObject* param) { FParamObject = param; }
     TSuperXalObject* GetParamObject() const { return FParamObject; }
     // The unit of the parameter object (a control whose parameter is another object answers for
-    // that one); else the unit of the effect's support; nil when none or dead.
+    // that one); without one, the unit of the effect's support; for a control that is its own
+    // parameter or a support without a unit, the first selected unit. Nil when none or dead.
     TunitBalise* GetContextUnit() const;
 
 protected:

@@ -105,15 +105,51 @@ bool TUserInputScriptPlayer::Load(const std::string& path, std::string& error) {
 
 int TUserInputScriptPlayer::LastFrame() const { return FScript->LastFrame(); }
 
-void TUserInputScriptPlayer::PlayFrame(int frame) {
-    for (const TCameraScriptEvent& e : FScript->Events()) {
-        if (e.Frame != frame) continue;
-        for (const platform::TAppMessage& m : MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld))
-            UserInputWindowProc(m);
+namespace {
+// The button a press message is for (0 left, 1 right, 2 middle); -1 when it is no press.
+int PressedButton(uint32_t id) {
+    switch (id) {
+        case platform::kMsgLButtonDown: return 0;
+        case platform::kMsgRButtonDown: return 1;
+        case platform::kMsgMButtonDown: return 2;
+        default: return -1;
+    }
+}
+constexpr uint32_t kDoubleClickOf[3] = {platform::kMsgLButtonDblClk, platform::kMsgRButtonDblClk,
+                                        platform::kMsgMButtonDblClk};
+}  // namespace
+
+void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, int (&lastPress)[3]) {
+    for (platform::TAppMessage& m : messages) {
+        const int b = PressedButton(m.Id);
+        if (b < 0) continue;
+        // A third press after a double click starts again, as the window does.
+        if (lastPress[b] >= 0 && frame - lastPress[b] <= TUserInputScriptPlayer::kDoubleClickFrames) {
+            m.Id = kDoubleClickOf[b];
+            lastPress[b] = -1;
+        } else {
+            lastPress[b] = frame;
+        }
     }
 }
 
+void TUserInputScriptPlayer::PlayFrame(int frame) {
+    bool played = false;
+    for (const TCameraScriptEvent& e : FScript->Events()) {
+        if (e.Frame != frame) continue;
+        played = true;
+        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld);
+        MakeDoubleClicks(messages, frame, FLastPress);
+        for (const platform::TAppMessage& m : messages) UserInputWindowProc(m);
+    }
+    if (played) FToDescribe = frame;
+}
+
 void TUserInputScriptPlayer::Tick() {
+    // The turn after a frame's events: the game has handled them.
+    if (FToDescribe >= 0 && Describe)
+        SendDebugMessage("Input script : frame " + std::to_string(FToDescribe) + " : " + Describe());
+    FToDescribe = -1;
     if (!FStarted) FStarted = !StartWhen || StartWhen();
     if (FStarted) PlayFrame(FNext++);
 }
@@ -159,6 +195,10 @@ void StartInputScriptFromCommandLine() {
     player->StartWhen = [] {
         const TXalGraphicScene_3D_PrincipaleTournament* arena = TXalGraphicScene_3D_PrincipaleTournament::Global();
         return arena && !arena->DoNotRender;
+    };
+    player->Describe = [] {
+        const std::function<std::string()>& describe = UiContext().DescribeForInputScript;
+        return describe ? describe() : std::string("played");
     };
     SendDebugMessage("Input script : " + file + ", " + std::to_string(player->LastFrame() + 1) + " turns");
     UiContext().InputScript = std::move(player);

@@ -21,6 +21,11 @@ class TCameraInputScript;
 std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInputEvent& event, float& mouseX,
                                                           float& mouseY, platform::TInputState& held);
 
+// A press at `frame` within TUserInputScriptPlayer::kDoubleClickFrames frames of the previous
+// press of the same button becomes that button's double click; `lastPress` keeps each button's
+// last press that counts (left, right, middle; -1 none).
+void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, int (&lastPress)[3]);
+
 class TUserInputScriptPlayer {
 public:
     TUserInputScriptPlayer();
@@ -36,6 +41,12 @@ public:
     void Tick();
     std::function<bool()> StartWhen;
     bool Started() const { return FStarted; }
+    // The turn after each frame that held events (the game has handled them): what the game
+    // wants told then (the camera, the selection), logged with the frame's number. Nil: nothing.
+    std::function<std::string()> Describe;
+    // A press of a mouse button this many frames or fewer after the previous press of the same
+    // button is a double click, as the window would make it (500 ms at a frame a turn of 50 ms).
+    static constexpr int kDoubleClickFrames = 10;
     // Plays the next frame at each turn's input step, before the swap.
     void Install();
     void Uninstall();
@@ -47,6 +58,10 @@ private:
     int FNext = 0;
     float FMouseX = 0, FMouseY = 0;
     platform::TInputState FHeld;
+    // The frame of each button's last press that counts for a double click (left, right,
+    // middle); -1: none, or the last one made a double click already.
+    int FLastPress[3] = {-1, -1, -1};
+    int FToDescribe = -1;
     bool FInstalled = false;
     bool FStarted = false;
 };

@@ -19,7 +19,14 @@
 #include "world/units/SelectionForUnit.h"
 
 XAL_IMPLEMENT_CLASS(TRectangleSelectionHandler)
-XAL_IMPLEMENT_CLASS(TRectangleSelectionHandlerWarband)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TRectangleSelectionHandlerWarband)
+void TRectangleSelectionHandlerWarband::BindProperties(TPropertyBinder<TRectangleSelectionHandlerWarband>& b) {
+    using T = TRectangleSelectionHandlerWarband;
+    b.readonly("SetActif", &T::GetSetActif);
+    b.readonly("SetInactif", &T::GetSetInactif);
+    b.readonly("OnLeftClick", &T::GetOnLeftClick);
+    b.readonly("SelectAllUnitDansEcranDeTypeInSender", &T::GetSelectAllOfType);
+}
 
 namespace {
 using TUnits = std::vector<TunitBalise*>;

@@ -98,7 +98,12 @@ public:
     // The selection handler's maximum (20 without a handler).
     static int32_t GetMaxSelection();
 
-    // The events interface data lists (the land-click control's left press, its activation).
+    // The events interface data lists (the land-click control's left press, its activation),
+    // published under their names ("SYSTEM/RectangleSelectionHandler.OnLeftClick").
+    TXalNotifyEventObject_WithEvent* GetSetActif() const { return SetActifEvent; }
+    TXalNotifyEventObject_WithEvent* GetSetInactif() const { return SetInactifEvent; }
+    TXalNotifyEventObject_WithEvent* GetOnLeftClick() const { return OnLeftClickEvent; }
+    TXalNotifyEventObject_WithEvent* GetSelectAllOfType() const { return SelectAllOfTypeEvent; }
     TXalNotifyEventObject_WithEvent* SetActifEvent = nullptr;
     TXalNotifyEventObject_WithEvent* SetInactifEvent = nullptr;
     TXalNotifyEventObject_WithEvent* OnLeftClickEvent = nullptr;

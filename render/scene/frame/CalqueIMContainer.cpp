@@ -117,6 +117,9 @@ void TCalqueIMContainer::DrawFrame() {
     if (FReflectionScene) FReflectionScene->DrawScene();
     if (FMainScene) FMainScene->DrawScene();
     drawList(FInterfaceScenes);
+    // The forms over the game belong in the pictures: drawn now, before the shots, and not again
+    // after the frame.
+    if (!FShotsAtFrameEnd.empty()) platform::Application().DrawOverlay();
     for (TXalGraphicScene* s : FShotsAtFrameEnd) s->TakeAskedScreenShot();
     FShotsAtFrameEnd.clear();
 

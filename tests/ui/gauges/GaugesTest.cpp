@@ -16,6 +16,7 @@
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/grid/MapInfo.h"
+#include "world/units/SelectionForUnit.h"
 
 // A unit whose hit points the test sets, which keeps its additional properties.
 class TGaugeTestUnit : public TUnitBaliseMinimal3D_Orientation3D {
@@ -153,6 +154,29 @@ TEST_F(Gauges, AdditionalPropertyRatioOfTheControlsUnit) {
     mana->MaxValue = 0;
     Turn();
     EXPECT_FLOAT_EQ(Look->Scale.x, 0) << "a maximum of 0";
+}
+
+TEST_F(Gauges, AControlThatIsItsOwnParameterStandsForTheFirstSelectedUnit) {
+    // The match frame's panel gauge: no unit list around it, the selection's first unit instead.
+    TXalWinControl* c = GaugeControl();
+    c->SetParamObject(c);
+    auto* selection = TSelectionForUnitHandler::Create();
+    Machine->LaunchEffetDirect(Bar, c);
+    EXPECT_FLOAT_EQ(Look->Scale.x, 0) << "nothing selected";
+    TGaugeTestUnit* first = GaugeUnit(30, 120);
+    TGaugeTestUnit* second = GaugeUnit(120, 120);
+    first->SetSelectionState(false);  // false: selected
+    second->SetSelectionState(false);
+    ASSERT_EQ(selection->Count(), 2);
+    Turn();
+    EXPECT_FLOAT_EQ(Look->Scale.x, 50);
+    first->Kill();
+    Turn();
+    EXPECT_FLOAT_EQ(Look->Scale.x, 200) << "the next selected one once the first died";
+    selection->DeselectAll();
+    Turn();
+    EXPECT_FLOAT_EQ(Look->Scale.x, 0);
+    XalFree(selection);
 }
 
 // ---- the minimap ----
