@@ -124,8 +124,11 @@ void TFormOverlay::Draw() {
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             const std::vector<TForm*> forms = FForms;
-            for (TForm* f : forms) {
+            for (size_t i = 0; i < forms.size(); ++i) {
+                TForm* f = forms[i];
                 if (!f->Visible()) continue;
+                // Cascaded at first: each window's title stays in sight of the others'.
+                ImGui::SetNextWindowPos(ImVec2(float(8 + 32 * i), float(8 + 32 * i)), ImGuiCond_FirstUseEver);
                 ImGui::SetNextWindowSize(ImVec2(float(f->Width), float(f->Height)), ImGuiCond_FirstUseEver);
                 // The form's name keeps its window apart from another of the same caption.
                 const std::string title = f->Caption + "###" + f->Name();

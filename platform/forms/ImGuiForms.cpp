@@ -387,6 +387,16 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
     }
 }
 
+// A menu caption as shown: "&" marks the access key and is not drawn ("&&" draws one).
+std::string MenuLabel(const std::string& caption) {
+    std::string shown;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& items, TActions& actions) {
     for (const auto& i : items) {
         TMenuItem& item = *i;
@@ -397,11 +407,11 @@ void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& i
         }
         ImGui::PushID(&item);
         if (!item.Items().empty()) {
-            if (ImGui::BeginMenu(item.Caption.c_str(), item.Enabled)) {
+            if (ImGui::BeginMenu(MenuLabel(item.Caption).c_str(), item.Enabled)) {
                 DrawMenuItems(menu, item.Items(), actions);
                 ImGui::EndMenu();
             }
-        } else if (ImGui::MenuItem(item.Caption.c_str(), nullptr, item.Checked, item.Enabled)) {
+        } else if (ImGui::MenuItem(MenuLabel(item.Caption).c_str(), nullptr, item.Checked, item.Enabled)) {
             actions.push_back([&menu, &item] { menu.InputClick(item); });
         }
         ImGui::PopID();
