@@ -51,11 +51,15 @@ inline int XalFuzzQDLBin(const uint8_t* data, size_t size) {
         return r;
     }();
     TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader = fileReader;
+    // The network reader is the program's own: its allow-list is given back after the read.
+    TReseauQDLBin_Load* netReader = TReseauQDLBin_Load::Global();
+    const auto netAllow = netReader->GetClassAllowList();
     if (network) {
-        TReseauQDLBin_Load::Global()->SetClassAllowList(&XalFuzzNetworkAllows);
-        reader = TReseauQDLBin_Load::Global();
+        netReader->SetClassAllowList(&XalFuzzNetworkAllows);
+        reader = netReader;
     }
     const TQDLBinReadResult r = reader->ReadStream(data + 1, size - 1, instance);
+    netReader->SetClassAllowList(netAllow);
     if (r.Stale) {
         if (r.Reason.empty() || !instance->LoadedObjects.empty()) __builtin_trap();
     } else {

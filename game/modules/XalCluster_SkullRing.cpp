@@ -17,6 +17,7 @@
 #include "game/LibraryRegistration.h"
 #include "game/TopLevelModules.h"
 #include "platform/Application.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/input/UserInputDispatch.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
@@ -107,6 +108,9 @@ int RunVargants() {
 
 void ReleaseProgramRun(TXalCluster* root) {
     StepHooks() = {};
+    // The cursor arbiter has no owner but the run, and its timer lives in a layer of the task
+    // controller freed below: it goes first, while the timer is there to be killed.
+    if (TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global()) XalFree(arbiter);
     // Killed tasks are released by the collector before their layers go.
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
     if (root) FreeClusterTree(root);

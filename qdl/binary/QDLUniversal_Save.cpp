@@ -74,18 +74,21 @@ void TQDLUniversal_Save::WriteTemplateTree(const TMemQDLTemplate* t, TQDLUnivers
 
 void TQDLUniversal_Save::WriteObject(TSuperXalObject* o, const std::string& name, TQDLUniversalStream& s) {
     if (s.Manager) s.Manager->CollectWritten(o);
+    // The walker outlives each write: a write refused anywhere in the object (a class the form
+    // has no number for included) must not leave it marked, or the next writes would take it
+    // for one still in progress.
+    struct TInProgress {
+        std::unordered_set<const TSuperXalObject*>& Set;
+        const TSuperXalObject* O;
+        ~TInProgress() { Set.erase(O); }
+    };
     FInProgress.insert(o);
+    const TInProgress inProgress{FInProgress, o};
     TXalClassRef cls = o->GetClassType();
     s.BeginObject(cls, name);
     const TXalTypeInfo* ti = FindTypeInfo(cls);
-    try {
-        WritePublishedProperties(o, ti, s);
-        if (ti) WriteExtraProperties(o, ti, s);
-    } catch (...) {
-        FInProgress.erase(o);
-        throw;
-    }
-    FInProgress.erase(o);
+    WritePublishedProperties(o, ti, s);
+    if (ti) WriteExtraProperties(o, ti, s);
     s.EndObject();
     if (s.Manager) s.Manager->ObjectDone();
 }

@@ -123,6 +123,23 @@ TEST_F(CameraInputDispatch, TheMapsTopViewPansTurnsAndZoomsOnDispatchedKeys) {
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
+// A run that quits stops the input; the program run again in the same process makes its own
+// swapper, which takes input again.
+TEST_F(CameraInputDispatch, InputStoppedByAQuitComesBackWithTheNextRunsSwapper) {
+    Turns(10);
+    const float yaw = Top()->YawInDeg;
+    StopUserInput();
+    Send(platform::kMsgKeyDown, 'E');
+    Turns(10);
+    EXPECT_EQ(Top()->YawInDeg, yaw);
+    XalFree(Swapper);
+    Swapper = TUserInputStateBufferSwapper::Create();
+    Send(platform::kMsgMouseMove, 0, platform::MakePointParam(400, 300));
+    Send(platform::kMsgKeyDown, 'E');
+    Turns(15);
+    EXPECT_NE(Top()->YawInDeg, yaw);
+}
+
 TEST_F(CameraInputDispatch, WithoutInputTheViewStaysAndALeftNavigatorIsNoLongerCalled) {
     Turns(10);
     const TD3DVector rest = Nav->GetPosition();

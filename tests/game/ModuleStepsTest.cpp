@@ -52,6 +52,7 @@ public:
 };
 
 TEST(ModuleSteps, RunInOrderByOwnOrBoundRoutineReportingTheStepsThatWait) {
+    gDone.clear();  // a repeated run starts from nothing
     TModuleStepRegistry registry;
     registry.Bind("TBoundByName", 3, &BoundLast);
     TCapturedMessages messages;

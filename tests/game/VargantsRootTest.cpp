@@ -40,6 +40,7 @@
 #include "qdl/files/DirectoryManager.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "qdl/model/XALBObjects.h"
+#include "ui/cursor/MouseCursorRequestors.h"
 #include "tests/game/ProgramRunCleanup.h"
 
 extern char** environ;
@@ -152,6 +153,11 @@ TEST_F(VargantsRoot, RunsTheModulesInOrderStepsAndQuitsWithZeroWhenTheWindowClos
     // The 3D device start-up made its owner on the null graphics system and named its adapter.
     EXPECT_EQ(MessagesStartingWith("DirectX8Init - Adapter 0 : ").size(), 1u);
     EXPECT_EQ(MessagesStartingWith("Quit : ").back(), "process ends with status 0");
+    // The cursor arbiter outlives the quit; releasing the run frees it (its timer killed in a
+    // layer still there), and no later run inherits it.
+    ASSERT_NE(TMouseCursorAnimationPrioritizer::Global(), nullptr);
+    ReleaseProgramRun(TXalCluster_SkullRing::Global());
+    EXPECT_EQ(TMouseCursorAnimationPrioritizer::Global(), nullptr);
 }
 
 // The object database, the data tree and the options a run made go with the program's root,

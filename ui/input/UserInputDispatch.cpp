@@ -205,6 +205,9 @@ bool TUserInputStateBuffer::HandleMessage(const platform::TAppMessage& message) 
 TUserInputStateBufferSwapper* TUserInputStateBufferSwapper::Create() {
     TUiContext& c = UiContext();
     if (c.InputSwapper) return c.InputSwapper;
+    // A stop belongs to the run that quit: a program run again in the same process (or any new
+    // recorder) takes input from the start.
+    c.UserInputStopped = false;
     auto* s = XalNew<TUserInputStateBufferSwapper>();
     s->FFilling = XalNew<TUserInputStateBuffer>();
     s->FCurrent = XalNew<TUserInputStateBuffer>();

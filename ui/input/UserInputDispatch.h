@@ -102,7 +102,7 @@ class TUserInputStateBufferSwapper : public TSuperXalObject {
     XAL_CLASS(TUserInputStateBufferSwapper, TSuperXalObject)
 public:
     // Two empty buffers; a blank snapshot becomes the current input state, held by the current
-    // buffer.
+    // buffer. A new swapper takes input even after an earlier run stopped it.
     static TUserInputStateBufferSwapper* Create();
     static TUserInputStateBufferSwapper* Global();
     void ReleaseResources() override;

@@ -37,6 +37,17 @@ void TBinPlain::BindProperties(TPropertyBinder<TBinPlain>& b) { b.prop("Value", 
 
 namespace {
 
+// A class no test gives a network number.
+class TBinUnnumbered : public TSuperXalObject {
+    XAL_CLASS(TBinUnnumbered, TSuperXalObject)
+};
+
+}  // namespace
+
+XAL_IMPLEMENT_CLASS(TBinUnnumbered)
+
+namespace {
+
 // A list and a map of classes of their own, and a class whose properties declare them.
 class TBinOwnList : public TNewList {
     XAL_CLASS(TBinOwnList, TNewList)
@@ -807,6 +818,24 @@ TEST_F(QDLBinaryFormTest, ReferencesToTheFilesOwnRecordsAreSetByTheRead) {
     EXPECT_NE(bad.Reason.find("record 4"), std::string::npos) << bad.Reason;
     EXPECT_EQ(FDb->FindObject("A"), nullptr);
     EXPECT_TRUE(FInstance->LoadedObjects.empty());
+}
+
+// The writers share one object walker: a write refused half-way (an object of a class without a
+// network number) leaves it as it was, and the next write still gives the later records.
+TEST_F(QDLBinaryFormTest, ARefusedWriteLeavesTheNextWriteUnchanged) {
+    ASSERT_TRUE(Load("object C : TBinThing Child = D end object D : TBinThing Child = C end")) << FMessage;
+    ASSERT_TRUE(FInstance->ResolveCorrectors().empty());
+    const std::vector<uint8_t> before = WriteLoaded();
+    auto* unnumbered = XalNew<TBinUnnumbered>();
+    EXPECT_THROW(XalFree(TReseauQDLBin_Save::Global()->SaveObjects({unnumbered})), EQDLBinWriteError);
+    XalFree(unnumbered);
+    EXPECT_EQ(WriteLoaded(), before);
+    ReleaseLoaded();
+
+    const TQDLBinReadResult r = ReadQDLBinIntoInstance(before.data(), before.size(), FInstance, {});
+    ASSERT_FALSE(r.Stale) << r.Reason;
+    EXPECT_EQ(FInstance->GetCorrectorCount(), 0);
+    EXPECT_EQ(Thing("C")->FChild, Thing("D"));
 }
 
 // A name of another file already registered when the binary is read is set at once, as the
