@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/object/QDLDatabaseHook.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
@@ -17,13 +18,20 @@ protected:
     void SetUp() override {
         UnitsFixture::SetUp();
         CreateMapObjectSavers();
+        // As the game's camps are: named, so that records name them rather than copy them.
+        XalRegisterInQDLDatabase(Rouge, "Camp/Rouge");
+        XalRegisterInQDLDatabase(Bleu, "Camp/Bleu");
     }
     void TearDown() override {
+        for (TCamp* c : {Rouge, Bleu})
+            if (Db->IsRegistered(c)) Db->ForgetObject(c);
         TNWSaveKardunObject::KillAll();
         KillAllUnits();
         FreeSaveKardun();
         FreeLoadObjets3D();
         FreeMapObjectSavers();
+        // The file panel makes the program's saver when none runs: it goes with the test.
+        if (TQDLDatabase_Save* saver = TQDLDatabase_Save::Global()) XalFree(saver);
         UnitsFixture::TearDown();
     }
 
