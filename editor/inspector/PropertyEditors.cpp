@@ -47,15 +47,6 @@ bool ParseInteger(const std::string& text, int64_t& v) {
     return true;
 }
 
-bool ParseFloat(const std::string& text, double& v) {
-    std::string t = TrimBlanks(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return false;
-    const char* b = t.data();
-    if (*b == '+') ++b;
-    const auto r = std::from_chars(b, t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v);
-}
 
 std::string FloatText(double v, bool single) {
     char buf[40];
@@ -276,7 +267,7 @@ bool TPropertyEditor::SetValue(const std::string& text) {
     case TXalPropKind::Single:
     case TXalPropKind::Double: {
         double v = 0;
-        if (!ParseFloat(text, v)) return Fail("'" + text + "' n'est pas un nombre");
+        if (!ParseUserDecimal(text, v)) return Fail("'" + text + "' n'est pas un nombre");
         ForEachOwn([&](TSuperXalObject* o, const TXalPropAccessor& a) { a.SetFloat(o, v); });
         return true;
     }

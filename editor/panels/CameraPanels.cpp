@@ -1,5 +1,7 @@
 #include "editor/panels/CameraPanels.h"
 
+#include "foundation/text/XalUtils.h"
+
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -309,7 +311,7 @@ void TTournamentEditor_EditionAnimCameraGroupBox::Blur() {
 
 void TTournamentEditor_EditionAnimCameraGroupBox::RadiusChanged() {
     double radius = 0;
-    if (ParsePanelNumber(FRadiusEdit->Text, radius) && radius > 0 && std::isfinite(radius))
+    if (ParseUserDecimal(FRadiusEdit->Text, radius) && radius > 0)
         FBlur->Radius = float(radius);
 }
 

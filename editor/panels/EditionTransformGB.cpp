@@ -45,37 +45,6 @@ std::vector<IIEditable*> SelectedEditables(TRectangleSelectionHandler_Tournament
 }
 }  // namespace
 
-bool ParseEditorNumber(const std::string& text, double& out) {
-    std::string t = TrimBlanks(text);
-    // Only a plain decimal: "nan", "inf" and hexadecimal floats never reach strtod.
-    size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    bool digits = false, point = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9') digits = true;
-        else if ((c == '.' || c == ',') && !point) {
-            point = true;
-            t[i] = '.';
-        } else if ((c == 'e' || c == 'E') && digits) {
-            size_t j = i + 1;
-            if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-            if (j >= t.size()) return false;
-            for (; j < t.size(); ++j)
-                if (t[j] < '0' || t[j] > '9') return false;
-            break;
-        } else
-            return false;
-    }
-    if (!digits) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (errno == ERANGE || !end || *end || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
 bool ParseEditorInteger(const std::string& text, int32_t& out) {
     const std::string t = TrimBlanks(text);
     size_t i = 0;
@@ -189,7 +158,7 @@ void TTournamentEditor_EditionScaleGB::ApplyTyped() {
     } edits[] = {{FMin, "Min"}, {FMax, "Max"}};
     for (int i = 0; i < 2; ++i) {
         const std::string text = edits[i].Edit ? edits[i].Edit->Text : std::string("1");
-        if (!ParseEditorNumber(text, bounds[i]) || !(bounds[i] > 0) || !std::isfinite(float(bounds[i]))) {
+        if (!ParseUserDecimal(text, bounds[i]) || !(bounds[i] > 0) || !std::isfinite(float(bounds[i]))) {
             ShowEditorError(std::string("Scale ") + edits[i].Label + " [" + text + "] n'est pas un nombre.");
             return;
         }

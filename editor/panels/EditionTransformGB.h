@@ -16,9 +16,6 @@ class TEdit;
 class TRadioGroup;
 }  // namespace platform::forms
 
-// Reads a decimal number typed by the user, with a point or a comma: false for anything else,
-// including "nan", "inf" and what overflows.
-bool ParseEditorNumber(const std::string& text, double& out);
 // Reads a whole number (an optional sign and digits, spaces around): false otherwise.
 bool ParseEditorInteger(const std::string& text, int32_t& out);
 

@@ -33,9 +33,3 @@ char UserDecimalPoint() {
         return '.';  // LANG names a locale the system does not have
     }
 }
-
-bool ParsePanelNumber(std::string text, double& value) {
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return TryStrToFloatDot(text, value);
-}

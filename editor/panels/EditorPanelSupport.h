@@ -27,6 +27,3 @@ void SetPanelLabel(platform::forms::TLabel* label, const std::string& text);
 std::string FormatPanelNumber(double value, int digits, int precision, char decimalPoint);
 // The decimal separator of the user's locale ('.' when the locale cannot be read).
 char UserDecimalPoint();
-// "0,5" and "0.5" alike, whatever locale the text was typed in; false (value untouched) when
-// the text is not a number.
-bool ParsePanelNumber(std::string text, double& value);

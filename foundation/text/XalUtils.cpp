@@ -325,3 +325,17 @@ std::string TrimBlanks(std::string_view text) {
     const size_t e = text.find_last_not_of(" \t");
     return std::string(text.substr(b, e - b + 1));
 }
+
+bool ParseUserDecimal(std::string_view text, double& value) {
+    std::string t = TrimBlanks(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty()) return false;
+    const char* b = t.data();
+    const char* e = t.data() + t.size();
+    if (*b == '+') ++b;
+    double v = 0;
+    const auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}

@@ -26,6 +26,9 @@ std::string StrTruncate(std::string_view text, int n);
 std::string RepeatChar(char c, int n);
 // Without its leading and trailing spaces and tabs.
 std::string TrimBlanks(std::string_view text);
+// A decimal number a person typed, with a point or a comma, blanks around: false for anything
+// else, "nan", "inf" and what overflows included.
+bool ParseUserDecimal(std::string_view text, double& value);
 // Zeros in front up to `width` characters (a minus sign stays after the zeros).
 std::string IntToStrZeroPad(int64_t value, int width);
 int IntTextLength(int64_t value);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/panels/EditionTransformGB.h"
+#include "foundation/text/XalUtils.h"
 #include "tests/editor/EditorPanelsFixture.h"
 
 namespace {
@@ -243,7 +244,7 @@ TEST(EditorNumberParsing, PointOrCommaAndNothingElse) {
                          {"-", false, 0},    {"1 2", false, 0},  {"1.2.3", false, 0}};
     for (const TRow& row : rows) {
         double v = 0;
-        EXPECT_EQ(ParseEditorNumber(row.Text, v), row.Ok) << row.Text;
+        EXPECT_EQ(ParseUserDecimal(row.Text, v), row.Ok) << row.Text;
         if (row.Ok) {
             EXPECT_DOUBLE_EQ(v, row.Value) << row.Text;
         }
