@@ -10,6 +10,7 @@
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DirectoryManager.h"
 #include "session/saves/SauvegardeManager.h"
+#include "session/vignettes/VignetteLayers.h"
 #include "units/UnitsContext.h"
 #include "units/camps/Camp2.h"
 #include "units/records/SaveKardun.h"
@@ -136,6 +137,8 @@ void LoadSaveObjets3D(TXalCluster& module) {
     KillMapUnits();
     ClearSavedNamespace();
     LoadMapObjets3D(m->GetSaveFolder() + "\\Objets3D");
+    // A save holds the real units: its markers stay out of sight.
+    HideAllVignettes();
 }
 
 void UnmountSaveFiles(TXalCluster& module) {
