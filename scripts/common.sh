@@ -61,6 +61,10 @@ xal_prepare() {
 xal_ccache_env() {
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  # A miss costs little: the compiler's own dependency file instead of a second preprocessor
+  # run, and objects stored as they are rather than compressed.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+  if [ -z "${CCACHE_COMPRESS:-}" ]; then export CCACHE_NOCOMPRESS=1; fi
 }
 
 # CI's time per phase. xal_phase runs a command as a named phase and prints its wall time and
