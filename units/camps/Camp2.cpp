@@ -29,17 +29,27 @@ TCamp2* TCamp2::Create(TCamp* camp) {
 }
 
 void TCamp2::ReleaseResources() {
-    if (IsAliveUnit(FUnitBaliseCamp)) FUnitBaliseCamp->Kill();
-    FUnitBaliseCamp = nullptr;
+    if (TunitBalise* unit = GetUnitBaliseCamp(); IsAliveUnit(unit)) unit->Kill();
+    SetUnitBaliseCamp(nullptr);
     TSuperXalObject::ReleaseResources();
 }
 
+TunitBalise* TCamp2::GetUnitBaliseCamp() const {
+    return FUnitSpy && FUnitSpy->Released() ? nullptr : FUnitBaliseCamp;
+}
+
+void TCamp2::SetUnitBaliseCamp(TunitBalise* unit) {
+    FUnitBaliseCamp = unit;
+    FUnitSpy = unit ? std::make_unique<TXalReleaseSpy>(unit) : nullptr;
+}
+
 TSaveKardunObject* TCamp2::GetNWUBUnitBaliseCamp() const {
-    return FUnitBaliseCamp ? FUnitBaliseCamp->GetSaveRecord() : nullptr;
+    TunitBalise* unit = GetUnitBaliseCamp();
+    return unit ? unit->GetSaveRecord() : nullptr;
 }
 
 void TCamp2::SetNWUBUnitBaliseCamp(TSaveKardunObject* record) {
-    FUnitBaliseCamp = record ? dynamic_cast<TunitBalise*>(record->GetObject()) : nullptr;
+    SetUnitBaliseCamp(record ? dynamic_cast<TunitBalise*>(record->GetObject()) : nullptr);
 }
 
 TCamp2* Camp2Of(const TCamp* camp) { return camp ? dynamic_cast<TCamp2*>(camp->GetCamp2()) : nullptr; }

@@ -3,6 +3,8 @@
 // wherever effects need one and carries the camp's named values. Camp units are built again for
 // every map and outlive the killing of the map's units.
 
+#include <memory>
+
 #include "foundation/object/SuperXalObject.h"
 
 class TCamp;
@@ -17,14 +19,16 @@ public:
     // Kills the camp unit unless it is already dying.
     void ReleaseResources() override;
 
-    TunitBalise* GetUnitBaliseCamp() const { return FUnitBaliseCamp; }
-    void SetUnitBaliseCamp(TunitBalise* unit) { FUnitBaliseCamp = unit; }
+    // Nil once the unit is freed: at the program's end the units may go before the camps.
+    TunitBalise* GetUnitBaliseCamp() const;
+    void SetUnitBaliseCamp(TunitBalise* unit);
     // The saved form: the camp unit's save record, and a record resolved back into its unit.
     TSaveKardunObject* GetNWUBUnitBaliseCamp() const;
     void SetNWUBUnitBaliseCamp(TSaveKardunObject* record);
 
 private:
     TunitBalise* FUnitBaliseCamp = nullptr;
+    std::unique_ptr<TXalReleaseSpy> FUnitSpy;
 };
 
 // The camp's link, nil when it has none.
