@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
-#include "editor/inspector/PropertyEditors.h"
+#include "editor/proplist/PropertyEditors.h"
 
 namespace {
 

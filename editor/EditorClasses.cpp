@@ -1,7 +1,7 @@
 #include "editor/EditorClasses.h"
 
 #include "editor/benchmark/XalBenchmark.h"
-#include "editor/inspector/PropertyEditors.h"
+#include "editor/proplist/PropertyEditors.h"
 #include "editor/panels/EditionClipBoard.h"
 #include "editor/tasktest/TaskTestManager.h"
 #include "editor/video/AviRecorder.h"

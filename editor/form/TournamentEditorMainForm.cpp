@@ -12,7 +12,7 @@
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"
 #include "editor/form/TournamentEditor.h"
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 #include "editor/panels/CameraPanels.h"
 #include "editor/panels/CreationDecors.h"
 #include "editor/panels/EditionCalque.h"

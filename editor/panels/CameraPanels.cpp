@@ -6,7 +6,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 #include "editor/panels/EditorPanelSupport.h"
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/object/KillableXalObject.h"

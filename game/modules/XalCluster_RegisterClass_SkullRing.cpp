@@ -27,7 +27,7 @@
 #include "ui/UiClasses.h"
 #include "session/SessionClasses.h"
 #include "editor/EditorClasses.h"
-#include "editor/inspector/PropertyEditors.h"
+#include "editor/proplist/PropertyEditors.h"
 #include "effects/EffectsClasses.h"
 #include "world/WorldClasses.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 #include "editor/panels/CameraPanels.h"
 #include "editor/panels/EditorPanelSupport.h"
 #include "foundation/containers/NewList.h"

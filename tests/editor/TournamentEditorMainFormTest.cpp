@@ -13,7 +13,7 @@
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 #include "foundation/object/QDLDatabaseHook.h"
 #include "platform/Clock.h"
 #include "platform/forms/FormService.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 #include "platform/forms/FormOnDisplay.h"
 #include "platform/forms/Views.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor/EditorClasses.h"
-#include "editor/inspector/PropertyEditors.h"
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/PropertyEditors.h"
+#include "editor/proplist/XalZPropList.h"
 #include "effects/EffectsQDLFixture.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/types/TypeWarrior.h"

@@ -1,4 +1,4 @@
-#include "editor/inspector/PropertyEditors.h"
+#include "editor/proplist/PropertyEditors.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "editor/inspector/XalZPropList.h"
+#include "editor/proplist/XalZPropList.h"
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "editor/inspector/PropertyEditors.h"
+#include "editor/proplist/PropertyEditors.h"
 #include "platform/Dialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Views.h"
