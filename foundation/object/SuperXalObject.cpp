@@ -80,9 +80,23 @@ void RunReleaseWatch(TSuperXalObject* o) {
     for (TReleaseWatchHook h : hooks) h(o);
 }
 
-// The objects released while a spy watched them (spies nest, so a list).
-std::vector<const TSuperXalObject*> gSpiedReleased;
-void SpyHook(TSuperXalObject* o) { gSpiedReleased.push_back(o); }
+// The spies of each watched object, and the spies whose object was released: released-ness
+// belongs to a spy, not to an address, so two spies of one object and a new object at a freed
+// one's address each keep their own answer.
+struct TSpyState {
+    std::unordered_multimap<const TSuperXalObject*, const TXalReleaseSpy*> Watching;
+    std::vector<const TXalReleaseSpy*> Released;
+};
+TSpyState& Spies() {
+    static TSpyState state;
+    return state;
+}
+void SpyHook(TSuperXalObject* o) {
+    TSpyState& s = Spies();
+    auto [b, e] = s.Watching.equal_range(o);
+    for (auto it = b; it != e; ++it) s.Released.push_back(it->second);
+    s.Watching.erase(b, e);
+}
 }  // namespace
 
 void XalWatchRelease(TSuperXalObject* o, TReleaseWatchHook hook) {
@@ -107,16 +121,31 @@ void XalUnwatchRelease(const TSuperXalObject* o, TReleaseWatchHook hook) {
 
 bool XalIsReleaseWatched(const TSuperXalObject* o) { return gReleaseWatch && gReleaseWatch->count(o) != 0; }
 
-TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) { XalWatchRelease(o, &SpyHook); }
+TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) {
+    if (!o) return;
+    Spies().Watching.emplace(o, this);
+    XalWatchRelease(o, &SpyHook);
+}
 
 bool TXalReleaseSpy::Released() const {
-    return std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject) != gSpiedReleased.end();
+    const std::vector<const TXalReleaseSpy*>& r = Spies().Released;
+    return std::find(r.begin(), r.end(), this) != r.end();
 }
 
 TXalReleaseSpy::~TXalReleaseSpy() {
-    auto it = std::find(gSpiedReleased.begin(), gSpiedReleased.end(), FObject);
-    if (it != gSpiedReleased.end()) gSpiedReleased.erase(it);
-    else XalUnwatchRelease(FObject, &SpyHook);
+    TSpyState& s = Spies();
+    if (auto it = std::find(s.Released.begin(), s.Released.end(), this); it != s.Released.end()) {
+        s.Released.erase(it);
+        return;
+    }
+    auto [b, e] = s.Watching.equal_range(FObject);
+    for (auto it = b; it != e; ++it)
+        if (it->second == this) {
+            s.Watching.erase(it);
+            break;
+        }
+    // The last spy of a live object takes the hook away.
+    if (FObject && s.Watching.count(FObject) == 0) XalUnwatchRelease(FObject, &SpyHook);
 }
 
 void TSuperXalObject::XalDestroy() {

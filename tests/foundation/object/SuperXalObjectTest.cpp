@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/containers/NewList.h"
 #include "foundation/object/SuperXalObject.h"
 #include "foundation/object/XalEnum.h"
@@ -222,6 +224,25 @@ TEST(SuperXalObject, ReleaseSpySeesAReleaseWithoutDisturbingOtherWatches) {
     EXPECT_EQ(otherHook, 1);
     EXPECT_FALSE(XalIsReleaseWatched(b));  // the spy's watch ended with it
     XalFree(b);
+}
+
+// Each spy keeps its own answer: two spies of one object, one gone before the release, and a
+// new object at the freed one's address.
+TEST(SuperXalObject, ReleaseSpiesOfOneObjectEachHearTheRelease) {
+    TSuperXalObject* a = TProbe::StaticClass()->Create();
+    auto first = std::make_unique<TXalReleaseSpy>(a);
+    TXalReleaseSpy second(a);
+    first.reset();
+    EXPECT_TRUE(XalIsReleaseWatched(a)) << "the second spy still watches";
+    TXalReleaseSpy third(a);
+    XalFree(a);
+    EXPECT_TRUE(second.Released());
+    EXPECT_TRUE(third.Released());
+    TSuperXalObject* b = TProbe::StaticClass()->Create();
+    TXalReleaseSpy late(b);
+    EXPECT_FALSE(late.Released()) << "a new object, wherever it lies, is not released";
+    XalFree(b);
+    EXPECT_TRUE(late.Released());
 }
 
 // The root release frees what the properties declare they own (a value, a list with the items it
