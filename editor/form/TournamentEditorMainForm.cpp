@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -33,6 +32,8 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/forms/FileDialogs.h"
 #include "platform/forms/FormService.h"
@@ -82,24 +83,6 @@ bool ParseInt(const std::string& text, int32_t& out) {
     if (b == e) return false;
     auto [p, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && p == e;
-}
-
-// "1,3" as well as "1.3": the hint writes a decimal comma.
-bool ParseReal(std::string text, double& out) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    try {
-        size_t used = 0;
-        out = std::stod(text, &used);
-        while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used]))) ++used;
-        return used == text.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The database's entries that are still registered, in the dictionary's order.
@@ -637,7 +620,7 @@ void TTournamentEditorMainForm::ShowInPropList(TXalZPropList* list, forms::TEdit
 std::string TTournamentEditorMainForm::MaskToRegex(const std::string& mask) {
     static const std::string kSpecial = "\\.$^+?()[]{}|/";
     std::string out;
-    for (char c : Upper(mask)) {
+    for (char c : XalUpperAZ(mask)) {
         if (c == '*')
             // The pound sign as the data writes it (UTF-8: two bytes).
             out += "[0-9a-zA-Z_ \\-\\\\/\\$:\\xC2\\xA3@]*";
@@ -694,8 +677,9 @@ void KeepRows(forms::TListView& list, F&& keep) {
 }  // namespace
 
 bool TTournamentEditorMainForm::ProfileThreshold(double& threshold) {
+    // "1,3" as well as "1.3": the hint writes a decimal comma.
     const std::string& text = FWindow->ProfSelectorEdit.Text;
-    if (ParseReal(text, threshold)) return true;
+    if (ParseUserDecimal(text, threshold)) return true;
     ShowError("[" + text + "] n'est pas un nombre");
     return false;
 }
@@ -733,14 +717,14 @@ void TTournamentEditorMainForm::AddRegex() {
     std::regex re;
     if (!MaskExpression(re)) return;
     for (TDatabaseElement* e : DatabaseEntries())
-        if (std::regex_search(Upper(e->Nom), re)) AddToDB2(e->Nom, e->Object);
+        if (std::regex_search(XalUpperAZ(e->Nom), re)) AddToDB2(e->Nom, e->Object);
 }
 
 void TTournamentEditorMainForm::FilterRegex() {
     std::regex re;
     if (!MaskExpression(re)) return;
     KeepRows(FWindow->ListBoxQDLObjects,
-             [&re](const forms::TListRow& r) { return !r.Cells.empty() && std::regex_search(Upper(r.Cells[0]), re); });
+             [&re](const forms::TListRow& r) { return !r.Cells.empty() && std::regex_search(XalUpperAZ(r.Cells[0]), re); });
 }
 
 void TTournamentEditorMainForm::DeleteDB2(bool selected) {
