@@ -74,6 +74,22 @@ std::vector<TunitBalise*> LiveUnits(F&& keep) {
     return units;
 }
 
+// The live units of one kind, as LiveUnits takes them.
+template <class T>
+std::vector<T*> LiveUnitsOf() {
+    std::vector<T*> units;
+    for (TunitBalise* u : LiveUnits([](TunitBalise*) { return true; }))
+        if (auto* t = dynamic_cast<T*>(u)) units.push_back(t);
+    return units;
+}
+
+// Hides or shows the live units of one kind in the editor.
+template <class T>
+void SetEditHiddenOf(bool hidden) {
+    for (T* u : LiveUnitsOf<T>())
+        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(hidden);
+}
+
 // A whole decimal number, nothing around it.
 bool ParseInt(const std::string& text, int32_t& out) {
     const char* b = text.data();
@@ -381,15 +397,9 @@ void TTournamentEditorMainForm::BindGeneral() {
     w.CalqueVignettesCB.OnChange = [this, &w](forms::TControl&) { ShowVignettes(w.CalqueVignettesCB.Checked); };
 }
 
-void TTournamentEditorMainForm::ShowDecors(bool shown) {
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TUnitBaliseDecorsASE*>(u) != nullptr; }))
-        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(!shown);
-}
+void TTournamentEditorMainForm::ShowDecors(bool shown) { SetEditHiddenOf<TUnitBaliseDecorsASE>(!shown); }
 
-void TTournamentEditorMainForm::ShowVignettes(bool shown) {
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(!shown);
-}
+void TTournamentEditorMainForm::ShowVignettes(bool shown) { SetEditHiddenOf<TVignette>(!shown); }
 
 // ---- Simulation ----
 
@@ -412,12 +422,9 @@ void TTournamentEditorMainForm::BindSimulation() {
             if (auto* r = dynamic_cast<IIXalRealisable*>(selection->GetEditable(i))) markers.push_back(r);
         for (IIXalRealisable* r : markers) r->Realise();
     };
-    w.CacherVignettesBtn.OnClick = [](forms::TControl&) {
-        for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-            if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(true);
-    };
+    w.CacherVignettesBtn.OnClick = [this](forms::TControl&) { ShowVignettes(false); };
     w.MontrerVignettesBtn.OnClick = [this](forms::TControl&) {
-        for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; })) {
+        for (TVignette* u : LiveUnitsOf<TVignette>()) {
             auto* e = dynamic_cast<IIEditable*>(u);
             if (e && IsLayerShown(e->GetEditionCalque())) e->SetEditHidden(false);
         }
@@ -444,8 +451,7 @@ void TTournamentEditorMainForm::DisappearSelectedUnits() {
     for (int i = 0; i < selected->Count(); ++i)
         if (TunitBalise* u = selected->GetUnitAt(i)) chosen.push_back(u);
     // A unit made from a marker goes, and its marker shows again; other units stay.
-    for (TunitBalise* m : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; })) {
-        auto* marker = static_cast<TVignette*>(m);
+    for (TVignette* marker : LiveUnitsOf<TVignette>()) {
         TFormationList* reals = marker->GetRealObjects();
         std::vector<TunitBalise*> going;
         for (int i = 0; reals && i < reals->Count(); ++i)
@@ -464,8 +470,8 @@ void TTournamentEditorMainForm::RealiseVisibleLayers() {
         return;
     }
     std::vector<TVignette*> markers;
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-        if (IsLayerShown(static_cast<TVignette*>(u)->GetEditionCalque())) markers.push_back(static_cast<TVignette*>(u));
+    for (TVignette* m : LiveUnitsOf<TVignette>())
+        if (IsLayerShown(m->GetEditionCalque())) markers.push_back(m);
     for (TVignette* m : markers) m->Realise();
 }
 
