@@ -120,6 +120,15 @@ bool AskOkAbort(const std::string& text) {
     return forms::ShowModal(box) == forms::TModalResult::Ok;
 }
 
+// A row picked in a Database or DB2 history box: its object back in the inspector.
+void ShowHistoryRow(TXalZPropList& list, forms::TEdit& nameEdit, forms::TComboBox& history,
+                    const std::vector<TSuperXalObject*>& objects) {
+    const int i = history.ItemIndex();
+    if (i < 0 || size_t(i) >= objects.size()) return;
+    list.SetObject(objects[size_t(i)]);
+    nameEdit.Text = history.Items[size_t(i)];
+}
+
 TLoadEffetMap* EffetMapLoader() { return dynamic_cast<TLoadEffetMap*>(EffectsContext().EffetMapLoader); }
 
 }  // namespace
@@ -532,10 +541,7 @@ void TTournamentEditorMainForm::BindDatabase() {
         ShowInPropList(FPropList1, w.DatabaseNameEdit, w.DatabaseHistoryCB, FHistory1, o, db ? db->GetObjectName(o) : "");
     };
     w.DatabaseHistoryCB.OnChange = [this, &w](forms::TControl&) {
-        const int i = w.DatabaseHistoryCB.ItemIndex();
-        if (i < 0 || size_t(i) >= FHistory1.size()) return;
-        FPropList1->SetObject(FHistory1[size_t(i)]);
-        w.DatabaseNameEdit.Text = w.DatabaseHistoryCB.Items[size_t(i)];
+        ShowHistoryRow(*FPropList1, w.DatabaseNameEdit, w.DatabaseHistoryCB, FHistory1);
     };
     w.DatabasePropRefreshBtn.OnClick = [this](forms::TControl&) { FPropList1->Refresh(); };
     w.EffacerListBoxDB2Item.OnClick = [&w](forms::TMenuItem&) { w.ListBoxQDLObjects.Clear(); };
@@ -653,10 +659,7 @@ void TTournamentEditorMainForm::BindDB2() {
                        row.Cells.empty() ? std::string() : row.Cells[0]);
     };
     w.DB2HistoryCB.OnChange = [this, &w](forms::TControl&) {
-        const int i = w.DB2HistoryCB.ItemIndex();
-        if (i < 0 || size_t(i) >= FHistory2.size()) return;
-        FPropList2->SetObject(FHistory2[size_t(i)]);
-        w.DB2NameEdit.Text = w.DB2HistoryCB.Items[size_t(i)];
+        ShowHistoryRow(*FPropList2, w.DB2NameEdit, w.DB2HistoryCB, FHistory2);
     };
     w.DB2PropRefreshBtn.OnClick = [this](forms::TControl&) { FPropList2->Refresh(); };
     w.EffacerListBoxBtn.OnClick = [&w](forms::TControl&) { w.ListBoxQDLObjects.Clear(); };
