@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -33,6 +32,8 @@
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/NewStringList.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/forms/FileDialogs.h"
 #include "platform/forms/FormService.h"
@@ -73,6 +74,22 @@ std::vector<TunitBalise*> LiveUnits(F&& keep) {
     return units;
 }
 
+// The live units of one kind, as LiveUnits takes them.
+template <class T>
+std::vector<T*> LiveUnitsOf() {
+    std::vector<T*> units;
+    for (TunitBalise* u : LiveUnits([](TunitBalise*) { return true; }))
+        if (auto* t = dynamic_cast<T*>(u)) units.push_back(t);
+    return units;
+}
+
+// Hides or shows the live units of one kind in the editor.
+template <class T>
+void SetEditHiddenOf(bool hidden) {
+    for (T* u : LiveUnitsOf<T>())
+        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(hidden);
+}
+
 // A whole decimal number, nothing around it.
 bool ParseInt(const std::string& text, int32_t& out) {
     const char* b = text.data();
@@ -82,24 +99,6 @@ bool ParseInt(const std::string& text, int32_t& out) {
     if (b == e) return false;
     auto [p, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && p == e;
-}
-
-// "1,3" as well as "1.3": the hint writes a decimal comma.
-bool ParseReal(std::string text, double& out) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    try {
-        size_t used = 0;
-        out = std::stod(text, &used);
-        while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used]))) ++used;
-        return used == text.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The database's entries that are still registered, in the dictionary's order.
@@ -119,6 +118,15 @@ bool AskOkAbort(const std::string& text) {
     box.Add<forms::TButton>("AbortBtn", "Abort", forms::TModalResult::Abort).SameLine = true;
     box.HeadlessAnswers = {"AbortBtn"};
     return forms::ShowModal(box) == forms::TModalResult::Ok;
+}
+
+// A row picked in a Database or DB2 history box: its object back in the inspector.
+void ShowHistoryRow(TXalZPropList& list, forms::TEdit& nameEdit, forms::TComboBox& history,
+                    const std::vector<TSuperXalObject*>& objects) {
+    const int i = history.ItemIndex();
+    if (i < 0 || size_t(i) >= objects.size()) return;
+    list.SetObject(objects[size_t(i)]);
+    nameEdit.Text = history.Items[size_t(i)];
 }
 
 TLoadEffetMap* EffetMapLoader() { return dynamic_cast<TLoadEffetMap*>(EffectsContext().EffetMapLoader); }
@@ -398,15 +406,9 @@ void TTournamentEditorMainForm::BindGeneral() {
     w.CalqueVignettesCB.OnChange = [this, &w](forms::TControl&) { ShowVignettes(w.CalqueVignettesCB.Checked); };
 }
 
-void TTournamentEditorMainForm::ShowDecors(bool shown) {
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TUnitBaliseDecorsASE*>(u) != nullptr; }))
-        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(!shown);
-}
+void TTournamentEditorMainForm::ShowDecors(bool shown) { SetEditHiddenOf<TUnitBaliseDecorsASE>(!shown); }
 
-void TTournamentEditorMainForm::ShowVignettes(bool shown) {
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-        if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(!shown);
-}
+void TTournamentEditorMainForm::ShowVignettes(bool shown) { SetEditHiddenOf<TVignette>(!shown); }
 
 // ---- Simulation ----
 
@@ -429,12 +431,9 @@ void TTournamentEditorMainForm::BindSimulation() {
             if (auto* r = dynamic_cast<IIXalRealisable*>(selection->GetEditable(i))) markers.push_back(r);
         for (IIXalRealisable* r : markers) r->Realise();
     };
-    w.CacherVignettesBtn.OnClick = [](forms::TControl&) {
-        for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-            if (auto* e = dynamic_cast<IIEditable*>(u)) e->SetEditHidden(true);
-    };
+    w.CacherVignettesBtn.OnClick = [this](forms::TControl&) { ShowVignettes(false); };
     w.MontrerVignettesBtn.OnClick = [this](forms::TControl&) {
-        for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; })) {
+        for (TVignette* u : LiveUnitsOf<TVignette>()) {
             auto* e = dynamic_cast<IIEditable*>(u);
             if (e && IsLayerShown(e->GetEditionCalque())) e->SetEditHidden(false);
         }
@@ -461,8 +460,7 @@ void TTournamentEditorMainForm::DisappearSelectedUnits() {
     for (int i = 0; i < selected->Count(); ++i)
         if (TunitBalise* u = selected->GetUnitAt(i)) chosen.push_back(u);
     // A unit made from a marker goes, and its marker shows again; other units stay.
-    for (TunitBalise* m : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; })) {
-        auto* marker = static_cast<TVignette*>(m);
+    for (TVignette* marker : LiveUnitsOf<TVignette>()) {
         TFormationList* reals = marker->GetRealObjects();
         std::vector<TunitBalise*> going;
         for (int i = 0; reals && i < reals->Count(); ++i)
@@ -481,8 +479,8 @@ void TTournamentEditorMainForm::RealiseVisibleLayers() {
         return;
     }
     std::vector<TVignette*> markers;
-    for (TunitBalise* u : LiveUnits([](TunitBalise* u) { return dynamic_cast<TVignette*>(u) != nullptr; }))
-        if (IsLayerShown(static_cast<TVignette*>(u)->GetEditionCalque())) markers.push_back(static_cast<TVignette*>(u));
+    for (TVignette* m : LiveUnitsOf<TVignette>())
+        if (IsLayerShown(m->GetEditionCalque())) markers.push_back(m);
     for (TVignette* m : markers) m->Realise();
 }
 
@@ -543,10 +541,7 @@ void TTournamentEditorMainForm::BindDatabase() {
         ShowInPropList(FPropList1, w.DatabaseNameEdit, w.DatabaseHistoryCB, FHistory1, o, db ? db->GetObjectName(o) : "");
     };
     w.DatabaseHistoryCB.OnChange = [this, &w](forms::TControl&) {
-        const int i = w.DatabaseHistoryCB.ItemIndex();
-        if (i < 0 || size_t(i) >= FHistory1.size()) return;
-        FPropList1->SetObject(FHistory1[size_t(i)]);
-        w.DatabaseNameEdit.Text = w.DatabaseHistoryCB.Items[size_t(i)];
+        ShowHistoryRow(*FPropList1, w.DatabaseNameEdit, w.DatabaseHistoryCB, FHistory1);
     };
     w.DatabasePropRefreshBtn.OnClick = [this](forms::TControl&) { FPropList1->Refresh(); };
     w.EffacerListBoxDB2Item.OnClick = [&w](forms::TMenuItem&) { w.ListBoxQDLObjects.Clear(); };
@@ -637,7 +632,7 @@ void TTournamentEditorMainForm::ShowInPropList(TXalZPropList* list, forms::TEdit
 std::string TTournamentEditorMainForm::MaskToRegex(const std::string& mask) {
     static const std::string kSpecial = "\\.$^+?()[]{}|/";
     std::string out;
-    for (char c : Upper(mask)) {
+    for (char c : XalUpperAZ(mask)) {
         if (c == '*')
             // The pound sign as the data writes it (UTF-8: two bytes).
             out += "[0-9a-zA-Z_ \\-\\\\/\\$:\\xC2\\xA3@]*";
@@ -664,10 +659,7 @@ void TTournamentEditorMainForm::BindDB2() {
                        row.Cells.empty() ? std::string() : row.Cells[0]);
     };
     w.DB2HistoryCB.OnChange = [this, &w](forms::TControl&) {
-        const int i = w.DB2HistoryCB.ItemIndex();
-        if (i < 0 || size_t(i) >= FHistory2.size()) return;
-        FPropList2->SetObject(FHistory2[size_t(i)]);
-        w.DB2NameEdit.Text = w.DB2HistoryCB.Items[size_t(i)];
+        ShowHistoryRow(*FPropList2, w.DB2NameEdit, w.DB2HistoryCB, FHistory2);
     };
     w.DB2PropRefreshBtn.OnClick = [this](forms::TControl&) { FPropList2->Refresh(); };
     w.EffacerListBoxBtn.OnClick = [&w](forms::TControl&) { w.ListBoxQDLObjects.Clear(); };
@@ -694,8 +686,9 @@ void KeepRows(forms::TListView& list, F&& keep) {
 }  // namespace
 
 bool TTournamentEditorMainForm::ProfileThreshold(double& threshold) {
+    // "1,3" as well as "1.3": the hint writes a decimal comma.
     const std::string& text = FWindow->ProfSelectorEdit.Text;
-    if (ParseReal(text, threshold)) return true;
+    if (ParseUserDecimal(text, threshold)) return true;
     ShowError("[" + text + "] n'est pas un nombre");
     return false;
 }
@@ -733,14 +726,14 @@ void TTournamentEditorMainForm::AddRegex() {
     std::regex re;
     if (!MaskExpression(re)) return;
     for (TDatabaseElement* e : DatabaseEntries())
-        if (std::regex_search(Upper(e->Nom), re)) AddToDB2(e->Nom, e->Object);
+        if (std::regex_search(XalUpperAZ(e->Nom), re)) AddToDB2(e->Nom, e->Object);
 }
 
 void TTournamentEditorMainForm::FilterRegex() {
     std::regex re;
     if (!MaskExpression(re)) return;
     KeepRows(FWindow->ListBoxQDLObjects,
-             [&re](const forms::TListRow& r) { return !r.Cells.empty() && std::regex_search(Upper(r.Cells[0]), re); });
+             [&re](const forms::TListRow& r) { return !r.Cells.empty() && std::regex_search(XalUpperAZ(r.Cells[0]), re); });
 }
 
 void TTournamentEditorMainForm::DeleteDB2(bool selected) {

@@ -549,31 +549,11 @@ TXalVariant TQDLDatabase::GetPathValue(std::string_view dotted) {
     return cur ? GetPropertyAsVariant(cur.Get(), last) : TXalVariant::FromInt(0);
 }
 
-TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) {
-    // Names are compared without regard to case everywhere, so the mask is too; the classic
-    // locale keeps that folding to plain ASCII whatever the machine's setting.
-    std::regex re;
-    re.imbue(std::locale::classic());
-    try {
-        re.assign(mask, std::regex::ECMAScript | std::regex::icase);
-    } catch (const std::regex_error&) {
-        return nullptr;
-    }
-    TSuperXalObject* found = nullptr;
-    try {
-        FContent->GetDico()->ForEachNode([&](TStDictNode* n) {
-            auto* e = static_cast<TDatabaseElement*>(n->Data);
-            if (e->Dropped || !std::regex_search(e->Nom, re)) return true;
-            found = e->Object;
-            return false;
-        });
-    } catch (const std::regex_error&) {
-        return nullptr;  // a pattern too complex for a name
-    }
-    return found;
-}
+TSuperXalObject* TQDLDatabase::FindObjectByMask(const std::string& mask) { return FindFirstMatch(mask).Object; }
 
 TQDLDatabase::TMatch TQDLDatabase::FindFirstMatch(const std::string& expression) {
+    // Names are compared without regard to case everywhere, so the expression is too; the
+    // classic locale keeps that folding to plain ASCII whatever the machine's setting.
     TMatch match;
     std::regex re;
     re.imbue(std::locale::classic());
