@@ -13,24 +13,6 @@
 
 namespace {
 
-// Every object a file built, its top-level ones in `top`; the caller frees `all`.
-void LoadWhole(const std::string& file, std::vector<TSuperXalObject*>& top, std::vector<TSuperXalObject*>& all) {
-    TNewXalFileLoaderQDL* job = nullptr;
-    const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsWithJob(file, false, job);
-    top.assign(objects.begin(), objects.end());
-    if (job) job->AddLoadedTo(all);
-    XalFree(job);
-}
-
-void FreeLoaded(std::vector<TSuperXalObject*>& objects) {
-    TQDLDatabase* db = TQDLDatabase::Global();
-    for (TSuperXalObject* o : objects) {
-        if (db && db->IsRegistered(o)) db->ForgetObject(o);
-        XalFree(o);
-    }
-    objects.clear();
-}
-
 std::string ShortName(const std::string& fullName) {
     const size_t slash = fullName.find_last_of("/\\");
     return slash == std::string::npos ? fullName : fullName.substr(slash + 1);
@@ -44,8 +26,7 @@ int PreloadMapResources(const std::string& mapFolder) {
     std::vector<TSuperXalObject*> loaded;
     const std::string mapFile = mapFolder + "RessourceMap.qdl";
     if (TXalFileLoaderQDL::DefaultKind()->FileAvailable(mapFile)) {
-        std::vector<TSuperXalObject*> top;
-        LoadWhole(mapFile, top, loaded);
+        const std::vector<TSuperXalObject*> top = LoadResourceFile(mapFile, &loaded);
         TQDLDatabase* db = TQDLDatabase::Global();
         for (size_t i = 0; i < top.size(); ++i) {
             const std::string name = ShortName(db ? db->GetObjectName(top[i]) : std::string());
@@ -60,8 +41,8 @@ int PreloadMapResources(const std::string& mapFolder) {
         TNewStringList* files = XalNew<TNewStringList>();
         dm->FindFilesForLoader(files, mapFolder + "RessourceList_GameWorlds\\*.QDL", false);
         for (int f = 0; f < files->GetCount(); ++f) {
-            std::vector<TSuperXalObject*> top, all;
-            LoadWhole(files->GetString(f), top, all);
+            std::vector<TSuperXalObject*> all;
+            const std::vector<TSuperXalObject*> top = LoadResourceFile(files->GetString(f), &all);
             for (TSuperXalObject* o : top)
                 if (auto* list = dynamic_cast<TRessourceList*>(o)) {
                     list->PreLoadAll();
@@ -71,11 +52,11 @@ int PreloadMapResources(const std::string& mapFolder) {
                     ++preloaded;
                 }
             SendDebugMessage("Ressources de la carte : " + files->GetString(f));
-            FreeLoaded(all);
+            FreeLoadedResources(all);
         }
         XalFree(files);
     }
-    FreeLoaded(loaded);
+    FreeLoadedResources(loaded);
     SendDebugMessage("Ressources de la carte prechargees : " + std::to_string(preloaded));
     return preloaded;
 }

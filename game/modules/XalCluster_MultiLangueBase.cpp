@@ -82,12 +82,4 @@ void TXalCluster_MultiLangueBase::ReleaseLoaded() {
     ReleasePreloaded();
 }
 
-void TXalCluster_MultiLangueBase::ReleasePreloaded() {
-    std::vector<TSuperXalObject*> objects;
-    objects.swap(FPreloaded);
-    TQDLDatabase* db = TQDLDatabase::Global();
-    for (TSuperXalObject* o : objects) {
-        if (db && db->IsRegistered(o)) db->ForgetObject(o);
-        XalFree(o);
-    }
-}
+void TXalCluster_MultiLangueBase::ReleasePreloaded() { FreeLoadedResources(FPreloaded); }
