@@ -332,7 +332,8 @@ bool ParseUserDecimal(std::string_view text, double& value) {
     if (t.empty()) return false;
     const char* b = t.data();
     const char* e = t.data() + t.size();
-    if (*b == '+') ++b;
+    // One sign at most: from_chars takes a "-" of its own, so "+-5" must stop here.
+    if (*b == '+' && ++b != e && (*b == '-' || *b == '+')) return false;
     double v = 0;
     const auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;

@@ -241,7 +241,8 @@ TEST(EditorNumberParsing, PointOrCommaAndNothingElse) {
     };
     const TRow rows[] = {{"1.5", true, 1.5}, {"1,5", true, 1.5}, {" -2 ", true, -2}, {"3e2", true, 300},
                          {".5", true, 0.5},  {"nan", false, 0},  {"INF", false, 0},  {"1e", false, 0},
-                         {"-", false, 0},    {"1 2", false, 0},  {"1.2.3", false, 0}};
+                         {"-", false, 0},    {"1 2", false, 0},  {"1.2.3", false, 0}, {"+-5", false, 0},
+                         {"+5", true, 5}};
     for (const TRow& row : rows) {
         double v = 0;
         EXPECT_EQ(ParseUserDecimal(row.Text, v), row.Ok) << row.Text;
