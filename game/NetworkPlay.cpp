@@ -75,10 +75,10 @@ int32_t ConfiguredPort() {
     return base && base->GetConfiguration() ? base->GetConfiguration()->PortNumber : 0;
 }
 
-template <class T> int IndexIn(TNewList* list, const T* item) {
-    for (int i = 0; list && i < list->GetCount(); ++i)
-        if (list->GetItem(i) == item) return i;
-    return 0;
+// The item's place in the list; 0 when it is not there.
+int IndexIn(const TNewList* list, const TSuperXalObject* item) {
+    const int i = list ? list->IndexOf(item) : -1;
+    return i < 0 ? 0 : i;
 }
 
 // The network maps as the launcher shows them.

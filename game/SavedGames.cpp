@@ -107,6 +107,13 @@ template <class Keep> std::vector<std::string> DigestWhere(Keep keep) {
     std::sort(lines.begin(), lines.end());
     return lines;
 }
+
+// The digest file's text: one line a unit.
+std::string DigestText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
 }  // namespace
 
 std::vector<std::string> DigestUnits() {
@@ -124,8 +131,7 @@ std::vector<std::string> DigestOwnerUnits(int64_t owner, uint32_t index) {
 }
 
 bool AppendOwnerDigest(const std::string& file, int64_t owner, uint32_t index) {
-    std::string text;
-    for (const std::string& l : DigestOwnerUnits(owner, index)) text += l + "\n";
+    const std::string text = DigestText(DigestOwnerUnits(owner, index));
     if (text.empty()) {
         // Said, not written: another machine's lines for it then show what this one lacks.
         SendDebugMessage("Digest : no unit of owner " + std::to_string(owner) + " at its index " + std::to_string(index));
@@ -140,9 +146,7 @@ bool AppendOwnerDigest(const std::string& file, int64_t owner, uint32_t index) {
 
 bool WriteUnitDigest(const std::string& file) {
     const std::vector<std::string> lines = DigestUnits();
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    if (!platform::WriteWholeFile(file, text)) {
+    if (!platform::WriteWholeFile(file, DigestText(lines))) {
         SendDebugMessage("Digest : " + file + " not written");
         return false;
     }

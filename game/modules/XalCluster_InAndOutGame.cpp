@@ -468,7 +468,7 @@ void TXalCluster_InAndOutGame::Initialise() {
         cl->GetValue("-SaveAtTurn", saveAt);
         FSaveAtTurn = saveAt.empty() ? -1 : std::max(0, XalTextToInt(saveAt));
         cl->GetValue("-Digest", FDigestFile);
-        FWaitJoiners = cl->IsDeclared("-WaitJoiners") ? std::max(0, cl->GetInt("-WaitJoiners")) : 0;
+        FWaitJoiners = std::max(0, cl->GetInt("-WaitJoiners"));  // undeclared: 0
     }
     FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());

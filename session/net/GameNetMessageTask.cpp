@@ -117,10 +117,11 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
     auto* batch = XalNew<TNewList>();
     for (TMessageEnveloppe* e : envelopes) batch->Add(e);
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
-    if (guaranteed && !envelopes.empty()) FLastSent = envelopes.back()->MessageIndex;
-    const TSessionContext& s = SessionContext();
-    if (guaranteed && s.OwnerMessagesDone && !envelopes.empty())
-        if (TPlayer* local = GetLocalPlayer()) s.OwnerMessagesDone(local->PlayerId, uint32_t(envelopes.back()->MessageIndex));
+    if (guaranteed && !envelopes.empty()) {
+        FLastSent = envelopes.back()->MessageIndex;
+        if (const auto& done = SessionContext().OwnerMessagesDone)
+            if (TPlayer* local = GetLocalPlayer()) done(local->PlayerId, uint32_t(FLastSent));
+    }
     // Encoded: the batch and its envelopes (with what they carry) are done with.
     for (TMessageEnveloppe* e : envelopes) XalFree(e);
     batch->Clear();

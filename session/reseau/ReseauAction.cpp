@@ -212,11 +212,10 @@ bool TWaitForJoinersAction::Execute(TReseauActionContext& c) {
     };
     const int32_t bound = c.MaxWaitSteps;
     c.MaxWaitSteps = bound * 2;
-    const bool came = c.WaitUntil(joinersWithCamps, std::to_string(Joiners) + " joiner(s)");
-    c.MaxWaitSteps = bound;
     // Those that came play; the others may never come.
+    c.WaitUntil(joinersWithCamps, std::to_string(Joiners) + " joiner(s)");
+    c.MaxWaitSteps = bound;
     c.Failure.clear();
-    (void)came;
     return true;
 }
 

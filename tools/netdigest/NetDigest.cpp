@@ -126,11 +126,6 @@ bool AtRestIn(const TDigestFile& file, const TGroupKey& key, const std::string& 
     return before == it->second.end() || Gap(before->second.At, now.At) < 0.05;
 }
 
-struct TReport {
-    std::vector<std::string> Lines;
-    void Add(const std::string& l) { Lines.push_back(l); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +159,7 @@ int main(int argc, char** argv) {
     std::set<TGroupKey> keys;
     for (const TDigestFile& f : files)
         for (const auto& [key, group] : f) keys.insert(key);
-    TReport report;
+    std::vector<std::string> report;
     int shared = 0, lonely = 0, compared = 0, moving = 0, differences = 0;
     for (const TGroupKey& key : keys) {
         std::vector<size_t> holders;
@@ -187,7 +182,7 @@ int main(int argc, char** argv) {
                 const TGroup& g = files[i].at(key);
                 const auto u = g.find(id);
                 if (u == g.end()) {
-                    report.Add(where + ": unit " + id + " missing in " + paths[i]);
+                    report.push_back(where + ": unit " + id + " missing in " + paths[i]);
                     ++differences;
                     continue;
                 }
@@ -215,7 +210,7 @@ int main(int argc, char** argv) {
                 if (Gap(first->Heading, b.Heading) > headingTolerance) what += " heading differs;";
                 if (!what.empty()) {
                     what.pop_back();
-                    report.Add(where + ": unit " + id + " (" + paths[firstFile] + " / " + paths[i] + "):" + what);
+                    report.push_back(where + ": unit " + id + " (" + paths[firstFile] + " / " + paths[i] + "):" + what);
                     ++differences;
                 }
             }
@@ -226,11 +221,11 @@ int main(int argc, char** argv) {
                   "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place not compared), "
                   "%d difference(s); %d group(s) in one file only",
                   shared, compared, moving, differences, lonely);
-    report.Add(summary);
-    if (shared == 0) report.Add("netdigest: the files share no (owner, index): nothing to set side by side");
+    report.push_back(summary);
+    if (shared == 0) report.push_back("netdigest: the files share no (owner, index): nothing to set side by side");
 
     std::string text;
-    for (const std::string& l : report.Lines) text += l + "\n";
+    for (const std::string& l : report) text += l + "\n";
     std::fputs(text.c_str(), stdout);
     if (!reportPath.empty()) {
         std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);

@@ -203,7 +203,18 @@ void TunitBalise::ReleaseResources() {
 // ---------------------------------------------------------------------------------------------
 // TUnitID, TUnitIdDatabase
 
-std::string TUnitID::GetKeyText() const { return std::to_string(PlayerID) + "." + std::to_string(UnitIndex); }
+namespace {
+// "player.index": the key of the identifier database.
+std::string UnitKeyText(int64_t player, int32_t index) { return std::to_string(player) + "." + std::to_string(index); }
+
+// The network session's local player (0 without one): the owner of the identifiers given here.
+uint32_t LocalPlayerId() {
+    const TWorldImports& w = WorldImports();
+    return w.LocalPlayerId ? w.LocalPlayerId() : 0;
+}
+}  // namespace
+
+std::string TUnitID::GetKeyText() const { return UnitKeyText(PlayerID, UnitIndex); }
 
 void TUnitIdDatabase::AfterConstruction() {
     FDico = XalNew<TXalDico>(1024);
@@ -237,18 +248,16 @@ bool TUnitIdDatabase::Remove(const TUnitID* id) {
 }
 
 int32_t TUnitIdDatabaseKardun::NextUnitIndex() {
-    const TWorldImports& w = WorldImports();
-    const std::string player = std::to_string(w.LocalPlayerId ? w.LocalPlayerId() : 0) + ".";
-    // A loaded unit of this player may hold the next index already (the key is GetKeyText's).
+    const uint32_t player = LocalPlayerId();
+    // A loaded unit of this player may hold the next index already.
     do ++FCounter;
-    while (FDico->Find(player + std::to_string(FCounter)));
+    while (FDico->Find(UnitKeyText(player, FCounter)));
     return FCounter;
 }
 
 TUnitID* TUnitIdDatabaseKardun::NewUnitID() {
-    const TWorldImports& w = WorldImports();
     auto* id = XalNew<TUnitID>();
-    id->PlayerID = w.LocalPlayerId ? w.LocalPlayerId() : 0;
+    id->PlayerID = LocalPlayerId();
     id->UnitIndex = NextUnitIndex();
     return id;
 }
