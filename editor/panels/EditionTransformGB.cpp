@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
@@ -23,10 +24,7 @@ void ShowEditorError(const std::string& text) {
 
 template <class T>
 T* FindChild(platform::forms::TGroupBox* group, const char* name) {
-    if (!group) return nullptr;
-    for (const auto& c : group->Children())
-        if (c->Name() == name) return dynamic_cast<T*>(c.get());
-    return nullptr;
+    return group ? FindPanelControl<T>(*group, name) : nullptr;
 }
 
 void OnClickOf(platform::forms::TGroupBox* group, const char* name, std::function<void()> fn) {

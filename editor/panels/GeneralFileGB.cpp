@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
-#include "foundation/containers/XalList.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
@@ -118,9 +118,7 @@ TTournamentEditor_GeneralFileGB::TTournamentEditor_GeneralFileGB(forms::TGroupBo
                                                                  TMapToPlayFn mapToPlay)
     : TTournamentEditor_GroupBox(&group), FSelection(selection), FMapToPlay(std::move(mapToPlay)) {
     auto bind = [&group](const char* name, std::function<void()> fn) {
-        forms::TButton* b = nullptr;
-        for (const auto& c : group.Children())
-            if (c->Name() == name) b = dynamic_cast<forms::TButton*>(c.get());
+        forms::TButton* b = FindPanelControl<forms::TButton>(group, name);
         if (b) b->OnClick = [fn = std::move(fn)](forms::TControl&) { fn(); };
         return b;
     };
