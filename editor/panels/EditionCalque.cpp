@@ -28,11 +28,8 @@ struct TCalqueEditableUnit {
 };
 std::vector<TCalqueEditableUnit> CalqueEditableUnits() {
     std::vector<TCalqueEditableUnit> units;
-    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-        auto* u = static_cast<TunitBalise*>(n->GetData());
-        if (!u || u->IsDying() || u->IsXalDead()) continue;
+    for (TunitBalise* u : LiveUnitsSnapshot())
         if (auto* e = dynamic_cast<IIEditable*>(u)) units.push_back({u, e});
-    }
     return units;
 }
 

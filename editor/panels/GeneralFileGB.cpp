@@ -54,16 +54,6 @@ std::string GeneralFileJoin(const std::string& folder, const std::string& name) 
     return f.empty() ? name : f + "/" + name;
 }
 
-// The live units of the world, copied: the work below kills some.
-std::vector<TunitBalise*> GeneralFileLiveUnits() {
-    std::vector<TunitBalise*> units;
-    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-        auto* u = static_cast<TunitBalise*>(n->GetData());
-        if (u && !u->IsDying() && !u->IsXalDead()) units.push_back(u);
-    }
-    return units;
-}
-
 // Lifts and camp units stay through a save: their makers mark them as part of the map.
 bool IsPermanentUnit(TunitBalise* u) {
     TSuperXalObject* k = u->GetKreator();
@@ -248,7 +238,7 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
     }
     // Only decors and markers are saved: what they made goes back to them first.
     TLoadObjets3D::DisappearAll();
-    for (TunitBalise* u : GeneralFileLiveUnits())
+    for (TunitBalise* u : LiveUnitsSnapshot())
         // A unit killed with another one earlier in the walk is passed over.
         if (!u->IsDying() && !u->IsXalDead() && !dynamic_cast<IIEditable*>(u) && !IsPermanentUnit(u)) u->Kill();
     platform::CreateFolders(GeneralFileTrimmed(folder));
@@ -257,7 +247,7 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
     TNWSaveKardunObject::KillAll();
     auto* records = XalNew<TNewList>();
     const int32_t pass = NextSequenceNumber();
-    for (TunitBalise* u : GeneralFileLiveUnits())
+    for (TunitBalise* u : LiveUnitsSnapshot())
         if (auto* e = dynamic_cast<IIEditable*>(u)) e->CollectSaveRecords(pass, records);
     const int32_t count = records->GetCount();
     XalFree(records);
@@ -359,7 +349,7 @@ int32_t TTournamentEditor_GeneralFileGB::LoadFrom(const std::string& folder, boo
                                                          "] objets. Voulez vous continuer ?") ==
                                     platform::TDialogAnswer::Yes;
     if (go) {
-        for (TunitBalise* u : GeneralFileLiveUnits())
+        for (TunitBalise* u : LiveUnitsSnapshot())
             if (auto* e = dynamic_cast<IIEditable*>(u); e && !u->IsDying() && !u->IsXalDead()) e->EditKill();
         // As saved: the same identifiers and developer names.
         for (IIEditableSave* r : records) r->ResolveObject();

@@ -88,9 +88,8 @@ protected:
     // The live decors of the world, in creation order.
     static std::vector<TUnitBaliseDecorsASE*> LiveDecors() {
         std::vector<TUnitBaliseDecorsASE*> out;
-        for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext())
-            if (auto* d = dynamic_cast<TUnitBaliseDecorsASE*>(static_cast<TunitBalise*>(n->GetData())))
-                if (!d->IsDying() && !d->IsXalDead()) out.push_back(d);
+        for (TunitBalise* u : LiveUnitsSnapshot())
+            if (auto* d = dynamic_cast<TUnitBaliseDecorsASE*>(u)) out.push_back(d);
         return out;
     }
     static TD3DVector At(IIEditable* e) {
