@@ -34,12 +34,7 @@ void OnClickOf(platform::forms::TGroupBox* group, const char* name, std::functio
 
 // The valid entries of the selection, taken first: what the panels do may change it.
 std::vector<IIEditable*> SelectedEditables(TRectangleSelectionHandler_TournamentEditor* handler) {
-    std::vector<IIEditable*> out;
-    if (!handler) return out;
-    TNewListIIEditable* l = handler->GetSelection();
-    for (int i = 0; i < l->GetCount(); ++i)
-        if (IIEditable* e = l->GetEditable(i)) out.push_back(e);
-    return out;
+    return handler ? handler->GetSelection()->Editables() : std::vector<IIEditable*>{};
 }
 }  // namespace
 

@@ -78,13 +78,7 @@ protected:
         for (IIEditable* e : objects) Handler->AddSelected(e);
         Handler->EndBatch();
     }
-    std::vector<IIEditable*> Selected() const {
-        std::vector<IIEditable*> out;
-        TNewListIIEditable* l = Handler->GetSelection();
-        for (int i = 0; i < l->GetCount(); ++i)
-            if (IIEditable* e = l->GetEditable(i)) out.push_back(e);
-        return out;
-    }
+    std::vector<IIEditable*> Selected() const { return Handler->GetSelection()->Editables(); }
     // The live decors of the world, in creation order.
     static std::vector<TUnitBaliseDecorsASE*> LiveDecors() {
         std::vector<TUnitBaliseDecorsASE*> out;
