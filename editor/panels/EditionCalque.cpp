@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/panels/EditorPanelSupport.h"
 #include "editor/panels/TournamentEditorVisibilityForm.h"
-#include "foundation/containers/XalList.h"
 #include "platform/forms/Controls.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
@@ -28,11 +28,8 @@ struct TCalqueEditableUnit {
 };
 std::vector<TCalqueEditableUnit> CalqueEditableUnits() {
     std::vector<TCalqueEditableUnit> units;
-    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-        auto* u = static_cast<TunitBalise*>(n->GetData());
-        if (!u || u->IsDying() || u->IsXalDead()) continue;
+    for (TunitBalise* u : LiveUnitsSnapshot())
         if (auto* e = dynamic_cast<IIEditable*>(u)) units.push_back({u, e});
-    }
     return units;
 }
 
@@ -49,13 +46,13 @@ void TTournamentEditor_EditionCalqueGB::BuildControls(forms::TGroupBox& group) {
 TTournamentEditor_EditionCalqueGB::TTournamentEditor_EditionCalqueGB(forms::TGroupBox& group)
     : TTournamentEditor_GroupBox(&group) {
     for (int32_t i = 0; i < int32_t(FBoxes.size()); ++i) {
-        forms::TCheckBox* box = FindGroupChild<forms::TCheckBox>(group, "Calque" + std::to_string(i) + "CB");
+        forms::TCheckBox* box = FindPanelControl<forms::TCheckBox>(group, "Calque" + std::to_string(i) + "CB");
         FBoxes[size_t(i)] = box;
         if (box) box->OnClick = [this, i](forms::TControl& c) { ApplyLayer(static_cast<forms::TCheckBox&>(c).Checked, i); };
     }
-    FActivateAll = FindGroupChild<forms::TButton>(group, "ActiverTousCalquesBtn");
+    FActivateAll = FindPanelControl<forms::TButton>(group, "ActiverTousCalquesBtn");
     if (FActivateAll) FActivateAll->OnClick = [this](forms::TControl&) { ActivateAll(); };
-    FRefresh = FindGroupChild<forms::TButton>(group, "RafraichirVisibiliteBtn");
+    FRefresh = FindPanelControl<forms::TButton>(group, "RafraichirVisibiliteBtn");
     if (FRefresh) FRefresh->OnClick = [this](forms::TControl&) { ApplyAll(); };
 }
 
@@ -105,9 +102,9 @@ void TTournamentEditor_EditionCalqueTypeObjetGB::BuildControls(forms::TGroupBox&
 
 TTournamentEditor_EditionCalqueTypeObjetGB::TTournamentEditor_EditionCalqueTypeObjetGB(forms::TGroupBox& group)
     : TTournamentEditor_GroupBox(&group) {
-    FDecors = FindGroupChild<forms::TCheckBox>(group, "DecorsCB");
-    FWaypoint = FindGroupChild<forms::TCheckBox>(group, "WaypointCB");
-    FCreationUnitGroup = FindGroupChild<forms::TCheckBox>(group, "CreationUnitGroupCB");
+    FDecors = FindPanelControl<forms::TCheckBox>(group, "DecorsCB");
+    FWaypoint = FindPanelControl<forms::TCheckBox>(group, "WaypointCB");
+    FCreationUnitGroup = FindPanelControl<forms::TCheckBox>(group, "CreationUnitGroupCB");
     auto checked = [](forms::TControl& c) { return static_cast<forms::TCheckBox&>(c).Checked; };
     if (FDecors)
         FDecors->OnClick = [this, checked](forms::TControl& c) {

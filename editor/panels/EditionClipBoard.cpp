@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/forms/Controls.h"
@@ -159,8 +160,8 @@ TTournamentEditor_EditionClipBoardGB::TTournamentEditor_EditionClipBoardGB(
     if (FClipBoard) FClipBoard->FPanels.push_back(this);
     if (!group) return;
     auto bind = [&](const char* name, void (TTournamentEditor_EditionClipBoardGB::*fn)()) {
-        for (const auto& c : group->Children())
-            if (c->Name() == name) c->OnClick = [this, fn](platform::forms::TControl&) { (this->*fn)(); };
+        if (platform::forms::TControl* c = FindPanelControl(*group, name))
+            c->OnClick = [this, fn](platform::forms::TControl&) { (this->*fn)(); };
     };
     bind("EditionSupprimerBtn", &TTournamentEditor_EditionClipBoardGB::Delete);
     bind("EditionCouperBtn", &TTournamentEditor_EditionClipBoardGB::Cut);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/Dialog.h"
 #include "platform/Random.h"
@@ -23,10 +24,7 @@ void ShowEditorError(const std::string& text) {
 
 template <class T>
 T* FindChild(platform::forms::TGroupBox* group, const char* name) {
-    if (!group) return nullptr;
-    for (const auto& c : group->Children())
-        if (c->Name() == name) return dynamic_cast<T*>(c.get());
-    return nullptr;
+    return group ? FindPanelControl<T>(*group, name) : nullptr;
 }
 
 void OnClickOf(platform::forms::TGroupBox* group, const char* name, std::function<void()> fn) {
@@ -36,12 +34,7 @@ void OnClickOf(platform::forms::TGroupBox* group, const char* name, std::functio
 
 // The valid entries of the selection, taken first: what the panels do may change it.
 std::vector<IIEditable*> SelectedEditables(TRectangleSelectionHandler_TournamentEditor* handler) {
-    std::vector<IIEditable*> out;
-    if (!handler) return out;
-    TNewListIIEditable* l = handler->GetSelection();
-    for (int i = 0; i < l->GetCount(); ++i)
-        if (IIEditable* e = l->GetEditable(i)) out.push_back(e);
-    return out;
+    return handler ? handler->GetSelection()->Editables() : std::vector<IIEditable*>{};
 }
 }  // namespace
 

@@ -9,12 +9,17 @@
 
 // The control of that name anywhere inside the group (depth first), or null.
 platform::forms::TControl* FindPanelControl(const platform::forms::TGroupBox& group, const std::string& name);
+// The same as T; null when it is missing or of another kind.
+template <class T>
+T* FindPanelControl(const platform::forms::TGroupBox& group, const std::string& name) {
+    return dynamic_cast<T*>(FindPanelControl(group, name));
+}
 
 // The named control as T; std::logic_error naming the group when it is missing or of another
 // kind (the panel was given a group its BuildControls did not fill).
 template <class T>
 T& GetPanelControl(const platform::forms::TGroupBox& group, const std::string& name) {
-    T* c = dynamic_cast<T*>(FindPanelControl(group, name));
+    T* c = FindPanelControl<T>(group, name);
     if (!c) throw std::logic_error("group " + group.Name() + " has no control " + name + " of that kind");
     return *c;
 }

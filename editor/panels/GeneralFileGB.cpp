@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
-#include "foundation/containers/XalList.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
@@ -52,16 +52,6 @@ std::string GeneralFileTrimmed(const std::string& path) {
 std::string GeneralFileJoin(const std::string& folder, const std::string& name) {
     const std::string f = GeneralFileTrimmed(folder);
     return f.empty() ? name : f + "/" + name;
-}
-
-// The live units of the world, copied: the work below kills some.
-std::vector<TunitBalise*> GeneralFileLiveUnits() {
-    std::vector<TunitBalise*> units;
-    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-        auto* u = static_cast<TunitBalise*>(n->GetData());
-        if (u && !u->IsDying() && !u->IsXalDead()) units.push_back(u);
-    }
-    return units;
 }
 
 // Lifts and camp units stay through a save: their makers mark them as part of the map.
@@ -118,9 +108,7 @@ TTournamentEditor_GeneralFileGB::TTournamentEditor_GeneralFileGB(forms::TGroupBo
                                                                  TMapToPlayFn mapToPlay)
     : TTournamentEditor_GroupBox(&group), FSelection(selection), FMapToPlay(std::move(mapToPlay)) {
     auto bind = [&group](const char* name, std::function<void()> fn) {
-        forms::TButton* b = nullptr;
-        for (const auto& c : group.Children())
-            if (c->Name() == name) b = dynamic_cast<forms::TButton*>(c.get());
+        forms::TButton* b = FindPanelControl<forms::TButton>(group, name);
         if (b) b->OnClick = [fn = std::move(fn)](forms::TControl&) { fn(); };
         return b;
     };
@@ -250,7 +238,7 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
     }
     // Only decors and markers are saved: what they made goes back to them first.
     TLoadObjets3D::DisappearAll();
-    for (TunitBalise* u : GeneralFileLiveUnits())
+    for (TunitBalise* u : LiveUnitsSnapshot())
         // A unit killed with another one earlier in the walk is passed over.
         if (!u->IsDying() && !u->IsXalDead() && !dynamic_cast<IIEditable*>(u) && !IsPermanentUnit(u)) u->Kill();
     platform::CreateFolders(GeneralFileTrimmed(folder));
@@ -259,7 +247,7 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
     TNWSaveKardunObject::KillAll();
     auto* records = XalNew<TNewList>();
     const int32_t pass = NextSequenceNumber();
-    for (TunitBalise* u : GeneralFileLiveUnits())
+    for (TunitBalise* u : LiveUnitsSnapshot())
         if (auto* e = dynamic_cast<IIEditable*>(u)) e->CollectSaveRecords(pass, records);
     const int32_t count = records->GetCount();
     XalFree(records);
@@ -361,7 +349,7 @@ int32_t TTournamentEditor_GeneralFileGB::LoadFrom(const std::string& folder, boo
                                                          "] objets. Voulez vous continuer ?") ==
                                     platform::TDialogAnswer::Yes;
     if (go) {
-        for (TunitBalise* u : GeneralFileLiveUnits())
+        for (TunitBalise* u : LiveUnitsSnapshot())
             if (auto* e = dynamic_cast<IIEditable*>(u); e && !u->IsDying() && !u->IsXalDead()) e->EditKill();
         // As saved: the same identifiers and developer names.
         for (IIEditableSave* r : records) r->ResolveObject();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/panels/EditorPanelSupport.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/text/XalUtils.h"
 #include "platform/forms/Controls.h"
@@ -64,16 +65,11 @@ void TTournamentEditor_SelectionGroupBox::ReleaseResources() {
 void TTournamentEditor_SelectionGroupBox::BuildControls(platform::forms::TGroupBox& group) {
     using namespace platform::forms;
     // The window may hold the list view already: it is then set up in place.
-    auto find = [&](const char* name) -> TControl* {
-        for (const auto& c : group.Children())
-            if (c->Name() == name) return c.get();
-        return nullptr;
-    };
-    auto* view = dynamic_cast<TListView*>(find("SelectionListExtView"));
+    auto* view = FindPanelControl<TListView>(group, "SelectionListExtView");
     if (!view) view = &group.Add<TListView>("SelectionListExtView");
     view->MultiSelect = true;
     view->Columns = {{"TypeWarrior", 100}, {"EditName", 70}, {"Description", 147}};
-    auto* popup = dynamic_cast<TPopupMenu*>(find("SelectionPopupMenu"));
+    auto* popup = FindPanelControl<TPopupMenu>(group, "SelectionPopupMenu");
     if (!popup) popup = &group.Add<TPopupMenu>("SelectionPopupMenu");
     if (!popup->Find("CopierEditNameItem")) popup->Add("CopierEditNameItem", "Copier EditName dans clipboard");
 }

@@ -15,14 +15,6 @@ void BuildNumberedLayerControls(platform::forms::TGroupBox& group);
 // "CreationUnitGroupCB" ("CreationUnit/Group"), all checked.
 void BuildLayerTypeControls(platform::forms::TGroupBox& group);
 
-// The named child of a group (its own children only); nil when it has none of that kind.
-template <class T>
-T* FindGroupChild(platform::forms::TGroupBox& group, const std::string& name) {
-    for (const auto& c : group.Children())
-        if (c->Name() == name) return dynamic_cast<T*>(c.get());
-    return nullptr;
-}
-
 class TfmTournamentEditorVisibilityForm : public platform::forms::TForm {
 public:
     TfmTournamentEditorVisibilityForm();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 
 #include "editor/panels/EditionCalque.h"
 #include "editor/panels/TournamentEditorVisibilityForm.h"
@@ -34,20 +33,9 @@ protected:
         Window.reset();
         EditorMapObjectsFixture::TearDown();
     }
-    platform::forms::TCheckBox& Box(const char* name) {
-        for (auto* g : {&Window->CalquesNumerotesGB, &Window->CalquesTypeObjetGB})
-            if (auto* b = FindGroupChild<platform::forms::TCheckBox>(*g, name)) return *b;
-        throw std::logic_error(name);
-    }
-    void Click(const char* name) {
-        for (auto* g : {&Window->CalquesNumerotesGB, &Window->CalquesTypeObjetGB})
-            for (const auto& c : g->Children())
-                if (c->Name() == name) {
-                    ASSERT_TRUE(c->Click()) << name;
-                    return;
-                }
-        FAIL() << "no control " << name;
-    }
+    platform::forms::TCheckBox& Box(const char* name) { return Window->Get<platform::forms::TCheckBox>(name); }
+    // False when the control is missing or cannot be used.
+    void Click(const char* name) { ASSERT_TRUE(Window->Click(name)) << name; }
 
     std::unique_ptr<TfmTournamentEditorVisibilityForm> Window;
     TTournamentEditor_EditionCalqueGB* Calque = nullptr;

@@ -81,11 +81,8 @@ protected:
     // The live editable units, by edit name.
     static std::vector<IIEditable*> LiveEditables() {
         std::vector<IIEditable*> out;
-        for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
-            auto* u = static_cast<TunitBalise*>(n->GetData());
-            if (u->IsDying() || u->IsXalDead()) continue;
+        for (TunitBalise* u : LiveUnitsSnapshot())
             if (auto* e = dynamic_cast<IIEditable*>(u)) out.push_back(e);
-        }
         return out;
     }
 };

@@ -78,19 +78,12 @@ protected:
         for (IIEditable* e : objects) Handler->AddSelected(e);
         Handler->EndBatch();
     }
-    std::vector<IIEditable*> Selected() const {
-        std::vector<IIEditable*> out;
-        TNewListIIEditable* l = Handler->GetSelection();
-        for (int i = 0; i < l->GetCount(); ++i)
-            if (IIEditable* e = l->GetEditable(i)) out.push_back(e);
-        return out;
-    }
+    std::vector<IIEditable*> Selected() const { return Handler->GetSelection()->Editables(); }
     // The live decors of the world, in creation order.
     static std::vector<TUnitBaliseDecorsASE*> LiveDecors() {
         std::vector<TUnitBaliseDecorsASE*> out;
-        for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext())
-            if (auto* d = dynamic_cast<TUnitBaliseDecorsASE*>(static_cast<TunitBalise*>(n->GetData())))
-                if (!d->IsDying() && !d->IsXalDead()) out.push_back(d);
+        for (TunitBalise* u : LiveUnitsSnapshot())
+            if (auto* d = dynamic_cast<TUnitBaliseDecorsASE*>(u)) out.push_back(d);
         return out;
     }
     static TD3DVector At(IIEditable* e) {

@@ -41,6 +41,13 @@ IIEditable* TNewListIIEditable::GetEditable(int index) const {
     return o ? dynamic_cast<IIEditable*>(o) : nullptr;
 }
 
+std::vector<IIEditable*> TNewListIIEditable::Editables() const {
+    std::vector<IIEditable*> out;
+    for (int i = 0; i < GetCount(); ++i)
+        if (IIEditable* e = GetEditable(i)) out.push_back(e);
+    return out;
+}
+
 int TNewListIIEditable::IndexOfEditable(IIEditable* editable) const {
     TSuperXalObject* o = ObjectBehind(editable);
     if (!o) return -1;

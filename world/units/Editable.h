@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
@@ -128,6 +129,8 @@ public:
     // Nil for a blanked entry or an index out of range.
     IIEditable* GetEditable(int index) const;
     void GetItem(int index, IIEditable*& out) const { out = GetEditable(index); }
+    // The entries not blanked, in order, copied: the caller may change the list while it walks them.
+    std::vector<IIEditable*> Editables() const;
     // Appends the entry (again when already present); the object joins the mirror once.
     void Add(IIEditable* editable);
     void AddIfAbsent(IIEditable* editable);

@@ -36,6 +36,15 @@ TUnitXalList* GetUnitXalList() {
     return w.UnitList;
 }
 
+std::vector<TunitBalise*> LiveUnitsSnapshot() {
+    std::vector<TunitBalise*> units;
+    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
+        auto* u = static_cast<TunitBalise*>(n->GetData());
+        if (u && !u->IsDying() && !u->IsXalDead()) units.push_back(u);
+    }
+    return units;
+}
+
 void ResetUnitXalList() {
     TWorldContext& w = WorldContext();
     if (w.UnitList) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
@@ -183,6 +184,9 @@ protected:
 TUnitXalList* GetUnitXalList();
 // A new empty list (the unit-base start-up row); the units' nodes still in the old one go.
 void ResetUnitXalList();
+// The units of the list neither dying nor dead, copied: the caller may make or kill units while
+// it walks them.
+std::vector<TunitBalise*> LiveUnitsSnapshot();
 // Kills every unit of the list whose keep flag is clear.
 void KillMapUnits();
 // Every unit forgets its save record.
