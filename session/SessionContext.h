@@ -55,6 +55,8 @@ struct TSessionContext {
     std::function<bool(const std::string& map)> IsInstalledMap;
     // The game parameters while they live: the solo ones, and the network ones of a session.
     TParamJeuSolo* ParamJeuSolo = nullptr;
+    // The player information and nationalities the start-up read, freed when it reads them again.
+    std::vector<TSuperXalObject*> LoadedPlayerInfo;
     TParamJeuReseau* ParamJeuReseau = nullptr;
 
     // Network play in the start-up: the base module, the activation object, the three per-game

@@ -4,3 +4,6 @@
 class TModuleStepRegistry;
 
 void RegisterSessionSteps(TModuleStepRegistry& steps);
+
+// Frees the solo-game parameters the start-up made, if any (at shutdown, or before making them again).
+void ReleaseSoloGameParams();

@@ -2,6 +2,7 @@
 
 #include "app/modules/ModuleSteps.h"
 #include "qdl/db/QDLDatabase.h"
+#include "session/SessionSteps.h"
 #include "world/units/Camp.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_CampAndPlayerInfo)
@@ -27,6 +28,7 @@ void TXalCluster_CampAndPlayerInfo::RegisterVarGlobal() { gCampAndPlayerInfo = t
 
 void TXalCluster_CampAndPlayerInfo::ReleaseResources() {
     if (gCampAndPlayerInfo == this) gCampAndPlayerInfo = nullptr;
+    ReleaseSoloGameParams();
     // The colour manager the step read from data goes with the run.
     if (TQDLDatabase* db = TQDLDatabase::Global(); db && GetColorManager() && db->IsRegistered(GetColorManager())) {
         SetColorManager(nullptr);

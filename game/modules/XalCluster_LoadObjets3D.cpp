@@ -9,6 +9,9 @@
 #include "qdl/binary/SavedObjectListManager.h"
 #include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DirectoryManager.h"
+#include "session/SessionContext.h"
+#include "session/net/GameNetApplicationManager.h"
+#include "session/params/ParamJeu.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/vignettes/VignetteLayers.h"
 #include "units/UnitsContext.h"
@@ -82,6 +85,30 @@ void PrepareMapUnits(TXalCluster&) {
     KillMapUnits();
     LoadMapObjets3D(MapToPlayFolder() + "Objets3D");
     CreateCampUnits();
+}
+
+// What the local player chose, as the match parameters hold it: the network ones while a
+// network game lives, else the solo ones.
+TMatchChoices PlayerMatchChoices() {
+    TMatchChoices c;
+    TParamJeuSolo* params = TParamJeuReseau::Global();
+    if (!params) params = TParamJeuSolo::Global();
+    if (const TPlayerInfo* info = params ? params->GetLocalInfo() : nullptr) {
+        c.StartingPoint = info->NomStartingPointDev;
+        c.Ethnie = info->NomEthnieDev;
+        c.Objectif = info->NomObjectifDev;
+    }
+    TGameNetApplicationManager* net = SessionContext().Manager;
+    c.NetworkHost = net && net->IsHost();
+    return c;
+}
+
+// The objects of the player's starting point, for his ethnie, beside the map's own.
+void LoadStartingPointObjets3D(TXalCluster& module) {
+    auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
+    if (!m) return;
+    const std::string folder = StartingPointObjectsFolder(MapToPlayFolder(), m->GetCheckedChoices());
+    if (!folder.empty()) LoadMapObjets3D(folder);
 }
 
 // The map's two loaders, ready before the objects and the scripts come.
@@ -160,7 +187,7 @@ const TModuleStep kMapSteps[] = {
     {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
     {"release earlier units, load the map's Objets3D, prepare the camps", 12, &PrepareMapUnits},
     {"tournament editor window (-Editor)", 13, nullptr},
-    {"the starting point's Objets3D", 12, nullptr},
+    {"the starting point's Objets3D", 12, &LoadStartingPointObjets3D},
     {"editor hook of decor meshes", 13, nullptr},
     {"the map's default effect folder", 8, &LoadDefaultEffetMap},
     {"the effect maps of the player's choices", 8, &LoadChoicesEffetMaps},
@@ -221,7 +248,7 @@ void TXalCluster_LoadObjets3D::LoadMap() {
     const std::string f = MapToPlayFolder();
     FLoadedFolders.push_back(f + "Objets3D");
     std::vector<std::string> rejected;
-    const TMatchChoices choices = CheckMatchChoices(f, Choices() ? Choices()() : TMatchChoices{}, &rejected);
+    const TMatchChoices choices = CheckMatchChoices(f, Choices() ? Choices()() : PlayerMatchChoices(), &rejected);
     FChoices = choices;
     for (const std::string& r : rejected) SendDebugMessage("Map objects : " + r);
     const std::string starting = StartingPointObjectsFolder(f, choices);

@@ -21,7 +21,8 @@ public:
     void Initialise() override;
     void AfterShutdown() override;
 
-    // The local player's choices; empty until the sessions fill it.
+    // The local player's choices when set (tests give their own); unset, the match parameters'
+    // local player information.
     using TChoicesSource = std::function<TMatchChoices()>;
     static TChoicesSource& Choices();
 

@@ -182,6 +182,9 @@ void TParamJeuSolo::ReleaseResources() {
     TQDLDatabase* db = TQDLDatabase::Global();
     TPlayerInfo* local = GetLocalInfo();
     if (local && local->Camp && WorldContext().LocalCamp == local->Camp) WorldContext().LocalCamp = nullptr;
+    // The information may be the data's, which outlives these parameters: it must not keep a
+    // camp they free.
+    if (local && std::find(FFiled.begin(), FFiled.end(), local->Camp) != FFiled.end()) local->Camp = nullptr;
     // Newest first: the camps before the player information that names them.
     for (auto it = FFiled.rbegin(); it != FFiled.rend(); ++it) {
         if (auto* info = dynamic_cast<TPlayerInfo*>(*it)) info->Camp = nullptr;

@@ -18,6 +18,7 @@
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "session/params/ParamJeu.h"
 
 namespace {
 
@@ -224,6 +225,21 @@ TEST_F(MatchModules, OutsideNamesStayInTheirFolders) {
                                                                      f + "Reseau\\StartingPoint\\North\\Flag\\EffetMap"}));
     EXPECT_EQ(MessagesStartingWith("Map objects : ethnie \"..\" skipped").size(), 1u);
     objects->Shutdown();
+
+    // Without a source of its own, the module takes the solo parameters' local player, and his
+    // starting point's objects come beside the map's.
+    TXalCluster_LoadObjets3D::Choices() = nullptr;
+    auto* params = XalNew<TParamJeuSolo>();
+    TPlayerInfo* local = params->GetLocalInfo();
+    ASSERT_NE(local, nullptr);
+    local->NomStartingPointDev = "North";
+    local->NomEthnieDev = "Human";
+    objects->Run();
+    EXPECT_EQ(objects->GetLoadedFolders(),
+              (std::vector<std::string>{f + "Objets3D", f + "Reseau\\StartingPoint\\North\\Human\\Objets3D",
+                                        f + "Reseau\\StartingPoint\\North\\Human\\EffetMap"}));
+    objects->Shutdown();
+    XalFree(params);
 
     // Saves come only through the save index, with single names.
     EXPECT_FALSE(objects->SetSavedGame("..", "Save.dat"));
