@@ -200,9 +200,11 @@ TEST_F(GameParamsTest, TheLocalInformationIsReferredToByTheMapAndOutlivesIt) {
     Params->RemovePlayer(7);
     EXPECT_EQ(Carte()->PlayerInfoList->GetCount(), 1);
     Params->AddPlayer(7, "Moi");
+    ASSERT_NE(Params->SetPlayerCamp(7, TCamp::CreateNamed<TCamp>("Camp7", 0)), nullptr);
     XalFreeAndNil(Params);
-    // Still the database's.
+    // Still the database's, without the camp the parameters freed.
     EXPECT_EQ(Info->PlayerName, "Moi");
+    EXPECT_EQ(Info->Camp, nullptr);
     EXPECT_EQ(LocalPlayerInfo(), Info);
 }
 
