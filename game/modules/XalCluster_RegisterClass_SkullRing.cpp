@@ -467,8 +467,11 @@ void TXalCluster_RegisterClass_SkullRing::ReleaseResources() {
 void TXalCluster_RegisterClass_SkullRing::PreRun() {
     inherited::PreRun();
     const int bound = RegisterGameClasses();
+    const std::vector<std::string> pending = PendingClassNames();
     SendDebugMessage("Class registration : " + std::to_string(bound) + " names bound, " +
-                     std::to_string(PendingClassNames().size()) + " pending");
+                     std::to_string(pending.size()) + " pending");
+    // Named, so that a data file naming one of them is understood at once.
+    for (const std::string& name : pending) SendDebugMessage("Class registration : pending " + name);
 }
 
 std::vector<std::string> ClassGroupNames(int group) {
