@@ -11,6 +11,9 @@
 #include "qdl/files/DirectoryManager.h"
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationManager.h"
+#include "session/net/GameNetMessageTask.h"
+#include "session/params/GameParamSynchro.h"
+#include "session/reseau/XalCluster_Reseau.h"
 #include "session/params/ParamJeu.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/vignettes/VignetteLayers.h"
@@ -111,6 +114,40 @@ void LoadStartingPointObjets3D(TXalCluster& module) {
     if (!folder.empty()) LoadMapObjets3D(folder);
 }
 
+// ---- the host and its joiners ----
+
+TGameNetApplicationManager* HostManager() {
+    TGameNetApplicationManager* net = SessionContext().Manager;
+    return net && net->IsHost() ? net : nullptr;
+}
+TGameParamSynchro* ParamSynchro() {
+    TReseauActivationHelper* a = TReseauActivationHelper::Global();
+    return a ? a->GetSynchro() : nullptr;
+}
+
+// A host reloading the map its joiners already play has them reload it too, once they have
+// executed what it sent before; after its first load it counts as synchronised.
+void SynchroniseJoinersWithTheMap(TXalCluster&) {
+    if (!HostManager()) return;
+    TParamJeuReseau* params = TParamJeuReseau::Global();
+    TPlayerInfo* local = params ? params->GetLocalInfo() : nullptr;
+    if (!local) return;
+    TGameNetMessageTask* task = SessionContext().MessageTask;
+    TGameParamSynchro* synchro = ParamSynchro();
+    if (task && synchro && local->IsSynchronizedWithHost) {
+        synchro->SendReplaySameCarteRun(task->GetLastSentIndex());
+        SendDebugMessage("Network play : joiners told to reload the map after message " +
+                         std::to_string(task->GetLastSentIndex()));
+    }
+    local->IsSynchronizedWithHost = true;
+}
+
+// The joiners let their map go with the host's.
+void TellJoinersTheMapGoes(TXalCluster&) {
+    if (!HostManager() || !SessionContext().MessageTask) return;
+    if (TGameParamSynchro* synchro = ParamSynchro()) synchro->SendReplaySameCarteCleanUp();
+}
+
 // The map's two loaders, ready before the objects and the scripts come.
 void MakeMapLoaders(TXalCluster&) {
     GetLoadObjets3D();
@@ -192,7 +229,7 @@ const TModuleStep kMapSteps[] = {
     {"the map's default effect folder", 8, &LoadDefaultEffetMap},
     {"the effect maps of the player's choices", 8, &LoadChoicesEffetMaps},
     {"TLoadEffetMap.LaunchMains", 8, &LaunchEffetMapMains},
-    {"replay-run message and host synchronisation", 12, nullptr},
+    {"replay-run message and host synchronisation", 12, &SynchroniseJoinersWithTheMap},
 };
 const TModuleStep kSaveSteps[] = {
     {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
@@ -207,7 +244,7 @@ const TModuleStep kShutdownSteps[] = {
     {"unload the effect maps, release TLoadEffetMap", 8, &ReleaseEffetMaps},
     {"release the units of saves and TLoadObjets3D", 12, nullptr},
     {"reset the unit-identifier database", 7, nullptr},
-    {"clean-up message of the game-parameter synchronisation", 12, nullptr},
+    {"clean-up message of the game-parameter synchronisation", 12, &TellJoinersTheMapGoes},
 };
 const TModuleStepRegistrar kMapRegistrar{"TXalCluster_LoadObjets3D", kMapSteps};
 const TModuleStepRegistrar kSaveRegistrar{"TXalCluster_LoadObjets3D", kSaveSteps};
