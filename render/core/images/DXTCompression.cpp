@@ -517,12 +517,36 @@ void TMacroBlockCompressorDXT1::CompressBlockLeastSquares(const uint32_t* pixels
                 if (c0 > c1) std::swap(c0, c1);
                 StandardPalette(c0, c1, false, pal);
                 indices = IndicesAndError(pixels, FAlphaThreshold, pal, 3, error);
-            } else if (c0 == c1) {
-                indices = 0;
             } else {
                 if (c0 < c1) std::swap(c0, c1);
-                StandardPalette(c0, c1, true, pal);
-                indices = IndicesAndError(pixels, FAlphaThreshold, pal, 4, error);
+                if (c0 == c1) {
+                    error = 1 << 30;  // one 5:6:5 value for all: the blend of the mean below does better
+                } else {
+                    StandardPalette(c0, c1, true, pal);
+                    indices = IndicesAndError(pixels, FAlphaThreshold, pal, 4, error);
+                }
+                // A block of close colours (a gradient, a soft shade) may fit better around its
+                // mean: the endpoint pair whose 2:1 blend decodes nearest to it, between two
+                // 5:6:5 values.
+                if (hiDot - loDot < 32.0f) {
+                    const TOneColourTables& t = OneColourTables();
+                    const int r = int(mean[0] + 0.5f), g = int(mean[1] + 0.5f), b = int(mean[2] + 0.5f);
+                    uint16_t m0 = uint16_t(t.Five[r][0] << 11 | t.Six[g][0] << 5 | t.Five[b][0]);
+                    uint16_t m1 = uint16_t(t.Five[r][1] << 11 | t.Six[g][1] << 5 | t.Five[b][1]);
+                    if (m0 < m1) std::swap(m0, m1);
+                    if (m0 != m1) {
+                        int meanPal[4][3];
+                        StandardPalette(m0, m1, true, meanPal);
+                        int meanError = 0;
+                        const uint32_t meanIndices = IndicesAndError(pixels, FAlphaThreshold, meanPal, 4, meanError);
+                        if (meanError < error) {
+                            c0 = m0;
+                            c1 = m1;
+                            indices = meanIndices;
+                            error = meanError;
+                        }
+                    }
+                }
                 // Refit the ends to the indices they gave, while that lowers the error (a block
                 // already within about one level per channel is left as it is).
                 for (int round = 0; round < 2 && error > 3 * count; ++round) {
@@ -539,6 +563,7 @@ void TMacroBlockCompressorDXT1::CompressBlockLeastSquares(const uint32_t* pixels
                     indices = newIndices;
                     error = newError;
                 }
+                if (c0 == c1) indices = 0;  // no pair did better than the one value
             }
         }
     }
