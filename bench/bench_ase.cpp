@@ -2,8 +2,10 @@
 // - parse: our ASE parse in MB/s against assimp's ASE importer on the same asegen bytes (ratio
 //   printed), with the data language's parse rate beside it; reading the parsed model back from
 //   its binary QDL cache against parsing it;
-// - stripifier: triangles reordered by our stripifier, its strips and its ACMR (FIFO 16, measured
-//   by meshopt_analyzeVertexCache) against the input order and meshopt_optimizeVertexCache;
+// - the same parse through the grammar's tables (the reader before the hand-written scanner);
+// - stripifier and vertex cache order: triangles reordered by our stripifier (its strips and its
+//   ACMR, FIFO 16, measured by meshopt_analyzeVertexCache) and by our vertex cache optimiser,
+//   against the input order and meshopt_optimizeVertexCache, with the ratios printed;
 // - welding: the hashed recorder against the linear search it answers as;
 // - frames: decoding a compact packet against memcpy of the full vertices, and the packet's
 //   bytes against the full vertices'.
@@ -29,6 +31,7 @@
 #include "render/scene/ase/MemASE.h"
 #include "render/scene/mesh/DifferencePacket.h"
 #include "render/scene/mesh/NVStripifier.h"
+#include "render/scene/mesh/VertexCacheOptimizer.h"
 #include "tools/asegen/AseGenText.h"
 
 #ifdef XAL_BENCH_ASSIMP
@@ -66,6 +69,16 @@ double OurParse(const std::string& text) {
     return CpuSeconds() - t0;
 }
 
+// The lines through the grammar's lexer and parser, then the same model.
+double GrammarParse(const std::string& text) {
+    const double t0 = CpuSeconds();
+    std::vector<TASEEntry> root = ParseASEEntriesWithGrammar(text, "Grid.ASE");
+    TMemASE* m = BuildASEModel(root, "Grid.ASE");
+    root = {};
+    XalFree(m);
+    return CpuSeconds() - t0;
+}
+
 #ifdef XAL_BENCH_ASSIMP
 double AssimpParse(const std::string& text) {
     const double t0 = CpuSeconds();
@@ -88,6 +101,46 @@ void BM_ParseASE(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ParseASE)->Unit(benchmark::kMillisecond);
+
+// Where the parse goes: the scanner alone (text to lines, lines released), and the model built
+// from lines read once (model released).
+void BM_ParseASEScanOnly(benchmark::State& state) {
+    const std::string& text = GridText();
+    for (auto _ : state) {
+        std::vector<TASEEntry> root;
+        if (!ScanASEEntries(text, root)) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(root.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseASEScanOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ParseASEModelOnly(benchmark::State& state) {
+    Setup();
+    const std::string& text = GridText();
+    std::vector<TASEEntry> root;
+    ScanASEEntries(text, root);
+    for (auto _ : state) {
+        TMemASE* m = BuildASEModel(root, "Grid.ASE");
+        benchmark::DoNotOptimize(m);
+        XalFree(m);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseASEModelOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ParseASEGrammar(benchmark::State& state) {
+    Setup();
+    const std::string& text = GridText();
+    for (auto _ : state) {
+        std::vector<TASEEntry> root = ParseASEEntriesWithGrammar(text, "Grid.ASE");
+        TMemASE* m = BuildASEModel(root, "Grid.ASE");
+        benchmark::DoNotOptimize(m);
+        XalFree(m);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseASEGrammar)->Unit(benchmark::kMillisecond);
 
 #ifdef XAL_BENCH_ASSIMP
 void BM_ParseASE_Assimp(benchmark::State& state) {
@@ -211,6 +264,21 @@ void BM_Stripify(benchmark::State& state) {
 }
 BENCHMARK(BM_Stripify)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
+void BM_VertexCacheOptimize(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<int32_t> input = ScatteredGrid(n);
+    const int32_t vertices = (n + 1) * (n + 1);
+    std::vector<int32_t> out;
+    for (auto _ : state) {
+        out = OptimizeVertexCache(input, vertices);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["ACMR in"] = AcmrFifo16(input, vertices);
+    state.counters["ACMR ours"] = AcmrFifo16(out, vertices);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size() / 3));
+}
+BENCHMARK(BM_VertexCacheOptimize)->Arg(32)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
 #ifdef XAL_BENCH_MESHOPT
 void BM_MeshoptOptimizeVertexCache(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -222,7 +290,7 @@ void BM_MeshoptOptimizeVertexCache(benchmark::State& state) {
     state.counters["ACMR meshopt"] = meshopt_analyzeVertexCache(out.data(), out.size(), vertices, 16, 0, 0).acmr;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size() / 3));
 }
-BENCHMARK(BM_MeshoptOptimizeVertexCache)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshoptOptimizeVertexCache)->Arg(32)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---- welding ----
@@ -304,21 +372,65 @@ BENCHMARK(BM_MemcpyFullVertices)->Unit(benchmark::kMicrosecond);
 void PairedParse() {
     Setup();
     const std::string& text = GridText();
-    std::vector<TPairedSide> sides{{"ours", [&] { return OurParse(text); }}};
+    std::vector<TPairedSide> sides{{"ours", [&] { return OurParse(text); }},
+                                   {"grammar", [&] { return GrammarParse(text); }}};
 #ifdef XAL_BENCH_ASSIMP
     sides.push_back({"assimp", [&] { return AssimpParse(text); }});
 #endif
     const TPairedTimes t = RunPairedRounds(sides, 5);
     const double mb = double(text.size()) / 1e6;
-    std::printf("\nASE parse of an asegen grid %d (%.1f MB), median of 5 paired rounds:\n", kGrid, mb);
+    std::printf("\nASE parse of an asegen grid %d (%.1f MB), median of 5 paired rounds (fresh processes):\n", kGrid, mb);
     for (const std::string& n : t.Names)
-        if (t.Median(n) > 0) std::printf("  %-7s %8.1f MB/s\n", n.c_str(), mb / t.Median(n));
+        if (t.Median(n) > 0) std::printf("  %-8s %8.1f MB/s\n", n.c_str(), mb / t.Median(n));
+    std::printf("  grammar/ours time %s (the scanner's gain over the grammar's tables)\n", RatioText(t, "grammar", "ours").c_str());
 #ifdef XAL_BENCH_ASSIMP
-    const std::vector<double> r = t.Ratios("assimp", "ours");
-    if (!r.empty()) std::printf("  ratio   %8.2f (assimp's time over ours: above 1, ours is faster)\n", MedianOf(r));
+    std::printf("  assimp/ours time  %s (above 1, ours is faster)\n", RatioText(t, "assimp", "ours").c_str());
+    std::printf("  assimp/grammar    %s (the reader before the scanner)\n", RatioText(t, "assimp", "grammar").c_str());
 #else
     std::printf("  (assimp not found: no reference)\n");
 #endif
+}
+
+// The vertex cache order against meshoptimizer's on the same scattered grids: time and ACMR.
+void PairedVertexCache() {
+    std::printf("\nVertex cache order of scattered grids, median of 7 paired rounds (thread CPU time):\n");
+    std::printf("  %-6s %10s %10s %10s %10s %12s %14s %10s\n", "grid", "ACMR in", "ours", "meshopt", "ours/mo", "strips ACMR",
+                "time ours/mo", "min-max");
+    for (int n : {32, 64, 256}) {
+        const std::vector<int32_t> input = ScatteredGrid(n);
+        const int32_t vertices = (n + 1) * (n + 1);
+        std::vector<int32_t> ours;
+        std::vector<double> ratios;
+        double acmrMeshopt = 0;
+        for (int r = 0; r < 7; ++r) {
+            double t0 = CpuSeconds();
+            ours = OptimizeVertexCache(input, vertices);
+            const double a = CpuSeconds() - t0;
+#ifdef XAL_BENCH_MESHOPT
+            const std::vector<unsigned> in(input.begin(), input.end());
+            std::vector<unsigned> out(in.size());
+            t0 = CpuSeconds();
+            meshopt_optimizeVertexCache(out.data(), in.data(), in.size(), size_t(vertices));
+            const double b = CpuSeconds() - t0;
+            acmrMeshopt = meshopt_analyzeVertexCache(out.data(), out.size(), size_t(vertices), 16, 0, 0).acmr;
+            if (a > 0 && b > 0) ratios.push_back(a / b);
+#endif
+        }
+        double stripsAcmr = 0;
+        if (n <= 64) {  // the stripifier's buffers hold fewer than 7,500 indices in the game
+            std::vector<int32_t> idx = input;
+            TNVStripifier s;
+            TXalIndiceSwaper swaper;
+            int leftover = 0;
+            if (s.Stripify(idx, swaper, leftover) == TNVStripifier::kOk) stripsAcmr = AcmrFifo16(idx, vertices);
+            s.ReleaseRun();
+        }
+        const double acmrOurs = AcmrFifo16(ours, vertices);
+        const auto [lo, hi] = ratios.empty() ? std::pair{0.0, 0.0} : std::pair{*std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+        std::printf("  %-6d %10.3f %10.3f %10.3f %10.2f %12.3f %14.2f %4.2f-%-5.2f\n", n, AcmrFifo16(input, vertices),
+                    acmrOurs, acmrMeshopt, acmrMeshopt > 0 ? acmrOurs / acmrMeshopt : 0, stripsAcmr, MedianOf(ratios), lo, hi);
+    }
+    std::printf("  ours/mo: our ACMR over meshoptimizer's (goal <= 1.1); time ours/mo: our time over its (goal <= 10)\n");
 }
 
 }  // namespace
@@ -328,6 +440,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     PairedParse();
+    PairedVertexCache();
     benchmark::Shutdown();
     return 0;
 }

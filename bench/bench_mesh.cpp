@@ -92,6 +92,7 @@ BENCHMARK(BM_DuplicateVerticesMachineAgainstPlainWalk)->Arg(20)->Arg(40)->Unit(b
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -133,7 +134,10 @@ struct TMeshCacheBench {
         RegisterRenderSceneClasses();
         if (!CFFlags()) Flags = XalNew<TCFFlags>();
         char tmpl[] = "/tmp/xal_bench_mesh_XXXXXX";
-        Root = std::string(mkdtemp(tmpl)) + "/Kardun/";
+        const char* made = mkdtemp(tmpl);
+        if (!made) throw std::runtime_error("bench_mesh: no temporary folder");
+        Base = made;
+        Root = Base + "/Kardun/";
         const char* src = std::getenv("XAL_TEST_SOURCE_DIR");
         const std::string from = std::string(src ? src : ".") + "/data/Kardun/Data/XFiles3/Demo/";
         platform::CreateFolders(Root + "Data/XFiles3/Demo");
@@ -167,7 +171,11 @@ struct TMeshCacheBench {
         XalFree(Dm);
         XalFree(Db);
         XalFree(Flags);
+        // Each case made its own tree (copies, caches, KVO2s): it goes with the case.
+        std::error_code ec;
+        std::filesystem::remove_all(Base, ec);
     }
+    std::string Base;
     std::string Root;
     TCFFlags* Flags = nullptr;
     TQDLDatabase* Db = nullptr;

@@ -1,6 +1,8 @@
 #include "render/core/images/DXTCompression.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -183,6 +185,10 @@ uint32_t Farthest(const uint32_t* colours, int count, uint32_t from) {
 }  // namespace
 
 void TMacroBlockCompressorDXT1::CompressBlock(const uint32_t* pixels, uint8_t* block) {
+    if (FMethod == TDXTMethod::LeastSquares) {
+        CompressBlockLeastSquares(pixels, block);
+        return;
+    }
     Analyse(pixels);
 
     // Endpoints.
@@ -243,6 +249,345 @@ void TMacroBlockCompressorDXT1::DecodeBlock(const uint8_t* block, uint32_t* pixe
     for (int i = 0; i < 16; ++i) pixels[i] = palette[indices >> (2 * i) & 3];
 }
 
+// ---- least-squares endpoints, against the palette as graphics cards decode it ----
+namespace {
+
+int Widen5(int v) { return v << 3 | v >> 2; }
+int Widen6(int v) { return v << 2 | v >> 4; }
+
+// The palette a GPU decodes from two endpoint words: r, g, b of each entry.
+void StandardPalette(uint16_t c0, uint16_t c1, bool fourColour, int (*rgb)[3]) {
+    const int a[3] = {Widen5(c0 >> 11 & 31), Widen6(c0 >> 5 & 63), Widen5(c0 & 31)};
+    const int b[3] = {Widen5(c1 >> 11 & 31), Widen6(c1 >> 5 & 63), Widen5(c1 & 31)};
+    for (int k = 0; k < 3; ++k) {
+        rgb[0][k] = a[k];
+        rgb[1][k] = b[k];
+        if (fourColour) {
+            rgb[2][k] = (2 * a[k] + b[k] + 1) / 3;
+            rgb[3][k] = (a[k] + 2 * b[k] + 1) / 3;
+        } else {
+            rgb[2][k] = (a[k] + b[k]) >> 1;
+            rgb[3][k] = 0;
+        }
+    }
+}
+
+// For every 8-bit value, the two endpoints (5 or 6 bits) whose 2:1 blend decodes nearest to
+// it: a one-colour block then decodes almost exactly, which no pair of rounded ends gives.
+struct TOneColourTables {
+    uint8_t Five[256][2];
+    uint8_t Six[256][2];
+    TOneColourTables() {
+        Fill(Five, 31, Widen5);
+        Fill(Six, 63, Widen6);
+    }
+    static void Fill(uint8_t (*table)[2], int top, int (*widen)(int)) {
+        for (int v = 0; v < 256; ++v) {
+            int best = 1 << 30;
+            for (int a = 0; a <= top; ++a)
+                for (int b = 0; b <= top; ++b) {
+                    const int blend = (2 * widen(a) + widen(b) + 1) / 3;
+                    // Prefer ends close together: a GPU's own rounding of the blend may differ.
+                    const int err = std::abs(blend - v) * 100 + std::abs(widen(a) - widen(b));
+                    if (err < best) {
+                        best = err;
+                        table[v][0] = uint8_t(a);
+                        table[v][1] = uint8_t(b);
+                    }
+                }
+        }
+    }
+};
+
+const TOneColourTables& OneColourTables() {
+    static const TOneColourTables tables;
+    return tables;
+}
+
+
+// Nearest palette entry of every opaque pixel (transparent ones index 3), and the squared error.
+[[maybe_unused]] uint32_t IndicesAndErrorPlain(const uint32_t* pixels, int threshold, const int (*pal)[3], int paletteSize, int& error) {
+    uint32_t indices = 0;
+    int total = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t index = 3;
+        const uint32_t p = pixels[i];
+        if (int(p >> 24) >= threshold) {
+            int best = 1 << 30;
+            for (int k = 0; k < paletteSize; ++k) {
+                const int dr = ArgbR(p) - pal[k][0], dg = ArgbG(p) - pal[k][1], db = ArgbB(p) - pal[k][2];
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < best) {
+                    best = d;
+                    index = uint32_t(k);
+                }
+            }
+            total += best;
+        }
+        indices |= index << (2 * i);
+    }
+    error = total;
+    return indices;
+}
+
+#if defined(__SSE2__)
+// The same four pixels at a time (the distances as in DXTNearestIndices, without the bias).
+uint32_t IndicesAndError(const uint32_t* pixels, int threshold, const int (*pal)[3], int paletteSize, int& error) {
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    __m128i total = _mm_setzero_si128();
+    uint32_t indices = 0;
+    for (int group = 0; group < 4; ++group) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + group * 4));
+        const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
+        const __m128i b = _mm_and_si128(p, byte);
+        __m128i best = _mm_setzero_si128(), index = _mm_setzero_si128();
+        for (int k = 0; k < paletteSize; ++k) {
+            const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(pal[k][0]));
+            const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(pal[k][1]));
+            const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(pal[k][2])), low16);
+            const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
+            const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
+            if (k == 0) {
+                best = d;
+                continue;
+            }
+            const __m128i nearer = _mm_cmplt_epi32(d, best);
+            best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
+            index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
+        }
+        const __m128i transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
+        index = _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+        total = _mm_add_epi32(total, _mm_andnot_si128(transparent, best));
+        // The four 2-bit indices into one byte: lane k shifted by 2k, then folded.
+        const __m128i shifted = _mm_mullo_epi16(index, _mm_set_epi32(64, 16, 4, 1));
+        const __m128i folded = _mm_or_si128(shifted, _mm_srli_si128(shifted, 8));
+        indices |= uint32_t(_mm_cvtsi128_si32(_mm_or_si128(folded, _mm_srli_si128(folded, 4))) & 255) << (8 * group);
+    }
+    total = _mm_add_epi32(total, _mm_srli_si128(total, 8));
+    total = _mm_add_epi32(total, _mm_srli_si128(total, 4));
+    error = _mm_cvtsi128_si32(total);
+    return indices;
+}
+#else
+uint32_t IndicesAndError(const uint32_t* pixels, int threshold, const int (*pal)[3], int paletteSize, int& error) {
+    return IndicesAndErrorPlain(pixels, threshold, pal, paletteSize, error);
+}
+#endif
+
+uint16_t Quantise(const float* rgb) {
+    auto q = [](float v, int top) { return std::clamp(int(v * (float(top) / 255.0f) + 0.5f), 0, top); };
+    return uint16_t(q(rgb[0], 31) << 11 | q(rgb[1], 63) << 5 | q(rgb[2], 31));
+}
+
+// The endpoints that best fit, in least squares, the indices a four-colour block gave: index k
+// stands for the blend (w0, 1 - w0) of the two ends, so the sums need only each index's pixel
+// count and colour sum. False when the indices pin nothing down.
+bool FitEndpoints(const uint32_t* pixels, int threshold, uint32_t indices, uint16_t& c0, uint16_t& c1) {
+    static constexpr float kW0[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
+    int count[4] = {}, sum[4][3] = {};
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        if (int(p >> 24) < threshold) continue;
+        const int k = int(indices >> (2 * i) & 3);
+        ++count[k];
+        sum[k][0] += ArgbR(p);
+        sum[k][1] += ArgbG(p);
+        sum[k][2] += ArgbB(p);
+    }
+    float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
+    for (int k = 0; k < 4; ++k) {
+        const float a = kW0[k], b = 1.0f - a, n = float(count[k]);
+        aa += a * a * n;
+        bb += b * b * n;
+        ab += a * b * n;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += a * float(sum[k][c]);
+            bx[c] += b * float(sum[k][c]);
+        }
+    }
+    const float det = aa * bb - ab * ab;
+    if (std::fabs(det) < 1e-3f) return false;
+    const float inv = 1.0f / det;
+    float e0[3], e1[3];
+    for (int c = 0; c < 3; ++c) {
+        e0[c] = std::clamp((ax[c] * bb - bx[c] * ab) * inv, 0.0f, 255.0f);
+        e1[c] = std::clamp((bx[c] * aa - ax[c] * ab) * inv, 0.0f, 255.0f);
+    }
+    c0 = Quantise(e0);
+    c1 = Quantise(e1);
+    return true;
+}
+
+// Four-colour order (colour0 > colour1) for a pair and its indices: swapping the ends swaps
+// indices 0 with 1 and 2 with 3.
+void OrderFourColour(uint16_t& c0, uint16_t& c1, uint32_t& indices) {
+    if (c0 >= c1) return;
+    std::swap(c0, c1);
+    indices ^= 0x55555555u;
+}
+
+}  // namespace
+
+void TMacroBlockCompressorDXT1::CompressBlockLeastSquares(const uint32_t* pixels, uint8_t* block) {
+    float rgb[3][16];
+    bool opaque[16];
+    int count = 0;
+    float mean[3] = {};
+    FThreeColour = false;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        opaque[i] = int(p >> 24) >= FAlphaThreshold;
+        rgb[0][i] = float(ArgbR(p));
+        rgb[1][i] = float(ArgbG(p));
+        rgb[2][i] = float(ArgbB(p));
+        if (!opaque[i]) {
+            FThreeColour = true;
+            continue;
+        }
+        ++count;
+        for (int k = 0; k < 3; ++k) mean[k] += rgb[k][i];
+    }
+    FAllTransparent = count == 0;
+    FDistinctCount = 0;
+    uint16_t c0 = 0, c1 = 0;
+    uint32_t indices = 0;
+    int pal[4][3];
+    int error = 0;
+    if (FAllTransparent) {
+        indices = 0xFFFFFFFFu;
+    } else {
+        for (float& m : mean) m /= float(count);
+        // Is it one colour?
+        int first = 0;
+        while (!opaque[first]) ++first;
+        const uint32_t firstColour = pixels[first] & 0xFFFFFFu;
+        bool one = true;
+        for (int i = first + 1; i < 16 && one; ++i)
+            if (opaque[i] && (pixels[i] & 0xFFFFFFu) != firstColour) one = false;
+        if (one && !FThreeColour) {
+            const TOneColourTables& t = OneColourTables();
+            const int r = ArgbR(firstColour), g = ArgbG(firstColour), b = ArgbB(firstColour);
+            c0 = uint16_t(t.Five[r][0] << 11 | t.Six[g][0] << 5 | t.Five[b][0]);
+            c1 = uint16_t(t.Five[r][1] << 11 | t.Six[g][1] << 5 | t.Five[b][1]);
+            indices = 0xAAAAAAAAu;  // every pixel the 2:1 blend
+            OrderFourColour(c0, c1, indices);
+            // Equal ends cannot make four colours: index 0 of either mode is the colour.
+            if (c0 == c1) indices = 0;
+        } else {
+            // The principal axis of the colours (power iteration from their widest channel).
+            float cov[6] = {};
+            for (int i = 0; i < 16; ++i) {
+                if (!opaque[i]) continue;
+                const float r = rgb[0][i] - mean[0], g = rgb[1][i] - mean[1], b = rgb[2][i] - mean[2];
+                cov[0] += r * r;
+                cov[1] += r * g;
+                cov[2] += r * b;
+                cov[3] += g * g;
+                cov[4] += g * b;
+                cov[5] += b * b;
+            }
+            float axis[3] = {cov[0], cov[3], cov[5]};
+            for (int it = 0; it < 4; ++it) {
+                const float x = cov[0] * axis[0] + cov[1] * axis[1] + cov[2] * axis[2];
+                const float y = cov[1] * axis[0] + cov[3] * axis[1] + cov[4] * axis[2];
+                const float z = cov[2] * axis[0] + cov[4] * axis[1] + cov[5] * axis[2];
+                const float m = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+                if (m <= 0) break;
+                const float inv = 1.0f / m;
+                axis[0] = x * inv;
+                axis[1] = y * inv;
+                axis[2] = z * inv;
+            }
+            int lo = first, hi = first;
+            float loDot = 1e30f, hiDot = -1e30f;
+            for (int i = 0; i < 16; ++i) {
+                if (!opaque[i]) continue;
+                const float d = rgb[0][i] * axis[0] + rgb[1][i] * axis[1] + rgb[2][i] * axis[2];
+                if (d < loDot) loDot = d, lo = i;
+                if (d > hiDot) hiDot = d, hi = i;
+            }
+            const float e0[3] = {rgb[0][hi], rgb[1][hi], rgb[2][hi]};
+            const float e1[3] = {rgb[0][lo], rgb[1][lo], rgb[2][lo]};
+            c0 = Quantise(e0);
+            c1 = Quantise(e1);
+            if (FThreeColour) {
+                // Three colours and the transparent index: colour0 <= colour1.
+                if (c0 > c1) std::swap(c0, c1);
+                StandardPalette(c0, c1, false, pal);
+                indices = IndicesAndError(pixels, FAlphaThreshold, pal, 3, error);
+            } else {
+                if (c0 < c1) std::swap(c0, c1);
+                if (c0 == c1) {
+                    error = 1 << 30;  // one 5:6:5 value for all: the blend of the mean below does better
+                } else {
+                    StandardPalette(c0, c1, true, pal);
+                    indices = IndicesAndError(pixels, FAlphaThreshold, pal, 4, error);
+                }
+                // A block of close colours (a gradient, a soft shade) may fit better around its
+                // mean: the endpoint pair whose 2:1 blend decodes nearest to it, between two
+                // 5:6:5 values.
+                if (hiDot - loDot < 32.0f) {
+                    const TOneColourTables& t = OneColourTables();
+                    const int r = int(mean[0] + 0.5f), g = int(mean[1] + 0.5f), b = int(mean[2] + 0.5f);
+                    uint16_t m0 = uint16_t(t.Five[r][0] << 11 | t.Six[g][0] << 5 | t.Five[b][0]);
+                    uint16_t m1 = uint16_t(t.Five[r][1] << 11 | t.Six[g][1] << 5 | t.Five[b][1]);
+                    if (m0 < m1) std::swap(m0, m1);
+                    if (m0 != m1) {
+                        int meanPal[4][3];
+                        StandardPalette(m0, m1, true, meanPal);
+                        int meanError = 0;
+                        const uint32_t meanIndices = IndicesAndError(pixels, FAlphaThreshold, meanPal, 4, meanError);
+                        if (meanError < error) {
+                            c0 = m0;
+                            c1 = m1;
+                            indices = meanIndices;
+                            error = meanError;
+                        }
+                    }
+                }
+                // Refit the ends to the indices they gave, while that lowers the error (a block
+                // already within about one level per channel is left as it is).
+                for (int round = 0; round < 2 && error > 3 * count; ++round) {
+                    uint16_t n0, n1;
+                    if (!FitEndpoints(pixels, FAlphaThreshold, indices, n0, n1) || n0 == n1) break;
+                    if (n0 < n1) std::swap(n0, n1);
+                    int newPal[4][3];
+                    StandardPalette(n0, n1, true, newPal);
+                    int newError = 0;
+                    const uint32_t newIndices = IndicesAndError(pixels, FAlphaThreshold, newPal, 4, newError);
+                    if (newError >= error) break;
+                    c0 = n0;
+                    c1 = n1;
+                    indices = newIndices;
+                    error = newError;
+                }
+                if (c0 == c1) indices = 0;  // no pair did better than the one value
+            }
+        }
+    }
+    FColour0 = c0;
+    FColour1 = c1;
+    FPaletteSize = FThreeColour ? 3 : 4;
+    Put16(block, c0);
+    Put16(block + 2, c1);
+    for (int k = 0; k < 4; ++k) block[4 + k] = uint8_t(indices >> (8 * k));
+}
+
+void TMacroBlockCompressorDXT1::DecodeBlockStandard(const uint8_t* block, uint32_t* pixels) {
+    const uint16_t c0 = Get16(block), c1 = Get16(block + 2);
+    const bool fourColour = c0 > c1;
+    int pal[4][3];
+    StandardPalette(c0, c1, fourColour, pal);
+    uint32_t colours[4];
+    for (int k = 0; k < 4; ++k) colours[k] = ArgbPack(pal[k][0], pal[k][1], pal[k][2], 255);
+    if (!fourColour) colours[3] = 0;
+    const uint32_t indices = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 |
+                             uint32_t(block[7]) << 24;
+    for (int i = 0; i < 16; ++i) pixels[i] = colours[indices >> (2 * i) & 3];
+}
+
 void TMacroBlockCompressorExplicitAlpha::CompressBlock(const uint32_t* pixels, uint8_t* block) {
     for (int y = 0; y < 4; ++y) {
         uint32_t word = 0;
@@ -298,7 +643,7 @@ void TDXTCTextureMipMapLevel::XalLoaded() {
     inherited::XalLoaded();
 }
 
-void TDXTCTextureMipMapLevel::CompressFrom(TSuperDXSurface& surface) {
+void TDXTCTextureMipMapLevel::CompressFrom(TSuperDXSurface& surface, TDXTMethod method) {
     if (surface.GetWidth() != FWidth || surface.GetHeight() != FHeight || surface.BytesPerPixel() != 4)
         throw EXalError("CompressFrom: the surface is not a 32-bit one of " + std::to_string(FWidth) + " x " +
                         std::to_string(FHeight));
@@ -306,7 +651,7 @@ void TDXTCTextureMipMapLevel::CompressFrom(TSuperDXSurface& surface) {
     surface.SetCompressed(false);
     const bool dxt1 = FPixelFormat == kFourCC_DXT1;
     const size_t colourAt = dxt1 ? 0 : 8;
-    TMacroBlockCompressorDXT1 coder(dxt1 ? 64 : 0);
+    TMacroBlockCompressorDXT1 coder(dxt1 ? 64 : 0, method);
     uint32_t pixels[16];
     const bool dxt3 = FPixelFormat == kFourCC_DXT3;
     // One pass: the alpha block of a DXT3 level depends on its own pixels only.

@@ -16,6 +16,13 @@ constexpr uint32_t kFourCC_DXT3 = 0x33545844u;
 constexpr uint32_t kFourCC_DXT4 = 0x34545844u;
 constexpr uint32_t kFourCC_DXT5 = 0x35545844u;
 
+// How a colour block's endpoints are chosen. FarthestColours: the block's two colours farthest
+// apart (around its average), quick, its palette without the low bits. LeastSquares: the ends
+// of the colours' principal axis, then endpoints refitted by least squares to the indices they
+// gave, kept while the error falls, against the palette a GPU decodes (bit replication); a
+// one-colour block takes the endpoint pair whose blend decodes nearest to it.
+enum class TDXTMethod : uint8_t { FarthestColours, LeastSquares };
+
 // 64 for DXT1, 128 for DXT2 to DXT5, 0 for any other code.
 int BlockBits(uint32_t fourCC);
 
@@ -30,11 +37,15 @@ class TMacroBlockCompressorDXT1 {
 public:
     // Pixels whose alpha is below the threshold are transparent (64 for DXT1; 0 keeps every
     // block opaque, as DXT3 needs).
-    explicit TMacroBlockCompressorDXT1(int alphaThreshold) : FAlphaThreshold(alphaThreshold) {}
+    explicit TMacroBlockCompressorDXT1(int alphaThreshold, TDXTMethod method = TDXTMethod::FarthestColours)
+        : FAlphaThreshold(alphaThreshold), FMethod(method) {}
     // 16 ARGB pixels, row by row, into 8 bytes.
     void CompressBlock(const uint32_t* pixels, uint8_t* block);
     // 8 bytes into 16 ARGB pixels (transparent black for index 3 of the three-colour mode).
     static void DecodeBlock(const uint8_t* block, uint32_t* pixels);
+    // The same as graphics cards decode: 5- and 6-bit values widened by repeating their top
+    // bits, the blends rounded.
+    static void DecodeBlockStandard(const uint8_t* block, uint32_t* pixels);
 
     // What the last block gave (tests and statistics).
     uint16_t Colour0() const { return FColour0; }
@@ -45,8 +56,10 @@ public:
 
 private:
     void Analyse(const uint32_t* pixels);
+    void CompressBlockLeastSquares(const uint32_t* pixels, uint8_t* block);
 
     int FAlphaThreshold;
+    TDXTMethod FMethod;
     int FDistinctCount = 0;
     uint32_t FDistinct[16] = {};
     uint32_t FAverage = 0;
@@ -79,7 +92,7 @@ public:
 
     // From / into a surface of the same size: the first must be 32 bits, the second any format
     // the block writer knows. EXalError for a surface of another size.
-    void CompressFrom(TSuperDXSurface& surface);
+    void CompressFrom(TSuperDXSurface& surface, TDXTMethod method = TDXTMethod::LeastSquares);
     void DecompressTo(TSuperDXSurface& surface);
 
     uint32_t GetPixelFormat() const { return FPixelFormat; }

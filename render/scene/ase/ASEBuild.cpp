@@ -27,15 +27,35 @@ public:
         throw EASEParseError(FFile, p.Line, "*" + ASELexClass::NameOfToken(p.Token) + ": " + what);
     }
 
-    // The numbers of a property, in order, whatever separates them.
-    std::vector<const TASEValue*> Numbers(const TASEProp& p) const {
-        std::vector<const TASEValue*> out;
-        for (const TASEValue& v : p.Values)
-            if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) out.push_back(&v);
-        return out;
-    }
-    std::vector<const TASEValue*> Need(const TASEProp& p, size_t n) const {
-        std::vector<const TASEValue*> v = Numbers(p);
+    // The numbers of a property, in order, whatever separates them: a vertex or face line's
+    // fit in place, only a long list (smoothing groups) takes the heap.
+    class TNumbers {
+    public:
+        explicit TNumbers(const TASEProp& p) {
+            for (const TASEValue& v : p.Values)
+                if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) {
+                    if (FCount < kInline) FInline[FCount] = &v;
+                    else {
+                        if (FMore.empty()) FMore.assign(FInline, FInline + kInline);
+                        FMore.push_back(&v);
+                    }
+                    ++FCount;
+                }
+        }
+        size_t size() const { return FCount; }
+        const TASEValue* operator[](size_t i) const { return FCount > kInline ? FMore[i] : FInline[i]; }
+        const TASEValue* const* begin() const { return FCount > kInline ? FMore.data() : FInline; }
+        const TASEValue* const* end() const { return begin() + FCount; }
+
+    private:
+        static constexpr size_t kInline = 16;
+        const TASEValue* FInline[kInline] = {};
+        std::vector<const TASEValue*> FMore;
+        size_t FCount = 0;
+    };
+    TNumbers Numbers(const TASEProp& p) const { return TNumbers(p); }
+    TNumbers Need(const TASEProp& p, size_t n) const {
+        TNumbers v(p);
         if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
         return v;
     }
@@ -45,7 +65,7 @@ public:
         if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
         return v->Int;
     }
-    int32_t IntAt(const TASEProp& p, const std::vector<const TASEValue*>& v, size_t i) const {
+    int32_t IntAt(const TASEProp& p, const TNumbers& v, size_t i) const {
         if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
         return v[i]->Int;
     }

@@ -1,11 +1,13 @@
 #include "render/scene/ase/ASEParse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
 #include "qdl/binary/RessourceStore.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "qdl/parsing/SSException.h"
@@ -268,16 +270,11 @@ template <class T> using TXalPtr = std::unique_ptr<T, TXalDeleter>;
 
 
 
-// Every object of the parse (consumer, lexer, parser, the model under construction) is
-// released on every path, an error included.
-TMemASE* RunParse(SSLexConsumer* rawConsumer, const std::string& file) {
+// Every object of the parse (consumer, lexer, parser) is released on every path, an error
+// included.
+std::vector<TASEEntry> RunParse(SSLexConsumer* rawConsumer, const std::string& file) {
     TXalPtr<SSLexConsumer> consumer(rawConsumer);
     TRenderSceneContext& rs = RenderScene();
-    if (rs.ASEParsing) throw EASEParseError(file, 0, "a mesh source is already being parsed");
-    rs.ASEParsing = true;
-    struct TParsingFlag {
-        ~TParsingFlag() { RenderScene().ASEParsing = false; }
-    } flag;
     LoadTables();
     TXalPtr<ASELexClass> lexer(XalNew<ASELexClass>());
     lexer->Open(consumer.get(), rs.ASELexTable);
@@ -300,22 +297,43 @@ TMemASE* RunParse(SSLexConsumer* rawConsumer, const std::string& file) {
         if (message.empty()) message = "Parse error in expression";
         throw EASEParseError(file, parser->GetErrorLine(), message);
     }
-    return BuildASEModel(parser->Root(), file);
+    return std::move(parser->Root());
+}
+
+// One parse at a time per context (the tables and the model's registries are shared).
+class TParsingFlag {
+public:
+    explicit TParsingFlag(const std::string& file) {
+        if (RenderScene().ASEParsing) throw EASEParseError(file, 0, "a mesh source is already being parsed");
+        RenderScene().ASEParsing = true;
+    }
+    ~TParsingFlag() { RenderScene().ASEParsing = false; }
+    TParsingFlag(const TParsingFlag&) = delete;
+    TParsingFlag& operator=(const TParsingFlag&) = delete;
+};
+
+// The scanner reads what the grammar takes; a text it refuses goes through the grammar, which
+// names the error and its line.
+TMemASE* ParseModel(const std::string& text, const std::string& file) {
+    TParsingFlag flag(file);
+    std::vector<TASEEntry> root;
+    if (!ScanASEEntries(text, root)) root = ParseASEEntriesWithGrammar(text, file);
+    return BuildASEModel(root, file);
 }
 }  // namespace
 
-TMemASE* ParseASEFile(const std::string& fileName) {
-    TXalPtr<SSLexFileConsumer> consumer(XalNew<SSLexFileConsumer>());
-    try {
-        consumer->Open(fileName, true, 4096, 16384);
-    } catch (const std::exception& e) {
-        throw EASEParseError(fileName, 0, e.what());
-    }
-    return RunParse(consumer.release(), fileName);
-}
-
-TMemASE* ParseASEText(const std::string& text, const std::string& name) {
+std::vector<TASEEntry> ParseASEEntriesWithGrammar(const std::string& text, const std::string& name) {
     auto* consumer = XalNew<SSLexStringConsumer>();
     consumer->SetText(text);
     return RunParse(consumer, name);
 }
+
+TMemASE* ParseASEFile(const std::string& fileName) {
+    std::string text;
+    if (!platform::ReadWholeFile(fileName, text)) throw EASEParseError(fileName, 0, "Cannot open the file \"" + fileName + "\"");
+    // Carriage returns and end-of-file marks of old editors are not part of the text.
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == 13 || c == 26; }), text.end());
+    return ParseModel(text, fileName);
+}
+
+TMemASE* ParseASEText(const std::string& text, const std::string& name) { return ParseModel(text, name); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/object/XalException.h"
@@ -101,6 +102,14 @@ private:
 
 // The model of parsed lines (the reduce actions keep the shape, this gives the meaning).
 TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file);
+
+// The lines of a text as the grammar keeps them, read by the hand-written scanner: false (and
+// `root` empty) for any text the grammar would refuse; the grammar's parse says why.
+bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root);
+// The same lines through the grammar's lexer and parser (EASEParseError for a refused text).
+std::vector<TASEEntry> ParseASEEntriesWithGrammar(const std::string& text, const std::string& name = "<text>");
+// Equal lines, properties and values (floats bit for bit).
+bool SameASEEntries(const std::vector<TASEEntry>& a, const std::vector<TASEEntry>& b);
 
 // Parses a file (read through the data folders' file system) into a new model the caller owns.
 TMemASE* ParseASEFile(const std::string& fileName);

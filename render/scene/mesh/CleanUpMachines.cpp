@@ -15,6 +15,7 @@
 #include "render/scene/RenderSceneContext.h"
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/NVStripifier.h"
+#include "render/scene/mesh/VertexCacheOptimizer.h"
 
 XAL_IMPLEMENT_CLASS(TVertexAndIndexBuffer_AsIntegerList)
 XAL_MARK_INTERNAL(TVertexAndIndexBuffer_AsIntegerList)
@@ -443,5 +444,41 @@ void TNewXalXFileStripifierMachine::Run(IIMeshIndexBufferSet* asset, const std::
         uint16_t* out = b->GetIndices();
         for (size_t i = 0; i < mapped.size() && int32_t(i) < b->GetCount(); ++i) out[i] = uint16_t(mapped[i]);
         stripifier.ReleaseRun();
+    }
+}
+
+void TNewXalXFileStripifierMachine::RunVertexCacheOrder(IIMeshIndexBufferSet* asset) {
+    if (!asset) return;
+    for (int32_t p = 0; p < asset->GetIndexBufferCount(); ++p) {
+        TNewXalIndexBuffer* b = asset->GetIndexBuffer(p);
+        if (!b || b->GetCount() < 6 || b->GetCount() % 3 != 0) continue;
+        std::vector<ZIDMeshForXFile*> parts;
+        asset->GetMeshesUsingIndexBuffer(b, parts);
+        std::string why;
+        if (!IndexBufferPartsAgree(b, parts, why)) {
+            Report("TNewXalXFileStripifierMachine", p, why);
+            continue;
+        }
+        const uint16_t* ix = IndicesOf(b);
+        if (!ix) continue;
+        const std::vector<int32_t> indices(ix, ix + b->GetCount());
+        const int32_t vertices = *std::max_element(indices.begin(), indices.end()) + 1;
+        const std::vector<int32_t> ordered = OptimizeVertexCache(indices, vertices);
+        if (parts.empty()) {
+            // No part to move vertices in: the triangles' order alone changes.
+            std::copy(ordered.begin(), ordered.end(), b->GetIndices());
+            continue;
+        }
+        TXalIndiceSwaper swaper;
+        for (int32_t i : ordered) swaper.Record(i);
+        std::vector<TNewXalVertexBuffer*> moved;
+        for (ZIDMeshForXFile* part : parts) {
+            if (std::find(moved.begin(), moved.end(), part->GetVertexBuffer()) != moved.end()) continue;
+            moved.push_back(part->GetVertexBuffer());
+            SwapVertices(part, swaper);
+        }
+        const std::vector<int32_t> mapped = swaper.MapList(ordered);
+        uint16_t* out = b->GetIndices();
+        for (size_t i = 0; i < mapped.size() && int32_t(i) < b->GetCount(); ++i) out[i] = uint16_t(mapped[i]);
     }
 }

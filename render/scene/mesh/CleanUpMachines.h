@@ -88,6 +88,9 @@ public:
     // Reports and markers go beside the source, under `DataRoot` (the directory manager's root
     // when empty).
     void Run(IIMeshIndexBufferSet* asset, const std::string& sourceName);
+    // Where no strip is asked: each index buffer's triangles in vertex cache order (Forsyth's
+    // method) and its vertices renumbered in order of first use, every triangle kept as it faces.
+    void RunVertexCacheOrder(IIMeshIndexBufferSet* asset);
     static void SwapVertices(ZIDMeshForXFile* part, const TXalIndiceSwaper& swaper);
     static void SwapBufferVertices(TVertexAndIndexBuffer* vertexBuffer, TVertexAndIndexBuffer* indexBuffer,
                                    const TXalIndiceSwaper& swaper);

@@ -218,9 +218,13 @@ void TNewXalXFile::CleanUp(const std::string& generatedPath) {
     TNewXalXFileRemoveDegenerateTrianglesMachine::Global()->Run(this);
     TNewXalXFileRemoveDuplicateVerticesMachine::Global()->Run(this);
     TCFFlags* flags = CFFlags();
+    // Strips where they are asked for; otherwise the triangles in vertex cache order, which
+    // the card's cache reuses better than strips cut to its size.
     if (TTextureGrouperManager::Global()->ChoiceNumber != TTextureGrouperManager::kNoChoice && flags &&
         flags->FStripifier)
         TNewXalXFileStripifierMachine::Global()->Run(this, generatedPath);
+    else
+        TNewXalXFileStripifierMachine::Global()->RunVertexCacheOrder(this);
 }
 
 void TNewXalXFile::ComputeBoundsAndDifferences() {

@@ -210,3 +210,106 @@ TEST(DXT, FastIndexSearchMatchesThePlainOne) {
             << round;
     }
 }
+
+namespace {
+
+// One block through the least-squares coder, decoded as graphics cards decode.
+TCoded CodeLeastSquares(const uint32_t* pixels, int threshold = 64) {
+    TMacroBlockCompressorDXT1 coder(threshold, TDXTMethod::LeastSquares);
+    uint8_t block[8];
+    coder.CompressBlock(pixels, block);
+    TCoded c;
+    c.Colour0 = uint16_t(block[0] | block[1] << 8);
+    c.Colour1 = uint16_t(block[2] | block[3] << 8);
+    std::memcpy(&c.Indices, block + 4, 4);
+    TMacroBlockCompressorDXT1::DecodeBlockStandard(block, c.Decoded);
+    return c;
+}
+
+int SquaredError(const uint32_t* a, const uint32_t* b, int threshold = 64) {
+    int sum = 0;
+    for (int i = 0; i < 16; ++i)
+        if (ArgbA(a[i]) >= threshold) sum += RgbDistance2(a[i], b[i]);
+    return sum;
+}
+
+}  // namespace
+
+TEST(DXT, StandardDecoderWidensByBitReplication) {
+    uint8_t block[8] = {};
+    // colour0 white, colour1 (16, 32, 16) of 5:6:5: 0x8410 decodes to 132, 130, 132.
+    block[0] = 0xFF, block[1] = 0xFF, block[2] = 0x10, block[3] = 0x84;
+    block[4] = 0b11100100;  // pixels 0 to 3: indices 0, 1, 2, 3
+    uint32_t px[16];
+    TMacroBlockCompressorDXT1::DecodeBlockStandard(block, px);
+    EXPECT_EQ(px[0], ArgbPack(255, 255, 255, 255));
+    EXPECT_EQ(px[1], ArgbPack(132, 130, 132, 255));
+    EXPECT_EQ(px[2], ArgbPack(214, 213, 214, 255));  // (2 * 255 + 132 + 1) / 3
+    EXPECT_EQ(px[3], ArgbPack(173, 172, 173, 255));
+    // colour0 <= colour1: three colours and transparent black.
+    std::swap(block[0], block[2]);
+    std::swap(block[1], block[3]);
+    TMacroBlockCompressorDXT1::DecodeBlockStandard(block, px);
+    EXPECT_EQ(px[2], ArgbPack(193, 192, 193, 255));
+    EXPECT_EQ(px[3], 0u);
+}
+
+// The least-squares endpoints never leave more error than the farthest colours, both decoded
+// as graphics cards decode, over gradients, edges and noise; one colour decodes to itself
+// within a level of rounding.
+TEST(DXT, LeastSquaresEndpointsLeaveLessError) {
+    uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24);
+    };
+    int64_t farthest = 0, leastSquares = 0;
+    uint32_t px[16];
+    for (int block = 0; block < 300; ++block) {
+        const int kind = block % 3;
+        for (int i = 0; i < 16; ++i) {
+            const int x = i % 4, y = i / 4;
+            if (kind == 0) px[i] = ArgbPack(40 + 12 * x + block % 50, 90 + 9 * y, 200 - 7 * (x + y), 255);
+            else if (kind == 1) px[i] = x + y < 4 ? ArgbPack(30, 60, 200, 255) : ArgbPack(220, 180, 20 + next() % 20, 255);
+            else px[i] = ArgbPack(next(), next(), next(), 255);
+        }
+        TCoded a = Code(px);
+        uint8_t raw[8] = {uint8_t(a.Colour0), uint8_t(a.Colour0 >> 8), uint8_t(a.Colour1), uint8_t(a.Colour1 >> 8)};
+        std::memcpy(raw + 4, &a.Indices, 4);
+        TMacroBlockCompressorDXT1::DecodeBlockStandard(raw, a.Decoded);
+        const TCoded b = CodeLeastSquares(px);
+        EXPECT_GT(b.Colour0, b.Colour1) << block;  // four colours for an opaque block
+        farthest += SquaredError(px, a.Decoded);
+        leastSquares += SquaredError(px, b.Decoded);
+    }
+    EXPECT_LT(leastSquares, farthest * 9 / 10);
+
+    for (const uint32_t colour : {ArgbPack(0, 0, 0, 255), ArgbPack(255, 255, 255, 255), ArgbPack(13, 200, 77, 255),
+                                  ArgbPack(128, 127, 129, 255), ArgbPack(3, 252, 6, 255)}) {
+        Fill(px, colour);
+        const TCoded c = CodeLeastSquares(px);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_LE(std::abs(ArgbR(c.Decoded[i]) - ArgbR(colour)), 1) << std::hex << colour;
+            EXPECT_LE(std::abs(ArgbG(c.Decoded[i]) - ArgbG(colour)), 1) << std::hex << colour;
+            EXPECT_LE(std::abs(ArgbB(c.Decoded[i]) - ArgbB(colour)), 1) << std::hex << colour;
+        }
+    }
+}
+
+TEST(DXT, LeastSquaresKeepsTransparentPixels) {
+    uint32_t px[16];
+    for (int i = 0; i < 16; ++i) px[i] = i % 5 == 0 ? 0x00FF00FFu : ArgbPack(10 * i, 200 - 5 * i, 90, 255);
+    const TCoded c = CodeLeastSquares(px);
+    EXPECT_LE(c.Colour0, c.Colour1);  // three colours and the transparent index
+    for (int i = 0; i < 16; ++i) {
+        if (i % 5 == 0) EXPECT_EQ(c.Decoded[i], 0u) << i;
+        else EXPECT_NE(ArgbA(c.Decoded[i]), 0) << i;
+    }
+    Fill(px, 0x10203040u);  // all transparent
+    const TCoded t = CodeLeastSquares(px);
+    EXPECT_EQ(t.Indices, 0xFFFFFFFFu);
+    // The same pixels with no threshold (a DXT3 colour block): four colours, nothing dropped.
+    for (int i = 0; i < 16; ++i) px[i] = i % 5 == 0 ? 0x00FF00FFu : ArgbPack(10 * i, 200 - 5 * i, 90, 255);
+    const TCoded d = CodeLeastSquares(px, 0);
+    EXPECT_GT(d.Colour0, d.Colour1);
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
@@ -284,4 +285,82 @@ TEST(ASEParse, TruncatedAndDamagedDemoFile) {
         damaged[at] = kBytes[(seed >> 4) % sizeof kBytes];
         parses(damaged);
     }
+}
+
+namespace {
+// The scanner's lines against the grammar's for one text: both take it and keep the same.
+void ExpectSameLines(const std::string& text, const std::string& what) {
+    std::vector<TASEEntry> scanned;
+    ASSERT_TRUE(ScanASEEntries(text, scanned)) << what;
+    const std::vector<TASEEntry> parsed = ParseASEEntriesWithGrammar(text, "Snippet.ASE");
+    EXPECT_TRUE(SameASEEntries(scanned, parsed)) << what;
+}
+}  // namespace
+
+// Each construct of the format, read by the hand-written scanner exactly as the grammar reads
+// it: values, their signs and kinds, lines and blocks, line numbers.
+TEST(ASEParse, ScannerReadsWhatTheGrammarReads) {
+    const struct {
+        const char* what;
+        const char* text;
+    } rows[] = {
+        {"header and comment", "*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"AsciiExport Version  2,00\"\n"},
+        {"signed numbers", "*TM_POS -1.5 +2 - 3 + .25 -0.0 7.\n"},
+        {"exponents", "*TM_POS 1e5 1.5E-3 2.e+2 .5e3 1.5e 7E\n"},
+        {"integers at the edges", "*MESH_SMOOTHING 2147483647 -2147483648 0007\n"},
+        {"face labels and punctuation", "*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 0 CA: 1\t *MESH_SMOOTHING 1,2 *MESH_MTLID 0\n"},
+        {"names and words", "*MATERIAL_SHADING Blinn *MAP_TYPE Screen.x ABC A. _x 12abc\n"},
+        {"an empty string and blanks", "*BITMAP \"\"  \t\r\n\n\n*MAP_NAME \"a \\ b\"\n"},
+        {"a keyword alone", "*MATERIAL_TWOSIDED\n"},
+        {"nested blocks", "*GEOMOBJECT {\n\t*NODE_NAME \"Box\"\n\t*MESH {\n\t\t*MESH_VERTEX_LIST {\n\t\t\t*MESH_VERTEX 0 1 2 3\n\t\t}\n\t}\n}\n"},
+        {"block lines on one line", "*SCENE { *SCENE_FIRSTFRAME 0\n} *GROUP \"g\" {\n*GROUP \"h\" {\n}}"},
+        {"CR LF lines", "*SCENE {\r\n*SCENE_LASTFRAME 3\r\n}\r\n"},
+        {"empty text", ""},
+        {"blank lines only", "\n \n\t\n"},
+    };
+    for (const auto& r : rows) ExpectSameLines(r.text, r.what);
+    // An asegen-like mesh of some size and the demo meshes too.
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD0.ASE"}) {
+        std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        std::string text;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+        ExpectSameLines(text, name);
+    }
+}
+
+// What the grammar refuses the scanner refuses too, so the grammar's message and line reach
+// the caller.
+TEST(ASEParse, ScannerRefusesWhatTheGrammarRefuses) {
+    const char* const rows[] = {
+        "*SCENE {\n",                      // block never closed
+        "}\n",                             // a close with nothing open
+        "*SCENE_FIRSTFRAME 0",             // no end of line
+        "*SCENE_FIRSTFRAME 0 }\n",         // a close inside a line
+        "{\n}\n",                          // a block without its keyword
+        "0 *SCENE\n",                      // a value before any keyword
+        "*NOT_A_KEYWORD 1\n",              // unknown keyword
+        "*\n",                             // a star alone
+        "*BITMAP \"open\n\"\n",            // a string across lines
+        "*TM_POS - x\n",                   // a sign without its number
+        "*TM_POS . 5\n",                   // a dot alone
+        "*TM_POS 1 # 2\n",                 // a character of no token
+        "*MESH_SMOOTHING 2147483648\n",    // integer out of range
+        "*TM_POS 1e39\n",                  // float out of range
+        "*TM_POS 1\xC3\xA9\n",             // bytes outside ASCII
+    };
+    for (const char* text : rows) {
+        std::vector<TASEEntry> scanned;
+        EXPECT_FALSE(ScanASEEntries(text, scanned)) << text;
+        EXPECT_TRUE(scanned.empty()) << text;
+        EXPECT_THROW(ParseASEEntriesWithGrammar(text, "Snippet.ASE"), EASEParseError) << text;
+    }
+    std::string deep;
+    for (int i = 0; i <= kQDLMaxNesting; ++i) deep += "*SCENE {\n";
+    std::vector<TASEEntry> scanned;
+    EXPECT_FALSE(ScanASEEntries(deep, scanned));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +11,7 @@
 #include "render/scene/MeshFixture.h"
 #include "render/scene/mesh/CleanUpMachines.h"
 #include "render/scene/mesh/NVStripifier.h"
+#include "render/scene/mesh/VertexCacheOptimizer.h"
 
 namespace {
 // An asset of frames whose parts share index buffers, as generation leaves it.
@@ -228,4 +231,47 @@ TEST_F(CleanUpMachines, TheMarkerHoldsItsOwnPath) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     EXPECT_EQ(line, path);
     std::filesystem::remove(path);
+}
+
+// Without strips, a buffer's triangles go in vertex cache order and its vertices in order of
+// first use: the same triangles join the same positions, each facing as before.
+TEST_F(CleanUpMachines, VertexCacheOrderKeepsEveryTriangle) {
+    TTestAsset asset;
+    std::vector<TTestVertex> v;
+    constexpr int kSide = 40;  // rows longer than the cache holds
+    for (int y = 0; y <= kSide; ++y)
+        for (int x = 0; x <= kSide; ++x) v.push_back({float(x), float(y), 0, 0, 0});
+    std::vector<uint16_t> idx;
+    // Rows listed from the far end, every other one reversed: an order the cache dislikes.
+    for (int y = kSide - 1; y >= 0; --y)
+        for (int k = 0; k < kSide; ++k) {
+            const int x = y % 2 ? k : kSide - 1 - k;
+            const int a = y * (kSide + 1) + x, b = a + 1, c = a + kSide + 1, d = c + 1;
+            for (int i : {a, b, d, a, d, c}) idx.push_back(uint16_t(i));
+        }
+    asset.Frames.push_back({Part(v, idx)});
+    asset.Share();
+    auto positions = [this](ZIDMeshForXFile* part) {
+        std::vector<std::array<float, 6>> tris;
+        const std::vector<uint16_t> ix = IndicesOf(part);
+        for (size_t i = 0; i + 2 < ix.size(); i += 3) {
+            std::array<std::array<float, 2>, 3> t;
+            for (int c = 0; c < 3; ++c) t[size_t(c)] = {Read(part, ix[i + size_t(c)]).x, Read(part, ix[i + size_t(c)]).y};
+            std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());  // same winding, one start
+            tris.push_back({t[0][0], t[0][1], t[1][0], t[1][1], t[2][0], t[2][1]});
+        }
+        std::sort(tris.begin(), tris.end());
+        return tris;
+    };
+    const auto before = positions(asset.Frames[0][0]);
+    const std::vector<uint16_t> original = IndicesOf(asset.Frames[0][0]);
+    const std::vector<int32_t> in(original.begin(), original.end());
+    TNewXalXFileStripifierMachine::Global()->RunVertexCacheOrder(&asset);
+    EXPECT_EQ(positions(asset.Frames[0][0]), before);
+    const std::vector<uint16_t> after = IndicesOf(asset.Frames[0][0]);
+    EXPECT_EQ(after[0], 0) << "renumbered in order of first use";
+    const std::vector<int32_t> out(after.begin(), after.end());
+    const int32_t n = int32_t(v.size());
+    EXPECT_LT(VertexCacheMissRatio(out, n), 0.8 * VertexCacheMissRatio(in, n));
+    XalFree(TNewXalXFileStripifierMachine::Global());
 }

@@ -1,0 +1,438 @@
+// The hand-written reader of ASE text: the lines the grammar keeps, read in one pass over the
+// bytes with no parse stack and no object per token. It takes exactly the texts the grammar
+// takes; anything else it refuses without saying why, and the grammar's parse then gives the
+// error and its line (a refused text costs one extra pass, an accepted one never meets the
+// tables).
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "qdl/parsing/QDLNesting.h"
+#include "render/scene/ase/ASEParse.h"
+
+namespace {
+
+// The format's keywords (without their "*") and their token numbers, as the lexer numbers them.
+struct TKeyword {
+    const char* Name;
+    int32_t Token;
+};
+constexpr TKeyword kKeywords[] = {
+    {"3DSMAX_ASCIIEXPORT", 53},
+    {"COMMENT", 61},
+    {"SCENE", 62},
+    {"SCENE_ENVMAP", 63},
+    {"SCENE_FILENAME", 64},
+    {"SCENE_FIRSTFRAME", 65},
+    {"SCENE_LASTFRAME", 66},
+    {"SCENE_FRAMESPEED", 67},
+    {"SCENE_TICKSPERFRAME", 68},
+    {"SCENE_BACKGROUND_STATIC", 69},
+    {"SCENE_AMBIENT_STATIC", 70},
+    {"GROUP", 71},
+    {"MATERIAL", 72},
+    {"MATERIAL_COUNT", 73},
+    {"MATERIAL_LIST", 74},
+    {"MATERIAL_NAME", 75},
+    {"MATERIAL_CLASS", 76},
+    {"MATERIAL_AMBIENT", 77},
+    {"MATERIAL_DIFFUSE", 78},
+    {"MATERIAL_SPECULAR", 79},
+    {"MATERIAL_SHINE", 80},
+    {"MATERIAL_SHINESTRENGTH", 81},
+    {"MATERIAL_TRANSPARENCY", 82},
+    {"MATERIAL_WIRESIZE", 83},
+    {"MATERIAL_SHADING", 84},
+    {"MATERIAL_XP_FALLOFF", 85},
+    {"MATERIAL_SELFILLUM", 86},
+    {"MATERIAL_TWOSIDED", 87},
+    {"MATERIAL_FACEMAP", 88},
+    {"MATERIAL_FALLOFF", 89},
+    {"MATERIAL_XP_TYPE", 90},
+    {"MAP_DIFFUSE", 91},
+    {"MAP_NAME", 92},
+    {"MAP_CLASS", 93},
+    {"MAP_SUBNO", 94},
+    {"MAP_AMOUNT", 95},
+    {"BITMAP", 96},
+    {"MAP_TYPE", 97},
+    {"UVW_U_OFFSET", 98},
+    {"UVW_V_OFFSET", 99},
+    {"UVW_U_TILING", 100},
+    {"UVW_V_TILING", 101},
+    {"UVW_ANGLE", 102},
+    {"UVW_BLUR", 103},
+    {"UVW_BLUR_OFFSET", 104},
+    {"UVW_NOISE_AMT", 105},
+    {"UVW_NOISE_SIZE", 106},
+    {"UVW_NOISE_LEVEL", 107},
+    {"UVW_NOISE_PHASE", 108},
+    {"BITMAP_FILTER", 109},
+    {"HELPEROBJECT", 112},
+    {"HELPER_CLASS", 113},
+    {"NODE_TM", 114},
+    {"INHERIT_POS", 115},
+    {"INHERIT_ROT", 116},
+    {"INHERIT_SCL", 117},
+    {"TM_ROW0", 118},
+    {"TM_ROW1", 119},
+    {"TM_ROW2", 120},
+    {"TM_ROW3", 121},
+    {"TM_POS", 122},
+    {"TM_ROTAXIS", 123},
+    {"TM_ROTANGLE", 124},
+    {"TM_SCALE", 125},
+    {"TM_SCALEAXIS", 126},
+    {"TM_SCALEAXISANG", 127},
+    {"BOUNDINGBOX_MIN", 128},
+    {"BOUNDINGBOX_MAX", 129},
+    {"TM_ANIMATION", 130},
+    {"CONTROL_POS_TRACK", 131},
+    {"CONTROL_POS_SAMPLE", 132},
+    {"CONTROL_ROT_TRACK", 133},
+    {"CONTROL_ROT_SAMPLE", 134},
+    {"CONTROL_SCALE_TRACK", 135},
+    {"CONTROL_SCALE_SAMPLE", 136},
+    {"GEOMOBJECT", 137},
+    {"NODE_PARENT", 138},
+    {"MESH", 139},
+    {"TIMEVALUE", 140},
+    {"MESH_NUMVERTEX", 141},
+    {"MESH_NUMFACES", 142},
+    {"MESH_VERTEX_LIST", 143},
+    {"MESH_VERTEX", 144},
+    {"MESH_FACE_LIST", 145},
+    {"MESH_FACE", 146},
+    {"NODE_NAME", 153},
+    {"MESH_SMOOTHING", 154},
+    {"MESH_MTLID", 155},
+    {"MESH_NUMTVERTEX", 156},
+    {"MESH_TVERTLIST", 157},
+    {"MESH_TVERT", 158},
+    {"MESH_NUMTVFACES", 159},
+    {"MESH_TFACELIST", 160},
+    {"MESH_TFACE", 161},
+    {"MESH_NUMCVERTEX", 162},
+    {"MESH_NORMALS", 163},
+    {"MESH_FACENORMAL", 164},
+    {"MESH_VERTEXNORMAL", 165},
+    {"MAP_GENERIC", 166},
+    {"PROP_MOTIONBLUR", 167},
+    {"PROP_CASTSHADOW", 168},
+    {"PROP_RECVSHADOW", 169},
+    {"MATERIAL_REF", 170},
+    {"WIREFRAME_COLOR", 171},
+    {"MESH_ANIMATION", 172},
+    {"NUMSUBMTLS", 173},
+    {"SUBMATERIAL", 174},
+    {"MAP_OPACITY", 175},
+    {"MAP_SHINE", 176},
+    {"MAP_SELFILLUM", 177},
+    {"MAP_BUMP", 178},
+    {"MAP_SPECULAR", 179},
+    {"MAP_REFLECT", 180},
+    {"MAP_REFRACT", 181},
+    {"MAP_FILTERCOLOR", 182},
+    {"MAP_SHINESTRENGTH", 183},
+    {"LIGHTOBJECT", 184},
+    {"LIGHT_TYPE", 185},
+    {"LIGHT_SHADOWS", 186},
+    {"LIGHT_USELIGHT", 187},
+    {"LIGHT_SPOTSHAPE", 188},
+    {"LIGHT_USEGLOBAL", 189},
+    {"LIGHT_ABSMAPBIAS", 190},
+    {"LIGHT_OVERSHOOT", 191},
+    {"LIGHT_SETTINGS", 192},
+    {"LIGHT_COLOR", 193},
+    {"LIGHT_INTENS", 194},
+    {"LIGHT_ASPECT", 195},
+    {"LIGHT_TDIST", 196},
+    {"LIGHT_MAPBIAS", 197},
+    {"LIGHT_MAPRANGE", 198},
+    {"LIGHT_MAPSIZE", 199},
+    {"LIGHT_RAYBIAS", 200},
+    {"LIGHT_FALLOFF", 201},
+    {"LIGHT_HOTSPOT", 202},
+    {"CAMERAOBJECT", 203},
+    {"CAMERA_TYPE", 204},
+    {"CAMERA_SETTINGS", 205},
+    {"CAMERA_NEAR", 206},
+    {"CAMERA_FAR", 207},
+    {"CAMERA_FOV", 208},
+    {"CAMERA_TDIST", 209},
+    {"MESH_CVERTLIST", 210},
+    {"MESH_NUMCVFACES", 211},
+    {"MESH_CFACELIST", 212},
+    {"MESH_VERTCOL", 213},
+    {"MESH_CFACE", 214},
+    {"CONTROL_POS_BEZIER", 215},
+    {"CONTROL_BEZIER_POS_KEY", 216},
+    {"MESH_FACEMAPLIST", 218},
+    {"MESH_FACEMAPVERT", 219},
+    {"MESH_FACEMAP", 220},
+    {"NODE_VISIBILITY_TRACK", 221},
+    {"CONTROL_FLOAT_BEZIER", 222},
+    {"CONTROL_BEZIER_FLOAT_KEY", 223},
+    {"CONTROL_FLOAT_SAMPLE", 224},
+    {"CONTROL_FLOAT_KEY", 225},
+    {"CONTROL_SCALE_BEZIER", 226},
+    {"CONTROL_ROT_TCB", 227},
+    {"CONTROL_BEZIER_SCALE_KEY", 228},
+    {"CONTROL_TCB_ROT_KEY", 229},
+};
+
+// Keyword text to token: open addressing over a power-of-two table, built once per run.
+class TKeywordTable {
+public:
+    TKeywordTable() {
+        for (const TKeyword& k : kKeywords) {
+            const size_t len = std::strlen(k.Name);
+            size_t i = Hash(k.Name, len) & kMask;
+            while (FSlots[i].Name) i = (i + 1) & kMask;
+            FSlots[i] = {k.Name, uint32_t(len), k.Token};
+        }
+    }
+    // 0 for no keyword.
+    int32_t Find(const char* s, size_t len) const {
+        for (size_t i = Hash(s, len) & kMask;; i = (i + 1) & kMask) {
+            const TSlot& slot = FSlots[i];
+            if (!slot.Name) return 0;
+            if (slot.Length == len && std::memcmp(slot.Name, s, len) == 0) return slot.Token;
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 1024, kMask = kSize - 1;
+    static size_t Hash(const char* s, size_t len) {
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < len; ++i) h = (h ^ uint8_t(s[i])) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    struct TSlot {
+        const char* Name = nullptr;
+        uint32_t Length = 0;
+        int32_t Token = 0;
+    };
+    TSlot FSlots[kSize];
+};
+
+const TKeywordTable& Keywords() {
+    static const TKeywordTable table;
+    return table;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+class TScanner {
+public:
+    TScanner(std::string_view text) : P(text.data()), End(text.data() + text.size()) {}
+
+    bool Run(std::vector<TASEEntry>& root) {
+        std::vector<std::vector<TASEEntry>*> open{&root};
+        std::vector<TASEProp> props;
+        std::vector<TASEValue> values;
+        for (;;) {
+            SkipBlanks();
+            if (P == End) return open.size() == 1;
+            const char c = *P;
+            if (c == '\n') {
+                ++P;
+                ++Line;
+                continue;
+            }
+            if (c == '}') {
+                if (open.size() == 1) return false;
+                open.pop_back();
+                ++P;
+                continue;
+            }
+            if (c != '*') return false;
+            // A line of properties, up to its end or its block's "{".
+            props.clear();
+            bool block = false;
+            for (;;) {
+                TASEProp prop;
+                prop.Line = Line;
+                if (!Keyword(prop.Token)) return false;
+                values.clear();
+                bool more = false;
+                for (;;) {
+                    SkipBlanks();
+                    if (P == End) return false;
+                    const char v = *P;
+                    if (v == '\n') break;
+                    if (v == '{') {
+                        block = true;
+                        break;
+                    }
+                    if (v == '*') {
+                        more = true;
+                        break;
+                    }
+                    values.emplace_back();
+                    if (!Value(values.back())) return false;
+                }
+                prop.Values.reserve(values.size());
+                for (TASEValue& x : values) prop.Values.push_back(std::move(x));
+                props.push_back(std::move(prop));
+                if (!more) break;
+            }
+            std::vector<TASEEntry>& lines = *open.back();
+            lines.emplace_back();
+            TASEEntry& e = lines.back();
+            e.Props.reserve(props.size());
+            for (TASEProp& x : props) e.Props.push_back(std::move(x));
+            ++P;  // the end of line or the "{"
+            if (block) {
+                e.Block = true;
+                if (open.size() > size_t(kQDLMaxNesting)) return false;
+                open.push_back(&e.Children);
+            } else {
+                ++Line;
+            }
+        }
+    }
+
+private:
+    void SkipBlanks() {
+        while (P != End && IsBlank(*P)) ++P;
+    }
+
+    bool Keyword(int32_t& token) {
+        const char* s = ++P;  // past the "*"
+        while (P != End && IsWordChar(*P)) ++P;
+        token = Keywords().Find(s, size_t(P - s));
+        return token != 0;
+    }
+
+    // One value at P (not a blank, an end of line, "{" or "*").
+    bool Value(TASEValue& v) {
+        const char c = *P;
+        if (c == ':' || c == ',') {
+            v.Kind = TASEValue::TKind::Punct;
+            v.Text.assign(1, c);
+            ++P;
+            return true;
+        }
+        if (c == '"') {
+            const char* s = ++P;
+            while (P != End && *P != '"' && *P != '\n') ++P;
+            if (P == End || *P != '"') return false;
+            v.Kind = TASEValue::TKind::String;
+            v.Text.assign(s, size_t(P - s));
+            ++P;
+            return true;
+        }
+        if (IsLetter(c)) {
+            const char* s = P;
+            while (P != End && (IsWordChar(*P) || *P == '.')) ++P;
+            const size_t n = size_t(P - s);
+            v.Kind = IsLabel(s, n) ? TASEValue::TKind::Label : TASEValue::TKind::Name;
+            v.Text.assign(s, n);
+            return true;
+        }
+        bool negative = false;
+        if (c == '-' || c == '+') {
+            negative = c == '-';
+            ++P;
+            SkipBlanks();
+            if (P == End) return false;
+        }
+        return Number(v, negative);
+    }
+
+    static bool IsLabel(const char* s, size_t n) {
+        if (n == 1) return s[0] == 'A' || s[0] == 'B' || s[0] == 'C';
+        if (n == 2) return (s[0] == 'A' && s[1] == 'B') || (s[0] == 'B' && s[1] == 'C') || (s[0] == 'C' && s[1] == 'A');
+        return false;
+    }
+
+    // The lexer's longest match: digits, then "." and digits, then an exponent only when digits
+    // follow it; or "." and digits (no exponent).
+    bool Number(TASEValue& v, bool negative) {
+        const char* s = P;
+        bool isFloat = false;
+        if (*P == '.') {
+            if (P + 1 == End || !IsDigit(P[1])) return false;
+            ++P;
+            while (P != End && IsDigit(*P)) ++P;
+            isFloat = true;
+        } else {
+            if (!IsDigit(*P)) return false;
+            while (P != End && IsDigit(*P)) ++P;
+            if (P != End && *P == '.') {
+                ++P;
+                while (P != End && IsDigit(*P)) ++P;
+                isFloat = true;
+            }
+            if (P != End && (*P == 'e' || *P == 'E')) {
+                const char* q = P + 1;
+                if (q != End && (*q == '+' || *q == '-')) ++q;
+                if (q != End && IsDigit(*q)) {
+                    while (q != End && IsDigit(*q)) ++q;
+                    P = q;
+                    isFloat = true;
+                }
+            }
+        }
+        if (isFloat) {
+            double d = 0;
+            const auto r = std::from_chars(s, P, d);
+            if (negative) d = -d;
+            if (r.ec != std::errc() || r.ptr != P || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+                return false;
+            v.Kind = TASEValue::TKind::Float;
+            v.Float = float(d);
+            v.Int = 0;
+            return true;
+        }
+        int64_t i = 0;
+        const auto r = std::from_chars(s, P, i);
+        if (negative) i = -i;
+        if (r.ec != std::errc() || r.ptr != P || i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+            return false;
+        v.Kind = TASEValue::TKind::Integer;
+        v.Int = int32_t(i);
+        v.Float = float(i);
+        return true;
+    }
+
+    const char* P;
+    const char* End;
+    int32_t Line = 1;
+};
+
+bool SameValue(const TASEValue& a, const TASEValue& b) {
+    return a.Kind == b.Kind && a.Int == b.Int && std::memcmp(&a.Float, &b.Float, sizeof a.Float) == 0 && a.Text == b.Text;
+}
+
+}  // namespace
+
+bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
+    root.clear();
+    if (TScanner(text).Run(root)) return true;
+    root.clear();
+    return false;
+}
+
+bool SameASEEntries(const std::vector<TASEEntry>& a, const std::vector<TASEEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const TASEEntry& x = a[i];
+        const TASEEntry& y = b[i];
+        if (x.Block != y.Block || x.Props.size() != y.Props.size() || !SameASEEntries(x.Children, y.Children)) return false;
+        for (size_t k = 0; k < x.Props.size(); ++k) {
+            const TASEProp& p = x.Props[k];
+            const TASEProp& q = y.Props[k];
+            if (p.Token != q.Token || p.Line != q.Line || p.Values.size() != q.Values.size()) return false;
+            for (size_t j = 0; j < p.Values.size(); ++j)
+                if (!SameValue(p.Values[j], q.Values[j])) return false;
+        }
+    }
+    return true;
+}
