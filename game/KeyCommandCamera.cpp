@@ -124,7 +124,18 @@ std::string DescribeForInputScript() {
         selected.front()->GetPosition(p);
         line += ", first at " + std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
     }
-    line += ", group 1 " + std::to_string(FormationUnits(h ? h->GetGroup(1) : nullptr).size());
+    TFormationList* group = h ? h->GetGroup(1) : nullptr;
+    line += ", group 1 " + std::to_string(FormationUnits(group).size());
+    if (group && !FormationUnits(group).empty()) {
+        TD3DVector centre;
+        group->GetBarycentre(centre);
+        line += ", group 1 at " + std::to_string(std::lround(centre.x)) + " " + std::to_string(std::lround(centre.y));
+    }
+    // The ground point the top view turns around and looks at.
+    if (TCameraMover3DVueDuDessus* top = nav ? nav->GetVuDuDessusCameraMover() : nullptr; top && mover == top) {
+        const TD3DVector p = top->GetFollowedPosition();
+        line += ", top view over " + std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+    }
     if (TCameraMoverSuiveur* follower = nav ? nav->GetSuiveurCameraMover() : nullptr)
         line += follower->GetFollowedUnit() ? ", following a unit" : ", following none";
     if (TMouseCursor* cursor = UiContext().MouseCursor)

@@ -6,8 +6,9 @@
 #                                   of the arena in the game's window, the demo input script
 #                                   moving the camera between them
 #   game-run.sh keys VARGANTS       the null device, developer keys on: the key-command input
-#                                   script selects the player's soldiers, stores and recalls
-#                                   them as group 1 and saves a picture
+#                                   script drags a selection over several of the player's
+#                                   soldiers, selects them by key, stores and recalls them as
+#                                   group 1, puts the top view over them and saves pictures
 #   game-run.sh interface VARGANTS  the null device: the match interface's input script drags a
 #                                   selection over the player's soldiers, clicks the first icon,
 #                                   sends him walking by a right press on the land
@@ -130,7 +131,7 @@ match)
 keys)
     rm -f "$shots"/Scene_3D_Principale*.tga
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
-        -devmode=1 -seed=7 -QuitAfterTurns=110 \
+        -devmode=1 -seed=7 -QuitAfterTurns=130 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Commandes.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the key-command run ended with status $rc"
@@ -143,26 +144,38 @@ keys)
     recalled=$(sed -n 's/.*Selection : group 1 selected, \([0-9]*\) unit(s).*/\1/p' "$log" | head -1)
     [ -n "$recalled" ] && [ "$recalled" -gt 0 ] && [ "$recalled" -le "$stored" ] ||
         fail "group 1 brought back ${recalled:-no} unit(s) of its $stored"
+    # The second press of 1 put the top view over the group instead of selecting it again.
+    [ "$(grep -c "Selection : group 1 selected" "$log")" -eq 1 ] || fail "the second press of 1 selected group 1 again"
     [ -f "$shots/Scene_3D_Principale0001.tga" ] || fail "Print Screen saved no picture in $shots"
     # The script's own trace: after each of its frames with events, the camera, the selection,
     # group 1 and the cursor as the game saw them the turn after.
     frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
-    for f in 0 20 25 42 53 61 73 80 96; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    for f in 0 18 21 40 45 62 73 81 91 93 100 116; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
     place() { frame "$1" | sed -n 's/^camera [a-z ]* at \([-0-9]* [-0-9]* [-0-9]*\),.*/\1/p'; }
-    # Up pans the camera, the wheel zooms it.
-    [ "$(place 0)" != "$(place 20)" ] || fail "Up did not pan the camera: $(frame 0) / $(frame 20)"
-    [ "$(place 20)" != "$(place 25)" ] || fail "the wheel did not zoom: $(frame 20) / $(frame 25)"
     count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
-    [ "$(count 42 selected)" -gt 0 ] || fail "Ctrl+D selected nothing: $(frame 42)"
+    # The drag over the player's soldiers selected several of them, at most 20.
+    dragged=$(count 18 selected)
+    [ -n "$dragged" ] && [ "$dragged" -ge 2 ] && [ "$dragged" -le 20 ] || fail "the drag selected ${dragged:-no} soldier(s): $(frame 18)"
+    # Up pans the camera, the wheel zooms it.
+    [ "$(place 21)" != "$(place 40)" ] || fail "Up did not pan the camera: $(frame 21) / $(frame 40)"
+    [ "$(place 40)" != "$(place 45)" ] || fail "the wheel did not zoom: $(frame 40) / $(frame 45)"
+    [ "$(count 62 selected)" -gt 0 ] || fail "Ctrl+D selected nothing: $(frame 62)"
     # (the duel is fought meanwhile: a soldier may die between the keys)
-    [ "$(count 53 'group 1')" -gt 0 ] && [ "$(count 53 'group 1')" -le "$(count 42 selected)" ] ||
-        fail "Ctrl+1 did not store the selection: $(frame 53)"
-    case $(frame 61) in "camera follow "*", following a unit,"*) ;; *) fail "K follows no unit: $(frame 61)" ;; esac
-    case $(frame 73) in "camera top view "*) ;; *) fail "1 twice did not put the top view over group 1: $(frame 73)" ;; esac
-    [ "$(place 71)" != "$(place 80)" ] || fail "the top view did not move over the group: $(frame 71) / $(frame 80)"
+    [ "$(count 73 'group 1')" -gt 0 ] && [ "$(count 73 'group 1')" -le "$(count 62 selected)" ] ||
+        fail "Ctrl+1 did not store the selection: $(frame 73)"
+    case $(frame 81) in "camera follow "*", following a unit,"*) ;; *) fail "K follows no unit: $(frame 81)" ;; esac
+    case $(frame 93) in "camera top view "*) ;; *) fail "1 twice did not put the top view over group 1: $(frame 93)" ;; esac
+    [ "$(place 91)" != "$(place 100)" ] || fail "the top view did not move over the group: $(frame 91) / $(frame 100)"
+    # The point the top view looks at is the group's barycentre (the soldiers walk a little).
+    over=$(frame 93 | sed -n 's/.*, top view over \([-0-9]* [-0-9]*\),.*/\1/p')
+    centre=$(frame 93 | sed -n 's/.*, group 1 at \([-0-9]* [-0-9]*\),.*/\1/p')
+    [ -n "$over" ] && [ -n "$centre" ] || fail "no top view point or group centre in the trace: $(frame 93)"
+    set -- $over $centre
+    dx=$(( $1 - $3 )); dy=$(( $2 - $4 ))
+    [ $(( dx * dx + dy * dy )) -le 90000 ] || fail "the top view looks at $over, not at group 1 at $centre"
     # The cursor's image went to the device.
-    images=$(frame 96 | sed -n 's/.*cursor images \([0-9]*\) .*/\1/p')
-    [ -n "$images" ] && [ "$images" -gt 0 ] || fail "no cursor image given to the device: $(frame 96)"
+    images=$(frame 116 | sed -n 's/.*cursor images \([0-9]*\) .*/\1/p')
+    [ -n "$images" ] && [ "$images" -gt 0 ] || fail "no cursor image given to the device: $(frame 116)"
     expect "[form] fmSkullRingHelp"
     ;;
 interface)

@@ -58,6 +58,9 @@ struct TKeyCommandHooks {
     std::function<void()> DeselectAll;
     std::function<void(int32_t group)> SelectGroup;
     std::function<void(int32_t group)> AssignSelectionToGroup;
+    // Something is selected and every selected unit belongs to the group (its fallen having
+    // left both).
+    std::function<bool(int32_t group)> SelectionWithinGroup;
     // Every selected unit whose machine proposes an action and that the player may order
     // receives it.
     std::function<void()> ActionOnSelection;

@@ -63,6 +63,8 @@ constexpr int32_t kVkTab = 9, kVkReturn = 13, kVkPause = 19, kVkPrior = 33, kVkN
 constexpr int32_t kCtrl = TXalKeyHandler::kCtrlOffset, kAlt = TXalKeyHandler::kAltOffset,
                   kCtrlShift = TXalKeyHandler::kCtrlShiftOffset;
 constexpr int32_t VkF(int n) { return kVkF1 + n - 1; }
+// Two presses of a group key this close make a double press.
+constexpr double kGroupDoublePressSeconds = 0.5;
 
 const char* const kQuickSave = "QuickSave";
 }  // namespace
@@ -314,7 +316,13 @@ void TXalKeyEventHandler::SelectGroup(TXalKey* sender) {
     if (!sender || !h.HasSelectionHandler || !h.HasSelectionHandler()) return;
     const int32_t n = sender->Group;
     const int64_t version = h.SelectionVersion ? h.SelectionVersion() : 0;
-    if (n == FLastGroup && version == FLastSelectionVersion) {
+    TTaskControler* tasks = TaskControler();
+    const double now = tasks ? tasks->GetRealTime() : -1;
+    // A second press within half a second is the same request even when a soldier of the group
+    // fell in between (his leaving the selection advanced its version).
+    const bool quickAgain = now >= 0 && FLastGroupTime >= 0 && now - FLastGroupTime <= kGroupDoublePressSeconds &&
+                            h.SelectionWithinGroup && h.SelectionWithinGroup(n);
+    if (n == FLastGroup && (version == FLastSelectionVersion || quickAgain)) {
         // The same group again: the camera goes over it instead.
         const bool selected = h.SelectedCount && h.SelectedCount() > 0;
         if (selected && h.IsTopOrFollowMoverCurrent && h.IsTopOrFollowMoverCurrent()) Call(h.TopViewOverSelection);
@@ -324,6 +332,7 @@ void TXalKeyEventHandler::SelectGroup(TXalKey* sender) {
     Call(h.SelectGroup, n);
     FLastGroup = n;
     FLastSelectionVersion = h.SelectionVersion ? h.SelectionVersion() : 0;
+    FLastGroupTime = now;
 }
 
 void TXalKeyEventHandler::AssignGroup(TXalKey* sender) {

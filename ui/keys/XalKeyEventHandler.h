@@ -174,6 +174,8 @@ private:
     int32_t FWireFrameCycle = 0;
     int32_t FLastGroup = -1;
     int64_t FLastSelectionVersion = 0;
+    // When the last group was selected, on the task controller's real clock (-1: never).
+    double FLastGroupTime = -1;
     bool FSuperPause = false;
     std::string FLastOutput;
     TFormationControler* FOwnFormations = nullptr;

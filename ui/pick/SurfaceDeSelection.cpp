@@ -7,6 +7,11 @@
 #include "foundation/containers/NewList.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "render/core/XalDirectX8Init.h"
+#include "render/core/RenderCoreContext.h"
+#include "render/core/geometry/MacNewXalD3DVertex.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/renderstate/Presets.h"
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/scene/camera/XalViewport.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
@@ -14,6 +19,8 @@
 #include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
+XAL_IMPLEMENT_CLASS(TRectangleIMLines)
+XAL_MARK_INTERNAL(TRectangleIMLines)
 XAL_IMPLEMENT_CLASS(TRectangleIMDrawer)
 XAL_IMPLEMENT_CLASS(TRectangleIM)
 XAL_IMPLEMENT_CLASS(TSurfaceDeSelection)
@@ -21,6 +28,8 @@ XAL_IMPLEMENT_CLASS(TSurfaceDeSelectionKardun)
 XAL_IMPLEMENT_CLASS(TSurfaceDeSelectionRectangle2D)
 
 // ---- the drawn rectangle ----
+
+TXalTypeVertex* TRectangleIMLines::GetTypeVertex() { return TypeVertex(TVertexTypeKind::T_L_LineList_Vertex); }
 
 void TRectangleIMDrawer::Draw() {
     if (Rectangle) Rectangle->OnDraw();
@@ -35,6 +44,42 @@ TRectangleIM* TRectangleIM::Create(TVirtualDrawer_Handler* handler, uint32_t col
     return r;
 }
 
+TRectangleIM* TRectangleIM::CreateInLayer(TCalqueIMTerminal* layer, uint32_t colour) {
+    TRectangleIM* r = Create(layer ? layer->DrawerHandler() : nullptr, colour);
+    if (!layer) return r;
+    // Untextured, unlit lines over whatever the layer drew (the bounding boxes' state).
+    if (RenderCore().SubModeGrouper) r->FRenderState = CreatePreset<TXalD3DRenderState_BoundingBox>();
+    r->FLines = XalNew<TRectangleIMLines>();
+    r->FLines->Create(layer, nullptr, nullptr, r->FRenderState);
+    return r;
+}
+
+void TRectangleIM::OnDraw() {
+    ++FDrawCount;
+    if (!FLines || !FVisible) return;
+    TXalTypeVertex* type = FLines->GetTypeVertex();
+    const int32_t size = type ? type->GetVertexSize() : 0;
+    // x, y, z, rhw, then the diffuse colour: a layout without them cannot take the outline.
+    if (size < 20) return;
+    TRectangleIMVertex v[4];
+    uint16_t lines[8];
+    BuildGeometry(v, lines);
+    int32_t first = 0;
+    uint16_t* ix = nullptr;
+    uint8_t* vx = nullptr;
+    if (!FLines->AllocGeometry(4, 8, first, ix, vx)) return;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* out = vx + size_t(i) * size_t(size);
+        std::fill(out, out + size, uint8_t(0));
+        WriteF(out, 0, v[i].x);
+        WriteF(out, 4, v[i].y);
+        WriteF(out, 8, v[i].z);
+        WriteF(out, 12, v[i].rhw);
+        WriteU(out, 16, v[i].colour);
+    }
+    for (int i = 0; i < 8; ++i) ix[i] = uint16_t(lines[i] + first);
+}
+
 void TRectangleIM::ReleaseResources() {
     if (FDrawer) {
         FDrawer->SetActive(false);
@@ -42,6 +87,9 @@ void TRectangleIM::ReleaseResources() {
         XalFree(FDrawer);
         FDrawer = nullptr;
     }
+    // The lines first: they refer to the render state.
+    XalFreeAndNil(FLines);
+    XalFreeAndNil(FRenderState);
     TSuperXalObject::ReleaseResources();
 }
 
@@ -116,6 +164,10 @@ TD3DVector TSurfaceDeSelectionRectangle2D::MouseClamped() const {
     return ClampToViewport(mouse);
 }
 
+TRectangleIM* TSurfaceDeSelectionRectangle2D::MakeRectangle(uint32_t colour) const {
+    return FLayer ? TRectangleIM::CreateInLayer(FLayer, colour) : TRectangleIM::Create(FDrawers, colour);
+}
+
 void TSurfaceDeSelectionRectangle2D::SetRemoveMode(bool on) {
     TSurfaceDeSelectionKardun::SetRemoveMode(on);
     if (FRectangle) FRectangle->SetColour(on ? kSelectionRed : kSelectionGreen);
@@ -128,7 +180,7 @@ bool TSurfaceDeSelectionRectangle2D::IsClick() {
 
 void TSurfaceDeSelectionRectangle2D::Show() {
     FShown = true;
-    if (!FRectangle) FRectangle = TRectangleIM::Create(FDrawers, kSelectionGreen);
+    if (!FRectangle) FRectangle = MakeRectangle(kSelectionGreen);
     if (FDebugRectangle) FDebugRectangle->SetVisible(true);
     FRectangle->SetCorners(FStart, FCurrent);
     FRectangle->SetVisible(true);
@@ -207,7 +259,7 @@ bool TSurfaceDeSelectionRectangle2D::ShouldTrack() {
 void TSurfaceDeSelectionRectangle2D::SetDebugMode(bool on) {
     if (on == GetDebugMode()) return;
     if (on) {
-        FDebugRectangle = TRectangleIM::Create(FDrawers, kSelectionRed);
+        FDebugRectangle = MakeRectangle(kSelectionRed);
         FDebugRectangle->SetCorners(GetMinCorner(), GetMaxCorner());
         FDebugRectangle->SetVisible(true);
     } else {

@@ -7,8 +7,10 @@
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 #include "render/core/layers/CalqueIM.h"
+#include "render/core/layers/ObjetARendreCache.h"
 
 class TNewList;
+class ZIDGroupRenderState;
 class TSuperCameraNavigator;
 class TXalViewport;
 class TRectangleIM;
@@ -17,6 +19,14 @@ class TRectangleIM;
 struct TRectangleIMVertex {
     float x = 0, y = 0, z = 0, rhw = 1;
     uint32_t colour = 0;
+};
+
+// The outline's lines in screen pixels (transformed vertices), made anew each frame it is drawn.
+class TRectangleIMLines : public TObjetARendreWithoutRepere_MAJToutLesTour {
+    XAL_CLASS(TRectangleIMLines, TObjetARendreWithoutRepere_MAJToutLesTour)
+public:
+    TXalTypeVertex* GetTypeVertex() override;
+    uint32_t GetPrimitiveType() override { return 2; }  // line list
 };
 
 // Writes the rectangle's geometry each time its layer draws.
@@ -33,6 +43,9 @@ class TRectangleIM : public TSuperXalObject {
 public:
     // Drawn by `handler`'s layer (nil: kept but drawn by no layer).
     static TRectangleIM* Create(TVirtualDrawer_Handler* handler, uint32_t colour);
+    // Drawn in `layer` as screen lines: while visible, each drawing of the layer writes the
+    // outline into the lines' object (nil layer: as Create without a handler).
+    static TRectangleIM* CreateInLayer(TCalqueIMTerminal* layer, uint32_t colour);
     void ReleaseResources() override;
 
     void SetCorners(const TD3DVector& a, const TD3DVector& b);
@@ -46,10 +59,13 @@ public:
     void BuildGeometry(TRectangleIMVertex (&vertices)[4], uint16_t (&indices)[8]) const;
     // How many times a layer drew it (the drawer's callback).
     int32_t GetDrawCount() const { return FDrawCount; }
-    void OnDraw() { ++FDrawCount; }
+    void OnDraw();
+    TRectangleIMLines* GetLines() const { return FLines; }
 
 private:
     TRectangleIMDrawer* FDrawer = nullptr;
+    TRectangleIMLines* FLines = nullptr;
+    ZIDGroupRenderState* FRenderState = nullptr;
     bool FVisible = false;
     TD3DVector FCorner1{0, 0, 0}, FCorner2{0, 0, 0};
     uint32_t FColour = 0xFF00FF00;
@@ -101,6 +117,8 @@ public:
     void ReleaseResources() override;
 
     void SetRemoveMode(bool on) override;
+    // The rectangles are drawn as screen lines in that layer (made before the first Show).
+    void DrawInLayer(TCalqueIMTerminal* layer) { FLayer = layer; }
     bool IsClick() override;
     void Show() override;
     void Hide() override;
@@ -138,5 +156,7 @@ private:
     TRectangleIM* FDebugRectangle = nullptr;
     bool FShown = false;
     TVirtualDrawer_Handler* FDrawers = nullptr;
+    TCalqueIMTerminal* FLayer = nullptr;
     int32_t FLevel = 0;
+    TRectangleIM* MakeRectangle(uint32_t colour) const;
 };

@@ -27,8 +27,12 @@ int32_t TGroupeNiveauDeSelection::FootprintOf(TunitBalise* unit) {
 
 bool TGroupeNiveauDeSelection::UltraControl() { return CFFlags() && CFFlags()->FUltraControl; }
 
+// Until a session gives the player a camp, every camp would be his enemy: a rectangle over his
+// soldiers would keep one of them, as enemies are kept one at a time.
+bool TGroupeNiveauDeSelection::EveryCampFriendly() { return UltraControl() || !WorldContext().LocalCamp; }
+
 bool TGroupeNiveauDeSelection::IsFriendly(TunitBalise* unit) {
-    if (UltraControl()) return true;
+    if (EveryCampFriendly()) return true;
     TCamp* local = WorldContext().LocalCamp;
     TCamp* camp = unit ? unit->GetCamp() : nullptr;
     return camp && (camp == local || TCamp::AreAllied(local, camp));
@@ -56,5 +60,5 @@ bool TGroupeNiveauDeSelection_Decors::Accepts(TunitBalise* unit) {
 
 bool TGroupeNiveauDeSelection_Ennemis::Accepts(TunitBalise* unit) {
     TSoldatCarac* c = CaracOf(unit);
-    return c && c->Selectionnable && !UltraControl() && !IsFriendly(unit);
+    return c && c->Selectionnable && !EveryCampFriendly() && !IsFriendly(unit);
 }

@@ -2,7 +2,8 @@
 // The five selection levels, most preferred first: small friendly soldiers, big friendly
 // soldiers, friendly buildings, decors, enemies. A rectangle or a click keeps only the most
 // preferred level it meets. Friendly means allied to the player's camp, or any camp while
-// "-UltraControl" is on (enemies then are never a level of their own).
+// "-UltraControl" is on or while the match has no player's camp yet (enemies then are never a
+// level of their own).
 
 #include "foundation/object/SuperXalObject.h"
 
@@ -20,6 +21,8 @@ public:
     static int32_t FootprintOf(TunitBalise* unit);
     static bool IsFriendly(TunitBalise* unit);
     static bool UltraControl();
+    // "-UltraControl", or no camp is the player's: every camp is commanded as his.
+    static bool EveryCampFriendly();
 };
 
 class TGroupeNiveauDeSelection_SoldatAmisPetit : public TGroupeNiveauDeSelection {

@@ -1,5 +1,6 @@
 #include "ui/selection/SelectionKeyCommands.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/services/CFFlags.h"
@@ -90,6 +91,17 @@ void FillSelectionKeyCommandHooks() {
             SendDebugMessage("Selection : group " + std::to_string(group) + " holds " +
                              std::to_string(FormationUnits(stored).size()) + " unit(s)");
     };
+    h.SelectionWithinGroup = [](int32_t group) {
+        TSelectionForUnitHandler* s = KeySelectionHandler();
+        TFormationList* members = s ? s->GetGroup(group) : nullptr;
+        const std::vector<TunitBalise*> selected = SelectedForKeys();
+        if (!members || selected.empty()) return false;
+        const std::vector<TunitBalise*> all = FormationUnits(members);
+        const std::unordered_set<TunitBalise*> in(all.begin(), all.end());
+        for (TunitBalise* u : selected)
+            if (!in.count(u)) return false;
+        return true;
+    };
     h.ActionOnSelection = &GiveProposedActions;
     h.KillFirstSelected = &KillFirstSelectedUnit;
 }
@@ -102,6 +114,7 @@ void ClearSelectionKeyCommandHooks() {
     h.DeselectAll = nullptr;
     h.SelectGroup = nullptr;
     h.AssignSelectionToGroup = nullptr;
+    h.SelectionWithinGroup = nullptr;
     h.ActionOnSelection = nullptr;
     h.KillFirstSelected = nullptr;
 }

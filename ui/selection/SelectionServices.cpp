@@ -111,13 +111,12 @@ void UninstallSelectionImports() {
 // ---- start-up ----
 
 namespace {
-// The drawers of the top level of the scene's default layer array (nil when it has none).
-TVirtualDrawer_Handler* TopLevelDrawers(TXalGraphicScene_3D* scene, int32_t& level) {
+// The first layer of the top level of the scene's default layer array (nil when it has none).
+TCalqueIMTerminal* TopLevelLayer(TXalGraphicScene_3D* scene, int32_t& level) {
     TMultiCalqueIMArray* layers = scene ? scene->GetDefaultMultiCalqueIMArray() : nullptr;
     level = layers ? layers->MaxLevel() : 0;
     TMultiCalqueIM* set = layers && layers->Count() > 0 ? layers->GetLayerSet(level) : nullptr;
-    TCalqueIMTerminal* layer = set ? set->GetCalque(0) : nullptr;
-    return layer ? layer->DrawerHandler() : nullptr;
+    return set ? set->GetCalque(0) : nullptr;
 }
 }  // namespace
 
@@ -134,8 +133,11 @@ void RunSelectionStartup() {
     TXalViewport* viewport = scene ? scene->GetViewport() : nullptr;
     THelperSelection::Create(camera, viewport);
     int32_t level = 0;
-    TVirtualDrawer_Handler* drawers = TopLevelDrawers(scene, level);
-    auto* surface = TSurfaceDeSelectionRectangle2D::Create(camera, level, drawers, viewport);
+    TCalqueIMTerminal* layer = TopLevelLayer(scene, level);
+    auto* surface = TSurfaceDeSelectionRectangle2D::Create(camera, level, layer ? layer->DrawerHandler() : nullptr,
+                                                           viewport);
+    // Drawn over the arena while the button is held, in screen pixels.
+    surface->DrawInLayer(layer);
     TRectangleSelectionHandlerWarband::Create(camera, surface, viewport)->OwnSurface(surface);
     TSelectionForUnitHandler::Create<TSelectionForUnitHandlerKardun>();
     THighLightForUnitHandler::Create();

@@ -249,6 +249,45 @@ TEST_F(KeyCommands, GroupKeysSelectThenMoveTheCamera) {
     EXPECT_TRUE(log.empty());
 }
 
+// A soldier of the group falling between two quick presses moves the selection's version: the
+// second press still puts the top view over the group. Slower, or with a unit from outside the
+// group selected, the group is selected again.
+TEST_F(KeyCommands, AQuickSecondGroupPressOutlivesADeath) {
+    Make();
+    std::vector<std::string> log;
+    int64_t version = 1;
+    bool withinGroup = true;
+    TKeyCommandHooks& h = KeyCommandHooks();
+    h.HasSelectionHandler = [] { return true; };
+    h.SelectionVersion = [&] { return version; };
+    h.SelectedCount = [] { return 2; };
+    h.DeselectAll = [&] { ++version; };
+    h.SelectGroup = [&](int32_t n) { log.push_back("select " + std::to_string(n)); ++version; };
+    h.SelectionWithinGroup = [&](int32_t) { return withinGroup; };
+    h.IsTopOrFollowMoverCurrent = [] { return true; };
+    h.TopViewOverSelection = [&] { log.push_back("top view"); };
+    Tasks->SetExactTurns(true);  // 50 ms a step
+    struct TRow {
+        const char* Name;
+        int Steps;
+        bool Within;
+        const char* Expected;
+    };
+    for (const TRow& row : {TRow{"a death, 100 ms later", 2, true, "top view"},
+                            TRow{"a death, 450 ms later", 9, true, "top view"},
+                            TRow{"a death, 550 ms later", 11, true, "select 1"},
+                            TRow{"another unit selected, 100 ms later", 2, false, "select 1"}}) {
+        Press('2');
+        Press('1');
+        ++version;  // a soldier of the group fell
+        for (int i = 0; i < row.Steps; ++i) Tasks->Step();
+        withinGroup = row.Within;
+        log.clear();
+        Press('1');
+        EXPECT_EQ(log, std::vector<std::string>{row.Expected}) << row.Name;
+    }
+}
+
 // Help: one tab per modifier, each line cut at its first colon, hidden and disabled bindings
 // left out, developer keys only while allowed.
 TEST_F(KeyCommands, FillHelpPerTab) {

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "render/core/RenderCoreContext.h"
+#include "render/core/geometry/VideoManagors.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/core/textures/DisplayCritereTexture.h"
 #include "render/scene/camera/XalViewport.h"
+#include "tests/render/core/NullDeviceWrapper.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/pick/SuperRectangleSelectionHandler.h"
 #include "ui/pick/SurfaceDeSelection.h"
@@ -34,6 +41,49 @@ TEST(RectangleIM, OutlineGeometry) {
     XalFree(drawn);
     XalFree(handler);
     XalFree(r);
+}
+
+// In a layer, the shown outline reaches the device as four screen-space lines each frame; hidden,
+// nothing is drawn (a rectangle left on screen after the release was the fault).
+TEST(RectangleIM, DrawnAsScreenLinesOnlyWhileShown) {
+    TNullDeviceWrapper d;
+    CreateVertexClassesAndTypes();
+    auto* vb = XalNew<TVBVideoManagor>();
+    auto* ib = XalNew<TIBVideoManagor>();
+    auto* layer = XalNew<TCalqueIMTerminal>(nullptr, "Selection");
+    auto* r = TRectangleIM::CreateInLayer(layer, kSelectionGreen);
+    r->SetCorners({20, 360, 0}, {560, 690, 0});
+    auto frame = [&] {
+        ++RenderCore().DrawnFrames;
+        d.System->ClearCalls();
+        layer->Render();
+        std::vector<std::string> draws;
+        for (const std::string& c : d.System->Calls())
+            if (c.rfind("DrawIndexedPrimitive", 0) == 0 || c.rfind("SetVertexShader", 0) == 0) draws.push_back(c);
+        return draws;
+    };
+    EXPECT_TRUE(frame().empty());
+    r->SetVisible(true);
+    const std::vector<std::string> shown = frame();
+    // Transformed vertices (x, y in pixels, rhw) with a colour: no world or view transform moves them.
+    const std::string fvf = "SetVertexShader(" + std::to_string(TypeVertex(TVertexTypeKind::T_L_LineList_Vertex)->GetFVF()) + ")";
+    EXPECT_NE(std::find(shown.begin(), shown.end(), fvf), shown.end()) << fvf;
+    EXPECT_EQ(TypeVertex(TVertexTypeKind::T_L_LineList_Vertex)->GetFVF() & 0x004u, 0x004u);
+    ASSERT_EQ(std::count_if(shown.begin(), shown.end(), [](const std::string& c) { return c[0] == 'D'; }), 1);
+    const std::string draw = *std::find_if(shown.begin(), shown.end(), [](const std::string& c) { return c[0] == 'D'; });
+    EXPECT_EQ(draw.rfind("DrawIndexedPrimitive(2,", 0), 0u) << draw << ": a line list";
+    EXPECT_EQ(draw.substr(draw.size() - 3), ",4)") << draw << ": four lines";
+    EXPECT_EQ(frame().size(), shown.size()) << "drawn again the next frame";
+    r->SetVisible(false);
+    EXPECT_TRUE(frame().empty());
+    EXPECT_GE(r->GetDrawCount(), 2);
+    XalFree(r);
+    XalFree(layer);
+    XalFree(ib);
+    XalFree(vb);
+    TDisplayCritereDXSurfaceForTextureIM::ReleaseDefaultCriteres();
+    TDisplayCritereIMMaterial::ReleaseNoMaterialCritere();
+    ReleaseVertexClassesAndTypes();
 }
 
 class SurfaceFixture : public ::testing::Test {

@@ -175,6 +175,7 @@ TEST_F(UnitSelectionTest, ReleaseRulesByModifiersAndFixture) {
         std::vector<std::string> Expected;
         bool Ultra = false;
         bool ReleaseOverInterface = false;
+        bool NoPlayerCamp = false;
     };
     const std::vector<TRow> rows = {
         {"rectangle: soldiers before the building", 0, 0, 0, 0, 1, {"s0", "s1", "s2", "b"}, "", {}, {"s0", "s1", "s2"}},
@@ -203,6 +204,8 @@ TEST_F(UnitSelectionTest, ReleaseRulesByModifiersAndFixture) {
         {"rectangle: enemies alone, one kept", 0, 0, 0, 0, 1, {"e", "e2"}, "", {}, {"e"}},
         {"click on an enemy", 0, 0, 0, 0, 0, {}, "e", {"s0"}, {"e"}},
         {"ultra control: enemies are friends", 0, 0, 0, 0, 1, {"e", "s0"}, "", {}, {"e", "s0"}, true},
+        // No session gave the player a camp: every soldier is his, a drag keeps them all.
+        {"no player camp: every camp's soldiers", 0, 0, 0, 0, 1, {"e", "s0", "e2"}, "", {}, {"e", "s0", "e2"}, false, false, true},
         {"markers only: nothing stays selected", 0, 0, 0, 0, 1, {"m0", "m1"}, "", {"s0"}, {}},
         {"click released over the interface", 0, 0, 0, 0, 0, {}, "s1", {"s0"}, {"s0"}, false, true},
         {"rectangle released over the interface", 0, 0, 0, 0, 1, {"s1", "s2"}, "", {"s0"}, {"s1", "s2"}, false, true},
@@ -217,6 +220,7 @@ TEST_F(UnitSelectionTest, ReleaseRulesByModifiersAndFixture) {
             {"d2", Unit(DecorType, Bleu)},
         };
         CFFlags()->FUltraControl = row.Ultra;
+        WorldContext().LocalCamp = row.NoPlayerCamp ? nullptr : Rouge;
         Surface->Screen.clear();
         for (const char* k : {"s0", "s1", "s2", "t", "b", "g", "e", "e2"}) Surface->Screen.push_back(u[k]);
         Surface->Inside.clear();
@@ -236,6 +240,7 @@ TEST_F(UnitSelectionTest, ReleaseRulesByModifiersAndFixture) {
         Surface->Inside.clear();
         Surface->Screen.clear();
         KillAllUnits();
+        WorldContext().LocalCamp = Rouge;
     }
 }
 
