@@ -379,7 +379,16 @@ void TUnitBaliseWarrior::UpdateSelectionMark() {
         mini = {-r, -r, 0};
         maxi = {r, r, 2 * r};
     }
-    FSelectionMark = TMobileSonBoundingBox::CreateUnder(SelectionMarkFather(this), mini, maxi, 0xFF00FF00u, 0xFF80FF80u);
+    // The box is in the unit's measures; the model it hangs under may be scaled (the figures are),
+    // and its son would grow with it.
+    TMobile* father = SelectionMarkFather(this);
+    if (auto* scalable = dynamic_cast<IIXalScalable*>(father)) {
+        const TD3DVector k = scalable->GetScale();
+        auto unscale = [](float v, float by) { return by > 1e-6f || by < -1e-6f ? v / by : v; };
+        mini = {unscale(mini.x, k.x), unscale(mini.y, k.y), unscale(mini.z, k.z)};
+        maxi = {unscale(maxi.x, k.x), unscale(maxi.y, k.y), unscale(maxi.z, k.z)};
+    }
+    FSelectionMark = TMobileSonBoundingBox::CreateUnder(father, mini, maxi, 0xFF00FF00u, 0xFF80FF80u);
 }
 
 void TUnitBaliseWarrior::UpdateHighlight() {

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "world/mobiles/MobileSonBoundingBox.h"
+#include "render/scene/XalScalable.h"
 #include "effects/EffectsContext.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/types/TypeWarrior.h"
@@ -157,6 +160,27 @@ TEST_F(UnitModelTest, AFootUnitIsShownByItsModelWhichDrawsTheFigureOnceItHasIt) 
     EXPECT_FALSE(model->IsVisible());
     EXPECT_EQ(model->GetHolder(), nullptr);
     EXPECT_EQ(figure->GetDisplayCount(), 0);
+}
+
+// A selected unit's box keeps the unit's measures under a scaled figure, instead of growing with
+// it over the whole view.
+TEST_F(UnitModelTest, ASelectionBoxUnderAScaledModelKeepsTheUnitsMeasures) {
+    auto* unit = static_cast<TUnitBaliseWarrior*>(FootType()->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
+    auto* model = dynamic_cast<IIXalScalable*>(unit->GetShownMobile());
+    ASSERT_NE(model, nullptr);
+    model->SetScale({40, 40, 40});
+    unit->SetSelectionState(false);
+    auto* mark = dynamic_cast<TMobileSonBoundingBox*>(unit->GetSelectionMark());
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(mark->GetBox(), nullptr);
+    // No selection box in the type's look: the footprint, as tall as it is wide, in the model's
+    // scaled frame.
+    const float r = unit->GetEncombrementRadius();
+    ASSERT_GT(r, 0);
+    EXPECT_NEAR(mark->GetBox()->Minimum().x * 40, -r, 1e-3f);
+    EXPECT_NEAR(mark->GetBox()->Maximum().x * 40, r, 1e-3f);
+    EXPECT_NEAR(mark->GetBox()->Maximum().z * 40, 2 * r, 1e-3f);
+    unit->SetSelectionState(true);
 }
 
 // A model seen before it had any mesh (no placeholder either) shows the first one it gets.
