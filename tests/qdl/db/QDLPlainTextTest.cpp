@@ -450,6 +450,13 @@ const std::vector<TRow>& Rows() {
          "Cell"},
         {"triple beyond 32 bits", TShape::NotPlain, "object A : TModelThing Cell = TRIPLEINT[1, 2, 4294967296] end",
          "result: failed"},
+        {"colour into the wrong kind names the file and line", TShape::Plain,
+         "object A : TModelThing\n  Int = 1\n  Tint = RGBA[1, 2, 3, 4]\n  Items = [object : TModelThing\n Nope = $1 end]\nend",
+         "Fichier [plain.qdl] ligne 3"},
+        {"a triple the parser refuses names the line", TShape::NotPlain,
+         "object A : TModelThing\n  Int = 1\n  Cell = TRIPLEINT[1, 2, 4294967296] end", "result: failed (3,"},
+        {"a hex number the parser refuses names the line", TShape::NotPlain,
+         "object A : TModelThing\n  Int = 1\n\n  Big = $123456789 end", "result: failed (4,"},
         {"rare forms in a template", TShape::Plain,
          "template T [C = D3DRGBA[1, 2, 3, 4]] : TModelThing Colour = <C> Items = [object : TModelThing Int = $10 end, nil] end "
          "object A : template(T) end",
