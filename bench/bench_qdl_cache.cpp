@@ -1,6 +1,7 @@
 // The same data files loaded through the loading driver from their cached binaries (zzGen)
 // and from their text. After the runs a line gives the text/binary load-time ratio: the median
-// of paired rounds, each load in a fresh process with its release, and the rounds' spread.
+// of paired rounds, each load in a fresh process with its release, and the rounds' spread; then
+// the same rounds warm, in one process that has loaded both ways once.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "BenchPairedRounds.h"
+#include "BenchQDLParse.h"
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/FileUtils.h"
@@ -141,6 +143,12 @@ int main(int argc, char** argv) {
                 "cached binary %.2f ms, text / cached binary %s (goal >= 10)\n",
                 kFiles, kObjectsPerFile, times.Median("text") * 1000, times.Median("cached binary") * 1000,
                 RatioText(times, "text", "cached binary").c_str());
+    const TPairedTimes warm = RunWarmRounds({{"text", [] { return TimedLoad(true); }},
+                                             {"cached binary", [] { return TimedLoad(false); }}},
+                                            9);
+    std::printf("the same in one process after a first load of each (warm): text %.2f ms, cached binary %.2f ms, "
+                "text / cached binary %s (goal >= 10)\n",
+                warm.Median("text") * 1000, warm.Median("cached binary") * 1000, RatioText(warm, "text", "cached binary").c_str());
     DeleteFolderTree(gRoot.substr(0, gRoot.size() - std::string("Kardun/").size()));
     benchmark::Shutdown();
     return 0;

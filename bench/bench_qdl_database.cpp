@@ -6,12 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "BenchQDLParse.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLDatabase.h"
 
@@ -176,4 +178,14 @@ BENCHMARK(BM_ListNamespace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Every run, with any flags: the look-up against the reference, over the repetitions.
+    std::printf("look-up that hits / std::unordered_map look-up (CPU time, in process): %s (goal <= 1.0)\n",
+                reporter.Ratio("BM_FindObjectHit", "BM_ReferenceUnorderedMapHit").c_str());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,10 +7,16 @@
 // RapidJSON into the same typed records a hand-written loader would fill, with a name table
 // and the fix-up of references after the last record.
 //
+// RapidJSON also parses in place (in situ), its fastest DOM. A row per construct follows: the
+// plain records with objects in lists, nil, "$" hexadecimal, paths, lone "/" and div, colours
+// and matrices, each read by the direct reader and by the LALR parser alone, beside their JSON.
+//
 // Every side runs in paired rounds, each timing in a fresh process and including the release of
-// what it built; the lines give the medians of the rounds' ratios with their lowest and highest.
-// The Google Benchmark entries (ours in text and binary and the references, unpaired, at the first
-// size) run only when a --benchmark_ option is given.
+// what it built (a program's first load, paying the first touch of every page), then the same
+// rounds warm, in one process that has run every side once (a program that loads often); the
+// lines give the medians of the rounds' ratios with their lowest and highest. The Google
+// Benchmark entries (ours in text and binary and the references, unpaired, at the first size)
+// run only when a --benchmark_ option is given, and end with their ratios whatever the flags.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +39,7 @@
 #include <vector>
 
 #include "BenchPairedRounds.h"
+#include "BenchQDLParse.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalDico.h"
 #include "foundation/math/D3DVector.h"
@@ -45,6 +53,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "qdl/db/QDLPlainText.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/loading/LoadingSingletons.h"
 #include "qdl/loading/XalFileLoaderQDL.h"
@@ -58,6 +67,8 @@ public:
     static void RegisterQDLTypeInfo(TXalClassRef) {
         TXalTypeInfoBuilder<TShapeUnit> t;
         t.field("Pos", TXalExtraKind::Vector, &TShapeUnit::FPos);
+        t.field("Colour", TXalExtraKind::D3DColor, &TShapeUnit::FColour);
+        t.field("Transform", TXalExtraKind::Matrix, &TShapeUnit::FMatrix);
     }
     void ReleaseResources() override {
         XalReleaseOwnedProperties(this, StaticClass());
@@ -73,6 +84,8 @@ public:
     TNewList* FItems = nullptr;
     TXalDico* FDico = nullptr;
     TD3DVector FPos;
+    uint32_t FColour = 0;
+    TD3DMatrix FMatrix;
 };
 
 }  // namespace
@@ -211,6 +224,85 @@ TShapeTexts MakeTexts(TShape shape, int n) {
     return t;
 }
 
+// ---- one construct at a time ----
+// The plain records with one more construct each (its JSON twin beside it), read by the direct
+// reader and by the LALR parser alone: a row per construct the reader once left to the parser.
+enum class TConstruct { ObjectsInLists, Nil, Hex, PathsAndDiv, ColoursAndMatrices };
+constexpr TConstruct kConstructs[] = {TConstruct::ObjectsInLists, TConstruct::Nil, TConstruct::Hex,
+                                      TConstruct::PathsAndDiv, TConstruct::ColoursAndMatrices};
+
+const char* ConstructName(TConstruct c) {
+    switch (c) {
+        case TConstruct::ObjectsInLists: return "objects in lists";
+        case TConstruct::Nil: return "nil";
+        case TConstruct::Hex: return "$ hex";
+        case TConstruct::PathsAndDiv: return "paths, / and div";
+        case TConstruct::ColoursAndMatrices: return "colours+matrix";
+    }
+    return "?";
+}
+
+std::string HexOf(long v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "$%lX", v);
+    return buf;
+}
+
+TShapeTexts MakeConstructTexts(TConstruct c, int n) {
+    TShapeTexts t;
+    t.Records = n;
+    t.Json += "[\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "Unit" + Num(i), ref = "Unit" + Num(RefOf(i, n));
+        const int health = 100 + i % 900;
+        std::string q = "object " + name + " : TShapeUnit\n  Speed = " + Num(i % 50) + ".25\n  Label = \"Unit " + Num(i) +
+                        "\"\n  Active = TRUE\n";
+        std::string j = "{\"name\": \"" + name + "\", \"class\": \"TShapeUnit\", \"Speed\": " + Num(i % 50) +
+                        ".25, \"Label\": \"Unit " + Num(i) + "\", \"Active\": true, ";
+        switch (c) {
+            case TConstruct::ObjectsInLists:
+                q += "  Health = " + Num(health) + "\n  Ref = " + ref +
+                     "\n  Items = [object : TShapeUnit Health = 1 end, object : TShapeUnit Health = 2 Speed = 0.5 end]\n";
+                j += "\"Health\": " + Num(health) + ", \"Ref\": \"" + ref +
+                     "\", \"Items\": [{\"class\": \"TShapeUnit\", \"Health\": 1}, "
+                     "{\"class\": \"TShapeUnit\", \"Health\": 2, \"Speed\": 0.5}]";
+                break;
+            case TConstruct::Nil:
+                q += "  Health = " + Num(health) + "\n  Ref = nil\n  Weapon = nil\n  Items = [1, nil, 'x', nil]\n";
+                j += "\"Health\": " + Num(health) + ", \"Ref\": null, \"Weapon\": null, \"Items\": [1, null, \"x\", null]";
+                break;
+            case TConstruct::Hex:
+                q += "  Health = " + HexOf(health) + "\n  Ref = " + ref + "\n  Ids = INTEGERLIST[$1, $FF, " + HexOf(i) +
+                     ", $7FFFFFFF]\n  Items = [" + HexOf(i * 3) + ", $10]\n";
+                j += "\"Health\": " + Num(health) + ", \"Ref\": \"" + ref + "\", \"Ids\": [1, 255, " + Num(i) +
+                     ", 2147483647], \"Items\": [" + Num(i * 3) + ", 16]";
+                break;
+            case TConstruct::PathsAndDiv:
+                q += "  Health = " + Num(health * 4) + " div 4\n  Ref = " + ref +
+                     "\n  Items = [Effet/Animations/Figurine/Repos" + Num(i % 9) + ", Units/Base/" + name + "] /\n";
+                j += "\"Health\": " + Num(health) + ", \"Ref\": \"" + ref +
+                     "\", \"Items\": [{\"ref\": \"Effet/Animations/Figurine/Repos" + Num(i % 9) +
+                     "\"}, {\"ref\": \"Units/Base/" + name + "\"}]";
+                break;
+            case TConstruct::ColoursAndMatrices:
+                q += "  Health = " + Num(health) + "\n  Ref = " + ref + "\n  Colour = D3DRGBA[40, 120, " + Num(i % 256) +
+                     ", 255]\n  Transform = MATRIX_4x4[[-0.0785, 0.9969, 0, 0], [0, 0, 1, 0], [-0.9969, -0.0785, 0, 0], [" +
+                     Num(i) + ".5, 2196.1336, 400, 1]]\n";
+                j += "\"Health\": " + Num(health) + ", \"Ref\": \"" + ref + "\", \"Colour\": [40, 120, " + Num(i % 256) +
+                     ", 255], \"Transform\": [[-0.0785, 0.9969, 0, 0], [0, 0, 1, 0], [-0.9969, -0.0785, 0, 0], [" + Num(i) +
+                     ".5, 2196.1336, 400, 1]]";
+                break;
+        }
+        q += "end\n";
+        j += "}";
+        t.Qdl += q;
+        if (i) t.Json += ",\n";
+        t.Json += j;
+    }
+    t.Json += "\n]\n";
+    return t;
+}
+
 // ---- ours ----
 
 void Setup() {
@@ -245,9 +337,10 @@ struct TOurLoad {
     }
 };
 
-// Every record built (the weapons belong to their records and are not listed).
+// Every record built (the weapons belong to their records and are not listed; objects written
+// inside a list are).
 bool AllBuilt(const TOurLoad& l, const TShapeTexts& t) {
-    const bool ok = l.Ok && int(l.Records->LoadedObjects.size()) == t.Records;
+    const bool ok = l.Ok && int(l.Records->LoadedObjects.size()) >= t.Records;
     if (!ok && std::getenv("XAL_BENCH_DEBUG"))
         std::fprintf(stderr, "load ok %d, %zu objects for %d records\n", int(l.Ok), l.Records->LoadedObjects.size(), t.Records);
     return ok;
@@ -262,6 +355,26 @@ double OurText(const TShapeTexts& t) {
     l.Release();
     const double seconds = CpuSeconds() - start;
     return ok ? seconds : -1;
+}
+
+// The same load with the direct reader off: the LALR parser's figure.
+double OurTextThroughParser(const TShapeTexts& t) {
+    SetPlainQDLReaderEnabled(false);
+    const double seconds = OurText(t);
+    SetPlainQDLReaderEnabled(true);
+    return seconds;
+}
+
+// Whether the direct reader takes the text by itself (a load with the parser's path off).
+bool DirectReaderTakes(const std::string& text) {
+    auto* db = XalNew<TQDLDatabase>();
+    auto* instance = XalNew<TQDLLoadInstance>();
+    const bool taken = LoadPlainQDLText(text, instance) == TPlainTextLoad::Loaded;
+    instance->ResolveCorrectors();
+    ReleaseLoadedText(instance);
+    XalFree(instance);
+    XalFree(db);
+    return taken;
 }
 
 // The binary form of the records (empty when the writer refuses them).
@@ -369,6 +482,21 @@ double RapidDom(const std::string& json) {
     {
         rapidjson::Document doc;
         doc.Parse(json.data(), json.size());
+        if (doc.HasParseError()) return -1;
+        benchmark::DoNotOptimize(doc.Size());
+    }
+    return CpuSeconds() - start;
+}
+
+// RapidJSON's fastest DOM: parsed in place, its strings left in the buffer (a copy of the text
+// each run, made before the timing starts).
+double RapidInsitu(const std::string& json) {
+    std::vector<char> buffer(json.begin(), json.end());
+    buffer.push_back('\0');
+    const double start = CpuSeconds();
+    {
+        rapidjson::Document doc;
+        doc.ParseInsitu(buffer.data());
         if (doc.HasParseError()) return -1;
         benchmark::DoNotOptimize(doc.Size());
     }
@@ -563,6 +691,7 @@ const char* const kDriverText = "driver text";
 const char* const kDriverBinary = "driver binary";
 const char* const kNlohmann = "nlohmann DOM";
 const char* const kRapidDom = "RapidJSON DOM";
+const char* const kRapidInsitu = "RapidJSON in situ";
 const char* const kRapidRecords = "RapidJSON records";
 
 std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t>& bin, const std::string& mask) {
@@ -570,11 +699,20 @@ std::vector<TPairedSide> SidesOf(const TShapeTexts& t, const std::vector<uint8_t
         {kText, [&t] { return OurText(t); }},
         {kNlohmann, [&t] { return NlohmannDom(t.Json); }},
         {kRapidDom, [&t] { return RapidDom(t.Json); }},
+        {kRapidInsitu, [&t] { return RapidInsitu(t.Json); }},
         {kRapidRecords, [&t] { return RapidRecords(t.Json, t.Records); }},
         {kBinary, [&t, &bin] { return OurBinary(t, bin); }},
         {kDriverText, [&t, &mask] { return OurDriver(mask, true, t); }},
         {kDriverBinary, [&t, &mask] { return OurDriver(mask, false, t); }},
     };
+}
+
+// The sides timed warm too: the driver's are left out (its warm figure is bench_qdl_cache's).
+std::vector<TPairedSide> WarmSidesOf(const TShapeTexts& t, const std::vector<uint8_t>& bin) {
+    std::vector<TPairedSide> sides;
+    for (TPairedSide& s : SidesOf(t, bin, std::string()))
+        if (s.Name != kDriverText && s.Name != kDriverBinary) sides.push_back(std::move(s));
+    return sides;
 }
 
 // --only=side,side: the rounds time only these sides (quick before-and-after figures, and a
@@ -625,9 +763,16 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flat
     const double text = times.Median(kText);
     std::printf("%-11s %7d records, %5.1f MB QDL, %5.1f MB JSON, %d rounds: QDL text %.0f ns/record\n", ShapeName(shape), n,
                 double(t.Qdl.size()) / 1e6, double(t.Json.size()) / 1e6, rounds, text > 0 ? text / n * 1e9 : -1.0);
-    std::printf("    text / nlohmann DOM %s (goal <= 1.0), / RapidJSON DOM %s, / RapidJSON records %s (goal <= 1.5)\n",
+    std::printf("    fresh process: text / nlohmann DOM %s (goal <= 1.0), / RapidJSON DOM %s, / RapidJSON in situ %s, "
+                "/ RapidJSON records %s (goal <= 1.5)\n",
                 RatioText(times, kText, kNlohmann).c_str(), RatioText(times, kText, kRapidDom).c_str(),
-                RatioText(times, kText, kRapidRecords).c_str());
+                RatioText(times, kText, kRapidInsitu).c_str(), RatioText(times, kText, kRapidRecords).c_str());
+    const TPairedTimes warm = RunWarmRounds(WarmSidesOf(t, bin), rounds);
+    std::printf("    in process (warm): text / nlohmann DOM %s, / RapidJSON DOM %s, / RapidJSON in situ %s, "
+                "/ RapidJSON records %s; text / binary %s\n",
+                RatioText(warm, kText, kNlohmann).c_str(), RatioText(warm, kText, kRapidDom).c_str(),
+                RatioText(warm, kText, kRapidInsitu).c_str(), RatioText(warm, kText, kRapidRecords).c_str(),
+                RatioText(warm, kText, kBinary).c_str());
     std::printf("    binary / nlohmann DOM %s, / RapidJSON records %s; text / binary %s%s\n",
                 RatioText(times, kBinary, kNlohmann).c_str(), RatioText(times, kBinary, kRapidRecords).c_str(),
                 RatioText(times, kText, kBinary).c_str(), bin.empty() ? " (the writer refused the records)" : "");
@@ -647,6 +792,30 @@ void CompareShape(TShape shape, int n, int rounds, std::vector<TPerRecord>& flat
     std::printf("\n");
     std::fflush(stdout);
     flatness.push_back({shape, n, text > 0 ? text / n * 1e9 : -1.0});
+}
+
+const char* const kParser = "LALR parser";
+
+void CompareConstruct(TConstruct c, int n, int rounds) {
+    const TShapeTexts t = MakeConstructTexts(c, n);
+    // Asked in a child: the parent loads nothing.
+    const bool taken = TimedInFreshProcess([&t] { return DirectReaderTakes(t.Qdl) ? 1.0 : -1.0; }) > 0;
+    const std::vector<TPairedSide> sides = {
+        {kText, [&t] { return OurText(t); }},
+        {kParser, [&t] { return OurTextThroughParser(t); }},
+        {kNlohmann, [&t] { return NlohmannDom(t.Json); }},
+        {kRapidDom, [&t] { return RapidDom(t.Json); }},
+        {kRapidInsitu, [&t] { return RapidInsitu(t.Json); }},
+    };
+    const TPairedTimes fresh = RunPairedRounds(sides, rounds);
+    const TPairedTimes warm = RunWarmRounds(sides, rounds);
+    std::printf("%-17s %6d records%s: text %.0f ns/record\n", ConstructName(c), n,
+                taken ? "" : " (the direct reader refuses them)", fresh.Median(kText) > 0 ? fresh.Median(kText) / n * 1e9 : -1.0);
+    for (const auto& [label, times] : {std::pair<const char*, const TPairedTimes*>{"fresh process", &fresh}, {"in process (warm)", &warm}})
+        std::printf("    %s: text / nlohmann DOM %s (goal <= 1.0), / RapidJSON DOM %s, / in situ %s; text / LALR parser %s\n", label,
+                    RatioText(*times, kText, kNlohmann).c_str(), RatioText(*times, kText, kRapidDom).c_str(),
+                    RatioText(*times, kText, kRapidInsitu).c_str(), RatioText(*times, kText, kParser).c_str());
+    std::fflush(stdout);
 }
 
 // ---- the unpaired Google Benchmark entries ----
@@ -681,7 +850,22 @@ void RegisterUnpaired(int records) {
         add("driver_binary", [t, mask] { return OurDriver(mask, false, *t); });
         add("nlohmann", [t] { return NlohmannDom(t->Json); });
         add("rapidjson_dom", [t] { return RapidDom(t->Json); });
+        add("rapidjson_insitu", [t] { return RapidInsitu(t->Json); });
         add("rapidjson_records", [t] { return RapidRecords(t->Json, t->Records); });
+    }
+}
+
+// The ratios of the Google Benchmark entries, whatever flags ran them.
+void PrintRatios(const TRatioReporter& r) {
+    std::printf("Ratios of the entries above (CPU time, in process, repetitions paired by order; median, lowest-highest):\n");
+    for (TShape shape : kShapes) {
+        const std::string p = std::string("BM_") + ShapeName(shape) + "/";
+        if (r.Times.find(p + "text") == r.Times.end()) continue;
+        std::printf("    %-11s text / nlohmann %s (goal <= 1.0), / RapidJSON DOM %s, / in situ %s, / records %s (goal <= 1.5); "
+                    "text / binary %s\n",
+                    ShapeName(shape), r.Ratio(p + "text", p + "nlohmann").c_str(), r.Ratio(p + "text", p + "rapidjson_dom").c_str(),
+                    r.Ratio(p + "text", p + "rapidjson_insitu").c_str(), r.Ratio(p + "text", p + "rapidjson_records").c_str(),
+                    r.Ratio(p + "text", p + "binary").c_str());
     }
 }
 
@@ -691,6 +875,10 @@ void RunPaired(const std::vector<int>& sizes) {
     std::vector<TPerRecord> flatness;
     for (int n : sizes)
         for (TShape shape : kShapes) CompareShape(shape, n, gRounds > 0 ? gRounds : n <= 10000 ? 5 : 3, flatness);
+    if (gOnlySides.empty()) {
+        std::printf("One construct at a time, the plain records with it (paired rounds, fresh process and warm):\n");
+        for (TConstruct c : kConstructs) CompareConstruct(c, sizes.front(), gRounds > 0 ? gRounds : 5);
+    }
     std::printf("QDL text ns/record by shape and size, and the largest size's over the smallest's (goal: within 1.3x "
                 "from 10k to 1M):\n");
     for (TShape shape : kShapes) {
@@ -745,7 +933,9 @@ int main(int argc, char** argv) {
         int n = int(args.size());
         benchmark::Initialize(&n, args.data());
         if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-        benchmark::RunSpecifiedBenchmarks();
+        TRatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        PrintRatios(reporter);
         benchmark::Shutdown();
     } else {
         RunPaired(sizes);

@@ -21,6 +21,7 @@
 #include "qdl/model/MemQDLTemplate.h"
 #include "qdl/model/QDLOperators.h"
 #include "qdl/model/XALBBase.h"
+#include "qdl/model/XALBObjects.h"
 #include "qdl/model/QDLTables.h"
 #include "qdl/parsing/QDLConstTable.h"
 #include "qdl/parsing/QDLNesting.h"
@@ -41,7 +42,9 @@ struct TSpan {
 // Character classes of the lexer's name and number tokens, one table look-up each.
 enum : uint8_t {
     kClassDigit = 1, kClassAlpha = 2, kClassNameStart = 4, kClassName = 8, kClassPlainName = 16,
-    kClassSpaceStart = 32  // what may start blanks or a comment
+    kClassSpaceStart = 32,  // what may start blanks or a comment
+    kClassSkipped = 64,     // what the lexer skips wherever it stands alone
+    kClassHexDigit = 128
 };
 struct TCharClasses {
     uint8_t Of[256] = {};
@@ -52,7 +55,17 @@ struct TCharClasses {
         for (char c : {'_', '.', '<'}) Of[uint8_t(c)] = kClassNameStart | kClassName;
         for (char c : {'/', '>'}) Of[uint8_t(c)] = kClassName;
         for (char c : {' ', '\t', '\r', '\n', '{'}) Of[uint8_t(c)] = kClassSpaceStart;
-        Of[uint8_t('/')] |= kClassSpaceStart;
+        // The lexer's other skipped characters: controls, the punctuation no token uses, the
+        // bytes beyond ASCII, and a "$", "/" or "@" that starts no longer token.
+        for (int c = 0; c < 0x20; ++c)
+            if (c != '\n') Of[c] |= kClassSpaceStart | kClassSkipped;
+        for (int c = 0x7f; c < 256; ++c) Of[c] |= kClassSpaceStart | kClassSkipped;
+        for (char c : {' ', '!', '#', '&', ';', '>', '?', '\\', '^', '`', '|', '}', '~'})
+            Of[uint8_t(c)] |= kClassSpaceStart | kClassSkipped;
+        for (char c : {'$', '/', '@'}) Of[uint8_t(c)] |= kClassSpaceStart;
+        for (int c = '0'; c <= '9'; ++c) Of[c] |= kClassHexDigit;
+        for (int c = 'A'; c <= 'F'; ++c) Of[c] |= kClassHexDigit;
+        for (int c = 'a'; c <= 'f'; ++c) Of[c] |= kClassHexDigit;
         // Name characters other than the template parameters' angle brackets.
         for (int c = 0; c < 256; ++c)
             if ((Of[c] & kClassName) && c != '<' && c != '>') Of[c] |= kClassPlainName;
@@ -75,7 +88,8 @@ const char* SkipClass(const char* p, const char* end, uint8_t cls) {
 // The words the lexer reads as keywords rather than names.
 enum class TWord : uint8_t {
     Name, Object, End, True, False, Vector, IntegerList, SingleList, StringList, Map, Namespace, Public, Private,
-    Or, And, Div, Not, Template, Prototype, Inherited, Const, Header, OtherKeyword
+    Or, And, Div, Not, Template, Prototype, Inherited, Const, Header, Nil, Rgb, Rgba, D3DRgb, D3DRgba, Matrix4x4,
+    TripleInt, BytePacket, OtherKeyword
 };
 
 TWord ClassifyWord(std::string_view w) {
@@ -97,12 +111,12 @@ TWord ClassifyWord(std::string_view w) {
         {"CONST", true, TWord::Const},    {"prototype", true, TWord::Prototype},
         {"STRINGLIST", true, TWord::StringList}, {"template", true, TWord::Template},
         {"map", true, TWord::Map},      {"GroupPrototype", true, TWord::OtherKeyword},
-        {"inherited", true, TWord::Inherited}, {"nil", true, TWord::OtherKeyword},
-        {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::OtherKeyword},
-        {"RGBA", false, TWord::OtherKeyword},    {"D3DRGB", false, TWord::OtherKeyword},
-        {"D3DRGBA", false, TWord::OtherKeyword}, {"SINGLELIST", false, TWord::SingleList},
-        {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::OtherKeyword},
-        {"BYTEPACKET", false, TWord::OtherKeyword}, {"TRIPLEINT", false, TWord::OtherKeyword},
+        {"inherited", true, TWord::Inherited}, {"nil", true, TWord::Nil},
+        {"VERTEX", false, TWord::OtherKeyword},  {"RGB", false, TWord::Rgb},
+        {"RGBA", false, TWord::Rgba},            {"D3DRGB", false, TWord::D3DRgb},
+        {"D3DRGBA", false, TWord::D3DRgba},      {"SINGLELIST", false, TWord::SingleList},
+        {"MATRIX_3x3", false, TWord::OtherKeyword}, {"MATRIX_4x4", false, TWord::Matrix4x4},
+        {"BYTEPACKET", false, TWord::BytePacket}, {"TRIPLEINT", false, TWord::TripleInt},
         {"GROUPE_SEMANTIQUE", false, TWord::OtherKeyword},
     };
     constexpr size_t kLongest = 17;
@@ -180,6 +194,7 @@ private:
         TSpan Name;
         TSuperXalObject* Node = nullptr;
         bool Operation = false;
+        bool Nil = false;
         int Depth = 0;  // of the operation tree, as the parser bounds it
     };
 
@@ -201,22 +216,30 @@ private:
         case 2: return XalSameTextAZ(w, "or") ? TWord::Or : TWord::Name;
         case 3:
             if (XalSameTextAZ(w, "end")) return TWord::End;
+            if (XalSameTextAZ(w, "nil")) return TWord::Nil;
+            if (w == "RGB") return TWord::Rgb;
             if (XalSameTextAZ(w, "map")) return TWord::Map;
             if (XalSameTextAZ(w, "and")) return TWord::And;
             if (XalSameTextAZ(w, "div")) return TWord::Div;
             return XalSameTextAZ(w, "not") ? TWord::Not : TWord::Name;
-        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : TWord::Name;
+        case 4: return XalSameTextAZ(w, "TRUE") ? TWord::True : w == "RGBA" ? TWord::Rgba : TWord::Name;
         case 5: return XalSameTextAZ(w, "FALSE") ? TWord::False : XalSameTextAZ(w, "CONST") ? TWord::Const : TWord::Name;
         case 6: return w == "VECTOR"   ? TWord::Vector
+                       : w == "D3DRGB" ? TWord::D3DRgb
                        : XalSameTextAZ(w, "object") ? TWord::Object
                        : XalSameTextAZ(w, "HEADER") ? TWord::Header
                                                     : TWord::Name;
+        case 7: return w == "D3DRGBA" ? TWord::D3DRgba : TWord::Name;
         case 8: return XalSameTextAZ(w, "template") ? TWord::Template : TWord::Name;
         case 9:
             if (XalSameTextAZ(w, "NAMESPACE")) return TWord::Namespace;
             if (XalSameTextAZ(w, "prototype")) return TWord::Prototype;
+            if (w == "TRIPLEINT") return TWord::TripleInt;
             return XalSameTextAZ(w, "inherited") ? TWord::Inherited : TWord::Name;
-        case 10: return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
+        case 10:
+            if (w == "MATRIX_4x4") return TWord::Matrix4x4;
+            if (w == "BYTEPACKET") return TWord::BytePacket;
+            return w == "SINGLELIST" ? TWord::SingleList : XalSameTextAZ(w, "STRINGLIST") ? TWord::StringList : TWord::Name;
         case 11: return w == "INTEGERLIST" ? TWord::IntegerList : TWord::Name;
         default: return TWord::Name;
         }
@@ -292,9 +315,16 @@ private:
                 }
                 CountLines(p, close);
                 p = close + 1;
-            } else if (c == '/' && p + 1 < end && p[1] == '/') {
-                const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-                p = nl ? nl : end;
+            } else if (c == '/') {
+                if (p + 1 < end && p[1] == '/') {
+                    const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+                    p = nl ? nl : end;
+                } else {
+                    ++p;  // a lone slash starts no token
+                }
+            } else if (Is(c, kClassSkipped) || (c == '$' && (p + 1 == end || !Is(p[1], kClassHexDigit))) ||
+                       (c == '@' && !FatherLinkAt(p, end))) {
+                ++p;
             } else {
                 break;
             }
@@ -302,6 +332,11 @@ private:
         FAt = p;
         FLine += lines;
         return closed;
+    }
+
+    // "@FATHERLINK@", a token of its own (any case).
+    static bool FatherLinkAt(const char* p, const char* end) {
+        return end - p >= 12 && p[11] == '@' && XalSameTextAZ(std::string_view(p + 1, 10), "FATHERLINK");
     }
 
     void CountLines(const char* from, const char* to) {
@@ -684,9 +719,17 @@ private:
             switch (k) {
             case TWord::Object:
             case TWord::Inherited: {
+                TNodeScope nodes(this);
                 TMemQDLObject* o = nullptr;
                 if (!NodeObject(k, out ? &o : nullptr, nullptr)) return false;
                 if (out) *out = o;
+                return true;
+            }
+            case TWord::Rgb: case TWord::Rgba: case TWord::D3DRgb: case TWord::D3DRgba: case TWord::Matrix4x4:
+            case TWord::TripleInt: case TWord::BytePacket: {
+                TSuperXalObject* v = nullptr;
+                if (!TypedValue(k, out ? &v : nullptr)) return false;
+                if (out) *out = v;
                 return true;
             }
             case TWord::Vector: {
@@ -877,6 +920,7 @@ private:
     bool Number(bool& isFloat, int64_t& integer, long double& real) {
         const bool negative = *FAt == '-';
         if (*FAt == '-' || *FAt == '+') ++FAt;
+        if (*FAt == '$') return HexNumber(negative, isFloat, integer);
         const char* digits = FAt;
         FAt = SkipClass(FAt, FEnd, kClassDigit);
         if (FAt == digits) return false;
@@ -916,6 +960,20 @@ private:
         return true;
     }
 
+    // "$" and up to eight hexadecimal digits: a 32-bit word, read as a signed integer (the sign
+    // written before it applies to that). Longer ones are the parser's to refuse.
+    bool HexNumber(bool negative, bool& isFloat, int64_t& integer) {
+        const char* digits = ++FAt;
+        FAt = SkipClass(FAt, FEnd, kClassHexDigit);
+        if (FAt == digits || FAt - digits > 8) return false;
+        if (FAt < FEnd && (IsNameChar(*FAt) || *FAt == '$' || *FAt == '@' || *FAt == '"' || *FAt == '\'')) return false;
+        uint32_t v = 0;
+        for (const char* p = digits; p < FAt; ++p) v = v * 16 + uint32_t(IsDigit(*p) ? *p - '0' : (*p & ~0x20) - 'A' + 10);
+        isFloat = false;
+        integer = negative ? -int64_t(int32_t(v)) : int64_t(int32_t(v));
+        return true;
+    }
+
     // "digits.digits" of at most 19 digits, without exponent: the digits as an integer over a
     // power of ten, both exact in the extended type, so the one division rounds correctly, as
     // the general reading does.
@@ -938,8 +996,12 @@ private:
         return true;
     }
 
+    // A number's first digit, or a hexadecimal one's "$", with a sign written against it.
     bool NumberAhead() const {
-        return FAt < FEnd && (IsDigit(*FAt) || ((*FAt == '-' || *FAt == '+') && FAt + 1 < FEnd && IsDigit(FAt[1])));
+        const char* p = FAt;
+        if (p < FEnd && (*p == '-' || *p == '+')) ++p;
+        if (p >= FEnd) return false;
+        return IsDigit(*p) || (*p == '$' && p + 1 < FEnd && Is(p[1], kClassHexDigit));
     }
 
     bool String(std::string* out) {
@@ -984,6 +1046,17 @@ private:
             case TWord::StringList:
             case TWord::Map:
                 return KeywordValue(Classify(w.View()), a);
+            case TWord::Rgb: case TWord::Rgba: case TWord::D3DRgb: case TWord::D3DRgba: case TWord::Matrix4x4:
+            case TWord::TripleInt: case TWord::BytePacket: {
+                if (!a) return TypedValue(Classify(w.View()), nullptr);
+                TSuperXalObject* v = nullptr;
+                {
+                    TAdoptIntoParseCleanup adoption;
+                    if (!TypedValue(Classify(w.View()), &v)) return false;
+                }
+                static_cast<const TXALBBase*>(v)->SetToProperty(a->Target, a->PropName, a->ObjectName);
+                return true;
+            }
             default:
                 Seek(start);
             }
@@ -1009,6 +1082,7 @@ private:
         case TQDLOperand::Other: break;
         }
         if (e.Node) static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
+        else if (e.Nil) static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
         else AssignNameToProperty(a, std::string(e.Name.View()), false);
     }
 
@@ -1089,12 +1163,24 @@ private:
             const TMark start = Mark();
             TSpan w;
             if (!Word(w)) return false;
-            if (Classify(w.View()) == TWord::Map) return simple = false;
+            if (ValueKeyword(Classify(w.View()))) return simple = false;
             Seek(start);
         }
         if (!Expression(e)) return false;
-        if (e.Operation) return simple = false;
+        if (e.Operation || e.Nil) return simple = false;
         return true;
+    }
+
+    // The words that lead a value of their own rather than an expression.
+    static bool ValueKeyword(TWord w) {
+        switch (w) {
+        case TWord::Object: case TWord::Inherited: case TWord::Vector: case TWord::IntegerList: case TWord::SingleList:
+        case TWord::StringList: case TWord::Map: case TWord::Rgb: case TWord::Rgba: case TWord::D3DRgb:
+        case TWord::D3DRgba: case TWord::Matrix4x4: case TWord::TripleInt: case TWord::BytePacket:
+            return true;
+        default:
+            return false;
+        }
     }
 
     void FillDirect(const TQDLAssignment& a, const TXalPropInfo* p, bool map) {
@@ -1205,28 +1291,7 @@ private:
     // One item of a list or map as the parser's memory phase holds it: a number, a string, a
     // Boolean, a name, or a nested list or map. Anything else (objects, expressions, nil, other
     // literals) leaves the text to the parser.
-    bool Element(TSuperXalObject** out) {
-        if (*FAt == '[') {
-            TMemAnyList* l = out ? XalNew<TMemAnyList>() : nullptr;
-            if (out) *out = l;
-            return ListBody(l);
-        }
-        if (IsNameStart(*FAt)) {
-            const TMark start = Mark();
-            TSpan w;
-            if (!Word(w)) return false;
-            if (Classify(w.View()) == TWord::Map) {
-                TMemDoubletList* m = out ? XalNew<TMemDoubletList>() : nullptr;
-                if (out) *out = m;
-                return MapBody(m);
-            }
-            Seek(start);
-        }
-        TExpr e;
-        if (!Expression(e)) return false;
-        if (out) *out = MemNodeOf(e);
-        return true;
-    }
+    bool Element(TSuperXalObject** out) { return NodeValue(out); }
 
     // ---- expressions ----
     // Binary operators by level, lowest first, all left-associative: + - or, then * % and div.
@@ -1317,6 +1382,9 @@ private:
             }
             e.Name = w;
             return true;
+        case TWord::Nil:
+            e.Nil = true;
+            return true;
         case TWord::Not:
             if (++FDepth > kMaxObjectDepth || !Unary(e) || !Apply(OP_NOT, e, nullptr)) return false;
             --FDepth;
@@ -1362,6 +1430,7 @@ private:
     TSuperXalObject* MemNodeOf(TExpr& e) {
         if (e.Node) return e.Node;
         TAdoptIntoParseCleanup adoption;
+        if (e.Nil) return XalNew<TMemQDLNil>();
         TQDLOperand& v = e.Literal;
         switch (v.Kind) {
         case TQDLOperand::Integer:
@@ -1408,6 +1477,155 @@ private:
             else return false;
         }
         return Punct(']');
+    }
+
+    // The typed values of the rarer forms, read as the parser reduces them: colours and the matrix
+    // of number operands (folded expressions and constants included), the triple of unsigned
+    // literals, the packet of 32-bit integers. The value is made when `out` is set; operands the
+    // parser would refuse (names, strings, a float where a byte is read) leave the text to it.
+    bool TypedValue(TWord form, TSuperXalObject** out) {
+        if (!Punct('[')) return false;
+        switch (form) {
+        case TWord::Rgb:
+        case TWord::Rgba: {
+            float c[4] = {0, 0, 0, 1};
+            for (int k = 0; k < (form == TWord::Rgb ? 3 : 4); ++k) {
+                TExpr e;
+                if ((k > 0 && !Punct(',')) || !Expression(e) || !NumberValue(e.Literal, c[k])) return false;
+            }
+            if (!Punct(']')) return false;
+            if (out && form == TWord::Rgb) {
+                auto* v = XalNew<TMemXALBRGB>();
+                std::copy(c, c + 4, v->FValue);
+                *out = v;
+            } else if (out) {
+                auto* v = XalNew<TMemXALBRGBA>();
+                std::copy(c, c + 4, v->FValue);
+                *out = v;
+            }
+            return true;
+        }
+        case TWord::D3DRgb:
+        case TWord::D3DRgba: {
+            uint32_t b[4] = {};
+            const int n = form == TWord::D3DRgb ? 3 : 4;
+            for (int k = 0; k < n; ++k) {
+                TExpr e;
+                if ((k > 0 && !Punct(',')) || !Expression(e) || e.Literal.Kind != TQDLOperand::Integer) return false;
+                b[k] = uint32_t(uint64_t(e.Literal.Int)) & 0xFF;
+            }
+            if (!Punct(']')) return false;
+            if (out) {
+                const uint32_t rgb = (b[0] << 16) | (b[1] << 8) | b[2];
+                if (form == TWord::D3DRgb) {
+                    auto* v = XalNew<TMemXALBD3DRGB>();
+                    v->FColor = rgb;
+                    *out = v;
+                } else {
+                    auto* v = XalNew<TMemXALBD3DRGBA>();
+                    v->FColor = (b[3] << 24) | rgb;
+                    *out = v;
+                }
+            }
+            return true;
+        }
+        case TWord::Matrix4x4: {
+            // Rows of number lists; a matrix of other rows, or of more than four of either, is
+            // the parser's.
+            float m[4][4] = {};
+            int row = 0;
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ']') {
+                for (;; ++row) {
+                    if (row == 4 || !Punct('[') || !Space() || FAt == FEnd) return false;
+                    if (*FAt != ']') {
+                        for (int col = 0;; ++col) {
+                            TExpr e;
+                            if (col == 4 || !Expression(e) || !MatrixItem(e.Literal, m[row][col]) || !Space() || FAt == FEnd)
+                                return false;
+                            if (*FAt == ']') break;
+                            if (*FAt != ',') return false;
+                            ++FAt;
+                        }
+                    }
+                    ++FAt;
+                    if (!Space() || FAt == FEnd) return false;
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+            }
+            ++FAt;
+            if (out) {
+                auto* v = XalNew<TMemXALBMatrix4x4>();
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) v->FValue.m[i][j] = m[i][j];
+                *out = v;
+            }
+            return true;
+        }
+        case TWord::TripleInt: {
+            int32_t t[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                bool isFloat = false;
+                int64_t i = 0;
+                long double f = 0;
+                if ((k > 0 && !Punct(',')) || !Space() || FAt == FEnd || (!IsDigit(*FAt) && *FAt != '$') || !NumberAhead() ||
+                    !Number(isFloat, i, f) || isFloat || i < INT32_MIN || i > INT32_MAX)
+                    return false;
+                t[k] = int32_t(i);
+            }
+            if (!Punct(']')) return false;
+            if (out) {
+                auto* v = XalNew<TMemXALBTripleInteger>();
+                std::copy(t, t + 3, v->FValue);
+                *out = v;
+            }
+            return true;
+        }
+        case TWord::BytePacket: {
+            std::vector<uint8_t> bytes;
+            if (!Space() || FAt == FEnd) return false;
+            if (*FAt != ']') {
+                for (;;) {
+                    TExpr e;
+                    if (!Expression(e) || e.Literal.Kind != TQDLOperand::Integer || !e.Literal.FitsInt32() || !Space() ||
+                        FAt == FEnd)
+                        return false;
+                    bytes.push_back(uint8_t(e.Literal.Int & 0xFF));
+                    if (*FAt == ']') break;
+                    if (*FAt != ',') return false;
+                    ++FAt;
+                }
+            }
+            ++FAt;
+            if (out) {
+                auto* v = XalNew<TMemBytePacket>();
+                v->AllocBytes(int32_t(bytes.size()));
+                if (!bytes.empty()) std::memcpy(v->Bytes(), bytes.data(), bytes.size());
+                *out = v;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // A colour component: a number operand, as a float.
+    static bool NumberValue(const TQDLOperand& v, float& out) {
+        if (v.Kind == TQDLOperand::Integer) out = float(static_cast<long double>(v.Int));
+        else if (v.Kind == TQDLOperand::Float) out = float(v.FloatValue);
+        else return false;
+        return true;
+    }
+
+    // A matrix item: what its list item would hold (a 32-bit integer or a float), through a double.
+    static bool MatrixItem(const TQDLOperand& v, float& out) {
+        if (v.Kind == TQDLOperand::Integer && v.FitsInt32()) out = float(double(int32_t(v.Int)));
+        else if (v.Kind == TQDLOperand::Float) out = float(double(v.FloatValue));
+        else return false;
+        return true;
     }
 
     // "[" 32-bit integer literals "]" after INTEGERLIST, each given to `add`.

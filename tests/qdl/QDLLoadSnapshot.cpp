@@ -267,11 +267,12 @@ std::string UntouchedQDLSnapshot(const std::string& prelude) {
     return Snapshot(std::string(), TQDLLoadPath::DirectReader, prelude, false);
 }
 
-std::string DiffReaderAndParser(const std::string& text, const std::string& prelude) {
+std::string DiffReaderAndParser(const std::string& text, const std::string& prelude, bool* refused) {
     const std::string parser = SnapshotQDLLoad(text, TQDLLoadPath::Parser, prelude);
     const std::string reader = SnapshotQDLLoad(text, TQDLLoadPath::Reader, prelude);
     if (reader != parser) return "---- parser\n" + parser + "---- reader on\n" + reader;
     const std::string direct = SnapshotQDLLoad(text, TQDLLoadPath::DirectReader, prelude);
+    if (refused) *refused = QDLSnapshotResult(direct) != "loaded";
     if (QDLSnapshotResult(direct) == "loaded") {
         if (direct != parser) return "---- parser\n" + parser + "---- reader alone\n" + direct;
     } else if (const std::string untouched = UntouchedQDLSnapshot(prelude); direct != untouched) {

@@ -30,5 +30,6 @@ std::string UntouchedQDLSnapshot(const std::string& prelude = {});
 
 // Loads `text` through the parser, with the direct reader on, and with the direct reader alone,
 // and answers what differs: "" when the reader's loads leave exactly what the parser leaves (or,
-// for the reader alone, when it refused the text and touched nothing).
-std::string DiffReaderAndParser(const std::string& text, const std::string& prelude = {});
+// for the reader alone, when it refused the text and touched nothing). `refused`, when given,
+// tells whether the reader alone left the text to the parser.
+std::string DiffReaderAndParser(const std::string& text, const std::string& prelude = {}, bool* refused = nullptr);

@@ -376,14 +376,14 @@ const std::vector<TRow>& Rows() {
         {"float without decimals", TShape::NotPlain, "object A : TModelThing When = 1. end", "result: failed"},
         {"unary plus", TShape::Either, "object A : TModelThing Int = +5 end", "Int = 5"},
         {"missing end", TShape::NotPlain, "object A : TModelThing Int = 1", "result: failed"},
-        {"nil", TShape::NotPlain, "object B : TModelThing end object A : TModelThing Child = B Child = nil end",
+        {"nil", TShape::Plain, "object B : TModelThing end object A : TModelThing Child = B Child = nil end",
          "result: loaded"},
-        {"hex", TShape::NotPlain, "object A : TModelThing Int = $FF end", "Int = 255"},
-        {"rgb", TShape::NotPlain, "object A : TModelThing Ambient = RGB[0.5, 0.25, 1] end", "Ambient"},
-        {"list of objects", TShape::NotPlain, "object A : TModelThing Items = [object : TModelThing end] end", "Items"},
-        {"list of expressions", TShape::NotPlain, "object A : TModelThing Items = [1 + 1, 2] Singles = SINGLELIST[1 * 2] end",
+        {"hex", TShape::Plain, "object A : TModelThing Int = $FF end", "Int = 255"},
+        {"rgb", TShape::Plain, "object A : TModelThing Ambient = RGB[0.5, 0.25, 1] end", "Ambient"},
+        {"list of objects", TShape::Plain, "object A : TModelThing Items = [object : TModelThing end] end", "Items"},
+        {"list of expressions", TShape::Either, "object A : TModelThing Items = [1 + 1, 2] Singles = SINGLELIST[1 * 2] end",
          "Items"},
-        {"list with nil and hex", TShape::NotPlain, "object A : TModelThing Items = [nil, $FF] end", "Items"},
+        {"list with nil and hex", TShape::Plain, "object A : TModelThing Items = [nil, $FF] end", "Items"},
         {"list item beyond 64 bits", TShape::NotPlain, "object A : TModelThing Items = [9223372036854775808] end",
          "result: failed"},
         {"trailing comma", TShape::NotPlain, "object A : TModelThing Items = [1, 2,] end", "result: failed"},
@@ -406,6 +406,61 @@ const std::vector<TRow>& Rows() {
          "Fichier [plain.qdl] ligne 5 : L'objet []"},
         {"unclosed comment", TShape::Either, "object A : TModelThing Int = 1 end { open", "Int = 1"},
         {"date", TShape::NotPlain, "object A : TModelThing When = DATE[1, 2, 2003] end", "When"},
+        // ---- every value form, in lists and maps too ----
+        {"hex forms", TShape::Plain,
+         "object A : TModelThing Int = $7fffffff Big = $FFFFFFFF Picky = -$10 Float = $a + 1 "
+         "Ints = INTEGERLIST[$FF, -$1] Singles = SINGLELIST[$10] Items = [$0, -$80000000] Dico = MAP[($1, $2)] end",
+         "Int = 2147483647"},
+        {"hex of more than 32 bits", TShape::NotPlain, "object A : TModelThing Int = $123456789 end", "result: failed"},
+        {"hex against a name", TShape::NotPlain, "object A : TModelThing Int = $FFz end", "result:"},
+        {"lexer's lone characters", TShape::Plain,
+         "object A : TModelThing ; Int = / 3 ! Text = 'a' $ Flag = TRUE @ # Float = 1.5 } ~ \x01 end",
+         "Float = 1.5"},
+        {"nil in lists, maps and operations", TShape::Plain,
+         "object B : TModelThing end object A : TModelThing Items = [nil, B, NIL] Dico = MAP[('a', nil), (nil, 1)] "
+         "Child = nil Owner = nil + B Int = nil end",
+         "result: loaded"},
+        {"objects in lists and maps", TShape::Plain,
+         "object A : TModelThing Items = [1, object N : TModelThing Int = 2 end, object : TModelThing "
+         "Items = [object : TModelThing Text = 'deep' end] end] Dico = MAP[('k', object : TModelThing Int = 3 end), "
+         "('i', inherited Int = 4 end)] end object B : TModelThing Child = N end",
+         "Text = 'deep'"},
+        {"objects from templates in lists", TShape::Plain,
+         "template T [V = 1] : TModelThing Int = <V> end object A : TModelThing Items = [object : template(T) V = 7 end, "
+         "object P : TModelThing Int = 5 end, object : prototype(P) Text = 'p' end] end",
+         "Int = 7"},
+        {"colours", TShape::Plain,
+         "object A : TModelThing Ambient = RGB[1, 0.5, 2 * 0.25] Diffuse = RGBA[0.1, 0.2, 0.3, 1] "
+         "Tint = D3DRGB[255, 128, $40] Colour = D3DRGBA[60, 120, 255, 256 + 7] Items = [RGB[1, 1, 1], D3DRGBA[1, 2, 3, 4]] end",
+         "Colour"},
+        {"colours into other kinds", TShape::Plain,
+         "object A : TModelThing Int = RGB[1, 1, 1] Tint = RGBA[1, 2, 3, 4] Ambient = D3DRGB[1, 2, 3] Nope = D3DRGBA[1, 2, 3, 4] end",
+         "dialog:"},
+        {"colour of names or floats where bytes go", TShape::NotPlain,
+         "object A : TModelThing Tint = D3DRGB[1.5, 2, 3] Ambient = RGB[A, 1, 1] end", "result: failed"},
+        {"matrices", TShape::Plain,
+         "CONST K = 2 end object A : TModelThing Transform = MATRIX_4x4[[0, 1, 0, 0], [0, 0, 1, 0], [-0.9969, -0.0785, 0, K], "
+         "[4023.8655, 2196.1336, 400, 1]] Items = [MATRIX_4x4[[1], []], MATRIX_4x4[]] end",
+         "Transform"},
+        {"matrix rows that are no lists", TShape::NotPlain, "object A : TModelThing Transform = MATRIX_4x4[1, 2] end",
+         "result: failed"},
+        {"triples and packets", TShape::Plain,
+         "object A : TModelThing Cell = TRIPLEINT[1, $FFFFFFFF, 2147483647] Packet = BYTEPACKET[1, 255, 256 + 1, -1] "
+         "Items = [TRIPLEINT[0, 0, 0], BYTEPACKET[]] end",
+         "Cell"},
+        {"triple beyond 32 bits", TShape::NotPlain, "object A : TModelThing Cell = TRIPLEINT[1, 2, 4294967296] end",
+         "result: failed"},
+        {"colour into the wrong kind names the file and line", TShape::Plain,
+         "object A : TModelThing\n  Int = 1\n  Tint = RGBA[1, 2, 3, 4]\n  Items = [object : TModelThing\n Nope = $1 end]\nend",
+         "Fichier [plain.qdl] ligne 3"},
+        {"a triple the parser refuses names the line", TShape::NotPlain,
+         "object A : TModelThing\n  Int = 1\n  Cell = TRIPLEINT[1, 2, 4294967296] end", "result: failed (3,"},
+        {"a hex number the parser refuses names the line", TShape::NotPlain,
+         "object A : TModelThing\n  Int = 1\n\n  Big = $123456789 end", "result: failed (4,"},
+        {"rare forms in a template", TShape::Plain,
+         "template T [C = D3DRGBA[1, 2, 3, 4]] : TModelThing Colour = <C> Items = [object : TModelThing Int = $10 end, nil] end "
+         "object A : template(T) end",
+         "Colour"},
     };
     return rows;
 }
@@ -491,6 +546,17 @@ TEST(QDLPlainText, WholeGrammarSeedsLoadThroughTheParser) {
         const std::string snapshot = SnapshotQDLLoad(text, TQDLLoadPath::Parser);
         EXPECT_EQ(QDLSnapshotResult(snapshot), "loaded") << name << "\n" << snapshot;
     }
+}
+
+// The seed of the rarer values is one the reader takes: the fuzz target mutates its taking, not
+// only its refusing.
+TEST(QDLPlainText, ReaderTakesTheRareValuesSeed) {
+    std::ifstream in(CorpusFolder() / "rare_values_taken.qdl", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string direct = SnapshotQDLLoad(text, TQDLLoadPath::DirectReader);
+    EXPECT_EQ(QDLSnapshotResult(direct), "loaded") << direct;
+    EXPECT_EQ(direct, SnapshotQDLLoad(text, TQDLLoadPath::Parser));
 }
 
 TEST(QDLPlainText, SameAsParserOnSeedsAndVariants) {
