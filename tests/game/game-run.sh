@@ -116,10 +116,15 @@ match)
     listed=$(sed -n 's/.*Match end : \([0-9]*\) unit(s) on the map.*/\1/p' "$log")
     [ -n "$listed" ] || fail "no list of the units at the end"
     [ "$(grep -c "\] Unit : " "$log")" -eq "$listed" ] || fail "the list does not hold its $listed unit(s)"
-    # Each of the fourteen units of the match's script is on the map or named as not built.
-    built=$(grep -E "\] Unit : .*, camp (Rouge|Bleu), " "$log" | grep -c -v "TypeWarriorUnitBaliseCamp")
+    # Each of the nineteen units of the match's script (eighteen of the camps, the neutral tower)
+    # is on the map or named as not built.
+    # (A shot's impact marker is no unit of the script.)
+    built=$(grep -E "\] Unit : .*, camp (Rouge|Bleu), " "$log" | grep -v "TUnitBaliseProjectile" |
+        grep -c -v "TypeWarriorUnitBaliseCamp")
+    tower=$(grep -c -E "\] Unit : .*type TypeWarrior/TourDeRenfort, " "$log")
     refused=$(grep -c -i "Unit creation : EffetMap/Match/" "$log")
-    [ $((built + refused)) -eq 14 ] || fail "the match's fourteen units: $built built, $refused refused"
+    [ $((built + tower + refused)) -eq 19 ] ||
+        fail "the match's nineteen units: $built of the camps and $tower tower built, $refused refused"
     # Beside them, each camp's own unit, made afresh for the map.
     ! grep -q -F "prepare the camps (subsystem" "$log" || fail "the camps' units were not prepared"
     for camp in Neutre Rouge Bleu; do
