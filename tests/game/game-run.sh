@@ -93,7 +93,7 @@ headless)
     ;;
 match)
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
-        -seed=7 -MatchTurns=40 > "$log" 2>&1
+        -seed=7 -MatchTurns=40 -XalLogCombat=1 > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the computer-only match ended with status $rc"
     expect "Match seed : 7"
@@ -117,10 +117,16 @@ match)
     listed=$(sed -n 's/.*Match end : \([0-9]*\) unit(s) on the map.*/\1/p' "$log")
     [ -n "$listed" ] || fail "no list of the units at the end"
     [ "$(grep -c "\] Unit : " "$log")" -eq "$listed" ] || fail "the list does not hold its $listed unit(s)"
-    # Each of the fourteen units of the match's script is on the map or named as not built.
-    built=$(grep -E "\] Unit : .*, camp (Rouge|Bleu), " "$log" | grep -c -v "TypeWarriorUnitBaliseCamp")
+    # Each of the nineteen units of the match's script (eighteen of the camps, the neutral tower)
+    # is on the map, died in the fight (the first shots come before two seconds) or is named as
+    # not built. A shot's impact marker is no unit of the script.
+    built=$(grep -E "\] Unit : .*, camp (Rouge|Bleu), " "$log" | grep -v "TUnitBaliseProjectile" |
+        grep -c -v "TypeWarriorUnitBaliseCamp")
+    died=$(grep -c -E "TypeWarrior/[A-Za-z]+: Mort" "$log")
+    tower=$(grep -c -E "\] Unit : .*type TypeWarrior/TourDeRenfort, " "$log")
     refused=$(grep -c -i "Unit creation : EffetMap/Match/" "$log")
-    [ $((built + refused)) -eq 14 ] || fail "the match's fourteen units: $built built, $refused refused"
+    [ $((built + died + tower + refused)) -eq 19 ] ||
+        fail "the match's nineteen units: $built of the camps and $tower tower on the map, $died died, $refused refused"
     # Beside them, each camp's own unit, made afresh for the map.
     ! grep -q -F "prepare the camps (subsystem" "$log" || fail "the camps' units were not prepared"
     for camp in Neutre Rouge Bleu; do

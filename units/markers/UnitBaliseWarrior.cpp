@@ -22,15 +22,18 @@
 #include "qdl/db/QDLDatabase.h"
 #include "render/world/models/BoundingBoxDescriptor.h"
 #include "units/UnitsContext.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "world/WorldContext.h"
 #include "world/cohort/Cohort.h"
+#include "world/floors/Ascenseur.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobileSonBoundingBox.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
+#include "world/path/PathControlerCase.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
 
@@ -273,6 +276,14 @@ void TUnitBaliseWarrior::SubmitPosition(const TD3DVector& point, const TD3DVecto
     if (!FMobilePosition) return;
     if (floor && FMobilePosition->GetPlancher() != floor) FMobilePosition->SetPlancher(floor);
     FMobilePosition->SetPositionAndOrientation(point, heading);
+}
+
+void TUnitBaliseWarrior::TakeLift(TPathControlerCase* liftCell) {
+    TAscenseur* lift = liftCell ? liftCell->GetAscenseur() : nullptr;
+    // A lift is never alive: only its death counts.
+    if (!lift || lift->IsXalDead() || lift->IsDying() || !IsAlive()) return;
+    if (TAnimStateRequestor* mine = AnimStateRequestorOf(this)) mine->RequestUtilise(lift);
+    if (TAnimStateRequestor* its = AnimStateRequestorOf(lift)) its->RequestEtreUtilise(this);
 }
 
 bool TUnitBaliseWarrior::GiveOrderAgain() {

@@ -224,7 +224,9 @@ public:
     // Through the request queue to the first machine (which moves the unit, and forwards the
     // position to the mirrors); without one the unit takes the position at once.
     void SubmitPosition(const TD3DVector& point, const TD3DVector& heading, double elapsed, TPlancher* floor) override;
-    void TakeLift(TPathControlerCase* liftCell) override { (void)liftCell; }
+    // The path reached a lift cell: this unit asks to use the cell's lift, and the lift is asked
+    // to be used by it (its machine lets it through). Nothing without a lift or for a dead unit.
+    void TakeLift(TPathControlerCase* liftCell) override;
     // A copy of the order block through the cohort helper.
     bool GiveOrderAgain() override;
     void OnTimer() override { OnRecheckTimer(); }

@@ -8,13 +8,20 @@
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/Launchers.h"
 #include "units/UnitsImports.h"
+#include "units/anim/lift/AnimStateMachineAscenseur.h"
+#include "units/anim/movement/AnimStateMachineWithMouvement.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "world/floors/Ascenseur.h"
+#include "world/floors/PlancherRectangle.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobileSonBoundingBox.h"
+#include "world/movement/WayPathUnit.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathCaseTypes.h"
+#include "world/path/PathControlerCase.h"
 #include "world/quadtree/QuadTree.h"
 
 namespace {
@@ -363,3 +370,63 @@ TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
 }
 
 }  // namespace
+
+// A path that reaches a lift cell: the warrior asks to use the lift and the lift is asked to be
+// used by it, so the lift's machine turns to letting it through. A cell without a lift, a lift
+// already gone, or a dead warrior asks nothing.
+TEST_F(UnitBaliseWarriorTest, APathsLiftCellMakesTheWarriorAndTheLiftAskForEachOther) {
+    TD3DMatrix m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    auto* top = TPlancherRectangle::CreateRectangle({2 * 680, 2 * 680, 1600}, 0, m, {4 * 680, 4 * 680, 1600});
+    TAscenseur* lift = TAscenseur::CreateAscenseur({1300, 1500, 600}, nullptr, {1, 0, 0}, Floor(), top);
+    lift->SetAnimStateMachine(CreateAscenseurAnimStateMachine(lift));
+    auto* liftMachine = dynamic_cast<TAnimStateMachineAscenseur*>(lift->GetAnimStateMachine());
+    ASSERT_NE(liftMachine, nullptr);
+    TAscenseur* gone = TAscenseur::CreateAscenseur({1300, 1700, 600}, nullptr, {1, 0, 0}, Floor(), top);
+    TPathControlerCaseTopology* direct = FindPathCaseTopology("AscenseurDirect");
+    auto* liftCell = TPathControlerCaseAscenseur::CreateForAscenseur(direct, {1300, 1500, 600}, {1420, 1500, 1600}, lift);
+    auto* noLift = TPathControlerCaseAscenseur::CreateForAscenseur(direct, {1300, 1500, 600}, {1420, 1500, 1600}, nullptr);
+    auto* goneCell = TPathControlerCaseAscenseur::CreateForAscenseur(direct, {1300, 1700, 600}, {1420, 1700, 1600}, gone);
+    gone->Kill();
+
+    std::vector<std::pair<TUnitBaliseWarrior*, TAnimStateMachine*>> walkers;
+    auto walker = [&](const TD3DVector& at) {
+        TUnitBaliseWarrior* w = Marine(Rouge, nullptr, at);
+        auto* machine = XalNew<TAnimStateMachineWithMouvement>();
+        machine->CreateForUnit(w);
+        w->SetAnimStateMachine(machine);
+        machine->Start();
+        walkers.emplace_back(w, machine);
+        return w;
+    };
+    TUnitBaliseWarrior* climber = walker({1200, 1500, 600});
+    TUnitBaliseWarrior* dead = walker({1200, 1400, 600});
+
+    WayPathUnit::TakeLift(climber, nullptr);
+    WayPathUnit::TakeLift(climber, noLift);
+    WayPathUnit::TakeLift(climber, goneCell);
+    EXPECT_EQ(AnimStateRequestorOf(climber)->GetUtiliseCible(), nullptr);
+    EXPECT_FALSE(liftMachine->IsUtiliseRequested());
+
+    WayPathUnit::TakeLift(climber, liftCell);
+    EXPECT_EQ(AnimStateRequestorOf(climber)->GetUtiliseCible(), lift);
+    EXPECT_TRUE(AnimStateRequestorOf(lift)->HasUtiliseWith(climber));
+    EXPECT_TRUE(liftMachine->IsUtiliseRequested());
+    EXPECT_EQ(liftMachine->ChooseState(), liftMachine->GetUtilisation());
+    // Asked again (the path is walked again): still one request each way.
+    WayPathUnit::TakeLift(climber, liftCell);
+    EXPECT_EQ(AnimStateRequestorOf(lift)->GetUtiliseCibleList()->Count(), 1);
+
+    dead->Kill();
+    WayPathUnit::TakeLift(dead, liftCell);
+    EXPECT_FALSE(AnimStateRequestorOf(lift)->HasUtiliseWith(dead));
+
+    for (auto& [w, machine] : walkers) {
+        if (!w->IsXalDead()) w->SetAnimStateMachine(nullptr);
+        XalFree(machine);
+    }
+    for (auto* cell : {liftCell, noLift, goneCell}) XalFree(cell);
+    lift->Kill();
+    top->Kill();
+    Collect();
+}
