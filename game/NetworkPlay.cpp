@@ -311,7 +311,9 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
         const std::string& a = args[k];
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+        std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+        // Read as the command line reads every value: a value still in its quotes loses them.
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (SameTextCI(name, "-Host")) {
             if (eq == std::string::npos) {
                 o.Host = true;
@@ -350,11 +352,11 @@ bool HoldMatchForJoiners(int32_t joiners) {
     if (joiners <= 0 || !a || !m || !m->IsStarted() || !m->IsHost() || !a->GetContent()) return true;
     constexpr int kStepMs = 100, kSteps = 600;
     SendDebugMessage("Network play : the match waits for " + std::to_string(joiners) + " joiner(s)");
-    for (int step = 0; step < kSteps && a->GetContent()->GetGameStatesSent() < joiners; ++step) {
+    for (int step = 0; step < kSteps && a->GetContent()->GetJoinersCaughtUp() < joiners; ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
         m->ProcessMessages();
     }
-    const int32_t came = a->GetContent()->GetGameStatesSent();
+    const int32_t came = a->GetContent()->GetJoinersCaughtUp();
     SendDebugMessage("Network play : " + std::to_string(came) + " of " + std::to_string(joiners) +
                      " joiner(s) caught up, the match starts");
     return came >= joiners;
