@@ -21,11 +21,16 @@
 #include "session/launcher/LauncherForms.h"
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/GameNetDefinitions.h"
+#include "session/net/GameNetMessageTask.h"
+#include "session/net/MessageFacet.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
 #include "session/params/SessionContentManager.h"
 #include "session/reseau/ReseauAction.h"
 #include "session/reseau/XalCluster_Reseau.h"
+#include "units/UnitsContext.h"
+#include "units/anim/requests/AnimStateRequestor.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "units/camps/Camp2.h"
 #include "units/records/SaveKardun.h"
 #include "world/WorldContext.h"
@@ -295,6 +300,40 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
     forms->Script(std::move(join));
 }
 
+// The units' submitted positions go out on the message task's non-guaranteed facet: frequent
+// and replaceable, one list a batch that each unit's later positions join.
+class TSessionSubmitPositionFacet : public IISubmitPositionFacet {
+public:
+    void SendEffet(TEffetDescriptor* effet, const TUnitID* id) override {
+        if (TMessageFacet* f = Facet())
+            f->SendEffet(effet, id);
+        else
+            FreeRequestEffet(effet);
+    }
+    TEffetDescriptor* GetLastContent() override {
+        TMessageFacet* f = Facet();
+        return f ? f->GetLastContent() : nullptr;
+    }
+    TEffetDescriptor* FindForUnit(const TUnitID* id) override {
+        TMessageFacet* f = Facet();
+        return f ? f->FindForUnit(id) : nullptr;
+    }
+    void RememberForUnit(TEffetDescriptor* effet, const TUnitID* id) override {
+        if (TMessageFacet* f = Facet()) f->RememberForUnit(effet, id);
+    }
+
+private:
+    static TMessageFacet* Facet() {
+        TGameNetMessageTask* task = SessionContext().MessageTask;
+        return task ? task->GetNonGuaranteedFacet() : nullptr;
+    }
+};
+
+TSessionSubmitPositionFacet& SubmitPositionFacet() {
+    static TSessionSubmitPositionFacet facet;
+    return facet;
+}
+
 bool CreateCampUnit(TPlayerInfo* local) {
     TQDLDatabase* db = TQDLDatabase::Global();
     auto* type = db ? dynamic_cast<TTypeWarrior*>(db->FindObject("TypeWarrior/TypeWarriorUnitBaliseCamp")) : nullptr;
@@ -311,7 +350,9 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
         const std::string& a = args[k];
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+        std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+        // Read as the command line reads every value: a value still in its quotes loses them.
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (SameTextCI(name, "-Host")) {
             if (eq == std::string::npos) {
                 o.Host = true;
@@ -350,11 +391,11 @@ bool HoldMatchForJoiners(int32_t joiners) {
     if (joiners <= 0 || !a || !m || !m->IsStarted() || !m->IsHost() || !a->GetContent()) return true;
     constexpr int kStepMs = 100, kSteps = 600;
     SendDebugMessage("Network play : the match waits for " + std::to_string(joiners) + " joiner(s)");
-    for (int step = 0; step < kSteps && a->GetContent()->GetGameStatesSent() < joiners; ++step) {
+    for (int step = 0; step < kSteps && a->GetContent()->GetJoinersCaughtUp() < joiners; ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
         m->ProcessMessages();
     }
-    const int32_t came = a->GetContent()->GetGameStatesSent();
+    const int32_t came = a->GetContent()->GetJoinersCaughtUp();
     SendDebugMessage("Network play : " + std::to_string(came) + " of " + std::to_string(joiners) +
                      " joiner(s) caught up, the match starts");
     return came >= joiners;
@@ -379,6 +420,7 @@ void InstallNetworkPlayImports() {
         };
         c.CreateCampUnit = &CreateCampUnit;
     };
+    UnitsContext().SubmitPositionFacet = &SubmitPositionFacet();
     TWorldImports& w = WorldImports();
     w.LocalPlayerId = &SessionLocalPlayerId;
     w.IsSessionPlayer = &IsSessionPlayer;
@@ -393,6 +435,7 @@ void UninstallNetworkPlayImports() {
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;
     s.OwnerMessagesDone = nullptr;
+    if (UnitsContext().SubmitPositionFacet == &SubmitPositionFacet()) UnitsContext().SubmitPositionFacet = nullptr;
     TWorldImports& w = WorldImports();
     w.LocalPlayerId = nullptr;
     w.IsSessionPlayer = nullptr;

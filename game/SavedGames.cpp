@@ -17,7 +17,6 @@
 #include "units/combat/SoldatCarac.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
-#include "world/units/Editable.h"
 #include "world/units/UnitBalise.h"
 
 namespace {
@@ -87,13 +86,14 @@ std::string DigestUnit(TunitBalise* unit) {
         unit->GetOrientation(o);
     }
     const TSoldatCarac* carac = SoldatCaracOf(unit);
-    auto* editable = dynamic_cast<IIEditable*>(unit);
+    // The name the unit is filed under, which every machine gives its copy (a map object's
+    // developer name is made afresh on each machine and by each load).
+    const std::string name = GetQDLName(unit);
     return "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " + DigestName(unit->GetUnitType()) +
            " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
            " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + " | heading " +
            DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
-           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " +
-           (editable ? editable->GetEditName() + "/" + editable->GetEditDevName() : std::string("-"));
+           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " + (name.empty() ? "-" : name);
 }
 
 template <class Keep> std::vector<std::string> DigestWhere(Keep keep) {

@@ -417,11 +417,17 @@ void TEffetSuicide::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order
 
 void TOrderNewEffet_EffetSuicide::Start() {
     TunitBalise* source = EffetContext ? EffetContext->GetSourceUnitBalise() : nullptr;
-    if (source && source->GetIsReseau()) {
+    auto* u = dynamic_cast<TunitBalise*>(GetUnit());
+    // A copy's death is its owner's word: the owner's death message kills the sender's copy,
+    // while what a network marker runs otherwise kills nothing here.
+    int64_t sender = 0;
+    const bool ownerSaysSo = IsRunningReceivedRequest(&sender) && u && u->GetIsReseau() && u->GetUnitID() &&
+                             u->GetUnitID()->PlayerID == sender;
+    if (source && source->GetIsReseau() && !ownerSaysSo) {
         Finish();
         return;
     }
-    if (auto* u = dynamic_cast<TunitBalise*>(GetUnit()); u && !u->IsXalDead() && !u->IsDying()) {
+    if (u && !u->IsXalDead() && !u->IsDying()) {
         if (!Descriptor || Descriptor->NoMutation) u->Kill();
         else u->Die();
     }

@@ -190,7 +190,7 @@ void TLoadEffetMap::LaunchMain(TEffetDescriptor* descriptor, const std::string& 
     if (!launcher) return;
     TGameWorld* world = CurrentGameWorld();
     TPlancher* floor = world ? world->GetPlancher() : nullptr;
-    auto* marker = launcher->LaunchAtPosition(descriptor, {1, 1, 0}, {1, 0, 0}, nullptr, floor, nullptr, false);
+    auto* marker = launcher->LaunchAtPosition(descriptor, {1, 1, 0}, {1, 0, 0}, nullptr, floor, nullptr, MainsAsCopies);
     // An effect over at once leaves no marker to name.
     if (!marker || marker->IsXalDead()) return;
     TOrderCerveauSimultane* brain = marker->GetOrderCerveau();

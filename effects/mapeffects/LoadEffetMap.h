@@ -48,6 +48,9 @@ public:
     void ResumeRunning();
 
     void LaunchMains();
+    // Mains launched as a network copy's (a joiner's): what they would create or kill is the
+    // host's, which it sends; they still wait, watch and announce here.
+    bool MainsAsCopies = false;
     void KillRunningMains();
     void UnloadAll();
     void UnloadNamespace(const std::string& ns);

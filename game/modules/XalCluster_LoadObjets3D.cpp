@@ -12,9 +12,10 @@
 #include "session/SessionContext.h"
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/GameNetMessageTask.h"
+#include "session/net/SessionEffects.h"
 #include "session/params/GameParamSynchro.h"
-#include "session/reseau/XalCluster_Reseau.h"
 #include "session/params/ParamJeu.h"
+#include "session/reseau/XalCluster_Reseau.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/vignettes/VignetteLayers.h"
 #include "units/UnitsContext.h"
@@ -85,8 +86,13 @@ void LoadMapObjets3D(const std::string& folder) {
 // gets its unit afresh.
 void PrepareMapUnits(TXalCluster&) {
     KillCampUnits();
-    KillMapUnits();
-    LoadMapObjets3D(MapToPlayFolder() + "Objets3D");
+    // A joiner's map units are the host's: they come as copies (some may already have).
+    if (SessionIsJoiner()) {
+        SendDebugMessage("Map objects : the host's, as copies (network game joined)");
+    } else {
+        KillMapUnits();
+        LoadMapObjets3D(MapToPlayFolder() + "Objets3D");
+    }
     CreateCampUnits();
 }
 
@@ -171,7 +177,10 @@ void LaunchEffetMapMains(TXalCluster&) {
     TLoadEffetMap* loader = EffetMapLoader();
     if (!loader) return;
     TNewList* mains = loader->ListMains();
-    SendDebugMessage("Map scripts : " + std::to_string(mains->GetCount()) + " main script(s) launched");
+    // A joiner's scripts make no units: the host's make them and the joiner gets copies.
+    loader->MainsAsCopies = SessionIsJoiner();
+    SendDebugMessage("Map scripts : " + std::to_string(mains->GetCount()) + " main script(s) launched" +
+                     (loader->MainsAsCopies ? " as the host's copies" : ""));
     XalFree(mains);
     loader->LaunchMains();
 }

@@ -3,6 +3,9 @@
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
+#include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
+#include "effects/targets/CibleInfo.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
@@ -14,6 +17,7 @@
 #include "session/net/MessageFacet.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
+#include "world/units/UnitBalise.h"
 #include "world/units/UnitBaliseMinimal.h"
 
 XAL_IMPLEMENT_CLASS(TGameNetMessageTask)
@@ -112,8 +116,33 @@ void TGameNetMessageTask::ReleaseFinished() {
     FRunning.resize(kept);
 }
 
+namespace {
+// A unit announces its creation while its factory builds it: what the creator sets next (the
+// heading a script gives, the name a map object takes) is not in the message yet. When the
+// batch leaves, the copy is asked where the unit stands now, so it starts there.
+void RefreshCreation(TMessageEnveloppe* envelope) {
+    auto* create = dynamic_cast<TEffetCreateUnit*>(envelope->MessageContent);
+    auto* where = create ? dynamic_cast<TPositionFixe_CibleSelectionneur*>(create->CibleParam) : nullptr;
+    TUnitIdDatabase* ids = GetUnitIdDatabase();
+    if (!create || !create->IsMirror || !create->UnitID || !where || !where->PositionList || !ids) return;
+    TunitBalise* unit = ids->FindUnit(create->UnitID);
+    if (!unit || unit->IsDying() || unit->IsXalDead() || !unit->GetMobilePosition()) return;
+    auto* place = where->PositionList->GetCount() > 0
+                      ? dynamic_cast<TConcreteXalPosition*>(static_cast<TSuperXalObject*>(where->PositionList->GetItem(0)))
+                      : nullptr;
+    if (!place) return;
+    TD3DVector here, heading;
+    unit->GetPosition(here);
+    unit->GetOrientation(heading);
+    place->SetPosition3D(here);
+    place->SetOrientation(heading);
+    if (create->DBName.empty()) create->DBName = GetQDLName(unit);
+}
+}  // namespace
+
 void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
     std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
+    for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
     auto* batch = XalNew<TNewList>();
     for (TMessageEnveloppe* e : envelopes) batch->Add(e);
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);

@@ -8,6 +8,7 @@
 #include "session/SessionContext.h"
 #include "session/net/MessageFacet.h"
 #include "session/params/GameParamSynchro.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -30,6 +31,8 @@ void AllowInGameNetworkClasses() {
     AllowNetworkClass(TXalPositionCibleSelectionneur::StaticClass(), true);
     AllowNetworkClass(TXalPosition::StaticClass(), true);
     AllowNetworkClass(TUnitID::StaticClass(), true);
+    // The nodes of a unit's submitted positions, which its copies elsewhere follow.
+    AllowNetworkClass(TSubmitPositionNode::StaticClass(), false);
 }
 
 void AllowParamSynchroNetworkClasses() {

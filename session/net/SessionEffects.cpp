@@ -11,6 +11,8 @@ bool SessionIsNetworkGame() {
     return s.MessageTask && s.Manager && s.Manager->IsStarted();
 }
 
+bool SessionIsJoiner() { return SessionIsNetworkGame() && !SessionContext().Manager->IsHost(); }
+
 void SessionSendEffet(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed) {
     if (!effet) return;
     TGameNetMessageTask* task = SessionContext().MessageTask;

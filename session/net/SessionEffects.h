@@ -9,6 +9,9 @@ class TUnitID;
 
 // A message task exists and the session is started.
 bool SessionIsNetworkGame();
+// A network game this machine joined: the map's own objects and scripts are the host's, and
+// reach it as copies.
+bool SessionIsJoiner();
 // Queues `effet` (now the facet's) on the guaranteed facet or the other, remembered for the
 // unit `key`; without a message task it is released.
 void SessionSendEffet(TEffetDescriptor* effet, const TUnitID* key, bool guaranteed);

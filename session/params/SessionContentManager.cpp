@@ -68,7 +68,10 @@ void TSessionContentManager::PlayerInfoChanged(TSuperXalObject* o) {
 }
 
 void TSessionContentManager::PlayerDestroyed(TSuperXalObject* o) {
-    if (auto* p = dynamic_cast<TPlayer*>(o); p && FParams) FParams->RemovePlayer(p->PlayerId);
+    auto* p = dynamic_cast<TPlayer*>(o);
+    if (!p) return;
+    FCaughtUp.erase(p->PlayerId);
+    if (FParams) FParams->RemovePlayer(p->PlayerId);
 }
 
 void TSessionContentManager::AskStartingPoint(TSuperXalObject* o) {
@@ -96,6 +99,14 @@ void TSessionContentManager::AskGameState(TSuperXalObject* o) {
     const auto joined = FSentWhenJoined.find(uint32_t(m->PlayerId));
     FSynchro->SendGameState(records, uint32_t(m->PlayerId), joined == FSentWhenJoined.end() ? -1 : joined->second);
     ++FGameStatesSent;
+    FCaughtUp.insert(uint32_t(m->PlayerId));
+}
+
+int32_t TSessionContentManager::GetJoinersCaughtUp() const {
+    int32_t n = 0;
+    for (uint32_t id : FCaughtUp)
+        if (id != LocalId() && (!FManager || FManager->FindPlayer(id))) ++n;
+    return n;
 }
 
 void TSessionContentManager::GameState(TSuperXalObject* o) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -47,8 +48,10 @@ public:
 
     // The records that came with the game state, now the caller's.
     std::vector<TSuperXalObject*> TakeReceivedRecords();
-    // The game states this host has sent (one per joiner that caught up).
+    // The game states this host has sent (a joiner asking twice counts twice).
     int32_t GetGameStatesSent() const { return FGameStatesSent; }
+    // The joiners that got a game state from this host and are still in the session.
+    int32_t GetJoinersCaughtUp() const;
 
     // What the map-object saver and loader do (game/ fills them): the records of the map objects
     // now (they stay the saver's), the loading module's shut-down and run.
@@ -70,6 +73,7 @@ private:
     TGameParamSynchro* FSynchro = nullptr;
     std::vector<TSuperXalObject*> FReceivedRecords;
     int32_t FGameStatesSent = 0;
+    std::set<uint32_t> FCaughtUp;
     // The host's last message sent when each joiner joined: what came after reached him, and
     // runs once he caught up.
     std::map<uint32_t, int32_t> FSentWhenJoined;

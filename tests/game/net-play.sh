@@ -4,8 +4,10 @@
 # answer themselves, the joiner finds the host's session, gets its camp and the host's game
 # state, and both play TURNS turns of the match writing, owner by owner, the digest of each
 # player's units at each of his message indexes; tools/netdigest sets the two files side by side
-# and its report is printed (the files must share some (owner, index); their agreement is not
-# yet required).
+# and the two must agree on every unit of an (owner, index) both wrote: the same units, types,
+# camps, hit points and names. A copy at rest may still stand short of its owner's place or
+# heading (it pauses on its track and catches up later): those differences are printed and
+# counted, not failed.
 # Each peer has per-user folders of its own (and its own copy of the warm cache).
 #   net-play.sh VARGANTS NETDIGEST [TURNS]
 set -u
@@ -68,13 +70,14 @@ for name in host joiner; do
 done
 "$tool" "$dir/host.txt" "$dir/joiner.txt" > "$dir/netdigest.out"
 rc=$?
-[ $rc -le 1 ] || fail "netdigest could not read the digests (status $rc)"
 head -n 40 "$dir/netdigest.out"
 summary=$(grep "^netdigest: [0-9]* group(s) shared" "$dir/netdigest.out")
+[ $rc -le 1 ] || fail "netdigest could not read the digests (status $rc)"
 shared=$(echo "$summary" | sed 's/^netdigest: \([0-9]*\) group.*/\1/')
-# The joiner's units reach the host and the two files meet; whether they agree is reported here,
-# not required yet: the host's units made before the joiner caught up never reach it, and the
-# copies' headings and generated names are their own.
 [ "${shared:-0}" -gt 0 ] || fail "the peers' digests share no (owner, index)"
+# Every difference but a place or heading at rest fails.
+others=$(grep "^owner .*: unit " "$dir/netdigest.out" | sed 's/ (.*)://' | grep -v -E "^owner [0-9]+ index [0-9]+: unit [0-9.]+ (at [^;]*|heading [^;]*)(; heading [^;]*)?$")
+[ -z "$others" ] || fail "the peers' digests differ: $others"
+[ $rc -eq 0 ] || summary="$summary (places or headings of copies at rest not caught up yet)"
 rm -rf "$dir"
 echo "PASS net play: $summary"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # netdigest.sh NETDIGEST: the tool on small digests of two peers: the same moment of an owner's
-# game agrees within the tolerance, a unit at rest too far, another hit point count or a missing
-# unit is reported, a moving unit's place is not compared, and what it cannot read is refused.
+# game agrees within the tolerance, a unit at rest too far or turned, another hit point count or a
+# missing unit is reported, a moving unit's place and heading are not compared, and what it
+# cannot read is refused.
 set -u
 tool=$1
 dir=$(mktemp -d "${TMPDIR:-/tmp}/netdigest-XXXXXX")
@@ -9,34 +10,42 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-line() { # owner index id x y pv
-    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 $5 0.0 | heading 1.000 0.000 0.000 | pv $6 | names -"
+line() { # owner index id x y pv [heading x]
+    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 $5 0.0 | heading ${7:-1.000} 0.000 0.000 | pv $6 | names -"
 }
+# A unit is at rest where it stood at its owner's previous index in every file: its first line
+# in a file says nothing of that.
 {
     line 1 1 1.0 10.0 20.0 100.0
     line 1 2 1.0 10.0 20.0 100.0
     line 1 2 1.1 50.0 20.0 90.0
     line 1 3 1.1 60.0 20.0 90.0
+    line 1 4 1.1 60.0 20.0 90.0
     line 2 1 2.0 -5.0 -5.0 40.0
+    line 2 2 2.0 -5.0 -5.0 40.0
 } > "$dir/host.txt"
 {
+    line 1 1 1.0 10.6 19.5 100.0 0.000
     line 1 2 1.0 10.6 19.5 100.0
-    line 1 2 1.1 50.0 20.0 90.0
-    line 1 3 1.1 66.0 20.0 90.0
+    line 1 2 1.1 51.0 20.0 90.0 0.000
+    line 1 3 1.1 66.0 20.0 90.0 0.000
     line 2 1 2.0 -5.0 -5.0 40.0
+    line 2 2 2.0 -5.0 -5.0 40.0
 } > "$dir/joiner.txt"
 
 out=$("$tool" "$dir/host.txt" "$dir/joiner.txt") || fail "agreeing digests: status $?: $out"
-echo "$out" | grep -q "3 group(s) shared, 4 unit line(s) compared (1 moving, place not compared), 0 difference(s); 1 group(s) in one file only" ||
+echo "$out" | grep -q "5 group(s) shared, 6 unit line(s) compared (4 moving, place and heading not compared), 0 difference(s); 1 group(s) in one file only" ||
     fail "agreeing digests: $out"
 
-# Unit 1.0 at rest 2 units away, unit 2.0 hit harder, unit 1.1 missing at index 3.
-sed -e 's/at 10.6 19.5/at 12.0 19.5/' -e 's/pv 40.0/pv 35.0/' -e '/index 3/d' "$dir/joiner.txt" > "$dir/bad.txt"
+# Unit 1.0 at rest 2 units away, unit 2.0 at rest turned and hit harder, index 3 gone.
+sed -e 's/at 10.6 19.5/at 12.0 19.5/' -e '/owner 2 | index 2 /s/heading 1.000/heading 0.000/' \
+    -e '/owner 2 | index 2 /s/pv 40.0/pv 35.0/' -e '/index 3/d' "$dir/joiner.txt" > "$dir/bad.txt"
 "$tool" "$dir/host.txt" "$dir/bad.txt" --report="$dir/report.txt" > "$dir/out.txt"
 [ $? -eq 1 ] || fail "differing digests: status not 1"
 cmp -s "$dir/out.txt" "$dir/report.txt" || fail "the report file is not what was printed"
 grep -q "owner 1 index 2: unit 1.0 .*: at 10.0 20.0 0.0 / 12.0 19.5 0.0" "$dir/out.txt" || fail "the place at rest: $(cat "$dir/out.txt")"
-grep -q "owner 2 index 1: unit 2.0 .*: pv 40.0 / 35.0" "$dir/out.txt" || fail "the hit points: $(cat "$dir/out.txt")"
+grep -q "owner 2 index 2: unit 2.0 .*: pv 40.0 / 35.0; heading 1.0 0.0 0.0 / 0.0 0.0 0.0" "$dir/out.txt" ||
+    fail "the hit points and heading: $(cat "$dir/out.txt")"
 grep -q "2 difference(s); 2 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
 
 # Nothing shared is no agreement.

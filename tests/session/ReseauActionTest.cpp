@@ -138,6 +138,13 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     ASSERT_TRUE(afterWorld.Run(bob.C)) << bob.C.Failure;
     EXPECT_EQ(restored, std::vector<size_t>{200000});
     EXPECT_EQ(host.Content->GetGameStatesSent(), 1);
+    // A joiner that asks again is still one joiner for a host waiting for its joiners.
+    auto* again = XalNew<TAskGameStateMessage>();
+    again->PlayerId = bob.Id();
+    host.Content->AskGameState(again);
+    XalFree(again);
+    EXPECT_EQ(host.Content->GetGameStatesSent(), 2);
+    EXPECT_EQ(host.Content->GetJoinersCaughtUp(), 1);
     EXPECT_TRUE(bob.Info->IsSynchronizedWithHost);
     EXPECT_EQ(campOfUnit, bob.Info->Camp);
     EXPECT_TRUE(bob.Synchro->GetRefusals().empty());

@@ -3,9 +3,10 @@
 // pv V | names N". Each peer writes a player's units whenever that player's guaranteed messages
 // up to index N went out from it or ran on it, so the lines of one (owner, index) describe the
 // same moment of that player's game everywhere. Every unit line of such a group must be found in
-// every file that holds the group: the same type, camp, hit points and names, the heading within
-// --heading, and, for a unit at rest (where it stood at the owner's previous index in every
-// file), the place within --tolerance. A group only one file holds (a joiner does not run what
+// every file that holds the group: the same type, camp, hit points and names, and, for a unit at
+// rest (where it stood at the owner's previous index in every file), the place within
+// --tolerance and the heading within --heading. A copy replays its owner's track a little
+// behind it, so a moving unit's place and heading are of another moment there. A group only one file holds (a joiner does not run what
 // its host sent before it caught up) is counted, not compared.
 //
 // Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
@@ -116,14 +117,16 @@ std::string Triple(const double (&v)[3]) {
     return text;
 }
 
-// The unit stood still since the owner's previous index in that file (none before: at rest).
+// The unit stood still since the owner's previous index in that file. Without a line there (the
+// file's first index of that owner, a unit new since) nothing says it stood still: a match's
+// first moments find the units already marching.
 bool AtRestIn(const TDigestFile& file, const TGroupKey& key, const std::string& id, const TUnitLine& now) {
     auto it = file.find(key);
-    if (it == file.begin()) return true;
+    if (it == file.begin()) return false;
     --it;
-    if (it->first.first != key.first) return true;
+    if (it->first.first != key.first) return false;
     const auto before = it->second.find(id);
-    return before == it->second.end() || Gap(before->second.At, now.At) < 0.05;
+    return before != it->second.end() && Gap(before->second.At, now.At) < 0.05;
 }
 
 }  // namespace
@@ -207,7 +210,8 @@ int main(int argc, char** argv) {
                 if (b.Names != first->Names) what += " names " + first->Names + " / " + b.Names + ";";
                 if (rest && Gap(first->At, b.At) > tolerance)
                     what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
-                if (Gap(first->Heading, b.Heading) > headingTolerance) what += " heading differs;";
+                if (rest && Gap(first->Heading, b.Heading) > headingTolerance)
+                    what += " heading " + Triple(first->Heading) + " / " + Triple(b.Heading) + ";";
                 if (!what.empty()) {
                     what.pop_back();
                     report.push_back(where + ": unit " + id + " (" + paths[firstFile] + " / " + paths[i] + "):" + what);
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
     }
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place not compared), "
+                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place and heading not compared), "
                   "%d difference(s); %d group(s) in one file only",
                   shared, compared, moving, differences, lonely);
     report.push_back(summary);

@@ -33,6 +33,8 @@ TEST(NetworkPlayOptions, HostOrJoinerFromTheCommandLineAndValuesRefused) {
         {{"-RemoteHost=127.0.0.1:4100"}, true, false, 0, "127.0.0.1", 4100},
         {{"-RemoteHost=example.org:65535"}, true, false, 0, "example.org", 65535},
         {{"-RemoteHost="}, true, false, 0, "", 0},
+        {{"-Host=\"4100\""}, true, true, 4100, "", 0},
+        {{"-RemoteHost=\"127.0.0.1:4100\""}, true, false, 0, "127.0.0.1", 4100},
         {{"-Host=65536"}, false, false, 0, "", 0},
         {{"-Host=41x"}, false, false, 0, "", 0},
         {{"-RemoteHost=127.0.0.1"}, false, false, 0, "", 0},
