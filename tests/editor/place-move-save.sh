@@ -67,11 +67,12 @@ moved=$(sed -n 's/.*Editor drag : 1 object(s) moved by \([-0-9.]*\);\([-0-9.]*\)
 [ -n "$moved" ] || fail "the right drag did not move the tree"
 set -- $moved
 dx=$1 dy=$2 x1=$3 y1=$4
-# Dragged about two cases (680 each); the point it reached snapped to the centre of its case.
+# Dragged about two cases (680 each: the pixels the script drags cover more or less land with the
+# window's size); the point it reached snapped to the centre of its case.
 awk -v x0="$x0" -v y0="$y0" -v dx="$dx" -v dy="$dy" -v x1="$x1" -v y1="$y1" 'BEGIN {
     d = sqrt(dx * dx + dy * dy); cx = x1 / 680 - 0.5; cy = y1 / 680 - 0.5
     ex = x1 - (x0 + dx); ey = y1 - (y0 + dy)
-    ok = d >= 1.5 * 680 && d <= 2.5 * 680 && cx == int(cx) && cy == int(cy) && ex * ex <= 340 * 340 && ey * ey <= 340 * 340
+    ok = d >= 1.25 * 680 && d <= 2.75 * 680 && cx == int(cx) && cy == int(cy) && ex * ex <= 340 * 340 && ey * ey <= 340 * 340
     exit !ok }' || fail "the tree went from $x0 $y0 by $dx $dy to $x1 $y1: not a two-case drag onto a case's centre"
 expect "Input script : frame 37 : click \"Tournament Editor\" \"Enregistrer\""
 saved=$(sed -n 's/.*Editor save : \([0-9]*\) editable object(s) into .*/\1/p' "$log" | tail -1)
