@@ -9,7 +9,7 @@ PACKAGES=(
   liblzo2-dev libjpeg62-turbo-dev libsdl2-dev libbackward-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libssl-dev
-  libstb-dev
+  libstb-dev libturbojpeg0-dev
   libassimp-dev libmeshoptimizer-dev
   libimgui-dev libenet-dev
   libvorbis-dev vorbis-tools

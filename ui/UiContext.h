@@ -5,9 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Random.h"
 
+namespace platform::forms {
+class TForm;
+}
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
 class TUserInputStateDirectMapping;
@@ -49,6 +53,9 @@ struct TUiContext {
     // What the game tells of itself after each frame of the script with events (the camera,
     // the selection, the cursor): filled by the game; nil tells nothing.
     std::function<std::string()> DescribeForInputScript;
+    // The windows an input script's form commands may click, shown ones first: filled by the
+    // libraries that show forms over the game; nil: none.
+    std::function<std::vector<platform::forms::TForm*>()> FormsForInputScript;
     // The window procedure's own random stream: a message never moves the simulation's one,
     // which peers and replays must draw alike.
     TXalRandomGenerator WindowProcRandom;

@@ -1,5 +1,7 @@
 #include "editor/form/TournamentEditor.h"
 
+#include <algorithm>
+
 #include "editor/form/TournamentEditorControl.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalLogger.h"
@@ -10,6 +12,7 @@
 #include "render/scene/arena/ArenaSceneParts.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/camera/XalViewport.h"
+#include "ui/UiContext.h"
 #include "ui/keys/XalKeyHandler.h"
 #include "world/WorldContext.h"
 #include "world/grid/GameWorld.h"
@@ -23,6 +26,17 @@ void BindSaveKey() {
     if (!TXalKeyHandler::Global()) return;
     TXalKey::CreateIfFree(kSaveKeySlot, &XalKey_Down_SauveObjets3D,
                           "Ctrl + shift E: sauve les objets 3D en mode éditeur");
+}
+
+// The editor's windows for an input script's clicks: those drawn over the game, else the main
+// window (headless runs keep it as a model).
+std::vector<platform::forms::TForm*> EditorFormsForInputScript() {
+    TTournamentEditorContext& c = TournamentEditorContext();
+    std::vector<platform::forms::TForm*> windows;
+    if (c.Overlay) windows = c.Overlay->Forms();
+    if (c.MainForm && std::find(windows.begin(), windows.end(), &c.MainForm->Window()) == windows.end())
+        windows.push_back(&c.MainForm->Window());
+    return windows;
 }
 
 void SetEditorFlag(bool open) {
@@ -71,6 +85,7 @@ void ShowTournamentEditor() {
         c.MainForm->Window().Left = 0;
         c.MainForm->Window().Top = 800;
         BindSaveKey();
+        UiContext().FormsForInputScript = &EditorFormsForInputScript;
         SendDebugMessage("Tournament editor : window made with " + std::to_string(c.MainForm->Controls().size()) +
                          " panel(s)" + (c.MainForm->SelectionHandler() ? "" : ", no arena camera to select on"));
     }
@@ -104,6 +119,7 @@ void ToggleTournamentEditor() {
 
 void ReleaseTournamentEditor() {
     TTournamentEditorContext& c = TournamentEditorContext();
+    if (c.MainForm) UiContext().FormsForInputScript = nullptr;
     if (c.MainForm) {
         if (c.Overlay) c.Overlay->Hide(c.MainForm->Window());
         XalFreeAndNil(c.MainForm);

@@ -8,6 +8,8 @@
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/math/D3DVector.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Views.h"
 #include "qdl/db/QDLDatabase.h"
@@ -187,6 +189,13 @@ void TTournamentEditor_CreationDecorsTS::CreateAtCursor() {
     TPlancher* floor = pick ? pick->GetPlancherUnderMouse() : nullptr;
     IIEditable* made = FCurrentCreator->CreateEditable(at, TD3DVector{1, 0, 0}, TD3DVector{1, 1, 1}, -1, floor);
     TRectangleSelectionHandler_TournamentEditor* selection = FSelection ? FSelection() : nullptr;
+    if (made) {
+        std::string type;
+        made->GetEditTypeName(type);
+        TD3DVector placed = at;
+        made->GetEditPosition(placed);
+        SendDebugMessage("Editor creation : [" + made->GetEditName() + "] type " + type + " at " + VecToText(placed));
+    }
     if (!made || !selection) return;
     selection->BeginBatch();
     selection->AddSelected(made);

@@ -10,6 +10,7 @@
 #include "editor/panels/EditorPanelSupport.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/math/D3DVector.h"
 #include "foundation/object/XalException.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
@@ -87,6 +88,24 @@ void GeneralFileError(const std::string& text) {
 // An empty file, made or emptied: nothing in it to keep safe through a crash, so no flush.
 void WriteEmptyGeneralFile(const std::string& path) {
     if (std::FILE* f = platform::OpenFile(path, "wb")) std::fclose(f);
+}
+
+// What a save writes, told as the map's loading tells what it rebuilt ("Map object ..."), so a
+// save and the next load can be set side by side.
+void LogSavedObjects(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (TunitBalise* u : LiveUnitsSnapshot()) {
+        auto* e = dynamic_cast<IIEditable*>(u);
+        if (!e || u->IsDying() || u->IsXalDead()) continue;
+        TD3DVector p{};
+        u->GetPosition(p);
+        std::string type;
+        e->GetEditTypeName(type);
+        lines.push_back("Editor save : object " + u->ClassName() + " [" + e->GetEditName() + "] type " + type + " at " +
+                        VecToText(p));
+    }
+    SendDebugMessage("Editor save : " + std::to_string(lines.size()) + " editable object(s) into " + folder);
+    for (const std::string& l : lines) SendDebugMessage(l);
 }
 
 void UnhookGeneralFileControl(forms::TControl* c) {
@@ -242,6 +261,7 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
         // A unit killed with another one earlier in the walk is passed over.
         if (!u->IsDying() && !u->IsXalDead() && !dynamic_cast<IIEditable*>(u) && !IsPermanentUnit(u)) u->Kill();
     platform::CreateFolders(GeneralFileTrimmed(folder));
+    LogSavedObjects(folder);
 
     // One record per editable object, filed under the saved-objects namespace.
     TNWSaveKardunObject::KillAll();

@@ -4,6 +4,7 @@
 
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/forms/Controls.h"
 #include "render/scene/arena/ArenaSceneParts.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
@@ -149,6 +150,7 @@ void TTournamentEditor_SuperPositionGB::OnUserInput() {
     TRectangleSelectionHandler_TournamentEditor* selection = FSelection ? FSelection() : nullptr;
     const bool down = state && state->GetIsRightMouseButtonDown();
     if (!down || !selection || (FDragging && selection->GetSelectionVersion() != FSelectionVersion)) {
+        if (FDragging) ReportDragEnd();
         FDragging = false;
         return;
     }
@@ -174,6 +176,18 @@ void TTournamentEditor_SuperPositionGB::OnUserInput() {
         return;
     }
     DragTo(pick->GetPickPoint(), pick->GetPlancherUnderMouse());
+}
+
+void TTournamentEditor_SuperPositionGB::ReportDragEnd() const {
+    // A click without a move is no drag worth telling.
+    if (FDragged->GetCount() == 0 || (FLastOffset.x == 0 && FLastOffset.y == 0 && FLastOffset.z == 0)) return;
+    std::string line = "Editor drag : " + std::to_string(FDragged->GetCount()) + " object(s) moved by " + VecToText(FLastOffset);
+    if (IIEditable* first = FDragged->GetCount() > 0 ? FDragged->GetEditable(0) : nullptr) {
+        TD3DVector at{0, 0, 0};
+        first->GetEditPosition(at);
+        line += ", [" + first->GetEditName() + "] now at " + VecToText(at);
+    }
+    SendDebugMessage(line);
 }
 
 TPlancher* TTournamentEditor_SuperPositionGB::TargetFloor(TPlancher* picked) const {

@@ -78,6 +78,8 @@ protected:
     void PickMode();
     void StartDrag();
     void DragTo(const TD3DVector& ground, TPlancher* groundFloor);
+    // Logs where a drag that moved something left the objects.
+    void ReportDragEnd() const;
     // The floor under the mouse, unless a dragged object carries it (a bridge over its own deck).
     TPlancher* TargetFloor(TPlancher* picked) const;
 

@@ -8,7 +8,10 @@
 #include "app/tasks/TaskControlerKardun.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/services/XalLogger.h"
+#include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
+#include "platform/forms/FormService.h"
+#include "platform/forms/Views.h"
 #include "platform/input/InputMessages.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/movers/CameraReplay.h"
@@ -79,7 +82,118 @@ std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInput
     return out;
 }
 
-TUserInputScriptPlayer::TUserInputScriptPlayer() : FScript(std::make_unique<TCameraInputScript>()) {}
+// ---- form commands ----
+
+namespace {
+namespace forms = platform::forms;
+
+bool Refuse(std::string& why, std::string text) {
+    why = std::move(text);
+    return false;
+}
+
+// A click on the control can be taken: a tab sheet's tab with its page control, else the control.
+bool CanTake(const forms::TControl& c) {
+    if (c.Kind() == forms::TControlKind::TabSheet && c.Parent()) return c.Parent()->IsUsable();
+    return c.IsUsable();
+}
+
+// By name, else the first control of that caption that can be used, else the first of it.
+forms::TControl* FindControl(const forms::TForm& form, const std::string& text) {
+    if (forms::TControl* c = form.Find(text)) return c;
+    forms::TControl* first = nullptr;
+    forms::TControl* usable = nullptr;
+    form.ForEach([&](forms::TControl& c) {
+        if (c.Caption != text) return;
+        if (!first) first = &c;
+        if (!usable && CanTake(c)) usable = &c;
+    });
+    return usable ? usable : first;
+}
+
+// The item of that text, else the only one starting with it; -1 none (or several).
+int FindItem(const std::vector<std::string>& items, const std::string& text) {
+    int found = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text) return int(i);
+        if (items[i].compare(0, text.size(), text) == 0) found = found == -1 ? int(i) : -2;
+    }
+    return found < 0 ? -1 : found;
+}
+
+bool ChooseItem(forms::TControl& c, const std::string& item, std::string& why) {
+    if (auto* ic = dynamic_cast<forms::TItemControl*>(&c)) {
+        const int i = FindItem(ic->Items, item);
+        if (i < 0) return Refuse(why, "no single item \"" + item + "\"");
+        return ic->InputIndex(i);
+    }
+    if (auto* tree = dynamic_cast<forms::TTreeView*>(&c)) {
+        // The path, else the first node of that text, else the only one whose text ends with
+        // it as a last step ("Arbre" for "Decors/Arbre").
+        forms::TTreeNode* node = tree->FindPath(item);
+        forms::TTreeNode* byStep = nullptr;
+        int steps = 0;
+        if (!node)
+            tree->ForEach([&](forms::TTreeNode& n) {
+                if (!node && n.Text == item) node = &n;
+                const std::string& t = n.Text;
+                if (t.size() > item.size() && t[t.size() - item.size() - 1] == '/' &&
+                    t.compare(t.size() - item.size(), item.size(), item) == 0) {
+                    byStep = &n;
+                    ++steps;
+                }
+            });
+        if (!node && steps == 1) node = byStep;
+        if (!node) return Refuse(why, "no single node \"" + item + "\"");
+        return tree->InputSelect(*node);
+    }
+    if (auto* pages = dynamic_cast<forms::TPageControl*>(&c)) {
+        for (int i = 0; i < pages->PageCount(); ++i)
+            if (pages->Page(i).Name() == item || pages->Page(i).Caption == item) return pages->InputPage(i);
+        return Refuse(why, "no page \"" + item + "\"");
+    }
+    if (auto* list = dynamic_cast<forms::TListView*>(&c)) {
+        for (int i = 0; i < int(list->Items().size()); ++i)
+            if (list->Cell(i, 0) == item) return list->InputSelect(i);
+        return Refuse(why, "no row \"" + item + "\"");
+    }
+    if (auto* menu = dynamic_cast<forms::TMenu*>(&c)) {
+        if (menu->InputClick(item)) return true;
+        return Refuse(why, "no usable menu item \"" + item + "\"");
+    }
+    return Refuse(why, std::string(forms::ControlKindName(c.Kind())) + " has no items");
+}
+}  // namespace
+
+bool ClickFormControl(const std::vector<forms::TForm*>& windows, const std::vector<std::string>& words,
+                      std::string& error) {
+    if (words.size() < 2 || words.size() > 3) return Refuse(error, "a window, a control and at most an item");
+    forms::TForm* form = nullptr;
+    for (forms::TForm* f : windows)
+        if (f && (f->Caption == words[0] || f->Name() == words[0]) && (!form || (f->Visible() && !form->Visible())))
+            form = f;
+    if (!form) return Refuse(error, "no window \"" + words[0] + "\"");
+    if (!form->Visible()) return Refuse(error, "window \"" + words[0] + "\" is hidden");
+    forms::TControl* c = FindControl(*form, words[1]);
+    if (!c) return Refuse(error, "no control \"" + words[1] + "\" in \"" + words[0] + "\"");
+    std::string why;
+    bool done;
+    if (words.size() == 3) {
+        done = ChooseItem(*c, words[2], why);
+    } else if (auto* sheet = dynamic_cast<forms::TTabSheet*>(c); sheet && c->Parent()) {
+        auto* pages = dynamic_cast<forms::TPageControl*>(c->Parent());
+        done = pages && pages->InputPage(sheet->Name());
+    } else {
+        done = c->Click();
+    }
+    if (done) return true;
+    error = "\"" + words[1] + "\" " + (why.empty() ? std::string("cannot be used") : why);
+    return false;
+}
+
+TUserInputScriptPlayer::TUserInputScriptPlayer()
+    : FScript(std::make_unique<TCameraInputScript>()), FForms(std::make_unique<forms::THeadlessForms>()),
+      FDialogs(std::make_unique<platform::THeadlessDialogs>()) {}
 
 // StopInputScript uninstalls it: the hooks may be gone when the context is.
 TUserInputScriptPlayer::~TUserInputScriptPlayer() = default;
@@ -133,11 +247,54 @@ void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, i
     }
 }
 
+void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& command,
+                                             const std::vector<std::string>& words) {
+    std::string line = command;
+    for (const std::string& w : words) line += " \"" + w + "\"";
+    if (command == "answer") {
+        forms::TFormAnswer answer;
+        answer.Form = words.at(0);
+        answer.Click = words.at(1);
+        FForms->Script(std::move(answer));
+        SendDebugMessage("Input script : frame " + std::to_string(frame) + " : " + line);
+        return;
+    }
+    std::vector<forms::TForm*> windows;
+    if (const auto& list = UiContext().FormsForInputScript) windows = list();
+    // What the click opens is answered here and now: the turn waits for it.
+    forms::TFormService* formsBefore = &forms::Forms();
+    platform::TDialogService* dialogsBefore = &platform::Dialogs();
+    forms::SetFormService(FForms.get());
+    platform::SetDialogService(FDialogs.get());
+    std::string error;
+    bool done = false;
+    try {
+        done = ClickFormControl(windows, words, error);
+    } catch (...) {
+        forms::SetFormService(formsBefore);
+        platform::SetDialogService(dialogsBefore);
+        throw;
+    }
+    forms::SetFormService(formsBefore);
+    platform::SetDialogService(dialogsBefore);
+    if (done) {
+        SendDebugMessage("Input script : frame " + std::to_string(frame) + " : " + line);
+        return;
+    }
+    ++FFormFailures;
+    SendDebugMessage("Input script : frame " + std::to_string(frame) + " : " + line + " failed: " + error);
+    std::fprintf(stderr, "Input script : frame %d : %s failed: %s\n", frame, line.c_str(), error.c_str());
+}
+
 void TUserInputScriptPlayer::PlayFrame(int frame) {
     bool played = false;
     for (const TCameraScriptEvent& e : FScript->Events()) {
         if (e.Frame != frame) continue;
         played = true;
+        if (!e.FormCommand.empty()) {
+            PlayFormCommand(frame, e.FormCommand, e.FormWords);
+            continue;
+        }
         std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld);
         MakeDoubleClicks(messages, frame, FLastPress);
         for (const platform::TAppMessage& m : messages) UserInputWindowProc(m);

@@ -3,7 +3,10 @@
 // script, and its events (keys, mouse moves, buttons, wheel, focus) become the window messages
 // the window would have received, handled before the turn's snapshots are swapped and replayed.
 // Everything that reads the dispatched input (the camera, the interface) sees them alike.
-// "-InputScript=FILE" plays one in the game; the format is the camera replay's.
+// "-InputScript=FILE" plays one in the game; the format is the camera replay's. Its form
+// commands click the controls of the windows the game lists (UiContext's FormsForInputScript)
+// by name; the forms and message boxes a click opens are answered without waiting, by the
+// script's "answer" lines, else as in a headless run: no one is there to answer them.
 
 #include <functional>
 #include <memory>
@@ -14,6 +17,13 @@
 #include "platform/input/InputState.h"
 
 class TCameraInputScript;
+namespace platform {
+class THeadlessDialogs;
+namespace forms {
+class TForm;
+class THeadlessForms;
+}  // namespace forms
+}  // namespace platform
 
 // The window messages of one script event; `mouseX`, `mouseY` is the last known mouse position
 // (a wheel turn and a focus change carry none of their own), updated by moves and buttons.
@@ -25,6 +35,16 @@ std::vector<platform::TAppMessage> MessagesFromInputEvent(const platform::TInput
 // press of the same button becomes that button's double click; `lastPress` keeps each button's
 // last press that counts (left, right, middle; -1 none).
 void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, int (&lastPress)[3]);
+
+// A script's click: `words` are a window (caption or name), a control (name, else caption) and
+// an optional item. Without an item the control is clicked (a tab sheet: its tab); with one, the
+// item is chosen in a list, radio group or combo box (its text, or the only item starting with
+// it), a tree (a node's path or text, or the only text ending with it as a last step after a
+// '/'), a page control (a page's name or caption), a list view
+// (a row's first cell) or a menu (an item path of names). False, with the reason in `error`,
+// when something is missing or cannot be used.
+bool ClickFormControl(const std::vector<platform::forms::TForm*>& windows, const std::vector<std::string>& words,
+                      std::string& error);
 
 class TUserInputScriptPlayer {
 public:
@@ -52,9 +72,16 @@ public:
     void Uninstall();
     int NextFrame() const { return FNext; }
     int LastFrame() const;
+    // Form commands that failed so far (each was logged with its reason).
+    int FormCommandsFailed() const { return FFormFailures; }
 
 private:
+    void PlayFormCommand(int frame, const std::string& command, const std::vector<std::string>& words);
     std::unique_ptr<TCameraInputScript> FScript;
+    // What answers the forms and boxes a scripted click opens.
+    std::unique_ptr<platform::forms::THeadlessForms> FForms;
+    std::unique_ptr<platform::THeadlessDialogs> FDialogs;
+    int FFormFailures = 0;
     int FNext = 0;
     float FMouseX = 0, FMouseY = 0;
     platform::TInputState FHeld;

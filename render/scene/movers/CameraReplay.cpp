@@ -78,6 +78,32 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
             what = Lower(what);
             if (what != "lost" && what != "gained") return fail("focus lost or gained expected");
             e.Event.Kind = what == "lost" ? K::FocusLost : K::FocusGained;
+        } else if (kind == "click" || kind == "answer") {
+            e.FormCommand = kind;
+            // The rest of the line: words, or texts in double quotes (no escapes).
+            std::string rest;
+            std::getline(words, rest);
+            size_t at = 0;
+            while ((at = rest.find_first_not_of(" \t\r", at)) != std::string::npos) {
+                size_t end;
+                if (rest[at] == '"') {
+                    end = rest.find('"', at + 1);
+                    if (end == std::string::npos) return fail("unclosed quote");
+                    e.FormWords.push_back(rest.substr(at + 1, end - at - 1));
+                    ++end;
+                } else {
+                    end = rest.find_first_of(" \t\r", at);
+                    if (end == std::string::npos) end = rest.size();
+                    e.FormWords.push_back(rest.substr(at, end - at));
+                }
+                at = end;
+            }
+            const size_t least = 2, most = kind == "click" ? 3 : 2;
+            if (e.FormWords.size() < least || e.FormWords.size() > most)
+                return fail(kind == "click" ? "click needs a window, a control and at most an item"
+                                            : "answer needs a form and a control");
+            if (std::any_of(e.FormWords.begin(), e.FormWords.end(), [](const std::string& w) { return w.empty(); }))
+                return fail(kind + " with an empty name");
         } else {
             return fail("unknown event \"" + kind + "\"");
         }
@@ -96,7 +122,8 @@ int TCameraInputScript::LastFrame() const { return FEvents.empty() ? -1 : FEvent
 void TCameraInputScript::ApplyFrame(int frame, platform::TInputStateTracker& tracker) const {
     auto it = std::lower_bound(FEvents.begin(), FEvents.end(), frame,
                                [](const TCameraScriptEvent& e, int f) { return e.Frame < f; });
-    for (; it != FEvents.end() && it->Frame == frame; ++it) tracker.Replay(it->Event);
+    for (; it != FEvents.end() && it->Frame == frame; ++it)
+        if (it->FormCommand.empty()) tracker.Replay(it->Event);
 }
 
 TCameraReplayEnvironment::TCameraReplayEnvironment(float framesPerSecond)

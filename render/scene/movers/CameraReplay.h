@@ -12,6 +12,13 @@
 //   50  button down Middle 400 300      Left, Right or Middle, at a position
 //   60  button up Middle 500 300
 //   70  focus lost                      or gained
+//   80  click "Window" "Control"          a form's control by name or caption (a tab sheet
+//   81  click "Window" "Control" "Item"   chooses its page); an item of a list, radio group,
+//                                       tree ("Arbre" or the path "Decors/Vegetation/Arbre"),
+//                                       page control or menu ("Fichier1/Enregistrer1")
+//   82  answer "FolderDialog" "OK"        the control clicked when that dialog next shows
+// Words of a form command are in double quotes when they hold spaces; the camera replay passes
+// form commands over (the game's script player does them).
 
 #include <functional>
 #include <string>
@@ -25,6 +32,10 @@ class TCameraNavigator;
 struct TCameraScriptEvent {
     int Frame = 0;
     platform::TInputEvent Event;
+    // A form command in place of the input event: "click" or "answer" and its words (empty for
+    // an input event).
+    std::string FormCommand;
+    std::vector<std::string> FormWords;
 };
 
 class TCameraInputScript {

@@ -1,0 +1,98 @@
+#!/bin/sh
+# place-move-save.sh VARGANTS SOURCE: the tournament editor driven by tools/editor/place-move-save.txt
+# on a copy of the demo data (run it under cmake/with-temp-home.sh): a tree created, dragged about
+# two cases and saved into the duel map's Objets3D; then a run without that script loads the map again
+# and lists the same objects, the tree where it was dragged. Headless on the null device, or on
+# OpenGL when a display is there (xvfb-run); a picture after each step either way (KEEP_SHOTS=DIR
+# keeps them for a look).
+set -u
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source=$(cd "$2" && pwd)
+work=${TMPDIR:-/tmp}/place-move-save-$$
+log=$work/log
+shots=${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- log of the run ----"
+    cat "$log"
+    exit 1
+}
+expect() {
+    grep -q -F -- "$1" "$log" || fail "the log has no line with: $1"
+}
+
+# The data tree copied: the save writes into it, never into the repository.
+mkdir -p "$work/copy"
+cp -R "$source/data/Kardun" "$work/copy/" || fail "cannot copy the data tree"
+# -datapath is taken below the program's folder: climb to the root, then down to the copy.
+up=$(dirname "$exe" | sed 's|[^/][^/]*|..|g; s|^/||')
+datapath="$up$work/copy"
+objects=$work/copy/Kardun/Data/Cartes/MapDuel/Objets3D
+
+# The warm cache of the match tests, when there is one, spares compiling the data again.
+if [ -n "${XAL_WARM_CACHE:-}" ] && [ -d "$XAL_WARM_CACHE" ]; then
+    mkdir -p "${XDG_CACHE_HOME:-$HOME/.cache}" && cp -R "$XAL_WARM_CACHE/." "${XDG_CACHE_HOME:-$HOME/.cache}/"
+fi
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${VARGANTS_HEADLESS:-}" ]; then device=gl; else device=null; fi
+
+run() {
+    : > "$log"
+    VARGANTS_DIALOG_ANSWER=default "$exe" -directx=1 -datapacker=0 -datapath="$datapath" -StartWindow=0 \
+        -map=MapDuel -intro=0 -noxaldebug=0 -devmode=1 -seed=7 -Editor=1 "$@" >> "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the run ended with status $rc"
+    ! grep -q "Sanitizer" "$log" || fail "sanitizer report"
+    expect ", $device)"
+}
+pictures() { ls "$shots"/Scene_3D_Principale*.tga 2>/dev/null | wc -l; }
+keep() {
+    [ -n "${KEEP_SHOTS:-}" ] || return 0
+    mkdir -p "$KEEP_SHOTS" && for f in "$shots"/Scene_3D_Principale*.tga; do cp "$f" "$KEEP_SHOTS/$1-$(basename "$f")"; done
+}
+
+# ---- placed, moved, saved ----
+rm -f "$shots"/Scene_3D_Principale*.tga
+run -QuitAfterTurns=50 -InputScript="$source/tools/editor/place-move-save.txt"
+expect "Tournament editor : shown"
+! grep -q "Input script : .* failed: " "$log" || fail "$(grep "Input script : .* failed: " "$log")"
+created=$(sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | head -1)
+[ -n "$created" ] || fail "no tree created by the right click"
+set -- $created
+x0=$1 y0=$2
+moved=$(sed -n 's/.*Editor drag : 1 object(s) moved by \([-0-9.]*\);\([-0-9.]*\);.*, \[[^]]*\] now at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2 \3 \4/p' "$log" | tail -1)
+[ -n "$moved" ] || fail "the right drag did not move the tree"
+set -- $moved
+dx=$1 dy=$2 x1=$3 y1=$4
+# Dragged about two cases (680 each: the pixels the script drags cover more or less land with the
+# window's size); the point it reached snapped to the centre of its case.
+awk -v x0="$x0" -v y0="$y0" -v dx="$dx" -v dy="$dy" -v x1="$x1" -v y1="$y1" 'BEGIN {
+    d = sqrt(dx * dx + dy * dy); cx = x1 / 680 - 0.5; cy = y1 / 680 - 0.5
+    ex = x1 - (x0 + dx); ey = y1 - (y0 + dy)
+    ok = d >= 1.25 * 680 && d <= 2.75 * 680 && cx == int(cx) && cy == int(cy) && ex * ex <= 340 * 340 && ey * ey <= 340 * 340
+    exit !ok }' || fail "the tree went from $x0 $y0 by $dx $dy to $x1 $y1: not a two-case drag onto a case's centre"
+expect "Input script : frame 37 : click \"Tournament Editor\" \"Enregistrer\""
+saved=$(sed -n 's/.*Editor save : \([0-9]*\) editable object(s) into .*/\1/p' "$log" | tail -1)
+[ "$saved" = 5 ] || fail "the save listed ${saved:-no} object(s), not the map's four and the tree"
+grep -q -F "] type Decors/Arbre at $x1;$y1;" "$log" || fail "the tree was not saved where it was dragged"
+grep -q -i "IEditable sauvegard" "$log" || fail "no save report"
+grep -q -r -F "TypeWarrior/Decors/Arbre" "$objects" || fail "no tree record in $objects"
+sed -n 's/.*Editor save : object \(.*\)/\1/p' "$log" | sort > "$work/saved"
+[ "$(pictures)" -eq 3 ] || fail "$(pictures) picture(s) of the three asked"
+keep placed
+
+# ---- the map loaded again, without the script ----
+rm -f "$shots"/Scene_3D_Principale*.tga
+printf '5 key down Snapshot\n6 key up Snapshot\n' > "$work/shot.txt"
+run -QuitAfterTurns=10 -InputScript="$work/shot.txt"
+expect "Map objects : 5 object(s) from "
+sed -n 's/.*Map object \(.*\)/\1/p' "$log" | sort > "$work/loaded"
+diff "$work/saved" "$work/loaded" > "$work/diff" || fail "the objects loaded are not those saved: $(cat "$work/diff")"
+[ "$(pictures)" -eq 1 ] || fail "no picture of the map loaded again"
+keep reloaded
+echo "saved and loaded:"
+cat "$work/loaded"
+echo "PASS editor place move save"
