@@ -202,7 +202,8 @@ interface)
     set -- $at
     [ $(( ($1 - 5440) * ($1 - 5440) + ($2 - 5440) * ($2 - 5440) )) -lt $((120 * 120)) ] ||
         fail "the minimap's middle is not the arena's middle: $at"
-    [ -n "$(first 53)" ] && [ "$(first 53)" != "$(first 91)" ] ||
+    # (the duel is fought meanwhile: he may fall before the second press)
+    [ -n "$(first 53)" ] && { [ "$(count 91 selected)" = 0 ] || [ "$(first 53)" != "$(first 91)" ]; } ||
         fail "the soldier did not move after the right press: $(frame 53) / $(frame 91)"
     # Print Screen: the menu drawn by the interface scene, the match by the arena's.
     [ -f "$shots/Interface_2D0001.tga" ] || fail "Print Screen saved no picture of the main menu in $shots"
