@@ -18,6 +18,7 @@
 #include "app/tasks/TaskControlerKardun.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
+#include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "game/LibraryRegistration.h"
