@@ -194,6 +194,8 @@ interface)
     dragged=$(count 28 selected)
     [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 28)"
     [ "$(count 43 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 43)"
+    # The icon takes the mouse: its click is the interface's, the land heard the drag's press only.
+    [ "$(grep -c "Land click : left press" "$log")" -eq 1 ] || fail "the icon's click reached the land"
     # The right press on the land orders him there; the one on the minimap's middle orders him to
     # the arena's middle (16 cases of 680 units a side).
     grep -q "Land click : right press at [0-9-]* [0-9-]*$" "$log" || fail "no right press on the land"
