@@ -10,6 +10,8 @@
 #include "render/scene/movers/CameraNavigator.h"
 #include "ui/UiContext.h"
 #include "ui/cursor/MouseCursor.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "world/units/Camp.h"
 #include "world/units/SelectionForUnit.h"
@@ -101,7 +103,7 @@ void ToggleFreeZoomOfMovers() {
 }
 
 // One line for an input script's log: the camera's mover and place, the selection, group 1, the
-// followed unit and the cursor's device calls, for a run's checks to read.
+// followed unit, the cursor's device calls and the interface's frame, for a run's checks to read.
 std::string DescribeForInputScript() {
     std::string line = "camera";
     TCameraNavigator* nav = GameCameraNavigator();
@@ -143,6 +145,10 @@ std::string DescribeForInputScript() {
                 std::to_string(cursor->PositionsGiven());
     else
         line += ", no cursor";
+    // The interface's screen: the main menu, the match frame.
+    const TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    const TIFNewFrame* frame = scene ? scene->GetCurrentFrame() : nullptr;
+    line += ", frame " + (frame ? GetQDLName(frame) : std::string("none"));
     return line;
 }
 }  // namespace

@@ -15,11 +15,13 @@
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalProfile.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
 #include "game/NetworkPlay.h"
 #include "game/modules/XalCluster_SkullRing.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
+#include "ui/input/UserInputScript.h"
 
 namespace {
 
@@ -50,6 +52,17 @@ void PrintMemoryReport() {
                 modes.ImmediateFree ? "immediate free" : "deferred release", modes.NoRing ? "no ring" : "rings");
 }
 
+// A script plays the game from its first screen: nobody sits at the start window, which would
+// wait for them, unless the command line asks for it.
+std::vector<std::string> ArgumentsForInputScript(std::vector<std::string> args) {
+    if (InputScriptArgument(args).empty()) return args;
+    const std::string option = XalUpperAZ(std::string(kStartWindowOption) + "=");
+    for (const std::string& a : args)
+        if (XalUpperAZ(a.substr(0, option.size())) == option) return args;
+    args.push_back(std::string(kStartWindowOption) + "=0");
+    return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +83,10 @@ int main(int argc, char** argv) {
     // The switches that choose the memory manager are read before the first root object.
     SetEarlyArguments(argc, argv);
     SetUpMemoryLayer();
-    platform::SetProcessArguments(argc, argv);
+    const std::vector<std::string> run = ArgumentsForInputScript(args);
+    std::vector<const char*> runArgv;
+    for (const std::string& a : run) runArgv.push_back(a.c_str());
+    platform::SetProcessArguments(int(runArgv.size()), runArgv.data());
     // A person sits at the game: on a display its boxes wait for them, unless a policy answers.
     platform::SetAttendedProgram(true);
 

@@ -17,6 +17,7 @@
 #include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
 #include "game/LibraryImports.h"
 #include "game/MatchFolders.h"
@@ -43,6 +44,8 @@
 #include "session/SessionContext.h"
 #include "session/net/SessionEffects.h"
 #include "session/saves/SauvegardeManager.h"
+#include "ui/UiContext.h"
+#include "ui/input/UserInputScript.h"
 #include "platform/FileSystem.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
@@ -74,6 +77,13 @@ const TModuleStepRegistrar kPanicSaveRegistrar{"TXalCluster_InAndOutGame", kPani
 
 // The intro's length when no key or click ends it first.
 constexpr double kIntroSeconds = 8.0;
+
+// "-map=NAME" among the program's arguments, the name's case aside.
+bool MapGivenOnCommandLine() {
+    const std::vector<std::string>& args = platform::ProcessArguments();
+    return std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
+                       [](const std::string& a) { return XalUpperAZ(a.substr(0, 5)) == "-MAP="; });
+}
 
 std::string LastStep(const std::string& name) {
     const size_t slash = name.find_last_of('/');
@@ -472,6 +482,9 @@ void TXalCluster_InAndOutGame::Initialise() {
     }
     FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());
+    // Without a map asked for (the option's default is no choice) the main menu chooses one,
+    // unless the run is a match nobody chooses (computer-only, counted turns).
+    if (!MapGivenOnCommandLine()) menusFirst = true;
     if (FRun.StraightToMatch() && !MapToPlay().empty()) menusFirst = false;
     CheckCommandLineMap(menusFirst);
     std::string loadSave;
@@ -500,6 +513,9 @@ void TXalCluster_InAndOutGame::Initialise() {
 
 void TXalCluster_InAndOutGame::ShowMenus() {
     FInMenus = true;
+    // A script that has not started yet plays from the menus: its first clicks choose the map.
+    if (TUserInputScriptPlayer* script = UiContext().InputScript.get(); script && !script->Started())
+        script->StartWhen = [this] { return FInMenus; };
     ClearRequests();
     RunPhase(FOutGame);
     RunLoopAndCheck();

@@ -21,6 +21,7 @@ void ShowLoadingFrame(TXalCluster& module) {
     if (!scene || !frame) return;
     scene->CloseModalControl();
     scene->OpenModal(frame);
+    SendDebugMessage("Loading screen : " + name + " shown");
 }
 
 const TModuleStep kSteps[] = {

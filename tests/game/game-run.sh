@@ -9,9 +9,10 @@
 #                                   script drags a selection over several of the player's
 #                                   soldiers, selects them by key, stores and recalls them as
 #                                   group 1, puts the top view over them and saves pictures
-#   game-run.sh interface VARGANTS  the null device: the match interface's input script drags a
-#                                   selection over the player's soldiers, clicks the first icon,
-#                                   sends him walking by a right press on the land
+#   game-run.sh interface VARGANTS  the null device: the interface's input script clicks "Duel"
+#                                   in the main menu, drags a selection over the player's
+#                                   soldiers, clicks the first icon, sends him walking by a right
+#                                   press on the land, then another on the minimap
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end
@@ -185,26 +186,50 @@ keys)
     expect "[form] fmSkullRingHelp"
     ;;
 interface)
-    rm -f "$shots"/Scene_3D_Principale*.tga
-    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 \
-        -devmode=1 -seed=7 -QuitAfterTurns=90 \
+    rm -f "$shots"/*.tga
+    # No map asked for: the game opens its main menu, where the script clicks "Duel".
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
+        -devmode=1 -seed=7 -QuitAfterTurns=115 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Interface.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the interface run ended with status $rc"
     frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
     count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
     first() { frame "$1" | sed -n 's/.*, first at \([-0-9]* [-0-9]*\),.*/\1/p'; }
-    for f in 16 31 41 71; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    shown() { frame "$1" | sed -n 's/.*, frame \([^ ,]*\)$/\1/p'; }
+    for f in 2 10 11 28 43 53 91; do [ -n "$(frame $f)" ] || fail "no trace of the script's frame $f"; done
+    # The main menu, then the loading screen and the duel map its button asked for, under the
+    # match frame from the turn after the click.
+    [ "$(shown 2)" = "M3D/OUTGAME/MainFrame" ] || fail "no main menu at the script's start: $(frame 2)"
+    [ "$(shown 10)" = "M3D/OUTGAME/MainFrame" ] || fail "the menu left before its button was clicked: $(frame 10)"
+    ! grep -q -e "Loading screen : no frame" -e "Interface : no frame" -e "no frame M3D/" "$log" ||
+        fail "a screen of the interface is missing"
+    expect "Loading screen : M3D/LOADING/MainFrame_FirstLoading shown"
+    expect "Loading screen : M3D/LOADING/MainFrame shown"
+    expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
+    [ "$(shown 11)" = "M3D/INTERFACE2D/Frame" ] || fail "no match frame after the click on \"Duel\": $(frame 11)"
     # The left press and drag on the land selected (the land click starts the game's selection),
     # and the click on the first icon leaves that soldier alone selected.
-    dragged=$(count 16 selected)
-    [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 16)"
-    [ "$(count 31 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 31)"
-    # The right press on the land sent him walking.
-    [ -n "$(first 41)" ] && [ "$(first 41)" != "$(first 71)" ] ||
-        fail "the soldier did not move after the right press: $(frame 41) / $(frame 71)"
+    dragged=$(count 28 selected)
+    [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 28)"
+    [ "$(count 43 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 43)"
+    # The icon takes the mouse: its click is the interface's, the land heard the drag's press only.
+    [ "$(grep -c "Land click : left press" "$log")" -eq 1 ] || fail "the icon's click reached the land"
+    # The right press on the land orders him there; the one on the minimap's middle orders him to
+    # the arena's middle (16 cases of 680 units a side).
+    grep -q "Land click : right press at [0-9-]* [0-9-]*$" "$log" || fail "no right press on the land"
+    at=$(sed -n 's/.*Land click : right press at \([0-9-]*\) \([0-9-]*\) (minimap)$/\1 \2/p' "$log" | head -1)
+    [ -n "$at" ] || fail "the right press on the minimap was no press on the land"
+    set -- $at
+    [ $(( ($1 - 5440) * ($1 - 5440) + ($2 - 5440) * ($2 - 5440) )) -lt $((120 * 120)) ] ||
+        fail "the minimap's middle is not the arena's middle: $at"
+    # (the duel is fought meanwhile: he may fall before the second press)
+    [ -n "$(first 53)" ] && { [ "$(count 91 selected)" = 0 ] || [ "$(first 53)" != "$(first 91)" ]; } ||
+        fail "the soldier did not move after the right press: $(frame 53) / $(frame 91)"
+    # Print Screen: the menu drawn by the interface scene, the match by the arena's.
+    [ -f "$shots/Interface_2D0001.tga" ] || fail "Print Screen saved no picture of the main menu in $shots"
     set -- "$shots"/Scene_3D_Principale*.tga
-    [ $# -ge 4 ] || fail "Print Screen saved $# picture(s) of the four asked in $shots"
+    [ $# -ge 4 ] || fail "Print Screen saved $# picture(s) of the match, of the four asked in $shots"
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga

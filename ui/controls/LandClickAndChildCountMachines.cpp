@@ -1,11 +1,16 @@
 #include "ui/controls/LandClickAndChildCountMachines.h"
 
+#include <cmath>
+#include <string>
+
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalNotifyEventObject.h"
+#include "foundation/services/XalLogger.h"
 #include "ui/UiContext.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
+#include "ui/pick/TourInfoPick.h"
 #include "ui/selection/RectangleSelectionHandler.h"
 
 XAL_IMPLEMENT_CLASS(TXalWinControlStateMachine_OneClickOnLand)
@@ -34,6 +39,15 @@ TXalWinControlSharedStates& CountStates() {
 }
 TXalWinControlStateMachine_OneClickOnLand* AsLandMachine(TXalWinControlStateMachineGeneric* m) {
     return dynamic_cast<TXalWinControlStateMachine_OneClickOnLand*>(m);
+}
+// A press on the land, told in the debug log with the ground point the pick holds: a run's checks
+// read where the orders went, the minimap's presses included.
+void TellLandPress(const char* button) {
+    const TTourInfoPick* pick = TTourInfoPick::Global();
+    if (!pick) return;
+    const TD3DVector& p = pick->GetPickPoint();
+    SendDebugMessage(std::string("Land click : ") + button + " press at " + std::to_string(std::lround(p.x)) + " " +
+                     std::to_string(std::lround(p.y)) + (pick->IsOnDynamicLandPosition() ? " (minimap)" : ""));
 }
 TXalWinControlStateMachine_NbFils* AsCountMachine(TXalWinControlStateMachineGeneric* m) {
     return dynamic_cast<TXalWinControlStateMachine_NbFils*>(m);
@@ -131,7 +145,10 @@ TXalWinControlState* TState_BoutonDroitDown::NextState(TXalWinControlStateMachin
     return TLandMachine::IsRightDown() ? static_cast<TXalWinControlState*>(this) : LandStates().LandDefault;
 }
 void TState_BoutonDroitDown::OnEnter(TXalWinControlStateMachineGeneric* machine, TXalWinControlState*) {
-    if (auto* m = AsLandMachine(machine)) m->NotifyList(m->OnRightClickList);
+    auto* m = AsLandMachine(machine);
+    if (!m) return;
+    TellLandPress("right");
+    m->NotifyList(m->OnRightClickList);
 }
 
 TXalWinControlState* TState_BoutonGaucheDownOutInterface::NextState(TXalWinControlStateMachineGeneric*) {
@@ -140,6 +157,7 @@ TXalWinControlState* TState_BoutonGaucheDownOutInterface::NextState(TXalWinContr
 void TState_BoutonGaucheDownOutInterface::OnEnter(TXalWinControlStateMachineGeneric* machine, TXalWinControlState*) {
     auto* m = AsLandMachine(machine);
     if (!m) return;
+    TellLandPress("left");
     if (m->OnLeftClickList && !m->OnLeftClickList->IsEmpty()) {
         m->NotifyList(m->OnLeftClickList);
         return;

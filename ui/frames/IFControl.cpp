@@ -17,6 +17,7 @@
 #include "ui/controls/LandClickAndChildCountMachines.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
 #include "world/mobiles/MobileSonLocal.h"
@@ -475,6 +476,8 @@ void TIFNewFrame::XalLoaded() {
 }
 
 void TIFNewFrame::ReleaseResources() {
+    // The menus' frames go with their namespace: the scene must not open them again.
+    if (TXalGraphicScene_Interface2D* scene = InterfaceScene()) scene->ForgetFrame(this);
     // The list made here refers to IFControlDebug, which the property releases.
     if (FOwnsDebugList) {
         IFControlDebugList->Clear();

@@ -65,6 +65,11 @@ void TNewPile::Clear() {
     if (FList) FList->Clear();
 }
 
+void TNewPile::Remove(const TSuperXalObject* o) {
+    for (int i = Count() - 1; i >= 0; --i)
+        if (FList->GetItem(i) == o) FList->Delete(i);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Root position, camera, mouse information
 
@@ -270,6 +275,14 @@ bool TXalGraphicScene_Interface2D::CloseModalControl() {
     FCurrentModal = nullptr;
     KillRoot(FModal);
     return UpdateDoNotRender();
+}
+
+void TXalGraphicScene_Interface2D::ForgetFrame(const TIFNewFrame* frame) {
+    if (!frame) return;
+    if (FFramePile) FFramePile->Remove(frame);
+    if (FModalPile) FModalPile->Remove(frame);
+    if (FCurrentFrame == frame) CloseControls();
+    if (FCurrentModal == frame) CloseModalControl();
 }
 
 void TXalGraphicScene_Interface2D::PushFrame(TIFNewFrame* frame) {

@@ -29,6 +29,8 @@ public:
     // Nothing on an empty pile.
     void Pop();
     void Clear();
+    // Every entry of `o`, wherever it lies.
+    void Remove(const TSuperXalObject* o);
 
 private:
     TNewList* FList = nullptr;
@@ -96,6 +98,8 @@ public:
     int GetFrameCount() const;
     void ClearFramePile();
     void ClearModalFramePile();
+    // A frame released (its namespace unloaded) leaves the piles; shown, its controls close.
+    void ForgetFrame(const TIFNewFrame* frame);
     // Both answer whether no root control is left (the scene then stops drawing).
     bool CloseControls();
     bool CloseModalControl();

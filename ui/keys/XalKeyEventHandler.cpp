@@ -22,6 +22,7 @@
 #include "render/scene/frame/XalGraphicScene.h"
 #include "render/world/shadows/XalGraphicScene3D_ForShadow.h"
 #include "ui/UiContext.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/keys/KeyCommandDevice.h"
 #include "ui/keys/XalKeyHandler.h"
 #include "ui/keys/fmSkullRingHelp.h"
@@ -564,6 +565,9 @@ void TXalKeyEventHandler::AfterSaveLoadMenu() {
 
 void TXalKeyEventHandler::ScreenShot(TXalKey*) {
     TXalGraphicScene* scene = MenuScenes()[0];
+    // Outside a match the arena is not drawn: the interface's screen (a menu) is the picture.
+    if (!scene || scene->DoNotRender)
+        if (TXalGraphicScene_Interface2D* menus = InterfaceScene(); menus && !menus->DoNotRender) scene = menus;
     if (!scene) return;
     scene->ScreenShotFolder = KeyCommandOutputFolder();
     scene->TakeAScreenShot = true;

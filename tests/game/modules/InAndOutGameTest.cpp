@@ -18,6 +18,7 @@
 #include "app/tasks/TaskControlerKardun.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/object/XalException.h"
+#include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
 #include "game/LibraryRegistration.h"
@@ -28,6 +29,8 @@
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/TempFolder.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/model/XALBObjects.h"
 #include "tests/game/ProgramRunCleanup.h"
 
 namespace {
@@ -216,6 +219,21 @@ TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(InAndOutGame, WithoutAMapTheMenusComeFirstAndTheSendersNameIsTheMapPlayed) {
+    // The main menu's button sends an object named after the map, as its data does.
+    TXALBString* duel = TXALBString::CreateValue("Duel");
+    const auto click = [duel] {
+        TQDLDatabase::Global()->AddObject("M3D/OUTGAME/Duel", duel);
+        Game().GetPlayMapInSender()->Notify(duel, 0);
+        TQDLDatabase::Global()->ForgetObject(duel);
+    };
+    EXPECT_EQ(Run({"-StartWindow=0"}, {{2, click}, {4, Close}}), 0);
+    XalFree(duel);
+    EXPECT_EQ(gLog, Then(kStart, {"run menus", "shut menus", "run loading", "shut loading", "run init", "run map Duel",
+                                  "run objects"}));
+    EXPECT_FALSE(HasMessageStarting("No installed map to play"));
 }
 
 TEST_F(InAndOutGame, TheMenusQuitSignalIsTheUsersQuit) {

@@ -4,6 +4,7 @@
 // of 0, wrong click lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -145,6 +146,37 @@ TEST_F(FramesTest, FramePileOpensTheTopFrameAndStopsDrawingWithoutRoots) {
 
     // A modal frame without a root opens nothing.
     Scene->OpenModal(empty);
+    EXPECT_EQ(Scene->GetXalWinControlModal(), nullptr);
+    EXPECT_TRUE(Scene->DoNotRender);
+}
+
+TEST_F(FramesTest, AReleasedFrameLeavesThePilesAndIsNeverOpenedAgain) {
+    // The menus' frames go with their namespace while the scene still piles them.
+    const auto release = [this](TIFNewFrame* f) {
+        Db->ForgetObject(f);
+        Made.erase(std::find(Made.begin(), Made.end(), f));
+        XalFree(f);
+    };
+    TIFNewFrame* under = FrameWithPanel();
+    TIFNewFrame* top = FrameWithPanel();
+    Scene->PushFrame(under);
+    Scene->PushFrame(top);
+    release(under);
+    EXPECT_EQ(Scene->GetFrameCount(), 1);
+    EXPECT_EQ(Scene->GetCurrentFrame(), top);
+    // Popping the top finds nothing under it to open.
+    Scene->PopFrame();
+    EXPECT_EQ(Scene->GetFrameCount(), 0);
+    EXPECT_EQ(Scene->GetXalWinControl(), nullptr);
+
+    // Released while shown: its controls close with it.
+    TIFNewFrame* shown = FrameWithPanel();
+    Scene->PushFrame(shown);
+    Scene->PushModal(shown);
+    release(shown);
+    EXPECT_EQ(Scene->GetFrameCount(), 0);
+    EXPECT_EQ(Scene->GetCurrentFrame(), nullptr);
+    EXPECT_EQ(Scene->GetXalWinControl(), nullptr);
     EXPECT_EQ(Scene->GetXalWinControlModal(), nullptr);
     EXPECT_TRUE(Scene->DoNotRender);
 }
