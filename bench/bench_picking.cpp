@@ -279,6 +279,25 @@ void PairedRounds() {
                     spread(gridRatio).c_str(), miss);
     }
     std::printf("(mismatches: the tree's / the grid's, against the brute force)\n");
+    // The same rays with each side in a process of its own per round: the first touches of
+    // the pages each side reads after the fork belong to its time.
+    std::printf("\nFresh process (5 rounds, each side forked for its timing): ratios brute/tree and grid/tree\n");
+    for (int cells : kSizes) {
+        TPickScene scene(cells);
+        const int rays = cells >= 1000 ? 16 : 64;
+        auto side = [&](float (TPickScene::*pick)(const std::pair<TD3DVector, TD3DVector>&)) {
+            return [&scene, rays, pick] {
+                const double t0 = CpuSeconds();
+                for (int k = 0; k < rays; ++k) benchmark::DoNotOptimize((scene.*pick)(scene.Rays[size_t(k)]));
+                return CpuSeconds() - t0;
+            };
+        };
+        const TPairedTimes t = RunPairedRounds(
+            {{"tree", side(&TPickScene::Tree)}, {"brute", side(&TPickScene::Brute)}, {"grid", side(&TPickScene::UniformGrid)}},
+            5);
+        std::printf("%-10lld brute/tree %s   grid/tree %s\n", static_cast<long long>(scene.Triangles()),
+                    RatioText(t, "brute", "tree").c_str(), RatioText(t, "grid", "tree").c_str());
+    }
 }
 
 }  // namespace

@@ -445,17 +445,19 @@ void PrintRatios() {
         "FindLights for 10,000 meshes among 1,000 lights (every pair's distance as reference)",
         [&] { found = world.FindAll(); }, [&] { pairs = world.BruteForce(); }, 5);
     std::printf("  lights found through the tree %zu (sun none), pairs within reach %zu\n", found, pairs);
-    // The same work in a process of its own for each side and round: the first touches of the
-    // pages each side writes belong to its time (in process, the rounds above reuse them).
+    // The same work in a process of its own for each side and round, on a world built there
+    // (untimed; a fork would make each first write a copy of the parent's page): its first pass.
     const TPairedTimes fresh = RunPairedRounds(
-        {{"tree", [&] {
+        {{"tree", [] {
+              TLightWorld w;
               const double t0 = CpuSeconds();
-              benchmark::DoNotOptimize(world.FindAll());
+              benchmark::DoNotOptimize(w.FindAll());
               return CpuSeconds() - t0;
           }},
-         {"every pair", [&] {
+         {"every pair", [] {
+              TLightWorld w;
               const double t0 = CpuSeconds();
-              benchmark::DoNotOptimize(world.BruteForce());
+              benchmark::DoNotOptimize(w.BruteForce());
               return CpuSeconds() - t0;
           }}},
         9);

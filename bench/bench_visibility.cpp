@@ -248,6 +248,31 @@ void PairedRounds() {
             }
             answers.push_back(a);
         }
+    // Each side in a process of its own per round, on a scene built there (untimed): a fork
+    // would make the first write to each page a copy of the parent's, which a game never pays.
+    std::printf("\nFresh process (5 rounds of 40 turns, each side forked and building its scene before its timing): "
+                "ratios brute/tree and brute/exact-through-the-tree\n");
+    for (int n : {1000, 10000, 100000})
+        for (bool moving : {false, true}) {
+            auto side = [n, moving](int kind) {
+                return [n, moving, kind] {
+                    TScene scene(n);
+                    for (int i = 0; i < 5; ++i) scene.TreeTurn(moving);
+                    const double t0 = CpuSeconds();
+                    int64_t seen = 0;
+                    for (int k = 0; k < 40; ++k) {
+                        if (kind == 0) scene.TreeTurn(moving);
+                        else if (kind == 1) seen += scene.BruteTurn(moving);
+                        else seen += scene.ExactTreeTurn(moving);
+                    }
+                    benchmark::DoNotOptimize(seen);
+                    return CpuSeconds() - t0;
+                };
+            };
+            const TPairedTimes t = RunPairedRounds({{"tree", side(0)}, {"brute", side(1)}, {"exact", side(2)}}, 5);
+            std::printf("%d proxies, %-8s brute/tree %s   brute/exact %s\n", n, moving ? "moving" : "still",
+                        RatioText(t, "brute", "tree").c_str(), RatioText(t, "brute", "exact").c_str());
+        }
     std::printf("\nAnswers on the same camera (mean per turn over 40 turns): boxes the tree reports visible, boxes "
                 "in view by the exact test, the tree's answer / the exact one, reported but not in view (extra "
                 "work), in view but not reported\n");
