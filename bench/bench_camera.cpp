@@ -3,6 +3,9 @@
 // with keys held, as a share of a 60 Hz frame; and the recorded animation's key lookup on 10,000
 // keys, the walk over the keys against a binary search on the summed times. After the Google
 // Benchmark cases, rounds time each side beside its reference and print the median ratio.
+//
+// The demo data is read where it lies; what the loader generates from it (binary caches) goes to
+// a temporary folder, removed at the end, so the data tree is left as it was.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -127,7 +133,29 @@ public:
     platform::TInputState Input;
 };
 
+// A folder of its own under the system's temporary folder, removed with everything in it. The
+// user's folders point into it too, so nothing the rig does reaches theirs.
+struct TBenchTempFolder {
+    std::string Path;
+    TBenchTempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_camera.XXXXXX").string();
+        if (mkdtemp(pattern.data())) Path = pattern;
+        if (Path.empty()) return;
+        std::filesystem::create_directories(Path + "/generated");
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const std::string sub = Path + "/" + v;
+            std::filesystem::create_directories(sub);
+            setenv(v, sub.c_str(), 1);
+        }
+    }
+    ~TBenchTempFolder() {
+        std::error_code ec;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+};
+
 struct TCameraRig {
+    TBenchTempFolder Temp;  // first made, last removed
     platform::TScopedDialogs Dialogs;
     TBenchWorld World;
     TQDLDatabase* Db = nullptr;
@@ -140,6 +168,7 @@ struct TCameraRig {
         if (!TQDLParser::Global()) XalNew<TQDLParser>();
         Db = XalNew<TQDLDatabase>();
         Dm = TDirectoryManager::CreateOnRoot(XAL_DEMO_DATA_ROOT);
+        if (!Temp.Path.empty()) Dm->SendGeneratedTo(Temp.Path + "/generated/");
         SetCameraEnvironment(&World);
         TQDLDatabase_Load::Global()->LoadFileInNamespace("DefaultInput",
                                                         "DataLight\\DefaultQDL\\Input\\InputFromUser_Recorder.qdl");

@@ -1,5 +1,6 @@
-// Picking: the box tree's nearest hit against a brute-force ray on every triangle, over
-// terrain-like height grids of 20k, 200k and 2M triangles.
+// Picking: the box tree's nearest hit against a brute-force ray on every triangle, and against
+// a uniform grid of the same tiles walked along the ray (the usual structure for a height
+// field), over terrain-like height grids of 20k, 200k and 2M triangles.
 //
 // The grid is cut into tiles of 10 × 10 cells, one pickable per tile that tests its own cells
 // with the shared terrain triangle tester, as the terrain's tiles do; the tiles sit under the
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchPairedRounds.h"
@@ -136,6 +139,56 @@ struct TPickScene {
         float d = -1;
         return PickCells(Grid, Plain, ray, 0, 0, Grid.N, Grid.N, p, d) ? d : -1;
     }
+    // The uniform grid: the tiles the ray's ground track crosses, nearest first (a 2D digital
+    // differential analyser), each skipped unless the ray's height over it meets the tile's
+    // heights; the first tile with a hit holds the nearest one.
+    float UniformGrid(const std::pair<TD3DVector, TD3DVector>& r) {
+        const TRay ray(r.first, r.second);
+        const TD3DVector o = r.first, d = r.second;
+        constexpr float kFar = std::numeric_limits<float>::max();
+        const float size = float(Tiles * kTileCells), cell = float(kTileCells);
+        float t0 = 0, t1 = kFar;
+        const float os[2] = {o.x, o.y}, ds[2] = {d.x, d.y};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(ds[k]) < 1e-12f) {
+                if (os[k] < 0 || os[k] > size) return -1;
+                continue;
+            }
+            float a = -os[k] / ds[k], b = (size - os[k]) / ds[k];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        }
+        if (t0 > t1) return -1;
+        int tx = std::clamp(int((o.x + d.x * t0) / cell), 0, Tiles - 1);
+        int ty = std::clamp(int((o.y + d.y * t0) / cell), 0, Tiles - 1);
+        const int sx = d.x > 0 ? 1 : -1, sy = d.y > 0 ? 1 : -1;
+        float nextX = d.x != 0 ? (float(tx + (d.x > 0)) * cell - o.x) / d.x : kFar;
+        float nextY = d.y != 0 ? (float(ty + (d.y > 0)) * cell - o.y) / d.y : kFar;
+        const float stepX = d.x != 0 ? cell / std::fabs(d.x) : kFar, stepY = d.y != 0 ? cell / std::fabs(d.y) : kFar;
+        float tIn = t0;
+        for (;;) {
+            const float tOut = std::min({nextX, nextY, t1});
+            TBenchTilePick* p = Picks[size_t(tx) * size_t(Tiles) + size_t(ty)];
+            const float za = o.z + d.z * tIn, zb = o.z + d.z * tOut;
+            if (std::max(za, zb) >= p->FMin.z - 0.01f && std::min(za, zb) <= p->FMax.z + 0.01f) {
+                TD3DVector hit;
+                float dist = -1;
+                if (p->PickRay(ray, hit, dist)) return dist;
+            }
+            if (tOut >= t1) return -1;
+            if (nextX < nextY) {
+                tx += sx;
+                tIn = nextX;
+                nextX += stepX;
+            } else {
+                ty += sy;
+                tIn = nextY;
+                nextY += stepY;
+            }
+            if (tx < 0 || ty < 0 || tx >= Tiles || ty >= Tiles) return -1;
+        }
+    }
     int64_t Triangles() const { return 2LL * Grid.N * Grid.N; }
 
     THeights Grid;
@@ -165,41 +218,85 @@ void BM_PickRayBruteForce(benchmark::State& state) {
     state.counters["triangles"] = double(scene.Triangles());
 }
 
+void BM_PickRayUniformGrid(benchmark::State& state) {
+    TPickScene scene(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.UniformGrid(scene.Rays[i++ % scene.Rays.size()]));
+    state.counters["triangles"] = double(scene.Triangles());
+}
+
 BENCHMARK(BM_PickRayTree)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ArgName("cells")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickRayBruteForce)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ArgName("cells")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickRayUniformGrid)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ArgName("cells")
+    ->Unit(benchmark::kMicrosecond);
 
 void PairedRounds() {
-    std::printf("\nPaired rounds (7 rounds, CPU time): per ray, the tree's PickRay, the brute force, their ratio "
-                "(median, min-max; above 1: the tree faster); every ray's distance compared (a tile's\n"
-                "tester keeps to its rectangle, so a hit within the edge tolerance across a tile border may be found a\n"
-                "little farther: answers within 0.01 agree)\n");
-    std::printf("%-14s %14s %14s %10s %17s %10s\n", "triangles", "tree us/ray", "brute us/ray", "ratio", "spread",
-                "mismatches");
+    std::printf("\nPaired rounds (7 rounds, CPU time, in process): per ray, the tree's PickRay, the brute force, the "
+                "uniform grid; ratios brute/tree and grid/tree (median, min-max; above 1: the tree faster); every\n"
+                "ray's distance compared with the brute force's (a tile's tester keeps to its rectangle, so a hit within "
+                "the edge tolerance across a tile border may be found a\nlittle farther: answers within 0.01 agree)\n");
+    std::printf("%-10s %11s %12s %11s %8s %13s %8s %13s %12s\n", "triangles", "tree us", "brute us", "grid us",
+                "brute", "spread", "grid", "spread", "mismatches");
     for (int cells : kSizes) {
         TPickScene scene(cells);
         const int rays = cells >= 1000 ? 16 : 64;
-        std::vector<double> tree, brute, ratio;
-        int mismatches = 0;
+        std::vector<double> tree, brute, grid, ratio, gridRatio;
+        int mismatches = 0, gridMismatches = 0;
         for (int r = 0; r < 7; ++r) {
-            std::vector<float> a(static_cast<size_t>(rays)), b(static_cast<size_t>(rays));
+            std::vector<float> a(static_cast<size_t>(rays)), b(static_cast<size_t>(rays)), c(static_cast<size_t>(rays));
+            auto ray = [&](int k) { return scene.Rays[size_t(k + r * rays) % scene.Rays.size()]; };
             double t0 = CpuSeconds();
-            for (int k = 0; k < rays; ++k) a[size_t(k)] = scene.Tree(scene.Rays[size_t(k + r * rays) % scene.Rays.size()]);
+            for (int k = 0; k < rays; ++k) a[size_t(k)] = scene.Tree(ray(k));
             const double t = CpuSeconds() - t0;
             t0 = CpuSeconds();
-            for (int k = 0; k < rays; ++k) b[size_t(k)] = scene.Brute(scene.Rays[size_t(k + r * rays) % scene.Rays.size()]);
+            for (int k = 0; k < rays; ++k) b[size_t(k)] = scene.Brute(ray(k));
             const double u = CpuSeconds() - t0;
-            for (int k = 0; k < rays; ++k) mismatches += std::fabs(a[size_t(k)] - b[size_t(k)]) > 0.01f;
+            t0 = CpuSeconds();
+            for (int k = 0; k < rays; ++k) c[size_t(k)] = scene.UniformGrid(ray(k));
+            const double g = CpuSeconds() - t0;
+            for (int k = 0; k < rays; ++k) {
+                mismatches += std::fabs(a[size_t(k)] - b[size_t(k)]) > 0.01f;
+                gridMismatches += std::fabs(c[size_t(k)] - b[size_t(k)]) > 0.01f;
+            }
             tree.push_back(t / rays * 1e6);
             brute.push_back(u / rays * 1e6);
+            grid.push_back(g / rays * 1e6);
             ratio.push_back(u / t);
+            gridRatio.push_back(g / t);
         }
-        char name[32], spread[32];
+        auto spread = [](const std::vector<double>& v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f-%.2f", *std::min_element(v.begin(), v.end()),
+                          *std::max_element(v.begin(), v.end()));
+            return std::string(buf);
+        };
+        char name[32], miss[32];
         std::snprintf(name, sizeof name, "%lld", static_cast<long long>(scene.Triangles()));
-        std::snprintf(spread, sizeof spread, "%.1f-%.1f", *std::min_element(ratio.begin(), ratio.end()),
-                      *std::max_element(ratio.begin(), ratio.end()));
-        std::printf("%-14s %14.2f %14.1f %10.1f %17s %10d\n", name, MedianOf(tree), MedianOf(brute), MedianOf(ratio),
-                    spread, mismatches);
+        std::snprintf(miss, sizeof miss, "%d / %d", mismatches, gridMismatches);
+        std::printf("%-10s %11.2f %12.1f %11.2f %8.1f %13s %8.2f %13s %12s\n", name, MedianOf(tree), MedianOf(brute),
+                    MedianOf(grid), MedianOf(ratio), spread(ratio).c_str(), MedianOf(gridRatio),
+                    spread(gridRatio).c_str(), miss);
+    }
+    std::printf("(mismatches: the tree's / the grid's, against the brute force)\n");
+    // The same rays with each side in a process of its own per round: the first touches of
+    // the pages each side reads after the fork belong to its time.
+    std::printf("\nFresh process (5 rounds, each side forked for its timing): ratios brute/tree and grid/tree\n");
+    for (int cells : kSizes) {
+        TPickScene scene(cells);
+        const int rays = cells >= 1000 ? 16 : 64;
+        auto side = [&](float (TPickScene::*pick)(const std::pair<TD3DVector, TD3DVector>&)) {
+            return [&scene, rays, pick] {
+                const double t0 = CpuSeconds();
+                for (int k = 0; k < rays; ++k) benchmark::DoNotOptimize((scene.*pick)(scene.Rays[size_t(k)]));
+                return CpuSeconds() - t0;
+            };
+        };
+        const TPairedTimes t = RunPairedRounds(
+            {{"tree", side(&TPickScene::Tree)}, {"brute", side(&TPickScene::Brute)}, {"grid", side(&TPickScene::UniformGrid)}},
+            5);
+        std::printf("%-10lld brute/tree %s   grid/tree %s\n", static_cast<long long>(scene.Triangles()),
+                    RatioText(t, "brute", "tree").c_str(), RatioText(t, "grid", "tree").c_str());
     }
 }
 

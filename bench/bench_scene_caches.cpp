@@ -3,7 +3,8 @@
 // per box; the per-layer cache dictionary's key look-up against std::unordered_map keyed by a
 // std::string built the same way; the lighting finder for 10,000 meshes among 1,000 lights on a
 // box tree against a distance test of every mesh-light pair. After the Google Benchmark cases,
-// rounds time each beside its reference and print the ratio (median of the rounds, with spread).
+// rounds time each beside its reference and print the ratio (median of the rounds, with spread),
+// in process and, for the lights, in a fresh process per side and round too.
 
 #include <benchmark/benchmark.h>
 
@@ -419,6 +420,24 @@ void PrintRatios() {
                                                               keys.States[size_t(i % 8)], false)]);
             },
             5);
+        const TPairedTimes fresh = RunPairedRounds(
+            {{"dictionary", [&] {
+                  const double t0 = CpuSeconds();
+                  for (int i = 0; i < 1000000; ++i)
+                      benchmark::DoNotOptimize(rig.Dico->FindOrCreateByTexture(
+                          cls, keys.Array, false, keys.States[size_t(i % 8)], nullptr, keys.Textures[size_t(i % 64)]));
+                  return CpuSeconds() - t0;
+              }},
+             {"map", [&] {
+                  const double t0 = CpuSeconds();
+                  for (int i = 0; i < 1000000; ++i)
+                      benchmark::DoNotOptimize(map[ReferenceKey(cls, keys.Textures[size_t(i % 64)], keys.Array->Name(),
+                                                                keys.States[size_t(i % 8)], false)]);
+                  return CpuSeconds() - t0;
+              }}},
+            5);
+        std::printf("1,000,000 key look-ups, fresh process each round (5 rounds): the reference takes %s times as long\n",
+                    RatioText(fresh, "map", "dictionary").c_str());
     }
     TLightWorld world;
     size_t found = 0, pairs = 0;
@@ -426,6 +445,24 @@ void PrintRatios() {
         "FindLights for 10,000 meshes among 1,000 lights (every pair's distance as reference)",
         [&] { found = world.FindAll(); }, [&] { pairs = world.BruteForce(); }, 5);
     std::printf("  lights found through the tree %zu (sun none), pairs within reach %zu\n", found, pairs);
+    // The same work in a process of its own for each side and round, on a world built there
+    // (untimed; a fork would make each first write a copy of the parent's page): its first pass.
+    const TPairedTimes fresh = RunPairedRounds(
+        {{"tree", [] {
+              TLightWorld w;
+              const double t0 = CpuSeconds();
+              benchmark::DoNotOptimize(w.FindAll());
+              return CpuSeconds() - t0;
+          }},
+         {"every pair", [] {
+              TLightWorld w;
+              const double t0 = CpuSeconds();
+              benchmark::DoNotOptimize(w.BruteForce());
+              return CpuSeconds() - t0;
+          }}},
+        9);
+    std::printf("FindLights, fresh process each round (9 rounds): the reference takes %s times as long\n",
+                RatioText(fresh, "every pair", "tree").c_str());
 }
 
 }  // namespace

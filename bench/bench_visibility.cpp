@@ -1,5 +1,6 @@
 // A turn's visibility: the box tree's visit with its proxies, against a brute-force camera test
-// of every mobile's box, for 1k, 10k and 100k mobiles, the camera still or moving.
+// of every mobile's box, for 1k, 10k and 100k mobiles, the camera still or moving; then the
+// exact answer through the tree against the same brute force, and the answers compared.
 //
 // The mobiles stand on a terrain of 32 × 32 tiles (100 units each), the terrain's quadtree over
 // them; the camera looks across the terrain from 150 units up, 1500 units deep. A turn advances
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchPairedRounds.h"
@@ -129,6 +131,20 @@ struct TScene {
         return seen;
     }
 
+    // The exact answer through the tree: its visit, then the exact test of every box it reports.
+    int64_t ExactTreeTurn(bool moving) {
+        TreeTurn(moving);
+        TCameraBoundingBoxTesteur* t = Camera->GetBoxTesteur();
+        int64_t seen = 0;
+        for (size_t i = 0; i < Proxies.size(); ++i) {
+            if (!Proxies[i]->IsVisible()) continue;
+            bool v = false, p = false;
+            t->TestBox(Boxes[i].first, Boxes[i].second, 0, v, p);
+            seen += v;
+        }
+        return seen;
+    }
+
     TCFFlags* Flags = nullptr;
     TXalViewport* Viewport = nullptr;
     TSuperCameraNavigator* Camera = nullptr;
@@ -163,41 +179,108 @@ BENCHMARK(BM_BruteForceTestBox)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->A
     ->Unit(benchmark::kMicrosecond);
 
 // Both sides on one scene, turn after turn in alternating rounds, so a slower moment of the
-// machine falls on both.
+// machine falls on both. The tree's answer is not the exact one: a box seen once is taken as
+// still seen until its own test comes due again (0.6 to 1 s later), so with a moving camera it
+// reports boxes that have left the view. Three figures therefore: the tree's own visit against
+// the brute force; the exact answer through the tree (its visit, then the exact test of each box
+// it reports) against the brute force; and, apart, how many more boxes the tree reports than the
+// exact test does on the same camera (the extra work of drawing them).
 void PairedRounds() {
-    std::printf("\nPaired rounds (9 rounds of 40 turns, CPU time): per turn, the tree's visit, the brute force, "
-                "their ratio (median, min-max; above 1: the tree faster)\n");
-    std::printf("%-26s %14s %14s %8s %15s %12s\n", "case", "tree us/turn", "brute us/turn", "ratio", "spread",
-                "brute in view");
+    std::printf("\nPaired rounds (9 rounds of 40 turns, CPU time, in process): per turn, the tree's visit, the brute "
+                "force, and the tree's visit plus the exact test of the boxes it reports; ratios brute/tree and "
+                "brute/exact-through-the-tree (median, min-max; above 1: the tree faster)\n");
+    std::printf("%-24s %11s %11s %11s %7s %11s %7s %11s\n", "case", "tree us", "brute us", "exact us", "ratio",
+                "spread", "exact", "spread");
+    struct TAnswers {
+        std::string Name;
+        double Tree = 0, Exact = 0, Extra = 0, Missed = 0;
+    };
+    std::vector<TAnswers> answers;
     for (int n : {1000, 10000, 100000})
         for (bool moving : {false, true}) {
             TScene scene(n);
             constexpr int kTurns = 40, kRounds = 9;
-            std::vector<double> tree, brute, ratio;
+            std::vector<double> tree, brute, exact, ratio, exactRatio;
             for (int i = 0; i < 5; ++i) scene.TreeTurn(moving);  // settle the flags
-            int64_t inView = 0;
             for (int r = 0; r < kRounds; ++r) {
                 double a = CpuSeconds();
-                scene.Listener.InView = 0;
                 for (int k = 0; k < kTurns; ++k) scene.TreeTurn(moving);
                 const double t = CpuSeconds() - a;
                 a = CpuSeconds();
                 int64_t seen = 0;
                 for (int k = 0; k < kTurns; ++k) seen += scene.BruteTurn(moving);
                 const double b = CpuSeconds() - a;
-                inView = seen / kTurns;
+                a = CpuSeconds();
+                for (int k = 0; k < kTurns; ++k) seen += scene.ExactTreeTurn(moving);
+                const double e = CpuSeconds() - a;
+                benchmark::DoNotOptimize(seen);
                 tree.push_back(t / kTurns * 1e6);
                 brute.push_back(b / kTurns * 1e6);
+                exact.push_back(e / kTurns * 1e6);
                 ratio.push_back(b / t);
+                exactRatio.push_back(b / e);
             }
             char name[64];
             std::snprintf(name, sizeof name, "%d proxies, %s", n, moving ? "moving" : "still");
-            char spread[32];
-            std::snprintf(spread, sizeof spread, "%.2f-%.2f", *std::min_element(ratio.begin(), ratio.end()),
-                          *std::max_element(ratio.begin(), ratio.end()));
-            std::printf("%-26s %14.1f %14.1f %8.2f %15s %12lld\n", name, MedianOf(tree), MedianOf(brute),
-                        MedianOf(ratio), spread, static_cast<long long>(inView));
+            auto spread = [](const std::vector<double>& v) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.2f-%.2f", *std::min_element(v.begin(), v.end()),
+                              *std::max_element(v.begin(), v.end()));
+                return std::string(buf);
+            };
+            std::printf("%-24s %11.1f %11.1f %11.1f %7.2f %11s %7.2f %11s\n", name, MedianOf(tree), MedianOf(brute),
+                        MedianOf(exact), MedianOf(ratio), spread(ratio).c_str(), MedianOf(exactRatio),
+                        spread(exactRatio).c_str());
+            // The answers, turn by turn on the same camera.
+            TAnswers a{name};
+            for (int k = 0; k < kTurns; ++k) {
+                scene.TreeTurn(moving);
+                TCameraBoundingBoxTesteur* t = scene.Camera->GetBoxTesteur();
+                for (size_t i = 0; i < scene.Proxies.size(); ++i) {
+                    bool v = false, p = false;
+                    t->TestBox(scene.Boxes[i].first, scene.Boxes[i].second, 0, v, p);
+                    const bool byTree = scene.Proxies[i]->IsVisible();
+                    a.Tree += byTree;
+                    a.Exact += v;
+                    a.Extra += byTree && !v;
+                    a.Missed += v && !byTree;
+                }
+            }
+            answers.push_back(a);
         }
+    // Each side in a process of its own per round, on a scene built there (untimed): a fork
+    // would make the first write to each page a copy of the parent's, which a game never pays.
+    std::printf("\nFresh process (5 rounds of 40 turns, each side forked and building its scene before its timing): "
+                "ratios brute/tree and brute/exact-through-the-tree\n");
+    for (int n : {1000, 10000, 100000})
+        for (bool moving : {false, true}) {
+            auto side = [n, moving](int kind) {
+                return [n, moving, kind] {
+                    TScene scene(n);
+                    for (int i = 0; i < 5; ++i) scene.TreeTurn(moving);
+                    const double t0 = CpuSeconds();
+                    int64_t seen = 0;
+                    for (int k = 0; k < 40; ++k) {
+                        if (kind == 0) scene.TreeTurn(moving);
+                        else if (kind == 1) seen += scene.BruteTurn(moving);
+                        else seen += scene.ExactTreeTurn(moving);
+                    }
+                    benchmark::DoNotOptimize(seen);
+                    return CpuSeconds() - t0;
+                };
+            };
+            const TPairedTimes t = RunPairedRounds({{"tree", side(0)}, {"brute", side(1)}, {"exact", side(2)}}, 5);
+            std::printf("%d proxies, %-8s brute/tree %s   brute/exact %s\n", n, moving ? "moving" : "still",
+                        RatioText(t, "brute", "tree").c_str(), RatioText(t, "brute", "exact").c_str());
+        }
+    std::printf("\nAnswers on the same camera (mean per turn over 40 turns): boxes the tree reports visible, boxes "
+                "in view by the exact test, the tree's answer / the exact one, reported but not in view (extra "
+                "work), in view but not reported\n");
+    std::printf("%-24s %12s %12s %10s %12s %8s\n", "case", "tree", "exact", "tree/exact", "extra", "missed");
+    for (const TAnswers& a : answers)
+        std::printf("%-24s %12.1f %12.1f %10.3f %6.1f (%3.1f%%) %8.1f\n", a.Name.c_str(), a.Tree / 40, a.Exact / 40,
+                    a.Exact > 0 ? a.Tree / a.Exact : 0, a.Extra / 40, a.Exact > 0 ? 100 * a.Extra / a.Exact : 0,
+                    a.Missed / 40);
 }
 
 }  // namespace

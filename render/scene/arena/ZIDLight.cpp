@@ -239,12 +239,42 @@ void TLightingFinder::RemoveGlobalLight(ZIDLight* light) {
     FGlobal.erase(std::remove(FGlobal.begin(), FGlobal.end(), light), FGlobal.end());
 }
 
+bool TLightingFinder::MeetOnce(const void* proxy) {
+    // A search meets a handful of proxies: a scan of a short array beats hashing them. A crowd
+    // (many lights over one leaf) goes to the hashed set.
+    if (FMetSet.empty()) {
+        if (std::find(FMet.begin(), FMet.end(), proxy) != FMet.end()) return false;
+        if (FMet.size() < kMetScanned) {
+            FMet.push_back(proxy);
+            return true;
+        }
+        FMetSet.insert(FMet.begin(), FMet.end());
+    }
+    return FMetSet.insert(proxy).second;
+}
+
+IIXalLightOwner* TLightingFinder::LightOwnerOf(TSuperXalObject* owner) {
+    if (!owner) return nullptr;
+    // Where the interface lies within an object is fixed by the object's class: the cross cast
+    // (a walk of the class's type information) is made once per class, the rest is an addition.
+    const std::type_info* type = &typeid(*owner);
+    char* whole = static_cast<char*>(dynamic_cast<void*>(owner));
+    for (const TOwnerCast& c : FOwnerCasts)
+        if (c.Type == type) return c.Has ? reinterpret_cast<IIXalLightOwner*>(whole + c.Offset) : nullptr;
+    IIXalLightOwner* carrier = dynamic_cast<IIXalLightOwner*>(owner);
+    if (FOwnerCasts.size() < kOwnerCastsKept)
+        FOwnerCasts.push_back({type, carrier ? reinterpret_cast<char*>(carrier) - whole : 0, carrier != nullptr});
+    return carrier;
+}
+
 void TLightingFinder::FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list) {
     if (!list) return;
     for (ZIDLight* l : FGlobal) list->Add(l);
     if (!proxy) return;
     // One search's set of proxies met: the searcher first, so it never finds its own light.
-    std::unordered_set<const void*> met{proxy};
+    FMet.clear();
+    if (!FMetSet.empty()) FMetSet.clear();  // clearing walks every bucket, even empty
+    FMet.push_back(proxy);
     for (int t = 0; t < proxy->GetTentacleCount(); ++t) {
         TVirtualVisibleBoxTreeTentacle* tentacle = proxy->GetTentacle(t);
         TBoxTreeNode* node = tentacle ? tentacle->GetNode() : nullptr;
@@ -255,8 +285,8 @@ void TLightingFinder::FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacle
         for (TXalListNode* n = lights->Head(); n; n = n->GetNext()) {
             auto* client = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(n);
             TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = client ? client->GetProxy() : nullptr;
-            if (!owner || !met.insert(owner).second) continue;
-            auto* carrier = dynamic_cast<IIXalLightOwner*>(owner->GetOwner());
+            if (!owner || !MeetOnce(owner)) continue;
+            IIXalLightOwner* carrier = LightOwnerOf(owner->GetOwner());
             // A child whose light is not attached yet has nothing to give.
             if (ZIDLight* light = carrier ? carrier->GetPointLight() : nullptr) list->Add(light);
         }

@@ -3,7 +3,10 @@
 // point and sun lights, and the lighting finder that lists the lights touching a mobile. Mesh
 // commands set them on the device through IIMeshDeviceLight.
 
+#include <cstddef>
 #include <cstdint>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/math/D3DVector.h"
@@ -134,5 +137,20 @@ public:
     const std::vector<ZIDLight*>& GlobalLights() const { return FGlobal; }
 
 private:
+    // False when the search met the proxy already.
+    bool MeetOnce(const void* proxy);
+    // The owner's light interface, nil when it has none.
+    IIXalLightOwner* LightOwnerOf(TSuperXalObject* owner);
+    static constexpr size_t kMetScanned = 32;
+    static constexpr size_t kOwnerCastsKept = 16;
+    struct TOwnerCast {
+        const std::type_info* Type;
+        ptrdiff_t Offset;
+        bool Has;
+    };
+    std::vector<TOwnerCast> FOwnerCasts;
     std::vector<ZIDLight*> FGlobal;
+    // The proxies one search met, kept from search to search for their storage.
+    std::vector<const void*> FMet;
+    std::unordered_set<const void*> FMetSet;
 };

@@ -38,8 +38,10 @@ static TXalXFile_BoundingBox* BuildBoxInfo(TNewXalXFile_LodContainer* c);
 
 void TNewXalXFile_LodContainer::ReleaseResources() {
     if (!FUnloaded) Unload();
-    if (TNewXalXFile_LodContainer_Dico* dico = MeshCache().ContainerDico; dico && dico->Find(FKey) == this)
-        dico->Remove(FKey);
+    if (TNewXalXFile_LodContainer_Dico* dico = MeshCache().ContainerDico) {
+        if (dico->Find(FKey) == this) dico->Remove(FKey);
+        dico->ForgetHits();
+    }
     XalFreeAndNil(FNode);
     XalFreeAndNil(FNamer);
     XalFreeAndNil(FBoxInfo);
@@ -147,6 +149,7 @@ TNewXalXFile_LodContainer_Dico* TNewXalXFile_LodContainer_Dico::Global() {
 
 void TNewXalXFile_LodContainer_Dico::ReleaseResources() {
     // Containers still registered lose the dictionary's reference; those nobody else holds go.
+    FHits.clear();
     if (FDico) {
         TNewList* all = FDico->GetObjectList();
         XalFreeAndNil(FDico);
@@ -163,6 +166,7 @@ TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::Find(const std::strin
 }
 
 void TNewXalXFile_LodContainer_Dico::Remove(const std::string& key) {
+    FHits.clear();
     if (FDico) FDico->Store(key, nullptr);
 }
 
@@ -186,10 +190,18 @@ TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForNamer(
 
 TNewXalXFile_LodContainer* TNewXalXFile_LodContainer_Dico::GetContainerForLod(const std::string& name, int32_t lod,
                                                                                IIXalXFileModifior* modifior) {
+    if (!modifior) {
+        FHitKey.assign(name);
+        FHitKey.append(reinterpret_cast<const char*>(&lod), sizeof lod);
+        if (auto it = FHits.find(FHitKey); it != FHits.end()) return it->second;
+    }
     // A hit needs only the key: the namer is made for a container that does not exist yet.
     std::string key = MeshNameWithoutLeadingSlash(name) + "lod" + std::to_string(lod);
     if (modifior) key += ";" + modifior->GetModifiorName();
-    if (TNewXalXFile_LodContainer* found = Find(key)) return found;
+    if (TNewXalXFile_LodContainer* found = Find(key)) {
+        if (!modifior) FHits.emplace(FHitKey, found);
+        return found;
+    }
     auto* namer = XalNew<TNamerXalXFile>(name, lod, modifior, nullptr);
     struct TFree {
         TNamerXalXFile* N;

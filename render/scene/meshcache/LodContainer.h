@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "app/tasks/TourInfoThingsToDo.h"
 #include "foundation/containers/XalDico.h"
@@ -91,9 +92,16 @@ public:
     void Remove(const std::string& key);
     int32_t Count() const { return FDico->GetCount(); }
     TNewXalXFile_LodContainer* Find(const std::string& key);
+    // Forgets the names already answered (a container is leaving).
+    void ForgetHits() { FHits.clear(); }
 
 private:
     TXalDico* FDico = nullptr;  // owned; keys refer to containers
+    // The answers without a modifier by the name as asked and the level: a hit skips building
+    // the dictionary's key (the name cleaned, the level spelt, the case folded), which costs
+    // several times the look-up itself. Emptied whenever a container leaves.
+    std::unordered_map<std::string, TNewXalXFile_LodContainer*> FHits;
+    std::string FHitKey;
 };
 
 class TNewXalXFile_LodContainer_Managor : public TSuperXalObject, public IIOnTourInfo {

@@ -280,6 +280,27 @@ TEST_F(MeshContainersTest, FreeAllUnreferencedKeepsWhatOthersHold) {
     b->ReleaseRef();
 }
 
+// Names already answered are answered again without the key being built; a container that
+// leaves takes its answers with it.
+TEST_F(MeshContainersTest, AnsweredNamesFollowTheContainersThatLeave) {
+    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
+    TNewXalXFile_LodContainer* a = Container("A", 10);
+    TNewXalXFile_LodContainer* b = Container("B", 10);
+    b->AddRef();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(dico->GetContainerForLod("Data\\M\\A", 0, nullptr), a);
+        EXPECT_EQ(dico->GetContainerForLod("\\data\\m\\a", 0, nullptr), a);
+        EXPECT_EQ(dico->GetContainer("Data\\M\\B"), b);
+    }
+    M()->FreeAllUnreferenced();
+    EXPECT_EQ(dico->Find("Data\\M\\Alod0"), nullptr);
+    TNewXalXFile_LodContainer* again = Container("A", 10);
+    EXPECT_EQ(dico->Find("Data\\M\\Alod0"), again);
+    EXPECT_EQ(dico->GetContainerForLod("\\data\\m\\a", 0, nullptr), again);
+    EXPECT_EQ(dico->GetContainer("Data\\M\\B"), b);
+    b->ReleaseRef();
+}
+
 TEST_F(MeshContainersTest, MissingMeshesGiveThePlaceholderOrStop) {
     CopyDemo("Data/XFiles3/Util/RienLOD0.ASE", 1700000000);
     TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();

@@ -281,6 +281,34 @@ TEST_F(LightsTest, OverTheBoxTreeEachLightTouchingTheLeavesIsFoundOnce) {
     list->Clear();
     Finder->FindLights(searcher, list);
     EXPECT_EQ(list->GetCount(), 3);
+    // A crowd of lights over both lower tiles (more than a search keeps in its short list):
+    // still each once, and a search after it starts afresh.
+    // An owner that carries no light at all gives none, however often it is met.
+    {
+        auto* p = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(
+            head, nullptr, TOrientedBoundingBox::Create({90, 10, 0}, {110, 30, 5}));
+        auto* plain = XalNew<TLightTile>();
+        owned.push_back(plain);
+        p->SetOwner(plain);
+        p->SetFunctionalBounder(FunctionalBounderLightVolume());
+        p->SetMatrix(kIdentityMatrix);
+        proxies.push_back(p);
+    }
+    std::vector<ZIDLightPoint*> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(Point());
+        place(crowd.back(), {90, 10, 0}, {110, 30, 5}, true);
+    }
+    list->Clear();
+    Finder->FindLights(searcher, list);
+    found.clear();
+    for (int i = 0; i < list->GetCount(); ++i) found.push_back(list->GetItem(i));
+    EXPECT_EQ(found.size(), 43u);
+    for (ZIDLightPoint* l : crowd) EXPECT_EQ(std::count(found.begin(), found.end(), l), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), own), 0);
+    list->Clear();
+    Finder->FindLights(proxies[3], list);  // lower left: the searcher's light is one for it
+    EXPECT_EQ(list->GetCount(), 43);
     // A sun switched off for debugging is no global light.
     XalFree(Sun);
     Divers().DebugDisableSun = true;
