@@ -140,11 +140,24 @@ public:
         Touch();
         int bpp = FormatBytesPerPixel(FDesc.Format);
         if (bpp == 4)
-            for (size_t i = 0; i + 4 <= Bytes.size(); i += 4) std::memcpy(&Bytes[i], &color, 4);
+            FillWith(&color, 4);
         else if (bpp == 2) {
             // 8 bits per channel to 5-6-5.
             uint16_t c = uint16_t(((color >> 19) & 0x1F) << 11 | ((color >> 10) & 0x3F) << 5 | ((color >> 3) & 0x1F));
-            for (size_t i = 0; i + 2 <= Bytes.size(); i += 2) std::memcpy(&Bytes[i], &c, 2);
+            FillWith(&c, 2);
+        }
+    }
+    // One pixel, then the filled part copied onto the rest, doubling: a clear every frame of a
+    // full screen stays cheap (the menus clear theirs each turn).
+    void FillWith(const void* pixel, size_t size) {
+        const size_t total = Bytes.size() / size * size;
+        if (total == 0) return;
+        uint8_t* p = Bytes.data();
+        std::memcpy(p, pixel, size);
+        for (size_t done = size; done < total;) {
+            const size_t n = std::min(done, total - done);
+            std::memcpy(p + done, p, n);
+            done += n;
         }
     }
     TSurfaceDesc FDesc;

@@ -209,10 +209,10 @@ interface)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
     [ "$(shown 11)" = "M3D/INTERFACE2D/Frame" ] || fail "no match frame after the click on \"Duel\": $(frame 11)"
     # The left press and drag on the land selected (the land click starts the game's selection),
-    # and the click on the first icon leaves that soldier alone selected.
+    # and the click on the first icon leaves that soldier alone selected (at the panel's next update).
     dragged=$(count 28 selected)
     [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 28)"
-    [ "$(count 43 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 43)"
+    [ "$(count 47 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 47)"
     # The icon takes the mouse: its click is the interface's, the land heard the drag's press only.
     [ "$(grep -c "Land click : left press" "$log")" -eq 1 ] || fail "the icon's click reached the land"
     # The right press on the land orders him there; the one on the minimap's middle orders him to
