@@ -5,6 +5,7 @@
 #include "foundation/containers/XalList.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/text/XalUtils.h"
+#include "session/params/ParamJeu.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -47,6 +48,14 @@ int PrepareComputerCamps() {
         ++camps;
     }
     return camps;
+}
+
+TCamp* PreparePlayerCamp() {
+    TParamJeuSolo* params = TParamJeuSolo::Global();
+    if (params) params->InitPlayerInfo();
+    TCamp* camp = params ? params->GetPlayerCamp() : nullptr;
+    WorldContext().LocalCamp = camp;
+    return camp;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TCamp;
 class TXalLigneCommande;
 class TunitBalise;
 
@@ -36,6 +37,9 @@ TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool head
 // the local player's (so the fog of war hides nothing from the spectator). Answers the number
 // of camps the computer plays.
 int PrepareComputerCamps();
+// A solo match with a player: his camp is the solo parameters' (the player information's camp),
+// the one he selects and commands. Answers it (nil: none, every camp is the computer's).
+TCamp* PreparePlayerCamp();
 
 // One unit as the end of a match lists it: its class, type, the type's factory, camp, floor
 // and position.

@@ -45,6 +45,7 @@
 #include "session/net/SessionEffects.h"
 #include "session/saves/SauvegardeManager.h"
 #include "ui/UiContext.h"
+#include "world/units/Camp.h"
 #include "ui/input/UserInputScript.h"
 #include "platform/FileSystem.h"
 #include "platform/Dialog.h"
@@ -316,9 +317,13 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
         SessionContext().OwnerMessagesDone = [this](uint32_t owner, uint32_t index) { OwnerMessagesDone(owner, index); };
         SendDebugMessage("Digest : network game, each player's units written to " + FDigestFile + " as his messages go");
     }
-    if (FRun.ComputerOnly)
+    if (FRun.ComputerOnly) {
         SendDebugMessage("Computer-only match : " + std::to_string(PrepareComputerCamps()) +
                          " camp(s) played by the computer, with their quadtrees");
+    } else if (!SessionIsNetworkGame()) {
+        const TCamp* camp = PreparePlayerCamp();
+        SendDebugMessage(std::string("Solo match : the player commands ") + (camp ? "camp " + camp->Nom : "no camp"));
+    }
     // The test tasks' keys, written as any developer tool writes them, once the world stands.
     if (!FRun.TaskTest.empty()) {
         TTaskTestManager* tests = TTaskTestManager::CreateWhenNone();

@@ -270,13 +270,25 @@ TCarteInfo* TParamJeuSolo::SelectMap(const std::string& name) {
 void TParamJeuReseau::RegisterVarGlobal() {
     // The solo parameters stay the solo ones.
     TSuperXalObjectSingleton::RegisterVarGlobal();
+    // The session gives each player his camp: the solo one the data names must not stand for
+    // it (peers asking would get it); it comes back when the network game ends.
+    TPlayerInfo* local = GetLocalInfo();
+    if (local) {
+        FSoloCamp = local->Camp;
+        local->Camp = nullptr;
+    }
     InitPlayerInfo();
     SessionContext().ParamJeuReseau = this;
 }
 
 void TParamJeuReseau::ReleaseResources() {
     if (SessionContext().ParamJeuReseau == this) SessionContext().ParamJeuReseau = nullptr;
+    // Only the data's information outlives these parameters; the one they made goes with them.
+    TPlayerInfo* local = GetLocalInfo();
+    if (std::find(FFiled.begin(), FFiled.end(), local) != FFiled.end()) local = nullptr;
     inherited::ReleaseResources();
+    if (local && !local->Camp) local->Camp = FSoloCamp;
+    FSoloCamp = nullptr;
 }
 
 TParamJeuReseau* TParamJeuReseau::Global() { return SessionContext().ParamJeuReseau; }

@@ -196,4 +196,8 @@ public:
     std::function<void(TCamp*)> OnLocalCampSet;
     // The local player's id (the session's; 0 without one).
     std::function<uint32_t()> LocalPlayerId;
+
+private:
+    // The camp the local player information named before the network game (the solo one).
+    TCamp* FSoloCamp = nullptr;
 };

@@ -205,6 +205,21 @@ TEST_F(GameParamsTest, TheLocalInformationIsReferredToByTheMapAndOutlivesIt) {
     // Still the database's, without the camp the parameters freed.
     EXPECT_EQ(Info->PlayerName, "Moi");
     EXPECT_EQ(Info->Camp, nullptr);
+}
+
+// The solo camp the data gives the local player is not his in a network game (a peer asking
+// would get it), and is his again after.
+TEST_F(GameParamsTest, TheSoloCampStandsAsideForTheNetworkGame) {
+    XalFreeAndNil(Params);
+    TCamp* solo = TCamp::CreateNamed<TCamp>("Solo", 0);
+    Info->Camp = solo;
+    Params = XalNew<TParamJeuReseau>();
+    EXPECT_EQ(Info->Camp, nullptr);
+    EXPECT_EQ(Params->GetPlayerCamp(), nullptr);
+    XalFreeAndNil(Params);
+    EXPECT_EQ(Info->Camp, solo);
+    Info->Camp = nullptr;
+    XalFree(solo);
     EXPECT_EQ(LocalPlayerInfo(), Info);
 }
 
