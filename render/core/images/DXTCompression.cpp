@@ -82,11 +82,41 @@ uint32_t DXTNearestIndicesPlain(const uint32_t* pixels, const uint32_t* palette,
 }
 
 #if defined(__SSE2__)
-// The same four pixels at a time: channels and differences fit 16 bits, so each distance is
-// two multiply-adds of 16-bit pairs.
+// The nearest palette colour of four pixels' channels, a lane each: the index (3 for a pixel
+// below the alpha threshold), its squared distance in `best`, the transparent lanes' mask.
+// Channels and differences fit 16 bits, so each distance is two multiply-adds of 16-bit pairs;
+// `colour(k, rgb)` gives the palette's colour k.
+template <class Colour>
+__m128i NearestOfFour(__m128i p, __m128i r, __m128i g, __m128i b, int paletteSize, int threshold, __m128i& best,
+                      __m128i& transparent, Colour colour) {
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    __m128i index = _mm_setzero_si128();
+    best = _mm_setzero_si128();
+    for (int k = 0; k < paletteSize; ++k) {
+        int c[3];
+        colour(k, c);
+        const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(c[0]));
+        const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(c[1]));
+        const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(c[2])), low16);
+        const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
+        const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
+        if (k == 0) {
+            best = d;
+            continue;
+        }
+        const __m128i nearer = _mm_cmplt_epi32(d, best);
+        best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
+        index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
+    }
+    transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
+    return _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+}
+#endif
+
+#if defined(__SSE2__)
+// The same four pixels at a time.
 uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int paletteSize, int threshold) {
     const __m128i byte = _mm_set1_epi32(255);
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
     auto clampLow = [](__m128i x) { return _mm_andnot_si128(_mm_srai_epi32(x, 31), x); };
     uint32_t indices = 0;
     for (int group = 0; group < 4; ++group) {
@@ -94,23 +124,10 @@ uint32_t DXTNearestIndices(const uint32_t* pixels, const uint32_t* palette, int 
         const __m128i r = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_set1_epi32(4)));
         const __m128i g = clampLow(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, 8), byte), _mm_set1_epi32(2)));
         const __m128i b = clampLow(_mm_sub_epi32(_mm_and_si128(p, byte), _mm_set1_epi32(4)));
-        __m128i best = _mm_setzero_si128(), index = _mm_setzero_si128();
-        for (int k = 0; k < paletteSize; ++k) {
-            const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(ArgbR(palette[k])));
-            const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(ArgbG(palette[k])));
-            const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(ArgbB(palette[k]))), low16);
-            const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
-            const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
-            if (k == 0) {
-                best = d;
-                continue;
-            }
-            const __m128i nearer = _mm_cmplt_epi32(d, best);
-            best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
-            index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
-        }
-        const __m128i transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
-        index = _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+        __m128i best, transparent;
+        const __m128i index = NearestOfFour(
+            p, r, g, b, paletteSize, threshold, best, transparent,
+            [palette](int k, int c[3]) { c[0] = ArgbR(palette[k]), c[1] = ArgbG(palette[k]), c[2] = ArgbB(palette[k]); });
         alignas(16) uint32_t lanes[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
         indices |= (lanes[0] | lanes[1] << 2 | lanes[2] << 4 | lanes[3] << 6) << (8 * group);
@@ -334,7 +351,6 @@ const TOneColourTables& OneColourTables() {
 // The same four pixels at a time (the distances as in DXTNearestIndices, without the bias).
 uint32_t IndicesAndError(const uint32_t* pixels, int threshold, const int (*pal)[3], int paletteSize, int& error) {
     const __m128i byte = _mm_set1_epi32(255);
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
     __m128i total = _mm_setzero_si128();
     uint32_t indices = 0;
     for (int group = 0; group < 4; ++group) {
@@ -342,23 +358,9 @@ uint32_t IndicesAndError(const uint32_t* pixels, int threshold, const int (*pal)
         const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
         const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
         const __m128i b = _mm_and_si128(p, byte);
-        __m128i best = _mm_setzero_si128(), index = _mm_setzero_si128();
-        for (int k = 0; k < paletteSize; ++k) {
-            const __m128i dr = _mm_sub_epi32(r, _mm_set1_epi32(pal[k][0]));
-            const __m128i dg = _mm_sub_epi32(g, _mm_set1_epi32(pal[k][1]));
-            const __m128i db = _mm_and_si128(_mm_sub_epi32(b, _mm_set1_epi32(pal[k][2])), low16);
-            const __m128i rg = _mm_or_si128(_mm_and_si128(dr, low16), _mm_slli_epi32(dg, 16));
-            const __m128i d = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
-            if (k == 0) {
-                best = d;
-                continue;
-            }
-            const __m128i nearer = _mm_cmplt_epi32(d, best);
-            best = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best));
-            index = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(k)), _mm_andnot_si128(nearer, index));
-        }
-        const __m128i transparent = _mm_cmplt_epi32(_mm_srli_epi32(p, 24), _mm_set1_epi32(threshold));
-        index = _mm_or_si128(_mm_and_si128(transparent, _mm_set1_epi32(3)), _mm_andnot_si128(transparent, index));
+        __m128i best, transparent;
+        const __m128i index = NearestOfFour(p, r, g, b, paletteSize, threshold, best, transparent,
+                                            [pal](int k, int c[3]) { c[0] = pal[k][0], c[1] = pal[k][1], c[2] = pal[k][2]; });
         total = _mm_add_epi32(total, _mm_andnot_si128(transparent, best));
         // The four 2-bit indices into one byte: lane k shifted by 2k, then folded.
         const __m128i shifted = _mm_mullo_epi16(index, _mm_set_epi32(64, 16, 4, 1));

@@ -397,6 +397,23 @@ void TNewXalXFileStripifierMachine::SwapBufferVertices(TVertexAndIndexBuffer* vb
     }
 }
 
+namespace {
+// The parts' vertices renumbered in the swapper's order (a vertex buffer two parts share moves
+// once), then the buffer's indices written in the new numbering.
+void MoveVerticesAndWriteIndices(const std::vector<ZIDMeshForXFile*>& parts, const TXalIndiceSwaper& swaper,
+                                 const std::vector<int32_t>& indices, TNewXalIndexBuffer* b) {
+    std::vector<TNewXalVertexBuffer*> moved;
+    for (ZIDMeshForXFile* part : parts) {
+        if (std::find(moved.begin(), moved.end(), part->GetVertexBuffer()) != moved.end()) continue;
+        moved.push_back(part->GetVertexBuffer());
+        TNewXalXFileStripifierMachine::SwapVertices(part, swaper);
+    }
+    const std::vector<int32_t> mapped = swaper.MapList(indices);
+    uint16_t* out = b->GetIndices();
+    for (size_t i = 0; i < mapped.size() && int32_t(i) < b->GetCount(); ++i) out[i] = uint16_t(mapped[i]);
+}
+}  // namespace
+
 void TNewXalXFileStripifierMachine::Run(IIMeshIndexBufferSet* asset, const std::string& sourceName) {
     if (!asset) return;
     TNVStripifier stripifier;
@@ -433,16 +450,7 @@ void TNewXalXFileStripifierMachine::Run(IIMeshIndexBufferSet* asset, const std::
             saver->SaveObject(ReportPath(sourceName, p, "QDL"), info);
             XalFree(info);
         }
-        // A vertex buffer two parts share moves once.
-        std::vector<TNewXalVertexBuffer*> moved;
-        for (ZIDMeshForXFile* part : parts) {
-            if (std::find(moved.begin(), moved.end(), part->GetVertexBuffer()) != moved.end()) continue;
-            moved.push_back(part->GetVertexBuffer());
-            SwapVertices(part, swaper);
-        }
-        const std::vector<int32_t> mapped = swaper.MapList(indices);
-        uint16_t* out = b->GetIndices();
-        for (size_t i = 0; i < mapped.size() && int32_t(i) < b->GetCount(); ++i) out[i] = uint16_t(mapped[i]);
+        MoveVerticesAndWriteIndices(parts, swaper, indices, b);
         stripifier.ReleaseRun();
     }
 }
@@ -471,14 +479,6 @@ void TNewXalXFileStripifierMachine::RunVertexCacheOrder(IIMeshIndexBufferSet* as
         }
         TXalIndiceSwaper swaper;
         for (int32_t i : ordered) swaper.Record(i);
-        std::vector<TNewXalVertexBuffer*> moved;
-        for (ZIDMeshForXFile* part : parts) {
-            if (std::find(moved.begin(), moved.end(), part->GetVertexBuffer()) != moved.end()) continue;
-            moved.push_back(part->GetVertexBuffer());
-            SwapVertices(part, swaper);
-        }
-        const std::vector<int32_t> mapped = swaper.MapList(ordered);
-        uint16_t* out = b->GetIndices();
-        for (size_t i = 0; i < mapped.size() && int32_t(i) < b->GetCount(); ++i) out[i] = uint16_t(mapped[i]);
+        MoveVerticesAndWriteIndices(parts, swaper, ordered, b);
     }
 }
