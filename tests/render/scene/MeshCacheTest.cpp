@@ -299,6 +299,11 @@ TEST_F(MeshContainersTest, AnsweredNamesFollowTheContainersThatLeave) {
     EXPECT_EQ(dico->GetContainerForLod("\\data\\m\\a", 0, nullptr), again);
     EXPECT_EQ(dico->GetContainer("Data\\M\\B"), b);
     b->ReleaseRef();
+    // The asset put for the second container, which nothing loaded, is the test's own.
+    if (TNewXalXFile* left = TNewXalXFile_Dico::Global()->FindAsset("Data\\M\\ALOD0")) {
+        TNewXalXFile_Dico::Global()->RemoveAsset(left);
+        XalFree(left);
+    }
 }
 
 TEST_F(MeshContainersTest, MissingMeshesGiveThePlaceholderOrStop) {
