@@ -40,10 +40,18 @@ void TXalCluster_Loading::Initialise() {
     TQDLDatabase* db = TQDLDatabase::Global();
     TSuperXalObject* frame = db ? db->FindObject(name) : nullptr;
     if (!frame && db) {
-        // Loaded on demand, once: the loading screens stay for the life of the program.
-        LoadQDLMasks({{kNamespace, {kMask}}});
+        // Loaded on demand, once for both loading modules: they stay while this one lives.
+        LoadQDLMasks({{kNamespace, {kMask}}}, &FLoaded);
         frame = db->FindObject(name);
     }
     if (!frame) SendDebugMessage("Loading screen : no frame " + name);
     RunModuleSteps(*this, kSteps);
+}
+
+void TXalCluster_Loading::ReleaseResources() {
+    if (!FLoaded.empty()) {
+        ReleaseQDLObjects(FLoaded);
+        ForgetQDLNamespace(kNamespace);
+    }
+    inherited::ReleaseResources();
 }

@@ -3,6 +3,7 @@
 // while the next module loads; no main loop runs.
 
 #include <string>
+#include <vector>
 
 #include "app/modules/XalCluster.h"
 
@@ -15,8 +16,11 @@ public:
     TXalCluster_Loading() = default;
     explicit TXalCluster_Loading(std::string frameName) : FFrameName(std::move(frameName)) {}
     void Initialise() override;
+    // The loading screens this module read go with it; another module reads them again.
+    void ReleaseResources() override;
     const std::string& GetFrameName() const { return FFrameName; }
 
 private:
     std::string FFrameName;
+    std::vector<TSuperXalObject*> FLoaded;  // the loading screens this module read
 };
