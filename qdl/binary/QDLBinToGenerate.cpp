@@ -79,10 +79,11 @@ TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const 
     return r;
 }
 
-TQDLBinReadResult ReadQDLBinIntoInstance(const void* data, size_t size, TQDLLoadInstance* instance, const std::string& ns) {
+TQDLBinReadResult ReadQDLBinIntoInstance(const void* data, size_t size, TQDLLoadInstance* instance, const std::string& ns,
+                                         const std::string* entryFile) {
     TQDLDatabase* db = TQDLDatabase::Global();
     if (db && !ns.empty()) db->PushNamespace(ns);
-    TQDLBinReadResult r = TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global()->ReadStream(data, size, instance);
+    TQDLBinReadResult r = TQDLDatabaseHelperBinaireVersionNonOptim_Load::Global()->ReadStream(data, size, instance, entryFile);
     if (db && !ns.empty()) db->PopNamespace();
     return r;
 }

@@ -34,8 +34,9 @@ bool CanCacheAsQDLBin(const TQDLLoadInstance* instance);
 TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const std::string& ns,
                                         TQDLDatabaseHelperBinaireVersionNonOptim_Save* writer = nullptr);
 // Reads a binary written by WriteQDLBinOfInstance into `instance`, registering its named objects
-// under `ns`. Stale (with the reason) leaves nothing behind.
-TQDLBinReadResult ReadQDLBinIntoInstance(const void* data, size_t size, TQDLLoadInstance* instance, const std::string& ns);
+// under `ns` (recorded from `entryFile` when given). Stale (with the reason) leaves nothing behind.
+TQDLBinReadResult ReadQDLBinIntoInstance(const void* data, size_t size, TQDLLoadInstance* instance, const std::string& ns,
+                                         const std::string* entryFile = nullptr);
 
 // A pending regeneration: queued when a source was parsed, run once its references resolved.
 class TQDLBinToGenerate : public TSuperXalObject {

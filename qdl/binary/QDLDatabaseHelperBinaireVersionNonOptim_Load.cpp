@@ -170,11 +170,13 @@ std::string TQDLDatabaseHelperBinaireVersionNonOptim_Load::CurrentNamespace(TCon
 // ---- whole reads ----
 void TQDLDatabaseHelperBinaireVersionNonOptim_Load::PrepareContext(TContext& x) { x.AllowClass = FAllow; }
 
-void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance) {
+void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance,
+                                                                      const std::string* entryFile) {
     TContext x;
     x.C.Data = static_cast<const uint8_t*>(data);
     x.C.End = size;
     x.Instance = instance;
+    x.EntryFile = entryFile;
     PrepareContext(x);
     const size_t loaded = instance->LoadedObjects.size();
     const size_t top = instance->TopLevelObjects.size();
@@ -207,10 +209,11 @@ void TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStreamOrThrow(const void
     }
 }
 
-TQDLBinReadResult TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStream(const void* data, size_t size, TQDLLoadInstance* instance) {
+TQDLBinReadResult TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadStream(const void* data, size_t size, TQDLLoadInstance* instance,
+                                                                              const std::string* entryFile) {
     TQDLBinReadResult r;
     try {
-        ReadStreamOrThrow(data, size, instance);
+        ReadStreamOrThrow(data, size, instance, entryFile);
     } catch (const EQDLBinError& e) {
         r.Stale = true;
         r.Reason = e.what();
@@ -406,7 +409,13 @@ TSuperXalObject* TQDLDatabaseHelperBinaireVersionNonOptim_Load::ReadObject(TCont
     TOwned o(x, cls->CreateForCopy());
     TQDLDatabase* db = x.RegisterNames ? TQDLDatabase::Global() : nullptr;
     if (db && !name.empty()) {
-        db->AddObjectRelative(name, o.Get(), 1);
+        if (!x.NamePrefixMade) {
+            x.NamePrefix = db->GetCurrentNamespace();
+            if (!x.NamePrefix.empty()) x.NamePrefix += '/';
+            x.NamePrefixMade = true;
+        }
+        static const std::string kNoFile;
+        db->AddEntry(x.NamePrefix + name, o.Get(), 1, x.EntryFile ? *x.EntryFile : kNoFile);
         x.Instance->AddNamedObject(o.Get());
         db->PushNamespace(name);
         try {

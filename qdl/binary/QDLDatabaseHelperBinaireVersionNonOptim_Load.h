@@ -48,6 +48,12 @@ public:
         std::vector<TQDLBinPropertyInfo> Props;
         int Depth = 0;
         bool RegisterNames = true;
+        // Named records are top-level only, so they all register under the namespace current
+        // when the read starts: its prefix ("ns/", or empty) is made once per read.
+        std::string NamePrefix;
+        bool NamePrefixMade = false;
+        // The file the registered entries are recorded from (nil: none recorded).
+        const std::string* EntryFile = nullptr;
         bool (*AllowClass)(TXalClassRef) = nullptr;
         // The objects of the top-level records read so far, and the references to later ones,
         // set once the records are read.
@@ -87,10 +93,14 @@ public:
     // Reads the binary into the instance (objects built, named ones registered, references
     // queued as correctors). EQDLBinError when the binary is stale or damaged, after releasing
     // what the read made.
-    void ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance);
+    // `entryFile` (optional): the file each entry the read registers is recorded from, as a
+    // parse of that file records it.
+    void ReadStreamOrThrow(const void* data, size_t size, TQDLLoadInstance* instance,
+                           const std::string* entryFile = nullptr);
     // The same, answering staleness instead of raising it: the form a cache takes (a stale or
     // damaged cached binary is rebuilt from its source).
-    TQDLBinReadResult ReadStream(const void* data, size_t size, TQDLLoadInstance* instance);
+    TQDLBinReadResult ReadStream(const void* data, size_t size, TQDLLoadInstance* instance,
+                                 const std::string* entryFile = nullptr);
     TQDLBinReadResult ReadStream(const TXalMemoryStream& stream, TQDLLoadInstance* instance);
     // Reads, resolves the references and answers the first top-level object (nil when none);
     // `loaded` (optional) receives the objects built. EQDLBinError for a stale or damaged binary.

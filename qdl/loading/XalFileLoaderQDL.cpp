@@ -663,7 +663,7 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
         // Names register relative to the current namespace: push it only when it is not current.
         TQDLDatabase* db = TQDLDatabase::Global();
         const bool current = db && db->GetCurrentNamespace() == ns;
-        r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, current ? std::string() : ns);
+        r = ReadQDLBinIntoInstance(plain->Memory(), size_t(plain->GetSize()), instance, current ? std::string() : ns, &name);
     } catch (...) {
         XalFree(plain);
         XalFree(instance);
@@ -677,14 +677,22 @@ TQDLLoadInstance* TXalFileLoaderQDL::LoadGenerated(const TXalMemoryStream* strea
     }
     invalid = false;
     // The entries the binary registered come from the file, as a parse would record, so that
-    // the files that use them list it among their dependencies.
-    if (TQDLDatabase* db = TQDLDatabase::Global())
-        for (const auto* list : {&instance->NamedObjects, &instance->TopLevelObjects})
-            for (TSuperXalObject* o : *list) {
-                const std::string entryName = o ? db->GetObjectName(o) : std::string();
-                if (entryName.empty()) continue;
-                if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName().empty()) e->SetFullFileName(name);
+    // the files that use them list it among their dependencies. The read recorded the file with
+    // its named records' entries; what else a top-level record registered (a template) is
+    // looked up here. The named records are a subsequence of the top-level ones, in order.
+    if (TQDLDatabase* db = TQDLDatabase::Global()) {
+        size_t named = 0;
+        for (TSuperXalObject* o : instance->TopLevelObjects) {
+            if (named < instance->NamedObjects.size() && instance->NamedObjects[named] == o) {
+                ++named;
+                continue;
             }
+            if (!o || !o->IsInQDLDatabase()) continue;
+            const std::string entryName = db->GetObjectName(o);
+            if (entryName.empty()) continue;
+            if (TDatabaseElement* e = db->FindEntry(entryName); e && e->FullFileName().empty()) e->SetFullFileName(name);
+        }
+    }
     if (resolve) {
         instance->ResolveReferences();
         instance->SendLoadNotifications();

@@ -175,13 +175,22 @@ TEST_F(GeneratedCacheTest, ALoadWhoseErrorTheUserLetGoWritesNoBinaryAndAsksAgain
 }
 
 TEST_F(GeneratedCacheTest, AFileLoadedInANamespaceRegistersTheSameNamesFromItsBinary) {
+    std::string fileOfText;
     for (const char* from : {"text", "binary"}) {
         SCOPED_TRACE(from);
+        const int binaryLoads = TXalFileLoaderQDL::BinaryLoadCount();
         TQDLDatabase_Load::Global()->LoadFileInNamespace("NS", "Data\\Units\\b.qdl");
+        EXPECT_EQ(TXalFileLoaderQDL::BinaryLoadCount() - binaryLoads, std::string(from) == "binary" ? 1 : 0);
         auto* b = dynamic_cast<TCacheThing*>(FDb->FindObject("NS/B"));
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->FCount, 2);
         EXPECT_EQ(FDb->FindObject("NS/NS/B"), nullptr);
+        // The entry names the file it came from, from the binary as from the text.
+        TDatabaseElement* e = FDb->FindEntry("NS/B");
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->FullFileName().empty());
+        if (fileOfText.empty()) fileOfText = e->FullFileName();
+        EXPECT_EQ(e->FullFileName(), fileOfText);
         FreeAll();
     }
 }
