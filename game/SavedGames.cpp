@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "effects/properties/AdditionalProperty.h"
 #include "foundation/containers/XalList.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
@@ -13,9 +14,12 @@
 #include "session/saves/SauvegardeManager.h"
 #include "session/saves/SavedGameMetadata.h"
 #include "ui/keys/KeyCommandHooks.h"
+#include "units/anim/movement/AnimStateMachineWithMouvement.h"
+#include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/combat/SoldatCarac.h"
 #include "world/WorldContext.h"
+#include "world/movement/WayPathUnit.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -77,7 +81,34 @@ namespace {
 // Units without a type carry the map scripts' effects: the scripts' own, not the map's.
 bool IsDigested(const TunitBalise* unit) { return unit && !unit->IsDying() && unit->GetUnitType(); }
 
-std::string DigestUnit(TunitBalise* unit) {
+// The unit's current hit points (its type's full count when it has no fight rules), and, for a
+// network game's owner, whether the copies have yet to hear of the latest count.
+std::string DigestHitPoints(TunitBalise* unit, bool network) {
+    if (TFightRulesPlugIn* rules = FightRulesOf(unit)) {
+        std::string text = DigestNumber(rules->GetPV(), 1);
+        auto* warrior = dynamic_cast<TFightRulesPlugInWarrior*>(rules);
+        const TAdditionalPropertySingle* pv = warrior ? warrior->GetPVProperty() : nullptr;
+        if (network && pv && pv->IsMirrorPending()) text += " unsent";
+        return text;
+    }
+    const TSoldatCarac* carac = SoldatCaracOf(unit);
+    return carac ? DigestNumber(carac->PV, 1) : std::string("-");
+}
+
+// A copy still on its way along the track its owner sent (it replays it half a second behind):
+// its place is of an earlier moment than the owner's, so not yet one to compare.
+bool IsCopyReplaying(TunitBalise* unit) {
+    if (!unit->GetIsReseau()) return false;
+    TAnimStateRequestor* requestor = AnimStateRequestorOf(unit);
+    auto* machine = requestor ? dynamic_cast<TAnimStateMachineWithMouvement*>(requestor->GetFirstMachine()) : nullptr;
+    if (!machine) return false;
+    const TPositionAccumulator* track = machine->GetAccumulator();
+    return machine->HasTimer() ||
+           (track && track->HasData() &&
+            !track->IsIdle(TAnimStateMachineWithMouvement::kMirrorDelay, WayPathUnit::Now()));
+}
+
+std::string DigestUnit(TunitBalise* unit, bool network) {
     const TUnitID* id = unit->GetUnitID();
     const TCamp* camp = unit->GetCamp();
     TD3DVector p{}, o{};
@@ -85,24 +116,24 @@ std::string DigestUnit(TunitBalise* unit) {
         unit->GetPosition(p);
         unit->GetOrientation(o);
     }
-    const TSoldatCarac* carac = SoldatCaracOf(unit);
     // The name the unit is filed under, which every machine gives its copy (a map object's
     // developer name is made afresh on each machine and by each load).
     const std::string name = GetQDLName(unit);
+    const char* replaying = network && IsCopyReplaying(unit) ? " replaying" : "";
     return "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " + DigestName(unit->GetUnitType()) +
            " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
-           " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + " | heading " +
-           DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
-           (carac ? DigestNumber(carac->PV, 1) : std::string("-")) + " | names " + (name.empty() ? "-" : name);
+           " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + replaying +
+           " | heading " + DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
+           DigestHitPoints(unit, network) + " | names " + (name.empty() ? "-" : name);
 }
 
-template <class Keep> std::vector<std::string> DigestWhere(Keep keep) {
+template <class Keep> std::vector<std::string> DigestWhere(bool network, Keep keep) {
     std::vector<std::string> lines;
     const TUnitXalList* list = WorldContext().UnitList;
     if (!list) return lines;
     for (const TXalListNode* n = list->Head(); n; n = n->GetNext()) {
         auto* unit = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(n->GetData()));
-        if (IsDigested(unit) && keep(unit)) lines.push_back(DigestUnit(unit));
+        if (IsDigested(unit) && keep(unit)) lines.push_back(DigestUnit(unit, network));
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -117,11 +148,11 @@ std::string DigestText(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::vector<std::string> DigestUnits() {
-    return DigestWhere([](const TunitBalise*) { return true; });
+    return DigestWhere(false, [](const TunitBalise*) { return true; });
 }
 
 std::vector<std::string> DigestOwnerUnits(int64_t owner, uint32_t index) {
-    std::vector<std::string> lines = DigestWhere([owner](const TunitBalise* u) {
+    std::vector<std::string> lines = DigestWhere(true, [owner](const TunitBalise* u) {
         const TUnitID* id = u->GetUnitID();
         return id && id->PlayerID == owner;
     });

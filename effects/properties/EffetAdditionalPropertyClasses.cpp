@@ -197,7 +197,11 @@ const TXALBString* TOrder_NewEffet_AdditionalProperty::Name() const {
 TunitBalise* TOrder_NewEffet_AdditionalProperty::ActingUnit() const {
     TunitBalise* unit = AdditionalPropertyUnitOf(this);
     if (!unit || !GetAdditionalPropertyList(unit, false)) return nullptr;
-    if (AdditionalPropertyLeftToOwner(_Published_EffetContextParam, unit, Name())) return nullptr;
+    // A copy's mirrored value is its owner's to change: the owner's announcement of it (a set
+    // from the network) is the one network effect it takes, else it would never follow.
+    const bool announcement =
+        unit->GetIsReseau() && dynamic_cast<const TEffetSetAdditionalProperty*>(_Published_EffetDescriptor);
+    if (!announcement && AdditionalPropertyLeftToOwner(_Published_EffetContextParam, unit, Name())) return nullptr;
     return unit;
 }
 

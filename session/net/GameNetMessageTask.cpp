@@ -1,5 +1,7 @@
 #include "session/net/GameNetMessageTask.h"
 
+#include <algorithm>
+
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
@@ -15,6 +17,7 @@
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/GameNetApplicationQDLTransport.h"
 #include "session/net/MessageFacet.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/units/UnitBalise.h"
@@ -46,6 +49,8 @@ void TGameNetMessageTask::ReleaseResources() {
         XalFree(r.Content);
     }
     FRunning.clear();
+    for (TSentPosition& p : FSentPositions) XalFree(p.Node);
+    FSentPositions.clear();
     inherited::ReleaseResources();
 }
 
@@ -140,9 +145,10 @@ void RefreshCreation(TMessageEnveloppe* envelope) {
 }
 }  // namespace
 
-void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
+void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, double now) {
     std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
     for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
+    if (!guaranteed) RememberSentPositions(envelopes, now);
     auto* batch = XalNew<TNewList>();
     for (TMessageEnveloppe* e : envelopes) batch->Add(e);
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
@@ -157,13 +163,61 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed) {
     XalFree(batch);
 }
 
+void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
+    for (TMessageEnveloppe* e : envelopes) {
+        auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
+        for (int i = 0; list && i < list->NodeCount(); ++i) {
+            const TSubmitPositionNode* node = list->NodeAt(i);
+            if (!IsAcceptableSubmitPositionNode(node)) continue;
+            TD3DVector position, heading;
+            node->XalPosition->GetPosition3D(position);
+            node->XalPosition->GetOrientation(heading);
+            TSubmitPositionNode* last =
+                TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher());
+            const std::string unit = node->UnitId->GetKeyText();
+            auto it = std::find_if(FSentPositions.begin(), FSentPositions.end(),
+                                   [&unit](const TSentPosition& p) { return p.Unit == unit; });
+            if (it == FSentPositions.end()) {
+                FSentPositions.push_back({unit, last, now});
+            } else {
+                XalFree(it->Node);
+                it->Node = last;
+                it->Sent = now;
+            }
+        }
+    }
+}
+
+void TGameNetMessageTask::ResendRestingPositions(double now) {
+    if (FSentPositions.empty()) return;
+    TEffet_RequestSubmitPositionList* list = nullptr;
+    size_t kept = 0;
+    for (TSentPosition& p : FSentPositions) {
+        // A newer position waits to go: the unit still moves, and that one is kept in turn.
+        const bool moving = FNonGuaranteedFacet && FNonGuaranteedFacet->FindForUnit(p.Node->UnitId);
+        if (!moving && now - p.Sent < kBatchPeriod) {
+            FSentPositions[kept++] = p;
+            continue;
+        }
+        if (moving || !FFacet) {
+            XalFree(p.Node);
+            continue;
+        }
+        if (!list) list = XalNew<TEffet_RequestSubmitPositionList>();
+        list->AddNode(p.Node);
+    }
+    FSentPositions.resize(kept);
+    if (list) FFacet->SendEffet(list, nullptr);
+}
+
 void TGameNetMessageTask::RunTurn(double now) {
+    ResendRestingPositions(now);
     if (FFacet && FFacet->HasOutgoing() && now - kBatchPeriod > FLastGuaranteed) {
-        SendBatch(FFacet, true);
+        SendBatch(FFacet, true, now);
         FLastGuaranteed = now;
     }
     if (FNonGuaranteedFacet && FNonGuaranteedFacet->HasOutgoing() && now - kBatchPeriod > FLastNonGuaranteed) {
-        SendBatch(FNonGuaranteedFacet, false);
+        SendBatch(FNonGuaranteedFacet, false, now);
         FLastNonGuaranteed = now;
     }
     ReleaseFinished();

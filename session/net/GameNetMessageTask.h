@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/services/Task.h"
@@ -19,6 +20,7 @@ class TKillableList_OneKillableXalObject;
 class TMessageEnveloppe;
 class TMessageFacet;
 class TPlayer;
+class TSubmitPositionNode;
 
 class TGameNetMessageTask : public TTask {
     XAL_CLASS(TGameNetMessageTask, TTask)
@@ -61,7 +63,13 @@ public:
     size_t GetRunningCount() const { return FRunning.size(); }
 
 private:
-    void SendBatch(TMessageFacet* facet, bool guaranteed);
+    void SendBatch(TMessageFacet* facet, bool guaranteed, double now);
+    // Positions go without guarantee: a lost batch would leave a copy short of where its unit
+    // stopped until the unit moved again. So each unit's last position sent that way is kept,
+    // and once a batch period passes without a newer one (the unit stopped), it goes again on
+    // the guaranteed facet, after the batch that carried it.
+    void RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now);
+    void ResendRestingPositions(double now);
     // Releases the descriptors whose carrier is gone.
     void ReleaseFinished();
 
@@ -77,4 +85,10 @@ private:
         TKillableList_OneKillableXalObject* Carrier;
     };
     std::vector<TRunning> FRunning;
+    struct TSentPosition {
+        std::string Unit;            // the unit's identifier as text
+        TSubmitPositionNode* Node;   // owned; no time gap: where the unit stands
+        double Sent;                 // game time of the batch that carried it
+    };
+    std::vector<TSentPosition> FSentPositions;
 };

@@ -434,6 +434,19 @@ TEST_F(AdditionalProperties, MirrorSendsOnceWithTheLatestValueAndPeersApplyIt) {
     LaunchOnUnit(PropSent()[1].Effet, launcherUnit);
     Turns(2);
     EXPECT_EQ(gauge->Value, 4);
+    // On a copy the announcement comes from the network, where any other effect leaves a mirrored
+    // value to the owner: the owner's own announcement still applies there.
+    u->SetIsReseau(true);
+    gauge->SetValue(0);
+    gauge->SetDateLastMasterUpdate(0);
+    launcherUnit->SetIsReseau(true);
+    TEffetContextParam* fromNetwork = launcherUnit->CreateEffetContextParam();
+    fromNetwork->SetOwnerMobile(launcherUnit->GetMobilePosition());
+    fromNetwork->SetSourceUnitBalise(launcherUnit);
+    GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(PropSent()[1].Effet, launcherUnit->GetMobilePosition(),
+                                                        fromNetwork, nullptr);
+    Turns(2);
+    EXPECT_EQ(gauge->Value, 4) << "the copy follows its owner's announcement";
     KillMapUnits();
     Collect();
     XalFree(ids);

@@ -5,15 +5,18 @@
 # state, and both play TURNS turns of the match writing, owner by owner, the digest of each
 # player's units at each of his message indexes; tools/netdigest sets the two files side by side
 # and the two must agree on every unit of an (owner, index) both wrote: the same units, types,
-# camps, hit points and names. A copy at rest may still stand short of its owner's place or
-# heading (it pauses on its track and catches up later): those differences are printed and
-# counted, not failed.
+# camps and names, the hit points the owner had sent, and the place of every unit at rest. Any
+# such difference fails. A heading at rest may still differ now and then under load (a copy
+# standing where its owner stands but turned otherwise): those are printed and counted.
+# HOST ARGS go to the host alone (-TaskTest=Combat: the host keeps two armies fighting, which its
+# joiner sees as copies).
 # Each peer has per-user folders of its own (and its own copy of the warm cache).
-#   net-play.sh VARGANTS NETDIGEST [TURNS]
+#   net-play.sh VARGANTS NETDIGEST [TURNS [HOST ARGS...]]
 set -u
 exe=$1
 tool=$2
 turns=${3:-100}
+shift $(($# < 3 ? $# : 3))
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-play-XXXXXX")
 
 fail() {
@@ -41,7 +44,7 @@ peer() {
         -IAContreIA=1 -seed=7 -MatchTurns="$turns" -Digest="$dir/$name.txt" "$@" > "$dir/$name.log" 2>&1
 }
 
-peer host -Host="$port" -WaitJoiners=1 &
+peer host -Host="$port" -WaitJoiners=1 "$@" &
 host=$!
 peer joiner -RemoteHost=127.0.0.1:"$port" &
 joiner=$!
@@ -56,6 +59,15 @@ grep -q "Network play : hosting" "$dir/host.log" || fail "the host did not creat
 grep -q "Network play : 1 of 1 joiner(s) caught up" "$dir/host.log" || fail "the joiner did not catch up with the host"
 grep -q "Network play : joining session 0" "$dir/joiner.log" || fail "the joiner did not join the session"
 grep -q "Network play stopped" "$dir/joiner.log" "$dir/host.log" && fail "a network action failed"
+for arg in "$@"; do
+    case $arg in
+    -TaskTest=*)
+        tasks=${arg#-TaskTest=}
+        asked=$(echo "$tasks" | tr '+' '\n' | grep -c .)
+        grep -q -F "Test tasks : $tasks asked, $asked running" "$dir/host.log" || fail "the host's test tasks did not start"
+        ;;
+    esac
+done
 for name in host joiner; do
     grep -q "Match of $turns turns played" "$dir/$name.log" || fail "the $name did not play its $turns turns"
     [ -s "$dir/$name.txt" ] || fail "the $name wrote no digest"
@@ -75,9 +87,13 @@ summary=$(grep "^netdigest: [0-9]* group(s) shared" "$dir/netdigest.out")
 [ $rc -le 1 ] || fail "netdigest could not read the digests (status $rc)"
 shared=$(echo "$summary" | sed 's/^netdigest: \([0-9]*\) group.*/\1/')
 [ "${shared:-0}" -gt 0 ] || fail "the peers' digests share no (owner, index)"
-# Every difference but a place or heading at rest fails.
-others=$(grep "^owner .*: unit " "$dir/netdigest.out" | sed 's/ (.*)://' | grep -v -E "^owner [0-9]+ index [0-9]+: unit [0-9.]+ (at [^;]*|heading [^;]*)(; heading [^;]*)?$")
-[ -z "$others" ] || fail "the peers' digests differ: $others"
-[ $rc -eq 0 ] || summary="$summary (places or headings of copies at rest not caught up yet)"
+# Something stood still to be compared: a digest of marching units only would prove little.
+still=$(echo "$summary" | sed -n 's/.* \([0-9]*\) unit line(s) compared (\([0-9]*\) moving.*/\1 \2/p')
+[ -n "$still" ] && [ "${still% *}" -gt "${still#* }" ] || fail "no unit at rest was compared: $summary"
+others=$(grep "^owner .*: unit " "$dir/netdigest.out" | sed 's/ ([^)]*)://' |
+    grep -v -E "^owner [0-9]+ index [0-9]+: unit [0-9.]+ heading [^;]*$")
+[ -z "$others" ] || fail "the peers' digests differ: $(echo "$others" | head -n 20)"
+turned=$(grep -c "^owner .*: unit " "$dir/netdigest.out")
+[ "$turned" -eq 0 ] || summary="$summary ($turned heading(s) at rest turned otherwise)"
 rm -rf "$dir"
 echo "PASS net play: $summary"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # netdigest.sh NETDIGEST: the tool on small digests of two peers: the same moment of an owner's
 # game agrees within the tolerance, a unit at rest too far or turned, another hit point count or a
-# missing unit is reported, a moving unit's place and heading are not compared, and what it
-# cannot read is refused.
+# missing unit is reported, a moving unit's place and heading are not compared (nor those of a
+# copy still replaying its owner's track), hit points the owner had not sent yet are not
+# compared, and what it cannot read is refused.
 set -u
 tool=$1
 dir=$(mktemp -d "${TMPDIR:-/tmp}/netdigest-XXXXXX")
@@ -10,8 +11,8 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-line() { # owner index id x y pv [heading x]
-    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 $5 0.0 | heading ${7:-1.000} 0.000 0.000 | pv $6 | names -"
+line() { # owner index id x y pv [heading x [place mark]]
+    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 $5 0.0${8:-} | heading ${7:-1.000} 0.000 0.000 | pv $6 | names -"
 }
 # A unit is at rest where it stood at its owner's previous index in every file: its first line
 # in a file says nothing of that.
@@ -23,6 +24,10 @@ line() { # owner index id x y pv [heading x]
     line 1 4 1.1 60.0 20.0 90.0
     line 2 1 2.0 -5.0 -5.0 40.0
     line 2 2 2.0 -5.0 -5.0 40.0
+    line 2 1 2.1 30.0 30.0 50.0
+    line 2 2 2.1 30.0 30.0 "45.0 unsent"
+    line 2 3 2.1 30.0 30.0 45.0
+    line 2 4 2.1 30.0 30.0 45.0
 } > "$dir/host.txt"
 {
     line 1 1 1.0 10.6 19.5 100.0 0.000
@@ -31,11 +36,25 @@ line() { # owner index id x y pv [heading x]
     line 1 3 1.1 66.0 20.0 90.0 0.000
     line 2 1 2.0 -5.0 -5.0 40.0
     line 2 2 2.0 -5.0 -5.0 40.0
+    # A copy that stopped short while its track was late: replaying, so not at rest yet, then
+    # where its owner stands.
+    line 2 1 2.1 20.0 30.0 50.0 1.000 " replaying"
+    line 2 2 2.1 20.0 30.0 50.0 1.000 " replaying"
+    line 2 3 2.1 30.0 30.0 45.0
+    line 2 4 2.1 30.0 30.0 45.0
 } > "$dir/joiner.txt"
 
 out=$("$tool" "$dir/host.txt" "$dir/joiner.txt") || fail "agreeing digests: status $?: $out"
-echo "$out" | grep -q "5 group(s) shared, 6 unit line(s) compared (4 moving, place and heading not compared), 0 difference(s); 1 group(s) in one file only" ||
+echo "$out" | grep -q "7 group(s) shared, 10 unit line(s) compared (7 moving, place and heading not compared; 1 with hit points unsent, not compared), 0 difference(s); 1 group(s) in one file only" ||
     fail "agreeing digests: $out"
+# The same copy said at rest while it stood short: reported.
+sed 's/ replaying | heading/ | heading/' "$dir/joiner.txt" > "$dir/short.txt"
+"$tool" "$dir/host.txt" "$dir/short.txt" | grep -q "owner 2 index 2: unit 2.1 .*: at 30.0 30.0 0.0 / 20.0 30.0 0.0$" ||
+    fail "a copy at rest short of its owner's place is not reported"
+# Hit points sent but not heard of: reported.
+sed '/owner 2 | index 3 | id 2.1 /s/pv 45.0/pv 50.0/' "$dir/joiner.txt" > "$dir/pv.txt"
+"$tool" "$dir/host.txt" "$dir/pv.txt" | grep -q "owner 2 index 3: unit 2.1 .*: pv 45.0 / 50.0$" ||
+    fail "other hit points are not reported"
 
 # Unit 1.0 at rest 2 units away, unit 2.0 at rest turned and hit harder, index 3 gone.
 sed -e 's/at 10.6 19.5/at 12.0 19.5/' -e '/owner 2 | index 2 /s/heading 1.000/heading 0.000/' \
@@ -46,7 +65,7 @@ cmp -s "$dir/out.txt" "$dir/report.txt" || fail "the report file is not what was
 grep -q "owner 1 index 2: unit 1.0 .*: at 10.0 20.0 0.0 / 12.0 19.5 0.0" "$dir/out.txt" || fail "the place at rest: $(cat "$dir/out.txt")"
 grep -q "owner 2 index 2: unit 2.0 .*: pv 40.0 / 35.0; heading 1.0 0.0 0.0 / 0.0 0.0 0.0" "$dir/out.txt" ||
     fail "the hit points and heading: $(cat "$dir/out.txt")"
-grep -q "2 difference(s); 2 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
+grep -q "2 difference(s); 3 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
 
 # Nothing shared is no agreement.
 line 3 1 3.0 0.0 0.0 1.0 > "$dir/other.txt"
@@ -61,6 +80,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 8 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 10 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

@@ -11,6 +11,8 @@
 #include "session/SessionContext.h"
 #include "session/net/SessionEffects.h"
 #include "session/net/XalvorChat.h"
+#include "units/UnitsClasses.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "world/units/UnitBalise.h"
 
 namespace {
@@ -245,6 +247,53 @@ TEST(MessageFacet, RepeatedRequestsForAUnitShareOneQueuedMessage) {
     EXPECT_EQ(f->GetLastContent(), nullptr);
     EXPECT_GT(game[0].Transport->NbOctetsSent, 0);
     XalFree(unit);
+}
+
+TEST(MessageFacet, AStoppedUnitsLastPositionGoesAgainGuaranteed) {
+    TNetCodecScope scope;
+    RegisterUnitsClasses();
+    TNetGame game(1);
+    TGameNetMessageTask* task = game[0].Task;
+    TMessageFacet* sure = task->GetFacet();
+    TMessageFacet* loose = task->GetNonGuaranteedFacet();
+    auto* a = XalNew<TUnitID>();
+    auto* b = XalNew<TUnitID>();
+    a->PlayerID = b->PlayerID = 3;
+    a->UnitIndex = 1;
+    b->UnitIndex = 2;
+    auto move = [&](TUnitID* id, float x) {
+        auto* list = XalNew<TEffet_RequestSubmitPositionList>();
+        list->AddNode(TSubmitPositionNode::Create(id, {x, 5, 0}, {0, 1, 0}, 0.1f, nullptr));
+        loose->SendEffet(list, id);
+    };
+    move(a, 10);
+    move(b, 20);
+    task->RunTurn(1.0);  // the positions go without guarantee
+    EXPECT_FALSE(sure->HasOutgoing());
+    sure->SendEffet(NewTestEffet("order"), nullptr);
+    task->RunTurn(1.1);  // within a batch period of them: nothing again
+    EXPECT_FALSE(sure->HasOutgoing()) << "the order went, and no position with it";
+    move(a, 15);
+    task->RunTurn(1.25);  // a still moves; b stopped: its last position waits on the guaranteed facet
+    ASSERT_EQ(sure->GetOutgoing().size(), 1u);
+    const TMessageEnveloppe* e = sure->GetOutgoing()[0];
+    EXPECT_FALSE(e->IsNonGuaranteed);
+    EXPECT_GT(e->MessageIndex, 0);
+    auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->NodeCount(), 1);
+    const TSubmitPositionNode* node = list->NodeAt(0);
+    EXPECT_TRUE(node->UnitId->IsSameID(b));
+    TD3DVector p, o;
+    node->XalPosition->GetPosition3D(p);
+    node->XalPosition->GetOrientation(o);
+    EXPECT_EQ(p.x, 20);
+    EXPECT_EQ(o.y, 1);
+    EXPECT_EQ(node->Ecart, 0) << "where the unit stands, no track of its own";
+    task->RunTurn(1.5);  // both batches go; a's last waits a period more
+    EXPECT_FALSE(sure->HasOutgoing());
+    XalFree(a);
+    XalFree(b);
 }
 
 TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {

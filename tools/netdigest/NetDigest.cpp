@@ -1,13 +1,15 @@
 // netdigest: sets side by side the unit digests the peers of one network game wrote (-Digest),
-// one line a unit: "owner P | index N | id X | type T | camp C | at x y z | heading a b c |
-// pv V | names N". Each peer writes a player's units whenever that player's guaranteed messages
-// up to index N went out from it or ran on it, so the lines of one (owner, index) describe the
-// same moment of that player's game everywhere. Every unit line of such a group must be found in
-// every file that holds the group: the same type, camp, hit points and names, and, for a unit at
-// rest (where it stood at the owner's previous index in every file), the place within
-// --tolerance and the heading within --heading. A copy replays its owner's track a little
-// behind it, so a moving unit's place and heading are of another moment there. A group only one file holds (a joiner does not run what
-// its host sent before it caught up) is counted, not compared.
+// one line a unit: "owner P | index N | id X | type T | camp C | at x y z [replaying] |
+// heading a b c | pv V [unsent] | names N". Each peer writes a player's units whenever that
+// player's guaranteed messages up to index N went out from it or ran on it, so the lines of one
+// (owner, index) describe the same moment of that player's game everywhere. Every unit line of
+// such a group must be found in every file that holds the group: the same type, camp and names;
+// the same hit points unless the owner had not sent the latest count yet ("unsent"); and, for a
+// unit at rest, the place within --tolerance and the heading within --heading. A unit is at rest
+// where it stood at the owner's previous index in every file and no copy of it was still
+// replaying the track its owner sent ("replaying": a copy follows half a second behind, so a
+// moving unit's place and heading are of another moment there). A group only one file holds (a
+// joiner does not run what its host sent before it caught up) is counted, not compared.
 //
 // Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
 // group, 2 on a bad command line or a file that cannot be read. Reads the files, writes only
@@ -33,6 +35,8 @@ struct TUnitLine {
     std::string Type, Camp, Pv, Names;
     double At[3] = {0, 0, 0};
     double Heading[3] = {0, 0, 0};
+    bool Replaying = false;  // a copy not yet where its owner's track ends
+    bool PvUnsent = false;   // the owner's latest hit points not yet sent to the copies
 };
 
 using TGroupKey = std::pair<long long, long long>;  // owner, index
@@ -72,15 +76,26 @@ bool ReadTriple(const std::string& text, double (&v)[3]) {
            std::isfinite(v[2]);
 }
 
+// Takes " word" off the end of `text`; whether it was there.
+bool TakeMark(std::string& text, const char* word) {
+    const std::string mark = std::string(" ") + word;
+    if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark) != 0) return false;
+    text.erase(text.size() - mark.size());
+    return true;
+}
+
 bool ParseLine(const std::string& line, TGroupKey& key, std::string& id, TUnitLine& unit) {
     const std::vector<std::string> f = Split(line);
     if (f.size() != 9) return false;
     std::string owner, index, at, heading;
-    return Value(f[0], "owner", owner) && ReadInteger(owner, key.first) && Value(f[1], "index", index) &&
-           ReadInteger(index, key.second) && Value(f[2], "id", id) && Value(f[3], "type", unit.Type) &&
-           Value(f[4], "camp", unit.Camp) && Value(f[5], "at", at) && ReadTriple(at, unit.At) &&
-           Value(f[6], "heading", heading) && ReadTriple(heading, unit.Heading) && Value(f[7], "pv", unit.Pv) &&
-           Value(f[8], "names", unit.Names);
+    if (!(Value(f[0], "owner", owner) && ReadInteger(owner, key.first) && Value(f[1], "index", index) &&
+          ReadInteger(index, key.second) && Value(f[2], "id", id) && Value(f[3], "type", unit.Type) &&
+          Value(f[4], "camp", unit.Camp) && Value(f[5], "at", at) && Value(f[6], "heading", heading) &&
+          ReadTriple(heading, unit.Heading) && Value(f[7], "pv", unit.Pv) && Value(f[8], "names", unit.Names)))
+        return false;
+    unit.Replaying = TakeMark(at, "replaying");
+    unit.PvUnsent = TakeMark(unit.Pv, "unsent");
+    return ReadTriple(at, unit.At) && !unit.Pv.empty();
 }
 
 bool ReadDigest(const std::string& path, TDigestFile& file, std::string& error) {
@@ -117,16 +132,17 @@ std::string Triple(const double (&v)[3]) {
     return text;
 }
 
-// The unit stood still since the owner's previous index in that file. Without a line there (the
-// file's first index of that owner, a unit new since) nothing says it stood still: a match's
-// first moments find the units already marching.
+// The unit stood still since the owner's previous index in that file, where it was not replaying
+// a track then or now. Without a line there (the file's first index of that owner, a unit new
+// since) nothing says it stood still: a match's first moments find the units already marching.
 bool AtRestIn(const TDigestFile& file, const TGroupKey& key, const std::string& id, const TUnitLine& now) {
+    if (now.Replaying) return false;
     auto it = file.find(key);
     if (it == file.begin()) return false;
     --it;
     if (it->first.first != key.first) return false;
     const auto before = it->second.find(id);
-    return before != it->second.end() && Gap(before->second.At, now.At) < 0.05;
+    return before != it->second.end() && !before->second.Replaying && Gap(before->second.At, now.At) < 0.05;
 }
 
 }  // namespace
@@ -163,7 +179,7 @@ int main(int argc, char** argv) {
     for (const TDigestFile& f : files)
         for (const auto& [key, group] : f) keys.insert(key);
     std::vector<std::string> report;
-    int shared = 0, lonely = 0, compared = 0, moving = 0, differences = 0;
+    int shared = 0, lonely = 0, compared = 0, moving = 0, unsent = 0, differences = 0;
     for (const TGroupKey& key : keys) {
         std::vector<size_t> holders;
         for (size_t i = 0; i < files.size(); ++i)
@@ -180,7 +196,7 @@ int main(int argc, char** argv) {
         for (const std::string& id : ids) {
             const TUnitLine* first = nullptr;
             size_t firstFile = 0;
-            bool rest = true;
+            bool rest = true, pvSent = true;
             for (size_t i : holders) {
                 const TGroup& g = files[i].at(key);
                 const auto u = g.find(id);
@@ -190,6 +206,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 rest = rest && AtRestIn(files[i], key, id, u->second);
+                pvSent = pvSent && !u->second.PvUnsent;
                 if (!first) {
                     first = &u->second;
                     firstFile = i;
@@ -198,6 +215,7 @@ int main(int argc, char** argv) {
             if (!first) continue;
             ++compared;
             if (!rest) ++moving;
+            if (!pvSent) ++unsent;
             for (size_t i : holders) {
                 const TGroup& g = files[i].at(key);
                 const auto u = g.find(id);
@@ -206,7 +224,7 @@ int main(int argc, char** argv) {
                 std::string what;
                 if (b.Type != first->Type) what += " type " + first->Type + " / " + b.Type + ";";
                 if (b.Camp != first->Camp) what += " camp " + first->Camp + " / " + b.Camp + ";";
-                if (b.Pv != first->Pv) what += " pv " + first->Pv + " / " + b.Pv + ";";
+                if (pvSent && b.Pv != first->Pv) what += " pv " + first->Pv + " / " + b.Pv + ";";
                 if (b.Names != first->Names) what += " names " + first->Names + " / " + b.Names + ";";
                 if (rest && Gap(first->At, b.At) > tolerance)
                     what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
@@ -220,11 +238,11 @@ int main(int argc, char** argv) {
             }
         }
     }
-    char summary[256];
+    char summary[384];
     std::snprintf(summary, sizeof summary,
-                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place and heading not compared), "
-                  "%d difference(s); %d group(s) in one file only",
-                  shared, compared, moving, differences, lonely);
+                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place and heading not compared; "
+                  "%d with hit points unsent, not compared), %d difference(s); %d group(s) in one file only",
+                  shared, compared, moving, unsent, differences, lonely);
     report.push_back(summary);
     if (shared == 0) report.push_back("netdigest: the files share no (owner, index): nothing to set side by side");
 

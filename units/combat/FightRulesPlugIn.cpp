@@ -227,7 +227,9 @@ void TFightRulesPlugInWarrior::CreateForUnit(TunitBalise* unit) {
         FPV = XalNew<TAdditionalPropertySingle>();
         FPV->PropertyName = CombatContext().PVName;
         FPV->GenerateMirror = true;
-        FPV->NonGuaranteedMirror = true;
+        // Guaranteed: a lost announcement would leave the copies' count wrong until the next
+        // wound, and the latency already bounds how often a unit announces.
+        FPV->NonGuaranteedMirror = false;
         FPV->LatenceEnSecondesMirror = 0.5f;
         AddAdditionalProperty(unit, FPV);
     }

@@ -119,7 +119,8 @@ TEST_F(Combat, AHitGoesThroughSpellsHeightAndArmourIntoTheHitPointProperty) {
     EXPECT_EQ(pv, victim->Rules->GetPVProperty());
     EXPECT_EQ(pv->Value, 100);
     EXPECT_EQ(pv->MaxValue, 100);
-    EXPECT_TRUE(pv->GenerateMirror && pv->NonGuaranteedMirror);
+    // Mirrored guaranteed: a lost announcement would leave the copies' count wrong.
+    EXPECT_TRUE(pv->GenerateMirror && !pv->NonGuaranteedMirror);
     EXPECT_EQ(pv->LatenceEnSecondesMirror, 0.5f);
     // 10 from 1000 units away and 800 up: 13, armour 2 takes 11.
     EXPECT_EQ(victim->Rules->ReceiveWeaponHit(attacker, Weapon(10), 0, false), 13);
