@@ -473,10 +473,10 @@ void PrintRatios() {
     size_t found = 0, linked = 0, pairs = 0;
     PrintRatio(
         "FindLights for 10,000 meshes among 1,000 lights, per-leaf arrays (every pair's distance as reference)",
-        [&] { found = world.FindAll(); }, [&] { pairs = world.BruteForce(); }, 7);
+        [&] { benchmark::DoNotOptimize(found = world.FindAll()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
     PrintRatio(
         "FindLights for 10,000 meshes among 1,000 lights, per-leaf linked lists (every pair's distance as reference)",
-        [&] { linked = world.FindAllByLinks(); }, [&] { pairs = world.BruteForce(); }, 7);
+        [&] { benchmark::DoNotOptimize(linked = world.FindAllByLinks()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
     std::printf("  lights found through the arrays %zu, through the linked lists %zu (sun none), pairs within reach %zu\n",
                 found, linked, pairs);
     // The same work in a process of its own for each side and round, on a world built there

@@ -63,19 +63,19 @@ public:
         if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
         return v;
     }
-    float F(const TProp& p) const { return Need(p, 1)[0]->Float; }
+    float F(const TProp& p) const { return Need(p, 1)[0]->Float(); }
     int32_t I(const TProp& p) const {
         const TValue* v = Need(p, 1)[0];
         if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v->Int;
+        return v->Int();
     }
     int32_t IntAt(const TProp& p, const TNumbers& v, size_t i) const {
         if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v[i]->Int;
+        return v[i]->Int();
     }
     TD3DVector Vec(const TProp& p, size_t from = 0) const {
         const auto v = Need(p, from + 3);
-        return {v[from]->Float, v[from + 1]->Float, v[from + 2]->Float};
+        return {v[from]->Float(), v[from + 1]->Float(), v[from + 2]->Float()};
     }
     TASETripleInteger Triple(const TProp& p, size_t from = 0) const {
         const auto v = Need(p, from + 3);
@@ -88,7 +88,7 @@ public:
         for (const TValue* v = first; v != last; ++v)
             if (v->Kind == TASEValue::TKind::String || v->Kind == TASEValue::TKind::Name) return std::string(T.TextOf(*v));
         for (const TValue* v = first; v != last; ++v)
-            if (v->Kind == TASEValue::TKind::Integer) return std::to_string(v->Int);
+            if (v->Kind == TASEValue::TKind::Integer) return std::to_string(v->Int());
         return {};
     }
 
@@ -160,14 +160,14 @@ public:
                     auto o = Make<TMemASEControlRotSample>();
                     o->index = I(s);
                     o->Vector = Vec(s, 1);
-                    o->s = Need(s, 5)[4]->Float;
+                    o->s = Need(s, 5)[4]->Float();
                     ASEAddOwned(a->ControlRotSampleList, o.release());
                 } else if (p.Token == CONTROL_SCALE_TRACK && s.Token == CONTROL_SCALE_SAMPLE) {
                     auto o = Make<TMemASEControlScaleSample>();
                     o->index = I(s);
                     o->Vector1 = Vec(s, 1);
                     o->Vector2 = Vec(s, 4);
-                    o->s = Need(s, 8)[7]->Float;
+                    o->s = Need(s, 8)[7]->Float();
                     ASEAddOwned(a->ControlScaleSampleList, o.release());
                 } else if (p.Token == CONTROL_POS_BEZIER && s.Token == CONTROL_BEZIER_POS_KEY) {
                     auto o = Make<TMemASEControlBezierPosKey>();
@@ -193,15 +193,15 @@ public:
                     auto o = Make<TMemASEControlFloatBezierKey>();
                     const auto v = Need(s, 2);
                     o->index = I(s);
-                    o->Vector1.x = v[1]->Float;
-                    if (v.size() > 2) o->Vector1.y = v[2]->Float;
-                    if (v.size() > 3) o->Vector1.z = v[3]->Float;
+                    o->Vector1.x = v[1]->Float();
+                    if (v.size() > 2) o->Vector1.y = v[2]->Float();
+                    if (v.size() > 3) o->Vector1.z = v[3]->Float();
                     if (v.size() > 4) o->i = IntAt(s, v, v.size() - 1);
                     ASEAddOwned(t->ControlFloatBezierList, o.release());
                 } else if (p.Token == CONTROL_FLOAT_SAMPLE && s.Token == CONTROL_FLOAT_KEY) {
                     auto o = Make<TMemASEControlFloatKey>();
                     o->index = I(s);
-                    o->s = Need(s, 2)[1]->Float;
+                    o->s = Need(s, 2)[1]->Float();
                     ASEAddOwned(t->ControlFloatSampleList, o.release());
                 }
             });
@@ -223,7 +223,7 @@ public:
                     if (T.TextOf(values[i + 1]) != ":" || n.Kind != TASEValue::TKind::Integer)
                         Fail(p, "bad " + std::string(T.TextOf(l)) + ":");
                     if (l.Label >= 1 && l.Label <= 6) {
-                        *slots[l.Label - 1] = n.Int;
+                        *slots[l.Label - 1] = n.Int();
                         seen[l.Label - 1] = true;
                     }
                 }
@@ -231,7 +231,7 @@ public:
             } else if (p.Token == MESH_SMOOTHING) {
                 for (const TValue* v : Numbers(p)) {
                     if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected integers");
-                    f->MESH_SMOOTHINGIntegerList->Add(v->Int);
+                    f->MESH_SMOOTHINGIntegerList->Add(v->Int());
                 }
             } else if (p.Token == MESH_MTLID) {
                 f->MESH_MTLID = I(p);

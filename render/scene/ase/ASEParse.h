@@ -107,9 +107,19 @@ private:
 struct TASETapeValue {
     TASEValue::TKind Kind = TASEValue::TKind::Punct;
     uint8_t Label = 0;  // for a label: 1..6 for A, B, C, AB, BC, CA
-    int32_t Int = 0;
-    float Float = 0;
-    uint32_t Text = 0, Length = 0;
+    // A number, or where a text starts: twelve bytes a value, since a mesh holds millions.
+    union {
+        int32_t IntValue = 0;
+        float FloatValue;
+        uint32_t Text;
+    };
+    uint32_t Length = 0;  // a text's
+
+    // As TASEValue keeps them: an integer also as a float, a float's integer 0.
+    int32_t Int() const { return Kind == TASEValue::TKind::Integer ? IntValue : 0; }
+    float Float() const {
+        return Kind == TASEValue::TKind::Integer ? float(IntValue) : Kind == TASEValue::TKind::Float ? FloatValue : 0.0f;
+    }
 };
 struct TASETapeProp {
     int32_t Token = 0;
@@ -136,7 +146,9 @@ struct TASETape {
         Props.clear();
         Lines.clear();
     }
+    // Empty for a number (it keeps no text).
     std::string_view TextOf(const TASETapeValue& v) const {
+        if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) return {};
         const std::string_view all = Owned.empty() ? Text : std::string_view(Owned);
         return all.substr(v.Text, v.Length);
     }

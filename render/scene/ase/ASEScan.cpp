@@ -385,8 +385,7 @@ private:
             if (r.ec != std::errc() || r.ptr != P || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
                 return false;
             v.Kind = TASEValue::TKind::Float;
-            v.Float = float(d);
-            v.Int = 0;
+            v.FloatValue = float(d);
             return true;
         }
         // Up to nine digits cannot overflow; longer runs go through the checked conversion.
@@ -400,8 +399,7 @@ private:
         if (negative) i = -i;
         if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
         v.Kind = TASEValue::TKind::Integer;
-        v.Int = int32_t(i);
-        v.Float = float(i);
+        v.IntValue = int32_t(i);
         return true;
     }
 
@@ -421,11 +419,12 @@ bool SameValue(const TASEValue& a, const TASEValue& b) {
 bool ScanASETape(std::string_view text, TASETape& tape) {
     tape.Clear();
     tape.Text = text;
-    // A mesh line holds about 30 bytes and 5 values: the arrays are sized once for the text.
+    // A mesh line holds about 32 bytes and a value about 8: the arrays are sized once for the
+    // text, no larger than it needs, since every page of them is touched once more.
     const size_t lines = text.size() / 32 + 16;
     tape.Lines.reserve(lines);
-    tape.Props.reserve(lines + lines / 2);
-    tape.Values.reserve(lines * 6);
+    tape.Props.reserve(lines);
+    tape.Values.reserve(text.size() / 8 + 16);
     if (TScanner(text, tape).Run()) return true;
     tape.Clear();
     return false;
@@ -456,8 +455,8 @@ void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vecto
                 const TASETapeValue& v = tape.Values[j];
                 TASEValue& w = q.Values.emplace_back();
                 w.Kind = v.Kind;
-                w.Int = v.Int;
-                w.Float = v.Float;
+                w.Int = v.Int();
+                w.Float = v.Float();
                 if (v.Kind != TASEValue::TKind::Integer && v.Kind != TASEValue::TKind::Float) w.Text = tape.TextOf(v);
             }
         }
@@ -483,12 +482,16 @@ void LinesOfEntries(const std::vector<TASEEntry>& entries, TASETape& tape) {
             for (const TASEValue& v : p.Values) {
                 TASETapeValue& w = tape.Values.emplace_back();
                 w.Kind = v.Kind;
-                w.Int = v.Int;
-                w.Float = v.Float;
-                w.Text = uint32_t(tape.Owned.size());
-                w.Length = uint32_t(v.Text.size());
-                tape.Owned += v.Text;
-                if (v.Kind == TASEValue::TKind::Label) w.Label = ASELabelCode(v.Text);
+                if (v.Kind == TASEValue::TKind::Integer) {
+                    w.IntValue = v.Int;
+                } else if (v.Kind == TASEValue::TKind::Float) {
+                    w.FloatValue = v.Float;
+                } else {
+                    w.Text = uint32_t(tape.Owned.size());
+                    w.Length = uint32_t(v.Text.size());
+                    tape.Owned += v.Text;
+                    if (v.Kind == TASEValue::TKind::Label) w.Label = ASELabelCode(v.Text);
+                }
             }
         }
         if (e.Block) LinesOfEntries(e.Children, tape);

@@ -301,8 +301,8 @@ bool SameTapes(const TASETape& a, const TASETape& b) {
     }
     for (size_t i = 0; i < a.Values.size(); ++i) {
         const TASETapeValue &x = a.Values[i], &y = b.Values[i];
-        if (x.Kind != y.Kind || x.Label != y.Label || x.Int != y.Int || std::memcmp(&x.Float, &y.Float, sizeof x.Float) != 0)
-            return false;
+        const float fx = x.Float(), fy = y.Float();
+        if (x.Kind != y.Kind || x.Label != y.Label || x.Int() != y.Int() || std::memcmp(&fx, &fy, sizeof fx) != 0) return false;
         const bool number = x.Kind == TASEValue::TKind::Integer || x.Kind == TASEValue::TKind::Float;
         if (!number && a.TextOf(x) != b.TextOf(y)) return false;
     }
