@@ -1082,9 +1082,17 @@ private:
         case TQDLOperand::Boolean: SetBooleanPropertyChecked(a.Target, a.PropName, v.Bool, a.ObjectName); return;
         case TQDLOperand::Other: break;
         }
-        if (e.Node) static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
-        else if (e.Nil) static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
-        else AssignNameToProperty(a, std::string(e.Name.View()), false);
+        if (e.Node) {
+            static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
+        } else if (e.Nil) {
+            // Nil into an object property clears it as its node would, without the node; the
+            // node assigns (and refuses) every other case.
+            const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
+            if (p && p->Kind == TXalPropKind::Object) StoreObjectProperty(a, p, {});
+            else static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
+        } else {
+            AssignNameToProperty(a, std::string(e.Name.View()), false);
+        }
     }
 
     // A literal into a writable property of the kind that takes it as it stands, through its
