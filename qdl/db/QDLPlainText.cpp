@@ -1071,6 +1071,7 @@ private:
     // reference, an operation on names by the memory phase, as the parser's model would.
     void AssignExpression(TExpr& e, const TQDLAssignment& a) {
         const TQDLOperand& v = e.Literal;
+        if (v.Kind != TQDLOperand::Other && AssignPlainLiteral(v, a)) return;
         switch (v.Kind) {
         case TQDLOperand::Integer:
             if (v.FitsInt32()) SetIntegerPropertyChecked(a.Target, a.PropName, int32_t(v.Int), a.ObjectName);
@@ -1081,9 +1082,55 @@ private:
         case TQDLOperand::Boolean: SetBooleanPropertyChecked(a.Target, a.PropName, v.Bool, a.ObjectName); return;
         case TQDLOperand::Other: break;
         }
-        if (e.Node) static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
-        else if (e.Nil) static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
-        else AssignNameToProperty(a, std::string(e.Name.View()), false);
+        if (e.Node) {
+            static_cast<TMemQDLBase*>(e.Node)->AssignToProperty(a);
+        } else if (e.Nil) {
+            // Nil into an object property clears it as its node would, without the node; the
+            // node assigns (and refuses) every other case.
+            const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
+            if (p && p->Kind == TXalPropKind::Object) StoreObjectProperty(a, p, {});
+            else static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
+        } else {
+            AssignNameToProperty(a, std::string(e.Name.View()), false);
+        }
+    }
+
+    // A literal into a writable property of the kind that takes it as it stands, through its
+    // accessor: one look-up where the checked setters make two. False, with nothing done, for
+    // every other case, which the checked setters take (and refuse with their messages).
+    static bool AssignPlainLiteral(const TQDLOperand& v, const TQDLAssignment& a) {
+        const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
+        if (!p || !p->Accessor) return false;
+        const TXalPropKind k = p->Kind;
+        switch (v.Kind) {
+        case TQDLOperand::Integer:
+            if (!v.FitsInt32()) return false;
+            if (p->IsFloat()) {
+                if (!p->Accessor->CanWrite()) return false;
+                p->Accessor->SetFloat(a.Target, double(int32_t(v.Int)));
+                return true;
+            }
+            if (k != TXalPropKind::Integer && k != TXalPropKind::Int64 && k != TXalPropKind::Enumeration &&
+                k != TXalPropKind::Boolean && k != TXalPropKind::Char)
+                return false;
+            if (!p->Accessor->CanWrite()) return false;
+            p->Accessor->SetOrd(a.Target, int32_t(v.Int));
+            return true;
+        case TQDLOperand::Float:
+            if (!p->IsFloat() || !p->Accessor->CanWrite()) return false;
+            p->Accessor->SetFloat(a.Target, double(v.FloatValue));
+            return true;
+        case TQDLOperand::String:
+            if (k != TXalPropKind::String || !p->Accessor->CanWrite()) return false;
+            p->Accessor->SetStr(a.Target, v.Text);
+            return true;
+        case TQDLOperand::Boolean:
+            if ((k != TXalPropKind::Boolean && k != TXalPropKind::Enumeration) || !p->Accessor->CanWrite()) return false;
+            p->Accessor->SetOrd(a.Target, v.Bool ? 1 : 0);
+            return true;
+        case TQDLOperand::Other: break;
+        }
+        return false;
     }
 
     bool KeywordValue(TWord word, const TQDLAssignment* a) {
