@@ -17,3 +17,9 @@ void AllowParamSynchroNetworkClasses();
 void ClearNetworkClassAllowList();
 // The readers' test: whether a peer may build an object of `cls`.
 bool IsNetworkClassAllowed(TXalClassRef cls);
+// The test of a game state's read: the list's classes, and the map-object records (decors and
+// markers) with what they hold (named values, marker parameters). Only the game parameters read
+// a payload with it, and only a game state from the host keeps the records it built.
+bool IsGameStateClassAllowed(TXalClassRef cls);
+// Whether a top-level object of a game state is one of its map-object records.
+bool IsGameStateRecord(const TSuperXalObject* o);
