@@ -54,10 +54,6 @@ bool IsNetworkClassAllowed(TXalClassRef cls) {
     return false;
 }
 
-bool IsGameStateRecord(const TSuperXalObject* o) {
-    return dynamic_cast<const TNWSaveKardunDecors*>(o) || dynamic_cast<const TNWSaveKardunVignette*>(o);
-}
-
 bool IsGameStateClassAllowed(TXalClassRef cls) {
     if (!cls) return false;
     if (IsNetworkClassAllowed(cls)) return true;

@@ -10,8 +10,8 @@
 void AllowNetworkClass(TXalClassRef cls, bool withDescendants);
 // The in-game messages' classes.
 void AllowInGameNetworkClasses();
-// The game parameters' messages: the synchronisation messages, their message indexes, the list
-// a game state travels in and a plain camp (not the neutral one).
+// The game parameters' messages: the synchronisation messages, their message indexes with the
+// list that holds them, and a plain camp (not the neutral one).
 void AllowParamSynchroNetworkClasses();
 // Empties the list: nothing a peer sends is built.
 void ClearNetworkClassAllowList();
@@ -21,5 +21,3 @@ bool IsNetworkClassAllowed(TXalClassRef cls);
 // markers) with what they hold (named values, marker parameters). Only the game parameters read
 // a payload with it, and only a game state from the host keeps the records it built.
 bool IsGameStateClassAllowed(TXalClassRef cls);
-// Whether a top-level object of a game state is one of its map-object records.
-bool IsGameStateRecord(const TSuperXalObject* o);
