@@ -410,13 +410,19 @@ void InstallNetworkPlayImports() {
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
     };
     s.FillParamHooks = [](TParamJeuReseau* params) { params->LocalPlayerId = &SessionLocalPlayerId; };
-    // The game state carries no map-object records: the saver files its records by name, and
-    // names travel as references the joiner cannot resolve. A joiner keeps the map objects its
-    // own data loads (the same map).
-    s.FillContentHooks = [](TSessionContentManager* content) { content->ReplayLayer = CalqueDivers(); };
+    // The game state carries the host's map objects (decors and markers) as they stand when a
+    // joiner asks; its units come as copies through the messages.
+    s.FillContentHooks = [](TSessionContentManager* content) {
+        content->ReplayLayer = CalqueDivers();
+        content->SnapshotRecords = [] {
+            TSaveKardun* saver = GetSaveKardun();
+            return saver ? saver->SnapshotMapObjects() : std::vector<TSuperXalObject*>{};
+        };
+    };
     s.FillActionHooks = [](TReseauActionContext& c) {
         c.RestoreRecords = [](const std::vector<TSuperXalObject*>& records) {
-            if (TSaveKardun* saver = GetSaveKardun()) saver->RestoreList(records);
+            TGameNetApplicationManager* m = SessionContext().Manager;
+            RestoreGameStateRecords(records, m && m->IsHost(), int64_t(SessionLocalPlayerId()));
         };
         c.CreateCampUnit = &CreateCampUnit;
     };

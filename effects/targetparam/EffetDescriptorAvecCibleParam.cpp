@@ -291,6 +291,10 @@ void TOrderNewEffet_CreateUnit::Act() {
     // asks for (launched by a marker of the network) is built here.
     TunitBalise* source = _Published_EffetContextParam ? _Published_EffetContextParam->GetSourceUnitBalise() : nullptr;
     if (source && source->GetIsReseau() && !d->IsMirror) return;
+    // A copy that lives already (a joiner's game state brought it) is not made twice.
+    if (d->IsMirror && d->UnitID)
+        if (TUnitIdDatabase* ids = GetUnitIdDatabase())
+            if (TunitBalise* here = ids->FindUnit(d->UnitID); here && !here->IsDying() && !here->IsXalDead()) return;
     TTypeWarrior* type = d->GetTypeWarrior(_Published_Param);
     if (!type) {
         SendDebugMessage("Unit creation : " + GetQDLName(d) + " has no unit type to build");

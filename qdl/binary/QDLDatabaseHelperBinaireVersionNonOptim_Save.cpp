@@ -1,5 +1,6 @@
 #include "qdl/binary/QDLDatabaseHelperBinaireVersionNonOptim_Save.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -197,6 +198,31 @@ TXalBuffer* TQDLDatabaseHelperBinaireVersionNonOptim_Save::WriteAll(const std::v
     // Releasing the manager removes the names it gave.
     XalFree(stream);
     return head;
+}
+
+TXalMemoryStream* TQDLDatabaseHelperBinaireVersionNonOptim_Save::SaveRecordsToStream(
+    const std::vector<TSuperXalObject*>& objects) {
+    auto* stream = XalNew<TQDLUniversalStream_QDLBin>();
+    stream->Manager = XalNew<TSavedObjectListManager>(nullptr);
+    std::vector<TSuperXalObject*> toSave = objects;
+    TXalBuffer* head = nullptr;
+    try {
+        stream->Manager->NameSharedObjects(toSave);
+        // The shared objects were appended: they go first, so an item that refers to one finds
+        // it among the records already read.
+        std::rotate(toSave.begin(), toSave.begin() + std::ptrdiff_t(objects.size()), toSave.end());
+        int32_t record = 0;
+        for (TSuperXalObject* o : toSave)
+            if (o) stream->RecordPositions.emplace(o, record++);
+        head = WriteToBuffer(toSave, *stream);
+    } catch (...) {
+        XalFree(stream);
+        throw;
+    }
+    XalFree(stream);
+    TXalMemoryStream* r = head->ToStream();
+    XalFree(head);
+    return r;
 }
 
 TXalMemoryStream* TQDLDatabaseHelperBinaireVersionNonOptim_Save::SaveToStream(const std::vector<TSuperXalObject*>& objects,

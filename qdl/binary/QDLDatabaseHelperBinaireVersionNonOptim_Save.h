@@ -46,6 +46,10 @@ public:
     // reached from two saved objects are first named in the "AutomaticObj" namespace, written
     // once and referred to by name; `written` (optional) receives every object written.
     TXalMemoryStream* SaveToStream(const std::vector<TSuperXalObject*>& objects, TNewList* written = nullptr);
+    // The same for a reader that files no names (a peer's): every top-level object, the shared
+    // ones first, is a record that the others refer to by its position rather than by a name the
+    // reader could not look up.
+    TXalMemoryStream* SaveRecordsToStream(const std::vector<TSuperXalObject*>& objects);
     // The same into a write-buffer chain (the caller releases the head).
     TXalBuffer* WriteAll(const std::vector<TSuperXalObject*>& objects, TNewList* written = nullptr);
     // The layout: header, the records the stream writes for `objects`, then the dictionaries.

@@ -57,7 +57,20 @@ void TReseauQDLBin_Save::WriteString(TXalBuffer*& buf, const std::string& text) 
 }
 
 TXalMemoryStream* TReseauQDLBin_Save::SaveObjects(const std::vector<TSuperXalObject*>& objects) {
+    return Write(objects, false);
+}
+
+TXalMemoryStream* TReseauQDLBin_Save::SaveRecords(const std::vector<TSuperXalObject*>& objects) {
+    return Write(objects, true);
+}
+
+TXalMemoryStream* TReseauQDLBin_Save::Write(const std::vector<TSuperXalObject*>& objects, bool byPosition) {
     auto* stream = XalNew<TQDLUniversalStream_QDLBin>();
+    if (byPosition) {
+        int32_t record = 0;
+        for (TSuperXalObject* o : objects)
+            if (o) stream->RecordPositions.emplace(o, record++);
+    }
     TXalBuffer* head = nullptr;
     try {
         head = WriteToBuffer(objects, *stream);

@@ -26,6 +26,12 @@ public:
 
     // Objects in the network form, as a new stream (the caller's); no shared-object naming.
     TXalMemoryStream* SaveObjects(const std::vector<TSuperXalObject*>& objects);
+    // The same where the top-level objects refer to each other by their position: the reader
+    // files no names.
+    TXalMemoryStream* SaveRecords(const std::vector<TSuperXalObject*>& objects);
     // A class or property number on 16 bits; `what` names it in the refusal.
     void WriteNumber(TXalBuffer*& buf, int index, const std::string& what);
+
+private:
+    TXalMemoryStream* Write(const std::vector<TSuperXalObject*>& objects, bool byPosition);
 };

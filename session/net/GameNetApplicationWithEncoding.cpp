@@ -1,6 +1,7 @@
 #include "session/net/GameNetApplicationWithEncoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -114,9 +115,10 @@ bool TGameNetApplicationWithEncoding::SendObjects(int32_t messageId, const std::
     if (Paranoia) {
         // A self-check: the peers' reader must take what this machine writes.
         std::string why;
-        TSuperXalObject* back = Codec->DecodePeerPayload(payload.data(), payload.size(), why);
-        if (back) {
-            FreeDecodedObject(back);
+        std::vector<TSuperXalObject*> back =
+            Codec->DecodePeerObjects(payload.data(), payload.size(), objects.size() > 1 ? SIZE_MAX : 1, PeerClassTest(), why);
+        if (!back.empty()) {
+            for (TSuperXalObject* o : back) FreeDecodedObject(o);
         } else if (Codec->CanReadPeerPayloads()) {
             ++FParanoiaFailures;
             Refuse("message " + std::to_string(messageId) + " does not read back: " + why);

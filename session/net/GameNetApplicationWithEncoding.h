@@ -128,6 +128,9 @@ public:
 protected:
     // Logs a refusal (a line to the developer messages and the last 64 kept).
     void Refuse(const std::string& line);
+    // The classes this application's payloads may build (nil: the allow-list).
+    using TPeerClassTest = bool (*)(TXalClassRef);
+    virtual TPeerClassTest PeerClassTest() const { return nullptr; }
     // The decoded payload of an accepted message, with the codec the sender named.
     virtual void OnReceivePayload(const TNetAppHeader& header, uint32_t sender, const uint8_t* payload, size_t size);
 

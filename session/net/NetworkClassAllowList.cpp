@@ -1,6 +1,7 @@
 #include "session/net/NetworkClassAllowList.h"
 
 #include "effects/descriptors/EffetDescriptor.h"
+#include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
@@ -9,6 +10,8 @@
 #include "session/net/MessageFacet.h"
 #include "session/params/GameParamSynchro.h"
 #include "units/anim/requests/EffetRequest.h"
+#include "units/records/MapRecords.h"
+#include "units/vignettes/VignetteKinds.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -49,4 +52,14 @@ bool IsNetworkClassAllowed(TXalClassRef cls) {
     for (const TSessionContext::TAllowedClass& a : SessionContext().NetworkClasses)
         if (cls == a.Class || (a.WithDescendants && cls->InheritsFrom(a.Class))) return true;
     return false;
+}
+
+bool IsGameStateClassAllowed(TXalClassRef cls) {
+    if (!cls) return false;
+    if (IsNetworkClassAllowed(cls)) return true;
+    for (TXalClassRef base : {TNWSaveKardunDecors::StaticClass(), TNWSaveKardunVignette::StaticClass(),
+                              TAdditionalProperty::StaticClass()})
+        if (cls == base || cls->InheritsFrom(base)) return true;
+    return cls == TObjetParametreForVignetteWayPoint::StaticClass() ||
+           cls == TObjetParametreForVignetteCameraWayPoint::StaticClass();
 }

@@ -25,7 +25,7 @@ protected:
     void PrepareContext(TContext& x) override {
         inherited::PrepareContext(x);
         x.RegisterNames = false;
-        x.AllowClass = &IsNetworkClassAllowed;
+        x.AllowClass = GetClassAllowList() ? GetClassAllowList() : &IsNetworkClassAllowed;
     }
 };
 
@@ -38,7 +38,7 @@ protected:
     void PrepareContext(TContext& x) override {
         inherited::PrepareContext(x);
         x.RegisterNames = false;
-        x.AllowClass = &IsNetworkClassAllowed;
+        x.AllowClass = GetClassAllowList() ? GetClassAllowList() : &IsNetworkClassAllowed;
     }
 };
 
@@ -70,40 +70,55 @@ bool TQDLDatabaseCodec::Encode(const std::vector<TSuperXalObject*>&, std::vector
     return false;
 }
 
-TSuperXalObject* TQDLDatabaseCodec::DecodePeerPayload(const uint8_t*, size_t, std::string& reason) {
-    reason = "no codec";
-    return nullptr;
+TSuperXalObject* TQDLDatabaseCodec::DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason) {
+    std::vector<TSuperXalObject*> objects = DecodePeerObjects(data, size, 1, nullptr, reason);
+    return objects.empty() ? nullptr : objects.front();
 }
 
-TSuperXalObject* TQDLDatabaseCodec::DecodeWith(TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader,
-                                               const uint8_t* data, size_t size, std::string& reason) {
+std::vector<TSuperXalObject*> TQDLDatabaseCodec::DecodePeerObjects(const uint8_t*, size_t, size_t,
+                                                                   bool (*)(TXalClassRef), std::string& reason) {
+    reason = "no codec";
+    return {};
+}
+
+std::vector<TSuperXalObject*> TQDLDatabaseCodec::DecodeWith(TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader,
+                                                            const uint8_t* data, size_t size, size_t maxObjects,
+                                                            bool (*allow)(TXalClassRef), std::string& reason) {
     if (!reader) {
         reason = "no reader";
-        return nullptr;
+        return {};
     }
+    // The allow-list of this read only: the reader serves every payload of its codec.
+    struct TAllowFor {
+        TQDLDatabaseHelperBinaireVersionNonOptim_Load* Reader;
+        ~TAllowFor() { Reader->SetClassAllowList(nullptr); }
+    } restore{reader};
+    reader->SetClassAllowList(allow);
     auto* instance = XalNew<TQDLLoadInstance>(std::string("Reseau"));
-    TSuperXalObject* first = nullptr;
+    std::vector<TSuperXalObject*> objects;
     try {
         const TQDLBinReadResult r = reader->ReadStream(data, size, instance);
         if (r.Stale) {
             reason = r.Reason;
         } else {
             const std::vector<std::string> missing = instance->ResolveCorrectors();
+            const size_t n = instance->TopLevelObjects.size();
             if (!missing.empty())
                 reason = "names an object this machine does not have: [" + missing.front() + "]";
-            else if (instance->TopLevelObjects.size() != 1)
-                reason = std::to_string(instance->TopLevelObjects.size()) + " top-level objects, one expected";
+            else if (n == 0 || n > maxObjects)
+                reason = std::to_string(n) + " top-level objects, " +
+                         (maxObjects == 1 ? std::string("one") : "1 to " + std::to_string(maxObjects)) + " expected";
             else
-                first = instance->TopLevelObjects.front();
+                objects = instance->TopLevelObjects;
         }
     } catch (const std::exception& e) {
         reason = e.what();
-        first = nullptr;
+        objects.clear();
     }
-    // A refused payload leaves nothing behind; an accepted one is its first object's.
-    if (!first) ReleaseLoadedText(instance);
+    // A refused payload leaves nothing behind; an accepted one is its top-level objects'.
+    if (objects.empty()) ReleaseLoadedText(instance);
     XalFree(instance);
-    return first;
+    return objects;
 }
 
 bool TQDLDatabaseCodec_QDLText::Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out,
@@ -128,9 +143,10 @@ bool TQDLDatabaseCodec_QDLText::Encode(const std::vector<TSuperXalObject*>& obje
     return true;
 }
 
-TSuperXalObject* TQDLDatabaseCodec_QDLText::DecodePeerPayload(const uint8_t*, size_t, std::string& reason) {
+std::vector<TSuperXalObject*> TQDLDatabaseCodec_QDLText::DecodePeerObjects(const uint8_t*, size_t, size_t,
+                                                                         bool (*)(TXalClassRef), std::string& reason) {
     reason = "a text payload is not read from a peer (the text loader builds any class and files its names)";
-    return nullptr;
+    return {};
 }
 
 void TQDLDatabaseCodec_QDLBin_NonOptim::AfterConstruction() {
@@ -146,7 +162,8 @@ void TQDLDatabaseCodec_QDLBin_NonOptim::ReleaseResources() {
 bool TQDLDatabaseCodec_QDLBin_NonOptim::Encode(const std::vector<TSuperXalObject*>& objects,
                                                std::vector<uint8_t>& out, std::string& reason) {
     try {
-        TXalMemoryStream* s = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global()->SaveToStream(objects);
+        TQDLDatabaseHelperBinaireVersionNonOptim_Save* writer = TQDLDatabaseHelperBinaireVersionNonOptim_Save::Global();
+        TXalMemoryStream* s = objects.size() > 1 ? writer->SaveRecordsToStream(objects) : writer->SaveToStream(objects);
         StreamBytes(s, out);
         XalFree(s);
         return true;
@@ -156,9 +173,9 @@ bool TQDLDatabaseCodec_QDLBin_NonOptim::Encode(const std::vector<TSuperXalObject
     }
 }
 
-TSuperXalObject* TQDLDatabaseCodec_QDLBin_NonOptim::DecodePeerPayload(const uint8_t* data, size_t size,
-                                                                      std::string& reason) {
-    return DecodeWith(FReader, data, size, reason);
+std::vector<TSuperXalObject*> TQDLDatabaseCodec_QDLBin_NonOptim::DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+    bool (*allow)(TXalClassRef), std::string& reason) {
+    return DecodeWith(FReader, data, size, maxObjects, allow, reason);
 }
 
 void TQDLDatabaseCodec_QDLBin_Reseau::AfterConstruction() {
@@ -174,7 +191,8 @@ void TQDLDatabaseCodec_QDLBin_Reseau::ReleaseResources() {
 bool TQDLDatabaseCodec_QDLBin_Reseau::Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out,
                                              std::string& reason) {
     try {
-        TXalMemoryStream* s = TReseauQDLBin_Save::Global()->SaveObjects(objects);
+        TReseauQDLBin_Save* writer = TReseauQDLBin_Save::Global();
+        TXalMemoryStream* s = objects.size() > 1 ? writer->SaveRecords(objects) : writer->SaveObjects(objects);
         StreamBytes(s, out);
         XalFree(s);
         return true;
@@ -184,9 +202,9 @@ bool TQDLDatabaseCodec_QDLBin_Reseau::Encode(const std::vector<TSuperXalObject*>
     }
 }
 
-TSuperXalObject* TQDLDatabaseCodec_QDLBin_Reseau::DecodePeerPayload(const uint8_t* data, size_t size,
-                                                                    std::string& reason) {
-    return DecodeWith(FReader, data, size, reason);
+std::vector<TSuperXalObject*> TQDLDatabaseCodec_QDLBin_Reseau::DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+    bool (*allow)(TXalClassRef), std::string& reason) {
+    return DecodeWith(FReader, data, size, maxObjects, allow, reason);
 }
 
 void TQDLDatabaseCodec_Initialisation::AfterConstruction() {

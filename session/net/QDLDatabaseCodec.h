@@ -28,16 +28,22 @@ public:
     virtual bool CanReadPeerPayloads() const { return false; }
 
     // The payload of `objects`; false with the reason when the writer refuses them (a text too
-    // long for the network form, a class without a number).
+    // long for the network form, a class without a number). Several objects are written as
+    // records that refer to each other by position: the peer files no names.
     virtual bool Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out, std::string& reason);
     // The one top-level object of a peer's payload, now the caller's; nil with the reason when
     // the payload is refused (nothing it built stays).
-    virtual TSuperXalObject* DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason);
+    TSuperXalObject* DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason);
+    // The top-level objects of a peer's payload (1 to `maxObjects`), now the caller's; `allow`
+    // (nil: the allow-list) decides the classes built. Empty with the reason when refused.
+    virtual std::vector<TSuperXalObject*> DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+                                                            bool (*allow)(TXalClassRef), std::string& reason);
 
 protected:
     // The guarded read shared by the binary forms.
-    TSuperXalObject* DecodeWith(TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader, const uint8_t* data,
-                                size_t size, std::string& reason);
+    std::vector<TSuperXalObject*> DecodeWith(TQDLDatabaseHelperBinaireVersionNonOptim_Load* reader,
+                                             const uint8_t* data, size_t size, size_t maxObjects,
+                                             bool (*allow)(TXalClassRef), std::string& reason);
 };
 
 class TQDLDatabaseCodec_QDLText : public TQDLDatabaseCodec {
@@ -47,7 +53,8 @@ public:
     std::string GetCodecName() const override { return "QDLText"; }
     int32_t GetCodecId() const override { return 1; }
     bool Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out, std::string& reason) override;
-    TSuperXalObject* DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason) override;
+    std::vector<TSuperXalObject*> DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+                                                    bool (*allow)(TXalClassRef), std::string& reason) override;
 };
 
 class TQDLDatabaseCodec_QDLBin_NonOptim : public TQDLDatabaseCodec {
@@ -60,7 +67,8 @@ public:
     int32_t GetCodecId() const override { return 2; }
     bool CanReadPeerPayloads() const override { return true; }
     bool Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out, std::string& reason) override;
-    TSuperXalObject* DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason) override;
+    std::vector<TSuperXalObject*> DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+                                                    bool (*allow)(TXalClassRef), std::string& reason) override;
 
 private:
     TQDLDatabaseHelperBinaireVersionNonOptim_Load* FReader = nullptr;
@@ -76,7 +84,8 @@ public:
     int32_t GetCodecId() const override { return 3; }
     bool CanReadPeerPayloads() const override { return true; }
     bool Encode(const std::vector<TSuperXalObject*>& objects, std::vector<uint8_t>& out, std::string& reason) override;
-    TSuperXalObject* DecodePeerPayload(const uint8_t* data, size_t size, std::string& reason) override;
+    std::vector<TSuperXalObject*> DecodePeerObjects(const uint8_t* data, size_t size, size_t maxObjects,
+                                                    bool (*allow)(TXalClassRef), std::string& reason) override;
 
 private:
     TQDLDatabaseHelperBinaireVersionNonOptim_Load* FReader = nullptr;

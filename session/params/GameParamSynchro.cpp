@@ -4,6 +4,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "session/net/DPControlMessages.h"
 #include "session/net/GameNetApplicationManager.h"
+#include "session/net/NetworkClassAllowList.h"
 #include "session/net/QDLDatabaseCodec.h"
 #include "world/units/Camp.h"
 
@@ -166,30 +167,43 @@ void TGameParamSynchro::OnReceivePayload(const TNetAppHeader& header, uint32_t s
     }
     if (LogReseau) AppendLog(LogFileName(false, codec), payload, size);
     std::string reason;
-    TSuperXalObject* decoded = codec->DecodePeerPayload(payload, size, reason);
-    if (!decoded) {
+    // A game state comes as several top-level objects: the message, then the map-object records
+    // that go with it (and what they share). Only that read may build records.
+    std::vector<TSuperXalObject*> decoded =
+        codec->DecodePeerObjects(payload, size, kMaxGameStateObjects, PeerClassTest(), reason);
+    if (decoded.empty()) {
         Refuse("synchronisation message from player " + std::to_string(sender) + " dropped: " + reason);
         return;
     }
-    TSuperXalObject* message = decoded;
-    // A game state comes as a list: the message, then the records that go with it.
-    if (auto* list = dynamic_cast<TNewList*>(decoded)) {
-        auto* state = list->GetCount() > 0 ? dynamic_cast<TGameStateMessage*>(list->GetItem(0)) : nullptr;
-        if (!state) {
-            Refuse("synchronisation list from player " + std::to_string(sender) + " dropped: no game state first");
-            FreeDecodedObject(decoded);
-            return;
+    // Several objects are a game state: one message, the rest records or what they share.
+    TGameStateMessage* state = nullptr;
+    int messages = 0;
+    for (TSuperXalObject* o : decoded)
+        if (dynamic_cast<TGameParamSynchroMessage*>(o)) {
+            ++messages;
+            if (!state) state = dynamic_cast<TGameStateMessage*>(o);
         }
-        for (int i = 1; i < list->GetCount(); ++i) state->Records.push_back(list->GetItem(i));
-        list->Clear();
-        XalFree(list);
+    if (decoded.size() > 1 && (!state || messages != 1)) {
+        Refuse("synchronisation payload from player " + std::to_string(sender) + " dropped: " +
+               std::to_string(decoded.size()) + " objects and not one game state with its records");
+        for (TSuperXalObject* o : decoded) FreeDecodedObject(o);
+        return;
+    }
+    TSuperXalObject* message = decoded.front();
+    if (state) {
+        for (TSuperXalObject* o : decoded)
+            if (o != state) state->Records.push_back(o);
         message = state;
     }
     if (AcceptFrom(message, sender))
         DispatchMessage(message);
     else
         ++FRefusedMessages;
-    XalFree(message);
+    FreeDecodedObject(message);
+}
+
+TGameNetApplicationWithEncoding::TPeerClassTest TGameParamSynchro::PeerClassTest() const {
+    return &IsGameStateClassAllowed;
 }
 
 bool TGameParamSynchro::AcceptFrom(TSuperXalObject* message, uint32_t sender) {
@@ -277,15 +291,14 @@ void TGameParamSynchro::SendGameState(const std::vector<TSuperXalObject*>& recor
             if (localIndex >= 0 && players->Player(i)->PlayerId == local) index->CurrentIndex = localIndex;
             m->CurrentMessageIndexList->Add(index);
         }
-    auto* list = XalNew<TNewList>();
-    list->Add(m);
-    for (TSuperXalObject* r : records) list->Add(r);
+    // The message first, then the records: one payload, the records referring to each other by
+    // their place in it.
+    std::vector<TSuperXalObject*> objects{m};
+    objects.insert(objects.end(), records.begin(), records.end());
     FSendingGameState = true;
-    SendObject(kNetMessageParamSynchro, list, int32_t(addressee), true);
+    SendObjects(kNetMessageParamSynchro, objects, int32_t(addressee), true);
     FSendingGameState = false;
     // The records are the caller's; the indexes were made here.
-    list->Clear();
-    XalFree(list);
     for (int i = 0; i < m->CurrentMessageIndexList->GetCount(); ++i)
         XalFree(static_cast<TSuperXalObject*>(m->CurrentMessageIndexList->GetItem(i)));
     m->CurrentMessageIndexList->Clear();

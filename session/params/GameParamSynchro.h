@@ -75,6 +75,10 @@ public:
     int32_t CurrentIndex = 0;
 };
 
+// The most top-level objects a game state's payload may hold (the message, its records and what
+// they share); the payload itself is bounded by the transport's reassembly.
+inline constexpr size_t kMaxGameStateObjects = 20000;
+
 class TGameStateMessage : public TGameParamSynchroMessage {
     XAL_CLASS(TGameStateMessage, TGameParamSynchroMessage)
 public:
@@ -159,6 +163,8 @@ public:
 
 protected:
     void OnReceivePayload(const TNetAppHeader& header, uint32_t sender, const uint8_t* payload, size_t size) override;
+    // A game state's records and what they hold, beside the allow-list's classes.
+    TPeerClassTest PeerClassTest() const override;
 
 private:
     void Send(TSuperXalObject* message, int32_t playerId);

@@ -95,5 +95,11 @@ others=$(grep "^owner .*: unit " "$dir/netdigest.out" | sed 's/ ([^)]*)://' |
 [ -z "$others" ] || fail "the peers' digests differ: $(echo "$others" | head -n 20)"
 turned=$(grep -c "^owner .*: unit " "$dir/netdigest.out")
 [ "$turned" -eq 0 ] || summary="$summary ($turned heading(s) at rest turned otherwise)"
+# The joiner rebuilt the host's map objects from the game state, each a copy at the host's place.
+grep -q "Map objects : [1-9][0-9]* object(s) from the host's game state" "$dir/joiner.log" ||
+    fail "the joiner did not get the host's map objects"
+sed -n 's/.*\(Map object [A-Za-z]* \[[^]]*\] type [^ ]* at [^ ]*\).*/\1/p' "$dir/host.log" | sort -u |
+    while read -r line; do grep -qF "$line id " "$dir/joiner.log" || echo "$line"; done > "$dir/missing.txt"
+[ -s "$dir/missing.txt" ] && fail "the joiner lacks the host's $(tr '\n' ';' < "$dir/missing.txt")"
 rm -rf "$dir"
 echo "PASS net play: $summary"

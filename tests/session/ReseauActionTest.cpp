@@ -15,6 +15,7 @@
 #include "session/params/ParamJeu.h"
 #include "session/params/SessionContentManager.h"
 #include "session/reseau/XalCluster_Reseau.h"
+#include "units/records/MapRecords.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
@@ -103,8 +104,9 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     EXPECT_TRUE(host.Info->IsSynchronizedWithHost);
 
     // A game state larger than one transport message: one record of 200,000 characters.
-    auto* big = XalNew<TSetNomCarteMessage>();
-    big->NomCarteDev.assign(200000, 'x');
+    RegisterClassArray({TNWSaveKardunDecors::StaticClass()});
+    auto* big = XalNew<TNWSaveKardunDecors>();
+    big->EditName.assign(200000, 'x');
     host.Content->SnapshotRecords = [big] { return std::vector<TSuperXalObject*>{big}; };
 
     ASSERT_TRUE(FindHost(host, bob));
@@ -116,7 +118,7 @@ TEST(ReseauAction, HostAndJoinerRunTheirQueuesToCampsStartingPointsGameStateAndC
     std::vector<size_t> restored;
     bob.C.RestoreRecords = [&](const std::vector<TSuperXalObject*>& records) {
         for (TSuperXalObject* r : records)
-            if (auto* m = dynamic_cast<TSetNomCarteMessage*>(r)) restored.push_back(m->NomCarteDev.size());
+            if (auto* m = dynamic_cast<TNWSaveKardunDecors*>(r)) restored.push_back(m->EditName.size());
     };
     TCamp* campOfUnit = nullptr;
     bob.C.CreateCampUnit = [&](TPlayerInfo* local) {

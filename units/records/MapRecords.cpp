@@ -120,7 +120,12 @@ TNewList* CloneRecordList(const TNewList* from) {
     if (!from || from->GetCount() == 0) return nullptr;
     auto* l = XalNew<TNewList>();
     for (int i = 0; i < from->GetCount(); ++i)
-        if (auto* o = static_cast<TSuperXalObject*>(from->GetItem(i))) l->Add(o->Clone());
+        if (auto* o = static_cast<TSuperXalObject*>(from->GetItem(i))) {
+            // The record's copies: released with its list.
+            TSuperXalObject* copy = o->Clone();
+            l->Add(copy);
+            l->AdoptItem(copy);
+        }
     return l;
 }
 

@@ -76,6 +76,12 @@ public:
     bool IsMirror = false;
     TModeReactivite ModeReactivite = TModeReactivite::mrAgressif;
 
+    // The record stands for `unit`, which lives already: resolving builds nothing more.
+    void TakeLiveUnit(TunitBalise* unit) {
+        FObject = unit;
+        FResolved = true;
+    }
+
 protected:
     // The unit of the saved type at the saved point, or nil after the missing-type warning.
     TunitBalise* BuildUnit(TCamp* camp);

@@ -1,6 +1,8 @@
 #include "units/records/SaveKardun.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalList.h"
@@ -61,6 +63,109 @@ void TSaveKardun::SnapshotUnits() {
             FSnapshot->Add(r);
         }
     }
+}
+
+namespace {
+bool IsMapObjectRecord(const TSuperXalObject* o) {
+    return dynamic_cast<const TNWSaveKardunDecors*>(o) || dynamic_cast<const TNWSaveKardunVignette*>(o);
+}
+
+// Keeps the items of `list` that `keep` accepts.
+template <class F> void KeepItems(TNewList* list, F keep) {
+    if (!list) return;
+    for (int i = list->GetCount() - 1; i >= 0; --i)
+        if (!keep(static_cast<TSuperXalObject*>(list->GetItem(i)))) list->Delete(i);
+}
+
+std::string UnitIdText(const TUnitID* id) {
+    return id ? std::to_string(id->PlayerID) + ":" + std::to_string(id->UnitIndex) : std::string("none");
+}
+}  // namespace
+
+std::vector<TSuperXalObject*> TSaveKardun::SnapshotMapObjects() {
+    Prepare();
+    std::vector<TNWSaveKardunUnitBalise*> records;
+    std::unordered_set<const TSuperXalObject*> listed;
+    for (TunitBalise* u : RecordsLiveUnits()) {
+        if (u->IsDying() || u->IsXalDead()) continue;
+        auto* r = dynamic_cast<TNWSaveKardunUnitBalise*>(u->GetSaveRecordField());
+        if (r && IsMapObjectRecord(r) && listed.insert(r).second) records.push_back(r);
+    }
+    // This snapshot is the game state's own: what the joiner could not resolve goes.
+    auto inList = [&listed](const TSuperXalObject* o) { return o && listed.count(o) != 0; };
+    for (TNWSaveKardunUnitBalise* r : records) {
+        if (r->PorteurPlancher && !inList(r->PorteurPlancher)) {
+            r->PorteurPlancher = nullptr;
+            r->NomPlancher.clear();
+        }
+        if (r->Camp && !r->Camp->IsInQDLDatabase()) r->Camp = nullptr;
+        if (auto* m = dynamic_cast<TNWSaveKardunVignette*>(r)) {
+            KeepItems(m->List, inList);
+            if (m->RealObjectList) m->RealObjectList->Clear();
+        }
+    }
+    // Members first (the reader finds a list's items among the records already read); a member
+    // reached again while its own members are placed (a cycle) leaves that list.
+    std::vector<TSuperXalObject*> ordered;
+    std::unordered_set<const TSuperXalObject*> placed, entered;
+    std::function<void(TNWSaveKardunUnitBalise*)> place = [&](TNWSaveKardunUnitBalise* r) {
+        if (placed.count(r) || !entered.insert(r).second) return;
+        if (auto* m = dynamic_cast<TNWSaveKardunVignette*>(r)) {
+            for (int i = 0; m->List && i < m->List->GetCount(); ++i)
+                place(static_cast<TNWSaveKardunUnitBalise*>(static_cast<TSuperXalObject*>(m->List->GetItem(i))));
+            KeepItems(m->List, [&placed](const TSuperXalObject* o) { return placed.count(o) != 0; });
+        }
+        placed.insert(r);
+        ordered.push_back(r);
+    };
+    for (TNWSaveKardunUnitBalise* r : records) place(r);
+    return ordered;
+}
+
+std::vector<TSuperXalObject*> RestoreGameStateRecords(const std::vector<TSuperXalObject*>& records, bool isHost,
+                                                      int64_t localPlayerID) {
+    TUnitIdDatabase* ids = GetUnitIdDatabase();
+    std::vector<TSuperXalObject*> toBuild;
+    int already = 0;
+    for (TSuperXalObject* o : records) {
+        auto* r = dynamic_cast<TNWSaveKardunUnitBalise*>(o);
+        if (!r || !IsMapObjectRecord(r)) continue;
+        // The sender's flag says whose the object was there; here the identifier decides, and an
+        // object without one is this machine's (a copy needs an identifier to be reached).
+        r->IsMirror = r->UnitID && IsMirrorUnitID(r->UnitID, isHost, localPlayerID);
+        TunitBalise* live = r->UnitID && ids ? ids->FindUnit(r->UnitID) : nullptr;
+        if (live && !live->IsDying() && !live->IsXalDead()) {
+            r->TakeLiveUnit(live);
+            ++already;
+        }
+        toBuild.push_back(r);
+    }
+    CreateSaveKardun();
+    GetSaveKardun()->RestoreList(toBuild);
+    std::vector<TSuperXalObject*> built;
+    for (TSuperXalObject* o : toBuild) {
+        auto* r = static_cast<TSaveKardunObject*>(o);
+        auto* unit = dynamic_cast<TunitBalise*>(r->GetLiveObject());
+        if (!unit) continue;
+        // The records are freed after this: no unit may keep pointing at one.
+        if (unit->GetSaveRecordField() == r) unit->SetSaveRecordField(nullptr);
+        if (auto* m = dynamic_cast<TVignette*>(unit)) m->SetHidden(true);
+        built.push_back(unit);
+    }
+    SendDebugMessage("Map objects : " + std::to_string(built.size()) + " object(s) from the host's game state (" +
+                     std::to_string(already) + " already here as copies)");
+    for (TSuperXalObject* o : built) {
+        auto* unit = static_cast<TunitBalise*>(o);
+        auto* e = dynamic_cast<IIEditable*>(o);
+        TD3DVector p{};
+        unit->GetPosition(p);
+        std::string type;
+        if (e) e->GetEditTypeName(type);
+        SendDebugMessage("Map object " + o->ClassName() + " [" + (e ? e->GetEditName() : std::string()) + "] type " +
+                         type + " at " + VecToText(p) + " id " + UnitIdText(unit->GetUnitID()) +
+                         (unit->GetIsReseau() ? " (copy)" : ""));
+    }
+    return built;
 }
 
 void TSaveKardun::SaveTo(const std::string& folder, TNewList* written) {

@@ -22,6 +22,11 @@ public:
     void SetSaving(bool on) { FSaving = on; }
     bool IsSaving() const { return FSaving; }
     TNewList* GetSnapshot() const { return FSnapshot; }
+    // The map objects (decors and markers) of a fresh snapshot, as a joiner's game state carries
+    // them: a marker's members come before it, and what a record refers to outside the list (a
+    // marker's real objects and unit members, a floor carried by a unit: they travel as copies;
+    // a camp without a name) is left out, so that every reference reaches a record of the list.
+    std::vector<TSuperXalObject*> SnapshotMapObjects();
 
     virtual void SaveObjects(const std::string& folder, TNewList* written) { (void)folder, (void)written; }
     // Loads the files of the mask; with `rebuild`, rebuilds what they hold and appends the live
@@ -51,6 +56,14 @@ public:
     // The file a record goes to: its type's category, else "Objets3D".
     static std::string GroupOf(TSuperXalObject* record);
 };
+
+// Rebuilds the map objects of a host's game state on a joiner (`localPlayerID`). A record's
+// identifier decides whether its object is another machine's (a copy kept by that machine's
+// messages); a record whose identifier already names a live unit here (it came as a copy) builds
+// nothing more and links that unit. Markers are hidden. The objects built forget the records,
+// which stay the caller's; the objects are answered, each also named in the developer messages.
+std::vector<TSuperXalObject*> RestoreGameStateRecords(const std::vector<TSuperXalObject*>& records, bool isHost,
+                                                      int64_t localPlayerID);
 
 // The program's saver (nil before the unit-base start-up made it).
 TSaveKardun* GetSaveKardun();
