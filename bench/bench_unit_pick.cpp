@@ -102,6 +102,23 @@ public:
     }
 };
 
+// What the land-click control does on a left press over the arena: the rectangle selection
+// starts (the control itself belongs to the match interface, not made here).
+class TBenchLandClick : public TSuperXalObject, public IIUserInputDependantObject {
+public:
+    bool IsUserInputActive() override { return true; }
+    void OnUserInput() override {
+        TVirtualUserInputState* state = CurrentUserInputState();
+        const bool down = state && state->GetIsLeftMouseButtonDown();
+        if (down && !FDown)
+            if (TRectangleSelectionHandlerWarband* h = TRectangleSelectionHandlerWarband::Global()) h->BeginIfInScene();
+        FDown = down;
+    }
+
+private:
+    bool FDown = false;
+};
+
 struct TPickAnswer {
     TunitBalise* Under = nullptr;
     TunitBalise* Target = nullptr;
@@ -176,6 +193,8 @@ public:
         TRectangleSelectionHandlerWarband::Create(Camera, surface, Viewport)->OwnSurface(surface);
         TSelectionForUnitHandler::Create<TSelectionForUnitHandlerKardun>();
         THighLightForUnitHandler::Create();
+        // Called before the rectangle handler in each snapshot, as the interface's controls are.
+        LandClickNode = TUserInputDependantCallbackObject::Create(&LandClick);
 
         auto* soldier = XalNew<TTypeWarrior>();
         soldier->WarriorKreator = TWarriorKreator::FindKreatorByName("WKMarine");
@@ -294,6 +313,8 @@ public:
         return h && h->GetSelectedUnits() ? h->GetSelectedUnits()->Count() : 0;
     }
 
+    TBenchLandClick LandClick;
+    TUserInputDependantCallbackObject* LandClickNode = nullptr;
     TCamp* Player = nullptr;
     TCamp* Enemy = nullptr;
     TXalViewport* Viewport = nullptr;
