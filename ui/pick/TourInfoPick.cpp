@@ -17,6 +17,7 @@
 #include "effects/types/TypeWarrior.h"
 #include "ui/UiContext.h"
 #include "ui/input/UserInputState.h"
+#include "units/combat/SoldatCarac.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -76,7 +77,11 @@ void TDynamicLandPosition::XalLoaded() {
 
 bool IIPickUnitTraits::IsSelectionnable(TunitBalise* unit) {
     auto* type = unit ? dynamic_cast<TTypeWarrior*>(unit->GetUnitType()) : nullptr;
-    return type && PickBoolProperty(type->SoldatCarac, "Selectionnable");
+    if (!type || !type->SoldatCarac) return false;
+    // The fight rules' characteristics are read directly: a lookup by name for each unit under
+    // each cursor was most of a pick's time in a crowd.
+    if (auto* carac = dynamic_cast<TSoldatCarac*>(type->SoldatCarac)) return carac->Selectionnable;
+    return PickBoolProperty(type->SoldatCarac, "Selectionnable");
 }
 
 bool IIPickUnitTraits::GetSelectionBox(TunitBalise* unit, TD3DVector& centreOffset, TD3DVector& size) {
@@ -182,15 +187,17 @@ TunitBalise* THelperSelection::ClosestToScreenPoint(TNewList* list, const TD3DVe
 void THelperSelection::CollectVisibleUnitsInRect(const TD3DVector& c1, const TD3DVector& c2, TNewList* list) {
     if (!list) return;
     TXalList* managers = GetVisibilityManagerList();
-    // A unit with several visible parts is met once per part: the first meeting decides.
-    std::unordered_set<TunitBalise*> met;
+    // A unit with several visible parts is met once per part and listed once, at the first
+    // meeting that finds it. Only the units in the rectangle are remembered, and the type's
+    // data is asked of them alone: a cursor meets thousands of units and keeps a handful.
+    std::unordered_set<TunitBalise*> listed;
     for (TXalListNode* n = managers ? managers->Head() : nullptr; n; n = n->GetNext()) {
         auto* manager = dynamic_cast<TVisibilityManager*>(n->GetData());
         TMobile* mobile = manager ? manager->GetMobile() : nullptr;
         TunitBalise* unit = mobile ? mobile->GetUnitBalise() : nullptr;
-        if (!unit || unit->IsXalDead() || !manager->GetAnswer() || !FTraits->IsSelectionnable(unit)) continue;
-        if (!met.insert(unit).second) continue;
-        if (unit->IsVisible() && IsInScreenRectangle(unit, c1, c2)) list->Add(unit);
+        if (!unit || unit->IsXalDead() || !manager->GetAnswer() || !unit->IsVisible()) continue;
+        if (!IsInScreenRectangle(unit, c1, c2) || !FTraits->IsSelectionnable(unit)) continue;
+        if (listed.insert(unit).second) list->Add(unit);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "ui/UiContext.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/pick/TourInfoPick.h"
+#include "units/combat/SoldatCarac.h"
 #include "world/WorldContext.h"
 #include "world/floors/Plancher.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -513,6 +514,13 @@ TEST_F(PickFixture, BaseTraitsReadTheTypesData) {
     EXPECT_FALSE(base.IsSelectionnable(u));
     carac->Selectionnable = true;
     EXPECT_TRUE(base.IsSelectionnable(u));
+    // The fight rules' own characteristics, read without a lookup by name.
+    auto* soldier = XalNew<TSoldatCarac>();
+    type->SoldatCarac = soldier;
+    EXPECT_FALSE(base.IsSelectionnable(u));
+    soldier->Selectionnable = true;
+    EXPECT_TRUE(base.IsSelectionnable(u));
+    type->SoldatCarac = carac;
     type->InterfaceDescriptor = iface;
     EXPECT_FALSE(base.GetSelectionBox(u, offset, size)) << "a descriptor without a box";
     iface->BoundingBoxDescriptor = box;
@@ -528,5 +536,5 @@ TEST_F(PickFixture, BaseTraitsReadTheTypesData) {
     type->SoldatCarac = nullptr;
     type->InterfaceDescriptor = nullptr;
     iface->BoundingBoxDescriptor = nullptr;
-    for (TSuperXalObject* o : std::initializer_list<TSuperXalObject*>{type, carac, iface, box}) XalFree(o);
+    for (TSuperXalObject* o : std::initializer_list<TSuperXalObject*>{type, carac, soldier, iface, box}) XalFree(o);
 }
