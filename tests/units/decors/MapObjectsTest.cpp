@@ -675,4 +675,16 @@ TEST_F(MapObjectsTest, DecorScaleIsRelativeToItsTypesModelScale) {
         EXPECT_FLOAT_EQ(model->GetScale().y, shown.y);
         EXPECT_FLOAT_EQ(model->GetScale().z, shown.z);
     }
+    // The selection box keeps its world measures under the scaled model.
+    InstallMapObjectEditBoxes();
+    decor->SetEditScale({1, 1, 1});
+    decor->SetEditSelected(true);
+    TMobile* shownMobile = decor->GetShownMobile();
+    ASSERT_EQ(shownMobile->CountSons(), 1);
+    auto* box = dynamic_cast<TMobileSonBoundingBox*>(static_cast<TMobile*>(shownMobile->GetSons()->Head()));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetBox(), nullptr);
+    EXPECT_NEAR(box->GetBox()->Minimum().x * 150, -200, 1e-3f);
+    EXPECT_NEAR(box->GetBox()->Maximum().z * 150, 500, 1e-3f);
+    decor->SetEditSelected(false);
 }
