@@ -1,5 +1,7 @@
 // The inspector's common properties of 500 objects of five classes (what it shows for a large
-// selection) against the properties' sorted keys intersected with std::set_intersection.
+// selection) against the properties' sorted keys intersected with std::set_intersection; and an
+// editor frame (every panel refreshed, the rectangle selection's update) over a map of 5,000
+// decors made as tools/mapobjgen makes them, all selected, against the 50 ms game turn.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +11,45 @@
 #include <string>
 #include <vector>
 
+#include "app/tasks/TaskControler.h"
 #include "bench/BenchPairedRounds.h"
+#include "editor/RectangleSelectionHandler_TournamentEditor.h"
+#include "editor/form/TournamentEditor.h"
+#include "editor/form/TournamentEditorControl.h"
+#include "editor/form/TournamentEditorMainForm.h"
 #include "editor/proplist/PropertyEditors.h"
+#include "effects/EffectsClasses.h"
+#include "effects/types/TypeWarrior.h"
+#include "foundation/memory/XalGC.h"
+#include "foundation/object/QDLDatabaseHook.h"
+#include "foundation/services/CFFlags.h"
+#include "platform/Clock.h"
+#include "platform/Dialog.h"
+#include "platform/forms/FormService.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/parsing/QDLParser.h"
+#include "render/core/RenderCoreClasses.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/scene/camera/SuperCameraNavigator.h"
+#include "render/scene/camera/XalViewport.h"
+#include "render/world/RenderWorldClasses.h"
+#include "tools/mapobjgen/MapObjGen.h"
+#include "ui/input/UserInputDispatch.h"
+#include "ui/input/UserInputState.h"
+#include "ui/pick/TourInfoPick.h"
+#include "units/UnitsClasses.h"
+#include "units/decors/UnitBaliseDecorsASE.h"
+#include "units/factories/WarriorKreator.h"
+#include "world/WorldClasses.h"
+#include "world/WorldContext.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/grid/GameWorld.h"
+#include "world/grid/HighFieldCarac.h"
+#include "world/grid/MapInfo.h"
+#include "world/path/PathCaseTypes.h"
+#include "world/units/Camp.h"
+#include "world/units/UnitBalise.h"
 
 namespace {
 
@@ -158,6 +197,199 @@ void Summary() {
                 RatioText(t, "inspector", "set_intersection").c_str());
 }
 
+// ---- an editor frame over a crowded map ----
+
+constexpr int kMapDecors = 5000;
+constexpr int kMapCases = 16;
+constexpr float kCaseSize = 680;
+constexpr double kTurnSeconds = 0.050;
+
+// The editor over a flat map of 16 × 16 cases at height 600 holding the generated decors (no
+// meshes: the frame is the editor's work, not the drawing), every decor selected, the window
+// shown with all its panels.
+class TCrowdedEditor {
+public:
+    TCrowdedEditor() {
+        RegisterDataLanguageClasses();
+        RegisterRenderCoreClasses();
+        RegisterRenderSceneClasses();
+        RegisterWorldClasses();
+        RegisterEffectsClasses();
+        RegisterRenderWorldClasses();
+        RegisterUnitsClasses();
+        XalGCModes() = TXalGCModes{};
+        CreateXalGCSingletons();
+        EnsurePathCaseTypes();
+        FFlags = XalNew<TCFFlags>();
+        FFlags->FGameTime = 100.0;
+        if (!TQDLParser::Global()) FParser = XalNew<TQDLParser>();
+        FDb = XalNew<TQDLDatabase>();
+        ResetUnitXalList();
+        TCamp::InitCamps();
+        FRouge = TCamp::CreateNamed("Rouge", 0);
+        WorldContext().LocalCamp = FRouge;
+        FMap = XalNew<TMapInfo>();
+        auto* ground = XalNew<THighFieldCaracConstant>();
+        ground->Width = ground->Height = kMapCases + 1;
+        ground->Value = 600;
+        FMap->HighField = ground;
+        FMap->NbCaseX = FMap->NbCaseY = kMapCases;
+        FMap->HauteurMer = 500;
+        FMap->DifferenceAltitudePourPenteFaible = 50;
+        FMap->DifferenceAltitudePourPenteForte = 200;
+        FWorld = TGameWorld::Create(FMap);
+        FWorld->BuildGrids();
+        FWorld->BuildCases();
+        FWorld->BuildPathCases();
+        CreateAllKreators();
+
+        platform::SetClock(&FClock);
+        FControler = XalNew<TTaskControler>(50000);
+        TUserInputDependantObject_Handler::Create();
+        TMouseInterfaceInfo::SetCurrent(XalNew<TMouseInterfaceInfo>());
+        FViewport = XalNew<TXalViewport>(1024u, 768u);
+        FCamera = XalNew<TSuperCameraNavigator>(TD3DVector{5440, -2000, 6000}, TD3DVector{0, 1, -0.8f}, kVecZ, 1.0f,
+                                                30000.0f, 0.8f, FViewport);
+        FHelper = THelperSelection::Create(FCamera, FViewport);
+        TTournamentEditorContext& c = TournamentEditorContext();
+        c.Environment = [this] {
+            TTournamentEditorEnvironment env;
+            env.Camera = FCamera;
+            env.Viewport = FViewport;
+            env.CaseSize = kCaseSize;
+            return env;
+        };
+
+        for (const char* name : {"Decors/Arbre", "Decors/Statue", "Decors/Caisse", "Decors/Figurine"}) {
+            auto* type = XalNew<TTypeWarriorDecors>();
+            type->WarriorKreator = TWarriorKreator::FindKreatorByName("WK_UnitBaliseDecorsASE");
+            XalRegisterInQDLDatabase(type, std::string("TypeWarrior/") + name);
+            FTypes.push_back(type);
+        }
+        ShowTournamentEditor();
+        TTournamentEditorMainForm* editor = TournamentEditorContext().MainForm;
+        TRectangleSelectionHandler_TournamentEditor* selection = editor ? editor->SelectionHandler() : nullptr;
+        if (selection) selection->BeginBatch();
+        for (const TMapObjGenDecor& d : GenerateMapDecors(kMapDecors, kMapCases, kMapCases, kCaseSize, 1)) {
+            auto* type = dynamic_cast<TTypeWarrior*>(TQDLDatabase::Global()->FindObject("TypeWarrior/" + d.Type));
+            auto* decor = type ? dynamic_cast<TUnitBaliseDecorsASE*>(
+                                     type->CreateUnit({d.X, d.Y, 0}, WorldContext().WorldFloor, nullptr, nullptr))
+                               : nullptr;
+            if (!decor) continue;
+            decor->SetEditScale({d.Scale, d.Scale, d.Scale});
+            decor->EditionCalque = d.Layer;
+            ++FDecors;
+            if (selection) selection->AddSelected(decor);
+        }
+        if (selection) selection->EndBatch();
+    }
+    ~TCrowdedEditor() {
+        ReleaseTournamentEditor();
+        TTournamentEditorContext& c = TournamentEditorContext();
+        c.Environment = nullptr;
+        XalFree(FHelper);
+        XalFree(FCamera);
+        XalFree(FViewport);
+        XalFree(TUserInputDependantObject_Handler::Global());
+        TMouseInterfaceInfo::SetCurrent(nullptr);
+        std::vector<TunitBalise*> units;
+        for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext())
+            units.push_back(static_cast<TunitBalise*>(n->GetData()));
+        for (TunitBalise* u : units)
+            if (!u->IsDying() && !u->IsXalDead()) u->Kill();
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+        XalFree(FControler);
+        platform::SetClock(nullptr);
+        XalFree(FWorld);
+        for (int i = 0; i < 3; ++i) StepXalGCForKillObject();
+        for (TSuperXalObject* t : FTypes) XalFree(t);
+        WorldContext().LocalCamp = nullptr;
+        XalFree(FRouge);
+        XalFree(FMap);
+        ReleaseXalGCSingletons();
+        XalGCModes() = TXalGCModes{};
+        XalFreeAndNil(FDb);
+        XalFreeAndNil(FParser);
+        XalFree(FFlags);
+    }
+    TCrowdedEditor(const TCrowdedEditor&) = delete;
+    TCrowdedEditor& operator=(const TCrowdedEditor&) = delete;
+
+    int Decors() const { return FDecors; }
+    int Selected() const {
+        TTournamentEditorMainForm* editor = TournamentEditorContext().MainForm;
+        return editor && editor->SelectionHandler() ? int(editor->SelectionHandler()->GetSelection()->Editables().size())
+                                                    : 0;
+    }
+    // One frame: every panel refreshed, whatever tab shows, then the selection's update.
+    void Frame() {
+        TTournamentEditorMainForm* editor = TournamentEditorContext().MainForm;
+        if (!editor) return;
+        ++FFlags->FStepCount;
+        for (TTournamentEditor_Control* panel : editor->Controls()) panel->Refresh();
+        if (editor->SelectionHandler()) editor->SelectionHandler()->Update();
+    }
+
+private:
+    platform::TScopedDialogs FDialogs;
+    platform::forms::TScopedForms FForms;
+    platform::TManualClock FClock;
+    TCFFlags* FFlags = nullptr;
+    TQDLParser* FParser = nullptr;
+    TQDLDatabase* FDb = nullptr;
+    TCamp* FRouge = nullptr;
+    TMapInfo* FMap = nullptr;
+    TGameWorld* FWorld = nullptr;
+    TTaskControler* FControler = nullptr;
+    TXalViewport* FViewport = nullptr;
+    TSuperCameraNavigator* FCamera = nullptr;
+    THelperSelection* FHelper = nullptr;
+    std::vector<TSuperXalObject*> FTypes;
+    int FDecors = 0;
+};
+
+constexpr int kFramesTimed = 10;
+
+// The CPU seconds of one frame, the mean of ten after a first one that fills the views.
+double TimeEditorFrames() {
+    TCrowdedEditor editor;
+    if (editor.Decors() != kMapDecors) return -1;
+    editor.Frame();
+    const double t0 = CpuSeconds();
+    for (int i = 0; i < kFramesTimed; ++i) editor.Frame();
+    return (CpuSeconds() - t0) / kFramesTimed;
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+    TCrowdedEditor editor;
+    for (auto _ : state) editor.Frame();
+    state.counters["decors"] = editor.Decors();
+    state.counters["selected"] = editor.Selected();
+}
+BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMillisecond);
+
+void EditorFrameSummary() {
+    std::vector<double> ratios;
+    for (int round = 0; round < 5; ++round) {
+        const double seconds = TimedInFreshProcess(&TimeEditorFrames);
+        if (seconds > 0) ratios.push_back(seconds / kTurnSeconds);
+    }
+    if (ratios.empty()) {
+        std::printf("an editor frame over %d decors: n/a (the map could not be made)\n", kMapDecors);
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("an editor frame (all panels, %d decors of tools/mapobjgen, all selected; median of %zu rounds, each "
+                "in a fresh process): %.2f ms, ratio frame/turn %.3f (%.3f-%.3f) of the %.0f ms turn\n",
+                kMapDecors, ratios.size(), MedianOf(ratios) * kTurnSeconds * 1e3, MedianOf(ratios), *lo, *hi,
+                kTurnSeconds * 1e3);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return RunBenchmarksThenSummary(argc, argv, &Summary); }
+int main(int argc, char** argv) {
+    return RunBenchmarksThenSummary(argc, argv, [] {
+        Summary();
+        EditorFrameSummary();
+    });
+}

@@ -14,6 +14,7 @@
 #include "render/scene/camera/XalViewport.h"
 #include "ui/UiContext.h"
 #include "ui/keys/XalKeyHandler.h"
+#include "units/decors/MapObjectEditing.h"
 #include "world/WorldContext.h"
 #include "world/grid/GameWorld.h"
 
@@ -73,6 +74,8 @@ TTournamentEditorEnvironment ArenaEditorEnvironment() {
 void ShowTournamentEditor() {
     TTournamentEditorContext& c = TournamentEditorContext();
     if (!c.MainForm) {
+        // The green and blue boxes of the objects the editor selects and highlights.
+        InstallMapObjectEditBoxes();
         c.MainForm = XalNew<TTournamentEditorMainForm>();
         c.MainForm->Network = c.Network;
         if (c.NetworkPort) c.MainForm->SetDefaultPort(c.NetworkPort());

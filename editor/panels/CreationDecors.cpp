@@ -14,6 +14,8 @@
 #include "platform/forms/Views.h"
 #include "qdl/db/QDLDatabase.h"
 #include "ui/pick/TourInfoPick.h"
+#include "render/scene/XalScalable.h"
+#include "units/decors/UnitBaliseDecorsASE.h"
 #include "world/units/Editable.h"
 
 XAL_IMPLEMENT_CLASS(TTournamentEditor_CreationUB)
@@ -194,7 +196,15 @@ void TTournamentEditor_CreationDecorsTS::CreateAtCursor() {
         made->GetEditTypeName(type);
         TD3DVector placed = at;
         made->GetEditPosition(placed);
-        SendDebugMessage("Editor creation : [" + made->GetEditName() + "] type " + type + " at " + VecToText(placed));
+        // A decor says whether it shows its mesh, and at what scale: a decor nobody sees (or one
+        // drawn a unit high) is a fault the map's designer would not notice until the match.
+        auto* decor = dynamic_cast<TUnitBaliseDecorsASE*>(made);
+        auto* model = decor ? dynamic_cast<IIXalScalable*>(decor->GetShownMobile()) : nullptr;
+        SendDebugMessage("Editor creation : [" + made->GetEditName() + "] type " + type + " at " + VecToText(placed) +
+                         (!decor                 ? ""
+                          : !decor->ShowsItsMesh() ? ", its mesh not shown"
+                                                   : ", its mesh shown at scale " +
+                                                         VecToText(model ? model->GetScale() : TD3DVector{1, 1, 1})));
     }
     if (!made || !selection) return;
     selection->BeginBatch();

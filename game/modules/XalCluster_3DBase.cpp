@@ -13,6 +13,7 @@ const TModuleStep kSteps[] = {
     {"the engine options, the video settings and the general graphic options (Option/OptionGraphic_General)", 5},
     {"the developer analysers of ungrouped textures and of untranslated texts", 5},
     {"the vertex record classes with their descriptors and vertex types, and the 3D model classes", 5},
+    {"the box-model description classes", 5},
     {"the texture dictionary and the surface factories", 5},
     {"the names of the two sphere environment maps of the display meshes", 5},
     {"the mesh level-of-detail container manager, the container dictionary and the mesh dictionary", 5},

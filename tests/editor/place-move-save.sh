@@ -61,6 +61,14 @@ expect "Tournament editor : shown"
 ! grep -q "Input script : .* failed: " "$log" || fail "$(grep "Input script : .* failed: " "$log")"
 created=$(sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | head -1)
 [ -n "$created" ] || fail "no tree created by the right click"
+# The tree is seen with its mesh at its type's scale (under the fog of war a decor of the neutral
+# camp once stood unseen, and the editor's scale of 1 replaced the type's 150), as are the map's
+# own decors; the box models are the data's.
+grep -q "Editor creation : \[[^]]*\] type Decors/Arbre at .*, its mesh shown at scale 150;150;150" "$log" ||
+    fail "the tree placed shows no mesh at its type's scale"
+expect "Decor meshes : 2 of 2 decor(s) shown with their mesh"
+expect "Box models : 4 model(s) from DataLight\\BoundingBox\\BoundingBox.qdl, default BoundingBoxSimple"
+! grep -q "Pending step : .* : editor hook of decor meshes" "$log" || fail "the decor meshes' row is still pending"
 set -- $created
 x0=$1 y0=$2
 moved=$(sed -n 's/.*Editor drag : 1 object(s) moved by \([-0-9.]*\);\([-0-9.]*\);.*, \[[^]]*\] now at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2 \3 \4/p' "$log" | tail -1)
@@ -89,6 +97,7 @@ rm -f "$shots"/Scene_3D_Principale*.tga
 printf '5 key down Snapshot\n6 key up Snapshot\n' > "$work/shot.txt"
 run -QuitAfterTurns=10 -InputScript="$work/shot.txt"
 expect "Map objects : 5 object(s) from "
+expect "Decor meshes : 3 of 3 decor(s) shown with their mesh"
 sed -n 's/.*Map object \(.*\)/\1/p' "$log" | sort > "$work/loaded"
 diff "$work/saved" "$work/loaded" > "$work/diff" || fail "the objects loaded are not those saved: $(cat "$work/diff")"
 [ "$(pictures)" -eq 1 ] || fail "no picture of the map loaded again"

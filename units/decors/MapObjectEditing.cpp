@@ -10,6 +10,7 @@
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "qdl/db/QDLDatabase.h"
+#include "render/scene/XalScalable.h"
 #include "units/UnitsContext.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
@@ -34,11 +35,18 @@ void TMapObjectEditBoxes::Set(bool highlight, bool on, TMobile* parent) {
 }
 
 TMobile* MakeMapObjectEditBox(TMobile* parent, bool highlight) {
-    if (highlight)
-        return TMobileSonBoundingBox::CreateUnder(parent, TD3DVector{-400, -400, 0}, TD3DVector{400, 400, 700},
-                                                  0xFF0000FFu, 0xFF8080FFu);
-    return TMobileSonBoundingBox::CreateUnder(parent, TD3DVector{-200, -200, 0}, TD3DVector{200, 200, 500},
-                                              0xFF00FF00u, 0xFF80FF80u);
+    TD3DVector mini = highlight ? TD3DVector{-400, -400, 0} : TD3DVector{-200, -200, 0};
+    TD3DVector maxi = highlight ? TD3DVector{400, 400, 700} : TD3DVector{200, 200, 500};
+    // The box is in world measures; the model it hangs under may be scaled (a mesh made one unit
+    // high is), and its son would grow with it over the whole view.
+    if (auto* scalable = dynamic_cast<IIXalScalable*>(parent)) {
+        const TD3DVector k = scalable->GetScale();
+        auto unscale = [](float v, float by) { return by > 1e-6f || by < -1e-6f ? v / by : v; };
+        mini = {unscale(mini.x, k.x), unscale(mini.y, k.y), unscale(mini.z, k.z)};
+        maxi = {unscale(maxi.x, k.x), unscale(maxi.y, k.y), unscale(maxi.z, k.z)};
+    }
+    if (highlight) return TMobileSonBoundingBox::CreateUnder(parent, mini, maxi, 0xFF0000FFu, 0xFF8080FFu);
+    return TMobileSonBoundingBox::CreateUnder(parent, mini, maxi, 0xFF00FF00u, 0xFF80FF80u);
 }
 
 void InstallMapObjectEditBoxes() {

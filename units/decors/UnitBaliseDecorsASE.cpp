@@ -8,6 +8,7 @@
 #include "foundation/services/CFFlags.h"
 #include "qdl/binary/DevNameManager.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "qdl/db/QDLDatabase.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
@@ -73,6 +74,31 @@ bool TUnitBaliseDecorsASE::CanBeSelected() const {
     return TUnitBaliseWarrior::CanBeSelected();
 }
 
+bool TUnitBaliseDecorsASE::IsShown() const {
+    if (!TunitBalise::IsShown()) return false;  // inside a warp or a container
+    if (TCFFlags* f = CFFlags(); f && f->FEditor) return true;
+    TTypeWarrior* type = GetTypeWarrior();
+    if (!type || !type->SoldatCarac) return true;
+    return TUnitBaliseWarrior::IsShown();
+}
+
+bool TUnitBaliseDecorsASE::ShowsItsMesh() const {
+    auto* model = dynamic_cast<TMobileSonAnimLod3D*>(GetShownMobile());
+    return IsShown() && model && !model->IsHidden() && model->GetLodContainer();
+}
+
+TDecorMeshes RefreshDecorMeshes() {
+    TDecorMeshes count;
+    for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {
+        auto* decor = dynamic_cast<TUnitBaliseDecorsASE*>(static_cast<TunitBalise*>(n->GetData()));
+        if (!decor || decor->IsDying() || decor->IsXalDead()) continue;
+        ++count.Decors;
+        if (TMobilePosition* p = decor->GetMobilePosition()) p->UpdateVisibility();
+        if (decor->ShowsItsMesh()) ++count.Shown;
+    }
+    return count;
+}
+
 void TUnitBaliseDecorsASE::SetEditName(const std::string& name) {
     const std::string before = FEditName;
     if (RenameMapObject(this, kDecorsPrefix, FEditName, name) && FEditName != before)
@@ -114,12 +140,8 @@ TD3DVector TUnitBaliseDecorsASE::GetXalOrientation() {
 
 void TUnitBaliseDecorsASE::SetScale(const TD3DVector& scale) {
     FScale = scale;
-    if (auto* model = dynamic_cast<IIXalScalable*>(GetShownMobile())) model->SetScale(scale);
-}
-
-TD3DVector TUnitBaliseDecorsASE::GetScale() {
-    if (auto* model = dynamic_cast<IIXalScalable*>(GetShownMobile())) return model->GetScale();
-    return FScale;
+    if (auto* model = dynamic_cast<IIXalScalable*>(GetShownMobile()))
+        model->SetScale({FModelScale.x * scale.x, FModelScale.y * scale.y, FModelScale.z * scale.z});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -158,7 +180,11 @@ void TWarriorKreator_UnitBaliseDecorsASE::CreateModel() {
     TMobilePosition* p = GetUnit()->GetMobilePosition();
     if (!carac || !p) return;
     carac->EnsurePrepared();
-    if (TMobile* model = carac->BuildMobile(p)) p->SetModelMobile(model);
+    TMobile* model = carac->BuildMobile(p);
+    if (!model) return;
+    if (auto* scalable = dynamic_cast<IIXalScalable*>(model))
+        if (auto* decor = dynamic_cast<TUnitBaliseDecorsASE*>(GetUnit())) decor->KeepModelScale(scalable->GetScale());
+    p->SetModelMobile(model);
 }
 
 void TWarriorKreator_UnitBaliseDecorsASE::BroadcastCreation() {

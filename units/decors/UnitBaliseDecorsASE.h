@@ -51,6 +51,12 @@ public:
     void SetDecorsNumber(int32_t n) { FDecorsNumber = n; }
     // The editor selects decors while it runs; otherwise the warrior's rule.
     bool CanBeSelected() const override;
+    // A decor without soldier characteristics is scenery: every camp sees it, fog of war or not
+    // (by the warrior's rule a neutral one would never be seen); the editor sees every decor. One
+    // with soldier characteristics follows the warrior's rule; a contained one is never seen.
+    bool IsShown() const override;
+    // Seen, and its model holds its mesh (drawn wherever the camera looks at it).
+    bool ShowsItsMesh() const;
     TSaveKardunObject* GetSaveRecord() override { return MapObjectSaveRecord(this); }
     // A name from a peer: filed without being announced again.
     bool RenameWithoutBroadcast(const std::string& name) {
@@ -102,9 +108,12 @@ public:
     void SetDecorsAltitude(float a) override { SetAltitude(a); }
     void SetXalOrientation(const TD3DVector& v) override { SetOrientation(v); }
     TD3DVector GetXalOrientation() override;
-    // The model's scale (kept by the decor while it has no scalable model).
+    // The decor's own scale, relative to the one its type gives its model (the type's 150 for a
+    // mesh made one unit high stays under an editor's scale of 1): the model shows their product.
     void SetScale(const TD3DVector& scale) override;
-    TD3DVector GetScale() override;
+    TD3DVector GetScale() override { return FScale; }
+    // The scale the type gave the model as it was built.
+    void KeepModelScale(const TD3DVector& scale) { FModelScale = scale; }
 
 private:
     std::string FEditName;
@@ -115,8 +124,18 @@ private:
     int32_t FStamp2 = 0;
     int32_t FLastSavePass = 0;
     TD3DVector FScale{1, 1, 1};
+    TD3DVector FModelScale{1, 1, 1};
     TNewList* FCarried = nullptr;
 };
+
+// How many decors live, and how many of them are seen with their mesh.
+struct TDecorMeshes {
+    int32_t Decors = 0;
+    int32_t Shown = 0;
+};
+// After a map's objects are loaded: every decor reads again whether it is seen (the camps and
+// their vision may have come after it), so its model shows its mesh.
+TDecorMeshes RefreshDecorMeshes();
 
 // Builds decors: numbered in creation order, with a unique developer name, positioned flat on the
 // land when their type says so, the type's model and soldier data like a warrior's.

@@ -31,6 +31,9 @@
 #include "render/core/textures/TextureResources.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 #include "render/scene/RenderSceneContext.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/files/DirectoryManager.h"
+#include "render/scene/arena/BoundingBoxCarac.h"
 #include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/QDLObjet3D.h"
@@ -61,6 +64,8 @@ void TBase3DObjects::ReleaseAll() {
 }
 
 namespace {
+
+constexpr const char* kBoxModelsFile = "DataLight\\BoundingBox\\BoundingBox.qdl";
 
 TBase3DObjects& Made() {
     TRenderSceneContext& rs = RenderScene();
@@ -122,6 +127,9 @@ void DataClasses(TXalCluster&) {
     RegisterObjet3DClasses();
 }
 
+// The box-model description classes, for the data's box models to name.
+void BoxModelClasses(TXalCluster&) { RegisterBoundingBoxCaracClasses(); }
+
 void TexturesAndFactories(TXalCluster&) {
     if (!TextureDico()) Keep(XalNew<TDXSurfaceForTextureImDico>(), &TextureDico);
     if (!RenderCore().SurfaceFactories) {
@@ -158,14 +166,40 @@ void LayerContainer(TXalCluster&) {
     if (!CurrentCalqueIMContainer()) Keep<TCalqueIMContainerCommon>(XalNew<TCalqueIMContainer>(), &CurrentCalqueIMContainer);
 }
 
+// The descriptions of the box models the data gives; each builds its model as it loads, and
+// the one marked "ModeleParDefaut" makes its model the default. They draw in the main scene's
+// layers, so they load once the scene has made them, and go before the scene does.
+void LoadBoxModelDescriptions() {
+    // Already there (the row runs again over a living scene): kept as they are.
+    if (TModeleBoundingBox_Carac::GetDefault()) return;
+    TDirectoryManager* dm = DirectoryManager();
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    if (!dm || !loader || !dm->FileExists(kBoxModelsFile)) {
+        SendDebugMessage(std::string("Box models : no ") + kBoxModelsFile + ", the default box is the plain one");
+        return;
+    }
+    TObjectVector loaded;
+    loader->LoadFile(kBoxModelsFile, &loaded);
+    Made().Add([loaded] {
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) XalFree(*it);
+    });
+    int models = 0;
+    for (TSuperXalObject* o : loaded)
+        if (auto* carac = dynamic_cast<TModeleBoundingBox_Carac*>(o); carac && carac->GetModele()) ++models;
+    TModeleBoundingBox_Carac* byDefault = TModeleBoundingBox_Carac::GetDefault();
+    SendDebugMessage("Box models : " + std::to_string(models) + " model(s) from " + kBoxModelsFile + ", default " +
+                     (byDefault ? GetQDLName(byDefault) : std::string("none")));
+}
+
 // The 3D scenes module's main scene (the map modules load its world), and the drawn boxes'
-// default model in its bounding-box layer.
+// models in its bounding-box layer: the data's, else a plain default one.
 void MainArenaScene(TXalCluster&) {
     TXalGraphicScene_3D_PrincipaleTournament* scene = TXalGraphicScene_3D_PrincipaleTournament::Global();
     if (!scene) {
         scene = XalNew<TXalGraphicScene_3D_PrincipaleTournament>();
         Keep(scene, &TXalGraphicScene_3D_PrincipaleTournament::Global);
     }
+    LoadBoxModelDescriptions();
     if (!TModeleBoundingBox::GetDefault()) {
         auto* model = XalNew<TModeleBoundingBoxSimple>(scene->CalqueBoundingBox, nullptr, nullptr);
         TModeleBoundingBox::SetDefault(model);
@@ -362,6 +396,7 @@ void RegisterArenaSteps(TModuleStepRegistry& steps) {
     steps.Bind("the developer analysers of ungrouped textures and of untranslated texts", 5, &Analysers);
     steps.Bind("the vertex record classes with their descriptors and vertex types, and the 3D model classes", 5,
                &DataClasses);
+    steps.Bind("the box-model description classes", 5, &BoxModelClasses);
     steps.Bind("the texture dictionary and the surface factories", 5, &TexturesAndFactories);
     steps.Bind("the render-state dictionary with room for 1024 entries", 5, &RenderStateDictionary);
     steps.Bind("the texture grouper manager and the texture loaders (B16 and its kinds, non-square B16)", 5,

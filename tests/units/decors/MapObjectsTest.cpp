@@ -12,7 +12,10 @@
 #include "foundation/object/QDLDatabaseHook.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
+#include "render/scene/XalScalable.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "render/world/graphics/GraphicCarac.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "units/decors/MapObjectEditing.h"
 #include "units/decors/UnitBaliseDecorsASE.h"
 #include "units/decors/Vignette.h"
@@ -619,3 +622,69 @@ TEST_F(MapObjectsTest, SelectionAndHighlightBoxesAreBoxSonsOfTheShownMobile) {
 }
 
 }  // namespace
+
+TEST_F(MapObjectsTest, SceneryDecorsAreSeenByEveryCampUnderTheFogOfWar) {
+    Flags->FUseFogOfWar = Flags->FFogOfWarOption = true;
+    Flags->FEditor = false;
+    TTypeWarriorDecors* scenery = DecorsType("TypeWarrior/Decors/Arbre");
+    TTypeWarriorDecors* hidden = DecorsType("TypeWarrior/Decors/Piege");
+    hidden->SoldatCarac = Carac(true, false);  // the type's own
+    auto* tree = dynamic_cast<TUnitBaliseDecorsASE*>(scenery->CreateUnit({2000, 2000, 0}, Floor(), nullptr, Bleu));
+    auto* trap = dynamic_cast<TUnitBaliseDecorsASE*>(hidden->CreateUnit({2500, 2000, 0}, Floor(), nullptr, Bleu));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(trap, nullptr);
+    // The other camp's scenery is seen; a decor with soldier characteristics that are not
+    // visualisable follows the warriors' rule, except for the editor, which sees every decor.
+    EXPECT_TRUE(tree->IsShown());
+    EXPECT_FALSE(trap->IsShown());
+    Flags->FEditor = true;
+    EXPECT_TRUE(trap->IsShown());
+    Flags->FEditor = false;
+    // Inside a warp or a container nothing is seen.
+    tree->SetNotShown(true);
+    EXPECT_FALSE(tree->IsShown());
+    tree->SetNotShown(false);
+    // Without a graphic description neither has a mesh to show; both are counted.
+    const TDecorMeshes m = RefreshDecorMeshes();
+    EXPECT_EQ(m.Decors, 2);
+    EXPECT_EQ(m.Shown, 0);
+}
+
+// A decor's scale is its own, relative to the one its type gives its model: the editor's and the
+// records' scale of 1 keeps a mesh made one unit high at its type's 150.
+TEST_F(MapObjectsTest, DecorScaleIsRelativeToItsTypesModelScale) {
+    TTypeWarriorDecors* tall = DecorsType("TypeWarrior/Decors/Grand");
+    auto* graphics = XalNew<TGraphicDescriptor>();
+    auto* carac = XalNew<TGraphicCaracGeometric>();
+    carac->ScaleX = carac->ScaleY = carac->ScaleZ = 150;
+    graphics->GraphicCarac = carac;  // the descriptor's own
+    tall->GraphicDescriptor = graphics;
+    Owned.push_back(graphics);
+    TUnitBaliseDecorsASE* decor = Decor(tall);
+    ASSERT_NE(decor, nullptr);
+    auto* model = dynamic_cast<IIXalScalable*>(decor->GetShownMobile());
+    ASSERT_NE(model, nullptr);
+    const std::pair<TD3DVector, TD3DVector> cases[] = {{{1, 1, 1}, {150, 150, 150}}, {{2, 1, 0.5f}, {300, 150, 75}}};
+    for (const auto& [own, shown] : cases) {
+        decor->SetEditScale(own);
+        TD3DVector s{};
+        decor->GetEditScale(s);
+        EXPECT_EQ(s.x, own.x);
+        EXPECT_EQ(s.z, own.z);
+        EXPECT_FLOAT_EQ(model->GetScale().x, shown.x);
+        EXPECT_FLOAT_EQ(model->GetScale().y, shown.y);
+        EXPECT_FLOAT_EQ(model->GetScale().z, shown.z);
+    }
+    // The selection box keeps its world measures under the scaled model.
+    InstallMapObjectEditBoxes();
+    decor->SetEditScale({1, 1, 1});
+    decor->SetEditSelected(true);
+    TMobile* shownMobile = decor->GetShownMobile();
+    ASSERT_EQ(shownMobile->CountSons(), 1);
+    auto* box = dynamic_cast<TMobileSonBoundingBox*>(static_cast<TMobile*>(shownMobile->GetSons()->Head()));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetBox(), nullptr);
+    EXPECT_NEAR(box->GetBox()->Minimum().x * 150, -200, 1e-3f);
+    EXPECT_NEAR(box->GetBox()->Maximum().z * 150, 500, 1e-3f);
+    decor->SetEditSelected(false);
+}
