@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
+#include "bench/BenchUnitClasses.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"
@@ -108,13 +109,7 @@ double DecideAll(TArmy* army) {
 
 struct TWorldForBench {
     TWorldForBench() {
-        RegisterDataLanguageClasses();
-        RegisterRenderCoreClasses();
-        RegisterRenderSceneClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        RegisterUnitsClasses();
+        RegisterClassesUpToUnits();
         CreateXalGCSingletons();
         Flags = XalNew<TCFFlags>();
         Flags->FGameTime = 100;

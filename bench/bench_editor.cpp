@@ -13,6 +13,7 @@
 
 #include "app/tasks/TaskControler.h"
 #include "bench/BenchPairedRounds.h"
+#include "bench/BenchUnitClasses.h"
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"
@@ -210,13 +211,7 @@ constexpr double kTurnSeconds = 0.050;
 class TCrowdedEditor {
 public:
     TCrowdedEditor() {
-        RegisterDataLanguageClasses();
-        RegisterRenderCoreClasses();
-        RegisterRenderSceneClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        RegisterUnitsClasses();
+        RegisterClassesUpToUnits();
         XalGCModes() = TXalGCModes{};
         CreateXalGCSingletons();
         EnsurePathCaseTypes();

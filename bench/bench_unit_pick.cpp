@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
+#include "bench/BenchUnitClasses.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/memory/XalGC.h"
@@ -137,13 +138,7 @@ float BenchFastDistance(const TD3DVector& a, const TD3DVector& b) {
 class TPickScene {
 public:
     explicit TPickScene(int units) {
-        RegisterDataLanguageClasses();
-        RegisterRenderCoreClasses();
-        RegisterRenderSceneClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        RegisterUnitsClasses();
+        RegisterClassesUpToUnits();
         RegisterUiClasses();
         CreateXalGCSingletons();
         EnsurePathCaseTypes();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
+#include "bench/BenchUnitClasses.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/memory/XalGC.h"
@@ -59,13 +60,7 @@ TD3DVector FogPoint(int i) {
 
 struct TBenchWorld {
     TBenchWorld() {
-        RegisterDataLanguageClasses();
-        RegisterRenderCoreClasses();
-        RegisterRenderSceneClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
-        RegisterUnitsClasses();
+        RegisterClassesUpToUnits();
         CreateXalGCSingletons();
         EnsurePathCaseTypes();
         Flags = XalNew<TCFFlags>();

@@ -59,24 +59,12 @@ TXalMemoryStream* WriteQDLBinOfInstance(const TQDLLoadInstance* instance, const 
     stream->WritesTemplateTrees = true;
     const std::vector<TSuperXalObject*> objects = QDLBinObjectsOfInstance(instance);
     // Each object is one top-level record, in order.
-    int32_t record = 0;
-    for (TSuperXalObject* o : objects)
-        if (o) stream->RecordPositions.emplace(o, record++);
-    TXalBuffer* head = nullptr;
     try {
-        head = writer->WriteToBuffer(objects, *stream);
+        return writer->WriteToMemory(objects, stream, true);
     } catch (const EQDLBinWriteError&) {
         // A template whose tree the form does not carry: the text stays the form read.
-        XalFree(stream);
         return nullptr;
-    } catch (...) {
-        XalFree(stream);
-        throw;
     }
-    XalFree(stream);
-    TXalMemoryStream* r = head->ToStream();
-    XalFree(head);
-    return r;
 }
 
 TQDLBinReadResult ReadQDLBinIntoInstance(const void* data, size_t size, TQDLLoadInstance* instance, const std::string& ns,

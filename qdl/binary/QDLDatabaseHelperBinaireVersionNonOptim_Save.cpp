@@ -205,16 +205,29 @@ TXalMemoryStream* TQDLDatabaseHelperBinaireVersionNonOptim_Save::SaveRecordsToSt
     auto* stream = XalNew<TQDLUniversalStream_QDLBin>();
     stream->Manager = XalNew<TSavedObjectListManager>(nullptr);
     std::vector<TSuperXalObject*> toSave = objects;
-    TXalBuffer* head = nullptr;
     try {
         stream->Manager->NameSharedObjects(toSave);
-        // The shared objects were appended: they go first, so an item that refers to one finds
-        // it among the records already read.
-        std::rotate(toSave.begin(), toSave.begin() + std::ptrdiff_t(objects.size()), toSave.end());
-        int32_t record = 0;
-        for (TSuperXalObject* o : toSave)
-            if (o) stream->RecordPositions.emplace(o, record++);
-        head = WriteToBuffer(toSave, *stream);
+    } catch (...) {
+        XalFree(stream);
+        throw;
+    }
+    // The shared objects were appended: they go first, so an item that refers to one finds
+    // it among the records already read.
+    std::rotate(toSave.begin(), toSave.begin() + std::ptrdiff_t(objects.size()), toSave.end());
+    return WriteToMemory(toSave, stream, true);
+}
+
+TXalMemoryStream* TQDLDatabaseHelperBinaireVersionNonOptim_Save::WriteToMemory(const std::vector<TSuperXalObject*>& objects,
+                                                                               TQDLUniversalStream_QDLBin* stream,
+                                                                               bool byPosition) {
+    TXalBuffer* head = nullptr;
+    try {
+        if (byPosition) {
+            int32_t record = 0;
+            for (TSuperXalObject* o : objects)
+                if (o) stream->RecordPositions.emplace(o, record++);
+        }
+        head = WriteToBuffer(objects, *stream);
     } catch (...) {
         XalFree(stream);
         throw;

@@ -55,6 +55,10 @@ public:
     // The layout: header, the records the stream writes for `objects`, then the dictionaries.
     // Answers the head of a new buffer chain.
     TXalBuffer* WriteToBuffer(const std::vector<TSuperXalObject*>& objects, class TQDLUniversalStream& stream);
+    // WriteToBuffer into one memory stream; with `byPosition` each object is a record numbered by
+    // its place, which references to it give. `stream` is released either way.
+    TXalMemoryStream* WriteToMemory(const std::vector<TSuperXalObject*>& objects, class TQDLUniversalStream_QDLBin* stream,
+                                    bool byPosition);
     // Empties the dictionaries and both counters.
     void ResetDictionaries();
 

@@ -65,21 +65,5 @@ TXalMemoryStream* TReseauQDLBin_Save::SaveRecords(const std::vector<TSuperXalObj
 }
 
 TXalMemoryStream* TReseauQDLBin_Save::Write(const std::vector<TSuperXalObject*>& objects, bool byPosition) {
-    auto* stream = XalNew<TQDLUniversalStream_QDLBin>();
-    if (byPosition) {
-        int32_t record = 0;
-        for (TSuperXalObject* o : objects)
-            if (o) stream->RecordPositions.emplace(o, record++);
-    }
-    TXalBuffer* head = nullptr;
-    try {
-        head = WriteToBuffer(objects, *stream);
-    } catch (...) {
-        XalFree(stream);
-        throw;
-    }
-    XalFree(stream);
-    TXalMemoryStream* r = head->ToStream();
-    XalFree(head);
-    return r;
+    return WriteToMemory(objects, XalNew<TQDLUniversalStream_QDLBin>(), byPosition);
 }

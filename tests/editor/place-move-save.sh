@@ -24,9 +24,12 @@ expect() {
     grep -q -F -- "$1" "$log" || fail "the log has no line with: $1"
 }
 
-# The data tree copied: the save writes into it, never into the repository.
+# The data tree copied: the save writes into it, never into the repository. What the game
+# generates beside the data stays behind (the run makes its own): other runs on the source tree
+# may be writing it while this copies.
 mkdir -p "$work/copy"
-cp -R "$source/data/Kardun" "$work/copy/" || fail "cannot copy the data tree"
+tar -C "$source/data" --exclude='[zZ][zZ][gG][eE][nN]*' --exclude=NePasEditer --exclude='*$Opacity.bmp' -cf - Kardun |
+    tar -C "$work/copy" -xf - || fail "cannot copy the data tree"
 # -datapath is taken below the program's folder: climb to the root, then down to the copy.
 up=$(dirname "$exe" | sed 's|[^/][^/]*|..|g; s|^/||')
 datapath="$up$work/copy"
