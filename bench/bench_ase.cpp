@@ -102,14 +102,14 @@ void BM_ParseASE(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseASE)->Unit(benchmark::kMillisecond);
 
-// Where the parse goes: the scanner alone (text to lines, lines released), and the model built
-// from lines read once (model released).
+// Where the parse goes: the scanner alone (text to its flat lines), and the model built from
+// lines scanned once (model released).
 void BM_ParseASEScanOnly(benchmark::State& state) {
     const std::string& text = GridText();
+    TASETape tape;
     for (auto _ : state) {
-        std::vector<TASEEntry> root;
-        if (!ScanASEEntries(text, root)) state.SkipWithError("refused");
-        benchmark::DoNotOptimize(root.data());
+        if (!ScanASETape(text, tape)) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(tape.Lines.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -118,10 +118,10 @@ BENCHMARK(BM_ParseASEScanOnly)->Unit(benchmark::kMillisecond);
 void BM_ParseASEModelOnly(benchmark::State& state) {
     Setup();
     const std::string& text = GridText();
-    std::vector<TASEEntry> root;
-    ScanASEEntries(text, root);
+    TASETape tape;
+    ScanASETape(text, tape);
     for (auto _ : state) {
-        TMemASE* m = BuildASEModel(root, "Grid.ASE");
+        TMemASE* m = BuildASEModel(tape, "Grid.ASE");
         benchmark::DoNotOptimize(m);
         XalFree(m);
     }
@@ -368,7 +368,20 @@ void BM_MemcpyFullVertices(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFullVertices)->Unit(benchmark::kMicrosecond);
 
-// The parse against assimp's, round after round, each side in a fresh process.
+// Rounds as RunPairedRounds makes them, every side timed in this process.
+TPairedTimes RunPairedRoundsInProcess(const std::vector<TPairedSide>& sides, int rounds) {
+    TPairedTimes t;
+    for (const TPairedSide& s : sides) t.Names.push_back(s.Name);
+    t.Seconds.assign(sides.size(), {});
+    for (int r = 0; r < rounds; ++r)
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t i = r % 2 ? sides.size() - 1 - k : k;
+            t.Seconds[i].push_back(sides[i].Run());
+        }
+    return t;
+}
+
+// The parse against assimp's, round after round, each side in a fresh process, then in process.
 void PairedParse() {
     Setup();
     const std::string& text = GridText();
@@ -377,18 +390,23 @@ void PairedParse() {
 #ifdef XAL_BENCH_ASSIMP
     sides.push_back({"assimp", [&] { return AssimpParse(text); }});
 #endif
-    const TPairedTimes t = RunPairedRounds(sides, 5);
     const double mb = double(text.size()) / 1e6;
-    std::printf("\nASE parse of an asegen grid %d (%.1f MB), median of 5 paired rounds (fresh processes):\n", kGrid, mb);
-    for (const std::string& n : t.Names)
-        if (t.Median(n) > 0) std::printf("  %-8s %8.1f MB/s\n", n.c_str(), mb / t.Median(n));
-    std::printf("  grammar/ours time %s (the scanner's gain over the grammar's tables)\n", RatioText(t, "grammar", "ours").c_str());
+    // Fresh processes: each side's first parse, on a heap none of the others touched. In
+    // process: the same rounds run one after the other in this process (warm heap and caches).
+    for (const bool fresh : {true, false}) {
+        const TPairedTimes t = fresh ? RunPairedRounds(sides, 7) : RunPairedRoundsInProcess(sides, 7);
+        std::printf("\nASE parse of an asegen grid %d (%.1f MB), median of 7 paired rounds (%s):\n", kGrid, mb,
+                    fresh ? "fresh processes" : "in process");
+        for (const std::string& n : t.Names)
+            if (t.Median(n) > 0) std::printf("  %-8s %8.1f MB/s\n", n.c_str(), mb / t.Median(n));
+        std::printf("  grammar/ours time %s (the scanner's gain over the grammar's tables)\n", RatioText(t, "grammar", "ours").c_str());
 #ifdef XAL_BENCH_ASSIMP
-    std::printf("  assimp/ours time  %s (above 1, ours is faster)\n", RatioText(t, "assimp", "ours").c_str());
-    std::printf("  assimp/grammar    %s (the reader before the scanner)\n", RatioText(t, "assimp", "grammar").c_str());
+        std::printf("  assimp/ours time  %s (above 1, ours is faster; goal >= 1.0)\n", RatioText(t, "assimp", "ours").c_str());
+        std::printf("  assimp/grammar    %s (the reader before the scanner)\n", RatioText(t, "assimp", "grammar").c_str());
 #else
-    std::printf("  (assimp not found: no reference)\n");
+        std::printf("  (assimp not found: no reference)\n");
 #endif
+    }
 }
 
 // The vertex cache order against meshoptimizer's on the same scattered grids: time and ACMR.

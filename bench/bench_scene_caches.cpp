@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -346,6 +347,29 @@ struct TLightWorld {
         XalFree(list);
         return found;
     }
+    // The same search over the leaves' linked lists, as the lists alone allow: each client
+    // cast to its tentacle, its proxy met once, its owner asked for its light.
+    size_t FindAllByLinks() {
+        size_t found = 0;
+        std::vector<const void*> met;
+        for (auto* m : Meshes) {
+            met.assign(1, m);
+            for (int t = 0; t < m->GetTentacleCount(); ++t) {
+                TBoxTreeNode* node = m->GetTentacle(t)->GetNode();
+                TXalList* lights = node ? node->GetContainer()->GetContainer()->PeekList(TMultiFunctionalContainer::LightVolume) : nullptr;
+                if (!lights) continue;
+                for (TXalListNode* n = lights->Head(); n; n = n->GetNext()) {
+                    auto* client = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(n);
+                    TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = client ? client->GetProxy() : nullptr;
+                    if (!owner || std::find(met.begin(), met.end(), owner) != met.end()) continue;
+                    met.push_back(owner);
+                    auto* carrier = dynamic_cast<IIXalLightOwner*>(owner->GetOwner());
+                    if (carrier && carrier->GetPointLight()) ++found;
+                }
+            }
+        }
+        return found;
+    }
     // The reference: every mesh against every light by distance.
     size_t BruteForce() {
         size_t found = 0;
@@ -370,6 +394,12 @@ void BM_FindLightsEveryPair(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(world.BruteForce());
 }
 BENCHMARK(BM_FindLightsEveryPair)->Unit(benchmark::kMillisecond);
+
+void BM_FindLightsLinkedLists(benchmark::State& state) {
+    TLightWorld world;
+    for (auto _ : state) benchmark::DoNotOptimize(world.FindAllByLinks());
+}
+BENCHMARK(BM_FindLightsLinkedLists)->Unit(benchmark::kMillisecond);
 
 // ---- ratios ----
 
@@ -440,18 +470,28 @@ void PrintRatios() {
                     RatioText(fresh, "map", "dictionary").c_str());
     }
     TLightWorld world;
-    size_t found = 0, pairs = 0;
+    size_t found = 0, linked = 0, pairs = 0;
     PrintRatio(
-        "FindLights for 10,000 meshes among 1,000 lights (every pair's distance as reference)",
-        [&] { found = world.FindAll(); }, [&] { pairs = world.BruteForce(); }, 5);
-    std::printf("  lights found through the tree %zu (sun none), pairs within reach %zu\n", found, pairs);
+        "FindLights for 10,000 meshes among 1,000 lights, per-leaf arrays (every pair's distance as reference)",
+        [&] { benchmark::DoNotOptimize(found = world.FindAll()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
+    PrintRatio(
+        "FindLights for 10,000 meshes among 1,000 lights, per-leaf linked lists (every pair's distance as reference)",
+        [&] { benchmark::DoNotOptimize(linked = world.FindAllByLinks()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
+    std::printf("  lights found through the arrays %zu, through the linked lists %zu (sun none), pairs within reach %zu\n",
+                found, linked, pairs);
     // The same work in a process of its own for each side and round, on a world built there
     // (untimed; a fork would make each first write a copy of the parent's page): its first pass.
     const TPairedTimes fresh = RunPairedRounds(
-        {{"tree", [] {
+        {{"arrays", [] {
               TLightWorld w;
               const double t0 = CpuSeconds();
               benchmark::DoNotOptimize(w.FindAll());
+              return CpuSeconds() - t0;
+          }},
+         {"links", [] {
+              TLightWorld w;
+              const double t0 = CpuSeconds();
+              benchmark::DoNotOptimize(w.FindAllByLinks());
               return CpuSeconds() - t0;
           }},
          {"every pair", [] {
@@ -461,8 +501,10 @@ void PrintRatios() {
               return CpuSeconds() - t0;
           }}},
         9);
-    std::printf("FindLights, fresh process each round (9 rounds): the reference takes %s times as long\n",
-                RatioText(fresh, "every pair", "tree").c_str());
+    std::printf("FindLights, fresh process each round (9 rounds): the reference takes %s times as long as the arrays,\n",
+                RatioText(fresh, "every pair", "arrays").c_str());
+    std::printf("  %s times as long as the linked lists; the linked lists take %s times as long as the arrays\n",
+                RatioText(fresh, "every pair", "links").c_str(), RatioText(fresh, "links", "arrays").c_str());
 }
 
 }  // namespace

@@ -275,16 +275,18 @@ void TLightingFinder::FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacle
     FMet.clear();
     if (!FMetSet.empty()) FMetSet.clear();  // clearing walks every bucket, even empty
     FMet.push_back(proxy);
+    // Each leaf keeps its light volumes' proxies in one array, tail first: read backwards, it is
+    // the list's order.
     for (int t = 0; t < proxy->GetTentacleCount(); ++t) {
         TVirtualVisibleBoxTreeTentacle* tentacle = proxy->GetTentacle(t);
         TBoxTreeNode* node = tentacle ? tentacle->GetNode() : nullptr;
         TVirtualVisibleMultiFunctionalContainer* visible = node ? node->GetContainer() : nullptr;
         TMultiFunctionalContainer* container = visible ? visible->GetContainer() : nullptr;
-        TXalList* lights = container ? container->PeekList(TMultiFunctionalContainer::LightVolume) : nullptr;
+        const TLightVolumeList* lights = container ? container->PeekLightVolumes() : nullptr;
         if (!lights) continue;
-        for (TXalListNode* n = lights->Head(); n; n = n->GetNext()) {
-            auto* client = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(n);
-            TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = client ? client->GetProxy() : nullptr;
+        const std::vector<TLightVolumeList::TClient>& clients = lights->ClientsFromTail();
+        for (size_t k = clients.size(); k-- > 0;) {
+            TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = clients[k].Proxy;
             if (!owner || !MeetOnce(owner)) continue;
             IIXalLightOwner* carrier = LightOwnerOf(owner->GetOwner());
             // A child whose light is not attached yet has nothing to give.

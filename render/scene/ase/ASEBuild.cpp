@@ -1,7 +1,7 @@
 // What each keyword of a parsed export means: the lines kept by the parse become the model.
 // A keyword out of its place is read and not stored; a line without the values its keyword
-// needs is an error naming the file and line. Declared counts are never used: lists grow with
-// what the file holds.
+// needs is an error naming the file and line. Declared counts are never used: a list is sized
+// from the lines its block holds.
 
 #include <memory>
 
@@ -21,9 +21,12 @@ template <class T> TOwn<T> Make() { return TOwn<T>(XalNew<T>()); }
 
 class TBuilder {
 public:
-    explicit TBuilder(const std::string& file) : FFile(file) {}
+    TBuilder(const TASETape& tape, const std::string& file) : T(tape), FFile(file) {}
 
-    [[noreturn]] void Fail(const TASEProp& p, const std::string& what) const {
+    using TProp = TASETapeProp;
+    using TValue = TASETapeValue;
+
+    [[noreturn]] void Fail(const TProp& p, const std::string& what) const {
         throw EASEParseError(FFile, p.Line, "*" + ASELexClass::NameOfToken(p.Token) + ": " + what);
     }
 
@@ -31,70 +34,96 @@ public:
     // fit in place, only a long list (smoothing groups) takes the heap.
     class TNumbers {
     public:
-        explicit TNumbers(const TASEProp& p) {
-            for (const TASEValue& v : p.Values)
-                if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) {
-                    if (FCount < kInline) FInline[FCount] = &v;
+        TNumbers(const TASETape& t, const TProp& p) {
+            const TValue* first = t.Values.data() + p.FirstValue;
+            for (const TValue* v = first; v != first + p.ValueCount; ++v)
+                if (v->Kind == TASEValue::TKind::Integer || v->Kind == TASEValue::TKind::Float) {
+                    if (FCount < kInline) FInline[FCount] = v;
                     else {
                         if (FMore.empty()) FMore.assign(FInline, FInline + kInline);
-                        FMore.push_back(&v);
+                        FMore.push_back(v);
                     }
                     ++FCount;
                 }
         }
         size_t size() const { return FCount; }
-        const TASEValue* operator[](size_t i) const { return FCount > kInline ? FMore[i] : FInline[i]; }
-        const TASEValue* const* begin() const { return FCount > kInline ? FMore.data() : FInline; }
-        const TASEValue* const* end() const { return begin() + FCount; }
+        const TValue* operator[](size_t i) const { return FCount > kInline ? FMore[i] : FInline[i]; }
+        const TValue* const* begin() const { return FCount > kInline ? FMore.data() : FInline; }
+        const TValue* const* end() const { return begin() + FCount; }
 
     private:
         static constexpr size_t kInline = 16;
-        const TASEValue* FInline[kInline] = {};
-        std::vector<const TASEValue*> FMore;
+        const TValue* FInline[kInline] = {};
+        std::vector<const TValue*> FMore;
         size_t FCount = 0;
     };
-    TNumbers Numbers(const TASEProp& p) const { return TNumbers(p); }
-    TNumbers Need(const TASEProp& p, size_t n) const {
-        TNumbers v(p);
+    TNumbers Numbers(const TProp& p) const { return TNumbers(T, p); }
+    TNumbers Need(const TProp& p, size_t n) const {
+        TNumbers v(T, p);
         if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
         return v;
     }
-    float F(const TASEProp& p) const { return Need(p, 1)[0]->Float; }
-    int32_t I(const TASEProp& p) const {
-        const TASEValue* v = Need(p, 1)[0];
+    float F(const TProp& p) const { return Need(p, 1)[0]->Float(); }
+    int32_t I(const TProp& p) const {
+        const TValue* v = Need(p, 1)[0];
         if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v->Int;
+        return v->Int();
     }
-    int32_t IntAt(const TASEProp& p, const TNumbers& v, size_t i) const {
+    int32_t IntAt(const TProp& p, const TNumbers& v, size_t i) const {
         if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v[i]->Int;
+        return v[i]->Int();
     }
-    TD3DVector Vec(const TASEProp& p, size_t from = 0) const {
+    TD3DVector Vec(const TProp& p, size_t from = 0) const {
         const auto v = Need(p, from + 3);
-        return {v[from]->Float, v[from + 1]->Float, v[from + 2]->Float};
+        return {v[from]->Float(), v[from + 1]->Float(), v[from + 2]->Float()};
     }
-    TASETripleInteger Triple(const TASEProp& p, size_t from = 0) const {
+    TASETripleInteger Triple(const TProp& p, size_t from = 0) const {
         const auto v = Need(p, from + 3);
         return {{IntAt(p, v, from), IntAt(p, v, from + 1), IntAt(p, v, from + 2)}};
     }
     // The text of a quoted or bare value.
-    std::string Text(const TASEProp& p) const {
-        for (const TASEValue& v : p.Values)
-            if (v.Kind == TASEValue::TKind::String || v.Kind == TASEValue::TKind::Name) return v.Text;
-        for (const TASEValue& v : p.Values)
-            if (v.Kind == TASEValue::TKind::Integer) return std::to_string(v.Int);
+    std::string Text(const TProp& p) const {
+        const TValue* first = T.Values.data() + p.FirstValue;
+        const TValue* last = first + p.ValueCount;
+        for (const TValue* v = first; v != last; ++v)
+            if (v->Kind == TASEValue::TKind::String || v->Kind == TASEValue::TKind::Name) return std::string(T.TextOf(*v));
+        for (const TValue* v = first; v != last; ++v)
+            if (v->Kind == TASEValue::TKind::Integer) return std::to_string(v->Int());
         return {};
     }
 
-    // Each property of every line of a block, with the line's children for a block line.
-    template <class F> void Each(const std::vector<TASEEntry>& lines, F f) {
-        for (const TASEEntry& e : lines)
-            for (const TASEProp& p : e.Props) f(p, e);
+    // A line of the tape: its properties, whether it opens a block, its children.
+    struct TLine {
+        const TASETape* T;
+        uint32_t Index;
+        const TASETapeLine& L() const { return T->Lines[Index]; }
+        bool Block() const { return L().Block; }
+        bool Empty() const { return L().PropCount == 0; }
+        const TProp& Front() const { return T->Props[L().FirstProp]; }
+        const TProp* begin() const { return T->Props.data() + L().FirstProp; }
+        const TProp* end() const { return begin() + L().PropCount; }
+        // The number of lines directly inside the block.
+        uint32_t ChildCount() const {
+            uint32_t n = 0;
+            for (uint32_t c = Index + 1; c < L().End; c = T->Lines[c].End) ++n;
+            return n;
+        }
+    };
+    // Each line directly inside a block.
+    template <class F> void EachLine(const TLine& block, F f) const {
+        const uint32_t end = block.L().End;
+        for (uint32_t c = block.Index + 1; c < end; c = T.Lines[c].End) f(TLine{&T, c});
+    }
+    // Each property of every line of a block, with its line (whose children a block line has).
+    template <class F> void Each(const TLine& block, F f) const {
+        EachLine(block, [&](const TLine& e) {
+            for (const TProp& p : e) f(p, e);
+        });
     }
 
-    TMemASENodeTM* NodeTM(const TASEEntry& block) {
+    TMemASENodeTM* NodeTM(const TLine& block) {
         auto n = Make<TMemASENodeTM>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry&) {
+        Each(block, [&](const TProp& p, const TLine&) {
             switch (p.Token) {
                 case NODE_NAME: n->NODE_NAME = Text(p); break;
                 case INHERIT_POS: n->INHERIT_POS = Triple(p); break;
@@ -116,12 +145,12 @@ public:
         return n.release();
     }
 
-    TMemASETMAnimation* Animation(const TASEEntry& block) {
+    TMemASETMAnimation* Animation(const TLine& block) {
         auto a = Make<TMemASETMAnimation>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             if (p.Token == NODE_NAME) a->NodeName = Text(p);
-            if (!e.Block) return;
-            Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+            if (!e.Block()) return;
+            Each(e, [&](const TProp& s, const TLine&) {
                 if (p.Token == CONTROL_POS_TRACK && s.Token == CONTROL_POS_SAMPLE) {
                     auto o = Make<TMemASEControlPosSample>();
                     o->index = I(s);
@@ -131,14 +160,14 @@ public:
                     auto o = Make<TMemASEControlRotSample>();
                     o->index = I(s);
                     o->Vector = Vec(s, 1);
-                    o->s = Need(s, 5)[4]->Float;
+                    o->s = Need(s, 5)[4]->Float();
                     ASEAddOwned(a->ControlRotSampleList, o.release());
                 } else if (p.Token == CONTROL_SCALE_TRACK && s.Token == CONTROL_SCALE_SAMPLE) {
                     auto o = Make<TMemASEControlScaleSample>();
                     o->index = I(s);
                     o->Vector1 = Vec(s, 1);
                     o->Vector2 = Vec(s, 4);
-                    o->s = Need(s, 8)[7]->Float;
+                    o->s = Need(s, 8)[7]->Float();
                     ASEAddOwned(a->ControlScaleSampleList, o.release());
                 } else if (p.Token == CONTROL_POS_BEZIER && s.Token == CONTROL_BEZIER_POS_KEY) {
                     auto o = Make<TMemASEControlBezierPosKey>();
@@ -155,24 +184,24 @@ public:
         return a.release();
     }
 
-    TMemASENodeVisibilityTrack* Visibility(const TASEEntry& block) {
+    TMemASENodeVisibilityTrack* Visibility(const TLine& block) {
         auto t = Make<TMemASENodeVisibilityTrack>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
-            if (!e.Block) return;
-            Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+        Each(block, [&](const TProp& p, const TLine& e) {
+            if (!e.Block()) return;
+            Each(e, [&](const TProp& s, const TLine&) {
                 if (p.Token == CONTROL_FLOAT_BEZIER && s.Token == CONTROL_BEZIER_FLOAT_KEY) {
                     auto o = Make<TMemASEControlFloatBezierKey>();
                     const auto v = Need(s, 2);
                     o->index = I(s);
-                    o->Vector1.x = v[1]->Float;
-                    if (v.size() > 2) o->Vector1.y = v[2]->Float;
-                    if (v.size() > 3) o->Vector1.z = v[3]->Float;
+                    o->Vector1.x = v[1]->Float();
+                    if (v.size() > 2) o->Vector1.y = v[2]->Float();
+                    if (v.size() > 3) o->Vector1.z = v[3]->Float();
                     if (v.size() > 4) o->i = IntAt(s, v, v.size() - 1);
                     ASEAddOwned(t->ControlFloatBezierList, o.release());
                 } else if (p.Token == CONTROL_FLOAT_SAMPLE && s.Token == CONTROL_FLOAT_KEY) {
                     auto o = Make<TMemASEControlFloatKey>();
                     o->index = I(s);
-                    o->s = Need(s, 2)[1]->Float;
+                    o->s = Need(s, 2)[1]->Float();
                     ASEAddOwned(t->ControlFloatSampleList, o.release());
                 }
             });
@@ -180,29 +209,29 @@ public:
         return t.release();
     }
 
-    void Face(TMemASEMesh* mesh, const TASEEntry& line) {
+    void Face(TMemASEMesh* mesh, const TLine& line) {
         auto f = Make<TMemASEMeshFace>();
-        for (const TASEProp& p : line.Props) {
+        for (const TProp& p : line) {
             if (p.Token == MESH_FACE) {
                 bool seen[6] = {};
                 int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
-                static const char* const kLabels[6] = {"A", "B", "C", "AB", "BC", "CA"};
-                for (size_t i = 0; i + 2 < p.Values.size(); ++i) {
-                    const TASEValue& l = p.Values[i];
+                const TValue* values = T.Values.data() + p.FirstValue;
+                for (size_t i = 0; i + 2 < p.ValueCount; ++i) {
+                    const TValue& l = values[i];
                     if (l.Kind != TASEValue::TKind::Label) continue;
-                    const TASEValue& n = p.Values[i + 2];
-                    if (p.Values[i + 1].Text != ":" || n.Kind != TASEValue::TKind::Integer) Fail(p, "bad " + l.Text + ":");
-                    for (int k = 0; k < 6; ++k)
-                        if (l.Text == kLabels[k]) {
-                            *slots[k] = n.Int;
-                            seen[k] = true;
-                        }
+                    const TValue& n = values[i + 2];
+                    if (T.TextOf(values[i + 1]) != ":" || n.Kind != TASEValue::TKind::Integer)
+                        Fail(p, "bad " + std::string(T.TextOf(l)) + ":");
+                    if (l.Label >= 1 && l.Label <= 6) {
+                        *slots[l.Label - 1] = n.Int();
+                        seen[l.Label - 1] = true;
+                    }
                 }
                 if (!seen[0] || !seen[1] || !seen[2]) Fail(p, "a face needs its corners A, B and C");
             } else if (p.Token == MESH_SMOOTHING) {
-                for (const TASEValue* v : Numbers(p)) {
+                for (const TValue* v : Numbers(p)) {
                     if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected integers");
-                    f->MESH_SMOOTHINGIntegerList->Add(v->Int);
+                    f->MESH_SMOOTHINGIntegerList->Add(v->Int());
                 }
             } else if (p.Token == MESH_MTLID) {
                 f->MESH_MTLID = I(p);
@@ -211,16 +240,21 @@ public:
         ASEAddOwned(mesh->FaceList, f.release());
     }
 
-    TMemASEMesh* Mesh(const TASEEntry& block) {
+    // Room for one item per line of the block: a count the file declares may lie, its lines
+    // cannot.
+    static void Reserve(TNewList* list, const TLine& block) { list->SetCapacity(list->GetCount() + int(block.ChildCount())); }
+
+    TMemASEMesh* Mesh(const TLine& block) {
         auto m = Make<TMemASEMesh>();
-        for (const TASEEntry& e : block.Children) {
-            if (e.Props.empty()) continue;
-            const TASEProp& p = e.Props.front();
+        EachLine(block, [&](const TLine& e) {
+            if (e.Empty()) return;
+            const TProp& p = e.Front();
             switch (p.Token) {
                 case TIMEVALUE: m->TIMEVALUE = I(p); break;
                 case MESH_VERTEX_LIST:
                 case MESH_TVERTLIST:
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                    Reserve(p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList, e);
+                    Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_VERTEX && s.Token != MESH_TVERT) return;
                         auto v = Make<TMemASEMeshVertex>();
                         v->vector = Vec(s, 1);
@@ -228,11 +262,14 @@ public:
                     });
                     break;
                 case MESH_FACE_LIST:
-                    for (const TASEEntry& l : e.Children)
-                        if (!l.Props.empty() && l.Props.front().Token == MESH_FACE) Face(m.get(), l);
+                    Reserve(m->FaceList, e);
+                    EachLine(e, [&](const TLine& l) {
+                        if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l);
+                    });
                     break;
                 case MESH_TFACELIST:
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                    Reserve(m->TFaceList, e);
+                    Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_TFACE) return;
                         auto f = Make<TMemASEMeshTFace>();
                         f->TripleInteger = Triple(s, 1);
@@ -240,7 +277,7 @@ public:
                     });
                     break;
                 case MESH_CVERTLIST:
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                    Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_VERTCOL) return;
                         auto c = Make<TMemASEMeshVertCol>();
                         c->V = Vec(s, 1);
@@ -248,7 +285,7 @@ public:
                     });
                     break;
                 case MESH_CFACELIST:
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                    Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_CFACE) return;
                         const auto v = Need(s, 4);
                         auto c = Make<TMemASEMeshCFace>();
@@ -260,9 +297,9 @@ public:
                     });
                     break;
                 case MESH_FACEMAPLIST:
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry& l) {
-                        if (s.Token != MESH_FACEMAP || !l.Block) return;
-                        Each(l.Children, [&](const TASEProp& v, const TASEEntry&) {
+                    Each(e, [&](const TProp& s, const TLine& l) {
+                        if (s.Token != MESH_FACEMAP || !l.Block()) return;
+                        Each(l, [&](const TProp& v, const TLine&) {
                             if (v.Token != MESH_FACEMAPVERT) return;
                             auto f = Make<TMemASEFaceMapVert>();
                             f->TripleInteger = Triple(v);
@@ -272,7 +309,7 @@ public:
                     break;
                 case MESH_NORMALS: {
                     TMemASEMeshNormal* current = nullptr;
-                    Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                    Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token == MESH_FACENORMAL) {
                             auto n = Make<TMemASEMeshNormal>();
                             auto fn = Make<TMemASEMeshVertexNormal>();
@@ -293,15 +330,15 @@ public:
                 }
                 default: break;
             }
-        }
+        });
         return m.release();
     }
 
     // A map block, made plain and then copied into the object of its kind.
-    TMemASEMaterialMap* Map(const TASEEntry& block, TXalClassRef kind) {
+    TMemASEMaterialMap* Map(const TLine& block, TXalClassRef kind) {
         auto plain = Make<TMemASEMaterialMap>();
         TMemASEMaterialMap* m = plain.get();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case MAP_NAME: m->Name = Text(p); break;
                 case MAP_CLASS: m->Classe = Text(p); break;
@@ -322,9 +359,9 @@ public:
                 case UVW_NOISE_PHASE: m->UVW_Noise_Phase = F(p); break;
                 case BITMAP_FILTER: m->BitmapFilter = Text(p); break;
                 case MAP_GENERIC:
-                    if (e.Block) {
+                    if (e.Block()) {
                         auto g = Make<TMemASEMapGeneric>();
-                        Each(e.Children, [&](const TASEProp& s, const TASEEntry&) {
+                        Each(e, [&](const TProp& s, const TLine&) {
                             if (s.Token == MAP_NAME) g->Name = Text(s);
                             else if (s.Token == MAP_CLASS) g->Classe = Text(s);
                             else if (s.Token == MAP_SUBNO) g->SubNo = I(s);
@@ -357,11 +394,11 @@ public:
         }
     }
 
-    TMemASEMaterial* Material(const TASEEntry& block) {
+    TMemASEMaterial* Material(const TLine& block) {
         auto mat = Make<TMemASEMaterial>();
         auto m1 = Make<TMemASEMaterial1>();
         auto m2 = Make<TMemASEMaterial2>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case MATERIAL_NAME: m1->Name = Text(p); break;
                 case MATERIAL_CLASS: m1->Classe = Text(p); break;
@@ -380,10 +417,10 @@ public:
                 case MATERIAL_FACEMAP: m2->FaceMap = true; break;
                 case MATERIAL_XP_TYPE: m2->XPtype = Text(p); break;
                 case SUBMATERIAL:
-                    if (e.Block) ASEAddOwned(mat->SubMaterialList, Material(e));
+                    if (e.Block()) ASEAddOwned(mat->SubMaterialList, Material(e));
                     break;
                 default:
-                    if (TXalClassRef kind = MapKind(p.Token); kind && e.Block) ASEAddOwned(mat->XTypeAfter->MapList, Map(e, kind));
+                    if (TXalClassRef kind = MapKind(p.Token); kind && e.Block()) ASEAddOwned(mat->XTypeAfter->MapList, Map(e, kind));
             }
         });
         mat->Material1 = m1.release();
@@ -391,20 +428,20 @@ public:
         return mat.release();
     }
 
-    TMemASEHelperObject* Helper(const TASEEntry& block) {
+    TMemASEHelperObject* Helper(const TLine& block) {
         auto h = Make<TMemASEHelperObject>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case NODE_NAME: h->NodeName = Text(p); break;
                 case NODE_PARENT: h->NodeParent = Text(p); break;
                 case HELPER_CLASS: h->HelperClass = Text(p); break;
                 case NODE_TM:
-                    if (e.Block) Replace(h->NodeTM, NodeTM(e));
+                    if (e.Block()) Replace(h->NodeTM, NodeTM(e));
                     break;
                 case BOUNDINGBOX_MIN: h->BoundingBox_Min = Vec(p); break;
                 case BOUNDINGBOX_MAX: h->BoundingBox_Max = Vec(p); break;
                 case TM_ANIMATION:
-                    if (e.Block) Replace(h->TMAnimation, Animation(e));
+                    if (e.Block()) Replace(h->TMAnimation, Animation(e));
                     break;
                 default: break;
             }
@@ -417,34 +454,35 @@ public:
         slot = value;
     }
 
-    TMemASEGeomObject* Geom(const TASEEntry& block) {
+    TMemASEGeomObject* Geom(const TLine& block) {
         auto g = Make<TMemASEGeomObject>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case NODE_NAME: g->NodeName = Text(p); break;
                 case NODE_PARENT: g->NodeParent = Text(p); break;
                 case NODE_TM:
-                    if (e.Block) Replace(g->NodeTM, NodeTM(e));
+                    if (e.Block()) Replace(g->NodeTM, NodeTM(e));
                     break;
                 case MESH:
-                    if (e.Block) Replace(g->Mesh, Mesh(e));
+                    if (e.Block()) Replace(g->Mesh, Mesh(e));
                     break;
                 case PROP_MOTIONBLUR: g->MotionBlur = I(p); break;
                 case PROP_CASTSHADOW: g->CastShadow = I(p); break;
                 case PROP_RECVSHADOW: g->RecVShadow = I(p); break;
                 case NODE_VISIBILITY_TRACK:
-                    if (e.Block) Replace(g->NodeVisibilityTrack, Visibility(e));
+                    if (e.Block()) Replace(g->NodeVisibilityTrack, Visibility(e));
                     break;
                 case TM_ANIMATION:
-                    if (e.Block) Replace(g->TMAnimation, Animation(e));
+                    if (e.Block()) Replace(g->TMAnimation, Animation(e));
                     break;
                 case MATERIAL_REF: g->MaterialRef = I(p); break;
                 case WIREFRAME_COLOR: g->WireFrameColor = Vec(p); break;
                 case MESH_ANIMATION:
-                    if (e.Block) {
+                    if (e.Block()) {
                         auto a = Make<TMemASEMeshAnimation>();
-                        for (const TASEEntry& l : e.Children)
-                            if (l.Block && !l.Props.empty() && l.Props.front().Token == MESH) ASEAddOwned(a->MeshList, Mesh(l));
+                        EachLine(e, [&](const TLine& l) {
+                            if (l.Block() && !l.Empty() && l.Front().Token == MESH) ASEAddOwned(a->MeshList, Mesh(l));
+                        });
                         Replace(g->MeshAnimation, a.release());
                     }
                     break;
@@ -454,14 +492,14 @@ public:
         return g.release();
     }
 
-    TMemASELightObject* Light(const TASEEntry& block) {
+    TMemASELightObject* Light(const TLine& block) {
         auto l = Make<TMemASELightObject>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case NODE_NAME: l->NodeName = Text(p); break;
                 case LIGHT_TYPE: l->LightType = Text(p); break;
                 case NODE_TM:
-                    if (e.Block) Replace(l->NodeTM, NodeTM(e));
+                    if (e.Block()) Replace(l->NodeTM, NodeTM(e));
                     break;
                 case LIGHT_SHADOWS: l->LIGHT_SHADOWS = Text(p); break;
                 case LIGHT_USELIGHT: l->LIGHT_USELIGHT = I(p); break;
@@ -470,9 +508,9 @@ public:
                 case LIGHT_ABSMAPBIAS: l->LIGHT_ABSMAPBIAS = I(p); break;
                 case LIGHT_OVERSHOOT: l->LIGHT_OVERSHOOT = I(p); break;
                 case LIGHT_SETTINGS:
-                    if (e.Block) {
+                    if (e.Block()) {
                         auto s = Make<TMemASELightSettings>();
-                        Each(e.Children, [&](const TASEProp& q, const TASEEntry&) {
+                        Each(e, [&](const TProp& q, const TLine&) {
                             switch (q.Token) {
                                 case TIMEVALUE: s->TIMEVALUE = I(q); break;
                                 case LIGHT_COLOR: s->LIGHT_COLOR = Vec(q); break;
@@ -495,22 +533,22 @@ public:
         return l.release();
     }
 
-    TMemASECameraObject* Camera(const TASEEntry& block) {
+    TMemASECameraObject* Camera(const TLine& block) {
         auto c = Make<TMemASECameraObject>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case NODE_NAME: c->NodeName = Text(p); break;
                 case CAMERA_TYPE: c->CameraType = Text(p); break;
                 case NODE_TM:
-                    if (e.Block) ASEAddOwned(c->NodeTMList, NodeTM(e));
+                    if (e.Block()) ASEAddOwned(c->NodeTMList, NodeTM(e));
                     break;
                 case TM_ANIMATION:
-                    if (e.Block) ASEAddOwned(c->TMAnimationList, Animation(e));
+                    if (e.Block()) ASEAddOwned(c->TMAnimationList, Animation(e));
                     break;
                 case CAMERA_SETTINGS:
-                    if (e.Block) {
+                    if (e.Block()) {
                         auto s = Make<TMemASECameraSettings>();
-                        Each(e.Children, [&](const TASEProp& q, const TASEEntry&) {
+                        Each(e, [&](const TProp& q, const TLine&) {
                             switch (q.Token) {
                                 case TIMEVALUE: s->TIMEVALUE = I(q); break;
                                 case CAMERA_NEAR: s->CAMERA_NEAR = F(q); break;
@@ -529,9 +567,9 @@ public:
         return c.release();
     }
 
-    TMemASEScene* Scene(const TASEEntry& block) {
+    TMemASEScene* Scene(const TLine& block) {
         auto s = Make<TMemASEScene>();
-        Each(block.Children, [&](const TASEProp& p, const TASEEntry& e) {
+        Each(block, [&](const TProp& p, const TLine& e) {
             switch (p.Token) {
                 case SCENE_FILENAME: s->FileName = Text(p); break;
                 case SCENE_FIRSTFRAME: s->FirstFrame = I(p); break;
@@ -541,7 +579,7 @@ public:
                 case SCENE_BACKGROUND_STATIC: s->BackGroundStatic = Vec(p); break;
                 case SCENE_AMBIENT_STATIC: s->AmbientStatic = Vec(p); break;
                 case SCENE_ENVMAP:
-                    if (e.Block) Replace(s->envMap, Map(e, TMemASEMaterialMap::StaticClass()));
+                    if (e.Block()) Replace(s->envMap, Map(e, TMemASEMaterialMap::StaticClass()));
                     break;
                 default: break;
             }
@@ -549,28 +587,29 @@ public:
         return s.release();
     }
 
-    TMemASE* Model(const std::vector<TASEEntry>& root) {
+    TMemASE* Model() {
         auto m = Make<TMemASE>();
-        for (const TASEEntry& e : root) {
-            if (e.Props.empty()) continue;
-            const TASEProp& p = e.Props.front();
-            if (!e.Block) continue;  // the header, comments: not stored
+        for (uint32_t i = 0; i < T.Lines.size(); i = T.Lines[i].End) {
+            const TLine e{&T, i};
+            if (e.Empty() || !e.Block()) continue;  // the header, comments: not stored
+            const TProp& p = e.Front();
             switch (p.Token) {
                 case SCENE: Replace(m->scene, Scene(e)); break;
                 case MATERIAL_LIST:
-                    for (const TASEEntry& l : e.Children)
-                        if (l.Block && !l.Props.empty() && l.Props.front().Token == MATERIAL) ASEAddOwned(m->MaterialList, Material(l));
+                    EachLine(e, [&](const TLine& l) {
+                        if (l.Block() && !l.Empty() && l.Front().Token == MATERIAL) ASEAddOwned(m->MaterialList, Material(l));
+                    });
                     break;
                 case GEOMOBJECT: ASEAddOwned(m->GeomObjectList, Geom(e)); break;
                 case HELPEROBJECT: ASEAddOwned(m->HelperObjectList, Helper(e)); break;
                 case GROUP: {
                     auto g = Make<TMemASEGroup>();
                     g->name = Text(p);
-                    for (const TASEEntry& l : e.Children) {
-                        if (!l.Block || l.Props.empty()) continue;
-                        if (l.Props.front().Token == HELPEROBJECT) ASEAddOwned(g->HelperObjectList, Helper(l));
-                        else if (l.Props.front().Token == GEOMOBJECT) ASEAddOwned(g->GeomObjectList, Geom(l));
-                    }
+                    EachLine(e, [&](const TLine& l) {
+                        if (!l.Block() || l.Empty()) return;
+                        if (l.Front().Token == HELPEROBJECT) ASEAddOwned(g->HelperObjectList, Helper(l));
+                        else if (l.Front().Token == GEOMOBJECT) ASEAddOwned(g->GeomObjectList, Geom(l));
+                    });
                     ASEAddOwned(m->groupList, g.release());
                     break;
                 }
@@ -583,9 +622,16 @@ public:
     }
 
 private:
+    const TASETape& T;
     std::string FFile;
 };
 
 }  // namespace
 
-TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file) { return TBuilder(file).Model(root); }
+TMemASE* BuildASEModel(const TASETape& tape, const std::string& file) { return TBuilder(tape, file).Model(); }
+
+TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file) {
+    TASETape tape;
+    ASETapeFromEntries(root, tape);
+    return BuildASEModel(tape, file);
+}

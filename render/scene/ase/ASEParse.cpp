@@ -316,8 +316,9 @@ public:
 // names the error and its line.
 TMemASE* ParseModel(const std::string& text, const std::string& file) {
     TParsingFlag flag(file);
-    std::vector<TASEEntry> root;
-    if (!ScanASEEntries(text, root)) root = ParseASEEntriesWithGrammar(text, file);
+    TASETape tape;
+    if (ScanASETape(text, tape)) return BuildASEModel(tape, file);
+    std::vector<TASEEntry> root = ParseASEEntriesWithGrammar(text, file);
     return BuildASEModel(root, file);
 }
 }  // namespace

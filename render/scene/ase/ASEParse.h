@@ -100,7 +100,78 @@ private:
     std::vector<TASEYaccStackElement*> FSpare;  // reset, ready to be handed out again
 };
 
+// The same lines laid flat, as the scanner writes them: every value, property and line in one
+// array each, in file order, so reading a large mesh allocates a few arrays rather than a few
+// objects per line. Texts are ranges of `Text`: the scanned bytes, or `Owned` for lines taken
+// over from the grammar's parse.
+struct TASETapeValue {
+    TASEValue::TKind Kind = TASEValue::TKind::Punct;
+    uint8_t Label = 0;  // for a label: 1..6 for A, B, C, AB, BC, CA
+    // A number, or where a text starts: twelve bytes a value, since a mesh holds millions.
+    union {
+        int32_t IntValue = 0;
+        float FloatValue;
+        uint32_t Text;
+    };
+    uint32_t Length = 0;  // a text's
+
+    // As TASEValue keeps them: an integer also as a float, a float's integer 0.
+    int32_t Int() const { return Kind == TASEValue::TKind::Integer ? IntValue : 0; }
+    float Float() const {
+        return Kind == TASEValue::TKind::Integer ? float(IntValue) : Kind == TASEValue::TKind::Float ? FloatValue : 0.0f;
+    }
+};
+struct TASETapeProp {
+    int32_t Token = 0;
+    int32_t Line = 0;
+    uint32_t FirstValue = 0, ValueCount = 0;
+};
+// A line's children are the lines after it up to `End`; its next sibling is at `End`.
+struct TASETapeLine {
+    uint32_t FirstProp = 0, PropCount = 0;
+    uint32_t End = 0;
+    bool Block = false;
+};
+struct TASETape {
+    std::string_view Text;
+    std::string Owned;
+    std::vector<TASETapeValue> Values;
+    std::vector<TASETapeProp> Props;
+    std::vector<TASETapeLine> Lines;
+
+    void Clear() {
+        Text = {};
+        Owned.clear();
+        Values.clear();
+        Props.clear();
+        Lines.clear();
+    }
+    // Empty for a number (it keeps no text).
+    std::string_view TextOf(const TASETapeValue& v) const {
+        if (v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float) return {};
+        const std::string_view all = Owned.empty() ? Text : std::string_view(Owned);
+        return all.substr(v.Text, v.Length);
+    }
+};
+
+// A face corner's label as a number: 1..6 for A, B, C, AB, BC, CA; 0 for any other word.
+inline uint8_t ASELabelCode(std::string_view s) {
+    if (s.size() == 1) return s[0] == 'A' ? 1 : s[0] == 'B' ? 2 : s[0] == 'C' ? 3 : 0;
+    if (s == "AB") return 4;
+    if (s == "BC") return 5;
+    if (s == "CA") return 6;
+    return 0;
+}
+
+// The lines of a text on a tape, read by the hand-written scanner: false (and `tape` empty) for
+// any text the grammar would refuse. The tape's texts point into `text`, which must outlive it.
+bool ScanASETape(std::string_view text, TASETape& tape);
+// Lines as the grammar keeps them, laid on a tape (texts copied), and back.
+void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape);
+void ASEEntriesFromTape(const TASETape& tape, std::vector<TASEEntry>& root);
+
 // The model of parsed lines (the reduce actions keep the shape, this gives the meaning).
+TMemASE* BuildASEModel(const TASETape& tape, const std::string& file);
 TMemASE* BuildASEModel(std::vector<TASEEntry>& root, const std::string& file);
 
 // The lines of a text as the grammar keeps them, read by the hand-written scanner: false (and

@@ -230,15 +230,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 class TScanner {
 public:
-    TScanner(std::string_view text) : P(text.data()), End(text.data() + text.size()) {}
+    TScanner(std::string_view text, TASETape& tape) : P(text.data()), End(text.data() + text.size()), Begin(text.data()), T(tape) {}
 
-    bool Run(std::vector<TASEEntry>& root) {
-        std::vector<std::vector<TASEEntry>*> open{&root};
-        std::vector<TASEProp> props;
-        std::vector<TASEValue> values;
+    bool Run() {
+        // The open blocks' lines, innermost last.
+        std::vector<uint32_t> open;
         for (;;) {
             SkipBlanks();
-            if (P == End) return open.size() == 1;
+            if (P == End) return open.empty();
             const char c = *P;
             if (c == '\n') {
                 ++P;
@@ -246,20 +245,22 @@ public:
                 continue;
             }
             if (c == '}') {
-                if (open.size() == 1) return false;
+                if (open.empty()) return false;
+                T.Lines[open.back()].End = uint32_t(T.Lines.size());
                 open.pop_back();
                 ++P;
                 continue;
             }
             if (c != '*') return false;
             // A line of properties, up to its end or its block's "{".
-            props.clear();
+            TASETapeLine line;
+            line.FirstProp = uint32_t(T.Props.size());
             bool block = false;
             for (;;) {
-                TASEProp prop;
+                TASETapeProp prop;
                 prop.Line = Line;
                 if (!Keyword(prop.Token)) return false;
-                values.clear();
+                prop.FirstValue = uint32_t(T.Values.size());
                 bool more = false;
                 for (;;) {
                     SkipBlanks();
@@ -274,24 +275,21 @@ public:
                         more = true;
                         break;
                     }
-                    values.emplace_back();
-                    if (!Value(values.back())) return false;
+                    if (!Value(T.Values.emplace_back())) return false;
                 }
-                prop.Values.reserve(values.size());
-                for (TASEValue& x : values) prop.Values.push_back(std::move(x));
-                props.push_back(std::move(prop));
+                prop.ValueCount = uint32_t(T.Values.size()) - prop.FirstValue;
+                T.Props.push_back(prop);
                 if (!more) break;
             }
-            std::vector<TASEEntry>& lines = *open.back();
-            lines.emplace_back();
-            TASEEntry& e = lines.back();
-            e.Props.reserve(props.size());
-            for (TASEProp& x : props) e.Props.push_back(std::move(x));
+            line.PropCount = uint32_t(T.Props.size()) - line.FirstProp;
+            line.Block = block;
+            const uint32_t index = uint32_t(T.Lines.size());
+            line.End = index + 1;
+            T.Lines.push_back(line);
             ++P;  // the end of line or the "{"
             if (block) {
-                e.Block = true;
-                if (open.size() > size_t(kQDLMaxNesting)) return false;
-                open.push_back(&e.Children);
+                if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
+                open.push_back(index);
             } else {
                 ++Line;
             }
@@ -310,12 +308,17 @@ private:
         return token != 0;
     }
 
+    void SetText(TASETapeValue& v, const char* s, size_t n) const {
+        v.Text = uint32_t(s - Begin);
+        v.Length = uint32_t(n);
+    }
+
     // One value at P (not a blank, an end of line, "{" or "*").
-    bool Value(TASEValue& v) {
+    bool Value(TASETapeValue& v) {
         const char c = *P;
         if (c == ':' || c == ',') {
             v.Kind = TASEValue::TKind::Punct;
-            v.Text.assign(1, c);
+            SetText(v, P, 1);
             ++P;
             return true;
         }
@@ -324,7 +327,7 @@ private:
             while (P != End && *P != '"' && *P != '\n') ++P;
             if (P == End || *P != '"') return false;
             v.Kind = TASEValue::TKind::String;
-            v.Text.assign(s, size_t(P - s));
+            SetText(v, s, size_t(P - s));
             ++P;
             return true;
         }
@@ -332,8 +335,9 @@ private:
             const char* s = P;
             while (P != End && (IsWordChar(*P) || *P == '.')) ++P;
             const size_t n = size_t(P - s);
-            v.Kind = IsLabel(s, n) ? TASEValue::TKind::Label : TASEValue::TKind::Name;
-            v.Text.assign(s, n);
+            v.Label = ASELabelCode(std::string_view(s, n));
+            v.Kind = v.Label ? TASEValue::TKind::Label : TASEValue::TKind::Name;
+            SetText(v, s, n);
             return true;
         }
         bool negative = false;
@@ -346,15 +350,9 @@ private:
         return Number(v, negative);
     }
 
-    static bool IsLabel(const char* s, size_t n) {
-        if (n == 1) return s[0] == 'A' || s[0] == 'B' || s[0] == 'C';
-        if (n == 2) return (s[0] == 'A' && s[1] == 'B') || (s[0] == 'B' && s[1] == 'C') || (s[0] == 'C' && s[1] == 'A');
-        return false;
-    }
-
     // The lexer's longest match: digits, then "." and digits, then an exponent only when digits
     // follow it; or "." and digits (no exponent).
-    bool Number(TASEValue& v, bool negative) {
+    bool Number(TASETapeValue& v, bool negative) {
         const char* s = P;
         bool isFloat = false;
         if (*P == '.') {
@@ -387,23 +385,28 @@ private:
             if (r.ec != std::errc() || r.ptr != P || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
                 return false;
             v.Kind = TASEValue::TKind::Float;
-            v.Float = float(d);
-            v.Int = 0;
+            v.FloatValue = float(d);
             return true;
         }
+        // Up to nine digits cannot overflow; longer runs go through the checked conversion.
         int64_t i = 0;
-        const auto r = std::from_chars(s, P, i);
+        if (P - s <= 9) {
+            for (const char* q = s; q != P; ++q) i = i * 10 + (*q - '0');
+        } else {
+            const auto r = std::from_chars(s, P, i);
+            if (r.ec != std::errc() || r.ptr != P) return false;
+        }
         if (negative) i = -i;
-        if (r.ec != std::errc() || r.ptr != P || i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
-            return false;
+        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
         v.Kind = TASEValue::TKind::Integer;
-        v.Int = int32_t(i);
-        v.Float = float(i);
+        v.IntValue = int32_t(i);
         return true;
     }
 
     const char* P;
     const char* End;
+    const char* Begin;
+    TASETape& T;
     int32_t Line = 1;
 };
 
@@ -413,11 +416,98 @@ bool SameValue(const TASEValue& a, const TASEValue& b) {
 
 }  // namespace
 
+bool ScanASETape(std::string_view text, TASETape& tape) {
+    tape.Clear();
+    tape.Text = text;
+    // A mesh line holds about 32 bytes and a value about 8: the arrays are sized once for the
+    // text, no larger than it needs, since every page of them is touched once more.
+    const size_t lines = text.size() / 32 + 16;
+    tape.Lines.reserve(lines);
+    tape.Props.reserve(lines);
+    tape.Values.reserve(text.size() / 8 + 16);
+    if (TScanner(text, tape).Run()) return true;
+    tape.Clear();
+    return false;
+}
+
 bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
     root.clear();
-    if (TScanner(text).Run(root)) return true;
+    TASETape tape;
+    if (!ScanASETape(text, tape)) return false;
+    ASEEntriesFromTape(tape, root);
+    return true;
+}
+
+namespace {
+void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vector<TASEEntry>& out) {
+    for (uint32_t i = from; i < to; i = tape.Lines[i].End) {
+        const TASETapeLine& l = tape.Lines[i];
+        TASEEntry& e = out.emplace_back();
+        e.Block = l.Block;
+        e.Props.reserve(l.PropCount);
+        for (uint32_t k = l.FirstProp; k < l.FirstProp + l.PropCount; ++k) {
+            const TASETapeProp& p = tape.Props[k];
+            TASEProp& q = e.Props.emplace_back();
+            q.Token = p.Token;
+            q.Line = p.Line;
+            q.Values.reserve(p.ValueCount);
+            for (uint32_t j = p.FirstValue; j < p.FirstValue + p.ValueCount; ++j) {
+                const TASETapeValue& v = tape.Values[j];
+                TASEValue& w = q.Values.emplace_back();
+                w.Kind = v.Kind;
+                w.Int = v.Int();
+                w.Float = v.Float();
+                if (v.Kind != TASEValue::TKind::Integer && v.Kind != TASEValue::TKind::Float) w.Text = tape.TextOf(v);
+            }
+        }
+        if (l.Block) EntriesOfLines(tape, i + 1, l.End, e.Children);
+    }
+}
+
+void LinesOfEntries(const std::vector<TASEEntry>& entries, TASETape& tape) {
+    for (const TASEEntry& e : entries) {
+        const uint32_t index = uint32_t(tape.Lines.size());
+        TASETapeLine line;
+        line.FirstProp = uint32_t(tape.Props.size());
+        line.PropCount = uint32_t(e.Props.size());
+        line.Block = e.Block;
+        tape.Lines.push_back(line);
+        for (const TASEProp& p : e.Props) {
+            TASETapeProp q;
+            q.Token = p.Token;
+            q.Line = p.Line;
+            q.FirstValue = uint32_t(tape.Values.size());
+            q.ValueCount = uint32_t(p.Values.size());
+            tape.Props.push_back(q);
+            for (const TASEValue& v : p.Values) {
+                TASETapeValue& w = tape.Values.emplace_back();
+                w.Kind = v.Kind;
+                if (v.Kind == TASEValue::TKind::Integer) {
+                    w.IntValue = v.Int;
+                } else if (v.Kind == TASEValue::TKind::Float) {
+                    w.FloatValue = v.Float;
+                } else {
+                    w.Text = uint32_t(tape.Owned.size());
+                    w.Length = uint32_t(v.Text.size());
+                    tape.Owned += v.Text;
+                    if (v.Kind == TASEValue::TKind::Label) w.Label = ASELabelCode(v.Text);
+                }
+            }
+        }
+        if (e.Block) LinesOfEntries(e.Children, tape);
+        tape.Lines[index].End = uint32_t(tape.Lines.size());
+    }
+}
+}  // namespace
+
+void ASEEntriesFromTape(const TASETape& tape, std::vector<TASEEntry>& root) {
     root.clear();
-    return false;
+    EntriesOfLines(tape, 0, uint32_t(tape.Lines.size()), root);
+}
+
+void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape) {
+    tape.Clear();
+    LinesOfEntries(root, tape);
 }
 
 bool SameASEEntries(const std::vector<TASEEntry>& a, const std::vector<TASEEntry>& b) {

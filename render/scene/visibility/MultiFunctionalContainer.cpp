@@ -1,6 +1,9 @@
 #include "render/scene/visibility/MultiFunctionalContainer.h"
 
+#include <algorithm>
+
 #include "render/scene/RenderSceneContext.h"
+#include "render/scene/visibility/BoxTreeTentacles.h"
 
 XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounder)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounder)
@@ -10,6 +13,8 @@ XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderLightVolume)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounderLightVolume)
 XAL_IMPLEMENT_CLASS(TXalTypeFunctionalBounderShadowVolume)
 XAL_MARK_INTERNAL(TXalTypeFunctionalBounderShadowVolume)
+XAL_IMPLEMENT_CLASS(TLightVolumeList)
+XAL_MARK_INTERNAL(TLightVolumeList)
 XAL_IMPLEMENT_CLASS(TMultiFunctionalContainer)
 XAL_MARK_INTERNAL(TMultiFunctionalContainer)
 XAL_IMPLEMENT_CLASS(TVirtualVisibleMultiFunctionalContainer)
@@ -52,8 +57,35 @@ TXalList* TXalTypeFunctionalBounderShadowVolume::SelectList(TMultiFunctionalCont
 }
 
 TXalList* TMultiFunctionalContainer::GetList(TKind kind) {
-    if (!FLists[kind]) FLists[kind] = XalNew<TXalList>();
+    if (!FLists[kind]) FLists[kind] = kind == LightVolume ? XalNew<TLightVolumeList>() : XalNew<TXalList>();
     return FLists[kind];
+}
+
+// ---- light-volume list ----
+
+namespace {
+TLightVolumeList::TClient ClientOf(TXalListNode* node) {
+    auto* tentacle = dynamic_cast<TVirtualVisibleBoxTreeTentacle*>(node);
+    return {node, tentacle ? tentacle->GetProxy() : nullptr};
+}
+}  // namespace
+
+void TLightVolumeList::AddFirst(TXalListNode* node) {
+    TXalList::AddFirst(node);
+    FClients.push_back(ClientOf(node));
+}
+
+void TLightVolumeList::InsertAfter(TXalListNode* node, TXalListNode* after) {
+    TXalList::InsertAfter(node, after);
+    // From the tail, the node comes just before the one it follows.
+    auto at = std::find_if(FClients.begin(), FClients.end(), [after](const TClient& c) { return c.Node == after; });
+    FClients.insert(at, ClientOf(node));
+}
+
+void TLightVolumeList::Remove(TXalListNode* node) {
+    TXalList::Remove(node);
+    auto at = std::find_if(FClients.begin(), FClients.end(), [node](const TClient& c) { return c.Node == node; });
+    if (at != FClients.end()) FClients.erase(at);
 }
 
 void TMultiFunctionalContainer::ReleaseResources() {

@@ -2,6 +2,8 @@
 // What a box tree node holds: its visibility clients, in three lists by purpose (ordinary
 // mobiles, light volumes, shadow volumes), so the light finder reads only the lights.
 
+#include <vector>
+
 #include "render/scene/visibility/VirtualVisible.h"
 
 class TMultiFunctionalContainer;
@@ -32,6 +34,28 @@ TXalTypeFunctionalBounder* FunctionalBounderGeneral();
 TXalTypeFunctionalBounder* FunctionalBounderLightVolume();
 TXalTypeFunctionalBounder* FunctionalBounderShadowVolume();
 
+class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
+
+// The light-volume list of a node. Beside its links it keeps its clients in one array with the
+// proxy each belongs to, so the light finder reads a leaf's lights from contiguous memory
+// rather than following links and casting every client.
+class TLightVolumeList : public TXalList {
+    XAL_CLASS(TLightVolumeList, TXalList)
+public:
+    struct TClient {
+        TXalListNode* Node;
+        TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* Proxy;  // nil for a client of no proxy
+    };
+    void InsertAfter(TXalListNode* node, TXalListNode* after) override;
+    void AddFirst(TXalListNode* node) override;
+    void Remove(TXalListNode* node) override;
+    // The clients from the list's last node to its head (a new head is an append).
+    const std::vector<TClient>& ClientsFromTail() const { return FClients; }
+
+private:
+    std::vector<TClient> FClients;
+};
+
 class TMultiFunctionalContainer : public TSuperXalObject {
     XAL_CLASS(TMultiFunctionalContainer, TSuperXalObject)
 public:
@@ -42,6 +66,7 @@ public:
     TXalList* GetList(TKind kind);
     // Nil until a client joined one.
     TXalList* PeekList(TKind kind) const { return FLists[kind]; }
+    const TLightVolumeList* PeekLightVolumes() const { return static_cast<const TLightVolumeList*>(FLists[LightVolume]); }
     TXalList* GetListFor(TXalTypeFunctionalBounder* bounder) {
         return bounder ? bounder->SelectList(this) : GetList(General);
     }

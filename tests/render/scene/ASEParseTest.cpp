@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,12 +289,38 @@ TEST(ASEParse, TruncatedAndDamagedDemoFile) {
 }
 
 namespace {
-// The scanner's lines against the grammar's for one text: both take it and keep the same.
+bool SameTapes(const TASETape& a, const TASETape& b) {
+    if (a.Lines.size() != b.Lines.size() || a.Props.size() != b.Props.size() || a.Values.size() != b.Values.size()) return false;
+    for (size_t i = 0; i < a.Lines.size(); ++i) {
+        const TASETapeLine &x = a.Lines[i], &y = b.Lines[i];
+        if (x.FirstProp != y.FirstProp || x.PropCount != y.PropCount || x.End != y.End || x.Block != y.Block) return false;
+    }
+    for (size_t i = 0; i < a.Props.size(); ++i) {
+        const TASETapeProp &x = a.Props[i], &y = b.Props[i];
+        if (x.Token != y.Token || x.Line != y.Line || x.FirstValue != y.FirstValue || x.ValueCount != y.ValueCount) return false;
+    }
+    for (size_t i = 0; i < a.Values.size(); ++i) {
+        const TASETapeValue &x = a.Values[i], &y = b.Values[i];
+        const float fx = x.Float(), fy = y.Float();
+        if (x.Kind != y.Kind || x.Label != y.Label || x.Int() != y.Int() || std::memcmp(&fx, &fy, sizeof fx) != 0) return false;
+        const bool number = x.Kind == TASEValue::TKind::Integer || x.Kind == TASEValue::TKind::Float;
+        if (!number && a.TextOf(x) != b.TextOf(y)) return false;
+    }
+    return true;
+}
+
+// The scanner's lines against the grammar's for one text: both take it and keep the same, and
+// the grammar's lines laid flat (what the model is built from when the scanner refuses) equal
+// the scanner's flat lines.
 void ExpectSameLines(const std::string& text, const std::string& what) {
     std::vector<TASEEntry> scanned;
     ASSERT_TRUE(ScanASEEntries(text, scanned)) << what;
     const std::vector<TASEEntry> parsed = ParseASEEntriesWithGrammar(text, "Snippet.ASE");
     EXPECT_TRUE(SameASEEntries(scanned, parsed)) << what;
+    TASETape tape, flat;
+    ASSERT_TRUE(ScanASETape(text, tape)) << what;
+    ASETapeFromEntries(parsed, flat);
+    EXPECT_TRUE(SameTapes(tape, flat)) << what;
 }
 }  // namespace
 

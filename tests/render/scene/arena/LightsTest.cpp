@@ -322,4 +322,44 @@ TEST_F(LightsTest, OverTheBoxTreeEachLightTouchingTheLeavesIsFoundOnce) {
     for (auto* t : tiles) XalFree(t);
 }
 
+// A leaf's light-volume list keeps its array in step with its links, whichever way a client
+// comes, moves or goes; a tentacle's entry carries its proxy, another client's none.
+TEST_F(LightsTest, TheLightVolumeArrayFollowsTheLinks) {
+    auto* list = XalNew<TLightVolumeList>();
+    auto* other = XalNew<TXalList>();
+    auto* proxy = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(nullptr, nullptr,
+                                                                           TOrientedBoundingBox::Create({0, 0, 0}, {1, 1, 1}));
+    std::vector<TXalListNode*> n;
+    for (int i = 0; i < 6; ++i) n.push_back(XalNew<TXalListNode>());
+    n.push_back(XalNew<TVirtualVisibleBoxTreeTentacle>(proxy));
+    auto inStep = [&] {
+        std::vector<TXalListNode*> links, array;
+        for (TXalListNode* x = list->Head(); x; x = x->GetNext()) links.push_back(x);
+        const auto& c = list->ClientsFromTail();
+        for (size_t k = c.size(); k-- > 0;) array.push_back(c[k].Node);
+        return links == array;
+    };
+    for (int i = 0; i < 4; ++i) list->AddFirst(n[size_t(i)]);  // 3 2 1 0
+    EXPECT_TRUE(inStep());
+    list->InsertAfter(n[4], n[3]);  // after the head: 3 4 2 1 0
+    list->InsertAfter(n[5], n[0]);  // after the tail
+    list->InsertAfter(n[6], n[2]);
+    EXPECT_TRUE(inStep());
+    list->MoveAfter(n[3], n[0]);
+    list->AddFirst(n[1]);  // already in: to the head
+    EXPECT_TRUE(inStep());
+    n[2]->Unlink();
+    other->AddFirst(n[4]);  // to another list
+    XalFree(n[5]);          // released while in the list
+    EXPECT_TRUE(inStep());
+    ASSERT_EQ(list->GetCount(), 4);
+    for (const TLightVolumeList::TClient& c : list->ClientsFromTail())
+        EXPECT_EQ(c.Proxy, c.Node == n[6] ? proxy : nullptr);
+    XalFree(list);  // releases its nodes
+    XalFree(other);
+    XalFree(n[2]);
+    EXPECT_EQ(proxy->GetTentacleCount(), 0);
+    XalFree(proxy);
+}
+
 }  // namespace
