@@ -8,5 +8,5 @@ shift 2
 rm -rf "$copy"
 mkdir -p "$copy"
 cp -a "$source/." "$copy"
-find "$copy" -type d -iname 'zzgen*' -prune -exec rm -rf {} +
+find "$copy" -type d \( -iname 'zzgen*' -o -iname 'NePasEditer' \) -prune -exec rm -rf {} +
 exec "$@" "--data=$copy/"

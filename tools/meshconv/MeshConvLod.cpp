@@ -22,6 +22,7 @@
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NamerXalXFile.h"
+#include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/mesh/XalXFile.h"
 #include "render/scene/meshcache/NewXalXFile.h"
 
@@ -44,11 +45,15 @@ public:
         FDb = XalNew<TQDLDatabase>();
         CreateDataSourceSingletons();
         CreateVertexClassesAndTypes();
+        // The meshes' scales, as the game has them when it loads a mesh: without the table a
+        // scaled mesh's cache and box would be made at scale one and shipped so in a pack.
+        BuildScaleTable();
     }
     ~TMeshToolEnvironment() {
         XalFree(MeshCache().ContainerDico);
         XalFree(MeshCache().AssetDico);
         XalFree(MeshCache().ContainerManagor);
+        ReleaseScaleTable();
         ReleaseVertexClassesAndTypes();
         XalFree(FDb);
         XalFree(FFlags);

@@ -52,6 +52,7 @@
 #include "render/scene/mesh/MeshForXFile.h"
 #include "render/scene/mesh/PorteXalRepereXalXFile.h"
 #include "render/scene/mesh/XalXFile.h"
+#include "render/scene/mesh/ScaleXFile.h"
 #include "render/scene/meshcache/LodContainer.h"
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/meshcache/NewXalXFile.h"
@@ -391,6 +392,9 @@ int main(int argc, char** argv) {
     auto* db = XalNew<TQDLDatabase>();
     TDirectoryManager::CreateOnRoot(root);
     CreateDataSourceSingletons();
+    // The meshes' scales, as the game has them: a mesh cache made without them would be taken
+    // by the game as made with them.
+    BuildScaleTable();
     // A box the run raised (a missing mesh or texture) was answered by policy without a
     // person: the picture is not the one asked for.
     const uint64_t errorsBefore = platform::ErrorDialogsShown();
@@ -407,6 +411,7 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     ReleaseDirectX8Init();
+    ReleaseScaleTable();
     XalFree(db);
     XalFree(flags);
     return rc;
