@@ -1,6 +1,7 @@
 #include "session/net/GameNetMessageTask.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
@@ -148,7 +149,8 @@ void RefreshCreation(TMessageEnveloppe* envelope) {
 void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, double now) {
     std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
     for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
-    if (!guaranteed) RememberSentPositions(envelopes, now);
+    if (guaranteed) RememberCreatedUnits(envelopes, now);
+    else RememberSentPositions(envelopes, now);
     auto* batch = XalNew<TNewList>();
     for (TMessageEnveloppe* e : envelopes) batch->Add(e);
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
@@ -163,6 +165,20 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, doubl
     XalFree(batch);
 }
 
+void TGameNetMessageTask::RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed) {
+    const std::string unit = last->UnitId->GetKeyText();
+    auto it = std::find_if(FSentPositions.begin(), FSentPositions.end(),
+                           [&unit](const TSentPosition& p) { return p.Unit == unit; });
+    if (it == FSentPositions.end()) {
+        FSentPositions.push_back({unit, last, now, guaranteed});
+    } else {
+        XalFree(it->Node);
+        it->Node = last;
+        it->Sent = now;
+        it->Resent = guaranteed;
+    }
+}
+
 void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
     for (TMessageEnveloppe* e : envelopes) {
         auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
@@ -172,47 +188,96 @@ void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnvelo
             TD3DVector position, heading;
             node->XalPosition->GetPosition3D(position);
             node->XalPosition->GetOrientation(heading);
-            TSubmitPositionNode* last =
-                TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher());
-            const std::string unit = node->UnitId->GetKeyText();
-            auto it = std::find_if(FSentPositions.begin(), FSentPositions.end(),
-                                   [&unit](const TSentPosition& p) { return p.Unit == unit; });
-            if (it == FSentPositions.end()) {
-                FSentPositions.push_back({unit, last, now});
-            } else {
-                XalFree(it->Node);
-                it->Node = last;
-                it->Sent = now;
-            }
+            RememberPosition(
+                TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher()),
+                now, false);
         }
     }
 }
 
-void TGameNetMessageTask::ResendRestingPositions(double now) {
+void TGameNetMessageTask::RememberCreatedUnits(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
+    for (TMessageEnveloppe* e : envelopes) {
+        auto* create = dynamic_cast<TEffetCreateUnit*>(e->MessageContent);
+        auto* where = create ? dynamic_cast<TPositionFixe_CibleSelectionneur*>(create->CibleParam) : nullptr;
+        if (!create || !create->IsMirror || !create->UnitID || !where || !where->PositionList ||
+            where->PositionList->GetCount() < 1)
+            continue;
+        auto* place = dynamic_cast<TConcreteXalPosition*>(static_cast<TSuperXalObject*>(where->PositionList->GetItem(0)));
+        if (!place) continue;
+        TD3DVector position, heading;
+        place->GetPosition3D(position);
+        place->GetOrientation(heading);
+        RememberPosition(TSubmitPositionNode::Create(create->UnitID, position, heading, 0, place->GetPlancher()), now,
+                         true);
+    }
+}
+
+TSubmitPositionNode* RestingPositionChangedSince(const TSubmitPositionNode* last) {
+    TUnitIdDatabase* db = GetUnitIdDatabase();
+    TunitBalise* unit = db && last ? db->FindUnit(last->UnitId) : nullptr;
+    if (!unit || unit->IsXalDead()) return nullptr;
+    TD3DVector here, heading, was, wasHeading;
+    unit->GetPosition(here);
+    unit->GetOrientation(heading);
+    last->XalPosition->GetPosition3D(was);
+    last->XalPosition->GetOrientation(wasHeading);
+    const auto differs = [](const TD3DVector& a, const TD3DVector& b, float gap) {
+        return std::fabs(a.x - b.x) > gap || std::fabs(a.y - b.y) > gap || std::fabs(a.z - b.z) > gap;
+    };
+    if (!differs(here, was, 0.05f) && !differs(heading, wasHeading, 0.001f)) return nullptr;
+    return TSubmitPositionNode::Create(last->UnitId, here, heading, 0, last->XalPosition->GetPlancher());
+}
+
+namespace {
+TSubmitPositionNode* CopyOfNode(const TSubmitPositionNode* node) {
+    TD3DVector position, heading;
+    node->XalPosition->GetPosition3D(position);
+    node->XalPosition->GetOrientation(heading);
+    return TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher());
+}
+}  // namespace
+
+void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
     if (FSentPositions.empty()) return;
     TEffet_RequestSubmitPositionList* list = nullptr;
+    const auto send = [&list](TSubmitPositionNode* node) {
+        if (!list) list = XalNew<TEffet_RequestSubmitPositionList>();
+        list->AddNode(node);
+    };
     size_t kept = 0;
     for (TSentPosition& p : FSentPositions) {
         // A newer position waits to go: the unit still moves, and that one is kept in turn.
         const bool moving = FNonGuaranteedFacet && FNonGuaranteedFacet->FindForUnit(p.Node->UnitId);
-        if (!moving && now - p.Sent < kBatchPeriod) {
-            FSentPositions[kept++] = p;
-            continue;
-        }
         if (moving || !FFacet) {
             XalFree(p.Node);
             continue;
         }
-        if (!list) list = XalNew<TEffet_RequestSubmitPositionList>();
-        list->AddNode(p.Node);
+        if (!p.Resent) {
+            if (now - p.Sent >= kBatchPeriod) {
+                send(CopyOfNode(p.Node));
+                p.Resent = true;
+            }
+        } else if (batchDue) {
+            if (TSubmitPositionNode* turned = RestingPositionChangedSince(p.Node)) {
+                send(CopyOfNode(turned));
+                XalFree(p.Node);
+                p.Node = turned;
+                p.Sent = now;
+            } else if (!GetUnitIdDatabase() || !GetUnitIdDatabase()->FindUnit(p.Node->UnitId)) {
+                XalFree(p.Node);  // the unit is gone
+                continue;
+            }
+        }
+        FSentPositions[kept++] = p;
     }
     FSentPositions.resize(kept);
     if (list) FFacet->SendEffet(list, nullptr);
 }
 
 void TGameNetMessageTask::RunTurn(double now) {
-    ResendRestingPositions(now);
-    if (FFacet && FFacet->HasOutgoing() && now - kBatchPeriod > FLastGuaranteed) {
+    const bool guaranteedDue = FFacet && now - kBatchPeriod > FLastGuaranteed;
+    ResendRestingPositions(now, guaranteedDue);
+    if (guaranteedDue && FFacet->HasOutgoing()) {
         SendBatch(FFacet, true, now);
         FLastGuaranteed = now;
     }

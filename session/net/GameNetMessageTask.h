@@ -22,6 +22,11 @@ class TMessageFacet;
 class TPlayer;
 class TSubmitPositionNode;
 
+// Where a unit at rest stands and faces now, as a node without a track of its own, when that
+// differs from `last` (by more than a twentieth of a unit, or a thousandth of a heading's
+// component); nil when it does not, or when the unit is gone.
+TSubmitPositionNode* RestingPositionChangedSince(const TSubmitPositionNode* last);
+
 class TGameNetMessageTask : public TTask {
     XAL_CLASS(TGameNetMessageTask, TTask)
 public:
@@ -68,8 +73,14 @@ private:
     // stopped until the unit moved again. So each unit's last position sent that way is kept,
     // and once a batch period passes without a newer one (the unit stopped), it goes again on
     // the guaranteed facet, after the batch that carried it.
+    // A unit at rest may still turn (towards what it shoots at) and send nothing: when a
+    // guaranteed batch is due, each resting unit whose heading or place has changed since it was
+    // last sent goes again with the one it has now, so its copies face where it faces. A unit
+    // that never moved is known from its creation, sent guaranteed with its place.
+    void RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed);
     void RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now);
-    void ResendRestingPositions(double now);
+    void RememberCreatedUnits(const std::vector<TMessageEnveloppe*>& envelopes, double now);
+    void ResendRestingPositions(double now, bool batchDue);
     // Releases the descriptors whose carrier is gone.
     void ReleaseFinished();
 
@@ -89,6 +100,7 @@ private:
         std::string Unit;            // the unit's identifier as text
         TSubmitPositionNode* Node;   // owned; no time gap: where the unit stands
         double Sent;                 // game time of the batch that carried it
+        bool Resent = false;         // it went guaranteed (again, or with the unit's creation)
     };
     std::vector<TSentPosition> FSentPositions;
 };

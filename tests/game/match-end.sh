@@ -1,6 +1,7 @@
 #!/bin/sh
 # The duel map played by the computer alone to its end (run it under cmake/with-temp-home.sh):
-# no turn limit; the map's script waits for the duel's end rule, says who won and ends the
+# a turn limit far beyond the end (a match that stalls fails at it, not at the test's timeout);
+# the map's script waits for the duel's end rule, says who won and ends the
 # match, and the program quits with status 0, telling the turn it ended. The units fought on
 # the way: wounds were logged (-XalLogCombat) and a champion died. With the same seed each run
 # names the same winner at the same turn ("once": a single run).
@@ -18,9 +19,10 @@ fail() {
 }
 run() {
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
-        -seed=7 -XalLogCombat=1 > "$1" 2>&1
+        -seed=7 -XalLogCombat=1 -MatchTurns=4000 > "$1" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the match ended with status $rc"
+    grep -q -F "turns played (-MatchTurns)" "$1" && fail "the match did not end within 4000 turns"
     grep -q -E "^Victoire de [A-Za-z]+ !$" "$1" || fail "no winner was announced"
     grep -q -E "^Match end : turn [0-9]+$" "$1" || fail "the end turn was not told"
     grep -q -F "turns ended by its script" "$1" || fail "the match did not end by its script"

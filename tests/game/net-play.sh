@@ -5,9 +5,8 @@
 # state, and both play TURNS turns of the match writing, owner by owner, the digest of each
 # player's units at each of his message indexes; tools/netdigest sets the two files side by side
 # and the two must agree on every unit of an (owner, index) both wrote: the same units, types,
-# camps and names, the hit points the owner had sent, and the place of every unit at rest. Any
-# such difference fails. A heading at rest may still differ now and then under load (a copy
-# standing where its owner stands but turned otherwise): those are printed and counted.
+# camps and names, the hit points the owner had sent, and the place and heading of every unit at
+# rest. Any difference fails.
 # HOST ARGS go to the host alone (-TaskTest=Combat: the host keeps two armies fighting, which its
 # joiner sees as copies).
 # Each peer has per-user folders of its own (and its own copy of the warm cache).
@@ -90,11 +89,8 @@ shared=$(echo "$summary" | sed 's/^netdigest: \([0-9]*\) group.*/\1/')
 # Something stood still to be compared: a digest of marching units only would prove little.
 still=$(echo "$summary" | sed -n 's/.* \([0-9]*\) unit line(s) compared (\([0-9]*\) moving.*/\1 \2/p')
 [ -n "$still" ] && [ "${still% *}" -gt "${still#* }" ] || fail "no unit at rest was compared: $summary"
-others=$(grep "^owner .*: unit " "$dir/netdigest.out" | sed 's/ ([^)]*)://' |
-    grep -v -E "^owner [0-9]+ index [0-9]+: unit [0-9.]+ heading [^;]*$")
-[ -z "$others" ] || fail "the peers' digests differ: $(echo "$others" | head -n 20)"
-turned=$(grep -c "^owner .*: unit " "$dir/netdigest.out")
-[ "$turned" -eq 0 ] || summary="$summary ($turned heading(s) at rest turned otherwise)"
+differ=$(grep "^owner .*: unit " "$dir/netdigest.out")
+[ -z "$differ" ] || fail "the peers' digests differ: $(echo "$differ" | head -n 20)"
 # The joiner rebuilt the host's map objects from the game state, each a copy at the host's place.
 grep -q "Map objects : [1-9][0-9]* object(s) from the host's game state" "$dir/joiner.log" ||
     fail "the joiner did not get the host's map objects"

@@ -8,14 +8,23 @@
 
 #include "foundation/services/CFFlags.h"
 #include "session/NetBatchFixture.h"
+#include "session/ParamsMachine.h"
 #include "session/SessionContext.h"
 #include "session/net/SessionEffects.h"
 #include "session/net/XalvorChat.h"
 #include "units/UnitsClasses.h"
 #include "units/anim/requests/EffetRequest.h"
+#include "world/units/UnitBaliseMinimal.h"
 #include "world/units/UnitBalise.h"
 
 namespace {
+
+// Every identifier is valid: the units of a test by their identifiers.
+class TRestingUnitIds : public TUnitIdDatabase {
+    XAL_CLASS(TRestingUnitIds, TUnitIdDatabase)
+public:
+    bool IsValidID(const TUnitID* id) override { return id != nullptr; }
+};
 
 struct TNetGame {
     explicit TNetGame(int machines) {
@@ -64,6 +73,8 @@ struct TNetGame {
 };
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TRestingUnitIds)
 
 TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     platform::TScopedDialogs quiet;
@@ -294,6 +305,40 @@ TEST(MessageFacet, AStoppedUnitsLastPositionGoesAgainGuaranteed) {
     EXPECT_FALSE(sure->HasOutgoing());
     XalFree(a);
     XalFree(b);
+}
+
+// A unit at rest that turns towards what it shoots at sends no position of its own: what it
+// faces now is told apart from what it last sent (a place moved too), and a gone unit says nothing.
+TEST(MessageFacet, AUnitTurnedAtRestIsToldApartFromWhatItLastSent) {
+    TParamsWorld world;
+    auto* ids = XalNew<TRestingUnitIds>();
+    auto* unit = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({20, 5, 0}, nullptr, {0, 1, 0});
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 3;
+    id->UnitIndex = 2;
+    unit->SetUnitID(id);
+    ids->Register(id, unit);
+    TSubmitPositionNode* last = TSubmitPositionNode::Create(id, {20, 5, 0}, {0, 1, 0}, 0, nullptr);
+    EXPECT_EQ(RestingPositionChangedSince(last), nullptr) << "where it was sent, facing the same way";
+    for (const auto& [place, heading] : {std::pair<TD3DVector, TD3DVector>{{20, 5, 0}, {1, 0, 0}},
+                                         std::pair<TD3DVector, TD3DVector>{{21, 5, 0}, {0, 1, 0}}}) {
+        unit->SetPosition(place);
+        unit->SetOrientation(heading);
+        TSubmitPositionNode* now = RestingPositionChangedSince(last);
+        ASSERT_NE(now, nullptr);
+        TD3DVector p, o;
+        now->XalPosition->GetPosition3D(p);
+        now->XalPosition->GetOrientation(o);
+        EXPECT_EQ(p.x, place.x);
+        EXPECT_NEAR(o.x, heading.x, 1e-6f);
+        EXPECT_TRUE(now->UnitId->IsSameID(id));
+        EXPECT_EQ(now->Ecart, 0);
+        XalFree(now);
+    }
+    unit->Kill();
+    EXPECT_EQ(RestingPositionChangedSince(last), nullptr) << "the unit is gone";
+    XalFree(last);
+    XalFree(ids);
 }
 
 TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {
