@@ -15,6 +15,7 @@
 #include "session/saves/SavedGameMetadata.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "units/anim/movement/AnimStateMachineWithMouvement.h"
+#include "units/UnitsContext.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/combat/SoldatCarac.h"
@@ -108,6 +109,14 @@ bool IsCopyReplaying(TunitBalise* unit) {
             !track->IsIdle(TAnimStateMachineWithMouvement::kMirrorDelay, WayPathUnit::Now()));
 }
 
+// An owner's unit whose latest place or heading waits to go to its copies (they hear it with
+// the next batch of positions, not with the guaranteed messages this digest is written at).
+bool IsPlaceUnsent(TunitBalise* unit) {
+    IISubmitPositionFacet* facet = UnitsContext().SubmitPositionFacet;
+    const TUnitID* id = unit->GetUnitID();
+    return facet && id && !unit->GetIsReseau() && facet->FindForUnit(id);
+}
+
 std::string DigestUnit(TunitBalise* unit, bool network) {
     const TUnitID* id = unit->GetUnitID();
     const TCamp* camp = unit->GetCamp();
@@ -119,7 +128,7 @@ std::string DigestUnit(TunitBalise* unit, bool network) {
     // The name the unit is filed under, which every machine gives its copy (a map object's
     // developer name is made afresh on each machine and by each load).
     const std::string name = GetQDLName(unit);
-    const char* replaying = network && IsCopyReplaying(unit) ? " replaying" : "";
+    const char* replaying = !network ? "" : IsCopyReplaying(unit) ? " replaying" : IsPlaceUnsent(unit) ? " unsent" : "";
     return "id " + (id ? id->GetKeyText() : std::string("-")) + " | type " + DigestName(unit->GetUnitType()) +
            " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
            " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + replaying +

@@ -2,7 +2,7 @@
 # netdigest.sh NETDIGEST: the tool on small digests of two peers: the same moment of an owner's
 # game agrees within the tolerance, a unit at rest too far or turned, another hit point count or a
 # missing unit is reported, a moving unit's place and heading are not compared (nor those of a
-# copy still replaying its owner's track), hit points the owner had not sent yet are not
+# copy still replaying its owner's track, nor an owner's not sent yet), hit points the owner had not sent yet are not
 # compared, and what it cannot read is refused.
 set -u
 tool=$1
@@ -55,6 +55,14 @@ sed 's/ replaying | heading/ | heading/' "$dir/joiner.txt" > "$dir/short.txt"
 sed '/owner 2 | index 3 | id 2.1 /s/pv 45.0/pv 50.0/' "$dir/joiner.txt" > "$dir/pv.txt"
 "$tool" "$dir/host.txt" "$dir/pv.txt" | grep -q "owner 2 index 3: unit 2.1 .*: pv 45.0 / 50.0$" ||
     fail "other hit points are not reported"
+# An owner's unit turned in place whose heading waits to go ("unsent" after its place): not
+# compared; said sent, it is reported.
+sed '/owner 1 | index 2 | id 1.0 /s/at 10.0 20.0 0.0 | heading 1.000/at 10.0 20.0 0.0 unsent | heading 0.000/' \
+    "$dir/host.txt" > "$dir/turned.txt"
+"$tool" "$dir/turned.txt" "$dir/joiner.txt" > /dev/null || fail "a heading not yet sent is compared"
+sed 's/ unsent | heading/ | heading/' "$dir/turned.txt" > "$dir/turned-sent.txt"
+"$tool" "$dir/turned-sent.txt" "$dir/joiner.txt" | grep -q "owner 1 index 2: unit 1.0 .*: heading 0.0 0.0 0.0 / 1.0 0.0 0.0$" ||
+    fail "a turned unit at rest is not reported"
 
 # Unit 1.0 at rest 2 units away, unit 2.0 at rest turned and hit harder, index 3 gone.
 sed -e 's/at 10.6 19.5/at 12.0 19.5/' -e '/owner 2 | index 2 /s/heading 1.000/heading 0.000/' \
@@ -80,6 +88,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 10 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 12 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

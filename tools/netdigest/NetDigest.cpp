@@ -1,5 +1,5 @@
 // netdigest: sets side by side the unit digests the peers of one network game wrote (-Digest),
-// one line a unit: "owner P | index N | id X | type T | camp C | at x y z [replaying] |
+// one line a unit: "owner P | index N | id X | type T | camp C | at x y z [replaying|unsent] |
 // heading a b c | pv V [unsent] | names N". Each peer writes a player's units whenever that
 // player's guaranteed messages up to index N went out from it or ran on it, so the lines of one
 // (owner, index) describe the same moment of that player's game everywhere. Every unit line of
@@ -8,7 +8,8 @@
 // unit at rest, the place within --tolerance and the heading within --heading. A unit is at rest
 // where it stood at the owner's previous index in every file and no copy of it was still
 // replaying the track its owner sent ("replaying": a copy follows half a second behind, so a
-// moving unit's place and heading are of another moment there). A group only one file holds (a
+// moving unit's place and heading are of another moment there) nor the owner's latest place or
+// heading still waiting to go ("unsent"). A group only one file holds (a
 // joiner does not run what its host sent before it caught up) is counted, not compared.
 //
 // Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
@@ -35,7 +36,8 @@ struct TUnitLine {
     std::string Type, Camp, Pv, Names;
     double At[3] = {0, 0, 0};
     double Heading[3] = {0, 0, 0};
-    bool Replaying = false;  // a copy not yet where its owner's track ends
+    bool Replaying = false;  // a copy not yet where its owner's track ends, or the owner's
+                             // latest place not yet sent
     bool PvUnsent = false;   // the owner's latest hit points not yet sent to the copies
 };
 
@@ -93,7 +95,7 @@ bool ParseLine(const std::string& line, TGroupKey& key, std::string& id, TUnitLi
           Value(f[4], "camp", unit.Camp) && Value(f[5], "at", at) && Value(f[6], "heading", heading) &&
           ReadTriple(heading, unit.Heading) && Value(f[7], "pv", unit.Pv) && Value(f[8], "names", unit.Names)))
         return false;
-    unit.Replaying = TakeMark(at, "replaying");
+    unit.Replaying = TakeMark(at, "replaying") || TakeMark(at, "unsent");
     unit.PvUnsent = TakeMark(unit.Pv, "unsent");
     return ReadTriple(at, unit.At) && !unit.Pv.empty();
 }
