@@ -1,6 +1,7 @@
 #include "effects/rules/GameModeRules.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "effects/EffectsContext.h"
 #include "effects/properties/AdditionalProperty.h"
@@ -54,8 +55,8 @@ bool RulesGetPlayers(std::vector<TGameModePlayer>& players) {
     return s && s->GetPlayers(players);
 }
 
-// The time test of both modes: the host's clock only.
-bool RulesHostClockOver(const std::vector<TGameModePlayer>& players, int32_t timeLimitSeconds) {
+// The host's clock: its seconds, or a negative number when its camp unit has none.
+double RulesHostClockSeconds(const std::vector<TGameModePlayer>& players) {
     const int32_t host = RulesGameMode()->GetHostPlayerID();
     const TXALBString* name = FigureName("Horloge");
     for (const TGameModePlayer& p : players) {
@@ -63,9 +64,14 @@ bool RulesHostClockOver(const std::vector<TGameModePlayer>& players, int32_t tim
         TunitBalise* marker = RulesMarkerOf(p.Camp);
         auto* clock = marker && name ? dynamic_cast<TAdditionalPropertyHorloge*>(FindAdditionalProperty(marker, name))
                                      : nullptr;
-        if (clock && clock->GetElapsed() >= timeLimitSeconds) return true;
+        if (clock) return clock->GetElapsed();
     }
-    return false;
+    return -1;
+}
+
+// The time test of both modes: the host's clock only.
+bool RulesHostClockOver(const std::vector<TGameModePlayer>& players, int32_t timeLimitSeconds) {
+    return RulesHostClockSeconds(players) >= timeLimitSeconds;
 }
 
 // ---- the registered routines ----
@@ -163,9 +169,13 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
 namespace {
 // The rule's answer in the developer log, so a match shows that its end rule ran.
 TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {
+    const double clock = RulesHostClockSeconds(players);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", clock);
     SendDebugMessage("Game mode : duel end rule, " + std::to_string(players.size()) + " player(s), " +
                      std::to_string(champions) + " camp(s) with a champion: " + (r.Over ? "over" : "not over") +
-                     ", " + (r.HasLeader ? "leader " + r.LeaderName : std::string("no leader")));
+                     ", " + (r.HasLeader ? "leader " + r.LeaderName : std::string("no leader")) +
+                     ", host's clock " + (clock < 0 ? std::string("none") : std::string(seconds)));
     return r;
 }
 }  // namespace

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The duel map played by the computer alone to its end (run it under cmake/with-temp-home.sh):
 # a turn limit far beyond the end (a match that stalls fails at it, not at the test's timeout);
-# the map's script waits for the duel's end rule, says who won and ends the
-# match, and the program quits with status 0, telling the turn it ended. The units fought on
-# the way: wounds were logged (-XalLogCombat) and a champion died. With the same seed each run
-# names the same winner at the same turn ("once": a single run).
+# the map's script starts the camps' clocks, waits for the duel's end rule, says who won and
+# ends the match, and the program quits with status 0, telling the turn it ended. The units
+# fought on the way: wounds were logged (-XalLogCombat), a champion died, and the host's clock
+# ran. With the same seed each run names the same winner at the same turn ("once": one run).
 #   match-end.sh VARGANTS [once]
 set -u
 exe=$1
@@ -28,6 +28,8 @@ run() {
     grep -q -F "turns ended by its script" "$1" || fail "the match did not end by its script"
     grep -q -F "Blessure" "$1" || fail "nobody was wounded"
     grep -q -E "TypeWarrior/Champion[A-Za-z]+: Mort" "$1" || fail "no champion died"
+    # The script started the camps' clocks: the host's ran through the match.
+    grep -q -E "duel end rule, .*: over, .*, host's clock [1-9][0-9.]* s" "$1" || fail "the host's clock did not run"
 }
 # The winner's line and the end turn.
 outcome() { grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$1"; }

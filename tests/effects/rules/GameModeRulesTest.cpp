@@ -59,9 +59,16 @@ protected:
         RegisterGameModeScriptFonctions();
         CFFlags()->FCompileScript = true;
         const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+        ASSERT_TRUE(root);
+        // The figures' names, in the namespace the game loads their folder in.
+        std::string names;
+        ASSERT_TRUE(platform::ReadWholeFile(
+            std::string(root) + "/data/Kardun/DataLight/DefaultQDL/System/ObjectStringModeDeJeu.qdl", names));
+        for (size_t at = 0; (at = names.find("\nobject ", at)) != std::string::npos; at += 8)
+            names.insert(at + 8, "DefaultConst/");
+        Load(names);
         std::string text;
-        ASSERT_TRUE(root && platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/ModeDeJeu.qdl",
-                                                    text));
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Effet/Demo/ModeDeJeu.qdl", text));
         Load(text);
     }
     void TearDown() override {
