@@ -13,7 +13,7 @@
 
 #include "app/tasks/TaskControler.h"
 #include "bench/BenchPairedRounds.h"
-#include "bench/BenchUnitClasses.h"
+#include "units/UnitsClasses.h"
 #include "editor/RectangleSelectionHandler_TournamentEditor.h"
 #include "editor/form/TournamentEditor.h"
 #include "editor/form/TournamentEditorControl.h"

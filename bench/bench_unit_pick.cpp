@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
-#include "bench/BenchUnitClasses.h"
+#include "units/UnitsClasses.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/memory/XalGC.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/BenchPairedRounds.h"
-#include "bench/BenchUnitClasses.h"
+#include "units/UnitsClasses.h"
 #include "effects/EffectsClasses.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/memory/XalGC.h"
@@ -25,7 +25,6 @@
 #include "render/core/RenderCoreClasses.h"
 #include "render/scene/RenderSceneClasses.h"
 #include "render/world/RenderWorldClasses.h"
-#include "units/UnitsClasses.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/fog/FogOfWarManager.h"

@@ -1,5 +1,12 @@
 #include "units/UnitsClasses.h"
 
+#include "effects/EffectsClasses.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "render/core/RenderCoreClasses.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "render/world/RenderWorldClasses.h"
+#include "world/WorldClasses.h"
+
 #include "units/ai/ConditionForDecision.h"
 #include "units/aptitudes/EffetActionOrdres.h"
 #include "units/aptitudes/Aptitudes.h"
@@ -205,3 +212,13 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
 }
 
 void RegisterUnitsClasses() { RegisterClassArray(UnitsClassList()); }
+
+void RegisterClassesUpToUnits() {
+    RegisterDataLanguageClasses();
+    RegisterRenderCoreClasses();
+    RegisterRenderSceneClasses();
+    RegisterWorldClasses();
+    RegisterEffectsClasses();
+    RegisterRenderWorldClasses();
+    RegisterUnitsClasses();
+}

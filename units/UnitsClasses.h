@@ -10,3 +10,6 @@ const std::vector<TXalClassRef>& UnitsClassList();
 const std::vector<TXalClassRef>& UnitsInternalClassList();
 // Registers UnitsClassList; registering again adds nothing.
 void RegisterUnitsClasses();
+// Registers the classes of every library up to the units' own, in the order the game's start-up
+// registers them: what a program or test that builds a world of units needs.
+void RegisterClassesUpToUnits();

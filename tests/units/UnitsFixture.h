@@ -56,13 +56,7 @@ protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterRenderCoreClasses();
-            RegisterRenderSceneClasses();
-            RegisterWorldClasses();
-            RegisterEffectsClasses();
-            RegisterRenderWorldClasses();
-            RegisterUnitsClasses();
+            RegisterClassesUpToUnits();
             registered = true;
         }
         Dialogs.Headless.SetQuiet(true);

@@ -40,13 +40,7 @@ protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterRenderCoreClasses();
-            RegisterRenderSceneClasses();
-            RegisterWorldClasses();
-            RegisterEffectsClasses();
-            RegisterRenderWorldClasses();
-            RegisterUnitsClasses();
+            RegisterClassesUpToUnits();
             registered = true;
         }
         if (!TQDLParser::Global()) XalNew<TQDLParser>();
