@@ -123,26 +123,42 @@ void TGameNetMessageTask::ReleaseFinished() {
 }
 
 namespace {
+// A mirrored unit's creation message and the place it gives (nil when it is no such message).
+TEffetCreateUnit* CreationWithPlace(TMessageEnveloppe* envelope, TConcreteXalPosition*& place) {
+    place = nullptr;
+    auto* create = dynamic_cast<TEffetCreateUnit*>(envelope->MessageContent);
+    auto* where = create ? dynamic_cast<TPositionFixe_CibleSelectionneur*>(create->CibleParam) : nullptr;
+    if (!create || !create->IsMirror || !create->UnitID || !where || !where->PositionList ||
+        where->PositionList->GetCount() < 1)
+        return nullptr;
+    place = dynamic_cast<TConcreteXalPosition*>(static_cast<TSuperXalObject*>(where->PositionList->GetItem(0)));
+    return place ? create : nullptr;
+}
+
 // A unit announces its creation while its factory builds it: what the creator sets next (the
 // heading a script gives, the name a map object takes) is not in the message yet. When the
 // batch leaves, the copy is asked where the unit stands now, so it starts there.
 void RefreshCreation(TMessageEnveloppe* envelope) {
-    auto* create = dynamic_cast<TEffetCreateUnit*>(envelope->MessageContent);
-    auto* where = create ? dynamic_cast<TPositionFixe_CibleSelectionneur*>(create->CibleParam) : nullptr;
+    TConcreteXalPosition* place = nullptr;
+    TEffetCreateUnit* create = CreationWithPlace(envelope, place);
     TUnitIdDatabase* ids = GetUnitIdDatabase();
-    if (!create || !create->IsMirror || !create->UnitID || !where || !where->PositionList || !ids) return;
+    if (!create || !ids) return;
     TunitBalise* unit = ids->FindUnit(create->UnitID);
     if (!unit || unit->IsDying() || unit->IsXalDead() || !unit->GetMobilePosition()) return;
-    auto* place = where->PositionList->GetCount() > 0
-                      ? dynamic_cast<TConcreteXalPosition*>(static_cast<TSuperXalObject*>(where->PositionList->GetItem(0)))
-                      : nullptr;
-    if (!place) return;
     TD3DVector here, heading;
     unit->GetPosition(here);
     unit->GetOrientation(heading);
     place->SetPosition3D(here);
     place->SetOrientation(heading);
     if (create->DBName.empty()) create->DBName = GetQDLName(unit);
+}
+
+// Where a position node puts its unit, as a node without a track of its own.
+TSubmitPositionNode* RestingCopyOf(const TSubmitPositionNode* node) {
+    TD3DVector position, heading;
+    node->XalPosition->GetPosition3D(position);
+    node->XalPosition->GetOrientation(heading);
+    return TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher());
 }
 }  // namespace
 
@@ -184,26 +200,16 @@ void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnvelo
         auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
         for (int i = 0; list && i < list->NodeCount(); ++i) {
             const TSubmitPositionNode* node = list->NodeAt(i);
-            if (!IsAcceptableSubmitPositionNode(node)) continue;
-            TD3DVector position, heading;
-            node->XalPosition->GetPosition3D(position);
-            node->XalPosition->GetOrientation(heading);
-            RememberPosition(
-                TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher()),
-                now, false);
+            if (IsAcceptableSubmitPositionNode(node)) RememberPosition(RestingCopyOf(node), now, false);
         }
     }
 }
 
 void TGameNetMessageTask::RememberCreatedUnits(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
     for (TMessageEnveloppe* e : envelopes) {
-        auto* create = dynamic_cast<TEffetCreateUnit*>(e->MessageContent);
-        auto* where = create ? dynamic_cast<TPositionFixe_CibleSelectionneur*>(create->CibleParam) : nullptr;
-        if (!create || !create->IsMirror || !create->UnitID || !where || !where->PositionList ||
-            where->PositionList->GetCount() < 1)
-            continue;
-        auto* place = dynamic_cast<TConcreteXalPosition*>(static_cast<TSuperXalObject*>(where->PositionList->GetItem(0)));
-        if (!place) continue;
+        TConcreteXalPosition* place = nullptr;
+        TEffetCreateUnit* create = CreationWithPlace(e, place);
+        if (!create) continue;
         TD3DVector position, heading;
         place->GetPosition3D(position);
         place->GetOrientation(heading);
@@ -228,15 +234,6 @@ TSubmitPositionNode* RestingPositionChangedSince(const TSubmitPositionNode* last
     return TSubmitPositionNode::Create(last->UnitId, here, heading, 0, last->XalPosition->GetPlancher());
 }
 
-namespace {
-TSubmitPositionNode* CopyOfNode(const TSubmitPositionNode* node) {
-    TD3DVector position, heading;
-    node->XalPosition->GetPosition3D(position);
-    node->XalPosition->GetOrientation(heading);
-    return TSubmitPositionNode::Create(node->UnitId, position, heading, 0, node->XalPosition->GetPlancher());
-}
-}  // namespace
-
 void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
     if (FSentPositions.empty()) return;
     TEffet_RequestSubmitPositionList* list = nullptr;
@@ -254,12 +251,12 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         }
         if (!p.Resent) {
             if (now - p.Sent >= kBatchPeriod) {
-                send(CopyOfNode(p.Node));
+                send(RestingCopyOf(p.Node));
                 p.Resent = true;
             }
         } else if (batchDue) {
             if (TSubmitPositionNode* turned = RestingPositionChangedSince(p.Node)) {
-                send(CopyOfNode(turned));
+                send(RestingCopyOf(turned));
                 XalFree(p.Node);
                 p.Node = turned;
                 p.Sent = now;
