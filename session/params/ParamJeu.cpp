@@ -416,6 +416,11 @@ TPlayerInfo* TParamJeuReseau::AddPlayer(uint32_t id, const std::string& name) {
     }
     info->PlayerID = id;
     info->PlayerName = name;
+    // A camp that came from its owner before the news of him (messages of two peers cross) was
+    // filed under his id: it is his.
+    if (!info->Camp)
+        if (TQDLDatabase* db = TQDLDatabase::Global())
+            info->Camp = dynamic_cast<TCamp*>(db->FindObject("Camp/Reseau/" + std::to_string(id)));
     FCurrent->AddPlayer(info);
     return info;
 }

@@ -182,8 +182,17 @@ bool TAskCampAction::Execute(TReseauActionContext& c) {
         }
         return true;
     };
-    return c.WaitUntil(everyPlayerHasACamp, "the players' camps") &&
-           c.WaitUntil([&] { return local->CampUpdated; }, "the own camp");
+    if (!c.WaitUntil(everyPlayerHasACamp, "the players' camps")) {
+        // Whose camp never came.
+        std::string missing;
+        if (TCarteInfo* carte = c.Params->GetCurrentCarte(); carte && carte->PlayerInfoList)
+            for (int i = 0; i < carte->PlayerInfoList->GetCount(); ++i)
+                if (auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i)); p && !p->Camp)
+                    missing += (missing.empty() ? "" : ", ") + std::to_string(p->PlayerID);
+        if (!missing.empty()) c.Failure += " (none yet for player " + missing + ")";
+        return false;
+    }
+    return c.WaitUntil([&] { return local->CampUpdated; }, "the own camp");
 }
 
 bool TCreatePlayerInfoUnitBaliseCampAction::Execute(TReseauActionContext& c) {

@@ -8,14 +8,16 @@
 # camps and names, the hit points the owner had sent, and the place and heading of every unit at
 # rest. Any difference fails.
 # HOST ARGS go to the host alone (-TaskTest=Combat: the host keeps two armies fighting, which its
-# joiner sees as copies).
+# joiner sees as copies). JOINERS (default 1) joiners play, each with a camp of its own.
 # Each peer has per-user folders of its own (and its own copy of the warm cache).
-#   net-play.sh VARGANTS NETDIGEST [TURNS [HOST ARGS...]]
+#   [JOINERS=N] net-play.sh VARGANTS NETDIGEST [TURNS [HOST ARGS...]]
 set -u
 exe=$1
 tool=$2
 turns=${3:-100}
 shift $(($# < 3 ? $# : 3))
+joiners=${JOINERS:-1}
+peers="host $(seq -f 'joiner%g' 1 "$joiners" | tr '\n' ' ')"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-play-XXXXXX")
 
 fail() {
@@ -43,21 +45,29 @@ peer() {
         -IAContreIA=1 -seed=7 -MatchTurns="$turns" -Digest="$dir/$name.txt" "$@" > "$dir/$name.log" 2>&1
 }
 
-peer host -Host="$port" -WaitJoiners=1 "$@" &
-host=$!
-peer joiner -RemoteHost=127.0.0.1:"$port" &
-joiner=$!
-wait $host
-hrc=$?
-wait $joiner
-jrc=$?
-[ $hrc -eq 0 ] || fail "the host ended with status $hrc"
-[ $jrc -eq 0 ] || fail "the joiner ended with status $jrc"
+peer host -Host="$port" -WaitJoiners="$joiners" "$@" &
+pids=$!
+for name in $peers; do
+    [ "$name" = host ] && continue
+    peer "$name" -RemoteHost=127.0.0.1:"$port" &
+    pids="$pids $!"
+done
+n=1
+for pid in $pids; do
+    wait "$pid"
+    rc=$?
+    [ $rc -eq 0 ] || fail "the $(echo $peers | cut -d' ' -f$n) ended with status $rc"
+    n=$((n + 1))
+done
 
 grep -q "Network play : hosting" "$dir/host.log" || fail "the host did not create its session"
-grep -q "Network play : 1 of 1 joiner(s) caught up" "$dir/host.log" || fail "the joiner did not catch up with the host"
-grep -q "Network play : joining session 0" "$dir/joiner.log" || fail "the joiner did not join the session"
-grep -q "Network play stopped" "$dir/joiner.log" "$dir/host.log" && fail "a network action failed"
+grep -q "Network play : $joiners of $joiners joiner(s) caught up" "$dir/host.log" || fail "the joiners did not catch up with the host"
+for name in $peers; do
+    [ "$name" = host ] && continue
+    grep -q "Network play : joining session 0" "$dir/$name.log" || fail "the $name did not join the session"
+    grep -q "Network play : the host's match has begun" "$dir/$name.log" || fail "the $name started before its host"
+done
+grep -q "Network play stopped" "$dir"/*.log && fail "a network action failed"
 for arg in "$@"; do
     case $arg in
     -TaskTest=*)
@@ -67,19 +77,20 @@ for arg in "$@"; do
         ;;
     esac
 done
-for name in host joiner; do
-    grep -q "Match of $turns turns played" "$dir/$name.log" || fail "the $name did not play its $turns turns"
-    [ -s "$dir/$name.txt" ] || fail "the $name wrote no digest"
-done
 owners() { sed -n 's/^owner \([0-9]*\) .*/\1/p' "$1" | sort -u | tr '\n' ' '; }
-echo "host's digest: owners $(owners "$dir/host.txt"), $(wc -l < "$dir/host.txt") line(s)"
-echo "joiner's digest: owners $(owners "$dir/joiner.txt"), $(wc -l < "$dir/joiner.txt") line(s)"
-# Each machine has the other's units: the joiner's copies at the host, and the host's at the
-# joiner (those of the messages sent after it joined, which ran once it caught up).
-for name in host joiner; do
-    [ "$(owners "$dir/$name.txt" | wc -w)" -eq 2 ] || fail "the $name's digest does not hold both players' units"
+files=
+for name in $peers; do
+    # The host plays on (twice as long at most) until its joiners' units are written there.
+    grep -q "Match of [0-9]* turns played" "$dir/$name.log" || fail "the $name did not play its $turns turns"
+    [ -s "$dir/$name.txt" ] || fail "the $name wrote no digest"
+    echo "$name's digest: owners $(owners "$dir/$name.txt"), $(wc -l < "$dir/$name.txt") line(s)"
+    # Each machine has every other's units: the joiners' copies at the host, and the others' at
+    # each joiner (those of the messages sent after it joined, which ran once it caught up).
+    [ "$(owners "$dir/$name.txt" | wc -w)" -eq $((joiners + 1)) ] || fail "the $name's digest does not hold every player's units"
+    files="$files $dir/$name.txt"
 done
-"$tool" "$dir/host.txt" "$dir/joiner.txt" > "$dir/netdigest.out"
+# shellcheck disable=SC2086
+"$tool" $files > "$dir/netdigest.out"
 rc=$?
 head -n 40 "$dir/netdigest.out"
 summary=$(grep "^netdigest: [0-9]* group(s) shared" "$dir/netdigest.out")
@@ -91,11 +102,14 @@ still=$(echo "$summary" | sed -n 's/.* \([0-9]*\) unit line(s) compared (\([0-9]
 [ -n "$still" ] && [ "${still% *}" -gt "${still#* }" ] || fail "no unit at rest was compared: $summary"
 differ=$(grep "^owner .*: unit " "$dir/netdigest.out")
 [ -z "$differ" ] || fail "the peers' digests differ: $(echo "$differ" | head -n 20)"
-# The joiner rebuilt the host's map objects from the game state, each a copy at the host's place.
-grep -q "Map objects : [1-9][0-9]* object(s) from the host's game state" "$dir/joiner.log" ||
-    fail "the joiner did not get the host's map objects"
-sed -n 's/.*\(Map object [A-Za-z]* \[[^]]*\] type [^ ]* at [^ ]*\).*/\1/p' "$dir/host.log" | sort -u |
-    while read -r line; do grep -qF "$line id " "$dir/joiner.log" || echo "$line"; done > "$dir/missing.txt"
-[ -s "$dir/missing.txt" ] && fail "the joiner lacks the host's $(tr '\n' ';' < "$dir/missing.txt")"
+# Each joiner rebuilt the host's map objects from the game state, each a copy at the host's place.
+sed -n 's/.*\(Map object [A-Za-z]* \[[^]]*\] type [^ ]* at [^ ]*\).*/\1/p' "$dir/host.log" | sort -u > "$dir/objects.txt"
+for name in $peers; do
+    [ "$name" = host ] && continue
+    grep -q "Map objects : [1-9][0-9]* object(s) from the host's game state" "$dir/$name.log" ||
+        fail "the $name did not get the host's map objects"
+    while read -r line; do grep -qF "$line id " "$dir/$name.log" || echo "$line"; done < "$dir/objects.txt" > "$dir/missing.txt"
+    [ -s "$dir/missing.txt" ] && fail "the $name lacks the host's $(tr '\n' ';' < "$dir/missing.txt")"
+done
 rm -rf "$dir"
 echo "PASS net play: $summary"

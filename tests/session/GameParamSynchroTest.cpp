@@ -270,6 +270,11 @@ TEST_F(GameParamsTest, ACampReadFromAPeerIsRegisteredBeforeTheAlliancesAreRebuil
     EXPECT_EQ(WorldContext().LocalCamp, received);
     // A second camp for the same player is dropped: the first stays hers.
     EXPECT_EQ(Params->SetPlayerCamp(7, TCamp::CreateNamed<TCamp>("Encore", 0)), received);
+
+    // A third player's camp that comes before the news of him is his once he is known.
+    TCamp* early = Params->SetPlayerCamp(9, TCamp::CreateNamed<TCamp>("Camp9", 0));
+    EXPECT_EQ(Carte()->FindPlayer(9), nullptr);
+    EXPECT_EQ(Params->AddPlayer(9, "Tard")->Camp, early);
 }
 
 TEST_F(GameParamsTest, AStartingPointIsDrawnAmongTheFreeOnesAndGoesToItsAddresseeOnly) {
