@@ -401,6 +401,35 @@ bool HoldMatchForJoiners(int32_t joiners) {
     return came >= joiners;
 }
 
+bool HoldMatchForHost() {
+    TReseauActivationHelper* a = Activation();
+    TGameNetApplicationManager* m = ActiveManager();
+    TGameNetMessageTask* task = SessionContext().MessageTask;
+    if (!a || !m || !m->IsStarted() || m->IsHost() || !task) return true;
+    // Something the host's match sent after the game state this joiner got.
+    auto hostPlays = [&] {
+        const TPlayerInfo* local = a->GetParams() ? a->GetParams()->GetLocalInfo() : LocalPlayerInfo();
+        TPlayer* host = m->GetHostPlayer();
+        TMessageFacet* facet = task->GetFacet();
+        if (!local || !local->GameStateReceived || !host || !host->PlayerId || !facet) return false;
+        for (const TMessageEnveloppe* e : facet->GetIncoming())
+            if (e->SenderID == int64_t(host->PlayerId) && !e->IsNonGuaranteed &&
+                uint32_t(e->MessageIndex) > host->LastExecutedMessage)
+                return true;
+        return false;
+    };
+    constexpr int kStepMs = 100, kSteps = 600;
+    SendDebugMessage("Network play : this match waits for the host's to begin");
+    for (int step = 0; step < kSteps && !hostPlays(); ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        m->ProcessMessages();
+    }
+    const bool plays = hostPlays();
+    SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
+                           : "Network play : nothing from the host's match in 60 s, this one starts alone");
+    return plays;
+}
+
 void InstallNetworkPlayImports() {
     TSessionContext& s = SessionContext();
     // A network action that failed (no answer, the host gone) ends the match start-up: the
@@ -441,6 +470,7 @@ void UninstallNetworkPlayImports() {
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;
     s.OwnerMessagesDone = nullptr;
+    s.OwnerMessagesMayRun = nullptr;
     if (UnitsContext().SubmitPositionFacet == &SubmitPositionFacet()) UnitsContext().SubmitPositionFacet = nullptr;
     TWorldImports& w = WorldImports();
     w.LocalPlayerId = nullptr;

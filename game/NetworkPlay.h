@@ -29,6 +29,11 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
 // its game state), answering their messages meanwhile; 60 s at most, or none without a hosted
 // session. False, reported, when they did not all come.
 bool HoldMatchForJoiners(int32_t joiners);
+// A joiner's match that runs its turns without sleep waits at its first turn until the host's
+// match has sent something past the game state it got (the host may be waiting for others),
+// so that it does not play its turns alone; 60 s at most, or none when not joined. False,
+// reported, when nothing came.
+bool HoldMatchForHost();
 
 void InstallNetworkPlayImports();
 void UninstallNetworkPlayImports();

@@ -80,6 +80,10 @@ struct TSessionContext {
     // here (another's): what his units are now can be set against the other machines' at the
     // same point (game/ writes it with -Digest). Nil: nothing.
     std::function<void(uint32_t owner, uint32_t index)> OwnerMessagesDone;
+    // Whether what `owner` sent may run now; false keeps it, and all that arrived after it, for a
+    // later turn (game/ says false while his units at his last index are still to be written,
+    // so that a later message of his never runs before they are). Nil: always.
+    std::function<bool(uint32_t owner)> OwnerMessagesMayRun;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

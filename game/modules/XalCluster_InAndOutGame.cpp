@@ -288,13 +288,22 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         if (FRun.MatchTurns == 0 && !FRun.EndAtOnce)
             throw EQuitGame("Match saved at turn " + std::to_string(matchTurns) + " (-SaveAtTurn)", 1);
     }
-    if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns) || FRun.EndAtOnce) {
+    // A host that waited for joiners plays on (as long again at most) until each one's messages
+    // have run here and his units were written, so that its digest holds every player's.
+    const bool joinersUnheard = FWaitJoiners > 0 && FNetworkDigest && matchTurns < 2 * FRun.MatchTurns &&
+                                int32_t(FRemoteOwnersWritten.size()) < FWaitJoiners;
+    if (FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && joinersUnheard && !FPlayingOnForJoiners) {
+        FPlayingOnForJoiners = true;
+        SendDebugMessage("Match end : " + std::to_string(matchTurns) + " turns, played on until every joiner's units are written here");
+    }
+    if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && !joinersUnheard) || FRun.EndAtOnce) {
         ReportMatchEnd(matchTurns);
         // A network game's digest was written owner by owner as the messages went.
         if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
         if (FNetworkDigest) {
             WriteDueDigests(true);
             SessionContext().OwnerMessagesDone = nullptr;
+            SessionContext().OwnerMessagesMayRun = nullptr;
         }
         throw EQuitGame("Match of " + std::to_string(matchTurns) + " turns played (-MatchTurns)", 1);
     }
@@ -310,11 +319,18 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
                          (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
     // A host's joiners catch up before its first turn, so they see the whole match.
     if (FWaitJoiners > 0) HoldMatchForJoiners(FWaitJoiners);
+    // A joiner that would otherwise race through its turns before its host has begun.
+    if (FRun.ExactTurns() && SessionIsNetworkGame()) HoldMatchForHost();
     if (!FDigestFile.empty() && SessionIsNetworkGame()) {
         // Each player's units, every time his messages went out from here or ran here.
         FNetworkDigest = true;
         platform::WriteWholeFile(FDigestFile, "");
         SessionContext().OwnerMessagesDone = [this](uint32_t owner, uint32_t index) { OwnerMessagesDone(owner, index); };
+        // A message that ran within the turns before his units are written would show in them.
+        SessionContext().OwnerMessagesMayRun = [this](uint32_t owner) {
+            return std::none_of(FPendingDigests.begin(), FPendingDigests.end(),
+                                [owner](const TPendingDigest& d) { return d.Owner == owner; });
+        };
         SendDebugMessage("Digest : network game, each player's units written to " + FDigestFile + " as his messages go");
     }
     if (FRun.ComputerOnly) {
@@ -348,9 +364,10 @@ void TXalCluster_InAndOutGame::WriteDueDigests(bool all) {
     const int32_t now = c ? c->GetNoTour() : 0;
     size_t kept = 0;
     for (const TPendingDigest& d : FPendingDigests) {
-        if (all || d.DueTurn <= now)
+        if (all || d.DueTurn <= now) {
             AppendOwnerDigest(FDigestFile, d.Owner, d.Index);
-        else
+            FRemoteOwnersWritten.insert(d.Owner);
+        } else
             FPendingDigests[kept++] = d;
     }
     FPendingDigests.resize(kept);

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ private:
     };
     static constexpr int32_t kDigestDelayTurns = 2;
     std::vector<TPendingDigest> FPendingDigests;
+    // The other players whose units were written here at least once.
+    std::set<uint32_t> FRemoteOwnersWritten;
+    bool FPlayingOnForJoiners = false;
     void OwnerMessagesDone(uint32_t owner, uint32_t index);
     void WriteDueDigests(bool all);
 

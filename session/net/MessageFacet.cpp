@@ -107,6 +107,14 @@ void TMessageFacet::ProcessIncoming() {
     if (!FTask || FIncoming.empty() || !FTask->SynchronizedWithHost() || !FTask->CanExecute()) return;
     std::vector<TMessageEnveloppe*> batch;
     batch.swap(FIncoming);
+    // What may not run yet waits, in its order, with all that came after it.
+    if (const auto& mayRun = SessionContext().OwnerMessagesMayRun) {
+        const auto held = std::find_if(batch.begin(), batch.end(), [&](const TMessageEnveloppe* e) {
+            return e->SenderID >= 0 && e->SenderID <= int64_t(UINT32_MAX) && !mayRun(uint32_t(e->SenderID));
+        });
+        FIncoming.assign(held, batch.end());
+        batch.erase(held, batch.end());
+    }
     // The players whose guaranteed messages ran, in the order they first did.
     std::vector<TPlayer*> advanced;
     for (TMessageEnveloppe* e : batch) {

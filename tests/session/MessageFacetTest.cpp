@@ -137,6 +137,23 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     EXPECT_EQ(done.back(), (std::pair<uint32_t, uint32_t>{host.Net.LocalId(), 3}));
     SessionContext().OwnerMessagesDone = nullptr;
 
+    // While the host's messages may not run, they wait in their order, and so does what came
+    // after them.
+    bool hostMayRun = false;
+    SessionContext().OwnerMessagesMayRun = [&](uint32_t owner) { return owner != host.Net.LocalId() || hostMayRun; };
+    auto* held = XalNew<TNewList>();
+    held->Add(NewEnvelope(NewTestEffet("d"), 0, 4, false));
+    held->Add(NewEnvelope(NewTestEffet("e"), 0, 5, false));
+    bob.Task->GetFacet()->ReceiveMessages(held, host.Net.LocalId());
+    bob.Task->RunTurn(3);
+    EXPECT_EQ(bob.Task->Runs.size(), 6u);
+    EXPECT_EQ(bob.Task->GetFacet()->GetIncoming().size(), 2u);
+    hostMayRun = true;
+    bob.Task->RunTurn(4);
+    EXPECT_EQ(std::vector<std::string>(bob.Task->Runs.begin() + 6, bob.Task->Runs.end()),
+              (std::vector<std::string>{"d", "e"}));
+    SessionContext().OwnerMessagesMayRun = nullptr;
+
     // Nothing more to send: nothing goes out.
     host.Task->RunTurn(3);
     EXPECT_EQ(host.Transport->NbOctetsSent, sent);
