@@ -275,7 +275,7 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
             scene->TakeAScreenShot = FShotPending = true;
         }
     }
-    if (FNetworkDigest) WriteDueDigests(false);
+    if (FNetworkDigest) WriteDueDigests();
     const int32_t turns = c->GetStepCount() - FMatchFirstStep;
     if (FTurnLimit > 0 && turns >= FTurnLimit)
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
@@ -301,7 +301,8 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         // A network game's digest was written owner by owner as the messages went.
         if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
         if (FNetworkDigest) {
-            WriteDueDigests(true);
+            // The digests due were written above; those not due yet stay out: the effects of a
+            // message still under way would show half done.
             SessionContext().OwnerMessagesDone = nullptr;
             SessionContext().OwnerMessagesMayRun = nullptr;
         }
@@ -359,12 +360,12 @@ void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index)
     FPendingDigests.push_back({owner, index, (c ? c->GetNoTour() : 0) + kDigestDelayTurns});
 }
 
-void TXalCluster_InAndOutGame::WriteDueDigests(bool all) {
+void TXalCluster_InAndOutGame::WriteDueDigests() {
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     const int32_t now = c ? c->GetNoTour() : 0;
     size_t kept = 0;
     for (const TPendingDigest& d : FPendingDigests) {
-        if (all || d.DueTurn <= now) {
+        if (d.DueTurn <= now) {
             AppendOwnerDigest(FDigestFile, d.Owner, d.Index);
             FRemoteOwnersWritten.insert(d.Owner);
         } else

@@ -154,7 +154,7 @@ private:
     std::set<uint32_t> FRemoteOwnersWritten;
     bool FPlayingOnForJoiners = false;
     void OwnerMessagesDone(uint32_t owner, uint32_t index);
-    void WriteDueDigests(bool all);
+    void WriteDueDigests();
 
     TXalCluster* FMouse = nullptr;
     TXalCluster* FIntro = nullptr;
