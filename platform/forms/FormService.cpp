@@ -11,17 +11,25 @@ namespace platform::forms {
 
 namespace {
 
-TFormService* gService = nullptr;
-THeadlessForms* gDefaultHeadless = nullptr;
-TImGuiForms* gDefaultImGui = nullptr;
+// The program's one form service, as the dialogs keep theirs.
+struct TFormsState {
+    TFormService* Service = nullptr;
+    THeadlessForms* DefaultHeadless = nullptr;
+    TImGuiForms* DefaultImGui = nullptr;
+};
+
+TFormsState& State() {
+    static TFormsState state;
+    return state;
+}
 
 TFormService& DefaultService() {
     if (HasDisplay()) {
-        if (!gDefaultImGui) gDefaultImGui = new TImGuiForms();
-        return *gDefaultImGui;
+        if (!State().DefaultImGui) State().DefaultImGui = new TImGuiForms();
+        return *State().DefaultImGui;
     }
-    if (!gDefaultHeadless) gDefaultHeadless = new THeadlessForms();
-    return *gDefaultHeadless;
+    if (!State().DefaultHeadless) State().DefaultHeadless = new THeadlessForms();
+    return *State().DefaultHeadless;
 }
 
 // A form answered more often than this is closed: a click that never ends it must not loop.
@@ -138,8 +146,8 @@ void THeadlessForms::ShowModeless(TForm& form) {
 
 void THeadlessForms::Hide(TForm& form) { form.Hide(); }
 
-TFormService& Forms() { return gService ? *gService : DefaultService(); }
-void SetFormService(TFormService* service) { gService = service; }
+TFormService& Forms() { return State().Service ? *State().Service : DefaultService(); }
+void SetFormService(TFormService* service) { State().Service = service; }
 
 TScopedForms::TScopedForms() : FPrevious(&Forms()) {
     SetFormService(&Headless);
