@@ -214,11 +214,6 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
 void RegisterUnitsClasses() { RegisterClassArray(UnitsClassList()); }
 
 void RegisterClassesUpToUnits() {
-    RegisterDataLanguageClasses();
-    RegisterRenderCoreClasses();
-    RegisterRenderSceneClasses();
-    RegisterWorldClasses();
-    RegisterEffectsClasses();
-    RegisterRenderWorldClasses();
+    RegisterClassesUpToRenderWorld();
     RegisterUnitsClasses();
 }

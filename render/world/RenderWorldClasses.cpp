@@ -1,6 +1,10 @@
 #include "render/world/RenderWorldClasses.h"
 
+#include "effects/EffectsClasses.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "render/core/RenderCoreClasses.h"
+#include "render/scene/RenderSceneClasses.h"
+#include "world/WorldClasses.h"
 // The terrain description maps name.
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 // The lightmapped terrain descriptions maps name.
@@ -80,3 +84,12 @@ const std::vector<TXalClassRef>& RenderWorldInternalClassList() {
 }
 
 void RegisterRenderWorldClasses() { RegisterClassArray(RenderWorldClassList()); }
+
+void RegisterClassesUpToRenderWorld() {
+    RegisterDataLanguageClasses();
+    RegisterRenderCoreClasses();
+    RegisterRenderSceneClasses();
+    RegisterWorldClasses();
+    RegisterEffectsClasses();
+    RegisterRenderWorldClasses();
+}

@@ -10,3 +10,5 @@ const std::vector<TXalClassRef>& RenderWorldClassList();
 const std::vector<TXalClassRef>& RenderWorldInternalClassList();
 // Registers RenderWorldClassList; registering again adds nothing.
 void RegisterRenderWorldClasses();
+// Registers the data language's classes and those of every library up to this one, in order.
+void RegisterClassesUpToRenderWorld();

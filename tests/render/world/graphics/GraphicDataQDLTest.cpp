@@ -30,12 +30,7 @@
 TEST(GraphicDataQDL, TheDemoUnitTypeBindsAndBuildsItsGraphics) {
     static bool registered = false;
     if (!registered) {
-        RegisterDataLanguageClasses();
-        RegisterRenderCoreClasses();
-        RegisterRenderSceneClasses();
-        RegisterWorldClasses();
-        RegisterEffectsClasses();
-        RegisterRenderWorldClasses();
+        RegisterClassesUpToRenderWorld();
         registered = true;
     }
     const char* source = std::getenv("XAL_TEST_SOURCE_DIR");

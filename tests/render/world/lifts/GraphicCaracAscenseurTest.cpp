@@ -85,12 +85,7 @@ protected:
         GridFixture::SetUp();
         static bool registered = false;
         if (!registered) {
-            RegisterDataLanguageClasses();
-            RegisterRenderCoreClasses();
-            RegisterRenderSceneClasses();
-            RegisterWorldClasses();
-            RegisterEffectsClasses();
-            RegisterRenderWorldClasses();
+            RegisterClassesUpToRenderWorld();
             registered = true;
         }
         XalGCModes() = TXalGCModes{};
