@@ -1,6 +1,7 @@
 #include "game/NetworkPlay.h"
 
 #include <charconv>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -385,16 +386,24 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
     return true;
 }
 
+namespace {
+// Handles the session's messages every 100 ms until `done` (60 s at most); whether it came.
+bool WaitAnsweringMessages(TGameNetApplicationManager* m, const std::function<bool()>& done) {
+    constexpr int kStepMs = 100, kSteps = 600;
+    for (int step = 0; step < kSteps && !done(); ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        m->ProcessMessages();
+    }
+    return done();
+}
+}  // namespace
+
 bool HoldMatchForJoiners(int32_t joiners) {
     TReseauActivationHelper* a = Activation();
     TGameNetApplicationManager* m = ActiveManager();
     if (joiners <= 0 || !a || !m || !m->IsStarted() || !m->IsHost() || !a->GetContent()) return true;
-    constexpr int kStepMs = 100, kSteps = 600;
     SendDebugMessage("Network play : the match waits for " + std::to_string(joiners) + " joiner(s)");
-    for (int step = 0; step < kSteps && a->GetContent()->GetJoinersCaughtUp() < joiners; ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-        m->ProcessMessages();
-    }
+    WaitAnsweringMessages(m, [&] { return a->GetContent()->GetJoinersCaughtUp() >= joiners; });
     const int32_t came = a->GetContent()->GetJoinersCaughtUp();
     SendDebugMessage("Network play : " + std::to_string(came) + " of " + std::to_string(joiners) +
                      " joiner(s) caught up, the match starts");
@@ -418,13 +427,8 @@ bool HoldMatchForHost() {
                 return true;
         return false;
     };
-    constexpr int kStepMs = 100, kSteps = 600;
     SendDebugMessage("Network play : this match waits for the host's to begin");
-    for (int step = 0; step < kSteps && !hostPlays(); ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-        m->ProcessMessages();
-    }
-    const bool plays = hostPlays();
+    const bool plays = WaitAnsweringMessages(m, hostPlays);
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");
     return plays;

@@ -173,22 +173,22 @@ bool TAskCampAction::Execute(TReseauActionContext& c) {
         return false;
     }
     c.Synchro->SendAskCamp(c.LocalId(), local->TeamNumber);
-    auto everyPlayerHasACamp = [&] {
+    // Whether every player of the map has his camp; the ids of those without, in `missing`.
+    auto everyPlayerHasACamp = [&](std::string* missing) {
         TCarteInfo* carte = c.Params->GetCurrentCarte();
         if (!carte || !carte->PlayerInfoList) return false;
-        for (int i = 0; i < carte->PlayerInfoList->GetCount(); ++i) {
-            auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i));
-            if (p && !p->Camp) return false;
-        }
-        return true;
+        bool all = true;
+        for (int i = 0; i < carte->PlayerInfoList->GetCount(); ++i)
+            if (auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i)); p && !p->Camp) {
+                all = false;
+                if (!missing) break;
+                *missing += (missing->empty() ? "" : ", ") + std::to_string(p->PlayerID);
+            }
+        return all;
     };
-    if (!c.WaitUntil(everyPlayerHasACamp, "the players' camps")) {
-        // Whose camp never came.
+    if (!c.WaitUntil([&] { return everyPlayerHasACamp(nullptr); }, "the players' camps")) {
         std::string missing;
-        if (TCarteInfo* carte = c.Params->GetCurrentCarte(); carte && carte->PlayerInfoList)
-            for (int i = 0; i < carte->PlayerInfoList->GetCount(); ++i)
-                if (auto* p = dynamic_cast<TPlayerInfo*>(carte->PlayerInfoList->GetItem(i)); p && !p->Camp)
-                    missing += (missing.empty() ? "" : ", ") + std::to_string(p->PlayerID);
+        everyPlayerHasACamp(&missing);
         if (!missing.empty()) c.Failure += " (none yet for player " + missing + ")";
         return false;
     }
