@@ -4,9 +4,10 @@
 # picks a free display number itself (-displayfd), so runs side by side never race for one as
 # `xvfb-run -a` can. The leak checker stays on; the suppression file beside this script names
 # the only leaks left by the libraries under the window and GL layer (D-Bus, Mesa), not ours.
+# XAL_XVFB_SCREEN sets the screen (default 1280x1024x24): a smaller one draws for less.
 here=$(cd "$(dirname "$0")" && pwd)
 d=$(mktemp -d "${TMPDIR:-/tmp}/xalxvfb-XXXXXX") || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$d/display" 2>"$d/server.log" &
+Xvfb -displayfd 3 -screen 0 "${XAL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$d/display" 2>"$d/server.log" &
 server=$!
 waited=0
 while ! grep -q '^[0-9][0-9]*$' "$d/display" 2>/dev/null; do

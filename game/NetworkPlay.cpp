@@ -261,11 +261,12 @@ bool ChooseNetworkIdentity(const std::string& loginName, std::string& mapDevName
     return RunNetworkLauncher(ctx, loginName, mapDevName);
 }
 
-// Headless, the forms of the command line's network game answer themselves: the start window
-// takes the network game, the host creates its session and the joiner finds the host (waiting
-// for it to come up, 30 s at most) and joins it.
+// Where forms answer themselves (headless, or VARGANTS_FORM_ANSWERS with a display), those of
+// the command line's network game do so: the start window takes the network game, the host
+// creates its session and the joiner finds the host (waiting for it to come up, 30 s at most)
+// and joins it.
 void AnswerLauncherForms(const TNetworkPlayOptions& o) {
-    if (!o.Asked() || platform::HasDisplay()) return;
+    if (!o.Asked()) return;
     auto* forms = dynamic_cast<platform::forms::THeadlessForms*>(&platform::forms::Forms());
     if (!forms) return;
     forms->SetPolicy("StartWindow", {"Read Me First", "Multi-player game"});
@@ -434,6 +435,25 @@ bool HoldMatchForHost() {
     return plays;
 }
 
+void AnswerHeldGameStates() {
+    TReseauActivationHelper* a = Activation();
+    TSessionContentManager* content = a && a->IsActive() ? a->GetContent() : nullptr;
+    if (!content || !content->GetGameStatesHeld()) return;
+    SendDebugMessage("Network play : " + std::to_string(content->GetGameStatesHeld()) +
+                     " game state(s) asked while the map loaded, answered now");
+    content->AnswerHeldGameStates();
+}
+
+int32_t SessionOtherPlayers() {
+    TGameNetApplicationManager* m = ActiveManager();
+    TPlayers* players = m && m->IsStarted() ? m->GetPlayers() : nullptr;
+    const uint32_t local = SessionLocalPlayerId();
+    int32_t others = 0;
+    for (int i = 0; players && i < players->GetCount(); ++i)
+        if (const TPlayer* p = players->Player(i); p && p->PlayerId && p->PlayerId != local) ++others;
+    return others;
+}
+
 void InstallNetworkPlayImports() {
     TSessionContext& s = SessionContext();
     // A network action that failed (no answer, the host gone) ends the match start-up: the
@@ -447,6 +467,11 @@ void InstallNetworkPlayImports() {
     // joiner asks; its units come as copies through the messages.
     s.FillContentHooks = [](TSessionContentManager* content) {
         content->ReplayLayer = CalqueDivers();
+        // Before its first turn the host's map objects may not stand yet.
+        content->GameStateReady = [] {
+            const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+            return loop && loop->MatchBegun();
+        };
         content->SnapshotRecords = [] {
             TSaveKardun* saver = GetSaveKardun();
             return saver ? saver->SnapshotMapObjects() : std::vector<TSuperXalObject*>{};

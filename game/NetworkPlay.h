@@ -34,6 +34,10 @@ bool HoldMatchForJoiners(int32_t joiners);
 // so that it does not play its turns alone; 60 s at most, or none when not joined. False,
 // reported, when nothing came.
 bool HoldMatchForHost();
+// A host answers the game states asked before its match began.
+void AnswerHeldGameStates();
+// The session's players other than this machine's (0 outside a session).
+int32_t SessionOtherPlayers();
 
 void InstallNetworkPlayImports();
 void UninstallNetworkPlayImports();

@@ -288,15 +288,22 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         if (FRun.MatchTurns == 0 && !FRun.EndAtOnce)
             throw EQuitGame("Match saved at turn " + std::to_string(matchTurns) + " (-SaveAtTurn)", 1);
     }
-    // A host that waited for joiners plays on (as long again at most) until each one's messages
-    // have run here and his units were written, so that its digest holds every player's.
-    const bool joinersUnheard = FWaitJoiners > 0 && FNetworkDigest && matchTurns < 2 * FRun.MatchTurns &&
-                                int32_t(FRemoteOwnersWritten.size()) < FWaitJoiners;
-    if (FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && joinersUnheard && !FPlayingOnForJoiners) {
-        FPlayingOnForJoiners = true;
-        SendDebugMessage("Match end : " + std::to_string(matchTurns) + " turns, played on until every joiner's units are written here");
+    // A network match with a digest plays on until each other player's messages have run here
+    // and his units were written, so that its digest holds every player's: at the clock's pace,
+    // so that a slower machine catches up, and a minute at most; a session left alone has no one
+    // more to wait for.
+    constexpr int64_t kPlayOnNs = 60'000'000'000;
+    const bool ownersUnheard = FOwnersToHear > 0 && FNetworkDigest &&
+                               int32_t(FRemoteOwnersWritten.size()) < FOwnersToHear && SessionOtherPlayers() > 0 &&
+                               (!FPlayingOnForOwners || platform::MonotonicNs() - FPlayOnStartNs < kPlayOnNs);
+    if (FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && ownersUnheard && !FPlayingOnForOwners) {
+        FPlayingOnForOwners = true;
+        FPlayOnStartNs = platform::MonotonicNs();
+        c->SetExactTurns(false);
+        SendDebugMessage("Match end : " + std::to_string(matchTurns) +
+                         " turns, played on until every other player's units are written here");
     }
-    if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && !joinersUnheard) || FRun.EndAtOnce) {
+    if ((FRun.MatchTurns > 0 && matchTurns >= FRun.MatchTurns && !ownersUnheard) || FRun.EndAtOnce) {
         ReportMatchEnd(matchTurns);
         // A network game's digest was written owner by owner as the messages went.
         if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
@@ -318,10 +325,16 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, without sleep (") +
                          (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+    // The game states joiners asked for while this host was loading its map.
+    AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
     if (FWaitJoiners > 0) HoldMatchForJoiners(FWaitJoiners);
     // A joiner that would otherwise race through its turns before its host has begun.
     if (FRun.ExactTurns() && SessionIsNetworkGame()) HoldMatchForHost();
+    // The players there now: a host's joiners, or a joiner's host and fellow joiners.
+    FOwnersToHear = FWaitJoiners > 0 ? FWaitJoiners : FRun.ExactTurns() ? SessionOtherPlayers() : 0;
+    FRemoteOwnersWritten.clear();
+    FPlayingOnForOwners = false;
     if (!FDigestFile.empty() && SessionIsNetworkGame()) {
         // Each player's units, every time his messages went out from here or ran here.
         FNetworkDigest = true;

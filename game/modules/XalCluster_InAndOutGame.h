@@ -31,6 +31,8 @@ public:
     void RegisterVarGlobal() override;
     void ReleaseResources() override;
     static TXalCluster_InAndOutGame* Global();
+    // A match is on and its first turn has come: its map objects stand.
+    bool MatchBegun() const { return FInMatch && FMatchFirstStep >= 0; }
 
     void DeclareSubClusters() override;
     // The game; never returns (the process ends through the orderly quit).
@@ -152,7 +154,10 @@ private:
     std::vector<TPendingDigest> FPendingDigests;
     // The other players whose units were written here at least once.
     std::set<uint32_t> FRemoteOwnersWritten;
-    bool FPlayingOnForJoiners = false;
+    // How many of them the match's end waits for (played on, a minute at most).
+    int32_t FOwnersToHear = 0;
+    bool FPlayingOnForOwners = false;
+    int64_t FPlayOnStartNs = 0;
     void OwnerMessagesDone(uint32_t owner, uint32_t index);
     void WriteDueDigests();
 

@@ -70,7 +70,8 @@ private:
     bool FQuiet = false;
 };
 
-// The current service; chosen on first use from HasDisplay(). SetFormService(nullptr) goes back
+// The current service; chosen on first use: the ImGui service when HasDisplay() and no form
+// answers are asked (VARGANTS_FORM_ANSWERS), else the headless one. SetFormService(nullptr) goes back
 // to that choice; the caller keeps ownership of what it installs.
 TFormService& Forms();
 void SetFormService(TFormService* service);

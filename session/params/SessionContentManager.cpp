@@ -71,6 +71,7 @@ void TSessionContentManager::PlayerDestroyed(TSuperXalObject* o) {
     auto* p = dynamic_cast<TPlayer*>(o);
     if (!p) return;
     FCaughtUp.erase(p->PlayerId);
+    FGameStatesHeld.erase(p->PlayerId);
     if (FParams) FParams->RemovePlayer(p->PlayerId);
 }
 
@@ -94,12 +95,29 @@ void TSessionContentManager::SetNomStartingPoint(TSuperXalObject* o) {
 
 void TSessionContentManager::AskGameState(TSuperXalObject* o) {
     auto* m = dynamic_cast<TAskGameStateMessage*>(o);
-    if (!m || !FSynchro || !IsHost()) return;
+    if (!m || !FSynchro || !IsHost() || m->PlayerId < 0 || m->PlayerId > int64_t(UINT32_MAX)) return;
+    if (GameStateReady && !GameStateReady()) {
+        FGameStatesHeld.insert(uint32_t(m->PlayerId));
+        return;
+    }
+    SendGameStateTo(uint32_t(m->PlayerId));
+}
+
+void TSessionContentManager::AnswerHeldGameStates() {
+    if (!FSynchro || !IsHost()) return;
+    const std::set<uint32_t> held = std::move(FGameStatesHeld);
+    FGameStatesHeld.clear();
+    // A joiner who left meanwhile is answered no more.
+    for (uint32_t asker : held)
+        if (!FManager || FManager->FindPlayer(asker)) SendGameStateTo(asker);
+}
+
+void TSessionContentManager::SendGameStateTo(uint32_t asker) {
     const std::vector<TSuperXalObject*> records = SnapshotRecords ? SnapshotRecords() : std::vector<TSuperXalObject*>{};
-    const auto joined = FSentWhenJoined.find(uint32_t(m->PlayerId));
-    FSynchro->SendGameState(records, uint32_t(m->PlayerId), joined == FSentWhenJoined.end() ? -1 : joined->second);
+    const auto joined = FSentWhenJoined.find(asker);
+    FSynchro->SendGameState(records, asker, joined == FSentWhenJoined.end() ? -1 : joined->second);
     ++FGameStatesSent;
-    FCaughtUp.insert(uint32_t(m->PlayerId));
+    FCaughtUp.insert(asker);
 }
 
 int32_t TSessionContentManager::GetJoinersCaughtUp() const {

@@ -46,6 +46,9 @@ public:
     // Starts the task that reloads the map objects once the host's messages up to `index` ran.
     void StartReplayTask(uint32_t hostId, int32_t index);
 
+    // Answers the game states asked while the host's match was not ready yet.
+    void AnswerHeldGameStates();
+    int32_t GetGameStatesHeld() const { return int32_t(FGameStatesHeld.size()); }
     // The records that came with the game state, now the caller's.
     std::vector<TSuperXalObject*> TakeReceivedRecords();
     // The game states this host has sent (a joiner asking twice counts twice).
@@ -56,6 +59,9 @@ public:
     // What the map-object saver and loader do (game/ fills them): the records of the map objects
     // now (they stay the saver's), the loading module's shut-down and run.
     std::function<std::vector<TSuperXalObject*>()> SnapshotRecords;
+    // Whether the host's map objects stand (its match has begun): a game state asked before is
+    // held until then, or its records would be missing. Unset: always.
+    std::function<bool()> GameStateReady;
     std::function<void()> ShutdownMapObjects;
     std::function<void()> RunMapObjects;
     // Where the replay task runs (the pausable layer of miscellaneous tasks).
@@ -65,6 +71,7 @@ private:
     uint32_t LocalId() const;
     TPlayerInfo* LocalInfo() const;
     bool IsHost() const;
+    void SendGameStateTo(uint32_t asker);
     // A copy of the camp's published traits to send (nationality, team, delays).
     TCamp* CloneCamp(TCamp* camp) const;
 
@@ -74,6 +81,7 @@ private:
     std::vector<TSuperXalObject*> FReceivedRecords;
     int32_t FGameStatesSent = 0;
     std::set<uint32_t> FCaughtUp;
+    std::set<uint32_t> FGameStatesHeld;
     // The host's last message sent when each joiner joined: what came after reached him, and
     // runs once he caught up.
     std::map<uint32_t, int32_t> FSentWhenJoined;

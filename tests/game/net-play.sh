@@ -9,14 +9,17 @@
 # rest. Any difference fails.
 # HOST ARGS go to the host alone (-TaskTest=Combat: the host keeps two armies fighting, which its
 # joiner sees as copies). JOINERS (default 1) joiners play, each with a camp of its own.
+# With SHOT=1 the first joiner draws on a display (xvfb-run, OpenGL; its forms still answer
+# themselves) and saves pictures of its match, which must show units of the host's camp.
 # Each peer has per-user folders of its own (and its own copy of the warm cache).
-#   [JOINERS=N] net-play.sh VARGANTS NETDIGEST [TURNS [HOST ARGS...]]
+#   [JOINERS=N] [SHOT=1] net-play.sh VARGANTS NETDIGEST [TURNS [HOST ARGS...]]
 set -u
 exe=$1
 tool=$2
 turns=${3:-100}
 shift $(($# < 3 ? $# : 3))
 joiners=${JOINERS:-1}
+shot=${SHOT:-0}
 peers="host $(seq -f 'joiner%g' 1 "$joiners" | tr '\n' ' ')"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/net-play-XXXXXX")
 
@@ -39,10 +42,21 @@ peer() {
     shift
     mkdir -p "$dir/$name/config" "$dir/$name/data" "$dir/$name/cache"
     [ -n "${XDG_CACHE_HOME:-}" ] && [ -d "$XDG_CACHE_HOME" ] && cp -R "$XDG_CACHE_HOME/." "$dir/$name/cache/"
+    # Headless, or on a virtual display of its own with software GL (whose per-user folders the
+    # env below sets back to this peer's).
+    on=
+    headless=1
+    if [ "$shot" = 1 ] && [ "$name" = joiner1 ]; then
+        on="env XAL_XVFB_SCREEN=640x480x24 $(dirname "$0")/../../cmake/with-xvfb.sh"
+        headless=
+        set -- -ShotEvery=1 "$@"
+    fi
     # A peer that waits for the other in vain ends at its own bound; this one ends the rest.
-    XDG_CONFIG_HOME="$dir/$name/config" XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" \
-        VARGANTS_HEADLESS=1 timeout 240 "$exe" -directx=1 -StartWindow=1 -map=MapDuel -intro=0 -noxaldebug=0 \
-        -IAContreIA=1 -seed=7 -MatchTurns="$turns" -Digest="$dir/$name.txt" "$@" > "$dir/$name.log" 2>&1
+    # shellcheck disable=SC2086
+    $on env XDG_CONFIG_HOME="$dir/$name/config" XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" \
+        VARGANTS_HEADLESS=$headless VARGANTS_FORM_ANSWERS=default timeout 240 "$exe" -directx=1 -StartWindow=1 \
+        -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 -seed=7 -MatchTurns="$turns" -Digest="$dir/$name.txt" \
+        "$@" > "$dir/$name.log" 2>&1
 }
 
 peer host -Host="$port" -WaitJoiners="$joiners" "$@" &
@@ -80,7 +94,7 @@ done
 owners() { sed -n 's/^owner \([0-9]*\) .*/\1/p' "$1" | sort -u | tr '\n' ' '; }
 files=
 for name in $peers; do
-    # The host plays on (twice as long at most) until its joiners' units are written there.
+    # Each peer plays on (a minute at most) until the other players' units are written there.
     grep -q "Match of [0-9]* turns played" "$dir/$name.log" || fail "the $name did not play its $turns turns"
     [ -s "$dir/$name.txt" ] || fail "the $name wrote no digest"
     echo "$name's digest: owners $(owners "$dir/$name.txt"), $(wc -l < "$dir/$name.txt") line(s)"
@@ -111,5 +125,13 @@ for name in $peers; do
     while read -r line; do grep -qF "$line id " "$dir/$name.log" || echo "$line"; done < "$dir/objects.txt" > "$dir/missing.txt"
     [ -s "$dir/missing.txt" ] && fail "the $name lacks the host's $(tr '\n' ';' < "$dir/missing.txt")"
 done
+if [ "$shot" = 1 ]; then
+    grep -q -F ", gl)" "$dir/joiner1.log" || fail "the joiner1 did not draw with OpenGL"
+    pictures=$(sed -n 's/.*Screenshot : //p' "$dir/joiner1.log")
+    [ -n "$pictures" ] || fail "the joiner1 saved no picture on its display"
+    for p in $pictures; do [ -s "$p" ] || fail "the joiner1's picture $p is missing"; done
+    echo "joiner1 saved $(echo "$pictures" | wc -l) picture(s) on its display"
+    [ -n "${SHOT_DIR:-}" ] && cp $pictures "$SHOT_DIR"
+fi
 rm -rf "$dir"
 echo "PASS net play: $summary"

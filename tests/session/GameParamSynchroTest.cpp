@@ -107,11 +107,22 @@ TEST(GameParamSynchro, AJoinerGetsItsCampAStartingPointAndTheGameStateFromTheHos
     for (const TStartingPoint& p : host.Params->GetCurrentCarte()->StartingPointList) taken += p.Taken;
     EXPECT_EQ(taken, 1);
 
-    // The game state: the host's message indexes reach the joiner's records.
+    // The game state, asked while the host's map still loads: held, then answered once it
+    // stands; the host's message indexes reach the joiner's records.
+    bool mapStands = false;
+    host.Content->GameStateReady = [&] { return mapStands; };
     host.Net.M->GetLocalPlayer()->LastExecutedMessage = 7;
     bob.Synchro->SendAskGameState(bob.Id());
+    ASSERT_TRUE(game.Pump([&] { return host.Content->GetGameStatesHeld() == 1; }));
+    for (int i = 0; i < 20; ++i) game.Pump([] { return true; });
+    EXPECT_FALSE(bob.Info->GameStateReceived) << "no game state before the host's map stands";
+    EXPECT_EQ(host.Content->GetGameStatesSent(), 0);
+    mapStands = true;
+    host.Content->AnswerHeldGameStates();
     ASSERT_TRUE(game.Pump([&] { return bob.Info->GameStateReceived; }));
     EXPECT_EQ(bob.Net.M->FindPlayer(host.Id())->LastExecutedMessage, 7u);
+    EXPECT_EQ(host.Content->GetGameStatesSent(), 1);
+    EXPECT_EQ(host.Content->GetGameStatesHeld(), 0);
 }
 
 TEST(GameParamSynchro, WhatOnlyTheHostOrACampsOwnerMaySendIsRefusedFromAnyoneElse) {

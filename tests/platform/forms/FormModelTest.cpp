@@ -126,6 +126,19 @@ TEST(FormService, HeadlessAnswersScriptThenPolicyThenDefault) {
     EXPECT_EQ(scope.Headless.Answered()[3], "Sample: \"OK\" (policy)");
 }
 
+TEST(FormService, FormAnswersAskedWithADisplayWaitForNoOne) {
+    TScopedEnv display("DISPLAY", ":99");
+    TScopedEnv headless("VARGANTS_HEADLESS", "");
+    SetFormService(nullptr);
+    {
+        TScopedEnv answers("VARGANTS_FORM_ANSWERS", "default");
+        ASSERT_TRUE(platform::HasDisplay());
+        EXPECT_NE(dynamic_cast<THeadlessForms*>(&Forms()), nullptr) << "answered by policy, display or not";
+    }
+    TScopedEnv answers("VARGANTS_FORM_ANSWERS", "");
+    EXPECT_EQ(dynamic_cast<THeadlessForms*>(&Forms()), nullptr) << "a person answers";
+}
+
 TEST(FormService, AnswerThatDoesNotEndTheFormClosesIt) {
     TScopedForms scope;
     TSample s;
