@@ -79,6 +79,14 @@ bool TReseauActionContext::WaitUntil(const std::function<bool()>& done, const st
     }
 }
 
+bool TReseauActionContext::WaitLongerUntil(int32_t times, const std::function<bool()>& done, const std::string& what) {
+    const int32_t bound = MaxWaitSteps;
+    MaxWaitSteps = bound * times;
+    const bool came = WaitUntil(done, what);
+    MaxWaitSteps = bound;
+    return came;
+}
+
 void TCreateSessionAction::ReleaseResources() {
     if (SessionData) XalFree(SessionData);
     SessionData = nullptr;
@@ -149,7 +157,8 @@ bool TAskGameStateAction::Execute(TReseauActionContext& c) {
         return false;
     }
     c.Synchro->SendAskGameState(c.LocalId());
-    return c.WaitUntil([&] { return local->GameStateReceived; }, "game state");
+    // A host still loading its map answers once its objects stand: the wait allows for that.
+    return c.WaitLongerUntil(2, [&] { return local->GameStateReceived; }, "game state");
 }
 
 bool TUpdateWithGameStateAction::Execute(TReseauActionContext& c) {
@@ -219,11 +228,8 @@ bool TWaitForJoinersAction::Execute(TReseauActionContext& c) {
         }
         return n >= Joiners;
     };
-    const int32_t bound = c.MaxWaitSteps;
-    c.MaxWaitSteps = bound * 2;
     // Those that came play; the others may never come.
-    c.WaitUntil(joinersWithCamps, std::to_string(Joiners) + " joiner(s)");
-    c.MaxWaitSteps = bound;
+    c.WaitLongerUntil(2, joinersWithCamps, std::to_string(Joiners) + " joiner(s)");
     c.Failure.clear();
     return true;
 }

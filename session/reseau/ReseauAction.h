@@ -53,6 +53,8 @@ struct TReseauActionContext {
     // Drains until `done` holds: false with Failure set after MaxWaitSteps steps or when the
     // host left (a joiner that was connected is no longer).
     bool WaitUntil(const std::function<bool()>& done, const std::string& what);
+    // The same, allowed `times` its usual bound.
+    bool WaitLongerUntil(int32_t times, const std::function<bool()>& done, const std::string& what);
 };
 
 class TReseauAction : public TSuperXalObject {

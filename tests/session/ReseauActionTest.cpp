@@ -180,12 +180,14 @@ TEST(ReseauAction, AWaitEndsWhenTheHostLeavesOrNobodyAnswers) {
     joined.QueueAction(select);
     ASSERT_TRUE(joined.Run(bob.C)) << bob.C.Failure;
 
-    // Nobody answers: the host is not driven any more; the wait gives up after its steps.
+    // Nobody answers: the host is not driven any more; the wait gives up after its steps
+    // (twice the bound for the game state: a host may still be loading its map).
     bob.C.Pause = [] {};
     bob.C.MaxWaitSteps = 5;
     TAskGameStateAction ask;
     EXPECT_FALSE(ask.Execute(bob.C));
-    EXPECT_NE(bob.C.Failure.find("no answer after 5 steps"), std::string::npos) << bob.C.Failure;
+    EXPECT_NE(bob.C.Failure.find("no answer after 10 steps"), std::string::npos) << bob.C.Failure;
+    EXPECT_EQ(bob.C.MaxWaitSteps, 5);
 
     // The host leaves: the joiner stops waiting before its steps run out.
     host.Net.M->Stop();
