@@ -96,10 +96,11 @@ void ReleaseLoaded() {
     XalFree(all);
 }
 
-// One load of every file; `fromText` forces the parse and writes no binary.
-void LoadAll(bool fromText) {
+// One load of every file (or of the files `mask` names); `fromText` forces the parse and writes
+// no binary.
+void LoadAll(bool fromText, const char* mask = "Data\\Bench\\*.qdl") {
     TXalFileLoaderQDL::DefaultKind()->Force = fromText ? 1 : 0;
-    TQDLDatabase_Load::Global()->LoadFiles("Data\\Bench\\*.qdl", false);
+    TQDLDatabase_Load::Global()->LoadFiles(mask, false);
     ReleaseLoaded();
 }
 
@@ -129,6 +130,14 @@ double TimedLoad(bool fromText) {
     return CpuSeconds() - start;
 }
 
+// The first file alone: what a process pays once whatever it loads (its first writes to the
+// heap it shares with its parent, the code it runs for the first time), beside one file's work.
+double TimedFirstFile(bool fromText) {
+    const double start = CpuSeconds();
+    LoadAll(fromText, "Data\\Bench\\f0.qdl");
+    return CpuSeconds() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +152,13 @@ int main(int argc, char** argv) {
                 "cached binary %.2f ms, text / cached binary %s (goal >= 10)\n",
                 kFiles, kObjectsPerFile, times.Median("text") * 1000, times.Median("cached binary") * 1000,
                 RatioText(times, "text", "cached binary").c_str());
+    const TPairedTimes first = RunPairedRounds({{"text", [] { return TimedFirstFile(true); }},
+                                                {"cached binary", [] { return TimedFirstFile(false); }}},
+                                               9);
+    std::printf("one file of %d objects alone, paired rounds in fresh processes: text %.2f ms, cached binary %.2f ms, "
+                "text / cached binary %s\n",
+                kObjectsPerFile, first.Median("text") * 1000, first.Median("cached binary") * 1000,
+                RatioText(first, "text", "cached binary").c_str());
     const TPairedTimes warm = RunWarmRounds({{"text", [] { return TimedLoad(true); }},
                                              {"cached binary", [] { return TimedLoad(false); }}},
                                             9);
