@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev rapidjson-dev libssl-dev
   libstb-dev libturbojpeg0-dev
   libassimp-dev libmeshoptimizer-dev
-  libimgui-dev libenet-dev
+  libimgui-dev libenet-dev libmsgpack-cxx-dev
   libvorbis-dev vorbis-tools
   xvfb xauth libgl1-mesa-dri
 )
