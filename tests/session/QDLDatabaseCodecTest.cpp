@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 #include "session/NetBatchFixture.h"
+#include "units/UnitsClasses.h"
+#include "units/anim/requests/EffetRequest.h"
 
 namespace {
 
@@ -172,4 +176,36 @@ TEST(QDLDatabaseCodec, TheCodecNumberToSendWithIsRefusedUnlessPeersReadIt) {
     }
     EXPECT_EQ(CodecForSending("1", reason), nullptr);
     EXPECT_NE(reason.find("peers do not read"), std::string::npos) << reason;
+}
+
+TEST(QDLDatabaseCodec, AReceivedUnitRequestIsFreedWhole) {
+    TNetCodecScope scope;
+    RegisterUnitsClasses();
+    for (int id : {2, 3}) {
+        SCOPED_TRACE(id);
+        // As a unit's requestor sends it: the request on the unit's selector.
+        auto* sur = XalNew<TEffetDescriptorSurCible>();
+        auto* selector = XalNew<TFromUnitID_CibleSelectionneur>();
+        sur->Cible = selector;
+        auto* shoot = XalNew<TEffet_RequestShootEnnemy>();
+        shoot->CibleParam = XalNew<TFromUnitID_CibleSelectionneur>();
+        sur->Effet = shoot;
+        TNewList* batch = XalNew<TNewList>();
+        batch->Add(NewEnvelope(sur, 5, 1, false));
+        const std::vector<uint8_t> bytes = Encoded(FindCodec(id), {batch});
+        FreeRequestEffet(sur);
+        static_cast<TMessageEnveloppe*>(batch->GetItem(0))->MessageContent = nullptr;
+        FreeDecodedObject(batch);
+        std::string reason;
+        TSuperXalObject* back = FindCodec(id)->DecodePeerPayload(bytes.data(), bytes.size(), reason);
+        ASSERT_NE(back, nullptr) << reason;
+        auto* e = dynamic_cast<TMessageEnveloppe*>(dynamic_cast<TNewList*>(back)->GetItem(0));
+        ASSERT_NE(e, nullptr);
+        TEffetDescriptor* content = e->MessageContent;
+        e->MessageContent = nullptr;
+        FreeDecodedObject(back);
+        // The message task frees what ran as one object: the leak checker sees what stays.
+        ASSERT_NE(dynamic_cast<TEffetDescriptorSurCible*>(content), nullptr);
+        XalFree(content);
+    }
 }
