@@ -249,44 +249,6 @@ bool IsLetter(char c) { return ClassOf(c) & kLetter; }
 bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
 bool IsBlank(char c) { return ClassOf(c) & kBlank; }
 
-// A decimal that double arithmetic gives exactly as from_chars would: at most 15 significant
-// digits and a power of ten below 10^23, both exact in a double, so one multiplication or
-// division rounds once, correctly (an export's "0.2500" and "-12.3456" all go this way). False
-// for anything else, which from_chars then reads.
-bool ExactDecimal(const char* s, const char* end, double& out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    uint64_t m = 0;
-    int digits = 0, scale = 0;
-    const char* p = s;
-    for (; p != end && IsDigit(*p); ++p) {
-        m = m * 10 + uint64_t(*p - '0');
-        if (m) ++digits;
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && IsDigit(*p); ++p) {
-            m = m * 10 + uint64_t(*p - '0');
-            if (m) ++digits;
-            --scale;
-        }
-    }
-    if (digits > 15) return false;
-    if (p != end) {  // an exponent: the scanner has checked its form
-        ++p;
-        bool minus = false;
-        if (*p == '+' || *p == '-') minus = *p++ == '-';
-        int e = 0;
-        for (; p != end; ++p) {
-            if (e > 1000) return false;
-            e = e * 10 + (*p - '0');
-        }
-        scale += minus ? -e : e;
-    }
-    if (scale < -22 || scale > 22) return false;
-    out = scale < 0 ? double(m) / kPow10[-scale] : double(m) * kPow10[scale];
-    return true;
-}
-
 class TScanner {
 public:
     // `tape` is where Run writes; ReadValues needs none.
@@ -434,17 +396,25 @@ private:
     bool Number(TASETapeValue& v, bool negative) {
         const char* s = P;
         bool isFloat = false, exponent = false;
+        uint64_t m = 0;    // the digits, as read (used only while there are at most fifteen)
+        int fraction = 0;  // how many follow the point
+        auto digits = [&] {
+            for (; P != End && IsDigit(*P); ++P)
+                if constexpr (Keep) m = m * 10 + uint64_t(*P - '0');
+        };
         if (*P == '.') {
             if (P + 1 == End || !IsDigit(P[1])) return false;
-            ++P;
-            while (P != End && IsDigit(*P)) ++P;
+            const char* f = ++P;
+            digits();
+            fraction = int(P - f);
             isFloat = true;
         } else {
             if (!IsDigit(*P)) return false;
-            while (P != End && IsDigit(*P)) ++P;
+            digits();
             if (P != End && *P == '.') {
-                ++P;
-                while (P != End && IsDigit(*P)) ++P;
+                const char* f = ++P;
+                digits();
+                fraction = int(P - f);
                 isFloat = true;
             }
             if (P != End && (*P == 'e' || *P == 'E')) {
@@ -457,11 +427,18 @@ private:
                 }
             }
         }
-        // Fifteen characters of digits and point, no exponent: below 10^15, a float.
-        if (!Keep && isFloat && !exponent && P - s <= 15) return true;
+        const ptrdiff_t chars = P - s;
+        // Fifteen digits and the point, no exponent: below 10^15, a float.
+        if (!Keep && isFloat && !exponent && chars <= 16) return true;
         if (isFloat) {
+            // At most fifteen digits and no exponent (an export's "0.2500", "-12.3456"): the
+            // digits and the power of ten are exact doubles, so one division rounds once,
+            // correctly, as from_chars would.
+            static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             double d = 0;
-            if (!ExactDecimal(s, P, d)) {
+            if (!exponent && chars <= 16) {
+                d = double(m) / kPow10[fraction];
+            } else {
                 const auto r = std::from_chars(s, P, d);
                 if (r.ec != std::errc() || r.ptr != P) return false;
             }
@@ -472,11 +449,9 @@ private:
             return true;
         }
         // Up to nine digits cannot overflow; longer runs go through the checked conversion.
-        if (!Keep && P - s <= 9) return true;
-        int64_t i = 0;
-        if (P - s <= 9) {
-            for (const char* q = s; q != P; ++q) i = i * 10 + (*q - '0');
-        } else {
+        if (!Keep && chars <= 9) return true;
+        int64_t i = int64_t(m);
+        if (chars > 9) {
             const auto r = std::from_chars(s, P, i);
             if (r.ec != std::errc() || r.ptr != P) return false;
         }
