@@ -205,11 +205,23 @@ public:
         for (size_t i = Hash(s, len);; i = (i + 1) & kMask) {
             const TSlot& slot = FSlots[i];
             if (!slot.Name) return 0;
-            if (slot.Length == len && std::memcmp(slot.Name, s, len) == 0) return slot.Token;
+            if (slot.Length == len && Same(slot.Name, s, len)) return slot.Token;
         }
     }
 
 private:
+    // Equal bytes, eight at a time: a keyword is a few words long, too short for a call.
+    static bool Same(const char* a, const char* b, size_t n) {
+        for (; n >= 8; a += 8, b += 8, n -= 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        for (; n; ++a, ++b, --n)
+            if (*a != *b) return false;
+        return true;
+    }
     static constexpr size_t kBits = 10, kSize = size_t(1) << kBits, kMask = kSize - 1;
     // `len` is at least 2 here (no keyword is shorter).
     static size_t Hash(const char* s, size_t len) {
@@ -266,6 +278,7 @@ public:
     }
 
     bool Run() {
+        K = &Keywords();
         // The open blocks' lines, innermost last.
         std::vector<uint32_t> open;
         for (;;) {
@@ -340,7 +353,7 @@ private:
     bool Keyword(int32_t& token) {
         const char* s = ++P;  // past the "*"
         while (P != End && IsWordChar(*P)) ++P;
-        token = K.Find(s, size_t(P - s));
+        token = K->Find(s, size_t(P - s));
         return token != 0;
     }
 
@@ -466,7 +479,8 @@ private:
     const char* End;
     const char* Begin;
     TASETape* T;
-    const TKeywordTable& K = Keywords();
+    const TKeywordTable* K = nullptr;  // Run's, not ReadValues'
+
     int32_t Line = 1;
 };
 
