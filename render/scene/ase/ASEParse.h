@@ -175,7 +175,8 @@ inline uint8_t ASELabelCode(std::string_view s) {
 const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count);
 
 // The lines of a text on a tape, read by the hand-written scanner: false (and `tape` empty) for
-// any text the grammar would refuse. The tape's texts point into `text`, which must outlive it.
+// any text the grammar would refuse. The tape's texts and values stay in `text`, which must
+// outlive it.
 bool ScanASETape(std::string_view text, TASETape& tape);
 // Lines as the grammar keeps them, laid on a tape (texts copied), and back.
 void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape);

@@ -2,7 +2,8 @@
 // bytes with no parse stack and no object per token. It takes exactly the texts the grammar
 // takes; anything else it refuses without saying why, and the grammar's parse then gives the
 // error and its line (a refused text costs one extra pass, an accepted one never meets the
-// tables).
+// tables). Values are checked, not kept: the builder reads each line's values from the checked
+// bytes when it needs them (ASEValuesOf), by the same code, so both readings agree.
 
 #include <array>
 #include <charconv>
