@@ -11,11 +11,13 @@
 //   bytes against the full vertices'.
 // assimp and meshoptimizer serve as references only; without them their rows are left out.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,22 @@ void PairedParse() {
         std::printf("  (assimp not found: no reference)\n");
 #endif
     }
+    // In a fresh process each page a parse touches first costs a fault, which on a virtual
+    // machine can outweigh the parse itself: the pages each side touches, for one parse.
+    auto pages = [](const std::function<double()>& run) {
+        return TimedInFreshProcess([&] {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            if (run() < 0) return -1.0;
+            getrusage(RUSAGE_SELF, &after);
+            return double(after.ru_minflt - before.ru_minflt);
+        });
+    };
+    std::printf("  pages first touched by one parse (fresh process): ours %.0f", pages(sides[0].Run));
+#ifdef XAL_BENCH_ASSIMP
+    std::printf(", assimp %.0f", pages(sides.back().Run));
+#endif
+    std::printf("\n");
 }
 
 // The vertex cache order against meshoptimizer's on the same scattered grids: time and ACMR.

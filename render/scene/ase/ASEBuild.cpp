@@ -30,14 +30,23 @@ public:
         throw EASEParseError(FFile, p.Line, "*" + ASELexClass::NameOfToken(p.Token) + ": " + what);
     }
 
-    // The numbers of a property, in order, whatever separates them: a vertex or face line's
-    // fit in place, only a long list (smoothing groups) takes the heap.
+    // The numbers of a property, in order, whatever separates them. A line of numbers only (a
+    // vertex, a normal, a texture face) is read where it lies on the tape; a line with
+    // punctuation among them gathers them, in place, and only a long list (smoothing groups)
+    // takes the heap.
     class TNumbers {
     public:
-        TNumbers(const TASETape& t, const TProp& p) {
-            const TValue* first = t.Values.data() + p.FirstValue;
-            for (const TValue* v = first; v != first + p.ValueCount; ++v)
-                if (v->Kind == TASEValue::TKind::Integer || v->Kind == TASEValue::TKind::Float) {
+        TNumbers(const TValue* first, uint32_t count) {
+            const TValue* last = first + count;
+            const TValue* v = first;
+            while (v != last && IsNumber(*v)) ++v;
+            if (v == last) {
+                FDirect = first;
+                FCount = count;
+                return;
+            }
+            for (v = first; v != last; ++v)
+                if (IsNumber(*v)) {
                     if (FCount < kInline) FInline[FCount] = v;
                     else {
                         if (FMore.empty()) FMore.assign(FInline, FInline + kInline);
@@ -47,19 +56,36 @@ public:
                 }
         }
         size_t size() const { return FCount; }
-        const TValue* operator[](size_t i) const { return FCount > kInline ? FMore[i] : FInline[i]; }
-        const TValue* const* begin() const { return FCount > kInline ? FMore.data() : FInline; }
-        const TValue* const* end() const { return begin() + FCount; }
+        const TValue* operator[](size_t i) const { return FDirect ? FDirect + i : FCount > kInline ? FMore[i] : FInline[i]; }
+        template <class F> void ForEach(F f) const {
+            for (size_t i = 0; i < FCount; ++i) f((*this)[i]);
+        }
 
     private:
+        static bool IsNumber(const TValue& v) { return v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float; }
         static constexpr size_t kInline = 16;
-        const TValue* FInline[kInline] = {};
+        const TValue* FDirect = nullptr;
+        const TValue* FInline[kInline];
         std::vector<const TValue*> FMore;
         size_t FCount = 0;
     };
-    TNumbers Numbers(const TProp& p) const { return TNumbers(T, p); }
+    // The values of a property, read once while it is the one looked at: what they point to
+    // lasts until another property's are asked for.
+    const TValue* ValuesOf(const TProp& p, uint32_t& count) const {
+        if (&p != FDecoded) {
+            FValues = ASEValuesOf(T, p, FScratch, FCount);
+            FDecoded = &p;
+        }
+        count = FCount;
+        return FValues;
+    }
+    TNumbers Numbers(const TProp& p) const {
+        uint32_t count = 0;
+        const TValue* first = ValuesOf(p, count);
+        return TNumbers(first, count);
+    }
     TNumbers Need(const TProp& p, size_t n) const {
-        TNumbers v(T, p);
+        TNumbers v = Numbers(p);
         if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
         return v;
     }
@@ -83,8 +109,9 @@ public:
     }
     // The text of a quoted or bare value.
     std::string Text(const TProp& p) const {
-        const TValue* first = T.Values.data() + p.FirstValue;
-        const TValue* last = first + p.ValueCount;
+        uint32_t count = 0;
+        const TValue* first = ValuesOf(p, count);
+        const TValue* last = first + count;
         for (const TValue* v = first; v != last; ++v)
             if (v->Kind == TASEValue::TKind::String || v->Kind == TASEValue::TKind::Name) return std::string(T.TextOf(*v));
         for (const TValue* v = first; v != last; ++v)
@@ -215,8 +242,9 @@ public:
             if (p.Token == MESH_FACE) {
                 bool seen[6] = {};
                 int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
-                const TValue* values = T.Values.data() + p.FirstValue;
-                for (size_t i = 0; i + 2 < p.ValueCount; ++i) {
+                uint32_t count = 0;
+                const TValue* values = ValuesOf(p, count);
+                for (size_t i = 0; i + 2 < count; ++i) {
                     const TValue& l = values[i];
                     if (l.Kind != TASEValue::TKind::Label) continue;
                     const TValue& n = values[i + 2];
@@ -229,10 +257,10 @@ public:
                 }
                 if (!seen[0] || !seen[1] || !seen[2]) Fail(p, "a face needs its corners A, B and C");
             } else if (p.Token == MESH_SMOOTHING) {
-                for (const TValue* v : Numbers(p)) {
+                Numbers(p).ForEach([&](const TValue* v) {
                     if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected integers");
                     f->MESH_SMOOTHINGIntegerList->Add(v->Int());
-                }
+                });
             } else if (p.Token == MESH_MTLID) {
                 f->MESH_MTLID = I(p);
             }
@@ -624,6 +652,10 @@ public:
 private:
     const TASETape& T;
     std::string FFile;
+    mutable std::vector<TValue> FScratch;
+    mutable const TProp* FDecoded = nullptr;
+    mutable const TValue* FValues = nullptr;
+    mutable uint32_t FCount = 0;
 };
 
 }  // namespace

@@ -121,6 +121,8 @@ struct TASETapeValue {
         return Kind == TASEValue::TKind::Integer ? float(IntValue) : Kind == TASEValue::TKind::Float ? FloatValue : 0.0f;
     }
 };
+// Its values are Values[FirstValue, FirstValue + ValueCount), or on a tape whose values stay in
+// the text the bytes Text[FirstValue, FirstValue + ValueCount): read them with ASEValuesOf.
 struct TASETapeProp {
     int32_t Token = 0;
     int32_t Line = 0;
@@ -135,12 +137,17 @@ struct TASETapeLine {
 struct TASETape {
     std::string_view Text;
     std::string Owned;
+    // The scanner's tapes keep no values: a large mesh's would take more memory than its text,
+    // and each page of it costs a fault to touch; its builder reads each line's values again,
+    // once, from the bytes the scanner checked.
+    bool ValuesInText = false;
     std::vector<TASETapeValue> Values;
     std::vector<TASETapeProp> Props;
     std::vector<TASETapeLine> Lines;
 
     void Clear() {
         Text = {};
+        ValuesInText = false;
         Owned.clear();
         Values.clear();
         Props.clear();
@@ -163,8 +170,13 @@ inline uint8_t ASELabelCode(std::string_view s) {
     return 0;
 }
 
+// The values of a property of `tape` and their count: where they lie on the tape, or read from
+// its text into `scratch` (valid until its next use).
+const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count);
+
 // The lines of a text on a tape, read by the hand-written scanner: false (and `tape` empty) for
-// any text the grammar would refuse. The tape's texts point into `text`, which must outlive it.
+// any text the grammar would refuse. The tape's texts and values stay in `text`, which must
+// outlive it.
 bool ScanASETape(std::string_view text, TASETape& tape);
 // Lines as the grammar keeps them, laid on a tape (texts copied), and back.
 void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape);

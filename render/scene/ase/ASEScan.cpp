@@ -2,8 +2,10 @@
 // bytes with no parse stack and no object per token. It takes exactly the texts the grammar
 // takes; anything else it refuses without saying why, and the grammar's parse then gives the
 // error and its line (a refused text costs one extra pass, an accepted one never meets the
-// tables).
+// tables). Values are checked, not kept: the builder reads each line's values from the checked
+// bytes when it needs them (ASEValuesOf), by the same code, so both readings agree.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -183,32 +185,50 @@ constexpr TKeyword kKeywords[] = {
     {"CONTROL_TCB_ROT_KEY", 229},
 };
 
-// Keyword text to token: open addressing over a power-of-two table, built once per run.
+// Keyword text to token: open addressing over a power-of-two table, built once per run. The
+// hash mixes the length and four of the characters (first, middle, last two): no per-character
+// loop, and the keywords sharing a prefix ("MESH_", "MATERIAL_") still spread.
 class TKeywordTable {
 public:
     TKeywordTable() {
         for (const TKeyword& k : kKeywords) {
             const size_t len = std::strlen(k.Name);
-            size_t i = Hash(k.Name, len) & kMask;
+            size_t i = Hash(k.Name, len);
             while (FSlots[i].Name) i = (i + 1) & kMask;
             FSlots[i] = {k.Name, uint32_t(len), k.Token};
+            if (len < FMin) FMin = len;
+            if (len > FMax) FMax = len;
         }
     }
     // 0 for no keyword.
     int32_t Find(const char* s, size_t len) const {
-        for (size_t i = Hash(s, len) & kMask;; i = (i + 1) & kMask) {
+        if (len < FMin || len > FMax) return 0;
+        for (size_t i = Hash(s, len);; i = (i + 1) & kMask) {
             const TSlot& slot = FSlots[i];
             if (!slot.Name) return 0;
-            if (slot.Length == len && std::memcmp(slot.Name, s, len) == 0) return slot.Token;
+            if (slot.Length == len && Same(slot.Name, s, len)) return slot.Token;
         }
     }
 
 private:
-    static constexpr size_t kSize = 1024, kMask = kSize - 1;
+    // Equal bytes, eight at a time: a keyword is a few words long, too short for a call.
+    static bool Same(const char* a, const char* b, size_t n) {
+        for (; n >= 8; a += 8, b += 8, n -= 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        for (; n; ++a, ++b, --n)
+            if (*a != *b) return false;
+        return true;
+    }
+    static constexpr size_t kBits = 10, kSize = size_t(1) << kBits, kMask = kSize - 1;
+    // `len` is at least 2 here (no keyword is shorter).
     static size_t Hash(const char* s, size_t len) {
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < len; ++i) h = (h ^ uint8_t(s[i])) * 16777619u;
-        return h ^ (h >> 15);
+        const uint64_t x = uint64_t(len) | uint64_t(uint8_t(s[0])) << 8 | uint64_t(uint8_t(s[len - 1])) << 16 |
+                           uint64_t(uint8_t(s[len / 2])) << 24 | uint64_t(uint8_t(s[len - 2])) << 32;
+        return size_t((x * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
     }
     struct TSlot {
         const char* Name = nullptr;
@@ -216,6 +236,7 @@ private:
         int32_t Token = 0;
     };
     TSlot FSlots[kSize];
+    size_t FMin = 1000, FMax = 0;
 };
 
 const TKeywordTable& Keywords() {
@@ -223,16 +244,42 @@ const TKeywordTable& Keywords() {
     return table;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// The character classes the scanner asks about, one table look-up each.
+enum : uint8_t { kDigit = 1, kLetter = 2, kBlank = 4 };
+constexpr auto kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = kLetter;
+    t['_'] = kLetter;
+    t[' '] = t['\t'] = t['\r'] = kBlank;
+    return t;
+}();
+inline uint8_t ClassOf(char c) { return kClasses[uint8_t(c)]; }
+
+bool IsDigit(char c) { return ClassOf(c) & kDigit; }
+bool IsLetter(char c) { return ClassOf(c) & kLetter; }
+bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
+bool IsBlank(char c) { return ClassOf(c) & kBlank; }
 
 class TScanner {
 public:
-    TScanner(std::string_view text, TASETape& tape) : P(text.data()), End(text.data() + text.size()), Begin(text.data()), T(tape) {}
+    // `tape` is where Run writes; ReadValues needs none.
+    TScanner(std::string_view text, TASETape* tape) : P(text.data()), End(text.data() + text.size()), Begin(text.data()), T(tape) {}
+
+    // The values of the bytes [from, to) of the text, a property's that Run accepted.
+    void ReadValues(uint32_t from, uint32_t to, std::vector<TASETapeValue>& out) {
+        P = Begin + from;
+        End = Begin + to;
+        for (;;) {
+            SkipBlanks();
+            if (P == End) return;
+            Value<true>(out.emplace_back());
+        }
+    }
 
     bool Run() {
+        K = &Keywords();
         // The open blocks' lines, innermost last.
         std::vector<uint32_t> open;
         for (;;) {
@@ -246,7 +293,7 @@ public:
             }
             if (c == '}') {
                 if (open.empty()) return false;
-                T.Lines[open.back()].End = uint32_t(T.Lines.size());
+                T->Lines[open.back()].End = uint32_t(T->Lines.size());
                 open.pop_back();
                 ++P;
                 continue;
@@ -254,13 +301,15 @@ public:
             if (c != '*') return false;
             // A line of properties, up to its end or its block's "{".
             TASETapeLine line;
-            line.FirstProp = uint32_t(T.Props.size());
+            line.FirstProp = uint32_t(T->Props.size());
             bool block = false;
             for (;;) {
                 TASETapeProp prop;
                 prop.Line = Line;
                 if (!Keyword(prop.Token)) return false;
-                prop.FirstValue = uint32_t(T.Values.size());
+                // The values stay in the text: checked here, read again by the model's builder
+                // from these bytes.
+                prop.FirstValue = uint32_t(P - Begin);
                 bool more = false;
                 for (;;) {
                     SkipBlanks();
@@ -275,17 +324,18 @@ public:
                         more = true;
                         break;
                     }
-                    if (!Value(T.Values.emplace_back())) return false;
+                    TASETapeValue value;
+                    if (!Value<false>(value)) return false;
                 }
-                prop.ValueCount = uint32_t(T.Values.size()) - prop.FirstValue;
-                T.Props.push_back(prop);
+                prop.ValueCount = uint32_t(P - Begin) - prop.FirstValue;
+                T->Props.push_back(prop);
                 if (!more) break;
             }
-            line.PropCount = uint32_t(T.Props.size()) - line.FirstProp;
+            line.PropCount = uint32_t(T->Props.size()) - line.FirstProp;
             line.Block = block;
-            const uint32_t index = uint32_t(T.Lines.size());
+            const uint32_t index = uint32_t(T->Lines.size());
             line.End = index + 1;
-            T.Lines.push_back(line);
+            T->Lines.push_back(line);
             ++P;  // the end of line or the "{"
             if (block) {
                 if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
@@ -304,7 +354,7 @@ private:
     bool Keyword(int32_t& token) {
         const char* s = ++P;  // past the "*"
         while (P != End && IsWordChar(*P)) ++P;
-        token = Keywords().Find(s, size_t(P - s));
+        token = K->Find(s, size_t(P - s));
         return token != 0;
     }
 
@@ -313,7 +363,10 @@ private:
         v.Length = uint32_t(n);
     }
 
-    // One value at P (not a blank, an end of line, "{" or "*").
+    // One value at P (not a blank, an end of line, "{" or "*"). Without `Keep`, only whether
+    // it is one: `v` is left as it may, and a number whose digits cannot make it out of range
+    // is not converted.
+    template <bool Keep>
     bool Value(TASETapeValue& v) {
         const char c = *P;
         if (c == ':' || c == ',') {
@@ -335,6 +388,7 @@ private:
             const char* s = P;
             while (P != End && (IsWordChar(*P) || *P == '.')) ++P;
             const size_t n = size_t(P - s);
+            if (!Keep) return true;
             v.Label = ASELabelCode(std::string_view(s, n));
             v.Kind = v.Label ? TASEValue::TKind::Label : TASEValue::TKind::Name;
             SetText(v, s, n);
@@ -347,25 +401,34 @@ private:
             SkipBlanks();
             if (P == End) return false;
         }
-        return Number(v, negative);
+        return Number<Keep>(v, negative);
     }
 
     // The lexer's longest match: digits, then "." and digits, then an exponent only when digits
     // follow it; or "." and digits (no exponent).
+    template <bool Keep>
     bool Number(TASETapeValue& v, bool negative) {
         const char* s = P;
-        bool isFloat = false;
+        bool isFloat = false, exponent = false;
+        uint64_t m = 0;    // the digits, as read (used only while there are at most fifteen)
+        int fraction = 0;  // how many follow the point
+        auto digits = [&] {
+            for (; P != End && IsDigit(*P); ++P)
+                if constexpr (Keep) m = m * 10 + uint64_t(*P - '0');
+        };
         if (*P == '.') {
             if (P + 1 == End || !IsDigit(P[1])) return false;
-            ++P;
-            while (P != End && IsDigit(*P)) ++P;
+            const char* f = ++P;
+            digits();
+            fraction = int(P - f);
             isFloat = true;
         } else {
             if (!IsDigit(*P)) return false;
-            while (P != End && IsDigit(*P)) ++P;
+            digits();
             if (P != End && *P == '.') {
-                ++P;
-                while (P != End && IsDigit(*P)) ++P;
+                const char* f = ++P;
+                digits();
+                fraction = int(P - f);
                 isFloat = true;
             }
             if (P != End && (*P == 'e' || *P == 'E')) {
@@ -374,25 +437,35 @@ private:
                 if (q != End && IsDigit(*q)) {
                     while (q != End && IsDigit(*q)) ++q;
                     P = q;
-                    isFloat = true;
+                    isFloat = exponent = true;
                 }
             }
         }
+        const ptrdiff_t chars = P - s;
+        // Fifteen digits and the point, no exponent: below 10^15, a float.
+        if (!Keep && isFloat && !exponent && chars <= 16) return true;
         if (isFloat) {
+            // At most fifteen digits and no exponent (an export's "0.2500", "-12.3456"): the
+            // digits and the power of ten are exact doubles, so one division rounds once,
+            // correctly, as from_chars would.
+            static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             double d = 0;
-            const auto r = std::from_chars(s, P, d);
+            if (!exponent && chars <= 16) {
+                d = double(m) / kPow10[fraction];
+            } else {
+                const auto r = std::from_chars(s, P, d);
+                if (r.ec != std::errc() || r.ptr != P) return false;
+            }
             if (negative) d = -d;
-            if (r.ec != std::errc() || r.ptr != P || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
-                return false;
+            if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
             v.Kind = TASEValue::TKind::Float;
             v.FloatValue = float(d);
             return true;
         }
         // Up to nine digits cannot overflow; longer runs go through the checked conversion.
-        int64_t i = 0;
-        if (P - s <= 9) {
-            for (const char* q = s; q != P; ++q) i = i * 10 + (*q - '0');
-        } else {
+        if (!Keep && chars <= 9) return true;
+        int64_t i = int64_t(m);
+        if (chars > 9) {
             const auto r = std::from_chars(s, P, i);
             if (r.ec != std::errc() || r.ptr != P) return false;
         }
@@ -406,7 +479,9 @@ private:
     const char* P;
     const char* End;
     const char* Begin;
-    TASETape& T;
+    TASETape* T;
+    const TKeywordTable* K = nullptr;  // Run's, not ReadValues'
+
     int32_t Line = 1;
 };
 
@@ -419,15 +494,26 @@ bool SameValue(const TASEValue& a, const TASEValue& b) {
 bool ScanASETape(std::string_view text, TASETape& tape) {
     tape.Clear();
     tape.Text = text;
-    // A mesh line holds about 32 bytes and a value about 8: the arrays are sized once for the
-    // text, no larger than it needs, since every page of them is touched once more.
+    tape.ValuesInText = true;
+    // A mesh line holds about 32 bytes: the arrays are sized once for the text, no larger than
+    // it needs, since every page of them is touched once more.
     const size_t lines = text.size() / 32 + 16;
     tape.Lines.reserve(lines);
     tape.Props.reserve(lines);
-    tape.Values.reserve(text.size() / 8 + 16);
-    if (TScanner(text, tape).Run()) return true;
+    if (TScanner(text, &tape).Run()) return true;
     tape.Clear();
     return false;
+}
+
+const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count) {
+    if (!tape.ValuesInText) {
+        count = prop.ValueCount;
+        return tape.Values.data() + prop.FirstValue;
+    }
+    scratch.clear();
+    TScanner(tape.Text, nullptr).ReadValues(prop.FirstValue, prop.FirstValue + prop.ValueCount, scratch);
+    count = uint32_t(scratch.size());
+    return scratch.data();
 }
 
 bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
@@ -439,7 +525,7 @@ bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
 }
 
 namespace {
-void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vector<TASEEntry>& out) {
+void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vector<TASEEntry>& out, std::vector<TASETapeValue>& scratch) {
     for (uint32_t i = from; i < to; i = tape.Lines[i].End) {
         const TASETapeLine& l = tape.Lines[i];
         TASEEntry& e = out.emplace_back();
@@ -450,9 +536,11 @@ void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vecto
             TASEProp& q = e.Props.emplace_back();
             q.Token = p.Token;
             q.Line = p.Line;
-            q.Values.reserve(p.ValueCount);
-            for (uint32_t j = p.FirstValue; j < p.FirstValue + p.ValueCount; ++j) {
-                const TASETapeValue& v = tape.Values[j];
+            uint32_t count = 0;
+            const TASETapeValue* values = ASEValuesOf(tape, p, scratch, count);
+            q.Values.reserve(count);
+            for (uint32_t j = 0; j < count; ++j) {
+                const TASETapeValue& v = values[j];
                 TASEValue& w = q.Values.emplace_back();
                 w.Kind = v.Kind;
                 w.Int = v.Int();
@@ -460,7 +548,7 @@ void EntriesOfLines(const TASETape& tape, uint32_t from, uint32_t to, std::vecto
                 if (v.Kind != TASEValue::TKind::Integer && v.Kind != TASEValue::TKind::Float) w.Text = tape.TextOf(v);
             }
         }
-        if (l.Block) EntriesOfLines(tape, i + 1, l.End, e.Children);
+        if (l.Block) EntriesOfLines(tape, i + 1, l.End, e.Children, scratch);
     }
 }
 
@@ -502,7 +590,8 @@ void LinesOfEntries(const std::vector<TASEEntry>& entries, TASETape& tape) {
 
 void ASEEntriesFromTape(const TASETape& tape, std::vector<TASEEntry>& root) {
     root.clear();
-    EntriesOfLines(tape, 0, uint32_t(tape.Lines.size()), root);
+    std::vector<TASETapeValue> scratch;
+    EntriesOfLines(tape, 0, uint32_t(tape.Lines.size()), root, scratch);
 }
 
 void ASETapeFromEntries(const std::vector<TASEEntry>& root, TASETape& tape) {

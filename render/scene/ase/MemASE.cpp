@@ -388,7 +388,29 @@ void TMemASEMesh::XalLoaded() {
     inherited::XalLoaded();
     CreateMissingLists();
 }
+namespace {
+// The items of a mesh list that adopted each of them as it added it (the builder's and the
+// loader's way) go in one pass; the general release compares the adopted and the held items
+// sorted, which for a mesh of a hundred thousand lines costs more than all the rest of its
+// release. A record that differs in any way is handed back to the general release.
+void FreeItemsAdoptedInOrder(TNewList* list) {
+    if (!list || !list->HasOwnedItems()) return;
+    std::vector<TSuperXalObject*> owned = list->TakeOwnedItems();
+    bool inOrder = owned.size() == size_t(list->GetCount());
+    for (size_t i = 0; inOrder && i < owned.size(); ++i) inOrder = owned[i] == list->GetItem(int(i));
+    if (!inOrder) {
+        for (TSuperXalObject* o : owned) list->AdoptItem(o);
+        return;
+    }
+    // Emptied first, as the general release does: an item's release may look at the list.
+    list->Clear();
+    for (TSuperXalObject* o : owned) XalFree(o);
+}
+}  // namespace
+
 void TMemASEMesh::ReleaseResources() {
+    for (TNewList* l : {VertexList, FaceList, FaceMapList, TVertexList, TFaceList, NormalsList, CVertexList, CFaceList})
+        FreeItemsAdoptedInOrder(l);
     XalReleaseOwnedProperties(this, StaticClass());
     // The colour lists are kept outside the published table.
     for (TNewList** l : {&CVertexList, &CFaceList}) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/containers/NewList.h"
@@ -16,6 +18,7 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
+#include "tools/asegen/AseGenText.h"
 
 namespace {
 
@@ -99,5 +102,38 @@ TEST(ASECache, DemoFilesEqualTheirBinaryRoundTrip) {
         XalFree(out);
         XalFree(parsed);
         XalFree(db);
+    }
+}
+
+// The model from the scanner's lines (values read again from the text) equals the model from
+// the grammar's lines (values kept on the tape), field for field.
+TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
+    RegisterDataLanguageClasses();
+    RegisterRenderSceneClasses();
+    const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD1.ASE"}) {
+        std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        std::string text;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+        texts.emplace_back(name, text);
+    }
+    texts.emplace_back("asegen grid", AseGridText(3, 2));
+    texts.emplace_back("smoothing lists, signs, exponents",
+                       "*GEOMOBJECT {\n*NODE_NAME \"g\"\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 -1.5 +2 1e2\n"
+                       "*MESH_VERTEX 1 .25 - 3 0.1234567890123456789\n}\n*MESH_FACE_LIST {\n"
+                       "*MESH_FACE 0: A: 0 B: 1 C: 0 AB: 1 BC: 0 CA: 1 *MESH_SMOOTHING 1,2,3 *MESH_MTLID 2\n}\n}\n"
+                       "*TM_ANIMATION {\n*NODE_NAME \"g\"\n*CONTROL_ROT_TRACK {\n*CONTROL_ROT_SAMPLE 160 0 0 1 1.5e-3\n}\n}\n}\n");
+    for (const auto& [what, text] : texts) {
+        TMemASE* scanned = ParseASEText(text, what);
+        std::vector<TASEEntry> lines = ParseASEEntriesWithGrammar(text, what);
+        TMemASE* parsed = BuildASEModel(lines, what);
+        ExpectSame(scanned, parsed, what);
+        XalFree(scanned);
+        XalFree(parsed);
     }
 }

@@ -290,21 +290,27 @@ TEST(ASEParse, TruncatedAndDamagedDemoFile) {
 
 namespace {
 bool SameTapes(const TASETape& a, const TASETape& b) {
-    if (a.Lines.size() != b.Lines.size() || a.Props.size() != b.Props.size() || a.Values.size() != b.Values.size()) return false;
+    if (a.Lines.size() != b.Lines.size() || a.Props.size() != b.Props.size()) return false;
     for (size_t i = 0; i < a.Lines.size(); ++i) {
         const TASETapeLine &x = a.Lines[i], &y = b.Lines[i];
         if (x.FirstProp != y.FirstProp || x.PropCount != y.PropCount || x.End != y.End || x.Block != y.Block) return false;
     }
+    std::vector<TASETapeValue> sa, sb;
     for (size_t i = 0; i < a.Props.size(); ++i) {
-        const TASETapeProp &x = a.Props[i], &y = b.Props[i];
-        if (x.Token != y.Token || x.Line != y.Line || x.FirstValue != y.FirstValue || x.ValueCount != y.ValueCount) return false;
-    }
-    for (size_t i = 0; i < a.Values.size(); ++i) {
-        const TASETapeValue &x = a.Values[i], &y = b.Values[i];
-        const float fx = x.Float(), fy = y.Float();
-        if (x.Kind != y.Kind || x.Label != y.Label || x.Int() != y.Int() || std::memcmp(&fx, &fy, sizeof fx) != 0) return false;
-        const bool number = x.Kind == TASEValue::TKind::Integer || x.Kind == TASEValue::TKind::Float;
-        if (!number && a.TextOf(x) != b.TextOf(y)) return false;
+        const TASETapeProp &p = a.Props[i], &q = b.Props[i];
+        if (p.Token != q.Token || p.Line != q.Line) return false;
+        // The scanner's values stay in the text, the grammar's lie on the tape: compared as read.
+        uint32_t na = 0, nb = 0;
+        const TASETapeValue* va = ASEValuesOf(a, p, sa, na);
+        const TASETapeValue* vb = ASEValuesOf(b, q, sb, nb);
+        if (na != nb) return false;
+        for (uint32_t k = 0; k < na; ++k) {
+            const TASETapeValue &x = va[k], &y = vb[k];
+            const float fx = x.Float(), fy = y.Float();
+            if (x.Kind != y.Kind || x.Label != y.Label || x.Int() != y.Int() || std::memcmp(&fx, &fy, sizeof fx) != 0) return false;
+            const bool number = x.Kind == TASEValue::TKind::Integer || x.Kind == TASEValue::TKind::Float;
+            if (!number && a.TextOf(x) != b.TextOf(y)) return false;
+        }
     }
     return true;
 }
