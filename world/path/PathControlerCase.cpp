@@ -1,7 +1,6 @@
 #include "world/path/PathControlerCase.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "foundation/containers/NewList.h"
@@ -101,8 +100,13 @@ TPathControlerCaseTopologyAndCout* TPathControlerCaseEvaluator::FindCost(
     const TPathControlerCaseTopology* topology) const {
     if (!topology || !(FMask & topology->GetBitMask())) return nullptr;
     // The item's position is the number of accepted bits below the topology's.
-    const uint32_t below = FMask & (topology->GetBitMask() - 1u);
-    return FCosts[size_t(std::popcount(below))];
+    uint32_t v = FMask & (topology->GetBitMask() - 1u);
+    // Counted by hand: for the baseline x86-64 target std::popcount is a library call, and
+    // a search asks this for every cell it meets.
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    const uint32_t below = (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    return FCosts[size_t(below)];
 }
 
 bool TPathControlerCaseEvaluator::EvaluateTopology(TPathControlerCaseTopologyAndCout* item, TPathControlerCase* cell,
@@ -400,13 +404,23 @@ float TPathControlerCaseOccupationKardun::GetVisionBlockHeightNear(TKillableXalO
 }
 
 // ---- cells ----
+TPathControlerCase::TPathControlerCase() { FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation); }
+
+TPathControlerCase::TPathControlerCase(TPathControlerCaseTopology* topology) : FTopology(topology) {
+    FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation);
+}
+
+TPathControlerCase::~TPathControlerCase() {
+    if (FDense != TPathCellIndex::kNone) WorldContext().Path.CellIndex.Release(FDense);
+}
+
 void TPathControlerCase::DetachCase() {
     ++WorldContext().Path.CellGeneration;
-    for (TAStarNode*& n : FNodes)
-        if (n) {
-            n->Valid = false;
-            n = nullptr;
-        }
+    // The searches' records of this cell turn invalid with its number.
+    if (FDense != TPathCellIndex::kNone) {
+        WorldContext().Path.CellIndex.Release(FDense);
+        FDense = TPathCellIndex::kNone;
+    }
     if (FOccupation) {
         TPathControlerCaseOccupation* occ = FOccupation;
         FOccupation = nullptr;
@@ -515,9 +529,12 @@ int TPathControlerCaseGeneral::CollectVoisins(TPathControlerCaseEvaluator* evalu
 void TPathControlerCaseGeneral::AddVoisin(TPathControlerCase* cell) {
     if (!Voisins) Voisins = XalNew<TNewList>();
     Voisins->Add(cell);
+    // The searches keep the neighbours they read, per generation.
+    ++WorldContext().Path.CellGeneration;
 }
 
 void TPathControlerCaseGeneral::RemoveVoisin(TPathControlerCase* cell) {
+    ++WorldContext().Path.CellGeneration;
     if (!Voisins) return;
     Voisins->Remove(cell);
     if (Voisins->GetCount() == 0) XalFreeAndNil(Voisins);
