@@ -216,9 +216,29 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Status = TPRStar::kSearching;
 }
 
-void TAStar::Evaluate(TAStarNode& node, TAStarNodeMore& record, TPathControlerCase* cell) {
+TPathCellIndex::TInfo& TAStar::InfoOf(uint32_t j) {
+    TPathCellIndex::TInfo& info = FCells->InfoAt(j);
+    if (info.Plain == TPathCellIndex::kPlainUnknown && info.Cell) {
+        TPathControlerCase* c = info.Cell;
+        const TPathControlerCaseTopology* t = c->GetTopology();
+        info.Plain = t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber() : TPathCellIndex::kNotPlain;
+        info.X = c->GetCentreX();
+        info.Y = c->GetCentreY();
+    }
+    return info;
+}
+
+bool TAStar::EvaluateAt(TPathCellIndex::TInfo& info, float& cost) {
+    if (FPlainKnown && info.Plain < 32) {
+        cost = FPlainCost[info.Plain];
+        return FPlainPassable[info.Plain];
+    }
     bool occupied = false;
-    node.SetPassable(Evaluator->EvaluateCase(cell, FSliceUnit, record.Cout, occupied));
+    return Evaluator->EvaluateCase(info.Cell, FSliceUnit, cost, occupied);
+}
+
+void TAStar::Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j) {
+    node.SetPassable(EvaluateAt(InfoOf(j), record.Cout));
     record.EvalSlice = FCurrent->Slice;
 }
 
@@ -327,33 +347,33 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
         fresh = !c || s->Records[m.Ref].Incarnation != c->GetDenseIncarnation();
     }
     if (fresh || (state == TAStarNode::kBlocked && m.Ref != slice)) {
-        if (!c) c = FCells->CellAt(j);
-        if (!c) return;
+        // A dying cell has given its number back.
+        TPathCellIndex::TInfo& info = InfoOf(j);
+        if (!info.Cell) return;
         // A cell the mover may not enter is marked blocked for the slice (the start and the
         // goal have their records): walls and sea are judged again by the next slice.
-        bool occupied = false;
         float cost = 0;
-        const bool passable = Evaluator->EvaluateCase(c, FSliceUnit, cost, occupied);
-        if (c->HasAnyFlag(TSuperXalObject::FLAG_DEAD | TSuperXalObject::FLAG_DYING)) return;
+        const bool passable = EvaluateAt(info, cost);
         if (!passable) {
             m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kBlocked;
             m.Ref = slice;
             return;
         }
-        state = TAStarNode::kNew;
-        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | state;
-        TAStarNodeMore& r = NewRecord(m, c->GetDenseIncarnation());
+        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kNew;
+        TAStarNodeMore& r = NewRecord(m, info.Incarnation);
         r.Cout = cost;
         r.EvalSlice = slice;
-    } else if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
+        r.Parent = from;
+        r.G = fromG + step * cost;
+        OpenNode(j, info.X, info.Y);
+        return;
+    }
+    if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
         // A closed node is never touched again: no need to evaluate its cell.
         return;
     }
     TAStarNodeMore& r = s->Records[m.Ref];
-    if (r.EvalSlice != slice) {
-        if (!c) c = FCells->CellAt(j);
-        Evaluate(m, r, c);
-    }
+    if (r.EvalSlice != slice) Evaluate(m, r, j);
     // The goal is always taken: a path may end on a cell the unit cannot enter.
     if (!m.Passable() && j != s->Start && j != s->Goal) return;
     const float cost = fromG + step * r.Cout;
@@ -367,8 +387,8 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
     }
     r.Parent = from;
     r.G = cost;
-    if (!c) c = FCells->CellAt(j);
-    OpenNode(j, c->GetCentreX(), c->GetCentreY());
+    const TPathCellIndex::TInfo& info = InfoOf(j);
+    OpenNode(j, info.X, info.Y);
 }
 
 void TAStar::Expand(uint32_t node) {
@@ -379,20 +399,16 @@ void TAStar::Expand(uint32_t node) {
     if (NeighboursOf(node, cell, e)) {
         // The records and the cells of the neighbours lie apart in memory: asking for all of
         // them before reading any lets their loads overlap instead of waiting for each.
-        TPathControlerCase* cells[TAStarNeighbours::kMax];
         for (int i = 0; i < e.Count; ++i)
             if (e.Items[i] != TAStarNode::kNone) __builtin_prefetch(&s->Nodes.At(e.Items[i]));
         for (int i = 0; i < e.Count; ++i) {
-            cells[i] = nullptr;
             const uint32_t j = e.Items[i];
             if (j == TAStarNode::kNone || s->Nodes.At(j).SearchOf() == s->Search) continue;
-            // A cell new to the search: the evaluator reads it.
-            cells[i] = FCells->CellAt(j);
-            __builtin_prefetch(cells[i]);
-            __builtin_prefetch(reinterpret_cast<const char*>(cells[i]) + 64);
+            // A cell new to the search: its line beside its number is read.
+            __builtin_prefetch(&FCells->InfoAt(j));
         }
         for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], cells[i]);
+            if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], nullptr);
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
@@ -442,7 +458,7 @@ TPathControlerWayPath* TAStar::BuildPath() {
         TAStarNode& n = s->Nodes.At(i);
         TAStarNodeMore& r = s->Records[n.Ref];
         TPathControlerCase* cell = FCells->CellAt(i);
-        if (r.EvalSlice != s->Slice) Evaluate(n, r, cell);
+        if (r.EvalSlice != s->Slice) Evaluate(n, r, i);
         FMaxCout = std::max(FMaxCout, r.Cout);
         FChain.push_back(cell);
     }
@@ -466,6 +482,7 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         // evaluator's neighbour rule.
         ++s->Slice;
         FSliceUnit = GetUnit();
+        FPlainKnown = Evaluator->PlainAnswers(FPlainCost, FPlainPassable);
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());

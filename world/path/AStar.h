@@ -257,8 +257,13 @@ protected:
     float Heuristic(float x, float y) const;
     void OpenNode(uint32_t node, float x, float y);
     uint32_t PopOpen();
-    // The evaluator's answer for the cell in this slice.
-    void Evaluate(TAStarNode& node, TAStarNodeMore& record, TPathControlerCase* cell);
+    // What the search reads of the cell at that number, filled from the cell when unknown.
+    TPathCellIndex::TInfo& InfoOf(uint32_t j);
+    // The evaluator's answer for the cell at that number in this slice: from its topology
+    // alone for a plain cell, else asked of the evaluator. `cost` keeps its value where the
+    // evaluator leaves it.
+    bool EvaluateAt(TPathCellIndex::TInfo& info, float& cost);
+    void Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j);
     // A record for the cell at that number, its place pointing at it.
     TAStarNodeMore& NewRecord(TAStarNode& node, uint32_t incarnation);
     void Expand(uint32_t node);
@@ -274,6 +279,10 @@ protected:
 
     TPathCellIndex* FCells;
     const uint64_t* FGeneration;
+    // The evaluator's answers for plain cells by topology bit, for the slice running.
+    bool FPlainKnown = false;
+    float FPlainCost[32] = {};
+    bool FPlainPassable[32] = {};
     // Cells have died or changed since the search started: every record is checked against
     // its cell's incarnation.
     bool FStrict = false;

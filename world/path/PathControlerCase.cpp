@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
@@ -179,6 +180,18 @@ bool TPathControlerCaseEvaluatorKardun::EvaluateCase(TPathControlerCase* cell, T
             occupied = occupied || o;
         }
     return passable;
+}
+
+bool TPathControlerCaseEvaluatorKardun::PlainAnswers(float* cost, bool* passable) const {
+    // Without an occupation both classes' EvaluateTopology answer the topology's cost.
+    const std::type_info& type = typeid(*this);
+    if (type != typeid(TPathControlerCaseEvaluatorKardun) && type != typeid(TPathControlerCaseEvaluatorAvecOccupationForte))
+        return false;
+    for (uint32_t b = 0, k = 0; b < 32; ++b) {
+        passable[b] = (FMask >> b) & 1u;
+        cost[b] = passable[b] ? FCosts[k++]->Cout : -1;
+    }
+    return true;
 }
 
 bool TPathControlerCaseEvaluatorAvecOccupationForte::EvaluateTopology(TPathControlerCaseTopologyAndCout* item,
@@ -459,6 +472,8 @@ void TPathControlerCase::AddModificator(TPathControlerCase* cell, TPathControler
     }
     cell->FOccupation->Modificators()->Add(m);
     m->Cell = cell;
+    // The searches read an occupied cell's answer from the cell.
+    WorldContext().Path.CellIndex.Forget(cell->FDense);
 }
 
 int TPathControlerCase::RemoveModificator(TPathControlerCase* cell, TPathControlerCaseModificator* m) {
@@ -466,12 +481,17 @@ int TPathControlerCase::RemoveModificator(TPathControlerCase* cell, TPathControl
     TNewListModificatorList* list = cell->FOccupation->Modificators();
     if (list->Remove(m) >= 0 && m->Cell == cell) m->Cell = nullptr;
     const int left = list->Count();
-    if (left == 0) XalFreeAndNil(cell->FOccupation);
+    if (left == 0) {
+        XalFreeAndNil(cell->FOccupation);
+        WorldContext().Path.CellIndex.Forget(cell->FDense);
+    }
     return left;
 }
 
 void TPathControlerCase::SetTopology(TPathControlerCase* cell, TPathControlerCaseTopology* topology) {
-    if (cell) cell->FTopology = topology;
+    if (!cell) return;
+    cell->FTopology = topology;
+    WorldContext().Path.CellIndex.Forget(cell->FDense);
 }
 
 bool PlancherIsRectPassable(TPlancher* floor, int32_t i1, int32_t j1, int32_t i2, int32_t j2,

@@ -61,6 +61,12 @@ public:
     // False in this class.
     virtual bool EvaluateCase(TPathControlerCase* cell, TKillableXalObject* unit, float& cost, bool& occupied);
     virtual bool AcceptsPlancher(TPlancher* floor) { (void)floor; return true; }
+    // What EvaluateCase answers for a cell neither split nor occupied, whose topology alone
+    // decides, for each topology bit number: cost[32] and passable[32]. False when this
+    // evaluator cannot tell without the cell (the searches then ask EvaluateCase).
+    virtual bool PlainAnswers(float* cost, bool* passable) const {
+        (void)cost; (void)passable; return false;
+    }
 
     // A switched-off evaluator accepts every cell at cost 0.
     bool IsCasePassable(TPathControlerCase* cell, TKillableXalObject* unit);
@@ -93,6 +99,8 @@ public:
     // A plain cell by its topology; an expanded cell passes when all 25 small cells pass, at
     // the highest of their costs.
     bool EvaluateCase(TPathControlerCase* cell, TKillableXalObject* unit, float& cost, bool& occupied) override;
+    // For this class and the vehicles' only: other classes judge topologies their own way.
+    bool PlainAnswers(float* cost, bool* passable) const override;
 };
 
 // Vehicles: any occupation refuses the cell, and only the world floor is theirs.
