@@ -184,6 +184,10 @@ uint32_t TAStar::PopOpen() {
         // An older entry of a node inserted again.
         if (n.SearchOf() != s->Search || n.State() != TAStarNode::kOpen) continue;
         n.SetState(TAStarNode::kClosed);
+        // The node most likely expanded next: its neighbours' key is asked for while this one
+        // is expanded.
+        const uint32_t next = s->Open->Peek();
+        if (next != TAStarNode::kNone) __builtin_prefetch(&FNeighbourKeys.At(next));
         return i;
     }
 }

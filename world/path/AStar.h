@@ -144,6 +144,8 @@ public:
     uint32_t DeleteMin();
     void Clear() { FEntries.clear(); }
     int Count() const { return int(FEntries.size()); }
+    // The node DeleteMin would answer next; TAStarNode::kNone when empty.
+    uint32_t Peek() const { return FEntries.empty() ? TAStarNode::kNone : FEntries.front().Node; }
 
 private:
     struct TEntry {
