@@ -85,8 +85,8 @@ struct TAStarNeighbourShape {
 // Which neighbours a cell has, read for one generation of the cells (TPathContext::
 // CellGeneration) and one neighbour rule.
 struct TAStarNeighbourKey {
-    // Its neighbours in the graph's list of its own (more than a shape's worth of cells that
-    // follow no shape), or too many to keep: asked of the cell at each expansion.
+    // Shape kOwn: the neighbours follow no shape and are kept for this cell alone; kMany:
+    // more than kMax, asked of the cell at each expansion.
     static constexpr uint8_t kOwn = 0xFE, kMany = 0xFF;
     uint32_t Generation = 0;
     bool Diagonal = false;
@@ -164,6 +164,8 @@ public:
     TPRStar();
     void ReleaseResources() override;
 
+    // The places, by dense number, and the records of the cells the current search reached,
+    // in the order it reached them.
     TAStarTable<TAStarNode> Nodes;
     std::vector<TAStarNodeMore> Records;
     // The number of the search in progress (or last run); its records carry it.
