@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "foundation/containers/FormationListBase.h"
+#include "world/WorldContext.h"
 #include "world/path/GameWorldPathCells.h"
 #include "world/path/PathControlerCase.h"
 #include "world/path/PathControlerWayPath.h"
@@ -26,34 +30,26 @@ struct TAStarHeapGreater {
 };
 }  // namespace
 
-void TASHeap::Insert(TAStarNode* node) {
-    FEntries.push_back({node->G + node->H, node});
+void TASHeap::Insert(float f, uint32_t node) {
+    FEntries.push_back({f, node});
     std::push_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
 }
 
-TAStarNode* TASHeap::DeleteMin() {
-    if (FEntries.empty()) return nullptr;
+uint32_t TASHeap::DeleteMin() {
+    if (FEntries.empty()) return TAStarNode::kNone;
     std::pop_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
-    TAStarNode* n = FEntries.back().Node;
+    const uint32_t n = FEntries.back().Node;
     FEntries.pop_back();
     return n;
 }
 
-// ---- node pool ----
-TAStarNode* TAStarNodePool::New() {
-    if (size_t(FCount) >> kShift >= FBlocks.size()) FBlocks.push_back(std::make_unique<TAStarNode[]>(kBlock));
-    TAStarNode* n = &At(FCount++);
-    *n = TAStarNode{};
-    return n;
-}
-
-void TAStarNodePool::Clear() {
-    FCount = 0;
-    if (FBlocks.size() > kBlocksKept) FBlocks.resize(kBlocksKept);
-}
-
 // ---- states ----
 TPRStar::TPRStar() { Open = XalNew<TASHeap>(); }
+
+void TPRStar::ResetRecords() {
+    Nodes.Reset();
+    Search = 1;
+}
 
 void TPRStar::ReleaseResources() {
     XalFreeAndNil(Open);
@@ -85,12 +81,21 @@ void TAStarGraph::SetUnit(TKillableXalObject* unit) { FUnit->SetObject(unit); }
 TKillableXalObject* TAStarGraph::GetUnit() const { return FUnit->GetObject(); }
 
 // ---- search ----
+TAStar::TAStar() : FCells(&WorldContext().Path.CellIndex), FGeneration(&WorldContext().Path.CellGeneration) {
+    // The tables for the cells alive, taken now: the graph is made with its world.
+    for (TPRStar* s : {FBackground, FImmediate}) {
+        s->Nodes.Reserve(FCells->Size(), true);
+        s->Records.reserve(1024);
+    }
+    FNeighbourKeys.Reserve(FCells->Size(), true);
+}
+
 void TAStar::ReleaseResources() {
-    // Nodes still held by cells must not outlive the graph.
     for (uint8_t s : {kBackground, kImmediate}) {
         Select(s);
         ReleaseNodes();
     }
+    Select(kBackground);
     inherited::ReleaseResources();
 }
 
@@ -115,31 +120,42 @@ uint8_t TAStar::EstimateFor(const TPathControlerCase* start, const TPathControle
     return evaluator->AllowsDiagonal() ? kEstimateOctile : kEstimateManhattan;
 }
 
-TAStarNode* TAStar::NodeOf(TPathControlerCase* cell) {
-    if (TAStarNode* n = cell->GetNode(FSelector)) return n;
-    TAStarNode* n = FCurrent->Nodes.New();
-    n->Cell = cell;
-    // A cell already dying cannot report its death to the node any more. (A cell is dead or
-    // dying by its flags alone: the flags spare a virtual call for every cell a search meets.)
-    if (!cell->HasAnyFlag(TSuperXalObject::FLAG_DEAD | TSuperXalObject::FLAG_DYING))
-        cell->SetNode(FSelector, n);
-    else
-        n->Valid = false;
-    return n;
+TAStarNodeMore& TAStar::NewRecord(TAStarNode& node, uint32_t incarnation) {
+    TPRStar* s = FCurrent;
+    node.Ref = uint32_t(s->Records.size());
+    TAStarNodeMore& r = s->Records.emplace_back();
+    r.Incarnation = incarnation;
+    return r;
 }
 
-void TAStar::ReadCentre(TAStarNode* node) {
-    node->X = node->Cell->GetCentreX();
-    node->Y = node->Cell->GetCentreY();
-    node->HasCentre = true;
+uint32_t TAStar::NodeOf(TPathControlerCase* cell) {
+    // A cell already dying has given its number back. (A cell is dead or dying by its flags
+    // alone: the flags spare a virtual call.)
+    const uint32_t i = cell->GetDenseIndex();
+    if (i == TAStarNode::kNone || cell->HasAnyFlag(TSuperXalObject::FLAG_DEAD | TSuperXalObject::FLAG_DYING))
+        return TAStarNode::kNone;
+    TPRStar* s = FCurrent;
+    TAStarNode& n = s->Nodes.At(i);
+    if (n.SearchOf() != s->Search || n.State() == TAStarNode::kBlocked ||
+        s->Records[n.Ref].Incarnation != cell->GetDenseIncarnation()) {
+        n.Stamp = s->Search << TAStarNode::kSearchShift;
+        NewRecord(n, cell->GetDenseIncarnation());
+    }
+    return i;
 }
 
-float TAStar::Heuristic(const TAStarNode* node) const {
+bool TAStar::IsValidStrict(uint32_t node) const {
+    if (!FCells->CellAt(node)) return false;
+    const TAStarNode& n = FCurrent->Nodes.At(node);
+    return n.SearchOf() == FCurrent->Search && n.State() != TAStarNode::kBlocked &&
+           FCurrent->Records[n.Ref].Incarnation == FCells->IncarnationAt(node);
+}
+
+float TAStar::Heuristic(float x, float y) const {
     const TPRStar* s = FCurrent;
-    const TAStarNode* t = s->Target;
-    if (!t || !t->Valid || !node->Valid) return 0;
-    const float dx = std::fabs(node->X - s->TargetX);
-    const float dy = std::fabs(node->Y - s->TargetY);
+    if (!IsValid(s->Target)) return 0;
+    const float dx = std::fabs(x - s->TargetX);
+    const float dy = std::fabs(y - s->TargetY);
     switch (s->Estimate) {
         case kEstimateOctile: {
             constexpr float kDiagonalExtra = 0.41421356f;  // sqrt(2) - 1
@@ -150,94 +166,266 @@ float TAStar::Heuristic(const TAStarNode* node) const {
     }
 }
 
-void TAStar::OpenNode(TAStarNode* node) {
-    node->State = TAStarNode::kOpen;
-    node->H = Heuristic(node);
-    FCurrent->Open->Insert(node);
+void TAStar::OpenNode(uint32_t node, float x, float y) {
+    TPRStar* s = FCurrent;
+    TAStarNode& n = s->Nodes.At(node);
+    TAStarNodeMore& r = s->Records[n.Ref];
+    n.SetState(TAStarNode::kOpen);
+    r.H = Heuristic(x, y);
+    s->Open->Insert(r.G + r.H, node);
 }
 
-TAStarNode* TAStar::PopOpen() {
-    while (TAStarNode* n = FCurrent->Open->DeleteMin()) {
-        if (n->State != TAStarNode::kOpen) continue;  // an older entry of a node inserted again
-        n->State = TAStarNode::kClosed;
-        return n;
+uint32_t TAStar::PopOpen() {
+    TPRStar* s = FCurrent;
+    for (;;) {
+        const uint32_t i = s->Open->DeleteMin();
+        if (i == TAStarNode::kNone) return i;
+        TAStarNode& n = s->Nodes.At(i);
+        // An older entry of a node inserted again.
+        if (n.SearchOf() != s->Search || n.State() != TAStarNode::kOpen) continue;
+        n.SetState(TAStarNode::kClosed);
+        // The node most likely expanded next: its neighbours' key is asked for while this one
+        // is expanded.
+        const uint32_t next = s->Open->Peek();
+        if (next != TAStarNode::kNone) __builtin_prefetch(&FNeighbourKeys.At(next));
+        return i;
     }
-    return nullptr;
 }
 
 void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
-    // Nodes left by an earlier search of this state would carry its costs into this one.
-    if (FCurrent->Nodes.Count() > 0) ReleaseNodes();
+    // Records left by an earlier search of this state would carry its costs into this one.
+    ReleaseNodes();
     TPRStar* s = FCurrent;
+    s->Nodes.Reserve(FCells->Size());
+    s->Generation = *FGeneration;
+    FStrict = false;
     s->Expansions = 0;
     ++s->Slice;
     s->Start = NodeOf(start);
     s->Goal = start == goal ? s->Start : NodeOf(goal);
-    ReadCentre(s->Start);
-    ReadCentre(s->Goal);
     s->Target = s->Goal;
-    // The target's centre, read once rather than at every node opened.
-    s->TargetX = s->Goal->X;
-    s->TargetY = s->Goal->Y;
+    // The target's centre, read once rather than at every node opened. (A dying cell still
+    // answers its centre.)
+    s->TargetX = goal->GetCentreX();
+    s->TargetY = goal->GetCentreY();
     s->Estimate = EstimateFor(start, goal, Evaluator);
-    s->Cursor = nullptr;
     s->Open->Clear();
-    s->Start->G = 0;
-    s->Start->Parent = nullptr;
-    OpenNode(s->Start);
+    // A dying start opens nothing: the first step finds the queue empty and fails.
+    if (s->Start != TAStarNode::kNone) {
+        TAStarNodeMore& r = s->Records[s->Nodes.At(s->Start).Ref];
+        r.G = 0;
+        r.Parent = TAStarNode::kNone;
+        OpenNode(s->Start, start->GetCentreX(), start->GetCentreY());
+    }
     s->Status = TPRStar::kSearching;
 }
 
-void TAStar::Evaluate(TAStarNode* node) {
-    bool occupied = false;
-    node->Passable = Evaluator->EvaluateCase(node->Cell, FSliceUnit, node->Cout, occupied);
-    node->EvalSlice = FCurrent->Slice;
+TPathCellIndex::TInfo& TAStar::InfoOf(uint32_t j) {
+    TPathCellIndex::TInfo& info = FCells->InfoAt(j);
+    if (info.Plain == TPathCellIndex::kPlainUnknown && info.Cell) {
+        TPathControlerCase* c = info.Cell;
+        const TPathControlerCaseTopology* t = c->GetTopology();
+        info.Plain = t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber() : TPathCellIndex::kNotPlain;
+        info.X = c->GetCentreX();
+        info.Y = c->GetCentreY();
+    }
+    return info;
 }
 
-void TAStar::Expand(TAStarNode* node) {
+bool TAStar::EvaluateAt(TPathCellIndex::TInfo& info, float& cost) {
+    if (FPlainKnown && info.Plain < 32) {
+        cost = FPlainCost[info.Plain];
+        return FPlainPassable[info.Plain];
+    }
+    bool occupied = false;
+    return Evaluator->EvaluateCase(info.Cell, FSliceUnit, cost, occupied);
+}
+
+void TAStar::Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j) {
+    node.SetPassable(EvaluateAt(InfoOf(j), record.Cout));
+    record.EvalSlice = FCurrent->Slice;
+}
+
+namespace {
+float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) {
+    const float dx = b->GetCentreX() - a->GetCentreX();
+    const float dy = b->GetCentreY() - a->GetCentreY();
+    return std::sqrt(dx * dx + dy * dy);
+}
+}  // namespace
+
+bool TAStar::NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out) {
+    TAStarNeighbourKey& key = FNeighbourKeys.At(node);
+    const bool diagonal = Evaluator->AllowsDiagonal();
+    const uint32_t generation = uint32_t(*FGeneration);
+    if (key.Generation != generation || key.Diagonal != diagonal) {
+        // Read again from the cell. (The cells' neighbours depend on the evaluator by its
+        // neighbour rule only.)
+        if (FVoisins.size() < 32) FVoisins.resize(32);
+        int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
+        if (count > int(FVoisins.size())) {
+            FVoisins.resize(size_t(count));
+            count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
+        }
+        key.Generation = generation;
+        key.Diagonal = diagonal;
+        if (count > TAStarNeighbours::kMax) {
+            key.Shape = TAStarNeighbourKey::kMany;
+            return false;
+        }
+        TAStarNeighbourShape shape;
+        shape.Count = uint8_t(count);
+        for (int i = 0; i < count; ++i) {
+            TPathControlerCase* c = FVoisins[size_t(i)];
+            // A missing or dying neighbour keeps its place with no number: the steps skip it.
+            const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
+            const int64_t offset = int64_t(j) - int64_t(node);
+            shape.Offsets[i] = j != TAStarNode::kNone && offset > INT32_MIN && offset <= INT32_MAX
+                                   ? int32_t(offset)
+                                   : TAStarNeighbourShape::kNoCell;
+            shape.Steps[i] = j != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+            // A neighbour too far in numbers for an offset is kept in the cell's own list.
+            if (j != TAStarNode::kNone && shape.Offsets[i] == TAStarNeighbourShape::kNoCell) shape.Count = 0xFF;
+        }
+        key.Shape = TAStarNeighbourKey::kOwn;
+        if (shape.Count != 0xFF) {
+            // Looked up by a hash of the shape first: cells whose numbers came back in no
+            // order (after cells died) follow no shape, and each would be compared with all.
+            uint64_t hash = 1469598103934665603ull ^ shape.Count;
+            for (int i = 0; i < count; ++i) {
+                uint32_t step;
+                std::memcpy(&step, &shape.Steps[i], sizeof step);
+                hash = (hash ^ uint32_t(shape.Offsets[i])) * 1099511628211ull;
+                hash = (hash ^ step) * 1099511628211ull;
+            }
+            auto same = [&shape](const TAStarNeighbourShape& o) {
+                return o.Count == shape.Count &&
+                       std::memcmp(o.Offsets, shape.Offsets, sizeof(int32_t) * shape.Count) == 0 &&
+                       std::memcmp(o.Steps, shape.Steps, sizeof(float) * shape.Count) == 0;
+            };
+            for (size_t k = 0; k < FShapeHashes.size(); ++k)
+                if (FShapeHashes[k] == hash && same(FShapes[k])) {
+                    key.Shape = uint8_t(k);
+                    break;
+                }
+            if (key.Shape == TAStarNeighbourKey::kOwn && FShapes.size() < kMaxShapes) {
+                key.Shape = uint8_t(FShapes.size());
+                FShapes.push_back(shape);
+                FShapeHashes.push_back(hash);
+            }
+        }
+        if (key.Shape == TAStarNeighbourKey::kOwn) {
+            TAStarNeighbours& own = FOwnNeighbours.At(node);
+            own.Count = uint8_t(count);
+            for (int i = 0; i < count; ++i) {
+                TPathControlerCase* c = FVoisins[size_t(i)];
+                own.Items[i] = c ? c->GetDenseIndex() : TAStarNode::kNone;
+                own.Steps[i] = own.Items[i] != TAStarNode::kNone ? AStarStepLength(cell, c) : 0;
+            }
+        }
+    }
+    if (key.Shape == TAStarNeighbourKey::kMany) return false;
+    if (key.Shape == TAStarNeighbourKey::kOwn) {
+        out = FOwnNeighbours.At(node);
+        return true;
+    }
+    const TAStarNeighbourShape& shape = FShapes[key.Shape];
+    out.Count = shape.Count;
+    for (int i = 0; i < shape.Count; ++i) {
+        out.Items[i] = shape.Offsets[i] == TAStarNeighbourShape::kNoCell ? TAStarNode::kNone
+                                                                          : uint32_t(int64_t(node) + shape.Offsets[i]);
+        out.Steps[i] = shape.Steps[i];
+    }
+    return true;
+}
+
+void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c) {
     TPRStar* s = FCurrent;
-    if (FVoisins.size() < 32) FVoisins.resize(32);
-    int count = node->Cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
+    const uint32_t slice = s->Slice;
+    TAStarNode& m = s->Nodes.At(j);
+    uint8_t state = m.State();
+    bool fresh = m.SearchOf() != s->Search;
+    // Within a slice no cell dies: a cell blocked in this slice is still the one blocked.
+    if (!fresh && FStrict && state != TAStarNode::kBlocked) {
+        if (!c) c = FCells->CellAt(j);
+        fresh = !c || s->Records[m.Ref].Incarnation != c->GetDenseIncarnation();
+    }
+    if (fresh || (state == TAStarNode::kBlocked && m.Ref != slice)) {
+        // A dying cell has given its number back.
+        TPathCellIndex::TInfo& info = InfoOf(j);
+        if (!info.Cell) return;
+        // A cell the mover may not enter is marked blocked for the slice (the start and the
+        // goal have their records): walls and sea are judged again by the next slice.
+        float cost = 0;
+        const bool passable = EvaluateAt(info, cost);
+        if (!passable) {
+            m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kBlocked;
+            m.Ref = slice;
+            return;
+        }
+        m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kNew;
+        TAStarNodeMore& r = NewRecord(m, info.Incarnation);
+        r.Cout = cost;
+        r.EvalSlice = slice;
+        r.Parent = from;
+        r.G = fromG + step * cost;
+        OpenNode(j, info.X, info.Y);
+        return;
+    }
+    if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
+        // A closed node is never touched again: no need to evaluate its cell.
+        return;
+    }
+    TAStarNodeMore& r = s->Records[m.Ref];
+    if (r.EvalSlice != slice) Evaluate(m, r, j);
+    // The goal is always taken: a path may end on a cell the unit cannot enter.
+    if (!m.Passable() && j != s->Start && j != s->Goal) return;
+    const float cost = fromG + step * r.Cout;
+    if (state == TAStarNode::kOpen) {
+        if (cost < r.G) {
+            r.Parent = from;
+            r.G = cost;
+            s->Open->Insert(cost + r.H, j);
+        }
+        return;
+    }
+    r.Parent = from;
+    r.G = cost;
+    const TPathCellIndex::TInfo& info = InfoOf(j);
+    OpenNode(j, info.X, info.Y);
+}
+
+void TAStar::Expand(uint32_t node) {
+    TPRStar* s = FCurrent;
+    const float fromG = s->Records[s->Nodes.At(node).Ref].G;
+    TPathControlerCase* cell = FCells->CellAt(node);
+    TAStarNeighbours e;
+    if (NeighboursOf(node, cell, e)) {
+        // The records and the cells of the neighbours lie apart in memory: asking for all of
+        // them before reading any lets their loads overlap instead of waiting for each.
+        for (int i = 0; i < e.Count; ++i)
+            if (e.Items[i] != TAStarNode::kNone) __builtin_prefetch(&s->Nodes.At(e.Items[i]));
+        for (int i = 0; i < e.Count; ++i) {
+            const uint32_t j = e.Items[i];
+            if (j == TAStarNode::kNone || s->Nodes.At(j).SearchOf() == s->Search) continue;
+            // A cell new to the search: its line beside its number is read.
+            __builtin_prefetch(&FCells->InfoAt(j));
+        }
+        for (int i = 0; i < e.Count; ++i)
+            if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], nullptr);
+        return;
+    }
+    // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
+    int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
     if (count > int(FVoisins.size())) {
         FVoisins.resize(size_t(count));
-        count = node->Cell->CollectVoisins(Evaluator, FVoisins.data(), count);
+        count = cell->CollectVoisins(Evaluator, FVoisins.data(), count);
     }
     for (int i = 0; i < count; ++i) {
         TPathControlerCase* c = FVoisins[size_t(i)];
-        if (!c) continue;
-        TAStarNode* m = c->GetNode(FSelector);
-        if (!m) {
-            // A cell the mover may not enter gets no node (the start and the goal have theirs):
-            // walls and sea stay out of the pool, and out of its release.
-            bool occupied = false;
-            float cost = 0;
-            const bool passable = Evaluator->EvaluateCase(c, FSliceUnit, cost, occupied);
-            if (!passable) continue;
-            m = NodeOf(c);
-            m->Cout = cost;
-            m->Passable = true;
-            m->EvalSlice = s->Slice;
-        }
-        // A closed node is never touched again: no need to evaluate its cell.
-        if (!m->Valid || m->State == TAStarNode::kClosed) continue;
-        if (m->EvalSlice != s->Slice) Evaluate(m);
-        // The goal is always taken: a path may end on a cell the unit cannot enter.
-        if (!m->Passable && m != s->Start && m != s->Goal) continue;
-        if (!m->HasCentre) ReadCentre(m);
-        const float dx = m->X - node->X;
-        const float dy = m->Y - node->Y;
-        const float cost = node->G + std::sqrt(dx * dx + dy * dy) * m->Cout;
-        if (m->State == TAStarNode::kOpen) {
-            if (cost < m->G) {
-                m->Parent = node;
-                m->G = cost;
-                s->Open->Insert(m);
-            }
-        } else {
-            m->Parent = node;
-            m->G = cost;
-            OpenNode(m);
-        }
+        const uint32_t j = c ? c->GetDenseIndex() : TAStarNode::kNone;
+        // A dying cell has no record that could be valid.
+        if (j != TAStarNode::kNone) Visit(node, fromG, j, AStarStepLength(cell, c), c);
     }
 }
 
@@ -245,16 +433,16 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
     TPRStar* s = FCurrent;
     expansions = 0;
     if (s->Status != TPRStar::kSearching) return s->Status;
-    if (!s->Goal->Valid) {
+    if (!IsValid(s->Goal)) {
         s->Status = TPRStar::kFailed;
         expansions = 1;
         return TPRStar::kFailed;
     }
     for (int32_t k = 0; k < budget; ++k) {
-        TAStarNode* n = PopOpen();
-        if (n && !n->Valid) n = nullptr;
-        if (!n || n == s->Goal) {
-            s->Status = n ? TPRStar::kFound : TPRStar::kFailed;
+        uint32_t n = PopOpen();
+        if (n != TAStarNode::kNone && !IsValid(n)) n = TAStarNode::kNone;
+        if (n == TAStarNode::kNone || n == s->Goal) {
+            s->Status = n != TAStarNode::kNone ? TPRStar::kFound : TPRStar::kFailed;
             expansions = k + 1;
             return s->Status;
         }
@@ -268,11 +456,15 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
 TPathControlerWayPath* TAStar::BuildPath() {
     FMaxCout = 0;
     FChain.clear();
-    for (TAStarNode* n = FCurrent->Goal; n; n = n->Parent) {
-        if (!n->Valid) return nullptr;
-        if (n->EvalSlice != FCurrent->Slice) Evaluate(n);
-        FMaxCout = std::max(FMaxCout, n->Cout);
-        FChain.push_back(n->Cell);
+    TPRStar* s = FCurrent;
+    for (uint32_t i = s->Goal; i != TAStarNode::kNone; i = s->Records[s->Nodes.At(i).Ref].Parent) {
+        if (!IsValid(i)) return nullptr;
+        TAStarNode& n = s->Nodes.At(i);
+        TAStarNodeMore& r = s->Records[n.Ref];
+        TPathControlerCase* cell = FCells->CellAt(i);
+        if (r.EvalSlice != s->Slice) Evaluate(n, r, i);
+        FMaxCout = std::max(FMaxCout, r.Cout);
+        FChain.push_back(cell);
     }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
@@ -287,12 +479,18 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         expansions = 1;
         return TPRStar::kFailed;
     }
+    FStrict = *FGeneration != s->Generation;
+    const bool ends = IsValid(s->Start) && IsValid(s->Goal);
     if (Evaluator->IsActive()) {
         // The evaluator and the unit are the caller's for this slice; the estimate follows the
         // evaluator's neighbour rule.
         ++s->Slice;
         FSliceUnit = GetUnit();
-        if (s->Start && s->Goal && s->Start->Valid && s->Goal->Valid) s->Estimate = EstimateFor(s->Start->Cell, s->Goal->Cell, Evaluator);
+        FPlainKnown = Evaluator->PlainAnswers(FPlainCost, FPlainPassable);
+        // Cells made since the last slice have numbers past the table.
+        s->Nodes.Reserve(FCells->Size());
+        FNeighbourKeys.Reserve(FCells->Size());
+        if (ends) s->Estimate = EstimateFor(FCells->CellAt(s->Start), FCells->CellAt(s->Goal), Evaluator);
         int r = Step(budget, expansions);
         if (r == TPRStar::kFound) {
             path = BuildPath();
@@ -309,9 +507,9 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
     expansions = 1;
     FMaxCout = 0;
     path = CreateWayPath();
-    if (path && s->Start && s->Goal && s->Start->Valid && s->Goal->Valid) {
-        if (s->Start != s->Goal) path->Add(s->Start->Cell);
-        path->Add(s->Goal->Cell);
+    if (path && ends) {
+        if (s->Start != s->Goal) path->Add(FCells->CellAt(s->Start));
+        path->Add(FCells->CellAt(s->Goal));
         s->Status = TPRStar::kFound;
         return TPRStar::kFound;
     }
@@ -335,13 +533,11 @@ int TAStar::SearchNow(TPathControlerCase* start, TPathControlerCase* goal, int32
 
 void TAStar::ReleaseNodes() {
     TPRStar* s = FCurrent;
-    for (int i = 0, n = s->Nodes.Count(); i < n; ++i) {
-        TAStarNode& node = s->Nodes.At(i);
-        if (node.Valid && node.Cell->GetNode(FSelector) == &node) node.Cell->SetNode(FSelector, nullptr);
-    }
-    s->Nodes.Clear();
+    // The records stay where they are; the next search number makes them all stale.
+    if (++s->Search >= (1u << (32 - TAStarNode::kSearchShift))) s->ResetRecords();
     s->Open->Clear();
-    s->Start = s->Goal = s->Cursor = s->Target = nullptr;
+    s->Records.clear();
+    s->Start = s->Goal = s->Target = TAStarNode::kNone;
     // Without its nodes a state has nothing to answer from.
     s->Status = TPRStar::kIdle;
 }

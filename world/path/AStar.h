@@ -4,11 +4,17 @@
 // independent states: the background one that the path controller advances slice by slice,
 // and the immediate one that runs a whole search at once without disturbing it.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
+#include "world/path/PathCellIndex.h"
 
 class TPathControlerCase;
 class TPathControlerCaseEvaluator;
@@ -16,46 +22,114 @@ class TPathControlerWayPath;
 class TKillableXalObject;
 class TKillableList_OneKillableXalObject;
 
-// One cell's record in one search state: a plain record from its state's pool, so that a
-// search makes and drops thousands of them without an allocation each.
+// One cell's place in one search state, at the cell's dense number (TPathCellIndex): whether
+// the cell is new, open, closed or blocked in the current search, and where its record lies.
+// A search forgets all of them at once by moving to its next search number; the places stay
+// small (the search reads one for every neighbour it looks at), and the records, made one
+// after the other as the search spreads, stay close together.
 struct TAStarNode {
-    enum : uint8_t { kNew = 0, kOpen = 1, kClosed = 2 };
-    TPathControlerCase* Cell = nullptr;
-    TAStarNode* Parent = nullptr;
-    float G = 0;
-    float H = 0;
-    // The cell's centre, read once (when a step first reaches it) rather than at every step
-    // that does; refused cells never need it.
-    float X = 0, Y = 0;
-    bool HasCentre = false;
-    // The evaluator's answer for the cell (cost, and whether it may be entered), valid during
-    // the slice numbered EvalSlice: nothing the evaluator reads changes within a slice, and
-    // a cell is reached from up to eight sides.
-    float Cout = 0;
-    uint32_t EvalSlice = 0;
-    bool Passable = false;
-    // Cleared when the cell is destroyed during the search.
-    bool Valid = true;
-    uint8_t State = kNew;
+    // Blocked: the mover may not enter the cell in the slice Ref (walls, sea); the place
+    // spares the evaluator every further side from which the slice meets the cell.
+    enum : uint8_t { kNew = 0, kOpen = 1, kClosed = 2, kBlocked = 3 };
+    static constexpr uint32_t kNone = TPathCellIndex::kNone;
+    static constexpr uint32_t kStateMask = 3, kPassable = 4, kSearchShift = 3;
+    // The search of its state the place belongs to (0: none yet), above the evaluator's
+    // passable bit and the state.
+    uint32_t Stamp = 0;
+    // The record's index in the state's records; the slice, for a blocked cell.
+    uint32_t Ref = 0;
+
+    uint32_t SearchOf() const { return Stamp >> kSearchShift; }
+    uint8_t State() const { return uint8_t(Stamp & kStateMask); }
+    bool Passable() const { return (Stamp & kPassable) != 0; }
+    void SetState(uint8_t state) { Stamp = (Stamp & ~kStateMask) | state; }
+    void SetPassable(bool on) { Stamp = on ? Stamp | kPassable : Stamp & ~kPassable; }
 };
 
-// The nodes of one search state, in blocks that stay in place (cells and the queue point at
-// them) and serve one search after another.
-class TAStarNodePool {
+// A cell's record in the current search.
+struct TAStarNodeMore {
+    float G = 0;
+    float H = 0;
+    // The evaluator's answer for the cell (its cost; whether it may be entered is the place's),
+    // valid during the slice numbered EvalSlice: nothing the evaluator reads changes within a
+    // slice, and a cell is reached from up to eight sides.
+    float Cout = 0;
+    uint32_t EvalSlice = 0;
+    uint32_t Parent = TAStarNode::kNone;
+    // The incarnation of the cell's number the record was made for: a record of a cell that
+    // died during the search is stale.
+    uint32_t Incarnation = 0;
+};
+
+// A cell's neighbours as dense numbers, in CollectVoisins' order, with the length of the step
+// to each (between the cells' centres): an expansion reads them without touching the
+// neighbours' cells, which lie far apart.
+struct TAStarNeighbours {
+    static constexpr int kMax = 8;
+    uint8_t Count = 0;
+    uint32_t Items[kMax] = {};
+    float Steps[kMax] = {};
+};
+
+// The same as offsets from the cell's own number. Cells made in rows (the world's, a floor's)
+// share a handful of shapes (inside, along an edge, in a corner), so that a cell needs only the
+// number of its shape.
+struct TAStarNeighbourShape {
+    // A neighbour missing or dying: no step.
+    static constexpr int32_t kNoCell = INT32_MIN;
+    uint8_t Count = 0;
+    int32_t Offsets[TAStarNeighbours::kMax] = {};
+    float Steps[TAStarNeighbours::kMax] = {};
+};
+
+// Which neighbours a cell has, read for one generation of the cells (TPathContext::
+// CellGeneration) and one neighbour rule.
+struct TAStarNeighbourKey {
+    // Shape kOwn: the neighbours follow no shape and are kept for this cell alone; kMany:
+    // more than kMax, asked of the cell at each expansion.
+    static constexpr uint8_t kOwn = 0xFE, kMany = 0xFF;
+    uint32_t Generation = 0;
+    bool Diagonal = false;
+    uint8_t Shape = 0;
+};
+
+// Records of plain data, one per dense number, zeroed on first touch by the system (the table
+// is asked of calloc): a large world costs only the pages its searches reach.
+template <class T> class TAStarTable {
 public:
-    TAStarNode* New();
-    int Count() const { return FCount; }
-    TAStarNode& At(int i) { return FBlocks[size_t(i) >> kShift][size_t(i) & (kBlock - 1)]; }
-    // Forgets the nodes; a pool grown by a very large search gives back what a usual one does
-    // not need.
-    void Clear();
+    TAStarTable() = default;
+    TAStarTable(const TAStarTable&) = delete;
+    TAStarTable& operator=(const TAStarTable&) = delete;
+    ~TAStarTable() { std::free(FItems); }
+    // Room for the numbers below n; `touch`: the pages taken at once rather than at their first
+    // use (a graph made with its world pays for them then, not during its first searches).
+    void Reserve(uint32_t n, bool touch = false) {
+        if (n > FCapacity) Grow(n);
+        if (touch && FItems) std::memset(static_cast<void*>(FItems), 0, size_t(FCapacity) * sizeof(T));
+    }
+    T& At(uint32_t i) {
+        if (i >= FCapacity) Grow(i + 1);
+        return FItems[i];
+    }
+    // Every record back to zero.
+    void Reset() {
+        if (FItems) std::memset(static_cast<void*>(FItems), 0, size_t(FCapacity) * sizeof(T));
+    }
 
 private:
-    static constexpr int kShift = 10;
-    static constexpr int kBlock = 1 << kShift;
-    static constexpr size_t kBlocksKept = 64;
-    std::vector<std::unique_ptr<TAStarNode[]>> FBlocks;
-    int FCount = 0;
+    void Grow(uint32_t n) {
+        // A little beyond: cells made later (expanded cells) take numbers past the current ones.
+        const uint64_t want = std::max<uint64_t>({uint64_t(n) + n / 8, uint64_t(FCapacity) * 3 / 2, 1024});
+        const uint32_t capacity = uint32_t(std::min<uint64_t>(want, TAStarNode::kNone));
+        auto* items = static_cast<T*>(std::calloc(capacity, sizeof(T)));
+        if (!items) throw std::bad_alloc();
+        if (FItems) std::memcpy(static_cast<void*>(items), FItems, size_t(FCapacity) * sizeof(T));
+        std::free(FItems);
+        FItems = items;
+        FCapacity = capacity;
+    }
+    T* FItems = nullptr;
+    uint32_t FCapacity = 0;
 };
 
 // The open queue, smallest f = g + h first. An improved node is inserted again rather than
@@ -65,21 +139,24 @@ class TASHeap : public TSuperXalObject {
     XAL_CLASS(TASHeap, TSuperXalObject)
 public:
     TASHeap() { FEntries.reserve(100); }
-    void Insert(TAStarNode* node);
-    // Nil when empty.
-    TAStarNode* DeleteMin();
+    void Insert(float f, uint32_t node);
+    // TAStarNode::kNone when empty.
+    uint32_t DeleteMin();
     void Clear() { FEntries.clear(); }
     int Count() const { return int(FEntries.size()); }
+    // The node DeleteMin would answer next; TAStarNode::kNone when empty.
+    uint32_t Peek() const { return FEntries.empty() ? TAStarNode::kNone : FEntries.front().Node; }
 
 private:
     struct TEntry {
         float F;
-        TAStarNode* Node;
+        uint32_t Node;
     };
     std::vector<TEntry> FEntries;
 };
 
-// One search state.
+// One search state. Start, Goal and Target are dense numbers (TAStarNode::kNone: none, or a
+// cell already dying when the search started).
 class TPRStar : public TSuperXalObject {
     XAL_CLASS(TPRStar, TSuperXalObject)
 public:
@@ -87,14 +164,19 @@ public:
     TPRStar();
     void ReleaseResources() override;
 
-    // Every node made in this search.
-    TAStarNodePool Nodes;
+    // The places, by dense number, and the records of the cells the current search reached,
+    // in the order it reached them.
+    TAStarTable<TAStarNode> Nodes;
+    std::vector<TAStarNodeMore> Records;
+    // The number of the search in progress (or last run); its records carry it.
+    uint32_t Search = 1;
+    // Every place back to zero, the search numbers starting again.
+    void ResetRecords();
     uint8_t Status = kIdle;
     TASHeap* Open = nullptr;
-    TAStarNode* Start = nullptr;
-    TAStarNode* Goal = nullptr;
-    TAStarNode* Cursor = nullptr;
-    TAStarNode* Target = nullptr;
+    uint32_t Start = TAStarNode::kNone;
+    uint32_t Goal = TAStarNode::kNone;
+    uint32_t Target = TAStarNode::kNone;
     float TargetX = 0, TargetY = 0;
     // Expansions of the slices that ran out of budget.
     int32_t Expansions = 0;
@@ -102,6 +184,9 @@ public:
     uint8_t Estimate = 0;
     // Numbers the slices (and starts) of this state, for the nodes' evaluations.
     uint32_t Slice = 0;
+    // The cells' generation when the search started: while it holds, no cell has died since,
+    // and every record of the search is its cell's.
+    uint64_t Generation = 0;
 };
 
 class TAStarGraph : public TSuperXalObject {
@@ -111,10 +196,11 @@ public:
     TAStarGraph();
     void ReleaseResources() override;
 
-    // Selects a state; its nodes live in that slot of the cells' holders.
+    // Selects a state.
     void Select(uint8_t which);
     uint8_t GetSelector() const { return FSelector; }
     TPRStar* Current() const { return FCurrent; }
+    TPRStar* GetState(uint8_t which) const { return which == kImmediate ? FImmediate : FBackground; }
 
     void SetUnit(TKillableXalObject* unit);
     // Nil once the unit is killed.
@@ -142,6 +228,7 @@ public:
     static uint8_t EstimateFor(const TPathControlerCase* start, const TPathControlerCase* goal,
                                const TPathControlerCaseEvaluator* evaluator);
 
+    TAStar();
     void ReleaseResources() override;
     // The empty way path a search fills; nil in this class.
     virtual TPathControlerWayPath* CreateWayPath() { return nullptr; }
@@ -157,24 +244,59 @@ public:
     // The immediate state, whole budget in one slice, nodes released; 2 when the budget was not
     // enough (no path then).
     int SearchNow(TPathControlerCase* start, TPathControlerCase* goal, int32_t budget, TPathControlerWayPath*& path);
-    // Frees every node of the current state, detaching the valid ones from their cells.
+    // Forgets every record of the current state (its next search starts afresh).
     void ReleaseNodes();
     // The largest step cost of the last path built.
     float GetMaxCout() const { return FMaxCout; }
 
 protected:
-    TAStarNode* NodeOf(TPathControlerCase* cell);
-    static void ReadCentre(TAStarNode* node);
-    float Heuristic(const TAStarNode* node) const;
-    void OpenNode(TAStarNode* node);
-    TAStarNode* PopOpen();
-    // The evaluator's answer for the node's cell in this slice.
-    void Evaluate(TAStarNode* node);
-    void Expand(TAStarNode* node);
+    // The cell's record in the current state, made anew when stale; kNone for a dying cell.
+    uint32_t NodeOf(TPathControlerCase* cell);
+    // The record (of the current search) is its cell's, and the cell alive.
+    bool IsValid(uint32_t node) const {
+        return node != TAStarNode::kNone && (!FStrict || IsValidStrict(node));
+    }
+    bool IsValidStrict(uint32_t node) const;
+    // The estimate from a cell centred at (x, y).
+    float Heuristic(float x, float y) const;
+    void OpenNode(uint32_t node, float x, float y);
+    uint32_t PopOpen();
+    // What the search reads of the cell at that number, filled from the cell when unknown.
+    TPathCellIndex::TInfo& InfoOf(uint32_t j);
+    // The evaluator's answer for the cell at that number in this slice: from its topology
+    // alone for a plain cell, else asked of the evaluator. `cost` keeps its value where the
+    // evaluator leaves it.
+    bool EvaluateAt(TPathCellIndex::TInfo& info, float& cost);
+    void Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j);
+    // A record for the cell at that number, its place pointing at it.
+    TAStarNodeMore& NewRecord(TAStarNode& node, uint32_t incarnation);
+    void Expand(uint32_t node);
+    // The neighbours of the cell at that number, from the table or asked of the cell.
+    // Its numbers and steps into `out`; false when the cell has too many to keep.
+    bool NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out);
+    // One step of the given length from the node being expanded to the cell at number j (its
+    // cell, when at hand).
+    void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
     int Step(int32_t budget, int32_t& expansions);
     // Nil when a node on the chain was invalid.
     TPathControlerWayPath* BuildPath();
 
+    TPathCellIndex* FCells;
+    const uint64_t* FGeneration;
+    // The evaluator's answers for plain cells by topology bit, for the slice running.
+    bool FPlainKnown = false;
+    float FPlainCost[32] = {};
+    bool FPlainPassable[32] = {};
+    // Cells have died or changed since the search started: every record is checked against
+    // its cell's incarnation.
+    bool FStrict = false;
+    TAStarTable<TAStarNeighbourKey> FNeighbourKeys;
+    TAStarTable<TAStarNeighbours> FOwnNeighbours;
+    // The shapes met, and their hashes; a few dozen serve a world (its inside, edges and
+    // corners, with and without diagonals, and the same about the cells split).
+    static constexpr size_t kMaxShapes = 64;
+    std::vector<TAStarNeighbourShape> FShapes;
+    std::vector<uint64_t> FShapeHashes;
     float FMaxCout = 0;
     // The unit of the slice running, read once per slice.
     TKillableXalObject* FSliceUnit = nullptr;

@@ -89,6 +89,7 @@ void TPathControlerCaseMacro::SetVoisinsProp(TNewList* l) {
     if (l == Voisins) return;
     XalFree(Voisins);
     Voisins = l;
+    ++WorldContext().Path.CellGeneration;
     ClearMacroBlockPathCache();
 }
 

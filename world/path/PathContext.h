@@ -8,6 +8,7 @@
 
 #include "foundation/object/XalClass.h"
 #include "world/path/GameWorldPathCellsLayer.h"
+#include "world/path/PathCellIndex.h"
 
 class TPathControlerCaseTopology;
 class TPathControlerCaseEvaluator;
@@ -49,6 +50,8 @@ struct TPathContext {
         TPathControlerCase* Items[24] = {};
     } NeighbourCache;
     uint64_t CellGeneration = 1;
+    // The dense numbers of the living path cells.
+    TPathCellIndex CellIndex;
     // Time-stamp counts of the successful searches, for developers.
     std::vector<int64_t> SearchDurations;
 };

@@ -1,8 +1,8 @@
 #include "world/path/PathControlerCase.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <typeinfo>
 
 #include "foundation/containers/NewList.h"
 #include "world/WorldContext.h"
@@ -101,8 +101,13 @@ TPathControlerCaseTopologyAndCout* TPathControlerCaseEvaluator::FindCost(
     const TPathControlerCaseTopology* topology) const {
     if (!topology || !(FMask & topology->GetBitMask())) return nullptr;
     // The item's position is the number of accepted bits below the topology's.
-    const uint32_t below = FMask & (topology->GetBitMask() - 1u);
-    return FCosts[size_t(std::popcount(below))];
+    uint32_t v = FMask & (topology->GetBitMask() - 1u);
+    // Counted by hand: for the baseline x86-64 target std::popcount is a library call, and
+    // a search asks this for every cell it meets.
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    const uint32_t below = (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    return FCosts[size_t(below)];
 }
 
 bool TPathControlerCaseEvaluator::EvaluateTopology(TPathControlerCaseTopologyAndCout* item, TPathControlerCase* cell,
@@ -175,6 +180,18 @@ bool TPathControlerCaseEvaluatorKardun::EvaluateCase(TPathControlerCase* cell, T
             occupied = occupied || o;
         }
     return passable;
+}
+
+bool TPathControlerCaseEvaluatorKardun::PlainAnswers(float* cost, bool* passable) const {
+    // Without an occupation both classes' EvaluateTopology answer the topology's cost.
+    const std::type_info& type = typeid(*this);
+    if (type != typeid(TPathControlerCaseEvaluatorKardun) && type != typeid(TPathControlerCaseEvaluatorAvecOccupationForte))
+        return false;
+    for (uint32_t b = 0, k = 0; b < 32; ++b) {
+        passable[b] = (FMask >> b) & 1u;
+        cost[b] = passable[b] ? FCosts[k++]->Cout : -1;
+    }
+    return true;
 }
 
 bool TPathControlerCaseEvaluatorAvecOccupationForte::EvaluateTopology(TPathControlerCaseTopologyAndCout* item,
@@ -400,13 +417,23 @@ float TPathControlerCaseOccupationKardun::GetVisionBlockHeightNear(TKillableXalO
 }
 
 // ---- cells ----
+TPathControlerCase::TPathControlerCase() { FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation); }
+
+TPathControlerCase::TPathControlerCase(TPathControlerCaseTopology* topology) : FTopology(topology) {
+    FDense = WorldContext().Path.CellIndex.Acquire(this, FDenseIncarnation);
+}
+
+TPathControlerCase::~TPathControlerCase() {
+    if (FDense != TPathCellIndex::kNone) WorldContext().Path.CellIndex.Release(FDense);
+}
+
 void TPathControlerCase::DetachCase() {
     ++WorldContext().Path.CellGeneration;
-    for (TAStarNode*& n : FNodes)
-        if (n) {
-            n->Valid = false;
-            n = nullptr;
-        }
+    // The searches' records of this cell turn invalid with its number.
+    if (FDense != TPathCellIndex::kNone) {
+        WorldContext().Path.CellIndex.Release(FDense);
+        FDense = TPathCellIndex::kNone;
+    }
     if (FOccupation) {
         TPathControlerCaseOccupation* occ = FOccupation;
         FOccupation = nullptr;
@@ -445,6 +472,8 @@ void TPathControlerCase::AddModificator(TPathControlerCase* cell, TPathControler
     }
     cell->FOccupation->Modificators()->Add(m);
     m->Cell = cell;
+    // The searches read an occupied cell's answer from the cell.
+    WorldContext().Path.CellIndex.Forget(cell->FDense);
 }
 
 int TPathControlerCase::RemoveModificator(TPathControlerCase* cell, TPathControlerCaseModificator* m) {
@@ -452,12 +481,17 @@ int TPathControlerCase::RemoveModificator(TPathControlerCase* cell, TPathControl
     TNewListModificatorList* list = cell->FOccupation->Modificators();
     if (list->Remove(m) >= 0 && m->Cell == cell) m->Cell = nullptr;
     const int left = list->Count();
-    if (left == 0) XalFreeAndNil(cell->FOccupation);
+    if (left == 0) {
+        XalFreeAndNil(cell->FOccupation);
+        WorldContext().Path.CellIndex.Forget(cell->FDense);
+    }
     return left;
 }
 
 void TPathControlerCase::SetTopology(TPathControlerCase* cell, TPathControlerCaseTopology* topology) {
-    if (cell) cell->FTopology = topology;
+    if (!cell) return;
+    cell->FTopology = topology;
+    WorldContext().Path.CellIndex.Forget(cell->FDense);
 }
 
 bool PlancherIsRectPassable(TPlancher* floor, int32_t i1, int32_t j1, int32_t i2, int32_t j2,
@@ -515,9 +549,12 @@ int TPathControlerCaseGeneral::CollectVoisins(TPathControlerCaseEvaluator* evalu
 void TPathControlerCaseGeneral::AddVoisin(TPathControlerCase* cell) {
     if (!Voisins) Voisins = XalNew<TNewList>();
     Voisins->Add(cell);
+    // The searches keep the neighbours they read, per generation.
+    ++WorldContext().Path.CellGeneration;
 }
 
 void TPathControlerCaseGeneral::RemoveVoisin(TPathControlerCase* cell) {
+    ++WorldContext().Path.CellGeneration;
     if (!Voisins) return;
     Voisins->Remove(cell);
     if (Voisins->GetCount() == 0) XalFreeAndNil(Voisins);

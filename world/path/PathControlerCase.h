@@ -15,7 +15,6 @@
 class TPlancher;
 class TAscenseur;
 class TNewList;
-struct TAStarNode;
 class TPathControlerCase;
 class TPathControlerCaseMacro;
 class TPathControlerCaseModificator;
@@ -62,6 +61,12 @@ public:
     // False in this class.
     virtual bool EvaluateCase(TPathControlerCase* cell, TKillableXalObject* unit, float& cost, bool& occupied);
     virtual bool AcceptsPlancher(TPlancher* floor) { (void)floor; return true; }
+    // What EvaluateCase answers for a cell neither split nor occupied, whose topology alone
+    // decides, for each topology bit number: cost[32] and passable[32]. False when this
+    // evaluator cannot tell without the cell (the searches then ask EvaluateCase).
+    virtual bool PlainAnswers(float* cost, bool* passable) const {
+        (void)cost; (void)passable; return false;
+    }
 
     // A switched-off evaluator accepts every cell at cost 0.
     bool IsCasePassable(TPathControlerCase* cell, TKillableXalObject* unit);
@@ -94,6 +99,8 @@ public:
     // A plain cell by its topology; an expanded cell passes when all 25 small cells pass, at
     // the highest of their costs.
     bool EvaluateCase(TPathControlerCase* cell, TKillableXalObject* unit, float& cost, bool& occupied) override;
+    // For this class and the vehicles' only: other classes judge topologies their own way.
+    bool PlainAnswers(float* cost, bool* passable) const override;
 };
 
 // Vehicles: any occupation refuses the cell, and only the world floor is theirs.
@@ -226,8 +233,9 @@ class TPathControlerCase : public TKillableXalObject {
     XAL_CLASS(TPathControlerCase, TKillableXalObject)
     XAL_CELL_ALLOCATED(TPathControlerCase, TCellPages::Page64K)
 public:
-    TPathControlerCase() = default;
-    explicit TPathControlerCase(TPathControlerCaseTopology* topology) : FTopology(topology) {}
+    TPathControlerCase();
+    explicit TPathControlerCase(TPathControlerCaseTopology* topology);
+    ~TPathControlerCase() override;
     // A destroyed cell invalidates its search nodes and lets its occupants go elsewhere.
     void OnKill() override;
     void ReleaseResources() override;
@@ -281,10 +289,10 @@ public:
     TPathControlerCaseMacro* GetMacro() const { return FMacro; }
     void SetMacro(TPathControlerCaseMacro* m) { FMacro = m; }
 
-    // The search node of one search state (0 background, 1 immediate). The slots live in the
-    // cell itself: a search reads them for every neighbour it looks at.
-    TAStarNode* GetNode(int slot) const { return FNodes[slot]; }
-    void SetNode(int slot, TAStarNode* node) { FNodes[slot] = node; }
+    // The cell's dense number (TPathCellIndex::kNone from its death on) and that number's
+    // incarnation: the searches' records are indexed by it.
+    uint32_t GetDenseIndex() const { return FDense; }
+    uint32_t GetDenseIncarnation() const { return FDenseIncarnation; }
 
     // The caller owns the modificator. The occupation is made on the first and freed with the
     // last; RemoveModificator answers how many are left.
@@ -298,7 +306,8 @@ protected:
 
     TPathControlerCaseTopology* FTopology = nullptr;
     TPathControlerCaseOccupation* FOccupation = nullptr;
-    TAStarNode* FNodes[2] = {nullptr, nullptr};
+    uint32_t FDense = 0xFFFFFFFFu;
+    uint32_t FDenseIncarnation = 0;
     TPathControlerCaseMacro* FMacro = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "world/path/AStar.h"
 #include "world/path/PathControlerWayPath.h"
 #include "world/path/PathCaseTestGrid.h"
+#include "world/path/AStarPlainSearch.h"
 
 namespace {
 struct TAStarTestRun {
@@ -48,8 +49,9 @@ TEST(AStar, FindsTheShortestRouteAroundTheSea) {
     for (int i = 0; i < path->Count(); ++i) EXPECT_EQ(path->Get(i)->GetTopology(), FindPathCaseTopology("Plaine"));
     EXPECT_FLOAT_EQ(AStarTestLength(path), 700);
     EXPECT_FLOAT_EQ(run.Graph->GetMaxCout(), 1);
-    // The immediate search leaves nothing on the cells.
-    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(1), nullptr);
+    // The immediate search leaves nothing behind.
+    EXPECT_EQ(run.Graph->GetState(TAStarGraph::kImmediate)->Status, TPRStar::kIdle);
+    EXPECT_EQ(run.Graph->GetState(TAStarGraph::kImmediate)->Open->Count(), 0);
     XalFree(path);
 
     // With diagonals the route cuts the corners.
@@ -76,7 +78,7 @@ TEST(AStar, EndsOfTheSearch) {
     run.Graph->Evaluator = soldat;
     EXPECT_EQ(run.Graph->SearchNow(g.At(0, 0), g.At(4, 0), 1000, path), 0);
     EXPECT_EQ(path, nullptr);
-    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(1), nullptr);
+    EXPECT_EQ(run.Graph->GetState(TAStarGraph::kImmediate)->Status, TPRStar::kIdle);
     // Start = goal: one cell.
     ASSERT_EQ(run.Graph->SearchNow(g.At(1, 1), g.At(1, 1), 1000, path), 1);
     EXPECT_EQ(AStarTestCells(path), (std::vector<std::pair<int, int>>{{1, 1}}));
@@ -136,7 +138,17 @@ TEST(AStar, SlicesKeepTheirBudgetAndTheImmediateSearchLeavesTheBackgroundAlone) 
     EXPECT_EQ(path->Get(11), g.At(9, 2));
     XalFree(path);
     a->ReleaseNodes();
-    for (TPathControlerCasePlancher* c : g.Cells) EXPECT_EQ(c->GetNode(0), nullptr);
+    EXPECT_EQ(a->Current()->Status, TPRStar::kIdle);
+    EXPECT_EQ(a->Current()->Open->Count(), 0);
+    // Nothing of the search carries into the next one.
+    a->StartSearch(g.At(9, 2), g.At(0, 0));
+    answer = 2;
+    for (slices = 0; answer == 2 && slices < 100; ++slices) answer = a->RunSlice(3, expansions, path);
+    ASSERT_EQ(answer, 1);
+    EXPECT_EQ(path->Count(), 12);
+    EXPECT_EQ(path->Get(11), g.At(0, 0));
+    XalFree(path);
+    a->ReleaseNodes();
 }
 
 TEST(AStar, DestroyedCellsDuringTheSearch) {
@@ -201,4 +213,46 @@ TEST(AStar, ACellRetypedBetweenSlicesIsJudgedAgainByTheNextSlice) {
     EXPECT_EQ(AStarTestCells(path), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0}}));
     XalFree(path);
     a->ReleaseNodes();
+}
+
+// The graph's answers are the plain search's, cell for cell, on floor cells: open ground, sea,
+// a maze whose routes wind, a goal walled in (every reachable cell is expanded before the
+// failure), with and without diagonals; one graph for all, so that each search follows others.
+TEST(AStar, AnswersAsThePlainSearch) {
+    const std::vector<std::vector<std::string>> maps = {
+        {"..........", "..........", "..........", "..........", ".........."},
+        {"...#......", ".#.#.##.#.", ".#...#..#.", ".####.#.#.", "......#..."},
+        {".#.......#.", ".#.#####.#.", ".#.#...#.#.", ".#.#.#.#.#.", "...#.#...#.", "####.#####.", "..........."},
+        {"........", "..###...", "..#.#...", "..###...", "........"},
+    };
+    TAStarTestRun run;
+    TPathControlerCaseEvaluator* soldat = FindPathCaseEvaluator("Soldat");
+    int compared = 0, failed = 0;
+    for (size_t m = 0; m < maps.size(); ++m)
+        for (bool diagonals : {false, true}) {
+            SCOPED_TRACE("map " + std::to_string(m) + (diagonals ? " with diagonals" : ""));
+            TPathCaseTestGrid g(maps[m], diagonals);
+            for (int a = 0; a < g.W * g.H; a += 2)
+                for (int b = 1; b < g.W * g.H; b += 3) {
+                    TPathControlerCasePlancher* from = g.Cells[size_t(a)];
+                    TPathControlerCasePlancher* to = g.Cells[size_t(b)];
+                    if (from->GetTopology() != FindPathCaseTopology("Plaine")) continue;
+                    const std::vector<TPathControlerCase*> plain = AStarPlainSearch(from, to, soldat);
+                    TPathControlerWayPath* path = nullptr;
+                    const bool found = run.Graph->Search(from, to, 1 << 20, path, soldat, nullptr);
+                    ASSERT_EQ(found, !plain.empty()) << a << " to " << b;
+                    ++compared;
+                    if (!found) {
+                        ++failed;
+                        continue;
+                    }
+                    std::vector<TPathControlerCase*> cells;
+                    for (int i = 0; i < path->Count(); ++i) cells.push_back(path->Get(i));
+                    EXPECT_EQ(cells, plain) << a << " to " << b;
+                    XalFree(path);
+                }
+        }
+    // The walled goal (3, 2) is reached by no route.
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(failed, 5);
 }

@@ -18,6 +18,7 @@
 #include "world/path/GameWorldPathCells.h"
 #include "world/path/PathCaseTypes.h"
 #include "world/path/PathControlerWayPath.h"
+#include "world/path/AStarPlainSearch.h"
 
 namespace {
 // An n × n flat world above the sea with its path cells.
@@ -358,7 +359,7 @@ TEST_F(GameWorldPathCellsTest, SearchesOverWorldCellsStayValidAndWithinTheirBoun
         }
         EXPECT_GT(found, 20);
     }
-    for (int i = 0; i < n * n; ++i) EXPECT_EQ(Cell(i % n, i / n)->GetNode(TAStarGraph::kImmediate), nullptr);
+    EXPECT_EQ(graph->GetState(TAStarGraph::kImmediate)->Status, TPRStar::kIdle);
     XalFree(graph);
 }
 
@@ -405,5 +406,100 @@ TEST_F(GameWorldPathCellsTest, MoversCrossAnOpenArenaWithinThePathOrdersLimit) {
             XalFree(path);
         }
     }
+    XalFree(graph);
+}
+
+// The graph's answers are the plain search's, cell for cell, over world cells: sea, cells split
+// into small cells (up to twelve neighbours), occupants that come and go between searches, both
+// neighbour rules. One graph for all, so that what a search keeps must follow the changes.
+TEST_F(GameWorldPathCellsTest, AnswersAsThePlainSearchWhileTheCellsChange) {
+    constexpr int n = 24;
+    World(n);
+    std::mt19937 rng(5);
+    for (int i = 0; i < n * n; ++i)
+        if (rng() % 5 == 0) TPathControlerCase::SetTopology(Cell(i % n, i / n), FindPathCaseTopology("Mer"));
+    auto* graph = XalNew<TXalStarGraphKardun>();
+    // Each stage starts with the mover the last one ended with (foot soldiers, who enter small
+    // cells, after the cells are split): what its searches kept from the cells before the
+    // change must not serve after it.
+    bool soldatFirst = false;
+    auto compare = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        const char* order[2] = {"Soldat", "Vehicule"};
+        if (!soldatFirst) std::swap(order[0], order[1]);
+        soldatFirst = !soldatFirst;
+        for (const char* name : order) {
+            SCOPED_TRACE(name);
+            TPathControlerCaseEvaluator* e = FindPathCaseEvaluator(name);
+            std::mt19937 pick(3);
+            for (int k = 0; k < 60; ++k) {
+                TPathControlerCase* a = Cell(int(pick() % n), int(pick() % n));
+                TPathControlerCase* b = Cell(int(pick() % n), int(pick() % n));
+                if (a->IsExpanded()) a = a->GetPetiteCase(2, 2);
+                if (b->IsExpanded()) b = b->GetPetiteCase(1, 3);
+                const std::vector<TPathControlerCase*> plain = AStarPlainSearch(a, b, e);
+                TPathControlerWayPath* path = nullptr;
+                ASSERT_EQ(graph->Search(a, b, 1 << 20, path, e, nullptr), !plain.empty()) << k;
+                if (!path) continue;
+                std::vector<TPathControlerCase*> cells;
+                for (int i = 0; i < path->Count(); ++i) cells.push_back(path->Get(i));
+                EXPECT_EQ(cells, plain) << k;
+                XalFree(path);
+            }
+        }
+    };
+    compare("sea");
+    for (int i = 0; i < 12; ++i) Cell(3 + int(rng() % (n - 6)), 3 + int(rng() % (n - 6)))->Expand();
+    compare("expanded cells");
+    // World cells held by occupants, and small cells within the expanded ones.
+    for (int i = 0; i < 40; ++i) Mark(Cell(int(rng() % n), int(rng() % n)), 100);
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            if (Cell(x, y)->IsExpanded()) Mark(Small(x, y, 2, int(rng() % 5)), 10);
+    compare("occupants");
+    for (TPathControlerCaseModificator* m : FMods)
+        if (m->Cell) TPathControlerCase::RemoveModificator(m->Cell, m);
+    compare("occupants gone");
+    XalFree(graph);
+}
+
+// A background search whose cells change between its slices: the expanded cell's old record
+// must not be taken for its replacements', and the path found is a valid one.
+TEST_F(GameWorldPathCellsTest, ASearchGoesOnOverCellsExpandedBetweenItsSlices) {
+    constexpr int n = 16;
+    World(n);
+    auto* graph = XalNew<TXalStarGraphKardun>();
+    TPathControlerCaseEvaluator* e = FindPathCaseEvaluator("Soldat");
+    graph->Evaluator = e;
+    graph->StartSearch(Cell(0, 8), Cell(15, 8));
+    TPathControlerWayPath* path = nullptr;
+    int32_t expansions = 0;
+    ASSERT_EQ(graph->RunSlice(4, expansions, path), 2);
+    // Cells the search has met and cells ahead of it.
+    Cell(1, 8)->Expand();
+    Cell(8, 8)->Expand();
+    int answer = 2;
+    for (int slices = 0; answer == 2 && slices < 1000; ++slices) answer = graph->RunSlice(4, expansions, path);
+    // The chain may run through a cell that died: then no path, else a valid one.
+    if (answer == 1) {
+        ASSERT_EQ(path->Get(0), Cell(0, 8));
+        ASSERT_EQ(path->Get(path->Count() - 1), Cell(15, 8));
+        for (int i = 1; i < path->Count(); ++i) {
+            std::vector<TPathControlerCase*> around(40);
+            around.resize(size_t(path->Get(i - 1)->CollectVoisins(e, around.data(), int(around.size()))));
+            EXPECT_NE(std::find(around.begin(), around.end(), path->Get(i)), around.end()) << "step " << i;
+        }
+        XalFree(path);
+    } else {
+        EXPECT_EQ(answer, 0);
+    }
+    graph->ReleaseNodes();
+    // A fresh search over the changed cells answers as the plain one.
+    const std::vector<TPathControlerCase*> plain = AStarPlainSearch(Cell(0, 7), Cell(15, 9), e);
+    ASSERT_EQ(graph->SearchNow(Cell(0, 7), Cell(15, 9), 1 << 20, path), 1);
+    std::vector<TPathControlerCase*> cells;
+    for (int i = 0; i < path->Count(); ++i) cells.push_back(path->Get(i));
+    EXPECT_EQ(cells, plain);
+    XalFree(path);
     XalFree(graph);
 }

@@ -106,7 +106,7 @@ TEST(PathControler, CancelledTicketsLeaveTheWorkerIdleWithoutEvents) {
     XalFree(other);  // cancels its current and its waiting ticket
     EXPECT_TRUE(w.Controler->IsIdle());
     EXPECT_EQ(w.Controler->WaitingCount(), 1);
-    for (TPathControlerCasePlancher* c : w.Grid.Cells) ASSERT_EQ(c->GetNode(0), nullptr);
+    ASSERT_EQ(w.Controler->GetGraph()->GetState(TAStarGraph::kBackground)->Status, TPRStar::kIdle);
     w.Controler->DoWork();
     EXPECT_EQ(w.Ended, (std::vector<std::string>{"next:done:5"}));
 }
