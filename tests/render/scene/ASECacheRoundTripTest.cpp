@@ -10,6 +10,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/services/XalMemoryStream.h"
+#include "platform/FileSystem.h"
 #include "qdl/binary/QDLBinToGenerate.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/db/QDLDatabase.h"
@@ -114,12 +115,8 @@ TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
     ASSERT_NE(root, nullptr);
     std::vector<std::pair<std::string, std::string>> texts;
     for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD1.ASE"}) {
-        std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name).c_str(), "rb");
-        ASSERT_NE(f, nullptr) << name;
         std::string text;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name, text)) << name;
         texts.emplace_back(name, text);
     }
     texts.emplace_back("asegen grid", AseGridText(3, 2));

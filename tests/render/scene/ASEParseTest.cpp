@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/MemASE.h"
@@ -356,12 +357,8 @@ TEST(ASEParse, ScannerReadsWhatTheGrammarReads) {
     const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
     for (const char* name : {"CaisseLOD0.ASE", "FigurineLOD0.ASE", "ArbreLOD0.ASE"}) {
-        std::FILE* f = std::fopen((std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name).c_str(), "rb");
-        ASSERT_NE(f, nullptr) << name;
         std::string text;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
+        ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/Data/XFiles3/Demo/" + name, text)) << name;
         ExpectSameLines(text, name);
     }
 }
