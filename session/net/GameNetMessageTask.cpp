@@ -47,7 +47,7 @@ void TGameNetMessageTask::ReleaseResources() {
     XalFreeAndNil(FNonGuaranteedFacet);
     for (TRunning& r : FRunning) {
         XalFree(r.Carrier);
-        XalFree(r.Content);
+        FreeRequestEffet(r.Content);
     }
     FRunning.clear();
     for (TSentPosition& p : FSentPositions) XalFree(p.Node);
@@ -101,7 +101,7 @@ void TGameNetMessageTask::LaunchContent(TEffetDescriptor* content) {
                                               nullptr, true)
                  : nullptr;
     if (!marker || marker->IsDying() || marker->IsXalDead()) {
-        XalFree(content);
+        FreeRequestEffet(content);
         return;
     }
     auto* carrier = XalNew<TKillableList_OneKillableXalObject>();
@@ -117,7 +117,7 @@ void TGameNetMessageTask::ReleaseFinished() {
             continue;
         }
         XalFree(r.Carrier);
-        XalFree(r.Content);
+        FreeRequestEffet(r.Content);
     }
     FRunning.resize(kept);
 }

@@ -9,6 +9,7 @@
 #include "session/SessionContext.h"
 #include "session/net/GameNetDefinitions.h"
 #include "session/net/GameNetMessageTask.h"
+#include "units/anim/requests/EffetRequest.h"
 #include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TMessageEnveloppe)
@@ -26,6 +27,9 @@ XAL_IMPLEMENT_CLASS(TMessageFacetFillMessageListNonGuaranteed)
 XAL_MARK_INTERNAL(TMessageFacetFillMessageListNonGuaranteed)
 
 void TMessageEnveloppe::ReleaseResources() {
+    // A request's parts are its own though its properties only refer to them.
+    FreeRequestEffet(MessageContent);
+    MessageContent = nullptr;
     XalReleaseOwnedProperties(this, StaticClass());
     inherited::ReleaseResources();
 }
@@ -58,7 +62,7 @@ void TMessageFacet::SendEffet(TEffetDescriptor* descriptor, const TUnitID* id) {
     TMessageEnveloppe* envelope = WrapMessage(descriptor);
     if (!envelope) {
         // A plain facet sends nothing; the descriptor it was given goes.
-        XalFree(descriptor);
+        FreeRequestEffet(descriptor);
         return;
     }
     // This machine counts its own guaranteed messages as executed.

@@ -181,31 +181,34 @@ TEST(QDLDatabaseCodec, TheCodecNumberToSendWithIsRefusedUnlessPeersReadIt) {
 TEST(QDLDatabaseCodec, AReceivedUnitRequestIsFreedWhole) {
     TNetCodecScope scope;
     RegisterUnitsClasses();
-    for (int id : {2, 3}) {
-        SCOPED_TRACE(id);
-        // As a unit's requestor sends it: the request on the unit's selector.
+    // As a unit's requestor sends it: the request on the unit's selector, its target's selector.
+    auto newRequest = [] {
         auto* sur = XalNew<TEffetDescriptorSurCible>();
-        auto* selector = XalNew<TFromUnitID_CibleSelectionneur>();
-        sur->Cible = selector;
+        sur->Cible = XalNew<TFromUnitID_CibleSelectionneur>();
         auto* shoot = XalNew<TEffet_RequestShootEnnemy>();
         shoot->CibleParam = XalNew<TFromUnitID_CibleSelectionneur>();
         sur->Effet = shoot;
+        return sur;
+    };
+    for (int id : {2, 3}) {
+        SCOPED_TRACE(id);
         TNewList* batch = XalNew<TNewList>();
-        batch->Add(NewEnvelope(sur, 5, 1, false));
+        batch->Add(NewEnvelope(newRequest(), 5, 1, false));
+        batch->Add(NewEnvelope(newRequest(), 5, 2, false));
         const std::vector<uint8_t> bytes = Encoded(FindCodec(id), {batch});
-        FreeRequestEffet(sur);
-        static_cast<TMessageEnveloppe*>(batch->GetItem(0))->MessageContent = nullptr;
+        // The sender's batch goes whole, its requests' parts with it.
         FreeDecodedObject(batch);
         std::string reason;
         TSuperXalObject* back = FindCodec(id)->DecodePeerPayload(bytes.data(), bytes.size(), reason);
         ASSERT_NE(back, nullptr) << reason;
+        // One request runs: the message task takes it from its envelope and frees it when done;
+        // the other envelope goes unrun with its request. The leak checker sees what stays.
         auto* e = dynamic_cast<TMessageEnveloppe*>(dynamic_cast<TNewList*>(back)->GetItem(0));
         ASSERT_NE(e, nullptr);
         TEffetDescriptor* content = e->MessageContent;
         e->MessageContent = nullptr;
-        FreeDecodedObject(back);
-        // The message task frees what ran as one object: the leak checker sees what stays.
         ASSERT_NE(dynamic_cast<TEffetDescriptorSurCible*>(content), nullptr);
-        XalFree(content);
+        FreeDecodedObject(back);
+        FreeRequestEffet(content);
     }
 }

@@ -194,13 +194,23 @@ TSubmitPositionNode* TEffet_RequestSubmitPositionList::NodeAt(int i) const {
     return dynamic_cast<TSubmitPositionNode*>(static_cast<TSuperXalObject*>(SubmitPositionNodeList->GetItem(i)));
 }
 
+namespace {
+// A part the database names is the data's (a peer's payload may refer to one by name): it stays.
+bool RequestOwnsPart(const TSuperXalObject* part) { return part && GetQDLName(part).empty(); }
+}  // namespace
+
 void FreeRequestEffet(TEffetDescriptor* effet) {
+    if (!RequestOwnsPart(effet)) return;
     if (auto* sur = dynamic_cast<TEffetDescriptorSurCible*>(effet)) {
-        XalFreeAndNil(sur->Cible);
+        if (RequestOwnsPart(sur->Cible)) XalFree(sur->Cible);
+        sur->Cible = nullptr;
         FreeRequestEffet(sur->Effet);
         sur->Effet = nullptr;
     }
-    if (auto* withCible = dynamic_cast<TEffetDescriptorAvecCibleParam*>(effet)) XalFreeAndNil(withCible->CibleParam);
+    if (auto* withCible = dynamic_cast<TEffetDescriptorAvecCibleParam*>(effet)) {
+        if (RequestOwnsPart(withCible->CibleParam)) XalFree(withCible->CibleParam);
+        withCible->CibleParam = nullptr;
+    }
     XalFree(effet);
 }
 

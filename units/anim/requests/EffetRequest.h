@@ -155,5 +155,7 @@ bool IsAcceptableSubmitPositionNode(const TSubmitPositionNode* node);
 // Hands the node's position to its unit's requestor when the node is acceptable and the unit
 // is found by its identifier (a received message reaches only the sender's mirrors).
 void SubmitPositionNodeToUnit(const TSubmitPositionNode* node);
-// Frees an effect the requestor built for the peers when nobody takes it.
+// Frees a request effect and the parts it holds (the unit's selector, the request it wraps,
+// their target selectors): one the requestor built for the peers, or one read from a peer's
+// message. A part the database names is the data's and stays.
 void FreeRequestEffet(TEffetDescriptor* effet);
