@@ -363,3 +363,18 @@ TEST_F(AnimRequests, TheBuiltInActionsAreFiledOnceByPath) {
               "Apres changement de camp");
     EXPECT_EQ(UnitsContext().AnimActions.size(), 7u);
 }
+
+// A request read from a peer may refer by name to an object of the data: freeing the request
+// frees its own parts only.
+TEST_F(AnimRequests, FreeingARequestKeepsThePartsTheDatabaseNames) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) GTEST_SKIP() << "no database in this fixture";
+    auto* named = XalNew<TEffet_RequestFollowFormation>();
+    db->AddObject("TestRequests/Named", named);
+    auto* sur = XalNew<TEffetDescriptorSurCible>();
+    sur->Effet = named;
+    FreeRequestEffet(sur);
+    EXPECT_EQ(db->FindObject("TestRequests/Named"), named);
+    XalFree(named);
+    EXPECT_EQ(db->FindObject("TestRequests/Named"), nullptr);
+}
