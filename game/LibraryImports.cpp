@@ -47,7 +47,6 @@ constexpr TWaitingImport kWaiting[] = {
     {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
     {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
-    {"TWorldImports.PlancherHelperPoints", 9, "the buildings' helper points"},
 };
 
 const TWaitingImport* WaitingEntry(const std::string& name) {

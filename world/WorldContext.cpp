@@ -17,7 +17,6 @@ TImportSlots WorldImportSlots() {
     constexpr const char* t = "TWorldImports";
     return {{t, "EffetContextParamFactory", i.EffetContextParamFactory != nullptr},
             {t, "OrderParamServices", i.OrderParamServices != nullptr},
-            {t, "PlancherHelperPoints", i.PlancherHelperPoints != nullptr},
             {t, "CurrentTerrainBoxTree", i.CurrentTerrainBoxTree != nullptr},
             {t, "LaunchMarkerEffect", i.LaunchMarkerEffect != nullptr},
             {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr},

@@ -21,9 +21,6 @@ struct TWorldImports {
     TEffetContextParam* (*EffetContextParamFactory)(TunitBalise* source) = nullptr;
     // What order parameter blocks ask of the units' subsystem (nil: the defaults; not owned).
     IIOrderInterfaceParamServices* OrderParamServices = nullptr;
-    // Where the building being built has its named helper points (not owned; nil: every point
-    // is the origin).
-    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
     // The box tree of the current terrain, which picks the rectangle floors (the terrain's; nil,
     // or answering nil: the floors are not pickable).
     TBoxTreeNode* (*CurrentTerrainBoxTree)() = nullptr;
@@ -40,6 +37,9 @@ struct TWorldImports {
     uint32_t (*LocalPlayerId)() = nullptr;
     // Whether a player id belongs to a player of the network game's current map (nil: none does).
     bool (*IsSessionPlayer)(int64_t playerId) = nullptr;
+    // Helper points looked up in place of the loaded meshes: a parsed model's helper objects, for
+    // tests and tools (not owned; not a slot; nil: the meshes of the helpers' names).
+    IIPlancherHelperPoints* PlancherHelperPoints = nullptr;
     // What the installer of the cohort's two launches keeps for itself (not owned; not a slot).
     void* HookData = nullptr;
 };

@@ -8,8 +8,7 @@
 #include "platform/Dialog.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/loading/XalRessource.h"
-#include "render/scene/meshcache/LodContainer.h"
-#include "render/scene/meshcache/NewXalXFile.h"
+#include "world/HelperMesh.h"
 #include "world/floors/Plancher.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePosition.h"
@@ -78,15 +77,7 @@ bool TEntreeDescriptor::IsFacing(const TSegment3D& segment, TunitBalise* buildin
 
 // ---- helper points ----
 bool TEntreeDescriptorKardun::GetASEMatrix(const std::string& name, TD3DMatrix& out) {
-    if (name.empty()) return false;
-    TNewXalXFile_LodContainer_Dico* dico = TNewXalXFile_LodContainer_Dico::Global();
-    TNewXalXFile_LodContainer* c = dico ? dico->GetContainer(name) : nullptr;
-    if (!c) return false;
-    c->AddRef();
-    TNewXalXFile* mesh = c->GetXFile();
-    if (mesh) out = MeshAssetFirstMatrix(mesh);
-    c->ReleaseRef();
-    return mesh != nullptr;
+    return FindHelperMeshMatrix(name, out);
 }
 
 void TEntreeDescriptorKardun::GetASEPoint(const std::string& name, TD3DVector& out) {

@@ -5,7 +5,10 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/text/TextCase.h"
 #include "platform/Dialog.h"
+#include "qdl/db/QDLBinHelper.h"
+#include "qdl/loading/XalRessource.h"
 #include "render/scene/ase/MemASE.h"
+#include "world/HelperMesh.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherRectangle.h"
 
@@ -29,8 +32,12 @@ void PlancherDescriptorError(const std::string& text) {
 
 TD3DVector FindPlancherHelperPoint(const std::string& name) {
     TD3DVector p{};
-    if (IIPlancherHelperPoints* points = WorldImports().PlancherHelperPoints)
+    if (IIPlancherHelperPoints* points = WorldImports().PlancherHelperPoints) {
         if (!points->FindHelperPoint(name, p)) p = {};
+        return p;
+    }
+    TD3DMatrix m;
+    if (FindHelperMeshMatrix(name, m)) p = {m.m[3][0], m.m[3][1], m.m[3][2]};
     return p;
 }
 
@@ -66,6 +73,16 @@ void TPlancherDescriptor::XalLoaded() {
     if (OccupationDeChaqueCaseAuDepart < 0)
         PlancherDescriptorError("Il faut definir OccupationDeChaqueCaseAuDepart >= 0 dans " + ClassName() +
                                 " (default = 1)");
+}
+
+void TPlancherDescriptorRectangle::EnumerateRessources(TNewList* list) {
+    inherited::EnumerateRessources(list);
+    // The mesh resources live with the models' code above this library: found by name.
+    auto* resources = dynamic_cast<TRessourceList*>(list);
+    if (TXalClassRef cls = FindRegisteredClass("TXalRessourceXFile"); cls && resources) {
+        TXalRessource::AddToList(cls, resources, ASEPointDiagonal1);
+        TXalRessource::AddToList(cls, resources, ASEPointDiagonal2);
+    }
 }
 
 void TPlancherDescriptorRectangle::XalLoaded() {

@@ -28,13 +28,16 @@ public:
     int32_t OccupationDeChaqueCaseAuDepart = 0;
 };
 
-// A rectangle between two helper points of the building's mesh at opposite corners.
+// A rectangle between two helper points of the building's model at opposite corners: two
+// meshes named by their paths, which load with the building's resources.
 class TPlancherDescriptorRectangle : public TPlancherDescriptor {
     XAL_CLASS(TPlancherDescriptorRectangle, TPlancherDescriptor)
 public:
     void XalLoaded() override;
     // Corners (min x, min y) and (max x, max y) of the two points, at their mean height.
     TPlancher* CreatePlancher(const TD3DMatrix& matrix) override;
+    // The two helper meshes (empty names add nothing).
+    void EnumerateRessources(TNewList* list) override;
 
     std::string ASEPointDiagonal1;
     std::string ASEPointDiagonal2;
@@ -58,6 +61,7 @@ private:
     const TMemASE* FModel = nullptr;
 };
 
-// The named helper point of the building being built (the world context's helper points); the
-// origin when there are none or the name is unknown.
+// The named helper point: the position of the loaded mesh of that name, or of the world's
+// substitute helper points when they are set (a parsed model's helper objects, in tests and
+// tools); the origin for an unknown name.
 TD3DVector FindPlancherHelperPoint(const std::string& name);

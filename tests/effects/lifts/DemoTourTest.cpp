@@ -11,10 +11,16 @@
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
 #include "foundation/services/CFFlags.h"
-#include "render/scene/ase/ASEParse.h"
-#include "render/scene/ase/MemASE.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldContext.h"
+#include "render/core/geometry/XalTypeVertex.h"
+#include "render/scene/meshcache/LodContainer.h"
+#include "render/scene/meshcache/MeshCacheContext.h"
+#include "render/scene/meshcache/NewXalXFile.h"
+#include "render/scene/meshcache/TextureGrouperExcluder.h"
+#include "render/scene/meshcache/XalFileLoaderXFile.h"
+#include "render/scene/meshcache/XalXFileBoundingBox.h"
+#include "render/scene/meshcache/XalXFileData3DS.h"
 #include "world/WorldSteps.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/PlancherDescriptor.h"
@@ -50,8 +56,13 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     // The game clock this test drives by hand goes back as it was for the tests after it.
     const double gameTimeBefore = CFFlags()->FGameTime;
     CFFlags()->FGameTime = 0;
+    // The marker meshes load through the mesh cache, as in the game.
+    CreateVertexClassesAndTypes();
     for (const char* rel : {"Data/Cartes/MapDuel/Map.QDL", "Data/Cartes/MapDuel/MapDuel.IFF",
-                            "Data/Cartes/MapDuel/MacroBlockGraph.qdl", "Data/Cartes/MapDuel/Batiments.qdl"})
+                            "Data/Cartes/MapDuel/MacroBlockGraph.qdl", "Data/Cartes/MapDuel/Batiments.qdl",
+                            "Data/XFiles3/Demo/TourPlancherCoin1LOD0.ASE", "Data/XFiles3/Demo/TourPlancherCoin2LOD0.ASE",
+                            "Data/XFiles3/Demo/TourAscenseurEntreeLOD0.ASE",
+                            "Data/XFiles3/Demo/TourAscenseurSortieLOD0.ASE"})
         Write(rel, DemoTourSourceBytes(rel));
     TQDLDatabase_Load::Global()->LoadFileInNamespace("CarteInfo", "Data\\Cartes\\MapDuel\\Map.QDL");
     EnsurePathCaseTypes();
@@ -74,11 +85,8 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     ASSERT_TRUE(w);
     TPlancherGameWorld* ground = w->GetPlancher();
 
-    // The tower stands centred on case (7, 4)'s corner, on the plain.
-    TMemASE* mesh = ParseASEText(DemoTourSourceBytes("Data/XFiles3/Demo/TourLOD0.ASE"), "TourLOD0.ASE");
-    ASSERT_TRUE(mesh);
-    TPlancherHelperPointsASE points(mesh);
-    WorldImports().PlancherHelperPoints = &points;
+    // The tower stands centred on case (7, 4)'s corner, on the plain; its roof's corners and its
+    // lift's ends are the marker meshes its data names, as in the game.
     const float cx = 8 * 680, cy = 5 * 680, gz = ground->GetAltitudeXY(cx, cy);
     TD3DMatrix m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
@@ -104,10 +112,10 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     EXPECT_EQ(cell->GetPlancher(), roof);
     EXPECT_FLOAT_EQ(cell->GetCentreX(), cx + 340);
 
-    // The lift, from the entry helper on the ground to the exit helper on the roof.
+    // The lift, from the entry marker on the ground to the exit marker on the roof.
     TD3DVector entry, exit;
-    VecTransformPoint(FindPlancherHelperPoint("AscenseurEntree"), m, entry);
-    VecTransformPoint(FindPlancherHelperPoint("AscenseurSortie"), m, exit);
+    VecTransformPoint(FindPlancherHelperPoint("Data\\XFiles3\\Demo\\TourAscenseurEntree\xC2\xA3TourAscenseurEntree"), m, entry);
+    VecTransformPoint(FindPlancherHelperPoint("Data\\XFiles3\\Demo\\TourAscenseurSortie\xC2\xA3TourAscenseurSortie"), m, exit);
     TAscenseur* lift = TAscenseur::CreateAscenseur(entry, nullptr, {1, 0, 0}, ground, roof);
     lift->IntervalleEnSecondes = 1;
     lift->BuildConnecteurs({entry}, {exit});
@@ -185,9 +193,21 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     KillMapUnits();
     roof->Kill();
     EXPECT_TRUE(lift->IsXalDead());
-    WorldImports().PlancherHelperPoints = nullptr;
-    XalFree(mesh);
     ReleasePathControler();
+    TMeshCacheContext& meshes = MeshCache();
+    meshes.DependencyLists.clear();
+    XalFree(meshes.ContainerDico);
+    XalFree(meshes.AssetDico);
+    XalFree(meshes.ContainerManagor);
+    XalFree(meshes.Excluder);
+    XalFree(meshes.LoaderXFile);
+    XalFree(meshes.LoaderXFilePlugIn);
+    XalFree(meshes.LoaderAseToQDL);
+    XalFree(meshes.LoaderZZGenInter);
+    XalFree(meshes.LoaderQDLSpecial);
+    XalFree(meshes.LoaderBoundingBox);
+    XalFree(meshes.XFileData3DS);
+    ReleaseVertexClassesAndTypes();
     XalFree(w);
     XalFree(module);
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();

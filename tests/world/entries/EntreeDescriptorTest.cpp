@@ -238,9 +238,11 @@ TEST_F(EntreeDescriptorTest, TheDemoTowersEntryLineAndItsMarkers) {
     auto* entry = dynamic_cast<TEntreeDescriptorLigne*>(FDb->FindObject("Batiments/EntreeTour"));
     ASSERT_NE(entry, nullptr);
 
-    // The markers as the mesh files give them.
+    // The markers as the mesh cache gives them: the object the name selects after "£", its node
+    // matrix mirrored on y into the engine's frame.
     for (const std::string& name : {entry->ASEPoint1, entry->ASEPoint2}) {
-        std::string rel = name;
+        ASSERT_NE(name.find("\xC2\xA3"), std::string::npos) << name;
+        std::string rel = name.substr(0, name.find("\xC2\xA3"));
         std::replace(rel.begin(), rel.end(), '\\', '/');
         std::string ase;
         ASSERT_TRUE(platform::ReadWholeFile(std::string(src) + "/data/Kardun/" + rel + "LOD0.ASE", ase)) << rel;
@@ -248,7 +250,8 @@ TEST_F(EntreeDescriptorTest, TheDemoTowersEntryLineAndItsMarkers) {
         ASSERT_TRUE(mesh && mesh->GeomObjectList && mesh->GeomObjectList->GetCount() == 1) << rel;
         auto* g = dynamic_cast<TMemASEGeomObject*>(static_cast<TSuperXalObject*>(mesh->GeomObjectList->GetItem(0)));
         ASSERT_TRUE(g && g->NodeTM);
-        FHelpers.Points[name] = {g->NodeTM->TM_ROW3, g->NodeTM->TM_ROW0};
+        auto mirrored = [](TD3DVector v) { return TD3DVector{v.x, -v.y, v.z}; };
+        FHelpers.Points[name] = {mirrored(g->NodeTM->TM_ROW3), mirrored(g->NodeTM->TM_ROW0)};
         XalFree(mesh);
     }
     auto* probe = XalNew<TEntreeLigneProbe>();

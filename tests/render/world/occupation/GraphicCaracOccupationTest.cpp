@@ -15,6 +15,7 @@
 #include "render/world/occupation/GraphicCaracOccupation.h"
 #include "tests/world/grid/FlatWorld.h"
 #include "world/entries/EntreeDescriptor.h"
+#include "world/floors/PlancherDescriptor.h"
 #include "tests/world/grid/GridFixture.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
@@ -203,21 +204,26 @@ TEST_F(GraphicCaracOccupationTest, TheDemoTowerHoldsItsFootAndAFigurineItsSmallC
 }
 
 // The meshes a resource list gathers for the helper points: the rectangle's two corners, a point
-// entry's helper; empty names add nothing.
+// entry's helper, a rectangle floor's second corner; empty names add nothing.
 TEST_F(GraphicCaracOccupationTest, HelperMeshesAreResourcesToLoad) {
     auto* rect = XalNew<TGraphicCaracOccupeRectangleAuSol>();
     rect->ASEPointDiagonal1 = "Data\\XFiles3\\Demo\\TourEntreeGauche";
     auto* point = XalNew<TEntreeDescriptorPonctuelle>();
     point->ASEPoint = "Data\\XFiles3\\Demo\\TourEntreeDroite";
+    auto* floor = XalNew<TPlancherDescriptorRectangle>();
+    floor->ASEPointDiagonal2 = "Data\\XFiles3\\Demo\\TourPlancherCoin2\xC2\xA3TourPlancherCoin2";
     auto* list = XalNew<TRessourceList>();
     list->SetOwnsItems(true);
     rect->EnumerateRessources(list);
     point->EnumerateRessources(list);
-    ASSERT_EQ(list->GetCount(), 2);
-    for (int i = 0; i < 2; ++i) EXPECT_NE(dynamic_cast<TXalRessourceXFile*>(list->Ressource(i)), nullptr);
+    floor->EnumerateRessources(list);
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(dynamic_cast<TXalRessourceXFile*>(list->Ressource(i)), nullptr);
     EXPECT_EQ(list->Ressource(0)->GetPath(), "Data\\XFiles3\\Demo\\TourEntreeGauche");
     EXPECT_EQ(list->Ressource(1)->GetPath(), "Data\\XFiles3\\Demo\\TourEntreeDroite");
+    EXPECT_EQ(list->Ressource(2)->GetPath(), floor->ASEPointDiagonal2);
     XalFree(list);
+    XalFree(floor);
     XalFree(point);
     XalFree(rect);
 }
