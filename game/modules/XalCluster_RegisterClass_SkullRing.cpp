@@ -26,6 +26,7 @@
 #include "units/UnitsClasses.h"
 #include "ui/UiClasses.h"
 #include "session/SessionClasses.h"
+#include "sound/SoundClasses.h"
 #include "editor/EditorClasses.h"
 #include "editor/proplist/PropertyEditors.h"
 #include "effects/EffectsClasses.h"
@@ -442,11 +443,16 @@ TXalClassRef BoundClass(std::string_view name) {
     static const std::unordered_map<std::string, TXalClassRef> byName = [] {
         std::unordered_map<std::string, TXalClassRef> m;
         for (const TBoundClass& b : kBound) m.emplace(XalUpperAZ(b.Name), b.Class());
-        // Each library's own list names its classes: the groups take them in their order
-        // without the game naming each one again.
-        for (const std::vector<TXalClassRef>* list : {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(),
-                                                                   &RenderSceneClassList(), &WorldClassList(), &EffectsClassList(), &RenderWorldClassList(),
-                                                                   &UnitsClassList(), &UiClassList(), &SessionClassList(), &EditorClassList()})
+        // Each library's own lists name its classes: the groups take them in their order
+        // without the game naming each one again. A class the data never names (an internal
+        // list's) is bound too when a group names it, as its messages and saves may.
+        for (const std::vector<TXalClassRef>* list :
+             {&DataLanguageClassListsOnce(), &AppClassList(), &RenderCoreClassList(), &RenderSceneClassList(), &WorldClassList(),
+              &EffectsClassList(), &RenderWorldClassList(), &UnitsClassList(), &UiClassList(), &SoundClassList(),
+              &SessionClassList(), &EditorClassList(), &AppInternalClassList(), &RenderCoreInternalClassList(),
+              &RenderSceneInternalClassList(), &WorldInternalClassList(), &EffectsInternalClassList(),
+              &RenderWorldInternalClassList(), &UnitsInternalClassList(), &UiInternalClassList(), &SoundInternalClassList(),
+              &SessionInternalClassList(), &EditorInternalClassList()})
             for (TXalClassRef c : *list) m.emplace(XalUpperAZ(c->ClassName()), c);
         return m;
     }();
