@@ -20,6 +20,7 @@
 #include "qdl/db/QDLDatabase.h"
 #include "session/SessionContext.h"
 #include "session/launcher/LauncherForms.h"
+#include "session/launcher/SkullRingSessionData.h"
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/GameNetDefinitions.h"
 #include "session/net/GameNetMessageTask.h"
@@ -156,6 +157,7 @@ void QueueCreate(const TLauncherContext& ctx, const TLauncherCreate& create) {
     host->SessionName = create.SessionName;
     host->PlayerName = create.PlayerName;
     host->Port = uint32_t(create.Port);
+    host->SessionData = TSkullRingSessionData::CreateFrom(create.Data);
     plain->QueueAction(host);
     plain->QueueAction(XalNew<TAskCampAction>());
     if (create.AskStartingPoint) plain->QueueAction(XalNew<TAskStartingPointAction>());
@@ -195,6 +197,14 @@ std::vector<TLauncherSession> FoundSessions() {
         if (info->Session) {
             s.PingMs = int32_t(info->Session->LatencyMs);
             s.Players = int32_t(info->Session->CurrentPlayers);
+            std::string why;
+            s.Data = DecodeSessionData(info->Session->ReservedData, why);
+            if (s.Data)
+                SendDebugMessage("Network play : session \"" + info->SessionName + "\" plays " + s.Data->NomCarteDev +
+                                 " (" + s.Data->NomObjectifDev + ", " + s.Data->NomModeInfoDev + ", " +
+                                 std::to_string(s.Data->PlayerMax) + " players at most)");
+            else if (!info->Session->ReservedData.empty())
+                SendDebugMessage("Network play : the data of session \"" + info->SessionName + "\" is refused: " + why);
         }
         found.push_back(std::move(s));
     }

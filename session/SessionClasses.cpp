@@ -1,6 +1,7 @@
 #include "session/SessionClasses.h"
 
 #include "qdl/db/QDLBinHelper.h"
+#include "session/launcher/SkullRingSessionData.h"
 #include "session/net/MessageFacet.h"
 #include "session/params/GameParamSynchro.h"
 #include "session/params/ParamJeu.h"
@@ -24,6 +25,8 @@ const std::vector<TXalClassRef>& SessionClassList() {
         // save menu makes by name when the game has not.
         l.push_back(TSavedGameMetadata::StaticClass());
         l.push_back(TSauvegardeManager_Vargant::StaticClass());
+        // The data a host's session carries for the joiners' session list.
+        l.push_back(TSkullRingSessionData::StaticClass());
         // The network engine's configuration file.
         l.push_back(TNetworkEngineConfiguration::StaticClass());
         return l;

@@ -104,7 +104,7 @@ void TLauncherContext::Beep() {
     if (Hooks.Beep) Hooks.Beep();
 }
 
-void TLauncherContext::TakeSessionData(const TSkullRingSessionData& data) {
+void TLauncherContext::TakeSessionData(const TLauncherSessionData& data) {
     Player.NomObjectifDev = data.NomObjectifDev;
     Player.NomModeDev = data.NomModeInfoDev;
     CurrentMap = -1;
@@ -370,7 +370,7 @@ void TfmSelectYourSession::FillSessionList() {
     for (size_t i = 0; i < FSessions.size(); ++i) {
         const TLauncherSession& s = FSessions[i];
         // Each row shows its own session's data; a session without any shows blanks.
-        const TSkullRingSessionData d = s.Data.value_or(TSkullRingSessionData{});
+        const TLauncherSessionData d = s.Data.value_or(TLauncherSessionData{});
         const std::string max = s.Data ? std::to_string(d.PlayerMax) : std::string();
         SessionListView.AddRow({d.NomObjectifDev, d.NomModeInfoDev, s.Name, std::to_string(s.PingMs),
                                 std::to_string(s.Players) + "/" + max, d.NomCarteDev},

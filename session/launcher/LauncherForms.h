@@ -31,7 +31,7 @@ public:
 };
 
 // What a host announces about its session.
-struct TSkullRingSessionData {
+struct TLauncherSessionData {
     std::string NomObjectifDev;
     std::string NomModeInfoDev;
     std::string NomCarteDev;
@@ -66,7 +66,7 @@ struct TLauncherSession {
     std::string Name;
     int32_t PingMs = 0;
     int32_t Players = 0;
-    std::optional<TSkullRingSessionData> Data;  // decoded by the network module; none when absent or bad
+    std::optional<TLauncherSessionData> Data;  // decoded by the network module; none when absent or bad
 };
 // The local player's choices.
 struct TLauncherPlayer {
@@ -89,7 +89,7 @@ struct TLauncherJoin {
 // when AskStartingPoint.
 struct TLauncherCreate {
     std::string SessionName;
-    TSkullRingSessionData Data;
+    TLauncherSessionData Data;
     std::string PlayerName;
     int32_t Port = 0;
     bool AskStartingPoint = false;
@@ -127,7 +127,7 @@ struct TLauncherContext {
     void Beep();
     // The session's objective and mode become the player's, its map the current one and that
     // map's mode of that name the current mode.
-    void TakeSessionData(const TSkullRingSessionData& data);
+    void TakeSessionData(const TLauncherSessionData& data);
     // After the fighter is chosen: the starting point is asked for when the player fights on a
     // map that has points; a spectator turns the fog of war off.
     bool AskStartingPoint() const;

@@ -29,6 +29,7 @@ fail() {
         [ -f "$f" ] || continue
         echo "---- $f"
         grep -v -e "bufferunderrun" -e "since last call" "$f" | tail -n 60
+        grep -F "Network play" "$f"
     done
     exit 1
 }

@@ -8,6 +8,7 @@
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "session/NetBatchFixture.h"
+#include "session/launcher/SkullRingSessionData.h"
 #include "units/UnitsClasses.h"
 #include "units/anim/requests/EffetRequest.h"
 
@@ -210,5 +211,35 @@ TEST(QDLDatabaseCodec, AReceivedUnitRequestIsFreedWhole) {
         ASSERT_NE(dynamic_cast<TEffetDescriptorSurCible*>(content), nullptr);
         FreeDecodedObject(back);
         FreeRequestEffet(content);
+    }
+}
+
+// A host's session carries its game's objective, mode, map and number of players in the binary
+// file form; a joiner's list reads them back, and refuses a payload that is cut, is not one, or
+// holds another class.
+TEST(QDLDatabaseCodec, AHostsSessionDataReachesTheSessionList) {
+    TNetCodecScope scope;
+    const TLauncherSessionData sent{"Duel", "DuelMode", "MapDuel", 4};
+    TSkullRingSessionData* data = TSkullRingSessionData::CreateFrom(sent);
+    std::vector<uint8_t> payload;
+    std::string why;
+    ASSERT_TRUE(FindCodec(2)->Encode({data}, payload, why)) << why;
+    XalFree(data);
+    const std::optional<TLauncherSessionData> got = DecodeSessionData(payload, why);
+    ASSERT_TRUE(got) << why;
+    EXPECT_EQ(got->NomObjectifDev, "Duel");
+    EXPECT_EQ(got->NomModeInfoDev, "DuelMode");
+    EXPECT_EQ(got->NomCarteDev, "MapDuel");
+    EXPECT_EQ(got->PlayerMax, 4);
+
+    auto* other = XalNew<TNetForbiddenThing>();
+    std::vector<uint8_t> otherPayload;
+    ASSERT_TRUE(FindCodec(2)->Encode({other}, otherPayload, why)) << why;
+    XalFree(other);
+    const std::vector<uint8_t> cut(payload.begin(), payload.begin() + payload.size() / 2);
+    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{}, cut, std::vector<uint8_t>(40, 0xA5), otherPayload}) {
+        why.clear();
+        EXPECT_FALSE(DecodeSessionData(bad, why));
+        EXPECT_FALSE(why.empty());
     }
 }

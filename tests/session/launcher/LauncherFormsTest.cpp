@@ -154,9 +154,9 @@ TEST_F(LauncherFormsTest, SessionListWithNoHostAndThreeHosts) {
     EXPECT_TRUE(form.BtnRefresh.Enabled);
 
     // The middle host sends no session data: its row is blank, not the first row's texts.
-    Sessions = {{"Alpha", 12, 1, TSkullRingSessionData{"Kill", "Teams", "MapDuel", 4}},
+    Sessions = {{"Alpha", 12, 1, TLauncherSessionData{"Kill", "Teams", "MapDuel", 4}},
                 {"Bare", 30, 2, std::nullopt},
-                {"Gamma", 7, 3, TSkullRingSessionData{"Flag", "Melee", "MapIsle", 2}}};
+                {"Gamma", 7, 3, TLauncherSessionData{"Flag", "Melee", "MapIsle", 2}}};
     HostListChanged();
     ASSERT_EQ(form.SessionListView.Items().size(), 3u);
     EXPECT_EQ(form.SessionListView.Items()[0].Cells,
@@ -198,8 +198,8 @@ TEST_F(LauncherFormsTest, RemoteHostAndABadPort) {
 }
 
 TEST_F(LauncherFormsTest, JoiningChoosesFighterAndTeamThenQueues) {
-    Sessions = {{"Alpha", 12, 1, TSkullRingSessionData{"Kill", "Teams", "MapDuel", 4}},
-                {"Gamma", 7, 3, TSkullRingSessionData{"Kill", "Melee", "MapIsle", 2}}};
+    Sessions = {{"Alpha", 12, 1, TLauncherSessionData{"Kill", "Teams", "MapDuel", 4}},
+                {"Gamma", 7, 3, TLauncherSessionData{"Kill", "Melee", "MapIsle", 2}}};
     TfmSelectYourSession form(Ctx, "Bob");
     HostListChanged();
     form.Click("BtnJoinSession");  // nothing selected

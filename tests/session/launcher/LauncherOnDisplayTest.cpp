@@ -14,7 +14,7 @@ TEST(LauncherOnDisplay, LauncherWindowsDraw) {
     map.Objectifs = {"Kill"};
     map.Modes = {{"Teams", {{"Red", 1}, {"Blue", 0}}}};
     ctx.Maps = {map};
-    std::vector<TLauncherSession> sessions = {{"Alpha", 12, 1, TSkullRingSessionData{"Kill", "Teams", "MapDuel", 4}},
+    std::vector<TLauncherSession> sessions = {{"Alpha", 12, 1, TLauncherSessionData{"Kill", "Teams", "MapDuel", 4}},
                                               {"Bare", 30, 2, std::nullopt}};
     ctx.Hooks.Sessions = [&] { return sessions; };
 
