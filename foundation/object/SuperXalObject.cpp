@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/memory/ObjectMemory.h"
@@ -83,9 +84,11 @@ void RunReleaseWatch(TSuperXalObject* o) {
 // The spies of each watched object, and the spies whose object was released: released-ness
 // belongs to a spy, not to an address, so two spies of one object and a new object at a freed
 // one's address each keep their own answer.
+// A set: a release of many watched objects (XalFreeEachOnce) asks and forgets one spy each, so a
+// list made every answer a walk over all the others.
 struct TSpyState {
     std::unordered_multimap<const TSuperXalObject*, const TXalReleaseSpy*> Watching;
-    std::vector<const TXalReleaseSpy*> Released;
+    std::unordered_set<const TXalReleaseSpy*> Released;
 };
 TSpyState& Spies() {
     static TSpyState state;
@@ -94,7 +97,7 @@ TSpyState& Spies() {
 void SpyHook(TSuperXalObject* o) {
     TSpyState& s = Spies();
     auto [b, e] = s.Watching.equal_range(o);
-    for (auto it = b; it != e; ++it) s.Released.push_back(it->second);
+    for (auto it = b; it != e; ++it) s.Released.insert(it->second);
     s.Watching.erase(b, e);
 }
 }  // namespace
@@ -128,16 +131,12 @@ TXalReleaseSpy::TXalReleaseSpy(TSuperXalObject* o) : FObject(o) {
 }
 
 bool TXalReleaseSpy::Released() const {
-    const std::vector<const TXalReleaseSpy*>& r = Spies().Released;
-    return std::find(r.begin(), r.end(), this) != r.end();
+    return Spies().Released.count(this) != 0;
 }
 
 TXalReleaseSpy::~TXalReleaseSpy() {
     TSpyState& s = Spies();
-    if (auto it = std::find(s.Released.begin(), s.Released.end(), this); it != s.Released.end()) {
-        s.Released.erase(it);
-        return;
-    }
+    if (s.Released.erase(this) != 0) return;
     auto [b, e] = s.Watching.equal_range(FObject);
     for (auto it = b; it != e; ++it)
         if (it->second == this) {

@@ -1087,7 +1087,7 @@ private:
         } else if (e.Nil) {
             // Nil into an object property clears it as its node would, without the node; the
             // node assigns (and refuses) every other case.
-            const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
+            const TXalPropInfo* p = PropertyOf(a.Target->GetClassType(), a.PropName);
             if (p && p->Kind == TXalPropKind::Object) StoreObjectProperty(a, p, {});
             else static_cast<TMemQDLBase*>(MemNodeOf(e))->AssignToProperty(a);
         } else {
@@ -1095,11 +1095,27 @@ private:
         }
     }
 
+    // The class's property of that name, as FindProperty answers it. A text names the same few
+    // properties of the same classes record after record: a small table keyed by class and
+    // exact spelling answers most of them without hashing the name again.
+    const TXalPropInfo* PropertyOf(TXalClassRef cls, const std::string& name) {
+        const size_t n = name.size();
+        const size_t slot = (n * 31 + (n ? uint8_t(name[0]) * 7 + uint8_t(name[n - 1]) : 0) + (uintptr_t(cls) >> 4)) %
+                            kPropCacheSize;
+        TPropCacheEntry& e = FPropCache[slot];
+        if (e.Class != cls || e.Name != name) {
+            e.Class = cls;
+            e.Name = name;
+            e.Prop = cls->FindProperty(name);
+        }
+        return e.Prop;
+    }
+
     // A literal into a writable property of the kind that takes it as it stands, through its
     // accessor: one look-up where the checked setters make two. False, with nothing done, for
     // every other case, which the checked setters take (and refuse with their messages).
-    static bool AssignPlainLiteral(const TQDLOperand& v, const TQDLAssignment& a) {
-        const TXalPropInfo* p = a.Target->GetClassType()->FindProperty(a.PropName);
+    bool AssignPlainLiteral(const TQDLOperand& v, const TQDLAssignment& a) {
+        const TXalPropInfo* p = PropertyOf(a.Target->GetClassType(), a.PropName);
         if (!p || !p->Accessor) return false;
         const TXalPropKind k = p->Kind;
         switch (v.Kind) {
@@ -1701,7 +1717,7 @@ private:
         TIntegerList* l = nullptr;
         TBuiltObject list;
         // The property is looked for before the list is made, as for any built list.
-        if (a && (p = a->Target->GetClassType()->FindProperty(a->PropName)) != nullptr) {
+        if (a && (p = PropertyOf(a->Target->GetClassType(), a->PropName)) != nullptr) {
             l = XalNew<TIntegerList>();
             list = TBuiltObject::Owned(l);
         }
@@ -1738,6 +1754,14 @@ private:
         TExpr Key, Value;
     };
     std::vector<TDirectItem> FDirect;
+    // The properties looked up by PropertyOf, by class and spelling.
+    struct TPropCacheEntry {
+        TXalClassRef Class = nullptr;
+        std::string Name;
+        const TXalPropInfo* Prop = nullptr;
+    };
+    static constexpr size_t kPropCacheSize = 32;
+    TPropCacheEntry FPropCache[kPropCacheSize];
 };
 }  // namespace
 
