@@ -323,8 +323,8 @@ size_t LeafHash(const void* leaf) {
 
 const TLightingFinder::TLeafSlot* TLightingFinder::LeafLights(TBoxTreeNode* node) {
     // Filled to three quarters at most. The first table and the clients' first storage are
-    // sized for an arena's few hundred leaves at once: doubling from small would write (and
-    // make the system map) every intermediate copy.
+    // sized for an arena's leaves (a thousand or so) at once: doubling from small would write,
+    // and make the system map, every intermediate copy.
     if ((FLeafSlotsUsed.size() + 1) * 4 > FLeafSlots.size() * 3) GrowLeafSlots();
     if (FLeafClients.capacity() == 0) FLeafClients.reserve(kLeafClientsFirst);
     const size_t mask = FLeafSlots.size() - 1;
@@ -349,8 +349,16 @@ const TLightingFinder::TLeafSlot* TLightingFinder::LeafLights(TBoxTreeNode* node
         }
     }
     slot.Count = uint32_t(FLeafClients.size() - slot.First);
-    std::sort(FScratch.begin(), FScratch.end());
-    slot.Unique = std::adjacent_find(FScratch.begin(), FScratch.end()) == FScratch.end() ? 1 : 0;
+    // A proxy hangs once in a leaf in practice; a few are compared pairwise, more sorted.
+    bool unique = true;
+    if (FScratch.size() <= 8) {
+        for (size_t a = 1; a < FScratch.size() && unique; ++a)
+            for (size_t b = 0; b < a && unique; ++b) unique = FScratch[a] != FScratch[b];
+    } else {
+        std::sort(FScratch.begin(), FScratch.end());
+        unique = std::adjacent_find(FScratch.begin(), FScratch.end()) == FScratch.end();
+    }
+    slot.Unique = unique ? 1 : 0;
     FLeafSlotsUsed.push_back(uint32_t(i));
     return &slot;
 }

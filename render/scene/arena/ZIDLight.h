@@ -165,7 +165,7 @@ private:
     IIXalLightOwner* LightOwnerOf(TSuperXalObject* owner);
     static constexpr size_t kMetScanned = 32;
     static constexpr size_t kOwnerCastsKept = 16;
-    static constexpr size_t kLeafSlotsFirst = 1024;  // a power of two
+    static constexpr size_t kLeafSlotsFirst = 2048;  // a power of two
     static constexpr size_t kLeafClientsFirst = 4096;
     struct TOwnerCast {
         const std::type_info* Type;
