@@ -151,7 +151,7 @@ private:
         uint32_t Unique : 1;  // no proxy twice among them
     };
     using TLeafClient = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*;
-    // The leaf's copy, made on first use; nil when the copies are stale.
+    // The leaf's copy, made at its first search since the lists last moved.
     const TLeafSlot* LeafLights(TBoxTreeNode* node);
     // Empties the copies (their storage stays).
     void ForgetLeaves();
