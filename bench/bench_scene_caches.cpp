@@ -2,15 +2,19 @@
 // per-layer caches (one shared object to render, a few draw calls) against one object to render
 // per box; the per-layer cache dictionary's key look-up against std::unordered_map keyed by a
 // std::string built the same way; the lighting finder for 10,000 meshes among 1,000 lights on a
-// box tree against a distance test of every mesh-light pair. After the Google Benchmark cases,
-// rounds time each beside its reference and print the ratio (median of the rounds, with spread),
-// in process and, for the lights, in a fresh process per side and round too.
+// box tree against a distance test of every mesh-light pair. After the Google Benchmark cases
+// (whatever flags they ran with), rounds time each beside its reference and print the ratio
+// (median of the rounds, with spread), in process and, for the keys and the lights, in a fresh
+// process per side and round too. The lights are timed both ways the finder answers: through
+// the copies of the leaves' lights it keeps while the lists stand still, and from the lists
+// themselves (the cost while they keep moving).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -32,6 +36,7 @@
 #include "render/core/renderstate/Presets.h"
 #include "render/core/textures/DisplayCritereTexture.h"
 #include "render/core/textures/TextureManagor.h"
+#include "render/scene/RenderSceneContext.h"
 #include "render/scene/arena/CalqueIMChooser.h"
 #include "render/scene/arena/ObjetARendreCacheMultiCalque.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
@@ -312,8 +317,12 @@ struct TLightWorld {
         for (auto* l : Lights) XalFree(l);
         XalFree(Head);
         for (auto* t : Tiles) XalFree(t);
-        XalFree(Finder);
+        FreeFinder();
         XalFree(Flags);
+    }
+    void FreeFinder() {
+        if (Finder) XalFree(Finder);
+        Finder = nullptr;
     }
     void Split(TBoxTreeNode* node, int x, int y, int s) {
         const int h = s / 2;
@@ -341,6 +350,32 @@ struct TLightWorld {
         size_t found = 0;
         for (auto* m : Meshes) {
             list->Clear();
+            Finder->FindLights(m, list);
+            found += size_t(list->GetCount());
+        }
+        XalFree(list);
+        return found;
+    }
+    // The same searches read straight from the leaves' light-volume lists (no copies kept).
+    size_t FindAllInLists() {
+        auto* list = XalNew<TNewList>();
+        size_t found = 0;
+        for (auto* m : Meshes) {
+            list->Clear();
+            Finder->FindLightsInLists(m, list);
+            found += size_t(list->GetCount());
+        }
+        XalFree(list);
+        return found;
+    }
+    // The copies' worst case: the light-volume lists move before every search (as a light
+    // leaving a leaf would tell), so each search drops the copies and reads the lists.
+    size_t FindAllListsMovingEachSearch() {
+        auto* list = XalNew<TNewList>();
+        size_t found = 0;
+        for (auto* m : Meshes) {
+            list->Clear();
+            ++RenderScene().LightVolumeChanges;
             Finder->FindLights(m, list);
             found += size_t(list->GetCount());
         }
@@ -389,6 +424,12 @@ void BM_FindLightsBoxTree(benchmark::State& state) {
 }
 BENCHMARK(BM_FindLightsBoxTree)->Unit(benchmark::kMillisecond);
 
+void BM_FindLightsInLists(benchmark::State& state) {
+    TLightWorld world;
+    for (auto _ : state) benchmark::DoNotOptimize(world.FindAllInLists());
+}
+BENCHMARK(BM_FindLightsInLists)->Unit(benchmark::kMillisecond);
+
 void BM_FindLightsEveryPair(benchmark::State& state) {
     TLightWorld world;
     for (auto _ : state) benchmark::DoNotOptimize(world.BruteForce());
@@ -417,6 +458,58 @@ template <class A, class B> void PrintRatio(const char* what, A a, B b, int roun
     if (ratios.empty()) return;
     std::printf("%s: the reference takes %.2f times as long (%.2f-%.2f)\n", what, MedianOf(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+}
+
+// One side of the light rounds: a world built in the child (untimed), then one pass timed:
+// the first pass (fresh) or the one after an untimed pass (warm). The finder's release, with
+// what it keeps, is timed; the world's, the same for every side, is not.
+template <class F> std::function<double()> LightPass(F pass, bool warm) {
+    return [pass, warm] {
+        auto* w = new TLightWorld;
+        if (warm) benchmark::DoNotOptimize(pass(*w));
+        const double t0 = CpuSeconds();
+        benchmark::DoNotOptimize(pass(*w));
+        w->FreeFinder();  // with the copies it keeps
+        const double seconds = CpuSeconds() - t0;
+        delete w;
+        return seconds;
+    };
+}
+
+void PrintLightRatios() {
+    size_t copies = 0, lists = 0, moving = 0, linked = 0, pairs = 0;
+    {
+        TLightWorld world;
+        copies = world.FindAll();
+        lists = world.FindAllInLists();
+        moving = world.FindAllListsMovingEachSearch();
+        linked = world.FindAllByLinks();
+        pairs = world.BruteForce();
+    }
+    std::printf("FindLights, 10,000 meshes among 1,000 lights: lights found with the leaves' copies %zu, from the lists %zu,\n"
+                "  from the lists moving before each search %zu, through the linked lists %zu (sun none); pairs within reach %zu%s\n",
+                copies, lists, moving, linked, pairs,
+                copies == lists && lists == moving && moving == linked ? "" : "  ** THE ANSWERS DIFFER **");
+    const auto copiesPass = [](TLightWorld& w) { return w.FindAll(); };
+    const auto listsPass = [](TLightWorld& w) { return w.FindAllInLists(); };
+    const auto movingPass = [](TLightWorld& w) { return w.FindAllListsMovingEachSearch(); };
+    const auto pairsPass = [](TLightWorld& w) { return w.BruteForce(); };
+    for (const bool warm : {true, false}) {
+        // Each side in a process of its own for each round, on a world built there (a fork
+        // would make each first write a copy of the parent's page).
+        const TPairedTimes t = RunPairedRounds({{"copies", LightPass(copiesPass, warm)},
+                                                {"lists", LightPass(listsPass, warm)},
+                                                {"moving", LightPass(movingPass, warm)},
+                                                {"every pair", LightPass(pairsPass, warm)}},
+                                               9);
+        std::printf("FindLights, %s, fresh heap each side and round (9 rounds), every pair's time / ours:\n",
+                    warm ? "in process (second pass, warm)" : "fresh process (first pass)");
+        std::printf("  with the leaves' copies %s; read from the lists %s; lists moving before each search %s\n",
+                    RatioText(t, "every pair", "copies").c_str(), RatioText(t, "every pair", "lists").c_str(),
+                    RatioText(t, "every pair", "moving").c_str());
+        std::printf("  medians: copies %.2f ms, lists %.2f ms, moving %.2f ms, every pair %.2f ms\n", t.Median("copies") * 1e3,
+                    t.Median("lists") * 1e3, t.Median("moving") * 1e3, t.Median("every pair") * 1e3);
+    }
 }
 
 void PrintRatios() {
@@ -469,42 +562,7 @@ void PrintRatios() {
         std::printf("1,000,000 key look-ups, fresh process each round (5 rounds): the reference takes %s times as long\n",
                     RatioText(fresh, "map", "dictionary").c_str());
     }
-    TLightWorld world;
-    size_t found = 0, linked = 0, pairs = 0;
-    PrintRatio(
-        "FindLights for 10,000 meshes among 1,000 lights, per-leaf arrays (every pair's distance as reference)",
-        [&] { benchmark::DoNotOptimize(found = world.FindAll()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
-    PrintRatio(
-        "FindLights for 10,000 meshes among 1,000 lights, per-leaf linked lists (every pair's distance as reference)",
-        [&] { benchmark::DoNotOptimize(linked = world.FindAllByLinks()); }, [&] { benchmark::DoNotOptimize(pairs = world.BruteForce()); }, 7);
-    std::printf("  lights found through the arrays %zu, through the linked lists %zu (sun none), pairs within reach %zu\n",
-                found, linked, pairs);
-    // The same work in a process of its own for each side and round, on a world built there
-    // (untimed; a fork would make each first write a copy of the parent's page): its first pass.
-    const TPairedTimes fresh = RunPairedRounds(
-        {{"arrays", [] {
-              TLightWorld w;
-              const double t0 = CpuSeconds();
-              benchmark::DoNotOptimize(w.FindAll());
-              return CpuSeconds() - t0;
-          }},
-         {"links", [] {
-              TLightWorld w;
-              const double t0 = CpuSeconds();
-              benchmark::DoNotOptimize(w.FindAllByLinks());
-              return CpuSeconds() - t0;
-          }},
-         {"every pair", [] {
-              TLightWorld w;
-              const double t0 = CpuSeconds();
-              benchmark::DoNotOptimize(w.BruteForce());
-              return CpuSeconds() - t0;
-          }}},
-        9);
-    std::printf("FindLights, fresh process each round (9 rounds): the reference takes %s times as long as the arrays,\n",
-                RatioText(fresh, "every pair", "arrays").c_str());
-    std::printf("  %s times as long as the linked lists; the linked lists take %s times as long as the arrays\n",
-                RatioText(fresh, "every pair", "links").c_str(), RatioText(fresh, "links", "arrays").c_str());
+    PrintLightRatios();
 }
 
 }  // namespace

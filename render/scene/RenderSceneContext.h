@@ -111,6 +111,9 @@ struct TRenderSceneContext {
     TMesh_Vertex_MatrixTransformer* BoxTransformer = nullptr;
     ZIDSunLight* Sun = nullptr;
     TLightingFinder* LightingFinder = nullptr;
+    // Moves whenever a client joins or leaves any node's light-volume list: the lighting
+    // finder's copies of the leaves' lights hold while it stands still.
+    uint64_t LightVolumeChanges = 0;
     TXalGraphicScene_3D_PrincipaleTournament* MainArenaScene = nullptr;
 
     // ---- cameras and their input (movers) ----

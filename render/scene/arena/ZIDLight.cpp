@@ -269,6 +269,123 @@ IIXalLightOwner* TLightingFinder::LightOwnerOf(TSuperXalObject* owner) {
 
 void TLightingFinder::FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list) {
     if (!list) return;
+    if (!proxy) {
+        for (ZIDLight* l : FGlobal) list->Add(l);
+        return;
+    }
+    // Most searches of a frame meet lists that have not moved since the last search: they read
+    // each leaf's clients from a copy in one flat array, found by the leaf, rather than through
+    // the leaf's container, its lists and their array. A search after a change reads the lists
+    // and drops the copies; copying starts again once the lists stood still for a search, so
+    // changes between every search cost only the lists' reading.
+    const uint64_t changes = RenderScene().LightVolumeChanges;
+    if (!FCopiesValid || changes != FCopiedAt) {
+        if (!FLeafSlotsUsed.empty()) ForgetLeaves();
+        FCopiedAt = changes;
+        FCopiesValid = true;
+        FindLightsInLists(proxy, list);
+        // Nothing the search itself does moves the lists: the next search may copy.
+        return;
+    }
+    for (ZIDLight* l : FGlobal) list->Add(l);
+    FMet.clear();
+    if (!FMetSet.empty()) FMetSet.clear();
+    FMet.push_back(proxy);
+    const int tentacles = proxy->GetTentacleCount();
+    for (int t = 0; t < tentacles; ++t) {
+        TVirtualVisibleBoxTreeTentacle* tentacle = proxy->GetTentacle(t);
+        TBoxTreeNode* node = tentacle ? tentacle->GetNode() : nullptr;
+        const TLeafSlot* leaf = node ? LeafLights(node) : nullptr;
+        if (!leaf || leaf->Count == 0) continue;
+        const TLeafClient* first = FLeafClients.data() + leaf->First;
+        // One leaf whose clients are each there once needs no memory of what was met.
+        AddLightsOf(first, first + leaf->Count, proxy, tentacles > 1 || !leaf->Unique, list);
+    }
+}
+
+void TLightingFinder::AddLightsOf(const TLeafClient* first, const TLeafClient* last,
+                                  TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, bool meetEach, TNewList* list) {
+    for (const TLeafClient* c = first; c != last; ++c) {
+        TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* owner = *c;
+        if (meetEach ? !MeetOnce(owner) : owner == proxy) continue;
+        // The owner is read now: one may be given or take its light after the copy was made.
+        IIXalLightOwner* carrier = LightOwnerOf(owner->GetOwner());
+        if (ZIDLight* light = carrier ? carrier->GetPointLight() : nullptr) list->Add(light);
+    }
+}
+
+namespace {
+size_t LeafHash(const void* leaf) {
+    const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(leaf) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 29));
+}
+}  // namespace
+
+const TLightingFinder::TLeafSlot* TLightingFinder::LeafLights(TBoxTreeNode* node) {
+    // Filled to three quarters at most. The first table and the clients' first storage are
+    // sized for an arena's leaves (a thousand or so) at once: doubling from small would write,
+    // and make the system map, every intermediate copy.
+    if ((FLeafSlotsUsed.size() + 1) * 4 > FLeafSlots.size() * 3) GrowLeafSlots();
+    if (FLeafClients.capacity() == 0) FLeafClients.reserve(kLeafClientsFirst);
+    const size_t mask = FLeafSlots.size() - 1;
+    size_t i = LeafHash(node) & mask;
+    for (; FLeafSlots[i].Leaf; i = (i + 1) & mask)
+        if (FLeafSlots[i].Leaf == node) return &FLeafSlots[i];
+    TLeafSlot& slot = FLeafSlots[i];
+    slot.Leaf = node;
+    slot.First = uint32_t(FLeafClients.size());
+    TVirtualVisibleMultiFunctionalContainer* visible = node->GetContainer();
+    TMultiFunctionalContainer* container = visible ? visible->GetContainer() : nullptr;
+    const TLightVolumeList* lights = container ? container->PeekLightVolumes() : nullptr;
+    FScratch.clear();
+    if (lights) {
+        // The array is kept tail first: read backwards, it is the list's order.
+        const std::vector<TLightVolumeList::TClient>& clients = lights->ClientsFromTail();
+        for (size_t k = clients.size(); k-- > 0;) {
+            TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* p = clients[k].Proxy;
+            if (!p) continue;
+            FLeafClients.push_back(p);
+            FScratch.push_back(p);
+        }
+    }
+    slot.Count = uint32_t(FLeafClients.size() - slot.First);
+    // A proxy hangs once in a leaf in practice; a few are compared pairwise, more sorted.
+    bool unique = true;
+    if (FScratch.size() <= 8) {
+        for (size_t a = 1; a < FScratch.size() && unique; ++a)
+            for (size_t b = 0; b < a && unique; ++b) unique = FScratch[a] != FScratch[b];
+    } else {
+        std::sort(FScratch.begin(), FScratch.end());
+        unique = std::adjacent_find(FScratch.begin(), FScratch.end()) == FScratch.end();
+    }
+    slot.Unique = unique ? 1 : 0;
+    FLeafSlotsUsed.push_back(uint32_t(i));
+    return &slot;
+}
+
+void TLightingFinder::GrowLeafSlots() {
+    std::vector<TLeafSlot> old;
+    old.swap(FLeafSlots);
+    FLeafSlots.assign(old.empty() ? kLeafSlotsFirst : old.size() * 2, TLeafSlot{nullptr, 0, 0, 1});
+    const size_t mask = FLeafSlots.size() - 1;
+    FLeafSlotsUsed.clear();
+    for (const TLeafSlot& s : old) {
+        if (!s.Leaf) continue;
+        size_t i = LeafHash(s.Leaf) & mask;
+        while (FLeafSlots[i].Leaf) i = (i + 1) & mask;
+        FLeafSlots[i] = s;
+        FLeafSlotsUsed.push_back(uint32_t(i));
+    }
+}
+
+void TLightingFinder::ForgetLeaves() {
+    for (uint32_t i : FLeafSlotsUsed) FLeafSlots[i].Leaf = nullptr;
+    FLeafSlotsUsed.clear();
+    FLeafClients.clear();
+}
+
+void TLightingFinder::FindLightsInLists(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list) {
+    if (!list) return;
     for (ZIDLight* l : FGlobal) list->Add(l);
     if (!proxy) return;
     // One search's set of proxies met: the searcher first, so it never finds its own light.

@@ -120,6 +120,7 @@ public:
 };
 
 class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
+class TBoxTreeNode;
 
 class TLightingFinder : public TSuperXalObjectSingleton {
     XAL_CLASS(TLightingFinder, TSuperXalObjectSingleton)
@@ -134,15 +135,38 @@ public:
     // light-volume list of a leaf the proxy's tentacles hang in, once each, never the
     // searcher's own; `list` is appended to. A nil proxy gives the global lights.
     void FindLights(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list);
+    // The same answer read straight from the leaves' light-volume lists, without the copies
+    // FindLights keeps: what a search costs while the lights keep changing.
+    void FindLightsInLists(TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy, TNewList* list);
     const std::vector<ZIDLight*>& GlobalLights() const { return FGlobal; }
 
 private:
+    // A leaf's light-volume clients' proxies, copied in list order into
+    // FLeafClients[First, First + Count). Small entries: a fresh process pays for every page
+    // the copies first touch.
+    struct TLeafSlot {
+        const void* Leaf;  // nil: a free slot
+        uint32_t First;
+        uint32_t Count : 31;
+        uint32_t Unique : 1;  // no proxy twice among them
+    };
+    using TLeafClient = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*;
+    // The leaf's copy, made at its first search since the lists last moved.
+    const TLeafSlot* LeafLights(TBoxTreeNode* node);
+    // Empties the copies (their storage stays).
+    void ForgetLeaves();
+    void GrowLeafSlots();
+    void AddLightsOf(const TLeafClient* first, const TLeafClient* last, TVirtualVisibleBoundingVolumeAndBoxTreeTentacles* proxy,
+                     bool meetEach, TNewList* list);
+
     // False when the search met the proxy already.
     bool MeetOnce(const void* proxy);
     // The owner's light interface, nil when it has none.
     IIXalLightOwner* LightOwnerOf(TSuperXalObject* owner);
     static constexpr size_t kMetScanned = 32;
     static constexpr size_t kOwnerCastsKept = 16;
+    static constexpr size_t kLeafSlotsFirst = 2048;  // a power of two
+    static constexpr size_t kLeafClientsFirst = 4096;
     struct TOwnerCast {
         const std::type_info* Type;
         ptrdiff_t Offset;
@@ -153,4 +177,12 @@ private:
     // The proxies one search met, kept from search to search for their storage.
     std::vector<const void*> FMet;
     std::unordered_set<const void*> FMetSet;
+    // The leaves' copies: open addressing by leaf (a power of two of slots), the slots in use,
+    // and the light-volume change count they were copied at.
+    std::vector<TLeafSlot> FLeafSlots;
+    std::vector<uint32_t> FLeafSlotsUsed;
+    std::vector<TLeafClient> FLeafClients;
+    std::vector<const void*> FScratch;
+    uint64_t FCopiedAt = 0;
+    bool FCopiesValid = false;
 };

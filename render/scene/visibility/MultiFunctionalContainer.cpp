@@ -71,11 +71,13 @@ TLightVolumeList::TClient ClientOf(TXalListNode* node) {
 }  // namespace
 
 void TLightVolumeList::AddFirst(TXalListNode* node) {
+    ++RenderScene().LightVolumeChanges;
     TXalList::AddFirst(node);
     FClients.push_back(ClientOf(node));
 }
 
 void TLightVolumeList::InsertAfter(TXalListNode* node, TXalListNode* after) {
+    ++RenderScene().LightVolumeChanges;
     TXalList::InsertAfter(node, after);
     // From the tail, the node comes just before the one it follows.
     auto at = std::find_if(FClients.begin(), FClients.end(), [after](const TClient& c) { return c.Node == after; });
@@ -83,6 +85,7 @@ void TLightVolumeList::InsertAfter(TXalListNode* node, TXalListNode* after) {
 }
 
 void TLightVolumeList::Remove(TXalListNode* node) {
+    ++RenderScene().LightVolumeChanges;
     TXalList::Remove(node);
     auto at = std::find_if(FClients.begin(), FClients.end(), [node](const TClient& c) { return c.Node == node; });
     if (at != FClients.end()) FClients.erase(at);

@@ -2,7 +2,9 @@
 // eight, and the lighting finder's search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,121 @@ TEST_F(LightsTest, OverTheBoxTreeEachLightTouchingTheLeavesIsFoundOnce) {
 
     XalFree(list);
     for (auto* p : proxies) XalFree(p);
+    for (auto* o : owned) XalFree(o);
+    XalFree(head);
+    for (auto* t : tiles) XalFree(t);
+}
+
+// The copies FindLights keeps of the leaves' lights give the lists' own answer, light for light
+// and in order, on a random scene with lights on tile borders and of no size, and after each
+// way the answer can change: a light moved, one gone, one new, a light attached to a carrier
+// that had none, and an owner given to a proxy already in the lists.
+TEST_F(LightsTest, TheLeafCopiesAnswerAsTheListsDo) {
+    TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory factory;
+    TBoxTreeHead* head = TBoxTreeHead::CreateWithFactory(&factory);
+    std::vector<TLightTile*> tiles;
+    for (int i = 0; i < 36; ++i) {
+        auto* t = XalNew<TLightTile>();
+        t->Min = {float(i % 6) * 100, float(i / 6) * 100, 0};
+        t->Max = {t->Min.x + 100, t->Min.y + 100, 10};
+        auto* leaf = TBoxTreeNode::CreateWithFactory(&factory);
+        head->AddChild(leaf);
+        leaf->SetBoxProvider(t);
+        tiles.push_back(t);
+    }
+    head->ComputeBox();
+    head->PropagateHead();
+
+    std::vector<TSuperXalObject*> owned;
+    std::vector<TVirtualVisibleBoundingVolumeAndBoxTreeTentacles*> lights, meshes;
+    std::vector<TLightCarrier*> carriers;
+    auto place = [&](TSuperXalObject* owner, TD3DVector mn, TD3DVector mx, bool lightVolume) {
+        auto* p = TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Create(head, nullptr, TOrientedBoundingBox::Create(mn, mx));
+        p->SetOwner(owner);
+        if (lightVolume) p->SetFunctionalBounder(FunctionalBounderLightVolume());
+        p->SetMatrix(kIdentityMatrix);
+        return p;
+    };
+    auto carrier = [&](ZIDLight* light) {
+        carriers.push_back(XalNew<TLightCarrier>(light));
+        owned.push_back(carriers.back());
+        return carriers.back();
+    };
+    std::mt19937 rng(59);
+    std::uniform_real_distribution<float> pos(0, 600);
+    std::uniform_int_distribution<int> border(0, 6);
+    for (int i = 0; i < 60; ++i) {
+        const TD3DVector c{pos(rng), pos(rng), 5};
+        const float r = float(i % 4) * 25;  // every fourth of no size
+        lights.push_back(place(carrier(i % 7 == 3 ? nullptr : Point()), {c.x - r, c.y - r, 0}, {c.x + r, c.y + r, 5}, true));
+    }
+    // Lights whose box ends on a tile border, or is a point on a tile corner.
+    for (int i = 0; i < 12; ++i) {
+        const float x = float(border(rng)) * 100, y = float(border(rng)) * 100;
+        lights.push_back(i % 2 ? place(carrier(Point()), {x, y, 0}, {x, y, 0}, true)
+                               : place(carrier(Point()), {x - 30, y, 0}, {x, y + 40, 5}, true));
+    }
+    // An owner without the light interface, in the lists all the same.
+    owned.push_back(XalNew<TLightTile>());
+    lights.push_back(place(owned.back(), {250, 250, 0}, {350, 350, 5}, true));
+    for (int i = 0; i < 200; ++i) {
+        const TD3DVector c{pos(rng), pos(rng), 5};
+        const float r = i % 5 == 0 ? 60 : 5;  // some across several tiles
+        meshes.push_back(place(nullptr, {c.x - r, c.y - r, 0}, {c.x + r, c.y + r, 5}, false));
+    }
+    // Searchers that are lights themselves never find their own.
+    meshes.insert(meshes.end(), lights.begin(), lights.begin() + 20);
+
+    auto* copies = XalNew<TNewList>();
+    auto* fromLists = XalNew<TNewList>();
+    auto items = [](TNewList* l) {
+        std::vector<TSuperXalObject*> v;
+        for (int i = 0; i < l->GetCount(); ++i) v.push_back(l->GetItem(i));
+        return v;
+    };
+    // Two sweeps: the first search after a change reads the lists, the rest read the copies.
+    auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        size_t found = 0;
+        for (int sweep = 0; sweep < 2; ++sweep)
+            for (size_t m = 0; m < meshes.size(); ++m) {
+                copies->Clear();
+                fromLists->Clear();
+                Finder->FindLights(meshes[m], copies);
+                Finder->FindLightsInLists(meshes[m], fromLists);
+                ASSERT_EQ(items(copies), items(fromLists)) << "searcher " << m << ", sweep " << sweep;
+                found += size_t(copies->GetCount());
+            }
+        EXPECT_GT(found, 2 * meshes.size());  // more than the sun each
+    };
+    compare("as placed");
+
+    TD3DMatrix moved = kIdentityMatrix;
+    moved.m[3][0] = 130;
+    moved.m[3][1] = -70;
+    lights[5]->SetMatrix(moved);
+    lights[5]->Redeploy();
+    compare("a light moved");
+
+    XalFree(lights[7]);
+    lights.erase(lights.begin() + 7);
+    meshes.erase(std::remove(meshes.begin(), meshes.end(), meshes[200 + 7]), meshes.end());
+    compare("a light gone");
+
+    lights.push_back(place(carrier(Point()), {180, 180, 0}, {420, 220, 5}, true));
+    compare("a light new");
+
+    // Neither touches a list.
+    for (TLightCarrier* c : carriers)
+        if (!c->Light) c->Light = Point();
+    lights[2]->SetOwner(carrier(Point()));
+    compare("a light attached and an owner given");
+
+    XalFree(fromLists);
+    XalFree(copies);
+    for (auto* p : meshes)
+        if (std::find(lights.begin(), lights.end(), p) == lights.end()) XalFree(p);
+    for (auto* p : lights) XalFree(p);
     for (auto* o : owned) XalFree(o);
     XalFree(head);
     for (auto* t : tiles) XalFree(t);
