@@ -4,6 +4,7 @@
 // from the lines its block holds.
 
 #include <memory>
+#include <type_traits>
 
 #include "render/scene/ase/ASEParse.h"
 #include "render/scene/ase/ASETokens.h"
@@ -18,6 +19,33 @@ struct TDel {
 };
 template <class T> using TOwn = std::unique_ptr<T, TDel>;
 template <class T> TOwn<T> Make() { return TOwn<T>(XalNew<T>()); }
+
+// Records of one mesh list built side by side in one block of the mesh, as many as the block's
+// lines can hold; past that, or where the mesh gives no block, each its own object.
+template <class T> class TPlacer {
+public:
+    TPlacer(TMemASEMesh* mesh, size_t count) {
+        if (void* block = mesh->RecordBlock(count * sizeof(T))) {
+            FNext = static_cast<T*>(block);
+            FEnd = FNext + count;
+        }
+    }
+    TOwn<T> Make() {
+        if (FNext == FEnd) return ::Make<T>();
+        T* o = new (FNext++) T();
+        uint32_t flags = uint32_t(TMemASEObject::FLAG_PLACED) | uint32_t(TSuperXalObject::FLAG_FROM_PILE);
+        if constexpr (std::is_same_v<T, TMemASEMeshVertex> || std::is_same_v<T, TMemASEMeshTFace> ||
+                      std::is_same_v<T, TMemASEMeshVertexNormal> || std::is_same_v<T, TMemASEFaceMapVert>)
+            flags |= TMemASEObject::FLAG_PLAIN_RECORD;
+        o->SetFlags(flags, true);
+        o->AfterConstruction();
+        return TOwn<T>(o);
+    }
+
+private:
+    T* FNext = nullptr;
+    T* FEnd = nullptr;
+};
 
 class TBuilder {
 public:
@@ -129,12 +157,6 @@ public:
         const TProp& Front() const { return T->Props[L().FirstProp]; }
         const TProp* begin() const { return T->Props.data() + L().FirstProp; }
         const TProp* end() const { return begin() + L().PropCount; }
-        // The number of lines directly inside the block.
-        uint32_t ChildCount() const {
-            uint32_t n = 0;
-            for (uint32_t c = Index + 1; c < L().End; c = T->Lines[c].End) ++n;
-            return n;
-        }
     };
     // Each line directly inside a block.
     template <class F> void EachLine(const TLine& block, F f) const {
@@ -236,8 +258,8 @@ public:
         return t.release();
     }
 
-    void Face(TMemASEMesh* mesh, const TLine& line) {
-        auto f = Make<TMemASEMeshFace>();
+    void Face(TMemASEMesh* mesh, const TLine& line, TPlacer<TMemASEMeshFace>& faces) {
+        auto f = faces.Make();
         for (const TProp& p : line) {
             if (p.Token == MESH_FACE) {
                 bool seen[6] = {};
@@ -270,7 +292,24 @@ public:
 
     // Room for one item per line of the block: a count the file declares may lie, its lines
     // cannot.
-    static void Reserve(TNewList* list, const TLine& block) { list->SetCapacity(list->GetCount() + int(block.ChildCount())); }
+    // In one walk over a block's lines: how many start with `a` and with `b` (the records of a
+    // mesh list); `list` gets room for `a`'s, or for one item per line when `b` is none.
+    struct TCounts {
+        size_t A = 0, B = 0;
+    };
+    TCounts ReserveAndCount(TNewList* list, const TLine& block, int32_t a, int32_t b = 0) const {
+        TCounts n;
+        size_t lines = 0;
+        EachLine(block, [&](const TLine& l) {
+            ++lines;
+            if (l.Empty()) return;
+            const int32_t t = l.Front().Token;
+            n.A += t == a;
+            n.B += t == b;
+        });
+        list->SetCapacity(list->GetCount() + int(b ? n.A : lines));
+        return n;
+    }
 
     TMemASEMesh* Mesh(const TLine& block) {
         auto m = Make<TMemASEMesh>();
@@ -281,29 +320,34 @@ public:
                 case TIMEVALUE: m->TIMEVALUE = I(p); break;
                 case MESH_VERTEX_LIST:
                 case MESH_TVERTLIST:
-                    Reserve(p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList, e);
+                {
+                    TNewList* list = p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList;
+                    TPlacer<TMemASEMeshVertex> vertices(m.get(), ReserveAndCount(list, e, p.Token == MESH_VERTEX_LIST ? MESH_VERTEX : MESH_TVERT).A);
                     Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_VERTEX && s.Token != MESH_TVERT) return;
-                        auto v = Make<TMemASEMeshVertex>();
+                        auto v = vertices.Make();
                         v->vector = Vec(s, 1);
-                        ASEAddOwned(p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList, v.release());
+                        ASEAddOwned(list, v.release());
                     });
                     break;
-                case MESH_FACE_LIST:
-                    Reserve(m->FaceList, e);
+                }
+                case MESH_FACE_LIST: {
+                    TPlacer<TMemASEMeshFace> faces(m.get(), ReserveAndCount(m->FaceList, e, MESH_FACE).A);
                     EachLine(e, [&](const TLine& l) {
-                        if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l);
+                        if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l, faces);
                     });
                     break;
-                case MESH_TFACELIST:
-                    Reserve(m->TFaceList, e);
+                }
+                case MESH_TFACELIST: {
+                    TPlacer<TMemASEMeshTFace> tfaces(m.get(), ReserveAndCount(m->TFaceList, e, MESH_TFACE).A);
                     Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_TFACE) return;
-                        auto f = Make<TMemASEMeshTFace>();
+                        auto f = tfaces.Make();
                         f->TripleInteger = Triple(s, 1);
                         ASEAddOwned(m->TFaceList, f.release());
                     });
                     break;
+                }
                 case MESH_CVERTLIST:
                     Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token != MESH_VERTCOL) return;
@@ -337,10 +381,15 @@ public:
                     break;
                 case MESH_NORMALS: {
                     TMemASEMeshNormal* current = nullptr;
+                    const TCounts n = ReserveAndCount(m->NormalsList, e, MESH_FACENORMAL, MESH_VERTEXNORMAL);
+                    TPlacer<TMemASEMeshNormal> normals(m.get(), n.A);
+                    TPlacer<TMemASEMeshVertexNormal> vectors(m.get(), n.A + n.B);
                     Each(e, [&](const TProp& s, const TLine&) {
                         if (s.Token == MESH_FACENORMAL) {
-                            auto n = Make<TMemASEMeshNormal>();
-                            auto fn = Make<TMemASEMeshVertexNormal>();
+                            auto n = normals.Make();
+                            // A face's three corners, as exports write them.
+                            n->NormalList->SetCapacity(3);
+                            auto fn = vectors.Make();
                             fn->VertexIndex = I(s);
                             fn->vector = Vec(s, 1);
                             n->FaceNormal = fn.release();
@@ -348,7 +397,7 @@ public:
                             ASEAddOwned(m->NormalsList, n.release());
                         } else if (s.Token == MESH_VERTEXNORMAL) {
                             if (!current) Fail(s, "a vertex normal before its face normal");
-                            auto vn = Make<TMemASEMeshVertexNormal>();
+                            auto vn = vectors.Make();
                             vn->VertexIndex = I(s);
                             vn->vector = Vec(s, 1);
                             ASEAddOwned(current->NormalList, vn.release());

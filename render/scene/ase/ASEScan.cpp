@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
@@ -262,6 +265,34 @@ bool IsLetter(char c) { return ClassOf(c) & kLetter; }
 bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
 bool IsBlank(char c) { return ClassOf(c) & kBlank; }
 
+// The end of a run of digits, or of word characters, from p. Sixteen bytes are classed at once
+// where the text has them: the runs are short, and a loop per byte pays a mispredicted exit on
+// every keyword and every number.
+#ifdef __SSE2__
+inline __m128i InRange(__m128i v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(lo - 1))), _mm_cmpgt_epi8(_mm_set1_epi8(char(hi + 1)), v));
+}
+template <bool Word> inline const char* SkipRun(const char* p, const char* end) {
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i in = InRange(v, '0', '9');
+        if constexpr (Word)
+            in = _mm_or_si128(_mm_or_si128(in, InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z')),
+                              _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const unsigned out = ~unsigned(_mm_movemask_epi8(in)) & 0xFFFFu;
+        if (out) return p + __builtin_ctz(out);
+        p += 16;
+    }
+    while (p != end && (Word ? IsWordChar(*p) : IsDigit(*p))) ++p;
+    return p;
+}
+#else
+template <bool Word> inline const char* SkipRun(const char* p, const char* end) {
+    while (p != end && (Word ? IsWordChar(*p) : IsDigit(*p))) ++p;
+    return p;
+}
+#endif
+
 class TScanner {
 public:
     // `tape` is where Run writes; ReadValues needs none.
@@ -353,7 +384,7 @@ private:
 
     bool Keyword(int32_t& token) {
         const char* s = ++P;  // past the "*"
-        while (P != End && IsWordChar(*P)) ++P;
+        P = SkipRun<true>(P, End);
         token = K->Find(s, size_t(P - s));
         return token != 0;
     }
@@ -413,8 +444,10 @@ private:
         uint64_t m = 0;    // the digits, as read (used only while there are at most fifteen)
         int fraction = 0;  // how many follow the point
         auto digits = [&] {
-            for (; P != End && IsDigit(*P); ++P)
-                if constexpr (Keep) m = m * 10 + uint64_t(*P - '0');
+            if constexpr (Keep)
+                for (; P != End && IsDigit(*P); ++P) m = m * 10 + uint64_t(*P - '0');
+            else
+                P = SkipRun<false>(P, End);
         };
         if (*P == '.') {
             if (P + 1 == End || !IsDigit(P[1])) return false;
@@ -451,11 +484,14 @@ private:
             static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             double d = 0;
             if (!exponent && chars <= 16) {
+                // Below 10^15: always within a float's range.
                 d = double(m) / kPow10[fraction];
-            } else {
-                const auto r = std::from_chars(s, P, d);
-                if (r.ec != std::errc() || r.ptr != P) return false;
+                v.Kind = TASEValue::TKind::Float;
+                v.FloatValue = float(negative ? -d : d);
+                return true;
             }
+            const auto r = std::from_chars(s, P, d);
+            if (r.ec != std::errc() || r.ptr != P) return false;
             if (negative) d = -d;
             if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
             v.Kind = TASEValue::TKind::Float;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/memory/HeapArena.h"
+#include "foundation/memory/ObjectMemory.h"
 #include "foundation/object/XalTypeInfo.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
@@ -104,6 +106,33 @@ template <class T> T* FindByName(const TNewList* list, std::string_view name, st
 }
 
 TNewList* NewList() { return XalNew<TNewList>(); }
+}  // namespace
+
+namespace {
+// The items of a mesh list that adopted each of them as it added it (the builder's and the
+// loader's way) go in one pass; the general release compares the adopted and the held items
+// sorted, which for a mesh of a hundred thousand lines costs more than all the rest of its
+// release. A record that differs in any way is handed back to the general release. A plain
+// record placed in its mesh's block is only destroyed: nothing watches it, nothing names it, and
+// its memory goes with the block.
+void FreeItemsAdoptedInOrder(TNewList* list) {
+    if (!list || !list->HasOwnedItems()) return;
+    std::vector<TSuperXalObject*> owned = list->TakeOwnedItems();
+    bool inOrder = owned.size() == size_t(list->GetCount());
+    for (size_t i = 0; inOrder && i < owned.size(); ++i) inOrder = owned[i] == list->GetItem(int(i));
+    if (!inOrder) {
+        for (TSuperXalObject* o : owned) list->AdoptItem(o);
+        return;
+    }
+    // Emptied first, as the general release does: an item's release may look at the list.
+    list->Clear();
+    constexpr uint32_t kPlain = TMemASEObject::FLAG_PLACED | TMemASEObject::FLAG_PLAIN_RECORD;
+    constexpr uint32_t kWatched = TSuperXalObject::FLAG_RELEASE_WATCHED | TSuperXalObject::FLAG_IN_QDL_DATABASE;
+    for (TSuperXalObject* o : owned) {
+        if ((o->GetFlags() & (kPlain | kWatched)) == kPlain) o->~TSuperXalObject();
+        else XalFree(o);
+    }
+}
 }  // namespace
 
 // ---- classes and their properties ----
@@ -365,7 +394,11 @@ void TMemASEMeshNormal::BindProperties(TPropertyBinder<TMemASEMeshNormal>& b) {
     OWNED_LIST(b, TMemASEMeshNormal, NormalList);
 }
 TMemASEMeshNormal::TMemASEMeshNormal() { NormalList = NewList(); }
-RELEASE_OWNED(TMemASEMeshNormal)
+void TMemASEMeshNormal::ReleaseResources() {
+    FreeItemsAdoptedInOrder(NormalList);
+    XalReleaseOwnedProperties(this, StaticClass());
+    inherited::ReleaseResources();
+}
 
 void TMemASEMesh::BindProperties(TPropertyBinder<TMemASEMesh>& b) {
     using C = TMemASEMesh;
@@ -388,26 +421,6 @@ void TMemASEMesh::XalLoaded() {
     inherited::XalLoaded();
     CreateMissingLists();
 }
-namespace {
-// The items of a mesh list that adopted each of them as it added it (the builder's and the
-// loader's way) go in one pass; the general release compares the adopted and the held items
-// sorted, which for a mesh of a hundred thousand lines costs more than all the rest of its
-// release. A record that differs in any way is handed back to the general release.
-void FreeItemsAdoptedInOrder(TNewList* list) {
-    if (!list || !list->HasOwnedItems()) return;
-    std::vector<TSuperXalObject*> owned = list->TakeOwnedItems();
-    bool inOrder = owned.size() == size_t(list->GetCount());
-    for (size_t i = 0; inOrder && i < owned.size(); ++i) inOrder = owned[i] == list->GetItem(int(i));
-    if (!inOrder) {
-        for (TSuperXalObject* o : owned) list->AdoptItem(o);
-        return;
-    }
-    // Emptied first, as the general release does: an item's release may look at the list.
-    list->Clear();
-    for (TSuperXalObject* o : owned) XalFree(o);
-}
-}  // namespace
-
 void TMemASEMesh::ReleaseResources() {
     for (TNewList* l : {VertexList, FaceList, FaceMapList, TVertexList, TFaceList, NormalsList, CVertexList, CFaceList})
         FreeItemsAdoptedInOrder(l);
@@ -417,7 +430,22 @@ void TMemASEMesh::ReleaseResources() {
         XalFreeOwnedItems(*l);
         XalFreeAndNil(*l);
     }
+    FreeRecordBlocks();
     inherited::ReleaseResources();
+}
+
+TMemASEMesh::~TMemASEMesh() { FreeRecordBlocks(); }
+
+void* TMemASEMesh::RecordBlock(size_t bytes) {
+    if (bytes == 0 || XalSystemAllocMode()) return nullptr;
+    void* p = XalHeapAlloc(bytes);
+    FRecordBlocks.push_back({p, bytes});
+    return p;
+}
+
+void TMemASEMesh::FreeRecordBlocks() {
+    for (const TRecordBlock& b : FRecordBlocks) XalHeapFree(b.Memory, b.Bytes);
+    FRecordBlocks.clear();
 }
 
 void TMemASEControlPosSample::BindProperties(TPropertyBinder<TMemASEControlPosSample>& b) {

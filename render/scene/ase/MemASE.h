@@ -5,8 +5,10 @@
 // read back without parsing. Each object owns what its properties hold (lists with their items).
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
@@ -25,11 +27,34 @@ void ASEAddOwned(TNewList* list, TSuperXalObject* item);
 class TMemASEObject : public TSuperXalObject {
     XAL_CLASS(TMemASEObject, TSuperXalObject)
 public:
+    enum : uint32_t {
+        // Built in a block of its mesh (TMemASEMesh::RecordBlock): its release leaves the memory
+        // to the block, which goes with the mesh. Such a record also carries FLAG_FROM_PILE, so
+        // that a collector never keeps it past its block, as it never keeps a pile object.
+        FLAG_PLACED = 0x400,
+        // Its release is its destructor: no resources, no owned properties.
+        FLAG_PLAIN_RECORD = 0x800,
+    };
     bool IsProfile() const override { return false; }
 };
 
-class TMemASEFaceMapVert : public TMemASEObject {
+// In the body of a final record class a builder may place in its mesh's block: a placed
+// record's release runs its destructor and keeps the memory; any other goes back to the arena.
+#define XAL_ASE_PLACEABLE(Cls)                                                                  \
+public:                                                                                         \
+    static void* operator new(size_t size) { return TSuperXalObject::operator new(size); }     \
+    static void* operator new(size_t, void* where) { return where; }                          \
+    static void operator delete(void*, void*) {}                                               \
+    static void operator delete(void* p, size_t size) { TSuperXalObject::operator delete(p, size); } \
+    static void operator delete(Cls* p, std::destroying_delete_t) {                            \
+        const bool placed = p->HasAnyFlag(TMemASEObject::FLAG_PLACED);                        \
+        p->~Cls();                                                                              \
+        if (!placed) TSuperXalObject::operator delete(p, sizeof(Cls));                          \
+    }
+
+class TMemASEFaceMapVert final : public TMemASEObject {
     XAL_CLASS(TMemASEFaceMapVert, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEFaceMapVert)
 public:
     static void RegisterQDLTypeInfo(TXalClassRef);
     TASETripleInteger TripleInteger;
@@ -155,22 +180,25 @@ public:
     float TM_SCALEAXISANG = 0;
 };
 
-class TMemASEMeshVertex : public TMemASEObject {
+class TMemASEMeshVertex final : public TMemASEObject {
     XAL_CLASS(TMemASEMeshVertex, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEMeshVertex)
 public:
     static void RegisterQDLTypeInfo(TXalClassRef);
     TD3DVector vector;
 };
 
-class TMemASEMeshTFace : public TMemASEObject {
+class TMemASEMeshTFace final : public TMemASEObject {
     XAL_CLASS(TMemASEMeshTFace, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEMeshTFace)
 public:
     static void RegisterQDLTypeInfo(TXalClassRef);
     TASETripleInteger TripleInteger;
 };
 
-class TMemASEMeshFace : public TMemASEObject {
+class TMemASEMeshFace final : public TMemASEObject {
     XAL_CLASS(TMemASEMeshFace, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEMeshFace)
 public:
     TMemASEMeshFace();
     void ReleaseResources() override;
@@ -192,16 +220,18 @@ public:
     TD3DVector V;
 };
 
-class TMemASEMeshVertexNormal : public TMemASEObject {
+class TMemASEMeshVertexNormal final : public TMemASEObject {
     XAL_CLASS(TMemASEMeshVertexNormal, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEMeshVertexNormal)
 public:
     static void RegisterQDLTypeInfo(TXalClassRef);
     TD3DVector vector;
     int32_t VertexIndex = 0;  // as written before the vector; not stored
 };
 
-class TMemASEMeshNormal : public TMemASEObject {
+class TMemASEMeshNormal final : public TMemASEObject {
     XAL_CLASS(TMemASEMeshNormal, TMemASEObject)
+    XAL_ASE_PLACEABLE(TMemASEMeshNormal)
 public:
     TMemASEMeshNormal();
     void ReleaseResources() override;
@@ -217,6 +247,11 @@ public:
     // A mesh read from the cache gets every list that nothing was stored for.
     void XalLoaded() override;
     void CreateMissingLists();
+    ~TMemASEMesh() override;
+    // Room for records of this mesh's lists, `bytes` long, kept until the mesh's release; nil in
+    // the sanitizer mode, where each object is an allocation of its own. A record placed there
+    // goes with its mesh: it is not to outlive it in another list.
+    void* RecordBlock(size_t bytes);
 
     int32_t TIMEVALUE = 0;
     TNewList* VertexList = nullptr;
@@ -228,6 +263,14 @@ public:
     // Colour vertices and faces: kept after a parse, not stored.
     TNewList* CVertexList = nullptr;
     TNewList* CFaceList = nullptr;
+
+private:
+    void FreeRecordBlocks();
+    struct TRecordBlock {
+        void* Memory;
+        size_t Bytes;
+    };
+    std::vector<TRecordBlock> FRecordBlocks;
 };
 
 class TMemASEControlPosSample : public TMemASEObject {

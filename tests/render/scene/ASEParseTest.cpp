@@ -161,6 +161,49 @@ TEST(ASEParse, SnippetFillsTheModel) {
     EXPECT_EQ(static_cast<TMemASEMeshNormal*>(mesh->NormalsList->GetItem(0))->NormalList->GetCount(), 3);
 }
 
+// A mesh's records live in blocks of their mesh. Whatever a caller does to its lists before
+// the release (an item freed on its own, items out of order, a list emptied with its items, a
+// line holding more records than the block was counted for), every record is released once and
+// the others still read right (the sanitizer and the leak check see the rest).
+TEST(ASEParse, MeshRecordsSurviveWhatCallersDoToTheirLists) {
+    std::string twoOnALine = kBox;
+    const std::string last = "*MESH_VERTEX    2\t0.0\t1.5e1\t0.0";
+    twoOnALine.replace(twoOnALine.find(last), last.size(), last + " *MESH_VERTEX 3 7 8 9");
+    const struct {
+        const char* What;
+        void (*Change)(TMemASEMesh*);
+    } kCases[] = {
+        {"a vertex freed on its own",
+         [](TMemASEMesh* m) {
+             auto* v = static_cast<TSuperXalObject*>(m->VertexList->GetItem(0));
+             m->VertexList->Delete(0);
+             ASSERT_TRUE(m->VertexList->ForgetOwnedItem(v));
+             XalFree(v);
+             EXPECT_FLOAT_EQ(static_cast<TMemASEMeshVertex*>(m->VertexList->GetItem(1))->vector.y, 15.0f);
+         }},
+        {"vertices out of order",
+         [](TMemASEMesh* m) {
+             void* a = m->VertexList->GetItem(0);
+             m->VertexList->Put(0, m->VertexList->GetItem(2));
+             m->VertexList->Put(2, a);
+         }},
+        {"normals emptied with their items", [](TMemASEMesh* m) { m->NormalsList->ClearAndFree(); }},
+        {"a face normal's corners emptied",
+         [](TMemASEMesh* m) { static_cast<TMemASEMeshNormal*>(m->NormalsList->GetItem(0))->NormalList->ClearAndFree(); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.What);
+        TModel m = Parse(kBox);
+        auto* geom = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0));
+        ASSERT_EQ(geom->Mesh->VertexList->GetCount(), 3);
+        c.Change(geom->Mesh);
+    }
+    TModel m = Parse(twoOnALine);
+    const TNewList* vertices = static_cast<TMemASEGeomObject*>(m->GeomObjectList->GetItem(0))->Mesh->VertexList;
+    ASSERT_EQ(vertices->GetCount(), 4);
+    EXPECT_FLOAT_EQ(static_cast<TMemASEMeshVertex*>(vertices->GetItem(3))->vector.z, 9.0f);
+}
+
 TEST(ASEParse, TokenNames) {
     EXPECT_EQ(ASELexClass::NameOfToken(52), "NameValue");
     EXPECT_EQ(ASELexClass::NameOfToken(58), "\n");
