@@ -135,7 +135,7 @@ TXalMemoryStream* TDataFatComponent_RealDisk::OpenStream(std::string_view name, 
     }
     if (p[0] != '/') return Disk().LoadToStream(p);
     try {
-        return TXalMemoryStream::CreateFromFile(p);
+        return qdlfiles::ReadWholeDiskFile(p);
     } catch (const EStreamError& e) {
         throw EDataFileNotFound(p, e.what());
     }

@@ -3,11 +3,16 @@
 // path spelt as on disk (nearly all of them) costs one status read, where resolving it first
 // (ResolvePath, then GetFileStatus, which resolves again) costs three.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
+#include "foundation/services/XalMemoryStream.h"
 #include "platform/FileSystem.h"
+#include "platform/Stream.h"
 
 namespace qdlfiles {
 
@@ -36,6 +41,36 @@ inline platform::TFileStatus ResolvedDiskStatus(const std::string& path, std::st
     resolved = platform::ResolvePath(path);
     if (resolved != path || resolved.empty() || resolved[0] != '/') s = platform::GetFileStatus(resolved);
     return s;
+}
+
+// The whole file at a native path, read with one open, one status and one read (the stdio path
+// adds a buffer, two seeks and a second status per file). EStreamError when it cannot be read
+// whole, as TXalMemoryStream::CreateFromFile reports it.
+inline TXalMemoryStream* ReadWholeDiskFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EStreamError("cannot open file \"" + path + "\"");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EStreamError("cannot read file \"" + path + "\"");
+    }
+    auto* stream = new TXalMemoryStream(int64_t(st.st_size));
+    auto* at = static_cast<uint8_t*>(stream->Memory());
+    size_t left = size_t(st.st_size);
+    while (left > 0) {
+        const ssize_t n = ::read(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Shorter than its status said (cut while read) or unreadable.
+            ::close(fd);
+            stream->Free();
+            throw EStreamError("cannot read file \"" + path + "\"");
+        }
+        at += n;
+        left -= size_t(n);
+    }
+    ::close(fd);
+    return stream;
 }
 
 }  // namespace qdlfiles
