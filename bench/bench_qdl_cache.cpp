@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -175,10 +174,6 @@ int main(int argc, char** argv) {
                 RatioText(first, "text", "cached binary").c_str());
     std::printf("  pages first touched by that one file's load (fresh process): text %.0f, cached binary %.0f\n",
                 FirstFilePages(true), FirstFilePages(false));
-    if (getenv("XAL_BENCH_TRIM")) {
-        malloc_trim(0);
-        std::printf("  after malloc_trim: text %.0f, cached binary %.0f\n", FirstFilePages(true), FirstFilePages(false));
-    }
     const TPairedTimes warm = RunWarmRounds({{"text", [] { return TimedLoad(true); }},
                                              {"cached binary", [] { return TimedLoad(false); }}},
                                             9);
