@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -138,6 +139,18 @@ double TimedFirstFile(bool fromText) {
     return CpuSeconds() - start;
 }
 
+// The pages one load of the first file touches for the first time in a fresh process (minor
+// faults): the fixed cost of a first load, whichever form it reads.
+double FirstFilePages(bool fromText) {
+    return TimedInFreshProcess([fromText] {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        LoadAll(fromText, "Data\\Bench\\f0.qdl");
+        getrusage(RUSAGE_SELF, &after);
+        return double(after.ru_minflt - before.ru_minflt);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +172,8 @@ int main(int argc, char** argv) {
                 "text / cached binary %s\n",
                 kObjectsPerFile, first.Median("text") * 1000, first.Median("cached binary") * 1000,
                 RatioText(first, "text", "cached binary").c_str());
+    std::printf("  pages first touched by that one file's load (fresh process): text %.0f, cached binary %.0f\n",
+                FirstFilePages(true), FirstFilePages(false));
     const TPairedTimes warm = RunWarmRounds({{"text", [] { return TimedLoad(true); }},
                                              {"cached binary", [] { return TimedLoad(false); }}},
                                             9);

@@ -8,6 +8,7 @@
 #include "foundation/text/TextCase.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "qdl/files/DiskStatus.h"
 #include "qdl/files/PileCurrentDir.h"
 #include "qdl/files/VirtualFileStream.h"
 
@@ -30,6 +31,13 @@ TPileCurrentDir& Disk() { return *TPileCurrentDir::Global(); }
 platform::TFileStatus StatusOf(const std::string& diskPath) {
     return platform::GetFileStatus(!diskPath.empty() && diskPath[0] == '/' ? diskPath : Disk().Resolve(diskPath));
 }
+
+// A data name joined below the root, before its steps are matched to the disk's case.
+bool JoinedBelow(const std::string& root, std::string_view name, std::string& joined) {
+    std::string n = platform::ToSlashes(name);
+    if (n.size() >= root.size() && XalSameTextAZ(std::string_view(n).substr(0, root.size()), root)) n.erase(0, root.size());
+    return platform::JoinBelowRoot(root, n, joined);
+}
 }  // namespace
 
 TDataFatComponent_RealDisk* TDataFatComponent_RealDisk::CreateOnFolder(std::string_view folder) {
@@ -44,23 +52,37 @@ void TDataFatComponent_RealDisk::InitRoot(std::string_view folder) {
 }
 
 bool TDataFatComponent_RealDisk::DiskPathOf(std::string_view name, std::string& path) const {
-    std::string n = platform::ToSlashes(name);
-    if (n.size() >= FRootFolder.size() && XalSameTextAZ(std::string_view(n).substr(0, FRootFolder.size()), FRootFolder))
-        n.erase(0, FRootFolder.size());
     std::string joined;
-    if (!platform::JoinBelowRoot(FRootFolder, n, joined)) return false;
+    if (!JoinedBelow(FRootFolder, name, joined)) return false;
     // Each step below the root (itself resolved when the source was made) is found without
     // regard to case.
     path = platform::ResolvePath(joined);
     return true;
 }
 
+bool TDataFatComponent_RealDisk::FindOnDisk(std::string_view name, std::string& path, platform::TFileStatus& status) const {
+    status = platform::TFileStatus{};
+    std::string joined;
+    if (!JoinedBelow(FRootFolder, name, joined)) return false;
+    if (!joined.empty() && joined[0] == '/') {
+        status = qdlfiles::ResolvedDiskStatus(joined, path);
+    } else {
+        path = platform::ResolvePath(joined);
+        status = StatusOf(path);
+    }
+    return true;
+}
+
 bool TDataFatComponent_RealDisk::FileExists(std::string_view name, void*& entryInfo) {
     entryInfo = nullptr;
     std::string p;
-    if (!DiskPathOf(name, p)) return false;
-    const platform::TFileStatus s = StatusOf(p);
-    return s.Exists && !s.IsFolder;
+    platform::TFileStatus s;
+    if (!FindOnDisk(name, p, s) || !s.Exists || s.IsFolder) return false;
+    FLastFound.Name.assign(name);
+    FLastFound.Path = std::move(p);
+    FLastFound.Size = s.Size;
+    entryInfo = &FLastFound;
+    return true;
 }
 
 int32_t TDataFatComponent_RealDisk::FileAge(std::string_view name, void*) {
@@ -70,9 +92,8 @@ int32_t TDataFatComponent_RealDisk::FileAge(std::string_view name, void*) {
 
 bool TDataFatComponent_RealDisk::FindFileAge(std::string_view name, int32_t& age) {
     std::string p;
-    if (!DiskPathOf(name, p)) return false;
-    const platform::TFileStatus s = StatusOf(p);
-    if (!s.Exists || s.IsFolder) return false;
+    platform::TFileStatus s;
+    if (!FindOnDisk(name, p, s) || !s.Exists || s.IsFolder) return false;
     // The same packed local date as GetFileDate, from the status already read.
     age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
     return true;
@@ -81,31 +102,40 @@ bool TDataFatComponent_RealDisk::FindFileAge(std::string_view name, int32_t& age
 bool TDataFatComponent_RealDisk::FindFileStatus(std::string_view name, TDataFileStatus& status) {
     status = TDataFileStatus{};
     std::string p;
-    if (!DiskPathOf(name, p)) return false;
-    const platform::TFileStatus s = StatusOf(p);
-    if (!s.Exists || s.IsFolder) return false;
+    platform::TFileStatus s;
+    if (!FindOnDisk(name, p, s) || !s.Exists || s.IsFolder) return false;
     status.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
     status.Size = s.Size;
     status.Ns = s.ModifiedNs;
     return true;
 }
 
-int32_t TDataFatComponent_RealDisk::FileSize(std::string_view name, void*) {
-    std::string p;
-    if (!DiskPathOf(name, p)) return -1;
-    const platform::TFileStatus s = StatusOf(p);
-    if (!s.Exists || s.IsFolder) return -1;
-    return int32_t(s.Size > INT32_MAX ? INT32_MAX : s.Size);
+int32_t TDataFatComponent_RealDisk::FileSize(std::string_view name, void* entryInfo) {
+    int64_t size = 0;
+    if (entryInfo == &FLastFound && FLastFound.Name == name) {
+        size = FLastFound.Size;
+    } else {
+        std::string p;
+        platform::TFileStatus s;
+        if (!FindOnDisk(name, p, s) || !s.Exists || s.IsFolder) return -1;
+        size = s.Size;
+    }
+    return int32_t(size > INT32_MAX ? INT32_MAX : size);
 }
 
-TXalMemoryStream* TDataFatComponent_RealDisk::OpenStream(std::string_view name, void*) {
+TXalMemoryStream* TDataFatComponent_RealDisk::OpenStream(std::string_view name, void* entryInfo) {
     std::string p;
-    if (!DiskPathOf(name, p)) throw EDataFileNotFound(std::string(name), "the name leaves the data root");
-    const platform::TFileStatus s = StatusOf(p);
-    if (!s.Exists || s.IsFolder) throw EDataFileNotFound(std::string(name), p);
+    if (entryInfo == &FLastFound && FLastFound.Name == name) {
+        // FileExists has just found it: opening it tells whether it is still there.
+        p = FLastFound.Path;
+    } else {
+        platform::TFileStatus s;
+        if (!FindOnDisk(name, p, s)) throw EDataFileNotFound(std::string(name), "the name leaves the data root");
+        if (!s.Exists || s.IsFolder) throw EDataFileNotFound(std::string(name), p);
+    }
     if (p[0] != '/') return Disk().LoadToStream(p);
     try {
-        return TXalMemoryStream::CreateFromFile(p);
+        return qdlfiles::ReadWholeDiskFile(p);
     } catch (const EStreamError& e) {
         throw EDataFileNotFound(p, e.what());
     }

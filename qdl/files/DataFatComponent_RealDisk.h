@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "qdl/files/DataFatComponent.h"
 
 class TDataFatComponent_RealDisk : public TSuperDataFatComponent {
@@ -30,5 +31,17 @@ protected:
     void InitRoot(std::string_view folder);
 
 private:
+    // DiskPathOf and the status of what it names, from one status read where the name is
+    // spelt as on disk (the usual case); false when the name leaves the root.
+    bool FindOnDisk(std::string_view name, std::string& path, platform::TFileStatus& status) const;
+
     std::string FRootFolder;  // native, ending in "/"
+    // The file the last FileExists found, handed to OpenStream and FileSize as the entry's
+    // info so that they read no status again: a loader asks whether a file is there, then
+    // opens it.
+    struct TFound {
+        std::string Name;
+        std::string Path;
+        int64_t Size = 0;
+    } FLastFound;
 };

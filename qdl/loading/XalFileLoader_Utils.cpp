@@ -13,6 +13,7 @@
 #include "qdl/packs/CryptBits.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
+#include "qdl/files/DiskStatus.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
@@ -291,14 +292,20 @@ std::string TXalFileLoader_Utils::DependencyFileName(const std::string& generate
 }
 
 namespace {
-TDataFileStatus DiskFileStatus(const std::string& path) {
-    const platform::TFileStatus s = platform::GetFileStatus(path);
+TDataFileStatus DataStatusOf(const platform::TFileStatus& s) {
     TDataFileStatus r;
     if (!s.Exists || s.IsFolder) return r;
     r.Age = int32_t(PackDosDateTime(platform::LocalTimeOf(s.ModifiedUnix)));
     r.Size = s.Size;
     r.Ns = s.ModifiedNs;
     return r;
+}
+
+TDataFileStatus DiskFileStatus(const std::string& path) { return DataStatusOf(platform::GetFileStatus(path)); }
+
+// The disk path of a list (as DiskPath answers it) and its status.
+TDataFileStatus ListStatus(const std::string& folder, const std::string& name, std::string& path) {
+    return DataStatusOf(qdlfiles::ResolvedDiskStatus(platform::ToSlashes(folder + name), path));
 }
 }  // namespace
 
@@ -323,9 +330,9 @@ bool TXalFileLoader_Utils::CheckDependencies(const std::string& folder, const st
                                              const std::string& known, const TDataFileStatus& knownStatus,
                                              const TGeneratedDependencies* carried, const std::string& knownName) {
     const std::string listName = DependencyFileName(generatedPath);
-    const std::string listPath = DiskPath(folder, listName);
+    std::string listPath;
     // One question gives whether the list exists, its age and whether it is the one kept.
-    const TDataFileStatus listStatus = DiskFileStatus(listPath);
+    const TDataFileStatus listStatus = ListStatus(folder, listName, listPath);
     if (listStatus.Age == -1) {
         FKnownLists.erase(listPath);
         SendDebugMessage("Pas de liste de dependances : " + listName);

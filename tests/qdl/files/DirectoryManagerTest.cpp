@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/files/DataFatComponent.h"
 #include "qdl/files/DataFatComponent_RamDisk.h"
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/DirectoryManagerData.h"
@@ -63,6 +64,37 @@ TEST_F(DirectoryManagerTest, NamesResolveWithoutRegardToCaseOrSeparator) {
         EXPECT_TRUE(FDm->FileExists(c.Name));
         EXPECT_EQ(Read(c.Name), c.Text);
     }
+}
+
+// A source hands the file its look-up found to the open that follows, for that name only; a file
+// gone since is not found, and sizes and statuses read the disk as spelt or in another case.
+TEST_F(DirectoryManagerTest, AFileFoundIsOpenedFromWhereItWasFoundAndOnlyWhileItIsThere) {
+    TNewMultiDat* sources = TNewMultiDat::Global();
+    void* info = nullptr;
+    TSuperDataFatComponent* disk = sources->FindSource("data\\units\\beta.qdl", info);
+    ASSERT_NE(disk, nullptr);
+    // Another name with the entry found for Beta reads that other file.
+    TXalMemoryStream* gamma = disk->OpenStream("Data\\Units\\Deep\\Gamma.qdl", info);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gamma->Memory()), size_t(gamma->GetSize())), "gamma");
+    XalFree(gamma);
+    EXPECT_EQ(disk->FileSize("data\\units\\beta.qdl", info), 4);
+    EXPECT_EQ(disk->FileSize("Data\\Units\\Deep\\Gamma.qdl", info), 5);
+    for (const char* name : {"Data\\Units\\Beta.QDL", "DATA\\UNITS\\BETA.QDL"}) {
+        SCOPED_TRACE(name);
+        const TDataFileStatus st = sources->FileStatus(name);
+        EXPECT_EQ(st.Size, 4);
+        EXPECT_EQ(st.Age, FDm->FileAge("Data/Units/Beta.QDL"));
+        EXPECT_NE(st.Age, -1);
+    }
+
+    ASSERT_NE(sources->FindSource("Data\\Units\\Beta.QDL", info), nullptr);
+    std::filesystem::remove(FRoot + "Data/Units/Beta.QDL");
+    EXPECT_THROW(XalFree(disk->OpenStream("Data\\Units\\Beta.QDL", info)), EDataFileNotFound);
+    EXPECT_FALSE(FDm->FileExists("Data\\Units\\Beta.QDL"));
+    EXPECT_EQ(sources->FileStatus("data\\units\\beta.qdl").Age, -1);
+    // A folder is no file, spelt as on disk or not.
+    EXPECT_FALSE(FDm->FileExists("Data\\Units\\Deep"));
+    EXPECT_FALSE(FDm->FileExists("data\\units\\deep"));
 }
 
 TEST_F(DirectoryManagerTest, NamesThatLeaveTheRootOrNoSourceHasRaiseNotFound) {
