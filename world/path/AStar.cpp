@@ -192,10 +192,12 @@ uint32_t TAStar::PopOpen() {
         // An older entry of a node inserted again.
         if (n.State() != TAStarNode::kOpen) continue;
         n.SetState(TAStarNode::kClosed);
-        // The node most likely expanded next: its neighbours' key is asked for while this one
-        // is expanded.
-        const uint32_t next = s->Open->Peek();
-        if (next != TAStarNode::kNone) __builtin_prefetch(&FNeighbourKeys.At(next));
+        // The node most likely expanded next: its neighbours' key and its record are asked
+        // for while this one is expanded.
+        if (const TASHeap::TEntry* next = s->Open->Front()) {
+            __builtin_prefetch(&FNeighbourKeys.At(next->Node));
+            __builtin_prefetch(&s->Records[next->Record]);
+        }
         return i;
     }
 }
@@ -265,13 +267,14 @@ float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) 
 }
 }  // namespace
 
-bool TAStar::NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out) {
+bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
     TAStarNeighbourKey& key = FNeighbourKeys.At(node);
     const bool diagonal = Evaluator->AllowsDiagonal();
-    const uint32_t generation = uint32_t(*FGeneration);
+    const uint16_t generation = TAStarNeighbourKey::GenerationOf(*FGeneration);
     if (key.Generation != generation || key.Diagonal != diagonal) {
         // Read again from the cell. (The cells' neighbours depend on the evaluator by its
         // neighbour rule only.)
+        TPathControlerCase* cell = FCells->CellAt(node);
         if (FVoisins.size() < 32) FVoisins.resize(32);
         int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
         if (count > int(FVoisins.size())) {
@@ -413,9 +416,8 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
 void TAStar::Expand(uint32_t node) {
     TPRStar* s = FCurrent;
     const float fromG = s->Records[s->Nodes.At(node).Ref].G;
-    TPathControlerCase* cell = FCells->CellAt(node);
     TAStarNeighbours e;
-    if (NeighboursOf(node, cell, e)) {
+    if (NeighboursOf(node, e)) {
         // A plain cell the mover may not enter (walls, sea) is told by one byte, without its
         // place or its line: the same answer Visit would reach, for the cells most often met
         // on mazes and coasts. The start and the goal are always visited.
@@ -445,6 +447,7 @@ void TAStar::Expand(uint32_t node) {
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
+    TPathControlerCase* cell = FCells->CellAt(node);
     int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
     if (count > int(FVoisins.size())) {
         FVoisins.resize(size_t(count));
@@ -499,7 +502,7 @@ TPathControlerWayPath* TAStar::BuildPath() {
     }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
-    for (size_t i = FChain.size(); i-- > 0;) path->Add(FChain[i]);
+    for (size_t i = FChain.size(); i-- > 0;) path->AddNew(FChain[i]);
     return path;
 }
 
@@ -521,6 +524,11 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());
+        // Keys read under an older epoch could be taken for this one's.
+        if (const uint64_t epoch = *FGeneration >> TAStarNeighbourKey::kGenerationBits; epoch != FKeysEpoch) {
+            FNeighbourKeys.Reset();
+            FKeysEpoch = epoch;
+        }
         if (ends) s->Estimate = EstimateFor(FCells->CellAt(s->Start), FCells->CellAt(s->Goal), Evaluator);
         int r = Step(budget, expansions);
         if (r == TPRStar::kFound) {

@@ -87,12 +87,19 @@ struct TAStarNeighbourShape {
 };
 
 // Which neighbours a cell has, read for one generation of the cells (TPathContext::
-// CellGeneration) and one neighbour rule.
+// CellGeneration) and one neighbour rule. Four bytes a cell, read at every expansion: the
+// generation is kept as its low bits (kFilled set, so that a zeroed key matches none), and the
+// table is cleared whenever the generation's high bits move on (TAStar::FKeysEpoch).
 struct TAStarNeighbourKey {
     // Shape kOwn: the neighbours follow no shape and are kept for this cell alone; kMany:
     // more than kMax, asked of the cell at each expansion.
     static constexpr uint8_t kOwn = 0xFE, kMany = 0xFF;
-    uint32_t Generation = 0;
+    static constexpr uint16_t kFilled = 0x8000;
+    static constexpr unsigned kGenerationBits = 15;
+    static uint16_t GenerationOf(uint64_t generation) {
+        return uint16_t(kFilled | (generation & ((1u << kGenerationBits) - 1)));
+    }
+    uint16_t Generation = 0;
     bool Diagonal = false;
     uint8_t Shape = 0;
 };
@@ -157,6 +164,8 @@ public:
     int Count() const { return int(FEntries.size()); }
     // The node DeleteMin would answer next; TAStarNode::kNone when empty.
     uint32_t Peek() const { return FEntries.empty() ? TAStarNode::kNone : FEntries.front().Node; }
+    // The entry DeleteMin would answer next; nil when empty.
+    const TEntry* Front() const { return FEntries.empty() ? nullptr : &FEntries.front(); }
 
 private:
     std::vector<TEntry> FEntries;
@@ -283,7 +292,7 @@ protected:
     void Expand(uint32_t node);
     // The neighbours of the cell at that number, from the table or asked of the cell.
     // Its numbers and steps into `out`; false when the cell has too many to keep.
-    bool NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out);
+    bool NeighboursOf(uint32_t node, TAStarNeighbours& out);
     // One step of the given length from the node being expanded to the cell at number j (its
     // cell, when at hand).
     void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
@@ -301,6 +310,8 @@ protected:
     // its cell's incarnation.
     bool FStrict = false;
     TAStarTable<TAStarNeighbourKey> FNeighbourKeys;
+    // The generation's high bits the keys were read under.
+    uint64_t FKeysEpoch = 0;
     TAStarTable<TAStarNeighbours> FOwnNeighbours;
     // The shapes met, and their hashes; a few dozen serve a world (its inside, edges and
     // corners, with and without diagonals, and the same about the cells split).
