@@ -30,17 +30,17 @@ struct TAStarHeapGreater {
 };
 }  // namespace
 
-void TASHeap::Insert(float f, uint32_t node) {
-    FEntries.push_back({f, node});
+void TASHeap::Insert(float f, uint32_t node, uint32_t record) {
+    FEntries.push_back({f, node, record});
     std::push_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
 }
 
-uint32_t TASHeap::DeleteMin() {
-    if (FEntries.empty()) return TAStarNode::kNone;
+bool TASHeap::DeleteMin(TEntry& out) {
+    if (FEntries.empty()) return false;
     std::pop_heap(FEntries.begin(), FEntries.end(), TAStarHeapGreater{});
-    const uint32_t n = FEntries.back().Node;
+    out = FEntries.back();
     FEntries.pop_back();
-    return n;
+    return true;
 }
 
 // ---- states ----
@@ -172,22 +172,32 @@ void TAStar::OpenNode(uint32_t node, float x, float y) {
     TAStarNodeMore& r = s->Records[n.Ref];
     n.SetState(TAStarNode::kOpen);
     r.H = Heuristic(x, y);
-    s->Open->Insert(r.G + r.H, node);
+    s->Open->Insert(r.G + r.H, node, n.Ref);
 }
 
 uint32_t TAStar::PopOpen() {
     TPRStar* s = FCurrent;
+    TASHeap::TEntry e;
     for (;;) {
-        const uint32_t i = s->Open->DeleteMin();
-        if (i == TAStarNode::kNone) return i;
+        if (!s->Open->DeleteMin(e)) return TAStarNode::kNone;
+        const uint32_t i = e.Node;
         TAStarNode& n = s->Nodes.At(i);
+        if (n.SearchOf() != s->Search) continue;
+        // The entry of a record the place no longer points at: its cell died and the number
+        // went to a cell the search reached since (a blocked place points at no record).
+        if (n.State() == TAStarNode::kBlocked || e.Record != n.Ref) {
+            if (s->Records[e.Record].Parent == TAStarNodeMore::kDiedOpen) return kDeadEntry;
+            continue;
+        }
         // An older entry of a node inserted again.
-        if (n.SearchOf() != s->Search || n.State() != TAStarNode::kOpen) continue;
+        if (n.State() != TAStarNode::kOpen) continue;
         n.SetState(TAStarNode::kClosed);
-        // The node most likely expanded next: its neighbours' key is asked for while this one
-        // is expanded.
-        const uint32_t next = s->Open->Peek();
-        if (next != TAStarNode::kNone) __builtin_prefetch(&FNeighbourKeys.At(next));
+        // The node most likely expanded next: its neighbours' key and its record are asked
+        // for while this one is expanded.
+        if (const TASHeap::TEntry* next = s->Open->Front()) {
+            __builtin_prefetch(&FNeighbourKeys.At(next->Node));
+            __builtin_prefetch(&s->Records[next->Record]);
+        }
         return i;
     }
 }
@@ -220,29 +230,32 @@ void TAStar::StartSearch(TPathControlerCase* start, TPathControlerCase* goal) {
     s->Status = TPRStar::kSearching;
 }
 
-TPathCellIndex::TInfo& TAStar::InfoOf(uint32_t j) {
-    TPathCellIndex::TInfo& info = FCells->InfoAt(j);
-    if (info.Plain == TPathCellIndex::kPlainUnknown && info.Cell) {
-        TPathControlerCase* c = info.Cell;
-        const TPathControlerCaseTopology* t = c->GetTopology();
-        info.Plain = t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber() : TPathCellIndex::kNotPlain;
-        info.X = c->GetCentreX();
-        info.Y = c->GetCentreY();
-    }
-    return info;
+TPathCellIndex::TSpot& TAStar::SpotOf(uint32_t j) {
+    TPathCellIndex::TSpot& spot = FCells->SpotAt(j);
+    if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown)
+        if (TPathControlerCase* c = FCells->CellAt(j)) {
+            const TPathControlerCaseTopology* t = c->GetTopology();
+            FCells->SetPlain(j, t && !c->GetOccupation() && !c->IsExpanded() ? t->GetBitNumber()
+                                                                             : TPathCellIndex::kNotPlain);
+            spot.X = c->GetCentreX();
+            spot.Y = c->GetCentreY();
+        }
+    return spot;
 }
 
-bool TAStar::EvaluateAt(TPathCellIndex::TInfo& info, float& cost) {
-    if (FPlainKnown && info.Plain < 32) {
-        cost = FPlainCost[info.Plain];
-        return FPlainPassable[info.Plain];
+bool TAStar::EvaluateAt(uint32_t j, float& cost) {
+    const uint8_t plain = FCells->PlainAt(j);
+    if (FPlainKnown && plain < 32) {
+        cost = FPlainCost[plain];
+        return FPlainPassable[plain];
     }
     bool occupied = false;
-    return Evaluator->EvaluateCase(info.Cell, FSliceUnit, cost, occupied);
+    return Evaluator->EvaluateCase(FCells->CellAt(j), FSliceUnit, cost, occupied);
 }
 
 void TAStar::Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j) {
-    node.SetPassable(EvaluateAt(InfoOf(j), record.Cout));
+    SpotOf(j);
+    node.SetPassable(EvaluateAt(j, record.Cout));
     record.EvalSlice = FCurrent->Slice;
 }
 
@@ -254,13 +267,14 @@ float AStarStepLength(const TPathControlerCase* a, const TPathControlerCase* b) 
 }
 }  // namespace
 
-bool TAStar::NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out) {
+bool TAStar::NeighboursOf(uint32_t node, TAStarNeighbours& out) {
     TAStarNeighbourKey& key = FNeighbourKeys.At(node);
     const bool diagonal = Evaluator->AllowsDiagonal();
-    const uint32_t generation = uint32_t(*FGeneration);
+    const uint16_t generation = TAStarNeighbourKey::GenerationOf(*FGeneration);
     if (key.Generation != generation || key.Diagonal != diagonal) {
         // Read again from the cell. (The cells' neighbours depend on the evaluator by its
         // neighbour rule only.)
+        TPathControlerCase* cell = FCells->CellAt(node);
         if (FVoisins.size() < 32) FVoisins.resize(32);
         int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
         if (count > int(FVoisins.size())) {
@@ -349,27 +363,31 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
     if (!fresh && FStrict && state != TAStarNode::kBlocked) {
         if (!c) c = FCells->CellAt(j);
         fresh = !c || s->Records[m.Ref].Incarnation != c->GetDenseIncarnation();
+        // The record is a dead cell's, left for the new one's: the queue may still hold the
+        // dead cell's entries.
+        if (fresh && c && state == TAStarNode::kOpen) s->Records[m.Ref].Parent = TAStarNodeMore::kDiedOpen;
     }
     if (fresh || (state == TAStarNode::kBlocked && m.Ref != slice)) {
         // A dying cell has given its number back.
-        TPathCellIndex::TInfo& info = InfoOf(j);
-        if (!info.Cell) return;
+        const TPathCellIndex::TSpot& spot = SpotOf(j);
+        // A living cell's plain byte is known once its spot is read.
+        if (FCells->PlainAt(j) == TPathCellIndex::kPlainUnknown) return;
         // A cell the mover may not enter is marked blocked for the slice (the start and the
         // goal have their records): walls and sea are judged again by the next slice.
         float cost = 0;
-        const bool passable = EvaluateAt(info, cost);
+        const bool passable = EvaluateAt(j, cost);
         if (!passable) {
             m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kBlocked;
             m.Ref = slice;
             return;
         }
         m.Stamp = (s->Search << TAStarNode::kSearchShift) | TAStarNode::kPassable | TAStarNode::kNew;
-        TAStarNodeMore& r = NewRecord(m, info.Incarnation);
+        TAStarNodeMore& r = NewRecord(m, spot.Incarnation);
         r.Cout = cost;
         r.EvalSlice = slice;
         r.Parent = from;
         r.G = fromG + step * cost;
-        OpenNode(j, info.X, info.Y);
+        OpenNode(j, spot.X, spot.Y);
         return;
     }
     if (state == TAStarNode::kClosed || state == TAStarNode::kBlocked) {
@@ -385,37 +403,51 @@ void TAStar::Visit(uint32_t from, float fromG, uint32_t j, float step, TPathCont
         if (cost < r.G) {
             r.Parent = from;
             r.G = cost;
-            s->Open->Insert(cost + r.H, j);
+            s->Open->Insert(cost + r.H, j, m.Ref);
         }
         return;
     }
     r.Parent = from;
     r.G = cost;
-    const TPathCellIndex::TInfo& info = InfoOf(j);
-    OpenNode(j, info.X, info.Y);
+    const TPathCellIndex::TSpot& spot = SpotOf(j);
+    OpenNode(j, spot.X, spot.Y);
 }
 
 void TAStar::Expand(uint32_t node) {
     TPRStar* s = FCurrent;
     const float fromG = s->Records[s->Nodes.At(node).Ref].G;
-    TPathControlerCase* cell = FCells->CellAt(node);
     TAStarNeighbours e;
-    if (NeighboursOf(node, cell, e)) {
-        // The records and the cells of the neighbours lie apart in memory: asking for all of
+    if (NeighboursOf(node, e)) {
+        // A plain cell the mover may not enter (walls, sea) is told by one byte, without its
+        // place or its line: the same answer Visit would reach, for the cells most often met
+        // on mazes and coasts. The start and the goal are always visited.
+        if (FPlainKnown) {
+            const uint8_t* plain = FCells->PlainBytes();
+            int kept = 0;
+            for (int i = 0; i < e.Count; ++i) {
+                const uint32_t j = e.Items[i];
+                if (j == TAStarNode::kNone) continue;
+                const uint8_t p = plain[j];
+                if (p < 32 && !FPlainPassable[p] && j != s->Start && j != s->Goal) continue;
+                e.Items[kept] = j;
+                e.Steps[kept] = e.Steps[i];
+                ++kept;
+            }
+            e.Count = uint8_t(kept);
+        }
+        // The places and the spots of the neighbours lie apart in memory: asking for all of
         // them before reading any lets their loads overlap instead of waiting for each.
         for (int i = 0; i < e.Count; ++i)
-            if (e.Items[i] != TAStarNode::kNone) __builtin_prefetch(&s->Nodes.At(e.Items[i]));
-        for (int i = 0; i < e.Count; ++i) {
-            const uint32_t j = e.Items[i];
-            if (j == TAStarNode::kNone || s->Nodes.At(j).SearchOf() == s->Search) continue;
-            // A cell new to the search: its line beside its number is read.
-            __builtin_prefetch(&FCells->InfoAt(j));
-        }
+            if (e.Items[i] != TAStarNode::kNone) {
+                __builtin_prefetch(&s->Nodes.At(e.Items[i]));
+                __builtin_prefetch(&FCells->SpotAt(e.Items[i]));
+            }
         for (int i = 0; i < e.Count; ++i)
             if (e.Items[i] != TAStarNode::kNone) Visit(node, fromG, e.Items[i], e.Steps[i], nullptr);
         return;
     }
     // Many neighbours (macro blocks, lifts): asked of the cell, as such cells are few.
+    TPathControlerCase* cell = FCells->CellAt(node);
     int count = cell->CollectVoisins(Evaluator, FVoisins.data(), int(FVoisins.size()));
     if (count > int(FVoisins.size())) {
         FVoisins.resize(size_t(count));
@@ -440,7 +472,7 @@ int TAStar::Step(int32_t budget, int32_t& expansions) {
     }
     for (int32_t k = 0; k < budget; ++k) {
         uint32_t n = PopOpen();
-        if (n != TAStarNode::kNone && !IsValid(n)) n = TAStarNode::kNone;
+        if (n == kDeadEntry || (n != TAStarNode::kNone && !IsValid(n))) n = TAStarNode::kNone;
         if (n == TAStarNode::kNone || n == s->Goal) {
             s->Status = n != TAStarNode::kNone ? TPRStar::kFound : TPRStar::kFailed;
             expansions = k + 1;
@@ -462,13 +494,15 @@ TPathControlerWayPath* TAStar::BuildPath() {
         TAStarNode& n = s->Nodes.At(i);
         TAStarNodeMore& r = s->Records[n.Ref];
         TPathControlerCase* cell = FCells->CellAt(i);
+        // The way path reads every cell of the chain as it takes it; the cells lie far apart.
+        __builtin_prefetch(cell);
         if (r.EvalSlice != s->Slice) Evaluate(n, r, i);
         FMaxCout = std::max(FMaxCout, r.Cout);
         FChain.push_back(cell);
     }
     TPathControlerWayPath* path = CreateWayPath();
     if (!path) return nullptr;
-    for (size_t i = FChain.size(); i-- > 0;) path->Add(FChain[i]);
+    for (size_t i = FChain.size(); i-- > 0;) path->AddNew(FChain[i]);
     return path;
 }
 
@@ -490,6 +524,11 @@ int TAStar::RunSlice(int32_t budget, int32_t& expansions, TPathControlerWayPath*
         // Cells made since the last slice have numbers past the table.
         s->Nodes.Reserve(FCells->Size());
         FNeighbourKeys.Reserve(FCells->Size());
+        // Keys read under an older epoch could be taken for this one's.
+        if (const uint64_t epoch = *FGeneration >> TAStarNeighbourKey::kGenerationBits; epoch != FKeysEpoch) {
+            FNeighbourKeys.Reset();
+            FKeysEpoch = epoch;
+        }
         if (ends) s->Estimate = EstimateFor(FCells->CellAt(s->Start), FCells->CellAt(s->Goal), Evaluator);
         int r = Step(budget, expansions);
         if (r == TPRStar::kFound) {

@@ -59,6 +59,10 @@ struct TAStarNodeMore {
     // The incarnation of the cell's number the record was made for: a record of a cell that
     // died during the search is stale.
     uint32_t Incarnation = 0;
+    // Parent of a record left behind when its cell died while open and its number went to a
+    // cell the search then reached: the dead cell's entries still in the queue fail the search
+    // when popped, as they would had the number not been reused.
+    static constexpr uint32_t kDiedOpen = 0xFFFFFFFEu;
 };
 
 // A cell's neighbours as dense numbers, in CollectVoisins' order, with the length of the step
@@ -83,12 +87,19 @@ struct TAStarNeighbourShape {
 };
 
 // Which neighbours a cell has, read for one generation of the cells (TPathContext::
-// CellGeneration) and one neighbour rule.
+// CellGeneration) and one neighbour rule. Four bytes a cell, read at every expansion: the
+// generation is kept as its low bits (kFilled set, so that a zeroed key matches none), and the
+// table is cleared whenever the generation's high bits move on (TAStar::FKeysEpoch).
 struct TAStarNeighbourKey {
     // Shape kOwn: the neighbours follow no shape and are kept for this cell alone; kMany:
     // more than kMax, asked of the cell at each expansion.
     static constexpr uint8_t kOwn = 0xFE, kMany = 0xFF;
-    uint32_t Generation = 0;
+    static constexpr uint16_t kFilled = 0x8000;
+    static constexpr unsigned kGenerationBits = 15;
+    static uint16_t GenerationOf(uint64_t generation) {
+        return uint16_t(kFilled | (generation & ((1u << kGenerationBits) - 1)));
+    }
+    uint16_t Generation = 0;
     bool Diagonal = false;
     uint8_t Shape = 0;
 };
@@ -135,23 +146,28 @@ private:
 // The open queue, smallest f = g + h first. An improved node is inserted again rather than
 // moved; each entry keeps the f it was inserted with, so the heap's order never changes under
 // it, and the stale entries are skipped when popped.
+// An entry also names the record it was made for: a cell's number may pass to a new cell
+// during a search, and the dead cell's entries must not be taken for the new one's.
 class TASHeap : public TSuperXalObject {
     XAL_CLASS(TASHeap, TSuperXalObject)
 public:
+    struct TEntry {
+        float F;
+        uint32_t Node;
+        uint32_t Record;
+    };
     TASHeap() { FEntries.reserve(100); }
-    void Insert(float f, uint32_t node);
-    // TAStarNode::kNone when empty.
-    uint32_t DeleteMin();
+    void Insert(float f, uint32_t node, uint32_t record);
+    // False when empty.
+    bool DeleteMin(TEntry& out);
     void Clear() { FEntries.clear(); }
     int Count() const { return int(FEntries.size()); }
     // The node DeleteMin would answer next; TAStarNode::kNone when empty.
     uint32_t Peek() const { return FEntries.empty() ? TAStarNode::kNone : FEntries.front().Node; }
+    // The entry DeleteMin would answer next; nil when empty.
+    const TEntry* Front() const { return FEntries.empty() ? nullptr : &FEntries.front(); }
 
 private:
-    struct TEntry {
-        float F;
-        uint32_t Node;
-    };
     std::vector<TEntry> FEntries;
 };
 
@@ -260,20 +276,23 @@ protected:
     // The estimate from a cell centred at (x, y).
     float Heuristic(float x, float y) const;
     void OpenNode(uint32_t node, float x, float y);
+    // TAStarNode::kNone when the queue is empty; kDeadEntry for an entry of a cell that died
+    // open in this search (the search fails on it).
+    static constexpr uint32_t kDeadEntry = TAStarNodeMore::kDiedOpen;
     uint32_t PopOpen();
     // What the search reads of the cell at that number, filled from the cell when unknown.
-    TPathCellIndex::TInfo& InfoOf(uint32_t j);
+    TPathCellIndex::TSpot& SpotOf(uint32_t j);
     // The evaluator's answer for the cell at that number in this slice: from its topology
-    // alone for a plain cell, else asked of the evaluator. `cost` keeps its value where the
-    // evaluator leaves it.
-    bool EvaluateAt(TPathCellIndex::TInfo& info, float& cost);
+    // alone for a plain cell, else asked of the evaluator (its spot read first). `cost` keeps
+    // its value where the evaluator leaves it.
+    bool EvaluateAt(uint32_t j, float& cost);
     void Evaluate(TAStarNode& node, TAStarNodeMore& record, uint32_t j);
     // A record for the cell at that number, its place pointing at it.
     TAStarNodeMore& NewRecord(TAStarNode& node, uint32_t incarnation);
     void Expand(uint32_t node);
     // The neighbours of the cell at that number, from the table or asked of the cell.
     // Its numbers and steps into `out`; false when the cell has too many to keep.
-    bool NeighboursOf(uint32_t node, TPathControlerCase* cell, TAStarNeighbours& out);
+    bool NeighboursOf(uint32_t node, TAStarNeighbours& out);
     // One step of the given length from the node being expanded to the cell at number j (its
     // cell, when at hand).
     void Visit(uint32_t from, float fromG, uint32_t j, float step, TPathControlerCase* c);
@@ -291,6 +310,8 @@ protected:
     // its cell's incarnation.
     bool FStrict = false;
     TAStarTable<TAStarNeighbourKey> FNeighbourKeys;
+    // The generation's high bits the keys were read under.
+    uint64_t FKeysEpoch = 0;
     TAStarTable<TAStarNeighbours> FOwnNeighbours;
     // The shapes met, and their hashes; a few dozen serve a world (its inside, edges and
     // corners, with and without diagonals, and the same about the cells split).

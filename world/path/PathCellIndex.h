@@ -17,15 +17,12 @@ public:
     static constexpr uint8_t kPlainUnknown = 0xFE, kNotPlain = 0xFF;
 
     // What a search reads of a cell it meets for the first time, kept beside the cell's
-    // number: a search then reads one small line instead of the cell itself.
-    struct TInfo {
-        TPathControlerCase* Cell = nullptr;
-        uint32_t Incarnation = 0;
-        // The topology's bit number of a plain cell (neither split into small cells nor
-        // occupied: its topology alone decides), kNotPlain or kPlainUnknown.
-        uint8_t Plain = kPlainUnknown;
-        // The cell's centre, valid once Plain is known.
+    // number, apart from the cell pointer: a search reaching a plain cell reads this line and
+    // its plain byte, and neither the pointer nor the cell itself.
+    struct TSpot {
+        // The cell's centre, valid once its plain byte is known.
         float X = 0, Y = 0;
+        uint32_t Incarnation = 0;
     };
 
     // A number for the cell, with its incarnation.
@@ -35,37 +32,45 @@ public:
             i = FFree.front();
             FFree.pop_front();
         } else {
-            i = uint32_t(FInfos.size());
-            FInfos.emplace_back();
+            i = uint32_t(FCells.size());
+            FCells.push_back(nullptr);
+            FSpots.emplace_back();
+            FPlain.push_back(kPlainUnknown);
         }
-        TInfo& info = FInfos[i];
-        info.Cell = cell;
-        info.Plain = kPlainUnknown;
-        incarnation = info.Incarnation;
+        FCells[i] = cell;
+        FPlain[i] = kPlainUnknown;
+        incarnation = FSpots[i].Incarnation;
         return i;
     }
     void Release(uint32_t i) {
-        if (i >= FInfos.size() || !FInfos[i].Cell) return;
-        TInfo& info = FInfos[i];
-        info.Cell = nullptr;
-        info.Plain = kPlainUnknown;
-        ++info.Incarnation;
+        if (i >= FCells.size() || !FCells[i]) return;
+        FCells[i] = nullptr;
+        FPlain[i] = kPlainUnknown;
+        ++FSpots[i].Incarnation;
         // Oldest first: a number comes back as late as possible, while a search may still
         // hold a record for its last cell.
         FFree.push_back(i);
     }
     // The cell's topology or occupation changed: read it again at its next use.
     void Forget(uint32_t i) {
-        if (i < FInfos.size()) FInfos[i].Plain = kPlainUnknown;
+        if (i < FCells.size()) FPlain[i] = kPlainUnknown;
     }
     // Nil for a number given back.
-    TPathControlerCase* CellAt(uint32_t i) const { return i < FInfos.size() ? FInfos[i].Cell : nullptr; }
-    uint32_t IncarnationAt(uint32_t i) const { return FInfos[i].Incarnation; }
-    TInfo& InfoAt(uint32_t i) { return FInfos[i]; }
+    TPathControlerCase* CellAt(uint32_t i) const { return i < FCells.size() ? FCells[i] : nullptr; }
+    uint32_t IncarnationAt(uint32_t i) const { return FSpots[i].Incarnation; }
+    TSpot& SpotAt(uint32_t i) { return FSpots[i]; }
+    // The topology's bit number of a plain cell (neither split into small cells nor occupied:
+    // its topology alone decides), kNotPlain or kPlainUnknown; a plain cell is alive. One byte
+    // a cell: a search tells a wall from ground by it without reading anything else.
+    uint8_t PlainAt(uint32_t i) const { return FPlain[i]; }
+    void SetPlain(uint32_t i, uint8_t plain) { FPlain[i] = plain; }
+    const uint8_t* PlainBytes() const { return FPlain.data(); }
     // One past the largest number handed out.
-    uint32_t Size() const { return uint32_t(FInfos.size()); }
+    uint32_t Size() const { return uint32_t(FCells.size()); }
 
 private:
-    std::vector<TInfo> FInfos;
+    std::vector<TPathControlerCase*> FCells;
+    std::vector<TSpot> FSpots;
+    std::vector<uint8_t> FPlain;
     std::deque<uint32_t> FFree;
 };

@@ -56,6 +56,12 @@ int TPathControlerWayPath::IndexOf(const TPathControlerCase* cell) const { retur
 
 void TPathControlerWayPath::Add(TPathControlerCase* cell) { Insert(Count(), cell); }
 
+void TPathControlerWayPath::AddNew(TPathControlerCase* cell) {
+    if (!cell) return;
+    if (cell->IsXalAlive() && !cell->IsDying()) FWatch->Add(cell);
+    FCells->Insert(Count(), cell);
+}
+
 void TPathControlerWayPath::Insert(int i, TPathControlerCase* cell) {
     if (!cell) return;
     if (cell->IsXalAlive() && !cell->IsDying()) FWatch->AddUnique(cell);

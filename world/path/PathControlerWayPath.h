@@ -33,6 +33,9 @@ public:
     int IndexOf(const TPathControlerCase* cell) const;
     // Appends; the cell is watched unless it is dead.
     void Add(TPathControlerCase* cell);
+    // The same for a cell the path does not hold yet (a search's chain, whose cells are all
+    // distinct): the watch list is not searched for it first.
+    void AddNew(TPathControlerCase* cell);
     void Insert(int i, TPathControlerCase* cell);
     // Unwatches the cell when it is no longer in the path; a cut path left with fewer than
     // two cells is no longer valid.

@@ -193,6 +193,58 @@ TEST(AStar, DestroyedCellsDuringTheSearch) {
     XalFree(path);
 }
 
+// A cell that dies while open fails the search when its turn in the queue comes, also when its
+// number has gone meanwhile to a new cell the search reached: the dead cell's queue entry must
+// not be taken for the new cell's (numbers are reused oldest first, so the reuse is rare).
+TEST(AStar, ACellDyingOpenFailsTheSearchWhetherOrNotItsNumberWasReused) {
+    EnsurePathCaseTypes();
+    TPathControlerCaseTopology* plaine = FindPathCaseTopology("Plaine");
+    for (bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "number reused" : "number not reused");
+        // S at the origin; A towards the goal is a dead end, B behind S comes up after A.
+        std::vector<TPathControlerCasePlancher*> cells;
+        auto make = [&](float x, float y) {
+            cells.push_back(TPathControlerCasePlancher::CreateAt(plaine, x, y, int32_t(x / 100), int32_t(y / 100), nullptr));
+            return cells.back();
+        };
+        TPathControlerCasePlancher* s = make(0, 0);
+        TPathControlerCasePlancher* a = make(100, 0);
+        TPathControlerCasePlancher* b = make(-100, 0);
+        TPathControlerCasePlancher* goal = make(1000, 0);
+        s->AddVoisin(a);
+        s->AddVoisin(b);
+        a->AddVoisin(s);
+        b->AddVoisin(goal);
+        TAStarTestRun run;
+        TAStar* astar = run.Graph;
+        astar->Evaluator = FindPathCaseEvaluator("Soldat");
+        astar->StartSearch(s, goal);
+        TPathControlerWayPath* path = nullptr;
+        int32_t expansions = 0;
+        ASSERT_EQ(astar->RunSlice(1, expansions, path), 2);  // S expanded: A and B open
+        const uint32_t number = b->GetDenseIndex();
+        b->Kill();
+        if (reuse) {
+            // A new cell far off takes B's number and is reached from A, before B's entry
+            // comes up (its own estimate puts it after B's).
+            TPathControlerCasePlancher* n = nullptr;
+            for (int k = 0; k < 100000 && (!n || n->GetDenseIndex() != number); ++k) n = make(100, 1000);
+            ASSERT_EQ(n->GetDenseIndex(), number);
+            a->AddVoisin(n);
+            n->AddVoisin(goal);
+        }
+        int answer = 2;
+        for (int slices = 0; answer == 2 && slices < 20; ++slices) answer = astar->RunSlice(1, expansions, path);
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(path, nullptr);
+        XalFree(path);
+        astar->ReleaseNodes();
+        for (TPathControlerCasePlancher* c : cells)
+            if (c->IsXalAlive() && !c->IsDying()) c->Kill();
+        for (int i = 0; i < TXalGC_ForKillObject::kDefaultDelay + 2; ++i) XalGC_ForKillObjectInstance()->Step();
+    }
+}
+
 TEST(AStar, ACellRetypedBetweenSlicesIsJudgedAgainByTheNextSlice) {
     // The goal lies past (2, 0), sea when the first slice meets it from (1, 0); plain ground
     // before the second slice comes to it from below.
