@@ -204,6 +204,27 @@ TFileStatus GetFileStatus(std::string_view path) {
     return s;
 }
 
+TFileStatus GetResolvedFileStatus(std::string_view path, std::string& resolved) {
+    TFileStatus s;
+    struct stat st;
+    const std::string spelt(path);
+    const bool whole = !spelt.empty() && spelt[0] == '/' && spelt.find('\\') == std::string::npos;
+    if (whole && ::stat(spelt.c_str(), &st) == 0) {
+        resolved = spelt;
+    } else {
+        resolved = ResolvePath(path);
+        // A whole path that resolves to itself was just found missing.
+        if (resolved.empty() || (whole && resolved == spelt) || ::stat(resolved.c_str(), &st) != 0) return s;
+    }
+    s.Exists = true;
+    s.IsFolder = S_ISDIR(st.st_mode);
+    s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
+    s.Size = int64_t(st.st_size);
+    s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
+    s.ModifiedNs = StampOf(st);
+    return s;
+}
+
 bool FileExists(std::string_view path) {
     const TFileStatus s = GetFileStatus(path);
     return s.Exists && !s.IsFolder;
@@ -280,6 +301,41 @@ bool ReadWholeFile(std::string_view path, std::string& bytes) {
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+bool ReadWholeFileInto(const std::string& path, const std::function<uint8_t*(size_t)>& room, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot be opened";
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    uint8_t* at = room(size_t(st.st_size));
+    if (!at && st.st_size > 0) {
+        ::close(fd);
+        why = "no room for " + std::to_string(st.st_size) + " bytes";
+        return false;
+    }
+    size_t left = size_t(st.st_size);
+    while (left > 0) {
+        const ssize_t n = ::read(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Shorter than its status said (cut while read) or unreadable.
+            ::close(fd);
+            why = "cannot be read whole";
+            return false;
+        }
+        at += n;
+        left -= size_t(n);
+    }
+    ::close(fd);
+    return true;
 }
 
 bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, std::string& why) {

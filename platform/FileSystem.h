@@ -45,6 +45,10 @@ struct TFileStatus {
 };
 
 TFileStatus GetFileStatus(std::string_view path);
+// The status of a path with the path it is of (what ResolvePath answers): a whole path ("/...")
+// that exists as spelt costs one status read, where ResolvePath then GetFileStatus take three;
+// a miss or a relative path is resolved without regard to case first.
+TFileStatus GetResolvedFileStatus(std::string_view path, std::string& resolved);
 bool FileExists(std::string_view path);      // a file, not a folder
 bool FolderExists(std::string_view path);
 // -1 when the file does not exist.
@@ -63,6 +67,10 @@ bool CreateFolders(std::string_view path);
 
 std::FILE* OpenFile(std::string_view path, const char* mode);
 bool ReadWholeFile(std::string_view path, std::string& bytes);
+// The whole regular file at a native path, read into the room `room(size)` gives (nil: refused)
+// with one open, one status and one read; false with the reason when it cannot be read whole
+// (gone, not a regular file, shorter than its status said).
+bool ReadWholeFileInto(const std::string& path, const std::function<uint8_t*(size_t)>& room, std::string& why);
 // Reads a file named from outside (a command-line option, a stored setting): only a regular
 // file of at most `maxBytes` bytes, so that a device, a pipe or a huge file neither hangs nor
 // fills the memory. False with the reason in `why` otherwise.

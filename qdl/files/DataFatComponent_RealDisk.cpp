@@ -65,7 +65,7 @@ bool TDataFatComponent_RealDisk::FindOnDisk(std::string_view name, std::string& 
     std::string joined;
     if (!JoinedBelow(FRootFolder, name, joined)) return false;
     if (!joined.empty() && joined[0] == '/') {
-        status = qdlfiles::ResolvedDiskStatus(joined, path);
+        status = platform::GetResolvedFileStatus(joined, path);
     } else {
         path = platform::ResolvePath(joined);
         status = StatusOf(path);

@@ -13,7 +13,6 @@
 #include "qdl/packs/CryptBits.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
-#include "qdl/files/DiskStatus.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/db/DependencyFile.h"
 #include "qdl/db/QDLDatabase_DataPackerEnabler.h"
@@ -305,7 +304,7 @@ TDataFileStatus DiskFileStatus(const std::string& path) { return DataStatusOf(pl
 
 // The disk path of a list (as DiskPath answers it) and its status.
 TDataFileStatus ListStatus(const std::string& folder, const std::string& name, std::string& path) {
-    return DataStatusOf(qdlfiles::ResolvedDiskStatus(platform::ToSlashes(folder + name), path));
+    return DataStatusOf(platform::GetResolvedFileStatus(platform::ToSlashes(folder + name), path));
 }
 }  // namespace
 
