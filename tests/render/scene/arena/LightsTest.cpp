@@ -331,15 +331,20 @@ TEST_F(LightsTest, OverTheBoxTreeEachLightTouchingTheLeavesIsFoundOnce) {
 TEST_F(LightsTest, TheLeafCopiesAnswerAsTheListsDo) {
     TVirtualVisiblePairServiceGridsAndVirtualVisibleFactory factory;
     TBoxTreeHead* head = TBoxTreeHead::CreateWithFactory(&factory);
+    // Sixteen tiles of 150 × 150: four leaves under each of four quadrants, as a node holds four.
     std::vector<TLightTile*> tiles;
-    for (int i = 0; i < 36; ++i) {
-        auto* t = XalNew<TLightTile>();
-        t->Min = {float(i % 6) * 100, float(i / 6) * 100, 0};
-        t->Max = {t->Min.x + 100, t->Min.y + 100, 10};
-        auto* leaf = TBoxTreeNode::CreateWithFactory(&factory);
-        head->AddChild(leaf);
-        leaf->SetBoxProvider(t);
-        tiles.push_back(t);
+    for (int q = 0; q < 4; ++q) {
+        auto* quadrant = TBoxTreeNode::CreateWithFactory(&factory);
+        EXPECT_TRUE(head->AddChild(quadrant));
+        for (int i = 0; i < 4; ++i) {
+            auto* t = XalNew<TLightTile>();
+            t->Min = {float((q % 2) * 2 + i % 2) * 150, float((q / 2) * 2 + i / 2) * 150, 0};
+            t->Max = {t->Min.x + 150, t->Min.y + 150, 10};
+            auto* leaf = TBoxTreeNode::CreateWithFactory(&factory);
+            EXPECT_TRUE(quadrant->AddChild(leaf));
+            leaf->SetBoxProvider(t);
+            tiles.push_back(t);
+        }
     }
     head->ComputeBox();
     head->PropagateHead();
@@ -361,7 +366,7 @@ TEST_F(LightsTest, TheLeafCopiesAnswerAsTheListsDo) {
     };
     std::mt19937 rng(59);
     std::uniform_real_distribution<float> pos(0, 600);
-    std::uniform_int_distribution<int> border(0, 6);
+    std::uniform_int_distribution<int> border(0, 4);
     for (int i = 0; i < 60; ++i) {
         const TD3DVector c{pos(rng), pos(rng), 5};
         const float r = float(i % 4) * 25;  // every fourth of no size
@@ -369,7 +374,7 @@ TEST_F(LightsTest, TheLeafCopiesAnswerAsTheListsDo) {
     }
     // Lights whose box ends on a tile border, or is a point on a tile corner.
     for (int i = 0; i < 12; ++i) {
-        const float x = float(border(rng)) * 100, y = float(border(rng)) * 100;
+        const float x = float(border(rng)) * 150, y = float(border(rng)) * 150;
         lights.push_back(i % 2 ? place(carrier(Point()), {x, y, 0}, {x, y, 0}, true)
                                : place(carrier(Point()), {x - 30, y, 0}, {x, y + 40, 5}, true));
     }
