@@ -97,6 +97,17 @@ bool FindNameCI(const std::string& folder, std::string_view name, std::string& r
     return false;
 }
 
+TFileStatus StatusOf(const struct stat& st) {
+    TFileStatus s;
+    s.Exists = true;
+    s.IsFolder = S_ISDIR(st.st_mode);
+    s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
+    s.Size = int64_t(st.st_size);
+    s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
+    s.ModifiedNs = StampOf(st);
+    return s;
+}
+
 bool StatPath(std::string_view path, struct stat& st) {
     const std::string p = ResolvePath(path);
     return !p.empty() && ::stat(p.c_str(), &st) == 0;
@@ -192,20 +203,11 @@ void ClearFolderCache() {
 }
 
 TFileStatus GetFileStatus(std::string_view path) {
-    TFileStatus s;
     struct stat st;
-    if (!StatPath(path, st)) return s;
-    s.Exists = true;
-    s.IsFolder = S_ISDIR(st.st_mode);
-    s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
-    s.Size = int64_t(st.st_size);
-    s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
-    s.ModifiedNs = StampOf(st);
-    return s;
+    return StatPath(path, st) ? StatusOf(st) : TFileStatus{};
 }
 
 TFileStatus GetResolvedFileStatus(std::string_view path, std::string& resolved) {
-    TFileStatus s;
     struct stat st;
     const std::string spelt(path);
     const bool whole = !spelt.empty() && spelt[0] == '/' && spelt.find('\\') == std::string::npos;
@@ -214,15 +216,9 @@ TFileStatus GetResolvedFileStatus(std::string_view path, std::string& resolved) 
     } else {
         resolved = ResolvePath(path);
         // A whole path that resolves to itself was just found missing.
-        if (resolved.empty() || (whole && resolved == spelt) || ::stat(resolved.c_str(), &st) != 0) return s;
+        if (resolved.empty() || (whole && resolved == spelt) || ::stat(resolved.c_str(), &st) != 0) return TFileStatus{};
     }
-    s.Exists = true;
-    s.IsFolder = S_ISDIR(st.st_mode);
-    s.ReadOnly = (st.st_mode & S_IWUSR) == 0;
-    s.Size = int64_t(st.st_size);
-    s.ModifiedUnix = int64_t(st.st_mtim.tv_sec);
-    s.ModifiedNs = StampOf(st);
-    return s;
+    return StatusOf(st);
 }
 
 bool FileExists(std::string_view path) {
