@@ -12,6 +12,11 @@ namespace platform {
 
 const char* const kProgramTitle = "Vargants Arena";
 
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
 namespace {
 
 struct TAnswerName {
@@ -23,11 +28,6 @@ constexpr TAnswerName kAnswerNames[] = {
     {TDialogAnswer::Ignore, "Ignore"}, {TDialogAnswer::Yes, "Yes"},     {TDialogAnswer::No, "No"},
     {TDialogAnswer::All, "All"},
 };
-
-bool EnvSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
 
 // What the dialogs of the process share: the installed service, the default ones made on first
 // use (they live as long as the process), whether a person sits at it, and the error count.

@@ -128,6 +128,8 @@ private:
     THeadlessDialogs FFallback;
 };
 
+// Whether the environment variable is set to something (empty counts as unset).
+bool EnvSet(const char* name);
 // True when an X11 or Wayland display is named and VARGANTS_HEADLESS is not set.
 bool HasDisplay();
 

@@ -23,15 +23,10 @@ TFormsState& State() {
     return state;
 }
 
-// Forms answered by policy (VARGANTS_FORM_ANSWERS set, even to "default") wait for no one,
-// display or not, as the dialogs do under VARGANTS_DIALOG_ANSWER.
-bool FormAnswersAsked() {
-    const char* v = std::getenv("VARGANTS_FORM_ANSWERS");
-    return v && *v;
-}
-
 TFormService& DefaultService() {
-    if (HasDisplay() && !FormAnswersAsked()) {
+    // Forms answered by policy (VARGANTS_FORM_ANSWERS set, even to "default") wait for no one,
+    // display or not, as the dialogs do under VARGANTS_DIALOG_ANSWER.
+    if (HasDisplay() && !EnvSet("VARGANTS_FORM_ANSWERS")) {
         if (!State().DefaultImGui) State().DefaultImGui = new TImGuiForms();
         return *State().DefaultImGui;
     }

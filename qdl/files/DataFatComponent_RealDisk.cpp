@@ -8,7 +8,7 @@
 #include "foundation/text/TextCase.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "qdl/files/DiskStatus.h"
+#include "platform/Stream.h"
 #include "qdl/files/PileCurrentDir.h"
 #include "qdl/files/VirtualFileStream.h"
 
@@ -30,6 +30,23 @@ TPileCurrentDir& Disk() { return *TPileCurrentDir::Global(); }
 // read answers existence, date and size without resolving it again through the current folder.
 platform::TFileStatus StatusOf(const std::string& diskPath) {
     return platform::GetFileStatus(!diskPath.empty() && diskPath[0] == '/' ? diskPath : Disk().Resolve(diskPath));
+}
+
+// The whole file at a native path as a memory stream, read by the platform in one call.
+// EStreamError when it cannot be read whole, as TXalMemoryStream::CreateFromFile reports it.
+TXalMemoryStream* ReadWholeDiskFile(const std::string& path) {
+    TXalMemoryStream* stream = nullptr;
+    std::string why;
+    const bool read = platform::ReadWholeFileInto(
+        path,
+        [&stream](size_t size) {
+            stream = new TXalMemoryStream(int64_t(size));
+            return static_cast<uint8_t*>(stream->Memory());
+        },
+        why);
+    if (read) return stream;
+    if (stream) stream->Free();
+    throw EStreamError("cannot read file \"" + path + "\": " + why);
 }
 
 // A data name joined below the root, before its steps are matched to the disk's case.
@@ -135,7 +152,7 @@ TXalMemoryStream* TDataFatComponent_RealDisk::OpenStream(std::string_view name, 
     }
     if (p[0] != '/') return Disk().LoadToStream(p);
     try {
-        return qdlfiles::ReadWholeDiskFile(p);
+        return ReadWholeDiskFile(p);
     } catch (const EStreamError& e) {
         throw EDataFileNotFound(p, e.what());
     }
