@@ -17,7 +17,7 @@
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
-#include "game/NetworkPlay.h"
+#include "game/network/NetworkPlay.h"
 #include "game/modules/XalCluster_SkullRing.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"

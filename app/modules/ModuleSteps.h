@@ -21,7 +21,7 @@
 //         steps.Bind("TXalDirectX8Init.MinimizeWindow", 4, &MinimizeWindow);
 //     }
 //
-// and one line in the root's list of library registrations (game/LibraryRegistration.cpp).
+// and one line in the root's list of library registrations (game/startup/LibraryRegistration.cpp).
 // tests/example_steps/ is that recipe as a library of its own, built and run by the tests.
 
 #include <map>

@@ -3,7 +3,7 @@
 #include "app/modules/ModuleSteps.h"
 #include "app/settings/DebugInfoInFileContainer.h"
 #include "editor/EditorKeyCommands.h"
-#include "game/PartieKardun.h"
+#include "game/match/PartieKardun.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_3D)
 

@@ -1,7 +1,7 @@
 #include "game/modules/XalCluster_GameWorld_MapInfo.h"
 
 #include "foundation/object/XalException.h"
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 #include "qdl/files/DirectoryManager.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_GameWorld_MapInfo)

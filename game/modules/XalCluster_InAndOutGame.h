@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/modules/XalClusterWithApplicationRun_Vargants.h"
-#include "game/MatchRun.h"
+#include "game/match/MatchRun.h"
 
 class TXalCluster_Loading;
 class TXalCluster_LoadObjets3D;

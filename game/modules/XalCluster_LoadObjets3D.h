@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/modules/XalCluster.h"
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 
 class TXalCluster_LoadObjets3D : public TXalCluster {
     XAL_CLASS(TXalCluster_LoadObjets3D, TXalCluster)

@@ -1,6 +1,6 @@
 #include "game/modules/XalCluster_RegisterClass_SkullRing.h"
-#include "game/NewCarteEnvironment.h"
-#include "game/PartieKardun.h"
+#include "game/match/NewCarteEnvironment.h"
+#include "game/match/PartieKardun.h"
 #include "session/saves/VersionInfo.h"
 #include "game/modules/XalCluster_FreeInterface2D.h"
 #include "game/modules/XalCluster_InAndOutGame.h"

@@ -1,7 +1,7 @@
 #include "game/modules/XalCluster_ShowTournamentLand.h"
 
 #include "app/modules/ModuleSteps.h"
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_ShowTournamentLand)

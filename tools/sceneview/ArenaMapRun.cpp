@@ -13,7 +13,7 @@
 #include "effects/EffectsClasses.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/services/CFFlags.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_3DBase.h"
 #include "game/modules/XalCluster_DirectX8Init.h"
 #include "platform/Application.h"

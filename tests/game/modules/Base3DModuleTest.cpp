@@ -10,7 +10,7 @@
 #include "app/graphics/OptionGraphic_General.h"
 #include "app/graphics/XalDirectXResolution.h"
 #include "app/modules/XalCluster_Application.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_3DBase.h"
 #include "game/modules/XalCluster_DirectX8Init.h"
 #include "platform/Application.h"

@@ -9,7 +9,7 @@
 #include "app/AppClassList.h"
 #include "app/modules/XalCluster_Application.h"
 #include "app/settings/DiversMetaData.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_UnitBalise.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"

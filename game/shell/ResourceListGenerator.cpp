@@ -1,4 +1,4 @@
-#include "game/ResourceListGenerator.h"
+#include "game/shell/ResourceListGenerator.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 
 #include "app/AppClassList.h"
 #include "app/AppSteps.h"

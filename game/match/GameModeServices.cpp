@@ -1,10 +1,10 @@
-#include "game/GameModeServices.h"
+#include "game/match/GameModeServices.h"
 
 #include <cstdio>
 
 #include "foundation/containers/NewList.h"
 #include "foundation/services/XalLogger.h"
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 #include "session/net/SessionEffects.h"
 #include "units/camps/Camp2.h"
 #include "world/WorldContext.h"

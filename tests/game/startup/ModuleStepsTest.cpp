@@ -10,7 +10,7 @@
 #include "app/modules/XalCluster.h"
 #include "app/modules/XalCluster_Application.h"
 #include "foundation/object/XalException.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_Son.h"
 #include "platform/DebugOutput.h"
 #include "tests/example_steps/ExampleSoundSteps.h"

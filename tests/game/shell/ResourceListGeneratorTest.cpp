@@ -11,7 +11,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/object/PublishedPropertyCopier.h"
 #include "foundation/object/SuperXalObject.h"
-#include "game/ResourceListGenerator.h"
+#include "game/shell/ResourceListGenerator.h"
 #include "qdl/db/QDLDatabase.h"
 #include "tests/game/GameDataFixture.h"
 #include "platform/FileSystem.h"

@@ -9,7 +9,7 @@
 #include "app/AppClassList.h"
 #include "app/settings/XalLigneCommandeQDL.h"
 #include "foundation/text/TextCase.h"
-#include "game/LibraryRegistration.h"
+#include "game/startup/LibraryRegistration.h"
 #include "game/modules/XalCluster_RegisterClass_SkullRing.h"
 #include "qdl/db/QDLBinHelper.h"
 

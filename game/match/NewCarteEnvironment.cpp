@@ -1,4 +1,4 @@
-#include "game/NewCarteEnvironment.h"
+#include "game/match/NewCarteEnvironment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/MapResourcePreload.h"
+#include "game/match/MapResourcePreload.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "tests/game/GameDataFixture.h"

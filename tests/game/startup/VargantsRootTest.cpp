@@ -27,7 +27,7 @@
 #include "foundation/object/XalException.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/services/XalProfile.h"
-#include "game/TopLevelModules.h"
+#include "game/startup/TopLevelModules.h"
 #include "game/modules/XalCluster_SkullRing.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"

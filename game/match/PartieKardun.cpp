@@ -1,4 +1,4 @@
-#include "game/PartieKardun.h"
+#include "game/match/PartieKardun.h"
 
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"

@@ -1,4 +1,4 @@
-#include "game/MatchRun.h"
+#include "game/match/MatchRun.h"
 
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/NewList.h"

@@ -1,4 +1,4 @@
-#include "game/MapResourcePreload.h"
+#include "game/match/MapResourcePreload.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "game/GameCameraEnvironment.h"
+#include "game/camera/GameCameraEnvironment.h"
 
 #include <cmath>
 

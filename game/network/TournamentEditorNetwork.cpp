@@ -1,4 +1,4 @@
-#include "game/TournamentEditorNetwork.h"
+#include "game/network/TournamentEditorNetwork.h"
 
 #include "editor/form/TournamentEditor.h"
 #include "effects/descriptors/EffetDescriptor.h"

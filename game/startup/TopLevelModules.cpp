@@ -1,4 +1,4 @@
-#include "game/TopLevelModules.h"
+#include "game/startup/TopLevelModules.h"
 
 #include "app/forms/XalCluster_StartWindow.h"
 #include "app/modules/XalCluster_ConfigForm.h"

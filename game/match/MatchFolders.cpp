@@ -1,6 +1,6 @@
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 
-#include "game/PartieKardun.h"
+#include "game/match/PartieKardun.h"
 
 #include <cstdio>
 

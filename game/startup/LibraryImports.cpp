@@ -1,4 +1,4 @@
-#include "game/LibraryImports.h"
+#include "game/startup/LibraryImports.h"
 
 #include <cstring>
 
@@ -8,14 +8,14 @@
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
 #include "foundation/services/XalLogger.h"
-#include "game/GameCameraEnvironment.h"
-#include "game/GameModeServices.h"
-#include "game/GameShellServices.h"
+#include "game/camera/GameCameraEnvironment.h"
+#include "game/match/GameModeServices.h"
+#include "game/shell/GameShellServices.h"
 #include "session/SessionContext.h"
-#include "game/KeyCommandCamera.h"
-#include "game/NetworkPlay.h"
-#include "game/SavedGames.h"
-#include "game/TournamentEditorNetwork.h"
+#include "game/camera/KeyCommandCamera.h"
+#include "game/network/NetworkPlay.h"
+#include "game/saves/SavedGames.h"
+#include "game/network/TournamentEditorNetwork.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"

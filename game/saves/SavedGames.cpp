@@ -1,4 +1,4 @@
-#include "game/SavedGames.h"
+#include "game/saves/SavedGames.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "foundation/containers/XalList.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
-#include "game/MatchFolders.h"
+#include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
 #include "platform/FileSystem.h"
 #include "session/SessionContext.h"

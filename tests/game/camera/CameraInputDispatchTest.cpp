@@ -7,8 +7,8 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
-#include "game/GameCameraEnvironment.h"
-#include "game/LibraryImports.h"
+#include "game/camera/GameCameraEnvironment.h"
+#include "game/startup/LibraryImports.h"
 #include "platform/Dialog.h"
 #include "platform/input/InputMessages.h"
 #include "qdl/db/QDLBinHelper.h"

@@ -1,4 +1,4 @@
-#include "game/NetworkPlay.h"
+#include "game/network/NetworkPlay.h"
 
 #include <charconv>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "game/GameShellServices.h"
+#include "game/shell/GameShellServices.h"
 
 #include "game/modules/XalCluster_InAndOutGame.h"
 

@@ -1,4 +1,4 @@
-#include "game/KeyCommandCamera.h"
+#include "game/camera/KeyCommandCamera.h"
 
 #include <algorithm>
 #include <cmath>

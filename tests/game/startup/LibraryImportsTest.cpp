@@ -6,7 +6,7 @@
 
 #include "effects/EffectsImports.h"
 #include "effects/descriptors/EffetDescriptor.h"
-#include "game/LibraryImports.h"
+#include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "world/WorldImports.h"
