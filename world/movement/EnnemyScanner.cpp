@@ -311,7 +311,10 @@ void TEnnemyScannerReliefEtoile::Scan() {
             if (!l) continue;
             for (TXalListNode* n = l->Head(); n; n = n->GetNext()) {
                 TunitBalise* u = TIterator_SelectWithServices::UnitOfNode(n);
-                if (!u || u == owner || u->IsDying() || u->IsXalDead() || !ScannerWarriorOf(u) || !u->IsShown() ||
+                if (!u || u == owner || u->IsDying() || u->IsXalDead() || !ScannerWarriorOf(u) ||
+                    // The unit's own hidden mark (inside a warp or a container), not what the local
+                    // player's fog of war shows: a unit fights what it sees, whoever watches.
+                    !u->TunitBalise::IsShown() ||
                     dynamic_cast<TCampNeutre*>(u->GetCamp()))
                     continue;
                 FCandidates->Add(u);
