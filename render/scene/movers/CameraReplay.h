@@ -38,6 +38,10 @@ struct TCameraScriptEvent {
     std::vector<std::string> FormWords;
 };
 
+// A word of a script in double quotes for a message: a long one cut to its first 40 bytes (on
+// a character boundary) with its length, so a damaged script cannot flood the console.
+std::string QuoteScriptWord(const std::string& word);
+
 class TCameraInputScript {
 public:
     // False, with the line and the reason in `error`, on a line it cannot read; nothing is kept then.
