@@ -65,7 +65,7 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
     TToolOptions args("devicecheck", "[options]",
                       "Opens the graphics device as the game does and draws a cleared frame or a scene.");
     args.Flag("--list", o.List, "list the adapters and display modes");
-    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default: the game's choice)");
     args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
     args.Flag("--fullscreen", o.FullScreen, "full screen instead of a window");
     args.Custom("--fail", "CALL[:N]", "make the null device's CALL fail N times (default: every attempt)",

@@ -181,7 +181,7 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
             return plain;
         };
     };
-    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default: the game's choice)");
     args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
     args.Data(o.Data, "a copy of the build's data tree in the user's cache");
     args.Int("--frames", o.Frames, 1, 1000000, "N", "frames to run (default 1)");
