@@ -269,3 +269,37 @@ TEST(AudioOutput, TheRealOutputPlaysWhereADeviceExists) {
     out.Close();
     m.DestroyVoice(v);
 }
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+// What the ALSA library says while its devices are probed (each one it cannot open, on a machine
+// without a sound card) stays off the console: the program's stderr holds no "ALSA lib" line,
+// whether a device opens or not.
+TEST(AudioOutput, TheSoundLibrarysProbeMessagesStayOffTheConsole) {
+    bool alsa = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) alsa = alsa || std::string(SDL_GetAudioDriver(i)) == "alsa";
+    if (!alsa) GTEST_SKIP() << "this SDL has no ALSA driver";
+    TScopedEnv real("SDL_AUDIODRIVER", "alsa");
+    std::FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(::fileno(captured), 2);
+    {
+        TAudioMixer m(22050);
+        platform::TAudioOutput out;
+        std::string error;
+        out.Open(m, error);
+        out.Close();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string text(4096, '\0');
+    std::rewind(captured);
+    text.resize(std::fread(text.data(), 1, text.size(), captured));
+    std::fclose(captured);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+}
