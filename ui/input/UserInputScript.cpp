@@ -8,6 +8,7 @@
 #include "app/tasks/TaskControlerKardun.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/services/XalLogger.h"
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
@@ -251,6 +252,12 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
                                              const std::vector<std::string>& words) {
     std::string line = command;
     for (const std::string& w : words) line += " " + QuoteScriptWord(w);
+    if (command == "quit") {
+        // The way a player closes the window: the game ends in order after this turn.
+        SendDebugMessage("Input script : frame " + std::to_string(frame) + " : quit");
+        platform::Application().Terminate();
+        return;
+    }
     if (command == "answer") {
         forms::TFormAnswer answer;
         answer.Form = words.at(0);

@@ -113,6 +113,8 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
                                             : "answer needs a form and a control");
             if (std::any_of(e.FormWords.begin(), e.FormWords.end(), [](const std::string& w) { return w.empty(); }))
                 return fail(kind + " with an empty name");
+        } else if (kind == "quit") {
+            e.FormCommand = kind;
         } else {
             return fail("unknown event " + QuoteScriptWord(kind));
         }
