@@ -44,6 +44,7 @@
 #include "tools/devicecheck/TexturesScene.h"
 #include "tools/devicecheck/TrailsScene.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -93,9 +94,11 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
                 "the scene to draw (default: a cleared frame)");
     args.Data(o.Data, "the build's data tree, for --scene=textures");
     args.Flag("--stats", o.Stats, "print the scene's counters");
-    args.Text("--shot", o.Shot, "FILE.tga", "save the frame as a Targa");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the frame as a Targa (a relative name below the per-user data folder)");
     args.Flag("--no-wait", o.NoWait, "no pauses between failed attempts");
-    return args.Parse(argc, argv);
+    const int status = args.Parse(argc, argv);
+    o.Shot = ToolOutputPath(o.Shot);
+    return status;
 }
 
 // Bottom-up rows of BGRA, as the Targa format stores them by default.
