@@ -183,7 +183,8 @@ void PlaceVisibilityForm(forms::TForm& visibility, forms::TForm& editor, int scr
     visibility.FirstTop = editorBottom + kMargin;
     if (screenWidth > 0 && screenHeight > 0 && visibility.FirstTop + kTitle + visibility.Height > screenHeight) {
         visibility.FirstLeft = std::max(kMargin, screenWidth - visibility.Width - kMargin);
-        visibility.FirstTop = std::max(editor.FirstTop + kTitle + kMenusAndTabs, screenHeight - kTitle - visibility.Height - kMargin);
+        visibility.FirstTop = std::max(editor.FirstTop + kTitle + kMenusAndTabs,
+                                       screenHeight - kTitle - visibility.Height - kMargin);
     }
 }
 }  // namespace

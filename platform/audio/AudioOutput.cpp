@@ -36,7 +36,8 @@ void QuietAlsaProbes() {
     if (!alsa) return;
     using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
     using TSetHandler = int (*)(THandler);
-    if (auto set = reinterpret_cast<TSetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(&AlsaMessageToDebugOutput);
+    if (auto set = reinterpret_cast<TSetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&AlsaMessageToDebugOutput);
 }
 }  // namespace
 

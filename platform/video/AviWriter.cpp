@@ -346,7 +346,8 @@ bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame
                      std::string& error) {
     const int w = info.Width, h = info.Height;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || uint64_t(w) * uint64_t(h) > kMaxAviFramePixels) {
-        error = "the file's frame size " + std::to_string(w) + " x " + std::to_string(h) + " is not a picture's (at most 64 megapixels)";
+        error = "the file's frame size " + std::to_string(w) + " x " + std::to_string(h) +
+                " is not a picture's (at most 64 megapixels)";
         return false;
     }
     // The frame is checked before any room is made for its picture.

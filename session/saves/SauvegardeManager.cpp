@@ -396,7 +396,8 @@ std::string TSauvegardeManager_Vargant::CheckSave(const std::string& name) const
     if (e->IsPlainSave()) return {};
     const std::string rel = platform::ToSlashes(e->ShortDataPackerSAVEFile);
     std::string path;
-    if (rel.compare(0, 5, "Save/") != 0 || !platform::JoinBelowRoot(TVargantsSauvegarde::GetSaveFolder(), rel.substr(5), path))
+    if (rel.compare(0, 5, "Save/") != 0 ||
+        !platform::JoinBelowRoot(TVargantsSauvegarde::GetSaveFolder(), rel.substr(5), path))
         return "its pack " + e->ShortDataPackerSAVEFile + " is not in the save folder";
     TDataBigFile* pack = nullptr;
     std::string damaged;

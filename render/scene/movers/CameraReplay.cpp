@@ -52,7 +52,8 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
         };
         char* end = nullptr;
         const long frame = std::strtol(frameText.c_str(), &end, 10);
-        if (*end != 0 || frame < 0 || frame > 10000000) return fail("frame number expected, got " + QuoteScriptWord(frameText));
+        if (*end != 0 || frame < 0 || frame > 10000000)
+            return fail("frame number expected, got " + QuoteScriptWord(frameText));
         std::string kind;
         if (!(words >> kind)) return fail("event expected");
         kind = Lower(kind);
