@@ -418,8 +418,11 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
         SendDebugMessage("Saved game : " + name + " loads first (-LoadSave)");
         return true;
     }
-    const std::string message = "Saved game \"" + name + "\" not found among the " +
-                                std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
+    // A save the index knows and would not load (damaged: the player was told why).
+    const bool refused = saves->FindSave(name) != nullptr;
+    const std::string message = refused ? "Saved game \"" + name + "\" refused, nothing of it loaded"
+                                        : "Saved game \"" + name + "\" not found among the " +
+                                              std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
     std::fprintf(stderr, "%s\n", message.c_str());
     SendDebugMessage(message);
     if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));

@@ -9,6 +9,7 @@
 #include "foundation/text/XalUtils.h"
 #include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "session/SessionContext.h"
 #include "session/saves/SauvegardeManager.h"
@@ -26,11 +27,18 @@
 
 namespace {
 // The index's entry as the loop takes it: the map's folder name and the pack's file name
-// (empty for a plain save), each a single name.
+// (empty for a plain save), each a single name. A save with a damaged file is refused whole,
+// said to the player, before the match it would replace is left.
 bool LookUpSave(const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& entry) {
     TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::Global();
     const TSavedGameAllInfo* save = saves ? saves->FindSave(name) : nullptr;
     if (!save || !save->SavedGameMetaData) return false;
+    if (const std::string damaged = saves->CheckSave(name); !damaged.empty()) {
+        const std::string text = "Saved game \"" + name + "\" cannot be loaded: " + damaged;
+        SendDebugMessage(text);
+        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", text);
+        return false;
+    }
     entry.MapName = save->SavedGameMetaData->NomCarteDev;
     entry.Folder = entry.MapName;
     entry.PackName.clear();

@@ -387,16 +387,6 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
     }
 }
 
-// A menu caption as shown: "&" marks the access key and is not drawn ("&&" draws one).
-std::string MenuLabel(const std::string& caption) {
-    std::string shown;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
-
 void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& items, TActions& actions) {
     for (const auto& i : items) {
         TMenuItem& item = *i;
@@ -407,11 +397,11 @@ void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& i
         }
         ImGui::PushID(&item);
         if (!item.Items().empty()) {
-            if (ImGui::BeginMenu(MenuLabel(item.Caption).c_str(), item.Enabled)) {
+            if (ImGui::BeginMenu(item.ShownCaption().c_str(), item.Enabled)) {
                 DrawMenuItems(menu, item.Items(), actions);
                 ImGui::EndMenu();
             }
-        } else if (ImGui::MenuItem(MenuLabel(item.Caption).c_str(), nullptr, item.Checked, item.Enabled)) {
+        } else if (ImGui::MenuItem(item.ShownCaption().c_str(), nullptr, item.Checked, item.Enabled)) {
             actions.push_back([&menu, &item] { menu.InputClick(item); });
         }
         ImGui::PopID();
@@ -499,11 +489,11 @@ bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& tex
                 first = false;
                 ImGui::PushID(i.get());
                 if (i->Items().empty()) {
-                    if (ImGui::Button(i->Caption.c_str())) {
+                    if (ImGui::Button(i->ShownCaption().c_str())) {
                         TMenuItem& item = *i;
                         actions.push_back([&menu, &item] { menu.InputClick(item); });
                     }
-                } else if (ImGui::Button(i->Caption.c_str())) {
+                } else if (ImGui::Button(i->ShownCaption().c_str())) {
                     ImGui::OpenPopup("##sub");
                 }
                 if (ImGui::BeginPopup("##sub")) {

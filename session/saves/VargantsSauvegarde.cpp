@@ -203,6 +203,7 @@ bool TVargantsSauvegarde::WriteSave(const std::string& folder, const std::string
         if (ok) {
             try {
                 PackDataTree(root, packPath);
+                platform::KillAtPointIfAsked("save-packed");
             } catch (const std::exception& e) {
                 FLastError = "pack " + packPath + " not written: " + e.what();
                 ok = false;

@@ -44,7 +44,7 @@ protected:
         // The demo sounds in a tree of the test's own: their generated copies go there.
         const std::string sons = std::string(root) + "/data/Kardun/Data/Sons/";
         platform::CreateFolders(Temp.Path + "/Kardun/Data/Sons");
-        for (const char* name : {"Cloche.wav", "Bip.wav", "Vent.ogg", "Musique.ogg"}) {
+        for (const char* name : {"Cloche.wav", "Bip.wav", "Vent.ogg"}) {
             std::string bytes;
             ASSERT_TRUE(platform::ReadWholeFile(sons + name, bytes)) << name;
             ASSERT_TRUE(platform::WriteWholeFile(Temp.Path + "/Kardun/Data/Sons/" + name, bytes));

@@ -17,8 +17,9 @@
 //                                       tree ("Arbre" or the path "Decors/Vegetation/Arbre"),
 //                                       page control or menu ("Fichier1/Enregistrer1")
 //   82  answer "FolderDialog" "OK"        the control clicked when that dialog next shows
+//   90  quit                             the program ends there, as its window's close does
 // Words of a form command are in double quotes when they hold spaces; the camera replay passes
-// form commands over (the game's script player does them).
+// form commands and "quit" over (the game's script player does them).
 
 #include <functional>
 #include <string>
@@ -32,11 +33,15 @@ class TCameraNavigator;
 struct TCameraScriptEvent {
     int Frame = 0;
     platform::TInputEvent Event;
-    // A form command in place of the input event: "click" or "answer" and its words (empty for
-    // an input event).
+    // A command in place of the input event: "click" or "answer" and its words, or "quit"
+    // (empty for an input event).
     std::string FormCommand;
     std::vector<std::string> FormWords;
 };
+
+// A word of a script in double quotes for a message: a long one cut to its first 40 bytes (on
+// a character boundary) with its length, so a damaged script cannot flood the console.
+std::string QuoteScriptWord(const std::string& word);
 
 class TCameraInputScript {
 public:

@@ -184,6 +184,26 @@ TEST(CameraInputScript, ReadsEventsAndNamesTheBadLine) {
     }
 }
 
+// A damaged script's word is quoted cut, whatever its length: a megabyte-long word gives a
+// line, not a megabyte, on the console; a word of a few accented letters is never cut inside one.
+TEST_F(CameraNavigatorTest, ScriptErrorsQuoteLongWordsCut) {
+    const std::string huge(1 << 20, 'x');
+    for (const std::string& text : {huge + " move 1 2\n", "1 " + huge + "\n", "1 key down " + huge + "\n",
+                                    "1 wheel 2 " + huge + "\n"}) {
+        TCameraInputScript s;
+        std::string e;
+        EXPECT_FALSE(s.Parse(text, e));
+        EXPECT_LT(e.size(), 120u) << e.substr(0, 200);
+        EXPECT_NE(e.find("(1048576 bytes)"), std::string::npos) << e.substr(0, 200);
+    }
+    EXPECT_EQ(QuoteScriptWord("Arbre"), "\"Arbre\"");
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";  // é
+    const std::string cut = QuoteScriptWord(accents);
+    EXPECT_EQ(cut, "\"" + accents.substr(0, 40) + "...\" (60 bytes)");
+    EXPECT_EQ(QuoteScriptWord("x" + accents), "\"x" + accents.substr(0, 38) + "...\" (61 bytes)");
+}
+
 TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
     std::ifstream f(FRoot + "../../tools/sceneview/demo-input.txt");
     std::stringstream text;
