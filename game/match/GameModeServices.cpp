@@ -123,8 +123,10 @@ void TGameModeServices::ReleaseMessages(bool all) {
 
 void SendEffetToAllPlayers(TEffetDescriptor* effet) {
     if (!effet) return;
-    // The session sends a copy of its own; the data's effect runs here.
-    if (SessionIsNetworkGame()) SessionSendEffetToAll(effet);
+    // The peers get a copy that owns every part: the message facet releases what it sent with
+    // its unnamed parts, which a plain copy would share with the data's effect.
+    if (SessionIsNetworkGame())
+        if (auto* copy = dynamic_cast<TEffetDescriptor*>(effet->CloneDeep(nullptr, true))) SessionSendEffet(copy, nullptr, true);
     GameModeServices().RunEffetHere(effet);
 }
 
