@@ -61,7 +61,7 @@ void TGameModeServices::SendEffetQDLToAll(const std::string& qdlText) {
     std::printf("%s\n", caption.c_str());
     std::fflush(stdout);
 
-    ReleaseMessages(false);
+    ReleaseFinishedMessages();
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
     TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;
     if (!loader || !launcher) return;
@@ -81,7 +81,7 @@ void TGameModeServices::SendEffetQDLToAll(const std::string& qdlText) {
                                                                      WorldContext().WorldFloor, nullptr, false))
         Watch(FRunning.back(), marker);
     // What ended at once (or never ran) goes now.
-    ReleaseMessages(false);
+    ReleaseFinishedMessages();
 }
 
 void TGameModeServices::Watch(TRunningMessage& message, TKillableXalObject* marker) {
@@ -105,12 +105,12 @@ void TGameModeServices::RunEffetHere(TEffetDescriptor* effet) {
     }
 }
 
-void TGameModeServices::ReleaseMessages(bool all) {
+void TGameModeServices::ReleaseFinishedMessages() {
     size_t kept = 0;
     for (TRunningMessage& m : FRunning) {
         const bool running = std::any_of(m.Markers.begin(), m.Markers.end(),
                                          [](TKillableList_OneKillableXalObject* c) { return c->GetObject(); });
-        if (running && !all) {
+        if (running) {
             FRunning[kept++] = m;
             continue;
         }
@@ -126,7 +126,8 @@ void SendEffetToAllPlayers(TEffetDescriptor* effet) {
     // The peers get a copy that owns every part: the message facet releases what it sent with
     // its unnamed parts, which a plain copy would share with the data's effect.
     if (SessionIsNetworkGame())
-        if (auto* copy = dynamic_cast<TEffetDescriptor*>(effet->CloneDeep(nullptr, true))) SessionSendEffet(copy, nullptr, true);
+        if (auto* copy = dynamic_cast<TEffetDescriptor*>(effet->CloneDeep(nullptr, true)))
+            SessionSendEffet(copy, nullptr, true);
     GameModeServices().RunEffetHere(effet);
 }
 

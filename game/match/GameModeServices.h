@@ -41,9 +41,8 @@ public:
     // A message to every player runs here: the effect on a marker of its own on the world's
     // floor. Its text lives until the markers of its effects are gone.
     void RunEffetHere(TEffetDescriptor* effet);
-    // Releases the loaded message texts whose effects have ended (every one when `all`; only
-    // once nothing runs them any more).
-    void ReleaseMessages(bool all);
+    // Releases the loaded message texts whose effects have ended.
+    void ReleaseFinishedMessages();
     size_t RunningMessages() const { return FRunning.size(); }
 
 private:

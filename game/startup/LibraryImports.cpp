@@ -191,7 +191,7 @@ void UninstallLibraryImports() {
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
     // The messages whose effects have ended; one still running stays its effect's.
-    GameModeServices().ReleaseMessages(false);
+    GameModeServices().ReleaseFinishedMessages();
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();

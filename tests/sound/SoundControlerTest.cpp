@@ -468,8 +468,8 @@ TEST_F(SoundControlerTest, ACaptureStopsAtItsSizeLimit) {
     EXPECT_EQ(a.Frames, 44100u);
     platform::SetDebugSink(nullptr, nullptr);
     platform::SetDebugOutputOn(false);
-    EXPECT_NE(std::find(said.begin(), said.end(), "Sound capture : " + path + " stopped at its size limit, 176444 bytes (-SoundCaptureMB)"),
-              said.end());
+    const std::string stopped = "Sound capture : " + path + " stopped at its size limit, 176444 bytes (-SoundCaptureMB)";
+    EXPECT_NE(std::find(said.begin(), said.end(), stopped), said.end());
 }
 
 // Each kind of description makes its class of virtual sound: placed or not, looping or not.

@@ -154,11 +154,11 @@ TEST_F(MapScripts, TheOpeningMessageRunsHereAndItsTextGoesWhenItsEffectEnds) {
     EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "its two seconds are running";
     Seconds(1);
     Collect();
-    GameModeServices().ReleaseMessages(false);
+    GameModeServices().ReleaseFinishedMessages();
     EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "half a second to go";
     Seconds(1);
     Collect();
-    GameModeServices().ReleaseMessages(false);
+    GameModeServices().ReleaseFinishedMessages();
     EXPECT_EQ(GameModeServices().RunningMessages(), 0u);
     EXPECT_TRUE(Shown().empty()) << Shown().front();
     ReleaseLoadedText(templates);

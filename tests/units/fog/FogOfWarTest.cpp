@@ -120,13 +120,15 @@ TEST_F(FogOfWarTest, AUnitFightsWhatItSeesWhateverTheLocalPlayersFogShows) {
     for (const bool fog : {true, false}) {
         for (TCamp* camp : {Rouge, Bleu, static_cast<TCamp*>(nullptr)}) {
             for (const TEnemy state : {Shown, HiddenByTheFog, InAWarp}) {
+                const char* const kEnemy[] = {"enemy shown", "enemy in the fog", "enemy in a warp"};
                 const std::string what = std::string(fog ? "fog on, " : "fog off, ") +
                                          (camp == Rouge ? "player's unit, " : camp ? "computer's unit, " : "no camp, ") +
-                                         (state == Shown ? "enemy shown" : state == HiddenByTheFog ? "enemy in the fog" : "enemy in a warp");
+                                         kEnemy[state];
                 Flags->FFogOfWarOption = fog;
                 TUnitBaliseWarrior* scout = Marine(camp, {1020, 1020, 0}, Carac(true, true, true));
                 // The player's enemy is blue; blue's is green, which the player does not see either.
-                TUnitBaliseWarrior* enemy = Marine(camp == Bleu ? vert : Bleu, {1020 + 1360, 1020, 0}, Carac(true, true, true));
+                TUnitBaliseWarrior* enemy =
+                    Marine(camp == Bleu ? vert : Bleu, {1020 + 1360, 1020, 0}, Carac(true, true, true));
                 scout->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(scout));
                 // An enemy counts for the player's scanner only while it has enemies of its own.
                 auto* theirs = XalNew<TFacadeEnnemyScanner>(enemy);
@@ -145,7 +147,8 @@ TEST_F(FogOfWarTest, AUnitFightsWhatItSeesWhateverTheLocalPlayersFogShows) {
                 TScannerParams params;
                 ScannerParamsOf(scout, params);
                 scout->GetFacadeEnnemyScanner()->ForceRescan();
-                auto* scanner = XalNew<TEnnemyScannerReliefEtoile>(camp, scout->GetFacadeEnnemyScanner(), params, false, p.z, p);
+                auto* scanner =
+                    XalNew<TEnnemyScannerReliefEtoile>(camp, scout->GetFacadeEnnemyScanner(), params, false, p.z, p);
                 const double detectedBefore = enemy->GetTimeDetected();
                 scanner->ScanEnnemies();
                 const bool standing = state != InAWarp;
@@ -154,7 +157,8 @@ TEST_F(FogOfWarTest, AUnitFightsWhatItSeesWhateverTheLocalPlayersFogShows) {
                 EXPECT_EQ(enemy->GetTimeDetected(), standing && camp == Rouge ? now : detectedBefore) << what;
                 XalFree(scanner);
 
-                auto* around = static_cast<TIterator_SelectWithServices*>(GameWorldIterator(TGameWorldIteratorRole::AllInCircle));
+                auto* around =
+                    static_cast<TIterator_SelectWithServices*>(GameWorldIterator(TGameWorldIteratorRole::AllInCircle));
                 around->SelectInCircle(p, 3 * 680);
                 bool listed = false;
                 for (int i = 0; i < around->Count(); ++i) listed |= around->Get(i) == enemy;
