@@ -6,7 +6,7 @@
 class TModuleStepRegistry;
 
 // Where a capture (-SoundCapture=FILE) stops without -SoundCaptureMB=N: 512 MB, about 50 minutes
-// of game time at 44100 Hz.
+// of game time at 44100 Hz (the command line's option table gives the same default).
 constexpr uint64_t kSoundCaptureDefaultMB = 512;
 
 void RegisterSoundSteps(TModuleStepRegistry& steps);

@@ -118,6 +118,10 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},
+    // The game's sound mixed by game time into a WAVE file instead of an output, which stops at a
+    // size limit in MB.
+    {"-SoundCapture", "", ""},
+    {"-SoundCaptureMB", "512", "512"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {
