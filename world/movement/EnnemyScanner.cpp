@@ -167,6 +167,29 @@ void TFacadeEnnemyScanner::ClearLists() {
         if (l) l->Clear();
 }
 
+void TFacadeEnnemyScanner::ClearTargetLists() {
+    for (TListe which : {CiblesAPortee, CiblesHorsPortee})
+        if (FLists[which]) FLists[which]->Clear();
+}
+
+void TFacadeEnnemyScanner::FileScanLists(const std::vector<TunitBalise*> (&filed)[kListCount]) {
+    for (int i = PreferentielleAPortee; i < kListCount; ++i) {
+        const std::vector<TunitBalise*>& units = filed[i];
+        TFormationListForScanner* l = FLists[i];
+        if (!l && units.empty()) continue;
+        // Added one by one at the head, the units would stand last first: a list that already
+        // holds them so (the scan before found the same) stays as it is.
+        bool same = l && size_t(l->Count()) == units.size();
+        size_t k = units.size();
+        for (TXalListNode* n = same ? l->Nodes()->Head() : nullptr; n && same; n = n->GetNext())
+            same = n->GetData() == units[--k];
+        if (same) continue;
+        l = static_cast<TFormationListForScanner*>(GetList(TListe(i)));
+        l->Clear();
+        for (TunitBalise* u : units) l->Add(u);
+    }
+}
+
 void TFacadeEnnemyScanner::AfterScan() {
     FScanPosition = FOwner ? ScannerPositionOf(FOwner) : kVecZero;
     FLastScan = WayPathUnit::Now();
@@ -233,11 +256,23 @@ void TEnnemyScanner::ScanEnnemies() {
     if (FFacade && !FFacade->IsTimeToScan()) return;
     FEnnemyFound = false;
     LoadRadii();
-    if (FFacade) FFacade->ClearLists();
+    if (FFacade) {
+        FFacade->ClearTargetLists();
+        for (std::vector<TunitBalise*>& f : FFiled) f.clear();
+    }
     FCandidates->ResetCount();
     Scan();
-    if (FCandidates->GetCount() > 0) AnalyseCandidates();
+    if (FCandidates->GetCount() > 0) {
+        // The category lists are filled as a whole at the end; nothing reads them meanwhile.
+        struct TFiling {
+            bool& On;
+            explicit TFiling(bool& on) : On(on) { On = true; }
+            ~TFiling() { On = false; }
+        } filing(FFilingAtEnd);
+        AnalyseCandidates();
+    }
     if (FFacade) {
+        FFacade->FileScanLists(FFiled);
         FFacade->AfterScan();
         ClassifyAttackTargets();
     }
@@ -308,7 +343,8 @@ void TEnnemyScanner::ClassifyCandidate(TunitBalise* unit, IIScannerUnit* s, bool
         TFacadeEnnemyScanner* theirs = ScannerFacadeOf(unit);
         inReach = theirs && Owner() && theirs->HoldsInReach(Owner());
     }
-    FFacade->GetList(inReach ? reach : seen)->Add(unit);
+    if (FFilingAtEnd) FFiled[inReach ? reach : seen].push_back(unit);
+    else FFacade->GetList(inReach ? reach : seen)->Add(unit);
 }
 
 void TEnnemyScanner::ClassifyAttackTargets() {
@@ -494,6 +530,9 @@ void TEnnemyScannerReliefEtoile::AnalyseCandidates() {
     TXalCastMemo<IIWarriorUnit> asWarrior;
     for (int i = 0; i < FCandidates->GetCount(); ++i) {
         auto* u = static_cast<TunitBalise*>(FCandidates->GetItem(i));
+        // A friend of the scanner's own camp that is no enemy leaves nothing: half the crowd.
+        const bool hostile = IsHostileFor(u, scannerNeutral, confused);
+        if (!hostile && u->GetCamp() == FCamp) continue;
         IIScannerUnit* s = asScanner(u);
         IIWarriorUnit* w = asWarrior(u);
         if ((s && !s->IsBlessable()) || !w || !w->IsDetectable()) continue;
@@ -503,7 +542,7 @@ void TEnnemyScannerReliefEtoile::AnalyseCandidates() {
             const int32_t viewer = int32_t(std::nearbyint(VecDistanceXY(p, FPosition) / size));
             return IsInLineOfSight(u, eyeZ) && !w->IsInvisibleFor(viewer);
         };
-        if (IsHostileFor(u, scannerNeutral, confused)) {
+        if (hostile) {
             zones.Mark(p);
             const bool inVision = THelperPorteeDeTir::InRange(p, eye, visionRange, size);
             const bool inReaction = THelperPorteeDeTir::InRange(p, eye, reactionRange, size);

@@ -91,6 +91,11 @@ public:
     bool IsTimeForVision();
     void SetVisionTime();
     void ClearLists();
+    // The attack-order target lists only (the scan fills the others as a whole at its end).
+    void ClearTargetLists();
+    // The six category lists made to hold the units a scan filed in each, in filing order as
+    // Add leaves them; a list that holds them so already is not touched.
+    void FileScanLists(const std::vector<TunitBalise*> (&filed)[kListCount]);
     void AfterScan();
     // Made on first need.
     TFormationList* GetList(TListe which);
@@ -162,6 +167,9 @@ protected:
     void ClassifyCandidate(TunitBalise* unit, IIScannerUnit* asScanner, bool inReach);
     float SizeCase() const { return FSizeCase; }
     float FSizeCase = 680;
+    // During a scan, the units classified into each facade list, filed at its end.
+    std::vector<TunitBalise*> FFiled[TFacadeEnnemyScanner::kListCount];
+    bool FFilingAtEnd = false;
 
     TFacadeEnnemyScanner* FFacade = nullptr;
     TCamp* FCamp = nullptr;
