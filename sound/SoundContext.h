@@ -46,6 +46,8 @@ struct TSoundContext {
     std::set<std::string> ReportedOggFiles;
     // "-SoundCapture=FILE": the mix goes to this WAVE, pulled by game time, and to no output.
     std::string CapturePath;
+    // "-SoundCaptureMB=N": the capture stops when its file reaches N MB (0: no limit).
+    uint64_t CaptureLimitBytes = 0;
     // The ground point at the centre of the view when picking found a floor there (filled by the
     // program from the picking of the interface); false or nil: none.
     std::function<bool(TD3DVector& point)> GroundAtScreenCenter;

@@ -55,16 +55,16 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
     return nullptr;
 }
 
-// Until the interface draws text boxes, their text goes where the broadcast messages go: the
+// A text box's lines go to the text box its support holds (an interface control's), and to the
 // developer log, told once per change.
 void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
-    (void)textBox;
+    const bool shownOnScreen = ShowTextBoxLines(textBox, lines);
     std::vector<std::string>& shown = GameModeServices().TextBoxLines;
     if (lines == shown) return;
     shown = lines;
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "|") + line;
-    SendDebugMessage("Text box : " + joined);
+    SendDebugMessage((shownOnScreen ? "Text box on screen : " : "Text box : ") + joined);
 }
 
 bool SetDecalTextureAnimationFromModel(TMobile* decal, TSuperXalObject* model, const std::vector<std::string>& textures) {
@@ -144,7 +144,7 @@ void InstallLibraryImports() {
     // 12: the network session and its message facets
     EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
     EffectsImports().SendEffet = &SessionSendEffet;
-    EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
+    EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
     InstallSavedGameImports();
     InstallNetworkPlayImports();
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
@@ -190,6 +190,8 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
+    // The messages whose effects have ended; one still running stays its effect's.
+    GameModeServices().ReleaseFinishedMessages();
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();

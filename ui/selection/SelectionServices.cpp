@@ -6,6 +6,7 @@
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "ui/UiContext.h"
+#include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
 #include "ui/pick/SurfaceDeSelection.h"
@@ -81,6 +82,8 @@ bool TUiConditionServices::PickedPoint(TD3DVector& out) {
 }
 
 TCamp* TUiConditionServices::LocalPlayerCamp() { return WorldContext().LocalCamp; }
+
+TMobile* TUiConditionServices::ControlMobile(TSuperXalObject* control) { return InterfaceControlMobile(control); }
 
 // ---- effects' hooks ----
 

@@ -19,6 +19,7 @@
 #include "platform/DebugOutput.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "tests/platform/TempFolder.h"
 #include "world/WorldContext.h"
@@ -139,6 +140,29 @@ TEST_F(MapScripts, AMapWithoutScriptsSaysSoAndLaunchesNothing) {
     EXPECT_TRUE(Logged("Map scripts : 0 main script(s) launched"));
     Seconds(4);
     EXPECT_TRUE(GameModeServices().Messages.empty());
+}
+
+// A message to every player runs here in a solo game: its text, loaded through the data's
+// message template, lives while the template's effect runs and is released once it has ended.
+TEST_F(MapScripts, TheOpeningMessageRunsHereAndItsTextGoesWhenItsEffectEnds) {
+    TQDLLoadInstance* templates = TQDLDatabase_Load::Global()->LoadText(
+        "template Template_MessageIndicatif [CAPTION = ''] : TWaitPrecis DureeEnSecondes = 2 end\n");
+    Run("the map's default effect folder");
+    Run("TLoadEffetMap.LaunchMains");
+    Seconds(1.5);
+    ASSERT_EQ(GameModeServices().Messages.size(), 1u);
+    EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "its two seconds are running";
+    Seconds(1);
+    Collect();
+    GameModeServices().ReleaseFinishedMessages();
+    EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "half a second to go";
+    Seconds(1);
+    Collect();
+    GameModeServices().ReleaseFinishedMessages();
+    EXPECT_EQ(GameModeServices().RunningMessages(), 0u);
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    ReleaseLoadedText(templates);
+    XalFree(templates);
 }
 
 TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) {
