@@ -18,9 +18,11 @@ struct TMatchRunOptions {
     bool EndAtOnce = false;     // -MatchTurns=0: the match ends before its first turn (a loaded save's digest)
     bool Headless = false;      // no display to watch the match on
     std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
+    bool Scripted = false;      // -InputScript: a script plays, menus and loading screens included
 
-    // Nobody watches: each step counts as one nominal turn and never sleeps.
-    bool ExactTurns() const { return ComputerOnly || Headless; }
+    // Nobody watches, or a script plays: each step counts as one nominal turn and never sleeps,
+    // so that the same input plays the same game on any machine.
+    bool ExactTurns() const { return ComputerOnly || Headless || Scripted; }
     // Nobody chooses in the menus: the command line's map is played at once.
     bool StraightToMatch() const { return ComputerOnly || MatchTurns > 0 || EndAtOnce; }
     // Nobody to show the intro to either.

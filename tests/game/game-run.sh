@@ -9,10 +9,11 @@
 #                                   script drags a selection over several of the player's
 #                                   soldiers, selects them by key, stores and recalls them as
 #                                   group 1, puts the top view over them and saves pictures
-#   game-run.sh interface VARGANTS  the null device: the interface's input script clicks "Duel"
-#                                   in the main menu, drags a selection over the player's
+#   game-run.sh interface VARGANTS  the null device on a 1280 x 1024 screen: the interface's
+#                                   input script, written in the frames' design space, clicks
+#                                   "Duel" in the main menu, drags a selection over the player's
 #                                   soldiers, clicks the first icon, sends him walking by a right
-#                                   press on the land, then another on the minimap
+#                                   press on the land, then another on the minimap, and quits
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end
@@ -187,12 +188,16 @@ keys)
     ;;
 interface)
     rm -f "$shots"/*.tga
-    # No map asked for: the game opens its main menu, where the script clicks "Duel".
-    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
-        -devmode=1 -seed=7 -QuitAfterTurns=115 \
+    # No map asked for: the game opens its main menu, where the script clicks "Duel". The
+    # script's positions are the frames' (800 x 600): on this screen they are scaled by 1.6.
+    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1280x1024 "$exe" -directx=1 -datapacker=0 -intro=0 \
+        -noxaldebug=0 -devmode=1 -seed=7 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Interface.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the interface run ended with status $rc"
+    expect "Interface : M3D/OUTGAME/MainFrame on 1280 x 1024, scale 1.6"
+    # The script ends the run.
+    expect "Input script : frame 125 : quit"
     frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
     count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
     first() { frame "$1" | sed -n 's/.*, first at \([-0-9]* [-0-9]*\),.*/\1/p'; }

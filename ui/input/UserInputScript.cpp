@@ -1,11 +1,13 @@
 #include "ui/input/UserInputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/tasks/TaskControlerKardun.h"
+#include "foundation/object/XalException.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
@@ -16,6 +18,8 @@
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/movers/CameraReplay.h"
 #include "ui/UiContext.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
 
 namespace {
@@ -192,7 +196,9 @@ bool ClickFormControl(const std::vector<forms::TForm*>& windows, const std::vect
 }
 
 TUserInputScriptPlayer::TUserInputScriptPlayer()
-    : FScript(std::make_unique<TCameraInputScript>()), FForms(std::make_unique<forms::THeadlessForms>()),
+    : FrameScale(&ShownFrameScale),
+      FScript(std::make_unique<TCameraInputScript>()),
+      FForms(std::make_unique<forms::THeadlessForms>()),
       FDialogs(std::make_unique<platform::THeadlessDialogs>()) {}
 
 // StopInputScript uninstalls it: the hooks may be gone when the context is.
@@ -286,16 +292,34 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
     std::fprintf(stderr, "Input script : frame %d : %s failed: %s\n", frame, line.c_str(), error.c_str());
 }
 
+float ShownFrameScale() {
+    const TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return 1.0f;
+    const TIFNewFrame* frame = scene->GetXalWinControlModal() ? scene->GetCurrentModalFrame() : scene->GetCurrentFrame();
+    return frame ? frame->ScaleFor(scene->ViewportWidth(), scene->ViewportHeight()) : 1.0f;
+}
+
 void TUserInputScriptPlayer::PlayFrame(int frame) {
     bool played = false;
     for (const TCameraScriptEvent& e : FScript->Events()) {
         if (e.Frame != frame) continue;
         played = true;
+        if (e.Quit) {
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : quit");
+            throw EQuitGame("Input script : quit at frame " + std::to_string(frame), 1);
+        }
         if (!e.FormCommand.empty()) {
             PlayFormCommand(frame, e.FormCommand, e.FormWords);
             continue;
         }
-        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld);
+        platform::TInputEvent event = e.Event;
+        // A point of the frame's design space lands where the frame is drawn at this screen's size.
+        if (e.InFrame) {
+            const float scale = FrameScale ? FrameScale() : 1.0f;
+            event.X = std::round(event.X * scale);
+            event.Y = std::round(event.Y * scale);
+        }
+        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(event, FMouseX, FMouseY, FHeld);
         MakeDoubleClicks(messages, frame, FLastPress);
         for (const platform::TAppMessage& m : messages) UserInputWindowProc(m);
     }

@@ -30,6 +30,7 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool inFrame = false;
     using K = platform::TInputEvent::TKind;
     while (std::getline(in, line)) {
         ++number;
@@ -41,6 +42,14 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (Lower(frameText) == "positions") {
+            std::string space, extra;
+            if (!(words >> space) || (Lower(space) != "frame" && Lower(space) != "pixels"))
+                return fail("positions frame or positions pixels expected");
+            if (words >> extra) return fail("unexpected \"" + extra + "\"");
+            inFrame = Lower(space) == "frame";
+            continue;
+        }
         char* end = nullptr;
         const long frame = std::strtol(frameText.c_str(), &end, 10);
         if (*end != 0 || frame < 0 || frame > 10000000) return fail("frame number expected, got \"" + frameText + "\"");
@@ -49,7 +58,10 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
         kind = Lower(kind);
         TCameraScriptEvent e;
         e.Frame = int(frame);
-        if (kind == "move") {
+        e.InFrame = inFrame;
+        if (kind == "quit") {
+            e.Quit = true;
+        } else if (kind == "move") {
             e.Event.Kind = K::MouseMove;
             if (!(words >> e.Event.X >> e.Event.Y)) return fail("move needs x and y");
         } else if (kind == "key" || kind == "button") {
@@ -123,7 +135,7 @@ void TCameraInputScript::ApplyFrame(int frame, platform::TInputStateTracker& tra
     auto it = std::lower_bound(FEvents.begin(), FEvents.end(), frame,
                                [](const TCameraScriptEvent& e, int f) { return e.Frame < f; });
     for (; it != FEvents.end() && it->Frame == frame; ++it)
-        if (it->FormCommand.empty()) tracker.Replay(it->Event);
+        if (it->FormCommand.empty() && !it->Quit) tracker.Replay(it->Event);
 }
 
 TCameraReplayEnvironment::TCameraReplayEnvironment(float framesPerSecond)

@@ -17,8 +17,13 @@
 //                                       tree ("Arbre" or the path "Decors/Vegetation/Arbre"),
 //                                       page control or menu ("Fichier1/Enregistrer1")
 //   82  answer "FolderDialog" "OK"        the control clicked when that dialog next shows
+//   90  quit                            the game ends there, in order
+//   positions frame                     from here on, x and y are in the design space of the
+//                                       interface frame on screen (the game scales them as it
+//                                       scales the frame); "positions pixels" goes back
 // Words of a form command are in double quotes when they hold spaces; the camera replay passes
-// form commands over (the game's script player does them).
+// form commands and quits over (the game's script player does them) and takes every position
+// as pixels (it shows no frame).
 
 #include <functional>
 #include <string>
@@ -36,6 +41,10 @@ struct TCameraScriptEvent {
     // an input event).
     std::string FormCommand;
     std::vector<std::string> FormWords;
+    // The event's position is in the shown frame's design space (after "positions frame").
+    bool InFrame = false;
+    // "quit": the game ends at this frame.
+    bool Quit = false;
 };
 
 class TCameraInputScript {
