@@ -222,7 +222,7 @@ interface)
     [ "$(grep -c "Land click : left press" "$log")" -eq 1 ] || fail "the icon's click reached the land"
     # The right press on the land orders him there; the one on the minimap's middle orders him to
     # the arena's middle (16 cases of 680 units a side).
-    grep -q "Land click : right press at [0-9-]* [0-9-]*$" "$log" || fail "no right press on the land"
+    grep -q "Land click : right press at [0-9-]* [0-9-]*\($\|, on \)" "$log" || fail "no right press on the land"
     at=$(sed -n 's/.*Land click : right press at \([0-9-]*\) \([0-9-]*\) (minimap)$/\1 \2/p' "$log" | head -1)
     [ -n "$at" ] || fail "the right press on the minimap was no press on the land"
     set -- $at
