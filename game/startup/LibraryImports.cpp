@@ -25,6 +25,7 @@
 #include "session/net/SessionEffects.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/selection/SelectionServices.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
 #include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
@@ -55,10 +56,11 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
     return nullptr;
 }
 
-// Until the interface draws text boxes, their text goes where the broadcast messages go: the
-// developer log, told once per change.
+// Into the interface's text box the effect runs on; a support that is none (a unit's text still
+// waiting for its look) goes where the broadcast messages go: the developer log, told once per
+// change.
 void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
-    (void)textBox;
+    if (SetTextBoxLines(textBox, lines)) return;
     std::vector<std::string>& shown = GameModeServices().TextBoxLines;
     if (lines == shown) return;
     shown = lines;

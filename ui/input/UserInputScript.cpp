@@ -21,6 +21,7 @@
 #include "ui/frames/IFControl.h"
 #include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
+#include "ui/keys/XalKeyEventHandler.h"
 
 namespace {
 platform::TAppMessage Message(uint32_t id, intptr_t wParam, intptr_t lParam) { return {id, wParam, lParam}; }
@@ -310,6 +311,12 @@ void TUserInputScriptPlayer::PlayFrame(int frame) {
         }
         if (!e.FormCommand.empty()) {
             PlayFormCommand(frame, e.FormCommand, e.FormWords);
+            continue;
+        }
+        // Print Screen's picture without its key, which only developers have.
+        if (e.Shot) {
+            if (TXalKeyEventHandler* keys = TXalKeyEventHandler::Global()) keys->ScreenShot(nullptr);
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : shot");
             continue;
         }
         platform::TInputEvent event = e.Event;

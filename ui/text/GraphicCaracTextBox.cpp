@@ -282,3 +282,13 @@ void TGraphicCaracTextBox::EnumerateRessources(TNewList* list) {
     if (!resources) return;
     TXalRessourceTexteTraduit::AddTexts(Caption, CaptionList, resources);
 }
+
+bool SetTextBoxLines(TMobile* mobile, const std::vector<std::string>& lines) {
+    auto* box = dynamic_cast<TMobileSonTextBox*>(mobile);
+    if (!box || box->IsDying()) return false;
+    std::vector<std::u16string> strings;
+    strings.reserve(lines.size());
+    for (const std::string& line : lines) strings.push_back(Utf8ToWide(line));
+    box->SetLines(strings);
+    return true;
+}

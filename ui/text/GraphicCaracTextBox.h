@@ -158,3 +158,7 @@ class TGraphicCaracTextBox_Alpha : public TGraphicCaracTextBox {
 public:
     TXalClassRef RendererClass() const override;
 };
+
+// The lines a text effect writes into a text-box mobile (UTF-8, one source string each), shown
+// from the next frame on; false when `mobile` is no text box.
+bool SetTextBoxLines(TMobile* mobile, const std::vector<std::string>& lines);

@@ -61,6 +61,8 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
         e.InFrame = inFrame;
         if (kind == "quit") {
             e.Quit = true;
+        } else if (kind == "shot") {
+            e.Shot = true;
         } else if (kind == "move") {
             e.Event.Kind = K::MouseMove;
             if (!(words >> e.Event.X >> e.Event.Y)) return fail("move needs x and y");
@@ -135,7 +137,7 @@ void TCameraInputScript::ApplyFrame(int frame, platform::TInputStateTracker& tra
     auto it = std::lower_bound(FEvents.begin(), FEvents.end(), frame,
                                [](const TCameraScriptEvent& e, int f) { return e.Frame < f; });
     for (; it != FEvents.end() && it->Frame == frame; ++it)
-        if (it->FormCommand.empty() && !it->Quit) tracker.Replay(it->Event);
+        if (it->FormCommand.empty() && !it->Quit && !it->Shot) tracker.Replay(it->Event);
 }
 
 TCameraReplayEnvironment::TCameraReplayEnvironment(float framesPerSecond)

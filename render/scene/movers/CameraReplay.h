@@ -18,11 +18,12 @@
 //                                       page control or menu ("Fichier1/Enregistrer1")
 //   82  answer "FolderDialog" "OK"        the control clicked when that dialog next shows
 //   90  quit                            the game ends there, in order
+//   91  shot                            a picture of the screen, as Print Screen takes it
 //   positions frame                     from here on, x and y are in the design space of the
 //                                       interface frame on screen (the game scales them as it
 //                                       scales the frame); "positions pixels" goes back
 // Words of a form command are in double quotes when they hold spaces; the camera replay passes
-// form commands and quits over (the game's script player does them) and takes every position
+// form commands, pictures and quits over (the game's script player does them) and takes every position
 // as pixels (it shows no frame).
 
 #include <functional>
@@ -45,6 +46,8 @@ struct TCameraScriptEvent {
     bool InFrame = false;
     // "quit": the game ends at this frame.
     bool Quit = false;
+    // "shot": a picture of the screen at the next frame drawn.
+    bool Shot = false;
 };
 
 class TCameraInputScript {
