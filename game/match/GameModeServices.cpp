@@ -131,28 +131,6 @@ void SendEffetToAllPlayers(TEffetDescriptor* effet) {
     GameModeServices().RunEffetHere(effet);
 }
 
-namespace {
-TMobileSonTextBox* FirstTextBox(TMobile* m, int depth) {
-    if (!m || depth > 8) return nullptr;
-    if (auto* box = dynamic_cast<TMobileSonTextBox*>(m)) return box;
-    TXalList* sons = m->GetSons();
-    for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
-        if (TMobileSonTextBox* box = FirstTextBox(dynamic_cast<TMobile*>(n->GetData()), depth + 1))
-            return box;
-    return nullptr;
-}
-}  // namespace
-
-bool ShowTextBoxLines(TMobile* support, const std::vector<std::string>& lines) {
-    TMobileSonTextBox* box = FirstTextBox(support, 0);
-    if (!box || box->IsDying() || box->IsXalDead()) return false;
-    std::vector<std::u16string> wide;
-    wide.reserve(lines.size());
-    for (const std::string& l : lines) wide.push_back(Utf8ToWide(l));
-    box->SetLines(wide);
-    return true;
-}
-
 std::string MessageCaptionOf(const std::string& qdlText) {
     static constexpr std::string_view kKey = "CAPTION = '";
     const size_t at = qdlText.find(kKey);

@@ -322,7 +322,7 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (c) c->SetExactTurns(FRun.ExactTurns());
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, without sleep (") +
-                         (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+                         (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
@@ -529,6 +529,11 @@ void TXalCluster_InAndOutGame::Initialise() {
     FRun = ReadMatchRunOptions(XalLigneCommande(), !Watched());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());
     FRun.MapGiven = GivesMap(platform::ProcessArguments());
+    FRun.Scripted = !InputScriptArgument(platform::ProcessArguments()).empty();
+    // A script's turns are its frames from the main menu on: the menus and the loading screens
+    // count exact turns too, so that it reaches the match on the same turn every time.
+    if (FRun.Scripted)
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(true);
     std::string loadSave;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-LoadSave", loadSave);
     // Without a map asked for (the option's default is no choice) the main menu chooses one. A
@@ -593,8 +598,8 @@ void TXalCluster_InAndOutGame::PlayMaps() {
         FMatchFirstStep = -1;
         RunPhase(FMapAndUnit);
         Play();
-        // Loading screens and menus run on the measured clock again.
-        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(false);
+        // Loading screens and menus run on the measured clock again, unless a script plays.
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(FRun.Scripted);
         RunAndShutLoading(FLoading);
         ShutPhase(FMapAndUnit);
         FMapPlaying.clear();

@@ -240,7 +240,9 @@ const TModuleStep kMapSteps[] = {
     {"TLoadEffetMap.LaunchMains", 8, &LaunchEffetMapMains},
     {"replay-run message and host synchronisation", 12, &SynchroniseJoinersWithTheMap},
 };
+// A save's match is played like a map's: with the match frame (the first step of a map's).
 const TModuleStep kSaveSteps[] = {
+    {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
     {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
     {"the save's pack or folder as a file source", 12, &MountSaveFiles},
     {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, &LoadSaveObjets3D},

@@ -25,6 +25,7 @@
 #include "session/net/SessionEffects.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/selection/SelectionServices.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
 #include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
@@ -58,7 +59,7 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
 // A text box's lines go to the text box its support holds (an interface control's), and to the
 // developer log, told once per change.
 void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
-    const bool shownOnScreen = ShowTextBoxLines(textBox, lines);
+    const bool shownOnScreen = SetTextBoxLines(textBox, lines);
     std::vector<std::string>& shown = GameModeServices().TextBoxLines;
     if (lines == shown) return;
     shown = lines;

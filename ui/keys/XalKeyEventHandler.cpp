@@ -220,8 +220,10 @@ void TXalKeyEventHandler::BindGameKeys() {
     GameKey(this, kCtrl + kVkAdd, &T::ResolutionUp, "+:Augmente la résolution de l'ecran.", true);
     GameKey(this, kCtrl + kVkSubtract, &T::ResolutionDown, "-:Diminue la résolution de l'ecran.", true);
     GameKey(this, kCtrl + kVkReturn, &T::ToggleFullScreen, "Entree:Basculer plein ecran / fenetre.", true);
-    // A release reading the data pack has no help and never allows developer keys.
-    if (ReadsDataPack()) return;
+    // A release reading the data pack has no help and never allows developer keys, unless it
+    // was started in developer mode ("-devmode=1").
+    const TXalKeyHandler* table = TXalKeyHandler::Global();
+    if (ReadsDataPack() && !(table && table->DevModeAsked)) return;
     GameKey(this, VkF(12), &T::ShowHelp, "F12:Aide.");
     if (TXalKey* k =
             GameKey(this, kCtrlShift + 'M', &T::ToggleDevKeys, "Ctrl + shift M: Interdit/autorise les touches dev"))

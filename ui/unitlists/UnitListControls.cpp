@@ -1,5 +1,6 @@
 #include "ui/unitlists/UnitListControls.h"
 
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalClass.h"
+#include "foundation/services/XalLogger.h"
 #include "ui/controls/AptitudeBar.h"
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
@@ -159,6 +161,14 @@ void TXalWinControlSynchroWithFL::Synchronise() {
     if (changed || FPendingArrange) {
         Arrange();
         FPendingArrange = false;
+    }
+    // The contents of a carrier as the player sees them change, for the developer log (the
+    // selection's own icons are the selection, told elsewhere).
+    if (changed && dynamic_cast<TXalWinControlForWarp*>(this)) {
+        const TunitBalise* owner = GetOwnerUnit();
+        const std::string type = owner && owner->GetUnitType() ? GetQDLName(owner->GetUnitType()) : std::string("none");
+        SendDebugMessage("Unit list : " + ClassName() + " of " + type + " : " + std::to_string(GetFilsCount()) +
+                         " unit(s)");
     }
 }
 

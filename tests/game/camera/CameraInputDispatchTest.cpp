@@ -7,6 +7,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
+#include "foundation/object/XalException.h"
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/startup/LibraryImports.h"
 #include "platform/Dialog.h"
@@ -23,6 +24,7 @@
 #include "render/scene/movers/InputFromUserRecorder.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
+#include "ui/input/UserInputState.h"
 #include "ui/keys/KeyCommandHooks.h"
 
 namespace {
@@ -182,6 +184,33 @@ TEST_F(CameraInputDispatch, AnInputScriptDrivesTheCameraThroughTheSameDispatch) 
     Send(platform::kMsgKeyUp, platform::kVkUp);
     EXPECT_FALSE(player.Parse("0 key down NoSuchKey\n", error));
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+}
+
+TEST_F(CameraInputDispatch, FramePositionsAreScaledToTheScreenAndAQuitEndsTheGame) {
+    TUserInputScriptPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.Parse("0 move 10 20\npositions frame\n1 move 400 300\n2 quit\n", error)) << error;
+    // Without an interface scene nothing is scaled.
+    EXPECT_EQ(ShownFrameScale(), 1.0f);
+    player.FrameScale = [] { return 1.6f; };
+    TD3DVector mouse;
+    player.PlayFrame(0);
+    Turns(1);
+    CurrentUserInputState()->GetMousePosition(mouse);
+    EXPECT_EQ(mouse.x, 10);  // pixels before "positions frame"
+    EXPECT_EQ(mouse.y, 20);
+    player.PlayFrame(1);
+    Turns(1);
+    CurrentUserInputState()->GetMousePosition(mouse);
+    EXPECT_EQ(mouse.x, 640);
+    EXPECT_EQ(mouse.y, 480);
+    try {
+        player.PlayFrame(2);
+        ADD_FAILURE() << "the quit did not end the game";
+    } catch (const EQuitGame& e) {
+        EXPECT_EQ(e.Code(), 1);  // an orderly quit
+        EXPECT_NE(std::string(e.what()).find("frame 2"), std::string::npos) << e.what();
+    }
 }
 
 TEST(InputScriptMessages, EventsBecomeTheWindowsMessages) {

@@ -110,6 +110,16 @@ protected:
     int Steps = 0;
 };
 
+TEST(VargantsRootSeed, TheCommandLinesSeedSeedsTheStartUpDraws) {
+    using R = TXalCluster_SkullRing;
+    EXPECT_EQ(R::SeedArgument({"vargants", "-map=Duel", "-SEED=7"}), 7u);
+    EXPECT_EQ(R::SeedArgument({"vargants", "-seed=7", "-seed=4294967295"}), 4294967295u);  // the last one
+    // None, or nothing a 32-bit seed can be: the clock seeds.
+    for (const char* bad : {"-seed=", "-seed=abc", "-seed=-3", "-seed=4294967296", "-seed=7x", "-seedy=7"})
+        EXPECT_EQ(R::SeedArgument({"vargants", bad}), 0u) << bad;
+    EXPECT_EQ(R::SeedArgument({"-seed=9"}), 0u);  // the first is the program
+}
+
 TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
     const auto& table = TopLevelModules();
     std::vector<int> filled;
