@@ -16,6 +16,7 @@
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
+#include "game/match/GameModeServices.h"
 #include "game/startup/LibraryImports.h"
 #include "game/startup/LibraryRegistration.h"
 #include "game/startup/TopLevelModules.h"
@@ -134,6 +135,9 @@ void ReleaseProgramRun(TXalCluster* root) {
     if (TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global()) XalFree(arbiter);
     // Killed tasks are released by the collector before their layers go.
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    // The messages whose effects have ended, while the database that names their objects is
+    // there (freeing the tree frees it); one still running stays its effect's.
+    GameModeServices().ReleaseFinishedMessages();
     if (root) FreeClusterTree(root);
     if (TTaskControler* c = TaskControler()) XalFree(c);
     // The input dispatcher and the snapshot swapper would otherwise outlive the run, with its

@@ -191,8 +191,6 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
-    // The messages whose effects have ended; one still running stays its effect's.
-    GameModeServices().ReleaseFinishedMessages();
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();

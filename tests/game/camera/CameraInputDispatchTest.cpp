@@ -10,6 +10,7 @@
 #include "foundation/object/XalException.h"
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/startup/LibraryImports.h"
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/input/InputMessages.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -26,6 +27,7 @@
 #include "ui/input/UserInputScript.h"
 #include "ui/input/UserInputState.h"
 #include "ui/keys/KeyCommandHooks.h"
+#include "ui/UiContext.h"
 
 namespace {
 
@@ -190,7 +192,10 @@ TEST_F(CameraInputDispatch, FramePositionsAreScaledToTheScreenAndAQuitEndsTheGam
     TUserInputScriptPlayer player;
     std::string error;
     ASSERT_TRUE(player.Parse("0 move 10 20\npositions frame\n1 move 400 300\n2 quit\n", error)) << error;
-    // Without an interface scene nothing is scaled.
+    // Without an interface scene nothing is scaled (a run of the whole program earlier in this
+    // process may have left its scene standing, as a quit does).
+    TXalGraphicScene_Interface2D* const left = UiContext().InterfaceScene;
+    UiContext().InterfaceScene = nullptr;
     EXPECT_EQ(ShownFrameScale(), 1.0f);
     player.FrameScale = [] { return 1.6f; };
     TD3DVector mouse;
@@ -204,13 +209,12 @@ TEST_F(CameraInputDispatch, FramePositionsAreScaledToTheScreenAndAQuitEndsTheGam
     CurrentUserInputState()->GetMousePosition(mouse);
     EXPECT_EQ(mouse.x, 640);
     EXPECT_EQ(mouse.y, 480);
-    try {
-        player.PlayFrame(2);
-        ADD_FAILURE() << "the quit did not end the game";
-    } catch (const EQuitGame& e) {
-        EXPECT_EQ(e.Code(), 1);  // an orderly quit
-        EXPECT_NE(std::string(e.what()).find("frame 2"), std::string::npos) << e.what();
-    }
+    // The quit ends the game in order after its frame, as closing the window does.
+    platform::Application().Reset();
+    player.PlayFrame(2);
+    EXPECT_TRUE(platform::Application().Terminated());
+    platform::Application().Reset();
+    UiContext().InterfaceScene = left;
 }
 
 TEST(InputScriptMessages, EventsBecomeTheWindowsMessages) {

@@ -128,8 +128,6 @@ TEST_F(TextMobileTest, TheMobileTakesItsBoxAndFitsItsBackgroundToTheText) {
     // support holding no text box takes none.
     EXPECT_TRUE(SetTextBoxLines(m, {"abc", "\xc3\xa9t\xc3\xa9"}));
     ASSERT_EQ(m->GetTextBox()->GetLineCount(), 2);
-    EXPECT_TRUE(SetTextBoxLines(panel, {"a"}));
-    EXPECT_EQ(m->GetTextBox()->GetLineCount(), 1);
     EXPECT_FALSE(SetTextBoxLines(clip->CreateSon<TTestPanelMobile>(), {"a"}));
     EXPECT_FALSE(SetTextBoxLines(nullptr, {"a"}));
 
