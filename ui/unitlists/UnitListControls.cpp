@@ -11,6 +11,7 @@
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
+#include "ui/unitlists/InterfaceDescriptorSkullRing.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/aptitudes/RallyPoint.h"
@@ -76,16 +77,10 @@ void LendAutomate(TIFControl* model, TAutomateInfoForCheckBox* automate) {
 }
 }  // namespace
 
-TIFControl* UnitTypeInterfaceIcon(TunitBalise* unit, const char* name) {
+// The game's descriptor of the unit's type, the one that names icons; nil for other kinds.
+TInterfaceDescriptor_SkullRing* UnitTypeIcons(TunitBalise* unit) {
     auto* type = dynamic_cast<TTypeWarrior*>(UnitTypeOf(unit));
-    TSuperXalObject* descriptor = type ? type->InterfaceDescriptor : nullptr;
-    if (!descriptor || !descriptor->GetClassType()->FindProperty(name)) return nullptr;
-    return dynamic_cast<TIFControl*>(GetObjectProp(descriptor, name));
-}
-
-bool UnitTypeHasInterfaceDescriptor(TunitBalise* unit) {
-    auto* type = dynamic_cast<TTypeWarrior*>(UnitTypeOf(unit));
-    return type && type->InterfaceDescriptor;
+    return type ? dynamic_cast<TInterfaceDescriptor_SkullRing*>(type->InterfaceDescriptor) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,8 +260,8 @@ TFormationList* TXalWinControlForWarp::GetSourceList() {
 }
 
 TIFControl* TXalWinControlForWarp::GetModele(TunitBalise* unit) {
-    if (!UnitTypeHasInterfaceDescriptor(unit)) return Modele;
-    return UnitTypeInterfaceIcon(unit, "Selection_PetiteIcone");
+    TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
+    return icons ? icons->Selection_PetiteIcone : Modele;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,10 +395,10 @@ bool TXalWinControlForInterfaceSelection::MustReset() {
 }
 
 TIFControl* TXalWinControlForInterfaceSelection::GetModele(TunitBalise* unit) {
-    if (!UnitTypeHasInterfaceDescriptor(unit)) return Modele;
-    if (FSingleUnit)
-        if (TIFControl* big = UnitTypeInterfaceIcon(unit, "Selection_GrandeIcone")) return big;
-    return UnitTypeInterfaceIcon(unit, "Selection_PetiteIcone");
+    TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
+    if (!icons) return Modele;
+    if (FSingleUnit && icons->Selection_GrandeIcone) return icons->Selection_GrandeIcone;
+    return icons->Selection_PetiteIcone;
 }
 
 void TXalWinControlForInterfaceSelection::Arrange() {
