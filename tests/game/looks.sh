@@ -5,7 +5,8 @@
 # - a duel on 1024 x 768 (tests/game/looks-duel.txt): the player's soldiers dragged into the
 #   selection show their boxes and their type's icons in the panel, right of the caption; forty
 #   wheel steps out show the whole arena, the two camps' units in their colours and the
-#   minimap's points of both camps.
+#   minimap's points of both camps;
+# - the same duel headless with the player's camp: an attack rings the bell on the minimap.
 set -u
 exe=$1
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,6 +50,18 @@ height=$(sed -n 's/.*Input script : frame 80 : camera top view at [-0-9]* [-0-9]
 [ -n "$height" ] && [ "$height" -ge 9000 ] || fail "the camera zoomed out only to a height of '$height'"
 selected=$(sed -n 's/.*Input script : frame 24 : .*, selected \([0-9]*\),.*/\1/p' "$out/duel.log")
 [ -n "$selected" ] && [ "$selected" -ge 2 ] || fail "the drag selected '$selected' unit(s)"
+
+# Headless, the duel with the player's camp: an attack on his units rings the bell on a mark of
+# the minimap, at the minimap's point of the attack (112 units for the arena's 10880).
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Duel -intro=0 -seed=7 -MatchTurns=200 -noxaldebug=0 \
+    > "$out/alert.log" 2>&1 || fail "the headless duel ended with status $?"
+mark=$(sed -n 's/.*Minimap : a mark at (\([0-9]*\), \([0-9]*\)) for the point (\([0-9]*\), \([0-9]*\)) of the world/\1 \2 \3 \4/p' \
+    "$out/alert.log" | head -1)
+[ -n "$mark" ] || fail "no attack alert played on the minimap"
+set -- $mark
+[ $(($3 * 112 / 10880 - $1)) -le 1 ] && [ $(($1 - $3 * 112 / 10880)) -le 1 ] &&
+    [ $(($4 * 112 / 10880 - $2)) -le 1 ] && [ $(($2 - $4 * 112 / 10880)) -le 1 ] ||
+    fail "the minimap's mark ($1, $2) is not at the world's point ($3, $4)"
 
 python3 - "$out" <<'PY' || fail "the pictures do not show what a player should see"
 import struct, sys
