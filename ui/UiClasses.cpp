@@ -23,7 +23,6 @@
 #include "ui/text/LetterRenderer.h"
 #include "ui/text/TextBox.h"
 #include "ui/text/XalRessourceTexteTraduit.h"
-#include "ui/unitlists/InterfaceDescriptorSkullRing.h"
 #include "ui/unitlists/UnitListControls.h"
 
 namespace {
@@ -107,7 +106,6 @@ const std::vector<TXalClassRef>& UiClassList() {
         TIFControlForDropZone::StaticClass(),
         TIFControlForSelection::StaticClass(),
         TIFControl_SpecialAptitudeSkullRing::StaticClass(),
-        TInterfaceDescriptor_SkullRing::StaticClass(),
         TIFNewFrame::StaticClass(),
         TEffetClickSurIFControl::StaticClass(),
         TXalNotifyEventObject_LocalMousePositionInSender::StaticClass(),

@@ -11,11 +11,11 @@
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
-#include "ui/unitlists/InterfaceDescriptorSkullRing.h"
 #include "units/anim/AnimStateMachine.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/aptitudes/RallyPoint.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/types/InterfaceDescriptor.h"
 #include "units/warps/Warp.h"
 #include "world/cohort/Cohort.h"
 #include "world/params/OrderInterfaceParam.h"
@@ -261,7 +261,7 @@ TFormationList* TXalWinControlForWarp::GetSourceList() {
 
 TIFControl* TXalWinControlForWarp::GetModele(TunitBalise* unit) {
     TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
-    return icons ? icons->Selection_PetiteIcone : Modele;
+    return icons ? dynamic_cast<TIFControl*>(icons->Selection_PetiteIcone) : Modele;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,8 +397,9 @@ bool TXalWinControlForInterfaceSelection::MustReset() {
 TIFControl* TXalWinControlForInterfaceSelection::GetModele(TunitBalise* unit) {
     TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
     if (!icons) return Modele;
-    if (FSingleUnit && icons->Selection_GrandeIcone) return icons->Selection_GrandeIcone;
-    return icons->Selection_PetiteIcone;
+    if (FSingleUnit)
+        if (auto* big = dynamic_cast<TIFControl*>(icons->Selection_GrandeIcone)) return big;
+    return dynamic_cast<TIFControl*>(icons->Selection_PetiteIcone);
 }
 
 void TXalWinControlForInterfaceSelection::Arrange() {
