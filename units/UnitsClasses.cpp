@@ -48,6 +48,7 @@ const std::vector<TXalClassRef>& UnitsClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
         l.push_back(TInterfaceDescriptor::StaticClass());
+        l.push_back(TInterfaceDescriptor_SkullRing::StaticClass());
         l.push_back(TArmureDescriptor::StaticClass());
         l.push_back(TSoldatCarac::StaticClass());
         for (TXalClassRef c : {TArmureDescriptorConstante::StaticClass(), TArmureDescriptorMagique::StaticClass(),

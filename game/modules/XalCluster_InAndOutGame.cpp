@@ -432,7 +432,9 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
                                               std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
     std::fprintf(stderr, "%s\n", message.c_str());
     SendDebugMessage(message);
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // The command line asked for what is not there: the engine came up, so the next start has
+    // nothing to ask about the settings.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     return false;
 }
 
@@ -456,7 +458,8 @@ void TXalCluster_InAndOutGame::CheckCommandLineMap(bool& menusFirst) {
     std::fflush(stderr);
     SendDebugMessage(message);
     ::SetMapToPlay("");
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // As for a missing save: refused, not crashed.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     menusFirst = true;
 }
 

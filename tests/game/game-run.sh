@@ -98,6 +98,8 @@ headless)
     [ "$(grep -c -F "Map file Data\\Cartes\\MapArene\\Environment.qdl missing" "$log")" -eq 2 ] ||
         fail "the missing lighting was not named exactly once (log and stderr)"
     expect "Match of 20 turns played"
+    # The refused map above was no crash: this start asks nothing about the settings.
+    ! grep -q -F "did not shutdown properly" "$log" || fail "the refused map made the next start ask"
     ;;
 match)
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \

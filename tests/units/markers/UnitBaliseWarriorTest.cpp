@@ -14,6 +14,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/PlancherRectangle.h"
 #include "world/mobiles/MobilePositionGW.h"
@@ -309,6 +310,34 @@ TEST_F(UnitBaliseWarriorTest, ASelectedUnitShowsItsMarkUntilDeselected) {
     EXPECT_EQ(u->GetSelectionMark(), nullptr);
     u->UpdateSelectionMark();
     EXPECT_NE(u->GetSelectionMark(), nullptr);
+    u->Kill();
+}
+
+// The mark is the figure's own box, so it encloses the figure as its effects reshape it: a box
+// fixed when the unit was selected stayed upright at a lying crawler's feet.
+TEST_F(UnitBaliseWarriorTest, TheSelectionMarkEnclosesTheFigureInAnyPosture) {
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    auto* figure = u->GetMobilePosition()->CreateSon<TMobileSonAnimLod3D>();
+    figure->SetOwnBox({-0.5f, -0.3f, 0}, {0.95f, 0.3f, 2.2f});
+    figure->SetScale({75, 75, 75});
+    u->GetMobilePosition()->SetModelMobile(figure);
+    u->SetSelectionState(false);
+    auto* mark = dynamic_cast<TMobileSonBoundingBox*>(u->GetSelectionMark());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetFather(), figure);
+    // Lying down: the figure's frame flattens and stretches, and the mark with it.
+    figure->SetScale({150, 75, 18});
+    for (const TD3DVector& corner : {figure->GetBoundingBoxMin(), figure->GetBoundingBoxMax()}) {
+        EXPECT_LE(mark->GetBox()->Minimum().x, corner.x);
+        EXPECT_LE(mark->GetBox()->Minimum().y, corner.y);
+        EXPECT_LE(mark->GetBox()->Minimum().z, corner.z);
+        EXPECT_GE(mark->GetBox()->Maximum().x, corner.x);
+        EXPECT_GE(mark->GetBox()->Maximum().y, corner.y);
+        EXPECT_GE(mark->GetBox()->Maximum().z, corner.z);
+    }
+    u->SetSelectionState(true);
+    u->GetMobilePosition()->SetModelMobile(nullptr);
+    figure->Kill();
     u->Kill();
 }
 
