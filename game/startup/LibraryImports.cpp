@@ -11,6 +11,7 @@
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/match/GameModeServices.h"
 #include "game/shell/GameShellServices.h"
+#include "game/shell/ResourceListGenerator.h"
 #include "game/startup/EffectsGameServices.h"
 #include "session/SessionContext.h"
 #include "game/camera/KeyCommandCamera.h"
@@ -160,6 +161,7 @@ void InstallLibraryImports() {
     EffectsImports().Ambient = &GameAmbientCreatureServices();
     // 3: the shell ends a match that its script ends
     EffectsImports().Shell = &GameShellServices();
+    InstallResourceGeneration();
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
@@ -202,6 +204,7 @@ void UninstallLibraryImports() {
     EffectsImports().TargetParam.AddToTroop = nullptr;
     if (EffectsImports().Ambient == &GameAmbientCreatureServices()) EffectsImports().Ambient = nullptr;
     if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
+    UninstallResourceGeneration();
     UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();

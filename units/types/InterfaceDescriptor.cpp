@@ -28,5 +28,6 @@ void TInterfaceDescriptor::ReleaseResources() {
 void TInterfaceDescriptor::EnumerateRessources(TNewList* list) {
     if (EffetSelection) EnumRessources(EffetSelection, list);
     if (EffetHighlight) EnumRessources(EffetHighlight, list);
-    if (BoundingBoxDescriptor) EnumRessources(BoundingBoxDescriptor, list);
+    // A bounding box names no resources of its own.
+    if (BoundingBoxDescriptor) EnumRessourcesIfAny(BoundingBoxDescriptor, list);
 }
