@@ -1,8 +1,8 @@
 #!/bin/sh
 # The developer tools of a computer-only duel driven by an input script (run it under
 # cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
-# keys, the test effect launched with the cursor follower as its parameter, the resource lists of
-# the match written by Ctrl + Shift + Z.
+# keys, the test effect launched with the cursor follower as its parameter (and its gunner's
+# shells flying), the resource lists of the match written by Ctrl + Shift + Z.
 #   developer-tools.sh VARGANTS SOURCE_DIR
 set -u
 exe=$1
@@ -24,8 +24,10 @@ VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxa
 rc=$?
 [ $rc -eq 0 ] || fail "the run ended with status $rc"
 
-# Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter.
+# Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter, and brought in
+# a gunner whose shells (the default projectile) flew to their impact.
 expect "Debug follower : click marker at "
+expect "Projectile : Effet/Combat/ImpactFusil at "
 
 # The benchmark: three names sampled every turn from Ctrl+Shift+N to Ctrl+Shift+O, then saved.
 expect "Benchmark : started, 3 propert(ies) sampled"
