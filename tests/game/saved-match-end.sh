@@ -27,6 +27,8 @@ run() {
 run "$dir/save.log" -map=MapDuel -SaveAtTurn=100 || fail "the saving run ended with status $?"
 grep -q "Saved game : QUICKSAVE saved at turn 100" "$dir/save.log" || fail "no quick save at turn 100"
 run "$dir/load.log" -LoadSave=QUICKSAVE -MatchTurns=4000 || fail "the loading run ended with status $?"
+# The scanners' tree was written by the first map after installation; the next reads it.
+grep -q -F "Scanner tree : read from " "$dir/load.log" || fail "the second run did not read the scanner tree's file"
 grep -q -E "Map scripts : [1-9][0-9]* running order tree\(s\) resumed" "$dir/load.log" ||
     fail "no running script was resumed"
 grep -q -F "turns played (-MatchTurns)" "$dir/load.log" && fail "the loaded match did not end within 4000 turns"
