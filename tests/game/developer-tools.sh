@@ -28,6 +28,8 @@ rc=$?
 # a gunner whose shells (the default projectile) flew to their impact.
 expect "Debug follower : click marker at "
 expect "Projectile : Effet/Combat/ImpactFusil at "
+# and its last part found the match frame's minimap control through its description.
+expect "Message to all : Test : controle de la minimap vise"
 
 # The benchmark: three names sampled every turn from Ctrl+Shift+N to Ctrl+Shift+O, then saved.
 expect "Benchmark : started, 3 propert(ies) sampled"

@@ -195,7 +195,7 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         auto* numpad0 = dynamic_cast<TXALBInteger*>(db->FindObject("DefaultConst/VK_NUMPAD_0"));
         ASSERT_NE(numpad0, nullptr);
         EXPECT_EQ(numpad0->FValue, 96);
-        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"26 objects loaded"});
+        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"27 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
         // The terrain library makes the reflection and shadow scenes.
