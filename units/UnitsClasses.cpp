@@ -209,8 +209,7 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
         // Made by the start-up for the program's run.
-        for (TXalClassRef c : {THelperTrajectoireLineaire::StaticClass(), THelperTrajectoireParabolique::StaticClass(),
-                               TRandSeedRecord::StaticClass()})
+        for (TXalClassRef c : {THelperTrajectoireParabolique::StaticClass(), TRandSeedRecord::StaticClass()})
             l.push_back(c);
         return l;
     }();
