@@ -28,6 +28,7 @@ rc=$?
 # a gunner whose shells (the default projectile) flew to their impact.
 expect "Debug follower : click marker at "
 expect "Projectile : Effet/Combat/ImpactFusil at "
+expect "Bounding box : TypeWarrior/CadreCanonnier"
 # and its last part found the match frame's minimap control through its description.
 expect "Message to all : Test : controle de la minimap vise"
 
