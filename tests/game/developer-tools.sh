@@ -31,6 +31,7 @@ expect "Projectile : Effet/Combat/ImpactFusil at "
 expect "Bounding box : TypeWarrior/CadreCanonnier"
 # and its last part found the match frame's minimap control through its description.
 expect "Message to all : Test : controle de la minimap vise"
+expect "Crowd : 2 group(s), 6 seat(s) from Data\\XFiles3\\Demo\\PlacementFoule.qdl"
 
 # The benchmark: three names sampled every turn from Ctrl+Shift+N to Ctrl+Shift+O, then saved.
 expect "Benchmark : started, 3 propert(ies) sampled"
