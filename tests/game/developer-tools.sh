@@ -24,6 +24,13 @@ VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxa
 rc=$?
 [ $rc -eq 0 ] || fail "the run ended with status $rc"
 
+# Start-up: every step filled, every import slot filled (the sound's by the sound engine), and no
+# class left pending but those the interface's minimap and unit descriptors still owe.
+! grep -q -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" ||
+    fail "start-up left something waiting: $(grep -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" | head -n 5)"
+pending=$(sed -n 's/.*Class registration : pending \(.*\)/\1/p' "$log" | grep -v -x -e TCibleSelectionneurMinimap -e TInterfaceDescriptor_SkullRing)
+[ -z "$pending" ] || fail "classes still pending: $pending"
+
 # Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter, and brought in
 # a gunner whose shells (the default projectile) flew to their impact.
 expect "Debug follower : click marker at "
