@@ -166,6 +166,16 @@ public:
     std::string XalWinControlName;
 };
 
+// The mobiles of the live controls an interface-control description made.
+class TIFControl_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TIFControl_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void XalLoaded() override;
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    TSuperXalObject* IFControl = nullptr;  // a TIFControl of the interface, referred to
+};
+
 // ---- selections built on another selection ----
 class TFromCibleSelectionneur_CibleSelectionneur : public TCibleSelectionneur {
     XAL_CLASS(TFromCibleSelectionneur_CibleSelectionneur, TCibleSelectionneur)

@@ -189,8 +189,9 @@ void LoadSaveEffetMap(TXalCluster& module) {
     auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
     TLoadEffetMap* loader = MakeEffetMapLoader();
     loader->CurrentMapPath = MapToPlayFolder();
-    if (m) LoadEffetMapFolder(loader, m->GetSaveFolder() + "\\EffetMap", "");
-    loader->ResumeRunning();
+    // The save's file carries its objects' full names.
+    if (m) loader->LoadFile(m->GetSaveFolder() + "\\EffetMap\\EffetMap.qdl", "");
+    SendDebugMessage("Map scripts : " + std::to_string(loader->ResumeRunning()) + " running order tree(s) resumed");
 }
 
 // ---- a saved game ----

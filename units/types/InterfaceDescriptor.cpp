@@ -28,7 +28,8 @@ void TInterfaceDescriptor::ReleaseResources() {
 void TInterfaceDescriptor::EnumerateRessources(TNewList* list) {
     if (EffetSelection) EnumRessources(EffetSelection, list);
     if (EffetHighlight) EnumRessources(EffetHighlight, list);
-    if (BoundingBoxDescriptor) EnumRessources(BoundingBoxDescriptor, list);
+    // A bounding box names no resources of its own.
+    if (BoundingBoxDescriptor) EnumRessourcesIfAny(BoundingBoxDescriptor, list);
 }
 
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TInterfaceDescriptor_SkullRing)

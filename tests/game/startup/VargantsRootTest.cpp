@@ -205,7 +205,7 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         auto* numpad0 = dynamic_cast<TXALBInteger*>(db->FindObject("DefaultConst/VK_NUMPAD_0"));
         ASSERT_NE(numpad0, nullptr);
         EXPECT_EQ(numpad0->FValue, 96);
-        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"26 objects loaded"});
+        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"27 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
         // The terrain library makes the reflection and shadow scenes.
@@ -403,8 +403,8 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
             runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
         EXPECT_EQ(runs, RootRunOrder());
-        // The steps that wait for later subsystems are in the log.
-        EXPECT_NE(text.find("Pending step : "), std::string::npos);
+        // Every start-up step up to the intro is filled: none is logged as waiting.
+        EXPECT_EQ(text.find("Pending step : "), std::string::npos) << text;
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
         EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;
