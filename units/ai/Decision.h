@@ -313,12 +313,17 @@ public:
     void Execute(bool same) override;
 };
 
-// Carried units come out of a warp once whole: needs the warp-carrying machines.
+// Carried units come out of a warp once whole (no fight rules, or all their hit points): the
+// first such unit is asked to be let out.
 class TDecisionUtiliseUnitInWarp : public TDecisionKardun {
     XAL_CLASS(TDecisionUtiliseUnitInWarp, TDecisionKardun)
 public:
     bool IsPossible() override;
     void Execute(bool same) override;
+    TunitBalise* GetChosen() const { return FChosen; }
+
+private:
+    TunitBalise* FChosen = nullptr;  // for the Execute that follows the choice
 };
 
 class TDecisionHoldPosition : public TDecisionKardun {
