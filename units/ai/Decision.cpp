@@ -685,7 +685,7 @@ bool TDecisionUtiliseUnitInWarp::IsPossible() {
 }
 
 void TDecisionUtiliseUnitInWarp::Execute(bool same) {
-    if (!same && IsLive(FChosen) && FSetup.Output) FSetup.Output->Utilise(FChosen);
+    if (IsLive(FChosen)) UseTarget(FChosen, same);
     SetNextDecisionDelay(0.1);
 }
 

@@ -475,8 +475,8 @@ TEST_F(DecisionTreeTest, AFlyerLandsWithinThreeUnitsOfItsSpot) {
 }
 
 // A carrier lets out the first unit of its warp that is whole (a wounded one, or one still being
-// built, waits), asking once while the same unit stays chosen; a machine without a warp, or a
-// warp with nobody whole, decides nothing.
+// built, waits), asking once while the same unit stays chosen and again for the next one; a
+// machine without a warp, or a warp with nobody whole, decides nothing.
 TEST_F(DecisionTreeTest, ACarrierLetsOutTheFirstWholeUnitOfItsWarp) {
     TTypeWarrior* type = AiType(Priorite({XalNew<TDecisionDescriptorUtiliseUnitInWarp>()}));
     TTypeWarrior* soldier = Type("WKMarine", Carac(true, true, true));
@@ -505,6 +505,16 @@ TEST_F(DecisionTreeTest, ACarrierLetsOutTheFirstWholeUnitOfItsWarp) {
     DeciderOf(carrier)->Decide();
     EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 2);
     EXPECT_EQ(OutputOf(carrier)->GetUtiliseTarget(), wounded);
+
+    // Two whole units: the second is asked while the decision goes on, once the first is out.
+    TMarine* third = Unit(soldier, Bleu, {2300, 2000, 0});
+    machine->Warp->AddUnit(third);
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 2);
+    machine->Warp->RemoveUnit(wounded, {2100, 2000, 0}, Floor());
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 3);
+    EXPECT_EQ(OutputOf(carrier)->GetUtiliseTarget(), third);
 
     XalFreeAndNil(machine->Warp);
     carrier->SetAnimStateMachine(nullptr);
