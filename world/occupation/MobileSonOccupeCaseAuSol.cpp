@@ -4,10 +4,12 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/NewPointList.h"
+#include "foundation/services/XalLogger.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/trajectory/RasterSegment.h"
+#include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonOccupeCaseAuSol)
 XAL_IMPLEMENT_CLASS(TOccupeRectangleBuilder)
@@ -218,5 +220,7 @@ TMobileSonOccupeCaseAuSol* TOccupeRectangleBuilder::Build(TMobile* parent, IIBui
     }
     son->SetBounds(shape.Corner1, shape.Corner2);
     son->UpdateVisibility();
+    SendDebugMessage("Ground occupation : " + UnitLogName(parent->GetUnitBalise()) + " marks " +
+                     std::to_string(son->CountMarks()) + (shape.CaseEntiere ? " whole" : " small") + " cell(s)");
     return son;
 }
