@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the demo marker meshes of the bastion's units into data/Kardun/Data/XFiles3/Demo/: each
+"""Writes the demo marker meshes of the rampart's units into data/Kardun/Data/XFiles3/Demo/: each
 a small triangle around one point of its unit's model frame, whose node matrix places the point
 (and whose X axis gives its direction), as the tower's markers are written. Run from the source
 root.
