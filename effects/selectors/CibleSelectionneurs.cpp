@@ -280,7 +280,11 @@ void TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::ReleaseResources() {
 }
 
 std::string TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::DatabaseName(const TSuperXalObject* type) {
-    return "TypeWarrior/UnitBalise/" + GetQDLName(type);
+    // The type's name after its namespace: "TypeWarrior/Chariot" files its last unit as
+    // "TypeWarrior/UnitBalise/Chariot", as the unit factory registers it.
+    const std::string name = GetQDLName(type);
+    const size_t slash = name.find('/');
+    return "TypeWarrior/UnitBalise/" + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 void TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,

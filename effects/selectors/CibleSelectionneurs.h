@@ -116,7 +116,7 @@ public:
     void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
                       TNewList* brains) override;
     void ReleaseResources() override;
-    // "TypeWarrior/UnitBalise/" and the type's name.
+    // "TypeWarrior/UnitBalise/" and the type's name after its namespace.
     static std::string DatabaseName(const TSuperXalObject* type);
     TCamp* Camp = nullptr;
     TNewList* TypeWarriorToFindList = nullptr;  // the list is the selector's, not its types

@@ -119,7 +119,7 @@ match)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
     expect "Game world : floors ready"
     expect "Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"
-    expect "Map scripts : 6 main script(s) launched"
+    expect "Map scripts : 7 main script(s) launched"
     # The map's placed objects, rebuilt from their save records.
     expect "Map objects : 4 object(s) from Data\\Cartes\\MapDuel\\Objets3D"
     for name in StatueOuest FigurineEst PassageSud Centre; do expect "[$name] type "; done

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/units/UnitsFixture.h"
 #include "effects/EffectsContext.h"
+#include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
+#include "effects/passages/EffetActionPassage.h"
 #include "units/UnitsImports.h"
 #include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/movement/AnimStateMachineWithMouvement.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "units/warps/Warp.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
 #include "render/world/graphics/GraphicCaracModel3D.h"
 #include "world/floors/Ascenseur.h"
@@ -78,6 +82,17 @@ public:
 XAL_IMPLEMENT_CLASS(TRecordingLauncher)
 XAL_IMPLEMENT_CLASS(TCountingDecider)
 XAL_IMPLEMENT_CLASS(TCountingRequestor)
+
+// A carrier's machine: a warp, and the units it let go.
+class TCarrierTestMachine : public TAnimStateMachine, public IIWithWarp, public IIQuitterPassage {
+    XAL_CLASS(TCarrierTestMachine, TAnimStateMachine)
+public:
+    IIWarp* GetWarp() override { return Warp; }
+    void QuitterPassage(TunitBalise* unit) override { Left.push_back(unit); }
+    TWarp* Warp = nullptr;
+    std::vector<TunitBalise*> Left;
+};
+XAL_IMPLEMENT_CLASS(TCarrierTestMachine)
 
 class UnitBaliseWarriorTest : public UnitsFixture {
 protected:
@@ -458,4 +473,34 @@ TEST_F(UnitBaliseWarriorTest, APathsLiftCellMakesTheWarriorAndTheLiftAskForEachO
     lift->Kill();
     top->Kill();
     Collect();
+}
+
+// The passage actions find a carrier's machine through the warrior that carries it: the unit goes
+// into the carrier's warp, comes out of it, and is let go. (A warrior hid its machine from them,
+// and no passenger ever entered a chariot nor left a barracks.)
+TEST_F(UnitBaliseWarriorTest, PassageActionsReachTheCarrierWarriorsMachine) {
+    TUnitBaliseWarrior* carrier = Marine(Rouge);
+    TUnitBaliseWarrior* passenger = Marine(Rouge, nullptr, {1200, 1020, 0});
+    auto* machine = XalNew<TCarrierTestMachine>();
+    machine->Warp = TWarp::Create(carrier);
+    carrier->SetAnimStateMachine(machine);
+    EXPECT_EQ(dynamic_cast<IIWithAnimStateMachine*>(carrier)->GetAnimStateMachine(), machine);
+    TEffetContextParamKardun* context = TEffetContextParamKardun::Create(carrier);
+
+    auto* in = XalNew<TEffetActionAddToWarp>();
+    auto* out = XalNew<TEffetActionRetrieveFromWarp>();
+    auto* leave = XalNew<TEffetActionQuitterPassage>();
+    in->Execute(passenger, context);
+    EXPECT_TRUE(machine->Warp->Contains(passenger));
+    out->Execute(passenger, context);
+    EXPECT_FALSE(machine->Warp->Contains(passenger));
+    leave->Execute(passenger, context);
+    EXPECT_EQ(machine->Left, std::vector<TunitBalise*>{passenger});
+
+    for (TSuperXalObject* o : {static_cast<TSuperXalObject*>(in), static_cast<TSuperXalObject*>(out),
+                               static_cast<TSuperXalObject*>(leave), static_cast<TSuperXalObject*>(context)})
+        XalFree(o);
+    XalFreeAndNil(machine->Warp);
+    carrier->SetAnimStateMachine(nullptr);
+    XalFree(machine);
 }
