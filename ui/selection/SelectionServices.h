@@ -32,8 +32,6 @@ public:
     // False after a mouse pick that missed.
     bool PickedPoint(TD3DVector& out) override;
     TCamp* LocalPlayerCamp() override;
-    // The mobile of a live interface control (a target of the effects' control selector).
-    TMobile* ControlMobile(TSuperXalObject* control) override;
 };
 
 // The effects' hooks: a group filled, the current selection replaced.
