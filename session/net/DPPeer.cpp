@@ -4,6 +4,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
+#include "session/SessionContext.h"
 #include "session/net/DPControlMessages.h"
 
 XAL_IMPLEMENT_CLASS(TDPCommon)
@@ -193,7 +194,10 @@ bool TDPPeer::AddSession(const TNetMessage& response) {
 }
 
 void TDPPeer::Refuse(const TNetMessage& message, const std::string& reason) {
-    Log("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
+    // Told at most once a second for the player and reason; each one kept here.
+    RefusePeer(message.PlayerId, reason);
+    if (FRefusals.size() >= kMaxRefusalsKept) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
 }
 
 uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TNetMessage& message) {

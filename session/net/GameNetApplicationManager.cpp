@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "effects/EffectsContext.h"
 #include "foundation/object/XalException.h"
 #include "session/SessionContext.h"
+#include "session/net/DPControlMessages.h"
 #include "session/net/GameNetApplication.h"
+#include "session/net/GameNetApplicationWithEncoding.h"
 
 XAL_IMPLEMENT_CLASS(TSessionInfo)
 XAL_MARK_INTERNAL(TSessionInfo)
@@ -45,7 +48,13 @@ void TGameNetApplicationManager::ReleaseResources() {
 
 void TGameNetApplicationManager::Execute() {
     ProcessMessages();
+    FlushNetworkRefusals();
     ScheduleIn(kTurnsBetweenDrains);
+}
+
+void FlushNetworkRefusals() {
+    SessionContext().Refusals.Flush();
+    EffectsContext().ReceivedRefusals.Flush();
 }
 
 IIDPCommon* TGameNetApplicationManager::ActiveFace() {
@@ -178,10 +187,25 @@ uint32_t TGameNetApplicationManager::DispatchPeerMessage(TNetMessageType type, c
     if (changes & kDPChangePlayers) RebuildPeerPlayerNames();
     // A copy: a handler may register or leave.
     const std::vector<TGameNetApplication*> apps = FApplications;
+    bool taken = type != TNetMessageType::Receive || message.Data.empty();
+    int32_t id = 0;
+    if (!taken && message.Data.size() >= 4)
+        id = int32_t(uint32_t(message.Data[0]) | uint32_t(message.Data[1]) << 8 | uint32_t(message.Data[2]) << 16 |
+                     uint32_t(message.Data[3]) << 24);
+    // The transport's own messages and the chat's text, which nobody shows.
+    if (!taken) taken = (id >= kDPPlayerJoined && id <= kDPNameChanged) || id == kNetMessageChat;
     for (TGameNetApplication* a : apps) {
         if (std::find(FApplications.begin(), FApplications.end(), a) == FApplications.end()) continue;
         const uint32_t r = a->HandlePeerMessage(type, changes, message);
         if (result == 0 && r != 0) result = r;
+        taken = taken || r != 0 || (id != 0 && a->GetMessageId() == id);
+    }
+    if (!taken) RefusePeer(message.PlayerId, "a message of unknown id", std::to_string(id));
+    if (type == TNetMessageType::DestroyPlayer) {
+        // What it had refused and not told yet is told now, and forgotten.
+        const std::string peer = "player " + std::to_string(message.PlayerId);
+        SessionContext().Refusals.ForgetPeer(peer);
+        EffectsContext().ReceivedRefusals.ForgetPeer(peer);
     }
     return result;
 }

@@ -164,6 +164,9 @@ TSubmitPositionNode* RestingCopyOf(const TSubmitPositionNode* node) {
 
 void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, double now) {
     std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
+    // What goes without guarantee is placed after every guaranteed message handed out so far.
+    if (!guaranteed)
+        for (TMessageEnveloppe* e : envelopes) e->MessageIndex = FCounter;
     for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
     if (guaranteed) RememberCreatedUnits(envelopes, now);
     else RememberSentPositions(envelopes, now);
@@ -285,6 +288,7 @@ void TGameNetMessageTask::RunTurn(double now) {
     ReleaseFinished();
     if (FFacet) FFacet->ProcessIncoming();
     if (FTransport) FTransport->UpdateRates(now);
+    FlushNetworkRefusals();
 }
 
 void TGameNetMessageTask::Execute() {

@@ -205,6 +205,38 @@ TEST(MessageFacet, TheStampedSenderDecidesNotTheEnvelope) {
     EXPECT_EQ(host.Task->Runs.size(), 2u);
 }
 
+// A joiner's valid batches, each carrying an effect that acts on the whole match: the host builds
+// none of them and tells each once, naming the joiner and the class; the joiner's next batch runs.
+TEST(MessageFacet, AJoinersWholeMatchEffectsAreRefusedEachWithItsLine) {
+    platform::TScopedDialogs quiet;
+    TNetCodecScope scope;
+    TNetGame game(2);
+    ASSERT_TRUE(game.Join());
+    TNetGameMachine& host = game[0];
+    TNetGameMachine& joiner = game[1];
+    const std::string peer = "player " + std::to_string(joiner.Net.LocalId());
+    const auto kind = [](const std::string& cls) { return "a batch refused: class [" + cls + "] is not allowed here"; };
+    std::vector<std::string> classes;
+    std::vector<uint64_t> before;
+    double now = 1;
+    for (TEffetDescriptor* e : NewWholeMatchEffects()) {
+        classes.push_back(e->ClassName());
+        before.push_back(SessionContext().Refusals.GetCount(peer, kind(classes.back())));
+        joiner.Task->GetFacet()->SendEffet(e, nullptr);
+        joiner.Task->RunTurn(now += 0.3);
+    }
+    joiner.Task->GetFacet()->SendEffet(NewTestEffet("after"), nullptr);
+    joiner.Task->RunTurn(now += 0.3);
+    ASSERT_TRUE(game.Pump([&] {
+        host.Task->RunTurn(now);
+        return !host.Task->Runs.empty();
+    }));
+    EXPECT_EQ(host.Task->Runs, std::vector<std::string>{"after"});
+    for (size_t i = 0; i < classes.size(); ++i)
+        EXPECT_EQ(SessionContext().Refusals.GetCount(peer, kind(classes[i])), before[i] + 1) << classes[i];
+    EXPECT_EQ(size_t(host.Transport->GetDroppedBatches()), classes.size());
+}
+
 TEST(MessageFacet, EnvelopesWaitForTheHostAndAWorldWithinABound) {
     TNetCodecScope scope;
     TNetGame game(1);
@@ -386,7 +418,7 @@ TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {
     game[0].Transport->SendEncoded(kNetMessageInGameBatch, 1, kNetAppAllPlayers, true, junk);
     ASSERT_TRUE(game.Pump([&] { return game[1].Transport->GetDroppedBatches() == 2; }));
     EXPECT_EQ(game[1].Transport->NbOctetsReceived, before + 6);
-    EXPECT_NE(game[1].Transport->GetRefusals()[0].find("no codec has the number 9"), std::string::npos);
+    EXPECT_NE(game[1].Transport->GetRefusals()[0].find("a batch in no codec of this machine (codec 9)"), std::string::npos);
 
     // Without a codec nothing is sent, and the reason says why.
     game[0].Transport->Codec = nullptr;
