@@ -87,6 +87,10 @@ struct TSessionContext {
     std::function<bool(uint32_t owner)> OwnerMessagesMayRun;
     // What peers sent and was refused, a line per player and kind a second at most (RefusePeer).
     platform::TRefusalLog Refusals;
+    // A player left or was lost (`line` says which), or the session ended for this joiner
+    // (`sessionEnded`: the host closed it, or `failed`: was lost or dropped this machine). The
+    // game shows it and, for the end, leaves the match. Nil: only the log says it.
+    std::function<void(const std::string& line, bool sessionEnded, bool failed)> PeerGone;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).

@@ -117,6 +117,9 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},
+    // A peer that acknowledges nothing for S seconds is lost (0: the transport's own bounds,
+    // 5 to 30 s).
+    {"-NetTimeout", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/forms/ShellWindowHooks.h"
+#include "app/modules/QuitGame.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"
 #include "effects/types/TypeWarrior.h"
@@ -13,7 +14,10 @@
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
+#include "effects/rules/GameModeRules.h"
+#include "game/match/GameModeServices.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
+#include "game/startup/LibraryImports.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
@@ -346,6 +350,55 @@ TSessionSubmitPositionFacet& SubmitPositionFacet() {
     return facet;
 }
 
+// A joiner whose session ended leaves its match once what the host sent last has run (a joiner
+// may run behind its host) and the match had a moment to end by its own script (the blow that
+// ended the host's ends it here): two seconds of game turns. A session the host closed is over,
+// a lost or refused one failed: back to the menus, or, with nobody at the program, the end of the
+// run (status 1 after a failure).
+class TLeaveEndedSessionTask : public TTask {
+    XAL_CLASS(TLeaveEndedSessionTask, TTask)
+public:
+    static constexpr int32_t kGraceTurns = 40;
+    static constexpr int32_t kCheckTurns = 5;
+    // The host's messages have a minute of game turns at most to run.
+    static constexpr int32_t kMaxWaitTurns = 1200;
+    TLeaveEndedSessionTask() = default;
+    TLeaveEndedSessionTask(IITaskLayer* layer, std::string why, bool failed)
+        : TTask(layer, nullptr), FWhy(std::move(why)), FFailed(failed) {}
+    void Execute() override {
+        TGameNetMessageTask* messages = SessionContext().MessageTask;
+        const bool waiting = messages && messages->GetFacet() && !messages->GetFacet()->GetIncoming().empty();
+        if (!FGraceStarted && waiting && FWaited < kMaxWaitTurns) {
+            FWaited += kCheckTurns;
+            ScheduleIn(kCheckTurns);
+            return;
+        }
+        if (!FGraceStarted) {
+            FGraceStarted = true;
+            ScheduleIn(kGraceTurns);
+            return;
+        }
+        const std::string why = FWhy;
+        const bool failed = FFailed;
+        Kill();
+        if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why + ", this machine plays no more", 1, failed));
+        if (SessionContext().BackToMenus) SessionContext().BackToMenus(why);
+    }
+
+private:
+    std::string FWhy;
+    bool FFailed = false;
+    bool FGraceStarted = false;
+    int32_t FWaited = 0;
+};
+
+void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
+    // Said where the match's messages to every player are.
+    GameModeServices().SendEffetQDLToAll(MessageToAllQDLText(line));
+    if (!sessionEnded || !TaskControler() || !CalqueReseau()) return;
+    XalNew<TLeaveEndedSessionTask>(CalqueReseau(), line, failed)->ScheduleNext();
+}
+
 bool CreateCampUnit(TPlayerInfo* local) {
     TQDLDatabase* db = TQDLDatabase::Global();
     auto* type = db ? dynamic_cast<TTypeWarrior*>(db->FindObject("TypeWarrior/TypeWarriorUnitBaliseCamp")) : nullptr;
@@ -355,6 +408,9 @@ bool CreateCampUnit(TPlayerInfo* local) {
 }
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TLeaveEndedSessionTask)
+XAL_MARK_INTERNAL(TLeaveEndedSessionTask)
 
 bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOptions& options, std::string& problem) {
     TNetworkPlayOptions o;
@@ -473,6 +529,7 @@ void InstallNetworkPlayImports() {
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
     };
     s.FillParamHooks = [](TParamJeuReseau* params) { params->LocalPlayerId = &SessionLocalPlayerId; };
+    s.PeerGone = &OnPeerGone;
     // The game state carries the host's map objects (decors and markers) as they stand when a
     // joiner asks; its units come as copies through the messages.
     s.FillContentHooks = [](TSessionContentManager* content) {
@@ -505,6 +562,7 @@ void InstallNetworkPlayImports() {
 void UninstallNetworkPlayImports() {
     TSessionContext& s = SessionContext();
     s.BackToMenus = nullptr;
+    s.PeerGone = nullptr;
     s.FillParamHooks = nullptr;
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;

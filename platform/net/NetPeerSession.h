@@ -97,7 +97,11 @@ const char* NetMessageTypeName(TNetMessageType t);
 struct TNetMessage {
     TNetMessageType Type = TNetMessageType::AsyncOperationComplete;
     uint32_t Handle = 0;    // operation (async complete), receive buffer (receive)
-    uint32_t Result = kNetOk;  // async complete, connect complete
+    // Async complete, connect complete; why a player went (destroy player: kNetOk when it closed
+    // its session, kNetErrTimedOut when it stopped answering) or the session ended (terminate
+    // session: kNetErrHostTerminated when the host closed it, kNetErrTimedOut when it stopped
+    // answering, else the reason the host gave for dropping this machine).
+    uint32_t Result = kNetOk;
     uint32_t PlayerId = 0;  // created or destroyed player; sender of a receive
     uint32_t PlayerFlags = 0;  // of a created player
     std::vector<uint8_t> Data;  // received payload
@@ -136,7 +140,12 @@ public:
     uint32_t SetPeerInfo(const std::string& name);
     uint32_t GetPeerInfo(uint32_t playerId, std::string& name, uint32_t& flags);
     // Leaves or ends the session and stops the worker; the callback is not called afterwards.
+    // Before it goes, what was sent guaranteed is acknowledged by every peer (kCloseDrainMs at
+    // most), and the peers hear that the session closed rather than that it stopped answering.
     uint32_t Close();
+    // A peer that has acknowledged nothing for `ms` is lost (0: ENet's own bounds, 5 to 30 s).
+    // Applies to the connections made afterwards.
+    void SetPeerTimeout(uint32_t ms);
 
     bool IsOpen() const { return FHost != nullptr; }
     uint16_t GetPort() const;
@@ -157,6 +166,7 @@ public:
     static constexpr size_t kEnumQueryBytes = 1400;
     static constexpr uint32_t kEnumAnswersPerSecond = 8;
     static constexpr size_t kMaxLogLines = 256;
+    static constexpr uint32_t kCloseDrainMs = 5000;
 
     // The raw-datagram hook of the socket (internal).
     bool Intercept(const uint8_t* data, size_t size, uint32_t fromHost, uint16_t fromPort);
@@ -194,7 +204,8 @@ private:
     void WorkerLoop();
     void ServiceLocked();
     void HandleConnectLocked(void* peer);
-    void HandleDisconnectLocked(void* peer);
+    // `closed`: the peer closed its session (else it timed out or was let go).
+    void HandleDisconnectLocked(void* peer, bool closed);
     void HandleFrameLocked(void* peer, const uint8_t* data, size_t size, bool reliable);
     void HostHandleHelloLocked(TRemote& remote, const uint8_t* data, size_t size);
     void HostHandleDataLocked(TRemote& remote, const uint8_t* data, size_t size, bool reliable);
@@ -214,14 +225,18 @@ private:
     void RejectLocked(TRemote& remote, uint32_t result);
     void LeaveHostLocked(uint32_t result, bool disconnect = true);
     void ExpireRemotesLocked(uint64_t now);
-    // Tells the other joiners and the owner that a welcomed player went.
-    void AnnounceLeftLocked(uint32_t id);
+    // Closing: every peer acknowledged the end (host: no player left; joiner: the host gone).
+    bool ClosingDrainedLocked() const;
+    // Tells the other joiners and the owner that a welcomed player went (`why`: kNetOk when it
+    // closed its session, kNetErrTimedOut when it stopped answering).
+    void AnnounceLeftLocked(uint32_t id, uint32_t why);
     // Whether a query from that address gets an answer now: padded, and within its rate.
     bool EnumAnswerAllowedLocked(uint32_t fromHost, uint64_t now, bool padded);
 
     TCallback FCallback;
     mutable std::mutex FLock;
     std::condition_variable FWake;
+    std::condition_variable FDrained;  // Close waits on it for the peers' acknowledgements
     std::thread FWorker;
     std::atomic<bool> FStopping{false};
     // Serialises callbacks with Close: Close waits for the one running.
@@ -229,6 +244,8 @@ private:
 
     void* FHost = nullptr;  // ENetHost
     bool FIsHost = false;
+    bool FClosing = false;
+    uint32_t FPeerTimeoutMs = 0;
     bool FJoined = false;
     void* FHostPeer = nullptr;  // joiner: its connection to the host
     uint64_t FConnectDeadlineMs = 0;

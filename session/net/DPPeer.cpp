@@ -76,12 +76,14 @@ void TDPCommon::ReleaseResources() {
 void TDPPeer::AfterConstruction() {
     inherited::AfterConstruction();
     FSessions = XalNew<TSessions>();
+    FDeparted = XalNew<TPlayers>();
 }
 
 void TDPPeer::ReleaseResources() {
     // The worker stops before the lists it could be reported about go.
     FNet.reset();
     XalFreeAndNil(FSessions);
+    XalFreeAndNil(FDeparted);
     inherited::ReleaseResources();
 }
 
@@ -90,11 +92,23 @@ bool TDPPeer::SetMessageHandler(TDPMessageHandler handler) {
     return true;
 }
 
+void TDPPeer::Depart(uint32_t playerId) {
+    TPlayer* p = FPlayers->Detach(playerId);
+    if (!p) return;
+    if (FDeparted->GetCount() >= kMaxDeparted) {
+        XalFree(FDeparted->Player(0));
+        FDeparted->Delete(0);
+    }
+    FDeparted->Add(p);
+}
+
 uint32_t TDPPeer::CreateNetSession() {
     if (FNet && FNet->IsOpen()) return kNetOk;
+    FDeparted->ClearAndFree();
     FNet = std::make_unique<TNetPeerSession>([this](const TNetMessage& m) {
         return FHandler ? FHandler(m) : kNetOk;
     });
+    FNet->SetPeerTimeout(FPeerTimeoutMs);
     return kNetOk;
 }
 
@@ -236,7 +250,7 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
     case TNetMessageType::DestroyPlayer:
         // The local record stays: it is this machine.
         if (message.PlayerId != 0 && FPlayers->GetCount() && FPlayers->Player(0)->PlayerId != message.PlayerId)
-            FPlayers->Remove(message.PlayerId);
+            Depart(message.PlayerId);
         changes |= kDPChangePlayers;
         break;
     case TNetMessageType::EnumHostsResponse:
@@ -247,7 +261,7 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
         break;
     case TNetMessageType::TerminateSession:
         changes |= kDPChangePlayers | kDPChangeTerminated;
-        FPlayers->KeepOnlyFirst();
+        while (FPlayers->GetCount() > 1) Depart(FPlayers->Player(FPlayers->GetCount() - 1)->PlayerId);
         FConnected = false;
         break;
     }
@@ -277,7 +291,7 @@ void TDPPeer::HandleReceive(uint8_t& changes, const TNetMessage& message) {
         break;
     case kDPPlayerLeft:
         if (!fromHost) return Refuse(message, "only the host announces players");
-        if (c.PlayerId != local->PlayerId) FPlayers->Remove(c.PlayerId);
+        if (c.PlayerId != local->PlayerId) Depart(c.PlayerId);
         break;
     case kDPPlayerInfo:
         if (c.PlayerId != message.PlayerId) return Refuse(message, "a player names only itself");

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "effects/EffectsContext.h"
+#include "platform/net/RefusalLog.h"
 #include "foundation/object/XalException.h"
 #include "session/SessionContext.h"
 #include "session/net/DPControlMessages.h"
 #include "session/net/GameNetApplication.h"
 #include "session/net/GameNetApplicationWithEncoding.h"
+#include "session/net/GameNetMessageTask.h"
 
 XAL_IMPLEMENT_CLASS(TSessionInfo)
 XAL_MARK_INTERNAL(TSessionInfo)
@@ -28,7 +30,9 @@ void TGameNetApplicationManager::AfterConstruction() {
 }
 
 void TGameNetApplicationManager::OnKill() {
-    // The worker stops before the queue it fills goes.
+    // What the match said last goes before the session closes; the worker stops before the queue
+    // it fills goes.
+    if (TGameNetMessageTask* t = SessionContext().MessageTask; t && IsStarted()) t->SendPending();
     if (FPeer) FPeer->Stop();
     inherited::OnKill();
 }
@@ -179,10 +183,38 @@ void TGameNetApplicationManager::ProcessMessages() {
     }
 }
 
+std::string DepartureLine(TNetMessageType type, const TNetMessage& message, const std::string& name) {
+    if (type == TNetMessageType::DestroyPlayer)
+        return "Network play : player " + std::to_string(message.PlayerId) + " (" + name + ") " +
+               (message.Result == kNetOk ? std::string("left the session") : std::string("is lost: it stopped answering"));
+    switch (message.Result) {
+    case kNetErrHostTerminated: return "Network play : the host closed the session";
+    case kNetErrTimedOut: return "Network play : the host is lost: it stopped answering";
+    default: return std::string("Network play : the host dropped this machine (") + NetResultName(message.Result) + ")";
+    }
+}
+
 uint32_t TGameNetApplicationManager::DispatchPeerMessage(TNetMessageType type, const TNetMessage& message) {
     if (!FPeer) return 0;
+    // A player that goes, or the session's end, is told and handed to the game (the host plays on
+    // without the player, a joiner without its host goes back to the menus); not this machine's
+    // own leaving, nor a player it never knew.
+    std::string departure;
+    if (type == TNetMessageType::DestroyPlayer) {
+        TPlayer* p = FPeer->FindPlayer(message.PlayerId);
+        TPlayer* local = FPeer->GetLocalPlayer();
+        if (p && p != local && FPeer->IsStarted()) departure = DepartureLine(type, message, p->Name);
+    } else if (type == TNetMessageType::TerminateSession && FPeer->IsStarted() && FPeer->IsConnected()) {
+        departure = DepartureLine(type, message, std::string());
+    }
     uint8_t changes = 0;
     uint32_t result = FPeer->HandleMessage(type, changes, message);
+    if (!departure.empty()) {
+        platform::NetworkLogLine(departure);
+        if (const auto& gone = SessionContext().PeerGone)
+            gone(departure, type == TNetMessageType::TerminateSession,
+                 message.Result != kNetOk && message.Result != kNetErrHostTerminated);
+    }
     if (changes & kDPChangeSessions) RebuildPeerSessions();
     if (changes & kDPChangePlayers) RebuildPeerPlayerNames();
     // A copy: a handler may register or leave.

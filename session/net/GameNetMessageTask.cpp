@@ -36,6 +36,9 @@ void TGameNetMessageTask::AfterConstruction() {
 }
 
 void TGameNetMessageTask::OnKill() {
+    // The program ends: what the match said last still goes (the session waits for its peers).
+    if (TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr; m && m->IsStarted())
+        SendPending();
     if (SessionContext().MessageTask == this) SessionContext().MessageTask = nullptr;
     inherited::OnKill();
 }
@@ -79,7 +82,9 @@ TPlayer* TGameNetMessageTask::GetLocalPlayer() const {
 TPlayer* TGameNetMessageTask::FindPlayer(int64_t id) const {
     TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr;
     if (!m || id <= 0 || id > int64_t(UINT32_MAX)) return nullptr;
-    return m->FindPlayer(uint32_t(id));
+    // What a player sent before going still runs.
+    if (TPlayer* p = m->FindPlayer(uint32_t(id))) return p;
+    return m->GetPeer() ? m->GetPeer()->FindDepartedPlayer(uint32_t(id)) : nullptr;
 }
 
 bool TGameNetMessageTask::SynchronizedWithHost() const {
@@ -167,7 +172,9 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, doubl
     // What goes without guarantee is placed after every guaranteed message handed out so far.
     if (!guaranteed)
         for (TMessageEnveloppe* e : envelopes) e->MessageIndex = FCounter;
-    for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
+    // Once the world is gone (the last batch, as the session closes) the units are not asked.
+    if (WorldContext().WorldFloor)
+        for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
     if (guaranteed) RememberCreatedUnits(envelopes, now);
     else RememberSentPositions(envelopes, now);
     auto* batch = XalNew<TNewList>();
@@ -289,6 +296,18 @@ void TGameNetMessageTask::RunTurn(double now) {
     if (FFacet) FFacet->ProcessIncoming();
     if (FTransport) FTransport->UpdateRates(now);
     FlushNetworkRefusals();
+}
+
+void TGameNetMessageTask::SendPending() {
+    const double now = CFFlags() ? CFFlags()->FGameTime : 0.0;
+    if (FFacet && FFacet->HasOutgoing()) {
+        SendBatch(FFacet, true, now);
+        FLastGuaranteed = now;
+    }
+    if (FNonGuaranteedFacet && FNonGuaranteedFacet->HasOutgoing()) {
+        SendBatch(FNonGuaranteedFacet, false, now);
+        FLastNonGuaranteed = now;
+    }
 }
 
 void TGameNetMessageTask::Execute() {

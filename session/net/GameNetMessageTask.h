@@ -53,8 +53,12 @@ public:
 
     // Sends the facets' batches when due, executes what arrived, updates the rates.
     void RunTurn(double gameSeconds);
+    // Sends what waits in the facets now, due or not: the session is about to close, and the
+    // last moments of the match (the blow that ends it) must reach every peer.
+    void SendPending();
     // The local player's record (nil before the session gives one).
     TPlayer* GetLocalPlayer() const;
+    // A player of the session, or one who went (what it sent before still runs).
     TPlayer* FindPlayer(int64_t id) const;
 
     // Whether the local player is synchronised with the host (nil: "System/PlayerInfo" says).
