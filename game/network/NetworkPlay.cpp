@@ -396,6 +396,12 @@ void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
     // Said where the match's messages to every player are.
     GameModeServices().SendEffetQDLToAll(MessageToAllQDLText(line));
     if (!sessionEnded || !TaskControler() || !CalqueReseau()) return;
+    // A run told how long its match is (-MatchTurns) plays it to its end after its host closed.
+    if (TXalLigneCommande* o = XalLigneCommande(); !failed && o && o->GetInt("-MatchTurns") > 0) {
+        SendDebugMessage("Network play : the match plays on to its " + std::to_string(o->GetInt("-MatchTurns")) +
+                         " turns (-MatchTurns)");
+        return;
+    }
     XalNew<TLeaveEndedSessionTask>(CalqueReseau(), line, failed)->ScheduleNext();
 }
 

@@ -191,18 +191,33 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, doubl
     XalFree(batch);
 }
 
-void TGameNetMessageTask::RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed) {
+void TGameNetMessageTask::RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed, uint64_t stamp) {
     const std::string unit = last->UnitId->GetKeyText();
     auto it = std::find_if(FSentPositions.begin(), FSentPositions.end(),
                            [&unit](const TSentPosition& p) { return p.Unit == unit; });
     if (it == FSentPositions.end()) {
-        FSentPositions.push_back({unit, last, now, guaranteed});
+        FSentPositions.push_back({unit, last, now, guaranteed, stamp});
     } else {
         XalFree(it->Node);
         it->Node = last;
         it->Sent = now;
         it->Resent = guaranteed;
+        it->Stamp = stamp;
     }
+}
+
+bool TGameNetMessageTask::LastSentPosition(const TUnitID* id, uint64_t& stamp, TD3DVector& position,
+                                           TD3DVector& heading) const {
+    if (!id) return false;
+    const std::string unit = id->GetKeyText();
+    for (const TSentPosition& p : FSentPositions)
+        if (p.Unit == unit) {
+            stamp = p.Stamp;
+            p.Node->XalPosition->GetPosition3D(position);
+            p.Node->XalPosition->GetOrientation(heading);
+            return true;
+        }
+    return false;
 }
 
 void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
@@ -210,7 +225,8 @@ void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnvelo
         auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
         for (int i = 0; list && i < list->NodeCount(); ++i) {
             const TSubmitPositionNode* node = list->NodeAt(i);
-            if (IsAcceptableSubmitPositionNode(node)) RememberPosition(RestingCopyOf(node), now, false);
+            if (IsAcceptableSubmitPositionNode(node))
+                RememberPosition(RestingCopyOf(node), now, false, uint64_t(e->MessageIndex) * 2 + 1);
         }
     }
 }
@@ -224,7 +240,7 @@ void TGameNetMessageTask::RememberCreatedUnits(const std::vector<TMessageEnvelop
         place->GetPosition3D(position);
         place->GetOrientation(heading);
         RememberPosition(TSubmitPositionNode::Create(create->UnitID, position, heading, 0, place->GetPlancher()), now,
-                         true);
+                         true, uint64_t(e->MessageIndex) * 2);
     }
 }
 
@@ -252,6 +268,7 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         list->AddNode(node);
     };
     size_t kept = 0;
+    std::vector<size_t> sent;  // the entries that go now, by their place once kept
     for (TSentPosition& p : FSentPositions) {
         // A newer position waits to go: the unit still moves, and that one is kept in turn.
         const bool moving = FNonGuaranteedFacet && FNonGuaranteedFacet->FindForUnit(p.Node->UnitId);
@@ -263,6 +280,7 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
             if (now - p.Sent >= kBatchPeriod) {
                 send(RestingCopyOf(p.Node));
                 p.Resent = true;
+                sent.push_back(kept);
             }
         } else if (batchDue) {
             if (TSubmitPositionNode* turned = RestingPositionChangedSince(p.Node)) {
@@ -270,6 +288,7 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
                 XalFree(p.Node);
                 p.Node = turned;
                 p.Sent = now;
+                sent.push_back(kept);
             } else if (!GetUnitIdDatabase() || !GetUnitIdDatabase()->FindUnit(p.Node->UnitId)) {
                 XalFree(p.Node);  // the unit is gone
                 continue;
@@ -278,7 +297,10 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         FSentPositions[kept++] = p;
     }
     FSentPositions.resize(kept);
-    if (list) FFacet->SendEffet(list, nullptr);
+    if (!list) return;
+    FFacet->SendEffet(list, nullptr);
+    // The envelope just numbered carries them.
+    for (size_t i : sent) FSentPositions[i].Stamp = uint64_t(FCounter) * 2;
 }
 
 void TGameNetMessageTask::RunTurn(double now) {

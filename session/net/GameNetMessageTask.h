@@ -21,6 +21,8 @@ class TMessageEnveloppe;
 class TMessageFacet;
 class TPlayer;
 class TSubmitPositionNode;
+class TUnitID;
+struct TD3DVector;
 
 // Where a unit at rest stands and faces now, as a node without a track of its own, when that
 // differs from `last` (by more than a twentieth of a unit, or a thousandth of a heading's
@@ -70,6 +72,10 @@ public:
     bool SynchronizedWithHost() const;
     // Descriptors still carried by a live marker.
     size_t GetRunningCount() const { return FRunning.size(); }
+    // The place and heading last sent for this machine's unit `id`, and where they stood among its
+    // messages (the stamp its copies order positions by: twice the index of a guaranteed message,
+    // twice the last guaranteed index plus one without guarantee); false when none is known.
+    bool LastSentPosition(const TUnitID* id, uint64_t& stamp, TD3DVector& position, TD3DVector& heading) const;
 
 private:
     void SendBatch(TMessageFacet* facet, bool guaranteed, double now);
@@ -81,7 +87,7 @@ private:
     // guaranteed batch is due, each resting unit whose heading or place has changed since it was
     // last sent goes again with the one it has now, so its copies face where it faces. A unit
     // that never moved is known from its creation, sent guaranteed with its place.
-    void RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed);
+    void RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed, uint64_t stamp);
     void RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now);
     void RememberCreatedUnits(const std::vector<TMessageEnveloppe*>& envelopes, double now);
     void ResendRestingPositions(double now, bool batchDue);
@@ -105,6 +111,7 @@ private:
         TSubmitPositionNode* Node;   // owned; no time gap: where the unit stands
         double Sent;                 // game time of the batch that carried it
         bool Resent = false;         // it went guaranteed (again, or with the unit's creation)
+        uint64_t Stamp = 0;          // where it stood among this machine's messages
     };
     std::vector<TSentPosition> FSentPositions;
 };
