@@ -142,6 +142,7 @@ const char* NetResultName(uint32_t result) {
     case kNetErrInvalidHandle: return "NET_E_INVALIDHANDLE";
     case kNetErrHostTerminated: return "NET_E_HOSTTERMINATED";
     case kNetErrTooManyMessages: return "NET_E_TOOMANYMESSAGES";
+    case kNetErrAddressFull: return "NET_E_ADDRESSFULL";
     default: return "NET_E_UNKNOWN";
     }
 }
@@ -343,6 +344,15 @@ uint32_t TNetPeerSession::ReturnBuffer(uint32_t handle) {
     return FOutstanding.erase(handle) ? kNetOk : kNetErrInvalidHandle;
 }
 
+void TNetPeerSession::SetPlayersPerAddress(uint32_t players) {
+    std::lock_guard<std::mutex> l(FLock);
+    FPlayersPerAddress = players;
+}
+
+uint32_t TNetPeerSession::PlayersPerAddressLocked() const {
+    return FPlayersPerAddress ? FPlayersPerAddress : kDefaultPlayersPerAddress;
+}
+
 void TNetPeerSession::SetPeerTimeout(uint32_t ms) {
     std::lock_guard<std::mutex> l(FLock);
     FPeerTimeoutMs = ms;
@@ -413,6 +423,7 @@ uint32_t TNetPeerSession::Close() {
     FPending.clear();
     FEnumerations.clear();
     FEnumAnswers.clear();
+    FSilent.clear();
     FOutstanding.clear();
     FLocalId = FHostId = 0;
     return kNetOk;
@@ -520,7 +531,14 @@ void TNetPeerSession::ExpireRemotesLocked(uint64_t now) {
             ++it;
             continue;
         }
-        if (silent) RefuseLocked(&*it, "no hello within " + std::to_string(kHelloDeadlineMs) + " ms");
+        if (silent) {
+            RefuseLocked(&*it, "no hello within " + std::to_string(kHelloDeadlineMs) + " ms");
+            if (FSilent.size() < 1024 || FSilent.count(it->Address)) {
+                TSilent& s = FSilent[it->Address];
+                ++s.Count;
+                s.LastMs = now;
+            }
+        }
         LogRefusalCountsLocked(*it);
         const bool welcomed = it->Welcomed;
         const uint32_t id = it->Id;
@@ -665,15 +683,19 @@ void TNetPeerSession::HandleConnectLocked(void* peer) {
         r.Peer = peer;
         r.Address = static_cast<ENetPeer*>(peer)->address.host;
         r.SinceMs = NetNowMs();
-        size_t pending = 0;
-        for (const TRemote& o : FRemotes) pending += !o.Welcomed && !o.Refused && o.Address == r.Address ? 1 : 0;
-        if (pending >= kMaxPendingPerAddress) {
-            RefuseLocked(&r, "more than " + std::to_string(kMaxPendingPerAddress) +
-                                 " connections from one address waiting for their hello");
-            enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
-            return;
+        // An address whose connections kept silent is not served for a while; hellos on their
+        // way count for nothing here.
+        auto silent = FSilent.find(r.Address);
+        if (silent != FSilent.end() && r.SinceMs - silent->second.LastMs >= kSilentMemoryMs) {
+            FSilent.erase(silent);
+            silent = FSilent.end();
         }
         FRemotes.push_back(std::move(r));
+        if (silent != FSilent.end() && silent->second.Count >= kMaxSilentPerAddress) {
+            RefuseLocked(&FRemotes.back(), std::to_string(silent->second.Count) +
+                                               " connections from this address said no hello in time");
+            RejectLocked(FRemotes.back(), kNetErrAddressFull);
+        }
         return;
     }
     if (peer != FHostPeer || !FConnecting) {
@@ -763,9 +785,18 @@ void TNetPeerSession::HostHandleHelloLocked(TRemote& remote, const uint8_t* data
     else if (!FDesc.Password.empty() && pw != FDesc.Password)
         refuse = kNetErrInvalidPassword, why = "hello with a wrong password";
     else {
-        size_t players = 1;
-        for (const TRemote& r : FRemotes) players += r.Welcomed ? 1 : 0;
+        size_t players = 1, fromAddress = 0;
+        for (const TRemote& r : FRemotes) {
+            players += r.Welcomed ? 1 : 0;
+            fromAddress += r.Welcomed && r.Address == remote.Address ? 1 : 0;
+        }
         if (FDesc.MaxPlayers && players >= FDesc.MaxPlayers) refuse = kNetErrSessionFull, why = "hello to a full session";
+        else if (fromAddress >= PlayersPerAddressLocked()) refuse = kNetErrAddressFull;
+    }
+    if (refuse == kNetErrAddressFull) {
+        RefuseLocked(&remote, "more than " + std::to_string(PlayersPerAddressLocked()) + " players from one address");
+        RejectLocked(remote, refuse);
+        return;
     }
     if (refuse != kNetOk) {
         RefuseLocked(&remote, why);

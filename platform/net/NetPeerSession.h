@@ -16,10 +16,12 @@
 // address cannot turn a small datagram into a large one aimed at another machine; each address
 // gets a few answers a second.
 //
-// Outside input is bounded: a connection must say hello within kHelloDeadlineMs, an address
-// holds at most kMaxPendingPerAddress connections that have not, and a malformed or misplaced
-// frame is dropped. Every refusal is logged once per peer and kind; the count of each kind
-// follows when the peer goes (see LogLines).
+// Outside input is bounded: a connection must say hello within kHelloDeadlineMs; an address
+// whose connections kept silent kMaxSilentPerAddress times (within kSilentMemoryMs) is refused at
+// once for a while; one address has at most SetPlayersPerAddress players welcomed (people behind
+// one router), those past it are refused with that reason; and a malformed or misplaced frame is
+// dropped. Every refusal is logged once per peer and kind; the count of each kind follows when
+// the peer goes (see LogLines).
 
 #include <array>
 #include <atomic>
@@ -54,6 +56,8 @@ enum : uint32_t {
     kNetErrHostTerminated = 0x80158100,
     // Ours: the peer sent more than its share of messages before they could be handled.
     kNetErrTooManyMessages = 0x80158FF0,
+    // Ours: the address already has as many players as one address may have.
+    kNetErrAddressFull = 0x80158FF1,
 };
 inline bool NetSucceeded(uint32_t r) { return (r & 0x80000000u) == 0; }
 // The name of a result code ("NET_OK", "NET_E_TIMEDOUT", …; "NET_E_UNKNOWN" for others).
@@ -146,6 +150,9 @@ public:
     // A peer that has acknowledged nothing for `ms` is lost (0: ENet's own bounds, 5 to 30 s).
     // Applies to the connections made afterwards.
     void SetPeerTimeout(uint32_t ms);
+    // The players one address may have welcomed at once (0: kDefaultPlayersPerAddress); a host
+    // sets it to its map's players.
+    void SetPlayersPerAddress(uint32_t players);
 
     bool IsOpen() const { return FHost != nullptr; }
     uint16_t GetPort() const;
@@ -161,7 +168,9 @@ public:
     // Largest payload of one message.
     static constexpr size_t kMaxPayload = 64 * 1024;
     static constexpr uint32_t kHelloDeadlineMs = 3000;
-    static constexpr size_t kMaxPendingPerAddress = 4;
+    static constexpr size_t kMaxSilentPerAddress = 4;
+    static constexpr uint64_t kSilentMemoryMs = 30000;
+    static constexpr uint32_t kDefaultPlayersPerAddress = 8;
     // Every enumeration query is padded to this size; no answer is larger.
     static constexpr size_t kEnumQueryBytes = 1400;
     static constexpr uint32_t kEnumAnswersPerSecond = 8;
@@ -227,6 +236,7 @@ private:
     void ExpireRemotesLocked(uint64_t now);
     // Closing: every peer acknowledged the end (host: no player left; joiner: the host gone).
     bool ClosingDrainedLocked() const;
+    uint32_t PlayersPerAddressLocked() const;
     // Tells the other joiners and the owner that a welcomed player went (`why`: kNetOk when it
     // closed its session, kNetErrTimedOut when it stopped answering).
     void AnnounceLeftLocked(uint32_t id, uint32_t why);
@@ -264,6 +274,12 @@ private:
     std::vector<TNetMessage> FPending;
     std::vector<std::string> FLog;
     std::map<uint32_t, TEnumAnswerWindow> FEnumAnswers;  // per asking address, bounded
+    struct TSilent {
+        uint32_t Count = 0;
+        uint64_t LastMs = 0;
+    };
+    std::map<uint32_t, TSilent> FSilent;  // per address: connections that said no hello in time
+    uint32_t FPlayersPerAddress = 0;
     std::vector<TEnumeration> FEnumerations;
     uint32_t FNextHandle = 1;
     std::set<uint32_t> FOutstanding;

@@ -109,6 +109,7 @@ uint32_t TDPPeer::CreateNetSession() {
         return FHandler ? FHandler(m) : kNetOk;
     });
     FNet->SetPeerTimeout(FPeerTimeoutMs);
+    FNet->SetPlayersPerAddress(FPlayersPerAddress);
     return kNetOk;
 }
 

@@ -86,6 +86,9 @@ public:
     // A peer that acknowledges nothing for `ms` is lost (0: the transport's own bounds); for the
     // sessions started afterwards.
     void SetPeerTimeout(uint32_t ms) { FPeerTimeoutMs = ms; }
+    // The players one address may have in a session this machine hosts (0: the transport's
+    // default); the map's players.
+    void SetPlayersPerAddress(uint32_t players) { FPlayersPerAddress = players; }
     // The flags of the application description the last hosting used.
     uint32_t GetHostedFlags() const { return FHostedDesc.Flags; }
     const TNetApplicationDesc& GetHostedDescription() const { return FHostedDesc; }
@@ -111,6 +114,7 @@ private:
 
     TDPMessageHandler FHandler;
     uint32_t FPeerTimeoutMs = 0;
+    uint32_t FPlayersPerAddress = 0;
     std::unique_ptr<TNetPeerSession> FNet;
     std::string FHostName;
     uint16_t FHostPort = 0;
