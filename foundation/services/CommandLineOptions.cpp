@@ -112,8 +112,8 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-LoadSave", "", ""},
     {"-Digest", "", ""},
     // Network play from the command line: host a session ("-Host", or "-Host=PORT"), or join the
-    // one hosted at "-RemoteHost=HOST:PORT"; the host's match waits at its first turn for N
-    // joiners to catch up (60 s at most).
+    // one hosted at "-RemoteHost=HOST:PORT" ("-RemoteHost=HOST": the configuration's port); the
+    // host's match waits at its first turn for N joiners to catch up (60 s at most).
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},

@@ -523,6 +523,8 @@ void TXalCluster_InAndOutGame::Initialise() {
     if (!MapGivenOnCommandLine()) menusFirst = true;
     if (FRun.StraightToMatch() && !MapToPlay().empty()) menusFirst = false;
     CheckCommandLineMap(menusFirst);
+    // A network game set up at the start window plays its session's map at once.
+    if (std::string networkMap; NetworkGameChosen(networkMap) && SetMapToPlay(networkMap)) menusFirst = false;
     std::string loadSave;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-LoadSave", loadSave);
     if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;

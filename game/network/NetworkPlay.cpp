@@ -266,6 +266,9 @@ TLauncherHooks LauncherHooks(TLauncherContext& ctx, const TNetworkPlayOptions& a
     h.ReadTarga = ShellWindowHooks().ReadTarga;
     h.Beep = [] {};
     h.PortNumber = asked.Host && asked.HostPort > 0 ? asked.HostPort : ConfiguredPort();
+    // The joiner's session window looks for the command line's host from the start.
+    h.RemoteHost = asked.RemoteHost;
+    h.RemotePort = asked.RemotePort;
     return h;
 }
 
@@ -277,8 +280,8 @@ bool ChooseNetworkIdentity(const std::string& loginName, std::string& mapDevName
 
 // Where forms answer themselves (headless, or VARGANTS_FORM_ANSWERS with a display), those of
 // the command line's network game do so: the start window takes the network game, the host
-// creates its session and the joiner finds the host (waiting for it to come up, 30 s at most)
-// and joins it.
+// creates its session and the joiner finds the host (waiting for it to come up, a minute at
+// most) and joins it, or, finding none, creates nothing and gives up.
 void AnswerLauncherForms(const TNetworkPlayOptions& o) {
     if (!o.Asked()) return;
     auto* forms = dynamic_cast<platform::forms::THeadlessForms*>(&platform::forms::Forms());
@@ -291,6 +294,8 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
         return;
     }
     forms->SetPolicy("fmSelectYourTeam", {"Button2", "Button1"});
+    // A joiner that found no host does not host a session of its own.
+    forms->SetPolicy("fmSelectYourSession", {"BtnCancel"});
     platform::forms::TFormAnswer join;
     join.Form = "fmSelectYourSession";
     join.Click = "BtnJoinSession";
@@ -298,9 +303,9 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
         auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
         if (!f) return;
         f->RemoteHostEdit.Text = host;
-        f->RemoteHostPortEdit.Text = std::to_string(port);
+        f->RemoteHostPortEdit.Text = port > 0 ? std::to_string(port) : std::string();
         f->CheckBoxEnableRemoteHostConnection.Checked = true;
-        constexpr int kStepMs = 100, kSteps = 300, kAskEvery = 10;
+        constexpr int kStepMs = 100, kSteps = 600, kAskEvery = 10;
         for (int step = 0; step < kSteps && f->SessionListView.Items().empty(); ++step) {
             if (step % kAskEvery == 0) f->Refresh();
             std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
@@ -444,8 +449,14 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
                 o.RemoteHost.clear();
                 continue;
             }
-            if (colon == std::string::npos || colon == 0 || !ReadPort(value.substr(colon + 1), o.RemotePort)) {
-                problem = a + ": -RemoteHost takes HOST:PORT, the port from 1 to 65535";
+            // Without a port, the network configuration's (2302).
+            if (colon == std::string::npos) {
+                o.RemoteHost = value;
+                o.RemotePort = 0;
+                continue;
+            }
+            if (colon == 0 || !ReadPort(value.substr(colon + 1), o.RemotePort)) {
+                problem = a + ": -RemoteHost takes HOST or HOST:PORT, the port from 1 to 65535";
                 return false;
             }
             o.RemoteHost = value.substr(0, colon);
@@ -514,6 +525,16 @@ void AnswerHeldGameStates() {
     SendDebugMessage("Network play : " + std::to_string(content->GetGameStatesHeld()) +
                      " game state(s) asked while the map loaded, answered now");
     content->AnswerHeldGameStates();
+}
+
+bool NetworkGameChosen(std::string& map) {
+    const TXalCluster_Reseau* queued = TXalCluster_Reseau::Global();
+    TReseauActivationHelper* a = Activation();
+    TParamJeuReseau* params = a && a->IsActive() ? a->GetParams() : nullptr;
+    const TCarteInfo* carte = params ? params->GetCurrentCarte() : nullptr;
+    if (!queued || queued->Queue().Actions().empty() || !carte || carte->NomCarteDev.empty()) return false;
+    map = carte->NomCarteDev;
+    return true;
 }
 
 int32_t SessionOtherPlayers() {
