@@ -278,6 +278,11 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         }
         if (!p.Resent) {
             if (now - p.Sent >= kBatchPeriod) {
+                // Where it stands now: it may have turned since its last position went.
+                if (TSubmitPositionNode* here = RestingPositionChangedSince(p.Node)) {
+                    XalFree(p.Node);
+                    p.Node = here;
+                }
                 send(RestingCopyOf(p.Node));
                 p.Resent = true;
                 sent.push_back(kept);

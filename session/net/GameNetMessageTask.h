@@ -81,8 +81,8 @@ private:
     void SendBatch(TMessageFacet* facet, bool guaranteed, double now);
     // Positions go without guarantee: a lost batch would leave a copy short of where its unit
     // stopped until the unit moved again. So each unit's last position sent that way is kept,
-    // and once a batch period passes without a newer one (the unit stopped), it goes again on
-    // the guaranteed facet, after the batch that carried it.
+    // and once a batch period passes without a newer one (the unit stopped), where the unit then
+    // stands goes again on the guaranteed facet (it may have turned meanwhile).
     // A unit at rest may still turn (towards what it shoots at) and send nothing: when a
     // guaranteed batch is due, each resting unit whose heading or place has changed since it was
     // last sent goes again with the one it has now, so its copies face where it faces. A unit

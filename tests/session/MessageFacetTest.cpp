@@ -390,6 +390,39 @@ TEST(MessageFacet, AUnitTurnedAtRestIsToldApartFromWhatItLastSent) {
     XalFree(ids);
 }
 
+// A unit that stopped, then turned before its last position went again: what goes again is
+// where it stands then, so its copies face where it faces, and its owner says so (the place
+// last sent, for the digest).
+TEST(MessageFacet, AStoppedUnitGoesAgainAsItStandsThen) {
+    TParamsWorld world;
+    RegisterUnitsClasses();
+    auto* ids = XalNew<TRestingUnitIds>();
+    auto* unit = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({20, 5, 0}, nullptr, {0, 1, 0});
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 3;
+    id->UnitIndex = 2;
+    unit->SetUnitID(id);
+    ids->Register(id, unit);
+    TNetGame game(1);
+    TGameNetMessageTask* task = game[0].Task;
+    auto* list = XalNew<TEffet_RequestSubmitPositionList>();
+    list->AddNode(TSubmitPositionNode::Create(id, {20, 5, 0}, {0, 1, 0}, 0.1f, nullptr));
+    task->GetNonGuaranteedFacet()->SendEffet(list, id);
+    task->RunTurn(1.0);  // its last position goes without guarantee
+    unit->SetOrientation({1, 0, 0});
+    task->RunTurn(1.25);  // it stopped: it goes again, guaranteed, in the batch due now
+    EXPECT_FALSE(task->GetFacet()->HasOutgoing());
+    uint64_t stamp = 0;
+    TD3DVector place, heading;
+    ASSERT_TRUE(task->LastSentPosition(id, stamp, place, heading));
+    EXPECT_EQ(stamp, uint64_t(task->GetLastSentIndex()) * 2) << "the guaranteed message carries it";
+    EXPECT_NEAR(heading.x, 1, 1e-6f) << "facing where it faces now";
+    EXPECT_EQ(place.x, 20);
+    task->RunTurn(1.5);
+    unit->Kill();
+    XalFree(ids);
+}
+
 TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {
     platform::TScopedDialogs quiet;
     TNetCodecScope scope;
