@@ -21,6 +21,7 @@
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
+#include "platform/net/RefusalLog.h"
 #include "qdl/db/QDLDatabase.h"
 #include "session/SessionContext.h"
 #include "session/launcher/LauncherForms.h"
@@ -312,7 +313,11 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
             f->Tick();
         }
         if (f->SessionListView.Items().empty()) {
-            SendDebugMessage("Network play : no session found at " + host + ":" + std::to_string(port));
+            const std::string why = "Network play : no session found at " + host +
+                                    (port > 0 ? ":" + std::to_string(port) : std::string()) + ", the joiner gives up";
+            platform::NetworkLogLine(why);
+            // Nobody at the program to choose again: a failed run.
+            if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why, 0, true));
             return;
         }
         f->SessionListView.InputSelect(0);
