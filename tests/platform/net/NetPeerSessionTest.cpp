@@ -176,10 +176,14 @@ TEST(NetPeerSession, DeparturesSayWhetherThePeerClosedOrWasLost) {
     std::vector<uint8_t> hello{'H'};
     hello.insert(hello.end(), kApp.begin(), kApp.end());
     hello.push_back(0);
-    ENetEvent ev;
-    for (int i = 0; i < 200 && p->state != ENET_PEER_STATE_CONNECTED; ++i) enet_host_service(raw, &ev, 10);
+    // What the host sends it (its welcome) is the test's to free.
+    const auto service = [raw] {
+        ENetEvent ev;
+        if (enet_host_service(raw, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    };
+    for (int i = 0; i < 200 && p->state != ENET_PEER_STATE_CONNECTED; ++i) service();
     enet_peer_send(p, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
-    for (int i = 0; i < 20; ++i) enet_host_service(raw, &ev, 10);
+    for (int i = 0; i < 20; ++i) service();
     ASSERT_TRUE(host.Log.WaitFor([](const std::vector<TNetMessage>& e) {
         return TNetEventLog::Count(e, TNetMessageType::CreatePlayer) == 4;
     }));
