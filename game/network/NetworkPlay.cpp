@@ -360,6 +360,13 @@ TSessionSubmitPositionFacet& SubmitPositionFacet() {
     return facet;
 }
 
+// The end of a joiner's session: back to the menus, or, with nobody at the program, the end of the
+// run (status 1 after a failure).
+void LeaveEndedSession(const std::string& why, bool failed) {
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why + ", this machine plays no more", 1, failed));
+    if (SessionContext().BackToMenus) SessionContext().BackToMenus(why);
+}
+
 // A joiner whose session ended leaves its match once what the host sent last has run (a joiner
 // may run behind its host) and the match had a moment to end by its own script (the blow that
 // ended the host's ends it here): two seconds of game turns. A session the host closed is over,
@@ -377,6 +384,9 @@ public:
         : TTask(layer, nullptr), FWhy(std::move(why)), FFailed(failed) {}
     void Execute() override {
         TGameNetMessageTask* messages = SessionContext().MessageTask;
+        // A match that ended meanwhile (its script, a new map) leaves at once.
+        const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+        if (loop && !loop->MatchBegun()) FGraceStarted = true;
         const bool waiting = messages && messages->GetFacet() && !messages->GetFacet()->GetIncoming().empty();
         if (!FGraceStarted && waiting && FWaited < kMaxWaitTurns) {
             FWaited += kCheckTurns;
@@ -391,8 +401,7 @@ public:
         const std::string why = FWhy;
         const bool failed = FFailed;
         Kill();
-        if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why + ", this machine plays no more", 1, failed));
-        if (SessionContext().BackToMenus) SessionContext().BackToMenus(why);
+        LeaveEndedSession(why, failed);
     }
 
 private:
@@ -405,7 +414,13 @@ private:
 void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
     // Said where the match's messages to every player are.
     GameModeServices().SendEffetQDLToAll(MessageToAllQDLText(line));
-    if (!sessionEnded || !TaskControler() || !CalqueReseau()) return;
+    if (!sessionEnded) return;
+    // Between matches (a map loading again, a wait for the host) nothing of the host's is to run.
+    const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+    if (!loop || !loop->MatchBegun() || !TaskControler() || !CalqueReseau()) {
+        LeaveEndedSession(line, failed);
+        return;
+    }
     // A run told how long its match is (-MatchTurns) plays it to its end after its host closed.
     if (TXalLigneCommande* o = XalLigneCommande(); !failed && o && o->GetInt("-MatchTurns") > 0) {
         SendDebugMessage("Network play : the match plays on to its " + std::to_string(o->GetInt("-MatchTurns")) +
@@ -504,6 +519,8 @@ bool HoldMatchForHost() {
     TGameNetApplicationManager* m = ActiveManager();
     TGameNetMessageTask* task = SessionContext().MessageTask;
     if (!a || !m || !m->IsStarted() || m->IsHost() || !task) return true;
+    // A session whose host is gone has nothing more to wait for.
+    if (!m->GetPeer() || !m->GetPeer()->IsConnected()) return false;
     // Something the host's match sent after the game state this joiner got.
     auto hostPlays = [&] {
         const TPlayerInfo* local = a->GetParams() ? a->GetParams()->GetLocalInfo() : LocalPlayerInfo();
@@ -517,7 +534,8 @@ bool HoldMatchForHost() {
         return false;
     };
     SendDebugMessage("Network play : this match waits for the host's to begin");
-    const bool plays = WaitAnsweringMessages(m, hostPlays);
+    const bool plays = WaitAnsweringMessages(m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); }) &&
+                       m->GetPeer()->IsConnected();
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");
     return plays;
