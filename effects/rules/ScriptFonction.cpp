@@ -178,7 +178,7 @@ void TEffetExecuteScript::RunScriptEffect() {
 }
 
 void TOrder_RunScript::Start() {
-    if (Descriptor) Descriptor->RunScriptEffect();
+    if (Descriptor && !RefuseReceivedWholeMatchEffect(Descriptor)) Descriptor->RunScriptEffect();
     if (!IsOrderGone(this)) Finish();
 }
 

@@ -544,8 +544,11 @@ void TXalCluster_InAndOutGame::Initialise() {
     // turns) or nobody could (headless).
     if (!FRun.MapGiven) menusFirst = true;
     else if (FRun.StraightToMatch()) menusFirst = false;
+    // A network game set up at the start window plays its session's map.
+    std::string networkMap;
+    const bool networkGame = NetworkGameChosen(networkMap);
     // A match nobody chooses, with nobody at the menus to choose its map, would never begin.
-    if (!FRun.MapGiven && FRun.NobodyChooses() && FRun.Headless && loadSave.empty()) {
+    if (!FRun.MapGiven && FRun.NobodyChooses() && FRun.Headless && loadSave.empty() && !networkGame) {
         const std::string message = FRun.NobodyChoosesOption() +
                                     " plays the map that -map names, and none was given (for instance -map=Duel)";
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -554,6 +557,7 @@ void TXalCluster_InAndOutGame::Initialise() {
         QuitGameInOrder(EQuitGame(message, 0, true));
     }
     CheckCommandLineMap(menusFirst);
+    if (networkGame && SetMapToPlay(networkMap)) menusFirst = false;
     if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
