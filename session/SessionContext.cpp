@@ -18,3 +18,7 @@ TReseauDataKindManager* NetworkDataKinds() {
     }
     return s.DataKinds;
 }
+
+void RefusePeer(uint32_t player, const std::string& kind, const std::string& detail) {
+    SessionContext().Refusals.Refuse("player " + std::to_string(player), kind, detail);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/object/XalClass.h"
+#include "platform/net/RefusalLog.h"
 
 class TGameNetApplicationManager;
 class TGameNetMessageTask;
@@ -84,9 +85,18 @@ struct TSessionContext {
     // later turn (game/ says false while his units at his last index are still to be written,
     // so that a later message of his never runs before they are). Nil: always.
     std::function<bool(uint32_t owner)> OwnerMessagesMayRun;
+    // What peers sent and was refused, a line per player and kind a second at most (RefusePeer).
+    platform::TRefusalLog Refusals;
+    // A player left or was lost (`line` says which), or the session ended for this joiner
+    // (`sessionEnded`: the host closed it, or `failed`: was lost or dropped this machine). The
+    // game shows it and, for the end, leaves the match. Nil: only the log says it.
+    std::function<void(const std::string& line, bool sessionEnded, bool failed)> PeerGone;
 };
 
 // The accepted kinds, made with both kinds on first use (none accepted yet).
 TReseauDataKindManager* NetworkDataKinds();
 
 TSessionContext& SessionContext();
+
+// Refuses what `player` sent: one line naming the player and `kind` (rate-limited).
+void RefusePeer(uint32_t player, const std::string& kind, const std::string& detail = std::string());

@@ -113,8 +113,8 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-LoadSave", "", ""},
     {"-Digest", "", ""},
     // Network play from the command line: host a session ("-Host", or "-Host=PORT"), or join the
-    // one hosted at "-RemoteHost=HOST:PORT"; the host's match waits at its first turn for N
-    // joiners to catch up (60 s at most).
+    // one hosted at "-RemoteHost=HOST:PORT" ("-RemoteHost=HOST": the configuration's port); the
+    // host's match waits at its first turn for N joiners to catch up (60 s at most).
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},
@@ -122,6 +122,9 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     // size limit in MB.
     {"-SoundCapture", "", ""},
     {"-SoundCaptureMB", "512", "512"},
+    // A peer that acknowledges nothing for S seconds is lost (0: the transport's own bounds,
+    // 5 to 30 s).
+    {"-NetTimeout", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {

@@ -123,34 +123,10 @@ void TGameModeServices::ReleaseFinishedMessages() {
 
 void SendEffetToAllPlayers(TEffetDescriptor* effet) {
     if (!effet) return;
-    // The peers get a copy that owns every part: the message facet releases what it sent with
-    // its unnamed parts, which a plain copy would share with the data's effect.
-    if (SessionIsNetworkGame())
-        if (auto* copy = dynamic_cast<TEffetDescriptor*>(effet->CloneDeep(nullptr, true)))
-            SessionSendEffet(copy, nullptr, true);
+    // Every machine of a network game runs the map's scripts and so shows their messages itself:
+    // a copy sent as well would show each twice, and the message facet, which releases what it
+    // sends with its unnamed parts, would free parts that the copy shares with the loaded text.
     GameModeServices().RunEffetHere(effet);
-}
-
-namespace {
-TMobileSonTextBox* FirstTextBox(TMobile* m, int depth) {
-    if (!m || depth > 8) return nullptr;
-    if (auto* box = dynamic_cast<TMobileSonTextBox*>(m)) return box;
-    TXalList* sons = m->GetSons();
-    for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
-        if (TMobileSonTextBox* box = FirstTextBox(dynamic_cast<TMobile*>(n->GetData()), depth + 1))
-            return box;
-    return nullptr;
-}
-}  // namespace
-
-bool ShowTextBoxLines(TMobile* support, const std::vector<std::string>& lines) {
-    TMobileSonTextBox* box = FirstTextBox(support, 0);
-    if (!box || box->IsDying() || box->IsXalDead()) return false;
-    std::vector<std::u16string> wide;
-    wide.reserve(lines.size());
-    for (const std::string& l : lines) wide.push_back(Utf8ToWide(l));
-    box->SetLines(wide);
-    return true;
 }
 
 std::string MessageCaptionOf(const std::string& qdlText) {

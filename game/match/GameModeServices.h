@@ -57,9 +57,6 @@ private:
 // Every player runs a message sent to all: this machine at once, the peers of a network game
 // through the session.
 void SendEffetToAllPlayers(TEffetDescriptor* effet);
-// A text-box effect's lines on the first text box at or below its support (an interface
-// control's mobile holds its text box as a son); false when there is none.
-bool ShowTextBoxLines(TMobile* support, const std::vector<std::string>& lines);
 
 // The caption of a message effect's QDL text (its quotes undoubled); the whole text when it
 // has none.

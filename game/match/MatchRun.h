@@ -19,9 +19,11 @@ struct TMatchRunOptions {
     bool Headless = false;      // no display to watch the match on
     bool MapGiven = false;      // -map on the command line
     std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
+    bool Scripted = false;      // -InputScript: a script plays, menus and loading screens included
 
-    // Nobody watches: each step counts as one nominal turn and never sleeps.
-    bool ExactTurns() const { return ComputerOnly || Headless; }
+    // Nobody watches, or a script plays: each step counts as one nominal turn and never sleeps,
+    // so that the same input plays the same game on any machine.
+    bool ExactTurns() const { return ComputerOnly || Headless || Scripted; }
     // A match nobody chooses: the computer plays it, or its turns are counted.
     bool NobodyChooses() const { return ComputerOnly || MatchTurns > 0 || EndAtOnce; }
     // The command line's map is played at once: nobody chooses it in the menus, or nobody could.

@@ -322,7 +322,7 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (c) c->SetExactTurns(FRun.ExactTurns());
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, without sleep (") +
-                         (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+                         (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
@@ -432,7 +432,9 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
                                               std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
     std::fprintf(stderr, "%s\n", message.c_str());
     SendDebugMessage(message);
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // The command line asked for what is not there: the engine came up, so the next start has
+    // nothing to ask about the settings.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     return false;
 }
 
@@ -456,7 +458,8 @@ void TXalCluster_InAndOutGame::CheckCommandLineMap(bool& menusFirst) {
     std::fflush(stderr);
     SendDebugMessage(message);
     ::SetMapToPlay("");
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // As for a missing save: refused, not crashed.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     menusFirst = true;
 }
 
@@ -529,6 +532,11 @@ void TXalCluster_InAndOutGame::Initialise() {
     FRun = ReadMatchRunOptions(XalLigneCommande(), !Watched());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());
     FRun.MapGiven = GivesMap(platform::ProcessArguments());
+    FRun.Scripted = !InputScriptArgument(platform::ProcessArguments()).empty();
+    // A script's turns are its frames from the main menu on: the menus and the loading screens
+    // count exact turns too, so that it reaches the match on the same turn every time.
+    if (FRun.Scripted)
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(true);
     std::string loadSave;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-LoadSave", loadSave);
     // Without a map asked for (the option's default is no choice) the main menu chooses one. A
@@ -536,8 +544,11 @@ void TXalCluster_InAndOutGame::Initialise() {
     // turns) or nobody could (headless).
     if (!FRun.MapGiven) menusFirst = true;
     else if (FRun.StraightToMatch()) menusFirst = false;
+    // A network game set up at the start window plays its session's map.
+    std::string networkMap;
+    const bool networkGame = NetworkGameChosen(networkMap);
     // A match nobody chooses, with nobody at the menus to choose its map, would never begin.
-    if (!FRun.MapGiven && FRun.NobodyChooses() && FRun.Headless && loadSave.empty()) {
+    if (!FRun.MapGiven && FRun.NobodyChooses() && FRun.Headless && loadSave.empty() && !networkGame) {
         const std::string message = FRun.NobodyChoosesOption() +
                                     " plays the map that -map names, and none was given (for instance -map=Duel)";
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -546,6 +557,7 @@ void TXalCluster_InAndOutGame::Initialise() {
         QuitGameInOrder(EQuitGame(message, 0, true));
     }
     CheckCommandLineMap(menusFirst);
+    if (networkGame && SetMapToPlay(networkMap)) menusFirst = false;
     if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
@@ -593,8 +605,8 @@ void TXalCluster_InAndOutGame::PlayMaps() {
         FMatchFirstStep = -1;
         RunPhase(FMapAndUnit);
         Play();
-        // Loading screens and menus run on the measured clock again.
-        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(false);
+        // Loading screens and menus run on the measured clock again, unless a script plays.
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(FRun.Scripted);
         RunAndShutLoading(FLoading);
         ShutPhase(FMapAndUnit);
         FMapPlaying.clear();

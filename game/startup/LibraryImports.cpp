@@ -11,6 +11,8 @@
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/match/GameModeServices.h"
 #include "game/shell/GameShellServices.h"
+#include "game/shell/ResourceListGenerator.h"
+#include "game/startup/EffectsGameServices.h"
 #include "session/SessionContext.h"
 #include "game/camera/KeyCommandCamera.h"
 #include "game/network/NetworkPlay.h"
@@ -25,6 +27,7 @@
 #include "session/net/SessionEffects.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/selection/SelectionServices.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
 #include "units/usine/UsineDFM.h"
 #include "units/combat/CombatServices.h"
@@ -43,10 +46,7 @@ struct TWaitingImport {
 };
 
 constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
-    {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-    {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
 };
 
 const TWaitingImport* WaitingEntry(const std::string& name) {
@@ -58,7 +58,7 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
 // A text box's lines go to the text box its support holds (an interface control's), and to the
 // developer log, told once per change.
 void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
-    const bool shownOnScreen = ShowTextBoxLines(textBox, lines);
+    const bool shownOnScreen = SetTextBoxLines(textBox, lines);
     std::vector<std::string>& shown = GameModeServices().TextBoxLines;
     if (lines == shown) return;
     shown = lines;
@@ -157,8 +157,12 @@ void InstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
+    EffectsImports().Interface.Scene2DPosition = &InterfaceScene2DPosition;
+    EffectsImports().TargetParam.AddToTroop = &AddWarriorToTroop;
+    EffectsImports().Ambient = &GameAmbientCreatureServices();
     // 3: the shell ends a match that its script ends
     EffectsImports().Shell = &GameShellServices();
+    InstallResourceGeneration();
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
@@ -190,8 +194,6 @@ void UninstallLibraryImports() {
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
     EffectsImports().SendEffetToAll = nullptr;
-    // The messages whose effects have ended; one still running stays its effect's.
-    GameModeServices().ReleaseFinishedMessages();
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();
@@ -199,7 +201,11 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    EffectsImports().Interface.Scene2DPosition = nullptr;
+    EffectsImports().TargetParam.AddToTroop = nullptr;
+    if (EffectsImports().Ambient == &GameAmbientCreatureServices()) EffectsImports().Ambient = nullptr;
     if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
+    UninstallResourceGeneration();
     UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();

@@ -1,11 +1,13 @@
 #include "ui/input/UserInputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/tasks/TaskControlerKardun.h"
+#include "foundation/object/XalException.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/Application.h"
@@ -17,7 +19,10 @@
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/movers/CameraReplay.h"
 #include "ui/UiContext.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
+#include "ui/keys/XalKeyEventHandler.h"
 
 namespace {
 platform::TAppMessage Message(uint32_t id, intptr_t wParam, intptr_t lParam) { return {id, wParam, lParam}; }
@@ -193,7 +198,9 @@ bool ClickFormControl(const std::vector<forms::TForm*>& windows, const std::vect
 }
 
 TUserInputScriptPlayer::TUserInputScriptPlayer()
-    : FScript(std::make_unique<TCameraInputScript>()), FForms(std::make_unique<forms::THeadlessForms>()),
+    : FrameScale(&ShownFrameScale),
+      FScript(std::make_unique<TCameraInputScript>()),
+      FForms(std::make_unique<forms::THeadlessForms>()),
       FDialogs(std::make_unique<platform::THeadlessDialogs>()) {}
 
 // StopInputScript uninstalls it: the hooks may be gone when the context is.
@@ -252,12 +259,6 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
                                              const std::vector<std::string>& words) {
     std::string line = command;
     for (const std::string& w : words) line += " " + QuoteScriptWord(w);
-    if (command == "quit") {
-        // The way a player closes the window: the game ends in order after this turn.
-        SendDebugMessage("Input script : frame " + std::to_string(frame) + " : quit");
-        platform::Application().Terminate();
-        return;
-    }
     if (command == "answer") {
         forms::TFormAnswer answer;
         answer.Form = words.at(0);
@@ -293,16 +294,42 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
     std::fprintf(stderr, "Input script : frame %d : %s failed: %s\n", frame, line.c_str(), error.c_str());
 }
 
+float ShownFrameScale() {
+    const TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return 1.0f;
+    const TIFNewFrame* frame = scene->GetXalWinControlModal() ? scene->GetCurrentModalFrame() : scene->GetCurrentFrame();
+    return frame ? frame->ScaleFor(scene->ViewportWidth(), scene->ViewportHeight()) : 1.0f;
+}
+
 void TUserInputScriptPlayer::PlayFrame(int frame) {
     bool played = false;
     for (const TCameraScriptEvent& e : FScript->Events()) {
         if (e.Frame != frame) continue;
         played = true;
+        if (e.Quit) {
+            // The way a player closes the window: the game ends in order after this turn.
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : quit");
+            platform::Application().Terminate();
+            continue;
+        }
         if (!e.FormCommand.empty()) {
             PlayFormCommand(frame, e.FormCommand, e.FormWords);
             continue;
         }
-        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld);
+        // Print Screen's picture without its key, which only developers have.
+        if (e.Shot) {
+            if (TXalKeyEventHandler* keys = TXalKeyEventHandler::Global()) keys->ScreenShot(nullptr);
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : shot");
+            continue;
+        }
+        platform::TInputEvent event = e.Event;
+        // A point of the frame's design space lands where the frame is drawn at this screen's size.
+        if (e.InFrame) {
+            const float scale = FrameScale ? FrameScale() : 1.0f;
+            event.X = std::round(event.X * scale);
+            event.Y = std::round(event.Y * scale);
+        }
+        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(event, FMouseX, FMouseY, FHeld);
         MakeDoubleClicks(messages, frame, FLastPress);
         for (const platform::TAppMessage& m : messages) UserInputWindowProc(m);
     }

@@ -1,5 +1,9 @@
 #include "ui/selection/SelectionServices.h"
 
+#include "foundation/containers/FormationListBase.h"
+#include "ui/controls/XalWinControl.h"
+#include "ui/frames/IFControl.h"
+
 #include "effects/EffectsImports.h"
 #include "foundation/containers/NewList.h"
 #include "render/core/layers/CalqueIM.h"
@@ -84,6 +88,14 @@ bool TUiConditionServices::PickedPoint(TD3DVector& out) {
 TCamp* TUiConditionServices::LocalPlayerCamp() { return WorldContext().LocalCamp; }
 
 TMobile* TUiConditionServices::ControlMobile(TSuperXalObject* control) { return InterfaceControlMobile(control); }
+
+void TUiConditionServices::InstanceMobiles(TSuperXalObject* description, std::vector<TMobile*>& out) {
+    auto* d = dynamic_cast<TIFControl*>(description);
+    TKillableList* live = d ? d->GetInstanceList() : nullptr;
+    if (!live) return;
+    for (live->First(); !live->IsDone(); live->Next())
+        if (TMobile* m = ControlMobile(live->GetCurrent())) out.push_back(m);
+}
 
 // ---- effects' hooks ----
 

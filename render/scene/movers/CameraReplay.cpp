@@ -39,6 +39,7 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool inFrame = false;
     using K = platform::TInputEvent::TKind;
     while (std::getline(in, line)) {
         ++number;
@@ -50,6 +51,14 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (Lower(frameText) == "positions") {
+            std::string space, extra;
+            if (!(words >> space) || (Lower(space) != "frame" && Lower(space) != "pixels"))
+                return fail("positions frame or positions pixels expected");
+            if (words >> extra) return fail("unexpected \"" + extra + "\"");
+            inFrame = Lower(space) == "frame";
+            continue;
+        }
         char* end = nullptr;
         const long frame = std::strtol(frameText.c_str(), &end, 10);
         if (*end != 0 || frame < 0 || frame > 10000000)
@@ -59,7 +68,12 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
         kind = Lower(kind);
         TCameraScriptEvent e;
         e.Frame = int(frame);
-        if (kind == "move") {
+        e.InFrame = inFrame;
+        if (kind == "quit") {
+            e.Quit = true;
+        } else if (kind == "shot") {
+            e.Shot = true;
+        } else if (kind == "move") {
             e.Event.Kind = K::MouseMove;
             if (!(words >> e.Event.X >> e.Event.Y)) return fail("move needs x and y");
         } else if (kind == "key" || kind == "button") {
@@ -114,8 +128,6 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
                                             : "answer needs a form and a control");
             if (std::any_of(e.FormWords.begin(), e.FormWords.end(), [](const std::string& w) { return w.empty(); }))
                 return fail(kind + " with an empty name");
-        } else if (kind == "quit") {
-            e.FormCommand = kind;
         } else {
             return fail("unknown event " + QuoteScriptWord(kind));
         }
@@ -135,7 +147,7 @@ void TCameraInputScript::ApplyFrame(int frame, platform::TInputStateTracker& tra
     auto it = std::lower_bound(FEvents.begin(), FEvents.end(), frame,
                                [](const TCameraScriptEvent& e, int f) { return e.Frame < f; });
     for (; it != FEvents.end() && it->Frame == frame; ++it)
-        if (it->FormCommand.empty()) tracker.Replay(it->Event);
+        if (it->FormCommand.empty() && !it->Quit && !it->Shot) tracker.Replay(it->Event);
 }
 
 TCameraReplayEnvironment::TCameraReplayEnvironment(float framesPerSecond)

@@ -180,8 +180,8 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     EXPECT_FALSE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
                             "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
     // So does what the libraries' import tables still lack.
-    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Ambient (subsystem 9, units, combat and AI: the ambient "
-                           "creatures' units and view)"));
+    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Sound (subsystem 11, sound: the sound start-up row makes "
+                           "the controller, which offers itself)"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {

@@ -37,7 +37,7 @@ TEST(NetworkPlayOptions, HostOrJoinerFromTheCommandLineAndValuesRefused) {
         {{"-RemoteHost=\"127.0.0.1:4100\""}, true, false, 0, "127.0.0.1", 4100},
         {{"-Host=65536"}, false, false, 0, "", 0},
         {{"-Host=41x"}, false, false, 0, "", 0},
-        {{"-RemoteHost=127.0.0.1"}, false, false, 0, "", 0},
+        {{"-RemoteHost=127.0.0.1"}, true, false, 0, "127.0.0.1", 0},  // the configuration's port
         {{"-RemoteHost=:4100"}, false, false, 0, "", 0},
         {{"-RemoteHost=127.0.0.1:0"}, false, false, 0, "", 0},
         {{"-Host", "-RemoteHost=127.0.0.1:4100"}, false, false, 0, "", 0},

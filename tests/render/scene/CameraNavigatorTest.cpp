@@ -204,6 +204,32 @@ TEST_F(CameraNavigatorTest, ScriptErrorsQuoteLongWordsCut) {
     EXPECT_EQ(QuoteScriptWord("x" + accents), "\"x" + accents.substr(0, 38) + "...\" (61 bytes)");
 }
 
+TEST(CameraInputScript, PositionsInTheFrameAndAQuit) {
+    TCameraInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("1 move 10 20\npositions frame\n2 button down Left 400 300\n5 quit\n"
+                             "POSITIONS Pixels\n6 move 1 2\n7 shot\n",
+                             error))
+        << error;
+    ASSERT_EQ(script.Events().size(), 5u);
+    EXPECT_TRUE(script.Events()[4].Shot);
+    EXPECT_FALSE(script.Events()[0].InFrame);
+    EXPECT_TRUE(script.Events()[1].InFrame);
+    EXPECT_TRUE(script.Events()[2].Quit);
+    EXPECT_FALSE(script.Events()[3].InFrame);
+    EXPECT_EQ(script.LastFrame(), 7);
+    // The camera replay has no game to end: the quit sends nothing.
+    platform::TInputStateTracker t;
+    script.ApplyFrame(5, t);
+    EXPECT_EQ(t.State().MouseX, 0);
+    for (const char* bad : {"positions\n", "positions screen\n", "positions frame now\n", "1 quit now\n", "1 shot 2\n"}) {
+        TCameraInputScript s;
+        std::string e;
+        EXPECT_FALSE(s.Parse(bad, e)) << bad;
+        EXPECT_EQ(e.rfind("line 1: ", 0), 0u) << e;
+    }
+}
+
 TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
     std::ifstream f(FRoot + "../../tools/sceneview/demo-input.txt");
     std::stringstream text;
