@@ -486,28 +486,40 @@ bool TEnnemyScannerReliefEtoile::IsInLineOfSight(TunitBalise* unit, float eyeZ) 
 namespace {
 // The marks of one scan in one tree. Marking a cell again at the same game time changes nothing
 // (a cell keeps the time of its last mark; its creation event ran at the first), and a scan marks
-// the same cell over and over (its own case in the alarm tree for each enemy in reach, the
-// eight-case cells of the enemy zones for their neighbours): a mark of the cell last marked here
-// is skipped.
+// the same cells over and over (its own case in the alarm tree for each enemy in reach, the
+// eight-case cells of the enemy zones for their neighbours): a cell this scan marked already is
+// skipped. The cells marked are kept in a small table on the stack; once it is full, the rest
+// are marked as they come.
 class TScanMarks {
 public:
     explicit TScanMarks(TQuadTreeHead* tree) : FTree(tree), FScale(tree ? std::max(1, tree->GetScale()) : 1) {}
     void Mark(const TD3DVector& p) {
         if (!FTree) return;
         const int32_t x = ScannerCaseOf(p.x), y = ScannerCaseOf(p.y);
-        const int32_t cx = x / FScale, cy = y / FScale;
-        if (FAny && cx == FX && cy == FY) return;
-        FAny = true;
-        FX = cx;
-        FY = cy;
+        // The key of a cell, never 0 (an empty slot).
+        const uint64_t key = ((uint64_t(uint32_t(x / FScale)) << 32) | uint32_t(y / FScale)) + 1;
+        if (key == FLast) return;
+        FLast = key;
+        if (FCount < kMaxKept) {
+            uint32_t slot = uint32_t((key * 0x9E3779B97F4A7C15ull) >> 58);
+            while (FKeys[slot] != 0) {
+                if (FKeys[slot] == key) return;
+                slot = (slot + 1) & (kSlots - 1);
+            }
+            FKeys[slot] = key;
+            ++FCount;
+        }
         FTree->Mark(x, y);
     }
 
 private:
+    static constexpr int kSlots = 64;  // the top 6 bits of the hash
+    static constexpr int kMaxKept = 48;
     TQuadTreeHead* FTree;
     int32_t FScale;
-    bool FAny = false;
-    int32_t FX = 0, FY = 0;
+    uint64_t FLast = 0;
+    int FCount = 0;
+    uint64_t FKeys[kSlots] = {};
 };
 }  // namespace
 
