@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -75,6 +76,8 @@
 
 namespace {
 std::atomic<long> gMallocCalls{0};
+// BIG_FIGHT_MALLOC_TRAP=1 (under a debugger): a trap at each allocation of a timed turn.
+std::atomic<bool> gTrapMallocs{false};
 }  // namespace
 
 #if XAL_BIG_FIGHT_COUNTS_MALLOC
@@ -85,6 +88,7 @@ void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void* malloc(size_t n) {
     gMallocCalls.fetch_add(1, std::memory_order_relaxed);
+    if (gTrapMallocs.load(std::memory_order_relaxed)) std::raise(SIGTRAP);
     return __libc_malloc(n);
 }
 void* calloc(size_t a, size_t b) {
@@ -113,7 +117,10 @@ namespace {
 
 constexpr double kTurnSeconds = 0.05;
 constexpr int kDecisionTurns = 10;  // twice a second
-constexpr int kWarmUpTurns = 140;   // 7 s: every soldier has scanned twice and the alarms are up
+// 15 s: every soldier has scanned 30 times, the alarms are up, and the lists and their member
+// counts have grown to the most they hold (a list grows only past its largest; at 1,000 a side the
+// last of that growth comes after about 13 s).
+constexpr int kWarmUpTurns = 300;
 constexpr int kTimedTurns = 40;
 constexpr int kWorldCases = 128;
 constexpr int kRounds = 7;
@@ -627,14 +634,17 @@ TCheck CheckAndRecord(TArena& a, TSchedule& schedule) {
 // ---- the timed sides ----
 
 double OursSeconds(TArena& a, long* mallocsOut) {
+    static const bool trap = std::getenv("BIG_FIGHT_MALLOC_TRAP") != nullptr;
     double seconds = 0;
     long mallocs = 0;
     for (int t = 0; t < kTimedTurns; ++t) {
         StepTurn(a);
         const long before = gMallocCalls.load();
         const double start = CpuSeconds();
+        gTrapMallocs = trap;
         for (size_t i = 0; i < a.Units.size(); ++i)
             if (DecidesThisTurn(a, i)) ScanBeforeDecision(a.Units[i]);
+        gTrapMallocs = false;
         seconds += CpuSeconds() - start;
         mallocs += gMallocCalls.load() - before;
     }
@@ -792,7 +802,11 @@ int main(int argc, char** argv) {
         } else {
             s = 0;
             const int stretches = std::getenv("BIG_FIGHT_STRETCHES") ? std::atoi(std::getenv("BIG_FIGHT_STRETCHES")) : 1;
-            for (int k = 0; k < stretches; ++k) s += OursSeconds(*a, nullptr) / stretches;
+            for (int k = 0; k < stretches; ++k) {
+                long mallocs = 0;
+                s += OursSeconds(*a, &mallocs) / stretches;
+                std::printf("stretch %d: %ld mallocs in %d turns\n", k + 1, mallocs, kTimedTurns);
+            }
         }
         std::printf("%s a side: %.3f ms a turn\n", n, s / kTimedTurns * 1e3);
         return 0;
