@@ -312,6 +312,8 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::vector<std::string> game = {"vargants", "-directx=1", "-backend=null", "-intro=0"};
     if (!map.empty()) game.insert(game.end(), {"-StartWindow=0", "-map=" + map, "-seed=1"});
+    // The menus' soak idles there on purpose, as long as its turns last.
+    else game.push_back("-MenuWait=0");
     game.insert(game.end(), gameOptions.begin(), gameOptions.end());
     if (const std::vector<std::string> problems = CheckCommandLineValues(game, GetExeDir()); !problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "soak: %s\n", p.c_str());
