@@ -168,26 +168,36 @@ void ResampleImage(const TBitmapImage& source, TBitmapImage& target, int filterI
     const int32_t sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     // Horizontal pass into floats, then vertical pass into the target.
     const TContributions cx = Contributions(sw, tw, filterIndex);
+    // The loops read the tables through plain pointers: in a debug build a vector's operator[]
+    // per sample made large shrinks (a shadow picture captured at the screen's size) take seconds.
     std::vector<float> mid(size_t(tw) * size_t(sh) * size_t(channels));
+    const int32_t* xStart = cx.Start.data();
+    const int32_t* xIndex = cx.Index.data();
+    const float* xWeight = cx.Weight.data();
     for (int32_t y = 0; y < sh; ++y) {
         const uint8_t* row = source.Scanline(y);
         float* out = mid.data() + size_t(y) * size_t(tw) * size_t(channels);
-        for (int32_t x = 0; x < tw; ++x)
+        for (int32_t x = 0; x < tw; ++x) {
+            const int32_t first = xStart[x], last = xStart[x + 1];
             for (int ch = 0; ch < channels; ++ch) {
                 float v = 0;
-                for (int32_t k = cx.Start[size_t(x)]; k < cx.Start[size_t(x) + 1]; ++k)
-                    v += cx.Weight[size_t(k)] * float(row[size_t(cx.Index[size_t(k)]) * size_t(channels) + size_t(ch)]);
+                for (int32_t k = first; k < last; ++k)
+                    v += xWeight[k] * float(row[size_t(xIndex[k]) * size_t(channels) + size_t(ch)]);
                 out[size_t(x) * size_t(channels) + size_t(ch)] = v;
             }
+        }
     }
     const TContributions cy = Contributions(sh, th, filterIndex);
     const size_t midRow = size_t(tw) * size_t(channels);
+    const float* midData = mid.data();
     for (int32_t y = 0; y < th; ++y) {
         uint8_t* out = target.Scanline(y);
+        const int32_t first = cy.Start[size_t(y)], last = cy.Start[size_t(y) + 1];
+        const int32_t* yIndex = cy.Index.data();
+        const float* yWeight = cy.Weight.data();
         for (size_t i = 0; i < midRow; ++i) {
             float v = 0;
-            for (int32_t k = cy.Start[size_t(y)]; k < cy.Start[size_t(y) + 1]; ++k)
-                v += cy.Weight[size_t(k)] * mid[size_t(cy.Index[size_t(k)]) * midRow + i];
+            for (int32_t k = first; k < last; ++k) v += yWeight[k] * midData[size_t(yIndex[k]) * midRow + i];
             out[i] = ToByte(v);
         }
     }
