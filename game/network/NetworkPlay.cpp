@@ -465,7 +465,7 @@ int32_t SessionOtherPlayers() {
 }
 
 void InstallNetworkPlayImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     // A network action that failed (no answer, the host gone) ends the match start-up: the
     // loop goes back to the menus, where the player chooses again.
     s.BackToMenus = [](const std::string& why) {
@@ -503,13 +503,11 @@ void InstallNetworkPlayImports() {
 }
 
 void UninstallNetworkPlayImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     s.BackToMenus = nullptr;
     s.FillParamHooks = nullptr;
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;
-    s.OwnerMessagesDone = nullptr;
-    s.OwnerMessagesMayRun = nullptr;
     if (UnitsContext().SubmitPositionFacet == &SubmitPositionFacet()) UnitsContext().SubmitPositionFacet = nullptr;
     TWorldImports& w = WorldImports();
     w.LocalPlayerId = nullptr;

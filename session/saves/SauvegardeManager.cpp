@@ -44,7 +44,7 @@ std::string StreamText(TXalMemoryStream* s) {
 
 bool SaveMapIsUsable(const std::string& map) {
     if (!platform::IsPlainComponent(map)) return false;
-    const auto& installed = SessionContext().IsInstalledMap;
+    const auto& installed = SessionImports().IsInstalledMap;
     return !installed || installed(map);
 }
 
@@ -248,7 +248,7 @@ void TSauvegardeManager_Vargant::DeleteSave(const std::string& name) {
 }
 
 bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga* screenShot) {
-    const auto& mapOf = SessionContext().MapToSave;
+    const auto& mapOf = SessionImports().MapToSave;
     const std::string map = mapOf ? mapOf() : std::string();
     if (name.empty() || !platform::IsPlainComponent(map)) {
         SendDebugMessage("Saved game \"" + name + "\" refused: no name, or no map being played (\"" + map + "\")");

@@ -42,7 +42,6 @@ void LoadClickEffects(const std::string& ns, const std::vector<std::string>& fil
         launcher->SetEffet(effet);
         units.ClickLaunchers[i] = launcher;
     }
-    WorldContext().Cohort.ClickEffetLauncher = &GetClickEffetLauncher;
 }
 
 TSuperXalObject* GetClickEffetLauncher(TClickEffect effect) {
@@ -54,6 +53,4 @@ void ReleaseClickEffects() {
     TUnitsContext& units = UnitsContext();
     for (TSuperXalObject*& l : units.ClickLaunchers) XalFreeAndNil(l);
     units.ClickEffectsLoaded = false;
-    auto& hook = WorldContext().Cohort.ClickEffetLauncher;
-    if (hook == &GetClickEffetLauncher) hook = nullptr;
 }
