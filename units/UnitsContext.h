@@ -32,13 +32,17 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> LoadedCamps;
     // The map's camp units were asked for without their type: said once.
     bool CampUnitTypeMissingReported = false;
-    // The four unit factories' entries, filled from the factories file.
+    // The four unit factories' entries, filled from the factories file, and the objects that
+    // file loaded (copied into the entries; released with them).
     TUsineDFMComponentCollection* UsineCollections[4] = {};
+    std::vector<TSuperXalObject*> LoadedUsine;
 
     // The click effects' launchers in TClickEffect order, nil for an effect the data lacks;
     // loaded once.
     TSuperXalObject* ClickLaunchers[10] = {};
     bool ClickEffectsLoaded = false;
+    // What the click effects' files loaded (the launchers refer to them; released with them).
+    std::vector<TSuperXalObject*> LoadedClickEffects;
     // The developer tools' debug action, for the program's run.
     TSuperXalObject* DebugAction = nullptr;
 

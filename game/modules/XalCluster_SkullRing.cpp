@@ -4,6 +4,7 @@
 #include "app/forms/fmVeryFirstWindow.h"
 #include "app/modules/ProgramRun.h"
 #include "app/modules/QuitGame.h"
+#include "app/settings/DiversMetaData.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"
 #include "app/tasks/TaskControlerKardun.h"
@@ -12,6 +13,7 @@
 #include "foundation/services/XalProfile.h"
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
+#include "editor/tasktest/TaskTestManager.h"
 #include "foundation/text/XalUtils.h"
 #include "game/startup/LibraryImports.h"
 #include "game/startup/LibraryRegistration.h"
@@ -19,6 +21,10 @@
 #include "platform/Application.h"
 #include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/input/UserInputDispatch.h"
+#include "units/markers/ClickEffects.h"
+#include "units/records/MapRecords.h"
+#include "units/records/SaveKardun.h"
+#include "units/usine/UsineDFM.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
 
@@ -111,6 +117,13 @@ void ReleaseProgramRun(TXalCluster* root) {
     // The cursor arbiter has no owner but the run, and its timer lives in a layer of the task
     // controller freed below: it goes first, while the timer is there to be killed.
     if (TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global()) XalFree(arbiter);
+    // A match that ends the run (-MatchTurns, a quit) leaves its map's release rows undone: the
+    // test tasks' manager goes here, its tasks killed while their layers stand, and so do the
+    // map objects' save records (those of objects killed in play are held by no unit) with
+    // their loader.
+    TTaskTestManager::ReleaseFiled();
+    TNWSaveKardunObject::KillAll();
+    FreeLoadObjets3D();
     // Killed tasks are released by the collector before their layers go.
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
     if (root) FreeClusterTree(root);
@@ -119,5 +132,10 @@ void ReleaseProgramRun(TXalCluster* root) {
     // camera and keys registered and its input to replay.
     if (TUserInputDependantObject_Handler* d = TUserInputDependantObject_Handler::Global()) XalFree(d);
     if (TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global()) XalFree(s);
+    // What the unit base loaded once for the run, which no module's row releases: the click
+    // effects, the factories' entries and their file, the miscellaneous metadata.
+    ReleaseClickEffects();
+    ReleaseUsineCollections();
+    ReleaseDiversMetaData();
     ReleaseTaskProfiles();
 }
