@@ -234,7 +234,9 @@ void TAnimStateRequestor::RequestShootPosition(const TD3DVector& position, TPlan
         TD3DVector heading{1, 0, 0};
         if (TunitBalise* u = GetUnit()) u->GetOrientation(heading);
         auto* selector = XalNew<TPositionFixe_CibleSelectionneur>();
-        selector->PositionList->Add(TConcreteXalPosition::Create(position, floor, heading));
+        TConcreteXalPosition* place = TConcreteXalPosition::Create(position, floor, heading);
+        selector->PositionList->Add(place);
+        selector->PositionList->AdoptItem(place);
         auto* e = XalNew<TEffet_RequestShootPosition>();
         e->CibleParam = selector;
         SendToPeers(e);
