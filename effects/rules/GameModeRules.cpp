@@ -139,12 +139,18 @@ void Get_MapIsDone(TSuperXalObject* name, TXalVariant& result) {
 
 const TXALBString* FigureName(const char* suffix) {
     TQDLDatabase* db = TQDLDatabase::Global();
-    return db ? dynamic_cast<TXALBString*>(db->FindObject(std::string("DefaultConst/ObjectString") + suffix)) : nullptr;
+    if (!db) return nullptr;
+    // Asked every turn: the name is made without a string.
+    char name[128];
+    const int n = std::snprintf(name, sizeof name, "DefaultConst/ObjectString%s", suffix);
+    if (n <= 0 || size_t(n) >= sizeof name) return nullptr;
+    return dynamic_cast<TXALBString*>(db->FindObject(std::string_view(name, size_t(n))));
 }
 
 TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
-    std::vector<TGameModePlayer> players;
+    // The players, in a list kept for the run: the rule runs every turn.
+    std::vector<TGameModePlayer>& players = EffectsContext().RulePlayers;
     if (!RulesGetPlayers(players)) return r;
     long double bestFrags = -1, bestDeaths = -1;
     for (const TGameModePlayer& p : players) {
@@ -169,6 +175,8 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
 namespace {
 // The rule's answer in the developer log, so a match shows that its end rule ran.
 TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {
+    // Told every turn: nothing is made for a log that is off.
+    if (!DebugMessagesOn()) return r;
     const double clock = RulesHostClockSeconds(players);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", clock);
@@ -182,7 +190,8 @@ TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGame
 
 TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
-    std::vector<TGameModePlayer> players;
+    // The players, in a list kept for the run: the rule runs every turn.
+    std::vector<TGameModePlayer>& players = EffectsContext().RulePlayers;
     if (!RulesGetPlayers(players)) {
         SendDebugMessage("Game mode : duel end rule, no game parameters");
         return r;

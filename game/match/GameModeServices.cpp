@@ -25,9 +25,8 @@ bool TGameModeServices::GetPlayers(std::vector<TGameModePlayer>& players) {
 int32_t TGameModeServices::GetHostPlayerID() {
     // A network game's host is the session's.
     if (SessionIsNetworkGame()) return SessionHostPlayerId();
-    std::vector<TGameModePlayer> players;
     // The local machine hosts a solo match: its first player.
-    return GetPlayers(players) && !players.empty() ? players.front().PlayerID : 0;
+    return GetPlayers(FHostPlayers) && !FHostPlayers.empty() ? FHostPlayers.front().PlayerID : 0;
 }
 
 TunitBalise* TGameModeServices::GetCampMarkerUnit(TCamp* camp) {

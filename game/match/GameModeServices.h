@@ -29,6 +29,10 @@ public:
     TunitBalise* GetCampMarkerUnit(TCamp* camp) override;
     std::string GetMapAJouer() override;
     void SendEffetQDLToAll(const std::string& qdlText) override;
+
+private:
+    // The players GetHostPlayerID reads, kept: the end rule asks every turn.
+    std::vector<TGameModePlayer> FHostPlayers;
 };
 
 // The caption of a message effect's QDL text (its quotes undoubled); the whole text when it

@@ -3,6 +3,8 @@
 // controller gives "ZODOZ IA Micro Decideur". The maker of the deciders' outputs is a slot of
 // the units' import table (MakeOutput).
 
+#include <vector>
+
 class IIDecisionOutput;
 class IITaskLayer;
 class TSuperXalObject;
@@ -13,6 +15,9 @@ struct TAiContext {
     IITaskLayer* Layer = nullptr;
     // Deciders built (for the bench and the debug display).
     int DecidersBuilt = 0;
+    // The candidates a firing decision weighs, kept for the run: deciders choose every few
+    // turns, and one choice at a time.
+    std::vector<TunitBalise*> Candidates;
 };
 
 TAiContext& AiContext();
