@@ -1,5 +1,6 @@
 #include "editor/EditorKeyCommands.h"
 
+#include "editor/benchmark/BenchmarkKeys.h"
 #include "editor/debug/DebugFollowCursor.h"
 #include "editor/debug/DebugStatReset.h"
 #include "editor/form/TournamentEditor.h"
@@ -30,7 +31,9 @@ void CreateAviRecorderForKeys() {
         StartDebugStatistics(threshold ? kDebugStatModeThreshold : kDebugStatModeNormal);
     };
     h.TestEffectsReloaded = [] { TDebugFollowCursor::CreateWhenNone(); };
+    h.TestEffectParam = []() -> TSuperXalObject* { return TDebugFollowCursor::Find(); };
     h.ToggleEditor = [] { ToggleTournamentEditor(); };
+    BindBenchmarkKeys();
 }
 
 void ReleaseAviRecorderForKeys() {
@@ -41,6 +44,7 @@ void ReleaseAviRecorderForKeys() {
     h.ToggleRecordingPause = nullptr;
     h.StartProfiler = nullptr;
     h.TestEffectsReloaded = nullptr;
+    h.TestEffectParam = nullptr;
     h.ToggleEditor = nullptr;
     ReleaseTournamentEditor();
     if (TAviRecorder* r = KeyAviRecorder()) {

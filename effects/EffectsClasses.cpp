@@ -33,6 +33,7 @@
 #include "effects/selectors/SelectorClasses.h"
 #include "effects/types/UnitTypeClasses.h"
 #include "effects/movement/EffetMouvement.h"
+#include "effects/movement/EffetProjectile.h"
 #include "effects/ambient/EffetCreatures.h"
 #include "effects/sequencers/SequencerClasses.h"
 #include "effects/interface/InterfaceEffets.h"
@@ -205,6 +206,7 @@ const std::vector<TXalClassRef>& EffectsClassList() {
         AppendAmbientCreatureClasses(l);
         AppendSequencerClasses(l);
         AppendInterfaceEffectClasses(l);
+        AppendProjectileEffectClasses(l);
         return l;
     }();
     return list;

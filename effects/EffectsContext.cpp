@@ -1,6 +1,10 @@
 #include "effects/EffectsContext.h"
 
+#include <string_view>
+
 #include "foundation/containers/NewList.h"
+#include "qdl/db/QDLDatabase.h"
+#include "world/units/UnitBalise.h"
 
 TEffectsContext::TEffectsContext() = default;
 TEffectsContext::~TEffectsContext() = default;
@@ -45,18 +49,70 @@ TImportSlots EffectsImportSlots() {
             {t, "Shell", i.Shell != nullptr}};
 }
 
-TReceivedRequestScope::TReceivedRequestScope(int64_t senderPlayerId) {
+TReceivedRequestScope::TReceivedRequestScope(int64_t senderPlayerId, uint32_t index, bool guaranteed) {
     TEffectsContext& c = EffectsContext();
     FWasReceiving = c.ReceivingRequest;
     FWasSender = c.ReceivingFrom;
+    FWasIndex = c.ReceivingIndex;
+    FWasGuaranteed = c.ReceivingGuaranteed;
     c.ReceivingRequest = true;
     c.ReceivingFrom = senderPlayerId;
+    c.ReceivingIndex = index;
+    c.ReceivingGuaranteed = guaranteed;
 }
 
 TReceivedRequestScope::~TReceivedRequestScope() {
     TEffectsContext& c = EffectsContext();
     c.ReceivingRequest = FWasReceiving;
     c.ReceivingFrom = FWasSender;
+    c.ReceivingIndex = FWasIndex;
+    c.ReceivingGuaranteed = FWasGuaranteed;
+}
+
+bool RefuseReceived(const std::string& kind, const std::string& detail) {
+    TEffectsContext& c = EffectsContext();
+    if (!c.ReceivingRequest) return false;
+    c.ReceivedRefusals.Refuse("player " + std::to_string(c.ReceivingFrom), kind, detail);
+    return true;
+}
+
+bool IsCopyOfPlayer(const TunitBalise* unit, int64_t player) {
+    const TUnitID* id = unit ? unit->GetUnitID() : nullptr;
+    return unit && unit->GetIsReseau() && id && id->PlayerID == player;
+}
+
+bool RefuseReceivedWholeMatchEffect(const TSuperXalObject* effect) {
+    if (!IsRunningReceivedRequest()) return false;
+    return RefuseReceived(std::string(effect ? effect->ClassName() : std::string("an effect")) + " acts on the whole match");
+}
+
+bool ReceivedNameAllowed(const std::string& name) {
+    if (!IsRunningReceivedRequest()) return true;
+    static constexpr const char* kCopyNamespaces[] = {"Decors/", "Vignette/", "TypeWarrior/UnitBalise/"};
+    bool under = false;
+    for (const char* prefix : kCopyNamespaces)
+        if (name.size() > std::string_view(prefix).size() && name.compare(0, std::string_view(prefix).size(), prefix) == 0)
+            under = true;
+    // Plain components only: nothing empty, no "." or "..", no backslash to be read as a separator.
+    bool plain = name.find('\\') == std::string::npos;
+    for (size_t from = 0; plain && from <= name.size();) {
+        const size_t slash = name.find('/', from);
+        const std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        plain = !part.empty() && part != "." && part != "..";
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    if (!under || !plain) {
+        RefuseReceived("a name outside the copies' names", name);
+        return false;
+    }
+    TQDLDatabase* db = TQDLDatabase::Global();
+    TSuperXalObject* held = db ? db->FindObject(name) : nullptr;
+    if (held && !dynamic_cast<TunitBalise*>(held)) {
+        RefuseReceived("a name held by " + held->ClassName(), name);
+        return false;
+    }
+    return true;
 }
 
 bool IsRunningReceivedRequest(int64_t* sender) {

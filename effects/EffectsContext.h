@@ -2,9 +2,11 @@
 // The shared state of effects, orders and rules, in one place.
 
 #include <cstdint>
+#include <string>
 
 #include "effects/EffectsImports.h"
 #include "effects/rules/GameModeRules.h"
+#include "platform/net/RefusalLog.h"
 #include "effects/types/UnitTypeState.h"
 
 class TNewList;
@@ -79,9 +81,16 @@ struct TEffectsContext {
     std::vector<TGameModePlayer> RulePlayers;
     // unit types: the loaded types and their helpers.
     TUnitTypeState UnitTypes;
-    // While a received network message runs: the player it came from, as the transport stamped it.
+    // While a received network message runs: the player it came from, as the transport stamped it,
+    // and where it stands in that player's messages (the index of a guaranteed one; for another,
+    // the index of the last guaranteed one its sender had sent before it).
     bool ReceivingRequest = false;
     int64_t ReceivingFrom = 0;
+    uint32_t ReceivingIndex = 0;
+    bool ReceivingGuaranteed = false;
+    // What received messages asked and was refused (RefuseReceived), a line per player and kind
+    // a second at most.
+    platform::TRefusalLog ReceivedRefusals;
 };
 
 TEffectsContext& EffectsContext();
@@ -90,7 +99,7 @@ TEffectsContext& EffectsContext();
 // Requests it carries act only on mirrors, and position nodes only on that player's units.
 class TReceivedRequestScope {
 public:
-    explicit TReceivedRequestScope(int64_t senderPlayerId);
+    explicit TReceivedRequestScope(int64_t senderPlayerId, uint32_t index = 0, bool guaranteed = true);
     ~TReceivedRequestScope();
     TReceivedRequestScope(const TReceivedRequestScope&) = delete;
     TReceivedRequestScope& operator=(const TReceivedRequestScope&) = delete;
@@ -98,6 +107,22 @@ public:
 private:
     bool FWasReceiving;
     int64_t FWasSender;
+    uint32_t FWasIndex;
+    bool FWasGuaranteed;
 };
 // True while a received message runs; `sender` gets its player.
 bool IsRunningReceivedRequest(int64_t* sender = nullptr);
+// While a received message runs: refuses what it asked, with a line naming its sender (rate
+// limited), and answers true; otherwise answers false and says nothing.
+bool RefuseReceived(const std::string& kind, const std::string& detail = std::string());
+// Whether `unit` is here a copy of a unit of player `player` (a received message acts on those).
+bool IsCopyOfPlayer(const TunitBalise* unit, int64_t player);
+// An effect that acts on the whole match (map change, replay, end, database, scripts, ram disk)
+// never runs because a peer sent it: true, with the refusal's line, when a received message runs
+// it.
+bool RefuseReceivedWholeMatchEffect(const TSuperXalObject* effect);
+// Whether a received message may file `unit` under `name`: the names the game gives copies
+// (map objects' "Decors/" and "Vignette/", "TypeWarrior/UnitBalise/" for the last unit built of a
+// type), a path of plain components, not held by anything but a unit. Refused with its line
+// otherwise. Always true when no received message runs.
+bool ReceivedNameAllowed(const std::string& name);

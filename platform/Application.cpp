@@ -16,6 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
+#include "platform/DisplayLoss.h"
 #include "platform/UserStore.h"
 
 namespace platform {
@@ -53,6 +54,7 @@ bool TApplication::CreateMainWindow(const std::string& caption) {
     // accelerated framebuffer would bind GL contexts of its own under the forms' ones.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    WatchDisplayConnection();
     FSdlVideo = true;
     FWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                SDL_WINDOW_SHOWN);

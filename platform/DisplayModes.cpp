@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <tuple>
 
 #include "platform/Dialog.h"
@@ -70,6 +71,16 @@ void SortModes(std::vector<TDisplayMode>& modes) {
 
 std::vector<TDisplayMode> HeadlessDisplayModes() {
     std::vector<TDisplayMode> r;
+    // A screen of one size, as a virtual display of that size lists it: a run's settings then
+    // come to that mode as they would on such a display.
+    if (const char* screen = std::getenv(kHeadlessScreenVariable); screen && *screen) {
+        TDisplayMode m;
+        if (ParseModeText(std::string(screen) + "x32", m) || ParseModeText(screen, m)) {
+            r.push_back({m.Width, m.Height, 16});
+            r.push_back({m.Width, m.Height, 32});
+            return r;
+        }
+    }
     for (int depth : {16, 32})
         for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1600, 900}, {1920, 1080}})
             r.push_back({w, h, depth});

@@ -23,7 +23,9 @@ bool ParseModeText(const std::string& text, TDisplayMode& m);
 // Ascending by width, then height, then depth; duplicates removed.
 void SortModes(std::vector<TDisplayMode>& modes);
 
-// The list used without a display.
+// The list used without a display: fixed, or the one size ("1280x1024") VARGANTS_HEADLESS_SCREEN
+// names, as a virtual display of that size would list it (its two depths).
+inline constexpr const char* kHeadlessScreenVariable = "VARGANTS_HEADLESS_SCREEN";
 std::vector<TDisplayMode> HeadlessDisplayModes();
 // The modes of display 0 (SDL) or the headless list; never empty (falls back to the headless
 // list when SDL lists nothing usable). An installed list wins over both.

@@ -427,6 +427,11 @@ void KillBeforeRenameIfAsked(const std::string& target) {
 }
 }  // namespace
 
+void KillAtPointIfAsked(std::string_view point) {
+    const char* asked = std::getenv("XAL_TEST_KILL_AT");
+    if (asked && point == asked) ::kill(::getpid(), SIGKILL);
+}
+
 bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     const std::string p = ResolvePath(path);
     if (p.empty()) return false;

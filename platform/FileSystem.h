@@ -82,6 +82,9 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes);
 // Test support: step 1 (write), 2 (flush) or 3 (rename) of every later WriteWholeFile fails;
 // 0 none.
 void FailWholeFileStepForTest(int step);
+// Test support: when the environment's XAL_TEST_KILL_AT names `point`, the process is killed
+// there, as a crash at that moment would be.
+void KillAtPointIfAsked(std::string_view point);
 // Creates the temporary file of a write that is then renamed over its target. `path` is a
 // path as the system names it (resolved). A stale file of an interrupted write, or a link
 // planted in its place, is removed first, and the file is created anew without following a

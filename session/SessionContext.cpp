@@ -32,5 +32,10 @@ TImportSlots SessionImportSlots() {
             {t, "BackToMenus", bool(i.BackToMenus)},
             {t, "EditorLayerShown", bool(i.EditorLayerShown)},
             {t, "OwnerMessagesDone", bool(i.OwnerMessagesDone)},
-            {t, "OwnerMessagesMayRun", bool(i.OwnerMessagesMayRun)}};
+            {t, "OwnerMessagesMayRun", bool(i.OwnerMessagesMayRun)},
+            {t, "PeerGone", bool(i.PeerGone)}};
+}
+
+void RefusePeer(uint32_t player, const std::string& kind, const std::string& detail) {
+    SessionContext().Refusals.Refuse("player " + std::to_string(player), kind, detail);
 }

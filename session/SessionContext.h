@@ -7,6 +7,7 @@
 
 #include "foundation/object/XalClass.h"
 #include "session/SessionImports.h"
+#include "platform/net/RefusalLog.h"
 
 class TGameNetApplicationManager;
 class TGameNetMessageTask;
@@ -62,6 +63,8 @@ struct TSessionContext {
     TXalCluster_Reseau* Reseau = nullptr;
     TXalCluster_ReseauAfterUnitBalise* ReseauAfterUnitBalise = nullptr;
     TXalCluster_ReseauAfterGameWorld* ReseauAfterGameWorld = nullptr;
+    // What peers sent and was refused, a line per player and kind a second at most (RefusePeer).
+    platform::TRefusalLog Refusals;
 
     // What the sessions ask of the libraries above (filled by the program; SessionImports()).
     TSessionImports Imports;
@@ -71,3 +74,6 @@ struct TSessionContext {
 TReseauDataKindManager* NetworkDataKinds();
 
 TSessionContext& SessionContext();
+
+// Refuses what `player` sent: one line naming the player and `kind` (rate-limited).
+void RefusePeer(uint32_t player, const std::string& kind, const std::string& detail = std::string());

@@ -36,6 +36,10 @@ struct TSessionImports {
     // later turn (the game says false while his units at his last index are still to be
     // written, so that a later message of his never runs before they are). Nil: always.
     std::function<bool(uint32_t owner)> OwnerMessagesMayRun;
+    // A player left or was lost (`line` says which), or the session ended for this joiner
+    // (`sessionEnded`: the host closed it, or `failed`: was lost or dropped this machine). The
+    // game shows it and, for the end, leaves the match. Nil: only the log says it.
+    std::function<void(const std::string& line, bool sessionEnded, bool failed)> PeerGone;
 };
 
 // The table in the sessions' context.

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the demo data's short tones (RIFF WAVE, PCM 16-bit mono 22050 Hz):
 Data/Sons/Cloche.wav, a bell-like 0.3 s tone that fades out, and Data/Sons/Bip.wav, a 0.1 s
-beep; Data/Sons/Vent.ogg, 2 s of wind that loops without a seam, encoded with oggenc
-(quality 3) from a WAVE made the same way; and Data/Sons/Musique.ogg, a 4 s tune of eight soft
-notes that loops without a seam (quality 0, it stays small). Run from the project's root:
+beep; and Data/Sons/Vent.ogg, 2 s of wind that loops without a seam, encoded with oggenc
+(quality 3) from a WAVE made the same way. The music is no committed file: the build makes
+Data/Sons/Musique.wav with tools/musicgen. Run from the project's root:
 python3 sound/MakeDemoTones.py"""
 import math
 import os
@@ -59,22 +59,6 @@ def wind(seconds):
     return out
 
 
-def tune(seconds):
-    # Eight notes of an arpeggio, each rising and falling back to nothing within its own
-    # length, so that the end meets the start.
-    notes = [262, 330, 392, 523, 392, 330, 294, 247]
-    n = int(RATE * seconds)
-    per = n // len(notes)
-    out = []
-    for k, hz in enumerate(notes):
-        for i in range(per):
-            t = i / RATE
-            env = math.sin(math.pi * i / per) ** 2
-            out.append(0.35 * env * (math.sin(2 * math.pi * hz * t) + 0.3 * math.sin(2 * math.pi * 2 * hz * t)))
-    out.extend([0.0] * (n - len(out)))
-    return out
-
-
 def ogg(path, samples, quality="3"):
     with tempfile.TemporaryDirectory() as tmp:
         source = os.path.join(tmp, "source.wav")
@@ -86,4 +70,3 @@ root = "data/Kardun/Data/Sons"
 wave(os.path.join(root, "Cloche.wav"), list(bell(0.3)))
 wave(os.path.join(root, "Bip.wav"), list(beep(0.1)))
 ogg(os.path.join(root, "Vent.ogg"), wind(2.0))
-ogg(os.path.join(root, "Musique.ogg"), tune(4.0), quality="0")

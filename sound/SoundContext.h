@@ -43,6 +43,8 @@ struct TSoundContext {
     std::set<std::string> ReportedOggFiles;
     // "-SoundCapture=FILE": the mix goes to this WAVE, pulled by game time, and to no output.
     std::string CapturePath;
+    // "-SoundCaptureMB=N": the capture stops when its file reaches N MB (0: no limit).
+    uint64_t CaptureLimitBytes = 0;
 
     // What the sound asks of the program (filled by it; SoundImports()).
     TSoundImports Imports;

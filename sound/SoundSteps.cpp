@@ -1,6 +1,7 @@
 #include "sound/SoundSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/services/XalLogger.h"
 #include "foundation/text/TextCase.h"
 #include "platform/SystemInfo.h"
 #include "ui/keys/KeyCommandHooks.h"
@@ -15,12 +16,26 @@
 namespace {
 void CreateTheDirectSoundLists(TXalCluster&) { CreateDirectSoundLists(); }
 void RegisterTheSoundEngineConfiguration(TXalCluster&) { RegisterSoundClasses(); }
-// "-SoundCapture=FILE" among the program's arguments, empty without it.
-std::string CaptureArgument() {
-    const std::string key = "-SOUNDCAPTURE=";
+// The value of "-NAME=VALUE" among the program's arguments (the name in upper case), empty
+// without it.
+std::string ArgumentValue(const std::string& key) {
     for (const std::string& a : platform::ProcessArguments())
         if (a.size() > key.size() && XalUpperAZ(a.substr(0, key.size())) == key) return a.substr(key.size());
     return {};
+}
+// "-SoundCaptureMB=N": a whole number of MB from 1, else the default.
+uint64_t CaptureLimitArgument() {
+    const std::string v = ArgumentValue("-SOUNDCAPTUREMB=");
+    uint64_t mb = 0;
+    bool digits = !v.empty() && v.size() <= 9;
+    for (char ch : v) {
+        digits = digits && ch >= '0' && ch <= '9';
+        if (digits) mb = mb * 10 + uint64_t(ch - '0');
+    }
+    if (!v.empty() && (!digits || mb == 0))
+        SendDebugMessage("-SoundCaptureMB=" + v + " is no whole number of MB from 1: " +
+                         std::to_string(kSoundCaptureDefaultMB) + " MB");
+    return (digits && mb > 0 ? mb : kSoundCaptureDefaultMB) * 1048576;
 }
 // The volume and interface-mute keys reach the sound settings and the controller.
 void FillKeyCommandSoundHooks() {
@@ -39,7 +54,10 @@ void FillKeyCommandSoundHooks() {
 }
 // Headless the game has no window: the output does not need one.
 void CreateTheSoundControler(TXalCluster&) {
-    if (SoundContext().CapturePath.empty()) SoundContext().CapturePath = CaptureArgument();
+    if (SoundContext().CapturePath.empty()) {
+        SoundContext().CapturePath = ArgumentValue("-SOUNDCAPTURE=");
+        if (!SoundContext().CapturePath.empty()) SoundContext().CaptureLimitBytes = CaptureLimitArgument();
+    }
     if (!TSoundControler::Global()) TSoundControler::Create(nullptr);
     FillKeyCommandSoundHooks();
 }

@@ -76,11 +76,22 @@ void CloseInterfaceAllControls(TXalCluster& m) {
     CloseInterfaceControls(m);
     CloseInterfaceModalControl(m);
 }
+// A menu left open when its match ended (a load, the main menu) is not opened again by the
+// next menu's close: each screen starts without modal frames.
+void ForgetModalFrames() {
+    if (TXalGraphicScene_Interface2D* scene = InterfaceScene()) scene->ClearModalFramePile();
+}
 void PushMatchFrame(TXalCluster& m) {
     CloseInterfaceControls(m);
+    ForgetModalFrames();
     PushNamedFrame("M3D/INTERFACE2D/Frame");
+    // A match starts running, even one loaded from the in-match menu, which stopped the last.
+    if (TXalKeyEventHandler* keys = TXalKeyEventHandler::Global()) keys->ContinueGame();
 }
-void PushOutGameMainFrame(TXalCluster&) { PushNamedFrame("M3D/OUTGAME/MainFrame"); }
+void PushOutGameMainFrame(TXalCluster&) {
+    ForgetModalFrames();
+    PushNamedFrame("M3D/OUTGAME/MainFrame");
+}
 // Made once the device is open, so that the cursor hears of its losses; both live for the run.
 void CreateMouseCursor(TXalCluster&) {
     if (!TMouseCursor::Global()) XalNew<TMouseCursor>(MakeGameMouseCursorHost());

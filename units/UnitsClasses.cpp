@@ -8,6 +8,8 @@
 #include "world/WorldClasses.h"
 
 #include "units/ai/ConditionForDecision.h"
+#include "units/ai/RandomSeedRecord.h"
+#include "units/weapons/TrajectoryHelpers.h"
 #include "units/aptitudes/EffetActionOrdres.h"
 #include "units/aptitudes/Aptitudes.h"
 #include "units/aptitudes/XalValueAccesseursByName.h"
@@ -48,6 +50,7 @@ const std::vector<TXalClassRef>& UnitsClassList() {
     static const std::vector<TXalClassRef> list = [] {
         std::vector<TXalClassRef> l;
         l.push_back(TInterfaceDescriptor::StaticClass());
+        l.push_back(TInterfaceDescriptor_SkullRing::StaticClass());
         l.push_back(TArmureDescriptor::StaticClass());
         l.push_back(TSoldatCarac::StaticClass());
         for (TXalClassRef c : {TArmureDescriptorConstante::StaticClass(), TArmureDescriptorMagique::StaticClass(),
@@ -206,6 +209,9 @@ const std::vector<TXalClassRef>& UnitsInternalClassList() {
         l.push_back(TOrderCheckForNewState::StaticClass());
         // Made by the start-up, reached by data through its database name.
         l.push_back(TFogOfWarManager::StaticClass());
+        // Made by the start-up for the program's run.
+        for (TXalClassRef c : {THelperTrajectoireParabolique::StaticClass(), TRandSeedRecord::StaticClass()})
+            l.push_back(c);
         return l;
     }();
     return list;

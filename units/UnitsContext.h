@@ -45,6 +45,10 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> LoadedClickEffects;
     // The developer tools' debug action, for the program's run.
     TSuperXalObject* DebugAction = nullptr;
+    // The start-up's trajectory helpers and random-seed record, for the program's run.
+    class THelperTrajectoireLineaire* TrajectoireLineaire = nullptr;
+    class THelperTrajectoireParabolique* TrajectoireParabolique = nullptr;
+    TSuperXalObject* RandSeedRecord = nullptr;
 
     // ---- map objects ----
     // The folders the includes being realised are bringing in, outermost first (as compared by

@@ -10,12 +10,14 @@
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
 #include "units/UnitsContext.h"
+#include "units/ai/RandomSeedRecord.h"
 #include "units/camps/Camp2.h"
 #include "units/factories/WarriorKreator.h"
 #include "units/fog/FogOfWarManager.h"
 #include "units/markers/DebugAction.h"
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/usine/UsineDFM.h"
+#include "units/weapons/TrajectoryHelpers.h"
 #include "units/orders/HelperTaskFacetGiveOrder.h"
 #include "units/records/MapRecords.h"
 #include "units/records/SaveKardun.h"
@@ -90,6 +92,10 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
     steps.Bind("four component collections of the unit factories", 9, &CreateUsineCollectionsStep);
     steps.Bind("Usine.qdl and the unit factories", 9, &LoadUsineStep);
     steps.Bind("per-camp map data and player-information helpers", 9, &ReleaseCampUnits);
+
+    // The trajectories thrown things may follow, and the three seeds' record.
+    steps.Bind("the linear and parabolic trajectory helpers", 9, [](TXalCluster&) { CreateTrajectoryHelpers(); });
+    steps.Bind("the random-seed record with the values 1, 2, 3", 9, [](TXalCluster&) { CreateRandSeedRecord(); });
 
     // The developer tools' debug action.
     steps.Bind("the debug action TDebugAction, registered as DebugAction", 9, [](TXalCluster&) { CreateDebugAction(); });

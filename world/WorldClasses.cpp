@@ -8,6 +8,7 @@
 #include "world/grid/MapInfo.h"
 #include "world/grid/TerrainTopology.h"
 #include "world/grid/XalArraySingle.h"
+#include "world/movement/ScannerTree.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/mobiles/MobilePositionGW.h"
 #include "world/mobiles/MobilePositionGeneric.h"
@@ -93,6 +94,9 @@ const std::vector<TXalClassRef>& WorldClassList() {
             l.push_back(c);
         // The son that draws a box around its father.
         l.push_back(TMobileSonBoundingBox::StaticClass());
+        // The scanners' star of cases, which its cache file names.
+        l.push_back(TScannerTree::StaticClass());
+        l.push_back(TScannerTreeRoot::StaticClass());
         return l;
     }();
     return list;

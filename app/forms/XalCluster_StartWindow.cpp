@@ -31,6 +31,7 @@ void TXalCluster_StartWindow::Initialise() {
     TfmStartWindow window;
     window.ReadMeFolder = ReadMeFolder;
     window.OnDone = [this] { Done = true; };
+    SendDebugMessage("Start window : up, waiting for a choice");
     platform::forms::Forms().RunUntil(window, [this] { return Done; });
     // Hidden either way: hiding releases its picture.
     platform::forms::Forms().Hide(window);

@@ -124,7 +124,8 @@ void TXalCluster_XalvorBase::Initialise() {
     inherited::Initialise();
     CreateMemCheckManager();
     if (!CFFlags()) XalNew<TCFFlags>();
-    if (!Progressor()) XalNew<TProgressor>();
+    // The loaders' reports are counted and timed.
+    if (!Progressor()) XalNew<TProgressorSaveTime>();
     TQDLDatabase* const database = TQDLDatabase::Global();
     TDirectoryManager* const directories = DirectoryManager();
     TXalLigneCommande* const options = XalLigneCommande();

@@ -238,6 +238,7 @@ void TXalBenchmarkPropertyManagor::Start() {
         FResult->PropertyNameList->Add(probe ? probe->GetFullName() : error);
     }
     FFrameComments->Clear();
+    SendDebugMessage("Benchmark : started, " + std::to_string(FProbes->GetCount()) + " propert(ies) sampled");
     if (TTaskControlerKardun* tasks = TTaskControlerKardun::Global())
         if (TCalqueTask* layer = tasks->CalqueAudit()) {
             FTimer = TMicroTimer_IIOnTimer::Create(this, layer);
@@ -289,6 +290,8 @@ void TXalBenchmarkPropertyManagor::Stop() {
     XalFreeAndNil(FLastResult);
     FLastResult = FResult;
     FResult = nullptr;
+    SendDebugMessage("Benchmark : stopped after " + std::to_string(FLastResult ? FLastResult->GetFrameCount() : 0) +
+                     " frame(s)");
 }
 
 std::string TXalBenchmarkPropertyManagor::Save() {
@@ -311,5 +314,6 @@ std::string TXalBenchmarkPropertyManagor::Save() {
     }
     const bool saved = TQDLDatabase_Save::SaveObjectWithAnySaver(path, FLastResult);
     XalFreeAndNil(FLastResult);
+    SendDebugMessage(saved ? "Benchmark : result saved as " + path : "Benchmark : " + path + " not written");
     return saved ? path : std::string();
 }

@@ -1,5 +1,8 @@
 #include "editor/debug/DebugFollowCursor.h"
 
+#include <string>
+
+#include "foundation/services/XalLogger.h"
 #include "qdl/db/QDLDatabase.h"
 #include "ui/pick/TourInfoPick.h"
 #include "world/WorldContext.h"
@@ -22,6 +25,8 @@ TPlancher* TDebugFollowCursor::PickedFloor() {
 TunitBalise* TDebugFollowCursor::Triger() {
     TD3DVector point{};
     GetParamCiblePosition(point);
+    SendDebugMessage("Debug follower : click marker at " + std::to_string(int(point.x)) + " " +
+                     std::to_string(int(point.y)) + " " + std::to_string(int(point.z)));
     return TUnitBaliseClick::CreateAtClick<TUnitOKOrderMvt>(point, WorldContext().LocalCamp, PickedFloor());
 }
 

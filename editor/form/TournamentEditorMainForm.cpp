@@ -170,6 +170,25 @@ void TTournamentEditorMainForm::ReleaseResources() {
 
 // ---- creation ----
 
+namespace {
+// The editor's window at the screen's top left, the visibility window under it, where it hides
+// neither the editor's menus nor its tabs: on a screen too low for both, over the lower part of
+// the editor's window, at the screen's right.
+void PlaceVisibilityForm(forms::TForm& visibility, forms::TForm& editor, int screenWidth, int screenHeight) {
+    constexpr int kMargin = 8, kTitle = 24, kMenusAndTabs = 96;
+    editor.FirstLeft = kMargin;
+    editor.FirstTop = kMargin;
+    const int editorBottom = editor.FirstTop + kTitle + editor.Height;
+    visibility.FirstLeft = kMargin;
+    visibility.FirstTop = editorBottom + kMargin;
+    if (screenWidth > 0 && screenHeight > 0 && visibility.FirstTop + kTitle + visibility.Height > screenHeight) {
+        visibility.FirstLeft = std::max(kMargin, screenWidth - visibility.Width - kMargin);
+        visibility.FirstTop = std::max(editor.FirstTop + kTitle + kMenusAndTabs,
+                                       screenHeight - kTitle - visibility.Height - kMargin);
+    }
+}
+}  // namespace
+
 void TTournamentEditorMainForm::FormCreate(const TTournamentEditorEnvironment& environment) {
     if (FCreated) return;
     FCreated = true;
@@ -222,6 +241,7 @@ void TTournamentEditorMainForm::FormCreate(const TTournamentEditorEnvironment& e
     types->SetCalqueGB(layers);
     AddControl(layers);
     SetVisibilityForm(FOwnedVisibilityForm.get());
+    PlaceVisibilityForm(*FOwnedVisibilityForm, w, environment.ScreenWidth, environment.ScreenHeight);
     LayerShown = [layers](int32_t layer) { return layers->IsLayerShown(layer); };
 
     // 7. Edition snapping.

@@ -85,9 +85,12 @@ void GeneralFileError(const std::string& text) {
     platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", text);
 }
 
-// An empty file, made or emptied: nothing in it to keep safe through a crash, so no flush.
-void WriteEmptyGeneralFile(const std::string& path) {
-    if (std::FILE* f = platform::OpenFile(path, "wb")) std::fclose(f);
+// An empty file, made or emptied through a file beside it renamed over it, as every write
+// into the data tree: a file the save cannot replace keeps what it held.
+bool WriteEmptyGeneralFile(const std::string& path) {
+    if (platform::WriteWholeFile(path, "")) return true;
+    SendDebugMessage("Editor save : " + path + " not written");
+    return false;
 }
 
 // What a save writes, told as the map's loading tells what it rebuilt ("Map object ..."), so a
@@ -219,8 +222,8 @@ std::string GeneralFileOfGroup(const std::string& folder, const std::string& gro
 
 // The files of a category and layer that this save did not write still hold what an earlier
 // save put there, which a load would bring back beside the objects saved now: they are emptied,
-// after their backups.
-void EmptyStaleGroupFiles(const std::string& folder, const std::vector<std::string>& written) {
+// after their backups. False when one could not be.
+bool EmptyStaleGroupFiles(const std::string& folder, const std::vector<std::string>& written) {
     std::vector<std::string> stale;
     for (const std::string& c : GeneralFileCategories())
         for (int32_t k = 0; k <= 9; ++k) {
@@ -229,31 +232,35 @@ void EmptyStaleGroupFiles(const std::string& folder, const std::vector<std::stri
                 continue;
             if (platform::FileSize(GeneralFileOfGroup(folder, g)) > 0) stale.push_back(g + "." + kGeneralFileExtension);
         }
-    if (stale.empty()) return;
+    if (stale.empty()) return true;
     if (TQDLDatabase_Save* saver = TQDLDatabase_Save::Global()) {
         std::string messages;
         if (!saver->RotateBackups(GeneralFileTrimmed(folder), stale, messages)) SendDebugMessage(messages);
     }
-    for (const std::string& f : stale) WriteEmptyGeneralFile(GeneralFileJoin(folder, platform::ToSlashes(f)));
+    bool ok = true;
+    for (const std::string& f : stale) ok = WriteEmptyGeneralFile(GeneralFileJoin(folder, platform::ToSlashes(f))) && ok;
+    return ok;
 }
 }  // namespace
 
-void TTournamentEditor_GeneralFileGB::CreatePlaceholders(const std::string& folder) {
+bool TTournamentEditor_GeneralFileGB::CreatePlaceholders(const std::string& folder) {
+    bool ok = true;
     for (const std::string& c : GeneralFileCategories())
         for (int32_t k = 0; k <= 9; ++k) {
             const std::string path = GeneralFileOfGroup(folder, LayerGroup(c, k));
             if (platform::FileExists(path)) continue;
             const std::string parent = fs::path(path).parent_path().string();
             if (!parent.empty()) platform::CreateFolders(parent);
-            WriteEmptyGeneralFile(path);
+            ok = WriteEmptyGeneralFile(path) && ok;
         }
+    return ok;
 }
 
 int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool report) {
     // No folder would write into whatever the current one is.
     if (GeneralFileTrimmed(folder).empty()) {
         GeneralFileError("Une erreur s'est produite pendant la sauvegarde dans le repertoire [" + folder + "]");
-        return 0;
+        return -1;
     }
     // Only decors and markers are saved: what they made goes back to them first.
     TLoadObjets3D::DisappearAll();
@@ -282,25 +289,34 @@ int32_t TTournamentEditor_GeneralFileGB::SaveTo(const std::string& folder, bool 
         XalFree(saved);
     }
 
+    // A save that wrote less than every file (a folder that cannot be written, the question
+    // after a failed backup answered No) is said to have failed, never to be done.
+    bool saved = false;
     try {
         TQDLDatabase_Save* saver = TQDLDatabase_Save::Global();
         if (!saver) saver = XalNew<TQDLDatabase_Save>();
-        saver->SaveNamespaceByFile(GeneralFileTrimmed(folder), TNWSaveKardunObject::GetNameSpace(), nullptr,
-                                   kGeneralFileExtension, [](TSuperXalObject* o, const std::string&) { return GroupOf(o); });
-        EmptyStaleGroupFiles(folder, groups);
-        CreatePlaceholders(folder);
+        saved = saver->SaveNamespaceByFile(GeneralFileTrimmed(folder), TNWSaveKardunObject::GetNameSpace(), nullptr,
+                                           kGeneralFileExtension,
+                                           [](TSuperXalObject* o, const std::string&) { return GroupOf(o); });
+        saved = saved && EmptyStaleGroupFiles(folder, groups);
+        saved = saved && CreatePlaceholders(folder);
     } catch (const EQuitGame&) {
         TNWSaveKardunObject::KillAll();
         throw;
-    } catch (const std::exception&) {
-        GeneralFileError("Une erreur s'est produite pendant la sauvegarde dans le repertoire [" + folder + "]");
+    } catch (const std::exception& e) {
+        SendDebugMessage(std::string("Editor save : ") + e.what());
+        saved = false;
     }
 
-    if (report)
+    if (!saved) {
+        SendDebugMessage("Editor save : NOT saved into " + folder);
+        GeneralFileError("Une erreur s'est produite pendant la sauvegarde dans le repertoire [" + folder + "]");
+    } else if (report) {
         platform::ShowDialog(platform::TDialogIcon::Information, platform::TDialogButtons::Ok, "",
                              "[" + std::to_string(count) + "]  IEditable sauvegardé dans  [" + folder + "].");
+    }
     TNWSaveKardunObject::KillAll();
-    return count;
+    return saved ? count : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ public:
     // ---- the work ----
     // Units made from markers go back to their markers, units that cannot be edited (and are
     // not kept) are killed, then one record per editable object is written, grouped by file,
-    // and the placeholder files of every category and layer are made. Returns the record count.
+    // and the placeholder files of every category and layer are made. Returns the record count,
+    // or -1 when any file could not be written (said in an error box, with no report of success).
     int32_t SaveTo(const std::string& folder, bool report);
     // The folder must be an existing folder below the data root (after its "." and ".." are
     // resolved). Its records replace the map's editable objects, after the question when
@@ -61,8 +62,9 @@ public:
     // type's category (else "Objets3D"), and for a decor or marker of layer n > 0, "n\" +
     // category + "_n". A layer outside 0..9 counts as 0.
     static std::string GroupOf(TSuperXalObject* record);
-    // The empty file of every type category and layer, made where none exists.
-    static void CreatePlaceholders(const std::string& folder);
+    // The empty file of every type category and layer, made where none exists; false when one
+    // could not be.
+    static bool CreatePlaceholders(const std::string& folder);
     // The folder resolved and below the data root, or "" when it is not (the root itself is not).
     static std::string FolderBelowRoot(const std::string& folder);
 

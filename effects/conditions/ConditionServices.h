@@ -6,6 +6,7 @@
 // what it knows.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/math/D3DVector.h"
 
@@ -68,6 +69,11 @@ public:
     virtual TMapInfo* CurrentMapInfo() { return nullptr; }
     // The mobile of an interface control registered in the database (nil for anything else).
     virtual TMobile* ControlMobile(TSuperXalObject* control) { (void)control; return nullptr; }
+    // The mobiles of the live controls made from an interface-control description, in the order
+    // the description keeps them (nothing for anything else).
+    virtual void InstanceMobiles(TSuperXalObject* description, std::vector<TMobile*>& out) {
+        (void)description, (void)out;
+    }
 };
 
 // The installed services, else the answers of a game without those subsystems.

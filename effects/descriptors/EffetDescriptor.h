@@ -39,6 +39,9 @@ public:
     }
     // Validates the loaded values, one OK box per fault; answers true.
     virtual bool Check();
+    // Sent by a peer, the effect asks the receiver's own unit (the owner of the copy the peer
+    // acts on), not the peer's copy: the one kind of received effect a local unit takes.
+    virtual bool AsksTheOwnersUnit() const { return false; }
     // The resources the effect needs (textures, meshes, sounds), for preloading.
     void EnumerateRessources(TNewList* list) override { (void)list; }
 

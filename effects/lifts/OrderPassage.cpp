@@ -5,6 +5,7 @@
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/XalLogger.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/Plancher.h"
 #include "world/mobiles/MobilePosition.h"
@@ -144,12 +145,24 @@ bool TOrderAscenseur::CanLeave(TunitBalise* unit) {
     return lift && lift->GetPlancherBas() && !lift->GetPlancherBas()->IsFull();
 }
 
+namespace {
+void LogLiftPassage(TunitBalise* unit, TAscenseur* lift, bool up) {
+    TPlancher* to = lift ? (up ? lift->GetPlancherHaut() : lift->GetPlancherBas()) : nullptr;
+    SendDebugMessage("Lift : " + UnitLogName(unit) + (up ? " climbs to " : " goes down to ") +
+                     (to && !to->Nom.empty() ? to->Nom : std::string("the ground")));
+}
+}  // namespace
+
 void TOrderAscenseur::LetIn(TunitBalise* unit) {
     inherited::LetIn(unit);
-    if (TAscenseur* lift = GetAscenseur()) lift->StartPassage(unit, true);
+    TAscenseur* lift = GetAscenseur();
+    LogLiftPassage(unit, lift, true);
+    if (lift) lift->StartPassage(unit, true);
 }
 
 void TOrderAscenseur::LetOut(TunitBalise* unit) {
     inherited::LetOut(unit);
-    if (TAscenseur* lift = GetAscenseur()) lift->StartPassage(unit, false);
+    TAscenseur* lift = GetAscenseur();
+    LogLiftPassage(unit, lift, false);
+    if (lift) lift->StartPassage(unit, false);
 }

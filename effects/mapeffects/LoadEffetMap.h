@@ -14,6 +14,8 @@ class TNewList;
 class TKillableList;
 class TOrderCerveauSimultane;
 class TEffetDescriptor;
+class TUnitID;
+class TunitBalise;
 
 // What low-level code (the fire-and-forget order) reaches through the effects context.
 class TSuperLoadEffetMap : public TSuperXalObject {
@@ -45,7 +47,8 @@ public:
     // "<folder>\<name without extension>_Running.qdl": when it holds anything, its objects
     // replace the running orders loaded before.
     void LoadRunning(const std::string& pattern);
-    void ResumeRunning();
+    // Answers how many order trees it launched or relaunched.
+    int ResumeRunning();
 
     void LaunchMains();
     // Mains launched as a network copy's (a joiner's): what they would create or kill is the
@@ -58,9 +61,19 @@ public:
     // whose names end in "/Main".
     TNewList* ListMains();
     void RegisterRunning(TOrderCerveauSimultane* brain, TEffetDescriptor* descriptor) override;
-    // Removes the identifiers from the unit-identifier database; nil: those this loader gave,
-    // which it then forgets.
+    // Removes the identifiers from the unit-identifier database, the units losing them; nil:
+    // those this loader gave for a save, which it then forgets.
     void ForgetUnitIds(TNewList* ids);
+
+    // A saved game's part: the namespace into `file`, then the running scripts into its
+    // companion (RunningFileName): every running main's effect brain with its order tree, and
+    // on the map's main brain the fire-and-forget map effects still running and the effects
+    // that put the camera, the camps' nationalities and the selections back. The units
+    // selected or grouped get identifiers for it, which ForgetUnitIds(nil) takes back once the
+    // save is written. False when a file could not be written (the saver tells why). `written`
+    // (nil: none) receives the objects the companion holds.
+    bool SaveEffetMap(const std::string& file, TNewList* written);
+    static constexpr const char* kSaveRestoreNamespace = "EffetMap/_Sauvegarde";
 
     static bool IsMainName(const std::string& name);
     static bool IsMainMarkerName(const std::string& name);
@@ -77,6 +90,9 @@ public:
 private:
     void LaunchMain(TEffetDescriptor* descriptor, const std::string& name);
     void FreeRunningOrders();
+    // A new identifier for the unit when it has none (remembered for ForgetUnitIds); the
+    // unit's identifier, or nil when the database gives none.
+    TUnitID* SaveUnitId(TunitBalise* unit);
 
     TNewList* FRunningOrders = nullptr;   // owned with its items
     TNewList* FLoadedLists = nullptr;     // owned lists that refer to database objects

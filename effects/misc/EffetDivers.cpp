@@ -532,7 +532,16 @@ TOrderNewEffet_AddInDatabaseWithName* TOrderNewEffet_AddInDatabaseWithName::Crea
 void TOrderNewEffet_AddInDatabaseWithName::Start() {
     TQDLDatabase* db = TQDLDatabase::Global();
     TunitBalise* u = DiversEffetUnit(this);
-    if (db && u && _Published_Descriptor && !_Published_Descriptor->DBName.empty()) {
+    // A peer names its own units' copies, within the copies' names.
+    int64_t sender = 0;
+    bool mayName = true;
+    if (u && _Published_Descriptor && IsRunningReceivedRequest(&sender)) {
+        if (!IsCopyOfPlayer(u, sender))
+            mayName = !RefuseReceived("a name for a unit it does not own", _Published_Descriptor->DBName);
+        else
+            mayName = ReceivedNameAllowed(_Published_Descriptor->DBName);
+    }
+    if (db && u && mayName && _Published_Descriptor && !_Published_Descriptor->DBName.empty()) {
         const std::string& name = _Published_Descriptor->DBName;
         db->ForgetObject(u);
         // The name goes to this unit alone: whoever held it before loses it.

@@ -147,6 +147,41 @@ const TXALBString* FigureName(const char* suffix) {
     return dynamic_cast<TXALBString*>(db->FindObject(std::string_view(name, size_t(n))));
 }
 
+namespace {
+// "Rouge 3, Bleu 1": each player's figure, as the rules read it ("-" without a camp unit).
+std::string RulesFiguresText(const std::vector<TGameModePlayer>& players, const char* suffix) {
+    std::string text;
+    for (const TGameModePlayer& p : players) {
+        TunitBalise* marker = RulesMarkerOf(p.Camp);
+        char value[32];
+        std::snprintf(value, sizeof value, "%.0f", marker ? double(RulesFigureOf(marker, suffix)) : 0.0);
+        text += (text.empty() ? "" : ", ") + p.PlayerName + " " + (marker ? value : "-");
+    }
+    return text;
+}
+
+std::string RulesClockText(const std::vector<TGameModePlayer>& players) {
+    const double clock = RulesHostClockSeconds(players);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", clock);
+    return clock < 0 ? std::string("none") : std::string(seconds);
+}
+
+std::string RulesAnswerText(const TGameModeResult& r) {
+    return std::string(r.Over ? "over" : "not over") + ", " +
+           (r.HasLeader ? "leader " + r.LeaderName : std::string("no leader"));
+}
+
+// The rule's answer in the developer log, so a match shows that its end rule ran and on what.
+TGameModeResult ReportFragRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players) {
+    if (!DebugMessagesOn()) return r;
+    SendDebugMessage("Game mode : frag end rule, " + std::to_string(players.size()) + " player(s): " +
+                     RulesAnswerText(r) + ", host's clock " + RulesClockText(players) + ", frags " +
+                     RulesFiguresText(players, "NbFrag") + ", deaths " + RulesFiguresText(players, "NbDeath"));
+    return r;
+}
+}  // namespace
+
 TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
     // The players, in a list kept for the run: the rule runs every turn.
@@ -169,7 +204,7 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
         }
     }
     if (RulesHostClockOver(players, timeLimitSeconds)) r.Over = true;
-    return r;
+    return ReportFragRule(r, players);
 }
 
 namespace {
@@ -177,13 +212,9 @@ namespace {
 TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {
     // Told every turn: nothing is made for a log that is off.
     if (!DebugMessagesOn()) return r;
-    const double clock = RulesHostClockSeconds(players);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", clock);
     SendDebugMessage("Game mode : duel end rule, " + std::to_string(players.size()) + " player(s), " +
-                     std::to_string(champions) + " camp(s) with a champion: " + (r.Over ? "over" : "not over") +
-                     ", " + (r.HasLeader ? "leader " + r.LeaderName : std::string("no leader")) +
-                     ", host's clock " + (clock < 0 ? std::string("none") : std::string(seconds)));
+                     std::to_string(champions) + " camp(s) with a champion: " + RulesAnswerText(r) +
+                     ", host's clock " + RulesClockText(players) + ", scores " + RulesFiguresText(players, "Score"));
     return r;
 }
 }  // namespace

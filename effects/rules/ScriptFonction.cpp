@@ -23,7 +23,11 @@ void TEffetExecuteScript::BindProperties(TPropertyBinder<TEffetExecuteScript>& b
     b.prop("CodeFile", &TEffetExecuteScript::CodeFile);
     b.prop("ParameterList", &TEffetExecuteScript::ParameterList).owned().items(TXalItemOwnership::Owns);
 }
-XAL_IMPLEMENT_CLASS(TOrder_RunScript)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TOrder_RunScript)
+// A saved game's order keeps the script it is to run.
+void TOrder_RunScript::BindProperties(TPropertyBinder<TOrder_RunScript>& b) {
+    b.prop("_Published_EffetDescriptor", &TOrder_RunScript::Descriptor);
+}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalValueAccesseurScript)
 void TXalValueAccesseurScript::BindProperties(TPropertyBinder<TXalValueAccesseurScript>& b) {
     b.prop("CodeFunction", &TXalValueAccesseurScript::CodeFunction);
@@ -174,7 +178,7 @@ void TEffetExecuteScript::RunScriptEffect() {
 }
 
 void TOrder_RunScript::Start() {
-    if (Descriptor) Descriptor->RunScriptEffect();
+    if (Descriptor && !RefuseReceivedWholeMatchEffect(Descriptor)) Descriptor->RunScriptEffect();
     if (!IsOrderGone(this)) Finish();
 }
 

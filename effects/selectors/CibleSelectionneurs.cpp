@@ -76,6 +76,10 @@ XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TUnitBaliseCamp_CibleSelectionneur)
 void TUnitBaliseCamp_CibleSelectionneur::BindProperties(TPropertyBinder<TUnitBaliseCamp_CibleSelectionneur>& b) {
     b.prop("Camp", &TUnitBaliseCamp_CibleSelectionneur::Camp);
 }
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TIFControl_CibleSelectionneur)
+void TIFControl_CibleSelectionneur::BindProperties(TPropertyBinder<TIFControl_CibleSelectionneur>& b) {
+    b.prop("IFControl", &TIFControl_CibleSelectionneur::IFControl);
+}
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TXalWinControl_CibleSelectionneur)
 void TXalWinControl_CibleSelectionneur::BindProperties(TPropertyBinder<TXalWinControl_CibleSelectionneur>& b) {
     b.prop("XalWinControlName", &TXalWinControl_CibleSelectionneur::XalWinControlName);
@@ -276,7 +280,11 @@ void TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::ReleaseResources() {
 }
 
 std::string TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::DatabaseName(const TSuperXalObject* type) {
-    return "TypeWarrior/UnitBalise/" + GetQDLName(type);
+    // The type's name after its namespace: "TypeWarrior/Chariot" files its last unit as
+    // "TypeWarrior/UnitBalise/Chariot", as the unit factory registers it.
+    const std::string name = GetQDLName(type);
+    const size_t slash = name.find('/');
+    return "TypeWarrior/UnitBalise/" + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 void TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere,
@@ -360,6 +368,22 @@ void TXalWinControl_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainer
     TQDLDatabase* db = TQDLDatabase::Global();
     if (!db || XalWinControlName.empty()) return;
     SelAddMobile(ConditionServices().ControlMobile(db->FindObject(XalWinControlName)), mobiles, brains);
+}
+
+void TIFControl_CibleSelectionneur::XalLoaded() {
+    TCibleSelectionneur::XalLoaded();
+    if (!IFControl)
+        ShowConditionLoadError("Erreur dans L'objet [" + GetQDLName(this) + "] de type [" + ClassName() +
+                               " ] : Propriété IFControl non définie.");
+}
+
+void TIFControl_CibleSelectionneur::SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context,
+                                                 TNewList* mobiles, TNewList* brains) {
+    (void)mobile, (void)pere, (void)context;
+    if (!IFControl) return;
+    std::vector<TMobile*> found;
+    ConditionServices().InstanceMobiles(IFControl, found);
+    for (TMobile* m : found) SelAddMobile(m, mobiles, brains);
 }
 
 // ---- selections built on another selection ----

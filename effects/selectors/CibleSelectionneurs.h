@@ -116,7 +116,7 @@ public:
     void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
                       TNewList* brains) override;
     void ReleaseResources() override;
-    // "TypeWarrior/UnitBalise/" and the type's name.
+    // "TypeWarrior/UnitBalise/" and the type's name after its namespace.
     static std::string DatabaseName(const TSuperXalObject* type);
     TCamp* Camp = nullptr;
     TNewList* TypeWarriorToFindList = nullptr;  // the list is the selector's, not its types
@@ -164,6 +164,16 @@ public:
     void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
                       TNewList* brains) override;
     std::string XalWinControlName;
+};
+
+// The mobiles of the live controls an interface-control description made.
+class TIFControl_CibleSelectionneur : public TCibleSelectionneur {
+    XAL_CLASS(TIFControl_CibleSelectionneur, TCibleSelectionneur)
+public:
+    void XalLoaded() override;
+    void SelectCibles(TMobile* mobile, TContainerOrder* pere, TEffetContextParam* context, TNewList* mobiles,
+                      TNewList* brains) override;
+    TSuperXalObject* IFControl = nullptr;  // a TIFControl of the interface, referred to
 };
 
 // ---- selections built on another selection ----

@@ -27,6 +27,7 @@ void AppendSelectorClasses(std::vector<TXalClassRef>& list) {
              TCampSelectionneur_FromCibleSelectionneur::StaticClass(),
              TContextDescriptorAvecCible::StaticClass(),
              TContextRunTimeForEffetAvecCible::StaticClass(),
+             TIFControl_CibleSelectionneur::StaticClass(),
          })
         list.push_back(c);
 }

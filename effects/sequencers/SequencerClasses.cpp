@@ -461,6 +461,7 @@ void TEffetChangeMap::XalLoaded() {
 
 void TEffetChangeMap::Execute(TContainerOrder* order) {
     (void)order;
+    if (RefuseReceivedWholeMatchEffect(this)) return;
     SendDebugMessage("Execute " + GetQDLName(this));
     const std::string name = MapNameAccesseur ? MapNameAccesseur->GetString(this) : MapName;
     if (!name.empty()) ShellServices().ChangeMap(name);
@@ -468,6 +469,7 @@ void TEffetChangeMap::Execute(TContainerOrder* order) {
 
 void TEffetReplaySameMap::Execute(TContainerOrder* order) {
     (void)order;
+    if (RefuseReceivedWholeMatchEffect(this)) return;
     SendDebugMessage("Execute " + GetQDLName(this));
     ShellServices().EndMatch();
 }
@@ -492,6 +494,7 @@ void TEffet_Preload::Execute(TContainerOrder* order) {
 
 void TEffet_CleanRamDisk::Execute(TContainerOrder* order) {
     (void)order;
+    if (RefuseReceivedWholeMatchEffect(this)) return;
     TEffetShellServices& s = ShellServices();
     if (s.UseRamDisk()) s.CleanRamDisk();
 }

@@ -295,6 +295,20 @@ void TOrderNewEffet_CreateUnit::Act() {
     // The owner peer creates the unit of a mirror and tells the others; the copy its message
     // asks for (launched by a marker of the network) is built here.
     TunitBalise* source = _Published_EffetContextParam ? _Published_EffetContextParam->GetSourceUnitBalise() : nullptr;
+    // A peer makes copies of its own units here, nothing else.
+    int64_t sender = 0;
+    if (IsRunningReceivedRequest(&sender)) {
+        if (!d->IsMirror) {
+            RefuseReceived("a unit creation that is not a copy");
+            return;
+        }
+        if (!d->UnitID || d->UnitID->PlayerID != sender) {
+            RefuseReceived("a copy's creation for a unit it does not own",
+                           d->UnitID ? "unit " + d->UnitID->GetKeyText() : std::string("no identifier"));
+            return;
+        }
+        if (!d->DBName.empty() && !ReceivedNameAllowed(d->DBName)) return;
+    }
     if (source && source->GetIsReseau() && !d->IsMirror) return;
     // A copy that lives already (a joiner's game state brought it) is not made twice.
     if (d->IsMirror && d->UnitID)

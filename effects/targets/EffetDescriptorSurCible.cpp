@@ -167,10 +167,22 @@ void TOrderNewEffet_ForEffetDescriptorSurCible::Start() {
         d->Cible->SelectCibles(TSuperOrder_NewEffet::FindEffetSupport(this), GetPere(), _Published_EffetContextParam,
                                FMobiles, FBrains);
     const int n = std::min(FMobiles->GetCount(), FBrains->GetCount());
+    int64_t sender = 0;
+    const bool received = IsRunningReceivedRequest(&sender);
     for (int i = 0; i < n; ++i) {
         auto* mobile = dynamic_cast<TMobile*>(FMobiles->GetItem(i));
         auto* brain = dynamic_cast<TContainerOrder*>(FBrains->GetItem(i));
         if (!mobile || !brain || mobile->IsXalDead() || mobile->IsDying() || IsOrderGone(brain)) continue;
+        // What a peer sends acts on its own units' copies here, never on another's (but a copy's
+        // request to its owner, which names the owner's unit).
+        TunitBalise* target = mobile->GetUnitBalise();
+        const bool owners = d->Effet->AsksTheOwnersUnit() && target && !target->GetIsReseau();
+        if (received && !owners && !IsCopyOfPlayer(target, sender)) {
+            const TUnitID* id = mobile->GetUnitBalise() ? mobile->GetUnitBalise()->GetUnitID() : nullptr;
+            RefuseReceived("an effect on a unit it does not own",
+                           id ? "unit " + id->GetKeyText() : std::string("a unit without identifier"));
+            continue;
+        }
         if (d->Instantane) LaunchOnTarget(brain, mobile);
         else LaunchAsDistantFils(brain, mobile);
         if (IsOrderGone(this)) return;

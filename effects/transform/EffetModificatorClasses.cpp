@@ -519,8 +519,11 @@ XAL_IMPLEMENT_CLASS(TColorModificatorFromCouleurCamp)
 void TColorModificatorFromCouleurCamp::CreateOrders(TEffetDescriptor* owner, TContainerOrder* order,
                                                     TEffetContextParam* context, TSuperXalObject* param) {
     (void)owner, (void)context, (void)param;
-    TMobile* m = TSuperOrder_NewEffet::FindEffetSupport(order);
-    TunitBalise* unit = m ? m->GetUnitBalise() : nullptr;
+    // The parent order's unit: a support is not found yet while the orders are made (a camp's
+    // ring coloured as it is built came out white).
+    auto* unit = order ? dynamic_cast<TunitBalise*>(order->GetUnit()) : nullptr;
+    if (!unit)
+        if (TMobile* m = TSuperOrder_NewEffet::FindEffetSupport(order)) unit = m->GetUnitBalise();
     TCamp* camp = unit ? unit->GetCamp() : nullptr;
     TOrder_NewEffet_Color::Create(order, camp ? camp->GetColor() : 0xFFFFFFFFu, GetDureeEnSecondes(), Priorite);
 }

@@ -1,5 +1,6 @@
 #include "effects/values/XalValueEffets.h"
 
+#include "effects/EffectsContext.h"
 #include "effects/values/XALBModificator.h"
 #include "effects/values/XalValueAccesseur.h"
 #include "foundation/object/ObjectPropertyExplorer.h"
@@ -117,7 +118,7 @@ void TEffetQDLDatabaseModificator::CreateOrders(TEffetDescriptor* owner, TContai
 
 void TOrder_NewEffet_QDLDatabaseModificator::Start() {
     TEffetQDLDatabaseModificator* d = _Published_EffetDescriptor;
-    if (d && d->NewValue && !d->PropertyName.empty())
+    if (d && !RefuseReceivedWholeMatchEffect(d) && d->NewValue && !d->PropertyName.empty())
         if (TSuperXalObject* target = d->Target()) d->NewValue->SetToProperty(target, d->PropertyName, GetQDLName(target));
     if (!IsOrderGone(this)) Finish();
 }

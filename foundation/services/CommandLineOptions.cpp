@@ -5,6 +5,7 @@
 
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/text/TextCase.h"
+#include "platform/FileSystem.h"
 
 // Rows marked "not read" are accepted so that old command lines and shortcuts still start.
 const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
@@ -112,11 +113,18 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-LoadSave", "", ""},
     {"-Digest", "", ""},
     // Network play from the command line: host a session ("-Host", or "-Host=PORT"), or join the
-    // one hosted at "-RemoteHost=HOST:PORT"; the host's match waits at its first turn for N
-    // joiners to catch up (60 s at most).
+    // one hosted at "-RemoteHost=HOST:PORT" ("-RemoteHost=HOST": the configuration's port); the
+    // host's match waits at its first turn for N joiners to catch up (60 s at most).
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},
+    // The game's sound mixed by game time into a WAVE file instead of an output, which stops at a
+    // size limit in MB.
+    {"-SoundCapture", "", ""},
+    {"-SoundCaptureMB", "512", "512"},
+    // A peer that acknowledges nothing for S seconds is lost (0: the transport's own bounds,
+    // 5 to 30 s).
+    {"-NetTimeout", "0", "0"},
 };
 
 const TCommandLineOption* FindCommandLineOption(std::string_view name) {
@@ -208,8 +216,9 @@ std::string CommandLineUsage(std::string_view programName) {
                       " [-option=value ...]\n"
                       "Vargants Arena. Options are given as -name=value (names in any case); an option left out "
                       "keeps its default.\n"
-                      "-son=0 starts without sound; -datapath=FOLDER reads the data from FOLDER/Kardun beside the "
-                      "program; -datapacker=1 reads the data pack Data01.dat.\n\noptions and their defaults:\n";
+                      "-son=0 starts without sound; -datapath=FOLDER reads the data from FOLDER/Kardun (FOLDER as "
+                      "given when absolute, else in the working folder, else beside the program); -datapacker=1 "
+                      "reads the data pack Data01.dat.\n\noptions and their defaults:\n";
     for (const TCommandLineOption& o : kCommandLineOptions) {
         std::string line = "  " + std::string(o.Name);
         if (line.size() < 34) line.resize(34, ' ');
@@ -224,7 +233,29 @@ std::string CommandLineUsage(std::string_view programName) {
     return out;
 }
 
-std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir) {
+std::string ResolveDataPath(const std::string& value, const std::string& exeDir, const std::string& workingDir,
+                            std::vector<std::string>* tried) {
+    namespace fs = std::filesystem;
+    const std::string v = platform::ToSlashes(value);
+    std::vector<std::pair<std::string, const char*>> folders;
+    if (fs::path(v).is_absolute()) {
+        folders.push_back({v, "as given"});
+    } else {
+        const std::string here = workingDir.empty() ? platform::CurrentFolder() : workingDir;
+        folders.push_back({here + (here.empty() || here.back() == '/' ? "" : "/") + v, "in the working folder"});
+        folders.push_back({exeDir + v, "beside the program"});
+    }
+    for (const auto& [folder, where] : folders) {
+        const std::string tree = fs::path(folder + "/Kardun").lexically_normal().string();
+        std::error_code ec;
+        if (fs::is_directory(tree, ec)) return tree + "/";
+        if (tried) tried->push_back(tree + " (" + where + ")");
+    }
+    return {};
+}
+
+std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir,
+                                                const std::string& workingDir) {
     std::vector<std::string> problems;
     for (size_t k = 1; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -240,11 +271,13 @@ std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& 
             else if (problem == 2)
                 problems.push_back(a + ": " + o->Name + " is out of range (a whole number of 32 bits)");
         } else if (XalSameTextAZ(o->Name, "-datapath") && !value.empty()) {
-            const std::string tree = exeDir + value + "/Kardun";
-            std::error_code ec;
-            if (!std::filesystem::is_directory(tree, ec))
-                problems.push_back(a + ": no data tree " + tree + " (-datapath names a folder beside the program "
-                                                              "that holds Kardun)");
+            std::vector<std::string> tried;
+            if (ResolveDataPath(value, exeDir, workingDir, &tried).empty()) {
+                std::string list;
+                for (const std::string& t : tried) list += (list.empty() ? "" : ", ") + t;
+                problems.push_back(a + ": no data tree " + value + "/Kardun: tried " + list +
+                                   " (-datapath names a folder that holds Kardun)");
+            }
         }
     }
     return problems;

@@ -31,7 +31,7 @@ inline constexpr const char* kCompileScriptOption = "-CompileScript";  // forced
 inline constexpr const char* kStartWindowOption = "-StartWindow";      // the start window shows
 inline constexpr const char* kLogReseauDetailOption = "-LogReseauDetail";
 
-inline constexpr int kCommandLineOptionCount = 96;
+inline constexpr int kCommandLineOptionCount = 99;
 extern const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount];
 const TCommandLineOption* FindCommandLineOption(std::string_view name);
 
@@ -50,6 +50,16 @@ bool AsksForCommandLineUsage(const std::vector<std::string>& args);
 std::string CommandLineUsage(std::string_view programName);
 // One line for each argument whose value its option cannot hold, naming the option: a whole
 // number (decimal, or hexadecimal after "$", "x" or "0x") where the option's defaults are whole
-// numbers, within 32 bits; "-datapath" naming a folder that holds no "Kardun" data tree beside
-// the program (`exeDir`, ending in "/"). Absent options keep their defaults.
-std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir);
+// numbers, within 32 bits; "-datapath" naming no folder that holds a "Kardun" data tree
+// (ResolveDataPath, with the folders tried). Absent options keep their defaults.
+// `exeDir` is the program's folder, ending in "/"; `workingDir` the working folder (empty: the
+// process's).
+std::vector<std::string> CheckCommandLineValues(const std::vector<std::string>& args, const std::string& exeDir,
+                                                const std::string& workingDir = {});
+
+// The data root "-datapath=VALUE" names (VALUE + "/Kardun/"): VALUE as given when absolute;
+// else VALUE in the working folder when it holds "Kardun" there, else beside the program as
+// the data root always was. Empty when no such folder holds it; `tried` then gets each folder
+// looked at, with where it is.
+std::string ResolveDataPath(const std::string& value, const std::string& exeDir, const std::string& workingDir,
+                            std::vector<std::string>* tried = nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tasks/TaskControler.h"
 #include "render/scene/movers/CameraDynamicProperty.h"
 #include "render/scene/movers/CameraMovers.h"
 #include "render/scene/movers/CameraNavigator.h"
@@ -145,9 +146,14 @@ std::string DescribeForInputScript() {
                 std::to_string(cursor->PositionsGiven());
     else
         line += ", no cursor";
-    // The interface's screen: the main menu, the match frame.
+    // The game's turn and pause: a stopped match counts no turn.
+    if (const TTaskControler* tasks = TaskControler())
+        line += ", turn " + std::to_string(tasks->GetNoTour()) + (tasks->GetPauseMode() ? " paused" : "");
+    // The interface's screen: the main menu, the match frame, and the menu open over it.
     const TXalGraphicScene_Interface2D* scene = InterfaceScene();
     const TIFNewFrame* frame = scene ? scene->GetCurrentFrame() : nullptr;
+    const TIFNewFrame* modal = scene && scene->GetXalWinControlModal() ? scene->GetCurrentModalFrame() : nullptr;
+    if (modal) line += ", modal " + GetQDLName(modal);
     line += ", frame " + (frame ? GetQDLName(frame) : std::string("none"));
     return line;
 }

@@ -1,14 +1,29 @@
 #include "game/match/GameModeServices.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
+#include "effects/EffectsContext.h"
+#include "effects/descriptors/EffetDescriptor.h"
+#include "effects/descriptors/Launchers.h"
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
+#include "foundation/containers/XalList.h"
 #include "foundation/services/XalLogger.h"
+#include "foundation/text/WideStringList.h"
 #include "game/match/MatchFolders.h"
+#include "game/startup/LibraryImports.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "session/net/SessionEffects.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "units/camps/Camp2.h"
 #include "world/WorldContext.h"
+#include "world/floors/PlancherGameWorld.h"
+#include "world/mobiles/Mobile.h"
 #include "world/units/Camp.h"
+#include "world/units/UnitBaliseMinimal.h"
 
 bool TGameModeServices::GetPlayers(std::vector<TGameModePlayer>& players) {
     players.clear();
@@ -38,12 +53,89 @@ std::string TGameModeServices::GetMapAJouer() { return MapToPlay(); }
 
 void TGameModeServices::SendEffetQDLToAll(const std::string& qdlText) {
     const std::string caption = MessageCaptionOf(qdlText);
-    // The screen text shows the last few; older ones are only in the log.
+    // The last few are kept for the tests and tools; older ones are only in the log.
     if (Messages.size() >= kKeptMessages) Messages.erase(Messages.begin());
     Messages.push_back(caption);
     SendDebugMessage("Message to all : " + caption);
     std::printf("%s\n", caption.c_str());
     std::fflush(stdout);
+
+    ReleaseFinishedMessages();
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;
+    if (!loader || !launcher) return;
+    TQDLLoadInstance* instance = nullptr;
+    try {
+        instance = loader->LoadText(qdlText);
+    } catch (const std::exception& e) {
+        SendDebugMessage(std::string("Message to all : its effect did not load: ") + e.what());
+        return;
+    }
+    if (!instance) return;
+    // Filed before the launch: its send-to-all effect may run it here at once.
+    FRunning.push_back({instance, {}});
+    auto* effet = dynamic_cast<TEffetDescriptor*>(instance->GetFirstObject());
+    if (!effet) SendDebugMessage("Message to all : its text holds no effect");
+    else if (TKillableXalObject* marker = launcher->LaunchAtPosition(effet, {1, 1, 0}, {1, 0, 0}, nullptr,
+                                                                     WorldContext().WorldFloor, nullptr, false))
+        Watch(FRunning.back(), marker);
+    // What ended at once (or never ran) goes now.
+    ReleaseFinishedMessages();
+}
+
+void TGameModeServices::Watch(TRunningMessage& message, TKillableXalObject* marker) {
+    if (!marker || marker->IsDying() || marker->IsXalDead()) return;
+    auto* carrier = XalNew<TKillableList_OneKillableXalObject>();
+    carrier->SetObject(marker);
+    message.Markers.push_back(carrier);
+}
+
+void TGameModeServices::RunEffetHere(TEffetDescriptor* effet) {
+    TSuperLauncher_EffetQDL_ToutEnUn* launcher = EffectsContext().LauncherToutEnUn;
+    if (!effet || !launcher) return;
+    TKillableXalObject* marker =
+        launcher->LaunchAtPosition(effet, {1, 1, 0}, {1, 0, 0}, nullptr, WorldContext().WorldFloor, nullptr, false);
+    // A message's effect keeps its text alive while it runs; another's belongs to its data.
+    for (TRunningMessage& m : FRunning) {
+        const std::vector<TSuperXalObject*>& loaded = m.Instance->LoadedObjects;
+        if (std::find(loaded.begin(), loaded.end(), effet) == loaded.end()) continue;
+        Watch(m, marker);
+        return;
+    }
+}
+
+void TGameModeServices::ReleaseFinishedMessages() {
+    size_t kept = 0;
+    for (TRunningMessage& m : FRunning) {
+        const bool running = std::any_of(m.Markers.begin(), m.Markers.end(),
+                                         [](TKillableList_OneKillableXalObject* c) { return c->GetObject(); });
+        if (running) {
+            FRunning[kept++] = m;
+            continue;
+        }
+        for (TKillableList_OneKillableXalObject* c : m.Markers) XalFree(c);
+        ReleaseLoadedText(m.Instance);
+        XalFree(m.Instance);
+    }
+    FRunning.resize(kept);
+}
+
+void TGameModeServices::EndRunningMessages() {
+    // Gathered first: a kill may start or end another message.
+    std::vector<TKillableXalObject*> markers;
+    for (const TRunningMessage& m : FRunning)
+        for (TKillableList_OneKillableXalObject* c : m.Markers)
+            if (TKillableXalObject* marker = c->GetObject()) markers.push_back(marker);
+    for (TKillableXalObject* marker : markers)
+        if (!marker->IsDying() && !marker->IsXalDead()) marker->Kill();
+}
+
+void SendEffetToAllPlayers(TEffetDescriptor* effet) {
+    if (!effet) return;
+    // Every machine of a network game runs the map's scripts and so shows their messages itself:
+    // a copy sent as well would show each twice, and the message facet, which releases what it
+    // sends with its unnamed parts, would free parts that the copy shares with the loaded text.
+    GameModeServices().RunEffetHere(effet);
 }
 
 std::string MessageCaptionOf(const std::string& qdlText) {

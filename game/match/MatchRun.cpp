@@ -20,6 +20,19 @@ bool GivesMatchTurnsZero(const std::vector<std::string>& args) {
     return false;
 }
 
+bool GivesMap(const std::vector<std::string>& args) {
+    for (size_t k = 1; k < args.size(); ++k)
+        if (args[k].size() >= 5 && SameTextCI(args[k].substr(0, 5), "-map=")) return true;
+    return false;
+}
+
+std::string TMatchRunOptions::NobodyChoosesOption() const {
+    if (ComputerOnly) return "-IAContreIA=1";
+    if (MatchTurns > 0) return "-MatchTurns=" + std::to_string(MatchTurns);
+    if (EndAtOnce) return "-MatchTurns=0";
+    return {};
+}
+
 TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool headless) {
     TMatchRunOptions o;
     o.Headless = headless;

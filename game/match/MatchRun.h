@@ -14,21 +14,32 @@ class TunitBalise;
 
 struct TMatchRunOptions {
     bool ComputerOnly = false;  // -IAContreIA=1
-    int32_t MatchTurns = 0;     // turns of the match before the quit; 0: none
+    int32_t MatchTurns = 0;     // turns of the run's matches before the quit; 0: none
     bool EndAtOnce = false;     // -MatchTurns=0: the match ends before its first turn (a loaded save's digest)
     bool Headless = false;      // no display to watch the match on
+    bool MapGiven = false;      // -map on the command line
     std::string TaskTest;       // -TaskTest: the test tasks to start, "Plancher+Combat+..."
+    bool Scripted = false;      // -InputScript: a script plays, menus and loading screens included
 
-    // Nobody watches: each step counts as one nominal turn and never sleeps.
-    bool ExactTurns() const { return ComputerOnly || Headless; }
-    // Nobody chooses in the menus: the command line's map is played at once.
-    bool StraightToMatch() const { return ComputerOnly || MatchTurns > 0 || EndAtOnce; }
+    // Nobody watches, or a script plays: each step counts as one nominal turn and never sleeps,
+    // so that the same input plays the same game on any machine.
+    bool ExactTurns() const { return ComputerOnly || Headless || Scripted; }
+    // A match nobody chooses: the computer plays it, or its turns are counted.
+    bool NobodyChooses() const { return ComputerOnly || MatchTurns > 0 || EndAtOnce; }
+    // The command line's map is played at once: nobody chooses it in the menus, or nobody could.
+    bool StraightToMatch() const { return MapGiven && (NobodyChooses() || Headless); }
     // Nobody to show the intro to either.
-    bool SkipsIntro() const { return StraightToMatch() && ExactTurns(); }
+    bool SkipsIntro() const { return ExactTurns() && (NobodyChooses() || MapGiven); }
+    // A match whose end ends the run: nobody is there to play it again.
+    bool QuitsAtMatchEnd() const { return ComputerOnly || Headless; }
+    // What asks for a match nobody chooses, for a message; empty when nothing does.
+    std::string NobodyChoosesOption() const;
 };
 
 // Whether the program's arguments (the first is the program) hold "-MatchTurns=0".
 bool GivesMatchTurnsZero(const std::vector<std::string>& args);
+// Whether they hold "-map=NAME", the name's case aside.
+bool GivesMap(const std::vector<std::string>& args);
 // The options of the command line (nil: none given); a negative turn count is none.
 TMatchRunOptions ReadMatchRunOptions(const TXalLigneCommande* options, bool headless);
 

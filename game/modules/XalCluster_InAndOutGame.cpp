@@ -79,13 +79,6 @@ const TModuleStepRegistrar kPanicSaveRegistrar{"TXalCluster_InAndOutGame", kPani
 // The intro's length when no key or click ends it first.
 constexpr double kIntroSeconds = 8.0;
 
-// "-map=NAME" among the program's arguments, the name's case aside.
-bool MapGivenOnCommandLine() {
-    const std::vector<std::string>& args = platform::ProcessArguments();
-    return std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
-                       [](const std::string& a) { return XalUpperAZ(a.substr(0, 5)) == "-MAP="; });
-}
-
 std::string LastStep(const std::string& name) {
     const size_t slash = name.find_last_of('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -142,6 +135,8 @@ TXalCluster* TXalCluster_InAndOutGame::CreatePhase(TPhase phase) {
     }
     return nullptr;
 }
+
+bool TXalCluster_InAndOutGame::Watched() const { return platform::HasDisplay(); }
 
 TXalCluster* TXalCluster_InAndOutGame::GetPhase(TPhase phase) const {
     switch (phase) {
@@ -205,7 +200,7 @@ void TXalCluster_InAndOutGame::EndMatch() {
         return;
     }
     FEndOfLoop = true;
-    if (FInMatch && FRun.ComputerOnly) FQuitAfterMatch = true;
+    if (FInMatch && FRun.QuitsAtMatchEnd()) FQuitAfterMatch = true;
 }
 
 bool TXalCluster_InAndOutGame::LoadSavedGame(const std::string& saveName) {
@@ -241,8 +236,10 @@ void TXalCluster_InAndOutGame::ClearRequests() { FPlayRequested = FBackToMenu = 
 bool TXalCluster_InAndOutGame::ShouldStopLoop() {
     if (FInMatch && FQuitAfterMatch) {
         TTaskControlerKardun* c = TTaskControlerKardun::Global();
-        const int32_t turns = c ? c->GetNoTour() - FMatchFirstTurn : 0;
+        const int32_t turns = FRunTurns + (c && FMatchFirstStep >= 0 ? c->GetNoTour() - FMatchFirstTurn : 0);
         ReportMatchEnd(turns);
+        // The match's end: the digest is written as at the end of its counted turns.
+        if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
         std::printf("Match end : turn %d\n", int(turns));
         std::fflush(stdout);
         throw EQuitGame("Match of " + std::to_string(turns) + " turns ended by its script", 1);
@@ -276,11 +273,12 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         }
     }
     if (FNetworkDigest) WriteDueDigests();
-    const int32_t turns = c->GetStepCount() - FMatchFirstStep;
+    // Both counts run across the run's matches.
+    const int32_t turns = FRunSteps + c->GetStepCount() - FMatchFirstStep;
     if (FTurnLimit > 0 && turns >= FTurnLimit)
         throw EQuitGame("Match of " + std::to_string(turns) + " turns played (-QuitAfterTurns)", 1);
     // Turns of the game clock: a paused step is no turn of the match.
-    const int32_t matchTurns = c->GetNoTour() - FMatchFirstTurn;
+    const int32_t matchTurns = FRunTurns + c->GetNoTour() - FMatchFirstTurn;
     if (FSaveAtTurn >= 0 && matchTurns >= FSaveAtTurn) {
         SaveAtTurn(matchTurns);
         FSaveAtTurn = -1;
@@ -321,7 +319,7 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
     if (c) c->SetExactTurns(FRun.ExactTurns());
     if (FRun.ExactTurns())
         SendDebugMessage(std::string("Match turns : exact, without sleep (") +
-                         (FRun.ComputerOnly ? "computer-only match" : "headless") + ")");
+                         (FRun.ComputerOnly ? "computer-only match" : FRun.Scripted ? "input script" : "headless") + ")");
     // The game states joiners asked for while this host was loading its map.
     AnswerHeldGameStates();
     // A host's joiners catch up before its first turn, so they see the whole match.
@@ -351,6 +349,15 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
         const int running = tests ? tests->ApplyTaskList(FRun.TaskTest) : 0;
         SendDebugMessage("Test tasks : " + FRun.TaskTest + " asked, " + std::to_string(running) + " running");
     }
+}
+
+void TXalCluster_InAndOutGame::EndMatchTurns() {
+    TTaskControlerKardun* c = TTaskControlerKardun::Global();
+    if (!c || FMatchFirstStep < 0) return;
+    FRunSteps += c->GetStepCount() - FMatchFirstStep;
+    FRunTurns += c->GetNoTour() - FMatchFirstTurn;
+    FRunSeconds += c->GetGameTime() - FMatchStartTime;
+    FMatchFirstStep = -1;
 }
 
 void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index) {
@@ -387,7 +394,7 @@ void TXalCluster_InAndOutGame::WriteDueDigests() {
 
 void TXalCluster_InAndOutGame::ReportMatchEnd(int32_t turns) {
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
-    const double seconds = c ? c->GetGameTime() - FMatchStartTime : 0;
+    const double seconds = FRunSeconds + (c && FMatchFirstStep >= 0 ? c->GetGameTime() - FMatchStartTime : 0);
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", seconds);
     SendDebugMessage("Match end : " + std::to_string(turns) + " turns, " + time + " game seconds");
@@ -416,11 +423,16 @@ bool TXalCluster_InAndOutGame::LoadCommandLineSave(const std::string& name) {
         SendDebugMessage("Saved game : " + name + " loads first (-LoadSave)");
         return true;
     }
-    const std::string message = "Saved game \"" + name + "\" not found among the " +
-                                std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
+    // A save the index knows and would not load (damaged: the player was told why).
+    const bool refused = saves->FindSave(name) != nullptr;
+    const std::string message = refused ? "Saved game \"" + name + "\" refused, nothing of it loaded"
+                                        : "Saved game \"" + name + "\" not found among the " +
+                                              std::to_string(saves->GetSaveCount()) + " save(s) of the user's data";
     std::fprintf(stderr, "%s\n", message.c_str());
     SendDebugMessage(message);
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // The command line asked for what is not there: the engine came up, so the next start has
+    // nothing to ask about the settings.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     return false;
 }
 
@@ -444,7 +456,8 @@ void TXalCluster_InAndOutGame::CheckCommandLineMap(bool& menusFirst) {
     std::fflush(stderr);
     SendDebugMessage(message);
     ::SetMapToPlay("");
-    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 0, true));
+    // As for a missing save: refused, not crashed.
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(message, 1, true));
     menusFirst = true;
 }
 
@@ -514,15 +527,35 @@ void TXalCluster_InAndOutGame::Initialise() {
         cl->GetValue("-Digest", FDigestFile);
         FWaitJoiners = std::max(0, cl->GetInt("-WaitJoiners"));  // undeclared: 0
     }
-    FRun = ReadMatchRunOptions(XalLigneCommande(), !platform::HasDisplay());
+    FRun = ReadMatchRunOptions(XalLigneCommande(), !Watched());
     FRun.EndAtOnce = GivesMatchTurnsZero(platform::ProcessArguments());
-    // Without a map asked for (the option's default is no choice) the main menu chooses one,
-    // unless the run is a match nobody chooses (computer-only, counted turns).
-    if (!MapGivenOnCommandLine()) menusFirst = true;
-    if (FRun.StraightToMatch() && !MapToPlay().empty()) menusFirst = false;
-    CheckCommandLineMap(menusFirst);
+    FRun.MapGiven = GivesMap(platform::ProcessArguments());
+    FRun.Scripted = !InputScriptArgument(platform::ProcessArguments()).empty();
+    // A script's turns are its frames from the main menu on: the menus and the loading screens
+    // count exact turns too, so that it reaches the match on the same turn every time.
+    if (FRun.Scripted)
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(true);
     std::string loadSave;
     if (TXalLigneCommande* cl = XalLigneCommande()) cl->GetValue("-LoadSave", loadSave);
+    // Without a map asked for (the option's default is no choice) the main menu chooses one. A
+    // map asked for is played at once when nobody chooses the match (computer-only, counted
+    // turns) or nobody could (headless).
+    if (!FRun.MapGiven) menusFirst = true;
+    else if (FRun.StraightToMatch()) menusFirst = false;
+    // A network game set up at the start window plays its session's map.
+    std::string networkMap;
+    const bool networkGame = NetworkGameChosen(networkMap);
+    // A match nobody chooses, with nobody at the menus to choose its map, would never begin.
+    if (!FRun.MapGiven && FRun.NobodyChooses() && FRun.Headless && loadSave.empty() && !networkGame) {
+        const std::string message = FRun.NobodyChoosesOption() +
+                                    " plays the map that -map names, and none was given (for instance -map=Duel)";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+        SendDebugMessage(message);
+        QuitGameInOrder(EQuitGame(message, 0, true));
+    }
+    CheckCommandLineMap(menusFirst);
+    if (networkGame && SetMapToPlay(networkMap)) menusFirst = false;
     if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;
 
     if (!FFirstLoading) FFirstLoading = CreatePhase(TPhase::FirstLoading);
@@ -570,8 +603,8 @@ void TXalCluster_InAndOutGame::PlayMaps() {
         FMatchFirstStep = -1;
         RunPhase(FMapAndUnit);
         Play();
-        // Loading screens and menus run on the measured clock again.
-        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(false);
+        // Loading screens and menus run on the measured clock again, unless a script plays.
+        if (TTaskControlerKardun* c = TTaskControlerKardun::Global()) c->SetExactTurns(FRun.Scripted);
         RunAndShutLoading(FLoading);
         ShutPhase(FMapAndUnit);
         FMapPlaying.clear();
@@ -584,6 +617,7 @@ void TXalCluster_InAndOutGame::Play() {
     do {
         RunPhase(FObjets3D);
         RunLoopAndCheck();
+        EndMatchTurns();
         ShutPhase(FObjets3D);
     } while (!FEndOfLoop);
     FInMatch = FInMenus = false;

@@ -51,8 +51,9 @@ public:
     bool PlayMap(const std::string& name);
     // Ends the match and goes back to the menus.
     void QuitToMenu();
-    // Ends the match; the same map is loaded again. A computer-only run plays one match: at its
-    // next turn the program reports the match's end and quits.
+    // Ends the match; the same map is loaded again. A run nobody watches (computer-only or
+    // headless) plays one match: at its next turn the program reports the match's end, writes
+    // the digest (-Digest) and quits.
     void EndMatch();
     // Plays a saved game found in the save index; refused, and reported, when the index does
     // not know it.
@@ -95,6 +96,8 @@ public:
 protected:
     // Builds one phase module (tests replace them). The loading screens come from here too.
     virtual TXalCluster* CreatePhase(TPhase phase);
+    // Whether someone can watch the game: a display (tests say).
+    virtual bool Watched() const;
 
 private:
     void OnPlayMapInSender(TSuperXalObject* sender, int32_t value);
@@ -119,6 +122,9 @@ private:
     void BeforeMatchTurn();
     // The first turn of a match, its map loaded: the computer's camps of a computer-only match.
     void StartMatchTurns();
+    // The match's turns join the run's: -QuitAfterTurns and -MatchTurns count across the
+    // matches of a run (a match its script ends is played again).
+    void EndMatchTurns();
     // The end of a -MatchTurns run: its turns, their game time, and every unit left, one line each.
     void ReportMatchEnd(int32_t turns);
     // The simulation's random stream starts again for each match: from -seed, else the clock.
@@ -143,6 +149,10 @@ private:
     TMatchRunOptions FRun;       // -IAContreIA, -MatchTurns, headless
     int32_t FMatchFirstTurn = 0; // the controller's turn number at the match's first turn
     double FMatchStartTime = 0;  // the game time then
+    // What the run's earlier matches played: steps, turns of the game clock, game seconds.
+    int32_t FRunSteps = 0;
+    int32_t FRunTurns = 0;
+    double FRunSeconds = 0;
     bool FShotPending = false;
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
     std::string FDigestFile;     // -Digest

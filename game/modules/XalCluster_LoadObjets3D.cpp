@@ -189,8 +189,9 @@ void LoadSaveEffetMap(TXalCluster& module) {
     auto* m = dynamic_cast<TXalCluster_LoadObjets3D*>(&module);
     TLoadEffetMap* loader = MakeEffetMapLoader();
     loader->CurrentMapPath = MapToPlayFolder();
-    if (m) LoadEffetMapFolder(loader, m->GetSaveFolder() + "\\EffetMap", "");
-    loader->ResumeRunning();
+    // The save's file carries its objects' full names.
+    if (m) loader->LoadFile(m->GetSaveFolder() + "\\EffetMap\\EffetMap.qdl", "");
+    SendDebugMessage("Map scripts : " + std::to_string(loader->ResumeRunning()) + " running order tree(s) resumed");
 }
 
 // ---- a saved game ----
@@ -240,7 +241,9 @@ const TModuleStep kMapSteps[] = {
     {"TLoadEffetMap.LaunchMains", 8, &LaunchEffetMapMains},
     {"replay-run message and host synchronisation", 12, &SynchroniseJoinersWithTheMap},
 };
+// A save's match is played like a map's: with the match frame (the first step of a map's).
 const TModuleStep kSaveSteps[] = {
+    {"close the interface scene's controls, push M3D/Interface2D/Frame", 10, nullptr},
     {"TLoadObjets3D and TLoadEffetMap", 12, &MakeMapLoaders},
     {"the save's pack or folder as a file source", 12, &MountSaveFiles},
     {"clear the saved-objects namespace, load the save's Objets3D, hide the markers", 12, &LoadSaveObjets3D},

@@ -1,5 +1,7 @@
 #include "game/modules/XalCluster_SkullRing.h"
 
+#include <cstdlib>
+
 #include "app/forms/BinaryVersion.h"
 #include "app/forms/fmVeryFirstWindow.h"
 #include "app/modules/ProgramRun.h"
@@ -14,11 +16,15 @@
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
 #include "editor/tasktest/TaskTestManager.h"
+#include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
+#include "game/match/GameModeServices.h"
 #include "game/startup/LibraryImports.h"
 #include "game/startup/LibraryRegistration.h"
 #include "game/startup/TopLevelModules.h"
 #include "platform/Application.h"
+#include "platform/Random.h"
+#include "platform/SystemInfo.h"
 #include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/input/UserInputDispatch.h"
 #include "units/markers/ClickEffects.h"
@@ -48,12 +54,28 @@ XAL_IMPLEMENT_CLASS(TTurnReport)
 
 TXalCluster_SkullRing* TXalCluster_SkullRing::Global() { return gRoot; }
 
+uint32_t TXalCluster_SkullRing::SeedArgument(const std::vector<std::string>& args) {
+    uint32_t seed = 0;
+    // The options are resolved later, by the engine base: read as the match object reads it.
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k].size() <= 6 || XalUpperAZ(args[k].substr(0, 6)) != "-SEED=") continue;
+        const char* text = args[k].c_str() + 6;
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(text, &end, 10);
+        seed = end && *end == 0 && *text != '-' && v <= 0xFFFFFFFFull ? uint32_t(v) : 0;
+    }
+    return seed;
+}
+
 TXalCluster_SkullRing::TXalCluster_SkullRing() : TXalCluster_Application(kVargantsTitle, true) {}
 
 void TXalCluster_SkullRing::RegisterVarGlobal() {
     inherited::RegisterVarGlobal();
     gRoot = this;
-    RandomizeFromClock();
+    // The start-up draws too (the camps' perception trees time their purges with them, and
+    // those timers run on into every match): a run given its seed draws them alike every time.
+    if (const uint32_t seed = SeedArgument(platform::ProcessArguments())) XalRandomize(seed);
+    else RandomizeFromClock();
 }
 
 void TXalCluster_SkullRing::ReleaseResources() {
@@ -124,8 +146,13 @@ void ReleaseProgramRun(TXalCluster* root) {
     TTaskTestManager::ReleaseFiled();
     TNWSaveKardunObject::KillAll();
     FreeLoadObjets3D();
-    // Killed tasks are released by the collector before their layers go.
+    // So do the markers of the messages still on screen (a run ended within a message).
+    GameModeServices().EndRunningMessages();
+    // Killed tasks and markers are released by the collector before their layers go.
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
+    // The messages, their effects now ended, while the database that names their objects is
+    // there (freeing the tree frees it).
+    GameModeServices().ReleaseFinishedMessages();
     if (root) FreeClusterTree(root);
     if (TTaskControler* c = TaskControler()) XalFree(c);
     // The input dispatcher and the snapshot swapper would otherwise outlive the run, with its

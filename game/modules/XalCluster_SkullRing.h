@@ -2,17 +2,25 @@
 // The program's root module: building it declares the top-level modules in their fixed
 // order; running it brings the program up, then its second phase runs the main loop.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/modules/XalCluster_Application.h"
 
 class TXalCluster_SkullRing : public TXalCluster_Application {
     XAL_CLASS(TXalCluster_SkullRing, TXalCluster_Application)
 public:
     TXalCluster_SkullRing();
-    // The global, and the random generator seeded from the milliseconds of the time of day.
-    // Releasing the root also frees the splash and the build's version.
+    // The global, and the random generator seeded with "-seed=N" when given, else from the
+    // milliseconds of the time of day. Releasing the root also frees the splash and the build's
+    // version.
     void RegisterVarGlobal() override;
     void ReleaseResources() override;
     static TXalCluster_SkullRing* Global();
+    // The last "-seed=N" of the arguments (the first is the program), the name's case aside;
+    // 0 when none or when N is no unsigned 32-bit number.
+    static uint32_t SeedArgument(const std::vector<std::string>& args);
 
     // The build's version first, then the splash, then the top-level modules.
     void DeclareSubClusters() override;

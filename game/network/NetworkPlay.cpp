@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/forms/ShellWindowHooks.h"
+#include "app/modules/QuitGame.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"
 #include "effects/types/TypeWarrior.h"
@@ -13,10 +14,14 @@
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/text/XalUtils.h"
+#include "effects/rules/GameModeRules.h"
+#include "game/match/GameModeServices.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
+#include "game/startup/LibraryImports.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
+#include "platform/net/RefusalLog.h"
 #include "qdl/db/QDLDatabase.h"
 #include "session/SessionContext.h"
 #include "session/launcher/LauncherForms.h"
@@ -262,6 +267,9 @@ TLauncherHooks LauncherHooks(TLauncherContext& ctx, const TNetworkPlayOptions& a
     h.ReadTarga = ShellWindowHooks().ReadTarga;
     h.Beep = [] {};
     h.PortNumber = asked.Host && asked.HostPort > 0 ? asked.HostPort : ConfiguredPort();
+    // The joiner's session window looks for the command line's host from the start.
+    h.RemoteHost = asked.RemoteHost;
+    h.RemotePort = asked.RemotePort;
     return h;
 }
 
@@ -273,8 +281,8 @@ bool ChooseNetworkIdentity(const std::string& loginName, std::string& mapDevName
 
 // Where forms answer themselves (headless, or VARGANTS_FORM_ANSWERS with a display), those of
 // the command line's network game do so: the start window takes the network game, the host
-// creates its session and the joiner finds the host (waiting for it to come up, 30 s at most)
-// and joins it.
+// creates its session and the joiner finds the host (waiting for it to come up, a minute at
+// most) and joins it, or, finding none, creates nothing and gives up.
 void AnswerLauncherForms(const TNetworkPlayOptions& o) {
     if (!o.Asked()) return;
     auto* forms = dynamic_cast<platform::forms::THeadlessForms*>(&platform::forms::Forms());
@@ -287,6 +295,8 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
         return;
     }
     forms->SetPolicy("fmSelectYourTeam", {"Button2", "Button1"});
+    // A joiner that found no host does not host a session of its own.
+    forms->SetPolicy("fmSelectYourSession", {"BtnCancel"});
     platform::forms::TFormAnswer join;
     join.Form = "fmSelectYourSession";
     join.Click = "BtnJoinSession";
@@ -294,16 +304,20 @@ void AnswerLauncherForms(const TNetworkPlayOptions& o) {
         auto* f = dynamic_cast<TfmSelectYourSession*>(&form);
         if (!f) return;
         f->RemoteHostEdit.Text = host;
-        f->RemoteHostPortEdit.Text = std::to_string(port);
+        f->RemoteHostPortEdit.Text = port > 0 ? std::to_string(port) : std::string();
         f->CheckBoxEnableRemoteHostConnection.Checked = true;
-        constexpr int kStepMs = 100, kSteps = 300, kAskEvery = 10;
+        constexpr int kStepMs = 100, kSteps = 600, kAskEvery = 10;
         for (int step = 0; step < kSteps && f->SessionListView.Items().empty(); ++step) {
             if (step % kAskEvery == 0) f->Refresh();
             std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
             f->Tick();
         }
         if (f->SessionListView.Items().empty()) {
-            SendDebugMessage("Network play : no session found at " + host + ":" + std::to_string(port));
+            const std::string why = "Network play : no session found at " + host +
+                                    (port > 0 ? ":" + std::to_string(port) : std::string()) + ", the joiner gives up";
+            platform::NetworkLogLine(why);
+            // Nobody at the program to choose again: a failed run.
+            if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why, 0, true));
             return;
         }
         f->SessionListView.InputSelect(0);
@@ -346,6 +360,76 @@ TSessionSubmitPositionFacet& SubmitPositionFacet() {
     return facet;
 }
 
+// The end of a joiner's session: back to the menus, or, with nobody at the program, the end of the
+// run (status 1 after a failure).
+void LeaveEndedSession(const std::string& why, bool failed) {
+    if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why + ", this machine plays no more", 1, failed));
+    if (SessionImports().BackToMenus) SessionImports().BackToMenus(why);
+}
+
+// A joiner whose session ended leaves its match once what the host sent last has run (a joiner
+// may run behind its host) and the match had a moment to end by its own script (the blow that
+// ended the host's ends it here): two seconds of game turns. A session the host closed is over,
+// a lost or refused one failed: back to the menus, or, with nobody at the program, the end of the
+// run (status 1 after a failure).
+class TLeaveEndedSessionTask : public TTask {
+    XAL_CLASS(TLeaveEndedSessionTask, TTask)
+public:
+    static constexpr int32_t kGraceTurns = 40;
+    static constexpr int32_t kCheckTurns = 5;
+    // The host's messages have a minute of game turns at most to run.
+    static constexpr int32_t kMaxWaitTurns = 1200;
+    TLeaveEndedSessionTask() = default;
+    TLeaveEndedSessionTask(IITaskLayer* layer, std::string why, bool failed)
+        : TTask(layer, nullptr), FWhy(std::move(why)), FFailed(failed) {}
+    void Execute() override {
+        TGameNetMessageTask* messages = SessionContext().MessageTask;
+        // A match that ended meanwhile (its script, a new map) leaves at once.
+        const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+        if (loop && !loop->MatchBegun()) FGraceStarted = true;
+        const bool waiting = messages && messages->GetFacet() && !messages->GetFacet()->GetIncoming().empty();
+        if (!FGraceStarted && waiting && FWaited < kMaxWaitTurns) {
+            FWaited += kCheckTurns;
+            ScheduleIn(kCheckTurns);
+            return;
+        }
+        if (!FGraceStarted) {
+            FGraceStarted = true;
+            ScheduleIn(kGraceTurns);
+            return;
+        }
+        const std::string why = FWhy;
+        const bool failed = FFailed;
+        Kill();
+        LeaveEndedSession(why, failed);
+    }
+
+private:
+    std::string FWhy;
+    bool FFailed = false;
+    bool FGraceStarted = false;
+    int32_t FWaited = 0;
+};
+
+void OnPeerGone(const std::string& line, bool sessionEnded, bool failed) {
+    // Said where the match's messages to every player are.
+    GameModeServices().SendEffetQDLToAll(MessageToAllQDLText(line));
+    if (!sessionEnded) return;
+    // Between matches (a map loading again, a wait for the host) nothing of the host's is to run.
+    const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+    if (!loop || !loop->MatchBegun() || !TaskControler() || !CalqueReseau()) {
+        LeaveEndedSession(line, failed);
+        return;
+    }
+    // A run told how long its match is (-MatchTurns) plays it to its end after its host closed.
+    if (TXalLigneCommande* o = XalLigneCommande(); !failed && o && o->GetInt("-MatchTurns") > 0) {
+        SendDebugMessage("Network play : the match plays on to its " + std::to_string(o->GetInt("-MatchTurns")) +
+                         " turns (-MatchTurns)");
+        return;
+    }
+    XalNew<TLeaveEndedSessionTask>(CalqueReseau(), line, failed)->ScheduleNext();
+}
+
 bool CreateCampUnit(TPlayerInfo* local) {
     TQDLDatabase* db = TQDLDatabase::Global();
     auto* type = db ? dynamic_cast<TTypeWarrior*>(db->FindObject("TypeWarrior/TypeWarriorUnitBaliseCamp")) : nullptr;
@@ -355,6 +439,9 @@ bool CreateCampUnit(TPlayerInfo* local) {
 }
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TLeaveEndedSessionTask)
+XAL_MARK_INTERNAL(TLeaveEndedSessionTask)
 
 bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOptions& options, std::string& problem) {
     TNetworkPlayOptions o;
@@ -382,8 +469,14 @@ bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOp
                 o.RemoteHost.clear();
                 continue;
             }
-            if (colon == std::string::npos || colon == 0 || !ReadPort(value.substr(colon + 1), o.RemotePort)) {
-                problem = a + ": -RemoteHost takes HOST:PORT, the port from 1 to 65535";
+            // Without a port, the network configuration's (2302).
+            if (colon == std::string::npos) {
+                o.RemoteHost = value;
+                o.RemotePort = 0;
+                continue;
+            }
+            if (colon == 0 || !ReadPort(value.substr(colon + 1), o.RemotePort)) {
+                problem = a + ": -RemoteHost takes HOST or HOST:PORT, the port from 1 to 65535";
                 return false;
             }
             o.RemoteHost = value.substr(0, colon);
@@ -426,6 +519,8 @@ bool HoldMatchForHost() {
     TGameNetApplicationManager* m = ActiveManager();
     TGameNetMessageTask* task = SessionContext().MessageTask;
     if (!a || !m || !m->IsStarted() || m->IsHost() || !task) return true;
+    // A session whose host is gone has nothing more to wait for.
+    if (!m->GetPeer() || !m->GetPeer()->IsConnected()) return false;
     // Something the host's match sent after the game state this joiner got.
     auto hostPlays = [&] {
         const TPlayerInfo* local = a->GetParams() ? a->GetParams()->GetLocalInfo() : LocalPlayerInfo();
@@ -439,7 +534,8 @@ bool HoldMatchForHost() {
         return false;
     };
     SendDebugMessage("Network play : this match waits for the host's to begin");
-    const bool plays = WaitAnsweringMessages(m, hostPlays);
+    const bool plays = WaitAnsweringMessages(m, [&] { return hostPlays() || !m->GetPeer()->IsConnected(); }) &&
+                       m->GetPeer()->IsConnected();
     SendDebugMessage(plays ? "Network play : the host's match has begun, this one starts"
                            : "Network play : nothing from the host's match in 60 s, this one starts alone");
     return plays;
@@ -452,6 +548,16 @@ void AnswerHeldGameStates() {
     SendDebugMessage("Network play : " + std::to_string(content->GetGameStatesHeld()) +
                      " game state(s) asked while the map loaded, answered now");
     content->AnswerHeldGameStates();
+}
+
+bool NetworkGameChosen(std::string& map) {
+    const TXalCluster_Reseau* queued = TXalCluster_Reseau::Global();
+    TReseauActivationHelper* a = Activation();
+    TParamJeuReseau* params = a && a->IsActive() ? a->GetParams() : nullptr;
+    const TCarteInfo* carte = params ? params->GetCurrentCarte() : nullptr;
+    if (!queued || queued->Queue().Actions().empty() || !carte || carte->NomCarteDev.empty()) return false;
+    map = carte->NomCarteDev;
+    return true;
 }
 
 int32_t SessionOtherPlayers() {
@@ -473,6 +579,7 @@ void InstallNetworkPlayImports() {
         if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->QuitToMenu();
     };
     s.FillParamHooks = [](TParamJeuReseau* params) { params->LocalPlayerId = &SessionLocalPlayerId; };
+    s.PeerGone = &OnPeerGone;
     // The game state carries the host's map objects (decors and markers) as they stand when a
     // joiner asks; its units come as copies through the messages.
     s.FillContentHooks = [](TSessionContentManager* content) {
@@ -505,6 +612,7 @@ void InstallNetworkPlayImports() {
 void UninstallNetworkPlayImports() {
     TSessionImports& s = SessionImports();
     s.BackToMenus = nullptr;
+    s.PeerGone = nullptr;
     s.FillParamHooks = nullptr;
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-// "-Host" hosts a session on the network configuration's port, "-Host=PORT" on that port;
-// "-RemoteHost=HOST:PORT" joins the session hosted there. Headless, the start window takes the
+// "-Host" hosts a session on the network configuration's port (2302), "-Host=PORT" on that port;
+// "-RemoteHost=HOST:PORT" joins the session hosted there, "-RemoteHost=HOST" on the
+// configuration's port. Headless, the start window takes the
 // network game and the launcher's forms are answered for them (the host takes the first team,
 // the joiner the second).
 struct TNetworkPlayOptions {
     bool Host = false;
     int32_t HostPort = 0;  // 0: the configuration's
     std::string RemoteHost;
-    int32_t RemotePort = 0;
+    int32_t RemotePort = 0;  // 0: the configuration's
     bool Asked() const { return Host || !RemoteHost.empty(); }
 };
 
 // Reads them from the program's arguments (the first is the program). False, with the problem,
-// for a port that is not a whole number in 1 … 65535, a remote host without its port, or both
-// hosting and joining.
+// for a port that is not a whole number in 1 … 65535, or both hosting and joining.
 bool ReadNetworkPlayOptions(const std::vector<std::string>& args, TNetworkPlayOptions& options, std::string& problem);
 
 // The host's match waits at its first turn until `joiners` players have caught up with it (got
@@ -38,6 +38,9 @@ bool HoldMatchForHost();
 void AnswerHeldGameStates();
 // The session's players other than this machine's (0 outside a session).
 int32_t SessionOtherPlayers();
+// A network game the start window's launcher set up (a session to create or to join) and not
+// started yet, with its session's map (the joiner's comes from the host); false when none.
+bool NetworkGameChosen(std::string& map);
 
 void InstallNetworkPlayImports();
 void UninstallNetworkPlayImports();

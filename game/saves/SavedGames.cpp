@@ -9,8 +9,10 @@
 #include "foundation/text/XalUtils.h"
 #include "game/match/MatchFolders.h"
 #include "game/modules/XalCluster_InAndOutGame.h"
+#include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "session/SessionContext.h"
+#include "session/net/GameNetMessageTask.h"
 #include "session/saves/SauvegardeManager.h"
 #include "session/saves/SavedGameMetadata.h"
 #include "ui/keys/KeyCommandHooks.h"
@@ -26,11 +28,18 @@
 
 namespace {
 // The index's entry as the loop takes it: the map's folder name and the pack's file name
-// (empty for a plain save), each a single name.
+// (empty for a plain save), each a single name. A save with a damaged file is refused whole,
+// said to the player, before the match it would replace is left.
 bool LookUpSave(const std::string& name, TXalCluster_InAndOutGame::TSaveEntry& entry) {
     TSauvegardeManager_Vargant* saves = TSauvegardeManager_Vargant::Global();
     const TSavedGameAllInfo* save = saves ? saves->FindSave(name) : nullptr;
     if (!save || !save->SavedGameMetaData) return false;
+    if (const std::string damaged = saves->CheckSave(name); !damaged.empty()) {
+        const std::string text = "Saved game \"" + name + "\" cannot be loaded: " + damaged;
+        SendDebugMessage(text);
+        platform::ShowDialog(platform::TDialogIcon::Error, platform::TDialogButtons::Ok, "", text);
+        return false;
+    }
     entry.MapName = save->SavedGameMetaData->NomCarteDev;
     entry.Folder = entry.MapName;
     entry.PackName.clear();
@@ -117,6 +126,25 @@ bool IsPlaceUnsent(TunitBalise* unit) {
     return facet && id && !unit->GetIsReseau() && facet->FindForUnit(id);
 }
 
+// A network game's unit: the place and heading its owner last sent (on the owner) or its copy
+// last took (elsewhere), with where that stood among the owner's messages ("at N" for the
+// guaranteed message N, "at N+" for a position sent after it without guarantee). Two machines
+// naming the same one hold the same place, moving or not.
+std::string DigestSentPlace(TunitBalise* unit) {
+    uint64_t stamp = 0;
+    TD3DVector p{}, o{};
+    bool known = false;
+    if (unit->GetIsReseau()) {
+        if (TAnimStateRequestor* r = AnimStateRequestorOf(unit)) known = r->GetReceivedPosition(stamp, p, o);
+    } else if (TGameNetMessageTask* task = SessionContext().MessageTask) {
+        known = task->LastSentPosition(unit->GetUnitID(), stamp, p, o);
+    }
+    if (!known) return " | sent -";
+    return " | sent " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + " heading " +
+           DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " at " +
+           std::to_string(stamp / 2) + (stamp % 2 ? "+" : "");
+}
+
 std::string DigestUnit(TunitBalise* unit, bool network) {
     const TUnitID* id = unit->GetUnitID();
     const TCamp* camp = unit->GetCamp();
@@ -133,7 +161,8 @@ std::string DigestUnit(TunitBalise* unit, bool network) {
            " | camp " + (camp ? (camp->Nom.empty() ? std::to_string(camp->GetNumero()) : camp->Nom) : "none") +
            " | at " + DigestNumber(p.x, 1) + " " + DigestNumber(p.y, 1) + " " + DigestNumber(p.z, 1) + replaying +
            " | heading " + DigestNumber(o.x, 3) + " " + DigestNumber(o.y, 3) + " " + DigestNumber(o.z, 3) + " | pv " +
-           DigestHitPoints(unit, network) + " | names " + (name.empty() ? "-" : name);
+           DigestHitPoints(unit, network) + " | names " + (name.empty() ? "-" : name) +
+           (network ? DigestSentPlace(unit) : std::string());
 }
 
 template <class Keep> std::vector<std::string> DigestWhere(bool network, Keep keep) {

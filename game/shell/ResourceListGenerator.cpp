@@ -12,6 +12,14 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/loading/XalRessource.h"
 #include "qdl/save/QDLDatabase_Save.h"
+#include "effects/mapeffects/LoadEffetMap.h"
+#include "effects/types/UnitTypeHelpers.h"
+#include "render/world/minimap/MinimapManager.h"
+#include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
+#include "ui/frames/IFControl.h"
+#include "ui/keys/KeyCommandHooks.h"
+#include "world/WorldContext.h"
+#include "world/units/UnitBalise.h"
 
 namespace fs = std::filesystem;
 
@@ -224,4 +232,80 @@ void TResourceListGenerator::GenerateResourceFiles() {
     }
     TFillRessourceDico::Uninstall();
     XalFree(visited);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The match's sources and the key
+
+namespace {
+// Every database object of class T, in the database's order.
+template <class T> std::vector<TSuperXalObject*> DatabaseObjectsOf() {
+    std::vector<TSuperXalObject*> out;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    TNewList* listed = db ? db->ListAllObjects() : nullptr;
+    for (int i = 0; listed && i < listed->GetCount(); ++i)
+        if (dynamic_cast<T*>(listed->GetItem(i))) out.push_back(listed->GetItem(i));
+    if (listed) {
+        listed->Clear();
+        XalFree(listed);
+    }
+    return out;
+}
+
+std::vector<TSuperXalObject*> WorldUnitTypes() {
+    std::vector<TSuperXalObject*> out;
+    const TUnitXalList* units = WorldContext().UnitList;
+    for (const TXalListNode* n = units ? units->Head() : nullptr; n; n = n->GetNext()) {
+        auto* unit = dynamic_cast<TunitBalise*>(static_cast<TSuperXalObject*>(n->GetData()));
+        if (unit && !unit->IsDying() && unit->GetUnitType()) out.push_back(unit->GetUnitType());
+    }
+    return out;
+}
+
+std::vector<TSuperXalObject*> InterfaceObjects() {
+    std::vector<TSuperXalObject*> out = DatabaseObjectsOf<TIFNewFrame>();
+    if (TMinimapManager* minimap = TMinimapManager::GetGlobal()) out.push_back(minimap);
+    return out;
+}
+
+// The scripts the map's loader read, not their running markers.
+std::vector<TSuperXalObject*> EffectMapObjects() {
+    std::vector<TSuperXalObject*> out;
+    TQDLDatabase* db = TQDLDatabase::Global();
+    if (!db) return out;
+    db->ForEachInNamespace(
+        TLoadEffetMap::kNamespace, true,
+        [](void* data, TSuperXalObject* o, const std::string& name) {
+            if (o && !TLoadEffetMap::IsMainMarkerName(name)) static_cast<std::vector<TSuperXalObject*>*>(data)->push_back(o);
+        },
+        &out);
+    return out;
+}
+
+void GenerateFromKey() {
+    TResourceListGenerator generator;
+    generator.GenerateResourceFiles();
+    size_t types = 0;
+    for (const auto& round : generator.Rounds()) types += round.size();
+    SendDebugMessage("Generation : " + std::to_string(types) + " unit type(s) in " +
+                     std::to_string(generator.Rounds().size()) + " round(s), lists written under " + generator.Root());
+}
+}  // namespace
+
+void InstallResourceGeneration() {
+    TResourceGenerationSources& s = ResourceGenerationSources();
+    s.WorldUnitTypes = &WorldUnitTypes;
+    s.TerrainObjects = &DatabaseObjectsOf<TSuperGameWorld_NewDalle3DCarac>;
+    s.InterfaceObjects = &InterfaceObjects;
+    s.EffectMapObjects = &EffectMapObjects;
+    s.UnitTypeOf = [](const TXalRessource& r) -> TSuperXalObject* {
+        auto* t = dynamic_cast<const TXalRessourceTypeWarrior*>(&r);
+        return t ? t->TypeWarrior : nullptr;
+    };
+    KeyCommandHooks().GenerateResources = &GenerateFromKey;
+}
+
+void UninstallResourceGeneration() {
+    ResourceGenerationSources() = TResourceGenerationSources{};
+    KeyCommandHooks().GenerateResources = nullptr;
 }

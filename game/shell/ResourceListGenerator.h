@@ -72,3 +72,9 @@ private:
     std::vector<std::string> FRefused;
     bool FAllObjects = false;
 };
+
+// Fills the sources from the match (the world's units, the database's terrain descriptions and
+// interface frames, the minimap manager, the map scripts) and binds the developer key
+// (Ctrl + Shift + Z) to a generation under DefaultRoot(); Uninstall empties both.
+void InstallResourceGeneration();
+void UninstallResourceGeneration();

@@ -19,6 +19,8 @@
 #include "game/network/TournamentEditorNetwork.h"
 #include "game/saves/SavedGames.h"
 #include "game/shell/GameShellServices.h"
+#include "game/shell/ResourceListGenerator.h"
+#include "game/startup/EffectsGameServices.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
@@ -35,6 +37,7 @@
 #include "ui/keys/XalKey_For_UnitCreation.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/SelectionServices.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
 #include "units/UnitsImportTable.h"
 #include "units/UnitsImports.h"
@@ -58,10 +61,7 @@ struct TWaitingImport {
 };
 
 constexpr TWaitingImport kWaiting[] = {
-    {"TEffectsImports.TargetParam.AddToTroop", 9, "the units' troops"},
-    {"TEffectsImports.Interface.Scene2DPosition", 10, "the 2D interface scene"},
     {"TEffectsImports.Sound", 11, "the sound start-up row makes the controller, which offers itself"},
-    {"TEffectsImports.Ambient", 9, "the ambient creatures' units and view"},
 };
 
 const TWaitingImport* WaitingEntry(const std::string& name) {
@@ -70,16 +70,16 @@ const TWaitingImport* WaitingEntry(const std::string& name) {
     return nullptr;
 }
 
-// Until the interface draws text boxes, their text goes where the broadcast messages go: the
+// A text box's lines go to the text box its support holds (an interface control's), and to the
 // developer log, told once per change.
 void ShowTextBoxOnScreenText(TMobile* textBox, const std::vector<std::string>& lines) {
-    (void)textBox;
+    const bool shownOnScreen = SetTextBoxLines(textBox, lines);
     std::vector<std::string>& shown = GameModeServices().TextBoxLines;
     if (lines == shown) return;
     shown = lines;
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "|") + line;
-    SendDebugMessage("Text box : " + joined);
+    SendDebugMessage((shownOnScreen ? "Text box on screen : " : "Text box : ") + joined);
 }
 
 bool SetDecalTextureAnimationFromModel(TMobile* decal, TSuperXalObject* model, const std::vector<std::string>& textures) {
@@ -176,7 +176,7 @@ void InstallLibraryImports() {
     // 12: the network session and its message facets
     EffectsImports().IsNetworkGame = &SessionIsNetworkGame;
     EffectsImports().SendEffet = &SessionSendEffet;
-    EffectsImports().SendEffetToAll = &SessionSendEffetToAll;
+    EffectsImports().SendEffetToAll = &SendEffetToAllPlayers;
     InstallSavedGameImports();
     InstallNetworkPlayImports();
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
@@ -197,8 +197,12 @@ void InstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = &ShowTextBoxOnScreenText;
     EffectsImports().Interface.SetDecalTextureAnimation = &SetDecalTextureAnimationFromModel;
     EffectsImports().Interface.BuildDecalTextureAnimation = &BuildDecalTextureAnimationFromModel;
+    EffectsImports().Interface.Scene2DPosition = &InterfaceScene2DPosition;
+    EffectsImports().TargetParam.AddToTroop = &AddWarriorToTroop;
+    EffectsImports().Ambient = &GameAmbientCreatureServices();
     // 3: the shell ends a match that its script ends
     EffectsImports().Shell = &GameShellServices();
+    InstallResourceGeneration();
     // 9: the units
     InstallCombatImports();
     InstallUnitsImports();
@@ -256,7 +260,11 @@ void UninstallLibraryImports() {
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
+    EffectsImports().Interface.Scene2DPosition = nullptr;
+    EffectsImports().TargetParam.AddToTroop = nullptr;
+    if (EffectsImports().Ambient == &GameAmbientCreatureServices()) EffectsImports().Ambient = nullptr;
     if (EffectsImports().Shell == &GameShellServices()) EffectsImports().Shell = nullptr;
+    UninstallResourceGeneration();
     UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();

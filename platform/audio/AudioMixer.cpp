@@ -112,6 +112,40 @@ float TAudioVoice::SampleAt(uint32_t frame, uint16_t channel) const {
 }
 
 // ---- mixer ----
+namespace {
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+        if (term < sum * 1e-12) break;
+    }
+    return sum;
+}
+}  // namespace
+
+const std::vector<float>& TAudioMixer::KernelFor(uint32_t voiceRate) {
+    std::vector<float>& kernel = FKernels[voiceRate];
+    if (!kernel.empty()) return kernel;
+    // Cut-off at 45 % of the lower of the two rates (in cycles per voice sample): the band the
+    // output can hold passes, the images of the voice's band above it are stopped.
+    const double scale = std::min(1.0, double(FRate) / double(voiceRate));
+    const double cutoff = 0.45 * scale;
+    constexpr double kBeta = 8.0;  // Kaiser: about 80 dB in the stop band
+    const double i0Beta = BesselI0(kBeta);
+    const size_t count = size_t(2 * kKernelHalf * kKernelSteps) + 2;
+    kernel.resize(count);
+    for (size_t n = 0; n < count; ++n) {
+        const double t = double(n) / kKernelSteps - kKernelHalf;  // in voice samples
+        const double x = 2 * cutoff * t;
+        const double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+        const double w = t / kKernelHalf;
+        const double window = std::abs(w) >= 1 ? 0.0 : BesselI0(kBeta * std::sqrt(1 - w * w)) / i0Beta;
+        kernel[n] = float(2 * cutoff * sinc * window);
+    }
+    return kernel;
+}
+
 TAudioMixer::TAudioMixer(uint32_t outputRate) : FRate(outputRate ? outputRate : 44100) {}
 TAudioMixer::~TAudioMixer() = default;
 
@@ -209,10 +243,38 @@ void TAudioMixer::MixVoice(TAudioVoice& v, float* acc, size_t frames) {
     }
     const double step = double(v.FFormat.SamplesPerSec) / double(FRate);
     const bool stereo = v.FFormat.Channels == 2;
+    // At the output's rate the samples are taken as they are; at another one, a windowed sinc
+    // centred on the cursor (a looping voice wraps, a one-shot is silent beyond its ends).
+    const bool resampled = v.FFormat.SamplesPerSec != FRate;
+    const std::vector<float>* kernel = resampled ? &KernelFor(v.FFormat.SamplesPerSec) : nullptr;
     for (size_t i = 0; i < frames; ++i) {
-        const uint32_t frame = std::min(uint32_t(v.FCursor), total - 1);
-        const float l = v.SampleAt(frame, 0);
-        const float r = stereo ? v.SampleAt(frame, 1) : l;
+        float l, r;
+        if (!resampled) {
+            const uint32_t frame = std::min(uint32_t(v.FCursor), total - 1);
+            l = v.SampleAt(frame, 0);
+            r = stereo ? v.SampleAt(frame, 1) : l;
+        } else {
+            const double whole = std::floor(v.FCursor);
+            const int64_t base = int64_t(whole);
+            // Kernel position of tap k: (k - frac + half) in kernel steps.
+            const double at0 = (double(1 - kKernelHalf) - (v.FCursor - whole) + kKernelHalf) * kKernelSteps;
+            const bool inside = base - kKernelHalf + 1 >= 0 && base + kKernelHalf < int64_t(total);
+            l = r = 0;
+            for (int k = 1 - kKernelHalf; k <= kKernelHalf; ++k) {
+                int64_t j = base + k;
+                if (!inside) {
+                    if (v.FLooping) j = ((j % int64_t(total)) + int64_t(total)) % int64_t(total);
+                    else if (j < 0 || j >= int64_t(total)) continue;
+                }
+                const double at = at0 + double(k - 1 + kKernelHalf) * kKernelSteps;
+                const size_t n = size_t(at);
+                const float t = float(at - double(n));
+                const float h = (*kernel)[n] + ((*kernel)[n + 1] - (*kernel)[n]) * t;
+                const float sl = v.SampleAt(uint32_t(j), 0);
+                l += sl * h;
+                r += (stereo ? v.SampleAt(uint32_t(j), 1) : sl) * h;
+            }
+        }
         acc[2 * i] += l * gain * left;
         acc[2 * i + 1] += r * gain * right;
         const double before = v.FCursor;

@@ -4,9 +4,12 @@
 // listener, and notification positions that a poller reads. It mixes into 16-bit stereo frames;
 // the output (AudioOutput.h) pulls them on its own thread, tests pull them into memory. Every
 // public call takes the mixer's lock, so the game thread and the output thread may meet here.
+// A voice at another rate than the output's is resampled through a windowed-sinc kernel (32
+// taps, Kaiser window), which keeps the images of its sound above its own band below -70 dB.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -109,10 +112,16 @@ public:
 private:
     friend class TAudioVoice;
     void MixVoice(TAudioVoice& v, float* acc, size_t frames);
+    // The interpolation kernel of voices at `voiceRate`, made on first use (FLock held): its
+    // values from -kKernelHalf to kKernelHalf voice samples, kKernelSteps a sample.
+    static constexpr int kKernelHalf = 16;
+    static constexpr int kKernelSteps = 512;
+    const std::vector<float>& KernelFor(uint32_t voiceRate);
     mutable std::mutex FLock;
     uint32_t FRate;
     std::vector<std::unique_ptr<TAudioVoice>> FVoices;
     std::vector<float> FScratch;
+    std::map<uint32_t, std::vector<float>> FKernels;  // by voice rate
     TAudioVector FListener, FFront{0, 0, 1}, FTop{0, 1, 0};
     float FRolloff = 1, FDistanceFactor = 1;
     int32_t FMaster = 0;

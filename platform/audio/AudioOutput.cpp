@@ -1,11 +1,45 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
 #include "platform/audio/AudioMixer.h"
+
+namespace {
+// What the ALSA library says while SDL probes its devices (a machine without a sound card
+// makes it list each one it cannot open) goes to the developer messages, not to the console.
+extern "C" void AlsaMessageToDebugOutput(const char* file, int line, const char* function, int err, const char* fmt,
+                                         ...) {
+    if (!platform::DebugOutputOn()) return;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    char where[256];
+    std::snprintf(where, sizeof where, "%s:%d (%s)%s%s: ", file ? file : "?", line, function ? function : "?",
+                  err ? " " : "", err ? std::to_string(err).c_str() : "");
+    platform::DebugOutput("ALSA", std::string(where) + text);
+}
+
+// The library SDL opens itself: loaded here (and kept) only to hand it that handler, so the
+// program takes no link to it.
+void QuietAlsaProbes() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using TSetHandler = int (*)(THandler);
+    if (auto set = reinterpret_cast<TSetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&AlsaMessageToDebugOutput);
+}
+}  // namespace
 
 namespace platform {
 
@@ -22,6 +56,7 @@ bool TAudioOutput::Open(TAudioMixer& mixer, std::string& error) {
     Close();
     const char* named = std::getenv("SDL_AUDIODRIVER");
     if ((!named || !*named) && !HasDisplay()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    QuietAlsaProbes();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

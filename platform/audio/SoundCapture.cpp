@@ -37,6 +37,7 @@ bool TWaveCaptureWriter::Open(const std::string& path, uint32_t rate, std::strin
     }
     FFrames = 0;
     FFailed = false;
+    FLimitReached = false;
     std::fwrite("RIFF", 1, 4, FFile);
     Put(FFile, 36, 4);
     std::fwrite("WAVEfmt ", 1, 8, FFile);
@@ -54,6 +55,16 @@ bool TWaveCaptureWriter::Open(const std::string& path, uint32_t rate, std::strin
 
 void TWaveCaptureWriter::Write(const int16_t* frames, size_t count) {
     if (!FFile || count == 0) return;
+    if (FLimitBytes > 0) {
+        // 44 bytes of header, then 4 a frame.
+        const uint64_t most = FLimitBytes > 44 ? (FLimitBytes - 44) / 4 : 0;
+        const uint64_t room = most > FFrames ? most - FFrames : 0;
+        if (count >= room) {
+            FLimitReached = true;
+            count = size_t(room);
+            if (count == 0) return;
+        }
+    }
     // Little-endian on disk, whatever the machine.
     std::vector<uint8_t> bytes(count * 4);
     for (size_t i = 0; i < count * 2; ++i) {

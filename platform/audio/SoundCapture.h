@@ -19,6 +19,10 @@ public:
     TWaveCaptureWriter& operator=(const TWaveCaptureWriter&) = delete;
     // False, with the reason in `error`, when the file cannot be made.
     bool Open(const std::string& path, uint32_t rate, std::string& error);
+    // The file's size never goes past `bytes` (0: no limit): frames beyond it are dropped and
+    // LimitReached tells.
+    void SetLimitBytes(uint64_t bytes) { FLimitBytes = bytes; }
+    bool LimitReached() const { return FLimitReached; }
     // Interleaved stereo frames.
     void Write(const int16_t* frames, size_t count);
     // Sets the header's sizes to what is written so far: a program that ends without closing
@@ -33,6 +37,8 @@ private:
     void WriteSizes();
     FILE* FFile = nullptr;
     uint64_t FFrames = 0;
+    uint64_t FLimitBytes = 0;
+    bool FLimitReached = false;
     bool FFailed = false;
 };
 

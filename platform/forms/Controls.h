@@ -46,6 +46,11 @@ public:
     // Pixels; 0 lets the view choose.
     int Width = 0;
     int Height = 0;
+    // Where a display's view drew it last, in pixels of its window (empty until drawn).
+    struct TRect {
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    TRect Drawn;
 
     TEvent OnClick;
     TEvent OnChange;

@@ -32,6 +32,10 @@ public:
     int Height = 300;
     bool Borderless = false;
     bool Resizable = false;
+    // Where the window first shows, its frame's top left on the screen; -1: cascaded with the
+    // other windows (the user may move it afterwards).
+    int FirstLeft = -1;
+    int FirstTop = -1;
 
     // The controls clicked, in order, when no one can answer (headless runs) until the form
     // ends; a control that cannot be used is passed over. Empty: the form is closed.

@@ -127,8 +127,12 @@ void TFormOverlay::Draw() {
             for (size_t i = 0; i < forms.size(); ++i) {
                 TForm* f = forms[i];
                 if (!f->Visible()) continue;
-                // Cascaded at first: each window's title stays in sight of the others'.
-                ImGui::SetNextWindowPos(ImVec2(float(8 + 32 * i), float(8 + 32 * i)), ImGuiCond_FirstUseEver);
+                // Where the form asks, else cascaded at first: each window's title stays in sight
+                // of the others'.
+                const bool placed = f->FirstLeft >= 0 && f->FirstTop >= 0;
+                ImGui::SetNextWindowPos(placed ? ImVec2(float(f->FirstLeft), float(f->FirstTop))
+                                               : ImVec2(float(8 + 32 * i), float(8 + 32 * i)),
+                                        ImGuiCond_FirstUseEver);
                 ImGui::SetNextWindowSize(ImVec2(float(f->Width), float(f->Height)), ImGuiCond_FirstUseEver);
                 // The form's name keeps its window apart from another of the same caption.
                 const std::string title = f->Caption + "###" + f->Name();

@@ -33,6 +33,9 @@ struct TGl {
     void (*BindTexture)(unsigned int, TGLuint) = nullptr;
     void (*TexParameteri)(unsigned int, unsigned int, int) = nullptr;
     void (*TexImage2D)(unsigned int, int, int, int, int, int, unsigned int, unsigned int, const void*) = nullptr;
+    // Only for reading a frame back (tests): not required.
+    void (*ReadPixels)(int, int, int, int, unsigned int, unsigned int, void*) = nullptr;
+    void (*PixelStorei)(unsigned int, int) = nullptr;
     bool Load() {
         auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
         Viewport = reinterpret_cast<decltype(Viewport)>(get("glViewport"));
@@ -43,6 +46,8 @@ struct TGl {
         BindTexture = reinterpret_cast<decltype(BindTexture)>(get("glBindTexture"));
         TexParameteri = reinterpret_cast<decltype(TexParameteri)>(get("glTexParameteri"));
         TexImage2D = reinterpret_cast<decltype(TexImage2D)>(get("glTexImage2D"));
+        ReadPixels = reinterpret_cast<decltype(ReadPixels)>(get("glReadPixels"));
+        PixelStorei = reinterpret_cast<decltype(PixelStorei)>(get("glPixelStorei"));
         return Viewport && ClearColor && Clear && GenTextures && DeleteTextures && BindTexture && TexParameteri &&
                TexImage2D;
     }
@@ -54,6 +59,7 @@ namespace {
 constexpr float kItemWidth = 200.0f;
 constexpr float kLeastMemoWidth = 300.0f, kLeastMemoHeight = 150.0f;
 
+constexpr unsigned kGlPackAlignment = 0x0D05;
 constexpr unsigned kGlColorBufferBit = 0x4000, kGlTexture2D = 0x0DE1, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401,
                    kGlTexMinFilter = 0x2801, kGlTexMagFilter = 0x2800, kGlLinear = 0x2601;
 
@@ -387,16 +393,6 @@ void DrawPropertyRows(TPropertyGrid& grid, const std::vector<std::unique_ptr<TPr
     }
 }
 
-// A menu caption as shown: "&" marks the access key and is not drawn ("&&" draws one).
-std::string MenuLabel(const std::string& caption) {
-    std::string shown;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
-
 void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& items, TActions& actions) {
     for (const auto& i : items) {
         TMenuItem& item = *i;
@@ -407,11 +403,11 @@ void DrawMenuItems(TMenu& menu, const std::vector<std::unique_ptr<TMenuItem>>& i
         }
         ImGui::PushID(&item);
         if (!item.Items().empty()) {
-            if (ImGui::BeginMenu(MenuLabel(item.Caption).c_str(), item.Enabled)) {
+            if (ImGui::BeginMenu(item.ShownCaption().c_str(), item.Enabled)) {
                 DrawMenuItems(menu, item.Items(), actions);
                 ImGui::EndMenu();
             }
-        } else if (ImGui::MenuItem(MenuLabel(item.Caption).c_str(), nullptr, item.Checked, item.Enabled)) {
+        } else if (ImGui::MenuItem(item.ShownCaption().c_str(), nullptr, item.Checked, item.Enabled)) {
             actions.push_back([&menu, &item] { menu.InputClick(item); });
         }
         ImGui::PopID();
@@ -499,11 +495,11 @@ bool DrawView(TControl& c, float width, TActions& actions, const TTextureFn& tex
                 first = false;
                 ImGui::PushID(i.get());
                 if (i->Items().empty()) {
-                    if (ImGui::Button(i->Caption.c_str())) {
+                    if (ImGui::Button(i->ShownCaption().c_str())) {
                         TMenuItem& item = *i;
                         actions.push_back([&menu, &item] { menu.InputClick(item); });
                     }
-                } else if (ImGui::Button(i->Caption.c_str())) {
+                } else if (ImGui::Button(i->ShownCaption().c_str())) {
                     ImGui::OpenPopup("##sub");
                 }
                 if (ImGui::BeginPopup("##sub")) {
@@ -549,7 +545,18 @@ void DrawControl(TControl& c, TActions& actions, const TTextureFn& texture, bool
             // A button is never narrower than its caption.
             const float least = ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
             if (width > 0 && width < least) width = least;
+            // Only dimmed, a disabled button kept its colour and looked like the others: it is
+            // drawn grey with a faint caption, and stays so under the mouse.
+            const bool off = !c.IsUsable();
+            if (off) {
+                const ImVec4 grey(0.32f, 0.32f, 0.32f, 0.60f);
+                ImGui::PushStyleColor(ImGuiCol_Button, grey);
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, grey);
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, grey);
+                ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            }
             if (ImGui::Button(label, ImVec2(width, float(c.Height)))) actions.push_back([&c] { c.Click(); });
+            if (off) ImGui::PopStyleColor(4);
             break;
         }
         case TControlKind::CheckBox: {
@@ -689,6 +696,10 @@ void DrawControls(const std::vector<std::unique_ptr<TControl>>& controls, size_t
         ImGui::BeginDisabled(!c->Enabled);
         DrawControl(*c, actions, texture, measuring);
         ImGui::EndDisabled();
+        if (!measuring) {
+            const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+            c->Drawn = {int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)};
+        }
         ImGui::PopID();
     }
 }
@@ -899,6 +910,21 @@ void TImGuiForms::Draw(TWindow& w) {
     w.Fn.ClearColor(0.2f, 0.2f, 0.22f, 1.0f);
     w.Fn.Clear(kGlColorBufferBit);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (FKeepFrame && w.Fn.ReadPixels) {
+        int fw = 0, fh = 0;
+        SDL_GL_GetDrawableSize(w.Window, &fw, &fh);
+        FLastFrame.Width = fw;
+        FLastFrame.Height = fh;
+        FLastFrame.Rgba.assign(size_t(std::max(fw, 0)) * size_t(std::max(fh, 0)) * 4, 0);
+        if (w.Fn.PixelStorei) w.Fn.PixelStorei(kGlPackAlignment, 1);
+        w.Fn.ReadPixels(0, 0, fw, fh, kGlRgba, kGlUnsignedByte, FLastFrame.Rgba.data());
+        // GL reads from the bottom row up.
+        const size_t row = size_t(fw) * 4;
+        for (int y = 0; y < fh / 2; ++y)
+            std::swap_ranges(FLastFrame.Rgba.begin() + ptrdiff_t(size_t(y) * row),
+                             FLastFrame.Rgba.begin() + ptrdiff_t(size_t(y + 1) * row),
+                             FLastFrame.Rgba.begin() + ptrdiff_t(size_t(fh - 1 - y) * row));
+    }
     SDL_GL_SwapWindow(w.Window);
     ++w.Frames;
 }

@@ -4,6 +4,7 @@
 // the user does is queued during the frame and applied through the model's operations after
 // it, so an event that opens another form never runs inside a frame.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ public:
     const TDrawnWindow& LastDrawn() const { return FLastDrawn; }
     // Frames drawn so far in the form's open window (0 when it has none).
     int64_t FramesDrawn(const TForm& form) const;
+    // With it on, every frame drawn is read back before it is shown (tests that look at it):
+    // RGBA, the top row first; the controls' Drawn rectangles are in the same pixels.
+    struct TFramePixels {
+        int Width = 0, Height = 0;
+        std::vector<uint8_t> Rgba;
+    };
+    void KeepLastFrame(bool on) { FKeepFrame = on; }
+    const TFramePixels& LastFrame() const { return FLastFrame; }
 
 private:
     struct TWindow;
@@ -64,6 +73,8 @@ private:
     std::vector<std::function<void()>> FActions;
     THeadlessForms FFallback;
     TDrawnWindow FLastDrawn;
+    TFramePixels FLastFrame;
+    bool FKeepFrame = false;
     bool FVideo = false;
 };
 

@@ -332,6 +332,15 @@ bool TPropertyGrid::InputSelect(TPropertyRow& row) {
 
 // ---- menus ----
 
+std::string TMenuItem::ShownCaption() const {
+    std::string shown;
+    for (size_t i = 0; i < Caption.size(); ++i) {
+        if (Caption[i] == '&' && i + 1 < Caption.size()) ++i;
+        shown += Caption[i];
+    }
+    return shown;
+}
+
 TMenuItem& TMenuItem::Add(std::string name, std::string caption) {
     FItems.push_back(std::make_unique<TMenuItem>(std::move(name), std::move(caption)));
     return *FItems.back();

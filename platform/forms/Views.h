@@ -218,6 +218,9 @@ public:
     TMenuItem& Add(std::string name, std::string caption);
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return FItems; }
     bool IsSeparator() const { return Caption == "-"; }
+    // The caption as drawn, in the menu bar as in a sub-menu: "&" marks the access key and is
+    // not shown ("&&" shows one).
+    std::string ShownCaption() const;
 
 private:
     std::vector<std::unique_ptr<TMenuItem>> FItems;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/DisplayLoss.h"
+
 namespace platform {
 
 bool StartVideoForWindows(std::string& why) {
@@ -11,7 +13,10 @@ bool StartVideoForWindows(std::string& why) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Closing a window is its owner's business, never a quit of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        WatchDisplayConnection();
+        return true;
+    }
     why = std::string("no video: ") + SDL_GetError();
     return false;
 }

@@ -29,6 +29,9 @@ enum : uint8_t {
 constexpr char kEnumQueryMagic[8] = {'X', 'A', 'L', 'E', 'N', 'U', 'M', 'Q'};
 constexpr char kEnumAnswerMagic[8] = {'X', 'A', 'L', 'E', 'N', 'U', 'M', 'R'};
 constexpr size_t kMaxWelcomePlayers = 4096;
+// What a disconnection carries: a peer that closes its session says so; one that times out
+// (or is let go at once) carries nothing.
+constexpr uint32_t kByeClosing = 0xB1E;
 constexpr size_t kMaxPasswordBytes = 255;
 
 // Reads little-endian fields and fails, never reads past the end.
@@ -139,6 +142,7 @@ const char* NetResultName(uint32_t result) {
     case kNetErrInvalidHandle: return "NET_E_INVALIDHANDLE";
     case kNetErrHostTerminated: return "NET_E_HOSTTERMINATED";
     case kNetErrTooManyMessages: return "NET_E_TOOMANYMESSAGES";
+    case kNetErrAddressFull: return "NET_E_ADDRESSFULL";
     default: return "NET_E_UNKNOWN";
     }
 }
@@ -340,6 +344,20 @@ uint32_t TNetPeerSession::ReturnBuffer(uint32_t handle) {
     return FOutstanding.erase(handle) ? kNetOk : kNetErrInvalidHandle;
 }
 
+void TNetPeerSession::SetPlayersPerAddress(uint32_t players) {
+    std::lock_guard<std::mutex> l(FLock);
+    FPlayersPerAddress = players;
+}
+
+uint32_t TNetPeerSession::PlayersPerAddressLocked() const {
+    return FPlayersPerAddress ? FPlayersPerAddress : kDefaultPlayersPerAddress;
+}
+
+void TNetPeerSession::SetPeerTimeout(uint32_t ms) {
+    std::lock_guard<std::mutex> l(FLock);
+    FPeerTimeoutMs = ms;
+}
+
 uint32_t TNetPeerSession::SetPeerInfo(const std::string& name) {
     std::lock_guard<std::mutex> l(FLock);
     FLocalName = name.substr(0, kNetMaxNameBytes);
@@ -360,7 +378,31 @@ uint32_t TNetPeerSession::GetPeerInfo(uint32_t playerId, std::string& name, uint
     return kNetOk;
 }
 
+bool TNetPeerSession::ClosingDrainedLocked() const {
+    if (FIsHost)
+        return std::none_of(FRemotes.begin(), FRemotes.end(), [](const TRemote& r) { return r.Welcomed; });
+    return !FJoined;
+}
+
 uint32_t TNetPeerSession::Close() {
+    // What was sent guaranteed reaches every peer first: each is told the session closes once its
+    // messages are acknowledged, and the worker services them meanwhile (kCloseDrainMs at most;
+    // a peer that no longer answers is let go at the end).
+    {
+        std::unique_lock<std::mutex> l(FLock);
+        if (FHost && FWorker.joinable() && !FStopping && (FIsHost || FJoined)) {
+            FClosing = true;
+            if (FIsHost) {
+                for (TRemote& r : FRemotes)
+                    if (r.Welcomed && !r.Refused) enet_peer_disconnect_later(static_cast<ENetPeer*>(r.Peer), kByeClosing);
+            } else if (FHostPeer) {
+                enet_peer_disconnect_later(static_cast<ENetPeer*>(FHostPeer), kByeClosing);
+            }
+            FWake.notify_all();
+            FDrained.wait_for(l, std::chrono::milliseconds(kCloseDrainMs), [this] { return ClosingDrainedLocked(); });
+            if (!ClosingDrainedLocked()) LogLocked("session closed before every peer acknowledged what it was sent");
+        }
+    }
     FStopping = true;
     FWake.notify_all();
     if (FWorker.joinable() && FWorker.get_id() != std::this_thread::get_id()) FWorker.join();
@@ -375,12 +417,13 @@ uint32_t TNetPeerSession::Close() {
     enet_host_destroy(h);
     FHost = nullptr;
     FHostPeer = nullptr;
-    FIsHost = FJoined = FConnecting = false;
+    FIsHost = FJoined = FConnecting = FClosing = false;
     FRemotes.clear();
     FPlayers.clear();
     FPending.clear();
     FEnumerations.clear();
     FEnumAnswers.clear();
+    FSilent.clear();
     FOutstanding.clear();
     FLocalId = FHostId = 0;
     return kNetOk;
@@ -488,14 +531,21 @@ void TNetPeerSession::ExpireRemotesLocked(uint64_t now) {
             ++it;
             continue;
         }
-        if (silent) RefuseLocked(&*it, "no hello within " + std::to_string(kHelloDeadlineMs) + " ms");
+        if (silent) {
+            RefuseLocked(&*it, "no hello within " + std::to_string(kHelloDeadlineMs) + " ms");
+            if (FSilent.size() < 1024 || FSilent.count(it->Address)) {
+                TSilent& s = FSilent[it->Address];
+                ++s.Count;
+                s.LastMs = now;
+            }
+        }
         LogRefusalCountsLocked(*it);
         const bool welcomed = it->Welcomed;
         const uint32_t id = it->Id;
         // Let go at once: the slot is free for the next one.
         enet_peer_disconnect_now(static_cast<ENetPeer*>(it->Peer), 0);
         it = FRemotes.erase(it);
-        if (welcomed) AnnounceLeftLocked(id);
+        if (welcomed) AnnounceLeftLocked(id, kNetErrTimedOut);
     }
 }
 
@@ -575,7 +625,7 @@ void TNetPeerSession::ServiceLocked() {
     for (int i = 0; i < 256 && FHost && enet_host_service(h, &ev, 0) > 0; ++i) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT: HandleConnectLocked(ev.peer); break;
-        case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnectLocked(ev.peer); break;
+        case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnectLocked(ev.peer, ev.data == kByeClosing); break;
         case ENET_EVENT_TYPE_RECEIVE:
             HandleFrameLocked(ev.peer, ev.packet->data, ev.packet->dataLength, ev.channelID == 0);
             enet_packet_destroy(ev.packet);
@@ -584,6 +634,7 @@ void TNetPeerSession::ServiceLocked() {
         }
     }
     tServicedSession = nullptr;
+    if (FClosing && ClosingDrainedLocked()) FDrained.notify_all();
 
     const uint64_t now = NetNowMs();
     ExpireRemotesLocked(now);
@@ -621,21 +672,30 @@ void TNetPeerSession::FailConnectLocked(uint32_t result) {
 }
 
 void TNetPeerSession::HandleConnectLocked(void* peer) {
+    if (FPeerTimeoutMs) enet_peer_timeout(static_cast<ENetPeer*>(peer), 0, FPeerTimeoutMs, FPeerTimeoutMs);
+    if (FIsHost && FClosing) {
+        enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
+        return;
+    }
     if (FIsHost) {
         // Known only once it has said hello with the right application.
         TRemote r;
         r.Peer = peer;
         r.Address = static_cast<ENetPeer*>(peer)->address.host;
         r.SinceMs = NetNowMs();
-        size_t pending = 0;
-        for (const TRemote& o : FRemotes) pending += !o.Welcomed && !o.Refused && o.Address == r.Address ? 1 : 0;
-        if (pending >= kMaxPendingPerAddress) {
-            RefuseLocked(&r, "more than " + std::to_string(kMaxPendingPerAddress) +
-                                 " connections from one address waiting for their hello");
-            enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
-            return;
+        // An address whose connections kept silent is not served for a while; hellos on their
+        // way count for nothing here.
+        auto silent = FSilent.find(r.Address);
+        if (silent != FSilent.end() && r.SinceMs - silent->second.LastMs >= kSilentMemoryMs) {
+            FSilent.erase(silent);
+            silent = FSilent.end();
         }
         FRemotes.push_back(std::move(r));
+        if (silent != FSilent.end() && silent->second.Count >= kMaxSilentPerAddress) {
+            RefuseLocked(&FRemotes.back(), std::to_string(silent->second.Count) +
+                                               " connections from this address said no hello in time");
+            RejectLocked(FRemotes.back(), kNetErrAddressFull);
+        }
         return;
     }
     if (peer != FHostPeer || !FConnecting) {
@@ -650,7 +710,9 @@ void TNetPeerSession::HandleConnectLocked(void* peer) {
     SendFrameLocked(peer, hello, true);
 }
 
-void TNetPeerSession::HandleDisconnectLocked(void* peer) {
+void TNetPeerSession::HandleDisconnectLocked(void* peer, bool closed) {
+    // While this machine closes, every peer that goes was told to.
+    closed = closed || FClosing;
     if (FIsHost) {
         auto it = std::find_if(FRemotes.begin(), FRemotes.end(), [peer](const TRemote& r) { return r.Peer == peer; });
         if (it == FRemotes.end()) return;
@@ -658,7 +720,7 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
         const bool welcomed = it->Welcomed;
         const uint32_t id = it->Id;
         FRemotes.erase(it);
-        if (welcomed) AnnounceLeftLocked(id);
+        if (welcomed) AnnounceLeftLocked(id, closed ? kNetOk : kNetErrTimedOut);
         return;
     }
     if (peer != FHostPeer) return;
@@ -668,11 +730,11 @@ void TNetPeerSession::HandleDisconnectLocked(void* peer) {
     }
     if (FJoined) {
         if (!FRemotes.empty()) LogRefusalCountsLocked(FRemotes[0]);
-        LeaveHostLocked(kNetErrHostTerminated, false);
+        LeaveHostLocked(closed ? kNetErrHostTerminated : kNetErrTimedOut, false);
     }
 }
 
-void TNetPeerSession::AnnounceLeftLocked(uint32_t id) {
+void TNetPeerSession::AnnounceLeftLocked(uint32_t id, uint32_t why) {
     std::vector<uint8_t> left;
     PutU8(left, kFrameLeft);
     PutU32(left, id);
@@ -681,6 +743,7 @@ void TNetPeerSession::AnnounceLeftLocked(uint32_t id) {
     TNetMessage m;
     m.Type = TNetMessageType::DestroyPlayer;
     m.PlayerId = id;
+    m.Result = why;
     Post(std::move(m));
 }
 
@@ -722,9 +785,18 @@ void TNetPeerSession::HostHandleHelloLocked(TRemote& remote, const uint8_t* data
     else if (!FDesc.Password.empty() && pw != FDesc.Password)
         refuse = kNetErrInvalidPassword, why = "hello with a wrong password";
     else {
-        size_t players = 1;
-        for (const TRemote& r : FRemotes) players += r.Welcomed ? 1 : 0;
+        size_t players = 1, fromAddress = 0;
+        for (const TRemote& r : FRemotes) {
+            players += r.Welcomed ? 1 : 0;
+            fromAddress += r.Welcomed && r.Address == remote.Address ? 1 : 0;
+        }
         if (FDesc.MaxPlayers && players >= FDesc.MaxPlayers) refuse = kNetErrSessionFull, why = "hello to a full session";
+        else if (fromAddress >= PlayersPerAddressLocked()) refuse = kNetErrAddressFull;
+    }
+    if (refuse == kNetErrAddressFull) {
+        RefuseLocked(&remote, "more than " + std::to_string(PlayersPerAddressLocked()) + " players from one address");
+        RejectLocked(remote, refuse);
+        return;
     }
     if (refuse != kNetOk) {
         RefuseLocked(&remote, why);

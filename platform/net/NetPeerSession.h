@@ -16,10 +16,12 @@
 // address cannot turn a small datagram into a large one aimed at another machine; each address
 // gets a few answers a second.
 //
-// Outside input is bounded: a connection must say hello within kHelloDeadlineMs, an address
-// holds at most kMaxPendingPerAddress connections that have not, and a malformed or misplaced
-// frame is dropped. Every refusal is logged once per peer and kind; the count of each kind
-// follows when the peer goes (see LogLines).
+// Outside input is bounded: a connection must say hello within kHelloDeadlineMs; an address
+// whose connections kept silent kMaxSilentPerAddress times (within kSilentMemoryMs) is refused at
+// once for a while; one address has at most SetPlayersPerAddress players welcomed (people behind
+// one router), those past it are refused with that reason; and a malformed or misplaced frame is
+// dropped. Every refusal is logged once per peer and kind; the count of each kind follows when
+// the peer goes (see LogLines).
 
 #include <array>
 #include <atomic>
@@ -54,6 +56,8 @@ enum : uint32_t {
     kNetErrHostTerminated = 0x80158100,
     // Ours: the peer sent more than its share of messages before they could be handled.
     kNetErrTooManyMessages = 0x80158FF0,
+    // Ours: the address already has as many players as one address may have.
+    kNetErrAddressFull = 0x80158FF1,
 };
 inline bool NetSucceeded(uint32_t r) { return (r & 0x80000000u) == 0; }
 // The name of a result code ("NET_OK", "NET_E_TIMEDOUT", …; "NET_E_UNKNOWN" for others).
@@ -97,7 +101,11 @@ const char* NetMessageTypeName(TNetMessageType t);
 struct TNetMessage {
     TNetMessageType Type = TNetMessageType::AsyncOperationComplete;
     uint32_t Handle = 0;    // operation (async complete), receive buffer (receive)
-    uint32_t Result = kNetOk;  // async complete, connect complete
+    // Async complete, connect complete; why a player went (destroy player: kNetOk when it closed
+    // its session, kNetErrTimedOut when it stopped answering) or the session ended (terminate
+    // session: kNetErrHostTerminated when the host closed it, kNetErrTimedOut when it stopped
+    // answering, else the reason the host gave for dropping this machine).
+    uint32_t Result = kNetOk;
     uint32_t PlayerId = 0;  // created or destroyed player; sender of a receive
     uint32_t PlayerFlags = 0;  // of a created player
     std::vector<uint8_t> Data;  // received payload
@@ -136,7 +144,15 @@ public:
     uint32_t SetPeerInfo(const std::string& name);
     uint32_t GetPeerInfo(uint32_t playerId, std::string& name, uint32_t& flags);
     // Leaves or ends the session and stops the worker; the callback is not called afterwards.
+    // Before it goes, what was sent guaranteed is acknowledged by every peer (kCloseDrainMs at
+    // most), and the peers hear that the session closed rather than that it stopped answering.
     uint32_t Close();
+    // A peer that has acknowledged nothing for `ms` is lost (0: ENet's own bounds, 5 to 30 s).
+    // Applies to the connections made afterwards.
+    void SetPeerTimeout(uint32_t ms);
+    // The players one address may have welcomed at once (0: kDefaultPlayersPerAddress); a host
+    // sets it to its map's players.
+    void SetPlayersPerAddress(uint32_t players);
 
     bool IsOpen() const { return FHost != nullptr; }
     uint16_t GetPort() const;
@@ -152,11 +168,14 @@ public:
     // Largest payload of one message.
     static constexpr size_t kMaxPayload = 64 * 1024;
     static constexpr uint32_t kHelloDeadlineMs = 3000;
-    static constexpr size_t kMaxPendingPerAddress = 4;
+    static constexpr size_t kMaxSilentPerAddress = 4;
+    static constexpr uint64_t kSilentMemoryMs = 30000;
+    static constexpr uint32_t kDefaultPlayersPerAddress = 8;
     // Every enumeration query is padded to this size; no answer is larger.
     static constexpr size_t kEnumQueryBytes = 1400;
     static constexpr uint32_t kEnumAnswersPerSecond = 8;
     static constexpr size_t kMaxLogLines = 256;
+    static constexpr uint32_t kCloseDrainMs = 5000;
 
     // The raw-datagram hook of the socket (internal).
     bool Intercept(const uint8_t* data, size_t size, uint32_t fromHost, uint16_t fromPort);
@@ -194,7 +213,8 @@ private:
     void WorkerLoop();
     void ServiceLocked();
     void HandleConnectLocked(void* peer);
-    void HandleDisconnectLocked(void* peer);
+    // `closed`: the peer closed its session (else it timed out or was let go).
+    void HandleDisconnectLocked(void* peer, bool closed);
     void HandleFrameLocked(void* peer, const uint8_t* data, size_t size, bool reliable);
     void HostHandleHelloLocked(TRemote& remote, const uint8_t* data, size_t size);
     void HostHandleDataLocked(TRemote& remote, const uint8_t* data, size_t size, bool reliable);
@@ -214,14 +234,19 @@ private:
     void RejectLocked(TRemote& remote, uint32_t result);
     void LeaveHostLocked(uint32_t result, bool disconnect = true);
     void ExpireRemotesLocked(uint64_t now);
-    // Tells the other joiners and the owner that a welcomed player went.
-    void AnnounceLeftLocked(uint32_t id);
+    // Closing: every peer acknowledged the end (host: no player left; joiner: the host gone).
+    bool ClosingDrainedLocked() const;
+    uint32_t PlayersPerAddressLocked() const;
+    // Tells the other joiners and the owner that a welcomed player went (`why`: kNetOk when it
+    // closed its session, kNetErrTimedOut when it stopped answering).
+    void AnnounceLeftLocked(uint32_t id, uint32_t why);
     // Whether a query from that address gets an answer now: padded, and within its rate.
     bool EnumAnswerAllowedLocked(uint32_t fromHost, uint64_t now, bool padded);
 
     TCallback FCallback;
     mutable std::mutex FLock;
     std::condition_variable FWake;
+    std::condition_variable FDrained;  // Close waits on it for the peers' acknowledgements
     std::thread FWorker;
     std::atomic<bool> FStopping{false};
     // Serialises callbacks with Close: Close waits for the one running.
@@ -229,6 +254,8 @@ private:
 
     void* FHost = nullptr;  // ENetHost
     bool FIsHost = false;
+    bool FClosing = false;
+    uint32_t FPeerTimeoutMs = 0;
     bool FJoined = false;
     void* FHostPeer = nullptr;  // joiner: its connection to the host
     uint64_t FConnectDeadlineMs = 0;
@@ -247,6 +274,12 @@ private:
     std::vector<TNetMessage> FPending;
     std::vector<std::string> FLog;
     std::map<uint32_t, TEnumAnswerWindow> FEnumAnswers;  // per asking address, bounded
+    struct TSilent {
+        uint32_t Count = 0;
+        uint64_t LastMs = 0;
+    };
+    std::map<uint32_t, TSilent> FSilent;  // per address: connections that said no hello in time
+    uint32_t FPlayersPerAddress = 0;
     std::vector<TEnumeration> FEnumerations;
     uint32_t FNextHandle = 1;
     std::set<uint32_t> FOutstanding;

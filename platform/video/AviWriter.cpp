@@ -277,8 +277,13 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
         return fail("not a RIFF AVI file");
     size_t moviAt = 0;
     bool haveIndex = false;
-    // Walks the chunks of [from, to), descending into the header lists.
-    auto walk = [&](auto&& self, size_t from, size_t to) -> bool {
+    // Walks the chunks of [from, to), descending into the header lists: a few levels deep in
+    // any recording, so a deeper nesting is a damaged file, not a reason to exhaust the stack.
+    constexpr int kMaxListDepth = 16;
+    auto walk = [&](auto&& self, size_t from, size_t to, int depth) -> bool {
+        if (depth > kMaxListDepth)
+            return fail("lists nested deeper than " + std::to_string(kMaxListDepth) + " levels at offset " +
+                        std::to_string(from));
         size_t p = from;
         while (p + 8 <= to) {
             const uint8_t* c = b.data() + p;
@@ -287,7 +292,7 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
             const uint8_t* d = c + 8;
             if (std::memcmp(c, "LIST", 4) == 0 && size >= 4) {
                 if (std::memcmp(d, "movi", 4) == 0) moviAt = p + 8;
-                else if (!self(self, p + 12, p + 8 + size)) return false;
+                else if (!self(self, p + 12, p + 8 + size, depth + 1)) return false;
             } else if (std::memcmp(c, "avih", 4) == 0 && size >= 40) {
                 info.TotalFrames = GetLE(d + 16);
                 info.Width = int(GetLE(d + 32));
@@ -316,11 +321,22 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
         return true;
     };
     const size_t riffEnd = std::min(b.size(), size_t(GetLE(b.data() + 4)) + 8);
-    if (!walk(walk, 12, riffEnd)) return false;
+    if (!walk(walk, 12, riffEnd, 0)) return false;
     if (!moviAt || !haveIndex) return fail("no frame list or no index");
+    // Each entry names a chunk of its own: together they hold no more than the file, however
+    // many entries name one frame.
+    uint64_t named = 0;
     for (const TAviFrameEntry& e : info.Index) {
         const size_t at = moviAt + size_t(e.Offset);
         if (at + 8 + size_t(e.Size) > b.size()) return fail("an index entry points past the end");
+        named += uint64_t(e.Size) + 8;
+    }
+    if (named > b.size())
+        return fail("the index names " + std::to_string(named) + " bytes of frames, more than the file's " +
+                    std::to_string(b.size()));
+    frames.reserve(info.Index.size());
+    for (const TAviFrameEntry& e : info.Index) {
+        const size_t at = moviAt + size_t(e.Offset);
         frames.emplace_back(b.begin() + long(at + 8), b.begin() + long(at + 8 + e.Size));
     }
     return true;
@@ -329,8 +345,21 @@ bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::v
 bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame, std::vector<uint8_t>& targa,
                      std::string& error) {
     const int w = info.Width, h = info.Height;
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) {
-        error = "the file's frame size " + std::to_string(w) + " x " + std::to_string(h) + " is not a picture's";
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || uint64_t(w) * uint64_t(h) > kMaxAviFramePixels) {
+        error = "the file's frame size " + std::to_string(w) + " x " + std::to_string(h) +
+                " is not a picture's (at most 64 megapixels)";
+        return false;
+    }
+    // The frame is checked before any room is made for its picture.
+    std::vector<uint8_t> rgb;
+    if (info.Handler == "MJPG") {
+        int fw = 0, fh = 0;
+        if (!DecodeJpegFrame(frame, fw, fh, rgb, w, h)) {
+            error = "a frame is not a JPEG picture of the file's size";
+            return false;
+        }
+    } else if (info.BitCount != 32 || frame.size() != size_t(w) * size_t(h) * 4) {
+        error = "a raw frame is not " + std::to_string(w) + " x " + std::to_string(h) + " 32-bit pixels";
         return false;
     }
     targa.assign(18, 0);
@@ -342,12 +371,6 @@ bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame
     targa[16] = 24;
     targa.reserve(18 + size_t(w) * size_t(h) * 3);
     if (info.Handler == "MJPG") {
-        int fw = 0, fh = 0;
-        std::vector<uint8_t> rgb;
-        if (!DecodeJpegFrame(frame, fw, fh, rgb) || fw != w || fh != h) {
-            error = "a frame is not a JPEG picture of the file's size";
-            return false;
-        }
         for (int y = h - 1; y >= 0; --y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
@@ -355,16 +378,13 @@ bool AviFrameToTarga(const TAviFileInfo& info, const std::vector<uint8_t>& frame
             }
         return true;
     }
-    if (info.BitCount != 32 || frame.size() != size_t(w) * size_t(h) * 4) {
-        error = "a raw frame is not " + std::to_string(w) + " x " + std::to_string(h) + " 32-bit pixels";
-        return false;
-    }
     // Bitmap rows are bottom-up already, as Targa's.
     for (size_t i = 0; i < frame.size(); i += 4) targa.insert(targa.end(), {frame[i], frame[i + 1], frame[i + 2]});
     return true;
 }
 
-bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb) {
+bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb,
+                     int expectWidth, int expectHeight) {
     jpeg_decompress_struct info{};
     TJpegError error{};
     info.err = jpeg_std_error(&error.Manager);
@@ -377,6 +397,13 @@ bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, 
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // The size the header claims is checked before the picture's room is made.
+    const uint64_t pixels = uint64_t(info.image_width) * uint64_t(info.image_height);
+    if (pixels > kMaxAviFramePixels || (expectWidth > 0 && int(info.image_width) != expectWidth) ||
+        (expectHeight > 0 && int(info.image_height) != expectHeight)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

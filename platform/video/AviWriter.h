@@ -91,8 +91,12 @@ struct TAviFileInfo {
 // false, with the reason, for a file that is not one or is cut short.
 bool ReadAviFile(const std::string& path, TAviFileInfo& info, std::vector<std::vector<uint8_t>>& frames,
                  std::string& error);
-// A JPEG picture decoded to R, G, B rows (top row first); false when it is not one.
-bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb);
+// The largest frame read back: 64 megapixels, beyond 8K both ways.
+inline constexpr uint64_t kMaxAviFramePixels = 8192ull * 8192ull;
+// A JPEG picture decoded to R, G, B rows (top row first); false when it is not one, when it is
+// larger than kMaxAviFramePixels, or when its size is not the one expected (0: any).
+bool DecodeJpegFrame(const std::vector<uint8_t>& jpeg, int& width, int& height, std::vector<uint8_t>& rgb,
+                     int expectWidth = 0, int expectHeight = 0);
 
 // One frame of a file ReadAviFile read as a 24-bit Targa picture (bottom-up B, G, R rows, as
 // Targa keeps them): MJPEG frames decoded, raw 32-bit bitmap rows taken as they are. False, with

@@ -1,5 +1,7 @@
 #include "qdl/db/QDLBinHelper.h"
 
+#include "qdl/files/Progressor.h"
+
 #include "foundation/object/FoundationClassList.h"
 #include "qdl/db/DependencyFile.h"
 #include "foundation/object/PublishedPropertyCopier.h"
@@ -193,6 +195,8 @@ const std::vector<TXalClassRef>& QDLClassList() {
         TXalRessourceHooked::StaticClass(),
         TXalRessourceTexture::StaticClass(),
         TXalRessourceBitmap::StaticClass(),
+        TProgressor::StaticClass(),
+        TProgressorSaveTime::StaticClass(),
     };
     return list;
 }

@@ -1,5 +1,7 @@
 #include "qdl/db/QDLDatabase_Load.h"
 
+#include "qdl/files/Progressor.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <exception>
@@ -241,6 +243,8 @@ TNewXalFileLoaderList* TQDLDatabase_Load::LoadFileListKeepJobs(const std::vector
             list->WriteRegenerationsAll();
             if (result) list->AddLoadedToAll(*result);
             list->FinishAll(callback);
+            // One unit of progress a file read.
+            if (TProgressor* p = Progressor(); p && !names.empty()) p->Report(int32_t(names.size()));
         }
     } catch (...) {
         list->FreeWithJobs();

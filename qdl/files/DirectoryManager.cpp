@@ -8,6 +8,7 @@
 
 #include "foundation/containers/XalFastBitmap.h"
 #include "foundation/services/CFFlags.h"
+#include "foundation/services/CommandLineOptions.h"
 #include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "foundation/services/XalMemoryStream.h"
@@ -192,7 +193,11 @@ void TDirectoryManager::ApplyStartupOptions() {
     std::string dataPath;
     cl->GetValue("-datapath", dataPath);
     if (!dataPath.empty()) {
-        const std::string root = WithTrailingSlash(GetExeDir() + dataPath + "/Kardun/");
+        // The start refused a value that names no data tree; one that went since is looked for
+        // beside the program, as ever.
+        std::string root = ResolveDataPath(dataPath, GetExeDir(), platform::CurrentFolder());
+        root = WithTrailingSlash(root.empty() ? GetExeDir() + dataPath + "/Kardun/" : root);
+        SendDebugMessage("Data root : " + root + " (-datapath=" + dataPath + ")");
         SetRoot(root);
         CreateSources(root);
     }

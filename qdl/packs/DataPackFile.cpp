@@ -91,6 +91,7 @@ void TDataPackFile::Sync() {
 void ReplaceDataPackFile(const std::string& from, const std::string& to) {
     const std::string src = platform::ResolvePath(from), dst = platform::ResolvePath(to);
     if (gFailCountdown > 0 && --gFailCountdown == 0) throw EXalWriteError("interrupted rename of \"" + src + "\"");
+    platform::KillAtPointIfAsked("pack-rename");
     if (std::rename(src.c_str(), dst.c_str()) != 0)
         throw EXalWriteError("cannot put \"" + src + "\" in place of \"" + dst + "\": " + Reason());
 }

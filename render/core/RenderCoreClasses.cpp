@@ -307,6 +307,9 @@ const std::vector<TXalClassRef>& RenderCoreClassList() {
         TXalD3DRenderState_BumpTest::StaticClass(),
         TXalD3DRenderState_BumpForReflet::StaticClass(),
         TXalD3DRenderState_BlendAlphaTexture_LVertex_NoCulling_NoZBuffer::StaticClass(),
+        // The shared objects to render that drawing code fills every frame, by class name.
+        TObjetARendreCache::StaticClass(),
+        TObjetARendreWithoutRepere::StaticClass(),
     };
     return list;
 }

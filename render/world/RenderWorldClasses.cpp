@@ -6,6 +6,7 @@
 #include "render/scene/RenderSceneClasses.h"
 #include "world/WorldClasses.h"
 // The terrain description maps name.
+#include "render/world/shadows/GraphicCaracBoundingBox.h"
 #include "render/world/terrain/GameWorld_NewDalle3DCarac.h"
 // The lightmapped terrain descriptions maps name.
 #include "render/world/terrain/GameWorld_NewDalle3D_WithLightmapCarac.h"
@@ -73,6 +74,8 @@ const std::vector<TXalClassRef>& RenderWorldClassList() {
         AppendTurretClasses(l);
         AppendCrowdClasses(l);
         AppendMinimapClasses(l);
+        // A box drawn around what a graphic description builds.
+        l.push_back(TGraphicCaracBoundingBox::StaticClass());
         return l;
     }();
     return list;

@@ -320,6 +320,11 @@ TfmSelectYourSession::TfmSelectYourSession(TLauncherContext& ctx, const std::str
     };
     MapPanel.Build(*this);
     HeadlessAnswers = {"BtnCreate", "BtnCancel"};
+    if (!FCtx.Hooks.RemoteHost.empty()) {
+        RemoteHostEdit.Text = FCtx.Hooks.RemoteHost;
+        if (FCtx.Hooks.RemotePort > 0) RemoteHostPortEdit.Text = std::to_string(FCtx.Hooks.RemotePort);
+        CheckBoxEnableRemoteHostConnection.Checked = true;
+    }
     if (FCtx.Hooks.Activate) FCtx.Hooks.Activate();
     if (FCtx.Hooks.BindHostListChanged) {
         FCtx.Hooks.BindHostListChanged([this] { FillSessionList(); });

@@ -112,6 +112,10 @@ struct TLauncherHooks {
     std::function<bool(const std::string& dataPath, int& width, int& height, std::vector<uint8_t>& rgba)> ReadTarga;
     std::function<void()> Beep;
     int32_t PortNumber = 0;
+    // A host to look for at first (the command line's), and its port (0: PortNumber); empty:
+    // the local network.
+    std::string RemoteHost;
+    int32_t RemotePort = 0;
 };
 
 // Everything the launcher forms share.

@@ -4,6 +4,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Dialog.h"
+#include "session/SessionContext.h"
 #include "session/net/DPControlMessages.h"
 
 XAL_IMPLEMENT_CLASS(TDPCommon)
@@ -75,12 +76,14 @@ void TDPCommon::ReleaseResources() {
 void TDPPeer::AfterConstruction() {
     inherited::AfterConstruction();
     FSessions = XalNew<TSessions>();
+    FDeparted = XalNew<TPlayers>();
 }
 
 void TDPPeer::ReleaseResources() {
     // The worker stops before the lists it could be reported about go.
     FNet.reset();
     XalFreeAndNil(FSessions);
+    XalFreeAndNil(FDeparted);
     inherited::ReleaseResources();
 }
 
@@ -89,11 +92,24 @@ bool TDPPeer::SetMessageHandler(TDPMessageHandler handler) {
     return true;
 }
 
+void TDPPeer::Depart(uint32_t playerId) {
+    TPlayer* p = FPlayers->Detach(playerId);
+    if (!p) return;
+    if (FDeparted->GetCount() >= kMaxDeparted) {
+        XalFree(FDeparted->Player(0));
+        FDeparted->Delete(0);
+    }
+    FDeparted->Add(p);
+}
+
 uint32_t TDPPeer::CreateNetSession() {
     if (FNet && FNet->IsOpen()) return kNetOk;
+    FDeparted->ClearAndFree();
     FNet = std::make_unique<TNetPeerSession>([this](const TNetMessage& m) {
         return FHandler ? FHandler(m) : kNetOk;
     });
+    FNet->SetPeerTimeout(FPeerTimeoutMs);
+    FNet->SetPlayersPerAddress(FPlayersPerAddress);
     return kNetOk;
 }
 
@@ -193,7 +209,10 @@ bool TDPPeer::AddSession(const TNetMessage& response) {
 }
 
 void TDPPeer::Refuse(const TNetMessage& message, const std::string& reason) {
-    Log("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
+    // Told at most once a second for the player and reason; each one kept here.
+    RefusePeer(message.PlayerId, reason);
+    if (FRefusals.size() >= kMaxRefusalsKept) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back("refused from player " + std::to_string(message.PlayerId) + ": " + reason);
 }
 
 uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TNetMessage& message) {
@@ -232,7 +251,7 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
     case TNetMessageType::DestroyPlayer:
         // The local record stays: it is this machine.
         if (message.PlayerId != 0 && FPlayers->GetCount() && FPlayers->Player(0)->PlayerId != message.PlayerId)
-            FPlayers->Remove(message.PlayerId);
+            Depart(message.PlayerId);
         changes |= kDPChangePlayers;
         break;
     case TNetMessageType::EnumHostsResponse:
@@ -243,7 +262,7 @@ uint32_t TDPPeer::HandleMessage(TNetMessageType type, uint8_t& changes, const TN
         break;
     case TNetMessageType::TerminateSession:
         changes |= kDPChangePlayers | kDPChangeTerminated;
-        FPlayers->KeepOnlyFirst();
+        while (FPlayers->GetCount() > 1) Depart(FPlayers->Player(FPlayers->GetCount() - 1)->PlayerId);
         FConnected = false;
         break;
     }
@@ -273,7 +292,7 @@ void TDPPeer::HandleReceive(uint8_t& changes, const TNetMessage& message) {
         break;
     case kDPPlayerLeft:
         if (!fromHost) return Refuse(message, "only the host announces players");
-        if (c.PlayerId != local->PlayerId) FPlayers->Remove(c.PlayerId);
+        if (c.PlayerId != local->PlayerId) Depart(c.PlayerId);
         break;
     case kDPPlayerInfo:
         if (c.PlayerId != message.PlayerId) return Refuse(message, "a player names only itself");

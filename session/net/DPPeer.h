@@ -59,6 +59,10 @@ public:
     std::string SanitizeName(const std::string& name) override;
     std::string GetPlayerName(uint32_t playerId) override;
     TPlayer* FindPlayer(uint32_t playerId) override;
+    // A player of this session who went (left, lost, or the session ended): what it sent before
+    // still runs once each. The last kMaxDeparted are kept, until the next session starts.
+    TPlayer* FindDepartedPlayer(uint32_t playerId) const { return FDeparted ? FDeparted->Find(playerId) : nullptr; }
+    static constexpr int kMaxDeparted = 64;
     uint32_t ReturnBuffer(uint32_t handle) override;
     bool IsStarted() override { return FStarted; }
     TPlayers* GetPlayers() override { return FPlayers; }
@@ -79,6 +83,12 @@ public:
     bool AddSession(const TNetMessage& response);
     TSessions* GetSessions() const { return FSessions; }
     bool IsConnected() const { return FConnected; }
+    // A peer that acknowledges nothing for `ms` is lost (0: the transport's own bounds); for the
+    // sessions started afterwards.
+    void SetPeerTimeout(uint32_t ms) { FPeerTimeoutMs = ms; }
+    // The players one address may have in a session this machine hosts (0: the transport's
+    // default); the map's players.
+    void SetPlayersPerAddress(uint32_t players) { FPlayersPerAddress = players; }
     // The flags of the application description the last hosting used.
     uint32_t GetHostedFlags() const { return FHostedDesc.Flags; }
     const TNetApplicationDesc& GetHostedDescription() const { return FHostedDesc; }
@@ -99,8 +109,12 @@ private:
     void LogFailureCounts();
     void HandleReceive(uint8_t& changes, const TNetMessage& message);
     void SetLocalPlayerName(const std::string& name);
+    // Moves the record of a player who went to the departed ones.
+    void Depart(uint32_t playerId);
 
     TDPMessageHandler FHandler;
+    uint32_t FPeerTimeoutMs = 0;
+    uint32_t FPlayersPerAddress = 0;
     std::unique_ptr<TNetPeerSession> FNet;
     std::string FHostName;
     uint16_t FHostPort = 0;
@@ -109,6 +123,7 @@ private:
     uint32_t FHostPlayerId = 0;
     bool FConnected = false;
     TSessions* FSessions = nullptr;
+    TPlayers* FDeparted = nullptr;
     std::vector<std::string> FRefusals;
     std::map<std::string, uint32_t> FMessageFailures;  // per call and result, at most 64 kinds
     std::map<uint32_t, uint32_t> FAnswersToDeparted;    // per player id, at most 64

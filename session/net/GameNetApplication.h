@@ -22,6 +22,9 @@ public:
     virtual uint32_t HandleServerMessage(TNetMessageType type, uint8_t changes, const TNetMessage& message);
     virtual uint32_t HandleClientMessage(TNetMessageType type, uint8_t changes, const TNetMessage& message);
     virtual uint32_t HandlePeerMessage(TNetMessageType type, uint8_t changes, const TNetMessage& message);
+    // The message id of the application's own messages (0: none); a received message whose id
+    // no application and not the transport takes is refused.
+    virtual int32_t GetMessageId() const { return 0; }
 
     IIDPServer* GetServerFace() const;
     IIDPClient* GetClientFace() const;

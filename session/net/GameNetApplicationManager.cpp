@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "effects/EffectsContext.h"
+#include "platform/net/RefusalLog.h"
 #include "foundation/object/XalException.h"
 #include "session/SessionContext.h"
+#include "session/net/DPControlMessages.h"
 #include "session/net/GameNetApplication.h"
+#include "session/net/GameNetApplicationWithEncoding.h"
+#include "session/net/GameNetMessageTask.h"
 
 XAL_IMPLEMENT_CLASS(TSessionInfo)
 XAL_MARK_INTERNAL(TSessionInfo)
@@ -25,7 +30,9 @@ void TGameNetApplicationManager::AfterConstruction() {
 }
 
 void TGameNetApplicationManager::OnKill() {
-    // The worker stops before the queue it fills goes.
+    // What the match said last goes before the session closes; the worker stops before the queue
+    // it fills goes.
+    if (TGameNetMessageTask* t = SessionContext().MessageTask; t && IsStarted()) t->SendPending();
     if (FPeer) FPeer->Stop();
     inherited::OnKill();
 }
@@ -45,7 +52,13 @@ void TGameNetApplicationManager::ReleaseResources() {
 
 void TGameNetApplicationManager::Execute() {
     ProcessMessages();
+    FlushNetworkRefusals();
     ScheduleIn(kTurnsBetweenDrains);
+}
+
+void FlushNetworkRefusals() {
+    SessionContext().Refusals.Flush();
+    EffectsContext().ReceivedRefusals.Flush();
 }
 
 IIDPCommon* TGameNetApplicationManager::ActiveFace() {
@@ -170,18 +183,61 @@ void TGameNetApplicationManager::ProcessMessages() {
     }
 }
 
+std::string DepartureLine(TNetMessageType type, const TNetMessage& message, const std::string& name) {
+    if (type == TNetMessageType::DestroyPlayer)
+        return "Network play : player " + std::to_string(message.PlayerId) + " (" + name + ") " +
+               (message.Result == kNetOk ? std::string("left the session") : std::string("is lost: it stopped answering"));
+    switch (message.Result) {
+    case kNetErrHostTerminated: return "Network play : the host closed the session";
+    case kNetErrTimedOut: return "Network play : the host is lost: it stopped answering";
+    default: return std::string("Network play : the host dropped this machine (") + NetResultName(message.Result) + ")";
+    }
+}
+
 uint32_t TGameNetApplicationManager::DispatchPeerMessage(TNetMessageType type, const TNetMessage& message) {
     if (!FPeer) return 0;
+    // A player that goes, or the session's end, is told and handed to the game (the host plays on
+    // without the player, a joiner without its host goes back to the menus); not this machine's
+    // own leaving, nor a player it never knew.
+    std::string departure;
+    if (type == TNetMessageType::DestroyPlayer) {
+        TPlayer* p = FPeer->FindPlayer(message.PlayerId);
+        TPlayer* local = FPeer->GetLocalPlayer();
+        if (p && p != local && FPeer->IsStarted()) departure = DepartureLine(type, message, p->Name);
+    } else if (type == TNetMessageType::TerminateSession && FPeer->IsStarted() && FPeer->IsConnected()) {
+        departure = DepartureLine(type, message, std::string());
+    }
     uint8_t changes = 0;
     uint32_t result = FPeer->HandleMessage(type, changes, message);
+    if (!departure.empty()) {
+        platform::NetworkLogLine(departure);
+        if (const auto& gone = SessionImports().PeerGone)
+            gone(departure, type == TNetMessageType::TerminateSession,
+                 message.Result != kNetOk && message.Result != kNetErrHostTerminated);
+    }
     if (changes & kDPChangeSessions) RebuildPeerSessions();
     if (changes & kDPChangePlayers) RebuildPeerPlayerNames();
     // A copy: a handler may register or leave.
     const std::vector<TGameNetApplication*> apps = FApplications;
+    bool taken = type != TNetMessageType::Receive || message.Data.empty();
+    int32_t id = 0;
+    if (!taken && message.Data.size() >= 4)
+        id = int32_t(uint32_t(message.Data[0]) | uint32_t(message.Data[1]) << 8 | uint32_t(message.Data[2]) << 16 |
+                     uint32_t(message.Data[3]) << 24);
+    // The transport's own messages and the chat's text, which nobody shows.
+    if (!taken) taken = (id >= kDPPlayerJoined && id <= kDPNameChanged) || id == kNetMessageChat;
     for (TGameNetApplication* a : apps) {
         if (std::find(FApplications.begin(), FApplications.end(), a) == FApplications.end()) continue;
         const uint32_t r = a->HandlePeerMessage(type, changes, message);
         if (result == 0 && r != 0) result = r;
+        taken = taken || r != 0 || (id != 0 && a->GetMessageId() == id);
+    }
+    if (!taken) RefusePeer(message.PlayerId, "a message of unknown id", std::to_string(id));
+    if (type == TNetMessageType::DestroyPlayer) {
+        // What it had refused and not told yet is told now, and forgotten.
+        const std::string peer = "player " + std::to_string(message.PlayerId);
+        SessionContext().Refusals.ForgetPeer(peer);
+        EffectsContext().ReceivedRefusals.ForgetPeer(peer);
     }
     return result;
 }

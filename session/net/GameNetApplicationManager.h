@@ -17,6 +17,9 @@
 
 class TGameNetApplication;
 
+// Tells the refusals of peers whose second is over (the session's and the received effects').
+void FlushNetworkRefusals();
+
 class TSessionInfo : public TSuperXalObject {
     XAL_CLASS(TSessionInfo, TSuperXalObject)
 public:

@@ -31,8 +31,7 @@ void TGameNetApplicationQDLTransport::OnReceivePayload(const TNetAppHeader& head
     TQDLDatabaseCodec* codec = FindCodec(header.CodecId);
     if (!codec) {
         ++FDropped;
-        Refuse("batch from player " + std::to_string(sender) + " dropped: no codec has the number " +
-               std::to_string(header.CodecId));
+        Refuse(sender, "a batch in no codec of this machine", "codec " + std::to_string(header.CodecId));
         return;
     }
     if (LogReseau) AppendLog(LogFileName(false, codec), payload, size);
@@ -40,7 +39,7 @@ void TGameNetApplicationQDLTransport::OnReceivePayload(const TNetAppHeader& head
     TSuperXalObject* batch = codec->DecodePeerPayload(payload, size, reason);
     if (!batch) {
         ++FDropped;
-        Refuse("batch from player " + std::to_string(sender) + " dropped: " + reason);
+        Refuse(sender, "a batch refused: " + reason);
         return;
     }
     OnReceive(batch, sender);

@@ -10,6 +10,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/DebugOutput.h"
 #include "platform/UserStore.h"
+#include "session/SessionContext.h"
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/QDLDatabaseCodec.h"
 
@@ -88,10 +89,17 @@ void TGameNetApplicationWithEncoding::AfterConstruction() {
     Codec = CodecForSending(CFFlags() ? CFFlags()->FCodecReseau : std::string(), FCodecProblem);
 }
 
-void TGameNetApplicationWithEncoding::Refuse(const std::string& line) {
+void TGameNetApplicationWithEncoding::Report(const std::string& line) {
     platform::DebugOutput("Reseau", line);
     if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
     FRefusals.push_back(line);
+}
+
+void TGameNetApplicationWithEncoding::Refuse(uint32_t sender, const std::string& kind, const std::string& detail) {
+    RefusePeer(sender, kind, detail);
+    if (FRefusals.size() >= kMaxRefusalsKeptByApplication) FRefusals.erase(FRefusals.begin());
+    FRefusals.push_back("refused from player " + std::to_string(sender) + ": " + kind +
+                        (detail.empty() ? std::string() : " (" + detail + ")"));
 }
 
 bool TGameNetApplicationWithEncoding::SendObject(int32_t messageId, TSuperXalObject* object, int32_t playerId,
@@ -102,14 +110,14 @@ bool TGameNetApplicationWithEncoding::SendObject(int32_t messageId, TSuperXalObj
 bool TGameNetApplicationWithEncoding::SendObjects(int32_t messageId, const std::vector<TSuperXalObject*>& objects,
                                                   int32_t playerId, bool guaranteed) {
     if (!Codec) {
-        Refuse("message " + std::to_string(messageId) + " not sent: " +
+        Report("message " + std::to_string(messageId) + " not sent: " +
                (FCodecProblem.empty() ? std::string("no codec") : FCodecProblem));
         return false;
     }
     std::vector<uint8_t> payload;
     std::string reason;
     if (!Codec->Encode(objects, payload, reason)) {
-        Refuse("message " + std::to_string(messageId) + " not sent: " + reason);
+        Report("message " + std::to_string(messageId) + " not sent: " + reason);
         return false;
     }
     if (Paranoia) {
@@ -121,7 +129,7 @@ bool TGameNetApplicationWithEncoding::SendObjects(int32_t messageId, const std::
             for (TSuperXalObject* o : back) FreeDecodedObject(o);
         } else if (Codec->CanReadPeerPayloads()) {
             ++FParanoiaFailures;
-            Refuse("message " + std::to_string(messageId) + " does not read back: " + why);
+            Report("message " + std::to_string(messageId) + " does not read back: " + why);
         }
     }
     SendEncoded(messageId, Codec->GetCodecId(), playerId, guaranteed, payload);
@@ -153,7 +161,7 @@ void TGameNetApplicationWithEncoding::SendEncoded(int32_t messageId, int32_t cod
     if (b.size() <= kNetAppFragmentBytes) return SendBuffer(b.data(), b.size(), playerId, guaranteed);
     // Too large for one transport message: pieces, which only a guaranteed send keeps in order.
     if (!guaranteed || b.size() > kNetAppMaxReassembled) {
-        Refuse("message " + std::to_string(messageId) + " of " + std::to_string(b.size()) + " bytes not sent: " +
+        Report("message " + std::to_string(messageId) + " of " + std::to_string(b.size()) + " bytes not sent: " +
                (guaranteed ? "larger than " + std::to_string(kNetAppMaxReassembled) + " bytes"
                            : std::string("too large for a non-guaranteed message")));
         return;
@@ -198,7 +206,7 @@ void TGameNetApplicationWithEncoding::ReceiveWhole(uint32_t sender, const uint8_
     TNetAppHeader h;
     std::string reason;
     if (!DecodeNetAppHeader(d, size, h, reason)) {
-        Refuse("refused from player " + std::to_string(sender) + ": " + reason);
+        Refuse(sender, "a malformed application message", reason);
         NbOctetsReceived += int64_t(size - std::min(size, kNetAppHeaderSize));
         return;
     }
@@ -217,7 +225,7 @@ void TGameNetApplicationWithEncoding::ReceiveFragment(const TNetMessage& message
     const uint32_t sender = message.PlayerId;
     auto refuse = [&](const std::string& why) {
         FPieces.erase(sender);
-        Refuse("refused from player " + std::to_string(sender) + ": message piece " + why);
+        Refuse(sender, "a malformed message piece", why);
     };
     if (h.PayloadLength < 8) return refuse("shorter than its 8-byte header");
     const int32_t total = ReadAppInt(p), offset = ReadAppInt(p + 4);

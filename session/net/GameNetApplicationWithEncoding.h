@@ -81,8 +81,6 @@ public:
     void AfterConstruction() override;
 
     virtual int32_t GetDataKind() const { return 0; }
-    // The message id this application receives (0: none).
-    virtual int32_t GetMessageId() const { return 0; }
 
     // `object` alone as the payload (SendObjects of a one-element list).
     bool SendObject(int32_t messageId, TSuperXalObject* object, int32_t playerId, bool guaranteed);
@@ -126,8 +124,11 @@ public:
     int GetParanoiaFailures() const { return FParanoiaFailures; }
 
 protected:
-    // Logs a refusal (a line to the developer messages and the last 64 kept).
-    void Refuse(const std::string& line);
+    // Refuses what `sender` sent: a line naming it and `kind` (rate-limited, RefusePeer), and
+    // each refusal kept among the last 64.
+    void Refuse(uint32_t sender, const std::string& kind, const std::string& detail = std::string());
+    // What this machine could not send: a line to the developer messages, kept the same way.
+    void Report(const std::string& line);
     // The classes this application's payloads may build (nil: the allow-list).
     using TPeerClassTest = bool (*)(TXalClassRef);
     virtual TPeerClassTest PeerClassTest() const { return nullptr; }

@@ -37,6 +37,16 @@ bool TPlayers::Remove(uint32_t id) {
     return false;
 }
 
+TPlayer* TPlayers::Detach(uint32_t id) {
+    for (int i = 0; i < GetCount(); ++i)
+        if (Player(i)->PlayerId == id) {
+            TPlayer* p = Player(i);
+            Delete(i);
+            return p;
+        }
+    return nullptr;
+}
+
 void TPlayers::KeepOnlyFirst() {
     while (GetCount() > 1) {
         TPlayer* p = Player(GetCount() - 1);

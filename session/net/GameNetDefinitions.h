@@ -33,6 +33,8 @@ public:
     TPlayer* Find(uint32_t id) const;
     // Removes and frees the record of `id`; false when there is none.
     bool Remove(uint32_t id);
+    // Takes the record of `id` out of the list, now the caller's (nil when there is none).
+    TPlayer* Detach(uint32_t id);
     // Frees every record but the first.
     void KeepOnlyFirst();
 };

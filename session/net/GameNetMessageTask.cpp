@@ -36,6 +36,9 @@ void TGameNetMessageTask::AfterConstruction() {
 }
 
 void TGameNetMessageTask::OnKill() {
+    // The program ends: what the match said last still goes (the session waits for its peers).
+    if (TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr; m && m->IsStarted())
+        SendPending();
     if (SessionContext().MessageTask == this) SessionContext().MessageTask = nullptr;
     inherited::OnKill();
 }
@@ -79,7 +82,9 @@ TPlayer* TGameNetMessageTask::GetLocalPlayer() const {
 TPlayer* TGameNetMessageTask::FindPlayer(int64_t id) const {
     TGameNetApplicationManager* m = FTransport ? FTransport->GetManager() : nullptr;
     if (!m || id <= 0 || id > int64_t(UINT32_MAX)) return nullptr;
-    return m->FindPlayer(uint32_t(id));
+    // What a player sent before going still runs.
+    if (TPlayer* p = m->FindPlayer(uint32_t(id))) return p;
+    return m->GetPeer() ? m->GetPeer()->FindDepartedPlayer(uint32_t(id)) : nullptr;
 }
 
 bool TGameNetMessageTask::SynchronizedWithHost() const {
@@ -164,7 +169,12 @@ TSubmitPositionNode* RestingCopyOf(const TSubmitPositionNode* node) {
 
 void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, double now) {
     std::vector<TMessageEnveloppe*> envelopes = facet->TakeOutgoing();
-    for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
+    // What goes without guarantee is placed after every guaranteed message handed out so far.
+    if (!guaranteed)
+        for (TMessageEnveloppe* e : envelopes) e->MessageIndex = FCounter;
+    // Once the world is gone (the last batch, as the session closes) the units are not asked.
+    if (WorldContext().WorldFloor)
+        for (TMessageEnveloppe* e : envelopes) RefreshCreation(e);
     if (guaranteed) RememberCreatedUnits(envelopes, now);
     else RememberSentPositions(envelopes, now);
     auto* batch = XalNew<TNewList>();
@@ -181,18 +191,33 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, doubl
     XalFree(batch);
 }
 
-void TGameNetMessageTask::RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed) {
+void TGameNetMessageTask::RememberPosition(TSubmitPositionNode* last, double now, bool guaranteed, uint64_t stamp) {
     const std::string unit = last->UnitId->GetKeyText();
     auto it = std::find_if(FSentPositions.begin(), FSentPositions.end(),
                            [&unit](const TSentPosition& p) { return p.Unit == unit; });
     if (it == FSentPositions.end()) {
-        FSentPositions.push_back({unit, last, now, guaranteed});
+        FSentPositions.push_back({unit, last, now, guaranteed, stamp});
     } else {
         XalFree(it->Node);
         it->Node = last;
         it->Sent = now;
         it->Resent = guaranteed;
+        it->Stamp = stamp;
     }
+}
+
+bool TGameNetMessageTask::LastSentPosition(const TUnitID* id, uint64_t& stamp, TD3DVector& position,
+                                           TD3DVector& heading) const {
+    if (!id) return false;
+    const std::string unit = id->GetKeyText();
+    for (const TSentPosition& p : FSentPositions)
+        if (p.Unit == unit) {
+            stamp = p.Stamp;
+            p.Node->XalPosition->GetPosition3D(position);
+            p.Node->XalPosition->GetOrientation(heading);
+            return true;
+        }
+    return false;
 }
 
 void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnveloppe*>& envelopes, double now) {
@@ -200,7 +225,8 @@ void TGameNetMessageTask::RememberSentPositions(const std::vector<TMessageEnvelo
         auto* list = dynamic_cast<TEffet_RequestSubmitPositionList*>(e->MessageContent);
         for (int i = 0; list && i < list->NodeCount(); ++i) {
             const TSubmitPositionNode* node = list->NodeAt(i);
-            if (IsAcceptableSubmitPositionNode(node)) RememberPosition(RestingCopyOf(node), now, false);
+            if (IsAcceptableSubmitPositionNode(node))
+                RememberPosition(RestingCopyOf(node), now, false, uint64_t(e->MessageIndex) * 2 + 1);
         }
     }
 }
@@ -214,7 +240,7 @@ void TGameNetMessageTask::RememberCreatedUnits(const std::vector<TMessageEnvelop
         place->GetPosition3D(position);
         place->GetOrientation(heading);
         RememberPosition(TSubmitPositionNode::Create(create->UnitID, position, heading, 0, place->GetPlancher()), now,
-                         true);
+                         true, uint64_t(e->MessageIndex) * 2);
     }
 }
 
@@ -242,6 +268,7 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         list->AddNode(node);
     };
     size_t kept = 0;
+    std::vector<size_t> sent;  // the entries that go now, by their place once kept
     for (TSentPosition& p : FSentPositions) {
         // A newer position waits to go: the unit still moves, and that one is kept in turn.
         const bool moving = FNonGuaranteedFacet && FNonGuaranteedFacet->FindForUnit(p.Node->UnitId);
@@ -251,8 +278,14 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         }
         if (!p.Resent) {
             if (now - p.Sent >= kBatchPeriod) {
+                // Where it stands now: it may have turned since its last position went.
+                if (TSubmitPositionNode* here = RestingPositionChangedSince(p.Node)) {
+                    XalFree(p.Node);
+                    p.Node = here;
+                }
                 send(RestingCopyOf(p.Node));
                 p.Resent = true;
+                sent.push_back(kept);
             }
         } else if (batchDue) {
             if (TSubmitPositionNode* turned = RestingPositionChangedSince(p.Node)) {
@@ -260,6 +293,7 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
                 XalFree(p.Node);
                 p.Node = turned;
                 p.Sent = now;
+                sent.push_back(kept);
             } else if (!GetUnitIdDatabase() || !GetUnitIdDatabase()->FindUnit(p.Node->UnitId)) {
                 XalFree(p.Node);  // the unit is gone
                 continue;
@@ -268,7 +302,10 @@ void TGameNetMessageTask::ResendRestingPositions(double now, bool batchDue) {
         FSentPositions[kept++] = p;
     }
     FSentPositions.resize(kept);
-    if (list) FFacet->SendEffet(list, nullptr);
+    if (!list) return;
+    FFacet->SendEffet(list, nullptr);
+    // The envelope just numbered carries them.
+    for (size_t i : sent) FSentPositions[i].Stamp = uint64_t(FCounter) * 2;
 }
 
 void TGameNetMessageTask::RunTurn(double now) {
@@ -285,6 +322,19 @@ void TGameNetMessageTask::RunTurn(double now) {
     ReleaseFinished();
     if (FFacet) FFacet->ProcessIncoming();
     if (FTransport) FTransport->UpdateRates(now);
+    FlushNetworkRefusals();
+}
+
+void TGameNetMessageTask::SendPending() {
+    const double now = CFFlags() ? CFFlags()->FGameTime : 0.0;
+    if (FFacet && FFacet->HasOutgoing()) {
+        SendBatch(FFacet, true, now);
+        FLastGuaranteed = now;
+    }
+    if (FNonGuaranteedFacet && FNonGuaranteedFacet->HasOutgoing()) {
+        SendBatch(FNonGuaranteedFacet, false, now);
+        FLastNonGuaranteed = now;
+    }
 }
 
 void TGameNetMessageTask::Execute() {

@@ -98,9 +98,8 @@ void TMessageFacet::ClearOutgoing() {
 
 void TMessageFacet::AddIncoming(TMessageEnveloppe* envelope) {
     if (FIncoming.size() >= kMaxIncoming) {
-        if (FDropped++ == 0)
-            platform::DebugOutput("Reseau", "incoming messages past " + std::to_string(kMaxIncoming) +
-                                                " waiting: the newest are dropped");
+        ++FDropped;
+        RefusePeer(uint32_t(envelope->SenderID), "a message past the " + std::to_string(kMaxIncoming) + " waiting to run");
         XalFree(envelope);
         return;
     }
@@ -125,6 +124,7 @@ void TMessageFacet::ProcessIncoming() {
         TPlayer* player = FTask->FindPlayer(e->SenderID);
         if (player && e->MessageContent &&
             (e->IsNonGuaranteed || uint32_t(e->MessageIndex) > player->LastExecutedMessage)) {
+            const uint32_t index = uint32_t(std::max(0, e->MessageIndex));
             // Once run, a guaranteed message is never run again, even if it comes twice.
             if (!e->IsNonGuaranteed) {
                 player->LastExecutedMessage = uint32_t(e->MessageIndex);
@@ -132,8 +132,9 @@ void TMessageFacet::ProcessIncoming() {
             }
             TEffetDescriptor* content = e->MessageContent;
             e->MessageContent = nullptr;
-            // What the message asks of units is checked against the player it came from.
-            TReceivedRequestScope scope(e->SenderID);
+            // What the message asks of units is checked against the player it came from, and its
+            // place among his messages orders the positions it carries.
+            TReceivedRequestScope scope(e->SenderID, index, !e->IsNonGuaranteed);
             FTask->LaunchContent(content);
         }
         XalFree(e);
@@ -152,14 +153,20 @@ void TMessageFacetFillMessageList::ReceiveMessages(TSuperXalObject* batch, uint3
         auto* o = static_cast<TSuperXalObject*>(list->GetItem(i));
         auto* e = dynamic_cast<TMessageEnveloppe*>(o);
         // A guaranteed envelope is numbered from 1: one numbered 0 or below never runs in order.
-        if (!e || !e->MessageContent || (!e->IsNonGuaranteed && e->MessageIndex <= 0)) {
+        const char* wrong = !e                                             ? "a batch item that is no envelope"
+                            : !e->MessageContent                          ? "an envelope without content"
+                            : !e->IsNonGuaranteed && e->MessageIndex <= 0 ? "a guaranteed envelope numbered below 1"
+                                                                          : nullptr;
+        if (wrong) {
+            RefusePeer(sender, wrong);
             XalFree(o);
             continue;
         }
         // The transport's word, not the peer's.
         e->SenderID = int64_t(sender);
-        // An index says which guaranteed message this is; a non-guaranteed one has none.
-        if (e->IsNonGuaranteed) e->MessageIndex = 0;
+        // A non-guaranteed envelope's index is that of the last guaranteed one its sender had
+        // sent: it orders the positions it carries against those sent guaranteed.
+        if (e->IsNonGuaranteed) e->MessageIndex = std::max(0, e->MessageIndex);
         AddIncoming(e);
     }
     list->Clear();

@@ -6,9 +6,9 @@
 //
 // What a peer says about itself is not believed: the transport stamps every message with the
 // player it came from, and that id replaces the envelope's SenderID. An envelope that carries
-// no effect descriptor is dropped. The incoming list is bounded (kMaxIncoming): past it,
-// envelopes are dropped and counted, never queued without end while the game waits for the
-// host or for a world.
+// no effect descriptor is refused. The incoming list is bounded (kMaxIncoming): past it,
+// envelopes are refused and counted, never queued without end while the game waits for the
+// host or for a world. Each refusal is told (RefusePeer).
 
 #include <cstdint>
 #include <map>
@@ -27,7 +27,9 @@ public:
     void ReleaseResources() override;
 
     int64_t SenderID = 0;
-    // 1, 2, 3 … per sender for guaranteed envelopes; 0 for the others.
+    // 1, 2, 3 … per sender for guaranteed envelopes; for the others, the index of the last
+    // guaranteed one the sender had handed out when the batch left (0 before the first), which
+    // orders the positions of both kinds whatever their order of arrival.
     int32_t MessageIndex = 0;
     // Owned: released with the envelope.
     TEffetDescriptor* MessageContent = nullptr;

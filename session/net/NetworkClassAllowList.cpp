@@ -1,8 +1,10 @@
 #include "session/net/NetworkClassAllowList.h"
 
 #include "effects/descriptors/EffetDescriptor.h"
+#include "effects/misc/EffetDivers.h"
 #include "effects/properties/AdditionalProperty.h"
 #include "effects/properties/EffetAdditionalPropertyClasses.h"
+#include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
@@ -25,17 +27,32 @@ void AllowNetworkClass(TXalClassRef cls, bool withDescendants) {
     SessionContext().NetworkClasses.push_back({cls, withDescendants});
 }
 
+const std::vector<TXalClassRef>& InGameNetworkClasses() {
+    // What the game itself sends in a match, each class alone (a descendant may do more):
+    static const std::vector<TXalClassRef> classes = {
+        // the batch, a plain list (lists of other classes, owners or formations, stay out), of
+        // envelopes;
+        TNewList::StaticClass(), TMessageEnveloppe::StaticClass(),
+        // a unit's copy made (with its place and identifier), its submitted positions;
+        TEffetCreateUnit::StaticClass(), TEffet_RequestSubmitPositionList::StaticClass(),
+        TSubmitPositionNode::StaticClass(),
+        // what a unit's owner asks of its copies, each aimed at the copy by its identifier: the
+        // animation-state requests, its death, its camp, a mirrored property, its entry into a
+        // warp, and the name a map object or a type's last unit is filed under;
+        TEffetDescriptorSurCible::StaticClass(), TEffet_RequestFollowFormation::StaticClass(),
+        TEffet_RequestShootEnnemy::StaticClass(), TEffet_RequestShootPosition::StaticClass(),
+        TEffet_RequestUtilise::StaticClass(), TEffet_RequestAction::StaticClass(),
+        TEffet_RequestEnchantement::StaticClass(), TEffetSuicide::StaticClass(), TEffetRejoindreCamp::StaticClass(),
+        TEffetSetAdditionalProperty::StaticClass(), TEffetAddInWarp::StaticClass(),
+        TEffetAddInDatabaseWithName::StaticClass(),
+        // and the targets and places they name.
+        TFromUnitID_CibleSelectionneur::StaticClass(), TPositionFixe_CibleSelectionneur::StaticClass(),
+        TConcreteXalPosition::StaticClass(), TUnitID::StaticClass()};
+    return classes;
+}
+
 void AllowInGameNetworkClasses() {
-    // The batch is a plain list: lists of other classes (owners, formation lists) stay out.
-    AllowNetworkClass(TNewList::StaticClass(), false);
-    AllowNetworkClass(TMessageEnveloppe::StaticClass(), false);
-    AllowNetworkClass(TEffetDescriptor::StaticClass(), true);
-    // Every target selector, those of fixed places too.
-    AllowNetworkClass(TXalPositionCibleSelectionneur::StaticClass(), true);
-    AllowNetworkClass(TXalPosition::StaticClass(), true);
-    AllowNetworkClass(TUnitID::StaticClass(), true);
-    // The nodes of a unit's submitted positions, which its copies elsewhere follow.
-    AllowNetworkClass(TSubmitPositionNode::StaticClass(), false);
+    for (TXalClassRef cls : InGameNetworkClasses()) AllowNetworkClass(cls, false);
 }
 
 void AllowParamSynchroNetworkClasses() {

@@ -161,8 +161,7 @@ void TGameParamSynchro::OnReceivePayload(const TNetAppHeader& header, uint32_t s
                                          size_t size) {
     TQDLDatabaseCodec* codec = FindCodec(header.CodecId);
     if (!codec) {
-        Refuse("synchronisation message from player " + std::to_string(sender) + " dropped: no codec has the number " +
-               std::to_string(header.CodecId));
+        Refuse(sender, "a synchronisation message in no codec of this machine", "codec " + std::to_string(header.CodecId));
         return;
     }
     if (LogReseau) AppendLog(LogFileName(false, codec), payload, size);
@@ -172,7 +171,7 @@ void TGameParamSynchro::OnReceivePayload(const TNetAppHeader& header, uint32_t s
     std::vector<TSuperXalObject*> decoded =
         codec->DecodePeerObjects(payload, size, kMaxGameStateObjects, PeerClassTest(), reason);
     if (decoded.empty()) {
-        Refuse("synchronisation message from player " + std::to_string(sender) + " dropped: " + reason);
+        Refuse(sender, "a synchronisation message refused: " + reason);
         return;
     }
     // Several objects are a game state: one message, the rest records or what they share.
@@ -184,8 +183,8 @@ void TGameParamSynchro::OnReceivePayload(const TNetAppHeader& header, uint32_t s
             if (!state) state = dynamic_cast<TGameStateMessage*>(o);
         }
     if (decoded.size() > 1 && (!state || messages != 1)) {
-        Refuse("synchronisation payload from player " + std::to_string(sender) + " dropped: " +
-               std::to_string(decoded.size()) + " objects and not one game state with its records");
+        Refuse(sender, "a synchronisation payload of several objects that is not one game state with its records",
+               std::to_string(decoded.size()) + " objects");
         for (TSuperXalObject* o : decoded) FreeDecodedObject(o);
         return;
     }
@@ -195,10 +194,13 @@ void TGameParamSynchro::OnReceivePayload(const TNetAppHeader& header, uint32_t s
             if (o != state) state->Records.push_back(o);
         message = state;
     }
-    if (AcceptFrom(message, sender))
+    std::string why;
+    if (AcceptFrom(message, sender, why)) {
         DispatchMessage(message);
-    else
+    } else {
         ++FRefusedMessages;
+        Refuse(sender, std::string(message->ClassName()) + ": " + why);
+    }
     FreeDecodedObject(message);
 }
 
@@ -206,20 +208,24 @@ TGameNetApplicationWithEncoding::TPeerClassTest TGameParamSynchro::PeerClassTest
     return &IsGameStateClassAllowed;
 }
 
-bool TGameParamSynchro::AcceptFrom(TSuperXalObject* message, uint32_t sender) {
+bool TGameParamSynchro::AcceptFrom(TSuperXalObject* message, uint32_t sender, std::string& why) {
     const bool fromHost = sender != 0 && sender == HostId();
+    why = "only the host sends it";
     // An ask is the asker's own.
     if (auto* m = dynamic_cast<TAskStartingPointMessage*>(message)) m->PlayerId = sender;
     else if (auto* g = dynamic_cast<TAskGameStateMessage*>(message)) g->PlayerId = sender;
     else if (auto* c = dynamic_cast<TAskCampMessage*>(message)) c->PlayerId = sender;
-    else if (auto* n = dynamic_cast<TNewCampMessage*>(message)) return n->NewCamp && (fromHost || n->OwnerId == int64_t(sender));
-    else if (auto* r = dynamic_cast<TReplaySameCarteRunMessage*>(message)) {
+    else if (auto* n = dynamic_cast<TNewCampMessage*>(message)) {
+        why = n->NewCamp ? "a camp of another player" : "no camp";
+        return n->NewCamp && (fromHost || n->OwnerId == int64_t(sender));
+    } else if (auto* r = dynamic_cast<TReplaySameCarteRunMessage*>(message)) {
         r->PlayerId = sender;
         return fromHost;
     } else {
         // Game states, starting points, replays and the unsent announcements: the host's word.
         return fromHost;
     }
+    why = "no sender";
     return sender != 0;
 }
 

@@ -148,9 +148,9 @@ public:
     void SendReplaySameCarteCleanUp();
     void SendReplaySameCarteRun(int32_t hostIndex);
 
-    // Whether `sender` (the transport's word) may send `message`; the asks take the sender as
-    // their asker.
-    bool AcceptFrom(TSuperXalObject* message, uint32_t sender);
+    // Whether `sender` (the transport's word) may send `message`, else why not; the asks take
+    // the sender as their asker.
+    bool AcceptFrom(TSuperXalObject* message, uint32_t sender, std::string& why);
     // The first event (table order) whose class the message is; unassigned events drop it.
     void DispatchMessage(TSuperXalObject* message);
     uint64_t GetRefusedCount() const { return FRefusedMessages; }

@@ -96,6 +96,13 @@ void TSessionContentManager::SetNomStartingPoint(TSuperXalObject* o) {
 void TSessionContentManager::AskGameState(TSuperXalObject* o) {
     auto* m = dynamic_cast<TAskGameStateMessage*>(o);
     if (!m || !FSynchro || !IsHost() || m->PlayerId < 0 || m->PlayerId > int64_t(UINT32_MAX)) return;
+    // A joiner gets its camp first: the game state of a player without one is not made.
+    TCarteInfo* map = FParams ? FParams->GetCurrentCarte() : nullptr;
+    TPlayerInfo* asker = map ? map->FindPlayer(uint32_t(m->PlayerId)) : nullptr;
+    if (FParams && (!asker || !asker->Camp)) {
+        RefusePeer(uint32_t(m->PlayerId), "a game state asked before its camp");
+        return;
+    }
     if (GameStateReady && !GameStateReady()) {
         FGameStatesHeld.insert(uint32_t(m->PlayerId));
         return;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "session/launcher/SkullRingSessionData.h"
 #include "session/net/GameNetApplicationManager.h"
 #include "session/net/QDLDatabaseCodec.h"
 #include "session/params/GameParamSynchro.h"
@@ -108,6 +109,9 @@ bool TCreateSessionAction::Execute(TReseauActionContext& c) {
             return false;
         }
     }
+    // As many people as the map has players may play from behind one address (a router).
+    if (auto* d = dynamic_cast<TSkullRingSessionData*>(SessionData); d && d->PlayerMax > 0 && c.Manager->GetPeer())
+        c.Manager->GetPeer()->SetPlayersPerAddress(uint32_t(d->PlayerMax));
     const uint32_t r = c.Manager->GetServerFace()->Start(SessionName, PasswordRequired, uint32_t(data.size()),
                                                          data.empty() ? nullptr : data.data(), MaxPlayers,
                                                          PlayerName, Port, Password);

@@ -2,6 +2,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalException.h"
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
@@ -74,6 +75,8 @@ bool TReseauActivationHelper::Activate(IITaskLayer* layer, std::string* why) {
         if (why) *why = "the network configuration's AppGUID \"" + guid + "\": " + e.what();
         return false;
     }
+    if (TXalLigneCommande* o = XalLigneCommande(); o && o->GetInt("-NetTimeout") > 0)
+        FManager->GetPeer()->SetPeerTimeout(uint32_t(o->GetInt("-NetTimeout")) * 1000u);
     TReseauDataKindManager* kinds = NetworkDataKinds();
     FTransport = XalNew<TGameNetApplicationQDLTransport>(FManager, kinds);
     FTask = XalNew<TGameNetMessageTask>(layer, FTransport);
@@ -99,6 +102,9 @@ bool TReseauActivationHelper::Activate(IITaskLayer* layer, std::string* why) {
 
 void TReseauActivationHelper::Deactivate() {
     if (!FManager) return;
+    // What the match said last goes out before the session closes (the transport then waits for
+    // every peer to have it).
+    if (FTask && FManager->IsStarted()) FTask->SendPending();
     if (FManager->IsStarted()) FManager->Stop();
     XalFreeAndNil(FContent);
     XalFreeAndNil(FSynchro);

@@ -1,10 +1,13 @@
 #include "session/saves/SauvegardeManager.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/services/XalLogger.h"
+#include "foundation/containers/NewList.h"
 #include "foundation/services/XalMemoryStream.h"
 #include "foundation/text/NewStringList.h"
 #include "platform/Clock.h"
@@ -16,6 +19,7 @@
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataPackSource.h"
+#include "qdl/packs/FileInfo.h"
 #include "session/SessionContext.h"
 #include "session/saves/SavedGameMetadata.h"
 #include "session/saves/VargantsSauvegarde.h"
@@ -51,12 +55,43 @@ bool SaveMapIsUsable(const std::string& map) {
 std::string SaveFolderOfMap(const std::string& map) {
     return TVargantsSauvegarde::GetQDLSaveSubFolder() + "\\" + map;
 }
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A pack's place in time by its file name: "Save_" + date + "_" + time to the millisecond,
+// then "_N" for the N-th pack of one millisecond. Other names come before every such one.
+std::pair<std::string, int> PackStamp(const std::string& shortPackName) {
+    std::string name = shortPackName.substr(shortPackName.find_last_of("\\/") + 1);
+    if (name.size() > 4 && SaveUpper(name.substr(name.size() - 4)) == ".DAT") name.resize(name.size() - 4);
+    constexpr size_t kStamp = 23;  // Save_yyyymmdd_hhmmsszzz
+    if (name.size() < kStamp || name.compare(0, 5, "Save_") != 0) return {std::string(), 0};
+    int n = 1;
+    if (name.size() > kStamp + 1 && name[kStamp] == '_') n = std::max(1, std::atoi(name.c_str() + kStamp + 1));
+    return {name.substr(0, kStamp), n};
+}
+
+// Of two saves of one name, whether `a` is the newer: the later date and time, then the later
+// pack.
+bool IsNewerSave(const TSavedGameAllInfo* a, const TSavedGameAllInfo* b) {
+    const int byTime = CompareSavesNewestFirst(a->SavedGameMetaData, b->SavedGameMetaData);
+    if (byTime != 0) return byTime < 0;
+    return PackStamp(a->ShortDataPackerSAVEFile) > PackStamp(b->ShortDataPackerSAVEFile);
+}
+
+void RemoveQuietly(const std::string& path, const std::string& why) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    SendDebugMessage("Saved games : " + why + " " + path + (ec ? " not removed: " + ec.message() : " removed"));
+}
 }  // namespace
 
 void TSauvegardeManager_Vargant::AfterConstruction() {
     TSuperXalObject::AfterConstruction();
     if (!SessionContext().SaveManager) SessionContext().SaveManager = this;
     SaveWriter();
+    RemoveStagingLeftovers();
     if (TQDLDatabase* db = TQDLDatabase::Global(); db && !db->FindObject(kSaveMenuIndexName))
         db->AddObject(kSaveMenuIndexName, this);
 }
@@ -83,13 +118,15 @@ void TSauvegardeManager_Vargant::ClearIndex() {
     FIndex.clear();
 }
 
-void TSauvegardeManager_Vargant::AddEntry(TSavedGameAllInfo* entry) {
-    const std::string key = KeyOf(entry->SavedGameMetaData->SavedGameName);
-    if (FIndex.count(key)) {
-        XalFree(entry);
-        return;
+TSavedGameAllInfo* TSauvegardeManager_Vargant::AddEntry(TSavedGameAllInfo* entry) {
+    TSavedGameAllInfo*& slot = FIndex[KeyOf(entry->SavedGameMetaData->SavedGameName)];
+    if (!slot) {
+        slot = entry;
+        return nullptr;
     }
-    FIndex[key] = entry;
+    if (!IsNewerSave(entry, slot)) return entry;
+    std::swap(slot, entry);
+    return entry;
 }
 
 TSavedGameAllInfo* TSauvegardeManager_Vargant::FindSave(const std::string& name) const {
@@ -157,39 +194,60 @@ void TSauvegardeManager_Vargant::IndexSavePacks() {
     if (!platform::FolderExists(folder)) return;
     std::vector<std::string> packs;
     platform::WalkFiles(folder, "*.dat", true, [&](const std::string& path) { packs.push_back(path); });
-    for (const std::string& p : packs) IndexSavePack(p);
+    for (const std::string& p : packs) {
+        TSavedGameAllInfo* e = ReadSavePack(p);
+        if (!e) continue;
+        // A save that a newer one of its name replaced: a save killed before it removed it.
+        if (TSavedGameAllInfo* older = AddEntry(e)) {
+            SendDebugMessage("Saved game \"" + older->SavedGameMetaData->SavedGameName + "\" of " +
+                             older->ShortDataPackerSAVEFile + " replaced by a newer save of that name: removed");
+            DeleteSaveFiles(older);
+            XalFree(older);
+        }
+    }
 }
 
-void TSauvegardeManager_Vargant::IndexSavePack(const std::string& packPath) {
+TSavedGameAllInfo* TSauvegardeManager_Vargant::ReadSavePack(const std::string& packPath) const {
     const std::string program = TVargantsSauvegarde::GetProgramFolder();
     // Packs live below the save folder; their place is kept relative to the program folder.
-    if (packPath.compare(0, program.size(), program) != 0) return;
+    if (packPath.compare(0, program.size(), program) != 0) return nullptr;
     TDataBigFile* pack = nullptr;
+    TSavedGameAllInfo* e = nullptr;
     try {
         pack = TDataBigFile::CreateOnFile(packPath);
         TNewStringList* files = XalNew<TNewStringList>();
         pack->GetFatComponent()->FindFilesIn(files, TVargantsSauvegarde::GetQDLSaveSubFolder(),
                                              TVargantsSauvegarde::GetMetaDataFileName());
         TSavedGameMetadata* m = nullptr;
-        for (int i = 0; i < files->GetCount() && !m; ++i) {
-            TXalMemoryStream* s = pack->ReadEntry(files->GetString(i));
-            const std::string text = StreamText(s);
-            XalFree(s);
-            m = ReadMetadata(text, packPath);
+        try {
+            for (int i = 0; i < files->GetCount() && !m; ++i) {
+                TXalMemoryStream* s = pack->ReadEntry(files->GetString(i));
+                const std::string text = StreamText(s);
+                XalFree(s);
+                m = ReadMetadata(text, packPath);
+            }
+        } catch (...) {
+            XalFree(files);
+            throw;
         }
         XalFree(files);
         if (m) {
-            auto* e = XalNew<TSavedGameAllInfo>();
+            e = XalNew<TSavedGameAllInfo>();
             e->SavedGameMetaData = m;
             e->ShortDataPackerSAVEFile = platform::ToSlashes(packPath.substr(program.size()));
             std::replace(e->ShortDataPackerSAVEFile.begin(), e->ShortDataPackerSAVEFile.end(), '/', '\\');
             e->ShortDirectoryName = SaveFolderOfMap(m->NomCarteDev);
-            AddEntry(e);
         }
-    } catch (const std::exception& e) {
-        SendDebugMessage("Saved game " + packPath + " skipped: " + e.what());
+    } catch (const std::exception& ex) {
+        SendDebugMessage("Saved game " + packPath + " skipped: " + ex.what());
     }
     if (pack) XalFree(pack);
+    return e;
+}
+
+void TSauvegardeManager_Vargant::IndexSavePack(const std::string& packPath) {
+    if (TSavedGameAllInfo* e = ReadSavePack(packPath))
+        if (TSavedGameAllInfo* older = AddEntry(e)) XalFree(older);
 }
 
 void TSauvegardeManager_Vargant::IndexPlainSaves() {
@@ -213,7 +271,12 @@ void TSauvegardeManager_Vargant::IndexPlainSaves() {
         e->SavedGameMetaData = m;
         e->ShortDataPackerSAVEFile = TSavedGameAllInfo::kPlainSaveMarker;
         e->ShortDirectoryName = SaveFolderOfMap(f.Name);
-        AddEntry(e);
+        if (TSavedGameAllInfo* older = AddEntry(e)) {
+            SendDebugMessage("Saved game \"" + older->SavedGameMetaData->SavedGameName + "\" of the map " +
+                             older->SavedGameMetaData->NomCarteDev + " replaced by a newer save of that name: removed");
+            DeleteSaveFiles(older);
+            XalFree(older);
+        }
     }
 }
 
@@ -227,10 +290,7 @@ void TSauvegardeManager_Vargant::RefreshSaveList() {
     MountAllSaves();
 }
 
-void TSauvegardeManager_Vargant::DeleteSave(const std::string& name) {
-    const auto it = FIndex.find(KeyOf(name));
-    if (it == FIndex.end()) return;
-    TSavedGameAllInfo* e = it->second;
+void TSauvegardeManager_Vargant::DeleteSaveFiles(const TSavedGameAllInfo* e) {
     if (!e->IsPlainSave()) {
         // Only a pack of the save folder, named by the index itself.
         const std::string rel = platform::ToSlashes(e->ShortDataPackerSAVEFile);
@@ -243,8 +303,117 @@ void TSauvegardeManager_Vargant::DeleteSave(const std::string& name) {
         std::error_code ec;
         std::filesystem::remove_all(TVargantsSauvegarde::GetQDLSaveFolder() + "/" + map, ec);
     }
+}
+
+void TSauvegardeManager_Vargant::DeleteSave(const std::string& name) {
+    const auto it = FIndex.find(KeyOf(name));
+    if (it == FIndex.end()) return;
+    TSavedGameAllInfo* e = it->second;
+    DeleteSaveFiles(e);
     FIndex.erase(it);
     XalFree(e);
+}
+
+void TSauvegardeManager_Vargant::DeleteOtherSavesNamed(const std::string& name, const std::string& keepPack,
+                                                       const std::string& keepMap) const {
+    const std::string key = KeyOf(name);
+    const std::string packs = TVargantsSauvegarde::GetSaveFolder();
+    // Only the saves of the mode being written: the other mode's are not listed, nor replaced.
+    if (!keepPack.empty()) {
+        if (!platform::FolderExists(packs)) return;
+        std::vector<std::string> found;
+        platform::WalkFiles(packs, "*.dat", true, [&](const std::string& path) { found.push_back(path); });
+        for (const std::string& p : found) {
+            if (p == keepPack) continue;
+            if (TSavedGameAllInfo* e = ReadSavePack(p)) {
+                if (KeyOf(e->SavedGameMetaData->SavedGameName) == key) DeleteSaveFiles(e);
+                XalFree(e);
+            }
+        }
+        return;
+    }
+    const std::string plain = TVargantsSauvegarde::GetQDLSaveFolder();
+    if (!platform::FolderExists(plain)) return;
+    for (const platform::TFolderEntry& f : platform::ListFolder(plain)) {
+        if (!f.IsFolder || f.IsLink || !platform::IsPlainComponent(f.Name) || SaveUpper(f.Name) == SaveUpper(keepMap))
+            continue;
+        std::string text, why;
+        const std::string file = plain + "/" + f.Name + "/" + TVargantsSauvegarde::GetMetaDataFileName();
+        if (!platform::FileExists(file) || !platform::ReadRegularFile(file, 1 << 20, text, why)) continue;
+        if (TSavedGameMetadata* m = ReadMetadata(text, file)) {
+            if (KeyOf(m->SavedGameName) == key) {
+                std::error_code ec;
+                std::filesystem::remove_all(plain + "/" + f.Name, ec);
+            }
+            XalFree(m);
+        }
+    }
+}
+
+std::string TSauvegardeManager_Vargant::SaveLockPath() { return TVargantsSauvegarde::GetSaveFolder() + "/.lock"; }
+
+void TSauvegardeManager_Vargant::RemoveStagingLeftovers() {
+    if (!platform::FolderExists(TVargantsSauvegarde::GetSaveFolder()) &&
+        !platform::FolderExists(TVargantsSauvegarde::GetQDLSaveFolder()))
+        return;
+    platform::TFileLock lock(SaveLockPath());
+    RemoveStagingLeftoversLocked();
+}
+
+void TSauvegardeManager_Vargant::RemoveStagingLeftoversLocked() {
+    // Pack mode: "<pack>.writing" (the save's files), "<pack>.part" and "<pack>.part.new" (the
+    // pack before its renames).
+    const std::string packs = TVargantsSauvegarde::GetSaveFolder();
+    for (const platform::TFolderEntry& f : platform::ListFolder(packs)) {
+        if (EndsWith(f.Name, ".dat.writing") || EndsWith(f.Name, ".dat.part") || EndsWith(f.Name, ".dat.part.new"))
+            RemoveQuietly(packs + "/" + f.Name, "what an interrupted save left,");
+    }
+    // Plain mode: ".<map>.writing", and ".<map>.old", the folder the new one replaces, put back
+    // when the new one never took its place.
+    const std::string plain = TVargantsSauvegarde::GetQDLSaveFolder();
+    for (const platform::TFolderEntry& f : platform::ListFolder(plain)) {
+        if (f.Name.size() < 2 || f.Name[0] != '.') continue;
+        if (EndsWith(f.Name, ".writing")) {
+            RemoveQuietly(plain + "/" + f.Name, "what an interrupted save left,");
+        } else if (EndsWith(f.Name, ".old")) {
+            const std::string map = f.Name.substr(1, f.Name.size() - 5);
+            std::error_code ec;
+            if (platform::IsPlainComponent(map) && !std::filesystem::exists(plain + "/" + map, ec)) {
+                std::filesystem::rename(plain + "/" + f.Name, plain + "/" + map, ec);
+                SendDebugMessage("Saved games : the save of the map " + map + " put back from " + f.Name +
+                                 (ec ? " failed: " + ec.message() : ""));
+            } else {
+                RemoveQuietly(plain + "/" + f.Name, "the save an interrupted save replaced,");
+            }
+        }
+    }
+    platform::ClearFolderCache();
+}
+
+std::string TSauvegardeManager_Vargant::CheckSave(const std::string& name) const {
+    const TSavedGameAllInfo* e = FindSave(name);
+    if (!e) return "no save of that name";
+    if (e->IsPlainSave()) return {};
+    const std::string rel = platform::ToSlashes(e->ShortDataPackerSAVEFile);
+    std::string path;
+    if (rel.compare(0, 5, "Save/") != 0 ||
+        !platform::JoinBelowRoot(TVargantsSauvegarde::GetSaveFolder(), rel.substr(5), path))
+        return "its pack " + e->ShortDataPackerSAVEFile + " is not in the save folder";
+    TDataBigFile* pack = nullptr;
+    std::string damaged;
+    try {
+        pack = TDataBigFile::CreateOnFile(path);
+        // Every entry, whichever the save holds: each is checked against its checksum.
+        const TNewList* entries = pack->GetFatComponent()->GetFileInfoList();
+        for (int i = 0; entries && i < entries->GetCount(); ++i) {
+            const auto* info = static_cast<const TFileInfo*>(entries->GetItem(i));
+            XalFree(pack->ReadEntry(info->FileName));
+        }
+    } catch (const std::exception& ex) {
+        damaged = ex.what();
+    }
+    if (pack) XalFree(pack);
+    return damaged;
 }
 
 bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga* screenShot) {
@@ -255,6 +424,9 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
         return false;
     }
     TVargantsSauvegarde* writer = SaveWriter();
+    platform::CreateFolders(TVargantsSauvegarde::GetSaveFolder());
+    // One save at a time, whichever process makes it: what one finds in the folders is whole.
+    platform::TFileLock lock(SaveLockPath());
     const std::string folder = SaveFolderOfMap(map);
     auto* metadata = XalNew<TSavedGameMetadata>();
     metadata->FillFromGame(name, map, platform::Clock().LocalNow(), VersionInfo());
@@ -266,11 +438,8 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
         for (int n = 2; platform::FileExists(TVargantsSauvegarde::GetSaveFolder() + "/" + pack); ++n)
             pack = made.substr(0, made.find('.')) + "_" + std::to_string(n) + ".dat";
         ok = writer->WriteSave(folder, pack, screenShot, metadata);
-        if (ok) {
-            // The old save of that name goes only now that the new one is whole.
-            DeleteSave(name);
-            IndexSavePack(TVargantsSauvegarde::GetSaveFolder() + "/" + pack);
-        }
+        // The other saves of that name go only now that the new one is whole.
+        if (ok) DeleteOtherSavesNamed(name, TVargantsSauvegarde::GetSaveFolder() + "/" + pack, {});
     } else {
         // Written beside, then renamed over the map's folder.
         const std::string base = TVargantsSauvegarde::GetQDLSaveFolder();
@@ -281,9 +450,11 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
         std::filesystem::remove_all(staging, ec);
         ok = writer->WriteSave(folder, "", screenShot, metadata, staging);
         if (ok) {
+            platform::KillAtPointIfAsked("save-staged");
             std::filesystem::remove_all(old, ec);
             if (std::filesystem::exists(target, ec)) std::filesystem::rename(target, old, ec);
             std::filesystem::create_directories(base, ec);
+            platform::KillAtPointIfAsked("save-moved-aside");
             std::filesystem::rename(staging + platform::ToSlashes(folder), target, ec);
             if (ec) {
                 SendDebugMessage("Saved game \"" + name + "\" not written: " + ec.message());
@@ -294,9 +465,10 @@ bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga*
             std::filesystem::remove_all(old, ec);
         }
         std::filesystem::remove_all(staging, ec);
+        if (ok) DeleteOtherSavesNamed(name, {}, map);
         platform::ClearFolderCache();
-        RebuildIndex();
     }
+    RebuildIndex();
     XalFree(metadata);
     if (ok) SendDebugMessage("Saved game \"" + name + "\" written for map " + map);
     return ok;

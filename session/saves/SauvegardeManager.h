@@ -7,6 +7,12 @@
 // map is not a plain name (or not an installed map, when the game says which are) is left
 // out of the index, and deleting a save only ever removes its own pack, or its own folder
 // below the plain saves.
+//
+// One save a name: a new save removes every other save of its name once it is whole, and
+// should a crash come between the two, the index keeps the newest and removes the others.
+// Saves are written one at a time under a lock file in the save folder, and what a killed
+// save left there (its folder of files, its pack half written) is removed when an index is
+// made.
 
 #include <map>
 #include <string>
@@ -70,11 +76,34 @@ public:
     void IndexPlainSaves();
     // Reads a metadata text; nil when it is damaged or names no usable map.
     TSavedGameMetadata* ReadMetadata(const std::string& text, const std::string& where) const;
+    // The entry of the save a pack holds; nil (reported) when the pack or its metadata cannot
+    // be read. The caller owns it.
+    TSavedGameAllInfo* ReadSavePack(const std::string& packPath) const;
+
+    // Empty when every file of the save reads whole (each entry of its pack against its
+    // checksum); else what is damaged. A save is loaded whole or not at all.
+    std::string CheckSave(const std::string& name) const;
+
+    // What interrupted saves left in the save folders: the folders their files were written
+    // in and the packs not yet renamed into place are removed; a plain save's folder moved
+    // aside and not replaced comes back. Saves being written by another process are waited for.
+    static void RemoveStagingLeftovers();
+    // The lock file that saves and the clean-up take.
+    static std::string SaveLockPath();
 
 private:
     void ClearIndex();
-    // Adds under the name when the name is new (the first one read wins); otherwise frees it.
-    void AddEntry(TSavedGameAllInfo* entry);
+    // Adds under the name, or replaces the entry of that name when this one is newer. The
+    // entry that lost (this one or the replaced one) is handed back, the caller's; nil when
+    // the name was new.
+    [[nodiscard]] TSavedGameAllInfo* AddEntry(TSavedGameAllInfo* entry);
+    // Removes the save's own pack, or its own folder below the plain saves.
+    static void DeleteSaveFiles(const TSavedGameAllInfo* entry);
+    // Every save of that name but the pack `keepPack` (pack mode: the other packs) or the map
+    // folder `keepMap` (plain mode: the other folders) is deleted, whether the index knows it
+    // or not.
+    void DeleteOtherSavesNamed(const std::string& name, const std::string& keepPack, const std::string& keepMap) const;
+    static void RemoveStagingLeftoversLocked();
     static std::string KeyOf(const std::string& name);
 
     std::map<std::string, TSavedGameAllInfo*> FIndex;  // owned entries

@@ -6,6 +6,7 @@
 
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "effects/mapeffects/LoadEffetMap.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/KillableXalObject.h"
 #include "foundation/services/XalLigneCommande.h"
@@ -40,6 +41,8 @@ public:
     }
     ~TSaveSwitches() {
         if (TSaveKardun* s = GetSaveKardun()) s->SetSaving(false);
+        // The identifiers the scripts' part gave to selected units were for the save only.
+        if (auto* loader = dynamic_cast<TLoadEffetMap*>(EffectsContext().EffetMapLoader)) loader->ForgetUnitIds(nullptr);
         // The records of the snapshot go with their names; the units forget them.
         TNWSaveKardunObject::KillAll();
         SetAutoNaming(false);
@@ -140,8 +143,14 @@ bool TVargantsSauvegarde::WriteSaveFiles(const std::string& root, const std::str
         FLastError = "metadata not written: " + saver->LastSaveError();
         return false;
     }
-    // The effect maps are written as they stand; they stay the match's.
-    if (TQDLDatabase* db = TQDLDatabase::Global()) {
+    // The effect maps and their running scripts, through the map's loader; without one (a
+    // save outside a match) the namespace as it stands.
+    if (auto* loader = dynamic_cast<TLoadEffetMap*>(EffectsContext().EffetMapLoader)) {
+        if (!loader->SaveEffetMap(base + "/EffetMap/EffetMap.qdl", nullptr)) {
+            FLastError = "effect maps not written: " + saver->LastSaveError();
+            return false;
+        }
+    } else if (TQDLDatabase* db = TQDLDatabase::Global()) {
         TNewList* maps = db->ListNamespace("EffetMap", true);
         const bool any = maps->GetCount() > 0;
         XalFree(maps);
@@ -203,6 +212,7 @@ bool TVargantsSauvegarde::WriteSave(const std::string& folder, const std::string
         if (ok) {
             try {
                 PackDataTree(root, packPath);
+                platform::KillAtPointIfAsked("save-packed");
             } catch (const std::exception& e) {
                 FLastError = "pack " + packPath + " not written: " + e.what();
                 ok = false;

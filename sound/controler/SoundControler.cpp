@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -176,8 +177,11 @@ TSoundControler* TSoundControler::Create(void* window) {
             if (capture) {
                 auto writer = std::make_unique<platform::TWaveCaptureWriter>();
                 std::string error;
-                if (writer->Open(c.CapturePath, device->Mixer() ? device->Mixer()->OutputRate() : 44100, error))
+                if (writer->Open(c.CapturePath, device->Mixer() ? device->Mixer()->OutputRate() : 44100, error)) {
+                    writer->SetLimitBytes(c.CaptureLimitBytes);
                     s->FCapture = std::move(writer);
+                    s->FCapturePath = c.CapturePath;
+                }
                 else
                     SendDebugMessage("Capture du son impossible : " + error);
             }
@@ -216,7 +220,7 @@ void TSoundControler::ReleaseResources() {
     FVirtualSounds.reset();
     FDistant.reset();
     XalFreeAndNil(FRequests);
-    if (FCapture && !FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + SoundContext().CapturePath);
+    if (FCapture && !FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + FCapturePath);
     FCapture.reset();
     XalFreeAndNil(FEngine);
     TSoundContext& c = SoundContext();
@@ -257,7 +261,7 @@ void TSoundControler::PullCapture(double gameSeconds) {
     const uint64_t target = uint64_t(gameSeconds * double(mixer->OutputRate()));
     constexpr size_t kChunk = 1024;
     std::vector<int16_t> frames(kChunk * 2);
-    while (FCapture->FramesWritten() < target) {
+    while (FCapture->FramesWritten() < target && !FCapture->LimitReached()) {
         const size_t n = size_t(std::min<uint64_t>(kChunk, target - FCapture->FramesWritten()));
         mixer->Mix(frames.data(), n);
         FCapture->Write(frames.data(), n);
@@ -265,7 +269,17 @@ void TSoundControler::PullCapture(double gameSeconds) {
         if (TDSNotifyEventHandler* h = SoundContext().NotifyHandler)
             if (h->GetTimer()) h->GetTimer()->Poll(platform::MonotonicSeconds());
     }
-    FCapture->Flush();
+    if (!FCapture->LimitReached()) {
+        FCapture->Flush();
+        return;
+    }
+    // A whole WAVE up to the limit, and no more disk for it.
+    const std::string message = "Sound capture : " + FCapturePath + " stopped at its size limit, " +
+                                std::to_string(FCapture->FramesWritten() * 4 + 44) + " bytes (-SoundCaptureMB)";
+    if (!FCapture->Close()) SendDebugMessage("Capture du son incomplete : " + FCapturePath);
+    FCapture.reset();
+    SendDebugMessage(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 void TSoundControler::StepCanals() {

@@ -169,6 +169,7 @@ private:
     std::unique_ptr<TSoundCanalManager> FCanals;
     TSoundRequestManager* FRequests = nullptr;  // owned
     std::unique_ptr<platform::TWaveCaptureWriter> FCapture;
+    std::string FCapturePath;  // the capture's file, for the messages
     TD3DVector FListenerPosition, FListenerDirection, FListeningPoint;
     bool FListenerPositionChanged = false, FListenerDirectionChanged = false;
     int32_t FTurn = 0;

@@ -129,7 +129,7 @@ TEST_F(GeneralFileGBTest, SaveWritesByCategoryAndLayerWithPlaceholdersAndKeepsOn
         }
     EXPECT_EQ(Dialogs.Headless.Last().Text, "[3]  IEditable sauvegardé dans  [" + folder + "].");
     // No folder: nothing written anywhere.
-    EXPECT_EQ(Panel->SaveTo("", true), 0);
+    EXPECT_EQ(Panel->SaveTo("", true), -1);
     EXPECT_EQ(Dialogs.Headless.Last().Text, "Une erreur s'est produite pendant la sauvegarde dans le repertoire []");
 
     // What is not an editable object goes, unless kept; the records go after the save.
@@ -198,6 +198,32 @@ TEST_F(GeneralFileGBTest, QuickSaveThenQuickLoadRestoresTheSameObjects) {
     for (IIEditable* e : live) devNames.insert(e->GetEditDevName());
     EXPECT_EQ(devNames, (std::set<std::string>{cheneDev, centreDev}));
     EXPECT_EQ(Names(), (std::set<std::string>{"Chene", "Centre"}));
+}
+
+// A save whose files cannot all be written (a folder that refuses them, the question after a
+// failed backup answered No or Yes) fails as a whole: an error box, never the report of a save,
+// and the files of the save before stay as they were.
+TEST_F(GeneralFileGBTest, ASaveThatCannotWriteItsFilesSaysItFailed) {
+    ASSERT_NE(Decor(Arbre, "Chene", 0), nullptr);
+    const std::string folder = Folder("Data/Sauvegarde");
+    ASSERT_EQ(Panel->SaveTo(folder, true), 1);
+    const std::string before = Read(folder + "/Arbres.qdl");
+    ASSERT_NE(before.find("Chene"), std::string::npos);
+    ASSERT_NE(Decor(Rocher, "Rocher", 0), nullptr);
+    for (const platform::TDialogAnswer answer : {platform::TDialogAnswer::No, platform::TDialogAnswer::Yes}) {
+        SCOPED_TRACE(answer == platform::TDialogAnswer::No ? "No" : "Yes");
+        Dialogs.Headless.ClearShown();
+        Answer(answer);
+        platform::FailWholeFileStepForTest(3);
+        EXPECT_EQ(Panel->SaveTo(folder, true), -1);
+        platform::FailWholeFileStepForTest(0);
+        for (const platform::TDialogRequest& shown : Dialogs.Headless.Shown())
+            EXPECT_EQ(shown.Text.find("IEditable sauvegard"), std::string::npos) << shown.Text;
+        EXPECT_EQ(Dialogs.Headless.Last().Text,
+                  "Une erreur s'est produite pendant la sauvegarde dans le repertoire [" + folder + "]");
+        EXPECT_EQ(Read(folder + "/Arbres.qdl"), before);
+        EXPECT_FALSE(platform::FileExists(folder + "/Objets3D.qdl") && platform::FileSize(folder + "/Objets3D.qdl") > 0);
+    }
 }
 
 TEST_F(GeneralFileGBTest, LoadRefusesAFolderOutsideTheDataRoot) {

@@ -12,6 +12,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/FormService.h"
 #include "platform/forms/Views.h"
+#include "platform/Application.h"
 #include "render/scene/movers/CameraReplay.h"
 #include "ui/UiContext.h"
 #include "ui/input/UserInputScript.h"
@@ -179,3 +180,22 @@ TEST_F(ScriptFormClick, TheDialogAScriptedClickOpensTakesTheScriptsAnswer) {
     EXPECT_EQ(&forms::Forms(), &outside.Headless);
     EXPECT_EQ(&platform::Dialogs(), &outsideBoxes.Headless);
 }
+
+// "quit" ends the program as closing its window does, at its own frame.
+TEST(ScriptFormCommands, QuitEndsTheProgramAtItsFrame) {
+    TUserInputScriptPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.Parse("0 key down Up\n2 quit\n", error)) << error;
+    EXPECT_EQ(player.LastFrame(), 2);
+    platform::Application().Reset();
+    player.PlayFrame(0);
+    player.PlayFrame(1);
+    EXPECT_FALSE(platform::Application().Terminated());
+    player.PlayFrame(2);
+    EXPECT_TRUE(platform::Application().Terminated());
+    platform::Application().Reset();
+    TCameraInputScript bad;
+    EXPECT_FALSE(bad.Parse("3 quit now\n", error));
+    EXPECT_NE(error.find("unexpected \"now\""), std::string::npos) << error;
+}
+

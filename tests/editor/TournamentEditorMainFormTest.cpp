@@ -201,6 +201,41 @@ TEST_F(TournamentEditorTest, ToggleMakesTheWindowOnceAndShowsAndHidesIt) {
         EXPECT_NE(Window().Find(group), nullptr) << group;
 }
 
+// The visibility window first shows where it hides neither the editor's menus nor its tabs: under
+// the editor's window, or on a screen too low for both, beside its lower part, within the screen.
+TEST_F(TournamentEditorTest, TheVisibilityWindowLeavesTheEditorsTabsInSight) {
+    for (const auto& [w, h] : {std::pair{0, 0}, std::pair{1280, 1024}, std::pair{800, 600}}) {
+        const int width = w, height = h;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TournamentEditorContext().Environment = [this, width, height] {
+            TTournamentEditorEnvironment env;
+            env.Camera = Camera;
+            env.Viewport = Viewport;
+            env.CaseSize = 680;
+            env.ScreenWidth = width;
+            env.ScreenHeight = height;
+            return env;
+        };
+        ShowTournamentEditor();
+        const forms::TForm* visibility = Editor()->VisibilityForm();
+        ASSERT_NE(visibility, nullptr);
+        EXPECT_TRUE(visibility->Visible());
+        const forms::TForm& editor = Window();
+        ASSERT_GE(editor.FirstLeft, 0);
+        ASSERT_GE(editor.FirstTop, 0);
+        // Below the title, the menus and the tab bar of the editor.
+        EXPECT_GE(visibility->FirstTop, editor.FirstTop + 24 + 96);
+        EXPECT_GE(visibility->FirstLeft, 0);
+        if (width > 0) {
+            EXPECT_LE(visibility->FirstLeft + visibility->Width, width);
+            EXPECT_LE(visibility->FirstTop + 24 + visibility->Height, height);
+        } else {
+            EXPECT_GE(visibility->FirstTop, editor.FirstTop + 24 + editor.Height);
+        }
+        ReleaseTournamentEditor();
+    }
+}
+
 // A map's objects loaded: "-Editor" (or an editor left open) shows it, else nothing opens.
 TEST_F(TournamentEditorTest, MapLoadShowsTheEditorOnlyWhenItsFlagIsSet) {
     TModuleStepRegistry steps;

@@ -59,8 +59,10 @@ keep() {
 
 # ---- placed, moved, saved ----
 rm -f "$shots"/Scene_3D_Principale*.tga
-run -QuitAfterTurns=50 -InputScript="$source/tools/editor/place-move-save.txt"
+# The script ends the run itself (the turn limit only guards against a script that would not).
+run -QuitAfterTurns=200 -InputScript="$source/tools/editor/place-move-save.txt"
 expect "Tournament editor : shown"
+expect "Input script : frame 48 : quit"
 ! grep -q "Input script : .* failed: " "$log" || fail "$(grep "Input script : .* failed: " "$log")"
 created=$(sed -n 's/.*Editor creation : \[[^]]*\] type Decors\/Arbre at \([-0-9.]*\);\([-0-9.]*\);.*/\1 \2/p' "$log" | head -1)
 [ -n "$created" ] || fail "no tree created by the right click"

@@ -9,6 +9,8 @@
 #include "LaunchFixture.h"
 #include "app/tasks/TaskControler.h"
 #include "effects/lists/EffetAvecListEtSupportClasses.h"
+#include "effects/movement/EffetProjectile.h"
+#include "world/trajectory/Trajectoire.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
@@ -111,6 +113,25 @@ public:
     TunitBalise* Cible = nullptr;
     TD3DVector Point{};
     int* Impacts = nullptr;
+};
+
+// A straight line from Start along +X, Length long: the trajectory of a default projectile.
+class TListeTestCibleLigne : public TListeTestCibleInfo, public virtual IITrajectoire {
+    XAL_CLASS(TListeTestCibleLigne, TListeTestCibleInfo)
+public:
+    float ProjectPoint(const TD3DVector& p) override { return p.x - Start.x; }
+    void GetPointAt(float d, TD3DVector& point, TD3DVector& direction, float& slope) override {
+        point = {Start.x + d, Start.y, Start.z};
+        direction = {1, 0, 0};
+        slope = 0;
+    }
+    void GetPointAndTangentAt(float d, TD3DVector& point, TD3DVector& tangent) override {
+        float slope = 0;
+        GetPointAt(d, point, tangent, slope);
+    }
+    float GetLength() override { return Length; }
+    TD3DVector Start{};
+    float Length = 100;
 };
 
 // Kills the order that runs it.
@@ -233,6 +254,7 @@ XAL_IMPLEMENT_CLASS(TListeTestRunTime)
 XAL_IMPLEMENT_CLASS(TListeTestContexte)
 XAL_IMPLEMENT_CLASS(TListeTestSelecteur)
 XAL_IMPLEMENT_CLASS(TListeTestCibleInfo)
+XAL_IMPLEMENT_CLASS(TListeTestCibleLigne)
 XAL_IMPLEMENT_CLASS(TListeTestImpact)
 XAL_IMPLEMENT_CLASS(TListeTestSeTue)
 XAL_IMPLEMENT_CLASS(TListeTestIdDatabase)
@@ -656,6 +678,46 @@ TEST_F(EffectLists, AProjectileFliesOnAfterItsShooterDiesAndItsTargetInfoDiesWit
     Collect();
     EXPECT_EQ(CountUnits(), before - 2) << "the projectile ended with its effect";
     XalFree(camp);  // no unit is left in it
+}
+
+// The default projectile: the support flies the target information's trajectory at the effect's
+// speed, its look (a child) ending on its own, then the impact takes the projectile over; without
+// an impact, or killed in flight, the projectile dies with the flight.
+TEST_F(EffectLists, ADefaultProjectileFliesItsTrajectoryThenItsImpactTakesItOver) {
+    Load(std::string(kMarks) + "object Touche : TListeTestImpact end\n"
+                               "object Impact : TEffetImpact Effet = Touche end\n"
+                               "object Obus : TEffetProjectileDefaut Vitesse = 50 EffetImpact = Impact EffetFils = Court end\n"
+                               "object SansImpact : TEffetProjectileDefaut Vitesse = 50 end\n");
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NE(Shown().front().find("SansImpact EffetImpact n'est pas initialisé"), std::string::npos) << Shown().front();
+    struct Case {
+        const char* Effet;
+        bool KilledInFlight;
+        int Impacts;
+    };
+    for (const Case& c : {Case{"Obus", false, 1}, Case{"SansImpact", false, 0}, Case{"Obus", true, 0}}) {
+        SCOPED_TRACE(std::string(c.Effet) + (c.KilledInFlight ? " killed in flight" : ""));
+        int impacts = 0;
+        auto* info = static_cast<TListeTestCibleLigne*>(TCibleInfo::Create(nullptr, TListeTestCibleLigne::StaticClass()));
+        info->Start = {1000, 1000, 0};
+        info->Impacts = &impacts;
+        GetCibleInfoLauncher()->LaunchProjectile(Find<TEffetDescriptor>(c.Effet), info->Start, {1, 0, 0}, info);
+        TMobilePosition* projectile = info->GetProjectileMobile();
+        ASSERT_NE(projectile, nullptr);
+        for (int i = 0; i < 20; ++i) Turn();
+        TD3DVector at{};
+        projectile->GetPosition(at);
+        EXPECT_NEAR(at.x, 1050, 3) << "half the line in one second of two";
+        if (c.KilledInFlight) projectile->GetUnitBalise()->Kill();
+        // The look (one second) has ended: the flight goes on.
+        for (int i = 0; i < 5; ++i) Turn();
+        EXPECT_EQ(impacts, 0);
+        EXPECT_EQ(info->IsXalDead(), c.KilledInFlight);
+        for (int i = 0; i < 25; ++i) Turn();
+        EXPECT_EQ(impacts, c.Impacts);
+        EXPECT_TRUE(info->IsXalDead()) << "the projectile ends with its flight or its impact";
+        Collect();
+    }
 }
 
 TEST_F(EffectLists, KillingTheProjectileKillsItsTargetInfoAndShotsWithoutShooterHaveNoCamp) {

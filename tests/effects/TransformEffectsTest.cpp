@@ -13,6 +13,7 @@
 #include "qdl/model/XALBObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
+#include "world/units/Camp.h"
 #include "world/mobiles/MobileSonLocal.h"
 
 namespace {
@@ -219,6 +220,22 @@ TEST_F(TransformEffects, ColourBlinkSpinAndTranslationEndInTheirFinalState) {
     Launch("ModifDemo_Fixe");  // a fixed angle without an accessor makes no order
     Turns(1);
     EXPECT_EQ(Running(), 0);
+}
+
+// A mark of the unit's camp (its ring, its banner) takes the camp's colour as it is built: the
+// orders are made before the effect has found its support, so the colour comes from the unit of
+// the order the effect runs under.
+TEST_F(TransformEffects, CampColourIsTheColourOfTheUnitsCamp) {
+    TCamp* camp = TCamp::CreateNamed("Bleu", 0xFF1450FFu);
+    auto* unit = NewUnit({1000, 1000, 0}, camp);
+    auto* mark = unit->GetMobilePosition()->CreateSon<TTransformTestShape>();
+    Load("object CouleurDuCamp : TColorModificatorFromCouleurCamp end\n");
+    GetGraphicCaracEffetLauncher()->LaunchOnMobileBrain(Find<TEffetDescriptor>("CouleurDuCamp"), mark, nullptr, nullptr);
+    Turns(2);
+    EXPECT_EQ(mark->Color, 0xFF1450FFu);
+    unit->Kill();
+    Collect();
+    XalFree(camp);
 }
 
 TEST_F(TransformEffects, RotorBladeNeverSettlesOnAWholeTurn) {

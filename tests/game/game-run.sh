@@ -9,10 +9,17 @@
 #                                   script drags a selection over several of the player's
 #                                   soldiers, selects them by key, stores and recalls them as
 #                                   group 1, puts the top view over them and saves pictures
-#   game-run.sh interface VARGANTS  the null device: the interface's input script clicks "Duel"
-#                                   in the main menu, drags a selection over the player's
+#   game-run.sh interface VARGANTS  the null device on a 1280 x 1024 screen: the interface's
+#                                   input script, written in the frames' design space, clicks
+#                                   "Duel" in the main menu, drags a selection over the player's
 #                                   soldiers, clicks the first icon, sends him walking by a right
-#                                   press on the land, then another on the minimap
+#                                   press on the land, then another on the minimap, selects the
+#                                   reinforcement tower (its icon lists the recruit inside) and quits
+#   game-run.sh menu VARGANTS       the null device reading the data pack, no developer key: the
+#                                   in-match menu's input script stores and recalls a group,
+#                                   follows a unit, stops the match under the menu (Escape,
+#                                   "[Menu]"), pages to the keys, saves under a typed name, shows
+#                                   the save in the load menu and loads it
 #   game-run.sh match VARGANTS      the duel map played by the computer alone, headless, for an
 #                                   exact number of turns: the camps' units made by the map's
 #                                   script and the camps' own units, listed at the end
@@ -91,6 +98,8 @@ headless)
     [ "$(grep -c -F "Map file Data\\Cartes\\MapArene\\Environment.qdl missing" "$log")" -eq 2 ] ||
         fail "the missing lighting was not named exactly once (log and stderr)"
     expect "Match of 20 turns played"
+    # The refused map above was no crash: this start asks nothing about the settings.
+    ! grep -q -F "did not shutdown properly" "$log" || fail "the refused map made the next start ask"
     ;;
 match)
     VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
@@ -110,7 +119,7 @@ match)
     expect "Main arena scene : world of Data\\Cartes\\MapDuel\\ loaded"
     expect "Game world : floors ready"
     expect "Map scripts : loaded Data\\Cartes\\MapDuel\\EffetMap"
-    expect "Map scripts : 6 main script(s) launched"
+    expect "Map scripts : 7 main script(s) launched"
     # The map's placed objects, rebuilt from their save records.
     expect "Map objects : 4 object(s) from Data\\Cartes\\MapDuel\\Objets3D"
     for name in StatueOuest FigurineEst PassageSud Centre; do expect "[$name] type "; done
@@ -187,12 +196,16 @@ keys)
     ;;
 interface)
     rm -f "$shots"/*.tga
-    # No map asked for: the game opens its main menu, where the script clicks "Duel".
-    VARGANTS_HEADLESS=1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
-        -devmode=1 -seed=7 -QuitAfterTurns=115 \
+    # No map asked for: the game opens its main menu, where the script clicks "Duel". The
+    # script's positions are the frames' (800 x 600): on this screen they are scaled by 1.6.
+    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=1280x1024 "$exe" -directx=1 -datapacker=0 -intro=0 \
+        -noxaldebug=0 -devmode=1 -seed=7 \
         -InputScript="$source/data/Kardun/Data/Test/Input/Interface.txt" > "$log" 2>&1
     rc=$?
     [ $rc -eq 0 ] || fail "the interface run ended with status $rc"
+    expect "Interface : M3D/OUTGAME/MainFrame on 1280 x 1024, scale 1.6"
+    # The script ends the run.
+    expect "Input script : frame 125 : quit"
     frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | head -1; }
     count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
     first() { frame "$1" | sed -n 's/.*, first at \([-0-9]* [-0-9]*\),.*/\1/p'; }
@@ -213,11 +226,12 @@ interface)
     dragged=$(count 28 selected)
     [ -n "$dragged" ] && [ "$dragged" -ge 1 ] || fail "the drag selected no soldier: $(frame 28)"
     [ "$(count 47 selected)" = 1 ] || fail "the icon click did not leave one soldier selected: $(frame 47)"
-    # The icon takes the mouse: its click is the interface's, the land heard the drag's press only.
-    [ "$(grep -c "Land click : left press" "$log")" -eq 1 ] || fail "the icon's click reached the land"
+    # The icon takes the mouse: its click is the interface's, the land heard only the drag's press
+    # and the tower's click.
+    [ "$(grep -c "Land click : left press" "$log")" -eq 2 ] || fail "the icon's click reached the land"
     # The right press on the land orders him there; the one on the minimap's middle orders him to
     # the arena's middle (16 cases of 680 units a side).
-    grep -q "Land click : right press at [0-9-]* [0-9-]*$" "$log" || fail "no right press on the land"
+    grep -q "Land click : right press at [0-9-]* [0-9-]*\($\|, on \)" "$log" || fail "no right press on the land"
     at=$(sed -n 's/.*Land click : right press at \([0-9-]*\) \([0-9-]*\) (minimap)$/\1 \2/p' "$log" | head -1)
     [ -n "$at" ] || fail "the right press on the minimap was no press on the land"
     set -- $at
@@ -226,10 +240,52 @@ interface)
     # (the duel is fought meanwhile: he may fall before the second press)
     [ -n "$(first 53)" ] && { [ "$(count 91 selected)" = 0 ] || [ "$(first 53)" != "$(first 91)" ]; } ||
         fail "the soldier did not move after the right press: $(frame 53) / $(frame 91)"
+    # The reinforcement tower clicked: its icon lists the recruit it holds, in each of the
+    # carrier's lists.
+    for list in Transport DropZone Warp; do
+        expect "Unit list : TXalWinControlFor$list of TypeWarrior/TourDeRenfort : 1 unit(s)"
+    done
     # Print Screen: the menu drawn by the interface scene, the match by the arena's.
     [ -f "$shots/Interface_2D0001.tga" ] || fail "Print Screen saved no picture of the main menu in $shots"
     set -- "$shots"/Scene_3D_Principale*.tga
     [ $# -ge 4 ] || fail "Print Screen saved $# picture(s) of the match, of the four asked in $shots"
+    ;;
+menu)
+    # A release's start: the data pack, no -devmode.
+    VARGANTS_HEADLESS=1 "$exe" -directx=1 -intro=0 -noxaldebug=0 -seed=7 \
+        -InputScript="$source/data/Kardun/Data/Test/Input/MenuJeu.txt" > "$log" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the menu run ended with status $rc"
+    expect "Input script : frame 175 : quit"
+    ! grep -q "^\[dialog\]" "$log" || fail "a box was shown"
+    frame() { sed -n "s/.*Input script : frame $1 : //p" "$log" | grep -v -x "shot" | head -1; }
+    count() { frame "$1" | sed -n "s/.*, $2 \([0-9]*\),.*/\1/p"; }
+    turn() { frame "$1" | sed -n 's/.*, turn \([0-9]*\).*/\1/p'; }
+    paused() { frame "$1" | grep -q ", turn [0-9]* paused"; }
+    modal() { frame "$1" | sed -n 's/.*, modal \([^ ,]*\),.*/\1/p'; }
+    # The game keys: Ctrl+1 stored the dragged army, 1 brought it back, K follows one of them.
+    [ "$(count 31 'group 1')" -ge 5 ] || fail "Ctrl+1 stored no group: $(frame 31)"
+    case $(frame 49) in *", following a unit,"*) ;; *) fail "K follows no unit: $(frame 49)" ;; esac
+    # The developer keys are not there: P pauses nothing, F12 shows no help.
+    ! paused 51 || fail "P paused the match of a release: $(frame 51)"
+    ! grep -q -F "[form] fmSkullRingHelp" "$log" || fail "F12 showed the help in a release"
+    # Escape and "[Menu]" stop the match under the in-match menu; "Continue" lets it go on.
+    [ "$(modal 36)" = "M3D/MENUQUIT/MenuJeu" ] && paused 36 || fail "Escape did not open the menu: $(frame 36)"
+    [ "$(turn 40)" = "$(turn 36)" ] || fail "the match ran under the menu: $(frame 36) / $(frame 40)"
+    [ -z "$(modal 41)" ] && ! paused 41 || fail "Continue did not close the menu: $(frame 41)"
+    [ "$(modal 59)" = "M3D/MENUQUIT/MenuJeu" ] && paused 59 || fail "[Menu] did not open the menu: $(frame 59)"
+    # The save menu saved the name typed into its edit box, then went back to the menu.
+    [ "$(modal 79)" = "M3D/MENUSAVE/Frame" ] || fail "Save did not open the save menu: $(frame 79)"
+    expect 'Saved game "DUEL1" written for map Duel'
+    [ "$(modal 99)" = "M3D/MENUQUIT/MenuJeu" ] || fail "the save did not go back to the menu: $(frame 99)"
+    # The load menu listed it; loaded, its match plays, running, in the match frame.
+    [ "$(modal 103)" = "M3D/MENULOAD/Frame" ] || fail "Load did not open the load menu: $(frame 103)"
+    [ "$(modal 115)" = "M3D/MENUQUIT/MenuJeu" ] || fail "Back did not go back to the menu: $(frame 115)"
+    [ -z "$(modal 119)" ] && ! paused 119 || fail "Continue did not let the match go on: $(frame 119)"
+    expect " object(s) from SaveQDL\\NoCVS\\Duel\\Objets3D"
+    case $(frame 143) in *", turn "*" paused"*|*", modal "*) fail "the loaded match is stopped: $(frame 143)" ;; esac
+    case $(frame 143) in *", frame M3D/INTERFACE2D/Frame") ;; *) fail "the loaded match has no match frame: $(frame 143)" ;; esac
+    [ "$(turn 170)" -gt "$(turn 143)" ] || fail "the loaded match does not run: $(frame 143) / $(frame 170)"
     ;;
 shots)
     rm -f "$shots"/Scene_3D_Principale*.tga
@@ -281,7 +337,7 @@ print("statue shadow", w, "x", h, "white", white, "black", black)
 PY
     ;;
 *)
-    echo "game-run.sh headless|shots|keys|interface|match VARGANTS"
+    echo "game-run.sh headless|shots|keys|interface|menu|match VARGANTS"
     exit 2
     ;;
 esac

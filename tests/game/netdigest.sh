@@ -2,8 +2,9 @@
 # netdigest.sh NETDIGEST: the tool on small digests of two peers: the same moment of an owner's
 # game agrees within the tolerance, a unit at rest too far or turned, another hit point count or a
 # missing unit is reported, a moving unit's place and heading are not compared (nor those of a
-# copy still replaying its owner's track, nor an owner's not sent yet), hit points the owner had not sent yet are not
-# compared, and what it cannot read is refused.
+# copy still replaying its owner's track, nor an owner's not sent yet) but the place last sent at
+# the same message is, hit points the owner had not sent yet are not compared, and what it cannot
+# read is refused.
 set -u
 tool=$1
 dir=$(mktemp -d "${TMPDIR:-/tmp}/netdigest-XXXXXX")
@@ -45,7 +46,7 @@ line() { # owner index id x y pv [heading x [place mark]]
 } > "$dir/joiner.txt"
 
 out=$("$tool" "$dir/host.txt" "$dir/joiner.txt") || fail "agreeing digests: status $?: $out"
-echo "$out" | grep -q "7 group(s) shared, 10 unit line(s) compared (7 moving, place and heading not compared; 1 with hit points unsent, not compared), 0 difference(s); 1 group(s) in one file only" ||
+echo "$out" | grep -q "7 group(s) shared, 10 unit line(s) compared (7 moving, 0 of them by the place last sent, the others' place and heading not compared; 1 with hit points unsent, not compared), 0 difference(s); 1 group(s) in one file only" ||
     fail "agreeing digests: $out"
 # The same copy said at rest while it stood short: reported.
 sed 's/ replaying | heading/ | heading/' "$dir/joiner.txt" > "$dir/short.txt"
@@ -75,6 +76,30 @@ grep -q "owner 2 index 2: unit 2.0 .*: pv 40.0 / 35.0; heading 1.0 0.0 0.0 / 0.0
     fail "the hit points and heading: $(cat "$dir/out.txt")"
 grep -q "2 difference(s); 3 group(s) in one file only" "$dir/out.txt" || fail "the summary: $(cat "$dir/out.txt")"
 
+# A moving unit's place last sent (on the owner) or taken (on a copy), and the message that
+# carried it: compared wherever both name the same message, whatever the unit's own place.
+sent() { # owner index id x sent-x message
+    echo "owner $1 | index $2 | id $3 | type TypeWarrior/Soldat | camp Camp$1 | at $4 0.0 0.0 | heading 1.000 0.000 0.000 | pv 10.0 | names - | sent $5 0.0 0.0 heading 1.000 0.000 0.000 at $6"
+}
+{
+    sent 3 1 3.0 10.0 10.0 1
+    sent 3 2 3.0 20.0 20.0 2+
+    sent 3 3 3.0 30.0 30.0 3
+} > "$dir/host3.txt"
+{
+    sent 3 1 3.0 8.0 10.0 1
+    sent 3 2 3.0 15.0 20.0 2+
+    sent 3 3 3.0 25.0 20.0 2+
+} > "$dir/joiner3.txt"
+out=$("$tool" "$dir/host3.txt" "$dir/joiner3.txt") || fail "agreeing places last sent: status $?: $out"
+echo "$out" | grep -q "3 unit line(s) compared (3 moving, 2 of them by the place last sent" || fail "places last sent: $out"
+sed '/index 2 /s/sent 20.0/sent 25.0/' "$dir/joiner3.txt" > "$dir/sent-bad.txt"
+"$tool" "$dir/host3.txt" "$dir/sent-bad.txt" | grep -q "owner 3 index 2: unit 3.0 .*: sent at 2+ 20.0 0.0 0.0 / 25.0 0.0 0.0$" ||
+    fail "another place last sent at the same message is not reported"
+printf 'owner 3 | index 1 | id 3.0 | type T | camp C | at 0 0 0 | heading 1 0 0 | pv 1 | names - | sent 1 2 at 4\n' > "$dir/sent-broken.txt"
+"$tool" "$dir/host3.txt" "$dir/sent-broken.txt" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "a malformed place last sent is not refused"
+
 # Nothing shared is no agreement.
 line 3 1 3.0 0.0 0.0 1.0 > "$dir/other.txt"
 "$tool" "$dir/host.txt" "$dir/other.txt" > /dev/null
@@ -88,6 +113,6 @@ echo "owner 1 | index x" > "$dir/junk.txt"
 [ $? -eq 2 ] || fail "one file only: status not 2"
 "$tool" "$dir/host.txt" "$dir/none.txt" 2> /dev/null
 [ $? -eq 2 ] || fail "a missing file: status not 2"
-[ "$(ls "$dir" | wc -l)" -eq 12 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
+[ "$(ls "$dir" | wc -l)" -eq 16 ] || fail "the tool wrote where it was not told: $(ls "$dir")"
 rm -rf "$dir"
 echo "PASS netdigest"

@@ -2,6 +2,7 @@
 # A computer-only duel saved at a turn and loaded back (run it under cmake/with-temp-home.sh):
 # the digest of every unit written when the save was made and the one written from the loaded
 # save agree line for line, with the save packed and with it in plain folders (-SauvegardeQDL).
+# Then the pack damaged in its middle: the save is refused whole, said, and the run ends with 1.
 #   save-load.sh VARGANTS
 set -u
 exe=$1
@@ -40,5 +41,17 @@ for mode in pack plain; do
     fi
     echo "$mode: $(wc -l < "$dir/a-$mode.txt") unit(s) alike"
 done
+
+packs=${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena/Save
+set -- "$packs"/*.dat
+[ $# -eq 1 ] && [ -f "$1" ] || fail "not one pack in $packs: $*"
+size=$(wc -c < "$1")
+printf 'DAMAGED-DAMAGED-' | dd of="$1" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
+run "$dir/damaged.log" -SauvegardeQDL=0 -LoadSave=quicksave -MatchTurns=0
+rc=$?
+[ $rc -eq 1 ] || fail "the damaged save: status $rc, not 1"
+grep -q "Saved game \"quicksave\" cannot be loaded: .* is damaged" "$dir/damaged.log" || fail "the damaged save: no message"
+! grep -q "Map objects : [0-9]* object(s) from SaveQDL" "$dir/damaged.log" || fail "the damaged save was loaded in part"
+echo "damaged: refused whole"
 rm -rf "$dir"
 echo "PASS save and load"

@@ -17,6 +17,11 @@ if [ $rc -ne 0 ]; then
 fi
 "$check" "$work/duel.wav" --expect="$source/data/Kardun/Data/Test/Son/Duel.expect"
 rc=$?
+# The music is the build's long WAVE, played through the Ogg copies the game makes of it.
+if ! find "${XDG_CACHE_HOME:-$HOME/.cache}" -name 'MusiqueLod0.ogg' | grep -q .; then
+    echo "FAIL: no Ogg copy of the music's WAVE was made"
+    rc=1
+fi
 rm -rf "$work"
 [ $rc -eq 0 ] && echo "PASS sound capture"
 exit $rc

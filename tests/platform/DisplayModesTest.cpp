@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/DisplayModes.h"
 #include "platform/MachineFacts.h"
 
@@ -45,6 +47,24 @@ TEST(DisplayModes, ListsAreSortedOnceEachAndHeadlessIsFixed) {
     EXPECT_EQ(platform::DisplayModeTexts(), (std::vector<std::string>{"800x600x16"}));
     platform::SetDisplayModesForTest({});
     EXPECT_EQ(platform::DisplayModes(), headless);
+}
+
+TEST(DisplayModes, AHeadlessScreenListsItsOneSizeAndTheSettingsComeToIt) {
+    const std::vector<TDisplayMode> fixed = platform::HeadlessDisplayModes();
+    ::setenv(platform::kHeadlessScreenVariable, "1280x1024", 1);
+    const std::vector<TDisplayMode> screen = platform::HeadlessDisplayModes();
+    EXPECT_EQ(screen, (std::vector<TDisplayMode>{{1280, 1024, 16}, {1280, 1024, 32}}));
+    // The game's default settings ask for 1024 x 768: they get the screen.
+    EXPECT_EQ(platform::NearestMode(screen, {1024, 768, 32}), (TDisplayMode{1280, 1024, 32}));
+    // A depth given too is taken for the size alone; what names no size leaves the fixed list.
+    ::setenv(platform::kHeadlessScreenVariable, "800x600x16", 1);
+    EXPECT_EQ(platform::HeadlessDisplayModes(), (std::vector<TDisplayMode>{{800, 600, 16}, {800, 600, 32}}));
+    for (const char* bad : {"big", "1280", "1280x", "0x768", "-1x768", "1280x1024x32x2"}) {
+        ::setenv(platform::kHeadlessScreenVariable, bad, 1);
+        EXPECT_EQ(platform::HeadlessDisplayModes(), fixed) << bad;
+    }
+    ::unsetenv(platform::kHeadlessScreenVariable);
+    EXPECT_EQ(platform::HeadlessDisplayModes(), fixed);
 }
 
 TEST(DisplayModes, NearestModePrefersDistanceThenDepthThenOrder) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "session/SessionFixture.h"
@@ -44,11 +45,11 @@ TBytes DataFrame(uint32_t from, uint32_t to, const TBytes& payload) {
 // The hostile client: raw ENet connections from 127.0.0.2, serviced on the test thread only.
 class THostileClient {
 public:
-    THostileClient() {
+    explicit THostileClient(size_t connections = 16) {
         ENetAddress a{};
         enet_address_set_host(&a, "127.0.0.2");
         a.port = 0;
-        FHost = enet_host_create(&a, 16, 2, 0, 0);
+        FHost = enet_host_create(&a, connections, 2, 0, 0);
     }
     ~THostileClient() {
         if (FHost) enet_host_destroy(FHost);
@@ -234,37 +235,82 @@ TEST(HostilePeer, MalformedFramesAreRefusedOncePerKindWithACount) {
     EXPECT_TRUE(s.Quiet.Headless.Shown().empty());
 }
 
-// Connections that never say hello: no more than a few per address wait, each for a few
-// seconds at most, and the honest joiner joins meanwhile.
-TEST(HostilePeer, SilentConnectionsHoldNoSlotForLong) {
+// Connections that never say hello are let go after the deadline, each with its line, while the
+// honest joiner joins; an address whose connections kept silent so is then refused at once, with
+// the reason, for a while.
+TEST(HostilePeer, SilentConnectionsAreLetGoAndTheirAddressRefusedAWhile) {
     THostedSession s;
     THostileClient bad;
     ASSERT_TRUE(bad.Ok());
-    for (size_t i = 0; i < TNetPeerSession::kMaxPendingPerAddress + 3; ++i) {
-        bad.Dropped.clear();
-        EXPECT_NE(bad.Connect(s.Port(), true), nullptr);
-    }
-    bad.Service(100);
-    EXPECT_EQ(s.Lines("connections from one address waiting for their hello"), 3u) << s.Dump();
+    std::vector<ENetPeer*> silent;
+    for (size_t i = 0; i < TNetPeerSession::kMaxSilentPerAddress; ++i) silent.push_back(bad.Connect(s.Port()));
+    for (ENetPeer* p : silent) EXPECT_NE(p, nullptr);
     EXPECT_TRUE(s.HonestServed("malgre tout"));
-    // Past the deadline the silent ones are let go, each with its line.
     const auto end = TClock::now() + std::chrono::milliseconds(TNetPeerSession::kHelloDeadlineMs + 2000);
-    while (TClock::now() < end && s.Lines("no hello within") < TNetPeerSession::kMaxPendingPerAddress) {
+    while (TClock::now() < end && s.Lines("no hello within") < TNetPeerSession::kMaxSilentPerAddress) {
         bad.Service(20);
         s.Host.M->ProcessMessages();
     }
-    EXPECT_EQ(s.Lines("no hello within"), TNetPeerSession::kMaxPendingPerAddress);
-    // Their slots are free at once: as many connect again, none refused.
-    bad.Service(200);
-    bad.Dropped.clear();
-    size_t again = 0;
-    for (size_t i = 0; i < TNetPeerSession::kMaxPendingPerAddress; ++i) {
-        ENetPeer* p = bad.Connect(s.Port(), true);
-        again += p && !bad.WasDropped(p) ? 1 : 0;
+    EXPECT_EQ(s.Lines("no hello within"), TNetPeerSession::kMaxSilentPerAddress);
+    for (ENetPeer* p : silent) EXPECT_TRUE(bad.WasDropped(p));
+    // The next one from that address hears why and goes, its hello or not.
+    bad.Received.clear();
+    ENetPeer* again = bad.Connect(s.Port(), true);
+    ASSERT_NE(again, nullptr);
+    bad.Send(again, HelloFrame(HostileTestGuid()));
+    bad.Service(300);
+    EXPECT_TRUE(bad.WasDropped(again));
+    EXPECT_EQ(s.FirstLines(std::to_string(TNetPeerSession::kMaxSilentPerAddress) +
+                           " connections from this address said no hello in time"),
+              1u)
+        << s.Dump();
+    bool told = false;
+    for (const TBytes& b : bad.Received) told |= b.size() == 5 && b[0] == 'X';
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(s.HonestServed("toujours"));
+}
+
+// Honest joiners behind one address, all at once, each saying hello at once: as many as the
+// map has players are welcomed, every other one refused with that reason.
+TEST(HostilePeer, UpToTheMapsPlayersFromOneAddressAreWelcomed) {
+    platform::TScopedDialogs quiet;
+    TNetMachine host;
+    host.Peer()->SetPlayersPerAddress(2);
+    ASSERT_EQ(host.M->GetServerFace()->Start("Arene", false, 0, nullptr, 0, "Hote", 0, ""), 0u);
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.LocalId() != 0; }));
+    THostileClient many(60);
+    ASSERT_TRUE(many.Ok());
+    std::vector<ENetPeer*> peers;
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = host.Peer()->GetSessionPort();
+    for (int i = 0; i < 50; ++i) peers.push_back(enet_host_connect(many.FHost, &to, 2, 0));
+    // Each says hello the moment it is connected.
+    std::set<ENetPeer*> greeted;
+    const auto end = TClock::now() + std::chrono::seconds(5);
+    size_t welcomed = 0, refused = 0;
+    while (TClock::now() < end && welcomed + refused < peers.size()) {
+        many.Service(10);
+        for (ENetPeer* p : peers)
+            if (p->state == ENET_PEER_STATE_CONNECTED && greeted.insert(p).second) many.Send(p, HelloFrame(HostileTestGuid()));
+        welcomed = refused = 0;
+        for (const TBytes& b : many.Received) {
+            welcomed += !b.empty() && b[0] == 'W';
+            refused += b.size() == 5 && b[0] == 'X' &&
+                       (uint32_t(b[1]) | uint32_t(b[2]) << 8 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 24) ==
+                           kNetErrAddressFull;
+        }
+        host.M->ProcessMessages();
     }
-    bad.Service(100);
-    EXPECT_EQ(again, TNetPeerSession::kMaxPendingPerAddress);
-    EXPECT_EQ(s.Lines("connections from one address waiting for their hello"), 3u) << s.Dump();
+    EXPECT_EQ(welcomed, 2u);
+    EXPECT_EQ(refused, 48u);
+    size_t lines = 0;
+    for (const std::string& l : host.Peer()->GetNetSession()->LogLines())
+        lines += l.find("more than 2 players from one address") != std::string::npos;
+    EXPECT_EQ(lines, 48u) << "one line each: every refused peer is another";
+    // The welcomed ones leave, so that the host's end waits for nobody.
+    for (ENetPeer* p : peers)
+        if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(p, 0);
 }
 
 // A player that asks its name a thousand times and leaves: the answers that can no longer go

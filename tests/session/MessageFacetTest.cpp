@@ -205,6 +205,38 @@ TEST(MessageFacet, TheStampedSenderDecidesNotTheEnvelope) {
     EXPECT_EQ(host.Task->Runs.size(), 2u);
 }
 
+// A joiner's valid batches, each carrying an effect that acts on the whole match: the host builds
+// none of them and tells each once, naming the joiner and the class; the joiner's next batch runs.
+TEST(MessageFacet, AJoinersWholeMatchEffectsAreRefusedEachWithItsLine) {
+    platform::TScopedDialogs quiet;
+    TNetCodecScope scope;
+    TNetGame game(2);
+    ASSERT_TRUE(game.Join());
+    TNetGameMachine& host = game[0];
+    TNetGameMachine& joiner = game[1];
+    const std::string peer = "player " + std::to_string(joiner.Net.LocalId());
+    const auto kind = [](const std::string& cls) { return "a batch refused: class [" + cls + "] is not allowed here"; };
+    std::vector<std::string> classes;
+    std::vector<uint64_t> before;
+    double now = 1;
+    for (TEffetDescriptor* e : NewWholeMatchEffects()) {
+        classes.push_back(e->ClassName());
+        before.push_back(SessionContext().Refusals.GetCount(peer, kind(classes.back())));
+        joiner.Task->GetFacet()->SendEffet(e, nullptr);
+        joiner.Task->RunTurn(now += 0.3);
+    }
+    joiner.Task->GetFacet()->SendEffet(NewTestEffet("after"), nullptr);
+    joiner.Task->RunTurn(now += 0.3);
+    ASSERT_TRUE(game.Pump([&] {
+        host.Task->RunTurn(now);
+        return !host.Task->Runs.empty();
+    }));
+    EXPECT_EQ(host.Task->Runs, std::vector<std::string>{"after"});
+    for (size_t i = 0; i < classes.size(); ++i)
+        EXPECT_EQ(SessionContext().Refusals.GetCount(peer, kind(classes[i])), before[i] + 1) << classes[i];
+    EXPECT_EQ(size_t(host.Transport->GetDroppedBatches()), classes.size());
+}
+
 TEST(MessageFacet, EnvelopesWaitForTheHostAndAWorldWithinABound) {
     TNetCodecScope scope;
     TNetGame game(1);
@@ -358,6 +390,39 @@ TEST(MessageFacet, AUnitTurnedAtRestIsToldApartFromWhatItLastSent) {
     XalFree(ids);
 }
 
+// A unit that stopped, then turned before its last position went again: what goes again is
+// where it stands then, so its copies face where it faces, and its owner says so (the place
+// last sent, for the digest).
+TEST(MessageFacet, AStoppedUnitGoesAgainAsItStandsThen) {
+    TParamsWorld world;
+    RegisterUnitsClasses();
+    auto* ids = XalNew<TRestingUnitIds>();
+    auto* unit = TUnitBaliseMinimal3D::CreateOriented<TUnitBaliseMinimal3D>({20, 5, 0}, nullptr, {0, 1, 0});
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 3;
+    id->UnitIndex = 2;
+    unit->SetUnitID(id);
+    ids->Register(id, unit);
+    TNetGame game(1);
+    TGameNetMessageTask* task = game[0].Task;
+    auto* list = XalNew<TEffet_RequestSubmitPositionList>();
+    list->AddNode(TSubmitPositionNode::Create(id, {20, 5, 0}, {0, 1, 0}, 0.1f, nullptr));
+    task->GetNonGuaranteedFacet()->SendEffet(list, id);
+    task->RunTurn(1.0);  // its last position goes without guarantee
+    unit->SetOrientation({1, 0, 0});
+    task->RunTurn(1.25);  // it stopped: it goes again, guaranteed, in the batch due now
+    EXPECT_FALSE(task->GetFacet()->HasOutgoing());
+    uint64_t stamp = 0;
+    TD3DVector place, heading;
+    ASSERT_TRUE(task->LastSentPosition(id, stamp, place, heading));
+    EXPECT_EQ(stamp, uint64_t(task->GetLastSentIndex()) * 2) << "the guaranteed message carries it";
+    EXPECT_NEAR(heading.x, 1, 1e-6f) << "facing where it faces now";
+    EXPECT_EQ(place.x, 20);
+    task->RunTurn(1.5);
+    unit->Kill();
+    XalFree(ids);
+}
+
 TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {
     platform::TScopedDialogs quiet;
     TNetCodecScope scope;
@@ -386,7 +451,7 @@ TEST(MessageFacet, BatchesBetweenMachinesOfDifferentCodecsAndBadOnes) {
     game[0].Transport->SendEncoded(kNetMessageInGameBatch, 1, kNetAppAllPlayers, true, junk);
     ASSERT_TRUE(game.Pump([&] { return game[1].Transport->GetDroppedBatches() == 2; }));
     EXPECT_EQ(game[1].Transport->NbOctetsReceived, before + 6);
-    EXPECT_NE(game[1].Transport->GetRefusals()[0].find("no codec has the number 9"), std::string::npos);
+    EXPECT_NE(game[1].Transport->GetRefusals()[0].find("a batch in no codec of this machine (codec 9)"), std::string::npos);
 
     // Without a codec nothing is sent, and the reason says why.
     game[0].Transport->Codec = nullptr;

@@ -1,8 +1,11 @@
 // A received effect launched for real: it runs once, and its descriptor lives as long as the
-// marker that carries it.
+// marker that carries it; an effect that acts on the whole match does nothing when a peer sent it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "effects/LaunchFixture.h"
+#include "qdl/db/QDLDatabase.h"
 #include "session/NetBatchFixture.h"
 
 namespace {
@@ -31,6 +34,16 @@ class TLauncherOnlyTask : public TGameNetMessageTask {
 public:
     using TGameNetMessageTask::TGameNetMessageTask;
     bool CanExecute() const override { return EffectsContext().LauncherToutEnUn != nullptr; }
+};
+
+// What the whole-match effects ask of the shell.
+class TRecordingShell : public TEffetShellServices {
+public:
+    void ChangeMap(const std::string& map) override { Asked.push_back("map " + map); }
+    void EndMatch() override { Asked.push_back("end"); }
+    bool UseRamDisk() override { return true; }
+    void CleanRamDisk() override { Asked.push_back("clean"); }
+    std::vector<std::string> Asked;
 };
 
 using MessageLaunch = LaunchFixture;
@@ -72,6 +85,56 @@ TEST_F(MessageLaunch, AReceivedEffectRunsOnceAndItsDescriptorGoesWithItsMarker) 
     task->RunTurn(2);
     EXPECT_EQ(task->GetRunningCount(), 0u);
     EXPECT_EQ(runs, 1);
+    XalFree(task);
+    XalFree(transport);
+}
+
+// Each whole-match effect, come from player 2 as if a peer's list had let it through: none runs,
+// each refused with a line naming the player and the class. The same effects run when this
+// machine's own data launches them.
+TEST_F(MessageLaunch, AWholeMatchEffectFromAPeerDoesNothing) {
+    TNetCodecScope scope;
+    TNetMachine net;
+    auto* transport = XalNew<TGameNetApplicationQDLTransport>(net.M, nullptr);
+    auto* task = XalNew<TLauncherOnlyTask>(&net.Layer, transport);
+    task->SetFacet(XalNew<TMessageFacetFillMessageList>(task));
+    task->IsSynchronizedWithHost = [] { return true; };
+    net.M->GetPlayers()->Append(2, "Joueur2");
+    TRecordingShell shell;
+    TEffetShellServices* previousShell = EffectsImports().Shell;
+    EffectsImports().Shell = &shell;
+    TNetTestEffet* target = NewTestEffet("unchanged");
+    TQDLDatabase::Global()->AddObject("Test/NetTarget", target);
+
+    auto* batch = XalNew<TNewList>();
+    std::vector<std::string> classes;
+    int32_t index = 0;
+    for (TEffetDescriptor* e : NewWholeMatchEffects()) {
+        classes.push_back(e->ClassName());
+        batch->Add(NewEnvelope(e, 0, ++index, false));
+    }
+    task->GetFacet()->ReceiveMessages(batch, 2);
+    task->RunTurn(1);
+    EXPECT_TRUE(shell.Asked.empty());
+    EXPECT_EQ(target->Tag, "unchanged");
+    const std::vector<std::string>& lines = EffectsContext().ReceivedRefusals.GetLines();
+    for (const std::string& cls : classes)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "refused from player 2: " + cls + " acts on the whole match"),
+                  lines.end())
+            << cls;
+
+    // Launched by this machine, the map change, the replay and the ram disk reach the shell, and
+    // the database is changed.
+    for (TEffetDescriptor* e : NewWholeMatchEffects()) task->LaunchContent(e);
+    EXPECT_EQ(shell.Asked, (std::vector<std::string>{"map MapDuel", "end", "clean"}));
+    EXPECT_EQ(target->Tag, "changed by a peer");
+
+    KillMapUnits();
+    Collect();
+    task->RunTurn(2);
+    EffectsImports().Shell = previousShell;
+    TQDLDatabase::Global()->RemoveName("Test/NetTarget");
+    XalFree(target);
     XalFree(task);
     XalFree(transport);
 }

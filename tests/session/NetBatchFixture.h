@@ -8,8 +8,12 @@
 
 #include "effects/EffectsClasses.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "effects/rules/ScriptFonction.h"
+#include "effects/sequencers/SequencerClasses.h"
+#include "effects/values/XalValueEffets.h"
 #include "foundation/containers/NewList.h"
 #include "qdl/db/QDLBinHelper.h"
+#include "qdl/model/XALBObjects.h"
 #include "session/SessionClasses.h"
 #include "world/WorldClasses.h"
 #include "session/net/GameNetApplicationQDLTransport.h"
@@ -43,6 +47,8 @@ struct TNetCodecScope {
         RegisterClassArray({TNetTestEffet::StaticClass(), TNetForbiddenThing::StaticClass()});
         Codecs = XalNew<TQDLDatabaseCodec_Initialisation>();
         AllowInGameNetworkClasses();
+        // The tests' effect travels as one of the game's own.
+        AllowNetworkClass(TNetTestEffet::StaticClass(), false);
     }
     ~TNetCodecScope() {
         ClearNetworkClassAllowList();
@@ -50,6 +56,20 @@ struct TNetCodecScope {
     }
     TQDLDatabaseCodec_Initialisation* Codecs;
 };
+
+// One of each effect that acts on the whole match, as a map's data would write it: a map change,
+// a replay, a database modification (the local player's name), a script, the ram disk cleaned.
+inline std::vector<TEffetDescriptor*> NewWholeMatchEffects() {
+    auto* map = XalNew<TEffetChangeMap>();
+    map->MapName = "MapDuel";
+    auto* base = XalNew<TEffetQDLDatabaseModificator>();
+    base->ObjectToModifyString = "Test/NetTarget";
+    base->PropertyName = "Tag";
+    base->NewValue = TXALBString::CreateValue("changed by a peer");
+    auto* script = XalNew<TEffetExecuteScript>();
+    script->CodeFunction = "SendStringMessageToAll";
+    return {map, XalNew<TEffetReplaySameMap>(), base, script, XalNew<TEffet_CleanRamDisk>()};
+}
 
 inline TNetTestEffet* NewTestEffet(const std::string& tag, int32_t count = 0) {
     auto* e = XalNew<TNetTestEffet>();

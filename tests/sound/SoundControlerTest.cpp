@@ -16,6 +16,7 @@
 #include "foundation/text/NewStringList.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/DebugOutput.h"
 #include "platform/audio/SoundCapture.h"
 #include "qdl/files/DirectoryManager.h"
 #include "sound/SoundClasses.h"
@@ -44,7 +45,7 @@ protected:
         // The demo sounds in a tree of the test's own: their generated copies go there.
         const std::string sons = std::string(root) + "/data/Kardun/Data/Sons/";
         platform::CreateFolders(Temp.Path + "/Kardun/Data/Sons");
-        for (const char* name : {"Cloche.wav", "Bip.wav", "Vent.ogg", "Musique.ogg"}) {
+        for (const char* name : {"Cloche.wav", "Bip.wav", "Vent.ogg"}) {
             std::string bytes;
             ASSERT_TRUE(platform::ReadWholeFile(sons + name, bytes)) << name;
             ASSERT_TRUE(platform::WriteWholeFile(Temp.Path + "/Kardun/Data/Sons/" + name, bytes));
@@ -435,6 +436,40 @@ TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
     EXPECT_GT(a.PeakDbPerSecond[0], -30) << "the bell";
     EXPECT_EQ(a.PeakDbPerSecond[1], -120);
     EXPECT_EQ(a.PeakDbPerSecond[2], -120);
+}
+
+// A capture stops at its size limit: the file holds a whole WAVE of what fits, the controller
+// captures no more however long the run goes on, and the log names the limit's option.
+TEST_F(SoundControlerTest, ACaptureStopsAtItsSizeLimit) {
+    XalFreeAndNil(Controler);
+    SoundImports().OpenOutput = nullptr;
+    const std::string path = Temp.Path + "/capture.wav";
+    SoundContext().CapturePath = path;
+    SoundContext().CaptureLimitBytes = 44 + 44100 * 4;  // one second
+    std::vector<std::string> said;
+    platform::SetDebugOutputOn(true);
+    platform::SetDebugSink([](std::string_view, std::string_view text, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+    }, &said);
+    StartControler();
+    SoundContext().CapturePath.clear();
+    SoundContext().CaptureLimitBytes = 0;
+    ASSERT_TRUE(Controler->IsCapturing());
+    Controler->PullCapture(0.5);
+    EXPECT_TRUE(Controler->IsCapturing());
+    Controler->PullCapture(2.5);
+    EXPECT_FALSE(Controler->IsCapturing());
+    Controler->PullCapture(60);
+    std::string bytes, error;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes.size(), 44u + 44100 * 4);
+    platform::TCaptureAnalysis a;
+    ASSERT_TRUE(platform::AnalyseCapture(bytes, a, error)) << error;
+    EXPECT_EQ(a.Frames, 44100u);
+    platform::SetDebugSink(nullptr, nullptr);
+    platform::SetDebugOutputOn(false);
+    const std::string stopped = "Sound capture : " + path + " stopped at its size limit, 176444 bytes (-SoundCaptureMB)";
+    EXPECT_NE(std::find(said.begin(), said.end(), stopped), said.end());
 }
 
 // Each kind of description makes its class of virtual sound: placed or not, looping or not.

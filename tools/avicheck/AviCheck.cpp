@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/video/AviWriter.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ int main(int argc, char** argv) {
     TToolOptions args("avicheck", "FILE.avi [options]",
                       "Prints a recorded video's frames, size, rate and compression, and writes its first and last "
                       "frames as Targa pictures.");
-    args.Text("--first", first, "OUT.tga", "write the first frame there");
-    args.Text("--last", last, "OUT.tga", "write the last frame there");
+    args.Text("--first", first, "OUT.tga", "write the first frame there (a relative name below the per-user data folder)");
+    args.Text("--last", last, "OUT.tga", "write the last frame there (a relative name below the per-user data folder)");
     args.Positional("FILE.avi", file, true);
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    first = ToolOutputPath(first);
+    last = ToolOutputPath(last);
 
     platform::TAviFileInfo info;
     std::vector<std::vector<uint8_t>> frames;

@@ -44,6 +44,7 @@
 #include "tools/devicecheck/TexturesScene.h"
 #include "tools/devicecheck/TrailsScene.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
     TToolOptions args("devicecheck", "[options]",
                       "Opens the graphics device as the game does and draws a cleared frame or a scene.");
     args.Flag("--list", o.List, "list the adapters and display modes");
-    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default: the game's choice)");
     args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
     args.Flag("--fullscreen", o.FullScreen, "full screen instead of a window");
     args.Custom("--fail", "CALL[:N]", "make the null device's CALL fail N times (default: every attempt)",
@@ -93,9 +94,11 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
                 "the scene to draw (default: a cleared frame)");
     args.Data(o.Data, "the build's data tree, for --scene=textures");
     args.Flag("--stats", o.Stats, "print the scene's counters");
-    args.Text("--shot", o.Shot, "FILE.tga", "save the frame as a Targa");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the frame as a Targa (a relative name below the per-user data folder)");
     args.Flag("--no-wait", o.NoWait, "no pauses between failed attempts");
-    return args.Parse(argc, argv);
+    const int status = args.Parse(argc, argv);
+    o.Shot = ToolOutputPath(o.Shot);
+    return status;
 }
 
 // Bottom-up rows of BGRA, as the Targa format stores them by default.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/common/ToolOptions.h"
@@ -163,6 +165,13 @@ int main(int argc, char** argv) {
     args.Int("--scale", scale, 2, 8, "S", "pixels per grid unit, 2 to 8 (default 3)");
     args.Positional("OUTDIR", outDir, true);
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    // The folder is made when it is not there yet, with its parents.
+    std::error_code made;
+    std::filesystem::create_directories(outDir, made);
+    if (made) {
+        std::fprintf(stderr, "fontgen: cannot make the folder %s: %s\n", outDir.c_str(), made.message().c_str());
+        return 1;
+    }
     if (!outDir.empty() && outDir.back() != '/') outDir += '/';
     const int height = 6 * scale + 2 * (scale / 2 + 1) + 1;
     const float capTop = float(scale / 2 + 1), capBottom = capTop + float(6 * scale);

@@ -58,6 +58,7 @@
 #include "render/scene/meshcache/NewXalXFile.h"
 #include "tools/common/ToolDataRoot.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -84,11 +85,12 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
     args.Real("--phase", o.Phase, 0, 1, "P", "the animation phase of NAME, 0 to 1 (default 0)");
     args.Text("--ase", o.Ase, "FILE", "draw a frame of this ASE file on disk instead of NAME");
     args.Int("--frame", o.Frame, 0, 100000, "N", "the frame of the ASE file (default 0)");
-    args.Text("--shot", o.Shot, "FILE.tga", "save the picture as a Targa");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the picture as a Targa (a relative name below the per-user data folder)");
     args.Data(o.Data, "a copy of the build's data tree in the user's cache");
     args.Positional("NAME", o.Name, false);
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
     if (o.Name.empty() == o.Ase.empty()) return args.Error("give a mesh NAME or --ase FILE (one of them)");
+    o.Shot = ToolOutputPath(o.Shot);
     return -1;
 }
 

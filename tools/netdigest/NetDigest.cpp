@@ -9,7 +9,11 @@
 // where it stood at the owner's previous index in every file and no copy of it was still
 // replaying the track its owner sent ("replaying": a copy follows half a second behind, so a
 // moving unit's place and heading are of another moment there) nor the owner's latest place or
-// heading still waiting to go ("unsent"). A group only one file holds (a
+// heading still waiting to go ("unsent"). A line may end with "sent x y z heading a b c at M"
+// (or "sent -"): the place its owner last sent the unit to (on the owner) or its copy last took
+// (elsewhere), and the owner's message that carried it ("M" a guaranteed one, "M+" one sent
+// after it without guarantee); wherever two files name the same M for a moving unit, those
+// places and headings are compared as a resting unit's are. A group only one file holds (a
 // joiner does not run what its host sent before it caught up) is counted, not compared.
 //
 // Exit status: 0 when the files agree on at least one group, 1 when they differ or share no
@@ -39,6 +43,10 @@ struct TUnitLine {
     bool Replaying = false;  // a copy not yet where its owner's track ends, or the owner's
                              // latest place not yet sent
     bool PvUnsent = false;   // the owner's latest hit points not yet sent to the copies
+    // The place last sent or taken, and the message that carried it (empty: none said).
+    std::string SentAt;
+    double Sent[3] = {0, 0, 0};
+    double SentHeading[3] = {0, 0, 0};
 };
 
 using TGroupKey = std::pair<long long, long long>;  // owner, index
@@ -86,9 +94,24 @@ bool TakeMark(std::string& text, const char* word) {
     return true;
 }
 
+// "x y z heading a b c at M", or "-".
+bool ReadSent(const std::string& text, TUnitLine& unit) {
+    if (text == "-") return true;
+    const size_t h = text.find(" heading "), at = text.find(" at ");
+    if (h == std::string::npos || at == std::string::npos || at < h) return false;
+    unit.SentAt = text.substr(at + 4);
+    std::string index = unit.SentAt;
+    if (!index.empty() && index.back() == '+') index.pop_back();
+    long long n = 0;
+    return ReadInteger(index, n) && ReadTriple(text.substr(0, h), unit.Sent) &&
+           ReadTriple(text.substr(h + 9, at - h - 9), unit.SentHeading);
+}
+
 bool ParseLine(const std::string& line, TGroupKey& key, std::string& id, TUnitLine& unit) {
     const std::vector<std::string> f = Split(line);
-    if (f.size() != 9) return false;
+    if (f.size() != 9 && f.size() != 10) return false;
+    std::string sent;
+    if (f.size() == 10 && !(Value(f[9], "sent", sent) && ReadSent(sent, unit))) return false;
     std::string owner, index, at, heading;
     if (!(Value(f[0], "owner", owner) && ReadInteger(owner, key.first) && Value(f[1], "index", index) &&
           ReadInteger(index, key.second) && Value(f[2], "id", id) && Value(f[3], "type", unit.Type) &&
@@ -181,7 +204,7 @@ int main(int argc, char** argv) {
     for (const TDigestFile& f : files)
         for (const auto& [key, group] : f) keys.insert(key);
     std::vector<std::string> report;
-    int shared = 0, lonely = 0, compared = 0, moving = 0, unsent = 0, differences = 0;
+    int shared = 0, lonely = 0, compared = 0, moving = 0, movingBySent = 0, unsent = 0, differences = 0;
     for (const TGroupKey& key : keys) {
         std::vector<size_t> holders;
         for (size_t i = 0; i < files.size(); ++i)
@@ -218,6 +241,7 @@ int main(int argc, char** argv) {
             ++compared;
             if (!rest) ++moving;
             if (!pvSent) ++unsent;
+            bool bySent = false;
             for (size_t i : holders) {
                 const TGroup& g = files[i].at(key);
                 const auto u = g.find(id);
@@ -232,19 +256,30 @@ int main(int argc, char** argv) {
                     what += " at " + Triple(first->At) + " / " + Triple(b.At) + ";";
                 if (rest && Gap(first->Heading, b.Heading) > headingTolerance)
                     what += " heading " + Triple(first->Heading) + " / " + Triple(b.Heading) + ";";
+                // A moving unit: the place both name as sent at the same message.
+                if (!rest && !first->SentAt.empty() && first->SentAt == b.SentAt) {
+                    bySent = true;
+                    if (Gap(first->Sent, b.Sent) > tolerance)
+                        what += " sent at " + first->SentAt + " " + Triple(first->Sent) + " / " + Triple(b.Sent) + ";";
+                    if (Gap(first->SentHeading, b.SentHeading) > headingTolerance)
+                        what += " sent heading at " + first->SentAt + " " + Triple(first->SentHeading) + " / " +
+                                Triple(b.SentHeading) + ";";
+                }
                 if (!what.empty()) {
                     what.pop_back();
                     report.push_back(where + ": unit " + id + " (" + paths[firstFile] + " / " + paths[i] + "):" + what);
                     ++differences;
                 }
             }
+            if (bySent) ++movingBySent;
         }
     }
     char summary[384];
     std::snprintf(summary, sizeof summary,
-                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, place and heading not compared; "
-                  "%d with hit points unsent, not compared), %d difference(s); %d group(s) in one file only",
-                  shared, compared, moving, unsent, differences, lonely);
+                  "netdigest: %d group(s) shared, %d unit line(s) compared (%d moving, %d of them by the place last sent, "
+                  "the others' place and heading not compared; %d with hit points unsent, not compared), %d "
+                  "difference(s); %d group(s) in one file only",
+                  shared, compared, moving, movingBySent, unsent, differences, lonely);
     report.push_back(summary);
     if (shared == 0) report.push_back("netdigest: the files share no (owner, index): nothing to set side by side");
 

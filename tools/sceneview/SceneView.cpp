@@ -61,7 +61,7 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
     TToolOptions args("sceneview", "[options]",
                       "Draws a common 3D scene the way the game's frame does: a camera over a field of boxes in a "
                       "box tree.");
-    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default: the game's choice)");
     args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
     args.Int("--boxes", o.Boxes, 0, 1000000, "N", "boxes in the field, 0 to 1000000 (default 2000)");
     args.Int("--seed", o.Seed, 0, 4294967295LL, "N", "the field's random seed (default 1)");

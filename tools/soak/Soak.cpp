@@ -1,7 +1,8 @@
 // soak: runs the game for many turns in one process and watches its heap. The program starts as
 // a player starts it headless (the null device, the data pack beside it), but on a clock that
 // moves only by what the game sleeps, so the 20 turns a second run as fast as the processor
-// allows: an hour of play (72,000 turns) takes seconds in the menus, a minute in a match. Every N turns it prints the heap in use; at the end it says
+// allows: an hour of play (72,000 turns) takes seconds in the menus, a minute in a match. It
+// runs the turns asked in all; every N turns it prints the heap in use; at the end it says
 // whether the heap stayed flat within the tolerance, measured from the first sample on (the
 // start-up and the first turns' caches come before it), and ends with 1 when it did not.
 //
@@ -120,8 +121,8 @@ private:
 
 class TSoak {
 public:
-    int64_t Turns = 100000;
-    int64_t Every = 10000;
+    int64_t Turns = 100000;  // in all, the start-up's first turns included
+    int64_t Every = 0;       // 0: 10000, or half the turns when they are fewer than 20000
     float TolerancePercent = 1.0f;
 
     // Called at each sleep of the game thread: samples when a multiple of Every is passed,
@@ -151,7 +152,7 @@ public:
                     static_cast<long long>(s.Turn), Grouped(s.InUse).c_str(), Grouped(s.Malloc).c_str(),
                     Grouped(s.ArenaServed).c_str(), Grouped(s.ArenaHeld).c_str());
         std::fflush(stdout);
-        if (turn >= Every + Turns) {
+        if (turn >= Turns) {
             FClosing = true;
             platform::Application().Terminate();
         }
@@ -162,7 +163,7 @@ public:
     int Verdict(int programStatus) const {
         if (FSamples < 2) {
             std::printf("soak: the program ended (status %d) after %d sample(s), before turn %lld\n", programStatus,
-                        FSamples, static_cast<long long>(Every + Turns));
+                        FSamples, static_cast<long long>(Turns));
             return 1;
         }
         const double base = double(FFirst);
@@ -197,8 +198,9 @@ int main(int argc, char** argv) {
     TToolOptions args("soak", "[options] [-GameOption=value ...]",
                       "Runs the game headless for many turns on a clock that moves only as the game sleeps, prints the\n"
                       "heap in use every N turns and says whether it stayed flat (status 1 when not).");
-    args.Int("--turns", soak.Turns, 1, 100000000, "N", "turns to run after the first sample (default 100000)");
-    args.Int("--every", soak.Every, 1, 100000000, "N", "turns between samples (default 10000)");
+    args.Int("--turns", soak.Turns, 2, 100000000, "N", "turns to run in all (default 100000)");
+    args.Int("--every", soak.Every, 1, 100000000, "N",
+             "turns between samples, the first one the base (default 10000, or half the turns when fewer)");
     args.Real("--tolerance", soak.TolerancePercent, 0.0, 100.0, "PCT",
               "largest spread of the samples, in percent of the first (default 1)");
     args.Text("--map", map, "NAME", "plays that map's match (default: idles in the shell's menus)");
@@ -226,7 +228,14 @@ int main(int argc, char** argv) {
     gameArgv.push_back(nullptr);
     const int gameArgc = int(game.size());
 
-    // The samples fall on turns Every, 2 Every, ...: the last one at or after the turns asked.
+    // The samples fall on turns Every, 2 Every, ...: the last one at or after the turns asked,
+    // the first one (after the start-up and the first turns' caches) the base of the others.
+    if (soak.Every == 0) soak.Every = std::min<int64_t>(10000, soak.Turns / 2);
+    if (soak.Turns < 2 * soak.Every) {
+        std::fprintf(stderr, "soak: --turns=%lld is fewer than two samples of --every=%lld\n",
+                     static_cast<long long>(soak.Turns), static_cast<long long>(soak.Every));
+        return 2;
+    }
     soak.Turns = ((soak.Turns + soak.Every - 1) / soak.Every) * soak.Every;
     TSoakClock clock([&soak] { soak.OnGameSleep(); });
     platform::SetClock(&clock);

@@ -132,6 +132,7 @@
 #include "render/world/water/XalPlan3D.h"
 #include "tools/common/ToolDataRoot.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -181,11 +182,11 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
             return plain;
         };
     };
-    args.Text("--backend", o.Backend, "gl|null", "the device backend (default: the game's choice)");
+    args.Choice("--backend", o.Backend, {"gl", "null"}, "the device backend (default: the game's choice)");
     args.Text("--mode", o.Mode, "WxHxB", "the display mode (default 800x600x32)");
     args.Data(o.Data, "a copy of the build's data tree in the user's cache");
     args.Int("--frames", o.Frames, 1, 1000000, "N", "frames to run (default 1)");
-    args.Text("--shot", o.Shot, "FILE.tga", "save the last frame as a Targa");
+    args.Text("--shot", o.Shot, "FILE.tga", "save the last frame as a Targa (a relative name below the per-user data folder)");
     args.Text("--write-field", o.WriteField, "FILE", "write the demo height field and stop");
     args.Custom("--no-recorder", "", "draw without the terrain's recorder", [&o](const std::string&, std::string&) {
         o.Recorder = false;
@@ -212,6 +213,7 @@ int ParseArgs(int argc, char** argv, TOptions& o) {
     args.Custom("--arena", "NAME", "load a map whose terrain is one model cut into tiles", mapName(o.Arena));
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
     if (!o.Map.empty() && !o.Arena.empty()) return args.Error("give --map or --arena, not both");
+    o.Shot = ToolOutputPath(o.Shot);
     return -1;
 }
 

@@ -17,6 +17,7 @@
 #include "render/core/images/SuperDXSurface.h"
 #include "render/core/images/Targa.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolOutput.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     args.Positional("IN.tga", files[0], true);
     args.Positional("OUT.tga", files[1], true);
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    files[1] = ToolOutputPath(files[1]);
     if (dxt1 == dxt3) return args.Error("give one of --dxt1 and --dxt3");
     const uint32_t fourCC = dxt1 ? kFourCC_DXT1 : kFourCC_DXT3;
 

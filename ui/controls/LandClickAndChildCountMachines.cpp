@@ -12,6 +12,8 @@
 #include "ui/input/UserInputState.h"
 #include "ui/pick/TourInfoPick.h"
 #include "ui/selection/RectangleSelectionHandler.h"
+#include "world/units/Camp.h"
+#include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TXalWinControlStateMachine_OneClickOnLand)
 XAL_IMPLEMENT_CLASS(TState_Default)
@@ -46,8 +48,13 @@ void TellLandPress(const char* button) {
     const TTourInfoPick* pick = TTourInfoPick::Global();
     if (!pick) return;
     const TD3DVector& p = pick->GetPickPoint();
+    std::string target;
+    if (const TunitBalise* unit = pick->IsOnDynamicLandPosition() ? nullptr : pick->GetTargetUnitUnderMouse()) {
+        const TCamp* camp = unit->GetCamp();
+        target = ", on " + GetQDLName(unit->GetUnitType()) + " of camp " + (camp ? camp->Nom : std::string("none"));
+    }
     SendDebugMessage(std::string("Land click : ") + button + " press at " + std::to_string(std::lround(p.x)) + " " +
-                     std::to_string(std::lround(p.y)) + (pick->IsOnDynamicLandPosition() ? " (minimap)" : ""));
+                     std::to_string(std::lround(p.y)) + (pick->IsOnDynamicLandPosition() ? " (minimap)" : "") + target);
 }
 TXalWinControlStateMachine_NbFils* AsCountMachine(TXalWinControlStateMachineGeneric* m) {
     return dynamic_cast<TXalWinControlStateMachine_NbFils*>(m);

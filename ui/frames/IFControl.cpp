@@ -152,8 +152,10 @@ void TXalNotifyEventObject_LocalMousePositionInSender::BindProperties(
 // Graphic models
 
 namespace {
+// The object's own resources, not the object: a resource list releases what it holds, and the
+// effects and looks are the database's.
 void AddRessource(TNewList* list, TSuperXalObject* o) {
-    if (list && o) list->Add(o);
+    if (list && o) EnumRessourcesIfAny(o, list);
 }
 
 // The look an auto-build description makes under the placement node, else the node itself.

@@ -1,13 +1,16 @@
 #include "ui/input/UserInputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/tasks/TaskControlerKardun.h"
+#include "foundation/object/XalException.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/services/XalLogger.h"
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/forms/FormService.h"
@@ -16,7 +19,10 @@
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
 #include "render/scene/movers/CameraReplay.h"
 #include "ui/UiContext.h"
+#include "ui/frames/IFControl.h"
+#include "ui/frames/InterfaceScene.h"
 #include "ui/input/UserInputDispatch.h"
+#include "ui/keys/XalKeyEventHandler.h"
 
 namespace {
 platform::TAppMessage Message(uint32_t id, intptr_t wParam, intptr_t lParam) { return {id, wParam, lParam}; }
@@ -124,7 +130,7 @@ int FindItem(const std::vector<std::string>& items, const std::string& text) {
 bool ChooseItem(forms::TControl& c, const std::string& item, std::string& why) {
     if (auto* ic = dynamic_cast<forms::TItemControl*>(&c)) {
         const int i = FindItem(ic->Items, item);
-        if (i < 0) return Refuse(why, "no single item \"" + item + "\"");
+        if (i < 0) return Refuse(why, "no single item " + QuoteScriptWord(item));
         return ic->InputIndex(i);
     }
     if (auto* tree = dynamic_cast<forms::TTreeView*>(&c)) {
@@ -144,22 +150,22 @@ bool ChooseItem(forms::TControl& c, const std::string& item, std::string& why) {
                 }
             });
         if (!node && steps == 1) node = byStep;
-        if (!node) return Refuse(why, "no single node \"" + item + "\"");
+        if (!node) return Refuse(why, "no single node " + QuoteScriptWord(item));
         return tree->InputSelect(*node);
     }
     if (auto* pages = dynamic_cast<forms::TPageControl*>(&c)) {
         for (int i = 0; i < pages->PageCount(); ++i)
             if (pages->Page(i).Name() == item || pages->Page(i).Caption == item) return pages->InputPage(i);
-        return Refuse(why, "no page \"" + item + "\"");
+        return Refuse(why, "no page " + QuoteScriptWord(item));
     }
     if (auto* list = dynamic_cast<forms::TListView*>(&c)) {
         for (int i = 0; i < int(list->Items().size()); ++i)
             if (list->Cell(i, 0) == item) return list->InputSelect(i);
-        return Refuse(why, "no row \"" + item + "\"");
+        return Refuse(why, "no row " + QuoteScriptWord(item));
     }
     if (auto* menu = dynamic_cast<forms::TMenu*>(&c)) {
         if (menu->InputClick(item)) return true;
-        return Refuse(why, "no usable menu item \"" + item + "\"");
+        return Refuse(why, "no usable menu item " + QuoteScriptWord(item));
     }
     return Refuse(why, std::string(forms::ControlKindName(c.Kind())) + " has no items");
 }
@@ -172,10 +178,10 @@ bool ClickFormControl(const std::vector<forms::TForm*>& windows, const std::vect
     for (forms::TForm* f : windows)
         if (f && (f->Caption == words[0] || f->Name() == words[0]) && (!form || (f->Visible() && !form->Visible())))
             form = f;
-    if (!form) return Refuse(error, "no window \"" + words[0] + "\"");
-    if (!form->Visible()) return Refuse(error, "window \"" + words[0] + "\" is hidden");
+    if (!form) return Refuse(error, "no window " + QuoteScriptWord(words[0]));
+    if (!form->Visible()) return Refuse(error, "window " + QuoteScriptWord(words[0]) + " is hidden");
     forms::TControl* c = FindControl(*form, words[1]);
-    if (!c) return Refuse(error, "no control \"" + words[1] + "\" in \"" + words[0] + "\"");
+    if (!c) return Refuse(error, "no control " + QuoteScriptWord(words[1]) + " in " + QuoteScriptWord(words[0]));
     std::string why;
     bool done;
     if (words.size() == 3) {
@@ -187,12 +193,14 @@ bool ClickFormControl(const std::vector<forms::TForm*>& windows, const std::vect
         done = c->Click();
     }
     if (done) return true;
-    error = "\"" + words[1] + "\" " + (why.empty() ? std::string("cannot be used") : why);
+    error = QuoteScriptWord(words[1]) + " " + (why.empty() ? std::string("cannot be used") : why);
     return false;
 }
 
 TUserInputScriptPlayer::TUserInputScriptPlayer()
-    : FScript(std::make_unique<TCameraInputScript>()), FForms(std::make_unique<forms::THeadlessForms>()),
+    : FrameScale(&ShownFrameScale),
+      FScript(std::make_unique<TCameraInputScript>()),
+      FForms(std::make_unique<forms::THeadlessForms>()),
       FDialogs(std::make_unique<platform::THeadlessDialogs>()) {}
 
 // StopInputScript uninstalls it: the hooks may be gone when the context is.
@@ -250,7 +258,7 @@ void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, i
 void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& command,
                                              const std::vector<std::string>& words) {
     std::string line = command;
-    for (const std::string& w : words) line += " \"" + w + "\"";
+    for (const std::string& w : words) line += " " + QuoteScriptWord(w);
     if (command == "answer") {
         forms::TFormAnswer answer;
         answer.Form = words.at(0);
@@ -286,16 +294,42 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
     std::fprintf(stderr, "Input script : frame %d : %s failed: %s\n", frame, line.c_str(), error.c_str());
 }
 
+float ShownFrameScale() {
+    const TXalGraphicScene_Interface2D* scene = InterfaceScene();
+    if (!scene) return 1.0f;
+    const TIFNewFrame* frame = scene->GetXalWinControlModal() ? scene->GetCurrentModalFrame() : scene->GetCurrentFrame();
+    return frame ? frame->ScaleFor(scene->ViewportWidth(), scene->ViewportHeight()) : 1.0f;
+}
+
 void TUserInputScriptPlayer::PlayFrame(int frame) {
     bool played = false;
     for (const TCameraScriptEvent& e : FScript->Events()) {
         if (e.Frame != frame) continue;
         played = true;
+        if (e.Quit) {
+            // The way a player closes the window: the game ends in order after this turn.
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : quit");
+            platform::Application().Terminate();
+            continue;
+        }
         if (!e.FormCommand.empty()) {
             PlayFormCommand(frame, e.FormCommand, e.FormWords);
             continue;
         }
-        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(e.Event, FMouseX, FMouseY, FHeld);
+        // Print Screen's picture without its key, which only developers have.
+        if (e.Shot) {
+            if (TXalKeyEventHandler* keys = TXalKeyEventHandler::Global()) keys->ScreenShot(nullptr);
+            SendDebugMessage("Input script : frame " + std::to_string(frame) + " : shot");
+            continue;
+        }
+        platform::TInputEvent event = e.Event;
+        // A point of the frame's design space lands where the frame is drawn at this screen's size.
+        if (e.InFrame) {
+            const float scale = FrameScale ? FrameScale() : 1.0f;
+            event.X = std::round(event.X * scale);
+            event.Y = std::round(event.Y * scale);
+        }
+        std::vector<platform::TAppMessage> messages = MessagesFromInputEvent(event, FMouseX, FMouseY, FHeld);
         MakeDoubleClicks(messages, frame, FLastPress);
         for (const platform::TAppMessage& m : messages) UserInputWindowProc(m);
     }

@@ -6,7 +6,9 @@
 // "-InputScript=FILE" plays one in the game; the format is the camera replay's. Its form
 // commands click the controls of the windows the game lists (the interface's import FormsForInputScript)
 // by name; the forms and message boxes a click opens are answered without waiting, by the
-// script's "answer" lines, else as in a headless run: no one is there to answer them.
+// script's "answer" lines, else as in a headless run: no one is there to answer them. Its
+// positions may be written in the design space of the frame on screen, so that one script
+// clicks the same buttons at any screen size; its "quit" ends the game in order.
 
 #include <functional>
 #include <memory>
@@ -46,6 +48,10 @@ void MakeDoubleClicks(std::vector<platform::TAppMessage>& messages, int frame, i
 bool ClickFormControl(const std::vector<platform::forms::TForm*>& windows, const std::vector<std::string>& words,
                       std::string& error);
 
+// The scale the interface frame on screen is drawn at: the modal frame's while one is open, else
+// the main frame's; 1 without either.
+float ShownFrameScale();
+
 class TUserInputScriptPlayer {
 public:
     TUserInputScriptPlayer();
@@ -64,6 +70,9 @@ public:
     // The turn after each frame that held events (the game has handled them): what the game
     // wants told then (the camera, the selection), logged with the frame's number. Nil: nothing.
     std::function<std::string()> Describe;
+    // The scale from the design space of the frame on screen to pixels (ShownFrameScale unless
+    // replaced): "positions frame" events are multiplied by it.
+    std::function<float()> FrameScale;
     // A press of a mouse button this many frames or fewer after the previous press of the same
     // button is a double click, as the window would make it (500 ms at a frame a turn of 50 ms).
     static constexpr int kDoubleClickFrames = 10;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class TSuperXalObject;
+
 // A display mode as the key commands see it.
 struct TKeyDisplayMode {
     int Width = 0, Height = 0, BitDepth = 0;
@@ -48,6 +50,8 @@ struct TKeyCommandHooks {
     std::function<void(const std::string& name)> LogPreloader;
     // After the test effects were loaded again (Ctrl+Y): the developer tools that go with them.
     std::function<void()> TestEffectsReloaded;
+    // The test effect's launch parameter (Ctrl+D): the cursor follower; nil while there is none.
+    std::function<TSuperXalObject*()> TestEffectParam;
 
     // ---- selection (ui/selection/) ----
     // False while there is no selection handler.

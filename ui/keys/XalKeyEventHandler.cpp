@@ -220,8 +220,10 @@ void TXalKeyEventHandler::BindGameKeys() {
     GameKey(this, kCtrl + kVkAdd, &T::ResolutionUp, "+:Augmente la résolution de l'ecran.", true);
     GameKey(this, kCtrl + kVkSubtract, &T::ResolutionDown, "-:Diminue la résolution de l'ecran.", true);
     GameKey(this, kCtrl + kVkReturn, &T::ToggleFullScreen, "Entree:Basculer plein ecran / fenetre.", true);
-    // A release reading the data pack has no help and never allows developer keys.
-    if (ReadsDataPack()) return;
+    // A release reading the data pack has no help and never allows developer keys, unless it
+    // was started in developer mode ("-devmode=1").
+    const TXalKeyHandler* table = TXalKeyHandler::Global();
+    if (ReadsDataPack() && !(table && table->DevModeAsked)) return;
     GameKey(this, VkF(12), &T::ShowHelp, "F12:Aide.");
     if (TXalKey* k =
             GameKey(this, kCtrlShift + 'M', &T::ToggleDevKeys, "Ctrl + shift M: Interdit/autorise les touches dev"))
@@ -298,7 +300,7 @@ void TXalKeyEventHandler::BindDeveloperKeys() {
     DevKey(kCtrlShift + 'U', hook(&H::SaveDebugInfo), "Ctrl + shift U: Save DebugInfoInFile");
     DevKey(kCtrlShift + 'W', hook(&H::ToggleNullClipper), "Ctrl + shift W: null clipper toggle");
     DevKey(kCtrlShift + 'Y', command(&T::DumpTemplateTable), "Dump QDLTemplateTable");
-    DevKey(kCtrlShift + 'Z', hook(&H::GenerateResources), "Z: Resource generation");
+    DevKey(kCtrlShift + 'Z', hook(&H::GenerateResources), "Z: Générer Fichiers ressources (Xalvor Systems Mode Generation)");
     DevKey(kCtrlShift + kVkSubtract, command(&T::MipMapLevelUp), "Ctrl Shift - : Diminue la résolution des Textures");
     DevKey(kCtrlShift + kVkAdd, command(&T::MipMapLevelDown), "Ctrl Shift + : Augmente la résolution des Textures ");
     for (int32_t type = 0; type < 4; ++type)
@@ -671,6 +673,9 @@ void TXalKeyEventHandler::LaunchTestEffect(TXalKey*) {
     IIConditionServices& services = ConditionServices();
     TD3DVector point;
     if (!services.PickedPoint(point)) return;
-    launcher->LaunchAtPosition(FTestEffect, point, TD3DVector{1, 0, 0}, nullptr, services.PickedFloor(), nullptr,
+    // The follower made with the test effects is its parameter: effects that follow their
+    // target, or trigger one, follow the cursor.
+    TSuperXalObject* param = KeyCommandHooks().TestEffectParam ? KeyCommandHooks().TestEffectParam() : nullptr;
+    launcher->LaunchAtPosition(FTestEffect, point, TD3DVector{1, 0, 0}, nullptr, services.PickedFloor(), param,
                                false);
 }

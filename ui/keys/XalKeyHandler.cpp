@@ -14,7 +14,8 @@ TXalKeyHandler* TXalKeyHandler::Create() {
     auto* h = XalNew<TXalKeyHandler>();
     c.KeyHandler = h;
     const TXalLigneCommande* options = XalLigneCommande();
-    h->DevKeysAllowed = options && options->IsDeclared("-devmode") && options->GetBool("-devmode");
+    h->DevModeAsked = options && options->IsDeclared("-devmode") && options->GetBool("-devmode");
+    h->DevKeysAllowed = h->DevModeAsked;
     h->FNode.reset(TUserInputDependantCallbackObject::Create(h));
     return h;
 }

@@ -44,6 +44,8 @@ public:
 
     bool KeysDisabled = false;
     bool DevKeysAllowed = false;
+    // Started with "-devmode=1": the help and the developer toggle are bound even from the pack.
+    bool DevModeAsked = false;
 
 private:
     friend class TXalKey;

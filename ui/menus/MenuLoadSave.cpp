@@ -5,6 +5,7 @@
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "effects/descriptors/Launchers.h"
+#include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalNotifyEventObject.h"
 #include "foundation/services/XalLogger.h"
@@ -14,6 +15,7 @@
 #include "render/core/images/Targa.h"
 #include "ui/controls/XalWinControl.h"
 #include "ui/controls/XalWinControlStateMachine.h"
+#include "ui/controls/XalWinControlStateMachineEdit.h"
 #include "ui/frames/IFControl.h"
 #include "ui/keys/KeyCommandHooks.h"
 
@@ -325,9 +327,30 @@ void TMenu_Save_Vargant::SaveUnder(const std::string& name) {
     Launch(EffetSaveDone);
 }
 
+TXalWinControlStateMachineEdit* TMenu_Save_Vargant::GetEditMachine() const {
+    TKillableList* instances = EditControl ? EditControl->GetInstanceList() : nullptr;
+    if (!instances) return nullptr;
+    for (instances->First(); !instances->IsDone(); instances->Next()) {
+        auto* control = static_cast<TXalWinControl*>(instances->GetCurrent());
+        if (auto* m = control ? dynamic_cast<TXalWinControlStateMachineEdit*>(control->GetStateMachine()) : nullptr)
+            return m;
+    }
+    return nullptr;
+}
+
+std::string TMenu_Save_Vargant::GetTypedName() const {
+    if (TXalWinControlStateMachineEdit* edit = GetEditMachine()) return edit->GetText();
+    return FTypedName;
+}
+
+void TMenu_Save_Vargant::SetTypedName(const std::string& name) {
+    if (TXalWinControlStateMachineEdit* edit = GetEditMachine()) edit->SetText(name);
+    else FTypedName = name;
+}
+
 void TMenu_Save_Vargant::OnSaveCurrent(TSuperXalObject*, int32_t) {
     if (IsSaveNameCorrect()) {
-        SaveUnder(FTypedName);
+        SaveUnder(GetTypedName());
         return;
     }
     ++FSaveFailed;
@@ -341,7 +364,7 @@ void TMenu_Save_Vargant::OnQuickSave(TSuperXalObject*, int32_t) {
 
 void TMenu_Save_Vargant::OnUpdateEditWithStringInSender(TSuperXalObject* sender, int32_t) {
     // A save button passes its caption: clicking a listed save fills the name.
-    if (auto* s = dynamic_cast<TXALBString*>(sender)) FTypedName = s->FValue;
+    if (auto* s = dynamic_cast<TXALBString*>(sender)) SetTypedName(s->FValue);
     else if (auto* c = dynamic_cast<TXalWinControl*>(sender))
-        if (auto* p = dynamic_cast<TXALBString*>(c->GetParamObject())) FTypedName = p->FValue;
+        if (auto* p = dynamic_cast<TXALBString*>(c->GetParamObject())) SetTypedName(p->FValue);
 }

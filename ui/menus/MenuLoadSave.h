@@ -20,6 +20,7 @@ class TTarga;
 class TXALBBoolean;
 class TXALBString;
 class TXalNotifyEventObject_WithEvent;
+class TXalWinControlStateMachineEdit;
 
 class TMenu_LoadSave_Vargant : public TSuperXalObject {
     XAL_CLASS(TMenu_LoadSave_Vargant, TSuperXalObject)
@@ -122,10 +123,15 @@ public:
     // the next one. Nothing without a scene to take it from.
     virtual void TakeScreenShot();
     void SaveUnder(const std::string& name);
-    std::string GetTypedName() const { return FTypedName; }
-    void SetTypedName(const std::string& name) { FTypedName = name; }
-    bool IsSaveNameCorrect() const { return !FTypedName.empty(); }
-    bool IsOverwriteConfirmationNeeded() const { return ContainsSave(FTypedName); }
+    // The name in the edit box of EditControl's first live instance; without one (no box shown)
+    // the name kept here.
+    std::string GetTypedName() const;
+    // Into that edit box (caret at the start), else kept here.
+    void SetTypedName(const std::string& name);
+    bool IsSaveNameCorrect() const { return !GetTypedName().empty(); }
+    bool IsOverwriteConfirmationNeeded() const { return ContainsSave(GetTypedName()); }
+    // The edit box's machine of EditControl's first live instance; nil when none is shown.
+    TXalWinControlStateMachineEdit* GetEditMachine() const;
 
     void OnQuickSave(TSuperXalObject* sender, int32_t value);
     void OnSaveCurrent(TSuperXalObject* sender, int32_t value);

@@ -1,11 +1,16 @@
 #include "ui/selection/SelectionServices.h"
 
+#include "foundation/containers/FormationListBase.h"
+#include "ui/controls/XalWinControl.h"
+#include "ui/frames/IFControl.h"
+
 #include "effects/EffectsImports.h"
 #include "foundation/containers/NewList.h"
 #include "render/core/layers/CalqueIM.h"
 #include "render/scene/camera/SuperCameraNavigator.h"
 #include "render/scene/frame/XalGraphicScene.h"
 #include "ui/UiContext.h"
+#include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputState.h"
 #include "ui/pick/SurfaceDeSelection.h"
@@ -81,6 +86,16 @@ bool TUiConditionServices::PickedPoint(TD3DVector& out) {
 }
 
 TCamp* TUiConditionServices::LocalPlayerCamp() { return WorldContext().LocalCamp; }
+
+TMobile* TUiConditionServices::ControlMobile(TSuperXalObject* control) { return InterfaceControlMobile(control); }
+
+void TUiConditionServices::InstanceMobiles(TSuperXalObject* description, std::vector<TMobile*>& out) {
+    auto* d = dynamic_cast<TIFControl*>(description);
+    TKillableList* live = d ? d->GetInstanceList() : nullptr;
+    if (!live) return;
+    for (live->First(); !live->IsDone(); live->Next())
+        if (TMobile* m = ControlMobile(live->GetCurrent())) out.push_back(m);
+}
 
 // ---- effects' hooks ----
 

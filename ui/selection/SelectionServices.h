@@ -3,6 +3,8 @@
 // snapshot and what lies under the mouse (one services object on top of the units' own), the
 // effects' group and selection hooks, and the selection start-up.
 
+#include <vector>
+
 #include "units/UnitsImports.h"
 
 class TFormationList;
@@ -11,6 +13,9 @@ class TUiConditionServices : public TUnitsConditionServices {
 public:
     // The selected warriors, in selection order.
     void GetSelectedUnits(TNewList* out) override;
+    // A control's mobile; the mobiles of a control description's live controls.
+    TMobile* ControlMobile(TSuperXalObject* control) override;
+    void InstanceMobiles(TSuperXalObject* description, std::vector<TMobile*>& out) override;
     bool IsUnitSelected(TunitBalise* unit) override;
 
     bool IsLeftMouseButtonDown() override;

@@ -282,3 +282,25 @@ void TGraphicCaracTextBox::EnumerateRessources(TNewList* list) {
     if (!resources) return;
     TXalRessourceTexteTraduit::AddTexts(Caption, CaptionList, resources);
 }
+
+namespace {
+// An interface control's mobile holds its text box as a son, a few levels down at most.
+TMobileSonTextBox* FirstTextBox(TMobile* m, int depth) {
+    if (!m || depth > 8) return nullptr;
+    if (auto* box = dynamic_cast<TMobileSonTextBox*>(m)) return box;
+    TXalList* sons = m->GetSons();
+    for (TXalListNode* n = sons ? sons->Head() : nullptr; n; n = n->GetNext())
+        if (TMobileSonTextBox* box = FirstTextBox(dynamic_cast<TMobile*>(n->GetData()), depth + 1)) return box;
+    return nullptr;
+}
+}  // namespace
+
+bool SetTextBoxLines(TMobile* support, const std::vector<std::string>& lines) {
+    TMobileSonTextBox* box = FirstTextBox(support, 0);
+    if (!box || box->IsDying() || box->IsXalDead()) return false;
+    std::vector<std::u16string> strings;
+    strings.reserve(lines.size());
+    for (const std::string& line : lines) strings.push_back(Utf8ToWide(line));
+    box->SetLines(strings);
+    return true;
+}

@@ -158,3 +158,7 @@ class TGraphicCaracTextBox_Alpha : public TGraphicCaracTextBox {
 public:
     TXalClassRef RendererClass() const override;
 };
+
+// The lines a text effect writes into the first text box at or below its support (UTF-8, one
+// source string each), shown from the next frame on; false when there is none.
+bool SetTextBoxLines(TMobile* support, const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 #include "ui/unitlists/UnitListControls.h"
 
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/object/XalClass.h"
+#include "foundation/services/XalLogger.h"
 #include "ui/controls/AptitudeBar.h"
 #include "ui/frames/IFControl.h"
 #include "ui/input/UserInputDispatch.h"
@@ -15,6 +17,7 @@
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/aptitudes/RallyPoint.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/types/InterfaceDescriptor.h"
 #include "units/warps/Warp.h"
 #include "world/cohort/Cohort.h"
 #include "world/params/OrderInterfaceParam.h"
@@ -76,16 +79,10 @@ void LendAutomate(TIFControl* model, TAutomateInfoForCheckBox* automate) {
 }
 }  // namespace
 
-TIFControl* UnitTypeInterfaceIcon(TunitBalise* unit, const char* name) {
+// The game's descriptor of the unit's type, the one that names icons; nil for other kinds.
+TInterfaceDescriptor_SkullRing* UnitTypeIcons(TunitBalise* unit) {
     auto* type = dynamic_cast<TTypeWarrior*>(UnitTypeOf(unit));
-    TSuperXalObject* descriptor = type ? type->InterfaceDescriptor : nullptr;
-    if (!descriptor || !descriptor->GetClassType()->FindProperty(name)) return nullptr;
-    return dynamic_cast<TIFControl*>(GetObjectProp(descriptor, name));
-}
-
-bool UnitTypeHasInterfaceDescriptor(TunitBalise* unit) {
-    auto* type = dynamic_cast<TTypeWarrior*>(UnitTypeOf(unit));
-    return type && type->InterfaceDescriptor;
+    return type ? dynamic_cast<TInterfaceDescriptor_SkullRing*>(type->InterfaceDescriptor) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,6 +156,14 @@ void TXalWinControlSynchroWithFL::Synchronise() {
     if (changed || FPendingArrange) {
         Arrange();
         FPendingArrange = false;
+    }
+    // The contents of a carrier as the player sees them change, for the developer log (the
+    // selection's own icons are the selection, told elsewhere).
+    if (changed && dynamic_cast<TXalWinControlForWarp*>(this)) {
+        const TunitBalise* owner = GetOwnerUnit();
+        const std::string type = owner && owner->GetUnitType() ? GetQDLName(owner->GetUnitType()) : std::string("none");
+        SendDebugMessage("Unit list : " + ClassName() + " of " + type + " : " + std::to_string(GetFilsCount()) +
+                         " unit(s)");
     }
 }
 
@@ -265,8 +270,8 @@ TFormationList* TXalWinControlForWarp::GetSourceList() {
 }
 
 TIFControl* TXalWinControlForWarp::GetModele(TunitBalise* unit) {
-    if (!UnitTypeHasInterfaceDescriptor(unit)) return Modele;
-    return UnitTypeInterfaceIcon(unit, "Selection_PetiteIcone");
+    TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
+    return icons ? dynamic_cast<TIFControl*>(icons->Selection_PetiteIcone) : Modele;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,10 +405,11 @@ bool TXalWinControlForInterfaceSelection::MustReset() {
 }
 
 TIFControl* TXalWinControlForInterfaceSelection::GetModele(TunitBalise* unit) {
-    if (!UnitTypeHasInterfaceDescriptor(unit)) return Modele;
+    TInterfaceDescriptor_SkullRing* icons = UnitTypeIcons(unit);
+    if (!icons) return Modele;
     if (FSingleUnit)
-        if (TIFControl* big = UnitTypeInterfaceIcon(unit, "Selection_GrandeIcone")) return big;
-    return UnitTypeInterfaceIcon(unit, "Selection_PetiteIcone");
+        if (auto* big = dynamic_cast<TIFControl*>(icons->Selection_GrandeIcone)) return big;
+    return dynamic_cast<TIFControl*>(icons->Selection_PetiteIcone);
 }
 
 void TXalWinControlForInterfaceSelection::Arrange() {

@@ -16,6 +16,8 @@
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/combat/SoldatCarac.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/warps/Warp.h"
+#include "effects/passages/EffetActionPassage.h"
 #include "effects/conditions/Condition.h"
 #include "effects/types/TypeWarrior.h"
 #include "world/WorldContext.h"
@@ -672,9 +674,25 @@ void TDecisionEnchantement::Execute(bool) {
     SetNextDecisionDelay(0.1);
 }
 
-bool TDecisionUtiliseUnitInWarp::IsPossible() { return false; }
+bool TDecisionUtiliseUnitInWarp::IsPossible() {
+    FChosen = nullptr;
+    auto* carrier = dynamic_cast<IIWithWarp*>(GetAnimStateMachine());
+    auto* warp = carrier ? dynamic_cast<TWarp*>(carrier->GetWarp()) : nullptr;
+    for (TunitBalise* u : MembersOf(warp ? warp->GetContained() : nullptr)) {
+        // A unit still being built (or healed) stays inside until it is whole.
+        auto* fighter = dynamic_cast<IIFightRulesUnit*>(u);
+        TFightRulesPlugIn* rules = fighter ? fighter->GetFightRulesPlugIn() : nullptr;
+        if (rules && rules->GetPV() < rules->GetMaxPV()) continue;
+        FChosen = u;
+        return true;
+    }
+    return false;
+}
 
-void TDecisionUtiliseUnitInWarp::Execute(bool) { SetNextDecisionDelay(0.1); }
+void TDecisionUtiliseUnitInWarp::Execute(bool same) {
+    if (IsLive(FChosen)) UseTarget(FChosen, same);
+    SetNextDecisionDelay(0.1);
+}
 
 // ---- camps ----
 

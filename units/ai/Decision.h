@@ -315,12 +315,17 @@ public:
     void Execute(bool same) override;
 };
 
-// Carried units come out of a warp once whole: needs the warp-carrying machines.
-class TDecisionUtiliseUnitInWarp : public TDecisionKardun {
-    XAL_CLASS(TDecisionUtiliseUnitInWarp, TDecisionKardun)
+// Carried units come out of a warp once whole (no fight rules, or all their hit points): the
+// first such unit is asked to be let out. A carrier lets its units out one passage at a time and
+// each leaving ends the request, so a unit other than the one asked last is asked too, not only
+// when the decision is new: a transport under fire empties itself.
+class TDecisionUtiliseUnitInWarp : public TDecisionWithUseTarget {
+    XAL_CLASS(TDecisionUtiliseUnitInWarp, TDecisionWithUseTarget)
 public:
     bool IsPossible() override;
     void Execute(bool same) override;
+    std::string GetDebugName() override { return ClassName(); }
+    TunitBalise* GetChosen() const { return FChosen; }
 };
 
 class TDecisionHoldPosition : public TDecisionKardun {

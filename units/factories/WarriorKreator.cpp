@@ -2,6 +2,7 @@
 
 #include "effects/EffectsImports.h"
 #include "effects/properties/AdditionalProperty.h"
+#include "effects/selectors/CibleSelectionneurs.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/targetparam/EffetDescriptorAvecCibleParam.h"
@@ -356,12 +357,9 @@ void TWarriorKreatorMarine::InitUnitData() {
     TTypeWarrior* type = GetType();
     TQDLDatabase* db = TQDLDatabase::Global();
     if (IsMirror() || !type || !type->AddInDatabase || !db) return;
-    const std::string typeName = GetQDLName(type);
-    if (typeName.empty()) return;
-    const size_t slash = typeName.find('/');
-    const std::string name =
-        "TypeWarrior/UnitBalise/" + (slash == std::string::npos ? typeName : typeName.substr(slash + 1));
-    // The name designates the last unit built of the type.
+    if (GetQDLName(type).empty()) return;
+    // The name designates the last unit built of the type; the selectors find it by the same one.
+    const std::string name = TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::DatabaseName(type);
     if (db->FindObject(name)) db->RemoveName(name);
     db->AddObject(name, GetUnit());
 }

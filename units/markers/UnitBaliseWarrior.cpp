@@ -1,5 +1,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 
+#include "render/world/graphics/GraphicCaracModel3D.h"
+
 #include "units/anim/AnimStateMachine.h"
 
 #include <cmath>
@@ -375,6 +377,17 @@ void TUnitBaliseWarrior::UpdateSelectionMark() {
         return;
     }
     if (mark) return;
+    TMobile* father = SelectionMarkFather(this);
+    // The figure's own box, in its frame: the mark then encloses the figure whatever its effects
+    // make of it (its size, a crawler lying flat, a flyer hovering), which a box fixed at the
+    // moment of the selection did not.
+    if (auto* model = dynamic_cast<TMobileSonAnimLod3D*>(father)) {
+        const TD3DVector a = model->GetBoundingBoxMin(), b = model->GetBoundingBoxMax();
+        if (b.x > a.x && b.y > a.y && b.z > a.z) {
+            FSelectionMark = TMobileSonBoundingBox::CreateUnder(father, a, b, 0xFF00FF00u, 0xFF80FF80u);
+            return;
+        }
+    }
     TD3DVector mini{}, maxi{};
     TTypeWarrior* type = GetTypeWarrior();
     auto* look = type ? dynamic_cast<TInterfaceDescriptor*>(type->InterfaceDescriptor) : nullptr;
@@ -390,9 +403,8 @@ void TUnitBaliseWarrior::UpdateSelectionMark() {
         mini = {-r, -r, 0};
         maxi = {r, r, 2 * r};
     }
-    // The box is in the unit's measures; the model it hangs under may be scaled (the figures are),
-    // and its son would grow with it.
-    TMobile* father = SelectionMarkFather(this);
+    // The box is in the unit's measures; the model it hangs under may be scaled, and its son
+    // would grow with it.
     if (auto* scalable = dynamic_cast<IIXalScalable*>(father)) {
         const TD3DVector k = scalable->GetScale();
         auto unscale = [](float v, float by) { return by > 1e-6f || by < -1e-6f ? v / by : v; };

@@ -68,7 +68,8 @@ class TUnitBaliseWarrior : public TUnitBaliseGeneric,
                            public IIFightRulesUnit,
                            public IISortilegeUnit,
                            public IIWeaponTargetUnit,
-                           public IIWithAnimStateRequestor {
+                           public IIWithAnimStateRequestor,
+                           public IIWithAnimStateMachine {
     XAL_CLASS(TUnitBaliseWarrior, TUnitBaliseGeneric)
 public:
     // A warrior of class T made from a type: never detected, heading (1, 0, 0), listed.
@@ -106,6 +107,8 @@ public:
     // ---- parts set by the factories and the animation code ----
     void SetAnimStateMachine(TSuperXalObject* machine);
     TSuperXalObject* GetAnimStateMachine() const { return FMachine; }
+    // What the passage actions and the effects find a carrier's or a unit's machine by.
+    TSuperXalObject* GetAnimStateMachine() override { return FMachine; }
     // Owned; one replaced is freed.
     void SetRequestor(TSuperXalObject* requestor);
     TSuperXalObject* GetRequestor() const { return FRequestor; }

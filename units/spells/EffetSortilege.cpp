@@ -3,6 +3,7 @@
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "effects/types/TypeWarrior.h"
 #include "foundation/containers/FormationListBase.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/spells/Sortilege.h"
@@ -103,6 +104,7 @@ void TOrder_NewEffetSortilege::Start() {
     if (!s) return;  // no spells on this unit: the order waits for its end
     if (!FSortilege) FSortilege = XalNew<TKillableList_OneKillableXalObject>();
     FSortilege->SetObject(s);
+    SendDebugMessage("Spell : " + UnitLogName(unit) + " under " + s->ClassName());
 }
 
 void TOrder_NewEffetSortilege::OnKill() {

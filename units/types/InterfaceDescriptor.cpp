@@ -28,5 +28,23 @@ void TInterfaceDescriptor::ReleaseResources() {
 void TInterfaceDescriptor::EnumerateRessources(TNewList* list) {
     if (EffetSelection) EnumRessources(EffetSelection, list);
     if (EffetHighlight) EnumRessources(EffetHighlight, list);
-    if (BoundingBoxDescriptor) EnumRessources(BoundingBoxDescriptor, list);
+    // A bounding box names no resources of its own.
+    if (BoundingBoxDescriptor) EnumRessourcesIfAny(BoundingBoxDescriptor, list);
+}
+
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TInterfaceDescriptor_SkullRing)
+void TInterfaceDescriptor_SkullRing::BindProperties(TPropertyBinder<TInterfaceDescriptor_SkullRing>& b) {
+    b.prop("Selection_PetiteIcone", &TInterfaceDescriptor_SkullRing::Selection_PetiteIcone);
+    b.prop("Selection_GrandeIcone", &TInterfaceDescriptor_SkullRing::Selection_GrandeIcone);
+}
+
+void TInterfaceDescriptor_SkullRing::EnumerateRessources(TNewList* list) {
+    TInterfaceDescriptor::EnumerateRessources(list);
+    if (Selection_PetiteIcone) EnumRessourcesIfAny(Selection_PetiteIcone, list);
+    if (Selection_GrandeIcone) EnumRessourcesIfAny(Selection_GrandeIcone, list);
+}
+
+void TInterfaceDescriptor_SkullRing::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TInterfaceDescriptor::ReleaseResources();
 }

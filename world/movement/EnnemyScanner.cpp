@@ -365,12 +365,15 @@ void TEnnemyScannerReliefEtoile::AnalyseCandidates() {
         auto* u = static_cast<TunitBalise*>(FCandidates->GetItem(i));
         if (!ScannerBlessable(u) || !ScannerDetectable(u)) continue;
         const TD3DVector p = ScannerPositionOf(u);
+        // In line of sight and no invisibility spell hides it at this distance (in cases).
+        auto seenNow = [&] {
+            IIWarriorUnit* w = ScannerWarriorOf(u);
+            const int32_t viewer = int32_t(std::nearbyint(VecDistanceXY(p, FPosition) / ScannerSizeCase()));
+            return IsInLineOfSight(u, GetEyeZ()) && !(w && w->IsInvisibleFor(viewer));
+        };
         if (IsHostile(u)) {
             if (FCamp) ScannerMark(FCamp->GetEnnemyZoneQuadTree(), p);
-            IIWarriorUnit* w = ScannerWarriorOf(u);
-            const int32_t viewer =
-                int32_t(std::nearbyint(VecDistanceXY(p, FPosition) / ScannerSizeCase()));
-            const bool seen = IsInLineOfSight(u, GetEyeZ()) && !(w && w->IsInvisibleFor(viewer));
+            const bool seen = seenNow();
             if (IsWithinRadius(u, FVision) && seen) {
                 if (FCamp) ScannerMark(FCamp->GetEnnemyQuadTree(), p);
                 FEnnemyFound = true;
@@ -392,7 +395,7 @@ void TEnnemyScannerReliefEtoile::AnalyseCandidates() {
             }
         } else if (u->GetCamp() != FCamp) {
             if (FCamp) ScannerMark(FCamp->GetEnnemyZoneQuadTree(), p);
-            if (local && IsWithinRadius(u, FVision) && IsInLineOfSight(u, GetEyeZ())) {
+            if (local && IsWithinRadius(u, FVision) && seenNow()) {
                 u->SetTimeDetected(now);
                 if (FCamp) ScannerMark(FCamp->GetVisionQuadTree(), p);
             }

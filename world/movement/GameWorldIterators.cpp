@@ -82,7 +82,10 @@ bool IsSecondFiling(TXalListNode* node) {
 void TIterator_SelectWithServices::Visit(TXalListNode* node) {
     if (!node || IsSecondFiling(node)) return;
     TunitBalise* u = UnitOfNode(node);
-    if (!u || u->IsDying() || u->IsXalDead() || !dynamic_cast<TUnitBaliseGeneric*>(u) || !u->IsShown()) return;
+    // The unit's own hidden mark (inside a warp or a container), not what the local player's fog
+    // of war shows: weapons, selectors and the AI reach what stands there, whoever watches.
+    if (!u || u->IsDying() || u->IsXalDead() || !dynamic_cast<TUnitBaliseGeneric*>(u) || !u->TunitBalise::IsShown())
+        return;
     if (Accept(u)) FResult->Add(u);
 }
 

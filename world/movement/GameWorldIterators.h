@@ -56,7 +56,8 @@ class TIterator_SelectWithServices : public TIterator_SelectCommon {
     XAL_CLASS(TIterator_SelectWithServices, TIterator_SelectCommon)
 public:
     virtual bool Accept(TunitBalise* unit) { (void)unit; return false; }
-    // The unit of a node of a case's list, when it lives, is a generic marker and is shown.
+    // The unit of a node of a case's list, when it lives, is a generic marker and is not hidden
+    // (inside a warp or a container).
     virtual void Visit(TXalListNode* node);
     void VisitCase(TGameWorldCaseBalise* cell);
     // Without a camp.

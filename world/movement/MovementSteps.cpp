@@ -1,6 +1,9 @@
 #include "world/movement/MovementSteps.h"
 
 #include "app/modules/ModuleSteps.h"
+#include "foundation/services/XalLogger.h"
+#include "platform/FileSystem.h"
+#include "qdl/files/DirectoryManager.h"
 #include "world/WorldContext.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/movement/HelperAltitude.h"
@@ -24,9 +27,26 @@ void SpatialIteratorsStep(TXalCluster&) {
     XalNew<THelperPorteeDeTir>();
 }
 
+// The tree comes from its cache file in the generated-data folder when that holds it whole;
+// otherwise it is built and the file written for the next map.
 void ScannerTreeStep(TXalCluster&) {
     XalFree(WorldContext().Movement.ScannerTreeRoot);
-    TScannerTree::BuildTree(XalNew<TScannerTreeRoot>(), 30, 30);
+    TDirectoryManager* dm = DirectoryManager();
+    const std::string cache = dm ? dm->GeneratedRootFor(nullptr) + TScannerTreeRoot::kCacheFile : std::string();
+    if (!cache.empty() && platform::FileExists(cache)) {
+        std::string why;
+        if (TScannerTreeRoot::LoadFromFile(cache, 30, 30, why)) {
+            SendDebugMessage("Scanner tree : read from " + cache);
+            return;
+        }
+        SendDebugMessage("Scanner tree : " + cache + " refused (" + why + "), built again");
+    }
+    auto* root = XalNew<TScannerTreeRoot>();
+    TScannerTree::BuildTree(root, 30, 30);
+    if (!cache.empty()) {
+        if (root->SaveToFile(cache)) SendDebugMessage("Scanner tree : built and written to " + cache);
+        else SendDebugMessage("Scanner tree : built, " + cache + " not written");
+    }
 }
 }  // namespace
 

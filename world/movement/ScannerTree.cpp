@@ -4,14 +4,29 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <unordered_set>
+
 #include "foundation/containers/NewList.h"
+#include "platform/FileSystem.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
+#include "qdl/save/QDLDatabase_Save.h"
 #include "world/WorldContext.h"
 
-XAL_IMPLEMENT_CLASS(TScannerTree)
+XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TScannerTree)
+void TScannerTree::BindProperties(TPropertyBinder<TScannerTree>& b) {
+    b.prop("CaseX", &TScannerTree::GetCaseX, &TScannerTree::SetCaseX);
+    b.prop("CaseY", &TScannerTree::GetCaseY, &TScannerTree::SetCaseY);
+    // The father is only referred to: a file names it.
+    b.prop("Father", &TScannerTree::FFather);
+    b.prop("SonList", &TScannerTree::FSonList).owned().items(TXalItemOwnership::Owns);
+    b.prop("DistanceAuCentre", &TScannerTree::GetDistanceAuCentre, &TScannerTree::SetDistanceAuCentre);
+    b.prop("Angle", &TScannerTree::GetAngle, &TScannerTree::SetAngle);
+}
 XAL_IMPLEMENT_CLASS(TScannerTreeRoot)
 XAL_IMPLEMENT_CLASS(TScannerTreeIterator)
-XAL_MARK_INTERNAL(TScannerTree)
-XAL_MARK_INTERNAL(TScannerTreeRoot)
 XAL_MARK_INTERNAL(TScannerTreeIterator)
 
 namespace {
@@ -25,18 +40,26 @@ float ScannerAngleGap(float a, float b) {
 
 void TScannerTree::ReleaseResources() {
     if (FSonList) {
-        for (int i = 0; i < FSonList->GetCount(); ++i) XalFree(FSonList->GetItem(i));
-        XalFreeAndNil(FSonList);
+        // The sons a load made are the list's own; those the tree's building added are this
+        // node's to free.
+        for (int i = 0; i < FSonList->GetCount(); ++i)
+            if (!FSonList->OwnsItem(FSonList->GetItem(i))) XalFree(FSonList->GetItem(i));
     }
+    XalReleaseOwnedProperties(this, StaticClass());
+    XalFreeAndNil(FSonList);
     inherited::ReleaseResources();
 }
 
 void TScannerTree::CreateAt(int32_t x, int32_t y) {
     FCaseX = x;
     FCaseY = y;
-    FDistanceAuCentre = std::max(std::abs(x), std::abs(y));
-    FLength = std::sqrt(float(x * x + y * y));
-    FAngle = (x == 0 && y == 0) ? 0.0f : float(std::atan2(double(y), double(x)) * 180.0 / M_PI);
+    Refresh();
+}
+
+void TScannerTree::Refresh() {
+    FDistanceAuCentre = std::max(std::abs(FCaseX), std::abs(FCaseY));
+    FLength = std::sqrt(float(FCaseX) * float(FCaseX) + float(FCaseY) * float(FCaseY));
+    FAngle = (FCaseX == 0 && FCaseY == 0) ? 0.0f : float(std::atan2(double(FCaseY), double(FCaseX)) * 180.0 / M_PI);
 }
 
 int TScannerTree::SonCount() const { return FSonList ? FSonList->GetCount() : 0; }
@@ -163,6 +186,129 @@ void TScannerTreeRoot::FillGrid(int32_t halfWidth, int32_t halfHeight) {
 TScannerTree* TScannerTreeRoot::GetNode(int32_t x, int32_t y) const {
     if (std::abs(x) > FHalfWidth || std::abs(y) > FHalfHeight || FGrid.empty()) return nullptr;
     return FGrid[size_t(x + FHalfWidth) * size_t(2 * FHalfHeight + 1) + size_t(y + FHalfHeight)];
+}
+
+// ---- the cache file ----
+
+namespace {
+// The whole tree of those half-sizes under the root: every offset once, each son one ring
+// farther than its father and naming it. Walked with a stack of its own: a file's shape never
+// drives the recursion.
+bool ScannerTreeIsWhole(TScannerTreeRoot* root, int32_t halfWidth, int32_t halfHeight, std::string& error) {
+    const size_t expected = size_t(2 * halfWidth + 1) * size_t(2 * halfHeight + 1);
+    std::unordered_set<TScannerTree*> seen;
+    std::vector<bool> offsets(expected, false);
+    std::vector<TScannerTree*> stack{root};
+    while (!stack.empty()) {
+        TScannerTree* n = stack.back();
+        stack.pop_back();
+        const int32_t x = n->GetCaseX(), y = n->GetCaseY();
+        if (std::abs(x) > halfWidth || std::abs(y) > halfHeight) {
+            error = "offset " + std::to_string(x) + " " + std::to_string(y) + " outside the tree";
+            return false;
+        }
+        const size_t slot = size_t(x + halfWidth) * size_t(2 * halfHeight + 1) + size_t(y + halfHeight);
+        if (!seen.insert(n).second || offsets[slot]) {
+            error = "offset " + std::to_string(x) + " " + std::to_string(y) + " met twice";
+            return false;
+        }
+        offsets[slot] = true;
+        for (int i = 0; i < n->SonCount(); ++i) {
+            auto* son = dynamic_cast<TScannerTree*>(static_cast<TSuperXalObject*>(n->GetSonObject(i)));
+            if (!son || dynamic_cast<TScannerTreeRoot*>(son) || son->GetFather() != n ||
+                son->GetDistanceAuCentre() != n->GetDistanceAuCentre() + 1) {
+                error = "a son of " + std::to_string(x) + " " + std::to_string(y) + " is not one ring farther";
+                return false;
+            }
+            stack.push_back(son);
+        }
+    }
+    if (seen.size() != expected) {
+        error = std::to_string(seen.size()) + " node(s) of " + std::to_string(expected);
+        return false;
+    }
+    return true;
+}
+
+// What a refused file made goes, each object once: the nodes first let go of their sons, so that
+// no release follows what the file linked.
+void ReleaseRefusedTree(const std::vector<TSuperXalObject*>& loaded) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    std::vector<TSuperXalObject*> nodes;
+    for (TSuperXalObject* o : loaded) {
+        if (db && o && db->IsRegistered(o)) db->ForgetObject(o);
+        if (auto* n = dynamic_cast<TScannerTree*>(o)) {
+            n->ForgetSons();
+            nodes.push_back(n);
+        }
+    }
+    for (TSuperXalObject* n : nodes) XalFree(n);
+}
+}  // namespace
+
+void TScannerTree::ForgetSons() {
+    if (!FSonList) return;
+    FSonList->TakeOwnedItems();
+    FSonList->Clear();
+}
+
+TSuperXalObject* TScannerTree::GetSonObject(int i) const { return FSonList->GetItem(i); }
+
+TScannerTreeRoot* TScannerTreeRoot::LoadFromFile(const std::string& path, int32_t halfWidth, int32_t halfHeight,
+                                                 std::string& error) {
+    std::string text;
+    if (!platform::ReadWholeFile(path, text)) {
+        error = "not readable";
+        return nullptr;
+    }
+    TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
+    if (!loader) {
+        error = "no loader";
+        return nullptr;
+    }
+    std::vector<TSuperXalObject*> loaded;
+    TSuperXalObject* first = nullptr;
+    try {
+        TQDLLoadInstance* instance = loader->LoadText(text);
+        instance->AppendLoadedObjects(loaded);
+        first = instance->GetFirstObject();
+        XalFree(instance);
+    } catch (const std::exception& e) {
+        error = e.what();
+        ReleaseRefusedTree(loaded);
+        return nullptr;
+    }
+    auto* root = dynamic_cast<TScannerTreeRoot*>(first);
+    if (!root) error = "no scanner-tree root first";
+    if (!root || !ScannerTreeIsWhole(root, halfWidth, halfHeight, error)) {
+        ReleaseRefusedTree(loaded);
+        return nullptr;
+    }
+    // The names the file gave its shared nodes were the writing's only.
+    if (TQDLDatabase* db = TQDLDatabase::Global())
+        for (TSuperXalObject* o : loaded)
+            if (o && db->IsRegistered(o)) db->ForgetObject(o);
+    root->FillGrid(halfWidth, halfHeight);
+    WorldContext().Movement.ScannerTreeRoot = root;
+    return root;
+}
+
+bool TScannerTreeRoot::SaveToFile(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) platform::CreateFolders(path.substr(0, slash));
+    // Nodes with sons are named for the writing: each is written once, at the top level, and the
+    // sons name their father.
+    // The root too, which its sons name as their father: the writer names only what the saved
+    // object reaches.
+    TQDLDatabase* db = TQDLDatabase::Global();
+    const bool namedRoot = db && !IsInQDLDatabase();
+    if (namedRoot) db->AddObject(std::string(kSavedObjectsNamespace) + "/ScannerTreeRoot", this);
+    const bool wasNaming = IsAutoNaming();
+    SetAutoNaming(true);
+    const bool saved = TQDLDatabase_Save::SaveObjectWithAnySaver(path, this);
+    SetAutoNaming(wasNaming);
+    if (namedRoot) db->ForgetObject(this);
+    return saved;
 }
 
 // ---- walk ----

@@ -4,6 +4,7 @@
 // angle, so that a walk can stop a whole ray where the relief hides the ground.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/object/SuperXalObject.h"
@@ -20,12 +21,22 @@ public:
     void CreateAt(int32_t x, int32_t y);
     int32_t GetCaseX() const { return FCaseX; }
     int32_t GetCaseY() const { return FCaseY; }
+    // Read from a file: the ring, length and angle follow the offset.
+    void SetCaseX(int32_t x) { FCaseX = x; Refresh(); }
+    void SetCaseY(int32_t y) { FCaseY = y; Refresh(); }
     int32_t GetDistanceAuCentre() const { return FDistanceAuCentre; }
     float GetAngle() const { return FAngle; }
+    // Written for readers of the file; what is read is the offset's, not the file's.
+    void SetDistanceAuCentre(int32_t) {}
+    void SetAngle(float) {}
     float GetLength() const { return FLength; }
     TScannerTree* GetFather() const { return FFather; }
     int SonCount() const;
     TScannerTree* GetSon(int i) const;
+    // The i-th son as a file gave it, not yet known to be a node.
+    TSuperXalObject* GetSonObject(int i) const;
+    // Lets go of the sons without releasing them (a refused file's nodes).
+    void ForgetSons();
 
     // Depth first from this node, skipping sub-trees on the other side of either axis.
     TScannerTree* FindNode(int32_t x, int32_t y);
@@ -44,6 +55,7 @@ public:
 
 protected:
     static void AddNode(TScannerTreeRoot* root, int32_t x, int32_t y);
+    void Refresh();
 
     int32_t FCaseX = 0, FCaseY = 0;
     TScannerTree* FFather = nullptr;
@@ -71,6 +83,17 @@ public:
     TScannerTree* Lookup(int32_t x, int32_t y);
     int32_t GetHalfWidth() const { return FHalfWidth; }
     int32_t GetHalfHeight() const { return FHalfHeight; }
+
+    // ---- the cache file (QDL text) ----
+    // The root read from the file when it holds the whole tree of those half-sizes, its grid
+    // filled; nil, and the reason in `error`, for a file that is missing, unreadable or holds
+    // anything else (what the reading made is released).
+    static TScannerTreeRoot* LoadFromFile(const std::string& path, int32_t halfWidth, int32_t halfHeight,
+                                          std::string& error);
+    // Writes the tree; false when the file could not be written.
+    bool SaveToFile(const std::string& path);
+    // The cache file's name below the generated-data folder.
+    static constexpr const char* kCacheFile = "DataLight/GlobalParam/zzGen/ScannerTreeRoot.qdl";
 
 private:
     int32_t FHalfWidth = 0, FHalfHeight = 0;

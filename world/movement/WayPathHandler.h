@@ -46,6 +46,7 @@ public:
     std::string GetStateText() const;
     void SetOccupationActive() { FOccupationCounts = true; }
     void ClearOccupationActive() { FOccupationCounts = false; }
+    bool IsOccupationActive() const { return FOccupationCounts; }
     float GetOccupationFactor() const;
     bool IsArrivedIdle() const;
     // A nil path (the search failed) stops the unit.

@@ -1,13 +1,15 @@
 #include "world/occupation/MobileSonOccupeCaseAuSol.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "foundation/containers/NewList.h"
+#include "foundation/containers/NewPointList.h"
+#include "foundation/services/XalLogger.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
 #include "world/trajectory/RasterSegment.h"
+#include "world/units/UnitBalise.h"
 
 XAL_IMPLEMENT_CLASS(TMobileSonOccupeCaseAuSol)
 XAL_IMPLEMENT_CLASS(TOccupeRectangleBuilder)
@@ -127,6 +129,8 @@ void TMobileSonOccupeCaseAuSol::OnPathControleurCaseDetruite(TPathControlerCaseM
 // ---- the builder ----
 void TOccupeRectangleBuilder::ReleaseResources() {
     XalFreeAndNil(FMapper);
+    XalFreeAndNil(FCells);
+    XalFreeAndNil(FGroup);
     inherited::ReleaseResources();
 }
 
@@ -135,14 +139,22 @@ void TOccupeRectangleBuilder::CollectCells(const TD3DVector w[4], bool caseEntie
     TPlancherGameWorld* floor = WorldContext().WorldFloor;
     if (!world || !floor || !out) return;
     if (!FMapper) FMapper = XalNew<TMappingQuadrilatere>();
+    if (!FCells) FCells = XalNew<TNewPointList>();
+    if (!FGroup) FGroup = XalNew<TNewPointList>();
     const float size = world->GetSizeCase();
+    const float small = size / 5;
+    FMapper->Map(w[0], w[1], w[2], w[3], caseEntiere ? size : small);
+    FCells->Clear();
     TRasterCell rc;
+    for (int i = 0; i < FMapper->Count(); ++i) {
+        FMapper->GetCell(i, rc);
+        FCells->Add({rc.X, rc.Y});
+    }
     if (caseEntiere) {
-        FMapper->Map(w[0], w[1], w[2], w[3], size);
-        for (int i = 0; i < FMapper->Count(); ++i) {
-            FMapper->GetCell(i, rc);
-            if (!world->GetCaseChecked(rc.X, rc.Y)) continue;
-            TPathControlerCase* cell = floor->GetCaseChecked(rc.X, rc.Y);
+        for (int i = 0; i < FCells->Count(); ++i) {
+            const TPointInt p = FCells->GetItem(i);
+            if (!world->GetCaseChecked(p.x, p.y)) continue;
+            TPathControlerCase* cell = floor->GetCaseChecked(p.x, p.y);
             if (!cell) continue;
             if (!cell->IsExpanded()) {
                 out->Add(cell);
@@ -154,30 +166,26 @@ void TOccupeRectangleBuilder::CollectCells(const TD3DVector w[4], bool caseEntie
         }
         return;
     }
-    const float small = size / 5;
-    FMapper->Map(w[0], w[1], w[2], w[3], small);
-    const int n = FMapper->Count();
-    std::vector<TRasterCell>& cells = FCells;
-    std::vector<uint8_t>& taken = FTaken;
-    cells.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) FMapper->GetCell(i, cells[size_t(i)]);
-    taken.assign(static_cast<size_t>(n), 0);
-    for (int first = 0; first < n; ++first) {
-        if (taken[size_t(first)]) continue;
+    // Small cells by world case: the first remaining one with all the others of its case, which
+    // leave the list (marked invalid, then dropped in one pass) so the next group starts after.
+    while (FCells->Count() > 0) {
+        const TPointInt first = FCells->GetItem(0);
         // Truncated toward zero, as the small-cell grouping always was: the cases it mixes up
         // lie outside the grid and are dropped.
-        const int32_t cx = cells[size_t(first)].X / 5, cy = cells[size_t(first)].Y / 5;
-        std::vector<TRasterCell>& group = FGroup;
-        group.clear();
-        for (int k = first; k < n; ++k)
-            if (!taken[size_t(k)] && cells[size_t(k)].X / 5 == cx && cells[size_t(k)].Y / 5 == cy) {
-                taken[size_t(k)] = 1;
-                group.push_back(cells[size_t(k)]);
-            }
+        const int32_t cx = first.x / 5, cy = first.y / 5;
+        FGroup->Clear();
+        for (int k = 0; k < FCells->Count(); ++k) {
+            const TPointInt p = FCells->GetItem(k);
+            if (p.x / 5 != cx || p.y / 5 != cy) continue;
+            FGroup->Add(p);
+            FCells->SetItem(k, kInvalidPointInt);
+        }
+        FCells->RemoveInvalid();
         if (!world->GetCaseChecked(cx, cy)) continue;
         if (TPathControlerCase* c = floor->GetCaseChecked(cx, cy); c && !c->IsExpanded()) c->Expand();
-        for (const TRasterCell& s : group) {
-            const TD3DVector p{(float(s.X) + 0.5f) * small, (float(s.Y) + 0.5f) * small, 0};
+        for (int k = 0; k < FGroup->Count(); ++k) {
+            const TPointInt s = FGroup->GetItem(k);
+            const TD3DVector p{(float(s.x) + 0.5f) * small, (float(s.y) + 0.5f) * small, 0};
             if (!floor->IsPointInside(p)) continue;
             if (TPathControlerCase* cell = floor->GetCaseAt(p)) out->Add(cell);
         }
@@ -212,5 +220,7 @@ TMobileSonOccupeCaseAuSol* TOccupeRectangleBuilder::Build(TMobile* parent, IIBui
     }
     son->SetBounds(shape.Corner1, shape.Corner2);
     son->UpdateVisibility();
+    SendDebugMessage("Ground occupation : " + UnitLogName(parent->GetUnitBalise()) + " marks " +
+                     std::to_string(son->CountMarks()) + (shape.CaseEntiere ? " whole" : " small") + " cell(s)");
     return son;
 }

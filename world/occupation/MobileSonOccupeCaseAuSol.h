@@ -5,7 +5,6 @@
 // building moves takes the new place; the old son's marks go with it.
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/math/D3DVector.h"
 #include "world/floors/MobileSonAscenseurAndPlancher.h"
@@ -13,6 +12,7 @@
 #include "world/trajectory/RasterSegment.h"
 
 class TNewList;
+class TNewPointList;
 
 class TMobileSonOccupeCaseAuSol : public TMobileSonForGraphicCarac, public IIOnPathControleurCaseDetruite {
     XAL_CLASS(TMobileSonOccupeCaseAuSol, TMobileSonForGraphicCarac)
@@ -81,8 +81,9 @@ public:
     void CollectCells(const TD3DVector w[4], bool caseEntiere, TNewList* out);
 
 private:
-    // Scratch kept from one build to the next, so that building does not allocate.
+    // Scratch kept from one build to the next, so that building does not allocate: the cells
+    // the mapper covers, and the small cells of one world case.
     TMappingQuadrilatere* FMapper = nullptr;
-    std::vector<TRasterCell> FCells, FGroup;
-    std::vector<uint8_t> FTaken;
+    TNewPointList* FCells = nullptr;
+    TNewPointList* FGroup = nullptr;
 };

@@ -714,16 +714,26 @@ void TGameWorldPathCellsLayer::BindMacroBlockGraph(TGameWorld& world) {
     if (!db || !floor) return;
     TNewList* blocks = db->ListNamespace("MacroBlockGraph", false);
     if (!blocks) return;
+    // Whole cases first, for every block: a case split at build puts its small cells in its
+    // block too, unless a block lists them (second pass). Else a lift or a path starting on
+    // such a small cell would find no block and no route.
+    for (int i = 0; i < blocks->GetCount(); ++i) {
+        auto* block = dynamic_cast<TPathControlerCaseMacro*>(blocks->GetItem(i));
+        if (!block || !block->ListeGrandeCase) continue;
+        for (int k = 0; k < block->ListeGrandeCase->GetCount(); ++k)
+            if (auto* c = dynamic_cast<TCoordonneeGrandeCase*>(block->ListeGrandeCase->GetItem(k)))
+                if (TPathControlerCase* cell = floor->GetCaseChecked(c->PosX, c->PosY)) {
+                    cell->SetMacro(block);
+                    for (int x = 0; x < 5; ++x)
+                        for (int y = 0; y < 5; ++y)
+                            if (TPathControlerCase* small = cell->GetPetiteCase(x, y)) small->SetMacro(block);
+                }
+        TSuperXalContainer::FreeWithItems(block->ListeGrandeCase);
+        block->ListeGrandeCase = nullptr;
+    }
     for (int i = 0; i < blocks->GetCount(); ++i) {
         auto* block = dynamic_cast<TPathControlerCaseMacro*>(blocks->GetItem(i));
         if (!block) continue;
-        if (block->ListeGrandeCase) {
-            for (int k = 0; k < block->ListeGrandeCase->GetCount(); ++k)
-                if (auto* c = dynamic_cast<TCoordonneeGrandeCase*>(block->ListeGrandeCase->GetItem(k)))
-                    if (TPathControlerCase* cell = floor->GetCaseChecked(c->PosX, c->PosY)) cell->SetMacro(block);
-            TSuperXalContainer::FreeWithItems(block->ListeGrandeCase);
-            block->ListeGrandeCase = nullptr;
-        }
         if (block->ListePetiteCase) {
             for (int k = 0; k < block->ListePetiteCase->GetCount(); ++k)
                 if (auto* c = dynamic_cast<TCoordonneePetiteCase*>(block->ListePetiteCase->GetItem(k)))

@@ -18,8 +18,9 @@ void TCamp::BindProperties(TPropertyBinder<TCamp>& b) {
     b.prop("Numero", &C::GetNumero, &C::SetNumero);
     b.prop("Nom", &C::Nom);
     b.readonly("Color", &C::GetColor);
-    // The data's name for the colour; not written back (Color carries it).
-    b.prop("MiniMapColor", &C::GetColor, &C::SetColor).stored(false);
+    // The data's name for the colour, written back too: Color cannot be read back, and the binary
+    // form of the camps' file lost their colours.
+    b.prop("MiniMapColor", &C::GetColor, &C::SetColor);
     b.prop("Nationalite", &C::GetNationalite, &C::SetNationalite);
     b.prop("TeamNumber", &C::GetTeamNumber, &C::SetTeamNumber);
     b.prop("Camp2", &C::GetCamp2, &C::SetCamp2).owned(TXalOwnership::OwnsBySetter);

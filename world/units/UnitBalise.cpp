@@ -36,6 +36,13 @@ TUnitXalList* GetUnitXalList() {
     return w.UnitList;
 }
 
+std::string UnitLogName(const TunitBalise* unit) {
+    if (!unit) return "?";
+    std::string name = GetQDLName(unit);
+    if (name.empty() && unit->GetUnitType()) name = GetQDLName(unit->GetUnitType());
+    return name.empty() ? unit->ClassName() : name;
+}
+
 std::vector<TunitBalise*> LiveUnitsSnapshot() {
     std::vector<TunitBalise*> units;
     for (TXalListNode* n = GetUnitXalList()->Head(); n; n = n->GetNext()) {

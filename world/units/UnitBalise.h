@@ -191,6 +191,8 @@ std::vector<TunitBalise*> LiveUnitsSnapshot();
 void KillMapUnits();
 // Every unit forgets its save record.
 void ClearUnitSaveRecords();
+// How the developer log names a unit: its database name, else its type's, else its class.
+std::string UnitLogName(const TunitBalise* unit);
 // The counter, then one more; past 200,000,000 it starts again at -200,000,000.
 int32_t NextInterfaceSerial();
 void SetInterfaceSerial(int32_t v);

@@ -87,19 +87,22 @@ void TObjetARendre::XalDestroy() {
     TDisplayCommand::XalDestroy();
 }
 
-void TObjetARendre::ReleaseResources() {
-    SetTexture(nullptr);
-    SetTexture1(nullptr);
-    FDisplayed = false;
-    TDisplayCommand::ReleaseResources();
-}
-
 static void SwapTexture(TDXSurfaceForTextureIm*& slot, TDXSurfaceForTextureIm* texture) {
     if (texture == slot) return;
     TDXSurfaceForTextureIm* old = slot;
     slot = texture;
     if (texture) texture->AddRef();
     if (old) old->ReleaseRef();
+}
+
+void TObjetARendre::ReleaseResources() {
+    // No sorting criteria are worked out for an object going away: its render state and
+    // material may already be gone (a quit leaves the module tree standing, and a later run
+    // of it releases what the last one left).
+    SwapTexture(FTexture, nullptr);
+    SwapTexture(FTexture1, nullptr);
+    FDisplayed = false;
+    TDisplayCommand::ReleaseResources();
 }
 
 void TObjetARendre::SetTexture(TDXSurfaceForTextureIm* texture) {

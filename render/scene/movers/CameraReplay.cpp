@@ -25,11 +25,21 @@ int32_t ButtonCode(const std::string& name) {
 
 }  // namespace
 
+std::string QuoteScriptWord(const std::string& word) {
+    constexpr size_t kShown = 40;
+    if (word.size() <= kShown + 16) return "\"" + word + "\"";
+    size_t cut = kShown;
+    // Not inside a UTF-8 sequence: back to the byte that starts a character.
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + word.substr(0, cut) + "...\" (" + std::to_string(word.size()) + " bytes)";
+}
+
 bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
     std::vector<TCameraScriptEvent> events;
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool inFrame = false;
     using K = platform::TInputEvent::TKind;
     while (std::getline(in, line)) {
         ++number;
@@ -41,31 +51,45 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (Lower(frameText) == "positions") {
+            std::string space, extra;
+            if (!(words >> space) || (Lower(space) != "frame" && Lower(space) != "pixels"))
+                return fail("positions frame or positions pixels expected");
+            if (words >> extra) return fail("unexpected \"" + extra + "\"");
+            inFrame = Lower(space) == "frame";
+            continue;
+        }
         char* end = nullptr;
         const long frame = std::strtol(frameText.c_str(), &end, 10);
-        if (*end != 0 || frame < 0 || frame > 10000000) return fail("frame number expected, got \"" + frameText + "\"");
+        if (*end != 0 || frame < 0 || frame > 10000000)
+            return fail("frame number expected, got " + QuoteScriptWord(frameText));
         std::string kind;
         if (!(words >> kind)) return fail("event expected");
         kind = Lower(kind);
         TCameraScriptEvent e;
         e.Frame = int(frame);
-        if (kind == "move") {
+        e.InFrame = inFrame;
+        if (kind == "quit") {
+            e.Quit = true;
+        } else if (kind == "shot") {
+            e.Shot = true;
+        } else if (kind == "move") {
             e.Event.Kind = K::MouseMove;
             if (!(words >> e.Event.X >> e.Event.Y)) return fail("move needs x and y");
         } else if (kind == "key" || kind == "button") {
             std::string way, name;
             if (!(words >> way >> name)) return fail(kind + " needs down or up and a name");
             way = Lower(way);
-            if (way != "down" && way != "up") return fail("down or up expected, got \"" + way + "\"");
+            if (way != "down" && way != "up") return fail("down or up expected, got " + QuoteScriptWord(way));
             const bool down = way == "down";
             if (kind == "key") {
                 e.Event.Kind = down ? K::KeyDown : K::KeyUp;
                 e.Event.Code = platform::VirtualKeyFromName(name);
-                if (e.Event.Code == 0) return fail("unknown key \"" + name + "\"");
+                if (e.Event.Code == 0) return fail("unknown key " + QuoteScriptWord(name));
             } else {
                 e.Event.Kind = down ? K::ButtonDown : K::ButtonUp;
                 e.Event.Code = ButtonCode(name);
-                if (e.Event.Code == 0) return fail("unknown button \"" + name + "\"");
+                if (e.Event.Code == 0) return fail("unknown button " + QuoteScriptWord(name));
                 if (!(words >> e.Event.X >> e.Event.Y)) return fail("button needs x and y");
             }
         } else if (kind == "wheel") {
@@ -105,10 +129,10 @@ bool TCameraInputScript::Parse(const std::string& text, std::string& error) {
             if (std::any_of(e.FormWords.begin(), e.FormWords.end(), [](const std::string& w) { return w.empty(); }))
                 return fail(kind + " with an empty name");
         } else {
-            return fail("unknown event \"" + kind + "\"");
+            return fail("unknown event " + QuoteScriptWord(kind));
         }
         std::string extra;
-        if (words >> extra) return fail("unexpected \"" + extra + "\"");
+        if (words >> extra) return fail("unexpected " + QuoteScriptWord(extra));
         events.push_back(e);
     }
     std::stable_sort(events.begin(), events.end(),
@@ -123,7 +147,7 @@ void TCameraInputScript::ApplyFrame(int frame, platform::TInputStateTracker& tra
     auto it = std::lower_bound(FEvents.begin(), FEvents.end(), frame,
                                [](const TCameraScriptEvent& e, int f) { return e.Frame < f; });
     for (; it != FEvents.end() && it->Frame == frame; ++it)
-        if (it->FormCommand.empty()) tracker.Replay(it->Event);
+        if (it->FormCommand.empty() && !it->Quit && !it->Shot) tracker.Replay(it->Event);
 }
 
 TCameraReplayEnvironment::TCameraReplayEnvironment(float framesPerSecond)

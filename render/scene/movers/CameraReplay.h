@@ -17,8 +17,14 @@
 //                                       tree ("Arbre" or the path "Decors/Vegetation/Arbre"),
 //                                       page control or menu ("Fichier1/Enregistrer1")
 //   82  answer "FolderDialog" "OK"        the control clicked when that dialog next shows
+//   90  quit                            the game ends there, in order
+//   91  shot                            a picture of the screen, as Print Screen takes it
+//   positions frame                     from here on, x and y are in the design space of the
+//                                       interface frame on screen (the game scales them as it
+//                                       scales the frame); "positions pixels" goes back
 // Words of a form command are in double quotes when they hold spaces; the camera replay passes
-// form commands over (the game's script player does them).
+// form commands, pictures and quits over (the game's script player does them) and takes every position
+// as pixels (it shows no frame).
 
 #include <functional>
 #include <string>
@@ -32,11 +38,21 @@ class TCameraNavigator;
 struct TCameraScriptEvent {
     int Frame = 0;
     platform::TInputEvent Event;
-    // A form command in place of the input event: "click" or "answer" and its words (empty for
-    // an input event).
+    // A command in place of the input event: "click" or "answer" and its words, or "quit"
+    // (empty for an input event).
     std::string FormCommand;
     std::vector<std::string> FormWords;
+    // The event's position is in the shown frame's design space (after "positions frame").
+    bool InFrame = false;
+    // "quit": the game ends at this frame.
+    bool Quit = false;
+    // "shot": a picture of the screen at the next frame drawn.
+    bool Shot = false;
 };
+
+// A word of a script in double quotes for a message: a long one cut to its first 40 bytes (on
+// a character boundary) with its length, so a damaged script cannot flood the console.
+std::string QuoteScriptWord(const std::string& word);
 
 class TCameraInputScript {
 public:

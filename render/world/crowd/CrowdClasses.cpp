@@ -1,6 +1,7 @@
 #include "render/world/crowd/CrowdClasses.h"
 
 #include "render/world/crowd/ArenaCrowd.h"
+#include "render/world/crowd/CrowdMassBuilder.h"
 #include "render/world/crowd/CrowdMood.h"
 
 void AppendCrowdClasses(std::vector<TXalClassRef>& list) {
@@ -12,4 +13,5 @@ void AppendCrowdClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TGroupeCoherentAreneHumeurWithComportementListClosestChooser::StaticClass());
     list.push_back(TOrder_NewEffet_WithTimerForParticule_Launcher_GroupeCoherentArene::StaticClass());
     list.push_back(TArenaSwitch::StaticClass());
+    list.push_back(TParticule_Launcher_GroupeCoherentArene_MassBuilder::StaticClass());
 }

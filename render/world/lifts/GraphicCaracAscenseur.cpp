@@ -1,8 +1,11 @@
 #include "render/world/lifts/GraphicCaracAscenseur.h"
 
+#include <cstdio>
+
 #include "effects/lifts/PassageForAscenseur.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/math/NewD3DVectorList.h"
+#include "foundation/services/XalLogger.h"
 #include "platform/Dialog.h"
 #include "world/entries/EntreeDescriptor.h"
 #include "world/floors/Ascenseur.h"
@@ -104,6 +107,12 @@ TMobileSonForGraphicCarac* TGraphicCaracAscenseurAndPlancher::BuildOnMobile(TMob
         platform->SetMatrix(matrix);
     }
     TPlancher* bottom = SupportFloor(son, unit, NomPlancherSupport);
+    TD3DVector centre{};
+    unit->GetPosition(centre);
+    char at[96];
+    std::snprintf(at, sizeof at, "%d x %d cases at altitude %.0f", int(platform->GetNbCaseX()),
+                  int(platform->GetNbCaseY()), double(platform->GetAltitudeXY(centre.x, centre.y)));
+    SendDebugMessage("Floor : " + UnitLogName(unit) + " carries " + PlancherDescriptor->NomPlancher + ", " + at);
     CreateAscenseur(unit, bottom, platform);
     // The platform is the building's whether or not a lift could reach it.
     son->AddPlancher(platform);
@@ -153,6 +162,11 @@ TAscenseur* TGraphicCaracAscenseurAndPlancher::BuildAscenseur(TunitBalise* unit,
         lift->SetPassage(settings.PassageDescriptor->CreatePassage(unit));
     lift->BuildConnecteurs(AscenseurPoints(settings.Entree, unit), AscenseurPoints(settings.Sortie, unit));
     lift->AttachToPlanchers();
+    char from[64];
+    std::snprintf(from, sizeof from, " from (%.0f, %.0f)", double(place.x), double(place.y));
+    SendDebugMessage("Lift : " + UnitLogName(unit) + " " + std::to_string(subUnitIndex) + from + ", " +
+                     std::to_string(lift->GetNbConnecteurs()) + " connector(s) to " +
+                     (top->Nom.empty() ? std::string("its platform") : top->Nom));
     return lift;
 }
 

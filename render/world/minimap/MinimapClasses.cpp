@@ -3,6 +3,7 @@
 #include "render/world/minimap/MinimapLauncher.h"
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/minimap/MinimapMark.h"
+#include "render/world/minimap/MinimapTarget.h"
 
 void AppendMinimapClasses(std::vector<TXalClassRef>& list) {
     list.push_back(TMinimapManager::StaticClass());
@@ -12,4 +13,6 @@ void AppendMinimapClasses(std::vector<TXalClassRef>& list) {
     // The self-killing minimap mark and its brain.
     list.push_back(TMobileSon_WithOrderCerveauAutoKillMobile::StaticClass());
     list.push_back(TOrderCerveau_AutoKillMobile::StaticClass());
+    // Effects played on the minimap at a world position.
+    list.push_back(TCibleSelectionneurMinimap::StaticClass());
 }

@@ -12,6 +12,7 @@
 #include "render/world/minimap/MinimapManager.h"
 #include "render/world/particles/MobileSonParticule.h"
 #include "render/world/particles/Particule.h"
+#include "world/WorldContext.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
 
@@ -101,6 +102,9 @@ void TParticule_Launcher_Minimap::Update(TMobileSonParticule* son) {
         MinimapManager->WorldToMinimap(SuperCameraNavigator->GetTargetPosition(), at);
         MinimapPlace(MinimapNextPoint(son, cursor), CouleurCamera, CameraRelativeSize, CameraTextureCursor, at);
     }
+    // Without a camp in the data, the player's is the local one: the same data serves every
+    // player of a network game.
+    TCamp* player = CampJoueur ? CampJoueur : WorldContext().LocalCamp;
     TKillableList* layer = MinimapManager ? MinimapManager->GetLayer(MinimapCalqueLevel) : nullptr;
     IIMinimapUnitInfo* info = RenderWorldImports().MinimapUnitInfo;
     for (layer ? layer->First() : void(); layer && !layer->IsDone(); layer->Next()) {
@@ -111,7 +115,7 @@ void TParticule_Launcher_Minimap::Update(TMobileSonParticule* son) {
         if (!unit->IsShown() && !look.AlwaysShown) continue;
         uint32_t colour;
         if (look.HasOwnColour) colour = look.Colour;
-        else if (unit->GetCamp() != CampJoueur) colour = unit->GetCamp() ? unit->GetCamp()->GetColor() : CouleurJoueur;
+        else if (unit->GetCamp() != player) colour = unit->GetCamp() ? unit->GetCamp()->GetColor() : CouleurJoueur;
         else if (blink && info && info->IsAttackedFighter(unit)) {
             if (auto* m = dynamic_cast<TMinimapManagerVargants*>(MinimapManager)) m->WeAreUnderAttack(unit);
             colour = CouleurJoueurAttaque;

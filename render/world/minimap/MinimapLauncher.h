@@ -49,7 +49,7 @@ public:
     // On when the nearest integer (ties to even) of Frac(clock) × VitesseClignotement is even.
     bool IsBlinkOn(double clock) const;
 
-    TCamp* CampJoueur = nullptr;
+    TCamp* CampJoueur = nullptr;  // nil: the local player's camp
     int32_t RefreshRate = 0;  // kept for the data; the points refresh every 0.3 s
     int32_t VitesseClignotement = 0;
     TMinimapManager* MinimapManager = nullptr;

@@ -84,6 +84,18 @@ TEST_F(GridFixture, DemoTowerRoofAndLiftOnTheDuelArena) {
     TGameWorld* w = CurrentGameWorld();
     ASSERT_TRUE(w);
     TPlancherGameWorld* ground = w->GetPlancher();
+    // Every path cell of the ground is in a block, the small cells of the cases the relief split
+    // at build included: a lift's end or a path's start on one of them finds its route.
+    int split = 0;
+    for (int x = 0; x < ground->GetNbCaseX(); ++x)
+        for (int y = 0; y < ground->GetNbCaseY(); ++y) {
+            TPathControlerCase* c = ground->GetCase(x, y);
+            ASSERT_TRUE(c && c->GetMacro()) << x << ", " << y;
+            if (!c->GetPetiteCase(0, 0)) continue;
+            ++split;
+            for (int i = 0; i < 25; ++i) EXPECT_EQ(c->GetPetiteCase(i / 5, i % 5)->GetMacro(), c->GetMacro()) << x << ", " << y;
+        }
+    EXPECT_GT(split, 0) << "the duel's relief splits some cases at build";
 
     // The tower stands centred on case (7, 4)'s corner, on the plain; its roof's corners and its
     // lift's ends are the marker meshes its data names, as in the game.

@@ -6,6 +6,7 @@
 
 #include "../MapScriptTree.h"
 #include "effects/EffectsContext.h"
+#include "effects/EffectsImports.h"
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/misc/EffetDivers.h"
 #include "foundation/containers/FormationListBase.h"
@@ -14,6 +15,9 @@
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/files/DirectoryManager.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "world/units/Camp.h"
+#include "world/units/SelectionForUnit.h"
 #include "tests/platform/TempFolder.h"
 #include "world/units/UnitBaliseMinimal.h"
 
@@ -161,5 +165,109 @@ TEST_F(MapEffects, ForgetUnitIdEffectDropsOnlyItsIdentifiers) {
     EXPECT_EQ(ids->FindUnit(idB), b);
     XalFree(idA);
     XalFree(idB);
+    XalFree(ids);
+}
+
+namespace {
+std::string ReadText(const std::string& path) {
+    std::string text;
+    platform::ReadWholeFile(path, text);
+    return text;
+}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+}  // namespace
+
+// A save writes the scripts, and beside them the running mains' order trees with what the save
+// adds on the main brain: a map effect launched and forgotten, the camps' nationalities and the
+// player's selections, the latter through identifiers the save gives and the load takes back.
+TEST_F(MapEffects, ASavedGameResumesItsScriptsAndPutsItsSelectionsBack) {
+    auto* ids = XalNew<TUnitIdDatabaseKardun>();
+    auto* handler = TSelectionForUnitHandler::Create();
+    auto* saver = XalNew<TQDLDatabase_Save>();
+    // The interface's part of the selections: the handler's groups and its units' states.
+    TEffectsImports::TMiscEffectServices& misc = EffectsImports().Misc;
+    misc.FillSelectionGroup = [](int32_t g, TFormationList* units) { TSelectionForUnitHandler::Global()->SetGroup(g, units); };
+    misc.SelectUnits = [](TFormationList* units) {
+        for (units->First(); !units->IsDone(); units->Next())
+            static_cast<TUnitBaliseSIM*>(units->GetCurrentUnit())->SetSelectionState(false);
+    };
+    Load("object Camp/Rouge : TCamp end\n"
+         "object Nationalite/Vargant : TNationalite Nom = 'Vargant' end\n"
+         "object Nationalite/Kardun : TNationalite Nom = 'Kardun' end\n"
+         "object Oubli : TWaitForEver end\n");
+    auto* camp = Find<TCamp>("Camp/Rouge");
+    ASSERT_NE(camp, nullptr);
+    camp->SetNationalite(Find<TNationalite>("Nationalite/Vargant"));
+    Loader->LoadFolder("", "");
+    Loader->LaunchMains();
+    for (int i = 0; i < 10; ++i) Turn();
+
+    const std::string file = Root + "Data/Save/EffetMap/EffetMap.qdl";
+    const std::string running = Root + "Data/Save/EffetMap/EffetMap_Running.qdl";
+    // Nothing selected: no selection effect, nor identifier given.
+    ASSERT_TRUE(Loader->SaveEffetMap(file, nullptr));
+    EXPECT_FALSE(Has(ReadText(file), "_Sauvegarde/Selections"));
+    EXPECT_TRUE(Has(ReadText(file), "object EffetMap/_Sauvegarde/Nationalites"));
+    EXPECT_TRUE(Has(ReadText(running), "_Published_UnitBalise = EffetMap/Duel/Main/_UnitBaliseEffetMain"));
+    EXPECT_EQ(Db->FindObject("EffetMap/_Sauvegarde/Nationalites"), nullptr) << "the save's effects are its own";
+
+    // Two units in group 3, the second also selected; a map effect launched and forgotten.
+    TunitBalise* a = NewUnit({1200, 1000, 0});
+    TunitBalise* b = NewUnit({1400, 1000, 0});
+    auto* group = XalNew<TFormationList>();
+    group->Add(a);
+    group->Add(b);
+    handler->SetGroup(3, group);
+    XalFree(group);
+    static_cast<TUnitBaliseSIM*>(b)->SetSelectionState(false);
+    TunitBalise* carrier = NewUnit({3000, 1000, 0});
+    auto* oubli = Find<TEffetDescriptor>("Oubli");
+    LaunchOnUnit(oubli, carrier);
+    oubli->IsFromEffetMap = true;
+    EffectsContext().RegisterRunningMapEffet(carrier->GetMobilePosition()->GetOrderCerveau(), oubli);
+    ASSERT_TRUE(Loader->SaveEffetMap(file, nullptr));
+    EXPECT_TRUE(Has(ReadText(file), "GroupNumber = 3"));
+    EXPECT_TRUE(Has(ReadText(file), "TEffetCreateCurrentSelection"));
+    EXPECT_TRUE(Has(ReadText(file), "TEffetForgetUnitId_IFP"));
+    EXPECT_TRUE(Has(ReadText(running), "_Published_EffetDescriptor = EffetMap/_Sauvegarde/Selections"));
+    EXPECT_TRUE(Has(ReadText(running), "TOrder_DoNothingForEver")) << "the forgotten effect rides on the main brain";
+    ASSERT_NE(a->GetUnitID(), nullptr);
+    ASSERT_NE(b->GetUnitID(), nullptr);
+    EXPECT_EQ(ids->FindUnit(a->GetUnitID()), a);
+    // The live brains are as they were: the forgotten effect is the carrier's alone again.
+    EXPECT_EQ(Db->FindObject("EffetMap/_Sauvegarde/Selections"), nullptr);
+    EXPECT_EQ(carrier->GetMobilePosition()->GetOrderCerveau()->CountFils(), 1);
+
+    // The match goes; the save is loaded into a match where nothing is selected. The units keep
+    // the identifiers their records would give them.
+    Loader->UnloadAll();
+    carrier->Kill();
+    handler->DeselectAll();
+    auto* none = XalNew<TFormationList>();
+    handler->SetGroup(3, none);
+    XalFree(none);
+    camp->SetNationalite(Find<TNationalite>("Nationalite/Kardun"));
+    Collect();
+    Loader->LoadFile("Data\\Save\\EffetMap\\EffetMap.qdl", "");
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    EXPECT_EQ(Loader->ResumeRunning(), 1);
+    auto* marker = dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(
+        Db->FindObject("EffetMap/Duel/Main/_UnitBaliseEffetMain"));
+    ASSERT_NE(marker, nullptr);
+    for (int i = 0; i < 3; ++i) Turn();
+    EXPECT_EQ(handler->GetGroup(3)->Count(), 2);
+    EXPECT_TRUE(static_cast<TUnitBaliseSIM*>(b)->IsSelected());
+    EXPECT_FALSE(static_cast<TUnitBaliseSIM*>(a)->IsSelected());
+    EXPECT_EQ(camp->GetNationalite(), Find<TNationalite>("Nationalite/Vargant"));
+    EXPECT_EQ(a->GetUnitID(), nullptr) << "the loaded game forgets the save's identifiers";
+    EXPECT_EQ(b->GetUnitID(), nullptr);
+    // The clock main runs on, with the forgotten effect under its brain.
+    ASSERT_NE(marker->GetOrderCerveau(), nullptr);
+    EXPECT_EQ(marker->GetOrderCerveau()->CountFils(), 2);
+
+    Loader->UnloadAll();
+    misc = {};
+    XalFree(saver);
+    XalFree(handler);
     XalFree(ids);
 }

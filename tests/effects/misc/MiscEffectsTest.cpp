@@ -402,6 +402,49 @@ TEST_F(MiscEffects, DatabaseNameMovesToTheLatestUnit) {
     Db->ForgetObject(b);
 }
 
+// A name sent by a peer goes only to a copy of its own unit, and only within the names the game
+// gives copies, never over an object that is no unit: each refusal leaves the database as it was.
+TEST_F(MiscEffects, APeersNameGoesToItsOwnCopyWithinTheCopiesNames) {
+    auto* held = XalNew<TEffetAddInDatabaseWithName>();
+    Db->AddObject("Vignette/Tenu", held);
+    TunitBalise* copy = NewUnit();
+    copy->SetIsReseau(true);
+    auto* id = XalNew<TUnitID>();
+    id->PlayerID = 5;
+    id->UnitIndex = 1;
+    copy->SetUnitID(id);
+    const struct {
+        int64_t sender;
+        const char* name;
+        bool filed;
+    } cases[] = {
+        {5, "Decors/Statue", true},
+        {5, "TypeWarrior/UnitBalise/Fantassin", true},
+        {6, "Decors/Autre", false},               // not its unit
+        {5, "System/PlayerInfo", false},          // not a copy's name
+        {5, "Decors/../System/PlayerInfo", false},
+        {5, "Decors/", false},
+        {5, "Vignette/Tenu", false},              // held by what is no unit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* name = XalNew<TEffetAddInDatabaseWithName>();
+        name->DBName = c.name;
+        const uint64_t before = EffectsContext().ReceivedRefusals.GetTotal();
+        {
+            TReceivedRequestScope scope(c.sender);
+            LaunchOnUnit(name, copy);
+        }
+        EXPECT_EQ(Db->FindObject(c.name) == copy, c.filed);
+        EXPECT_EQ(EffectsContext().ReceivedRefusals.GetTotal(), before + (c.filed ? 0 : 1));
+        Db->ForgetObject(copy);
+        XalFree(name);
+    }
+    EXPECT_EQ(Db->FindObject("Vignette/Tenu"), held);
+    Db->ForgetObject(held);
+    XalFree(held);
+}
+
 TEST_F(MiscEffects, NationalityActionAndItsLoadChecks) {
     TCamp* camp = TCamp::CreateNamed("Vert", 0xff00);
     Owned.push_back(camp);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <set>
 
@@ -310,6 +312,44 @@ TEST(CommandLineOptions, ValuesAnOptionCannotHoldAreRefusedNamingIt) {
         ASSERT_EQ(problems.size(), 1u) << c.Argument;
         EXPECT_EQ(problems[0].rfind(std::string(c.Argument) + ": ", 0), 0u) << problems[0];
         EXPECT_NE(problems[0].find(c.Problem), std::string::npos) << problems[0];
+    }
+}
+
+// "-datapath" as a Linux user means it: an absolute folder as given, a relative one from the
+// working folder, and, for the runs that keep a copy beside the program, from the program's folder.
+TEST(CommandLineOptions, TheDataPathIsAbsoluteOrFromTheWorkingFolderElseBesideTheProgram) {
+    TTempFolder temp;
+    const std::string exe = temp.Path + "/bin/", work = temp.Path + "/work";
+    for (const std::string& f : {work + "/Here/Kardun", exe + "There/Kardun", work + "/Both/Kardun",
+                                 exe + "Both/Kardun", temp.Path + "/abs/Kardun"})
+        platform::CreateFolders(f);
+    struct TCase {
+        std::string Value;
+        std::string Root;  // empty: refused
+    } cases[] = {
+        {temp.Path + "/abs", temp.Path + "/abs/Kardun/"},
+        {"Here", work + "/Here/Kardun/"},
+        {"There", exe + "There/Kardun/"},
+        {"Both", work + "/Both/Kardun/"},
+        {"../work/Here", exe + "../work/Here/Kardun/"},
+        {"Nowhere", ""},
+        {temp.Path + "/Nowhere", ""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> tried;
+        const std::string root = ResolveDataPath(c.Value, exe, work, &tried);
+        if (c.Root.empty()) {
+            EXPECT_EQ(root, "") << c.Value;
+            const std::vector<std::string> problems = CheckCommandLineValues({"vargants", "-datapath=" + c.Value}, exe, work);
+            ASSERT_EQ(problems.size(), 1u) << c.Value;
+            // The message names every folder looked at.
+            for (const std::string& t : tried) EXPECT_NE(problems[0].find(t), std::string::npos) << problems[0];
+            EXPECT_EQ(tried.size(), c.Value[0] == '/' ? 1u : 2u) << c.Value;
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::path(root).lexically_normal(), std::filesystem::path(c.Root).lexically_normal())
+            << c.Value;
+        EXPECT_TRUE(CheckCommandLineValues({"vargants", "-datapath=" + c.Value}, exe, work).empty()) << c.Value;
     }
 }
 

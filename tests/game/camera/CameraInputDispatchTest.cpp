@@ -7,8 +7,10 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/math/D3DVector.h"
+#include "foundation/object/XalException.h"
 #include "game/camera/GameCameraEnvironment.h"
 #include "game/startup/LibraryImports.h"
+#include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/input/InputMessages.h"
 #include "qdl/db/QDLBinHelper.h"
@@ -23,7 +25,9 @@
 #include "render/scene/movers/InputFromUserRecorder.h"
 #include "ui/input/UserInputDispatch.h"
 #include "ui/input/UserInputScript.h"
+#include "ui/input/UserInputState.h"
 #include "ui/keys/KeyCommandHooks.h"
+#include "ui/UiContext.h"
 
 namespace {
 
@@ -182,6 +186,35 @@ TEST_F(CameraInputDispatch, AnInputScriptDrivesTheCameraThroughTheSameDispatch) 
     Send(platform::kMsgKeyUp, platform::kVkUp);
     EXPECT_FALSE(player.Parse("0 key down NoSuchKey\n", error));
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+}
+
+TEST_F(CameraInputDispatch, FramePositionsAreScaledToTheScreenAndAQuitEndsTheGame) {
+    TUserInputScriptPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.Parse("0 move 10 20\npositions frame\n1 move 400 300\n2 quit\n", error)) << error;
+    // Without an interface scene nothing is scaled (a run of the whole program earlier in this
+    // process may have left its scene standing, as a quit does).
+    TXalGraphicScene_Interface2D* const left = UiContext().InterfaceScene;
+    UiContext().InterfaceScene = nullptr;
+    EXPECT_EQ(ShownFrameScale(), 1.0f);
+    player.FrameScale = [] { return 1.6f; };
+    // Pixels before "positions frame", the frame's design space scaled after it: the two moves
+    // lie 630 x 460 apart (a window left by an earlier run in this process may offset both).
+    TD3DVector first, second;
+    player.PlayFrame(0);
+    Turns(1);
+    CurrentUserInputState()->GetMousePosition(first);
+    player.PlayFrame(1);
+    Turns(1);
+    CurrentUserInputState()->GetMousePosition(second);
+    EXPECT_EQ(second.x - first.x, 640 - 10);
+    EXPECT_EQ(second.y - first.y, 480 - 20);
+    // The quit ends the game in order after its frame, as closing the window does.
+    platform::Application().Reset();
+    player.PlayFrame(2);
+    EXPECT_TRUE(platform::Application().Terminated());
+    platform::Application().Reset();
+    UiContext().InterfaceScene = left;
 }
 
 TEST(InputScriptMessages, EventsBecomeTheWindowsMessages) {

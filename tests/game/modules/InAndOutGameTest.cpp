@@ -26,6 +26,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/FileSystem.h"
 #include "platform/Dialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/TempFolder.h"
@@ -40,6 +41,8 @@ using TPhase = TXalCluster_InAndOutGame::TPhase;
 std::vector<std::string> gLog;
 // Runs when a phase runs, with the phase's name.
 std::function<void(const std::string&)> gOnRun;
+// Whether someone watches the recording game (a display); unless a test says otherwise.
+bool gWatched = true;
 
 class TRecordingPhase : public TXalCluster {
     XAL_CLASS(TRecordingPhase, TXalCluster)
@@ -71,6 +74,7 @@ protected:
             {TPhase::Objets3D, "objects"}, {TPhase::FirstLoading, "first loading"}, {TPhase::Loading, "loading"}};
         return XalNew<TRecordingPhase>(kNames.at(phase));
     }
+    bool Watched() const override { return gWatched; }
 };
 XAL_IMPLEMENT_CLASS(TRecordingInAndOutGame)
 
@@ -96,6 +100,7 @@ protected:
     void SetUp() override {
         gLog.clear();
         gOnRun = nullptr;
+        gWatched = true;
         Steps = 0;
         Messages.clear();
         platform::SetClock(&Clock);
@@ -175,8 +180,8 @@ TEST_F(InAndOutGame, StartWindowOptionZeroSkipsTheMenusAndTheWindowClosedInAMatc
     EXPECT_FALSE(HasMessage("Pending step : TXalCluster_XalvorBase_SkullRing : TMobile among the classes the "
                             "object-dependency analyser skips (subsystem 7, game world, movement and path finding)"));
     // So does what the libraries' import tables still lack.
-    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Ambient (subsystem 9, units, combat and AI: the ambient "
-                           "creatures' units and view)"));
+    EXPECT_TRUE(HasMessage("Import waiting : TEffectsImports.Sound (subsystem 11, sound: the sound start-up row makes "
+                           "the controller, which offers itself)"));
 }
 
 TEST_F(InAndOutGame, RequestsInAMatchAndInTheMenus) {
@@ -234,6 +239,45 @@ TEST_F(InAndOutGame, WithoutAMapTheMenusComeFirstAndTheSendersNameIsTheMapPlayed
     EXPECT_EQ(gLog, Then(kStart, {"run menus", "shut menus", "run loading", "shut loading", "run init", "run map Duel",
                                   "run objects"}));
     EXPECT_FALSE(HasMessageStarting("No installed map to play"));
+}
+
+// Nobody to choose in the menus or to see a match again: a map asked for is played at once,
+// a match nobody chooses needs one, and a match its script ends ends the run with its digest.
+TEST_F(InAndOutGame, HeadlessAMapAskedForIsPlayedOnceWithoutTheMenus) {
+    gWatched = false;
+    const TLog withoutIntro = {"run mouse", "run first loading", "shut first loading", "run menu interface"};
+    const std::string digest = Home / "digest.txt";
+    // The script ends the match at its third step; a replay would be closed at the sixth.
+    EXPECT_EQ(Run({"-map=Duel", "-Digest=" + digest}, {{3, [] { Game().EndMatch(); }}, {6, Close}}), 0);
+    EXPECT_EQ(gLog, Then(withoutIntro, {"run loading", "shut loading", "run init", "run map Duel", "run objects"}));
+    EXPECT_TRUE(HasMessageStarting("Quit : Match of ")) << "the run ended by the match's script";
+    EXPECT_TRUE(HasMessage("Digest : 0 unit(s) written to " + digest));
+    EXPECT_TRUE(platform::FileExists(digest));
+    TearDown();
+    SetUp();
+
+    gWatched = false;
+    EXPECT_EQ(Run({"-IAContreIA=1"}, {{2, Close}}), 1);
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_TRUE(HasMessageStarting("Quit : -IAContreIA=1 plays the map that -map names, and none was given"));
+}
+
+// A match its script ends is played again, and the run's turn limits count across the matches.
+TEST_F(InAndOutGame, TurnLimitsCountAcrossTheMatchesOfARun) {
+    Clock.SleepsMoveTime = true;
+    const TLog inMatch = Then(kStart, {"run loading", "shut loading", "run init", "run map Duel", "run objects"});
+    const TLog replay = {"shut objects", "run loading", "shut loading", "shut map", "run map Duel", "run objects"};
+    for (const std::string limit : {"-QuitAfterTurns=6", "-MatchTurns=6"}) {
+        // The twentieth step closes the window if the limit is never reached.
+        EXPECT_EQ(Run({"-StartWindow=0", "-map=Duel", limit}, {{3, [] { Game().EndMatch(); }}, {20, Close}}), 0) << limit;
+        EXPECT_EQ(gLog, Then(inMatch, replay)) << limit;
+        EXPECT_TRUE(HasMessageStarting("Quit : Match of 6 turns played")) << limit;
+        // Six steps in all: the first match's three and three of the replay.
+        EXPECT_EQ(Steps, 6) << limit;
+        TearDown();
+        SetUp();
+        Clock.SleepsMoveTime = true;
+    }
 }
 
 TEST_F(InAndOutGame, TheMenusQuitSignalIsTheUsersQuit) {

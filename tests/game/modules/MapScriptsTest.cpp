@@ -19,6 +19,7 @@
 #include "platform/DebugOutput.h"
 #include "qdl/db/QDLDatabase.h"
 #include "qdl/db/QDLDatabase_Load.h"
+#include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "tests/platform/TempFolder.h"
 #include "units/UnitsImportTable.h"
@@ -158,6 +159,29 @@ TEST_F(MapScripts, AnIncludeMarkersScriptsLoadUnderItsNameAndStartWithTheMap) {
     // A folder that is not there is named, and nothing else changes.
     load("Data\\Cartes\\MapDuel\\Absent", "Absent");
     EXPECT_TRUE(Logged("Map scripts : no folder Data\\Cartes\\MapDuel\\Absent"));
+}
+
+// A message to every player runs here in a solo game: its text, loaded through the data's
+// message template, lives while the template's effect runs and is released once it has ended.
+TEST_F(MapScripts, TheOpeningMessageRunsHereAndItsTextGoesWhenItsEffectEnds) {
+    TQDLLoadInstance* templates = TQDLDatabase_Load::Global()->LoadText(
+        "template Template_MessageIndicatif [CAPTION = ''] : TWaitPrecis DureeEnSecondes = 2 end\n");
+    Run("the map's default effect folder");
+    Run("TLoadEffetMap.LaunchMains");
+    Seconds(1.5);
+    ASSERT_EQ(GameModeServices().Messages.size(), 1u);
+    EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "its two seconds are running";
+    Seconds(1);
+    Collect();
+    GameModeServices().ReleaseFinishedMessages();
+    EXPECT_EQ(GameModeServices().RunningMessages(), 1u) << "half a second to go";
+    Seconds(1);
+    Collect();
+    GameModeServices().ReleaseFinishedMessages();
+    EXPECT_EQ(GameModeServices().RunningMessages(), 0u);
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    ReleaseLoadedText(templates);
+    XalFree(templates);
 }
 
 TEST(GameModeServicesAlone, TheBroadcastShowsTheCaptionAndTheMapIsTheOneToPlay) {

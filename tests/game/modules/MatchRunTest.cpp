@@ -37,7 +37,7 @@ TEST(NetworkPlayOptions, HostOrJoinerFromTheCommandLineAndValuesRefused) {
         {{"-RemoteHost=\"127.0.0.1:4100\""}, true, false, 0, "127.0.0.1", 4100},
         {{"-Host=65536"}, false, false, 0, "", 0},
         {{"-Host=41x"}, false, false, 0, "", 0},
-        {{"-RemoteHost=127.0.0.1"}, false, false, 0, "", 0},
+        {{"-RemoteHost=127.0.0.1"}, true, false, 0, "127.0.0.1", 0},  // the configuration's port
         {{"-RemoteHost=:4100"}, false, false, 0, "", 0},
         {{"-RemoteHost=127.0.0.1:0"}, false, false, 0, "", 0},
         {{"-Host", "-RemoteHost=127.0.0.1:4100"}, false, false, 0, "", 0},
@@ -62,20 +62,27 @@ TEST(NetworkPlayOptions, HostOrJoinerFromTheCommandLineAndValuesRefused) {
     }
 }
 
-TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusAndIntro) {
+TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusIntroAndTheEnd) {
+    // Straight: the map asked for is played without the menus; Quits: the match's end ends the run.
     const struct {
         std::vector<std::string> Args;
         bool Headless;
         bool ComputerOnly;
         int32_t Turns;
-        bool Exact, Straight, NoIntro;
+        bool Exact, Straight, NoIntro, Quits;
     } cases[] = {
-        {{"-IAContreIA=1", "-MatchTurns=40"}, false, true, 40, true, true, true},
-        {{"-IAContreIA=1"}, false, true, 0, true, true, true},
-        {{"-MatchTurns=40"}, true, false, 40, true, true, true},
-        {{"-MatchTurns=40"}, false, false, 40, false, true, false},
-        {{}, true, false, 0, true, false, false},
-        {{"-IAContreIA=0", "-MatchTurns=-3"}, false, false, 0, false, false, false},
+        {{"-map=Duel", "-IAContreIA=1", "-MatchTurns=40"}, false, true, 40, true, true, true, true},
+        {{"-map=Duel", "-IAContreIA=1"}, false, true, 0, true, true, true, true},
+        {{"-map=Duel", "-MatchTurns=40"}, true, false, 40, true, true, true, true},
+        {{"-map=Duel", "-MatchTurns=40"}, false, false, 40, false, true, false, false},
+        // Nobody at the menus to choose: a map asked for is played at once, and once.
+        {{"-MAP=Duel"}, true, false, 0, true, true, true, true},
+        {{"-map=Duel"}, false, false, 0, false, false, false, false},
+        // Without a map the menus choose it (a computer-only run headless is refused).
+        {{"-IAContreIA=1"}, false, true, 0, true, false, true, true},
+        {{"-MatchTurns=40"}, true, false, 40, true, false, true, true},
+        {{}, true, false, 0, true, false, false, true},
+        {{"-IAContreIA=0", "-MatchTurns=-3"}, false, false, 0, false, false, false, false},
     };
     for (const auto& c : cases) {
         auto* options = XalNew<TXalLigneCommande>();
@@ -83,13 +90,17 @@ TEST(MatchRunOptions, WhoWatchesDecidesTurnsMenusAndIntro) {
         std::vector<std::string> args{"vargants"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         options->ParseArguments(args);
-        const TMatchRunOptions o = ReadMatchRunOptions(options, c.Headless);
-        const std::string what = (c.Args.empty() ? "(none)" : c.Args.back()) + (c.Headless ? " headless" : "");
+        TMatchRunOptions o = ReadMatchRunOptions(options, c.Headless);
+        o.MapGiven = GivesMap(args);
+        std::string what;
+        for (const std::string& a : c.Args) what += a + " ";
+        what += c.Headless ? "headless" : "watched";
         EXPECT_EQ(o.ComputerOnly, c.ComputerOnly) << what;
         EXPECT_EQ(o.MatchTurns, c.Turns) << what;
         EXPECT_EQ(o.ExactTurns(), c.Exact) << what;
         EXPECT_EQ(o.StraightToMatch(), c.Straight) << what;
         EXPECT_EQ(o.SkipsIntro(), c.NoIntro) << what;
+        EXPECT_EQ(o.QuitsAtMatchEnd(), c.Quits) << what;
         XalFree(options);
     }
     EXPECT_FALSE(ReadMatchRunOptions(nullptr, false).ExactTurns());

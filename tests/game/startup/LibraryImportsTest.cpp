@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects/EffectsImports.h"
+#include "effects/ambient/EffetCreatures.h"
 #include "effects/descriptors/EffetDescriptor.h"
 #include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
@@ -102,10 +103,19 @@ TEST_F(LibraryImports, WhatTheProgramHasIsInstalledAndTheRestIsListed) {
     EffectsImports().SendEffet(XalNew<TEffetDescriptor>(), nullptr, true);
     EXPECT_NE(EffectsImports().SendEffetToAll, nullptr);
 
+    // A troop is a warrior's, the 2D position the interface scene's: anything else has none.
+    ASSERT_NE(EffectsImports().TargetParam.AddToTroop, nullptr);
+    EffectsImports().TargetParam.AddToTroop(nullptr, nullptr);
+    ASSERT_NE(EffectsImports().Interface.Scene2DPosition, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.Scene2DPosition(nullptr), nullptr);
+    ASSERT_NE(EffectsImports().Ambient, nullptr);
+    EXPECT_TRUE(EffectsImports().Ambient->AcceptsCaseUnder(nullptr)) << "nothing to refuse a unit with";
+
     const std::vector<std::string> lines = NullImportTexts();
-    const std::string ambient =
-        "Import waiting : TEffectsImports.Ambient (subsystem 9, units, combat and AI: the ambient creatures' units and view)";
-    EXPECT_NE(std::find(lines.begin(), lines.end(), ambient), lines.end());
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.find("Ambient") == std::string::npos && line.find("AddToTroop") == std::string::npos &&
+                    line.find("Scene2DPosition") == std::string::npos)
+            << line;
     // The game ends a match its script ends.
     EXPECT_NE(EffectsImports().Shell, nullptr);
     // An import emptied without a mark is named as missing.
@@ -127,6 +137,9 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(EffectsImports().Interface.ShowTextBox, nullptr);
     EXPECT_EQ(EffectsImports().Interface.SetDecalTextureAnimation, nullptr);
     EXPECT_EQ(EffectsImports().Interface.BuildDecalTextureAnimation, nullptr);
+    EXPECT_EQ(EffectsImports().Interface.Scene2DPosition, nullptr);
+    EXPECT_EQ(EffectsImports().TargetParam.AddToTroop, nullptr);
+    EXPECT_EQ(EffectsImports().Ambient, nullptr);
 }
 
 // A record of another player's unit, loaded in a session, is a mirror here; without a session

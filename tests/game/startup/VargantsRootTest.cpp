@@ -110,6 +110,16 @@ protected:
     int Steps = 0;
 };
 
+TEST(VargantsRootSeed, TheCommandLinesSeedSeedsTheStartUpDraws) {
+    using R = TXalCluster_SkullRing;
+    EXPECT_EQ(R::SeedArgument({"vargants", "-map=Duel", "-SEED=7"}), 7u);
+    EXPECT_EQ(R::SeedArgument({"vargants", "-seed=7", "-seed=4294967295"}), 4294967295u);  // the last one
+    // None, or nothing a 32-bit seed can be: the clock seeds.
+    for (const char* bad : {"-seed=", "-seed=abc", "-seed=-3", "-seed=4294967296", "-seed=7x", "-seedy=7"})
+        EXPECT_EQ(R::SeedArgument({"vargants", bad}), 0u) << bad;
+    EXPECT_EQ(R::SeedArgument({"-seed=9"}), 0u);  // the first is the program
+}
+
 TEST_F(VargantsRoot, TopLevelModulesAreATableInRunOrder) {
     const auto& table = TopLevelModules();
     std::vector<int> filled;
@@ -195,7 +205,7 @@ TEST_F(VargantsRoot, RunningTheRootAgainUndoesTheConstantsAndKeepsTheOnceOnlyMod
         auto* numpad0 = dynamic_cast<TXALBInteger*>(db->FindObject("DefaultConst/VK_NUMPAD_0"));
         ASSERT_NE(numpad0, nullptr);
         EXPECT_EQ(numpad0->FValue, 96);
-        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"26 objects loaded"});
+        EXPECT_EQ(MessagesStartingWith("DefaultConst : "), std::vector<std::string>{"27 objects loaded"});
         // The once-only modules did their work on the first run only.
         EXPECT_EQ(MessagesStartingWith("Default3D : ").size(), run == 0 ? 1u : 0u);
         // The terrain library makes the reflection and shadow scenes.
@@ -393,8 +403,8 @@ TEST(VargantsProgram, InterruptOrTerminateQuitsInOrderWithZero) {
         for (size_t p = 0; (p = text.find("Run : ", p)) != std::string::npos; p += 6)
             runs.push_back(text.substr(p + 6, text.find('\n', p) - p - 6));
         EXPECT_EQ(runs, RootRunOrder());
-        // The steps that wait for later subsystems are in the log.
-        EXPECT_NE(text.find("Pending step : "), std::string::npos);
+        // Every start-up step up to the intro is filled: none is logged as waiting.
+        EXPECT_EQ(text.find("Pending step : "), std::string::npos) << text;
         const size_t quit = text.find("Quit : Application.Terminated in UserInputEvent_Prepare (code 1)");
         EXPECT_NE(quit, std::string::npos) << text;
         EXPECT_NE(text.find("Quit : process ends with status 0", quit), std::string::npos) << text;

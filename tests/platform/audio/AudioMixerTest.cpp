@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioMixer.h"
@@ -20,6 +23,28 @@ TAudioVoice* ConstantVoice(TAudioMixer& m, uint32_t frames, int16_t value, bool 
     std::vector<int16_t> s(frames, value);
     EXPECT_TRUE(v->Write(0, s.data(), frames * 2));
     return v;
+}
+
+// In place, radix 2.
+void Fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wk = 1;
+            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+                const std::complex<double> u = a[i + k], t = wk * a[i + k + len / 2];
+                a[i + k] = u + t;
+                a[i + k + len / 2] = u - t;
+            }
+        }
+    }
 }
 
 std::vector<int16_t> Pull(TAudioMixer& m, size_t frames) {
@@ -113,18 +138,62 @@ TEST(AudioMixer, ThreeDVoicesPanTowardsTheirSideAndFadeWithDistance) {
     EXPECT_EQ(out[1], 16000);
 }
 
-TEST(AudioMixer, ResamplesAndReadsEightBitStereo) {
-    TAudioMixer m(8000);
+TEST(AudioMixer, ReadsEightBitStereo) {
+    TAudioMixer m(4000);
     TAudioVoice* v = m.CreateVoice({2, 4000, 8}, 8, false);
     const uint8_t frames[8] = {0x80 + 64, 0x80 - 64, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
     ASSERT_TRUE(v->Write(0, frames, 8));
     v->Play(false);
     const std::vector<int16_t> out = Pull(m, 4);
-    // Half the rate: each source frame lasts two output frames.
     EXPECT_NEAR(out[0], 16384, 2);
     EXPECT_NEAR(out[1], -16384, 2);
-    EXPECT_NEAR(out[2], 16384, 2);
-    EXPECT_EQ(out[4], 0);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 0);
+}
+
+// A 1 kHz sine at 22,050 Hz played at 44,100 and 48,000 Hz: the tone comes out at its level, and
+// no other frequency (the images of the tone about 22,050 Hz that taking the nearest sample
+// leaves at -27 dB) within 50 dB of it; a stereo voice's two sides alike.
+TEST(AudioMixer, ResamplingLeavesNoImagesOfTheSound) {
+    constexpr uint32_t kSource = 22050;
+    constexpr double kTone = 1000, kLevel = 0.5;
+    for (const uint32_t rate : {44100u, 48000u}) {
+        for (const uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channel(s)");
+            TAudioMixer m(rate);
+            // One second: a whole number of periods, so the loop is seamless.
+            std::vector<int16_t> sine(size_t(kSource) * channels);
+            for (size_t n = 0; n < kSource; ++n)
+                for (uint16_t c = 0; c < channels; ++c)
+                    sine[n * channels + c] = int16_t(std::lround(kLevel * 32767 * std::sin(2 * M_PI * kTone * double(n) / kSource)));
+            TAudioVoice* v = m.CreateVoice({channels, kSource, 16}, uint32_t(sine.size() * 2), false);
+            ASSERT_NE(v, nullptr);
+            ASSERT_TRUE(v->Write(0, sine.data(), uint32_t(sine.size() * 2)));
+            v->Play(true);
+            Pull(m, rate / 10);
+            constexpr size_t kN = 16384;
+            const std::vector<int16_t> out = Pull(m, kN);
+            for (int side = 0; side < 2; ++side) {
+                // Hann-windowed spectrum, each bin's amplitude in full scale.
+                std::vector<std::complex<double>> x(kN);
+                for (size_t n = 0; n < kN; ++n)
+                    x[n] = (0.5 - 0.5 * std::cos(2 * M_PI * double(n) / double(kN))) * out[2 * n + size_t(side)] / 32767.0;
+                Fft(x);
+                auto amplitude = [&](size_t bin) { return 4 * std::abs(x[bin]) / double(kN); };
+                const size_t toneBin = size_t(std::lround(kTone * kN / rate));
+                const double tone = std::max({amplitude(toneBin - 1), amplitude(toneBin), amplitude(toneBin + 1)});
+                double power = 0;
+                for (size_t n = 0; n < kN; ++n) power += std::pow(out[2 * n + size_t(side)] / 32767.0, 2);
+                EXPECT_NEAR(std::sqrt(2 * power / kN), kLevel, kLevel * 0.03) << "side " << side;
+                double worst = 0;
+                size_t at = 0;
+                for (size_t b = 2 * toneBin; b < kN / 2; ++b)
+                    if (amplitude(b) > worst) worst = amplitude(b), at = b;
+                EXPECT_LT(20 * std::log10(worst / tone), -50) << "side " << side << ": " << double(at) * rate / kN
+                                                             << " Hz at " << 20 * std::log10(worst / tone) << " dB";
+            }
+        }
+    }
 }
 
 TEST(AudioMixer, RefusesFormatsAndWritesItCannotHold) {
@@ -199,4 +268,38 @@ TEST(AudioOutput, TheRealOutputPlaysWhereADeviceExists) {
     EXPECT_FALSE(v->IsPlaying()) << "the device did not pull the mixer";
     out.Close();
     m.DestroyVoice(v);
+}
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+// What the ALSA library says while its devices are probed (each one it cannot open, on a machine
+// without a sound card) stays off the console: the program's stderr holds no "ALSA lib" line,
+// whether a device opens or not.
+TEST(AudioOutput, TheSoundLibrarysProbeMessagesStayOffTheConsole) {
+    bool alsa = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) alsa = alsa || std::string(SDL_GetAudioDriver(i)) == "alsa";
+    if (!alsa) GTEST_SKIP() << "this SDL has no ALSA driver";
+    TScopedEnv real("SDL_AUDIODRIVER", "alsa");
+    std::FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(::fileno(captured), 2);
+    {
+        TAudioMixer m(22050);
+        platform::TAudioOutput out;
+        std::string error;
+        out.Open(m, error);
+        out.Close();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string text(4096, '\0');
+    std::rewind(captured);
+    text.resize(std::fread(text.data(), 1, text.size(), captured));
+    std::fclose(captured);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
 }

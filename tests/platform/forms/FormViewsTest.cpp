@@ -173,6 +173,17 @@ TEST(FormViews, MenusClickByPathAndPopupsCloseOnAClick) {
     EXPECT_FALSE(popup.IsOpen());
 }
 
+// Captions are drawn without their access-key marks, in the bar ("&Fichier" is "Fichier") as in
+// a sub-menu; "&&" draws one "&".
+TEST(FormViews, MenuCaptionsAreShownWithoutTheirAccessKeyMarks) {
+    TMainMenu bar("Menu");
+    TMenuItem& file = bar.Add("Fichier1", "&Fichier");
+    EXPECT_EQ(file.ShownCaption(), "Fichier");
+    EXPECT_EQ(file.Add("Save", "Enre&gistrer").ShownCaption(), "Enregistrer");
+    EXPECT_EQ(bar.Add("Both", "Pile && Face").ShownCaption(), "Pile & Face");
+    EXPECT_EQ(bar.Add("Last", "Fin&").ShownCaption(), "Fin&");
+}
+
 TEST(FormViews, PathDialogsCancelHeadlessAndTakeOnlyWhatExists) {
     TTempFolder tmp;
     std::filesystem::create_directories(tmp / "maps/Objets3D");

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <enet/enet.h>
+
 #include "platform/net/NetPeerSession.h"
 
 namespace {
@@ -149,6 +151,75 @@ TEST(NetPeerSession, HostEnumerateJoinAndExchange) {
     ASSERT_TRUE(b.Log.WaitFor([](const std::vector<TNetMessage>& e) {
         return TNetEventLog::Count(e, TNetMessageType::TerminateSession) == 1;
     }));
+}
+
+// How a player went reaches the others: one that closes its session left, one that stops
+// answering is lost once the time-out is over; a host that closes first has every message it
+// sent acknowledged, and its joiners hear the session closed, not lost.
+TEST(NetPeerSession, DeparturesSayWhetherThePeerClosedOrWasLost) {
+    TNetNode host, quitter, silent, last;
+    host.Net.SetPeerTimeout(600);
+    ASSERT_EQ(host.Net.Host(Desc("Arene"), 0), kNetOk);
+    const uint16_t port = host.Net.GetPort();
+    for (TNetNode* n : {&quitter, &last}) {
+        ASSERT_EQ(n->Net.Connect(kApp, "", "127.0.0.1", port), kNetPending);
+        ASSERT_TRUE(Connected(*n));
+        ASSERT_EQ(ConnectResult(*n), kNetOk);
+    }
+    // A joiner that says hello, then nothing more: a raw connection nobody services.
+    ENetHost* raw = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(raw, nullptr);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = port;
+    ENetPeer* p = enet_host_connect(raw, &to, 2, 0);
+    std::vector<uint8_t> hello{'H'};
+    hello.insert(hello.end(), kApp.begin(), kApp.end());
+    hello.push_back(0);
+    // What the host sends it (its welcome) is the test's to free.
+    const auto service = [raw] {
+        ENetEvent ev;
+        if (enet_host_service(raw, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    };
+    for (int i = 0; i < 200 && p->state != ENET_PEER_STATE_CONNECTED; ++i) service();
+    enet_peer_send(p, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+    for (int i = 0; i < 20; ++i) service();
+    ASSERT_TRUE(host.Log.WaitFor([](const std::vector<TNetMessage>& e) {
+        return TNetEventLog::Count(e, TNetMessageType::CreatePlayer) == 4;
+    }));
+    const uint32_t quitterId = quitter.Net.GetLocalPlayerId();
+    quitter.Net.Close();
+    auto reasonOf = [&](const std::vector<TNetMessage>& e, uint32_t& result, bool& silentGone) {
+        size_t gone = 0;
+        for (const auto& m : e)
+            if (m.Type == TNetMessageType::DestroyPlayer) {
+                ++gone;
+                if (m.PlayerId == quitterId) result = m.Result;
+                else silentGone = m.Result == kNetErrTimedOut;
+            }
+        return gone;
+    };
+    uint32_t quitterWhy = kNetErrGeneric;
+    bool silentLost = false;
+    ASSERT_TRUE(host.Log.WaitFor([&](const std::vector<TNetMessage>& e) { return reasonOf(e, quitterWhy, silentLost) == 2; }))
+        << "the silent joiner is lost within the time-out";
+    EXPECT_EQ(quitterWhy, kNetOk);
+    EXPECT_TRUE(silentLost);
+    enet_host_destroy(raw);
+
+    // The host's last messages, then its close: all of them first, then the session's end.
+    for (uint8_t i = 0; i < 50; ++i) {
+        const std::vector<uint8_t> bytes(2000, i);
+        ASSERT_EQ(host.Net.SendTo(kNetAllPlayers, bytes.data(), bytes.size(), kNetSendGuaranteed), kNetOk);
+    }
+    host.Net.Close();
+    ASSERT_TRUE(last.Log.WaitFor([](const std::vector<TNetMessage>& e) {
+        return TNetEventLog::Count(e, TNetMessageType::TerminateSession) == 1;
+    }));
+    const std::vector<TNetMessage> events = last.Log.Events();
+    EXPECT_EQ(TNetEventLog::Count(events, TNetMessageType::Receive), 50u);
+    EXPECT_EQ(events.back().Type, TNetMessageType::TerminateSession);
+    EXPECT_EQ(events.back().Result, kNetErrHostTerminated);
 }
 
 TEST(NetPeerSession, JoinRefusals) {

@@ -179,4 +179,72 @@ TEST_F(AviWriter, TheNextCaptureNameSkipsTheTakenOnes) {
     EXPECT_EQ(platform::NextFreeCaptureName(folder), folder + "capture0003.avi");
 }
 
+// Damaged files that once cost the reader its stack or gigabytes: lists nested fifty thousand
+// deep, an index naming one frame two thousand times, and headers claiming a picture of 65535 x
+// 65535 for a frame of a few bytes. Each is refused with its reason, in the memory its file takes.
+TEST_F(AviWriter, DamagedFilesAreRefusedWithinTheirOwnSize) {
+    auto le = [](std::string& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+    };
+    auto chunk = [&](const char* id, const std::string& body) {
+        std::string c(id, 4);
+        le(c, uint32_t(body.size()));
+        return c + body + (body.size() & 1 ? std::string(1, '\0') : std::string());
+    };
+    auto riff = [&](const std::string& body) {
+        std::string f = "RIFF";
+        le(f, uint32_t(body.size() + 4));
+        return f + "AVI " + body;
+    };
+    platform::TAviFileInfo info;
+    std::vector<std::vector<uint8_t>> frames;
+    std::string error;
+
+    // Written outside in: each list holds the next one and its name.
+    std::string nested;
+    for (uint32_t level = 50000; level >= 1; --level) {
+        nested += "LIST";
+        le(nested, 4 + 12 * (level - 1));
+        nested += "hdrl";
+    }
+    std::ofstream(File("nested.avi"), std::ios::binary) << riff(nested);
+    EXPECT_FALSE(platform::ReadAviFile(File("nested.avi"), info, frames, error));
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+
+    // A raw 16 x 16 frame named by 2,000 entries.
+    std::string avih(40, '\0'), strh(36, '\0'), strf(20, '\0'), index;
+    avih[32] = avih[36] = 16;
+    std::copy_n("DIB ", 4, strh.begin() + 4);
+    strf[14] = 32;
+    for (int i = 0; i < 2000; ++i) {
+        index += "00db";
+        le(index, 0x10);
+        le(index, 4);
+        le(index, 16 * 16 * 4);
+    }
+    const std::string headers = chunk("LIST", "hdrl" + chunk("avih", avih) + chunk("LIST", "strl" + chunk("strh", strh) + chunk("strf", strf)));
+    const std::string movi = chunk("LIST", "movi" + chunk("00db", std::string(16 * 16 * 4, '\x40')));
+    std::ofstream(File("repeated.avi"), std::ios::binary) << riff(headers + movi + chunk("idx1", index));
+    EXPECT_FALSE(platform::ReadAviFile(File("repeated.avi"), info, frames, error));
+    EXPECT_NE(error.find("more than the file"), std::string::npos) << error;
+    EXPECT_TRUE(frames.empty());
+    std::ofstream(File("once.avi"), std::ios::binary) << riff(headers + movi + chunk("idx1", index.substr(0, 16)));
+    ASSERT_TRUE(platform::ReadAviFile(File("once.avi"), info, frames, error)) << error;
+    ASSERT_EQ(frames.size(), 1u);
+
+    // The picture the headers claim is not made room for before the frame is checked.
+    std::vector<uint8_t> tga;
+    for (const char* handler : {"DIB ", "MJPG"}) {
+        SCOPED_TRACE(handler);
+        platform::TAviFileInfo huge = info;
+        huge.Handler = handler;
+        huge.Width = huge.Height = 65535;
+        EXPECT_FALSE(platform::AviFrameToTarga(huge, frames[0], tga, error));
+        huge.Width = huge.Height = 8000;
+        EXPECT_FALSE(platform::AviFrameToTarga(huge, frames[0], tga, error));
+        EXPECT_LT(tga.capacity(), 1u << 20);
+    }
+}
+
 }  // namespace
+

@@ -184,6 +184,52 @@ TEST(CameraInputScript, ReadsEventsAndNamesTheBadLine) {
     }
 }
 
+// A damaged script's word is quoted cut, whatever its length: a megabyte-long word gives a
+// line, not a megabyte, on the console; a word of a few accented letters is never cut inside one.
+TEST_F(CameraNavigatorTest, ScriptErrorsQuoteLongWordsCut) {
+    const std::string huge(1 << 20, 'x');
+    for (const std::string& text : {huge + " move 1 2\n", "1 " + huge + "\n", "1 key down " + huge + "\n",
+                                    "1 wheel 2 " + huge + "\n"}) {
+        TCameraInputScript s;
+        std::string e;
+        EXPECT_FALSE(s.Parse(text, e));
+        EXPECT_LT(e.size(), 120u) << e.substr(0, 200);
+        EXPECT_NE(e.find("(1048576 bytes)"), std::string::npos) << e.substr(0, 200);
+    }
+    EXPECT_EQ(QuoteScriptWord("Arbre"), "\"Arbre\"");
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";  // é
+    const std::string cut = QuoteScriptWord(accents);
+    EXPECT_EQ(cut, "\"" + accents.substr(0, 40) + "...\" (60 bytes)");
+    EXPECT_EQ(QuoteScriptWord("x" + accents), "\"x" + accents.substr(0, 38) + "...\" (61 bytes)");
+}
+
+TEST(CameraInputScript, PositionsInTheFrameAndAQuit) {
+    TCameraInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("1 move 10 20\npositions frame\n2 button down Left 400 300\n5 quit\n"
+                             "POSITIONS Pixels\n6 move 1 2\n7 shot\n",
+                             error))
+        << error;
+    ASSERT_EQ(script.Events().size(), 5u);
+    EXPECT_TRUE(script.Events()[4].Shot);
+    EXPECT_FALSE(script.Events()[0].InFrame);
+    EXPECT_TRUE(script.Events()[1].InFrame);
+    EXPECT_TRUE(script.Events()[2].Quit);
+    EXPECT_FALSE(script.Events()[3].InFrame);
+    EXPECT_EQ(script.LastFrame(), 7);
+    // The camera replay has no game to end: the quit sends nothing.
+    platform::TInputStateTracker t;
+    script.ApplyFrame(5, t);
+    EXPECT_EQ(t.State().MouseX, 0);
+    for (const char* bad : {"positions\n", "positions screen\n", "positions frame now\n", "1 quit now\n", "1 shot 2\n"}) {
+        TCameraInputScript s;
+        std::string e;
+        EXPECT_FALSE(s.Parse(bad, e)) << bad;
+        EXPECT_EQ(e.rfind("line 1: ", 0), 0u) << e;
+    }
+}
+
 TEST_F(CameraNavigatorTest, ReplaysTheSceneviewDemoOnTheTopView) {
     std::ifstream f(FRoot + "../../tools/sceneview/demo-input.txt");
     std::stringstream text;

@@ -3,7 +3,10 @@
 // their folder, and a write that fails halfway, all in a data folder of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "effects/EffectsClasses.h"
 #include "effects/EffectsContext.h"
 #include "effects/descriptors/EffetDescriptor.h"
+#include "foundation/containers/NewList.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
@@ -23,7 +27,9 @@
 #include "qdl/files/DirectoryManager.h"
 #include "qdl/files/NewMultiDat.h"
 #include "qdl/packs/DataPackSource.h"
+#include "qdl/packs/DataBigFile.h"
 #include "qdl/packs/DataTreePacker.h"
+#include "qdl/packs/FileInfo.h"
 #include "qdl/parsing/QDLParser.h"
 #include "qdl/save/QDLDatabase_Save.h"
 #include "session/SessionClasses.h"
@@ -110,7 +116,8 @@ protected:
         std::error_code ec;
         if (!fs::exists(folder, ec)) return files;
         for (const auto& e : fs::recursive_directory_iterator(folder))
-            files.push_back(fs::relative(e.path(), folder).string());
+            // The lock file the saves take stays in the save folder.
+            if (e.path().filename() != ".lock") files.push_back(fs::relative(e.path(), folder).string());
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -118,9 +125,22 @@ protected:
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
-    static std::string Metadata(const std::string& name, const std::string& map) {
+    static std::string Metadata(const std::string& name, const std::string& map, const char* date = "37621.0") {
         return "object SavedGameMetaData : TSavedGameMetadata\n  SavedGameName = '" + name + "'\n  NomCarteDev = '" +
-               map + "'\n  DateSaved = 37621.0\n  TimeSaved = 0.5\nend\n";
+               map + "'\n  DateSaved = " + date + "\n  TimeSaved = 0.5\nend\n";
+    }
+    // A pack of the save folder made from the files given (names below the data root).
+    void PlantPack(const std::string& pack, const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::string tree = Home + "/tree-" + pack;
+        for (const auto& [name, text] : files) Write(tree + "/" + name, text);
+        fs::create_directories(Program + "Save");
+        PackDataTree(tree, Program + "Save/" + pack);
+    }
+    std::vector<std::string> Packs() const {
+        std::vector<std::string> packs;
+        for (const std::string& f : FilesBelow(Program + "Save"))
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".dat") == 0) packs.push_back(f);
+        return packs;
     }
 
     platform::TScopedDialogs Dialogs;
@@ -270,4 +290,139 @@ TEST_F(SavedGamesTest, AFailedWriteKeepsTheOldSaveAndTurnsEverySwitchBack) {
     EXPECT_FALSE(Index->SaveGame("Nulle", nullptr));
 }
 
+TEST_F(SavedGamesTest, OfTwoSavesOfOneNameTheNewestStaysWhateverTheIndexKnew) {
+    // The older save is the first one a walk of the folder meets.
+    const std::string meta = "SaveQDL/NoCVS/Duel/SavedGameMetaData.qdl";
+    PlantPack("Save_20010101_000000000.dat", {{meta, Metadata("QuickSave", "Duel", "37600.0")}});
+    PlantPack("Save_20020101_000000000.dat", {{meta, Metadata("QUICKSAVE", "Duel", "37700.0")}});
+    PlantPack("Save_20020101_000000001.dat", {{meta, Metadata("Autre", "Duel", "37500.0")}});
+    Index->RefreshSaveList();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"QUICKSAVE", "AUTRE"}));
+    EXPECT_EQ(Index->FindSave("quicksave")->ShortDataPackerSAVEFile, "Save\\Save_20020101_000000000.dat");
+    EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000000.dat", "Save_20020101_000000001.dat"}));
+
+    // Two saves of one date: the later pack. A save made by an index that never read the folder
+    // still replaces every save of its name.
+    PlantPack("Save_20020101_000000000_2.dat", {{meta, Metadata("Quicksave", "Duel", "37700.0")}});
+    XalFree(Index);
+    Index = TSauvegardeManager_Vargant::GlobalOrCreate();
+    ASSERT_TRUE(Index->SaveGame("quickSAVE", nullptr));
+    EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000001.dat", "Save_20021231_235959123.dat"}));
+    EXPECT_EQ(Index->FindSave("QUICKSAVE")->ShortDataPackerSAVEFile, "Save\\Save_20021231_235959123.dat");
+    PlantPack("Save_20020101_000000000_10.dat", {{meta, Metadata("Quicksave", "Duel", "37621.5")}});
+    PlantPack("Save_20020101_000000000_9.dat", {{meta, Metadata("Quicksave", "Duel", "37621.5")}});
+    Index->RefreshSaveList();
+    EXPECT_EQ(Index->FindSave("QUICKSAVE")->ShortDataPackerSAVEFile, "Save\\Save_20020101_000000000_10.dat");
+    EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000000_10.dat", "Save_20020101_000000001.dat"}));
+    // The other mode's saves are not this mode's to replace.
+    PlainMode();
+    ASSERT_TRUE(Index->SaveGame("QuickSave", nullptr));
+    EXPECT_EQ(Packs(), (std::vector<std::string>{"Save_20020101_000000000_10.dat", "Save_20020101_000000001.dat"}));
+}
+
+// A save killed at each step of its writing (the process ends there, as in a crash): the next
+// index finds one whole save of the name, the one before or the new one, and nothing of the
+// writing left in the folders; the next save then replaces it.
+TEST_F(SavedGamesTest, ASaveKilledAtAnyStepLeavesOneWholeSaveOfItsName) {
+    struct TKill {
+        const char* Mode;
+        const char* Variable;
+        const char* Point;
+        bool NewOneStays;
+    };
+    const TKill kills[] = {
+        {"pack", "XAL_TEST_KILL_BEFORE_RENAME", "SavedGameMetaData.qdl", false},
+        {"pack", "XAL_TEST_KILL_AT", "pack-rename", false},
+        {"pack", "XAL_TEST_KILL_AT", "save-packed", true},
+        {"plain", "XAL_TEST_KILL_BEFORE_RENAME", "SavedGameMetaData.qdl", false},
+        {"plain", "XAL_TEST_KILL_AT", "save-staged", false},
+        {"plain", "XAL_TEST_KILL_AT", "save-moved-aside", false},
+    };
+    for (const TKill& k : kills) {
+        SCOPED_TRACE(std::string(k.Mode) + " killed at " + k.Point);
+        const bool plain = std::string(k.Mode) == "plain";
+        if (plain) PlainMode();
+        At(2002, 12, 31, 23, 59, 59, 123);
+        ASSERT_TRUE(Index->SaveGame("QuickSave", nullptr));
+        At(2003, 4, 4, 4, 4, 4, 4);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv(k.Variable, k.Point, 1);
+            Index->SaveGame("QuickSave", nullptr);
+            _exit(3);  // not killed: the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        // A new index (the next start) clears what the killed save left.
+        XalFree(Index);
+        Index = TSauvegardeManager_Vargant::GlobalOrCreate();
+        if (plain) PlainMode();
+        Index->RefreshSaveList();
+        EXPECT_EQ(Listed(), std::vector<std::string>{"QUICKSAVE"});
+        ASSERT_NE(Index->GetMetadata("QuickSave"), nullptr);
+        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("QuickSave")->DateSaved), k.NewOneStays ? "2003-04-04" : "2002-12-31");
+        if (plain)
+            EXPECT_EQ(FilesBelow(Program + "SaveQDL/NoCVS"), (std::vector<std::string>{"Duel", "Duel/SavedGameMetaData.qdl"}));
+        else
+            EXPECT_EQ(FilesBelow(Program + "Save"),
+                      std::vector<std::string>{k.NewOneStays ? "Save_20030404_040404004.dat" : "Save_20021231_235959123.dat"});
+
+        At(2003, 5, 5, 5, 5, 5, 5);
+        ASSERT_TRUE(Index->SaveGame("QUICKSAVE", nullptr));
+        EXPECT_EQ(FormatSaveDate(Index->GetMetadata("QuickSave")->DateSaved), "2003-05-05");
+        if (!plain) EXPECT_EQ(FilesBelow(Program + "Save"), std::vector<std::string>{"Save_20030505_050505005.dat"});
+        Index->DeleteSave("QuickSave");
+    }
+}
+
+// One damaged byte in any file of a save refuses the whole save, naming what is damaged; the
+// save of the other files is loaded whole.
+TEST_F(SavedGamesTest, ADamagedEntryRefusesTheWholeSave) {
+    const std::string d = "SaveQDL/NoCVS/Duel/";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {d + "SavedGameMetaData.qdl", Metadata("Abime", "Duel")},
+        {d + "EffetMap/EffetMap.qdl", "object EffetMap/Duel : TEffetDescriptor end\n"},
+        {d + "EffetMap/EffetMap_Running.qdl", "object EffetMap/Courant : TEffetDescriptor end\n"},
+        {d + "Objets3D/Objets3D.QDL", std::string(3000, 'u') + "\n"},
+    };
+    const std::string pack = Program + "Save/Save_20021231_235959123.dat";
+    PlantPack("Save_20021231_235959123.dat", files);
+    std::string whole;
+    ASSERT_TRUE(platform::ReadWholeFile(pack, whole));
+    Index->RefreshSaveList();
+    EXPECT_EQ(Index->CheckSave("Abime"), "");
+
+    TDataBigFile* reader = TDataBigFile::CreateOnFile(pack);
+    struct TEntry {
+        std::string Name;
+        int32_t Position, Size;
+    };
+    std::vector<TEntry> entries;
+    for (int i = 0; i < reader->GetFatComponent()->GetFileInfoList()->GetCount(); ++i) {
+        const auto* info = static_cast<const TFileInfo*>(reader->GetFatComponent()->GetFileInfoList()->GetItem(i));
+        entries.push_back({info->FileName, info->Position, info->Size});
+    }
+    XalFree(reader);
+    ASSERT_EQ(entries.size(), files.size());
+    for (const TEntry& e : entries) {
+        SCOPED_TRACE(e.Name);
+        std::string damaged = whole;
+        damaged[size_t(e.Position + e.Size / 2)] ^= 0x10;
+        ASSERT_TRUE(platform::WriteWholeFile(pack, damaged));
+        Index->RefreshSaveList();
+        if (e.Name.find("SAVEDGAMEMETADATA") != std::string::npos) {
+            // Without its metadata it is no save at all.
+            EXPECT_EQ(Index->GetSaveCount(), 0);
+            continue;
+        }
+        const std::string why = Index->CheckSave("Abime");
+        EXPECT_NE(why.find(e.Name), std::string::npos) << why;
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
+}
+
 }  // namespace
+

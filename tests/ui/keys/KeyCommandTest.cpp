@@ -742,7 +742,7 @@ TEST_F(KeyCommands, TestEffectsReloadAndLaunch) {
 }
 
 // Read from the data pack, the game has no help key and no key that allows developer keys, so
-// without "-devmode" they stay off.
+// without "-devmode" they stay off; the game keys are bound all the same.
 TEST_F(KeyCommands, DataPackBindsNoHelpNorDeveloperToggle) {
     const bool made = !TNewMultiDat::GlobalIfAny();
     TNewMultiDat::Global()->SetDataPackMode(true);
@@ -751,7 +751,21 @@ TEST_F(KeyCommands, DataPackBindsNoHelpNorDeveloperToggle) {
     if (made) XalFree(TNewMultiDat::Global());
     EXPECT_EQ(Keys->GetSlot(123), nullptr);
     EXPECT_EQ(Keys->GetSlot(kCtrlShift + 'M'), nullptr);
-    EXPECT_NE(Keys->GetSlot(kCtrl + 13), nullptr);
+    for (int32_t game : {13, int32_t('K'), 33, 34, kCtrl + 107, kCtrl + 109, kCtrl + 13})
+        EXPECT_NE(Keys->GetSlot(game), nullptr) << game;
+    Press(kCtrlShift + 'M');
+    EXPECT_FALSE(Keys->DevKeysAllowed);
+}
+
+// Started with "-devmode=1", the pack's release has its help and the toggle.
+TEST_F(KeyCommands, DataPackInDeveloperModeBindsTheHelp) {
+    const bool made = !TNewMultiDat::GlobalIfAny();
+    TNewMultiDat::Global()->SetDataPackMode(true);
+    Keys->DevModeAsked = Keys->DevKeysAllowed = true;
+    Make();
+    TNewMultiDat::Global()->SetDataPackMode(false);
+    if (made) XalFree(TNewMultiDat::Global());
+    EXPECT_NE(Keys->GetSlot(123), nullptr);
     Press(kCtrlShift + 'M');
     EXPECT_FALSE(Keys->DevKeysAllowed);
 }

@@ -15,6 +15,8 @@
 #include "qdl/model/XALBObjects.h"
 #include "tests/ui/controls/ControlFixture.h"
 #include "ui/UiClasses.h"
+#include "ui/controls/XalWinControlStateMachineEdit.h"
+#include "ui/frames/IFControl.h"
 #include "ui/keys/KeyCommandHooks.h"
 #include "ui/menus/MenuLoadSave.h"
 
@@ -233,6 +235,52 @@ end
     menu->QuickSave->Notify(nullptr, 0);
     EXPECT_EQ(Index->Saved, (std::vector<std::string>{"B", "QUICKSAVE"}));
     EXPECT_EQ(menu->GetSaveDoneCount(), 2);
+}
+
+TEST_F(MenuLoadSave, TheSaveMenuReadsAndFillsItsEditBox) {
+    Own("Menu/NomTexte", TXALBString::CreateValue(""));
+    auto* menu = LoadMenu<TMenu_Save_Vargant>(R"(
+object Menu/Nom : TIFControl
+  Width = 200
+  Height = 20
+  GraphicModel = object : TIFGraphicModelEdit
+    XalbCaption = Menu/NomTexte
+    MaxCharCount = 8
+  end
+end
+object Menu/Save : TMenu_Save_Vargant
+  PageUpEnable = Menu/PageUpEnable
+  PageDownEnable = Menu/PageDownEnable
+  XalbBoolean_BoutonEnable_List = [Menu/Enable0, Menu/Enable1, Menu/Enable2]
+  XalbString_BoutonCaption_List = [Menu/Caption0, Menu/Caption1, Menu/Caption2]
+  EditControl = Menu/Nom
+end
+)",
+                                          "Menu/Save");
+    SetSaves(2);
+    menu->Reset->Notify(nullptr, 0);
+    // No box on screen: nothing typed.
+    EXPECT_EQ(menu->GetEditMachine(), nullptr);
+    EXPECT_FALSE(menu->IsSaveNameCorrect());
+    TXalWinControl* box = Find<TIFControl>("Menu/Nom")->InstantiateRoot(Unit->GetMobilePosition());
+    Roots->Add(box);
+    TXalWinControlStateMachineEdit* edit = menu->GetEditMachine();
+    ASSERT_NE(edit, nullptr);
+    // What the player types is the name saved.
+    for (int key : {'D', 'U', 'E', 'L'}) edit->HandleKey(key);
+    EXPECT_EQ(menu->GetTypedName(), "DUEL");
+    menu->SaveCurrent->Notify(nullptr, 0);
+    // A listed save clicked fills the box, caret at the start.
+    menu->UpdateEditWithStringInSender->Notify(static_cast<TXALBString*>(menu->XalbString_BoutonCaption_List->GetItem(1)), 0);
+    EXPECT_EQ(edit->GetText(), "B");
+    EXPECT_EQ(edit->GetCaret(), 0);
+    EXPECT_TRUE(menu->IsOverwriteConfirmationNeeded());
+    menu->SaveCurrent->Notify(nullptr, 0);
+    EXPECT_EQ(Index->Saved, (std::vector<std::string>{"DUEL", "B"}));
+    // The box gone, the menu forgets it.
+    box->Kill();
+    Collect();
+    EXPECT_EQ(menu->GetEditMachine(), nullptr);
 }
 
 TEST_F(MenuLoadSave, PartsTheDataForgotAreReported) {

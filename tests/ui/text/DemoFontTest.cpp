@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Dialog.h"
 #include "platform/TempFolder.h"
@@ -19,6 +20,8 @@
 #include "render/core/textures/TextureManagor.h"
 #include "render/core/textures/XalFileLoaderB16.h"
 #include "ui/UiClasses.h"
+#include "ui/frames/IFControl.h"
+#include "ui/text/GraphicCaracTextBox.h"
 #include "ui/text/LetterContainer.h"
 #include "ui/text/TextBox.h"
 
@@ -41,6 +44,11 @@ protected:
         std::filesystem::create_directories(root + "Data");
         std::filesystem::copy(std::string(src) + "/data/Kardun/Data/Fonts", root + "Data/Fonts",
                               std::filesystem::copy_options::recursive);
+        for (const char* screen : {"Intro", "Loading", "OutGame"}) {
+            std::filesystem::create_directories(root + "DataLight/Interface2D/" + screen);
+            std::filesystem::copy(std::string(src) + "/data/Kardun/DataLight/Interface2D/" + screen,
+                                  root + "DataLight/Interface2D/" + screen, std::filesystem::copy_options::recursive);
+        }
         Dm = TDirectoryManager::CreateOnRoot(root);
         Db = XalNew<TQDLDatabase>();
         Parser = TQDLParser::Global() ? nullptr : XalNew<TQDLParser>();
@@ -97,6 +105,53 @@ TEST_F(DemoFontTest, LoadsEveryLetterWithItsPictureMetrics) {
     EXPECT_EQ(letters->GetLineHeight(), std::ceil(h / 2) * 2);
     // The list's name is not left behind for the next font that reads a list.
     EXPECT_EQ(Db->FindObject("LetterList"), nullptr);
+}
+
+// The text boxes of a definition's tree, its own and its children's.
+void CollectTextBoxes(TIFControl* c, std::vector<TGraphicCaracTextBox*>& out) {
+    if (!c) return;
+    if (auto* look = dynamic_cast<TIFGraphicModel_Panel*>(c->GraphicModel))
+        if (auto* t = dynamic_cast<TGraphicCaracTextBox*>(look->GraphicCaracAutoBuild)) out.push_back(t);
+    for (int i = 0; c->IFControlList && i < c->IFControlList->GetCount(); ++i)
+        CollectTextBoxes(dynamic_cast<TIFControl*>(c->IFControlList->GetItem(i)), out);
+}
+
+// The intro, loading and menu screens' sentences, laid out in the demo font at their boxes'
+// widths: lines break between words only ("combat gam" / "e" did), and every line fits the box.
+TEST_F(DemoFontTest, TheScreensSentencesBreakBetweenWordsAndFitTheirBoxes) {
+    int sentences = 0;
+    for (const char* file : {"DataLight\\Interface2D\\Intro\\MainFrame.qdl", "DataLight\\Interface2D\\Loading\\MainFrame.qdl",
+                             "DataLight\\Interface2D\\OutGame\\MainFrame.qdl"}) {
+        SCOPED_TRACE(file);
+        const TObjectVector objects = TQDLDatabase_Load::Global()->LoadFileObjectsNow(file);
+        Loaded.insert(Loaded.end(), objects.begin(), objects.end());
+        std::vector<TGraphicCaracTextBox*> boxes;
+        for (TSuperXalObject* o : objects)
+            if (auto* frame = dynamic_cast<TIFNewFrame*>(o)) CollectTextBoxes(frame->IFControl, boxes);
+        ASSERT_FALSE(boxes.empty());
+        for (TGraphicCaracTextBox* box : boxes) {
+            const std::u16string text(box->Caption.begin(), box->Caption.end());
+            if (text.find(u' ') == std::u16string::npos) continue;  // the bands of "=" are no sentence
+            SCOPED_TRACE(box->Caption);
+            ++sentences;
+            ASSERT_NE(box->Font, nullptr);
+            const TLetterContainer* letters = box->Font->GetLetterContainer();
+            ASSERT_NE(letters, nullptr);
+            int lines = 0;
+            for (size_t start = 0; start < text.size(); ++lines) {
+                TTextLine line;
+                line.WidthInPixels = box->SizeX;
+                line.TextFormatProperties = box->TextFormatProperties;
+                const size_t next = line.BuildLine(text, start, *letters);
+                ASSERT_GT(next, start);
+                EXPECT_TRUE(next == text.size() || text[next - 1] == u' ')
+                    << "a break inside a word, before \"" << box->Caption.substr(next) << "\"";
+                start = next;
+            }
+            EXPECT_LE(float(lines) * letters->GetLineHeight(), box->SizeY);
+        }
+    }
+    EXPECT_GE(sentences, 4);
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ TEST_F(TextMobileTest, TheMobileTakesItsBoxAndFitsItsBackgroundToTheText) {
     m->SetLines({u"abc"});
     Collect();
 
+    // What a text effect writes (UTF-8) becomes the lines of the box at or below its support; a
+    // support holding no text box takes none.
+    EXPECT_TRUE(SetTextBoxLines(m, {"abc", "\xc3\xa9t\xc3\xa9"}));
+    ASSERT_EQ(m->GetTextBox()->GetLineCount(), 2);
+    EXPECT_FALSE(SetTextBoxLines(clip->CreateSon<TTestPanelMobile>(), {"a"}));
+    EXPECT_FALSE(SetTextBoxLines(nullptr, {"a"}));
+
     clip->Kill();
     Collect();
     XalFree(recorder);

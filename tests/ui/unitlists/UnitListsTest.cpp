@@ -21,20 +21,13 @@
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/aptitudes/Aptitudes.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/types/InterfaceDescriptor.h"
 #include "units/warps/Warp.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/units/SelectionForUnit.h"
 #include "world/units/UnitBaliseMinimal.h"
 
 namespace {
-
-// An interface descriptor that names the selection icons of its type.
-class TUnitListTestDescriptor : public TSuperXalObject {
-    XAL_CLASS(TUnitListTestDescriptor, TSuperXalObject)
-public:
-    TIFControl* Selection_PetiteIcone = nullptr;
-    TIFControl* Selection_GrandeIcone = nullptr;
-};
 
 // An animation machine that holds a warp.
 class TUnitListTestMachine : public TSuperXalObject, public IIWithWarp {
@@ -46,11 +39,6 @@ public:
 
 }  // namespace
 
-XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TUnitListTestDescriptor)
-void TUnitListTestDescriptor::BindProperties(TPropertyBinder<TUnitListTestDescriptor>& b) {
-    b.prop("Selection_PetiteIcone", &TUnitListTestDescriptor::Selection_PetiteIcone);
-    b.prop("Selection_GrandeIcone", &TUnitListTestDescriptor::Selection_GrandeIcone);
-}
 XAL_IMPLEMENT_CLASS(TUnitListTestMachine)
 
 class UnitListsTest : public UnitsFixture {
@@ -121,8 +109,8 @@ protected:
         u->SetAnimStateMachine(m);
         return m;
     }
-    TUnitListTestDescriptor* Descriptor(TTypeWarrior* type, TIFControl* small, TIFControl* big) {
-        auto* d = XalNew<TUnitListTestDescriptor>();
+    TInterfaceDescriptor_SkullRing* Descriptor(TTypeWarrior* type, TIFControl* small, TIFControl* big) {
+        auto* d = XalNew<TInterfaceDescriptor_SkullRing>();
         Later.push_back(d);
         d->Selection_PetiteIcone = small;
         d->Selection_GrandeIcone = big;
@@ -233,6 +221,10 @@ TEST_F(UnitListsTest, MissingIconsFallBackToTheModelOrGiveNone) {
     TUnitBaliseWarrior* a = Warrior(TypeA);
     TUnitBaliseWarrior* b = Warrior(TypeB);
     Descriptor(TypeA, nullptr, nullptr);
+    // A descriptor of the kind that names no icons at all.
+    auto* plain = XalNew<TInterfaceDescriptor>();
+    Later.push_back(plain);
+    TypeB->InterfaceDescriptor = plain;
     Select({a, b});
 
     auto* panel = Root(List<TIFControlForSelection>(100, 20, Modele));

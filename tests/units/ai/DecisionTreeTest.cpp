@@ -20,7 +20,10 @@
 #include "units/ai/DecisionDescriptor.h"
 #include "units/ai/DecisionOutput.h"
 #include "units/anim/AnimStateMachine.h"
+#include "units/combat/FightRulesPlugIn.h"
 #include "units/markers/UnitBaliseWarrior.h"
+#include "units/warps/Warp.h"
+#include "effects/passages/EffetActionPassage.h"
 #include "world/movement/WayPathHandler.h"
 #include "world/params/OrderInterfaceParam.h"
 #include "world/path/PathControlerCase.h"
@@ -53,6 +56,15 @@ public:
     TD3DVector Refused{};
 };
 XAL_IMPLEMENT_CLASS(TAiTestEvaluator)
+
+// A carrier: its units wait in its warp.
+class TAiTestCarrierMachine : public TAnimStateMachine, public IIWithWarp {
+    XAL_CLASS(TAiTestCarrierMachine, TAnimStateMachine)
+public:
+    IIWarp* GetWarp() override { return Warp; }
+    TWarp* Warp = nullptr;
+};
+XAL_IMPLEMENT_CLASS(TAiTestCarrierMachine)
 
 // A condition a test switches.
 class TAiTestSwitch : public TCondition {
@@ -460,6 +472,53 @@ TEST_F(DecisionTreeTest, AFlyerLandsWithinThreeUnitsOfItsSpot) {
     EXPECT_EQ(OutputOf(u)->ActionCount, 1);
     EXPECT_EQ(OutputOf(u)->LastAction, evaluator);
     u->SetAnimStateMachine(nullptr);
+}
+
+// A carrier lets out the first unit of its warp that is whole (a wounded one, or one still being
+// built, waits), asking once while the same unit stays chosen and again for the next one; a
+// machine without a warp, or a warp with nobody whole, decides nothing.
+TEST_F(DecisionTreeTest, ACarrierLetsOutTheFirstWholeUnitOfItsWarp) {
+    TTypeWarrior* type = AiType(Priorite({XalNew<TDecisionDescriptorUtiliseUnitInWarp>()}));
+    TTypeWarrior* soldier = Type("WKMarine", Carac(true, true, true));
+    TMarine* carrier = Unit(type, Bleu, {2000, 2000, 0});
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(DeciderOf(carrier)->GetLastDecision(), nullptr);
+
+    auto* machine = XalNew<TAiTestCarrierMachine>();
+    machine->Warp = TWarp::Create(carrier);
+    carrier->SetAnimStateMachine(machine);
+    TMarine* wounded = Unit(soldier, Bleu, {2100, 2000, 0});
+    TMarine* whole = Unit(soldier, Bleu, {2200, 2000, 0});
+    for (TMarine* u : {wounded, whole}) machine->Warp->AddUnit(u);
+    wounded->GetFightRulesPlugIn()->SetPV(4);
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 1);
+    EXPECT_EQ(OutputOf(carrier)->GetUtiliseTarget(), whole);
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 1);
+
+    // Out of the warp, the wounded one alone is left: nothing is asked.
+    machine->Warp->RemoveUnit(whole, {2200, 2000, 0}, Floor());
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(DeciderOf(carrier)->GetLastDecision(), nullptr);
+    wounded->GetFightRulesPlugIn()->SetPV(10);
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 2);
+    EXPECT_EQ(OutputOf(carrier)->GetUtiliseTarget(), wounded);
+
+    // Two whole units: the second is asked while the decision goes on, once the first is out.
+    TMarine* third = Unit(soldier, Bleu, {2300, 2000, 0});
+    machine->Warp->AddUnit(third);
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 2);
+    machine->Warp->RemoveUnit(wounded, {2100, 2000, 0}, Floor());
+    DeciderOf(carrier)->Decide();
+    EXPECT_EQ(OutputOf(carrier)->UtiliseCount, 3);
+    EXPECT_EQ(OutputOf(carrier)->GetUtiliseTarget(), third);
+
+    XalFreeAndNil(machine->Warp);
+    carrier->SetAnimStateMachine(nullptr);
+    XalFree(machine);
 }
 
 TEST_F(DecisionTreeTest, ConditionsReadTheDecisionsUnit) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/EffectsContext.h"
 #include "effects/EffectsImports.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
@@ -39,6 +40,13 @@ public:
     std::vector<TEffetDescriptor*> Sent;
     TEffetDescriptor* Last = nullptr;
     std::map<std::string, TEffetDescriptor*> ByUnit;
+};
+
+// Every identifier is valid: the test's units by their identifiers.
+class TAnyUnitIds : public TUnitIdDatabase {
+    XAL_CLASS(TAnyUnitIds, TUnitIdDatabase)
+public:
+    bool IsValidID(const TUnitID* id) override { return id != nullptr; }
 };
 
 class AnimRequests : public AnimFixture {
@@ -90,6 +98,9 @@ protected:
 };
 
 }  // namespace
+
+XAL_IMPLEMENT_CLASS(TAnyUnitIds)
+XAL_MARK_INTERNAL(TAnyUnitIds)
 
 TEST_F(AnimRequests, TheQueueStartsWithFollowingTheFormation) {
     EXPECT_EQ(Current(), "follow");
@@ -311,6 +322,47 @@ TEST_F(AnimRequests, ReceivedNodesAreCheckedAgainstTheirSender) {
         XalFree(node);
     }
     EXPECT_FALSE(IsRunningReceivedRequest());
+}
+
+// Positions of a copy come from its owner in messages of both kinds, which overtake each other:
+// each carries where it stood among the owner's messages (a guaranteed one its index, one without
+// guarantee the last guaranteed index before it), and one older than the last taken is dropped,
+// so the copy ends where its owner last sent it whatever the order of arrival.
+TEST_F(AnimRequests, AReceivedPositionOlderThanTheLastTakenIsDropped) {
+    auto* ids = XalNew<TAnyUnitIds>();
+    GiveId(Unit, 5, 1);
+    ids->Register(Unit->GetUnitID(), Unit);
+    Unit->SetIsReseau(true);
+    struct Arrival {
+        uint32_t index;
+        bool guaranteed;
+        float x;
+        float taken;  // where the copy was last sent after it
+    };
+    const Arrival arrivals[] = {
+        {7, true, 70, 70},   // a resting place sent guaranteed (message 7)
+        {6, false, 65, 70},  // positions sent before it, overtaken: dropped
+        {7, false, 75, 75},  // sent after it: taken, in their order
+        {7, false, 76, 76},
+        {8, true, 80, 80},   // the next guaranteed one
+        {7, false, 77, 80},  // late again
+        {6, true, 60, 80},   // an older guaranteed one, come last
+    };
+    for (const Arrival& a : arrivals) {
+        SCOPED_TRACE(a.x);
+        TSubmitPositionNode* node = TSubmitPositionNode::Create(Unit->GetUnitID(), {a.x, 5, 0}, {0, 1, 0}, 0, nullptr);
+        {
+            TReceivedRequestScope scope(5, a.index, a.guaranteed);
+            SubmitPositionNodeToUnit(node);
+        }
+        XalFree(node);
+        uint64_t stamp = 0;
+        TD3DVector at{}, heading{};
+        ASSERT_TRUE(Requestor->GetReceivedPosition(stamp, at, heading));
+        EXPECT_EQ(at.x, a.taken);
+    }
+    Unit->SetIsReseau(false);
+    XalFree(ids);
 }
 
 // A request effect run from a received message acts on a mirror of the sender; run from the

@@ -162,24 +162,23 @@ TEST_F(UnitModelTest, AFootUnitIsShownByItsModelWhichDrawsTheFigureOnceItHasIt) 
     EXPECT_EQ(figure->GetDisplayCount(), 0);
 }
 
-// A selected unit's box keeps the unit's measures under a scaled figure, instead of growing with
-// it over the whole view.
-TEST_F(UnitModelTest, ASelectionBoxUnderAScaledModelKeepsTheUnitsMeasures) {
+// A selected unit's box is its figure's own box, in the figure's scaled frame: it neither grows
+// with the scale over the whole view nor stays at the unit's measures beside a larger figure.
+TEST_F(UnitModelTest, ASelectionBoxUnderAScaledModelIsTheFiguresBox) {
     auto* unit = static_cast<TUnitBaliseWarrior*>(FootType()->CreateUnit({1020, 1020, 0}, Floor(), nullptr, Rouge));
-    auto* model = dynamic_cast<IIXalScalable*>(unit->GetShownMobile());
+    auto* model = dynamic_cast<TMobileSonAnimLod3D*>(unit->GetShownMobile());
     ASSERT_NE(model, nullptr);
     model->SetScale({40, 40, 40});
     unit->SetSelectionState(false);
     auto* mark = dynamic_cast<TMobileSonBoundingBox*>(unit->GetSelectionMark());
     ASSERT_NE(mark, nullptr);
     ASSERT_NE(mark->GetBox(), nullptr);
-    // No selection box in the type's look: the footprint, as tall as it is wide, in the model's
-    // scaled frame.
-    const float r = unit->GetEncombrementRadius();
-    ASSERT_GT(r, 0);
-    EXPECT_NEAR(mark->GetBox()->Minimum().x * 40, -r, 1e-3f);
-    EXPECT_NEAR(mark->GetBox()->Maximum().x * 40, r, 1e-3f);
-    EXPECT_NEAR(mark->GetBox()->Maximum().z * 40, 2 * r, 1e-3f);
+    EXPECT_EQ(mark->GetFather(), model);
+    const TD3DVector a = model->GetBoundingBoxMin(), b = model->GetBoundingBoxMax();
+    ASSERT_LT(a.z, b.z);
+    EXPECT_FLOAT_EQ(mark->GetBox()->Minimum().x, a.x);
+    EXPECT_FLOAT_EQ(mark->GetBox()->Maximum().x, b.x);
+    EXPECT_FLOAT_EQ(mark->GetBox()->Maximum().z, b.z);
     unit->SetSelectionState(true);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "effects/selectors/CibleSelectionneurs.h"
 #include "tests/units/UnitsFixture.h"
 #include "units/UnitsContext.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -179,6 +180,8 @@ TEST_F(WarriorKreatorTest, AddInDatabaseNamesTheLastUnitBuiltOfTheType) {
     EXPECT_EQ(Db->FindObject("TypeWarrior/UnitBalise/Fantassin"), first);
     TunitBalise* second = type->CreateUnit({200, 100, 0}, Floor(), nullptr, Rouge);
     EXPECT_EQ(Db->FindObject("TypeWarrior/UnitBalise/Fantassin"), second);
+    // The scripts' selector of the last unit built looks it up under the same name.
+    EXPECT_EQ(TLastCreatedUnitOfTypeWarrior_CibleSelectionneur::DatabaseName(type), "TypeWarrior/UnitBalise/Fantassin");
     // A mirror is not named.
     type->CreateReseauUnit({300, 100, 0}, Floor(), nullptr, Rouge);
     EXPECT_EQ(Db->FindObject("TypeWarrior/UnitBalise/Fantassin"), second);

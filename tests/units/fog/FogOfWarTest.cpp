@@ -7,6 +7,7 @@
 #include "units/markers/UnitBaliseWarrior.h"
 #include "world/mobiles/Mobile.h"
 #include "world/mobiles/MobilePositionGeneric.h"
+#include "world/movement/EnnemyScanner.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/quadtree/QuadTree.h"
 
@@ -103,6 +104,74 @@ TEST_F(FogOfWarTest, DataTurnTheFogThroughTheManagerAndItAppliesOnlyWithTheSwitc
         u->Kill();
         Collect();
     }
+}
+
+// What the local player is shown decides what is drawn, never what a unit fights: a scanner of
+// the player's camp, of a computer's camp or of no camp, with the fog on or off, takes as a
+// candidate every enemy but one inside a warp (its own hidden mark), finds it when its camp
+// has one, and only the player's camp stamps its detection. The circle iterators alike.
+TEST_F(FogOfWarTest, AUnitFightsWhatItSeesWhateverTheLocalPlayersFogShows) {
+    TCamp* vert = TCamp::CreateNamed("Vert", 0);
+    Bleu->CreateQuadTrees(10, 10, 10, 10, 10);
+    vert->CreateQuadTrees(10, 10, 10, 10, 10);
+    CreateGameWorldIterators();
+    enum TEnemy { Shown, HiddenByTheFog, InAWarp };
+    const double now = Flags->FGameTime;
+    for (const bool fog : {true, false}) {
+        for (TCamp* camp : {Rouge, Bleu, static_cast<TCamp*>(nullptr)}) {
+            for (const TEnemy state : {Shown, HiddenByTheFog, InAWarp}) {
+                const char* const kEnemy[] = {"enemy shown", "enemy in the fog", "enemy in a warp"};
+                const std::string what = std::string(fog ? "fog on, " : "fog off, ") +
+                                         (camp == Rouge ? "player's unit, " : camp ? "computer's unit, " : "no camp, ") +
+                                         kEnemy[state];
+                Flags->FFogOfWarOption = fog;
+                TUnitBaliseWarrior* scout = Marine(camp, {1020, 1020, 0}, Carac(true, true, true));
+                // The player's enemy is blue; blue's is green, which the player does not see either.
+                TUnitBaliseWarrior* enemy =
+                    Marine(camp == Bleu ? vert : Bleu, {1020 + 1360, 1020, 0}, Carac(true, true, true));
+                scout->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(scout));
+                // An enemy counts for the player's scanner only while it has enemies of its own.
+                auto* theirs = XalNew<TFacadeEnnemyScanner>(enemy);
+                enemy->SetFacadeEnnemyScanner(theirs);
+                theirs->GetList(TFacadeEnnemyScanner::PreferentielleAPortee)->Add(scout);
+                theirs->AfterScan();
+                if (state == Shown) {
+                    See(enemy);
+                    enemy->SetTimeDetected(now - 5);
+                }
+                enemy->SetNotShown(state == InAWarp);
+                ASSERT_EQ(enemy->IsShown(), state == Shown || (!fog && state != InAWarp)) << what;
+
+                TD3DVector p;
+                scout->GetPosition(p);
+                TScannerParams params;
+                ScannerParamsOf(scout, params);
+                scout->GetFacadeEnnemyScanner()->ForceRescan();
+                auto* scanner =
+                    XalNew<TEnnemyScannerReliefEtoile>(camp, scout->GetFacadeEnnemyScanner(), params, false, p.z, p);
+                const double detectedBefore = enemy->GetTimeDetected();
+                scanner->ScanEnnemies();
+                const bool standing = state != InAWarp;
+                EXPECT_EQ(scanner->GetCandidates()->IndexOf(enemy) >= 0, standing) << what;
+                EXPECT_EQ(scanner->IsEnnemyFound(), standing && camp) << what;
+                EXPECT_EQ(enemy->GetTimeDetected(), standing && camp == Rouge ? now : detectedBefore) << what;
+                XalFree(scanner);
+
+                auto* around =
+                    static_cast<TIterator_SelectWithServices*>(GameWorldIterator(TGameWorldIteratorRole::AllInCircle));
+                around->SelectInCircle(p, 3 * 680);
+                bool listed = false;
+                for (int i = 0; i < around->Count(); ++i) listed |= around->Get(i) == enemy;
+                EXPECT_EQ(listed, standing) << what;
+
+                scout->Kill();
+                enemy->Kill();
+                Collect();
+            }
+        }
+    }
+    ReleaseGameWorldIterators();
+    XalFree(vert);
 }
 
 TEST_F(FogOfWarTest, AVisionChangeRefreshesTheUnitsOfItsCaseOnly) {

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/units/UnitsFixture.h"
 #include "effects/EffectsContext.h"
+#include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
+#include "effects/passages/EffetActionPassage.h"
 #include "units/UnitsImports.h"
 #include "units/anim/lift/AnimStateMachineAscenseur.h"
 #include "units/anim/movement/AnimStateMachineWithMouvement.h"
 #include "units/anim/requests/AnimStateRequestor.h"
 #include "units/markers/UnitBaliseWarrior.h"
 #include "units/types/InterfaceDescriptor.h"
+#include "units/warps/Warp.h"
 #include "render/scene/arena/SupportGraphicBoundingBox.h"
+#include "render/world/graphics/GraphicCaracModel3D.h"
 #include "world/floors/Ascenseur.h"
 #include "world/floors/PlancherRectangle.h"
 #include "world/mobiles/MobilePositionGW.h"
@@ -77,6 +82,17 @@ public:
 XAL_IMPLEMENT_CLASS(TRecordingLauncher)
 XAL_IMPLEMENT_CLASS(TCountingDecider)
 XAL_IMPLEMENT_CLASS(TCountingRequestor)
+
+// A carrier's machine: a warp, and the units it let go.
+class TCarrierTestMachine : public TAnimStateMachine, public IIWithWarp, public IIQuitterPassage {
+    XAL_CLASS(TCarrierTestMachine, TAnimStateMachine)
+public:
+    IIWarp* GetWarp() override { return Warp; }
+    void QuitterPassage(TunitBalise* unit) override { Left.push_back(unit); }
+    TWarp* Warp = nullptr;
+    std::vector<TunitBalise*> Left;
+};
+XAL_IMPLEMENT_CLASS(TCarrierTestMachine)
 
 class UnitBaliseWarriorTest : public UnitsFixture {
 protected:
@@ -314,6 +330,34 @@ TEST_F(UnitBaliseWarriorTest, ASelectedUnitShowsItsMarkUntilDeselected) {
     u->Kill();
 }
 
+// The mark is the figure's own box, so it encloses the figure as its effects reshape it: a box
+// fixed when the unit was selected stayed upright at a lying crawler's feet.
+TEST_F(UnitBaliseWarriorTest, TheSelectionMarkEnclosesTheFigureInAnyPosture) {
+    TUnitBaliseWarrior* u = Marine(Rouge);
+    auto* figure = u->GetMobilePosition()->CreateSon<TMobileSonAnimLod3D>();
+    figure->SetOwnBox({-0.5f, -0.3f, 0}, {0.95f, 0.3f, 2.2f});
+    figure->SetScale({75, 75, 75});
+    u->GetMobilePosition()->SetModelMobile(figure);
+    u->SetSelectionState(false);
+    auto* mark = dynamic_cast<TMobileSonBoundingBox*>(u->GetSelectionMark());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetFather(), figure);
+    // Lying down: the figure's frame flattens and stretches, and the mark with it.
+    figure->SetScale({150, 75, 18});
+    for (const TD3DVector& corner : {figure->GetBoundingBoxMin(), figure->GetBoundingBoxMax()}) {
+        EXPECT_LE(mark->GetBox()->Minimum().x, corner.x);
+        EXPECT_LE(mark->GetBox()->Minimum().y, corner.y);
+        EXPECT_LE(mark->GetBox()->Minimum().z, corner.z);
+        EXPECT_GE(mark->GetBox()->Maximum().x, corner.x);
+        EXPECT_GE(mark->GetBox()->Maximum().y, corner.y);
+        EXPECT_GE(mark->GetBox()->Maximum().z, corner.z);
+    }
+    u->SetSelectionState(true);
+    u->GetMobilePosition()->SetModelMobile(nullptr);
+    figure->Kill();
+    u->Kill();
+}
+
 TEST_F(UnitBaliseWarriorTest, WhatTheWorldAsksAWarrior) {
     TTypeWarrior* flyerType = Type("WKMarine", Carac(true, true, true));
     auto* m = TMouvementDescriptor::Create();
@@ -431,4 +475,34 @@ TEST_F(UnitBaliseWarriorTest, APathsLiftCellMakesTheWarriorAndTheLiftAskForEachO
     lift->Kill();
     top->Kill();
     Collect();
+}
+
+// The passage actions find a carrier's machine through the warrior that carries it: the unit goes
+// into the carrier's warp, comes out of it, and is let go. (A warrior hid its machine from them,
+// and no passenger ever entered a chariot nor left a barracks.)
+TEST_F(UnitBaliseWarriorTest, PassageActionsReachTheCarrierWarriorsMachine) {
+    TUnitBaliseWarrior* carrier = Marine(Rouge);
+    TUnitBaliseWarrior* passenger = Marine(Rouge, nullptr, {1200, 1020, 0});
+    auto* machine = XalNew<TCarrierTestMachine>();
+    machine->Warp = TWarp::Create(carrier);
+    carrier->SetAnimStateMachine(machine);
+    EXPECT_EQ(dynamic_cast<IIWithAnimStateMachine*>(carrier)->GetAnimStateMachine(), machine);
+    TEffetContextParamKardun* context = TEffetContextParamKardun::Create(carrier);
+
+    auto* in = XalNew<TEffetActionAddToWarp>();
+    auto* out = XalNew<TEffetActionRetrieveFromWarp>();
+    auto* leave = XalNew<TEffetActionQuitterPassage>();
+    in->Execute(passenger, context);
+    EXPECT_TRUE(machine->Warp->Contains(passenger));
+    out->Execute(passenger, context);
+    EXPECT_FALSE(machine->Warp->Contains(passenger));
+    leave->Execute(passenger, context);
+    EXPECT_EQ(machine->Left, std::vector<TunitBalise*>{passenger});
+
+    for (TSuperXalObject* o : {static_cast<TSuperXalObject*>(in), static_cast<TSuperXalObject*>(out),
+                               static_cast<TSuperXalObject*>(leave), static_cast<TSuperXalObject*>(context)})
+        XalFree(o);
+    XalFreeAndNil(machine->Warp);
+    carrier->SetAnimStateMachine(nullptr);
+    XalFree(machine);
 }

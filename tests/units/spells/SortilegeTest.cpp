@@ -1,9 +1,11 @@
 // Spells on small fighters: the value lists and how they stack, the swapped camp, category and
 // evaluator with spells that end out of order or after another change, the illness by whole
-// seconds, and the spell effect's order.
+// seconds, and the spell effects' orders (the camp and category effects with their load checks).
 
 #include <gtest/gtest.h>
 
+#include "effects/selectors/CibleSelectionneurs.h"
+#include "platform/Dialog.h"
 #include "tests/units/combat/CombatFixture.h"
 #include "units/spells/EffetSortilege.h"
 #include "units/spells/Sortilege.h"
@@ -232,4 +234,80 @@ TEST_F(Spells, ASpellEffectLastsAsLongAsItsOrder) {
     order->Kill();
     Turn(0.05);
     EXPECT_EQ(u->Handler->ApplyModifDamageRecu(40), 40);
+}
+
+namespace {
+
+// The spell effect's order on the unit, started; the caller kills it.
+TOrder_NewEffet* RunSpellEffect(TEffetDescriptorSortilege* effet, TunitBalise* u) {
+    TOrder_NewEffet* order = TOrder_NewEffet::Create(nullptr, u->GetMobilePosition(), nullptr);
+    effet->CreateOrders(nullptr, order, nullptr, nullptr);
+    order->Start();
+    return order;
+}
+
+}  // namespace
+
+// The camp effect takes its camp selector's camp before its own camp, and gives the unit back
+// when its order ends; data naming both or neither is told so at load.
+TEST_F(Spells, TheCampAndCategoryEffectsChangeTheUnitWhileTheirOrderLives) {
+    TCamp* a = TCamp::CreateNamed("A", 1);
+    TCamp* b = TCamp::CreateNamed("B", 2);
+    TCamp* c = TCamp::CreateNamed("C", 3);
+    TSpellTestUnit* u = Unit();
+    u->SetCamp(a);
+    auto* selector = Own(XalNew<TCampSelectionneur_Constant>());
+    selector->Camp = c;
+    struct Case {
+        TCamp* camp;
+        TCampSelectionneur* selector;
+        TCamp* during;
+        const char* loadError;
+    };
+    for (const Case& k : {Case{b, nullptr, b, nullptr}, Case{nullptr, selector, c, nullptr},
+                          Case{b, selector, c, "Il ne faut pas definir Camp et CampSelectionneur dans "},
+                          Case{nullptr, nullptr, a, "Il faut definir Camp ou CampSelectionneur dans "}}) {
+        platform::TScopedDialogs dialogs;
+        auto* effet = Own(XalNew<TEffetDescriptorSortilegeChangeCamp>());
+        effet->Camp = k.camp;
+        effet->CampSelectionneur = k.selector;
+        effet->XalLoaded();
+        if (k.loadError) {
+            ASSERT_EQ(dialogs.Headless.Shown().size(), 1u);
+            EXPECT_EQ(dialogs.Headless.Shown()[0].Text, std::string(k.loadError) + "TEffetDescriptorSortilegeChangeCamp");
+        } else {
+            EXPECT_TRUE(dialogs.Headless.Shown().empty());
+        }
+        TOrder_NewEffet* order = RunSpellEffect(effet, u);
+        Turn(0.05);
+        EXPECT_EQ(u->GetCamp(), k.during);
+        order->Kill();
+        Turn(0.05);
+        EXPECT_EQ(u->GetCamp(), a);
+    }
+
+    auto* base = Own(XalNew<TUnitIACategory>());
+    auto* flying = Own(XalNew<TUnitIACategory>());
+    u->Category = base;
+    platform::TScopedDialogs dialogs;
+    auto* category = Own(XalNew<TEffetDescriptorSortilegeChangeUnitIACategory>());
+    category->XalLoaded();
+    ASSERT_EQ(dialogs.Headless.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Headless.Shown()[0].Text, "Il faut UnitIACategory <> nil dans TEffetDescriptorSortilegeChangeUnitIACategory");
+    // Without a category the effect changes nothing.
+    TOrder_NewEffet* order = RunSpellEffect(category, u);
+    Turn(0.05);
+    EXPECT_EQ(u->Category, base);
+    order->Kill();
+    category->UnitIACategory = flying;
+    order = RunSpellEffect(category, u);
+    Turn(0.05);
+    EXPECT_EQ(u->Category, flying);
+    order->Kill();
+    Turn(0.05);
+    EXPECT_EQ(u->Category, base);
+
+    KillMapUnits();
+    Collect();
+    for (TCamp* camp : {a, b, c}) XalFree(camp);
 }

@@ -87,6 +87,12 @@ protected:
     TQDLLoadInstance* Instance = nullptr;
 };
 
+// The types' icons are interface definitions, of the interface library: stand-ins under their names.
+const char* const kIconStandIns =
+    "object IconeFantassinPetite : TXALBString end\nobject IconeFantassinGrande : TXALBString end\n"
+    "object IconeChampionVargantPetite : TXALBString end\nobject IconeChampionVargantGrande : TXALBString end\n"
+    "object IconeChampionKardunPetite : TXALBString end\nobject IconeChampionKardunGrande : TXALBString end\n";
+
 TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
     // The start-up rows make the list the types join and the after-load helper.
     TModuleStepRegistry steps;
@@ -105,6 +111,7 @@ TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
 
     LoadTypes(ReadData("UnitIACategory.qdl"));
     LoadTypes(ReadData("Demo/IA.qdl"));
+    LoadTypes(kIconStandIns);
     LoadTypes(ReadData("Demo/Fantassin.qdl"));
     EXPECT_TRUE(Shown().empty()) << Shown().front();
 
@@ -137,13 +144,15 @@ TEST_F(DemoUnitTypes, TheDemoTypesLoadWithTheirDescriptors) {
     EXPECT_TRUE(fantassin->UtilisationDescriptor->IsUtilisable(tour)) << "named before the tower was";
     EXPECT_FALSE(fantassin->MortDescriptorComponent->GetImpactEffet(50)) << "no impact effects";
 
-    auto* iface = dynamic_cast<TInterfaceDescriptor*>(fantassin->InterfaceDescriptor);
+    auto* iface = dynamic_cast<TInterfaceDescriptor_SkullRing*>(fantassin->InterfaceDescriptor);
     ASSERT_NE(iface, nullptr);
     ASSERT_NE(iface->BoundingBoxDescriptor, nullptr);
     EXPECT_FLOAT_EQ(iface->BoundingBoxDescriptor->GetSizeSelection().z, 180);
     ASSERT_NE(iface->MinimapDescriptor, nullptr);
-    EXPECT_EQ(iface->MinimapDescriptor->MinimapCalqueLevel, 1);
-    EXPECT_EQ(iface->MinimapDescriptor->MinimapColor, 0xFF2878DCu) << "set as a colour value";
+    EXPECT_EQ(iface->MinimapDescriptor->MinimapCalqueLevel, 0);
+    EXPECT_FALSE(iface->MinimapDescriptor->UseSpecifiedMinimapColor) << "its camp's colour";
+    EXPECT_EQ(iface->Selection_PetiteIcone, Db->FindObject("TypeWarrior/IconeFantassinPetite"));
+    EXPECT_EQ(iface->Selection_GrandeIcone, Db->FindObject("TypeWarrior/IconeFantassinGrande"));
 
     // The next run of the module renews the asynchronous loader.
     XalNew<TTypeWarrior_AsyncLoad>();
@@ -165,11 +174,16 @@ TEST_F(DemoUnitTypes, AnInterfaceDescriptorWithoutBoxIsReported) {
         "object AvecBoite : TInterfaceDescriptor BoundingBoxDescriptor = object : TBoundingBoxDescriptorDirect end end\n");
     EXPECT_EQ(Shown(), std::vector<std::string>{"TypeWarrior/SansBoite de type [TInterfaceDescriptor]. "
                                                 "BoundingBoxDescriptor = nil"});
+    // A type that asks for a minimap colour of its own gives it as a colour value.
+    LoadTypes("object CouleurPropre : TMinimapDescriptor UseSpecifiedMinimapColor = true MinimapSize = 1 "
+              "MinimapColor = D3DRGBA[40, 120, 220, 255] end\n");
+    EXPECT_EQ(Find<TMinimapDescriptor>("TypeWarrior/CouleurPropre")->MinimapColor, 0xFF2878DCu);
 }
 
 TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics) {
     LoadTypes(ReadData("UnitIACategory.qdl"));
     LoadTypes(ReadData("Demo/IA.qdl"));
+    LoadTypes(kIconStandIns);
     LoadTypes(ReadData("Demo/Fantassin.qdl"));
     LoadTypes(ReadData("Demo/Champions.qdl"));
     LoadTypes(ReadData("Demo/UniteDeCamp.qdl"));
@@ -202,7 +216,8 @@ TEST_F(DemoUnitTypes, TheFightingTypesNameTheirFactoryAndOwnTheirCharacteristics
                      ->Visualisable);
     auto* graphics = dynamic_cast<TGraphicDescriptor*>(Find<TTypeWarrior>("TypeWarrior/ChampionKardun")->GraphicDescriptor);
     ASSERT_NE(graphics, nullptr);
-    ASSERT_EQ(graphics->GraphicCaracAutoBuildList->GetCount(), 1);
+    // Its camp's ring, then its camp's mark over its head.
+    ASSERT_EQ(graphics->GraphicCaracAutoBuildList->GetCount(), 2);
     EXPECT_NE(dynamic_cast<TGraphicCaracTexOnGround*>(
                   static_cast<TSuperXalObject*>(graphics->GraphicCaracAutoBuildList->GetItem(0))),
               nullptr);

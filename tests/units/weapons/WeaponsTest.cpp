@@ -10,7 +10,9 @@
 #include "units/weapons/WeaponCibleInfo.h"
 #include "units/weapons/WeaponDamageApplicator.h"
 #include "units/weapons/WeaponDescriptor.h"
+#include "units/weapons/TrajectoryHelpers.h"
 #include "units/weapons/WeaponStrategie.h"
+#include "world/trajectory/Trajectoire.h"
 #include "world/units/Camp.h"
 
 // Records where its strategies shoot.
@@ -189,6 +191,32 @@ TEST(WeaponTrajectory, AMissileOverFlatGroundRisesByItsHeight) {
     TWeaponStrategie_Missile::ControlPoints({0, 0, 0}, {3000, 0, 300}, 0, c1, c2);
     EXPECT_NEAR(c1.z, 99.9f, 1e-3f);
     EXPECT_NEAR(c2.z, (300 + 99.9f) / 2, 1e-3f);
+}
+
+// The start-up's helpers: a straight line, and an arc that ends where the line ends and stands
+// its height above it at the middle.
+TEST(WeaponTrajectory, TheHelpersDrawALineAndAnArcBetweenTwoPoints) {
+    const TD3DVector a{0, 0, 100}, b{2000, 0, 100};
+    auto* lineaire = XalNew<THelperTrajectoireLineaire>();
+    TLigneBrisee3D* line = lineaire->Between(a, b);
+    EXPECT_FLOAT_EQ(line->GetLength(), 2000);
+    XalFree(line);
+    XalFree(lineaire);
+    auto* parabolique = XalNew<THelperTrajectoireParabolique>();
+    parabolique->Hauteur = 300;
+    parabolique->NbSegments = 8;
+    TLigneBrisee3D* arc = parabolique->Between(a, b);
+    XalFree(parabolique);
+    TD3DVector p{}, d{};
+    float slope = 0;
+    arc->GetPointAt(arc->GetLength() / 2, p, d, slope);
+    EXPECT_NEAR(p.x, 1000, 1);
+    EXPECT_NEAR(p.z, 400, 1) << "the height above the line at the middle";
+    arc->GetPointAt(arc->GetLength(), p, d, slope);
+    EXPECT_NEAR(p.x, 2000, 1e-2f);
+    EXPECT_NEAR(p.z, 100, 1e-2f);
+    EXPECT_GT(arc->GetLength(), 2000);
+    XalFree(arc);
 }
 
 TEST(WeaponMuzzle, TheCursorPicksAFrameInsideTheMesh) {

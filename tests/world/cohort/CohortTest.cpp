@@ -184,8 +184,9 @@ TEST_F(CohortTest, AGroupOrderReachesEveryAbleUnitWhichWalksToItsOwnPlace) {
     // Every unit has a place of its own.
     for (size_t i = 0; i < goals.size(); ++i)
         for (size_t j = i + 1; j < goals.size(); ++j) EXPECT_GT(VecDistanceXY(goals[i], goals[j]), 1.0f) << i << " " << j;
-    // Occupation weighs again once the destinations are known.
-    for (TCohortSoldier* u : FSoldiers) EXPECT_GT(u->Handler->GetOccupationFactor(), 0.0f);
+    // Occupation weighs again once the destinations are known (the units already walk their
+    // routes, so it weighs as a walker's).
+    for (TCohortSoldier* u : FSoldiers) EXPECT_TRUE(u->Handler->IsOccupationActive());
 
     TD3DVector mirrorStart;
     mirror->GetPosition(mirrorStart);

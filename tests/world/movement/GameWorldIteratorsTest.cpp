@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/FileSystem.h"
+#include "qdl/binary/SavedObjectListManager.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/movement/ScannerTree.h"
 #include "world/units/Camp.h"
@@ -124,5 +131,73 @@ TEST_F(GameWorldIteratorsTest, ScannerTreeLinksEveryOffsetToARingNearerAndWalksD
     }
     EXPECT_EQ(nodes, 9);
     XalFree(root);
+    WorldContext().Movement.ScannerTreeRoot = arena;  // the fixture releases it
+}
+
+// The cache file holds the whole tree: read back, every node has the father it was built with.
+// A file that holds anything else is refused with its reason, and what it made goes (the leak
+// checker watches).
+TEST_F(GameWorldIteratorsTest, ScannerTreeCacheFileReadsBackTheTreeAndRefusesAnyOther) {
+    TScannerTreeRoot* arena = TScannerTreeRoot::Global();
+    // The program's saves name shared objects through this manager.
+    TQDLDatabase_Save::SetSavedObjectManagerFactory(&CreateSavedObjectListManager);
+    TTempFolder temp;
+    const std::string file = temp.Path + "/zzGen/ScannerTreeRoot.qdl";
+    auto* built = XalNew<TScannerTreeRoot>();
+    TScannerTree::BuildTree(built, 3, 3);
+    ASSERT_TRUE(built->SaveToFile(file));
+    std::vector<std::pair<int32_t, int32_t>> fathers;
+    for (int32_t x = -3; x <= 3; ++x)
+        for (int32_t y = -3; y <= 3; ++y)
+            if (TScannerTree* f = built->GetNode(x, y)->GetFather()) fathers.emplace_back(f->GetCaseX(), f->GetCaseY());
+    XalFree(built);
+
+    std::string why;
+    TScannerTreeRoot* read = TScannerTreeRoot::LoadFromFile(file, 3, 3, why);
+    ASSERT_NE(read, nullptr) << why;
+    EXPECT_EQ(TScannerTreeRoot::Global(), read);
+    size_t i = 0;
+    for (int32_t x = -3; x <= 3; ++x)
+        for (int32_t y = -3; y <= 3; ++y) {
+            TScannerTree* n = read->GetNode(x, y);
+            ASSERT_NE(n, nullptr) << x << " " << y;
+            if (TScannerTree* f = n->GetFather()) {
+                ASSERT_LT(i, fathers.size());
+                EXPECT_EQ(std::make_pair(f->GetCaseX(), f->GetCaseY()), fathers[i++]) << x << " " << y;
+            }
+        }
+    EXPECT_EQ(i, fathers.size());
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(file, text));
+    XalFree(read);
+
+    // A tree of other half-sizes, a missing file, a cut file, a node named twice, a stranger.
+    const std::string cut = text.substr(0, text.size() / 2);
+    std::string twice = text;
+    const size_t son = twice.find("object : TScannerTree");
+    ASSERT_NE(son, std::string::npos);
+    const struct {
+        const char* Name;
+        std::string Text;
+        int32_t Half;
+    } cases[] = {
+        {"other sizes", text, 4},
+        {"cut", cut, 3},
+        {"stranger", "object : TScannerTree CaseX = 1 end\n", 3},
+        {"empty root", "object : TScannerTreeRoot end\n", 3},
+        {"a son named twice", "object N : TScannerTree CaseX = 1 end\n"
+                              "object : TScannerTreeRoot SonList = [N, N] end\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(platform::WriteWholeFile(file, c.Text));
+        why.clear();
+        EXPECT_EQ(TScannerTreeRoot::LoadFromFile(file, c.Half, c.Half, why), nullptr);
+        EXPECT_FALSE(why.empty());
+    }
+    why.clear();
+    EXPECT_EQ(TScannerTreeRoot::LoadFromFile(temp.Path + "/none.qdl", 3, 3, why), nullptr);
+    EXPECT_EQ(why, "not readable");
+    TQDLDatabase_Save::SetSavedObjectManagerFactory(nullptr);
     WorldContext().Movement.ScannerTreeRoot = arena;  // the fixture releases it
 }

@@ -63,6 +63,7 @@ void BindMachine(TunitBalise* unit, TMobilePosition* position, TMobileSonAnimLod
         // The unit is shown by its model: effects that look for it find the animated one.
         if (position->GetModelMobile() == position || !position->GetModelMobile()) position->SetModelMobile(model);
     }
+    SendDebugMessage("Unit model : " + UnitLogName(unit) + " animated by " + machine->ClassName());
     if (TAnimStateRequestor* requestor = machine->GetRequestor()) requestor->StartMachines();
     model->RegisterVisibility();
     model->UpdateVisibility();

@@ -326,6 +326,24 @@ void TAnimStateRequestor::SubmitPosition(const TD3DVector& position, const TD3DV
     if (MustForward()) SendSubmitPosition(position, orientation, gap, floor);
 }
 
+bool TAnimStateRequestor::TakeReceivedPosition(uint64_t stamp, const TD3DVector& position, const TD3DVector& heading) {
+    // Positions of one message come in their order: the same stamp again is a later one.
+    if (FHasReceivedPosition && stamp < FReceivedStamp) return false;
+    FHasReceivedPosition = true;
+    FReceivedStamp = stamp;
+    FReceivedPosition = position;
+    FReceivedHeading = heading;
+    return true;
+}
+
+bool TAnimStateRequestor::GetReceivedPosition(uint64_t& stamp, TD3DVector& position, TD3DVector& heading) const {
+    if (!FHasReceivedPosition) return false;
+    stamp = FReceivedStamp;
+    position = FReceivedPosition;
+    heading = FReceivedHeading;
+    return true;
+}
+
 void TAnimStateRequestor::SendSubmitPosition(const TD3DVector& position, const TD3DVector& orientation, float gap,
                                              TPlancher* floor) {
     IISubmitPositionFacet* facet = UnitsContext().SubmitPositionFacet;

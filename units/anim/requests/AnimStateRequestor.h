@@ -98,6 +98,14 @@ public:
     // A local unit with an identifier in a synchronised network game.
     bool MustForward();
 
+    // A copy's positions from its owner are ordered by where they stood among the owner's
+    // messages (`stamp`: twice the index of a guaranteed message, twice the index of the last
+    // guaranteed one plus one for a message without guarantee), since messages of both kinds
+    // overtake each other: true, and kept, when `stamp` is not older than the last one taken.
+    bool TakeReceivedPosition(uint64_t stamp, const TD3DVector& position, const TD3DVector& heading);
+    // The last one taken; false when none was.
+    bool GetReceivedPosition(uint64_t& stamp, TD3DVector& position, TD3DVector& heading) const;
+
 private:
     void WakeMachines();
     bool IsMirror() const;
@@ -111,6 +119,9 @@ private:
     std::vector<TAnimStateMachine*> FMachines;
     TFormationListForAnimStateRequestor* FUnitHolder = nullptr;  // owned
     bool FUnitGone = false;
+    bool FHasReceivedPosition = false;
+    uint64_t FReceivedStamp = 0;
+    TD3DVector FReceivedPosition{}, FReceivedHeading{};
 };
 
 // The unit's requestor (nil when it has none).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/EffectsContext.h"
 #include "effects/targets/CibleInfo.h"
 #include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/NewList.h"
@@ -71,9 +72,12 @@ bool RequestMayAct(TunitBalise* unit, bool executeOnlyEnLocal = false) {
     int64_t sender = 0;
     if (!IsRunningReceivedRequest(&sender)) return true;
     // A mirror asking its owner to be used names the owner's local unit.
-    if (executeOnlyEnLocal) return !unit->GetIsReseau();
-    const TUnitID* id = unit->GetUnitID();
-    return unit->GetIsReseau() && (!id || id->PlayerID == sender);
+    const bool may = executeOnlyEnLocal ? !unit->GetIsReseau() : IsCopyOfPlayer(unit, sender);
+    if (!may) {
+        const TUnitID* id = unit->GetUnitID();
+        RefuseReceived("a request for a unit it does not own", id ? "unit " + id->GetKeyText() : std::string());
+    }
+    return may;
 }
 
 TAnimStateRequestor* RequestRequestorFor(TunitBalise* unit, bool executeOnlyEnLocal = false) {
@@ -102,6 +106,13 @@ void SubmitPositionNodeToUnit(const TSubmitPositionNode* node) {
     TD3DVector position, orientation;
     node->XalPosition->GetPosition3D(position);
     node->XalPosition->GetOrientation(orientation);
+    // An older position than the last one applied (it was overtaken on the way) is dropped: the
+    // copy would otherwise stay where its owner no longer stands.
+    if (IsRunningReceivedRequest()) {
+        const TEffectsContext& c = EffectsContext();
+        const uint64_t stamp = uint64_t(c.ReceivingIndex) * 2 + (c.ReceivingGuaranteed ? 0 : 1);
+        if (!requestor->TakeReceivedPosition(stamp, position, orientation)) return;
+    }
     requestor->SubmitPosition(position, orientation, node->Ecart, node->XalPosition->GetPlancher());
 }
 
@@ -127,15 +138,21 @@ void TSubmitPositionNode::ReleaseResources() {
 }
 
 bool IsAcceptableSubmitPositionNode(const TSubmitPositionNode* node) {
-    if (!node || !node->UnitId || !node->XalPosition) return false;
-    if (!std::isfinite(node->Ecart) || node->Ecart < 0) return false;
+    const auto malformed = [] {
+        RefuseReceived("a malformed position");
+        return false;
+    };
+    if (!node || !node->UnitId || !node->XalPosition) return malformed();
+    if (!std::isfinite(node->Ecart) || node->Ecart < 0) return malformed();
     TD3DVector p, o;
     node->XalPosition->GetPosition3D(p);
     node->XalPosition->GetOrientation(o);
-    if (!RequestEffetFinite(p) || !RequestEffetFinite(o)) return false;
+    if (!RequestEffetFinite(p) || !RequestEffetFinite(o)) return malformed();
     int64_t sender = 0;
     // Each node names its unit: only the sender's own units may be moved by it.
-    return !IsRunningReceivedRequest(&sender) || node->UnitId->PlayerID == sender;
+    if (IsRunningReceivedRequest(&sender) && node->UnitId->PlayerID != sender)
+        return !RefuseReceived("a position for a unit it does not own", "unit " + node->UnitId->GetKeyText());
+    return true;
 }
 
 // ---- descriptors ----

@@ -54,6 +54,7 @@ class TEffet_RequestUtilise : public TEffetDescriptorAvecCibleParam {
     XAL_CLASS(TEffet_RequestUtilise, TEffetDescriptorAvecCibleParam)
 public:
     TXalClassRef CibleParamOrderClass() const override;
+    bool AsksTheOwnersUnit() const override { return ExecuteOnlyEnLocal; }
     bool ExecuteOnlyEnLocal = false;
 };
 

@@ -5,6 +5,7 @@
 #include "effects/descriptors/Launchers.h"
 #include "effects/types/UnitTypeHelpers.h"
 #include "foundation/containers/FormationListBase.h"
+#include "foundation/services/XalLogger.h"
 #include "render/world/graphics/UnitKindCaracs.h"
 #include "units/anim/requests/AnimStateRequest.h"
 #include "units/markers/UnitBaliseWarrior.h"
@@ -196,12 +197,19 @@ bool TOrderTransport::IsWaitingToEnter(TunitBalise* unit) {
 
 void TOrderTransport::LetIn(TunitBalise* unit) {
     TOrderPassage::LetIn(unit);
+    LogPassage(unit, " gets into ");
     LaunchPassage(FPassage ? FPassage->EffetMontee : nullptr, unit);
 }
 
 void TOrderTransport::LetOut(TunitBalise* unit) {
     TOrderPassage::LetOut(unit);
+    LogPassage(unit, " gets out of ");
     LaunchPassage(FPassage ? FPassage->EffetDescente : nullptr, unit);
+}
+
+void TOrderTransport::LogPassage(TunitBalise* unit, const char* how) const {
+    TunitBalise* carrier = FPassage ? FPassage->Unit : (FWarp ? FWarp->GetWarpUnit() : nullptr);
+    SendDebugMessage("Transport : " + UnitLogName(unit) + how + UnitLogName(carrier));
 }
 
 void TOrderTransport::LaunchPassage(TEffetDescriptor* effet, TunitBalise* unit) {

@@ -127,6 +127,8 @@ public:
 
 private:
     void LaunchPassage(TEffetDescriptor* effet, TunitBalise* unit);
+    // The developer log tells every passage: who, which way, which carrier.
+    void LogPassage(TunitBalise* unit, const char* how) const;
 
     TEntreeDescriptor* FEntree = nullptr;
     TPassage* FPassage = nullptr;

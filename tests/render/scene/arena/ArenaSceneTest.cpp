@@ -271,7 +271,7 @@ TEST_F(ArenaScene, TheDuelMapLoadsItsFogCameraAndLimitAndLoadsAgainAfterAnUnload
         EXPECT_TRUE(fog->Actif);
         EXPECT_EQ(fog->Mode, 3u);
         EXPECT_EQ(fog->PackedColour(), 0xFF788CAAu);
-        EXPECT_EQ(fog->FogEnd, 14000.0f);
+        EXPECT_EQ(fog->FogEnd, 30000.0f);
         EXPECT_TRUE(s->ClearRenderSurface);
         TSuperCameraNavigator* camera = s->GetCamera();
         EXPECT_FLOAT_EQ(camera->LodFactor, 1.0f);  // 800 wide

@@ -61,7 +61,7 @@ TEST_F(MapDescriptors, TheDuelMapsSceneHasALinearFogAndACameraLookingDownAtTheAr
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->FogMode(), 3);
     EXPECT_EQ(scene->Fog_B, 170);
-    EXPECT_EQ(scene->FogEnd, 14000.0f);
+    EXPECT_EQ(scene->FogEnd, 30000.0f);
     EXPECT_EQ(scene->CameraPosition().z, 4335.0f);
     const TD3DVector d = scene->CameraDirection();
     EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-6);
@@ -75,7 +75,7 @@ TEST_F(MapDescriptors, TheDuelMapsSceneHasALinearFogAndACameraLookingDownAtTheAr
     ASSERT_TRUE(LoadMapFile("CameraLimiter.qdl"));
     auto* limit = dynamic_cast<TPointBoundingVolumeCylinder*>(FDb->FindObject("CameraLimiter"));
     ASSERT_NE(limit, nullptr);
-    EXPECT_EQ(limit->GetRadius(), 4500.0f);
+    EXPECT_EQ(limit->GetRadius(), 15000.0f);
     // The world file is empty until the terrain exists, and loads as such.
     EXPECT_TRUE(LoadMapFile("MapGameWorld.qdl"));
 }

@@ -8,7 +8,13 @@
 #include "platform/FileSystem.h"
 #include "render/world/RenderWorldContext.h"
 #include "render/world/crowd/ArenaCrowd.h"
+#include "render/world/crowd/CrowdMassBuilder.h"
 #include "render/world/crowd/CrowdMood.h"
+#include "qdl/files/DirectoryManager.h"
+#include "tests/platform/TempFolder.h"
+#include "world/WorldContext.h"
+#include "world/units/UnitBalise.h"
+#include "world/units/UnitBaliseMinimal.h"
 #include "render/world/particles/ParticleFixture.h"
 
 namespace {
@@ -223,4 +229,56 @@ TEST_F(Crowd, TheDemoCrowdLoadsQuietlyAndFillsItsStands) {
         EXPECT_GE(at.z, 800 - 1e-3);
         EXPECT_LE(at.z, 950 + 1e-3);
     }
+}
+
+// The mass builder reads its placement file when loaded and, launched, makes one crowd a group,
+// each on a marker of its own at the origin; the placement is then let go, so a second launch
+// makes nothing. A file that is no list of groups is refused with its name.
+TEST_F(Crowd, TheMassBuilderMakesOneCrowdAGroupOfItsPlacementFile) {
+    TTempFolder temp;
+    const std::string root = temp.Path + "/Kardun/";
+    ASSERT_TRUE(platform::CreateFolders(root + "Data/Foule"));
+    ASSERT_TRUE(platform::WriteWholeFile(
+        root + "Data/Foule/Placement.qdl",
+        "object : TNewList ContentList = [\n"
+        "  object : TNewList ContentList = [MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[5,6,7,1]],\n"
+        "                                   MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[8,6,7,1]]] end,\n"
+        "  object : TNewList ContentList = [MATRIX_4x4[[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]]] end\n"
+        "] end\n"));
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Data/Foule/Autre.qdl", "object : TXALBInteger Value = 3 end\n"));
+    platform::ClearFolderCache();
+    TDirectoryManager* dm = TDirectoryManager::CreateOnRoot(root);
+    Load(std::string(kCrowd) +
+         "object Look : TGraphicCaracNewDecal_Blend Texture = 'Data\\Foule\\Spectateur.tga' UseParticule = True "
+         "SizeX = 10 SizeY = 10 end\n"
+         "object Masse : TParticule_Launcher_GroupeCoherentArene_MassBuilder RefreshRate = 1 GameWorldCarac = Arena "
+         "GroupeCoherentAreneHumeur = Mood GraphicCaracSupportParticule = Look "
+         "PlacementASE2QdlbinName = 'Data\\Foule\\Placement.qdl' end\n"
+         "object Autre : TParticule_Launcher_GroupeCoherentArene_MassBuilder PlacementASE2QdlbinName = "
+         "'Data\\Foule\\Autre.qdl' end\n");
+    auto* masse = Find<TParticule_Launcher_GroupeCoherentArene_MassBuilder>("Masse");
+    ASSERT_NE(masse, nullptr);
+    EXPECT_EQ(masse->GetGroupCount(), 2) << (Shown().empty() ? std::string() : Shown().front());
+    EXPECT_EQ(Find<TParticule_Launcher_GroupeCoherentArene_MassBuilder>("Autre")->GetGroupCount(), 0);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NE(Shown().front().find("Autre.qdl] ne commence pas par une liste de groupes"), std::string::npos)
+        << Shown().front();
+
+    auto markers = [] {
+        int n = 0;
+        for (const TXalListNode* node = WorldContext().UnitList->Head(); node; node = node->GetNext())
+            n += dynamic_cast<TUnitBaliseMinimal3D_Orientation3D_WithOrderCerveauForEffet*>(
+                     static_cast<TSuperXalObject*>(node->GetData())) != nullptr;
+        return n;
+    };
+    const int before = markers();
+    Step(0.05);
+    TunitBalise* u = NewUnit();
+    LaunchOnSon(masse, u, u->GetMobilePosition());
+    EXPECT_EQ(markers(), before + 2) << "one crowd a group";
+    EXPECT_EQ(masse->GetGroupCount(), 0) << "the placement is let go";
+    LaunchOnSon(masse, u, u->GetMobilePosition());
+    EXPECT_EQ(markers(), before + 2);
+    for (int i = 0; i < 5; ++i) Step(0.05);
+    XalFree(dm);
 }

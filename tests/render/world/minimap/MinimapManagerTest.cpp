@@ -9,6 +9,8 @@
 #include "render/world/particles/ParticleFixture.h"
 #include "render/world/minimap/MinimapLauncher.h"
 #include "render/world/minimap/MinimapMark.h"
+#include "render/world/minimap/MinimapTarget.h"
+#include "foundation/containers/NewList.h"
 #include "world/mobiles/MobilePositionMinimal.h"
 #include "world/units/Camp.h"
 #include "world/units/UnitBalise.h"
@@ -138,17 +140,19 @@ TEST_F(Minimap, TheDemoMinimapLoadsAndWaitsOnlyForItsControl) {
     const char* root = std::getenv("XAL_TEST_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
     std::string text;
-    ASSERT_TRUE(platform::ReadWholeFile(std::string(root) + "/data/Kardun/DataLight/Interface2D/Minimap.qdl", text));
+    ASSERT_TRUE(platform::ReadWholeFile(
+        std::string(root) + "/data/Kardun/DataLight/Interface2D/Terrien/Minimap.qdl", text));
     Load(text);
-    ASSERT_EQ(Shown().size(), 2u) << Shown()[1] << " | " << Shown()[2];
+    // Loaded alone, without the frame that holds its control, it misses that control only.
+    ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1], "[MinimapManager] de type [TMinimapManagerVargants] MinimapIFControl n'est pas defini.");
     auto* m = Find<TMinimapManagerVargants>("MinimapManager");
-    EXPECT_FLOAT_EQ(m->GetWorldSizeX(), 8160);
+    EXPECT_FLOAT_EQ(m->GetWorldSizeX(), 16 * 680);
     EXPECT_NE(m->EffetWeAreUnderAttack_Graphic, nullptr);
     EXPECT_NE(m->EffetWeAreUnderAttack_Sound, nullptr);
     auto* points = Find<TParticule_Launcher_Minimap>("MinimapPoints");
     EXPECT_EQ(points->MinimapManager, m);
-    EXPECT_EQ(points->CouleurJoueurAttaque, 0xFFFF281Eu);
+    EXPECT_EQ(points->CampJoueur, nullptr);  // the local player's
 }
 
 // ---- the minimap's points ----
@@ -293,6 +297,35 @@ protected:
 };
 
 }  // namespace
+
+// An effect played on the minimap: the selector marks the minimap's point of where the effect
+// plays and hands over the mark with its brain; without a minimap shown it selects nothing.
+TEST_F(MinimapMarks, TheMinimapSelectorMarksTheWorldPointOnTheMinimap) {
+    TCibleSelectionneurMinimap selector;
+    selector.NonDefaultMinimapManager = Marks;
+    TMobile* at = TMobilePosition::CreateAt<TMobilePositionMinimal>(nullptr, {300, 140, 0});
+    auto* mobiles = XalNew<TNewList>();
+    auto* brains = XalNew<TNewList>();
+    selector.SelectCibles(at, nullptr, nullptr, mobiles, brains);
+    EXPECT_EQ(mobiles->GetCount(), 0);
+
+    Marks->Mobile = Root;
+    selector.SelectCibles(at, nullptr, nullptr, mobiles, brains);
+    ASSERT_EQ(mobiles->GetCount(), 1);
+    auto* mark = static_cast<TMobileSonGeometric2D*>(mobiles->GetItem(0));
+    EXPECT_EQ(mark->GetFather(), Root);
+    EXPECT_FLOAT_EQ(mark->GetTranslateX(), 150);
+    EXPECT_FLOAT_EQ(mark->GetTranslateY(), 70);
+    ASSERT_EQ(brains->GetCount(), 1);
+    EXPECT_EQ(brains->GetItem(0), mark->GetOrderCerveau());
+    // Nothing launched on it: the mark goes with its brain's launch.
+    mark->GetOrderCerveau()->Launch();
+    EXPECT_TRUE(mark->IsDying() || mark->IsXalDead());
+    XalFree(mobiles);
+    XalFree(brains);
+    at->Kill();
+    Collect();
+}
 
 TEST_F(MinimapMarks, AMarkLivesExactlyAsLongAsTheEffectsLaunchedOnIt) {
     EXPECT_EQ(Marks->CreateMark({10, 10, 0}), nullptr);  // no minimap shown

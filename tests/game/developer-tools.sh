@@ -1,0 +1,61 @@
+#!/bin/sh
+# The developer tools of a computer-only duel driven by an input script (run it under
+# cmake/with-temp-home.sh): the data's benchmark started, commented, stopped and saved by its
+# keys, the test effect launched with the cursor follower as its parameter (and its gunner's
+# shells flying), the resource lists of the match written by Ctrl + Shift + Z.
+#   developer-tools.sh VARGANTS SOURCE_DIR
+set -u
+exe=$1
+source=$2
+dir=$(mktemp -d "${TMPDIR:-/tmp}/developer-tools-XXXXXX")
+log=$dir/run.log
+data=${XDG_DATA_HOME:-$HOME/.local/share}/VargantsArena
+
+fail() {
+    echo "FAIL: $*"
+    grep -v -e "bufferunderrun" -e "since last call" -e "Input script : frame" -e "Game mode : " "$log" | tail -n 80
+    exit 1
+}
+expect() { grep -q -F -- "$1" "$log" || fail "no line \"$1\""; }
+
+rm -f "$data"/Bench*.qdl
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 \
+    -devmode=1 -seed=7 -QuitAfterTurns=215 -InputScript="$source/data/Kardun/Data/Test/Input/Outils.txt" > "$log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the run ended with status $rc"
+
+# Start-up: every step filled, every import slot filled (the sound's by the sound engine), and no
+# class left pending but those the interface's minimap and unit descriptors still owe.
+! grep -q -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" ||
+    fail "start-up left something waiting: $(grep -e "Pending step : " -e "Import waiting : " -e "Import missing : " "$log" | head -n 5)"
+pending=$(sed -n 's/.*Class registration : pending \(.*\)/\1/p' "$log" | grep -v -x -e TCibleSelectionneurMinimap -e TInterfaceDescriptor_SkullRing)
+[ -z "$pending" ] || fail "classes still pending: $pending"
+
+# Ctrl+Y then Ctrl+D: the test effect triggered the cursor follower, its parameter, and brought in
+# a gunner whose shells (the default projectile) flew to their impact.
+expect "Debug follower : click marker at "
+expect "Projectile : Effet/Combat/ImpactFusil at "
+expect "Bounding box : TypeWarrior/CadreCanonnier"
+# and its last part found the match frame's minimap control through its description.
+expect "Message to all : Test : controle de la minimap vise"
+expect "Crowd : 2 group(s), 6 seat(s) from Data\\XFiles3\\Demo\\PlacementFoule.qdl"
+
+# The benchmark: three names sampled every turn from Ctrl+Shift+N to Ctrl+Shift+O, then saved.
+expect "Benchmark : started, 3 propert(ies) sampled"
+frames=$(sed -n 's/.*Benchmark : stopped after \([0-9]*\) frame(s).*/\1/p' "$log")
+[ -n "$frames" ] && [ "$frames" -ge 150 ] || fail "the benchmark sampled ${frames:-no} frame(s)"
+bench=$data/Bench0000.qdl
+expect "Benchmark : result saved as $bench"
+[ -f "$bench" ] || fail "no $bench"
+grep -q -F 'FrameCommentList = STRINGLIST["Commentaire (Ctrl + shift T)"]' "$bench" || fail "the comment is in no frame"
+# The volley of five bells two seconds in: two heard at once on the channel of two.
+grep -q -F "ValueList = SINGLELIST[1.0,0.0,2.0]" "$bench" || fail "the volley on the channel of two was not sampled"
+
+# Ctrl+Shift+Z: the resource lists of the match's unit types, terrain, interface and scripts.
+expect "lists written under $data/Mode Generation/"
+for f in TypeWarrior/RessourceMap.QDL TypeWarrior/RessourceChampionVargant.QDL GameWorlds/RessourceMap.QDL \
+    Interface2D/RessourceInterface2D.QDL EffetMap/RessourceEffetMap.QDL QDLDatabase/AllObjects.QDL; do
+    [ -f "$data/Mode Generation/$f" ] || fail "no resource list $f"
+done
+rm -rf "$dir"
+echo "PASS developer tools"

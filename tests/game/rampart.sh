@@ -1,0 +1,57 @@
+#!/bin/sh
+# The rampart map played by the computer alone to its end (run it under cmake/with-temp-home.sh),
+# its combat logged (-XalLogCombat): the frag mode's rule names a winner at a turn told, well before
+# the clock, and on the way every kind of unit of the map did what its data asks:
+#   - the models' machines: the chariot a walking transport, the war top a roller, the drake a
+#     flying shooter, the jumper a walking flyer-shooter, the sacred tree an actionable;
+#   - the chariots took their passengers in and let them out under fire; the barracks let their
+#     recruits out once built (the carrier's warp decision);
+#   - the lift tower built its roof and its lift, marked its ground's small cells, and the scout
+#     climbed to the roof;
+#   - the drakes' missiles burst on units (splash), the armour of the chariot (plates) and of the
+#     war top (plates and ward) turned part of the first hit, the tree's blessing put its spells on
+#     a pilgrim.
+#   rampart.sh VARGANTS
+set -u
+exe=$1
+log=${TMPDIR:-/tmp}/rampart-$$.log
+fail() {
+    echo "FAIL: $*"
+    grep -v -e "bufferunderrun" -e "since last call" "$log" | tail -n 80
+    exit 1
+}
+expect() {
+    grep -q -E -- "$1" "$log" || fail "the log has no line matching: $1"
+}
+VARGANTS_HEADLESS=1 "$exe" -directx=1 -StartWindow=0 -map=Rempart -intro=0 -noxaldebug=0 -IAContreIA=1 \
+    -seed=7 -XalLogCombat=1 -MatchTurns=4000 > "$log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the match ended with status $rc"
+grep -q -F "turns played (-MatchTurns)" "$log" && fail "the match did not end within 4000 turns"
+expect "^Victoire de (Rouge|Bleu) !$"
+expect "^Match end : turn [0-9]+$"
+expect "frag end rule, 2 player\(s\): over, leader (Rouge|Bleu), host's clock [0-9.]+ s, frags Rouge [0-9]+, Bleu [0-9]+"
+for machine in "Chariot animated by TAnimStateMachineTransportWalker" \
+    "Toupie animated by TAnimStateMachineRouleurToujoursMvt" \
+    "Drake animated by TAnimStateMachineVolantTireur" \
+    "Sauteur animated by TAnimStateMachineWalkerTireurVolantTireur" \
+    "ArbreSacre animated by TAnimStateMachineActionable" \
+    "Caserne animated by TAnimStateMachineDropZone"; do
+    expect "Unit model : TypeWarrior/(UnitBalise/)?$machine$"
+done
+expect "Transport : TypeWarrior/Passager gets into TypeWarrior/(UnitBalise/)?Chariot"
+expect "Transport : TypeWarrior/Passager gets out of TypeWarrior/(UnitBalise/)?Chariot"
+expect "Transport : TypeWarrior/Fantassin gets out of TypeWarrior/Caserne"
+expect "Floor : TypeWarrior/(UnitBalise/)?TourAscenseur carries Terrasse, 2 x 2 cases at altitude [0-9]+"
+expect "Lift : TypeWarrior/(UnitBalise/)?TourAscenseur 1 from \([0-9]+, [0-9]+\), 1 connector\(s\)"
+expect "Ground occupation : TypeWarrior/(UnitBalise/)?TourAscenseur marks [1-9][0-9]* small cell\(s\)"
+expect "Lift : TypeWarrior/UnitBalise/Eclaireur climbs to Terrasse"
+expect "Blessure splash recue \(distance = [0-9]+\)"
+# A first hit costs the chariot less than a rifle's 10 or a burst's 14 points, the war top less
+# than 10 or 14 once its ward took its part.
+expect "Chariot: Blessure recue, PV passe de 120 a 11[1-9]"
+expect "Toupie: Blessure recue, PV passe de 90 a 8[0-9]"
+expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeModifDamageInflige"
+expect "Spell : TypeWarrior/(UnitBalise/)?Pelerin under TSortilegeMultiplicateurVitesse"
+echo "PASS rampart: $(grep -E "^(Victoire de .* !|Match end : turn [0-9]+)$" "$log" | tr '\n' ' ')"
+rm -f "$log"

@@ -1,0 +1,59 @@
+#!/bin/sh
+# A player's duel played by an input script from the main menu to the match's end (run it under
+# cmake/with-temp-home.sh): data/Kardun/Data/Test/Input/Duel.txt clicks "Duel", drags over the
+# red army, right-clicks the blue champion and plays on; the red units fire (the blue champion is
+# wounded), a winner is named and the script's quit ends the run. Twice on a 1024 x 768 screen,
+# which must play the same match (the script's trace, every wound and the winner alike), then on
+# a 1280 x 1024 screen, where the script, written in the frames' design space, plays it too.
+#   scripted-player.sh VARGANTS
+set -u
+exe=$1
+source=$(cd "$(dirname "$0")/../.." && pwd)
+log=${TMPDIR:-/tmp}/scripted-player-$$
+fail() {
+    echo "FAIL: $*"
+    for f in "$log".*; do
+        [ -f "$f" ] && { echo "---- $f ----"; grep -v -e "bufferunderrun" -e "since last call" "$f" | tail -n 60; }
+    done
+    exit 1
+}
+# run SCREEN N: one run on that screen size into $log.N, checked.
+run() {
+    VARGANTS_HEADLESS=1 VARGANTS_HEADLESS_SCREEN=$1 "$exe" -directx=1 -datapacker=0 -intro=0 -noxaldebug=0 \
+        -seed=7 -XalLogCombat=1 -InputScript="$source/data/Kardun/Data/Test/Input/Duel.txt" > "$log.$2" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "the run on $1 ended with status $rc"
+    f=$log.$2
+    grep -q -F "Interface : M3D/OUTGAME/MainFrame on $(echo "$1" | sed 's/x/ x /')," "$f" || fail "the main menu was not on a $1 screen"
+    grep -q -F "Match turns : exact, without sleep (input script)" "$f" || fail "the match did not count exact turns"
+    # The drag selected the army (the champion and his soldiers), the right press named the
+    # blue champion as its target.
+    selected=$(sed -n 's/.*Input script : frame 28 : .*, selected \([0-9]*\),.*/\1/p' "$f")
+    [ -n "$selected" ] && [ "$selected" -ge 5 ] || fail "the drag on $1 selected ${selected:-no} unit(s)"
+    grep -q "Land click : right press at .*, on TypeWarrior/ChampionKardun of camp Bleu$" "$f" ||
+        fail "the right press on $1 was not on the blue champion"
+    grep -q -F "TypeWarrior/ChampionKardun: Blessure" "$f" || fail "the red army never wounded the blue champion on $1"
+    grep -q -E "^Victoire de [A-Za-z]+ !$" "$f" || fail "no winner was named on $1"
+    grep -q -F "Input script : frame 560 : quit" "$f" || fail "the script did not end the run on $1"
+}
+# What must be alike from one run to the next: the script's trace, the presses, the wounds, the
+# deaths and the first winner (the turn is in the trace around it).
+outcome() {
+    grep -o -e "Input script : frame .*" -e "Land click : .*" -e "TypeWarrior/[A-Za-z/]*: Blessure.*" \
+        -e "TypeWarrior/[A-Za-z/]*: Mort" -e "^Victoire de .*" "$1" | sed 's/cursor images [0-9]* positions [0-9]*//'
+}
+winner() { grep -m1 -E "^Victoire de [A-Za-z]+ !$" "$1"; }
+# The game seconds of the match at its end, on the host's clock.
+ended() { grep -m1 -B3 -F "Message to all : Victoire" "$1" | sed -n "s/.*host's clock \([0-9.]*\) s.*/\1/p" | tail -1; }
+
+run 1024x768 1
+run 1024x768 2
+outcome "$log.1" > "$log.o1"
+outcome "$log.2" > "$log.o2"
+cmp -s "$log.o1" "$log.o2" || fail "two runs of the script differ: $(diff "$log.o1" "$log.o2" | head -4 | tr '\n' ' ')"
+run 1280x1024 3
+# The other screen clicks elsewhere on the same units: the same winner.
+[ "$(winner "$log.3")" = "$(winner "$log.1")" ] ||
+    fail "the 1280 x 1024 run named $(winner "$log.3") at $(ended "$log.3") s, not $(winner "$log.1") at $(ended "$log.1") s"
+echo "PASS scripted player: $(winner "$log.1") after $(ended "$log.1") game seconds, $(grep -c "Blessure recue" "$log.1") wounds"
+rm -f "$log".*
