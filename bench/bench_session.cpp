@@ -116,7 +116,9 @@ TEffetDescriptor* NewRequest(const TEnvelopeValues& v) {
     }
     case 2: {
         auto* s = XalNew<TPositionFixe_CibleSelectionneur>();
-        s->PositionList->Add(TConcreteXalPosition::Create({v.X, v.Y, v.Z}, nullptr, {v.Hx, v.Hy, 0}));
+        TConcreteXalPosition* place = TConcreteXalPosition::Create({v.X, v.Y, v.Z}, nullptr, {v.Hx, v.Hy, 0});
+        s->PositionList->Add(place);
+        s->PositionList->AdoptItem(place);
         auto* e = XalNew<TEffet_RequestShootPosition>();
         e->CibleParam = s;
         effet = e;

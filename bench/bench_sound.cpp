@@ -280,7 +280,7 @@ double MixEngine(const std::vector<std::vector<int16_t>>& samples) {
     CFFlags()->FSoundOn = true;
     CFFlags()->FSoundOffOption = false;
     CreateDirectSoundLists();
-    SoundContext().OpenOutput = [](TDirectSound&, std::string&) { return true; };  // pulled here
+    SoundImports().OpenOutput = [](TDirectSound&, std::string&) { return true; };  // pulled here
     auto* device = XalNew<TDirectSound>();
     device->Open(nullptr, nullptr, 0);
     device->SetPrimaryFormat(platform::TPcmFormat{2, 44100, 16});
@@ -314,7 +314,7 @@ double MixEngine(const std::vector<std::vector<int16_t>>& samples) {
     for (TBenchStream* s : streams) XalFree(s);
     XalFree(device);
     XalFreeAndNil(SoundContext().NotifyHandler);
-    SoundContext().OpenOutput = nullptr;
+    SoundImports().OpenOutput = nullptr;
     XalFree(flags);
     return t;
 }

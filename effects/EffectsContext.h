@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/EffectsImports.h"
+#include "effects/rules/GameModeRules.h"
 #include "platform/net/RefusalLog.h"
 #include "effects/types/UnitTypeState.h"
 
@@ -76,6 +77,8 @@ struct TEffectsContext {
     TXalDico* ScriptFonctions = nullptr;
     TTypeScriptFonction* ScriptArity[4] = {};
     TMusicCanal* MusicCanal = nullptr;
+    // The players the end rules read, kept between turns.
+    std::vector<TGameModePlayer> RulePlayers;
     // unit types: the loaded types and their helpers.
     TUnitTypeState UnitTypes;
     // While a received network message runs: the player it came from, as the transport stamped it,

@@ -112,7 +112,9 @@ void TApplication::ProcessMessages(bool windowEvents) {
             else if (TAppMessage m; MessageFromSdlEvent(&e, m)) HandleMessage(m);
         }
     }
-    // Messages posted while these are handled wait for the next pass.
+    // Messages posted while these are handled wait for the next pass. Most passes have none, and
+    // an empty queue is not made for them.
+    if (FPosted.empty()) return;
     std::deque<TAppMessage> posted;
     posted.swap(FPosted);
     for (const TAppMessage& m : posted) HandleMessage(m);

@@ -8,7 +8,8 @@
 #     with XAL_GCC_WARNINGS=1, gcc's warnings over the sources of the libraries, the program and
 #     the tools (as errors; it costs about a fifth of a cold run, so CI leaves it out);
 #  4. the whole test suite (each test program one process, or a few shards);
-#  5. the test programs again with the system allocator (those the leak check finds clean so).
+#  5. the test programs again with the system allocator (those the leak check finds clean so),
+#     and short runs of the program so (Game.SystemAllocatorRuns, left out of step 4).
 # Each step prints its wall time and the CPU time it used (user + system), and the run ends
 # with the list of them.
 # A first argument -jN sets the number of jobs (else $XAL_JOBS, else one per core). Other
@@ -97,11 +98,12 @@ run_ctest() {
 }
 
 # Test programs run again with every object, cell and block taken from the system allocator,
-# so the leak check sees what arena chunks and cell pages hide. XAL_SYSTEM_ALLOC_TESTS is the
-# label pattern of the programs that run so; the default names every test program.
+# so the leak check sees what arena chunks and cell pages hide, and so does the program itself in
+# a few short runs (label vargants_system_alloc). XAL_SYSTEM_ALLOC_TESTS is the label pattern of
+# what runs so; the default names every test program and those runs.
 # With test arguments, only when they select some of them.
 system_alloc_tests() {
-  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor|game)$'}
+  local programs=${XAL_SYSTEM_ALLOC_TESTS:-'^(test_(qdl|foundation|platform|render_core|units|ui|sound|session|on_display|effects|world|render_world|render_scene|app|editor|game)|vargants_system_alloc)$'}
   if [ $# -eq 0 ] || ! (cd build/asan && ctest -N -L "$programs" "$@") | grep -q '^Total Tests: 0$'; then
     (XAL_SYSTEM_ALLOC=1 run_ctest -L "$programs" "$@")
   else
@@ -117,5 +119,10 @@ if [ "$full" = 1 ]; then
   xal_phase "fuzz build" fuzz_build
   if [ "${XAL_GCC_WARNINGS:-0}" = 1 ]; then xal_phase "gcc warnings" gcc_warnings; fi
 fi
-xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+# The program's system-allocator runs wait for the pass that is theirs (unless asked by name).
+if [ "$full" = 1 ]; then
+  xal_phase tests run_ctest -LE '^vargants_system_alloc$'
+else
+  xal_phase tests run_ctest ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}
+fi
 xal_phase "system-allocator tests" system_alloc_tests ${XAL_ARGS[@]+"${XAL_ARGS[@]}"}

@@ -19,6 +19,23 @@ TReseauDataKindManager* NetworkDataKinds() {
     return s.DataKinds;
 }
 
+TSessionImports& SessionImports() { return SessionContext().Imports; }
+
+TImportSlots SessionImportSlots() {
+    const TSessionImports& i = SessionImports();
+    constexpr const char* t = "TSessionImports";
+    return {{t, "MapToSave", bool(i.MapToSave)},
+            {t, "IsInstalledMap", bool(i.IsInstalledMap)},
+            {t, "FillParamHooks", bool(i.FillParamHooks)},
+            {t, "FillContentHooks", bool(i.FillContentHooks)},
+            {t, "FillActionHooks", bool(i.FillActionHooks)},
+            {t, "BackToMenus", bool(i.BackToMenus)},
+            {t, "EditorLayerShown", bool(i.EditorLayerShown)},
+            {t, "OwnerMessagesDone", bool(i.OwnerMessagesDone)},
+            {t, "OwnerMessagesMayRun", bool(i.OwnerMessagesMayRun)},
+            {t, "PeerGone", bool(i.PeerGone)}};
+}
+
 void RefusePeer(uint32_t player, const std::string& kind, const std::string& detail) {
     SessionContext().Refusals.Refuse("player " + std::to_string(player), kind, detail);
 }

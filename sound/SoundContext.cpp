@@ -35,3 +35,11 @@ void ReleaseSoundCounters() {
     XalFreeAndNil(SoundContext().ToDirectSoundBytes);
     XalFreeAndNil(SoundContext().OggDecompressBytes);
 }
+
+TSoundImports& SoundImports() { return SoundContext().Imports; }
+
+TImportSlots SoundImportSlots() {
+    const TSoundImports& i = SoundImports();
+    constexpr const char* t = "TSoundImports";
+    return {{t, "OpenOutput", bool(i.OpenOutput)}, {t, "GroundAtScreenCenter", bool(i.GroundAtScreenCenter)}};
+}

@@ -4,13 +4,13 @@
 // what tests inject in place of the real output.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/math/D3DVector.h"
+#include "sound/SoundImports.h"
 
 class TDirectSound;
 class TSoundControler;
@@ -31,9 +31,6 @@ struct TSoundContext {
     TSoundControler* Controler = nullptr;
     TOptionSon_Config* Options = nullptr;
     TSoundEngineConfiguration* Configuration = nullptr;
-    // Opens the device's output; false with the reason when it fails. Nil: the SDL output
-    // (tests set one that mixes into memory or fails on purpose).
-    std::function<bool(class TDirectSound& device, std::string& error)> OpenOutput;
     // The cache of decoded sound blocks and the loader of WAVE information, while they exist.
     TSoundStreamManagor* StreamManagor = nullptr;
     TXalFileLoaderWavInfo* WavInfoLoader = nullptr;
@@ -48,9 +45,9 @@ struct TSoundContext {
     std::string CapturePath;
     // "-SoundCaptureMB=N": the capture stops when its file reaches N MB (0: no limit).
     uint64_t CaptureLimitBytes = 0;
-    // The ground point at the centre of the view when picking found a floor there (filled by the
-    // program from the picking of the interface); false or nil: none.
-    std::function<bool(TD3DVector& point)> GroundAtScreenCenter;
+
+    // What the sound asks of the program (filled by it; SoundImports()).
+    TSoundImports Imports;
 };
 
 TSimpleAccumulationCounter* ToDirectSoundBytesCounter();

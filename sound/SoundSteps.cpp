@@ -52,13 +52,6 @@ void FillKeyCommandSoundHooks() {
         if (TSoundControler* c = TSoundControler::Global()) c->MuteInterfaceCanals(muted);
     };
 }
-// Distant sounds are measured from the ground the view's centre shows, when it shows a floor.
-bool GroundPickedAtScreenCenter(TD3DVector& point) {
-    const TTourInfoPick* pick = TTourInfoPick::Global();
-    if (!pick || !pick->GetPlancherAtScreenCenter()) return false;
-    point = pick->GetScreenCenterPoint();
-    return true;
-}
 // Headless the game has no window: the output does not need one.
 void CreateTheSoundControler(TXalCluster&) {
     if (SoundContext().CapturePath.empty()) {
@@ -67,7 +60,6 @@ void CreateTheSoundControler(TXalCluster&) {
     }
     if (!TSoundControler::Global()) TSoundControler::Create(nullptr);
     FillKeyCommandSoundHooks();
-    SoundContext().GroundAtScreenCenter = &GroundPickedAtScreenCenter;
 }
 void CreateTheSoundStreamCache(TXalCluster&) {
     if (!TSoundStreamManagor::Global()) TSoundStreamManagor::Create(4096);
@@ -84,4 +76,12 @@ void RegisterSoundSteps(TModuleStepRegistry& steps) {
     steps.Bind("the sound-stream cache TSoundStreamManagor with 4096 KB", 11, &CreateTheSoundStreamCache);
     steps.Bind("the WAV-information loader kind TXalFileLoaderWavInfo, when none exists", 11,
                &CreateTheWavInfoLoader);
+}
+
+// Distant sounds are measured from the ground the view's centre shows, when it shows a floor.
+bool GroundPickedAtScreenCenter(TD3DVector& point) {
+    const TTourInfoPick* pick = TTourInfoPick::Global();
+    if (!pick || !pick->GetPlancherAtScreenCenter()) return false;
+    point = pick->GetScreenCenterPoint();
+    return true;
 }

@@ -12,3 +12,13 @@ TUiContext& UiContext() {
     static TUiContext& context = *new TUiContext;
     return context;
 }
+
+TUiImports& UiImports() { return UiContext().Imports; }
+
+TImportSlots UiImportSlots() {
+    const TUiImports& i = UiImports();
+    constexpr const char* t = "TUiImports";
+    return {{t, "DescribeForInputScript", bool(i.DescribeForInputScript)},
+            {t, "FormsForInputScript", bool(i.FormsForInputScript)},
+            {t, "PickOnDynamicLandPosition", i.PickOnDynamicLandPosition != nullptr}};
+}

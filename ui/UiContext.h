@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "platform/Random.h"
+#include "ui/UiImports.h"
 
-namespace platform::forms {
-class TForm;
-}
 class TVirtualUserInputState;
 class TMouseInterfaceInfo;
 class TUserInputStateDirectMapping;
@@ -50,12 +48,6 @@ struct TUiContext {
     // The input script being played ("-InputScript") and the swap hook it runs before.
     std::unique_ptr<TUserInputScriptPlayer> InputScript;
     std::function<void()> PreviousScriptSwapInput;
-    // What the game tells of itself after each frame of the script with events (the camera,
-    // the selection, the cursor): filled by the game; nil tells nothing.
-    std::function<std::string()> DescribeForInputScript;
-    // The windows an input script's form commands may click, shown ones first: filled by the
-    // libraries that show forms over the game; nil: none.
-    std::function<std::vector<platform::forms::TForm*>()> FormsForInputScript;
     // The window procedure's own random stream: a message never moves the simulation's one,
     // which peers and replays must draw alike.
     TXalRandomGenerator WindowProcRandom;
@@ -70,10 +62,6 @@ struct TUiContext {
     // The states every interface control shares, built once for the run (owned, never freed:
     // machines of any frame may point at them until the end).
     TXalWinControlSharedStates* ControlStates = nullptr;
-    // Whether the picking layer took the ground point under the mouse from a dynamic land
-    // position (the minimap): the mouse is then on the land though over the interface. Filled by
-    // the picking layer; nil: never.
-    bool (*PickOnDynamicLandPosition)() = nullptr;
 
     // What lies under the mouse, and the screen-space tests picking and selection share.
     TTourInfoPick* TourInfoPick = nullptr;
@@ -89,6 +77,9 @@ struct TUiContext {
     // The hardware cursor and the arbiter of its animation requests (both made by the 3D base).
     TMouseCursor* MouseCursor = nullptr;
     TMouseCursorAnimationPrioritizer* CursorPrioritizer = nullptr;
+
+    // What the interface asks of the libraries above (filled by the program; UiImports()).
+    TUiImports Imports;
 };
 
 TUiContext& UiContext();

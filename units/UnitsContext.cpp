@@ -17,3 +17,16 @@ TSoldatCarac* DefaultSoldatCarac() {
     }
     return c.DefaultSoldatCarac;
 }
+
+TUnitsImports& UnitsImports() { return UnitsContext().Imports; }
+
+TImportSlots UnitsImportSlots() {
+    const TUnitsImports& i = UnitsImports();
+    constexpr const char* t = "TUnitsImports";
+    return {{t, "BindUnitCreationKey", bool(i.BindUnitCreationKey)},
+            {t, "LoadObjets3DFolder", bool(i.LoadObjets3DFolder)},
+            {t, "LoadEffetMapFolder", bool(i.LoadEffetMapFolder)},
+            {t, "MakeEditBox", bool(i.MakeEditBox)},
+            {t, "NetworkSessionInfo", bool(i.NetworkSessionInfo)},
+            {t, "MakeOutput", bool(i.MakeOutput)}};
+}

@@ -3,9 +3,10 @@
 // default soldier characteristics, and the one-time reports. One context for the library.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "units/UnitsImportTable.h"
 
 class IISubmitPositionFacet;
 class TSoldatCarac;
@@ -31,15 +32,17 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> LoadedCamps;
     // The map's camp units were asked for without their type: said once.
     bool CampUnitTypeMissingReported = false;
-    // The four unit factories' entries, filled from the factories file.
+    // The four unit factories' entries, filled from the factories file, and the objects that
+    // file loaded (copied into the entries; released with them).
     TUsineDFMComponentCollection* UsineCollections[4] = {};
-    // Binds one unit-creation key (factory, key, name, entry); the program installs it.
-    std::function<void(int, char, const std::string&, int)> BindUnitCreationKey;
+    std::vector<TSuperXalObject*> LoadedUsine;
 
     // The click effects' launchers in TClickEffect order, nil for an effect the data lacks;
     // loaded once.
     TSuperXalObject* ClickLaunchers[10] = {};
     bool ClickEffectsLoaded = false;
+    // What the click effects' files loaded (the launchers refer to them; released with them).
+    std::vector<TSuperXalObject*> LoadedClickEffects;
     // The developer tools' debug action, for the program's run.
     TSuperXalObject* DebugAction = nullptr;
     // The start-up's trajectory helpers and random-seed record, for the program's run.
@@ -51,14 +54,6 @@ struct TUnitsContext {
     // The folders the includes being realised are bringing in, outermost first (as compared by
     // IncludeFolderKey).
     std::vector<std::string> IncludeFolders;
-    // Loads a folder of saved map objects and appends the live objects rebuilt from it; filled by
-    // the map-object loader. Without it an include brings in nothing.
-    std::function<void(const std::string& folder, std::vector<TSuperXalObject*>& objects)> LoadObjets3DFolder;
-    // Loads a folder of effect scripts under a name (an include's scripts); filled by the program.
-    std::function<void(const std::string& folder, const std::string& name)> LoadEffetMapFolder;
-    // Makes the editor's selection (false) or highlight (true) box as a son of the mobile; filled
-    // by the box models. Without it a box is a flag alone.
-    std::function<TMobile*(TMobile* parent, bool highlight)> MakeEditBox;
     // The camp that stands for the player's in map objects (remembered at start-up): its markers
     // realise into the local player's current camp.
     TCamp* PlayerCamp = nullptr;
@@ -69,9 +64,6 @@ struct TUnitsContext {
     std::vector<TSuperXalObject*> MapObjectSavers;
     TSuperXalObject* SaveKardun = nullptr;
     TSuperXalObject* LoadObjets3D = nullptr;
-    // In a network session: whether this machine hosts and the local player's network id (false
-    // without a session). Filled by the session; records loaded without it keep their mirror flag.
-    std::function<bool(bool& isHost, int64_t& localPlayerID)> NetworkSessionInfo;
 
     // The fog of war's data switch (not owned: the start-up row makes it for the program's run).
     TSuperXalObject* FogOfWarManager = nullptr;
@@ -84,6 +76,9 @@ struct TUnitsContext {
     // The helper that turns the player's mouse orders into order blocks (made by the unit-base
     // start-up for the program's run).
     TSuperXalObject* GiveOrderHelper = nullptr;
+
+    // What the units ask of the libraries above (filled by the program; UnitsImports()).
+    TUnitsImports Imports;
 };
 
 TUnitsContext& UnitsContext();

@@ -70,7 +70,7 @@ void LoadCamps(TXalCluster&) {
 void CreateUsineCollectionsStep(TXalCluster&) { CreateUsineCollections(); }
 void LoadUsineStep(TXalCluster&) {
     if (!LoadUsineDFM()) return;
-    if (const auto& bind = UnitsContext().BindUnitCreationKey) CreateUnitCreationKeys(bind);
+    if (const auto& bind = UnitsImports().BindUnitCreationKey) CreateUnitCreationKeys(bind);
 }
 // The map's camp units go with the map; the links stay for the next map.
 void ReleaseCampUnits(TXalCluster&) { KillCampUnits(); }
@@ -116,10 +116,7 @@ void RegisterUnitsSteps(TModuleStepRegistry& steps) {
                "TUBSauvegardorVignetteCreationUnit, TUBSauvegardorUnitBalise, TUBSauvegardorVignetteEffet, "
                "TUBSauvegardorVignetteIncludeQDL, TUBSauvegardorUnitBaliseCamp",
                9, [](TXalCluster&) { CreateMapObjectSavers(); });
-    steps.Bind("the map-object saver TSaveKardun_Kardun", 12, [](TXalCluster&) {
-        CreateSaveKardun();
-        InstallMapObjectLoader();
-    });
+    steps.Bind("the map-object saver TSaveKardun_Kardun", 12, [](TXalCluster&) { CreateSaveKardun(); });
     steps.Bind("release the units of saves and TLoadObjets3D", 12, [](TXalCluster&) {
         TNWSaveKardunObject::KillAll();
         FreeLoadObjets3D();

@@ -22,5 +22,6 @@ TImportSlots WorldImportSlots() {
             {t, "LaunchOrderEffect", i.LaunchOrderEffect != nullptr},
             {t, "AscenseurMachineFactory", i.AscenseurMachineFactory != nullptr},
             {t, "LocalPlayerId", i.LocalPlayerId != nullptr},
-            {t, "IsSessionPlayer", i.IsSessionPlayer != nullptr}};
+            {t, "IsSessionPlayer", i.IsSessionPlayer != nullptr},
+            {t, "ClickEffetLauncher", i.ClickEffetLauncher != nullptr}};
 }

@@ -14,6 +14,7 @@ class TEffetContextParam;
 class TSuperXalObject;
 class TUnitBaliseClick;
 class TunitBalise;
+enum class TClickEffect : uint8_t;
 
 struct TWorldImports {
     // The context a unit marker makes for an effect it launches (the effects library's; nil:
@@ -37,6 +38,9 @@ struct TWorldImports {
     uint32_t (*LocalPlayerId)() = nullptr;
     // Whether a player id belongs to a player of the network game's current map (nil: none does).
     bool (*IsSessionPlayer)(int64_t playerId) = nullptr;
+    // A click effect's launcher, nil when it has none: the units load the click effects, and the
+    // click markers ask it for their feedback (nil: no marker shows any).
+    TSuperXalObject* (*ClickEffetLauncher)(TClickEffect effect) = nullptr;
     // Helper points looked up in place of the loaded meshes: a parsed model's helper objects, for
     // tests and tools (not owned; not a slot; nil: the meshes of the helpers' names).
     IIPlancherHelperPoints* PlancherHelperPoints = nullptr;

@@ -1,6 +1,5 @@
 #include "app/modules/XalCluster_XalvorBase.h"
 
-#include <csignal>
 #include <memory>
 
 #include "app/AppClassList.h"
@@ -76,8 +75,6 @@ void RegisterBaseClasses() {
     if (!XalRegedit()) XalNew<TXalRegedit>();
     RegisterAppClasses();
 }
-
-void RaiseBreakpoint() { std::raise(SIGTRAP); }
 
 void CreateLoadingSingletonsAndSettingsReader() {
     CreateLoadingSingletons();
@@ -280,7 +277,6 @@ void CopyOptionsToGlobals() {
     CopyOptionsToFlags(*o, *f);
     gXalAssertLevel = o->GetInt("-assertmode");
     ReadMemCounterSwitch();
-    SetAssertBreakHook(o->GetBool("-AssertBreak") ? &RaiseBreakpoint : nullptr);
     // The video presets ask the option each time: the developer may set it later.
     SetVideoSettingsModSource([] {
         TXalLigneCommande* options = XalLigneCommande();

@@ -1,5 +1,8 @@
 #include "app/settings/XalAssertHandler.h"
 
+#include <csignal>
+
+#include "foundation/services/XalLigneCommande.h"
 #include "foundation/services/XalLogger.h"
 #include "platform/CallStack.h"
 #include "platform/Dialog.h"
@@ -68,7 +71,6 @@ bool RunAssertHandlers(bool handled, const std::string& message) {
 }
 
 void FreeAssertHandlers() {
-    if (GetAssertHook() == &RunAssertHandlers) SetAssertHook(nullptr);
     if (gAssertHandlers) {
         while (TXalListNode* n = gAssertHandlers->Head()) {
             gAssertHandlers->Remove(n);
@@ -88,5 +90,8 @@ void InstallAssertHandlers() {
     RegisterAssertHandler(box);
     RegisterAssertHandler(debug);
     RegisterAssertHandler(stack);
-    SetAssertHook(&RunAssertHandlers);
+}
+
+void BreakAtAssertWhenAsked() {
+    if (TXalLigneCommande* o = XalLigneCommande(); o && o->GetBool("-AssertBreak")) std::raise(SIGTRAP);
 }

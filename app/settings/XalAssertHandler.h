@@ -77,3 +77,6 @@ TXalList* AssertHandlerList();
 // Creates the four handlers, registers message box, debug message and call stack in that
 // order (so the call stack runs first), and hooks the chain into AssertFailed.
 void InstallAssertHandlers();
+// Breaks into the debugger when "-AssertBreak" is on (the program puts it in the foundation's
+// import AssertBreakHook, run after the chain let a failed assertion through).
+void BreakAtAssertWhenAsked();

@@ -37,9 +37,11 @@ void TTaskControlerKardun::AfterConstruction() {
     inherited::AfterConstruction();
     gKardun = this;
     FRenderingSuspended = true;
+    FAllocationTrace = TAllocationTrace::FromEnvironment();
 }
 
 void TTaskControlerKardun::ReleaseResources() {
+    FAllocationTrace.reset();
     if (gKardun == this) {
         gKardun = nullptr;
         SetCalqueTourInfo(nullptr);
@@ -73,6 +75,7 @@ void TTaskControlerKardun::CreateLayers() {
 }
 
 void TTaskControlerKardun::PrepareInput() {
+    if (FAllocationTrace) FAllocationTrace->Turn(GetNoTour());
     platform::TApplication& app = platform::Application();
     app.ProcessMessages();
     if (app.Terminated()) throw EQuitGame("Application.Terminated in UserInputEvent_Prepare", 1);

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
+#include "app/tasks/AllocationTrace.h"
 #include "app/tasks/TaskControler.h"
 
 struct TStepHooks {
@@ -63,6 +65,8 @@ public:
 private:
     bool FRenderingSuspended = true;
     bool FToldNothingDrawn = false;
+    // Each turn's allocations, for the benchmark that counts them (nil: not asked).
+    std::unique_ptr<TAllocationTrace> FAllocationTrace;
     TCalqueTask* FAudit = nullptr;
     TCalqueTask* FTourInfo = nullptr;
     TCalqueTask* FIAMicroDecideur = nullptr;

@@ -31,15 +31,19 @@ void TTaskRealTimeSorter::Add(TTask* task, double dueTime) {
 
 void TTaskRealTimeSorter::Merge() {
     if (FIncoming->IsEmpty()) return;
-    struct TKeyed {
-        float Key;
-        TTask* Task;
-    };
-    std::vector<TKeyed> sorted;
-    sorted.reserve(size_t(FIncoming->GetCount()));
+    std::vector<TKeyed>& sorted = FSorted;
+    sorted.clear();
     for (TXalListNode* n = FIncoming->Head(); n; n = n->GetNext())
         sorted.push_back({float(static_cast<TTask*>(n)->GetDueTime()), static_cast<TTask*>(n)});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    const auto earlier = [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; };
+    // A turn's few: an insertion sort, stable and making nothing; a large batch (a map's load)
+    // sorts the library's way.
+    if (sorted.size() <= 32) {
+        for (size_t i = 1; i < sorted.size(); ++i)
+            for (size_t j = i; j > 0 && earlier(sorted[j], sorted[j - 1]); --j) std::swap(sorted[j], sorted[j - 1]);
+    } else {
+        std::stable_sort(sorted.begin(), sorted.end(), earlier);
+    }
     FIncoming->UnlinkAll();
     TXalListNode* cur = FTimed->Head();
     for (const TKeyed& k : sorted) {

@@ -3,6 +3,8 @@
 // where they are sorted as one batch and merged into the sorted timed list. Only the head of
 // the timed list is ever tested for being due.
 
+#include <vector>
+
 #include "foundation/containers/XalList.h"
 #include "foundation/object/SuperXalObject.h"
 
@@ -30,7 +32,13 @@ public:
     TXalList* Incoming() const { return FIncoming; }
 
 private:
+    struct TKeyed {
+        float Key;
+        TTask* Task;
+    };
     TTaskMicroControler* FMicro = nullptr;
+    // The batch being sorted, kept between turns: a turn merges a few tasks and makes nothing.
+    std::vector<TKeyed> FSorted;
     TXalListWithAdd* FTimed = nullptr;
     TXalList* FIncoming = nullptr;
 };

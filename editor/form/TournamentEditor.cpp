@@ -29,6 +29,11 @@ void BindSaveKey() {
                           "Ctrl + shift E: sauve les objets 3D en mode éditeur");
 }
 
+void SetEditorFlag(bool open) {
+    if (TCFFlags* f = CFFlags()) f->FEditor = open;
+}
+}  // namespace
+
 // The editor's windows for an input script's clicks: those drawn over the game, else the main
 // window (headless runs keep it as a model).
 std::vector<platform::forms::TForm*> EditorFormsForInputScript() {
@@ -40,17 +45,20 @@ std::vector<platform::forms::TForm*> EditorFormsForInputScript() {
     return windows;
 }
 
-void SetEditorFlag(bool open) {
-    if (TCFFlags* f = CFFlags()) f->FEditor = open;
-}
-}  // namespace
-
 TTournamentEditorContext::TTournamentEditorContext() = default;
 TTournamentEditorContext::~TTournamentEditorContext() = default;
 
 TTournamentEditorContext& TournamentEditorContext() {
     static TTournamentEditorContext context;
     return context;
+}
+
+TEditorImports& EditorImports() { return TournamentEditorContext().Imports; }
+
+TImportSlots EditorImportSlots() {
+    const TEditorImports& i = EditorImports();
+    constexpr const char* t = "TEditorImports";
+    return {{t, "Network", i.Network != nullptr}, {t, "NetworkPort", bool(i.NetworkPort)}};
 }
 
 TTournamentEditorEnvironment ArenaEditorEnvironment() {
@@ -74,11 +82,9 @@ TTournamentEditorEnvironment ArenaEditorEnvironment() {
 void ShowTournamentEditor() {
     TTournamentEditorContext& c = TournamentEditorContext();
     if (!c.MainForm) {
-        // The green and blue boxes of the objects the editor selects and highlights.
-        InstallMapObjectEditBoxes();
         c.MainForm = XalNew<TTournamentEditorMainForm>();
-        c.MainForm->Network = c.Network;
-        if (c.NetworkPort) c.MainForm->SetDefaultPort(c.NetworkPort());
+        c.MainForm->Network = c.Imports.Network;
+        if (c.Imports.NetworkPort) c.MainForm->SetDefaultPort(c.Imports.NetworkPort());
         c.MainForm->ShowWindow = [](platform::forms::TForm& form) {
             TTournamentEditorContext& ctx = TournamentEditorContext();
             if (ctx.Overlay) ctx.Overlay->Show(form);
@@ -88,7 +94,6 @@ void ShowTournamentEditor() {
         c.MainForm->Window().Left = 0;
         c.MainForm->Window().Top = 800;
         BindSaveKey();
-        UiContext().FormsForInputScript = &EditorFormsForInputScript;
         SendDebugMessage("Tournament editor : window made with " + std::to_string(c.MainForm->Controls().size()) +
                          " panel(s)" + (c.MainForm->SelectionHandler() ? "" : ", no arena camera to select on"));
     }
@@ -122,7 +127,6 @@ void ToggleTournamentEditor() {
 
 void ReleaseTournamentEditor() {
     TTournamentEditorContext& c = TournamentEditorContext();
-    if (c.MainForm) UiContext().FormsForInputScript = nullptr;
     if (c.MainForm) {
         if (c.Overlay) c.Overlay->Hide(c.MainForm->Window());
         XalFreeAndNil(c.MainForm);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/EditorImports.h"
 #include "editor/form/TournamentEditorMainForm.h"
 
 namespace platform::forms {
@@ -22,15 +23,17 @@ struct TTournamentEditorContext {
     std::unique_ptr<platform::forms::TFormOverlay> Overlay;
     // What the window is built over; nil: the arena scene and world of the game.
     std::function<TTournamentEditorEnvironment()> Environment;
-    // The session the Réseau tab drives, and the port it proposes (the network configuration's;
-    // nil or 0: the window's own default).
-    IITournamentEditorNetwork* Network = nullptr;
-    std::function<int32_t()> NetworkPort;
+    // What the editor asks of the program (filled by it; EditorImports()).
+    TEditorImports Imports;
 };
 TTournamentEditorContext& TournamentEditorContext();
 
 // The window of the editor over the arena (made once, at left 0, top 800); the editor-open flag.
 void ShowTournamentEditor();
+// The editor's windows for an input script's clicks: those drawn over the game, else the main
+// window (headless runs keep it as a model); none while the editor is closed. The program puts
+// it in the interface's import FormsForInputScript.
+std::vector<platform::forms::TForm*> EditorFormsForInputScript();
 // Hides the window when there is one; clears the editor-open flag.
 void HideTournamentEditor();
 // Hides the shown window, else shows it (Ctrl+R).

@@ -157,6 +157,14 @@ void TTaskTestBase::KillList(TFormationList*& list, bool units) {
     gone->Kill();
 }
 
+TunitBalise* TTaskTestBase::BuildDrawn(const std::vector<TTypeWarrior*>& types, TCamp* camp, TPlancher* floor) const {
+    // Two draws from the match's stream: never both in one call's arguments, whose order the
+    // compiler chooses.
+    TTypeWarrior* type = DrawType(types);
+    const TD3DVector point = RandomPoint(floor);
+    return Build(type, camp, floor, point);
+}
+
 // ---- the floors test ----
 
 TTaskTestPlancher::TTaskTestPlancher(IITaskLayer* layer, TTaskTestManager* manager, std::vector<TTypeWarrior*> fighters,
@@ -179,13 +187,12 @@ void TTaskTestPlancher::Execute() {
     TWorldContext& w = WorldContext();
     if (FFighters->Count() < kTaskTestMaxFighters) {
         TPlancher* floor = RandomFloor();
-        if (TunitBalise* u = Build(DrawType(FTypes), TTaskTestManager::PlayerCamp(), floor, RandomPoint(floor)))
-            FFighters->Add(u);
+        if (TunitBalise* u = BuildDrawn(FTypes, TTaskTestManager::PlayerCamp(), floor)) FFighters->Add(u);
     }
     if (FBuildings->Count() < kTaskTestMaxBuildings && FBuildingType) {
         TPlancher* floor = w.WorldFloor;
-        if (TunitBalise* u = Build(FBuildingType, TTaskTestManager::NeutralCamp(), floor, RandomPoint(floor)))
-            FBuildings->Add(u);
+        const TD3DVector point = RandomPoint(floor);
+        if (TunitBalise* u = Build(FBuildingType, TTaskTestManager::NeutralCamp(), floor, point)) FBuildings->Add(u);
     }
     if (FFighters->Count() > 20 && XalRandom(30) == 0) {
         if (TunitBalise* u = FFighters->GetRandomUnit(); IsStanding(u)) {
@@ -252,11 +259,9 @@ void TTaskTestCombat::Execute() {
     if (!FSideA || !FSideB) return;
     TPlancher* floor = WorldContext().WorldFloor;
     if (FSideA->Count() < kTaskTestMaxPerSide)
-        if (TunitBalise* u = Build(DrawType(FTypes), TTaskTestManager::PlayerCamp(), floor, RandomPoint(floor)))
-            FSideA->Add(u);
+        if (TunitBalise* u = BuildDrawn(FTypes, TTaskTestManager::PlayerCamp(), floor)) FSideA->Add(u);
     if (FSideB->Count() < kTaskTestMaxPerSide)
-        if (TunitBalise* u = Build(DrawType(FTypes), TTaskTestManager::OpponentCamp(), floor, RandomPoint(floor)))
-            FSideB->Add(u);
+        if (TunitBalise* u = BuildDrawn(FTypes, TTaskTestManager::OpponentCamp(), floor)) FSideB->Add(u);
     ScheduleIn(5 + XalRandom(10));
 }
 
@@ -276,8 +281,7 @@ void TTaskTestAltar::Execute() {
     if (!FAltars) return;
     TPlancher* floor = WorldContext().WorldFloor;
     if (FAltars->Count() < kTaskTestMaxAltars)
-        if (TunitBalise* u = Build(DrawType(FTypes), TTaskTestManager::NeutralCamp(), floor, RandomPoint(floor)))
-            FAltars->Add(u);
+        if (TunitBalise* u = BuildDrawn(FTypes, TTaskTestManager::NeutralCamp(), floor)) FAltars->Add(u);
     ScheduleIn(10 + XalRandom(20));
 }
 

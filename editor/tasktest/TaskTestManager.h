@@ -59,6 +59,8 @@ public:
 protected:
     // Builds a unit of the type (no identifier); nil when the build fails.
     static TunitBalise* Build(TTypeWarrior* type, TCamp* camp, TPlancher* floor, const TD3DVector& point);
+    // Draws a type, then a point of the floor, in that order whatever the compiler, and builds.
+    TunitBalise* BuildDrawn(const std::vector<TTypeWarrior*>& types, TCamp* camp, TPlancher* floor) const;
     // Kills every unit the list still holds (when `units`), then the list.
     static void KillList(TFormationList*& list, bool units);
     // A killed task kills its units and lists; a released one (its layer went) its lists only.

@@ -139,7 +139,12 @@ void Get_MapIsDone(TSuperXalObject* name, TXalVariant& result) {
 
 const TXALBString* FigureName(const char* suffix) {
     TQDLDatabase* db = TQDLDatabase::Global();
-    return db ? dynamic_cast<TXALBString*>(db->FindObject(std::string("DefaultConst/ObjectString") + suffix)) : nullptr;
+    if (!db) return nullptr;
+    // Asked every turn: the name is made without a string.
+    char name[128];
+    const int n = std::snprintf(name, sizeof name, "DefaultConst/ObjectString%s", suffix);
+    if (n <= 0 || size_t(n) >= sizeof name) return nullptr;
+    return dynamic_cast<TXALBString*>(db->FindObject(std::string_view(name, size_t(n))));
 }
 
 namespace {
@@ -169,6 +174,7 @@ std::string RulesAnswerText(const TGameModeResult& r) {
 
 // The rule's answer in the developer log, so a match shows that its end rule ran and on what.
 TGameModeResult ReportFragRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players) {
+    if (!DebugMessagesOn()) return r;
     SendDebugMessage("Game mode : frag end rule, " + std::to_string(players.size()) + " player(s): " +
                      RulesAnswerText(r) + ", host's clock " + RulesClockText(players) + ", frags " +
                      RulesFiguresText(players, "NbFrag") + ", deaths " + RulesFiguresText(players, "NbDeath"));
@@ -178,7 +184,8 @@ TGameModeResult ReportFragRule(const TGameModeResult& r, const std::vector<TGame
 
 TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
-    std::vector<TGameModePlayer> players;
+    // The players, in a list kept for the run: the rule runs every turn.
+    std::vector<TGameModePlayer>& players = EffectsContext().RulePlayers;
     if (!RulesGetPlayers(players)) return r;
     long double bestFrags = -1, bestDeaths = -1;
     for (const TGameModePlayer& p : players) {
@@ -203,6 +210,8 @@ TGameModeResult CheckFinDePartieSkullRing(int32_t fragLimit, int32_t timeLimitSe
 namespace {
 // The rule's answer in the developer log, so a match shows that its end rule ran.
 TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGameModePlayer>& players, int champions) {
+    // Told every turn: nothing is made for a log that is off.
+    if (!DebugMessagesOn()) return r;
     SendDebugMessage("Game mode : duel end rule, " + std::to_string(players.size()) + " player(s), " +
                      std::to_string(champions) + " camp(s) with a champion: " + RulesAnswerText(r) +
                      ", host's clock " + RulesClockText(players) + ", scores " + RulesFiguresText(players, "Score"));
@@ -212,7 +221,8 @@ TGameModeResult ReportDuelRule(const TGameModeResult& r, const std::vector<TGame
 
 TGameModeResult CheckFinDePartieDuel(int32_t scoreLimit, int32_t timeLimitSeconds) {
     TGameModeResult r;
-    std::vector<TGameModePlayer> players;
+    // The players, in a list kept for the run: the rule runs every turn.
+    std::vector<TGameModePlayer>& players = EffectsContext().RulePlayers;
     if (!RulesGetPlayers(players)) {
         SendDebugMessage("Game mode : duel end rule, no game parameters");
         return r;

@@ -39,11 +39,16 @@ void TEffetCreateUnit::BindProperties(TPropertyBinder<TEffetCreateUnit>& b) {
     b.prop("CampSelectionneur", &TEffetCreateUnit::CampSelectionneur);
     b.prop("AddToContext", &TEffetCreateUnit::AddToContext);
     b.prop("ContextName", &TEffetCreateUnit::ContextName);
-    b.prop("UnitID", &TEffetCreateUnit::UnitID);
+    b.prop("UnitID", &TEffetCreateUnit::UnitID).owned();
     b.prop("IsMirror", &TEffetCreateUnit::IsMirror);
     b.prop("DBName", &TEffetCreateUnit::DBName);
 }
 XAL_IMPLEMENT_CLASS(TEffetCreateUnitInWarp)
+
+void TEffetCreateUnit::ReleaseResources() {
+    XalReleaseOwnedProperties(this, StaticClass());
+    TEffetDescriptorAvecCibleParamAndRandom::ReleaseResources();
+}
 
 #define XAL_CIBLEPARAM_IMPLEMENT(NAME, ORDER)                                                         \
     XAL_IMPLEMENT_CLASS(NAME)                                                                        \

@@ -64,6 +64,7 @@ public:
     void XalLoaded() override;
     // The type written, else the one the accessor yields (nil when it is no unit type).
     TTypeWarrior* GetTypeWarrior(TSuperXalObject* param);
+    void ReleaseResources() override;
 
     TTypeWarrior* TypeWarriorToCreate = nullptr;
     TXalValueAccesseur* TypeWarriorAccesseur = nullptr;
@@ -72,7 +73,7 @@ public:
     TCampSelectionneur* CampSelectionneur = nullptr;
     bool AddToContext = false;
     TEffetDescriptor* ContextName = nullptr;
-    TUnitID* UnitID = nullptr;
+    TUnitID* UnitID = nullptr;  // owned: the factory builds with a copy
     bool IsMirror = false;
     std::string DBName;
 };

@@ -1,5 +1,6 @@
 #include "effects/targets/CibleInfo.h"
 
+#include <utility>
 #include <vector>
 
 #include "effects/EffectsContext.h"
@@ -128,20 +129,26 @@ TLauncher_EffetWithCibleInfo* GetCibleInfoLauncher() { return EffectsContext().C
 
 void TContainerOrder_WithObjectToKillOnKill::AddObjectToKill(IIXalKillable* object) {
     if (!object) return;
+    if (!FFirst) {
+        FFirst = object;
+        return;
+    }
     if (!FObjects) FObjects = new std::vector<IIXalKillable*>();
     FObjects->push_back(object);
 }
 
 void TContainerOrder_WithObjectToKillOnKill::OnKill() {
     TContainerOrder::OnKill();
-    std::vector<IIXalKillable*>* objects = FObjects;
-    FObjects = nullptr;
+    IIXalKillable* first = std::exchange(FFirst, nullptr);
+    std::vector<IIXalKillable*>* objects = std::exchange(FObjects, nullptr);
+    if (first) first->Kill();
     if (!objects) return;
     for (IIXalKillable* o : *objects) o->Kill();
     delete objects;
 }
 
 void TContainerOrder_WithObjectToKillOnKill::ReleaseResources() {
+    FFirst = nullptr;
     delete FObjects;
     FObjects = nullptr;
     TContainerOrder::ReleaseResources();

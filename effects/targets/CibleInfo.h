@@ -111,6 +111,8 @@ public:
     void ReleaseResources() override;
 
 private:
+    // The first object in place (a projectile's impact has one, every shot), the others after.
+    IIXalKillable* FFirst = nullptr;
     std::vector<IIXalKillable*>* FObjects = nullptr;
 };
 

@@ -17,7 +17,7 @@ XAL_IMPLEMENT_CLASS(TPorteurGeneral_CibleSelectionneur)
 XAL_IMPLEMENT_CLASS(TCibleGenerale_CibleSelectionneur)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TPositionFixe_CibleSelectionneur)
 void TPositionFixe_CibleSelectionneur::BindProperties(TPropertyBinder<TPositionFixe_CibleSelectionneur>& b) {
-    b.prop("PositionList", &TPositionFixe_CibleSelectionneur::PositionList).owned();
+    b.prop("PositionList", &TPositionFixe_CibleSelectionneur::PositionList).owned().items(TXalItemOwnership::Owns);
 }
 XAL_IMPLEMENT_CLASS(TCampSelectionneur)
 XAL_IMPLEMENT_CLASS_WITH_PROPERTIES(TEffetDescriptorSurCible)

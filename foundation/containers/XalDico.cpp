@@ -1,5 +1,7 @@
 #include "foundation/containers/XalDico.h"
 
+#include "foundation/services/FoundationImports.h"
+
 #include "foundation/containers/NewList.h"
 #include "foundation/text/NewStringList.h"
 
@@ -14,7 +16,6 @@ XAL_IMPLEMENT_CLASS(TSuperXalObjectFlaged)
 XAL_IMPLEMENT_CLASS(TFillRessourceDico)
 
 namespace {
-TDicoSaveToQDLFn gDicoSaveToQDL = nullptr;
 bool gInLoadRelease = false;
 uint32_t gKeepGeneration = 1;
 size_t gKeptCount = 0;
@@ -116,11 +117,10 @@ void TXalDico::FillObjectList(TNewList* list) {
 }
 
 TColBlock* TXalDico::SaveToQDL(const std::string& name) {
-    if (gDicoSaveToQDL) return gDicoSaveToQDL(this, name);
+    if (const TDicoSaveToQDLFn save = FoundationImports().DicoSaveToQDLHook) return save(this, name);
     return TStDictionary::SaveToQDL(name);
 }
 
-void SetDicoSaveToQDLHook(TDicoSaveToQDLFn fn) { gDicoSaveToQDL = fn; }
 
 void TXalDico_FillNewSL_Iterator::Visit(TXalDico*, TStDictNode* node, bool&) {
     List->AddObject(node->Name, static_cast<TSuperXalObject*>(node->Data));

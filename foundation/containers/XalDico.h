@@ -80,8 +80,6 @@ private:
 };
 
 // The QDL saver installs its dictionary writer here.
-using TDicoSaveToQDLFn = TColBlock* (*)(TXalDico* dico, const std::string& name);
-void SetDicoSaveToQDLHook(TDicoSaveToQDLFn fn);
 
 // Class of the global keep set of the loader's release pass.
 class TXalDicoForFlag : public TXalDico {

@@ -1,17 +1,8 @@
 #include "foundation/object/QDLDatabaseHook.h"
 
-namespace {
-TQDLRegisterHook gRegisterHook = nullptr;
-void* gRegisterCtx = nullptr;
-}  // namespace
-
-void SetQDLRegisterHook(TQDLRegisterHook hook, void* ctx) {
-    gRegisterHook = hook;
-    gRegisterCtx = ctx;
-}
-
 bool XalRegisterInQDLDatabase(TSuperXalObject* o, const std::string& fullName) {
-    if (!gRegisterHook || !o) return false;
-    gRegisterHook(o, fullName, gRegisterCtx);
+    const TFoundationImports& i = FoundationImports();
+    if (!i.QDLRegisterHook || !o) return false;
+    i.QDLRegisterHook(o, fullName, i.QDLRegisterContext);
     return true;
 }

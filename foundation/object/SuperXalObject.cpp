@@ -14,17 +14,12 @@ namespace {
 int gCreatingForLoad = 0;
 int gCreatingForCopy = 0;
 
-TQDLNameHook gNameHook = nullptr;
-void* gNameCtx = nullptr;
-TQDLForgetHook gForgetHook = nullptr;
-void* gForgetCtx = nullptr;
 
 TImmediateFreeQuery gImmediateQuery = nullptr;
 TDeferredReleaseHandler gDeferredHandler = nullptr;
 
 TCloneFn gClone = nullptr;
 TCloneDeepFn gCloneDeep = nullptr;
-TSaveToQDLFn gSaveToQDL = nullptr;
 TMemMonitorFn gMemReg = nullptr;
 TMemMonitorFn gMemUnreg = nullptr;
 
@@ -166,8 +161,9 @@ void TSuperXalObject::XalDestroy() {
 void TSuperXalObject::Free() { delete this; }
 
 TColBlock* TSuperXalObject::SaveToQDL(const std::string& name) {
-    if (!gSaveToQDL) throw EXalClassError("no QDL text writer installed");
-    return gSaveToQDL(this, name);
+    const TSaveToQDLFn save = FoundationImports().SaveToQDLHook;
+    if (!save) throw EXalClassError("no QDL text writer installed");
+    return save(this, name);
 }
 
 int64_t TSuperXalObject::GetMemorySize() const { return GetClassMemorySize(); }
@@ -247,16 +243,16 @@ bool IsXalInstanceOf(const TSuperXalObject* o, TXalClassRef cls) {
 int64_t XalGetMemorySize(const TSuperXalObject* o) { return o ? o->GetMemorySize() : 0; }
 int64_t XalGetTotalMemorySize(const TSuperXalObject* o) { return o ? o->GetTotalMemorySize() : 0; }
 
-void SetQDLNameHook(TQDLNameHook hook, void* ctx) { gNameHook = hook; gNameCtx = ctx; }
-void SetQDLForgetHook(TQDLForgetHook hook, void* ctx) { gForgetHook = hook; gForgetCtx = ctx; }
 void XalForgetFromDatabase(TSuperXalObject* o) {
     if (!o || !o->IsInQDLDatabase()) return;
-    if (gForgetHook) gForgetHook(o, gForgetCtx);
+    const TFoundationImports& i = FoundationImports();
+    if (i.QDLForgetHook) i.QDLForgetHook(o, i.QDLForgetContext);
     o->SetInQDLDatabase(false);
 }
 std::string GetQDLName(const TSuperXalObject* o) {
-    if (!o || !gNameHook) return {};
-    return gNameHook(o, gNameCtx);
+    const TFoundationImports& i = FoundationImports();
+    if (!o || !i.QDLNameHook) return {};
+    return i.QDLNameHook(o, i.QDLNameContext);
 }
 
 void RegisterQDLTypeInfoOnce(TXalClassRef cls) {
@@ -271,7 +267,6 @@ void SetDeferredReleaseHooks(TImmediateFreeQuery query, TDeferredReleaseHandler 
 bool XalIsImmediateFreeMode() { return !gImmediateQuery || gImmediateQuery(); }
 
 void SetCloneHooks(TCloneFn clone, TCloneDeepFn cloneDeep) { gClone = clone; gCloneDeep = cloneDeep; }
-void SetSaveToQDLHook(TSaveToQDLFn fn) { gSaveToQDL = fn; }
 void SetMemMonitorHooks(TMemMonitorFn reg, TMemMonitorFn unreg) { gMemReg = reg; gMemUnreg = unreg; }
 
 void TSuperXalObjectSingleton::AfterConstruction() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/object/XalClass.h"
 
 class TSuperXalObject;
@@ -188,15 +189,7 @@ bool IsXalInstanceOf(const TSuperXalObject* o, TXalClassRef cls);
 int64_t XalGetMemorySize(const TSuperXalObject* o);
 int64_t XalGetTotalMemorySize(const TSuperXalObject* o);
 
-// ---- hooks installed by the object database ----
-using TQDLNameHook = std::string (*)(const TSuperXalObject* o, void* ctx);
-// Removes the database's entries that hold `o`, and only those. The newest registration of a
-// name wins, so the entry found under o's name may hold another object registered later: that
-// entry stays, and o's own (older, covered) entry goes, so that it cannot resurface later as a
-// dangling entry when the newer one is removed.
-using TQDLForgetHook = void (*)(TSuperXalObject* o, void* ctx);
-void SetQDLNameHook(TQDLNameHook hook, void* ctx);
-void SetQDLForgetHook(TQDLForgetHook hook, void* ctx);
+// ---- the object database's answers (FoundationImports()) ----
 // The forget path of a released or killed object: when bit 0 is set, the forget hook, then
 // bit 0 cleared. Runs the hook at most once per registration.
 void XalForgetFromDatabase(TSuperXalObject* o);
@@ -243,10 +236,6 @@ using TCloneFn = TSuperXalObject* (*)(const TSuperXalObject* src, TXalClassRef c
 using TCloneDeepFn = TSuperXalObject* (*)(const TSuperXalObject* src,
                                           const std::vector<TSuperXalObject*>* toClone, bool cloneAll);
 void SetCloneHooks(TCloneFn clone, TCloneDeepFn cloneDeep);
-
-// Text writer hook for SaveToQDL (set by the QDL text writer).
-using TSaveToQDLFn = TColBlock* (*)(TSuperXalObject* o, const std::string& name);
-void SetSaveToQDLHook(TSaveToQDLFn fn);
 
 // Memory-monitor hooks (set by memory accounting).
 using TMemMonitorFn = bool (*)(TSuperXalObject* o);

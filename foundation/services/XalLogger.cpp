@@ -1,5 +1,7 @@
 #include "foundation/services/XalLogger.h"
 
+#include "foundation/services/FoundationImports.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -104,20 +106,13 @@ std::string AssertLocationLine(const void* returnAddress) {
     return std::string("\nat location ") + buf;
 }
 
-namespace {
-TAssertHook gAssertHook = nullptr;
-void (*gAssertBreakHook)() = nullptr;
-}  // namespace
-
 int32_t gXalAssertLevel = 999;
-void SetAssertHook(TAssertHook hook) { gAssertHook = hook; }
-TAssertHook GetAssertHook() { return gAssertHook; }
-void SetAssertBreakHook(void (*hook)()) { gAssertBreakHook = hook; }
 
 __attribute__((noinline)) void AssertFailed(bool condition, const std::string& text, const char* file, int line) {
     if (condition) return;
-    if (gAssertHook && gAssertHook(false, text + " (" + file + ":" + std::to_string(line) + ")")) return;
-    if (gAssertBreakHook) gAssertBreakHook();
+    const TFoundationImports& imports = FoundationImports();
+    if (imports.AssertHook && imports.AssertHook(false, text + " (" + file + ":" + std::to_string(line) + ")")) return;
+    if (imports.AssertBreakHook) imports.AssertBreakHook();
     platform::TDialogRequest r;
     r.Icon = platform::TDialogIcon::Error;
     r.Buttons = platform::TDialogButtons::Ok;

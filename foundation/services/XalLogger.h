@@ -61,15 +61,9 @@ TXalWarning* XalWarning();
 // clang that builds the fuzz targets).
 void AssertFailed(bool condition, const std::string& text = std::string(), const char* file = __builtin_FILE(),
                   int line = __builtin_LINE());
-// The handler chain asked first (the engine base installs it): answering true lets the program
-// go on past the failed assertion. Nil: nothing is asked. `handled` comes in false.
-using TAssertHook = bool (*)(bool handled, const std::string& message);
-void SetAssertHook(TAssertHook hook);
-TAssertHook GetAssertHook();
-// The assertion level (the "-assertmode" option) and the routine run before the stop when
-// breaking into a debugger is asked for (nil: none).
+// A failed assertion asks the engine base's handler chain first, then runs the break routine
+// (both slots of FoundationImports()). The assertion level is the "-assertmode" option.
 extern int32_t gXalAssertLevel;
-void SetAssertBreakHook(void (*hook)());
 // The location line of the box: "\nat location " and 8 upper-case hexadecimal digits.
 std::string AssertLocationLine(const void* returnAddress);
 

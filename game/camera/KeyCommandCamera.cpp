@@ -173,7 +173,7 @@ void FillCameraKeyCommandHooks() {
     };
     h.CycleCameraMode = &CycleCameraModes;
     h.ToggleFreeZoom = &ToggleFreeZoomOfMovers;
-    UiContext().DescribeForInputScript = &DescribeForInputScript;
+    UiImports().DescribeForInputScript = &DescribeForInputScript;
 }
 
 void ClearCameraKeyCommandHooks() {
@@ -185,5 +185,5 @@ void ClearCameraKeyCommandHooks() {
     h.GetCameraMayMove = nullptr;
     h.CycleCameraMode = nullptr;
     h.ToggleFreeZoom = nullptr;
-    UiContext().DescribeForInputScript = nullptr;
+    UiImports().DescribeForInputScript = nullptr;
 }

@@ -40,9 +40,8 @@ bool TGameModeServices::GetPlayers(std::vector<TGameModePlayer>& players) {
 int32_t TGameModeServices::GetHostPlayerID() {
     // A network game's host is the session's.
     if (SessionIsNetworkGame()) return SessionHostPlayerId();
-    std::vector<TGameModePlayer> players;
     // The local machine hosts a solo match: its first player.
-    return GetPlayers(players) && !players.empty() ? players.front().PlayerID : 0;
+    return GetPlayers(FHostPlayers) && !FHostPlayers.empty() ? FHostPlayers.front().PlayerID : 0;
 }
 
 TunitBalise* TGameModeServices::GetCampMarkerUnit(TCamp* camp) {
@@ -119,6 +118,16 @@ void TGameModeServices::ReleaseFinishedMessages() {
         XalFree(m.Instance);
     }
     FRunning.resize(kept);
+}
+
+void TGameModeServices::EndRunningMessages() {
+    // Gathered first: a kill may start or end another message.
+    std::vector<TKillableXalObject*> markers;
+    for (const TRunningMessage& m : FRunning)
+        for (TKillableList_OneKillableXalObject* c : m.Markers)
+            if (TKillableXalObject* marker = c->GetObject()) markers.push_back(marker);
+    for (TKillableXalObject* marker : markers)
+        if (!marker->IsDying() && !marker->IsXalDead()) marker->Kill();
 }
 
 void SendEffetToAllPlayers(TEffetDescriptor* effet) {

@@ -43,9 +43,14 @@ public:
     void RunEffetHere(TEffetDescriptor* effet);
     // Releases the loaded message texts whose effects have ended.
     void ReleaseFinishedMessages();
+    // The run ends: the markers of the messages still running are killed, so that the collector
+    // frees them and ReleaseFinishedMessages then frees their texts.
+    void EndRunningMessages();
     size_t RunningMessages() const { return FRunning.size(); }
 
 private:
+    // The players GetHostPlayerID reads, kept: the end rule asks every turn.
+    std::vector<TGameModePlayer> FHostPlayers;
     struct TRunningMessage {
         TQDLLoadInstance* Instance = nullptr;                       // owned, with what it loaded
         std::vector<TKillableList_OneKillableXalObject*> Markers;  // owned; each forgets its dead marker

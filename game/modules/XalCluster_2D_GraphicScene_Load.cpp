@@ -17,7 +17,19 @@ void TXalCluster_2D_GraphicScene_Load::RegisterVarGlobal() {
 
 void TXalCluster_2D_GraphicScene_Load::ReleaseResources() {
     if (gScene2DLoad == this) gScene2DLoad = nullptr;
+    // A run that ends within a match (-MatchTurns) skips the shutdown: the screens go here.
+    ReleaseScreens();
     inherited::ReleaseResources();
+}
+
+void TXalCluster_2D_GraphicScene_Load::ReleaseScreens() {
+    // The interface goes at once, not at the next collection: the next map loads its own, and
+    // at the run's end no collection comes.
+    TXalGCModes& modes = XalGCModes();
+    const bool immediate = modes.ImmediateFree;
+    modes.ImmediateFree = true;
+    ReleaseQDLObjects(FLoaded);
+    modes.ImmediateFree = immediate;
 }
 
 void TXalCluster_2D_GraphicScene_Load::Initialise() {
@@ -26,12 +38,7 @@ void TXalCluster_2D_GraphicScene_Load::Initialise() {
 }
 
 void TXalCluster_2D_GraphicScene_Load::AfterShutdown() {
-    // The interface goes at once, not at the next collection: the next map loads its own.
-    TXalGCModes& modes = XalGCModes();
-    const bool immediate = modes.ImmediateFree;
-    modes.ImmediateFree = true;
-    ReleaseQDLObjects(FLoaded);
+    ReleaseScreens();
     ForgetQDLNamespace(kNamespace);
-    modes.ImmediateFree = immediate;
     inherited::AfterShutdown();
 }

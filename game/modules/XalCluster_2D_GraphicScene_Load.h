@@ -19,5 +19,6 @@ public:
     const TObjectVector& GetLoaded() const { return FLoaded; }
 
 private:
+    void ReleaseScreens();
     TObjectVector FLoaded;
 };

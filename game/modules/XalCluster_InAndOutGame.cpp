@@ -315,12 +315,9 @@ void TXalCluster_InAndOutGame::BeforeMatchTurn() {
         ReportMatchEnd(matchTurns);
         // A network game's digest was written owner by owner as the messages went.
         if (!FDigestFile.empty() && !FNetworkDigest) WriteUnitDigest(FDigestFile);
-        if (FNetworkDigest) {
-            // The digests due were written above; those not due yet stay out: the effects of a
-            // message still under way would show half done.
-            SessionContext().OwnerMessagesDone = nullptr;
-            SessionContext().OwnerMessagesMayRun = nullptr;
-        }
+        // The digests due were written above; those not due yet stay out: the effects of a
+        // message still under way would show half done.
+        FNetworkDigest = false;
         throw EQuitGame("Match of " + std::to_string(matchTurns) + " turns played (-MatchTurns)", 1);
     }
 }
@@ -347,12 +344,6 @@ void TXalCluster_InAndOutGame::StartMatchTurns() {
         // Each player's units, every time his messages went out from here or ran here.
         FNetworkDigest = true;
         platform::WriteWholeFile(FDigestFile, "");
-        SessionContext().OwnerMessagesDone = [this](uint32_t owner, uint32_t index) { OwnerMessagesDone(owner, index); };
-        // A message that ran within the turns before his units are written would show in them.
-        SessionContext().OwnerMessagesMayRun = [this](uint32_t owner) {
-            return std::none_of(FPendingDigests.begin(), FPendingDigests.end(),
-                                [owner](const TPendingDigest& d) { return d.Owner == owner; });
-        };
         SendDebugMessage("Digest : network game, each player's units written to " + FDigestFile + " as his messages go");
     }
     if (FRun.ComputerOnly) {
@@ -380,6 +371,7 @@ void TXalCluster_InAndOutGame::EndMatchTurns() {
 }
 
 void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index) {
+    if (!FNetworkDigest) return;
     const TWorldImports& w = WorldImports();
     // This machine's own messages: sent now, its units are as they were sent.
     if (w.LocalPlayerId && w.LocalPlayerId() == owner) {
@@ -388,6 +380,12 @@ void TXalCluster_InAndOutGame::OwnerMessagesDone(uint32_t owner, uint32_t index)
     }
     TTaskControlerKardun* c = TTaskControlerKardun::Global();
     FPendingDigests.push_back({owner, index, (c ? c->GetNoTour() : 0) + kDigestDelayTurns});
+}
+
+bool TXalCluster_InAndOutGame::OwnerMessagesMayRun(uint32_t owner) const {
+    // A message that ran within the turns before his units are written would show in them.
+    return !FNetworkDigest || std::none_of(FPendingDigests.begin(), FPendingDigests.end(),
+                                           [owner](const TPendingDigest& d) { return d.Owner == owner; });
 }
 
 void TXalCluster_InAndOutGame::WriteDueDigests() {

@@ -31,6 +31,10 @@ public:
     void RegisterVarGlobal() override;
     void ReleaseResources() override;
     static TXalCluster_InAndOutGame* Global();
+    // With a network game's -Digest: a player's messages up to `index` went or ran here (his
+    // units are written), and whether his next ones may run yet. Without it: nothing, and yes.
+    void OwnerMessagesDone(uint32_t owner, uint32_t index);
+    bool OwnerMessagesMayRun(uint32_t owner) const;
     // A match is on and its first turn has come: its map objects stand.
     bool MatchBegun() const { return FInMatch && FMatchFirstStep >= 0; }
 
@@ -172,7 +176,6 @@ private:
     int32_t FOwnersToHear = 0;
     bool FPlayingOnForOwners = false;
     int64_t FPlayOnStartNs = 0;
-    void OwnerMessagesDone(uint32_t owner, uint32_t index);
     void WriteDueDigests();
 
     TXalCluster* FMouse = nullptr;

@@ -61,7 +61,7 @@ void LoadEffetMapFolder(TLoadEffetMap* loader, const std::string& folder, const 
 // The map's placed objects (decors and markers), through the map-object loader the units hold;
 // each object rebuilt is listed.
 void LoadMapObjets3D(const std::string& folder) {
-    const auto& load = UnitsContext().LoadObjets3DFolder;
+    const auto& load = UnitsImports().LoadObjets3DFolder;
     if (!load) {
         SendDebugMessage("Map objects : the map's Objets3D are not loaded (no objects' loader yet)");
         return;
@@ -262,6 +262,10 @@ const TModuleStepRegistrar kMapRegistrar{"TXalCluster_LoadObjets3D", kMapSteps};
 const TModuleStepRegistrar kSaveRegistrar{"TXalCluster_LoadObjets3D", kSaveSteps};
 const TModuleStepRegistrar kShutdownRegistrar{"TXalCluster_LoadObjets3D", kShutdownSteps};
 }  // namespace
+
+void LoadIncludedEffetMapFolder(const std::string& folder, const std::string& name) {
+    LoadEffetMapFolder(MakeEffetMapLoader(), folder, name);
+}
 
 TXalCluster_LoadObjets3D::TChoicesSource& TXalCluster_LoadObjets3D::Choices() {
     static TChoicesSource source;

@@ -10,6 +10,10 @@
 #include "app/modules/XalCluster.h"
 #include "game/match/MatchFolders.h"
 
+// An include marker's folder of effect scripts, loaded into "EffetMap/" + name by this match's
+// loader (the units' import LoadEffetMapFolder); a missing folder is named in the log.
+void LoadIncludedEffetMapFolder(const std::string& folder, const std::string& name);
+
 class TXalCluster_LoadObjets3D : public TXalCluster {
     XAL_CLASS(TXalCluster_LoadObjets3D, TXalCluster)
 public:

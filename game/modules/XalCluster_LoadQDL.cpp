@@ -46,32 +46,6 @@ void LoadQDLMasks(const std::vector<TQDLMaskLoad>& loads, TObjectVector* collect
     }
 }
 
-void ReleaseQDLObjects(TObjectVector& objects) {
-    // What an object of the list owns (an owned property's value, the items of an owned list)
-    // goes with its owner: freeing it here too would free it twice. Read before anything goes.
-    std::unordered_set<TSuperXalObject*> owned;
-    for (TSuperXalObject* o : objects) {
-        if (!o) continue;
-        TXalClassRef cls = o->GetClassType();
-        const std::vector<const TXalPropInfo*>* owning = cls->OwningObjectProperties();
-        for (const TXalPropInfo* p : owning ? *owning : cls->Properties()) {
-            if (p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
-            TSuperXalObject* v = p->Accessor->GetObj(o);
-            if (!v || v->IsInQDLDatabase()) continue;
-            owned.insert(v);
-            if (auto* list = p->OwnsItems() ? dynamic_cast<TNewList*>(v) : nullptr)
-                for (int i = 0; i < list->GetCount(); ++i)
-                    if (auto* item = static_cast<TSuperXalObject*>(list->GetItem(i))) owned.insert(item);
-        }
-    }
-    // Newest first: what a file built later may point at what it built earlier, never the
-    // reverse; an object listed twice goes once.
-    std::unordered_set<TSuperXalObject*> released;
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (*it && !owned.count(*it) && released.insert(*it).second) XalFree(*it);
-    objects.clear();
-}
-
 void ForgetQDLNamespace(const std::string& ns) {
     if (ns.empty()) return;
     if (TQDLDatabase* db = TQDLDatabase::Global()) db->RemoveNamespace(ns);

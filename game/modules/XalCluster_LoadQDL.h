@@ -32,8 +32,6 @@ public:
 // Loads each group in order inside one loading phase; what they loaded is appended to
 // `collected` when given. The namespace context is empty afterwards, also after a failure.
 void LoadQDLMasks(const std::vector<TQDLMaskLoad>& loads, TObjectVector* collected = nullptr);
-// Releases each object of the list once, newest first, and empties the list.
-void ReleaseQDLObjects(TObjectVector& objects);
 // Removes every name in `ns` from the database, the template table and the semantic-group
 // table; an empty namespace removes nothing.
 void ForgetQDLNamespace(const std::string& ns);

@@ -6,6 +6,7 @@
 #include "app/forms/fmVeryFirstWindow.h"
 #include "app/modules/ProgramRun.h"
 #include "app/modules/QuitGame.h"
+#include "app/settings/DiversMetaData.h"
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControler.h"
 #include "app/tasks/TaskControlerKardun.h"
@@ -14,6 +15,7 @@
 #include "foundation/services/XalProfile.h"
 #include "foundation/services/Task.h"
 #include "foundation/services/XalLogger.h"
+#include "editor/tasktest/TaskTestManager.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/XalUtils.h"
 #include "game/match/GameModeServices.h"
@@ -25,6 +27,10 @@
 #include "platform/SystemInfo.h"
 #include "ui/cursor/MouseCursorRequestors.h"
 #include "ui/input/UserInputDispatch.h"
+#include "units/markers/ClickEffects.h"
+#include "units/records/MapRecords.h"
+#include "units/records/SaveKardun.h"
+#include "units/usine/UsineDFM.h"
 
 XAL_IMPLEMENT_CLASS(TXalCluster_SkullRing)
 
@@ -133,10 +139,19 @@ void ReleaseProgramRun(TXalCluster* root) {
     // The cursor arbiter has no owner but the run, and its timer lives in a layer of the task
     // controller freed below: it goes first, while the timer is there to be killed.
     if (TMouseCursorAnimationPrioritizer* arbiter = TMouseCursorAnimationPrioritizer::Global()) XalFree(arbiter);
-    // Killed tasks are released by the collector before their layers go.
+    // A match that ends the run (-MatchTurns, a quit) leaves its map's release rows undone: the
+    // test tasks' manager goes here, its tasks killed while their layers stand, and so do the
+    // map objects' save records (those of objects killed in play are held by no unit) with
+    // their loader.
+    TTaskTestManager::ReleaseFiled();
+    TNWSaveKardunObject::KillAll();
+    FreeLoadObjets3D();
+    // So do the markers of the messages still on screen (a run ended within a message).
+    GameModeServices().EndRunningMessages();
+    // Killed tasks and markers are released by the collector before their layers go.
     for (int i = 0; i < 4; ++i) StepXalGCForKillObject();
-    // The messages whose effects have ended, while the database that names their objects is
-    // there (freeing the tree frees it); one still running stays its effect's.
+    // The messages, their effects now ended, while the database that names their objects is
+    // there (freeing the tree frees it).
     GameModeServices().ReleaseFinishedMessages();
     if (root) FreeClusterTree(root);
     if (TTaskControler* c = TaskControler()) XalFree(c);
@@ -144,5 +159,10 @@ void ReleaseProgramRun(TXalCluster* root) {
     // camera and keys registered and its input to replay.
     if (TUserInputDependantObject_Handler* d = TUserInputDependantObject_Handler::Global()) XalFree(d);
     if (TUserInputStateBufferSwapper* s = TUserInputStateBufferSwapper::Global()) XalFree(s);
+    // What the unit base loaded once for the run, which no module's row releases: the click
+    // effects, the factories' entries and their file, the miscellaneous metadata.
+    ReleaseClickEffects();
+    ReleaseUsineCollections();
+    ReleaseDiversMetaData();
     ReleaseTaskProfiles();
 }

@@ -364,7 +364,7 @@ TSessionSubmitPositionFacet& SubmitPositionFacet() {
 // run (status 1 after a failure).
 void LeaveEndedSession(const std::string& why, bool failed) {
     if (!platform::HasDisplay()) QuitGameInOrder(EQuitGame(why + ", this machine plays no more", 1, failed));
-    if (SessionContext().BackToMenus) SessionContext().BackToMenus(why);
+    if (SessionImports().BackToMenus) SessionImports().BackToMenus(why);
 }
 
 // A joiner whose session ended leaves its match once what the host sent last has run (a joiner
@@ -571,7 +571,7 @@ int32_t SessionOtherPlayers() {
 }
 
 void InstallNetworkPlayImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     // A network action that failed (no answer, the host gone) ends the match start-up: the
     // loop goes back to the menus, where the player chooses again.
     s.BackToMenus = [](const std::string& why) {
@@ -610,14 +610,12 @@ void InstallNetworkPlayImports() {
 }
 
 void UninstallNetworkPlayImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     s.BackToMenus = nullptr;
     s.PeerGone = nullptr;
     s.FillParamHooks = nullptr;
     s.FillContentHooks = nullptr;
     s.FillActionHooks = nullptr;
-    s.OwnerMessagesDone = nullptr;
-    s.OwnerMessagesMayRun = nullptr;
     if (UnitsContext().SubmitPositionFacet == &SubmitPositionFacet()) UnitsContext().SubmitPositionFacet = nullptr;
     TWorldImports& w = WorldImports();
     w.LocalPlayerId = nullptr;

@@ -69,13 +69,13 @@ int32_t ConfiguredPort() {
 }  // namespace
 
 void InstallTournamentEditorNetwork() {
-    TTournamentEditorContext& c = TournamentEditorContext();
+    TEditorImports& c = EditorImports();
     c.Network = &SessionNetwork();
     c.NetworkPort = &ConfiguredPort;
 }
 
 void UninstallTournamentEditorNetwork() {
-    TTournamentEditorContext& c = TournamentEditorContext();
+    TEditorImports& c = EditorImports();
     c.Network = nullptr;
     c.NetworkPort = nullptr;
 }

@@ -72,7 +72,7 @@ std::string DigestName(const TSuperXalObject* o) {
 }  // namespace
 
 void InstallSavedGameImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     s.MapToSave = [] { return MapToPlay(); };
     s.IsInstalledMap = [](const std::string& map) { return !InstalledMapName(map).empty(); };
     TXalCluster_InAndOutGame::SaveIndex() = &LookUpSave;
@@ -80,7 +80,7 @@ void InstallSavedGameImports() {
 }
 
 void UninstallSavedGameImports() {
-    TSessionContext& s = SessionContext();
+    TSessionImports& s = SessionImports();
     s.MapToSave = nullptr;
     s.IsInstalledMap = nullptr;
     TXalCluster_InAndOutGame::SaveIndex() = nullptr;

@@ -3,36 +3,51 @@
 #include <cstring>
 
 #include "app/modules/ModuleSteps.h"
+#include "app/settings/XalAssertHandler.h"
 #include "editor/form/TournamentEditor.h"
 #include "effects/EffectsImports.h"
 #include "effects/context/EffetContextParamKardun.h"
 #include "effects/descriptors/Launchers.h"
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/XalLogger.h"
 #include "game/camera/GameCameraEnvironment.h"
+#include "game/camera/KeyCommandCamera.h"
 #include "game/match/GameModeServices.h"
+#include "game/modules/XalCluster_InAndOutGame.h"
+#include "game/modules/XalCluster_LoadObjets3D.h"
+#include "game/network/NetworkPlay.h"
+#include "game/network/TournamentEditorNetwork.h"
+#include "game/saves/SavedGames.h"
 #include "game/shell/GameShellServices.h"
 #include "game/shell/ResourceListGenerator.h"
 #include "game/startup/EffectsGameServices.h"
-#include "session/SessionContext.h"
-#include "game/camera/KeyCommandCamera.h"
-#include "game/network/NetworkPlay.h"
-#include "game/saves/SavedGames.h"
-#include "game/network/TournamentEditorNetwork.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
 #include "render/world/decals/GraphicCaracNewDecal.h"
 #include "render/world/decals/MobileSonNewDecal.h"
 #include "render/world/decals/TextureAnimation.h"
 #include "render/world/graphics/GraphicCarac.h"
+#include "session/SessionContext.h"
+#include "session/net/GameNetApplicationManager.h"
+#include "session/net/GameNetDefinitions.h"
 #include "session/net/SessionEffects.h"
+#include "sound/SoundContext.h"
+#include "sound/device/DirectSound.h"
+#include "ui/UiContext.h"
 #include "ui/keys/XalKey_For_UnitCreation.h"
+#include "ui/pick/TourInfoPick.h"
 #include "ui/selection/SelectionServices.h"
 #include "ui/text/GraphicCaracTextBox.h"
 #include "units/UnitsContext.h"
-#include "units/usine/UsineDFM.h"
-#include "units/combat/CombatServices.h"
+#include "units/UnitsImportTable.h"
 #include "units/UnitsImports.h"
+#include "units/ai/DecisionOutput.h"
 #include "units/anim/lift/AnimStateMachineAscenseur.h"
+#include "units/combat/CombatServices.h"
+#include "units/decors/MapObjectEditing.h"
+#include "units/markers/ClickEffects.h"
+#include "units/records/SaveKardun.h"
+#include "units/usine/UsineDFM.h"
 #include "world/WorldImports.h"
 #include "world/mobiles/MobilePosition.h"
 
@@ -86,7 +101,9 @@ TSuperXalObject* BuildDecalTextureAnimationFromModel(TSuperXalObject* model, con
 
 TImportSlots AllSlots() {
     TImportSlots all;
-    for (TImportSlots part : {RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(), RenderWorldImportSlots()})
+    for (TImportSlots part : {FoundationImportSlots(), RenderSceneImportSlots(), WorldImportSlots(), EffectsImportSlots(),
+                              RenderWorldImportSlots(), UnitsImportSlots(), UiImportSlots(), SoundImportSlots(),
+                              SessionImportSlots(), EditorImportSlots()})
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
@@ -110,6 +127,16 @@ void KillMapMobilePosition(TSuperXalObject* mobile) {
     if (auto* m = dynamic_cast<TMobile*>(mobile)) m->Kill();
 }
 
+// Records loaded in a session learn whether their unit is this machine's or a mirror.
+bool NetworkSessionInfo(bool& isHost, int64_t& localPlayerID) {
+    TGameNetApplicationManager* m = SessionContext().Manager;
+    if (!m || !m->IsStarted()) return false;
+    const TPlayer* local = m->GetLocalPlayer();
+    isHost = m->IsHost();
+    localPlayerID = local ? int64_t(local->PlayerId) : 0;
+    return true;
+}
+
 }  // namespace
 
 TGameModeServices& GameModeServices() {
@@ -123,6 +150,9 @@ TGameCameraEnvironment& GameCameraEnvironment() {
 }
 
 void InstallLibraryImports() {
+    // 1: the engine base's assertion chain and its break (the database serves its own slots).
+    FoundationImports().AssertHook = &RunAssertHandlers;
+    FoundationImports().AssertBreakHook = &BreakAtAssertWhenAsked;
     // 5: the cameras
     TRenderSceneImports& scene = RenderSceneImports();
     scene.CameraEnvironment = &GameCameraEnvironment();
@@ -139,6 +169,8 @@ void InstallLibraryImports() {
     world.LaunchOrderEffect = &LaunchUnitOrderEffect;
     // A building's lifts pass units through their animation machines.
     world.AscenseurMachineFactory = &CreateAscenseurAnimStateMachine;
+    // The click markers' feedback: the click effects the units load (none before they do).
+    world.ClickEffetLauncher = &GetClickEffetLauncher;
     // 8: the effects and rules
     EffectsImports().GameMode = &GameModeServices();
     // 12: the network session and its message facets
@@ -150,7 +182,15 @@ void InstallLibraryImports() {
     // 13: the editor's Réseau tab over the session, and its layers asked by the session's
     // marker helpers (every layer shows while the editor has no window).
     InstallTournamentEditorNetwork();
-    SessionContext().EditorLayerShown = [](int32_t layer) {
+    // The match loop writes each player's units as his messages go (-Digest in a network game).
+    SessionImports().OwnerMessagesDone = [](uint32_t owner, uint32_t index) {
+        if (TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global()) loop->OwnerMessagesDone(owner, index);
+    };
+    SessionImports().OwnerMessagesMayRun = [](uint32_t owner) {
+        const TXalCluster_InAndOutGame* loop = TXalCluster_InAndOutGame::Global();
+        return !loop || loop->OwnerMessagesMayRun(owner);
+    };
+    SessionImports().EditorLayerShown = [](int32_t layer) {
         TTournamentEditorMainForm* form = TournamentEditorContext().MainForm;
         return !form || form->IsLayerShown(layer);
     };
@@ -168,14 +208,30 @@ void InstallLibraryImports() {
     InstallUnitsImports();
     // 10: the selection's answers on top of the units' (the effects' group hooks, the keys').
     InstallSelectionImports();
+    // The interface's own table: the editor's windows for input scripts, the minimap's pick
+    // (the camera's description of the view is filled with the camera's keys above).
+    UiImports().FormsForInputScript = &EditorFormsForInputScript;
+    UiImports().PickOnDynamicLandPosition = &PickIsOnDynamicLandPosition;
+    // 11: the sound's output (the SDL one; a capture opens none) and where the view looks.
+    SoundImports().OpenOutput = [](TDirectSound& device, std::string& error) { return device.OpenDefaultOutput(error); };
+    SoundImports().GroundAtScreenCenter = &GroundPickedAtScreenCenter;
+    // The units' own table: keys, map objects and include scripts, edit boxes, the session.
+    TUnitsImports& units = UnitsImports();
     // The factories file's entries create their units under the mouse.
-    UnitsContext().BindUnitCreationKey = [](int factory, char key, const std::string& name, int index) {
+    units.BindUnitCreationKey = [](int factory, char key, const std::string& name, int index) {
         TXalKey_For_UnitCreation::Create(factory, key, name, index,
                                          [](int f, int i) { CreateUnitUnderMouseForUsineEntry(f, i); });
     };
+    units.LoadObjets3DFolder = &LoadMapObjectsFolder;
+    units.LoadEffetMapFolder = &LoadIncludedEffetMapFolder;
+    units.MakeEditBox = &MakeMapObjectEditBox;
+    units.NetworkSessionInfo = &NetworkSessionInfo;
+    units.MakeOutput = [](TunitBalise* unit) -> TSuperXalObject* { return TDecisionOutputUnit::Create(unit); };
 }
 
 void UninstallLibraryImports() {
+    FoundationImports().AssertHook = nullptr;
+    FoundationImports().AssertBreakHook = nullptr;
     // What this file filled goes; the effect context factory stays, as the effects library's
     // class registration installs it too.
     TRenderSceneImports& scene = RenderSceneImports();
@@ -190,6 +246,7 @@ void UninstallLibraryImports() {
     world.LaunchMarkerEffect = nullptr;
     world.LaunchOrderEffect = nullptr;
     world.AscenseurMachineFactory = nullptr;
+    world.ClickEffetLauncher = nullptr;
     if (EffectsImports().GameMode == &GameModeServices()) EffectsImports().GameMode = nullptr;
     EffectsImports().IsNetworkGame = nullptr;
     EffectsImports().SendEffet = nullptr;
@@ -197,7 +254,9 @@ void UninstallLibraryImports() {
     UninstallSavedGameImports();
     UninstallNetworkPlayImports();
     UninstallTournamentEditorNetwork();
-    SessionContext().EditorLayerShown = nullptr;
+    SessionImports().EditorLayerShown = nullptr;
+    SessionImports().OwnerMessagesDone = nullptr;
+    SessionImports().OwnerMessagesMayRun = nullptr;
     EffectsImports().Interface.ShowTextBox = nullptr;
     EffectsImports().Interface.SetDecalTextureAnimation = nullptr;
     EffectsImports().Interface.BuildDecalTextureAnimation = nullptr;
@@ -209,7 +268,10 @@ void UninstallLibraryImports() {
     UninstallSelectionImports();
     UninstallCombatImports();
     UninstallUnitsImports();
-    UnitsContext().BindUnitCreationKey = nullptr;
+    UnitsImports() = TUnitsImports{};
+    UiImports().FormsForInputScript = nullptr;
+    UiImports().PickOnDynamicLandPosition = nullptr;
+    SoundImports() = TSoundImports{};
 }
 
 std::vector<TImportStatus> LibraryImportStatus() {

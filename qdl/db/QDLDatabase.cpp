@@ -343,18 +343,27 @@ TQDLDatabase::TQDLDatabase() : FNameStack(XalNew<TNewStringList>()), FContent(Xa
 
 void TQDLDatabase::RegisterVarGlobal() {
     gDatabase = this;
-    SetQDLNameHook(&NameHook, this);
-    SetQDLForgetHook(&ForgetHook, this);
-    // The foundation's inspectable objects (profiles, counters) register from now on.
-    SetQDLRegisterHook(&RegisterHook, this);
+    // The database serves the foundation's three slots while it lives; the foundation's
+    // inspectable objects (profiles, counters) register from now on.
+    TFoundationImports& i = FoundationImports();
+    i.QDLNameHook = &NameHook;
+    i.QDLNameContext = this;
+    i.QDLForgetHook = &ForgetHook;
+    i.QDLForgetContext = this;
+    i.QDLRegisterHook = &RegisterHook;
+    i.QDLRegisterContext = this;
 }
 
 void TQDLDatabase::ReleaseResources() {
     if (gDatabase == this) {
         gDatabase = nullptr;
-        SetQDLNameHook(nullptr, nullptr);
-        SetQDLForgetHook(nullptr, nullptr);
-        SetQDLRegisterHook(nullptr, nullptr);
+        TFoundationImports& i = FoundationImports();
+        i.QDLNameHook = nullptr;
+        i.QDLNameContext = nullptr;
+        i.QDLForgetHook = nullptr;
+        i.QDLForgetContext = nullptr;
+        i.QDLRegisterHook = nullptr;
+        i.QDLRegisterContext = nullptr;
     }
     XalFreeAndNil(FContent);
     XalFreeAndNil(FNameStack);

@@ -3,6 +3,7 @@
 #include "qdl/files/Progressor.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <exception>
 
 #include "foundation/containers/NewList.h"
@@ -367,4 +368,40 @@ void TQDLDatabase_Load::RegisterDottedName(const std::string& reference, const s
         if (instance) instance->AddLoadedObject(sub);
         else Transactions()->ReleaseAfterTransaction(sub);
     }
+}
+
+void ReleaseQDLObjects(TObjectVector& objects) {
+    // What an object of the list owns (an owned property's value, the items an owned list
+    // adopted), and what those own in turn, goes with its owner: freeing it here too would free
+    // it twice. Read before anything goes.
+    std::unordered_set<TSuperXalObject*> owned;
+    std::vector<TSuperXalObject*> walk;
+    const auto takeOwned = [&](TSuperXalObject* o) {
+        TXalClassRef cls = o->GetClassType();
+        const std::vector<const TXalPropInfo*>* owning = cls->OwningObjectProperties();
+        for (const TXalPropInfo* p : owning ? *owning : cls->Properties()) {
+            if (p->Kind != TXalPropKind::Object || !p->OwnsObject() || !p->Accessor) continue;
+            TSuperXalObject* v = p->Accessor->GetObj(o);
+            if (!v || v->IsInQDLDatabase()) continue;
+            if (owned.insert(v).second) walk.push_back(v);
+            if (auto* list = p->OwnsItems() ? dynamic_cast<TNewList*>(v) : nullptr)
+                for (int i = 0; i < list->GetCount(); ++i)
+                    if (auto* item = static_cast<TSuperXalObject*>(list->GetItem(i));
+                        item && list->OwnsItem(item) && owned.insert(item).second)
+                        walk.push_back(item);
+        }
+    };
+    for (TSuperXalObject* o : objects)
+        if (o) takeOwned(o);
+    while (!walk.empty()) {
+        TSuperXalObject* o = walk.back();
+        walk.pop_back();
+        takeOwned(o);
+    }
+    // Newest first: what a file built later may point at what it built earlier, never the
+    // reverse; an object listed twice goes once.
+    std::unordered_set<TSuperXalObject*> released;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (*it && !owned.count(*it) && released.insert(*it).second) XalFree(*it);
+    objects.clear();
 }

@@ -30,6 +30,10 @@ public:
 };
 
 using TObjectVector = std::vector<TSuperXalObject*>;
+// Releases what loads collected: each object of the list once, newest first, but those an
+// object of the list owns (an owned property's value, the items of an owned list), which go
+// with their owner; empties the list.
+void ReleaseQDLObjects(TObjectVector& objects);
 
 class TQDLDatabase_Load : public TSuperXalObjectSingleton, public IQDLStreamLoader {
     XAL_CLASS(TQDLDatabase_Load, TSuperXalObjectSingleton)

@@ -322,16 +322,16 @@ std::string StringListItemToQDLText(const std::string& s) {
 // ---- the singleton ----
 void TQDLDatabase_Save::RegisterVarGlobal() {
     gSaver = this;
-    SetSaveToQDLHook(&SaveHook);
-    SetDicoSaveToQDLHook(&DicoSaveHook);
+    FoundationImports().SaveToQDLHook = &SaveHook;
+    FoundationImports().DicoSaveToQDLHook = &DicoSaveHook;
     SetHeapCensusWriter(&CensusWriter);
 }
 
 void TQDLDatabase_Save::ReleaseResources() {
     if (gSaver == this) {
         gSaver = nullptr;
-        SetSaveToQDLHook(nullptr);
-        SetDicoSaveToQDLHook(nullptr);
+        FoundationImports().SaveToQDLHook = nullptr;
+        FoundationImports().DicoSaveToQDLHook = nullptr;
         SetHeapCensusWriter(nullptr);
     }
     XalFreeAndNil(FOwnDump);

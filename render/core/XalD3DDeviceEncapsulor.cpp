@@ -129,8 +129,13 @@ IDevice* TXalD3DDeviceEncapsulor::Device() const {
     return inst ? inst->Device() : nullptr;
 }
 
-TDeviceResult TXalD3DDeviceEncapsulor::Logged(const std::string& label, TDeviceResult r) {
+TDeviceResult TXalD3DDeviceEncapsulor::Logged(const char* label, TDeviceResult r) {
     if (r != kDeviceOk) LogError(label, r);
+    return r;
+}
+
+TDeviceResult TXalD3DDeviceEncapsulor::LoggedTransform(uint32_t state, TDeviceResult r) {
+    if (r != kDeviceOk) LogError("SetTransform(" + std::to_string(state) + ")", r);
     return r;
 }
 
@@ -206,7 +211,7 @@ TDeviceResult TXalD3DDeviceEncapsulor::SetTextureStageState(uint32_t stage, uint
 TDeviceResult TXalD3DDeviceEncapsulor::SetTransform(uint32_t state, const TDeviceMatrix& m) {
     IDevice* d = Device();
     if (!d) return kErrInvalidCall;
-    return Logged("SetTransform(" + std::to_string(state) + ")", d->SetTransform(state, m));
+    return LoggedTransform(state, d->SetTransform(state, m));
 }
 
 TDeviceResult TXalD3DDeviceEncapsulor::SetTextureTransform(uint32_t stage, const TDeviceMatrix& m) {

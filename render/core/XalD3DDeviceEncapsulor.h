@@ -173,7 +173,10 @@ private:
     platform::TDeviceResult SetVertexStreamSource(TXalD3DVideoVertexBuffer* vb);
     platform::TDeviceResult SetIndexStreamSource(TXalD3DVideoIndexBuffer* ib, uint32_t baseVertexIndex);
     void ForgetSources();
-    platform::TDeviceResult Logged(const std::string& label, platform::TDeviceResult r);
+    // The label is read only when the call failed: a literal, or a transform's number, so that a
+    // call that works makes no string.
+    platform::TDeviceResult Logged(const char* label, platform::TDeviceResult r);
+    platform::TDeviceResult LoggedTransform(uint32_t state, platform::TDeviceResult r);
     void WriteLog(const std::vector<std::string>& lines, const char* file);
 
     ZIDMaterial* FMaterial = nullptr;

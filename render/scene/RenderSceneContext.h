@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include "render/scene/meshcache/MeshCacheContext.h"
 #include "render/scene/RenderSceneImports.h"
 
@@ -43,6 +44,8 @@ class TLightingFinder;
 struct TBase3DObjects;
 class TXalGraphicScene_3D_PrincipaleTournament;
 
+class TBoxTreeNode;
+
 struct TRenderSceneContext {
     TRenderSceneContext();
     ~TRenderSceneContext();
@@ -52,6 +55,11 @@ struct TRenderSceneContext {
     SSYaccTable* ASEYaccTable = nullptr;
     // True while a mesh source is parsed: the parse is not reentrant.
     bool ASEParsing = false;
+    // A box-tree proxy's deployment walk, its leaves and its stack, kept for the run: every
+    // moving object deploys every turn (a deployment within one uses its own).
+    std::vector<TBoxTreeNode*> DeployLeaves;
+    std::vector<TBoxTreeNode*> DeployStack;
+    bool Deploying = false;
 
     // Cameras: the one that last went to the device and the main one; a navigator leaves either
     // slot when released.

@@ -66,6 +66,8 @@ struct TRenderWorldContext {
     // the generated pictures; set when a map loads.
     TD3DVector StaticShadowSun{0, 0, -1};
     std::string StaticShadowMapName;
+    // The map folder that name was taken from.
+    std::string StaticShadowMapFrom;
     // The scene that generates the static pictures (owned: made once per map from the map's
     // description), the map folder it was made for, and the folder whose description failed
     // (not tried again for that map).

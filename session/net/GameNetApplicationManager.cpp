@@ -211,7 +211,7 @@ uint32_t TGameNetApplicationManager::DispatchPeerMessage(TNetMessageType type, c
     uint32_t result = FPeer->HandleMessage(type, changes, message);
     if (!departure.empty()) {
         platform::NetworkLogLine(departure);
-        if (const auto& gone = SessionContext().PeerGone)
+        if (const auto& gone = SessionImports().PeerGone)
             gone(departure, type == TNetMessageType::TerminateSession,
                  message.Result != kNetOk && message.Result != kNetErrHostTerminated);
     }

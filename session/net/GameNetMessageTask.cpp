@@ -182,7 +182,7 @@ void TGameNetMessageTask::SendBatch(TMessageFacet* facet, bool guaranteed, doubl
     if (FTransport) FTransport->SendObject(kNetMessageInGameBatch, batch, kNetAppAllPlayers, guaranteed);
     if (guaranteed && !envelopes.empty()) {
         FLastSent = envelopes.back()->MessageIndex;
-        if (const auto& done = SessionContext().OwnerMessagesDone)
+        if (const auto& done = SessionImports().OwnerMessagesDone)
             if (TPlayer* local = GetLocalPlayer()) done(local->PlayerId, uint32_t(FLastSent));
     }
     // Encoded: the batch and its envelopes (with what they carry) are done with.

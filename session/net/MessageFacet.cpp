@@ -111,7 +111,7 @@ void TMessageFacet::ProcessIncoming() {
     std::vector<TMessageEnveloppe*> batch;
     batch.swap(FIncoming);
     // What may not run yet waits, in its order, with all that came after it.
-    if (const auto& mayRun = SessionContext().OwnerMessagesMayRun) {
+    if (const auto& mayRun = SessionImports().OwnerMessagesMayRun) {
         const auto held = std::find_if(batch.begin(), batch.end(), [&](const TMessageEnveloppe* e) {
             return e->SenderID >= 0 && e->SenderID <= int64_t(UINT32_MAX) && !mayRun(uint32_t(e->SenderID));
         });
@@ -157,7 +157,7 @@ void TMessageFacet::ProcessIncoming() {
         }
         XalFree(e);
     }
-    if (const auto& done = SessionContext().OwnerMessagesDone)
+    if (const auto& done = SessionImports().OwnerMessagesDone)
         for (TPlayer* p : advanced) done(p->PlayerId, p->LastExecutedMessage);
 }
 

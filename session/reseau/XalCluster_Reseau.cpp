@@ -83,7 +83,7 @@ bool TReseauActivationHelper::Activate(IITaskLayer* layer, std::string* why) {
     FTask->SetFacet(XalNew<TMessageFacetFillMessageList>(FTask));
     FTask->SetNonGuaranteedFacet(XalNew<TMessageFacetFillMessageListNonGuaranteed>(FTask));
     FParams = XalNew<TParamJeuReseau>();
-    TSessionContext& s = SessionContext();
+    const TSessionImports& s = SessionImports();
     if (s.FillParamHooks) s.FillParamHooks(FParams);
     FParams->ScanMaps();
     FSynchro = XalNew<TGameParamSynchro>(FManager, kinds);
@@ -172,7 +172,7 @@ void TXalCluster_Reseau::Initialise() {
     const std::string why = "Network play stopped: " + c.Failure;
     SendDebugMessage(why);
     if (OnFailure) return OnFailure(why);
-    if (SessionContext().BackToMenus) return SessionContext().BackToMenus(why);
+    if (SessionImports().BackToMenus) return SessionImports().BackToMenus(why);
     throw EXalError(why);
 }
 

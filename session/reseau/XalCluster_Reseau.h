@@ -42,7 +42,7 @@ public:
     void Deactivate();
     bool IsActive() const { return FManager != nullptr; }
 
-    // What the actions work on, with the game's hooks (SessionContext().FillActionHooks).
+    // What the actions work on, with the game's hooks (SessionImports().FillActionHooks).
     TReseauActionContext& ActionContext() { return FContext; }
 
     TGameNetApplicationManager* GetManager() const { return FManager; }
@@ -101,7 +101,7 @@ public:
         FRan = false;
     }
 
-    // Back to the menus with the reason; nil: SessionContext().BackToMenus, and without it the
+    // Back to the menus with the reason; nil: SessionImports().BackToMenus, and without it the
     // failure is raised as EXalError.
     std::function<void(const std::string& why)> OnFailure;
 

@@ -48,7 +48,7 @@ std::string StreamText(TXalMemoryStream* s) {
 
 bool SaveMapIsUsable(const std::string& map) {
     if (!platform::IsPlainComponent(map)) return false;
-    const auto& installed = SessionContext().IsInstalledMap;
+    const auto& installed = SessionImports().IsInstalledMap;
     return !installed || installed(map);
 }
 
@@ -417,7 +417,7 @@ std::string TSauvegardeManager_Vargant::CheckSave(const std::string& name) const
 }
 
 bool TSauvegardeManager_Vargant::SaveGame(const std::string& name, const TTarga* screenShot) {
-    const auto& mapOf = SessionContext().MapToSave;
+    const auto& mapOf = SessionImports().MapToSave;
     const std::string map = mapOf ? mapOf() : std::string();
     if (name.empty() || !platform::IsPlainComponent(map)) {
         SendDebugMessage("Saved game \"" + name + "\" refused: no name, or no map being played (\"" + map + "\")");

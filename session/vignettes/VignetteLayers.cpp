@@ -6,7 +6,7 @@
 #include "world/units/UnitBalise.h"
 
 void RealiseVignettesOfVisibleLayers() {
-    const auto layerShown = SessionContext().EditorLayerShown;
+    const auto layerShown = SessionImports().EditorLayerShown;
     // Realising makes units: the walk goes over a copy of the list.
     for (TunitBalise* u : LiveUnitsSnapshot()) {
         if (u->IsDying() || u->IsXalDead()) continue;

@@ -164,13 +164,9 @@ TSoundControler* TSoundControler::Create(void* window) {
     if (!c.Configuration) c.Configuration = LoadSoundEngineConfiguration(kSoundEngineConfigurationFile);
     if (SoundIsOn()) {
         auto* device = XalNew<TDirectSound>();
-        // A capture mixes for itself, by game time: no output pulls the mixer.
         const bool capture = !c.CapturePath.empty();
-        auto openOutput = c.OpenOutput;
-        if (capture) c.OpenOutput = [](TDirectSound&, std::string&) { return true; };
         try {
             device->Open(window, nullptr, 0);
-            c.OpenOutput = openOutput;
             // Primary format and 3D scale of the engine device.
             const bool reduced = OptionSonConfig() && OptionSonConfig()->Lod != 0;
             device->SetPrimaryFormat(reduced ? platform::TPcmFormat{1, 22050, 16} : platform::TPcmFormat{2, 44100, 16});
@@ -190,12 +186,10 @@ TSoundControler* TSoundControler::Create(void* window) {
                     SendDebugMessage("Capture du son impossible : " + error);
             }
         } catch (const EDirectSoundError& e) {
-            c.OpenOutput = openOutput;
             XalFree(device);
             SendDebugMessage(std::string("Son coupe : ") + e.what());
             SwitchSoundOff();
         } catch (...) {
-            c.OpenOutput = openOutput;
             XalFree(device);
             throw;
         }
@@ -209,8 +203,6 @@ TSoundControler* TSoundControler::Create(void* window) {
 }
 
 void TSoundControler::ReleaseResources() {
-    // The pick the program gave goes with the controller that read it.
-    SoundContext().GroundAtScreenCenter = nullptr;
     if (FTimer) {
         if (!FTimer->IsXalDead() && !FTimer->IsDying()) FTimer->Kill();
         FTimer = nullptr;
@@ -329,7 +321,7 @@ void TSoundControler::UpdateListener() {
 
 TD3DVector TSoundControler::ChooseListeningPoint(const TD3DVector& listener) {
     TD3DVector ground;
-    const auto& pick = SoundContext().GroundAtScreenCenter;
+    const auto& pick = SoundImports().GroundAtScreenCenter;
     return pick && pick(ground) ? ground : listener;
 }
 

@@ -29,7 +29,9 @@ void TDirectSound::Open(void* window, const char* device, uint32_t primaryFlags)
     for (;;) {
         FMixer = std::make_unique<platform::TAudioMixer>(44100);
         std::string error;
-        const bool opened = c.OpenOutput ? c.OpenOutput(*this, error) : OpenDefaultOutput(error);
+        // A capture mixes for itself, by game time: no output pulls the mixer.
+        const auto& open = c.Imports.OpenOutput;
+        const bool opened = !c.CapturePath.empty() || (open ? open(*this, error) : OpenDefaultOutput(error));
         if (opened) break;
         FOutput.reset();
         FMixer.reset();

@@ -83,9 +83,9 @@ protected:
         ruines.Add("Decors/Mort");
         ruines.Add("Ruines/Mort");
         Window.Show();
-        UiContext().FormsForInputScript = [this] { return std::vector<forms::TForm*>{&Hidden, &Window}; };
+        UiImports().FormsForInputScript = [this] { return std::vector<forms::TForm*>{&Hidden, &Window}; };
     }
-    void TearDown() override { UiContext().FormsForInputScript = nullptr; }
+    void TearDown() override { UiImports().FormsForInputScript = nullptr; }
 
     bool Click(std::vector<std::string> words) {
         Error.clear();

@@ -106,15 +106,15 @@ protected:
             env.CaseSize = 680;
             return env;
         };
-        c.Network = &Network;
-        c.NetworkPort = [] { return 2302; };
+        c.Imports.Network = &Network;
+        c.Imports.NetworkPort = [] { return 2302; };
     }
     void TearDown() override {
         ReleaseTournamentEditor();
         TTournamentEditorContext& c = TournamentEditorContext();
         c.Environment = nullptr;
-        c.Network = nullptr;
-        c.NetworkPort = nullptr;
+        c.Imports.Network = nullptr;
+        c.Imports.NetworkPort = nullptr;
         XalFree(Helper);
         XalFree(Camera);
         XalFree(Viewport);

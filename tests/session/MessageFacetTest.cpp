@@ -85,7 +85,7 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     // Each machine says once per batch how far a player's messages went: the sender when it
     // sends, every receiver when they ran.
     std::vector<std::pair<uint32_t, uint32_t>> done;
-    SessionContext().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) { done.emplace_back(owner, index); };
+    SessionImports().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) { done.emplace_back(owner, index); };
 
     // Two effects 0.05 s apart go in one batch, sent once 0.2 s have passed since the last.
     host.Task->GetFacet()->SendEffet(NewTestEffet("a"), nullptr);
@@ -135,12 +135,12 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     // Only the new index counts, and the plain envelopes not at all.
     EXPECT_EQ(done.size(), 4u);
     EXPECT_EQ(done.back(), (std::pair<uint32_t, uint32_t>{host.Net.LocalId(), 3}));
-    SessionContext().OwnerMessagesDone = nullptr;
+    SessionImports().OwnerMessagesDone = nullptr;
 
     // While the host's messages may not run, they wait in their order, and so does what came
     // after them.
     bool hostMayRun = false;
-    SessionContext().OwnerMessagesMayRun = [&](uint32_t owner) { return owner != host.Net.LocalId() || hostMayRun; };
+    SessionImports().OwnerMessagesMayRun = [&](uint32_t owner) { return owner != host.Net.LocalId() || hostMayRun; };
     auto* held = XalNew<TNewList>();
     held->Add(NewEnvelope(NewTestEffet("d"), 0, 4, false));
     held->Add(NewEnvelope(NewTestEffet("e"), 0, 5, false));
@@ -152,7 +152,7 @@ TEST(MessageFacet, EffectsSentInABatchRunOnceOnEveryPeer) {
     bob.Task->RunTurn(4);
     EXPECT_EQ(std::vector<std::string>(bob.Task->Runs.begin() + 6, bob.Task->Runs.end()),
               (std::vector<std::string>{"d", "e"}));
-    SessionContext().OwnerMessagesMayRun = nullptr;
+    SessionImports().OwnerMessagesMayRun = nullptr;
 
     // Nothing more to send: nothing goes out.
     host.Task->RunTurn(3);

@@ -14,7 +14,7 @@ class DirectSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateDirectSoundLists();
-        SoundContext().OpenOutput = [this](TDirectSound&, std::string& error) {
+        SoundImports().OpenOutput = [this](TDirectSound&, std::string& error) {
             if (Failures > 0) {
                 --Failures;
                 error = "no device";
@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         XalFreeAndNil(Device);
-        SoundContext().OpenOutput = nullptr;
+        SoundImports().OpenOutput = nullptr;
     }
     TDirectSoundBuffer* NewBuffer(uint32_t flags, uint32_t bytes = 64) {
         auto* b = XalNew<TDirectSoundBuffer>();

@@ -58,7 +58,7 @@ protected:
         CFFlags()->FSoundOffOption = false;
         CreateDirectSoundLists();
         // Mixed in memory: no output pulls.
-        SoundContext().OpenOutput = [](TDirectSound&, std::string&) { return true; };
+        SoundImports().OpenOutput = [](TDirectSound&, std::string&) { return true; };
         auto* config = XalNew<TSoundEngineConfiguration>();
         config->RayonListeningZone = 1000;
         config->CanalParDefaut = Canal = XalNew<TSoundCanal>();
@@ -89,7 +89,7 @@ protected:
         XalFreeAndNil(Canal);
         XalFreeAndNil(Reader);
         XalFreeAndNil(Files);
-        SoundContext().OpenOutput = nullptr;
+        SoundImports().OpenOutput = nullptr;
         LaunchFixture::TearDown();
     }
     platform::TAudioMixer* Mixer() const { return Controler->GetDevice()->Mixer(); }
@@ -177,7 +177,7 @@ TEST_F(SoundControlerTest, StartsWithTheUsersOptionsADeviceAndTheEffectsEngine) 
 
 TEST_F(SoundControlerTest, AnOutputThatWillNotOpenLeavesTheGameSilent) {
     XalFreeAndNil(Controler);
-    SoundContext().OpenOutput = [](TDirectSound&, std::string& error) {
+    SoundImports().OpenOutput = [](TDirectSound&, std::string& error) {
         error = "no device";
         return false;
     };
@@ -340,7 +340,7 @@ TEST(SoundListeningPoint, IsThePickedGroundAtTheCentreElseTheListener) {
         TD3DVector Expected;
     } cases[] = {{true, {5000, 6000, 800}}, {false, listener}};
     for (const Case& c : cases) {
-        SoundContext().GroundAtScreenCenter = [&c](TD3DVector& p) {
+        SoundImports().GroundAtScreenCenter = [&c](TD3DVector& p) {
             p = {5000, 6000, 800};
             return c.Found;
         };
@@ -348,7 +348,7 @@ TEST(SoundListeningPoint, IsThePickedGroundAtTheCentreElseTheListener) {
         EXPECT_FLOAT_EQ(got.x, c.Expected.x) << c.Found;
         EXPECT_FLOAT_EQ(got.y, c.Expected.y) << c.Found;
     }
-    SoundContext().GroundAtScreenCenter = nullptr;
+    SoundImports().GroundAtScreenCenter = nullptr;
     EXPECT_FLOAT_EQ(TSoundControler::ChooseListeningPoint(listener).x, listener.x);
 }
 
@@ -409,7 +409,7 @@ TEST_F(SoundControlerTest, AOneShotFarAwayIsNeverHeardAndAContinuousOneFadesInAn
 // the game time says however often the frames come.
 TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
     XalFreeAndNil(Controler);
-    SoundContext().OpenOutput = nullptr;  // the capture needs no output
+    SoundImports().OpenOutput = nullptr;  // the capture needs no output
     const std::string path = Temp.Path + "/capture.wav";
     SoundContext().CapturePath = path;
     StartControler();
@@ -442,7 +442,7 @@ TEST_F(SoundControlerTest, ACaptureFollowsGameTimeIntoAWave) {
 // captures no more however long the run goes on, and the log names the limit's option.
 TEST_F(SoundControlerTest, ACaptureStopsAtItsSizeLimit) {
     XalFreeAndNil(Controler);
-    SoundContext().OpenOutput = nullptr;
+    SoundImports().OpenOutput = nullptr;
     const std::string path = Temp.Path + "/capture.wav";
     SoundContext().CapturePath = path;
     SoundContext().CaptureLimitBytes = 44 + 44100 * 4;  // one second

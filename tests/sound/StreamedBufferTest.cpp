@@ -66,7 +66,7 @@ protected:
         Flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
         CFFlags()->FSoundOn = true;
         CreateDirectSoundLists();
-        SoundContext().OpenOutput = [](TDirectSound&, std::string&) { return true; };
+        SoundImports().OpenOutput = [](TDirectSound&, std::string&) { return true; };
         Device = XalNew<TXalDirectSound>();
         Device->Initialize(nullptr);
         ASSERT_NE(Device->GetDirectSound(), nullptr);
@@ -85,7 +85,7 @@ protected:
         XalFreeAndNil(Stream);
         XalFreeAndNil(Device);
         XalFree(SoundContext().NotifyHandler);
-        SoundContext().OpenOutput = nullptr;
+        SoundImports().OpenOutput = nullptr;
         XalFreeAndNil(Flags);
     }
     TXalDirectSoundBuffer* Make(uint16_t channels, uint32_t rate, uint32_t bytes) {

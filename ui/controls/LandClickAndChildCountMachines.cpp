@@ -110,7 +110,7 @@ bool TXalWinControlStateMachine_OneClickOnLand::IsMouseInScreen() {
 bool TXalWinControlStateMachine_OneClickOnLand::IsMouseOverInterface() {
     TVirtualUserInputState* s = CurrentUserInputState();
     if (!s || !s->GetIsMouseInInterface2D()) return false;
-    bool (*onLand)() = UiContext().PickOnDynamicLandPosition;
+    bool (*onLand)() = UiImports().PickOnDynamicLandPosition;
     return !(onLand && onLand());
 }
 

@@ -133,7 +133,14 @@ double TMouseCursor::Now() const {
 void TMouseCursor::SetAnimation(TMouseCursorAnimation* animation) {
     if (animation == FAnimation) return;
     FAnimation = animation;
-    if (FAnimation) FAnimation->Start(Now(), FHost && FHost->AnimationOff());
+    if (!FAnimation) return;
+    FAnimation->Start(Now(), FHost && FHost->AnimationOff());
+    // Every frame's image is made now: frames come by the clock, and a frame's first showing
+    // would otherwise read its picture in the middle of a turn.
+    if (!DeviceUsable()) return;
+    const int32_t size = FHost->Cursors64x64Allowed() ? 64 : 32;
+    for (int32_t i = 0; i < FAnimation->FrameCount(); ++i)
+        if (TDXSurfaceForTextureIm* t = FAnimation->Frame(i); t && t->GetWidth() > 0) GetCachedSurface(t, size);
 }
 
 void TMouseCursor::ForgetAnimation(TMouseCursorAnimation* animation) {

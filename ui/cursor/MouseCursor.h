@@ -42,6 +42,7 @@ public:
     double FrameStart() const { return FFrameStart; }
     float FrameDuration() const { return FFrameDuration; }
     TDXSurfaceForTextureIm* CurrentTexture() const { return FCurrent; }
+    TDXSurfaceForTextureIm* Frame(int32_t i) const { return FFrames[size_t(i)]; }
 
     int32_t HotSpotX = 0, HotSpotY = 0;
     TNewStringList* FrameTextureNameList = nullptr;  // owned

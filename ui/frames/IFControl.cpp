@@ -379,7 +379,12 @@ std::string TIFControl::DatabaseControlName() const {
 TXalWinControl* TIFControl::FindDatabaseControl() {
     if (!AddInDatabase) return nullptr;
     TQDLDatabase* db = TQDLDatabase::Global();
-    return db ? dynamic_cast<TXalWinControl*>(db->FindObject(DatabaseControlName())) : nullptr;
+    if (!db) return nullptr;
+    // Asked every turn (the minimap's control): the name is made once the control is filed
+    // under its own, which a data object keeps.
+    if (!IsInQDLDatabase()) return dynamic_cast<TXalWinControl*>(db->FindObject(DatabaseControlName()));
+    if (FDatabaseControlName.empty()) FDatabaseControlName = DatabaseControlName();
+    return dynamic_cast<TXalWinControl*>(db->FindObject(FDatabaseControlName));
 }
 
 void TIFControl::CollectMobiles(TNewList* mobiles, TNewList* orders) {

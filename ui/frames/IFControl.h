@@ -196,6 +196,8 @@ public:
     TXalNotifyEventObject_WithEvent* EnableMiseAJourEvent = nullptr;
 
 private:
+    // FindDatabaseControl's name, made once the control is filed.
+    std::string FDatabaseControlName;
     void OnHiddenMiseAJour(TSuperXalObject* sender, int32_t value);
     void OnEnableMiseAJour(TSuperXalObject* sender, int32_t value);
 

@@ -268,7 +268,7 @@ void TUserInputScriptPlayer::PlayFormCommand(int frame, const std::string& comma
         return;
     }
     std::vector<forms::TForm*> windows;
-    if (const auto& list = UiContext().FormsForInputScript) windows = list();
+    if (const auto& list = UiImports().FormsForInputScript) windows = list();
     // What the click opens is answered here and now: the turn waits for it.
     forms::TFormService* formsBefore = &forms::Forms();
     platform::TDialogService* dialogsBefore = &platform::Dialogs();
@@ -388,7 +388,7 @@ void StartInputScriptFromCommandLine() {
         return arena && !arena->DoNotRender;
     };
     player->Describe = [] {
-        const std::function<std::string()>& describe = UiContext().DescribeForInputScript;
+        const std::function<std::string()>& describe = UiImports().DescribeForInputScript;
         return describe ? describe() : std::string("played");
     };
     SendDebugMessage("Input script : " + file + ", " + std::to_string(player->LastFrame() + 1) + " turns");

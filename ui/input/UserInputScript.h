@@ -4,7 +4,7 @@
 // the window would have received, handled before the turn's snapshots are swapped and replayed.
 // Everything that reads the dispatched input (the camera, the interface) sees them alike.
 // "-InputScript=FILE" plays one in the game; the format is the camera replay's. Its form
-// commands click the controls of the windows the game lists (UiContext's FormsForInputScript)
+// commands click the controls of the windows the game lists (the interface's import FormsForInputScript)
 // by name; the forms and message boxes a click opens are answered without waiting, by the
 // script's "answer" lines, else as in a headless run: no one is there to answer them. Its
 // positions may be written in the design space of the frame on screen, so that one script

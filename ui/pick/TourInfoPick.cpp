@@ -221,15 +221,15 @@ void TTourInfoPick::Setup(TXalGraphicScene_3D* scene) {
     if (UiContext().TourInfoPick && UiContext().TourInfoPick != this) XalFree(UiContext().TourInfoPick);
     UiContext().TourInfoPick = this;
     XalRegisterInQDLDatabase(this, "M3D/TOURINFO/TourInfoPick");
-    // The land-click control asks whether the minimap gave the ground point.
-    UiContext().PickOnDynamicLandPosition = [] {
-        TTourInfoPick* pick = TTourInfoPick::Global();
-        return pick && pick->IsOnDynamicLandPosition();
-    };
     SetActive(true);
 }
 
 TTourInfoPick* TTourInfoPick::Global() { return UiContext().TourInfoPick; }
+
+bool PickIsOnDynamicLandPosition() {
+    TTourInfoPick* pick = TTourInfoPick::Global();
+    return pick && pick->IsOnDynamicLandPosition();
+}
 
 void TTourInfoPick::ReleaseResources() {
     SetActive(false);
@@ -244,10 +244,7 @@ void TTourInfoPick::ReleaseResources() {
         if (*l) XalFree(*l);
         *l = nullptr;
     }
-    if (UiContext().TourInfoPick == this) {
-        UiContext().TourInfoPick = nullptr;
-        UiContext().PickOnDynamicLandPosition = nullptr;
-    }
+    if (UiContext().TourInfoPick == this) UiContext().TourInfoPick = nullptr;
     TSuperXalObject::ReleaseResources();
 }
 

@@ -174,3 +174,7 @@ private:
     // The nearest box-tree hit along the ray from `from` in direction `direction`.
     bool PickRay(const TD3DVector& from, const TD3DVector& direction, TPlancher*& floor, TD3DVector& point);
 };
+
+// Whether the current pick took its ground point from a dynamic land position (the minimap);
+// false without a pick. The program puts it in the interface's import PickOnDynamicLandPosition.
+bool PickIsOnDynamicLandPosition();

@@ -1,8 +1,9 @@
 #pragma once
 // What the AI library keeps for the program's run: the layer its deciders run on when no task
-// controller gives "ZODOZ IA Micro Decideur", and the maker of the deciders' request outputs.
+// controller gives "ZODOZ IA Micro Decideur". The maker of the deciders' outputs is a slot of
+// the units' import table (MakeOutput).
 
-#include <functional>
+#include <vector>
 
 class IIDecisionOutput;
 class IITaskLayer;
@@ -12,11 +13,11 @@ class TunitBalise;
 struct TAiContext {
     // Not owned; nil: the task controller's decider layer.
     IITaskLayer* Layer = nullptr;
-    // Makes a unit's output (a TSuperXalObject answering IIDecisionOutput, owned by the decider);
-    // empty: TDecisionOutputUnit.
-    std::function<TSuperXalObject*(TunitBalise*)> MakeOutput;
     // Deciders built (for the bench and the debug display).
     int DecidersBuilt = 0;
+    // The candidates a firing decision weighs, kept for the run: deciders choose every few
+    // turns, and one choice at a time.
+    std::vector<TunitBalise*> Candidates;
 };
 
 TAiContext& AiContext();

@@ -9,6 +9,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "units/ai/AiContext.h"
+#include "units/UnitsImportTable.h"
 #include "units/ai/Decision.h"
 #include "units/ai/DecisionDescriptor.h"
 #include "units/ai/DecisionOutput.h"
@@ -164,8 +165,8 @@ TUnitBaliseIntelligenceDecideur* CreateDeciderForUnit(TUnitBaliseWarrior* unit, 
     decider->CreateForUnit(unit);
     if (type->ScannerDescriptor && !unit->GetFacadeEnnemyScanner())
         unit->SetFacadeEnnemyScanner(XalNew<TFacadeEnnemyScanner>(unit));
-    const TAiContext& ai = AiContext();
-    decider->SetOutput(ai.MakeOutput ? ai.MakeOutput(unit) : TDecisionOutputUnit::Create(unit));
+    const auto& makeOutput = UnitsImports().MakeOutput;
+    decider->SetOutput(makeOutput ? makeOutput(unit) : TDecisionOutputUnit::Create(unit));
     if (!mirror) {
         TDecisionSetup setup;
         setup.Unit = unit;

@@ -8,6 +8,7 @@
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "qdl/db/QDLDatabase.h"
+#include "units/ai/AiContext.h"
 #include "units/ai/Decideur.h"
 #include "units/ai/DecisionDescriptor.h"
 #include "units/ai/DecisionOutput.h"
@@ -316,15 +317,19 @@ bool TDecisionAvecPorteeDeTir::Qualifies(TunitBalise* candidate) const {
     return IsInRange(candidate) != horsDePortee;
 }
 
-std::vector<TunitBalise*> TDecisionAvecPorteeDeTir::Candidates() const {
-    std::vector<TunitBalise*> out;
-    for (TunitBalise* u : MembersOf(FCandidates))
-        if (u != FSetup.Unit && Qualifies(u)) out.push_back(u);
+const std::vector<TunitBalise*>& TDecisionAvecPorteeDeTir::Candidates() const {
+    std::vector<TunitBalise*>& out = AiContext().Candidates;
+    out.clear();
+    if (!FCandidates || !FCandidates->Nodes()) return out;
+    for (TXalListNode* n = FCandidates->Nodes()->Head(); n; n = n->GetNext()) {
+        auto* u = dynamic_cast<TunitBalise*>(static_cast<TXalObjectItem*>(n)->GetMember());
+        if (IsLive(u) && u != FSetup.Unit && Qualifies(u)) out.push_back(u);
+    }
     return out;
 }
 
 TunitBalise* TDecisionAvecPorteeDeTir::SelectTarget() {
-    const std::vector<TunitBalise*> candidates = Candidates();
+    const std::vector<TunitBalise*>& candidates = Candidates();
     TunitBalise* best = nullptr;
     float bestDistance = kSearchStart;
     for (TunitBalise* c : candidates) {

@@ -82,13 +82,13 @@ void TAnimStateMachineContextUnitListAndOrderInterfaceParam::ReleaseResources() 
 void TAnimState::Start() {
     if (!FMachine || !FMachine->IsRunning()) return;
     FStarted = true;
-    FMachine->Trace(ClassName() + " START");
+    FMachine->Trace(this, "START");
     OnStart();
 }
 
 void TAnimState::End() {
     FStarted = false;
-    if (FMachine) FMachine->Trace(ClassName() + " END");
+    if (FMachine) FMachine->Trace(this, "END");
     OnEnd();
 }
 
@@ -168,7 +168,7 @@ void TOrder_DoILaunchOnEnd::OnKill() {
 // ---- machine ----
 
 TAnimStateMachine::~TAnimStateMachine() {
-    Trace(ClassName() + " DESTROYED");
+    Trace(this, "DESTROYED");
 }
 
 void TAnimStateMachine::ReleaseResources() {
@@ -197,7 +197,7 @@ void TAnimStateMachine::BindRequestor(TunitBalise* unit) {
         else FOwnedRequestor = FRequestor;
     }
     FRequestor->AddMachine(this);
-    Trace(ClassName() + " CREATED");
+    Trace(this, "CREATED");
 }
 
 void TAnimStateMachine::Create(TMobileSonAnimLod3DWithStateMachine* model) {
@@ -301,7 +301,7 @@ void TAnimStateMachine::LaunchEnchantement(TSuperXalObject* source) {
 
 void TAnimStateMachine::Start() {
     FRunning = true;
-    Trace(ClassName() + " STARTED");
+    Trace(this, "STARTED");
     OnStarted();
     EnterInitialState();
     if (FSavedContext) {
@@ -313,7 +313,7 @@ void TAnimStateMachine::Start() {
 }
 
 void TAnimStateMachine::Stop() {
-    Trace(ClassName() + " STOP REQUEST");
+    Trace(this, "STOP REQUEST");
     FRunning = false;
     TAnimStateMachineContext* context = SaveContext();
     if (context != FSavedContext) {
@@ -322,7 +322,7 @@ void TAnimStateMachine::Stop() {
     }
     if (FCurrent) FCurrent->End();
     OnStopped();
-    Trace(ClassName() + " STOPPED");
+    Trace(this, "STOPPED");
 }
 
 void TAnimStateMachine::SetState(TAnimState* state) {

@@ -226,8 +226,9 @@ public:
     }
     // The model went: the machine no longer plays on it.
     void ForgetModel() { FModel = nullptr; }
-    // Lifecycle texts (class name and step); writes nothing.
-    virtual void Trace(const std::string& text) { (void)text; }
+    // Lifecycle steps (who: the machine or one of its states; the step's name); writes nothing.
+    // The text is made only by a machine that writes it: states start and end every few turns.
+    virtual void Trace(const TSuperXalObject* who, const char* step) { (void)who, (void)step; }
     // The states this machine made, freed with it.
     template <class T> T* NewState() {
         T* s = XalNew<T>();

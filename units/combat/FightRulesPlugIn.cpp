@@ -146,7 +146,7 @@ void TFightRulesPlugIn::CreateForUnit(TunitBalise* unit) {
     FMaxPV = GetPV();
     if (carac && carac->ArmureDescriptor) FArmure = carac->ArmureDescriptor->CreateArmure(unit);
     if (!FArmure) FArmure = XalNew<TArmureConstante>();
-    Log("Creation avec " + CombatFloatText(FMaxPV) + " PV");
+    if (IsCombatLogOn()) Log("Creation avec " + CombatFloatText(FMaxPV) + " PV");
 }
 
 void TFightRulesPlugIn::ReleaseResources() {
@@ -182,7 +182,9 @@ void TFightRulesPlugIn::ApplyDamage(bool splash, TunitBalise* source, float dama
     float pv = GetPV();
     if (FArmure) FArmure->ApplyTo(pv, splash, source, damage);
     SetPV(pv);
-    Log("Blessure recue, PV passe de " + CombatFloatText(before) + " a " + CombatFloatText(GetPV()));
+    // Every wound: the line is made only for a log that is on.
+    if (IsCombatLogOn())
+        Log("Blessure recue, PV passe de " + CombatFloatText(before) + " a " + CombatFloatText(GetPV()));
     // Stamped first: the death below may free these rules.
     FLastDamageTime = Now();
     ChangePV(source, 0);

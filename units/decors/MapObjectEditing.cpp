@@ -26,7 +26,7 @@ void TMapObjectEditBoxes::Set(bool highlight, bool on, TMobile* parent) {
     if (shown == on) return;
     shown = on;
     if (on) {
-        const auto& make = UnitsContext().MakeEditBox;
+        const auto& make = UnitsImports().MakeEditBox;
         if (make && parent) son = make(parent, highlight);
         return;
     }
@@ -47,11 +47,6 @@ TMobile* MakeMapObjectEditBox(TMobile* parent, bool highlight) {
     }
     if (highlight) return TMobileSonBoundingBox::CreateUnder(parent, mini, maxi, 0xFF0000FFu, 0xFF8080FFu);
     return TMobileSonBoundingBox::CreateUnder(parent, mini, maxi, 0xFF00FF00u, 0xFF80FF80u);
-}
-
-void InstallMapObjectEditBoxes() {
-    auto& make = UnitsContext().MakeEditBox;
-    if (!make) make = &MakeMapObjectEditBox;
 }
 
 void TMapObjectEditBoxes::Clear() {

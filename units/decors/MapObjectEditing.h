@@ -30,8 +30,6 @@ struct TMapObjectEditBoxes {
 // The editor's box of a placed object as a son of `parent`: the selection box (green) or the
 // wider, taller highlight box (blue), drawn with the default box model.
 TMobile* MakeMapObjectEditBox(TMobile* parent, bool highlight);
-// Fills the units' edit-box hook with MakeMapObjectEditBox (a hook already filled is kept).
-void InstallMapObjectEditBoxes();
 
 // The namespaces of the two kinds: a decor's and a marker's database name.
 inline constexpr const char* kDecorsPrefix = "Decors/";

@@ -231,8 +231,9 @@ TunitBalise* TVignetteIncludeQDL::CreateRealObject() {
 
 void TVignetteIncludeQDL::IncludeFolder() {
     TUnitsContext& c = UnitsContext();
+    const TUnitsImports& imports = c.Imports;
     std::vector<TSuperXalObject*> objects;
-    if (c.LoadObjets3DFolder) c.LoadObjets3DFolder(Objets3DDirectory, objects);
+    if (imports.LoadObjets3DFolder) imports.LoadObjets3DFolder(Objets3DDirectory, objects);
     std::vector<TunitBalise*> real;
     for (TSuperXalObject* o : objects)
         if (auto* u = dynamic_cast<TunitBalise*>(o); u && !u->IsDying()) {
@@ -273,7 +274,7 @@ void TVignetteIncludeQDL::IncludeFolder() {
     }
     // An unnamed include goes by its unit serial, which no other unit of the run shares.
     FIncludeName = GetEditName().empty() ? std::to_string(GetSerial()) : GetEditName();
-    if (!EffetMapDirectory.empty() && c.LoadEffetMapFolder) c.LoadEffetMapFolder(EffetMapDirectory, FIncludeName);
+    if (!EffetMapDirectory.empty() && imports.LoadEffetMapFolder) imports.LoadEffetMapFolder(EffetMapDirectory, FIncludeName);
     for (TunitBalise* u : real)
         if (auto* v = dynamic_cast<TVignette*>(u); v && !v->GetEditName().empty())
             v->SetEditName(FIncludeName + "/" + v->GetEditName());

@@ -28,7 +28,9 @@ void LoadClickEffects(const std::string& ns, const std::vector<std::string>& fil
     TQDLDatabase_Load* loader = TQDLDatabase_Load::Global();
     if (loader && !files.empty()) {
         TQDLTransactionScope transaction;
-        loader->LoadFileListInNamespace(ns, files, false, nullptr);
+        // Inside the transaction the objects come when it ends: each is kept as it is notified.
+        loader->LoadFileListInNamespace(ns, files, false, nullptr,
+                                        [&units](TSuperXalObject* o) { units.LoadedClickEffects.push_back(o); });
     }
     TQDLDatabase* db = TQDLDatabase::Global();
     for (size_t i = 0; i < std::size(kClickEffectNames); ++i) {
@@ -42,7 +44,6 @@ void LoadClickEffects(const std::string& ns, const std::vector<std::string>& fil
         launcher->SetEffet(effet);
         units.ClickLaunchers[i] = launcher;
     }
-    WorldContext().Cohort.ClickEffetLauncher = &GetClickEffetLauncher;
 }
 
 TSuperXalObject* GetClickEffetLauncher(TClickEffect effect) {
@@ -54,6 +55,8 @@ void ReleaseClickEffects() {
     TUnitsContext& units = UnitsContext();
     for (TSuperXalObject*& l : units.ClickLaunchers) XalFreeAndNil(l);
     units.ClickEffectsLoaded = false;
-    auto& hook = WorldContext().Cohort.ClickEffetLauncher;
-    if (hook == &GetClickEffetLauncher) hook = nullptr;
+    // The highlight effect is one of the files' objects.
+    units.DefaultHighlightEffet = nullptr;
+    units.DefaultHighlightLookedUp = false;
+    ReleaseQDLObjects(units.LoadedClickEffects);
 }

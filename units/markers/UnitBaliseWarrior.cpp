@@ -599,17 +599,10 @@ bool TUnitBaliseWarrior::GetScannerParams(TScannerParams& out) {
     out.DistanceDeVisionReaction = d->DistanceDeVisionReaction;
     out.TirDirect = d->TirDirect;
     out.Paranoiaque = d->Paranoiaque;
-    out.Preferentielle.clear();
-    out.Moyenne.clear();
-    out.AEviter.clear();
-    if (TScannerAnalysor* a = d->ScannerAnalysor) {
-        auto fill = [](TNewList* list, std::vector<const void*>& into) {
-            for (int i = 0; list && i < list->GetCount(); ++i) into.push_back(list->GetItem(i));
-        };
-        fill(a->UnitIACategoryPreferentielleList, out.Preferentielle);
-        fill(a->UnitIACategoryMoyenneList, out.Moyenne);
-        fill(a->UnitIACategoryAEviterList, out.AEviter);
-    }
+    const TScannerAnalysor* a = d->ScannerAnalysor;
+    out.Preferentielle.List = a ? a->UnitIACategoryPreferentielleList : nullptr;
+    out.Moyenne.List = a ? a->UnitIACategoryMoyenneList : nullptr;
+    out.AEviter.List = a ? a->UnitIACategoryAEviterList : nullptr;
     return true;
 }
 

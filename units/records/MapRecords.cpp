@@ -233,7 +233,7 @@ bool IsMirrorUnitID(const TUnitID* id, bool isHost, int64_t localPlayerID) {
 
 void TNWSaveKardunUnitBalise::XalLoaded() {
     TNWSaveKardunPosition::XalLoaded();
-    const auto& session = UnitsContext().NetworkSessionInfo;
+    const auto& session = UnitsImports().NetworkSessionInfo;
     bool host = false;
     int64_t local = 0;
     if (!UnitID || !session || !session(host, local)) return;

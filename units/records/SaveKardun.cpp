@@ -292,8 +292,6 @@ TLoadObjets3D* GetLoadObjets3D() {
 }
 void FreeLoadObjets3D() { XalFreeAndNil(UnitsContext().LoadObjets3D); }
 
-void InstallMapObjectLoader() {
-    UnitsContext().LoadObjets3DFolder = [](const std::string& folder, std::vector<TSuperXalObject*>& objects) {
-        GetLoadObjets3D()->LoadDirectory(folder, &objects);
-    };
+void LoadMapObjectsFolder(const std::string& folder, std::vector<TSuperXalObject*>& objects) {
+    GetLoadObjets3D()->LoadDirectory(folder, &objects);
 }

@@ -91,5 +91,6 @@ private:
 // The loader of the map being played, made on first use; FreeLoadObjets3D releases it.
 TLoadObjets3D* GetLoadObjets3D();
 void FreeLoadObjets3D();
-// Fills the units' hook that loads a folder of map objects.
-void InstallMapObjectLoader();
+// Loads a folder of map objects through the loader and appends the live objects rebuilt (the
+// program puts it in the units' import LoadObjets3DFolder).
+void LoadMapObjectsFolder(const std::string& folder, std::vector<TSuperXalObject*>& objects);

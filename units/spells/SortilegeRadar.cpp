@@ -23,12 +23,9 @@ TScannerParams ScannerParamsFromDescriptor(const TScannerDescriptor* d) {
     out.TirDirect = d->TirDirect;
     out.Paranoiaque = d->Paranoiaque;
     if (const TScannerAnalysor* a = d->ScannerAnalysor) {
-        auto fill = [](TNewList* list, std::vector<const void*>& into) {
-            for (int i = 0; list && i < list->GetCount(); ++i) into.push_back(list->GetItem(i));
-        };
-        fill(a->UnitIACategoryPreferentielleList, out.Preferentielle);
-        fill(a->UnitIACategoryMoyenneList, out.Moyenne);
-        fill(a->UnitIACategoryAEviterList, out.AEviter);
+        out.Preferentielle.List = a->UnitIACategoryPreferentielleList;
+        out.Moyenne.List = a->UnitIACategoryMoyenneList;
+        out.AEviter.List = a->UnitIACategoryAEviterList;
     }
     return out;
 }

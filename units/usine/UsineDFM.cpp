@@ -176,7 +176,9 @@ void CreateUsineCollections() {
 }
 
 void ReleaseUsineCollections() {
-    for (TUsineDFMComponentCollection*& c : UnitsContext().UsineCollections) XalFreeAndNil(c);
+    TUnitsContext& units = UnitsContext();
+    for (TUsineDFMComponentCollection*& c : units.UsineCollections) XalFreeAndNil(c);
+    ReleaseQDLObjects(units.LoadedUsine);
 }
 
 void AssignLoadedUsineDFM() {
@@ -204,7 +206,11 @@ bool LoadUsineDFM() {
         SendDebugMessage("Usine : no " + kFile);
         return false;
     }
-    loader->LoadFileListInNamespace("Usine", {kFile}, false, nullptr);
+    // The file's objects are copied into the factories' entries; they stay, under their names,
+    // until the entries go.
+    TUnitsContext& units = UnitsContext();
+    ReleaseQDLObjects(units.LoadedUsine);
+    loader->LoadFileListInNamespace("Usine", {kFile}, false, &units.LoadedUsine);
     AssignLoadedUsineDFM();
     return true;
 }

@@ -122,7 +122,7 @@ void TWeaponDamageApplicatorGeneric::HitDirect(TunitBalise* target, TunitBalise*
                                                const TD3DMatrix& shot, const char* logText) {
     TFightRulesPlugIn* rules = FightRulesOf(target);
     if (!rules) return;
-    rules->Log(logText);
+    if (TFightRulesPlugIn::IsCombatLogOn()) rules->Log(logText);
     const int32_t damage = rules->ReceiveWeaponHit(shooter, GetWeaponCarac(), 0, false);
     // The hit may have killed and freed the target: its wound effect needs it alive.
     if (target->IsAlive()) LaunchWoundEffect(target, damage, impact, shot, false);
@@ -182,7 +182,8 @@ void TWeaponDamageApplicator_Splash::ApplyAtPosition(const TD3DVector& impact, c
         if (shooter && !shooter->IsAlive()) break;  // killed by a blast among the victims
         TFightRulesPlugIn* rules = FightRulesOf(u);
         const float distance = VecDistanceXYFast(impact, ApplicatorPositionOf(u));
-        rules->Log("Blessure splash recue (distance = " + ApplicatorDistanceText(distance) + ")");
+        if (TFightRulesPlugIn::IsCombatLogOn())
+            rules->Log("Blessure splash recue (distance = " + ApplicatorDistanceText(distance) + ")");
         const int32_t damage = rules->ReceiveWeaponHit(shooter, carac, distance, true);
         if (u->IsAlive()) LaunchWoundEffect(u, damage, impact, shot, true);
     }

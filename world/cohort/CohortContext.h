@@ -31,7 +31,4 @@ struct TCohortContext {
     TFormationControler* Formations = nullptr;
     // "-ModeDebugForIA": the AI's orders mark their points.
     bool ModeDebugForIA = false;
-    // A click effect's launcher, nil when it has none; filled by the library that loads the
-    // click effects (the markers ask it for their feedback).
-    TSuperXalObject* (*ClickEffetLauncher)(TClickEffect effect) = nullptr;
 };

@@ -22,7 +22,7 @@ void TUnitBaliseClick::ReleaseResources() {
 }
 
 TSuperXalObject* TUnitBaliseClick::ClickLauncher(TClickEffect effect) {
-    auto hook = WorldContext().Cohort.ClickEffetLauncher;
+    auto hook = WorldImports().ClickEffetLauncher;
     return hook ? hook(effect) : nullptr;
 }
 

@@ -60,6 +60,11 @@ TFacadeEnnemyScanner* ScannerFacadeOf(TunitBalise* u) {
 }
 }  // namespace
 
+bool TScannerCategories::Contains(const void* category) const {
+    // Categories are compared by identity, as pointers.
+    return List && static_cast<const TSuperNewList*>(List)->IndexOf(category) >= 0;
+}
+
 bool ScannerParamsOf(TunitBalise* unit, TScannerParams& out) {
     out = TScannerParams{};
     IIScannerUnit* s = ScannerUnitOf(unit);
@@ -325,7 +330,7 @@ void TEnnemyScanner::Classify(TunitBalise* unit, bool inReach) {
 void TEnnemyScanner::ClassifyCandidate(TunitBalise* unit, IIScannerUnit* s, bool inReach) {
     if (!FFacade) return;
     const void* category = s ? s->GetUnitIACategory() : nullptr;
-    auto in = [&](const std::vector<const void*>& l) { return std::find(l.begin(), l.end(), category) != l.end(); };
+    auto in = [&](const TScannerCategories& l) { return l.Contains(category); };
     TFacadeEnnemyScanner::TListe reach, seen;
     if (category && in(FParams.Preferentielle)) {
         reach = TFacadeEnnemyScanner::PreferentielleAPortee;

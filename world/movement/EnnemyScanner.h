@@ -16,17 +16,26 @@
 class TCamp;
 class TEnnemyScanner;
 class TFacadeEnnemyScanner;
+class TNewList;
 class TUnitList;
 class TunitBalise;
 
 // The values of a unit type's scanner descriptor; the AI categories are compared by identity.
+// One rank of the unit categories a scanner prefers, takes as average or avoids: the scanner
+// descriptor's list of categories, read where it is (not owned; nil: none). Scanners are made and
+// asked every turn: the parameters copy no list.
+struct TScannerCategories {
+    const TNewList* List = nullptr;
+    bool Contains(const void* category) const;
+};
+
 struct TScannerParams {
     float AltitudeDeVision = 0.2f * 680;
     int32_t DistanceDeVisionFOW = 8;
     int32_t DistanceDeVisionReaction = 6;
     bool TirDirect = false;
     bool Paranoiaque = false;
-    std::vector<const void*> Preferentielle, Moyenne, AEviter;
+    TScannerCategories Preferentielle, Moyenne, AEviter;
 };
 
 // What the scanners ask of a fighting unit beyond IIWarriorUnit; the units' own code answers

@@ -520,7 +520,8 @@ int32_t TTextureManagor::SetTexture(int32_t stage, TDXSurfaceForTextureIm* textu
     if (!v) return platform::kErrInvalidCall;
     // Bytes count once per frame however often the texture is set.
     if (v->LastUsedFrame < CurrentFrame()) {
-        if (!Debug_DoNotLog) FLogUsed.push_back(texture->BitmapFile());
+        // Only the frame the log is armed for is saved: the names are not copied otherwise.
+        if (FLogArmed && !Debug_DoNotLog) FLogUsed.push_back(texture->BitmapFile());
         FBytesUsed += v->GetTotalSize();
         v->LastUsedFrame = CurrentFrame();
     }

@@ -201,7 +201,7 @@ void TXalGraphicScene_3D_PrincipaleTournament::Draw(TCalqueIM* layer, bool debug
         return;
     }
     layer->Render();
-    FDrawn.push_back(layer->Name());
+    FDrawn.push_back(layer);
 }
 
 void TXalGraphicScene_3D_PrincipaleTournament::Render() {
@@ -450,4 +450,10 @@ void TXalGraphicScene_3D_PrincipaleTournament::UnloadWorld() {
     FreeWorldObjects();
     XalFreeAndNil(FDescription);
     XalFreeAndNil(FCameraLimiter);
+}
+
+std::vector<std::string> TXalGraphicScene_3D_PrincipaleTournament::DrawnLayers() const {
+    std::vector<std::string> names;
+    for (const TCalqueIM* layer : FDrawn) names.push_back(layer->Name());
+    return names;
 }

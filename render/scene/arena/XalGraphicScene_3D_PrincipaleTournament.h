@@ -98,7 +98,7 @@ public:
     float BumpAngle() const { return FBump.AngleDegrees; }
     const std::vector<TSuperXalObject*>& WorldObjects() const { return FWorldObjects; }
     // Layers drawn by the last Render, in order, by name (debug re-draws not included).
-    const std::vector<std::string>& DrawnLayers() const { return FDrawn; }
+    std::vector<std::string> DrawnLayers() const;
 
 private:
     struct TParts {
@@ -128,5 +128,6 @@ private:
     IIXalSceneGameWorld* FCaseDebug = nullptr;
     bool FHasOcean = false;
     std::vector<TSuperXalObject*> FWorldObjects;
-    std::vector<std::string> FDrawn;
+    // The layers the last frame drew, kept by address: a frame copies no name.
+    std::vector<const TCalqueIM*> FDrawn;
 };

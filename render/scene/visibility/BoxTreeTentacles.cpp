@@ -178,8 +178,19 @@ void TVirtualVisibleBoundingVolumeAndBoxTreeTentacles::Deploy() {
     }
     // Leaves in tree order, descending only into nodes the sphere meets. An explicit stack:
     // the tree's depth is the data's.
-    std::vector<TBoxTreeNode*> leaves;
-    std::vector<TBoxTreeNode*> stack{n};
+    TRenderSceneContext& context = RenderScene();
+    std::vector<TBoxTreeNode*> ownLeaves, ownStack;
+    const bool shared = !context.Deploying;
+    std::vector<TBoxTreeNode*>& leaves = shared ? context.DeployLeaves : ownLeaves;
+    std::vector<TBoxTreeNode*>& stack = shared ? context.DeployStack : ownStack;
+    struct TDeploying {
+        bool& Flag;
+        const bool Was;
+        explicit TDeploying(bool& flag) : Flag(flag), Was(flag) { flag = true; }
+        ~TDeploying() { Flag = Was; }
+    } deploying(context.Deploying);
+    leaves.clear();
+    stack.assign(1, n);
     while (!stack.empty()) {
         TBoxTreeNode* m = stack.back();
         stack.pop_back();

@@ -9,6 +9,55 @@
 
 class TBoundingVolume;
 class TVirtualVisibleBoundingVolumeAndBoxTreeTentacles;
+class TVirtualVisibleBoxTreeTentacle;
+
+// A proxy's tentacles: most hang in a few leaves (a dozen at most on the demo maps), and a
+// projectile made at every shot gets its own; those few are kept in place, more go to the heap.
+class TTentacleList {
+public:
+    TTentacleList() = default;
+    TTentacleList(const TTentacleList&) = delete;
+    TTentacleList& operator=(const TTentacleList&) = delete;
+    size_t size() const { return FCount; }
+    TVirtualVisibleBoxTreeTentacle* operator[](size_t i) const { return i < kInPlace ? FInPlace[i] : FMore[i - kInPlace]; }
+    TVirtualVisibleBoxTreeTentacle* back() const { return (*this)[FCount - 1]; }
+    void push_back(TVirtualVisibleBoxTreeTentacle* t) {
+        if (FCount < kInPlace) FInPlace[FCount] = t;
+        else FMore.push_back(t);
+        ++FCount;
+    }
+    void pop_back() {
+        if (FCount > kInPlace) FMore.pop_back();
+        --FCount;
+    }
+    void clear() {
+        FMore.clear();
+        FCount = 0;
+    }
+    // Walks in order: for (TVirtualVisibleBoxTreeTentacle* t : list).
+    class const_iterator {
+    public:
+        const_iterator(const TTentacleList* list, size_t i) : FList(list), FI(i) {}
+        TVirtualVisibleBoxTreeTentacle* operator*() const { return (*FList)[FI]; }
+        const_iterator& operator++() {
+            ++FI;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return FI != o.FI; }
+
+    private:
+        const TTentacleList* FList;
+        size_t FI;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, FCount}; }
+
+private:
+    static constexpr size_t kInPlace = 16;
+    TVirtualVisibleBoxTreeTentacle* FInPlace[kInPlace] = {};
+    std::vector<TVirtualVisibleBoxTreeTentacle*> FMore;
+    size_t FCount = 0;
+};
 
 // A client attached to one node: it sits in one list of the node's container (chosen by a
 // bounder kind) and starts with the container's flags.
@@ -97,7 +146,7 @@ private:
     void JoinHead(TBoxTreeHead* head);
     void DropTentacles();
 
-    std::vector<TVirtualVisibleBoxTreeTentacle*> FTentacles;
+    TTentacleList FTentacles;
     TBoxTreeNode* FStartNode = nullptr;
     TBoxTreeHead* FHead = nullptr;
     TBoundingVolume* FVolume = nullptr;

@@ -99,8 +99,13 @@ std::string StaticShadowMapFolder() {
 void TakeMapForStaticShadows() {
     TRenderWorldContext& context = RenderWorldContext();
     if (const ZIDSunLight* sun = ZIDSunLight::Global()) context.StaticShadowSun = sun->Direction();
-    const std::string folder = StaticShadowMapFolder();
-    if (!folder.empty()) context.StaticShadowMapName = MapNameOfFolder(folder);
+    // Asked every frame: the folder is read where it is, and its name made again only when the
+    // map changed.
+    const TXalGraphicScene_3D_PrincipaleTournament* main = TXalGraphicScene_3D_PrincipaleTournament::Global();
+    if (!main || main->MapFolder.empty()) return;
+    if (context.StaticShadowMapFrom == main->MapFolder && !context.StaticShadowMapName.empty()) return;
+    context.StaticShadowMapFrom = main->MapFolder;
+    context.StaticShadowMapName = MapNameOfFolder(main->MapFolder);
 }
 
 // ---- the scene ----

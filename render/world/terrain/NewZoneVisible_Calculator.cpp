@@ -74,8 +74,9 @@ void TSuperNewZoneVisible_Calculator::ReleaseResources() {
     TSuperXalObject::ReleaseResources();
 }
 
-std::vector<TSuperNewDalle3D*> TSuperNewZoneVisible_Calculator::VisibleDalles() const {
-    std::vector<TSuperNewDalle3D*> out;
+const std::vector<TSuperNewDalle3D*>& TSuperNewZoneVisible_Calculator::VisibleDalles() const {
+    std::vector<TSuperNewDalle3D*>& out = FVisibleDalles;
+    out.clear();
     if (!NewDalle3DVisibleList) return out;
     for (TXalListNode* n = NewDalle3DVisibleList->Head(); n; n = n->GetNext())
         if (auto* t = dynamic_cast<TSuperNewDalle3D*>(n->GetData())) out.push_back(t);

@@ -36,10 +36,12 @@ public:
     virtual void CreateForWorld(TSuperGameWorld_NewDalle3D* world);
 
     TXalListWithAdd* GetNewDalle3DVisibleList() const { return NewDalle3DVisibleList; }
-    // The tiles of the visible list, in list order.
-    std::vector<TSuperNewDalle3D*> VisibleDalles() const;
+    // The tiles of the visible list, in list order: the calculator's own vector, filled again at
+    // each call (every frame asks, and makes no copy).
+    const std::vector<TSuperNewDalle3D*>& VisibleDalles() const;
 
     TXalListWithAdd* NewDalle3DVisibleList = nullptr;  // owned
+    mutable std::vector<TSuperNewDalle3D*> FVisibleDalles;
     TSuperGameWorld_NewDalle3D* World = nullptr;
     TSuperCameraNavigator* Camera = nullptr;
     float DistanceMinVisible = 0, DistanceMaxVisible = 0;

@@ -164,7 +164,7 @@ void TXalGraphicScene_3D_RefletTournament::UpdateBeforeRender() {
 void TXalGraphicScene_3D_RefletTournament::Draw(TCalqueIM* layer) {
     if (!layer) return;
     layer->Render();
-    FDrawn.push_back(layer->Name());
+    FDrawn.push_back(layer);
 }
 
 void TXalGraphicScene_3D_RefletTournament::Render() {
@@ -292,4 +292,10 @@ void TXalGraphicScene_3D_RefletTournament::UnloadWorld() {
     FCarac = nullptr;
     if (FBump) FBump->ReleaseRef();
     FBump = nullptr;
+}
+
+std::vector<std::string> TXalGraphicScene_3D_RefletTournament::DrawnLayers() const {
+    std::vector<std::string> names;
+    for (const TCalqueIM* layer : FDrawn) names.push_back(layer->Name());
+    return names;
 }

@@ -82,7 +82,7 @@ public:
     TObjetARendreCache* GetBumpObject() const { return FBump; }
     int32_t TargetSize() const { return FSize; }
     // Layers drawn by the last Render, by name.
-    const std::vector<std::string>& DrawnLayers() const { return FDrawn; }
+    std::vector<std::string> DrawnLayers() const;
 
 private:
     struct TParts {
@@ -107,5 +107,6 @@ private:
     TObjetARendreCache* FBump = nullptr;  // one reference
     TGameWorld_NewDalle3DOcean* FOcean = nullptr;
     std::vector<TSuperXalObject*> FMapObjects;
-    std::vector<std::string> FDrawn;
+    // The layers the last frame drew, kept by address: a frame copies no name.
+    std::vector<const TCalqueIM*> FDrawn;
 };

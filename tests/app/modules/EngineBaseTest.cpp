@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/FoundationImports.h"
 #include "app/AppClassList.h"
 #include "app/modules/XalCluster_XalvorBase.h"
 #include "app/settings/GraphicSettingsStore.h"
@@ -47,7 +48,7 @@ protected:
         if (TXalLigneCommande* o = XalLigneCommande()) XalFree(o);
         XalFreeAndNil(Flags);
         SetDebugMessagesOn(false);
-        SetAssertBreakHook(nullptr);
+        FoundationImports().AssertBreakHook = nullptr;
         SetNetworkSessionOpen(false);
         SetVideoSettingsModSource({});
     }
@@ -347,12 +348,16 @@ TEST_F(AssertChain, TheProgramsChainReportsThenAsksWithIgnoreAllRemembered) {
 
 TEST_F(AssertChain, AFailedAssertionGoesOnWhenTheChainLetsItThrough) {
     InstallAssertHandlers();
+    // As the program fills the foundation's import.
+    FoundationImports().AssertHook = &RunAssertHandlers;
     Dialogs.Headless.Script({platform::TDialogAnswer::Ignore});
     AssertFailed(false, "kept going");
     ASSERT_EQ(Dialogs.Headless.Shown().size(), 1u);
     EXPECT_NE(Dialogs.Headless.Last().Text.find("kept going"), std::string::npos);
     FreeAssertHandlers();
-    EXPECT_EQ(GetAssertHook(), nullptr);
+    // Without handlers the chain lets nothing through.
+    EXPECT_FALSE(RunAssertHandlers(false, "after"));
+    FoundationImports().AssertHook = nullptr;
 }
 
 }  // namespace

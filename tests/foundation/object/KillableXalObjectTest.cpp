@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/object/KillableXalObject.h"
 #include "foundation/memory/XalGC.h"
 #include "foundation/memory/XalGC_ForKillObject.h"
@@ -183,7 +184,8 @@ TEST_F(KillableTest, FailedReleaseLeavesNoReleasedObjectInTheSlot) {
 
 TEST_F(KillableTest, ForgettingByNameLeavesANewerRegistrationOfTheName) {
     TStandInDatabase db;
-    SetQDLForgetHook(&TStandInDatabase::Forget, &db);
+    FoundationImports().QDLForgetHook = &TStandInDatabase::Forget;
+    FoundationImports().QDLForgetContext = &db;
     auto* older = XalNew<TKillProbe>();
     auto* newer = XalNew<TKillProbe>();
     TSuperXalObject* plain = TSuperXalObject::StaticClass()->Create();
@@ -205,5 +207,6 @@ TEST_F(KillableTest, ForgettingByNameLeavesANewerRegistrationOfTheName) {
     for (int i = 0; i < 2; ++i) KillGC()->Step();
     EXPECT_EQ(db.Forgets, 3);  // the release does not forget a second time
     EXPECT_TRUE(db.Entries.empty());
-    SetQDLForgetHook(nullptr, nullptr);
+    FoundationImports().QDLForgetHook = nullptr;
+    FoundationImports().QDLForgetContext = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "foundation/services/FoundationImports.h"
 #include "foundation/services/CFFlags.h"
 #include "foundation/containers/ColBlock.h"
 #include "foundation/services/XalLogger.h"
@@ -118,7 +119,7 @@ TEST(Errors, BadOutsideDataIsRecoverableAndQuitIsNot) {
 TEST(Errors, DataErrorDialogTextAndAnswers) {
     platform::TScopedDialogs d;
     TDataObject* o = XalNew<TDataObject>();
-    SetQDLNameHook([](const TSuperXalObject*, void*) { return std::string("Units/Archer"); }, nullptr);
+    FoundationImports().QDLNameHook = [](const TSuperXalObject*, void*) { return std::string("Units/Archer"); };
     o->SetInQDLDatabase(true);
     const std::string text = "Erreur dans L'objet [Units/Archer] de type [TDataObject]\r\nDuree negative";
 
@@ -136,7 +137,7 @@ TEST(Errors, DataErrorDialogTextAndAnswers) {
         EXPECT_EQ(e.Code(), 1);
     }
     o->SetInQDLDatabase(false);
-    SetQDLNameHook(nullptr, nullptr);
+    FoundationImports().QDLNameHook = nullptr;
     XalFree(o);
 }
 

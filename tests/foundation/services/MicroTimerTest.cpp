@@ -257,9 +257,9 @@ TEST(SimpleCounter, PlainAccumulationAndScaledValues) {
     EXPECT_DOUBLE_EQ(GetFloatProp(plain, "MegaCount"), 1536.0 / 1048576.0);
 
     static std::string registered;
-    SetQDLRegisterHook([](TSuperXalObject*, const std::string& n, void*) { registered = n; }, nullptr);
+    FoundationImports().QDLRegisterHook = [](TSuperXalObject*, const std::string& n, void*) { registered = n; };
     acc->Register("Textures");
-    SetQDLRegisterHook(nullptr, nullptr);
+    FoundationImports().QDLRegisterHook = nullptr;
     EXPECT_EQ(registered, "@COUNTER/Textures");
     XalFree(plain);
     XalFree(acc);

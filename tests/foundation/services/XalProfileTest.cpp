@@ -356,9 +356,9 @@ TEST_F(ProfilerTest, TaskProfilesAndTheInspectorEntry) {
 
     static std::string registered;
     static TSuperXalObject* who = nullptr;
-    SetQDLRegisterHook([](TSuperXalObject* o, const std::string& n, void*) { who = o; registered = n; }, nullptr);
+    FoundationImports().QDLRegisterHook = [](TSuperXalObject* o, const std::string& n, void*) { who = o; registered = n; };
     TDicoProfile* d = XalNew<TDicoProfile>();
-    SetQDLRegisterHook(nullptr, nullptr);
+    FoundationImports().QDLRegisterHook = nullptr;
     EXPECT_EQ(who, d);
     EXPECT_EQ(registered, "@Profile/DICOPROFILE/dicoProfile");
     EXPECT_EQ(GetOrdProp(d, "FigeResultat"), 0);

@@ -22,6 +22,7 @@
 #include "qdl/db/QDLLoadInstance.h"
 #include "qdl/files/DirectoryManager.h"
 #include "tests/platform/TempFolder.h"
+#include "units/UnitsImportTable.h"
 #include "world/WorldContext.h"
 #include "world/units/Camp.h"
 
@@ -140,6 +141,24 @@ TEST_F(MapScripts, AMapWithoutScriptsSaysSoAndLaunchesNothing) {
     EXPECT_TRUE(Logged("Map scripts : 0 main script(s) launched"));
     Seconds(4);
     EXPECT_TRUE(GameModeServices().Messages.empty());
+}
+
+// An include marker's scripts come in under its name beside the map's, and start with them.
+TEST_F(MapScripts, AnIncludeMarkersScriptsLoadUnderItsNameAndStartWithTheMap) {
+    Write("Data/Cartes/MapDuel/Donjon/EffetMap/Porte.qdl",
+          "object Porte/Main : TWaitPrecis DureeEnSecondes = 30 end\n");
+    Run("the map's default effect folder");
+    const auto& load = UnitsImports().LoadEffetMapFolder;
+    ASSERT_TRUE(load) << "the program fills the units' include-script import";
+    load("Data\\Cartes\\MapDuel\\Donjon\\EffetMap", "Donjon");
+    EXPECT_TRUE(Logged("Map scripts : loaded Data\\Cartes\\MapDuel\\Donjon\\EffetMap as Donjon"));
+    EXPECT_NE(Db->FindObject("EffetMap/Donjon/Porte/Main"), nullptr);
+    Run("TLoadEffetMap.LaunchMains");
+    EXPECT_TRUE(Logged("Map scripts : 4 main script(s) launched"));
+    EXPECT_NE(Db->FindObject("EffetMap/Donjon/Porte/Main/_UnitBaliseEffetMain"), nullptr);
+    // A folder that is not there is named, and nothing else changes.
+    load("Data\\Cartes\\MapDuel\\Absent", "Absent");
+    EXPECT_TRUE(Logged("Map scripts : no folder Data\\Cartes\\MapDuel\\Absent"));
 }
 
 // A message to every player runs here in a solo game: its text, loaded through the data's

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,32 +15,53 @@
 #include "game/startup/LibraryImports.h"
 #include "render/scene/RenderSceneImports.h"
 #include "render/world/RenderWorldImports.h"
+#include "platform/Dialog.h"
+#include "qdl/db/QDLDatabase.h"
+#include "qdl/save/QDLDatabase_Save.h"
+#include "session/SessionContext.h"
+#include "tests/session/SessionFixture.h"
+#include "units/UnitsImportTable.h"
+#include "units/records/MapRecords.h"
 #include "world/WorldImports.h"
+#include "world/units/UnitBalise.h"
 
 namespace {
 
 // The subsystem of the library that declares a table.
 int OwnSubsystem(const std::string& slot) {
-    const std::pair<const char*, int> tables[] = {{"TRenderSceneImports.", 5},
-                                                  {"TRenderWorldImports.", 6},
-                                                  {"TWorldImports.", 7},
-                                                  {"TEffectsImports.", 8}};
+    const std::pair<const char*, int> tables[] = {{"TFoundationImports.", 1}, {"TRenderSceneImports.", 5},
+                                                  {"TRenderWorldImports.", 6},  {"TWorldImports.", 7},
+                                                  {"TEffectsImports.", 8},      {"TUnitsImports.", 9},
+                                                  {"TUiImports.", 10},          {"TSoundImports.", 11},
+                                                  {"TSessionImports.", 12},     {"TEditorImports.", 13}};
     for (const auto& [prefix, subsystem] : tables)
         if (slot.rfind(prefix, 0) == 0) return subsystem;
     return 0;
 }
 
+// The program reads its tables once its database and text writer stand, which serve the
+// foundation's slots.
 class LibraryImports : public ::testing::Test {
 protected:
-    void SetUp() override { InstallLibraryImports(); }
-    void TearDown() override { UninstallLibraryImports(); }
+    void SetUp() override {
+        if (!TQDLDatabase::Global()) Db = XalNew<TQDLDatabase>();
+        if (!TQDLDatabase_Save::Global()) Saver = XalNew<TQDLDatabase_Save>();
+        InstallLibraryImports();
+    }
+    void TearDown() override {
+        UninstallLibraryImports();
+        XalFreeAndNil(Saver);
+        XalFreeAndNil(Db);
+    }
+    TQDLDatabase* Db = nullptr;
+    TQDLDatabase_Save* Saver = nullptr;
 };
 
 }  // namespace
 
 TEST_F(LibraryImports, EveryEmptyImportWaitsForANamedLaterSubsystem) {
     const std::vector<TImportStatus> all = LibraryImportStatus();
-    ASSERT_GE(all.size(), 29u);
+    ASSERT_GE(all.size(), 54u);
     for (const TImportStatus& s : all) {
         const int own = OwnSubsystem(s.Name);
         ASSERT_GT(own, 0) << s.Name << " belongs to no known table";
@@ -114,4 +140,120 @@ TEST_F(LibraryImports, UninstallingEmptiesWhatTheGameFilled) {
     EXPECT_EQ(EffectsImports().Interface.Scene2DPosition, nullptr);
     EXPECT_EQ(EffectsImports().TargetParam.AddToTroop, nullptr);
     EXPECT_EQ(EffectsImports().Ambient, nullptr);
+}
+
+// A record of another player's unit, loaded in a session, is a mirror here; without a session
+// the flag it was saved with stands.
+TEST_F(LibraryImports, RecordsLoadedInASessionLearnWhetherTheirUnitIsAMirror) {
+    auto loaded = [](int64_t player, bool savedMirror) {
+        auto* r = XalNew<TNWSaveKardunUnitBalise>();
+        r->UnitID = XalNew<TUnitID>();
+        r->UnitID->PlayerID = player;
+        r->IsMirror = savedMirror;
+        r->XalLoaded();
+        const bool mirror = r->IsMirror;
+        XalFree(r);
+        return mirror;
+    };
+    ASSERT_TRUE(UnitsImports().NetworkSessionInfo);
+    EXPECT_TRUE(loaded(7, true));
+    EXPECT_FALSE(loaded(7, false));
+
+    platform::TScopedDialogs quiet;
+    TNetMachine host;
+    ASSERT_EQ(SessionContext().Manager, host.M);
+    ASSERT_EQ(host.M->GetServerFace()->Start("Arene", false, 0, nullptr, 4, "Hote", 0, ""), 0u);
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.LocalId() != 0; }));
+    const int64_t local = host.LocalId();
+    EXPECT_FALSE(loaded(local, true)) << "the host's own unit";
+    EXPECT_TRUE(loaded(local + 1, false)) << "a joiner's unit";
+    EXPECT_FALSE(loaded(0, true)) << "an object of the map, on the host";
+}
+
+namespace {
+
+// Hooks that a library keeps in its context or sets through a setter, outside its import table,
+// and why each is no import. Anything else found there fails the test below.
+const std::set<std::string>& NotImports() {
+    static const std::set<std::string> names = {
+        // Links of a chain: the application's swap step as it was, put back when the recorder
+        // (the script) stops.
+        "TUiContext.PreviousSwapInput",
+        "TUiContext.PreviousScriptSwapInput",
+        // The map-effect loader of the effects library itself.
+        "TEffectsContext.RegisterRunningMapEffet",
+        // A test's stand-in; nil is the world's own answer (the scene below it).
+        "TWorldContext.SceneVisibilityManagerFactory",
+        // A test's stand-in for the arena the editor's window is built over.
+        "TTournamentEditorContext.Environment",
+        // A network action's context: the game fills it through the sessions' import
+        // FillActionHooks.
+        "TReseauActionContext.Pause",
+        "TReseauActionContext.RestoreRecords",
+        "TReseauActionContext.HideMarkers",
+        "TReseauActionContext.CreateCampUnit",
+        // Within one library: the containers asking the object copier and the memory monitor,
+        // the memory streams asking the collector, the data files asking the loaders and the
+        // packs, the parser asking the parse nodes.
+        "SetContentListTypeInfoHook",
+        "SetListItemMonitorHook",
+        "SetMemoryStreamDeferredReleaseHook",
+        "SetGeneratedNameHook",
+        "SetPackLoaderListHook",
+        "SSSetParseCleanupHook",
+    };
+    return names;
+}
+
+// Every function-valued member of a library's context struct ("TUiContext.Name") and every
+// hook setter ("SetFooHook") the libraries' headers declare, with where.
+std::vector<std::pair<std::string, std::string>> HooksOutsideTables(const std::filesystem::path& root) {
+    const std::regex contextStart(R"(^struct (T\w+Context)\b[^;]*\{)");
+    const std::regex functionMember(R"((std::function<.*>\s+(\w+)\s*;)|(\(\*(\w+)\)\s*\(.*\)\s*(=\s*nullptr)?\s*;))");
+    const std::regex setter(R"(\bvoid\s+(\w*Set[A-Z]\w*Hook)\s*\()");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const char* library : {"foundation", "qdl", "app", "render", "world", "effects", "units", "ui", "sound",
+                                "session", "editor"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library)) {
+            if (entry.path().extension() != ".h") continue;
+            std::ifstream in(entry.path());
+            std::string line, context;
+            for (int number = 1; std::getline(in, line); ++number) {
+                // Cheap tests first: the patterns are for the few lines that may hold one.
+                const bool opens = line.rfind("struct T", 0) == 0 && line.find("Context") != std::string::npos;
+                const bool member = !context.empty() && (line.find("std::function<") != std::string::npos ||
+                                                         line.find("(*") != std::string::npos);
+                const bool hook = line.find("Hook") != std::string::npos;
+                if (!opens && !member && !hook && !(context.size() && line.rfind("};", 0) == 0)) continue;
+                const auto where = [&] {
+                    return entry.path().lexically_relative(root).string() + ":" + std::to_string(number);
+                };
+                std::smatch m;
+                if (opens && std::regex_search(line, m, contextStart)) context = m[1];
+                else if (!context.empty() && line.rfind("};", 0) == 0) context.clear();
+                else if (member && std::regex_search(line, m, functionMember))
+                    found.emplace_back(context + "." + (m[2].matched ? m[2].str() : m[4].str()), where());
+                if (hook && std::regex_search(line, m, setter)) found.emplace_back(m[1], where());
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// A hook a lower library needs from a higher one goes into that library's import table, which
+// the program fills and start-up lists; a slot added to a context or a setter added beside the
+// tables fails here, named.
+TEST(LibraryImportTables, NoLibraryKeepsAHookOutsideItsTable) {
+    const char* source = std::getenv("XAL_TEST_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "XAL_TEST_SOURCE_DIR is not set";
+    const auto found = HooksOutsideTables(source);
+    std::set<std::string> seen;
+    for (const auto& [name, where] : found) {
+        seen.insert(name);
+        EXPECT_TRUE(NotImports().count(name)) << name << " (" << where << ") is a hook outside the import tables";
+    }
+    // The scan still sees what it lets through: a rule that stopped matching would pass anything.
+    for (const std::string& name : NotImports()) EXPECT_TRUE(seen.count(name)) << name << " is no longer found";
 }

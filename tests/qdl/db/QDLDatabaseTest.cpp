@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "foundation/services/SimpleCounter.h"
 #include "qdl/model/MemQDLObject.h"
 #include "qdl/db/QDLDatabase.h"
+#include "qdl/db/QDLDatabase_Load.h"
 #include "qdl/db/QDLLoadInstance.h"
+#include "tests/qdl/QDLTestThing.h"
 
 namespace {
 
@@ -437,3 +440,34 @@ TEST_F(QDLDatabaseTest, FoundationObjectsRegisterWhileADatabaseExists) {
     XalFree(later);
 }
 }  // namespace
+
+// What a load collects: objects built, parts before their holders, not always the holder in
+// between (a binary load lists no inline object), a named object among them. Released, each goes
+// exactly once: by its holder when one owns it however deep, by the release otherwise; a named
+// object only referred to from an owning list goes by itself.
+TEST(ReleaseLoadedObjects, EachObjectGoesOnceWhetherItsOwnerIsNearOrFar) {
+    auto* db = XalNew<TQDLDatabase>();
+    auto* top = XalNew<TModelThing>();
+    auto* middle = XalNew<TModelThing>();   // an item of top's list
+    auto* part = XalNew<TModelThing>();     // middle's part
+    auto* deep = XalNew<TModelThing>();     // an item of middle's list: owned two levels down
+    auto* named = XalNew<TModelThing>();    // in top's list, but a named object
+    db->AddObject("Things/Named", named);
+    top->FItems = XalNew<TNewList>();
+    top->FItems->Add(middle);
+    top->FItems->AdoptItem(middle);
+    top->FItems->Add(named);
+    middle->FPart = part;
+    middle->FItems = XalNew<TNewList>();
+    middle->FItems->Add(deep);
+    middle->FItems->AdoptItem(deep);
+
+    TObjectVector loaded = {deep, part, named, top};
+    std::vector<std::unique_ptr<TXalReleaseSpy>> spies;
+    for (TSuperXalObject* o : {deep, part, middle, named, top}) spies.push_back(std::make_unique<TXalReleaseSpy>(o));
+    ReleaseQDLObjects(loaded);
+    EXPECT_TRUE(loaded.empty());
+    for (const auto& spy : spies) EXPECT_TRUE(spy->Released());
+    EXPECT_EQ(db->FindObject("Things/Named"), nullptr);
+    XalFree(db);
+}

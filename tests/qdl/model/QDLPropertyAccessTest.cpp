@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "foundation/services/FoundationImports.h"
 #include "qdl/db/QDLBinHelper.h"
 #include "qdl/model/QDLPropertyAccess.h"
 #include "qdl/model/XALBObjects.h"
@@ -143,9 +144,9 @@ TEST_F(TAccessFixture, PropertiesReadAsValues) {
 }
 
 TEST_F(TAccessFixture, ValuesReadWithLinksCarryTheirReference) {
-    SetQDLNameHook([](const TSuperXalObject*, void*) { return std::string("Units/Sink"); }, nullptr);
+    FoundationImports().QDLNameHook = [](const TSuperXalObject*, void*) { return std::string("Units/Sink"); };
     const TBuiltObject v = GetPropertyAsValueEx(S, "Int", true);
-    SetQDLNameHook(nullptr, nullptr);
+    FoundationImports().QDLNameHook = nullptr;
     ASSERT_TRUE(v.IsOwned());
     EXPECT_EQ(static_cast<TXALBBase*>(v.Get())->GetAsQDLText(), "Units/Sink.Int");
 }

@@ -71,8 +71,8 @@ protected:
         platform::SetClock(&Clock);
         At(2002, 12, 31, 23, 59, 59, 123);
         TSessionContext& s = SessionContext();
-        s.MapToSave = [this] { return Map; };
-        s.IsInstalledMap = [](const std::string& m) { return m == "Duel" || m == "Cratere"; };
+        s.Imports.MapToSave = [this] { return Map; };
+        s.Imports.IsInstalledMap = [](const std::string& m) { return m == "Duel" || m == "Cratere"; };
         Version = XalNew<TVersionInfo>();
         Version->VersionString = "1.2 test";
         Version->VersionNumeroMajeur = 1;
@@ -84,8 +84,8 @@ protected:
         XalFree(Index);
         if (TVargantsSauvegarde* w = TVargantsSauvegarde::Global()) XalFree(w);
         TSessionContext& s = SessionContext();
-        s.MapToSave = nullptr;
-        s.IsInstalledMap = nullptr;
+        s.Imports.MapToSave = nullptr;
+        s.Imports.IsInstalledMap = nullptr;
         s.VersionInfo = nullptr;
         XalFree(Version);
         platform::SetClock(nullptr);

@@ -29,7 +29,7 @@ protected:
         ASSERT_NE(Tree, nullptr);
     }
     void TearDown() override {
-        SessionContext().EditorLayerShown = nullptr;
+        SessionImports().EditorLayerShown = nullptr;
         EditorMapObjectsFixture::TearDown();
     }
     TTypeWarrior* Soldier = nullptr;
@@ -49,7 +49,7 @@ TEST_F(VignetteLayersTest, WithoutTheEditorEveryMarkerIsRealised) {
 }
 
 TEST_F(VignetteLayersTest, WithTheEditorOnlyTheShownLayersAreRealised) {
-    SessionContext().EditorLayerShown = [](int32_t layer) { return layer != 0; };
+    SessionImports().EditorLayerShown = [](int32_t layer) { return layer != 0; };
     RealiseVignettesOfVisibleLayers();
     EXPECT_EQ(Markers[0]->GetLastRealObject(), nullptr);
     EXPECT_FALSE(Hidden(Markers[0]));

@@ -279,7 +279,7 @@ TEST_F(ButtonMachines, LandClickNotifiesOncePerPressOnTheLand) {
     bool onLand = false;
     static bool* landFlag = nullptr;
     landFlag = &onLand;
-    UiContext().PickOnDynamicLandPosition = [] { return *landFlag; };
+    UiImports().PickOnDynamicLandPosition = [] { return *landFlag; };
 
     TXalWinControl* c = NewControl(nullptr, 0, 0, 10, 10);
     auto* m = TXalWinControlStateMachine_OneClickOnLand::CreateOneClickOnLand(
@@ -316,7 +316,7 @@ TEST_F(ButtonMachines, LandClickNotifiesOncePerPressOnTheLand) {
     EXPECT_EQ(TakeLog(), "Up Up");
     EXPECT_EQ(m->GetState()->GetClassType(), TState_Default::StaticClass());
 
-    UiContext().PickOnDynamicLandPosition = nullptr;
+    UiImports().PickOnDynamicLandPosition = nullptr;
     c->Kill();
     Collect();
     for (TSuperXalObject* o : std::initializer_list<TSuperXalObject*>{left, right, activate, leftList, rightList,

@@ -297,15 +297,14 @@ TEST_F(PickFixture, KilledFloorReadsNil) {
 TEST_F(PickFixture, DynamicLandPositionTakesOverWithoutA3DPick) {
     auto* minimap = XalNew<TMinimapProbe>();
     minimap->Floor = Raised;
-    EXPECT_FALSE(UiContext().PickOnDynamicLandPosition());
+    EXPECT_FALSE(PickIsOnDynamicLandPosition());
     MouseAt(400, 500);
     EXPECT_EQ(Pick->Picks, 2) << "over the land: the mouse and the centre";
     minimap->Under = true;
     MouseAt(400, 500);
     EXPECT_EQ(Pick->Picks, 3) << "over the minimap: the centre only";
     EXPECT_TRUE(Pick->IsOnDynamicLandPosition());
-    ASSERT_NE(UiContext().PickOnDynamicLandPosition, nullptr);
-    EXPECT_TRUE(UiContext().PickOnDynamicLandPosition());
+    EXPECT_TRUE(PickIsOnDynamicLandPosition());
     EXPECT_TRUE(Pick->PickedPoint());
     EXPECT_EQ(Pick->GetPickPointX(), 111);
     EXPECT_EQ(Pick->GetPickPointZ(), 333);

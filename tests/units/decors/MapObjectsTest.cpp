@@ -47,8 +47,7 @@ class MapObjectsTest : public UnitsFixture {
 protected:
     void TearDown() override {
         TUnitsContext& c = UnitsContext();
-        c.LoadObjets3DFolder = nullptr;
-        c.MakeEditBox = nullptr;
+        c.Imports = TUnitsImports{};
         c.IncludeFolders.clear();
         c.PlayerCamp = nullptr;
         KillAllUnits();
@@ -435,7 +434,7 @@ TEST_F(MapObjectsTest, IncludeMovesItsObjectsToTheMarkerAndRefusesItsOwnFolderAg
     std::vector<std::string> loads;
     // The folder "Objets3D\Tour" holds two markers and an include of that same folder, written
     // another way; "Objets3D\Porte" holds one marker.
-    UnitsContext().LoadObjets3DFolder = [&](const std::string& folder, std::vector<TSuperXalObject*>& out) {
+    UnitsImports().LoadObjets3DFolder = [&](const std::string& folder, std::vector<TSuperXalObject*>& out) {
         loads.push_back(folder);
         if (IncludeFolderKey(folder) == "OBJETS3D\\TOUR") {
             auto* a = Marker(point, {1000, 1000, 0});
@@ -449,10 +448,17 @@ TEST_F(MapObjectsTest, IncludeMovesItsObjectsToTheMarkerAndRefusesItsOwnFolderAg
             out = {Marker(point, {4000, 4000, 0})};
         }
     };
+    std::vector<std::pair<std::string, std::string>> scripts;
+    UnitsImports().LoadEffetMapFolder = [&](const std::string& folder, const std::string& name) {
+        scripts.emplace_back(folder, name);
+    };
     auto* tour = Marker<TVignetteIncludeQDL>(include, {3000, 5000, 0});
     tour->Objets3DDirectory = "Objets3D\\Tour";
+    tour->EffetMapDirectory = "Objets3D\\Tour\\EffetMap";
     tour->SetEditName("Donjon");
     tour->Realise();
+    // Its scripts come under the include's name; the inner include, refused, brings none.
+    EXPECT_EQ(scripts, (std::vector<std::pair<std::string, std::string>>{{"Objets3D\\Tour\\EffetMap", "Donjon"}}));
 
     // The inner include is refused with an error box: the folder loads once and realising ends.
     ASSERT_EQ(loads.size(), 1u);
@@ -484,7 +490,7 @@ TEST_F(MapObjectsTest, IncludeWithoutFolderSaysSoAndRealisesAsAPlainMarker) {
     auto* m = Marker<TVignetteIncludeQDL>(VignetteType("WKVignetteIncludeQDL", "TypeWarrior/Vignette/Include"),
                                           {3000, 3000, 0});
     int loads = 0;
-    UnitsContext().LoadObjets3DFolder = [&](const std::string&, std::vector<TSuperXalObject*>&) { ++loads; };
+    UnitsImports().LoadObjets3DFolder = [&](const std::string&, std::vector<TSuperXalObject*>&) { ++loads; };
     m->TypeWarriorToCreate = Type("WKMarine", Carac(true, true));
     EXPECT_NE(m->Realise(), nullptr);
     EXPECT_EQ(loads, 0);
@@ -571,7 +577,7 @@ namespace {
 // The editor's two boxes on a decor and on a marker: green selection and wider blue highlight
 // sons of the shown mobile, each gone when hidden, the other kept.
 TEST_F(MapObjectsTest, SelectionAndHighlightBoxesAreBoxSonsOfTheShownMobile) {
-    InstallMapObjectEditBoxes();
+    UnitsImports().MakeEditBox = &MakeMapObjectEditBox;
     struct TBoxCase {
         bool Highlight;
         TD3DVector Min, Max;
@@ -676,7 +682,7 @@ TEST_F(MapObjectsTest, DecorScaleIsRelativeToItsTypesModelScale) {
         EXPECT_FLOAT_EQ(model->GetScale().z, shown.z);
     }
     // The selection box keeps its world measures under the scaled model.
-    InstallMapObjectEditBoxes();
+    UnitsImports().MakeEditBox = &MakeMapObjectEditBox;
     decor->SetEditScale({1, 1, 1});
     decor->SetEditSelected(true);
     TMobile* shownMobile = decor->GetShownMobile();

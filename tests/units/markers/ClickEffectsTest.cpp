@@ -6,14 +6,21 @@
 #include "units/markers/ClickEffects.h"
 #include "units/markers/DebugAction.h"
 #include "effects/descriptors/Launchers.h"
+#include "world/WorldImports.h"
 #include "world/cohort/UnitBaliseClick.h"
 
 namespace {
 
 class ClickEffectsTest : public UnitsFixture {
 protected:
+    // The markers reach the click effects through the world's import, as the program fills it.
+    void SetUp() override {
+        UnitsFixture::SetUp();
+        WorldImports().ClickEffetLauncher = &GetClickEffetLauncher;
+    }
     void TearDown() override {
         ReleaseClickEffects();
+        WorldImports().ClickEffetLauncher = nullptr;
         UnitsFixture::TearDown();
     }
     TEffetDescriptor* Effet(const char* name) {
@@ -81,7 +88,7 @@ TEST_F(ClickEffectsTest, EachMarkerAnswersItsOwnEffectAndAMissingOneNone) {
     EXPECT_EQ(DebugCount("no effect"), 4);
 
     ReleaseClickEffects();
-    EXPECT_EQ(LauncherOf<TUnitOKOrderMvt>(), nullptr) << "the hook goes with the launchers";
+    EXPECT_EQ(LauncherOf<TUnitOKOrderMvt>(), nullptr) << "the launchers are gone";
 }
 
 TEST_F(ClickEffectsTest, TheDebugActionIsFiledOnceAndSwitchesTheFlags) {

@@ -290,7 +290,9 @@ TEST_F(UnitBaliseWarriorTest, SelectionFootprintAndNamedValues) {
     EXPECT_TRUE(mark->IsDying() || mark->IsXalDead());
     // The effects reach the unit's lists through the installed services.
     EXPECT_EQ(UnitAdditionalPropertyList(u, false), nullptr);
-    EXPECT_EQ(UnitAdditionalPropertyList(u, true), u->GetAdditionalPropertyList());
+    // Made first, then read: the two calls never share one call's arguments.
+    TNewList* made = UnitAdditionalPropertyList(u, true);
+    EXPECT_EQ(made, u->GetAdditionalPropertyList());
     SetUnitSentinelle(u);
     EXPECT_EQ(u->GetModeReactivite(), TWarriorReaction::mrSentinelle);
 }

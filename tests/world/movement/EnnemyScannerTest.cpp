@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/containers/NewList.h"
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
@@ -20,12 +21,18 @@ protected:
         FBlue = TCamp::CreateNamed("Bleu", 2);
         FRed->CreateQuadTrees(10, 10, 10, 10, 10);
         FBlue->CreateQuadTrees(10, 10, 10, 10, 10);
+        FSoldiers = XalNew<TNewList>();
+        static_cast<TSuperNewList*>(FSoldiers)->Add(const_cast<int*>(&kSoldier));
+    }
+    void TearDown() override {
+        DuelArenaFixture::TearDown();
+        XalFree(FSoldiers);
     }
     TDuelWalker* Fighter(int i, int j, TCamp* camp) {
         TDuelWalker* u = NewWalker(CaseCentre(i, j));
         u->SetCamp(camp);
         u->Category = &kSoldier;
-        u->Scanner.Preferentielle = {&kSoldier};
+        u->Scanner.Preferentielle.List = FSoldiers;
         u->Facade = XalNew<TFacadeEnnemyScanner>(u);
         return u;
     }
@@ -41,6 +48,8 @@ protected:
     }
     TCamp* FRed = nullptr;
     TCamp* FBlue = nullptr;
+    // The category list the fighters prefer (a descriptor's, in the game).
+    TNewList* FSoldiers = nullptr;
     int FLastVision = 0;
 };
 }  // namespace

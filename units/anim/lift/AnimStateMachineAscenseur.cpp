@@ -148,7 +148,7 @@ TFormationList* TAnimStateMachineAscenseur::GetUtiliseCibleList() {
 }
 
 void TAnimStateMachineAscenseur::OnStartForUnit(TunitBalise* unit) {
-    if (unit) Trace(ClassName() + " PASSAGE");
+    if (unit) Trace(this, "PASSAGE");
 }
 
 void TAnimStateMachineAscenseur::ReleaseUser(TunitBalise* unit) {

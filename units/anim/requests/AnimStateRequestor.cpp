@@ -49,6 +49,21 @@ TPlancher* RequestorFloor(TPlancher* floor) {
     TGameWorld* world = CurrentGameWorld();
     return world ? world->GetPlancher() : nullptr;
 }
+
+// Calls `f` on each machine of a snapshot of the list (a call may add or remove one). A unit
+// has a few machines, copied in place: requests wake them every few turns.
+template <class F> void ForEachOf(const std::vector<TAnimStateMachine*>& machines, F f) {
+    constexpr size_t kInPlace = 8;
+    if (machines.size() > kInPlace) {
+        const std::vector<TAnimStateMachine*> copy = machines;
+        for (TAnimStateMachine* m : copy) f(m);
+        return;
+    }
+    TAnimStateMachine* copy[kInPlace];
+    const size_t n = machines.size();
+    std::copy(machines.begin(), machines.end(), copy);
+    for (size_t i = 0; i < n; ++i) f(copy[i]);
+}
 }  // namespace
 
 // ---- received messages ----
@@ -116,22 +131,22 @@ void TAnimStateRequestor::RemoveMachine(TAnimStateMachine* machine) {
 }
 
 void TAnimStateRequestor::StartMachines() {
-    const std::vector<TAnimStateMachine*> machines = FMachines;  // a hook may add one
-    for (TAnimStateMachine* m : machines)
+    // A hook may add one.
+    ForEachOf(FMachines, [](TAnimStateMachine* m) {
         if (!m->IsRunning()) m->Start();
+    });
 }
 
 void TAnimStateRequestor::StopMachines() {
-    const std::vector<TAnimStateMachine*> machines = FMachines;
-    for (TAnimStateMachine* m : machines)
+    ForEachOf(FMachines, [](TAnimStateMachine* m) {
         if (m->IsRunning()) m->Stop();
+    });
 }
 
 void TAnimStateRequestor::NotifyUnitKilled() {
     if (FUnitGone) return;
     FUnitGone = true;
-    const std::vector<TAnimStateMachine*> machines = FMachines;
-    for (TAnimStateMachine* m : machines) m->OnUnitKilled();
+    ForEachOf(FMachines, [](TAnimStateMachine* m) { m->OnUnitKilled(); });
 }
 
 TunitBalise* TAnimStateRequestor::GetUnit() const {
@@ -181,10 +196,10 @@ void TAnimStateRequestor::AddRequest(TAnimStateRequest* request) {
 }
 
 void TAnimStateRequestor::WakeMachines() {
-    const std::vector<TAnimStateMachine*> machines = FMachines;
-    for (TAnimStateMachine* m : machines)
+    ForEachOf(FMachines, [](TAnimStateMachine* m) {
         if (m->IsRunning())
             if (TAnimState* s = m->GetCurrentState()) s->OnNewRequest();
+    });
 }
 
 void TAnimStateRequestor::ReplaceLastRequest() {
@@ -234,7 +249,9 @@ void TAnimStateRequestor::RequestShootPosition(const TD3DVector& position, TPlan
         TD3DVector heading{1, 0, 0};
         if (TunitBalise* u = GetUnit()) u->GetOrientation(heading);
         auto* selector = XalNew<TPositionFixe_CibleSelectionneur>();
-        selector->PositionList->Add(TConcreteXalPosition::Create(position, floor, heading));
+        TConcreteXalPosition* place = TConcreteXalPosition::Create(position, floor, heading);
+        selector->PositionList->Add(place);
+        selector->PositionList->AdoptItem(place);
         auto* e = XalNew<TEffet_RequestShootPosition>();
         e->CibleParam = selector;
         SendToPeers(e);

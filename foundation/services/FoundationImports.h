@@ -1,0 +1,57 @@
+#pragma once
+// What the foundation asks of the libraries above it: the object database of the data language
+// (names, forgetting, registration), its text writer, and the engine base's assertion chain.
+// Every empty slot gives the answer of a program without them: objects have no names and
+// register nowhere, no object writes itself as text, a failed assertion goes straight to its
+// box.
+//
+// The program fills the assertion slots at start-up (game/startup/LibraryImports.cpp). The
+// database's and the text writer's slots are served by the one object that answers them while
+// it lives (TQDLDatabase, TQDLDatabase_Save: each fills them when it comes, empties them when it
+// goes): every tool and test program makes its own database, and the game's comes up before
+// its import table is read.
+
+#include <string>
+
+#include "foundation/services/ImportTable.h"
+
+class TColBlock;
+class TSuperXalObject;
+class TXalDico;
+
+// The name under which an object is registered in the database; empty when unnamed.
+using TQDLNameHook = std::string (*)(const TSuperXalObject* o, void* ctx);
+// Removes the database's entries that hold `o`, and only those. The newest registration of a
+// name wins, so the entry found under o's name may hold another object registered later: that
+// entry stays, and o's own (older, covered) entry goes, so that it cannot resurface later as a
+// dangling entry when the newer one is removed.
+using TQDLForgetHook = void (*)(TSuperXalObject* o, void* ctx);
+// Registers `o` under its full name ("@COUNTER/Frames"); the newest registration wins.
+using TQDLRegisterHook = void (*)(TSuperXalObject* o, const std::string& fullName, void* ctx);
+// An object, or a dictionary, as the QDL text block of its save.
+using TSaveToQDLFn = TColBlock* (*)(TSuperXalObject* o, const std::string& name);
+using TDicoSaveToQDLFn = TColBlock* (*)(TXalDico* dico, const std::string& name);
+// The handler chain asked first at a failed assertion: answering true lets the program go on
+// past it. `handled` comes in false.
+using TAssertHook = bool (*)(bool handled, const std::string& message);
+
+struct TFoundationImports {
+    // The database's three answers, each with the context it is called with (nil: no database).
+    TQDLNameHook QDLNameHook = nullptr;
+    void* QDLNameContext = nullptr;
+    TQDLForgetHook QDLForgetHook = nullptr;
+    void* QDLForgetContext = nullptr;
+    TQDLRegisterHook QDLRegisterHook = nullptr;
+    void* QDLRegisterContext = nullptr;
+    // The QDL text writer (nil: SaveToQDL raises, a dictionary writes nothing).
+    TSaveToQDLFn SaveToQDLHook = nullptr;
+    TDicoSaveToQDLFn DicoSaveToQDLHook = nullptr;
+    // The engine base's assertion chain (nil: nothing is asked), and what runs before the stop
+    // when breaking into a debugger is asked for (nil: nothing).
+    TAssertHook AssertHook = nullptr;
+    void (*AssertBreakHook)() = nullptr;
+};
+
+TFoundationImports& FoundationImports();
+// Every slot of the table, in declaration order, and whether it is filled.
+TImportSlots FoundationImportSlots();
