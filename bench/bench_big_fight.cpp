@@ -495,9 +495,7 @@ private:
     void Classify(size_t self, size_t j, bool inReach, bool mirror, TRefAnswer& out) const {
         const TRecord& me = FRecords[self];
         const TRecord& him = FRecords[j];
-        auto in = [&](const std::vector<const void*>& l) {
-            return std::find(l.begin(), l.end(), him.Category) != l.end();
-        };
+        auto in = [&](const TScannerCategories& l) { return l.Contains(him.Category); };
         TRefList reach, seen;
         if (him.Category && in(me.Params.Preferentielle)) {
             reach = kPrefReach, seen = kPrefSeen;

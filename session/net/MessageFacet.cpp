@@ -130,10 +130,10 @@ void TMessageFacet::ProcessIncoming() {
         // order, with all that came after it.
         const auto ran = player && e->IsNonGuaranteed ? std::find(advanced.begin(), advanced.end(), player)
                                                       : advanced.end();
-        if (ran != advanced.end() && SessionContext().OwnerMessagesDone) {
+        if (ran != advanced.end() && SessionImports().OwnerMessagesDone) {
             advanced.erase(ran);
-            SessionContext().OwnerMessagesDone(player->PlayerId, player->LastExecutedMessage);
-            const auto& mayRun = SessionContext().OwnerMessagesMayRun;
+            SessionImports().OwnerMessagesDone(player->PlayerId, player->LastExecutedMessage);
+            const auto& mayRun = SessionImports().OwnerMessagesMayRun;
             if (mayRun && !mayRun(player->PlayerId)) {
                 FIncoming.insert(FIncoming.begin(), batch.begin() + std::ptrdiff_t(k), batch.end());
                 batch.resize(k);

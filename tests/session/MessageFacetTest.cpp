@@ -283,11 +283,11 @@ TEST(MessageFacet, HowFarAPlayersMessagesRanIsToldBeforeAPositionSentAfterThem) 
     // As the game's digest does: told, the player's messages wait until his units are written.
     std::vector<std::pair<uint32_t, uint32_t>> pending;
     std::vector<size_t> runsWhenTold;
-    SessionContext().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) {
+    SessionImports().OwnerMessagesDone = [&](uint32_t owner, uint32_t index) {
         pending.emplace_back(owner, index);
         runsWhenTold.push_back(m.Task->Runs.size());
     };
-    SessionContext().OwnerMessagesMayRun = [&](uint32_t owner) {
+    SessionImports().OwnerMessagesMayRun = [&](uint32_t owner) {
         return std::none_of(pending.begin(), pending.end(), [owner](const auto& p) { return p.first == owner; });
     };
     // All that came in one turn: Bob's guaranteed 4, a position Bob sent after it, Carl's 7,
@@ -318,8 +318,8 @@ TEST(MessageFacet, HowFarAPlayersMessagesRanIsToldBeforeAPositionSentAfterThem) 
     m.Task->RunTurn(3);
     EXPECT_EQ(m.Task->Runs.back(), "position after 5");
     EXPECT_TRUE(m.Task->GetFacet()->GetIncoming().empty());
-    SessionContext().OwnerMessagesDone = nullptr;
-    SessionContext().OwnerMessagesMayRun = nullptr;
+    SessionImports().OwnerMessagesDone = nullptr;
+    SessionImports().OwnerMessagesMayRun = nullptr;
 }
 
 TEST(MessageFacet, APlainFacetSwallowsWhatItIsGiven) {
