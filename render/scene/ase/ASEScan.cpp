@@ -16,6 +16,7 @@
 
 #include "qdl/parsing/QDLNesting.h"
 #include "render/scene/ase/ASEParse.h"
+#include "render/scene/ase/ASEStream.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ template <bool Word> inline const char* SkipRun(const char* p, const char* end) 
 
 class TScanner {
 public:
-    // `tape` is where Run writes; ReadValues needs none.
+    // `tape` is where Run writes; ReadValues and Step need none.
     TScanner(std::string_view text, TASETape* tape) : P(text.data()), End(text.data() + text.size()), Begin(text.data()), T(tape) {}
 
     // The values of the bytes [from, to) of the text, a property's that Run accepted.
@@ -314,8 +315,49 @@ public:
         // The open blocks' lines, innermost last.
         std::vector<uint32_t> open;
         for (;;) {
+            TASEStream::TLineRead line;
+            switch (Step<false>(T->Props, nullptr, line)) {
+                case TASEStream::TStep::End: return open.empty();
+                case TASEStream::TStep::Refused: return false;
+                case TASEStream::TStep::Close:
+                    if (open.empty()) return false;
+                    T->Lines[open.back()].End = uint32_t(T->Lines.size());
+                    open.pop_back();
+                    continue;
+                case TASEStream::TStep::Line: break;
+            }
+            const uint32_t index = uint32_t(T->Lines.size());
+            T->Lines.push_back({line.FirstProp, line.PropCount, index + 1, line.Block});
+            if (line.Block) {
+                if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
+                open.push_back(index);
+            }
+        }
+    }
+
+    // One step of the reading from `at` (a place in the text and its line number), left where
+    // it ends: see TASEStream::Next.
+    TASEStream::TStep StepAt(uint32_t& at, int32_t& line, std::vector<TASETapeProp>& props, std::vector<TASETapeValue>* values,
+                             TASEStream::TLineRead& out) {
+        K = &Keywords();
+        P = Begin + at;
+        Line = line;
+        const TASEStream::TStep step = values ? Step<true>(props, values, out) : Step<false>(props, nullptr, out);
+        at = uint32_t(P - Begin);
+        line = Line;
+        return step;
+    }
+
+private:
+    // What comes next: blank lines skipped, then a "}" (consumed), the end of the text, or a
+    // line of properties up to its end of line (counted) or its block's "{", both consumed.
+    // With `Keep`, the values are appended to `values` and a property's FirstValue and
+    // ValueCount index them; without, they stay in the text and those are its bytes.
+    template <bool Keep>
+    TASEStream::TStep Step(std::vector<TASETapeProp>& props, std::vector<TASETapeValue>* values, TASEStream::TLineRead& line) {
+        for (;;) {
             SkipBlanks();
-            if (P == End) return open.empty();
+            if (P == End) return TASEStream::TStep::End;
             const char c = *P;
             if (c == '\n') {
                 ++P;
@@ -323,63 +365,71 @@ public:
                 continue;
             }
             if (c == '}') {
-                if (open.empty()) return false;
-                T->Lines[open.back()].End = uint32_t(T->Lines.size());
-                open.pop_back();
                 ++P;
-                continue;
+                return TASEStream::TStep::Close;
             }
-            if (c != '*') return false;
-            // A line of properties, up to its end or its block's "{".
-            TASETapeLine line;
-            line.FirstProp = uint32_t(T->Props.size());
-            bool block = false;
-            for (;;) {
-                TASETapeProp prop;
-                prop.Line = Line;
-                if (!Keyword(prop.Token)) return false;
-                // The values stay in the text: checked here, read again by the model's builder
-                // from these bytes.
-                prop.FirstValue = uint32_t(P - Begin);
-                bool more = false;
-                for (;;) {
-                    SkipBlanks();
-                    if (P == End) return false;
-                    const char v = *P;
-                    if (v == '\n') break;
-                    if (v == '{') {
-                        block = true;
-                        break;
-                    }
-                    if (v == '*') {
-                        more = true;
-                        break;
-                    }
-                    TASETapeValue value;
-                    if (!Value<false>(value)) return false;
-                }
-                prop.ValueCount = uint32_t(P - Begin) - prop.FirstValue;
-                T->Props.push_back(prop);
-                if (!more) break;
-            }
-            line.PropCount = uint32_t(T->Props.size()) - line.FirstProp;
-            line.Block = block;
-            const uint32_t index = uint32_t(T->Lines.size());
-            line.End = index + 1;
-            T->Lines.push_back(line);
-            ++P;  // the end of line or the "{"
-            if (block) {
-                if (open.size() + 1 > size_t(kQDLMaxNesting)) return false;
-                open.push_back(index);
-            } else {
-                ++Line;
-            }
+            if (c != '*') return TASEStream::TStep::Refused;
+            break;
         }
+        line.FirstProp = uint32_t(props.size());
+        line.Block = false;
+        for (;;) {
+            TASETapeProp prop;
+            prop.Line = Line;
+            if (!Keyword(prop.Token)) return TASEStream::TStep::Refused;
+            prop.FirstValue = Keep ? uint32_t(values->size()) : uint32_t(P - Begin);
+            bool more = false;
+            for (;;) {
+                SkipBlanks();
+                if (P == End) return TASEStream::TStep::Refused;
+                const char v = *P;
+                if (v == '\n') break;
+                if (v == '{') {
+                    line.Block = true;
+                    break;
+                }
+                if (v == '*') {
+                    more = true;
+                    break;
+                }
+                if constexpr (Keep) {
+                    if (!Value<true>(values->emplace_back())) return TASEStream::TStep::Refused;
+                } else {
+                    TASETapeValue value;
+                    if (!Value<false>(value)) return TASEStream::TStep::Refused;
+                }
+            }
+            prop.ValueCount = Keep ? uint32_t(values->size()) - prop.FirstValue : uint32_t(P - Begin) - prop.FirstValue;
+            props.push_back(prop);
+            if (!more) break;
+        }
+        line.PropCount = uint32_t(props.size()) - line.FirstProp;
+        if (!line.Block) ++Line;
+        ++P;  // the end of line or the "{"
+        return TASEStream::TStep::Line;
     }
 
-private:
+    // The byte at End is never a blank, a digit or a word character (the text's terminating
+    // NUL, or the end of line, "{" or "*" after a property's values): runs end there unchecked.
     void SkipBlanks() {
-        while (P != End && IsBlank(*P)) ++P;
+        if (!IsBlank(*P)) return;
+        ++P;
+        if (!IsBlank(*P)) return;
+#ifdef __SSE2__
+        // A longer run, the padding of aligned columns: sixteen bytes at a time.
+        while (End - P >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other) {
+                P += __builtin_ctz(other);
+                return;
+            }
+            P += 16;
+        }
+#endif
+        while (IsBlank(*P)) ++P;
     }
 
     bool Keyword(int32_t& token) {
@@ -417,7 +467,7 @@ private:
         }
         if (IsLetter(c)) {
             const char* s = P;
-            while (P != End && (IsWordChar(*P) || *P == '.')) ++P;
+            while (IsWordChar(*P) || *P == '.') ++P;
             const size_t n = size_t(P - s);
             if (!Keep) return true;
             v.Label = ASELabelCode(std::string_view(s, n));
@@ -445,7 +495,7 @@ private:
         int fraction = 0;  // how many follow the point
         auto digits = [&] {
             if constexpr (Keep)
-                for (; P != End && IsDigit(*P); ++P) m = m * 10 + uint64_t(*P - '0');
+                for (; IsDigit(*P); ++P) m = m * 10 + uint64_t(*P - '0');
             else
                 P = SkipRun<false>(P, End);
         };
@@ -527,7 +577,7 @@ bool SameValue(const TASEValue& a, const TASEValue& b) {
 
 }  // namespace
 
-bool ScanASETape(std::string_view text, TASETape& tape) {
+bool ScanASETape(const std::string& text, TASETape& tape) {
     tape.Clear();
     tape.Text = text;
     tape.ValuesInText = true;
@@ -541,6 +591,10 @@ bool ScanASETape(std::string_view text, TASETape& tape) {
     return false;
 }
 
+TASEStream::TStep TASEStream::Next(TLineRead& line, bool keep) {
+    return TScanner(FText, nullptr).StepAt(FPos, FLine, Props, keep ? &Values : nullptr, line);
+}
+
 const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count) {
     if (!tape.ValuesInText) {
         count = prop.ValueCount;
@@ -552,7 +606,7 @@ const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop,
     return scratch.data();
 }
 
-bool ScanASEEntries(std::string_view text, std::vector<TASEEntry>& root) {
+bool ScanASEEntries(const std::string& text, std::vector<TASEEntry>& root) {
     root.clear();
     TASETape tape;
     if (!ScanASETape(text, tape)) return false;
