@@ -101,6 +101,10 @@ public:
         return FValues;
     }
     std::string_view TextOf(const TValue& v) const { return T.TextOf(v); }
+    // No line is read the fast way here: every line goes to `f`.
+    template <class FFast, class F> void EachLineFast(const TLine& block, FFast, F f) { EachLine(block, f); }
+    bool NextNumbers(int32_t, int32_t, TASEStream::TNumbersLine&) { return false; }
+    bool NextFace(int32_t, int32_t, int32_t, TASEStream::TFaceLine&) { return false; }
     // Room for a list's records: the lines of `block` that start with `token` (the file's
     // declared count is not needed here).
     size_t Hint(const TLine& block, int32_t token, int64_t) {
@@ -138,14 +142,25 @@ public:
     };
     explicit TStreamSource(const std::string& text) : R(text) {}
 
-    template <class F> void EachTop(F f) { Lines(0, f); }
+    template <class F> void EachTop(F f) {
+        Lines(0, [] { return false; }, f);
+    }
     template <class F> void EachLine(const TLine& block, F f) {
+        EachLineFast(block, [] { return false; }, f);
+    }
+    // Each line of a block, `fast` first asked to read it (true when it did), `f` given it
+    // otherwise.
+    template <class FFast, class F> void EachLineFast(const TLine& block, FFast fast, F f) {
         const bool again = R.Position() != block.ChildPos;
         const uint32_t pos = R.Position();
         const int32_t line = R.LineNumber();
         if (again) R.Seek(block.ChildPos, block.ChildLine);
-        Lines(block.Depth + 1, f);
+        Lines(block.Depth + 1, fast, f);
         if (again) R.Seek(pos, line);
+    }
+    bool NextNumbers(int32_t a, int32_t b, TASEStream::TNumbersLine& out) { return R.NextNumbers(a, b, out); }
+    bool NextFace(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
+        return R.NextFace(face, smoothing, material, out);
     }
     // Each property by value: a block read while `f` runs may move the stack.
     template <class F> void EachProp(const TLine& line, F f) {
@@ -170,11 +185,12 @@ public:
 private:
     // The lines of a block whose lines lie `depth` blocks deep, up to its "}" (or, at depth 0,
     // to the end of the text).
-    template <class F> void Lines(int32_t depth, F f) {
+    template <class FFast, class F> void Lines(int32_t depth, FFast fast, F f) {
         const size_t props = R.Props.size(), values = R.Values.size();
         for (;;) {
-            R.Props.resize(props);
-            R.Values.resize(values);
+            if (fast()) continue;
+            if (R.Props.size() != props) R.Props.resize(props);
+            if (R.Values.size() != values) R.Values.resize(values);
             TASEStream::TLineRead read;
             const TASEStream::TStep step = R.Next(read, true);
             if (step == TASEStream::TStep::End && depth == 0) break;
@@ -266,29 +282,37 @@ public:
         const TValue* first = ValuesOf(p, count);
         return TNumbers(first, count);
     }
+    // What a property's numbers must hold; the ...In forms take numbers already gathered.
+    void Check(const TProp& p, const TNumbers& v, size_t n) const {
+        if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
+    }
     TNumbers Need(const TProp& p, size_t n) const {
         TNumbers v = Numbers(p);
-        if (v.size() < n) Fail(p, "expected " + std::to_string(n) + " numbers, found " + std::to_string(v.size()));
+        Check(p, v, n);
         return v;
     }
     float F(const TProp& p) const { return Need(p, 1)[0]->Float(); }
-    int32_t I(const TProp& p) const {
-        const TValue* v = Need(p, 1)[0];
-        if (v->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
-        return v->Int();
+    int32_t IIn(const TProp& p, const TNumbers& v) const {
+        Check(p, v, 1);
+        return IntAt(p, v, 0);
     }
+    int32_t I(const TProp& p) const { return IIn(p, Numbers(p)); }
     int32_t IntAt(const TProp& p, const TNumbers& v, size_t i) const {
         if (v[i]->Kind != TASEValue::TKind::Integer) Fail(p, "expected an integer");
         return v[i]->Int();
     }
-    TD3DVector Vec(const TProp& p, size_t from = 0) const {
-        const auto v = Need(p, from + 3);
+    TD3DVector VecIn(const TProp& p, const TNumbers& v, size_t from) const {
+        Check(p, v, from + 3);
         return {v[from]->Float(), v[from + 1]->Float(), v[from + 2]->Float()};
     }
-    TASETripleInteger Triple(const TProp& p, size_t from = 0) const {
-        const auto v = Need(p, from + 3);
+    TD3DVector Vec(const TProp& p, size_t from = 0) const { return VecIn(p, Numbers(p), from); }
+    TASETripleInteger TripleIn(const TProp& p, const TNumbers& v, size_t from) const {
+        Check(p, v, from + 3);
         return {{IntAt(p, v, from), IntAt(p, v, from + 1), IntAt(p, v, from + 2)}};
     }
+    TASETripleInteger Triple(const TProp& p, size_t from = 0) const { return TripleIn(p, Numbers(p), from); }
+    // A line the source read the fast way (TASEStream::NextNumbers), as a property and its numbers.
+    static TProp PropOf(const TASEStream::TNumbersLine& l) { return TProp{l.Token, l.Line, 0, l.Count}; }
     // The text of a quoted or bare value.
     std::string Text(const TProp& p) const {
         uint32_t count = 0;
@@ -460,29 +484,65 @@ public:
                     TNewList* list = p.Token == MESH_VERTEX_LIST ? m->VertexList : m->TVertexList;
                     const bool positions = p.Token == MESH_VERTEX_LIST;
                     TPlacer<TMemASEMeshVertex> placer(m.get(), Reserve(list, e, positions ? MESH_VERTEX : MESH_TVERT, positions ? vertices : tvertices));
-                    Each(e, [&](const TProp& s, const TLine&) {
-                        if (s.Token != MESH_VERTEX && s.Token != MESH_TVERT) return;
+                    auto vertex = [&](const TProp& s, const TNumbers& n) {
                         auto v = placer.Make();
-                        v->vector = Vec(s, 1);
+                        v->vector = VecIn(s, n, 1);
                         ASEAddOwned(list, v.release());
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_VERTEX, MESH_TVERT, FFast)) return false;
+                            vertex(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            Src.EachProp(l, [&](const TProp& s) {
+                                if (s.Token == MESH_VERTEX || s.Token == MESH_TVERT) vertex(s, Numbers(s));
+                            });
+                        });
                     break;
                 }
                 case MESH_FACE_LIST: {
                     TPlacer<TMemASEMeshFace> placer(m.get(), Reserve(m->FaceList, e, MESH_FACE, faces));
-                    EachLine(e, [&](const TLine& l) {
-                        if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l, placer);
-                    });
+                    TASEStream::TFaceLine fast;
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextFace(MESH_FACE, MESH_SMOOTHING, MESH_MTLID, fast)) return false;
+                            auto f = placer.Make();
+                            int32_t* slots[6] = {&f->a, &f->b, &f->c, &f->ab, &f->bc, &f->ca};
+                            for (int k = 0; k < 6; ++k)
+                                if (fast.Seen[k]) *slots[k] = fast.Corners[k];
+                            for (uint32_t k = 0; k < fast.SmoothingCount; ++k) f->MESH_SMOOTHINGIntegerList->Add(fast.Smoothing[k]);
+                            if (fast.HasMaterial) f->MESH_MTLID = fast.Material;
+                            ASEAddOwned(m->FaceList, f.release());
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            if (!l.Empty() && l.Front().Token == MESH_FACE) Face(m.get(), l, placer);
+                        });
                     break;
                 }
                 case MESH_TFACELIST: {
                     TPlacer<TMemASEMeshTFace> placer(m.get(), Reserve(m->TFaceList, e, MESH_TFACE, tfaces));
-                    Each(e, [&](const TProp& s, const TLine&) {
-                        if (s.Token != MESH_TFACE) return;
+                    auto tface = [&](const TProp& s, const TNumbers& n) {
                         auto f = placer.Make();
-                        f->TripleInteger = Triple(s, 1);
+                        f->TripleInteger = TripleIn(s, n, 1);
                         ASEAddOwned(m->TFaceList, f.release());
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_TFACE, MESH_TFACE, FFast)) return false;
+                            tface(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) {
+                            Src.EachProp(l, [&](const TProp& s) {
+                                if (s.Token == MESH_TFACE) tface(s, Numbers(s));
+                            });
+                        });
                     break;
                 }
                 case MESH_CVERTLIST:
@@ -522,25 +582,33 @@ public:
                     const size_t n = Reserve(m->NormalsList, e, MESH_FACENORMAL, faces);
                     TPlacer<TMemASEMeshNormal> normals(m.get(), n);
                     TPlacer<TMemASEMeshVertexNormal> vectors(m.get(), Src.Hint(e, MESH_VERTEXNORMAL, faces * 3) + n);
-                    Each(e, [&](const TProp& s, const TLine&) {
+                    auto normal = [&](const TProp& s, const TNumbers& v) {
                         if (s.Token == MESH_FACENORMAL) {
                             auto n = normals.Make();
                             // A face's three corners, as exports write them.
                             n->NormalList->SetCapacity(3);
                             auto fn = vectors.Make();
-                            fn->VertexIndex = I(s);
-                            fn->vector = Vec(s, 1);
+                            fn->VertexIndex = IIn(s, v);
+                            fn->vector = VecIn(s, v, 1);
                             n->FaceNormal = fn.release();
                             current = n.get();
                             ASEAddOwned(m->NormalsList, n.release());
                         } else if (s.Token == MESH_VERTEXNORMAL) {
                             if (!current) Fail(s, "a vertex normal before its face normal");
                             auto vn = vectors.Make();
-                            vn->VertexIndex = I(s);
-                            vn->vector = Vec(s, 1);
+                            vn->VertexIndex = IIn(s, v);
+                            vn->vector = VecIn(s, v, 1);
                             ASEAddOwned(current->NormalList, vn.release());
                         }
-                    });
+                    };
+                    Src.EachLineFast(
+                        e,
+                        [&] {
+                            if (!Src.NextNumbers(MESH_FACENORMAL, MESH_VERTEXNORMAL, FFast)) return false;
+                            normal(PropOf(FFast), TNumbers(FFast.Values, FFast.Count));
+                            return true;
+                        },
+                        [&](const TLine& l) { Src.EachProp(l, [&](const TProp& s) { normal(s, Numbers(s)); }); });
                     break;
                 }
                 default: break;
@@ -838,6 +906,7 @@ public:
 private:
     TSource& Src;
     std::string FFile;
+    TASEStream::TNumbersLine FFast;  // the last line read the fast way
 };
 
 }  // namespace

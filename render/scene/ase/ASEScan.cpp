@@ -348,6 +348,102 @@ public:
         return step;
     }
 
+    // The fast readers of the long lists' lines (TASEStream::NextNumbers, NextFace): from `at`,
+    // moved past the line when it has the shape asked for, else left where it was.
+    template <class F> bool LineAt(uint32_t& at, int32_t& line, F read) {
+        K = &Keywords();
+        P = Begin + at;
+        Line = line;
+        if (!read()) return false;
+        at = uint32_t(P - Begin);
+        line = Line;
+        return true;
+    }
+
+    // Blank lines and blanks, then a keyword: its token, or 0 (P anywhere) for none.
+    int32_t LineKeyword() {
+        for (;;) {
+            SkipBlanks();
+            if (*P != '\n') break;  // never the text's end, which holds a NUL
+            ++P;
+            ++Line;
+        }
+        if (P == End || *P != '*') return 0;
+        int32_t token = 0;
+        return Keyword(token) ? token : 0;
+    }
+
+    // Values up to the next "*" or end of line, into `out` (at most `max`, `count` of them):
+    // false for any other text or more values.
+    bool ValuesInto(TASETapeValue* out, uint32_t max, uint32_t& count) {
+        count = 0;
+        for (;;) {
+            SkipBlanks();
+            const char c = *P;
+            if (c == '\n' || c == '*' || P == End || c == '{') return c == '\n' || c == '*';
+            if (count == max || !Value<true>(out[count])) return false;
+            ++count;
+        }
+    }
+    bool IsNumberValue(const TASETapeValue& v) const {
+        return v.Kind == TASEValue::TKind::Integer || v.Kind == TASEValue::TKind::Float;
+    }
+    bool IsPunct(const TASETapeValue& v, char c) const { return v.Kind == TASEValue::TKind::Punct && Begin[v.Text] == c; }
+
+    // See TASEStream::NextNumbers.
+    bool NumbersLine(int32_t a, int32_t b, TASEStream::TNumbersLine& out) {
+        out.Token = LineKeyword();
+        if (!out.Token || (out.Token != a && out.Token != b)) return false;
+        out.Line = Line;
+        if (!ValuesInto(out.Values, TASEStream::TNumbersLine::kMax, out.Count) || *P != '\n') return false;
+        for (uint32_t i = 0; i < out.Count; ++i)
+            if (!IsNumberValue(out.Values[i])) return false;
+        ++P;
+        ++Line;
+        return true;
+    }
+
+    // See TASEStream::NextFace.
+    bool FaceLine(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
+        if (LineKeyword() != face) return false;
+        out.Line = Line;
+        TASETapeValue v[24];
+        uint32_t n = 0;
+        if (!ValuesInto(v, 24, n)) return false;
+        for (bool& seen : out.Seen) seen = false;
+        for (uint32_t i = 0; i + 2 < n; ++i) {
+            if (v[i].Kind != TASEValue::TKind::Label) continue;
+            if (!IsPunct(v[i + 1], ':') || v[i + 2].Kind != TASEValue::TKind::Integer) return false;
+            out.Corners[v[i].Label - 1] = v[i + 2].IntValue;
+            out.Seen[v[i].Label - 1] = true;
+        }
+        if (!out.Seen[0] || !out.Seen[1] || !out.Seen[2]) return false;
+        out.SmoothingCount = 0;
+        out.HasMaterial = false;
+        bool smoothed = false;
+        while (*P == '*') {
+            const int32_t token = LineKeyword();
+            if (!ValuesInto(v, 24, n)) return false;
+            if (token == smoothing && !smoothed) {
+                smoothed = true;
+                for (uint32_t i = 0; i < n; ++i) {
+                    if (IsPunct(v[i], ',')) continue;
+                    if (v[i].Kind != TASEValue::TKind::Integer) return false;
+                    out.Smoothing[out.SmoothingCount++] = v[i].IntValue;
+                }
+            } else if (token == material && !out.HasMaterial && n == 1 && v[0].Kind == TASEValue::TKind::Integer) {
+                out.HasMaterial = true;
+                out.Material = v[0].IntValue;
+            } else {
+                return false;
+            }
+        }
+        if (*P != '\n') return false;
+        ++P;
+        ++Line;
+        return true;
+    }
+
 private:
     // What comes next: blank lines skipped, then a "}" (consumed), the end of the text, or a
     // line of properties up to its end of line (counted) or its block's "{", both consumed.
@@ -411,7 +507,7 @@ private:
 
     // The byte at End is never a blank, a digit or a word character (the text's terminating
     // NUL, or the end of line, "{" or "*" after a property's values): runs end there unchecked.
-    void SkipBlanks() {
+    [[gnu::always_inline]] void SkipBlanks() {
         if (!IsBlank(*P)) return;
         ++P;
         if (!IsBlank(*P)) return;
@@ -448,7 +544,7 @@ private:
     // it is one: `v` is left as it may, and a number whose digits cannot make it out of range
     // is not converted.
     template <bool Keep>
-    bool Value(TASETapeValue& v) {
+    [[gnu::always_inline]] bool Value(TASETapeValue& v) {
         const char c = *P;
         if (c == ':' || c == ',') {
             v.Kind = TASEValue::TKind::Punct;
@@ -488,7 +584,7 @@ private:
     // The lexer's longest match: digits, then "." and digits, then an exponent only when digits
     // follow it; or "." and digits (no exponent).
     template <bool Keep>
-    bool Number(TASETapeValue& v, bool negative) {
+    [[gnu::always_inline]] bool Number(TASETapeValue& v, bool negative) {
         const char* s = P;
         bool isFloat = false, exponent = false;
         uint64_t m = 0;    // the digits, as read (used only while there are at most fifteen)
@@ -593,6 +689,16 @@ bool ScanASETape(const std::string& text, TASETape& tape) {
 
 TASEStream::TStep TASEStream::Next(TLineRead& line, bool keep) {
     return TScanner(FText, nullptr).StepAt(FPos, FLine, Props, keep ? &Values : nullptr, line);
+}
+
+bool TASEStream::NextNumbers(int32_t a, int32_t b, TNumbersLine& out) {
+    TScanner s(FText, nullptr);
+    return s.LineAt(FPos, FLine, [&] { return s.NumbersLine(a, b, out); });
+}
+
+bool TASEStream::NextFace(int32_t face, int32_t smoothing, int32_t material, TFaceLine& out) {
+    TScanner s(FText, nullptr);
+    return s.LineAt(FPos, FLine, [&] { return s.FaceLine(face, smoothing, material, out); });
 }
 
 const TASETapeValue* ASEValuesOf(const TASETape& tape, const TASETapeProp& prop, std::vector<TASETapeValue>& scratch, uint32_t& count) {
