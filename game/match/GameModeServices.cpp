@@ -123,11 +123,9 @@ void TGameModeServices::ReleaseFinishedMessages() {
 
 void SendEffetToAllPlayers(TEffetDescriptor* effet) {
     if (!effet) return;
-    // The peers get a copy that owns every part: the message facet releases what it sent with
-    // its unnamed parts, which a plain copy would share with the data's effect.
-    if (SessionIsNetworkGame())
-        if (auto* copy = dynamic_cast<TEffetDescriptor*>(effet->CloneDeep(nullptr, true)))
-            SessionSendEffet(copy, nullptr, true);
+    // Every machine of a network game runs the map's scripts and so shows their messages itself:
+    // a copy sent as well would show each twice, and the message facet, which releases what it
+    // sends with its unnamed parts, would free parts that the copy shares with the loaded text.
     GameModeServices().RunEffetHere(effet);
 }
 

@@ -89,7 +89,10 @@ if [ "$mode" = loss ]; then
     for name in host joiner; do
         grep -q "^Victoire de" "$dir/$name.log" || fail "the $name did not say who won"
     done
-    grep -q "Match of [0-9]* turns ended by its script" "$dir/joiner.log" || fail "the joiner's match did not end by its script"
+    # The joiner ends with its match: by its own script, or, when the host's end (the winner's
+    # message shown for its five seconds) comes first, by the host closing the session.
+    grep -q -e "Match of [0-9]* turns ended by its script" -e "Quit : Network play : the host closed the session" "$dir/joiner.log" ||
+        fail "the joiner's match did not end with the host's"
     "$tool" "$dir/host.txt" "$dir/joiner.txt" > "$dir/netdigest.out"
     rc=$?
     tail -n 20 "$dir/netdigest.out"

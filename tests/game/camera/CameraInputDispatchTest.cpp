@@ -198,17 +198,17 @@ TEST_F(CameraInputDispatch, FramePositionsAreScaledToTheScreenAndAQuitEndsTheGam
     UiContext().InterfaceScene = nullptr;
     EXPECT_EQ(ShownFrameScale(), 1.0f);
     player.FrameScale = [] { return 1.6f; };
-    TD3DVector mouse;
+    // Pixels before "positions frame", the frame's design space scaled after it: the two moves
+    // lie 630 x 460 apart (a window left by an earlier run in this process may offset both).
+    TD3DVector first, second;
     player.PlayFrame(0);
     Turns(1);
-    CurrentUserInputState()->GetMousePosition(mouse);
-    EXPECT_EQ(mouse.x, 10);  // pixels before "positions frame"
-    EXPECT_EQ(mouse.y, 20);
+    CurrentUserInputState()->GetMousePosition(first);
     player.PlayFrame(1);
     Turns(1);
-    CurrentUserInputState()->GetMousePosition(mouse);
-    EXPECT_EQ(mouse.x, 640);
-    EXPECT_EQ(mouse.y, 480);
+    CurrentUserInputState()->GetMousePosition(second);
+    EXPECT_EQ(second.x - first.x, 640 - 10);
+    EXPECT_EQ(second.y - first.y, 480 - 20);
     // The quit ends the game in order after its frame, as closing the window does.
     platform::Application().Reset();
     player.PlayFrame(2);
