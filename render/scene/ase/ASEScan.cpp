@@ -189,6 +189,24 @@ constexpr TKeyword kKeywords[] = {
     {"CONTROL_TCB_ROT_KEY", 229},
 };
 
+// The character classes the scanner asks about, one table look-up each.
+enum : uint8_t { kDigit = 1, kLetter = 2, kBlank = 4 };
+constexpr auto kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = kLetter;
+    t['_'] = kLetter;
+    t[' '] = t['\t'] = t['\r'] = kBlank;
+    return t;
+}();
+inline uint8_t ClassOf(char c) { return kClasses[uint8_t(c)]; }
+
+bool IsDigit(char c) { return ClassOf(c) & kDigit; }
+bool IsLetter(char c) { return ClassOf(c) & kLetter; }
+bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
+bool IsBlank(char c) { return ClassOf(c) & kBlank; }
+
 // Keyword text to token: open addressing over a power-of-two table, built once per run. The
 // hash mixes the length and four of the characters (first, middle, last two): no per-character
 // loop, and the keywords sharing a prefix ("MESH_", "MATERIAL_") still spread.
@@ -200,6 +218,7 @@ public:
             size_t i = Hash(k.Name, len);
             while (FSlots[i].Name) i = (i + 1) & kMask;
             FSlots[i] = {k.Name, uint32_t(len), k.Token};
+            if (k.Token > 0 && size_t(k.Token) < kTokens) FByToken[k.Token] = {k.Name, uint32_t(len), k.Token};
             if (len < FMin) FMin = len;
             if (len > FMax) FMax = len;
         }
@@ -214,7 +233,18 @@ public:
         }
     }
 
+    // The length of the keyword of `token` when it starts at `s` (followed by no word
+    // character, as a run would end), else 0: the long lists' lines are checked against the
+    // keyword they should have, no hashing. `end` is the text's end; the byte there is readable.
+    size_t LengthAt(int32_t token, const char* s, const char* end) const {
+        if (token <= 0 || size_t(token) >= kTokens) return 0;
+        const TSlot& k = FByToken[token];
+        if (!k.Name || size_t(end - s) < k.Length || !Same(k.Name, s, k.Length) || IsWordChar(s[k.Length])) return 0;
+        return k.Length;
+    }
+
 private:
+    static constexpr size_t kTokens = 256;
     // Equal bytes, eight at a time: a keyword is a few words long, too short for a call.
     static bool Same(const char* a, const char* b, size_t n) {
         for (; n >= 8; a += 8, b += 8, n -= 8) {
@@ -240,6 +270,7 @@ private:
         int32_t Token = 0;
     };
     TSlot FSlots[kSize];
+    TSlot FByToken[kTokens];
     size_t FMin = 1000, FMax = 0;
 };
 
@@ -247,24 +278,6 @@ const TKeywordTable& Keywords() {
     static const TKeywordTable table;
     return table;
 }
-
-// The character classes the scanner asks about, one table look-up each.
-enum : uint8_t { kDigit = 1, kLetter = 2, kBlank = 4 };
-constexpr auto kClasses = [] {
-    std::array<uint8_t, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
-    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = kLetter;
-    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = kLetter;
-    t['_'] = kLetter;
-    t[' '] = t['\t'] = t['\r'] = kBlank;
-    return t;
-}();
-inline uint8_t ClassOf(char c) { return kClasses[uint8_t(c)]; }
-
-bool IsDigit(char c) { return ClassOf(c) & kDigit; }
-bool IsLetter(char c) { return ClassOf(c) & kLetter; }
-bool IsWordChar(char c) { return ClassOf(c) & (kDigit | kLetter); }
-bool IsBlank(char c) { return ClassOf(c) & kBlank; }
 
 // The end of a run of digits, or of word characters, from p. Sixteen bytes are classed at once
 // where the text has them: the runs are short, and a loop per byte pays a mispredicted exit on
@@ -360,8 +373,9 @@ public:
         return true;
     }
 
-    // Blank lines and blanks, then a keyword: its token, or 0 (P anywhere) for none.
-    int32_t LineKeyword() {
+    // Blank lines and blanks, then a keyword: its token, or 0 (P anywhere) for none. The
+    // keywords `a` and `b`, which the line most likely has, are tried first.
+    int32_t LineKeyword(int32_t a, int32_t b) {
         for (;;) {
             SkipBlanks();
             if (*P != '\n') break;  // never the text's end, which holds a NUL
@@ -369,6 +383,11 @@ public:
             ++Line;
         }
         if (P == End || *P != '*') return 0;
+        for (const int32_t t : {a, b})
+            if (const size_t n = K->LengthAt(t, P + 1, End)) {
+                P += 1 + n;
+                return t;
+            }
         int32_t token = 0;
         return Keyword(token) ? token : 0;
     }
@@ -392,7 +411,7 @@ public:
 
     // See TASEStream::NextNumbers.
     bool NumbersLine(int32_t a, int32_t b, TASEStream::TNumbersLine& out) {
-        out.Token = LineKeyword();
+        out.Token = LineKeyword(a, b);
         if (!out.Token || (out.Token != a && out.Token != b)) return false;
         out.Line = Line;
         if (!ValuesInto(out.Values, TASEStream::TNumbersLine::kMax, out.Count) || *P != '\n') return false;
@@ -405,7 +424,7 @@ public:
 
     // See TASEStream::NextFace.
     bool FaceLine(int32_t face, int32_t smoothing, int32_t material, TASEStream::TFaceLine& out) {
-        if (LineKeyword() != face) return false;
+        if (LineKeyword(face, face) != face) return false;
         out.Line = Line;
         TASETapeValue v[24];
         uint32_t n = 0;
@@ -422,7 +441,7 @@ public:
         out.HasMaterial = false;
         bool smoothed = false;
         while (*P == '*') {
-            const int32_t token = LineKeyword();
+            const int32_t token = LineKeyword(smoothing, material);
             if (!ValuesInto(v, 24, n)) return false;
             if (token == smoothing && !smoothed) {
                 smoothed = true;

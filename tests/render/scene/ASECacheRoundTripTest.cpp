@@ -147,7 +147,7 @@ TEST(ASECache, ScannedModelEqualsTheGrammarsModel) {
     for (int i = 2; i <= 30; ++i) manyGroups += "," + std::to_string(i);
     texts.emplace_back("list lines of unusual shapes",
                        "*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 1 2 3 *MESH_TVERT 1 4 5 6\n\n  \t*MESH_VERTEX 2 x 7 8 9\n"
-                       "*MESH_VERTEX 3 1 2 3 4 5 6 7 8 9 10 11 12 13\n*MESH_VERTEX 4 1.5 2.5 3.5\n}\n*MESH_FACE_LIST {\n"
+                       "*MESH_VERTEX 3 1 2 3 4 5 6 7 8 9 10 11 12 13\n*MESH_VERTEX 4 1.5 2.5 3.5\n*MESH_VERTEXNORMAL 5 1 1 1\n}\n*MESH_FACE_LIST {\n"
                        "*MESH_FACE 0: A: 0 B: 1 C: 2 A: 3 D: 4 *MESH_SMOOTHING 1, x 2 *MESH_MTLID 1 2\n"
                        "*MESH_FACE 1: A: 0 B: 1 C: 2 *MESH_SMOOTHING *MESH_SMOOTHING 4 *MESH_MTLID 3\n"
                        "*MESH_FACE 2: CA: 1 A: 0 B: 1 C: 2 *MESH_MTLID 1 *MESH_SMOOTHING 1,2\n"
