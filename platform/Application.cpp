@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/DisplayLoss.h"
+#include "platform/TerminatingSignal.h"
 #include "platform/UserStore.h"
 
 namespace platform {
@@ -180,6 +181,15 @@ void TApplication::Reset() {
 TApplication& Application() {
     static TApplication app;
     return app;
+}
+
+bool TakeTerminatingSignal() {
+    TApplication& app = Application();
+    if (gSignalled) {
+        gSignalled = 0;
+        app.Terminate();
+    }
+    return app.Terminated();
 }
 
 void SleepMs(int ms) {

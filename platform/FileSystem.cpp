@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/TextCase.h"
+#include "platform/UserStore.h"
 
 namespace platform {
 
@@ -432,9 +433,25 @@ void KillAtPointIfAsked(std::string_view point) {
     if (asked && point == asked) ::kill(::getpid(), SIGKILL);
 }
 
+bool IsGeneratedFilePath(std::string_view path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view folders = path.substr(0, slash + 1);
+    const std::string cache = UserCacheFolder();
+    if (!cache.empty() && folders.size() >= cache.size() && folders.compare(0, cache.size(), cache) == 0) return true;
+    for (size_t at = 0; at < folders.size();) {
+        const size_t end = folders.find('/', at);
+        const std::string_view step = folders.substr(at, end - at);
+        if (step.size() >= 5 && SameTextAZ(step.substr(0, 5), "zzGen")) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     const std::string p = ResolvePath(path);
     if (p.empty()) return false;
+    const bool durable = !IsGeneratedFilePath(p);
     RemoveStaleTempFiles(p);
     const std::string tmp = p + ".tmp" + std::to_string(::getpid());
     const int fd = CreateTempFile(tmp);
@@ -448,7 +465,7 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes) {
     }
     // The bytes reach the disk before the name points at them: a crash leaves the old file
     // or the new one, never an empty one.
-    ok = ok && !InjectedFailure(2) && ::fsync(fd) == 0;
+    ok = ok && (!durable || (!InjectedFailure(2) && ::fsync(fd) == 0));
     ok = (::close(fd) == 0) && ok;
     if (ok) KillBeforeRenameIfAsked(p);
     ok = ok && !InjectedFailure(3) && std::rename(tmp.c_str(), p.c_str()) == 0;
@@ -456,7 +473,7 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         return false;
     }
-    SyncFolder(FolderOf(p));
+    if (durable) SyncFolder(FolderOf(p));
     return true;
 }
 

@@ -77,8 +77,13 @@ bool ReadWholeFileInto(const std::string& path, const std::function<uint8_t*(siz
 bool ReadRegularFile(std::string_view path, size_t maxBytes, std::string& bytes, std::string& why);
 // Writes through a temporary file (CreateTempFile), flushed to the disk, renamed over the
 // target, and the folder flushed: after a crash the target holds the old bytes or the new
-// ones.
+// ones. A generated file (IsGeneratedFilePath) is only renamed over its target, never flushed:
+// its reader checks it and makes it again when a crash tore it, and a first start writes
+// hundreds of them.
 bool WriteWholeFile(std::string_view path, std::string_view bytes);
+// A file the program makes from its data and can make again: below a folder whose name begins
+// with "zzGen" (any case; the file's own name does not count), or below UserCacheFolder().
+bool IsGeneratedFilePath(std::string_view path);
 // Test support: step 1 (write), 2 (flush) or 3 (rename) of every later WriteWholeFile fails;
 // 0 none.
 void FailWholeFileStepForTest(int step);

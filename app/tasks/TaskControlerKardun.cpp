@@ -96,9 +96,12 @@ void TTaskControlerKardun::Present() {
         if (StepHooks().PresentFrame && !FRenderingSuspended) StepHooks().PresentFrame();
         // The 3D device draws into the main window once it opened there; until then (or on the
         // null device, which draws nowhere) the window is cleared, never left with the pixels
-        // of the windows that were above it.
+        // of the windows that were above it. The first frames precede the device, which adopts
+        // the window once it opens: only a window still cleared after a while is told about.
         platform::TApplication& app = platform::Application();
-        if (!FToldNothingDrawn && app.HasMainWindow() && app.MainWindowFrames() > 0 && !FRenderingSuspended) {
+        constexpr int64_t kFramesBeforeTelling = 100;
+        if (!FToldNothingDrawn && app.HasMainWindow() && app.MainWindowFrames() >= kFramesBeforeTelling &&
+            !FRenderingSuspended) {
             FToldNothingDrawn = true;
             std::fprintf(stderr,
                          "%s: nothing draws into the main window (the graphics device draws elsewhere or nowhere; "

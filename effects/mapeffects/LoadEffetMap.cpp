@@ -108,6 +108,7 @@ void TLoadEffetMap::ReleaseResources() {
         for (int i = 0; i < FLoadedLists->GetCount(); ++i) XalFree(FLoadedLists->GetItem(i));
         XalFreeAndNil(FLoadedLists);
     }
+    FreeUnnamed();
     if (FRegistered) FRegistered->Kill();
     FRegistered = nullptr;
     if (FUnitIds) {
@@ -155,6 +156,7 @@ void TLoadEffetMap::LoadFile(const std::string& pattern, const std::string& ns) 
     auto* first = XalNew<TNewList>();
     for (TSuperXalObject* o : variants) first->Add(o);
     FLoadedLists->Add(first);
+    TakeUnnamed(variants);
 
     TObjectVector objects;
     EffetMapCollect(ns, pattern, &objects);
@@ -163,7 +165,22 @@ void TLoadEffetMap::LoadFile(const std::string& pattern, const std::string& ns) 
     for (TSuperXalObject* o : objects)
         if (o && !IsMainMarkerName(GetQDLName(o))) second->Add(o);
     FLoadedLists->Add(second);
+    TakeUnnamed(objects);
     LoadRunning(pattern);
+}
+
+void TLoadEffetMap::TakeUnnamed(const std::vector<TSuperXalObject*>& loaded) {
+    TQDLDatabase* db = TQDLDatabase::Global();
+    for (TSuperXalObject* o : loaded)
+        if (o && !(db && db->IsRegistered(o))) FUnnamed.push_back({o, std::make_unique<TXalReleaseSpy>(o)});
+}
+
+void TLoadEffetMap::FreeUnnamed() {
+    // In load order, each checked just before: a release may take later ones with it.
+    std::vector<TUnnamedPart> parts = std::move(FUnnamed);
+    FUnnamed.clear();
+    for (TUnnamedPart& p : parts)
+        if (!p.Spy->Released()) XalFree(p.Object);
 }
 
 void TLoadEffetMap::FreeRunningOrders() {
@@ -276,6 +293,10 @@ void TLoadEffetMap::UnloadNamespace(const std::string& ns) {
         XalFree(o);
     }
     db->RemoveNamespace(ns);
+    // The unnamed parts go after their named owners: those an owner took with it are skipped.
+    if (sw) sw->SetActive(false);
+    FreeUnnamed();
+    if (sw) sw->SetActive(wasActive);
 }
 
 void TLoadEffetMap::RegisterRunning(TOrderCerveauSimultane* brain, TEffetDescriptor* descriptor) {

@@ -5,6 +5,7 @@
 // match. The loader also keeps the brains of fire-and-forget effects started by map scripts,
 // and restores running orders written beside a script file ("<file>_Running.qdl").
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,16 @@ private:
 
     TNewList* FRunningOrders = nullptr;   // owned with its items
     TNewList* FLoadedLists = nullptr;     // owned lists that refer to database objects
+    // The unnamed objects the files made (a creation's place, a selector written inline): no
+    // name frees them with the namespace, so they go here, each watched in case its owner's
+    // release takes it first.
+    struct TUnnamedPart {
+        TSuperXalObject* Object;
+        std::unique_ptr<TXalReleaseSpy> Spy;
+    };
+    std::vector<TUnnamedPart> FUnnamed;
+    void TakeUnnamed(const std::vector<TSuperXalObject*>& loaded);
+    void FreeUnnamed();
     TKillableList* FRegistered = nullptr;  // owned
     TNewList* FUnitIds = nullptr;         // owned with its items
 };

@@ -86,6 +86,7 @@ void TFormationListBase::ReleaseResources() {
     if (FNodes) {
         ReleaseAllItems();
         XalFreeAndNil(FNodes);
+        OnCleared();
     }
     TKillableSuperXalObject::ReleaseResources();
 }
@@ -94,6 +95,7 @@ void TFormationListBase::OnKill() {
     if (FNodes) {
         ReleaseAllItems();
         XalFreeAndNil(FNodes);
+        OnCleared();
     }
     TKillableSuperXalObject::OnKill();
 }
@@ -152,6 +154,7 @@ void TFormationListBase::Clear() {
     const bool was = FClearing;
     ReleaseAllItems();
     FClearing = was;
+    OnCleared();
 }
 
 void TFormationListBase::AddAll(TFormationListBase* other) {

@@ -90,6 +90,9 @@ public:
     virtual TXalClassRef ItemClass() const { return TXalObjectItem::StaticClass(); }
     virtual void OnRemove(TKillableXalObject* member) { (void)member; }
     virtual void OnAdd(TKillableXalObject* member) { (void)member; }
+    // After the list let all its items go at once (Clear, Kill, release), which calls no
+    // OnRemove: for a list that keeps something per member.
+    virtual void OnCleared() {}
     virtual TSelfRefInOtherFormationList* GetSelfRef(TKillableXalObject* member) const { return member->GetSelfRef(); }
     // A new membership at the tail or the head. A member already dying or dead, or a killed
     // list, takes no new membership.

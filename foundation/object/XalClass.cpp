@@ -12,6 +12,7 @@
 
 #include "foundation/memory/OwningThread.h"
 #include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalCast.h"
 
 namespace {
 // Numbers in data are written with "." whatever the locale.
@@ -188,6 +189,17 @@ TXalClass::TXalClass(const char* name, TXalClassRef parent, size_t instanceSize,
     : TXalClass(name, parent, instanceSize, factory, bind, registerQDLTypeInfo) {
     FOrigin = origin;
     AllClasses().push_back(this);
+}
+
+TXalClass::~TXalClass() { delete FCastTable.load(std::memory_order_acquire); }
+
+TXalCastTable& TXalClass::CastTable() const {
+    TXalCastTable* t = FCastTable.load(std::memory_order_acquire);
+    if (t) return *t;
+    auto* made = new TXalCastTable;
+    if (FCastTable.compare_exchange_strong(t, made, std::memory_order_acq_rel)) return *made;
+    delete made;  // another thread made it first
+    return *t;
 }
 
 bool TXalClass::InheritsFrom(TXalClassRef other) const {

@@ -25,6 +25,7 @@
 // properties goes in that subsystem's internal list or gets XAL_MARK_INTERNAL(TFoo) in its
 // .cpp. The registry self-test (XalCheckClasses) holds every descriptor to these rules.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -39,6 +40,7 @@
 #include "foundation/text/TextCase.h"
 
 class TSuperXalObject;
+class TXalCastTable;
 class TXalClass;
 class TXalTypeInfo;
 using TXalClassRef = const TXalClass*;
@@ -203,6 +205,7 @@ public:
               TBindFn bind, TClassProc registerQDLTypeInfo, const TXalClassOrigin& origin);
     TXalClass(const TXalClass&) = delete;
     TXalClass& operator=(const TXalClass&) = delete;
+    ~TXalClass();
 
     const std::string& ClassName() const { return FName; }
     TXalClassRef ClassParent() const { return FParent; }
@@ -257,6 +260,9 @@ public:
     // Used by TPropertyBinder only.
     TXalPropInfo& AddProperty(std::string name, TXalPropKind kind);
 
+    // The answers XalCast keeps for objects of this class; made on first need (any thread).
+    TXalCastTable& CastTable() const;
+
 private:
     void EnsureProperties() const;
 
@@ -280,6 +286,7 @@ private:
     // The object properties that own their value, built with the slots.
     mutable std::vector<const TXalPropInfo*> FOwningProps;
     void BuildPropertySlots() const;
+    mutable std::atomic<TXalCastTable*> FCastTable{nullptr};
 };
 
 // ---- every descriptor of the program ----

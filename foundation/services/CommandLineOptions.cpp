@@ -118,6 +118,9 @@ const TCommandLineOption kCommandLineOptions[kCommandLineOptionCount] = {
     {"-Host", "", ""},
     {"-RemoteHost", "", ""},
     {"-WaitJoiners", "0", "0"},
+    // A headless run given no map, input script or save ends after S seconds in the menus (0:
+    // they wait for ever, as a test that interrupts an idle start wants).
+    {"-MenuWait", "300", "300"},
     // The game's sound mixed by game time into a WAVE file instead of an output, which stops at a
     // size limit in MB.
     {"-SoundCapture", "", ""},

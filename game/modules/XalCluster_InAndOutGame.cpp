@@ -38,6 +38,7 @@
 #include "platform/Random.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserStore.h"
+#include "platform/TerminatingSignal.h"
 #include "qdl/loading/LoaderFiles.h"
 #include "qdl/files/DirectoryManager.h"
 #include "render/scene/arena/XalGraphicScene_3D_PrincipaleTournament.h"
@@ -246,6 +247,15 @@ bool TXalCluster_InAndOutGame::ShouldStopLoop() {
     }
     if (FInMatch && (FBackToMenu || FMapChange || FEndOfLoop)) return true;
     if (FInMatch) BeforeMatchTurn();
+    if (FInMenus && FMenuWaitNs > 0 && !FPlayRequested && platform::MonotonicNs() - FMenusSinceNs > FMenuWaitNs) {
+        const std::string message = "Nobody chooses a map in the menus of a headless run: -map names the map to play "
+                                    "(for instance -map=Duel); the menus waited " +
+                                    std::to_string(FMenuWaitNs / 1000000000) + " s (-MenuWait)";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+        SendDebugMessage(message);
+        throw EQuitGame(message, 0, true);
+    }
     return FInMenus && FPlayRequested;
 }
 
@@ -468,7 +478,8 @@ void TXalCluster_InAndOutGame::CheckCommandLineMap(bool& menusFirst) {
 void TXalCluster_InAndOutGame::QuitIfTerminated() {
     // The steps quit by themselves; a window closed while nothing stepped (a load, a loading
     // screen) is seen here and is the user's quit all the same.
-    if (platform::Application().Terminated()) QuitGameInOrder(EQuitGame("Application terminated outside a step", 1));
+    // A signal caught between two steps counts too: a map's unload and load pump no messages.
+    if (platform::TakeTerminatingSignal()) QuitGameInOrder(EQuitGame("Application terminated outside a step", 1));
 }
 
 void TXalCluster_InAndOutGame::RunPhase(TXalCluster* phase) {
@@ -556,6 +567,11 @@ void TXalCluster_InAndOutGame::Initialise() {
         SendDebugMessage(message);
         QuitGameInOrder(EQuitGame(message, 0, true));
     }
+    // A headless run with nothing to play and no script to choose waits in the menus only so long:
+    // nobody is there to choose (tests that interrupt an idle start pass -MenuWait=0).
+    if (FRun.Headless && !FRun.MapGiven && !FRun.Scripted && loadSave.empty() && !networkGame)
+        if (TXalLigneCommande* cl = XalLigneCommande())
+            FMenuWaitNs = int64_t(std::max(0, cl->GetInt("-MenuWait"))) * 1000000000;
     CheckCommandLineMap(menusFirst);
     if (networkGame && SetMapToPlay(networkMap)) menusFirst = false;
     if (!loadSave.empty() && LoadCommandLineSave(loadSave)) menusFirst = false;
@@ -582,6 +598,7 @@ void TXalCluster_InAndOutGame::Initialise() {
 
 void TXalCluster_InAndOutGame::ShowMenus() {
     FInMenus = true;
+    FMenusSinceNs = platform::MonotonicNs();
     // A script that has not started yet plays from the menus: its first clicks choose the map.
     if (TUserInputScriptPlayer* script = UiContext().InputScript.get(); script && !script->Started())
         script->StartWhen = [this] { return FInMenus; };

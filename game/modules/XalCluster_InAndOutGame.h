@@ -153,6 +153,10 @@ private:
     int32_t FSaveAtTurn = -1;    // -SaveAtTurn; -1: none
     std::string FDigestFile;     // -Digest
     int32_t FWaitJoiners = 0;    // -WaitJoiners
+    // A headless run nobody drives (no map, no script, no save): the menus' wait ends after
+    // -MenuWait seconds, counted from when they show; 0: no bound.
+    int64_t FMenuWaitNs = 0;
+    int64_t FMenusSinceNs = 0;
     bool FNetworkDigest = false; // the digest goes owner by owner as the messages go
     // Another player's messages that ran here: their effects build and move units over the next
     // turns, so his units are written kDigestDelayTurns turns later.

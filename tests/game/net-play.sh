@@ -52,10 +52,11 @@ peer() {
         headless=
         set -- -ShotEvery=1 "$@"
     fi
-    # A peer that waits for the other in vain ends at its own bound; this one ends the rest.
+    # A peer that waits for the other in vain ends at its own bound; this one ends the rest. It is
+    # wide: a joiner drawing with software GL under the sanitizers on a loaded machine needed 213 s.
     # shellcheck disable=SC2086
     $on env XDG_CONFIG_HOME="$dir/$name/config" XDG_DATA_HOME="$dir/$name/data" XDG_CACHE_HOME="$dir/$name/cache" \
-        VARGANTS_HEADLESS=$headless VARGANTS_FORM_ANSWERS=default timeout 240 "$exe" -directx=1 -StartWindow=1 \
+        VARGANTS_HEADLESS=$headless VARGANTS_FORM_ANSWERS=default timeout 600 "$exe" -directx=1 -StartWindow=1 \
         -map=MapDuel -intro=0 -noxaldebug=0 -IAContreIA=1 -seed=7 -MatchTurns="$turns" -Digest="$dir/$name.txt" \
         "$@" > "$dir/$name.log" 2>&1
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/TerminatingSignal.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 
@@ -59,6 +60,21 @@ TEST_F(ApplicationTest, InterruptAndTerminateSignalsTerminate) {
         App().ProcessMessages();
         EXPECT_TRUE(App().Terminated()) << sig;
     }
+}
+
+// Between two matches (a map's unload and load) no message is pumped: the signal is taken there.
+TEST_F(ApplicationTest, ASignalIsTakenWithoutTheMessagePump) {
+    App().Initialize();
+    App().Reset();
+    EXPECT_FALSE(platform::TakeTerminatingSignal());
+    std::raise(SIGTERM);
+    EXPECT_TRUE(platform::TakeTerminatingSignal());
+    EXPECT_TRUE(App().Terminated());
+    // Taken once: the pump finds nothing more, and the termination stays.
+    App().ProcessMessages();
+    EXPECT_TRUE(App().Terminated());
+    App().Reset();
+    EXPECT_FALSE(platform::TakeTerminatingSignal());
 }
 
 TEST_F(ApplicationTest, HeadlessMainWindowKeepsItsCaptionAndHaltEndsWithItsCode) {

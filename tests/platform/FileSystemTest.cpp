@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/UserStore.h"
 #include "platform/TempFolder.h"
 
 using namespace platform;
@@ -178,6 +179,40 @@ TEST(FileSystem, AWholeFileWriteFailingAtAnyStepKeepsTheOldFile) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(f, bytes));
     EXPECT_EQ(bytes, "new bytes");
+}
+
+// Generated files are renamed into place without the flush (their readers check them and make
+// them again); everything else is still flushed, so a failing flush still refuses it.
+TEST(FileSystem, OnlyGeneratedFilesAreWrittenWithoutAFlush) {
+    TTempFolder t;
+    const TScopedEnv env("XDG_CACHE_HOME", t / "cache");
+    const std::string cache = UserCacheFolder();
+    const struct {
+        std::string Path;
+        bool Generated;
+    } cases[] = {
+        {t / "zzGen/bar.qdlBin", true},
+        {t / "Data/ZZGEN_2/Lod.ogg", true},
+        {t / "zzGenInter/x/y.bmp2", true},
+        {cache + "Data/zz/bar.bin", true},
+        {t / "Data/zzGen.txt", false},
+        {t / "Data/zzGe/x", false},
+        {t / "Saves/Save1.sav", false},
+        {"zzGen", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(IsGeneratedFilePath(c.Path), c.Generated);
+    }
+    for (const char* name : {"zzGen/bar.qdlBin", "Data/Save1.sav"}) {
+        SCOPED_TRACE(name);
+        const std::string f = t / name;
+        ASSERT_TRUE(CreateFolders(f.substr(0, f.find_last_of('/'))));
+        FailWholeFileStepForTest(2);
+        const bool wrote = WriteWholeFile(f, "bytes");
+        FailWholeFileStepForTest(0);
+        EXPECT_EQ(wrote, IsGeneratedFilePath(f));
+    }
 }
 
 // A link planted where a write puts its temporary file (or a stale file of an interrupted

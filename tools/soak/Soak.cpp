@@ -9,6 +9,9 @@
 //     soak --turns=100000                      idles in the shell's menus
 //     soak --turns=100000 --map=Duel           plays the duel map's match
 //     soak --turns=2000 --every=500 -son=0     game options (one dash) go to the program
+//     soak --map=Duel --matches=20             plays the match 20 times, each asked again after
+//                                              --match-turns turns as "the map again" asks, and
+//                                              samples the heap as each match begins
 
 #include <malloc.h>
 #include <unistd.h>
@@ -29,6 +32,8 @@
 #include "foundation/services/StartupSwitches.h"
 #include "foundation/services/XalProfile.h"
 #include "foundation/text/XalUtils.h"
+#include "app/tasks/TaskControlerKardun.h"
+#include "game/modules/XalCluster_InAndOutGame.h"
 #include "game/modules/XalCluster_SkullRing.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -189,6 +194,85 @@ private:
     size_t FFirst = 0, FLast = 0, FLowest = 0, FHighest = 0;
 };
 
+// The map played again and again, as a player who leaves the game running meets it (the match
+// ends, the same map loads again): each match is asked again after its first MatchTurns turns, as
+// the developer key "the map again" asks, and the heap is sampled as each match begins, its map
+// loaded. The first match fills the caches that every later one reuses: the base is the second.
+class TMatchSoak {
+public:
+    int64_t Matches = 0;      // 0: none (the turns' soak)
+    int64_t MatchTurns = 100;
+    float TolerancePercent = 1.0f;
+
+    // At each step, before the input: a step of a match that began, or of the loading between.
+    void OnStep() {
+        TXalCluster_InAndOutGame* game = TXalCluster_InAndOutGame::Global();
+        TTaskControler* c = TTaskControler::Global();
+        if (!game || !c || FClosing) return;
+        if (!game->MatchBegun()) {
+            FInMatch = false;
+            return;
+        }
+        // A match asked again ends before its next step: the next step the game makes is the
+        // next match's (its map loads without a step between).
+        if (FInMatch && FAskedFor == FPlayed) FInMatch = false;
+        if (!FInMatch) {
+            FInMatch = true;
+            FFirstStep = c->GetStepCount();
+            const THeapSample s = SampleHeap(c->GetStepCount());
+            ++FPlayed;
+            if (FPlayed == 2) FBase = FLowest = FHighest = s.InUse;
+            if (FPlayed >= 2) {
+                FLowest = std::min(FLowest, s.InUse);
+                FHighest = std::max(FHighest, s.InUse);
+            }
+            FLast = s.InUse;
+            std::printf("match %4lld: heap in use %14s bytes as it begins (C library %s, own arenas serve %s of %s "
+                        "held)\n",
+                        static_cast<long long>(FPlayed), Grouped(s.InUse).c_str(), Grouped(s.Malloc).c_str(),
+                        Grouped(s.ArenaServed).c_str(), Grouped(s.ArenaHeld).c_str());
+            std::fflush(stdout);
+        }
+        if (c->GetStepCount() - FFirstStep < MatchTurns) return;
+        if (FPlayed >= Matches) {
+            FClosing = true;
+            platform::Application().Terminate();
+            return;
+        }
+        // Asked once: the match ends at its next step.
+        if (FAskedFor != FPlayed) {
+            FAskedFor = FPlayed;
+            game->PlayMap(game->GetMapPlaying());
+        }
+    }
+
+    int Verdict(int programStatus) const {
+        if (FPlayed < Matches) {
+            std::printf("soak: the program ended (status %d) after %lld of %lld match(es)\n", programStatus,
+                        static_cast<long long>(FPlayed), static_cast<long long>(Matches));
+            return 1;
+        }
+        const double base = double(FBase);
+        const double spread = 100.0 * (double(FHighest) - double(FLowest)) / base;
+        const double perMatch = (double(FLast) - base) / double(std::max<int64_t>(1, FPlayed - 2));
+        const bool flat = spread <= double(TolerancePercent);
+        std::printf("soak: matches 2 to %lld: heap in use as they begin from %s to %s bytes (%+.0f bytes a match), "
+                    "spread %.2f %%: %s within %.2f %%\n",
+                    static_cast<long long>(FPlayed), Grouped(FBase).c_str(), Grouped(FLast).c_str(), perMatch, spread,
+                    flat ? "flat" : "NOT flat", double(TolerancePercent));
+        if (programStatus != 0) std::printf("soak: the program ended with status %d\n", programStatus);
+        return flat && programStatus == 0 ? 0 : 1;
+    }
+
+private:
+    bool FInMatch = false;
+    bool FClosing = false;
+    int64_t FFirstStep = 0;
+    int64_t FPlayed = 0;
+    int64_t FAskedFor = 0;
+    size_t FBase = 0, FLast = 0, FLowest = 0, FHighest = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +288,11 @@ int main(int argc, char** argv) {
     args.Real("--tolerance", soak.TolerancePercent, 0.0, 100.0, "PCT",
               "largest spread of the samples, in percent of the first (default 1)");
     args.Text("--map", map, "NAME", "plays that map's match (default: idles in the shell's menus)");
+    TMatchSoak matches;
+    args.Int("--matches", matches.Matches, 3, 100000, "N",
+             "with --map: plays the match N times and samples the heap as each begins (--turns, --every unused)");
+    args.Int("--match-turns", matches.MatchTurns, 1, 100000000, "N",
+             "with --matches: turns of each match before the map is asked again (default 100)");
     args.Other = [&gameOptions](const std::string& a) {
         if (a.size() < 2 || a[1] == '-') return 0;
         gameOptions.push_back(a);
@@ -212,12 +301,19 @@ int main(int argc, char** argv) {
     args.More = "The program reads the data pack beside it, as vargants does; the samples count the C library's\n"
                 "blocks in use, with the chunks of the program's own arenas counted by what they serve.\n";
     if (const int status = args.Parse(argc, argv); status >= 0) return status;
+    if (matches.Matches > 0 && map.empty()) {
+        std::fprintf(stderr, "soak: --matches plays a map's match again and again: --map names it\n");
+        return 2;
+    }
+    matches.TolerancePercent = soak.TolerancePercent;
 
     // Headless and unattended: no window, every box answered, a silent sound output.
     setenv("VARGANTS_HEADLESS", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::vector<std::string> game = {"vargants", "-directx=1", "-backend=null", "-intro=0"};
     if (!map.empty()) game.insert(game.end(), {"-StartWindow=0", "-map=" + map, "-seed=1"});
+    // The menus' soak idles there on purpose, as long as its turns last.
+    else game.push_back("-MenuWait=0");
     game.insert(game.end(), gameOptions.begin(), gameOptions.end());
     if (const std::vector<std::string> problems = CheckCommandLineValues(game, GetExeDir()); !problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "soak: %s\n", p.c_str());
@@ -237,18 +333,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     soak.Turns = ((soak.Turns + soak.Every - 1) / soak.Every) * soak.Every;
-    TSoakClock clock([&soak] { soak.OnGameSleep(); });
+    // A match nobody watches never sleeps: its turns are counted where the input is taken.
+    TSoakClock clock([&soak, &matches] {
+        if (matches.Matches == 0) soak.OnGameSleep();
+    });
+    if (matches.Matches > 0) StepHooks().SwapInput = [&matches] { matches.OnStep(); };
     platform::SetClock(&clock);
     SetEarlyArguments(gameArgc, gameArgv.data());
     SetUpMemoryLayer();
     platform::SetProcessArguments(gameArgc, gameArgv.data());
     platform::SetAttendedProgram(false);
-    std::printf("soak: %s for %lld turns, a sample every %lld\n",
-                map.empty() ? "the shell's menus" : ("the match on " + map).c_str(), static_cast<long long>(soak.Turns),
-                static_cast<long long>(soak.Every));
+    if (matches.Matches > 0)
+        std::printf("soak: the match on %s %lld times, each asked again after %lld turns\n", map.c_str(),
+                    static_cast<long long>(matches.Matches), static_cast<long long>(matches.MatchTurns));
+    else
+        std::printf("soak: %s for %lld turns, a sample every %lld\n",
+                    map.empty() ? "the shell's menus" : ("the match on " + map).c_str(),
+                    static_cast<long long>(soak.Turns), static_cast<long long>(soak.Every));
     std::fflush(stdout);
     const int status = RunVargants();
     DoneProfileCategories();
     platform::SetClock(nullptr);
-    return soak.Verdict(status);
+    return matches.Matches > 0 ? matches.Verdict(status) : soak.Verdict(status);
 }

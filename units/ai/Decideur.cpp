@@ -5,6 +5,7 @@
 #include "app/tasks/CalqueTask.h"
 #include "app/tasks/TaskControlerKardun.h"
 #include "effects/types/TypeWarrior.h"
+#include "foundation/object/XalCast.h"
 #include "foundation/services/CFFlags.h"
 #include "platform/Random.h"
 #include "units/ai/AiContext.h"
@@ -134,18 +135,22 @@ void TUnitBaliseIntelligenceDecideurVariable::ProposeWait(double seconds) {
 }
 
 void TUnitBaliseIntelligenceDecideurVariable::PrepareDecision() {
-    auto* w = dynamic_cast<TUnitBaliseWarrior*>(FUnit);
+    ScanBeforeDecision(XalCast<TUnitBaliseWarrior>(FUnit));
+}
+
+void ScanBeforeDecision(TUnitBaliseWarrior* w) {
     TTypeWarrior* type = w ? w->GetTypeWarrior() : nullptr;
     TFacadeEnnemyScanner* facade = w ? w->GetFacadeEnnemyScanner() : nullptr;
     if (!type || !type->ScannerDescriptor || !facade || !w->GetCamp()) return;
-    TScannerParams params;
-    w->GetScannerParams(params);
+    // The facade's own scanner, made ready again: its parameters and lists keep their room.
+    TEnnemyScanner* scanner = facade->GetDecisionScanner();
+    w->GetScannerParams(scanner->Params());
     TD3DVector here{};
     w->GetPosition(here);
-    auto* scanner = XalNew<TEnnemyScannerReliefEtoile>(w->GetCamp(), facade, params, false, here.z, here);
+    scanner->Reset(w->GetCamp(), here.z, here);
     scanner->ScanEnnemies();
     scanner->UpdateVision();
-    XalFree(scanner);
+    scanner->GetCandidates()->ResetCount();  // nothing of this scan is kept but the facade's lists
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,3 +76,7 @@ private:
 // output made, the decider set on the unit (nil, and nothing done, for a mirror or a type
 // without a tree). The caller switches it on.
 TUnitBaliseIntelligenceDecideur* CreateDeciderForUnit(TUnitBaliseWarrior* unit, bool mirror);
+
+// What a decider does before it decides: the unit's enemy scan and vision pass, each when its
+// facade says it is time (nothing for a unit without a scanner descriptor, facade or camp).
+void ScanBeforeDecision(TUnitBaliseWarrior* unit);

@@ -71,12 +71,12 @@ void TUnitBaliseWarrior::ChangeIncontrolableCount(int32_t delta) {
     for (; delta < 0; ++delta) DecIncontrolable();
 }
 
-TTypeWarrior* TUnitBaliseWarrior::GetTypeWarrior() const { return dynamic_cast<TTypeWarrior*>(GetUnitType()); }
+TTypeWarrior* TUnitBaliseWarrior::GetTypeWarrior() const { return XalCast<TTypeWarrior>(GetUnitType()); }
 
-TSoldatCarac* TUnitBaliseWarrior::GetSoldatCarac() const { return dynamic_cast<TSoldatCarac*>(FSoldatCarac); }
+TSoldatCarac* TUnitBaliseWarrior::GetSoldatCarac() const { return XalCast<TSoldatCarac>(FSoldatCarac); }
 
 TMouvementDescriptor* TUnitBaliseWarrior::GetMouvementDescriptor() const {
-    return dynamic_cast<TMouvementDescriptor*>(FMouvementDescriptor);
+    return XalCast<TMouvementDescriptor>(FMouvementDescriptor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,6 +610,14 @@ bool TUnitBaliseWarrior::GetScannerParams(TScannerParams& out) {
         fill(a->UnitIACategoryMoyenneList, out.Moyenne);
         fill(a->UnitIACategoryAEviterList, out.AEviter);
     }
+    return true;
+}
+
+bool TUnitBaliseWarrior::GetAltitudeDeVision(float& out) {
+    TTypeWarrior* type = GetTypeWarrior();
+    TScannerDescriptor* d = type ? type->ScannerDescriptor : nullptr;
+    if (!d) return false;
+    out = d->AltitudeDeVision;
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "effects/passages/EffetActionPassage.h"
 #include "effects/types/TypeWarrior.h"
+#include "foundation/object/XalCast.h"
 #include "foundation/services/MicroTimer.h"
 #include "units/combat/FightRulesPlugIn.h"
 #include "units/spells/Sortilege.h"
@@ -153,7 +154,7 @@ public:
     // The spell handler (made with the unit, freed at its kill).
     IIDamageModificator* GetDamageModificator() override { return GetSortilegeHandler(); }
     using TUnitBaliseGeneric::GetSortilegeHandler;
-    TSortilegeHandler* GetSortilegeHandler() override { return dynamic_cast<TSortilegeHandler*>(FSortilegeHandler); }
+    TSortilegeHandler* GetSortilegeHandler() override { return XalCast<TSortilegeHandler>(FSortilegeHandler); }
     TUnitIACategory* GetSortilegeIACategory() override { return FUnitIACategory; }
     void SetSortilegeIACategory(TUnitIACategory* category) override { FUnitIACategory = category; }
     TPathControlerCaseEvaluator* GetSortilegePathEvaluator() override { return FCaseEvaluator; }
@@ -202,6 +203,7 @@ public:
     bool IsDetectable() override;
     bool IsInvisibleFor(int32_t viewerValue) override;
     bool GetScannerParams(TScannerParams& out) override;
+    bool GetAltitudeDeVision(float& out) override;
     const void* GetUnitIACategory() override { return FUnitIACategory; }
     bool IsBlessable() override;
     TFacadeEnnemyScanner* GetFacadeEnnemyScanner() override { return FScanner; }

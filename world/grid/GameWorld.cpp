@@ -188,14 +188,6 @@ TGameWorldCase* TGameWorld::GetCaseChecked(int32_t row, int32_t column) const {
     return FCases[size_t(row) * size_t(FSizeInCaseY) + size_t(column)];
 }
 
-int32_t TGameWorld::CaseIndexOf(float coordinate) const {
-    const float f = std::floor(coordinate / FSizeCase);
-    // Far outside (or NaN) stays outside without overflowing the conversion.
-    if (!(f > -1e9f)) return -1;
-    if (f > 1e9f) return int32_t(1e9f);
-    return int32_t(f);
-}
-
 TGameWorldCaseBalise* TGameWorld::GetBlock(int32_t br, int32_t bc) const {
     if (br < 0 || bc < 0 || br >= FBlockCountX || bc >= FBlockCountY || FBlocks.empty()) return nullptr;
     return FBlocks[size_t(br) * size_t(FBlockCountY) + size_t(bc)];

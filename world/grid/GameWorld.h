@@ -3,6 +3,7 @@
 // height field, with the sea level, the world floor, the terrain topology and the arena radius.
 // One exists at a time, from the map's loading to its unloading.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,7 +92,14 @@ public:
     TGameWorldCase* GetCaseChecked(int32_t row, int32_t column) const;
     // Callers pass indices inside the grid; outside, nil rather than a stray read.
     TGameWorldCase* GetCase(int32_t row, int32_t column) const { return GetCaseChecked(row, column); }
-    int32_t CaseIndexOf(float coordinate) const;
+    // Inline: the scanners' lines of sight ask it at every quarter case.
+    int32_t CaseIndexOf(float coordinate) const {
+        const float f = std::floor(coordinate / FSizeCase);
+        // Far outside (or NaN) stays outside without overflowing the conversion.
+        if (!(f > -1e9f)) return -1;
+        if (f > 1e9f) return int32_t(1e9f);
+        return int32_t(f);
+    }
     TGameWorldCase* GetCaseAt(const TD3DVector& p) const { return GetCase(CaseIndexOf(p.x), CaseIndexOf(p.y)); }
     // Block [floor(X / 2720)][floor(Y / 2720)]; nil outside the block grid (the last rows and
     // columns of a map whose counts are not multiples of 4 have no block).

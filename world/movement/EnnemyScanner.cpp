@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/tasks/TaskControler.h"
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalList.h"
+#include "foundation/object/XalCast.h"
 #include "world/WorldContext.h"
 #include "world/floors/PlancherGameWorld.h"
 #include "world/grid/GameWorld.h"
+#include "world/grid/XalArraySingle.h"
 #include "world/mobiles/MobilePosition.h"
 #include "world/movement/GameWorldIterators.h"
 #include "world/movement/ScannerTree.h"
@@ -30,8 +33,9 @@ XAL_MARK_INTERNAL(TEnnemyScannerReliefEtoile)
 
 namespace {
 float ScannerSizeCase() { return CurrentGameWorld() ? CurrentGameWorld()->GetSizeCase() : TGameWorld::kSizeCase; }
-IIScannerUnit* ScannerUnitOf(TunitBalise* u) { return dynamic_cast<IIScannerUnit*>(u); }
-IIWarriorUnit* ScannerWarriorOf(TunitBalise* u) { return dynamic_cast<IIWarriorUnit*>(u); }
+IIScannerUnit* ScannerUnitOf(TunitBalise* u) { return XalCast<IIScannerUnit>(u); }
+IIWarriorUnit* ScannerWarriorOf(TunitBalise* u) { return XalCast<IIWarriorUnit>(u); }
+bool IsNeutralCamp(TCamp* c) { return XalCast<TCampNeutre>(c) != nullptr; }
 int32_t ScannerCaseOf(float v) { return CurrentGameWorld() ? CurrentGameWorld()->CaseIndexOf(v) : 0; }
 TD3DVector ScannerPositionOf(TunitBalise* u) {
     TD3DVector p;
@@ -41,9 +45,6 @@ TD3DVector ScannerPositionOf(TunitBalise* u) {
 bool ScannerMarkedAround(TQuadTreeHead* q, int32_t row, int32_t column, double since) {
     // The 3 × 3 cells of the tree around the case.
     return q && q->IsMarkedAround(row, column, since);
-}
-void ScannerMark(TQuadTreeHead* q, const TD3DVector& p) {
-    if (q) q->Mark(ScannerCaseOf(p.x), ScannerCaseOf(p.y));
 }
 bool ScannerDetectable(TunitBalise* u) {
     IIWarriorUnit* w = ScannerWarriorOf(u);
@@ -65,6 +66,29 @@ bool ScannerParamsOf(TunitBalise* unit, TScannerParams& out) {
     return s && s->GetScannerParams(out);
 }
 
+// ---- the facade's lists ----
+
+void TFormationListForScanner::AddMember(TKillableXalObject* member, bool atTail) {
+    const int before = Count();
+    inherited::AddMember(member, atTail);
+    if (Count() != before) FCounts.Set(member, FCounts.Replace(member, 0) + 1);
+}
+
+void TFormationListForScanner::OnRemove(TKillableXalObject* member) {
+    inherited::OnRemove(member);
+    int32_t n = 0;
+    if (FCounts.Take(member, n) && n > 1) FCounts.Set(member, n - 1);
+}
+
+void TFormationListForScanner::OnCleared() {
+    if (FCounts.Size() > 0) FCounts.Clear();
+}
+
+bool TFormationListForScanner::Holds(TKillableXalObject* member) const {
+    // A member being killed has already left every list (its hooks run after), as Contains says.
+    return member && FCounts.Contains(member) && !member->IsBeingKilled();
+}
+
 // ---- facade ----
 
 void TFacadeEnnemyScanner::ReleaseResources() {
@@ -72,6 +96,7 @@ void TFacadeEnnemyScanner::ReleaseResources() {
         if (l) l->Kill();
         l = nullptr;
     }
+    XalFreeAndNil(FDecisionScanner);
     inherited::ReleaseResources();
 }
 
@@ -80,8 +105,14 @@ TFormationList* TFacadeEnnemyScanner::GetList(TListe which) {
     return FLists[which];
 }
 
+TEnnemyScanner* TFacadeEnnemyScanner::GetDecisionScanner() {
+    if (!FDecisionScanner)
+        FDecisionScanner = XalNew<TEnnemyScannerReliefEtoile>(nullptr, this, TScannerParams{}, false, 0.0f, kVecZero);
+    return FDecisionScanner;
+}
+
 bool TFacadeEnnemyScanner::Holds(TListe which, TunitBalise* unit) const {
-    return FLists[which] && FLists[which]->Contains(unit);
+    return FLists[which] && FLists[which]->Holds(unit);
 }
 
 bool TFacadeEnnemyScanner::HoldsInReach(TunitBalise* unit) const {
@@ -136,6 +167,29 @@ void TFacadeEnnemyScanner::ClearLists() {
         if (l) l->Clear();
 }
 
+void TFacadeEnnemyScanner::ClearTargetLists() {
+    for (TListe which : {CiblesAPortee, CiblesHorsPortee})
+        if (FLists[which]) FLists[which]->Clear();
+}
+
+void TFacadeEnnemyScanner::FileScanLists(const std::vector<TunitBalise*> (&filed)[kListCount]) {
+    for (int i = PreferentielleAPortee; i < kListCount; ++i) {
+        const std::vector<TunitBalise*>& units = filed[i];
+        TFormationListForScanner* l = FLists[i];
+        if (!l && units.empty()) continue;
+        // Added one by one at the head, the units would stand last first: a list that already
+        // holds them so (the scan before found the same) stays as it is.
+        bool same = l && size_t(l->Count()) == units.size();
+        size_t k = units.size();
+        for (TXalListNode* n = same ? l->Nodes()->Head() : nullptr; n && same; n = n->GetNext())
+            same = n->GetData() == units[--k];
+        if (same) continue;
+        l = static_cast<TFormationListForScanner*>(GetList(TListe(i)));
+        l->Clear();
+        for (TunitBalise* u : units) l->Add(u);
+    }
+}
+
 void TFacadeEnnemyScanner::AfterScan() {
     FScanPosition = FOwner ? ScannerPositionOf(FOwner) : kVecZero;
     FLastScan = WayPathUnit::Now();
@@ -159,7 +213,17 @@ TEnnemyScanner::TEnnemyScanner(TCamp* camp, TFacadeEnnemyScanner* facade, const 
                                float groundAltitude, const TD3DVector& position)
     : FFacade(facade), FCamp(camp), FDebug(debug), FPosition(position), FGroundAltitude(groundAltitude),
       FParams(params) {
+    FSizeCase = ScannerSizeCase();
     FCandidates = XalNew<TUnitList>();
+}
+
+void TEnnemyScanner::Reset(TCamp* camp, float groundAltitude, const TD3DVector& position) {
+    FCamp = camp;
+    FGroundAltitude = groundAltitude;
+    FPosition = position;
+    FSizeCase = ScannerSizeCase();
+    FEnnemyFound = false;
+    FCandidates->ResetCount();
 }
 
 void TEnnemyScanner::ReleaseResources() {
@@ -170,6 +234,7 @@ void TEnnemyScanner::ReleaseResources() {
 TunitBalise* TEnnemyScanner::Owner() const { return FFacade ? FFacade->GetOwner() : nullptr; }
 
 void TEnnemyScanner::LoadRadii() {
+    FSizeCase = ScannerSizeCase();
     FEyeAltitude = FParams.AltitudeDeVision;
     FVision = FParams.DistanceDeVisionFOW;
     FReaction = FParams.DistanceDeVisionReaction;
@@ -191,11 +256,23 @@ void TEnnemyScanner::ScanEnnemies() {
     if (FFacade && !FFacade->IsTimeToScan()) return;
     FEnnemyFound = false;
     LoadRadii();
-    if (FFacade) FFacade->ClearLists();
+    if (FFacade) {
+        FFacade->ClearTargetLists();
+        for (std::vector<TunitBalise*>& f : FFiled) f.clear();
+    }
     FCandidates->ResetCount();
     Scan();
-    if (FCandidates->GetCount() > 0) AnalyseCandidates();
+    if (FCandidates->GetCount() > 0) {
+        // The category lists are filled as a whole at the end; nothing reads them meanwhile.
+        struct TFiling {
+            bool& On;
+            explicit TFiling(bool& on) : On(on) { On = true; }
+            ~TFiling() { On = false; }
+        } filing(FFilingAtEnd);
+        AnalyseCandidates();
+    }
     if (FFacade) {
+        FFacade->FileScanLists(FFiled);
         FFacade->AfterScan();
         ClassifyAttackTargets();
     }
@@ -214,37 +291,39 @@ void TEnnemyScanner::SignalVision(int32_t row, int32_t column) {
 }
 
 bool TEnnemyScanner::IsHostile(TunitBalise* unit) const {
-    TCamp* other = unit->GetCamp();
-    bool hostile;
-    if (dynamic_cast<TCampNeutre*>(FCamp)) {
-        hostile = FParams.Paranoiaque && other != FCamp;
-    } else {
-        if (FParams.Paranoiaque)
-            hostile = !(TCamp::AreFriends(FCamp, other) && !dynamic_cast<TCampNeutre*>(other));
-        else
-            hostile = !TCamp::AreFriends(FCamp, other);
-        if (hostile && FCamp && FCamp == WorldContext().LocalCamp) {
-            TFacadeEnnemyScanner* f = ScannerFacadeOf(unit);
-            hostile = f && f->HasEnnemies();
-        }
-    }
     IIScannerUnit* self = ScannerUnitOf(Owner());
-    if (FFacade && self && self->IsConfused()) hostile = true;
+    return IsHostileFor(unit, IsNeutralCamp(FCamp), FFacade && self && self->IsConfused());
+}
+
+bool TEnnemyScanner::IsHostileFor(TunitBalise* unit, bool scannerNeutral, bool ownerConfused) const {
+    if (ownerConfused) return true;
+    TCamp* other = unit->GetCamp();
+    if (scannerNeutral) return FParams.Paranoiaque && other != FCamp;
+    bool hostile;
+    if (FParams.Paranoiaque)
+        hostile = !(TCamp::AreFriends(FCamp, other) && !IsNeutralCamp(other));
+    else
+        hostile = !TCamp::AreFriends(FCamp, other);
+    if (hostile && FCamp && FCamp == WorldContext().LocalCamp) {
+        TFacadeEnnemyScanner* f = ScannerFacadeOf(unit);
+        hostile = f && f->HasEnnemies();
+    }
     return hostile;
 }
 
 bool TEnnemyScanner::IsWithinRadius(TunitBalise* unit, int32_t radius) const {
-    THelperPorteeDeTir* h = THelperPorteeDeTir::Global();
-    THelperPorteeDeTir local;
-    if (!h) h = &local;
     const TD3DVector eye{FPosition.x, FPosition.y, GetEyeZ()};
-    return h->IsInRange(ScannerPositionOf(unit), eye, float(radius) * ScannerSizeCase());
+    return THelperPorteeDeTir::InRange(ScannerPositionOf(unit), eye, float(radius) * ScannerSizeCase(), ScannerSizeCase());
 }
 
 void TEnnemyScanner::Classify(TunitBalise* unit, bool inReach) {
     BeforeClassify();
+    if (!FFacade || !ScannerDetectable(unit) || !ScannerBlessable(unit)) return;
+    ClassifyCandidate(unit, ScannerUnitOf(unit), inReach);
+}
+
+void TEnnemyScanner::ClassifyCandidate(TunitBalise* unit, IIScannerUnit* s, bool inReach) {
     if (!FFacade) return;
-    IIScannerUnit* s = ScannerUnitOf(unit);
     const void* category = s ? s->GetUnitIACategory() : nullptr;
     auto in = [&](const std::vector<const void*>& l) { return std::find(l.begin(), l.end(), category) != l.end(); };
     TFacadeEnnemyScanner::TListe reach, seen;
@@ -260,12 +339,12 @@ void TEnnemyScanner::Classify(TunitBalise* unit, bool inReach) {
     } else {
         return;
     }
-    if (!ScannerDetectable(unit) || !ScannerBlessable(unit)) return;
     if (!inReach) {
         TFacadeEnnemyScanner* theirs = ScannerFacadeOf(unit);
         inReach = theirs && Owner() && theirs->HoldsInReach(Owner());
     }
-    FFacade->GetList(inReach ? reach : seen)->Add(unit);
+    if (FFilingAtEnd) FFiled[inReach ? reach : seen].push_back(unit);
+    else FFacade->GetList(inReach ? reach : seen)->Add(unit);
 }
 
 void TEnnemyScanner::ClassifyAttackTargets() {
@@ -277,7 +356,7 @@ void TEnnemyScanner::ClassifyAttackTargets() {
     TFormationList* outOfReach = FFacade->GetList(TFacadeEnnemyScanner::CiblesHorsPortee);
     TNewList* list = targets->ToNewList();
     for (int i = 0; i < list->GetCount(); ++i) {
-        auto* t = dynamic_cast<TunitBalise*>(list->GetItem(i));
+        auto* t = XalCast<TunitBalise>(static_cast<TSuperXalObject*>(list->GetItem(i)));
         if (!t || inReach->Contains(t) || outOfReach->Contains(t)) continue;
         if (FFacade->HoldsInReach(t)) {
             inReach->Add(t);
@@ -304,95 +383,209 @@ void TEnnemyScannerReliefEtoile::Scan() {
     const int32_t firstRow = std::max(0, r0 - FVision) / 4, lastRow = std::min(w->GetSizeInCaseX() - 1, r0 + FVision) / 4;
     const int32_t firstCol = std::max(0, c0 - FVision) / 4, lastCol = std::min(w->GetSizeInCaseY() - 1, c0 + FVision) / 4;
     TunitBalise* owner = Owner();
+    // The blocks hold a few classes of services and units, in runs.
+    TXalCastMemo<TServiceGrid> asService;
+    TXalCastMemo<IIWarriorUnit> asWarrior;
+    TXalCastMemo<TCampNeutre> asNeutral;
     for (int32_t br = firstRow; br <= lastRow; ++br)
         for (int32_t bc = firstCol; bc <= lastCol; ++bc) {
             TGameWorldCaseBalise* block = w->GetBlock(br, bc);
             TXalList* l = block ? block->GetServices() : nullptr;
             if (!l) continue;
             for (TXalListNode* n = l->Head(); n; n = n->GetNext()) {
-                TunitBalise* u = TIterator_SelectWithServices::UnitOfNode(n);
-                if (!u || u == owner || u->IsDying() || u->IsXalDead() || !ScannerWarriorOf(u) ||
+                TunitBalise* u = TIterator_SelectWithServices::UnitOfNode(n, asService);
+                if (!u || u == owner || u->IsDying() || u->IsXalDead() || !asWarrior(u) ||
                     // The unit's own hidden mark (inside a warp or a container), not what the local
                     // player's fog of war shows: a unit fights what it sees, whoever watches.
-                    !u->TunitBalise::IsShown() ||
-                    dynamic_cast<TCampNeutre*>(u->GetCamp()))
+                    !u->TunitBalise::IsShown() || asNeutral(u->GetCamp()))
                     continue;
                 FCandidates->Add(u);
             }
         }
 }
 
+namespace {
+// How far along a segment from the eye (length d, this axis's run `delta`) the steps surely stay
+// in the case `index` that the step at `s` (coordinate `at`) fell in: a case's steps give the same
+// answer and are skipped. The bound keeps a margin far above the rounding of a step's coordinate
+// (a few units in the last place) from either side of the case; a step that close to a side gets
+// no bound (s itself) and the next step is computed.
+double SameCaseUntil(float s, float d, float at, float delta, int32_t index, float size) {
+    const double margin = std::max(1.0, std::fabs(double(at)) * 1e-5);
+    const double low = double(index) * size + margin, high = double(index + 1) * size - margin;
+    if (!(at >= low && at <= high)) return s;
+    if (delta == 0) return HUGE_VAL;
+    const double rate = double(delta) / double(d);  // coordinate per unit of s
+    return double(s) + (delta > 0 ? (high - at) / rate : (low - at) / rate);
+}
+}  // namespace
+
 bool TEnnemyScannerReliefEtoile::IsInLineOfSight(TunitBalise* unit, float eyeZ) {
     TGameWorld* w = CurrentGameWorld();
     TPlancherGameWorld* ground = w ? w->GetPlancher() : nullptr;
     if (!ground) return true;
+    const float size = w->GetSizeCase();
     const TD3DVector target = ScannerPositionOf(unit);
     const float d = VecDistanceXY(FPosition, target);
     if (d <= 0) return true;
-    TScannerParams theirs;
-    const float height = ScannerParamsOf(unit, theirs) ? theirs.AltitudeDeVision : 0.2f * ScannerSizeCase();
-    const float targetElevation = std::atan2(target.z + height - eyeZ, d);
+    float height = 0.2f * size;
+    if (IIScannerUnit* s = ScannerUnitOf(unit)) s->GetAltitudeDeVision(height);
+    const float rise = target.z + height - eyeZ;
+    // Whether some case passes the target's elevation is all that counts. A case no higher than
+    // the eye has an elevation of at most 0, which cannot pass a target at or above the eye's
+    // height; and where the whole height field lies below the eye (bilinear readings stay within
+    // its samples, an ulp aside), only what stands on a case can raise it that high.
+    bool fieldBelowEye = false;
+    if (rise >= 0)
+        if (TXalArraySingle* field = ground->GetHighField()) {
+            const float top = field->GetMaxValue();
+            fieldBelowEye = top + std::max(std::fabs(top), 1.0f) * 1e-5f <= eyeZ;
+        }
+    float targetElevation = 0;
+    bool elevationKnown = false;
     float highest = -10;
     // The cases along the segment, each once, in order from the eye.
-    const float step = ScannerSizeCase() / 4;
+    const float step = size / 4;
+    const float dx = target.x - FPosition.x, dy = target.y - FPosition.y;
     TPathControlerCase* last = nullptr;
+    int32_t lastRow = INT32_MIN, lastColumn = INT32_MIN;
+    // Below this distance along the segment the steps surely stay in the last step's case.
+    double sameCaseUntil = -1;
     for (float s = 0; s <= d; s += step) {
-        TD3DVector p;
-        VecLerp(FPosition, target, p, s / d);
-        TPathControlerCase* c = ground->GetCaseChecked(w->CaseIndexOf(p.x), w->CaseIndexOf(p.y));
+        if (s < sameCaseUntil) continue;
+        const float t = s / d;
+        const float px = FPosition.x + dx * t, py = FPosition.y + dy * t;
+        const int32_t row = w->CaseIndexOf(px), column = w->CaseIndexOf(py);
+        sameCaseUntil = SameCaseUntil(s, d, px, dx, row, size);
+        sameCaseUntil = std::min(sameCaseUntil, SameCaseUntil(s, d, py, dy, column, size));
+        if (row == lastRow && column == lastColumn) continue;
+        lastRow = row;
+        lastColumn = column;
+        TPathControlerCase* c = ground->GetCaseChecked(row, column);
         if (!c || c == last) continue;
         last = c;
+        TPathControlerCaseOccupation* o = c->GetOccupation();
+        if (fieldBelowEye && !o) continue;
         TD3DVector centre{c->GetCentreX(), c->GetCentreY(), 0};
         const float dist = VecDistanceXY(FPosition, centre);
-        float h = ground->GetAltitudeOnFloor(centre.x, centre.y);
-        if (TPathControlerCaseOccupation* o = c->GetOccupation())
-            h += dist <= ScannerSizeCase() ? o->GetVisionBlockHeightNear(unit) : o->GetVisionBlockHeight(unit);
+        float block = 0;
+        if (o) block = dist <= size ? o->GetVisionBlockHeightNear(unit) : o->GetVisionBlockHeight(unit);
+        if (fieldBelowEye && block <= 0) continue;
+        const float h = ground->GetAltitudeOnFloor(centre.x, centre.y) + block;
+        if (h - eyeZ <= 0 && rise >= 0) continue;
+        if (!elevationKnown) {
+            targetElevation = std::atan2(rise, d);
+            elevationKnown = true;
+        }
         highest = std::max(highest, std::atan2(h - eyeZ, std::max(dist, 1.0f)));
         if (highest > targetElevation) return false;
     }
     return true;
 }
 
+namespace {
+// The marks of one scan in one tree. Marking a cell again at the same game time changes nothing
+// (a cell keeps the time of its last mark; its creation event ran at the first), and a scan marks
+// the same cells over and over (its own case in the alarm tree for each enemy in reach, the
+// eight-case cells of the enemy zones for their neighbours): a cell this scan marked already is
+// skipped. The cells marked are kept in a small table on the stack; once it is full, the rest
+// are marked as they come.
+class TScanMarks {
+public:
+    explicit TScanMarks(TQuadTreeHead* tree) : FTree(tree), FScale(tree ? std::max(1, tree->GetScale()) : 1) {}
+    void Mark(const TD3DVector& p) {
+        if (!FTree) return;
+        const int32_t x = ScannerCaseOf(p.x), y = ScannerCaseOf(p.y);
+        // The key of a cell, never 0 (an empty slot).
+        const uint64_t key = ((uint64_t(uint32_t(x / FScale)) << 32) | uint32_t(y / FScale)) + 1;
+        if (key == FLast) return;
+        FLast = key;
+        if (FCount < kMaxKept) {
+            uint32_t slot = uint32_t((key * 0x9E3779B97F4A7C15ull) >> 58);
+            while (FKeys[slot] != 0) {
+                if (FKeys[slot] == key) return;
+                slot = (slot + 1) & (kSlots - 1);
+            }
+            FKeys[slot] = key;
+            ++FCount;
+        }
+        FTree->Mark(x, y);
+    }
+
+private:
+    static constexpr int kSlots = 64;  // the top 6 bits of the hash
+    static constexpr int kMaxKept = 48;
+    TQuadTreeHead* FTree;
+    int32_t FScale;
+    uint64_t FLast = 0;
+    int FCount = 0;
+    uint64_t FKeys[kSlots] = {};
+};
+}  // namespace
+
 void TEnnemyScannerReliefEtoile::AnalyseCandidates() {
     const double now = WayPathUnit::Now();
     const bool local = FCamp && FCamp == WorldContext().LocalCamp;
+    // What does not change during the scan, asked once.
+    const bool scannerNeutral = IsNeutralCamp(FCamp);
+    IIScannerUnit* self = ScannerUnitOf(Owner());
+    const bool confused = FFacade && self && self->IsConfused();
+    const float size = SizeCase();
+    const float eyeZ = GetEyeZ();
+    const TD3DVector eye{FPosition.x, FPosition.y, eyeZ};
+    const float visionRange = float(FVision) * size, reactionRange = float(FReaction) * size;
+    TScanMarks zones(FCamp ? FCamp->GetEnnemyZoneQuadTree() : nullptr);
+    TScanMarks enemies(FCamp ? FCamp->GetEnnemyQuadTree() : nullptr);
+    TScanMarks vision(FCamp ? FCamp->GetVisionQuadTree() : nullptr);
+    TScanMarks alarm(FCamp ? FCamp->GetAlarmQuadTree() : nullptr);
+    TXalCastMemo<IIScannerUnit> asScanner;
+    TXalCastMemo<IIWarriorUnit> asWarrior;
     for (int i = 0; i < FCandidates->GetCount(); ++i) {
         auto* u = static_cast<TunitBalise*>(FCandidates->GetItem(i));
-        if (!ScannerBlessable(u) || !ScannerDetectable(u)) continue;
+        // A friend of the scanner's own camp that is no enemy leaves nothing: half the crowd.
+        const bool hostile = IsHostileFor(u, scannerNeutral, confused);
+        if (!hostile && u->GetCamp() == FCamp) continue;
+        IIScannerUnit* s = asScanner(u);
+        IIWarriorUnit* w = asWarrior(u);
+        if ((s && !s->IsBlessable()) || !w || !w->IsDetectable()) continue;
         const TD3DVector p = ScannerPositionOf(u);
         // In line of sight and no invisibility spell hides it at this distance (in cases).
         auto seenNow = [&] {
-            IIWarriorUnit* w = ScannerWarriorOf(u);
-            const int32_t viewer = int32_t(std::nearbyint(VecDistanceXY(p, FPosition) / ScannerSizeCase()));
-            return IsInLineOfSight(u, GetEyeZ()) && !(w && w->IsInvisibleFor(viewer));
+            const int32_t viewer = int32_t(std::nearbyint(VecDistanceXY(p, FPosition) / size));
+            return IsInLineOfSight(u, eyeZ) && !w->IsInvisibleFor(viewer);
         };
-        if (IsHostile(u)) {
-            if (FCamp) ScannerMark(FCamp->GetEnnemyZoneQuadTree(), p);
-            const bool seen = seenNow();
-            if (IsWithinRadius(u, FVision) && seen) {
-                if (FCamp) ScannerMark(FCamp->GetEnnemyQuadTree(), p);
+        if (hostile) {
+            zones.Mark(p);
+            const bool inVision = THelperPorteeDeTir::InRange(p, eye, visionRange, size);
+            const bool inReaction = THelperPorteeDeTir::InRange(p, eye, reactionRange, size);
+            // The line of sight only where an answer needs it.
+            const bool seen = (inVision || inReaction) && seenNow();
+            if (inVision && seen) {
+                enemies.Mark(p);
                 FEnnemyFound = true;
                 if (local) {
                     u->SetTimeDetected(now);
                     if (FFacade) FFacade->DetectedThisScan = true;
-                    if (FCamp) ScannerMark(FCamp->GetVisionQuadTree(), p);
+                    vision.Mark(p);
                 }
             }
-            if (IsWithinRadius(u, FReaction)) {
+            if (inReaction) {
                 if (seen) {
-                    if (!local && FCamp) ScannerMark(FCamp->GetAlarmQuadTree(), FPosition);
-                    Classify(u, true);
+                    if (!local) alarm.Mark(FPosition);
+                    BeforeClassify();
+                    ClassifyCandidate(u, s, true);
                 } else if (FCamp && FCamp->GetEnnemyQuadTree() &&
                            FCamp->GetEnnemyQuadTree()->IsMarkedSince(ScannerCaseOf(p.x), ScannerCaseOf(p.y), now - 10)) {
                     // Hidden behind the relief but seen there lately: still a target for indirect fire.
-                    Classify(u, !FTirDirect);
+                    BeforeClassify();
+                    ClassifyCandidate(u, s, !FTirDirect);
                 }
             }
         } else if (u->GetCamp() != FCamp) {
-            if (FCamp) ScannerMark(FCamp->GetEnnemyZoneQuadTree(), p);
-            if (local && IsWithinRadius(u, FVision) && seenNow()) {
+            zones.Mark(p);
+            if (local && THelperPorteeDeTir::InRange(p, eye, visionRange, size) && seenNow()) {
                 u->SetTimeDetected(now);
-                if (FCamp) ScannerMark(FCamp->GetVisionQuadTree(), p);
+                vision.Mark(p);
             }
         }
     }
@@ -408,7 +601,6 @@ void TEnnemyScannerReliefEtoile::UpdateVisionCases() {
     const TD3DVector eye{FPosition.x, FPosition.y, eyeZ};
     const int32_t r0 = w->CaseIndexOf(FPosition.x), c0 = w->CaseIndexOf(FPosition.y);
     const bool local = FCamp && FCamp == WorldContext().LocalCamp;
-    THelperPorteeDeTir range;
     root->Horizon = -100;
     TScannerTreeIterator it(root);
     for (it.Start(); !it.IsDone();) {
@@ -435,7 +627,7 @@ void TEnnemyScannerReliefEtoile::UpdateVisionCases() {
         TScannerTree* f = n->GetFather();
         if ((!f || f->Horizon <= o) && local) SignalVision(r, c);
         if (f) n->Horizon = std::max(f->Horizon, t);
-        if (range.IsInRange(centre, eye, float(FVision) * size))
+        if (THelperPorteeDeTir::InRange(centre, eye, float(FVision) * size, size))
             it.Next();
         else
             it.SkipSons();

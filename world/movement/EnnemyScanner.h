@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "world/units/Camp.h"
+#include "foundation/containers/PointerIndexMap.h"
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
 
 class TCamp;
+class TEnnemyScanner;
 class TFacadeEnnemyScanner;
 class TUnitList;
 class TunitBalise;
@@ -33,6 +35,14 @@ class IIScannerUnit : public virtual IIXalUnknown {
 public:
     // False when the unit's type has no scanner descriptor.
     virtual bool GetScannerParams(TScannerParams& out) = 0;
+    // The descriptor's AltitudeDeVision alone (the line of sight asks it of every candidate);
+    // false, leaving `out`, without a descriptor.
+    virtual bool GetAltitudeDeVision(float& out) {
+        TScannerParams p;
+        if (!GetScannerParams(p)) return false;
+        out = p.AltitudeDeVision;
+        return true;
+    }
     virtual const void* GetUnitIACategory() = 0;
     virtual bool IsBlessable() = 0;
     virtual TFacadeEnnemyScanner* GetFacadeEnnemyScanner() = 0;
@@ -42,8 +52,20 @@ public:
     virtual bool IsConfused() = 0;
 };
 
+// A facade's list, which also counts its members by address: "does that enemy hold me in
+// reach" is asked of every candidate, and a member's own memberships are as many as the units
+// that see it.
 class TFormationListForScanner : public TFormationList {
     XAL_CLASS(TFormationListForScanner, TFormationList)
+public:
+    void AddMember(TKillableXalObject* member, bool atTail) override;
+    void OnRemove(TKillableXalObject* member) override;
+    void OnCleared() override;
+    // Contains, without walking the member's memberships.
+    bool Holds(TKillableXalObject* member) const;
+
+private:
+    TPointerIndexMap FCounts;
 };
 
 class TFacadeEnnemyScanner : public TSuperXalObject {
@@ -69,9 +91,17 @@ public:
     bool IsTimeForVision();
     void SetVisionTime();
     void ClearLists();
+    // The attack-order target lists only (the scan fills the others as a whole at its end).
+    void ClearTargetLists();
+    // The six category lists made to hold the units a scan filed in each, in filing order as
+    // Add leaves them; a list that holds them so already is not touched.
+    void FileScanLists(const std::vector<TunitBalise*> (&filed)[kListCount]);
     void AfterScan();
     // Made on first need.
     TFormationList* GetList(TListe which);
+    // The scanner the unit's decider runs, kept from one decision to the next (its lists and
+    // parameters keep their room); made on first need, released with the facade.
+    TEnnemyScanner* GetDecisionScanner();
     bool Holds(TListe which, TunitBalise* unit) const;
     // The unit is in one of the three in-reach category lists.
     bool HoldsInReach(TunitBalise* unit) const;
@@ -92,6 +122,7 @@ private:
     int32_t FNearest = 10000;
     TD3DVector FScanPosition{};
     TFormationListForScanner* FLists[kListCount] = {};
+    TEnnemyScanner* FDecisionScanner = nullptr;
 };
 
 class TEnnemyScanner : public TSuperXalObject {
@@ -101,6 +132,10 @@ public:
     TEnnemyScanner(TCamp* camp, TFacadeEnnemyScanner* facade, const TScannerParams& params, bool debug,
                    float groundAltitude, const TD3DVector& position);
     void ReleaseResources() override;
+
+    // A kept scanner made ready for another scan: the owner's camp, place and parameters now.
+    void Reset(TCamp* camp, float groundAltitude, const TD3DVector& position);
+    TScannerParams& Params() { return FParams; }
 
     void ScanEnnemies();
     void UpdateVision();
@@ -126,6 +161,15 @@ protected:
     void LoadRadii();
     void ClassifyAttackTargets();
     TunitBalise* Owner() const;
+    // IsHostile with the scan's constants: the scanner's camp neutral, the owner confused.
+    bool IsHostileFor(TunitBalise* unit, bool scannerNeutral, bool ownerConfused) const;
+    // Classify of a candidate already known Detectable and Blessable.
+    void ClassifyCandidate(TunitBalise* unit, IIScannerUnit* asScanner, bool inReach);
+    float SizeCase() const { return FSizeCase; }
+    float FSizeCase = 680;
+    // During a scan, the units classified into each facade list, filed at its end.
+    std::vector<TunitBalise*> FFiled[TFacadeEnnemyScanner::kListCount];
+    bool FFilingAtEnd = false;
 
     TFacadeEnnemyScanner* FFacade = nullptr;
     TCamp* FCamp = nullptr;

@@ -4,6 +4,7 @@
 
 #include "foundation/containers/NewList.h"
 #include "foundation/containers/XalList.h"
+#include "foundation/object/XalCast.h"
 #include "world/WorldContext.h"
 #include "world/grid/GameWorld.h"
 #include "world/mobiles/MobilePosition.h"
@@ -41,7 +42,7 @@ XAL_MARK_INTERNAL(TIterator_SelectAllInCase)
 XAL_MARK_INTERNAL(THelperPorteeDeTir)
 
 namespace {
-IIWarriorUnit* IteratorWarriorOf(TunitBalise* unit) { return dynamic_cast<IIWarriorUnit*>(unit); }
+IIWarriorUnit* IteratorWarriorOf(TunitBalise* unit) { return XalCast<IIWarriorUnit>(unit); }
 }  // namespace
 
 // ---- common ----
@@ -60,7 +61,13 @@ TunitBalise* TIterator_SelectCommon::Get(int i) const { return static_cast<Tunit
 // ---- with services ----
 
 TunitBalise* TIterator_SelectWithServices::UnitOfNode(TXalListNode* node) {
-    auto* service = node ? dynamic_cast<TServiceGrid*>(node->GetData()) : nullptr;
+    auto* service = node ? XalCast<TServiceGrid>(node->GetData()) : nullptr;
+    TMobilePosition* p = service ? service->GetPosition() : nullptr;
+    return p ? p->GetUnitBalise() : nullptr;
+}
+
+TunitBalise* TIterator_SelectWithServices::UnitOfNode(TXalListNode* node, TXalCastMemo<TServiceGrid>& asService) {
+    auto* service = node ? asService(node->GetData()) : nullptr;
     TMobilePosition* p = service ? service->GetPosition() : nullptr;
     return p ? p->GetUnitBalise() : nullptr;
 }
@@ -69,11 +76,11 @@ namespace {
 // A fighting unit that is not Visualisable is filed in its case twice, for the fog of war and
 // as such: it is counted through its plain grid only.
 bool IsSecondFiling(TXalListNode* node) {
-    auto* fog = dynamic_cast<TServiceGridGWforVisibility*>(node->GetData());
+    auto* fog = XalCast<TServiceGridGWforVisibility>(node->GetData());
     TMobilePosition* p = fog ? fog->GetPosition() : nullptr;
     for (int i = 0, n = p ? p->CountServiceGrids() : 0; i < n; ++i) {
         TServiceGrid* g = p->GetServiceGrid(i);
-        if (dynamic_cast<TServiceGridGW*>(g) && !dynamic_cast<TServiceGridGWforVisibility*>(g)) return true;
+        if (XalCast<TServiceGridGW>(g) && !XalCast<TServiceGridGWforVisibility>(g)) return true;
     }
     return false;
 }
@@ -84,7 +91,7 @@ void TIterator_SelectWithServices::Visit(TXalListNode* node) {
     TunitBalise* u = UnitOfNode(node);
     // The unit's own hidden mark (inside a warp or a container), not what the local player's fog
     // of war shows: weapons, selectors and the AI reach what stands there, whoever watches.
-    if (!u || u->IsDying() || u->IsXalDead() || !dynamic_cast<TUnitBaliseGeneric*>(u) || !u->TunitBalise::IsShown())
+    if (!u || u->IsDying() || u->IsXalDead() || !XalCast<TUnitBaliseGeneric>(u) || !u->TunitBalise::IsShown())
         return;
     if (Accept(u)) FResult->Add(u);
 }
@@ -159,7 +166,7 @@ bool TIterator_SelectWarriorSameCampInCircle::Accept(TunitBalise* unit) {
 
 bool TIterator_SelectWarriorFriendAndNotNeutreInCircle::Accept(TunitBalise* unit) {
     TCamp* c = unit->GetCamp();
-    return IteratorWarriorOf(unit) && c && TCamp::AreFriends(c, Camp) && !dynamic_cast<TCampNeutre*>(c);
+    return IteratorWarriorOf(unit) && c && TCamp::AreFriends(c, Camp) && !XalCast<TCampNeutre>(c);
 }
 
 // ---- in a case ----
@@ -220,9 +227,5 @@ void THelperPorteeDeTir::ReleaseResources() {
 THelperPorteeDeTir* THelperPorteeDeTir::Global() { return WorldContext().Movement.PorteeDeTir; }
 
 bool THelperPorteeDeTir::IsInRange(const TD3DVector& a, const TD3DVector& b, float range) const {
-    const float size = CurrentGameWorld() ? CurrentGameWorld()->GetSizeCase() : TGameWorld::kSizeCase;
-    if (range <= 2 * size) return VecDistance(a, b) < range;
-    const float dz = b.z - a.z;
-    if (dz > 0.5f * size) range += std::min(2 * size, range * 0.3f * (dz - 0.5f * size) / (2.5f * size));
-    return VecDistanceXY(a, b) < range;
+    return InRange(a, b, range, CurrentGameWorld() ? CurrentGameWorld()->GetSizeCase() : TGameWorld::kSizeCase);
 }

@@ -4,13 +4,16 @@
 // decides whether a point is within a range of another, lengthening long ranges for shooters
 // that stand high.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/math/D3DVector.h"
 #include "foundation/object/SuperXalObject.h"
+#include "foundation/object/XalCast.h"
 
 class TCamp;
 class TGameWorldCaseBalise;
+class TServiceGrid;
 class TNewList;
 class TXalListNode;
 class TunitBalise;
@@ -66,6 +69,8 @@ public:
         (void)centre, (void)camp, (void)radius;
     }
     static TunitBalise* UnitOfNode(TXalListNode* node);
+    // The same in a loop over a block's nodes, with the loop's cast memo.
+    static TunitBalise* UnitOfNode(TXalListNode* node, TXalCastMemo<TServiceGrid>& asService);
 };
 
 class TIterator_SelectInCircle : public TIterator_SelectWithServices {
@@ -161,4 +166,12 @@ public:
     // range grown by 0.3 of itself per 2.5 cases of height of B above A past half a case, the
     // growth at most 2 cases.
     bool IsInRange(const TD3DVector& a, const TD3DVector& b, float range) const;
+    // The same for a world of cases of `sizeCase`.
+    static bool InRange(const TD3DVector& a, const TD3DVector& b, float range, float sizeCase) {
+        if (range <= 2 * sizeCase) return VecDistance(a, b) < range;
+        const float dz = b.z - a.z;
+        if (dz > 0.5f * sizeCase)
+            range += std::min(2 * sizeCase, range * 0.3f * (dz - 0.5f * sizeCase) / (2.5f * sizeCase));
+        return VecDistanceXY(a, b) < range;
+    }
 };

@@ -707,13 +707,18 @@ TDXSurfaceForTextureIm* TDXSurfaceForTextureImDico::Find(const std::string& file
 void TDXSurfaceForTextureImDico::Add(TDXSurfaceForTextureIm* texture) {
     texture->AddRef();
     const std::string key = Key(texture->BitmapFile());
+    TCompTextureGrouperHandler* h = TextureGrouperHandler();
     if (!FByName.emplace(key, texture).second) {
-        FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), FByName[key]), FOrder.end());
-        FByName[key]->ReleaseRef();
+        TDXSurfaceForTextureIm* old = FByName[key];
+        FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), old), FOrder.end());
+        // The group's holder of the texture replaced goes with it: a render target made again
+        // under its name at each map (the shadows') was otherwise held until the end.
+        if (h) h->Remove(old);
+        old->ReleaseRef();
         FByName[key] = texture;
     }
     FOrder.push_back(texture);
-    if (TCompTextureGrouperHandler* h = TextureGrouperHandler()) h->RegisterTexture(texture);
+    if (h) h->RegisterTexture(texture);
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include "effects/EffectsImports.h"
 #include "effects/mapeffects/LoadEffetMap.h"
 #include "effects/misc/EffetDivers.h"
+#include "effects/targets/EffetDescriptorSurCible.h"
 #include "foundation/containers/FormationListBase.h"
 #include "foundation/containers/NewList.h"
 #include "platform/FileSystem.h"
@@ -103,6 +104,30 @@ TEST_F(MapEffects, AFolderAndSubNameGiveASubNamespace) {
     EXPECT_EQ(Markers(), std::vector<std::string>{"EffetMap/Extra/Duel/Main/_UnitBaliseEffetMain"});
     Loader->UnloadAll();
     EXPECT_EQ(Db->FindObject("EffetMap/Extra/Duel/Main"), nullptr);
+}
+
+// A map played again loads its scripts again: what they wrote inline, without a name (a place,
+// the list of a place), goes with them at the unload, and what a named owner takes with it
+// goes once.
+TEST_F(MapEffects, TheUnnamedObjectsOfTheScriptsGoWithThemAtTheUnload) {
+    Write("Data/Cartes/MapDuel/EffetMap/Vers.qdl",
+          "object Vers/LeCentre : TEffetFollowPosition\n"
+          "  CibleParam = object : TPositionFixe_CibleSelectionneur\n"
+          "    PositionList = [object : TConcreteXalPosition Position3D = VECTOR[4550, 4000, 0] end]\n"
+          "  end\n"
+          "end\n"
+          "object : TWaitForEver end\n");
+    Loader->LoadFile("Data\\Cartes\\MapDuel\\EffetMap\\Vers.qdl", "EffetMap");
+    auto* named = dynamic_cast<TEffetDescriptorAvecCibleParam*>(Db->FindObject("EffetMap/Vers/LeCentre"));
+    ASSERT_NE(named, nullptr);
+    auto* place = dynamic_cast<TPositionFixe_CibleSelectionneur*>(named->CibleParam);
+    ASSERT_NE(place, nullptr);
+    ASSERT_EQ(place->PositionList->GetCount(), 1);
+    TXalReleaseSpy placeGone(place), pointGone(place->PositionList->GetItem(0));
+    Loader->UnloadAll();
+    EXPECT_EQ(Db->FindObject("EffetMap/Vers/LeCentre"), nullptr);
+    EXPECT_TRUE(placeGone.Released());
+    EXPECT_TRUE(pointGone.Released());
 }
 
 TEST_F(MapEffects, RunningFileIsReadBesideTheScriptAndResumed) {

@@ -488,5 +488,20 @@ TEST(VargantsProgram, AbortAtTheSoundBoxEndsInOrderAndIsNoCrash) {
     }
 }
 
+// A headless start with no map, input script or save: nobody is at the menus to choose, so the
+// run ends after -MenuWait seconds there, naming -map, instead of waiting for ever.
+TEST(VargantsProgram, AHeadlessStartWithoutAMapEndsInTheMenusNamingMap) {
+    TTempFolder home;
+    const std::vector<std::string> env = {"VARGANTS_HEADLESS=1", "HOME=" + home / "home",
+                                          "XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
+                                          "XDG_CACHE_HOME=" + home / "cache", "SDL_AUDIODRIVER=dummy"};
+    std::string text;
+    EXPECT_EQ(RunProgram(env, {"-directx=1", "-son=0", "-intro=0", "-MenuWait=1"}, text), 1) << text;
+    EXPECT_NE(text.find("-map names the map to play (for instance -map=Duel); the menus waited 1 s (-MenuWait)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ERROR: AddressSanitizer"), std::string::npos) << text;
+}
+
 }  // namespace
 #endif

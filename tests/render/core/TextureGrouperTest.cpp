@@ -132,6 +132,20 @@ TEST_F(TextureGrouperTest, ClearingForAReloadKeepsGivenHoldersAndCountsEveryRefe
     EXPECT_EQ(Dico->Count(), 0);
 }
 
+// A render target made again under its name at each map (the shadows'): the one replaced goes
+// with its group holder, which would otherwise keep it (and its surface) until the end.
+TEST_F(TextureGrouperTest, ATextureReplacedUnderItsNameLeavesTheGroupHandlerToo) {
+    TDXSurfaceForTextureIm* old = Dico->CreateBlankFor2D(64, 64, 1, "Shadow_0");
+    TXalReleaseSpy oldGone(old);
+    ASSERT_EQ(Handler->CountTextureHolders(old), 1);
+    TDXSurfaceForTextureIm* again = Dico->CreateBlankFor2D(64, 64, 1, "Shadow_0");
+    EXPECT_TRUE(oldGone.Released());
+    EXPECT_EQ(Dico->Find("Shadow_0"), again);
+    EXPECT_EQ(Handler->CountTextureHolders(again), 1);
+    EXPECT_EQ(again->GetRefCount(), 2);  // the dictionary and the group holder
+    EXPECT_EQ(Dico->Count(), 1);
+}
+
 TEST_F(TextureGrouperTest, APathInNoGroupIsListedOnceUnlessExemptOrWithoutAChoice) {
     TCFFlags* flags = CFFlags() ? nullptr : XalNew<TCFFlags>();
     CFFlags()->FDetectNotTexGroup = true;

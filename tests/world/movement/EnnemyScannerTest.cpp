@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "tests/world/movement/DuelArenaFixture.h"
 #include "world/quadtree/QuadTree.h"
 #include "world/units/Camp.h"
@@ -120,4 +124,155 @@ TEST_F(EnnemyScannerTest, TheVisionPassMarksSeenCasesAndStopsBehindAWall) {
     TPathControlerCase::RemoveModificator(cell, mark);
     delete mark;
     WorldContext().LocalCamp = nullptr;
+}
+
+namespace {
+// The line of sight as a plain walk: every quarter-case step from the eye, each case once, its
+// ground and occupants, the elevation of each against the target's.
+bool StepByStepLineOfSight(const TD3DVector& eye, float eyeZ, TDuelWalker* unit) {
+    TGameWorld* w = CurrentGameWorld();
+    TPlancherGameWorld* ground = w->GetPlancher();
+    const float size = w->GetSizeCase();
+    TD3DVector target;
+    unit->GetPosition(target);
+    const float d = VecDistanceXY(eye, target);
+    if (d <= 0) return true;
+    const float targetElevation = std::atan2(target.z + unit->Scanner.AltitudeDeVision - eyeZ, d);
+    float highest = -10;
+    TPathControlerCase* last = nullptr;
+    for (float s = 0; s <= d; s += size / 4) {
+        TD3DVector p;
+        VecLerp(eye, target, p, s / d);
+        TPathControlerCase* c = ground->GetCaseChecked(w->CaseIndexOf(p.x), w->CaseIndexOf(p.y));
+        if (!c || c == last) continue;
+        last = c;
+        const TD3DVector centre{c->GetCentreX(), c->GetCentreY(), 0};
+        const float dist = VecDistanceXY(eye, centre);
+        float h = ground->GetAltitudeOnFloor(centre.x, centre.y);
+        if (TPathControlerCaseOccupation* o = c->GetOccupation())
+            h += dist <= size ? o->GetVisionBlockHeightNear(unit) : o->GetVisionBlockHeight(unit);
+        highest = std::max(highest, std::atan2(h - eyeZ, std::max(dist, 1.0f)));
+        if (highest > targetElevation) return false;
+    }
+    return true;
+}
+}  // namespace
+
+// The scanner skips the steps that stay in one case and the cases that cannot pass the target;
+// its answers must stay the plain walk's: over the duel arena's relief, with two walls, eyes low
+// and high, targets of three heights, every pair of a grid of places (many along a row or a
+// column, where the steps run along the sides of the cases).
+TEST_F(EnnemyScannerTest, TheLineOfSightAnswersAsTheStepByStepWalk) {
+    TDuelWalker* wallA = NewWalker(CaseCentre(7, 7));
+    TDuelWalker* wallB = NewWalker(CaseCentre(4, 11));
+    TPathControlerCase* cellA = Ground()->GetCaseAt(CaseCentre(7, 7));
+    TPathControlerCase* cellB = Ground()->GetCaseAt(CaseCentre(4, 11));
+    auto* markA = new TPathControlerCaseModificator(100, 0, 400, false, nullptr, wallA);
+    auto* markB = new TPathControlerCaseModificator(100, 0, 150, true, nullptr, wallB);
+    TPathControlerCase::AddModificator(cellA, markA);
+    TPathControlerCase::AddModificator(cellB, markB);
+    std::vector<TDuelWalker*> targets;
+    for (int i = 0; i < 16; i += 3)
+        for (int j = 0; j < 16; j += 3) {
+            TDuelWalker* t = NewWalker({i * 680.0f + 20.0f * float(j % 5), j * 680.0f + 340, 0});
+            t->Scanner.AltitudeDeVision = float((i + j) % 3) * 150;
+            targets.push_back(t);
+        }
+    int seen = 0, hidden = 0, wrong = 0;
+    for (float eyeAltitude : {10.0f, 170.0f, 900.0f})
+        for (int i = 1; i < 16; i += 2)
+            for (int j = 0; j < 16; j += 5) {
+                TD3DVector eye{i * 680.0f + 340, j * 680.0f + 100, 0};
+                eye.z = Ground()->GetAltitude(eye);
+                TScannerParams params;
+                params.AltitudeDeVision = eyeAltitude;
+                auto* s = XalNew<TEnnemyScannerReliefEtoile>(FRed, nullptr, params, false, eye.z, eye);
+                for (TDuelWalker* t : targets) {
+                    const bool mine = s->IsInLineOfSight(t, s->GetEyeZ());
+                    const bool plain = StepByStepLineOfSight(eye, s->GetEyeZ(), t);
+                    wrong += mine != plain;
+                    (plain ? seen : hidden)++;
+                }
+                XalFree(s);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(seen, 200);
+    EXPECT_GT(hidden, 200);
+    TPathControlerCase::RemoveModificator(cellA, markA);
+    TPathControlerCase::RemoveModificator(cellB, markB);
+    delete markA;
+    delete markB;
+}
+
+namespace {
+// A list whose removal hook asks a facade what it holds, while a member is being killed.
+class TListAskingTheFacade : public TFormationList {
+    XAL_CLASS(TListAskingTheFacade, TFormationList)
+public:
+    void OnRemove(TKillableXalObject* member) override {
+        auto* u = static_cast<TunitBalise*>(member);
+        Asked += Facade->Holds(TFacadeEnnemyScanner::MoyenneAPortee, u) !=
+                 Facade->GetList(TFacadeEnnemyScanner::MoyenneAPortee)->Contains(u);
+        ++Calls;
+    }
+    TFacadeEnnemyScanner* Facade = nullptr;
+    int Asked = 0, Calls = 0;
+};
+}  // namespace
+XAL_IMPLEMENT_CLASS(TListAskingTheFacade)
+
+// "Does that enemy hold me in reach" no longer walks the member's memberships: its answer must
+// stay the lists' own through adds (twice too), removals, clears through the plain list, a
+// member killed (asked again from another list's hook while it leaves them all) and the facade's
+// own clearing.
+TEST_F(EnnemyScannerTest, AFacadesListsAnswerWhoTheyHoldAsTheirMembershipsDo) {
+    TDuelWalker* owner = Fighter(2, 2, FRed);
+    std::vector<TDuelWalker*> units;
+    for (int k = 0; k < 5; ++k) units.push_back(Fighter(3 + k, 3, FBlue));
+    TFacadeEnnemyScanner* f = owner->Facade;
+    TFormationList* reach = f->GetList(TFacadeEnnemyScanner::MoyenneAPortee);
+    TFormationList* seenList = f->GetList(TFacadeEnnemyScanner::MoyenneVue);
+    auto* asking = XalNew<TListAskingTheFacade>();
+    asking->Facade = f;
+    int differences = 0;
+    auto same = [&](const char* step) {
+        for (TDuelWalker* u : units) {
+            if (u->IsDying() || u->IsXalDead()) continue;
+            for (auto which : {TFacadeEnnemyScanner::MoyenneAPortee, TFacadeEnnemyScanner::MoyenneVue}) {
+                const bool listed = f->GetList(which)->Contains(u);
+                if (f->Holds(which, u) != listed) {
+                    ++differences;
+                    ADD_FAILURE() << step;
+                }
+            }
+            EXPECT_EQ(f->HoldsInReach(u), reach->Contains(u)) << step;
+        }
+    };
+    same("empty");
+    reach->Add(units[0]);
+    reach->Add(units[1]);
+    reach->Add(units[1]);
+    seenList->Add(units[2]);
+    same("added, one twice");
+    reach->Remove(units[1]);
+    same("one of the two removed");
+    reach->Remove(units[1]);
+    reach->Remove(units[3]);  // never there
+    same("removed");
+    reach->Clear();
+    same("cleared through the plain list");
+    for (TDuelWalker* u : units) {
+        reach->AddLast(u);
+        asking->Add(u);
+    }
+    units[4]->Kill();
+    same("a member killed");
+    EXPECT_EQ(asking->Calls, 1);
+    EXPECT_EQ(asking->Asked, 0) << "asked while the member leaves its lists";
+    f->ClearLists();
+    same("the facade's lists cleared");
+    reach->Add(units[0]);
+    f->ForceRescan();
+    asking->Kill();
+    EXPECT_EQ(differences, 0);
 }
